@@ -1,0 +1,98 @@
+// Saving a buffer to its file or another name, with backups.
+//
+// Safety rule: a save never leaves the user with neither the old nor the new
+// text. A regular file is written to a temporary file "$s<n>" in the target's
+// directory, flushed to disk and renamed over the target (rename(2) replaces
+// atomically, so the target name always names a complete file). A target that
+// must keep its inode - a symbolic link, a file with several hard links, or
+// any file while in-place saving is on - is written in place only after a
+// copy of it is secured (the backup, or a temporary copy when no backup is
+// wanted); a failure while writing in place puts that copy back. A target
+// that is not a regular file (a FIFO or a character device) is written
+// directly and never renamed over; other kinds are refused. No error path
+// deletes or truncates the target.
+//
+// A buffer that still reads its text lazily from the old file keeps its open
+// descriptor: the old file survives a rename as long as it is open. Only an
+// in-place write over the buffer's own source detaches the buffer first.
+//
+// Start reading at buf_save_buffer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/messages.h"
+#include "text/buffer_rec.h"
+
+// Save flags (letters after "+" set, after "-" clear).
+inline constexpr uint32_t kSaveRaw = 1;         // B: no end-of-line bytes, no tab or blank processing
+inline constexpr uint32_t kSaveNoBackup = 2;    // O
+inline constexpr uint32_t kSaveEntab = 4;       // T
+inline constexpr uint32_t kSaveDir = 8;         // D alone: global backup directory without the path
+inline constexpr uint32_t kSaveCtrlZ = 16;      // Z: Ctrl-Z after the last line of a CR LF buffer
+inline constexpr uint32_t kSaveExpand = 32;     // E
+inline constexpr uint32_t kSaveAbsolute = 64;   // A
+inline constexpr uint32_t kSaveStrip = 128;     // S: trailing blanks go, in the file and the buffer
+inline constexpr uint32_t kSaveRootOver = 256;  // U: the super-user may save over a read-only file
+inline constexpr uint32_t kSaveDefaults = kSaveStrip | kSaveAbsolute;
+
+// Settings read by saving (the start-up configuration sets them).
+struct SaveSettings {
+  bool in_place = false;  // the save-direct start option
+  bool sync = true;       // flush new files to disk before they replace the old ones
+};
+extern SaveSettings save_settings;
+
+// The file operations of a save; tests replace them to inject failures.
+struct SaveIo {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* buf, size_t n);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+SaveIo& save_io();
+void save_io_reset();
+
+// The backup name of a file: style 'K' <dir>/backup/<name>, 'B' the extension
+// replaced by ".BAK", 'S' the global backup directory + the full path without
+// its leading "/" (with kSaveDir only the name). The global directory is
+// ZORVEXBACKUP, else $HOME/.zorvex/backup/.
+std::string buf_backup_name(std::string_view file, char style, uint32_t flags);
+
+// Creates a directory and its missing parents with mkdir(2); 0 or -38.
+ErrorCode file_make_dirs(std::string_view path);
+
+// Entabs one line: 8-byte chunks whose kept part (up to its last non-blank)
+// is 6 bytes or fewer become that part plus a tab; a chunk with a quote in
+// its kept part ends entabbing for the rest of the line; the last 8 bytes or
+// fewer are copied. Returns the new length (never more than len).
+int32_t entab_line(char* out, const char* text, int32_t len);
+
+// 1 when the file is a symbolic link or has more than one hard link (also
+// when lstat fails for another reason than its absence); 0 otherwise.
+int file_is_link(const char* name);
+
+// Copies (copy true) or moves a file, replacing the destination and making
+// its missing directories; a move that cannot rename copies. 0, -2101 or
+// -2105 (msg_arg and msg_arg2 hold the names).
+ErrorCode buf_copy_or_move(const char* dest, const char* src, bool copy, bool delete_source);
+
+// Every buffer whose source is the named file (by device and inode) reads its
+// unread blocks and lets the file go.
+void buffers_detach_from(const char* name);
+
+// Saves buf. cmd holds option words ("+ST", "-S", "+DK", ...) and at most one
+// file name (the last word counts); no name: the buffer's name. Returns 0 or:
+// -3030 a bad option letter, -2008 no name, -5 a read-only target (unless U
+// as the super-user) or a target that is neither a regular file, a FIFO nor
+// a character device, -3015 temporary name equal to the target, -2101/-2105
+// a failed backup, or a file error (-32, -34, -36, ...). On every failure the
+// target is as it was and the buffer unchanged (still modified).
+ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd);
+// buf_save_buffer on the current buffer after flushing the current line;
+// -2073 without a view.
+ErrorCode buf_save(std::string_view cmd);
