@@ -18,62 +18,62 @@
 
 // The editor's font key: all 72 bytes compare, so unused face bytes are 0.
 struct FontDescription {
-    char face[64];  // NUL-terminated, longer names cut
-    int32_t size;   // points; negative: low 16 bits pixel height, bits 16..30 width
-    uint32_t attrs;  // 1 bold, 2 italic, 4 strike-out, 8 underline, 0x200 screen translations
-    char pad[72 - 64 - 8];
+  char face[64];   // NUL-terminated, longer names cut
+  int32_t size;    // points; negative: low 16 bits pixel height, bits 16..30 width
+  uint32_t attrs;  // 1 bold, 2 italic, 4 strike-out, 8 underline, 0x200 screen translations
+  char pad[72 - 64 - 8];
 };
 static_assert(sizeof(FontDescription) == 72);
 
 FontDescription font_description(const char* face, int32_t size, uint32_t attrs);
 
 struct FontRequest {
-    int32_t height, width;  // pixels, or 0 with a size in points
-    int32_t escapement, orientation;
-    int32_t weight;  // above 699 bold
-    uint8_t italic, underline, strike_out;
-    uint8_t charset, out_precision, clip_precision, quality;
-    uint8_t pitch_family;
-    char face[256];
-    int32_t size;  // tenths of a point, 0 with a pixel size
+  int32_t height, width;  // pixels, or 0 with a size in points
+  int32_t escapement, orientation;
+  int32_t weight;  // above 699 bold
+  uint8_t italic, underline, strike_out;
+  uint8_t charset, out_precision, clip_precision, quality;
+  uint8_t pitch_family;
+  char face[256];
+  int32_t size;  // tenths of a point, 0 with a pixel size
 };
 
 // Selection bits of FontAttrs.
 inline constexpr uint16_t kSelBold = 8, kSelItalic = 16, kSelUnderline = 32, kSelStrikeOut = 64;
 
 struct FontAttrs {
-    uint16_t length;  // 280
-    uint16_t selection;
-    XfFont* font;
-    char face[256];
-    uint16_t reserved1, reserved2;
-    int32_t height, width;
-    uint16_t reserved3;
-    uint16_t out_class;  // 3 when the request's output precision was 8, else 4
+  uint16_t length;  // 280
+  uint16_t selection;
+  XfFont* font;
+  char face[256];
+  uint16_t reserved1, reserved2;
+  int32_t height, width;
+  uint16_t reserved3;
+  uint16_t out_class;  // 3 when the request's output precision was 8, else 4
 };
 
 struct FontMetrics {
-    int32_t height, ascent, descent, internal_leading, external_leading, avg_width, max_width, weight, overhang,
-        aspect_x, aspect_y;
-    uint16_t first_char, last_char, default_char, break_char;
-    uint8_t italic, underlined, struck_out, variable_pitch;
+  int32_t height, ascent, descent, internal_leading, external_leading, avg_width, max_width, weight, overhang, aspect_x,
+      aspect_y;
+  uint16_t first_char, last_char, default_char, break_char;
+  uint8_t italic, underlined, struck_out, variable_pitch;
 };
 
 struct FontFaceEntry {
-    char face[256];  // foundry-family
-    int32_t size;    // tenths
-    int32_t value;
-    int32_t width, height;
-    int32_t no_size_list;
-    uint16_t mapper[4];  // weight class, width class, resolution y, bit 0 of the last: fixed pitch
+  char face[256];  // foundry-family
+  int32_t size;    // tenths
+  int32_t value;
+  int32_t width, height;
+  int32_t no_size_list;
+  uint16_t mapper[4];  // weight class, width class, resolution y, bit 0 of the last: fixed pitch
 };
 
 // style bits: 2 italic, 8 underline, 4 strike-out. size >= 0 tenths; < 0
 // the pixel pair.
-FontRequest* WinMakeFontRequest(FontRequest* request, const char* face, int32_t size, int32_t weight,
-                                uint32_t style, int32_t family = 0, int32_t pitch = 0, int32_t escapement = 0,
-                                int32_t orientation = 0, int32_t charset = 1, int32_t out_precision = 0,
-                                int32_t clip_precision = 0, int32_t quality = 0);
+FontRequest* WinMakeFontRequest(FontRequest* request, const char* face, int32_t size, int32_t weight, uint32_t style,
+                                int32_t family = 0, int32_t pitch = 0, int32_t escapement = 0, int32_t orientation = 0,
+                                int32_t charset = 1, int32_t out_precision = 0, int32_t clip_precision = 0,
+                                int32_t quality = 0);
 FontRequest* WinFontRequestFromAttrs(const FontAttrs* attrs, FontRequest* request, int32_t size);
 // Opens the request through the pattern chain (ending with "fixed");
 // answers 1. When not even "fixed" opens, the process ends.
@@ -81,8 +81,8 @@ int WinCreateFont(FontAttrs* attrs, const FontRequest* request);
 // The XLFD patterns WinCreateFont tries, in order, with the face name each
 // reports.
 struct XfFontTry {
-    std::string pattern;
-    const char* face;  // null: the requested face
+  std::string pattern;
+  const char* face;  // null: the requested face
 };
 std::vector<XfFontTry> xf_font_patterns(const FontRequest* request);
 
@@ -122,7 +122,7 @@ XfFont* xf_sys_font_record(int32_t element);
 void WinInitScreenMetrics();
 void WinRecalcScreenMetrics();
 struct XfScreenMetrics {
-    int32_t width, height, ppi_x, ppi_y, twips_x, twips_y, dialog_x, dialog_y;
+  int32_t width, height, ppi_x, ppi_y, twips_x, twips_y, dialog_x, dialog_y;
 };
 XfScreenMetrics xf_screen_metrics();
 // The dialog factor search on given widths (a factor never drops below 1).
