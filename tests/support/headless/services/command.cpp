@@ -1,0 +1,35 @@
+// The process layer's answer to the command executor: a plain child
+// process with the editor's environment (execvpe looks a bare name up along
+// PATH), or the test's runner.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "macro/bi_misc.h"
+#include "macro/command_port.h"
+#include "tests/support/headless/command_fakes.h"
+#include "tests/support/headless/mark.h"
+
+int32_t cmd_run_program(const CmdProcess& p) {
+  if (cmdtest::cmd.run) return cmdtest::cmd.run(p);
+  if (p.argv.empty()) return -32;
+  std::vector<char*> argv;
+  for (const std::string& a : p.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) return -32;
+  if (pid == 0) {
+    execvpe(argv[0], argv.data(), env_block());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -32;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return WTERMSIG(status) * 256;
+  return -32;
+}
