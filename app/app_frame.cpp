@@ -385,13 +385,7 @@ void app_frame_set_client(XfWindow* client, const FontAttrs* font) {
   F.mdi_client = client ? WinCreateMDIClient(client, 16000, 35) : nullptr;
   F.surface = client ? std::make_unique<WinsysSurface>(client, font) : nullptr;
   // The message, status and command lines along the bottom.
-  if (client && msgline_create(client) == 0) {
-    msgline_set_click_runner([](const char* command) {
-      const std::string line(command);
-      if (const int32_t rc = disp_execute_command_line(&line, "W"); rc < 0) app_show_error(rc);
-      app_refresh();
-    });
-  }
+  if (client) msgline_create(client);
 }
 
 // The message stays pending, so the refresh's flush shows it again.

@@ -7,9 +7,12 @@
 
 #include "base/messages.h"
 #include "display/colours.h"
+#include "display/error_box_port.h"
 #include "macro/command_port.h"
+#include "macro/proc_port.h"
 #include "text/curline.h"
 #include "text/ui_port.h"
+#include "winsys/break_key.h"
 #include "winsys/colours.h"
 #include "winsys/draw.h"
 #include "winsys/fonts.h"
@@ -26,13 +29,11 @@ namespace {
 struct ErrorState {
   int32_t last_error = 0;
   int error_count = 0;
-  MsglineErrorBox error_box = nullptr;
   bool box_shown = false;  // set while the box is up
 };
 ErrorState errors;
 MessageState messages;
 StatusFields fields;
-MsglineDelayFn delay_fn = nullptr;
 
 std::string cut(std::string_view s, size_t cap) { return std::string(s.substr(0, std::min(s.size(), cap))); }
 
@@ -44,14 +45,11 @@ void msgline_show_error(int32_t code) {
   if (code == ERR_LINES_TRUNCATED && msgline_quiet_truncation) return;
   errors.last_error = code;
   ++errors.error_count;
-  if (errors.error_box) {
-    errors.box_shown = true;
-    const std::string text(msg_code_text(code));
-    errors.error_box(code, text);
-    errors.box_shown = false;
-  } else {
-    msgline_show(msg_code_text(code));
-  }
+  errors.box_shown = true;
+  const bool boxed = app_error_box(code);
+  errors.box_shown = false;
+  if (!boxed) msgline_show(msg_code_text(code));
+  evt_set_break_poll_count(1);  // a break key held during the box is seen at once
   if (code != ERR_LINES_TRUNCATED) msgline_set_pending_code(code);
 }
 
@@ -66,7 +64,6 @@ void msgline_reset_errors() {
   errors.last_error = 0;
   errors.error_count = 0;
 }
-void msgline_set_error_box(MsglineErrorBox box) { errors.error_box = box; }
 
 // The text engine reports its errors on the message line.
 void ui_show_error(int32_t code) { msgline_show_error(code); }
@@ -131,8 +128,6 @@ void msgline_key_pressed() {
   messages.pending_code = 0;
 }
 
-void msgline_set_delay(MsglineDelayFn fn) { delay_fn = fn; }
-
 void msgline_show_key_prefix(std::string_view text) {
   if (text.empty()) {
     if (messages.keep) return;
@@ -143,7 +138,11 @@ void msgline_show_key_prefix(std::string_view text) {
     messages.clear_on_next_key = false;
     return;
   }
-  if (messages.key_prefix_delay && delay_fn && delay_fn(messages.key_prefix_delay)) return;
+  if (messages.key_prefix_delay) {
+    // A key typed within the delay ends the wait, and the prefix never shows.
+    proc_delay(messages.key_prefix_delay, true);
+    if (proc_input_pending()) return;
+  }
   redraw_bits &= ~kRedrawMessage;
   msgline_show(text);
 }

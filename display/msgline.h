@@ -28,7 +28,7 @@ struct XfWindow;
 
 // Reports an error code: -2011 "Lines truncated" is dropped while the
 // quiet-truncation option is set; otherwise the code's message is shown
-// (the error-box hook, or the message line) and, for every code but -2011,
+// (in the editor's box, else on the message line) and, for every code but -2011,
 // the code stays pending, so the next refresh shows it again.
 void msgline_show_error(int32_t code);
 // msgline_show_error when code is not 0; returns code.
@@ -41,10 +41,6 @@ extern bool msgline_quiet_truncation;
 int32_t msgline_last_error();
 int msgline_error_count();
 void msgline_reset_errors();
-
-// Shows a reported code's text in a box; null = on the message line.
-using MsglineErrorBox = void (*)(int32_t code, std::string_view text);
-void msgline_set_error_box(MsglineErrorBox box);
 
 // ---------------------------------------------------------------- messages
 
@@ -89,9 +85,6 @@ void msgline_key_pressed();
 // The keys typed so far of a multi-key binding (empty: clear unless kept).
 // With a delay set, waits that long and shows nothing when a key came.
 void msgline_show_key_prefix(std::string_view text);
-// Waits up to hundredths of a second; true when input arrived meanwhile.
-using MsglineDelayFn = bool (*)(int32_t hundredths);
-void msgline_set_delay(MsglineDelayFn fn);
 
 // The message text of an error code (a view of the message table's static
 // text, valid until the next lookup).
@@ -183,10 +176,6 @@ XfWindow* msgline_status_window();
 XfWindow* msgline_command_window();
 // The layout in use.
 const StatusLayout& msgline_current_layout();
-// Runs a command for a status-field click: the frame installs the command
-// executor; null runs nothing.
-using StatusClickRunner = void (*)(const char* command);
-void msgline_set_click_runner(StatusClickRunner run);
 // The message, status and command lines are drawn again whole (their
 // colours or fonts changed).
 void msgline_redraw_bands();

@@ -6,6 +6,7 @@
 #include "display/cmdline_port.h"
 #include "display/colours.h"
 #include "display/msgline.h"
+#include "display/status_click_port.h"
 #include "winsys/colours.h"
 #include "winsys/ctl_draw.h"
 #include "winsys/draw.h"
@@ -33,7 +34,6 @@ struct Bands {
   int32_t font_height = 0;
   StatusMetrics metrics;
   StatusLayout layout;
-  StatusClickRunner click = nullptr;
 };
 Bands bands;
 
@@ -221,7 +221,6 @@ XfWindow* msgline_message_window() { return bands.message; }
 XfWindow* msgline_status_window() { return bands.status; }
 XfWindow* msgline_command_window() { return bands.command; }
 const StatusLayout& msgline_current_layout() { return bands.layout; }
-void msgline_set_click_runner(StatusClickRunner run) { bands.click = run; }
 
 void msgline_redraw_bands() {
   for (XfWindow* w : {bands.message, bands.status, bands.command})
@@ -231,9 +230,7 @@ void msgline_redraw_bands() {
 void msgline_destroy() {
   for (XfWindow* w : {bands.command, bands.status, bands.message})
     if (w) WinDestroyWindow(w);
-  const StatusClickRunner click = bands.click;
   bands = Bands{};
-  bands.click = click;
 }
 
 intptr_t msgline_message_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
@@ -251,7 +248,7 @@ intptr_t msgline_status_proc(XfWindow* window, uint32_t message, intptr_t mp1, i
       int32_t x = 0, y = 0;
       WinMouseMsgPos(window, mp1, mp2, &x, &y);
       const char* command = status_field_command(msgline_status_hit(bands.layout, x));
-      if (command && bands.click) bands.click(command);
+      if (command) status_run_field_command(command);
       return 0;
     }
     case ZWM_PAINT:

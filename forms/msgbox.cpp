@@ -1,13 +1,15 @@
-// Message boxes: the macros' (see msgbox.h), and those the text engine asks
-// the user through (its port, text/ui_port.h): the spill question and the
-// question before a save replaces a file that changed on disk. Without a
-// display every box answers "cancel".
+// Message boxes: the macros' (see msgbox.h), the message line's error box
+// (display/error_box_port.h), and those the text engine asks the user
+// through (its port, text/ui_port.h): the spill question and the question
+// before a save replaces a file that changed on disk. Without a display every
+// box answers "cancel".
 #include "forms/msgbox.h"
 
 #include <string>
 
 #include "base/lstr.h"
 #include "base/messages.h"
+#include "display/error_box_port.h"
 #include "text/ui_port.h"
 #include "winsys/msgbox.h"
 
@@ -26,6 +28,14 @@ bool ui_ask_save_changed_file(const char* name) {
   std::string text(name);
   text += " has changed on disk since it was read. Save it anyway?";
   return xfMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034, kMbCentre, kMbCentre) == kMbYes;
+}
+
+// An informative box, modal for the application, titled "Zorvex".
+bool app_error_box(int32_t code) {
+  if (!xf_msgbox_can_show()) return false;
+  const std::string text(msg_text(static_cast<ErrorCode>(code)));
+  xfMessageBox(nullptr, text.c_str(), "Zorvex", 0x2000, kMbCentre, kMbCentre);
+  return true;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
 #include "macro/code_cache.h"
+#include "macro/command_exec.h"
 #include "macro/event_tables.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
@@ -402,7 +403,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
     *binding = 0;
     return 0;
   } else if (*binding < 0x10000) {
-    const int32_t flags = key_command_flags(static_cast<int32_t>(*binding));
+    const uint32_t flags = name_command_flags(*binding);
     if (text_box && !cmdline && !(flags & 0x800)) {
       if (!is_char) {
         *binding = 0;

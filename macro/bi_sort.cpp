@@ -20,7 +20,7 @@ bool decimal_valid(std::string_view key) {
   return dec_parse(key, &x) == 0;
 }
 int decimal_compare(std::string_view a, std::string_view b) { return dec_add_sub_cmp(nullptr, a, b, 2); }
-constexpr SortDecimalHooks kDecimalHooks = {decimal_valid, decimal_compare};
+constexpr SortDecimal kDecimal = {decimal_valid, decimal_compare};
 
 // The selection argument at index i of n: the active one when absent.
 SelectionMarks* selection(int32_t n, int32_t i) {
@@ -53,8 +53,7 @@ void bi_sort() {
   if (BufferRec* b = sel_buffer(s)) b->redraw = 1;
   redraw_bits |= kRedrawWindow | kRedrawCaption;
   line_flush_current();
-  sort_set_decimal_hooks(&kDecimalHooks);
-  vm_set_rc_or_raise(sort_selection(options.view(), s, view_current()));
+  vm_set_rc_or_raise(sort_selection(options.view(), s, view_current(), &kDecimal));
 }
 
 // Main 229: [sel]; the active selection keeps its mark flags; rc.

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
+#include "macro/command_exec.h"
 #include "macro/command_port.h"
 #include "macro/core_ops.h"
 #include "macro/event_port.h"
@@ -43,28 +44,15 @@ constexpr int32_t kOptResetPointer = 8;
 // Redraw bits set when a view leaves the top-of-file line.
 constexpr uint32_t kTopLineRedraw = 0x200b;
 
-// The decimal number in the second ','-separated field of the info string.
-int32_t flags_from_info(int32_t index) {
-  if (index <= 0) return 0;
-  std::string_view info = name_info(static_cast<uint32_t>(index));
-  const size_t comma = info.find(',');
-  if (comma == std::string_view::npos) return 0;
-  info.remove_prefix(comma + 1);
-  info = info.substr(0, info.find(','));
-  while (!info.empty() && info.front() == ' ') info.remove_prefix(1);
-  int32_t v = 0;
-  for (char c : info) {
-    if (c < '0' || c > '9' || v > 100000000) break;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
-int32_t allow_all(int32_t) { return 0; }
-
-KeyCommandHooks cmd_hooks = {flags_from_info, allow_all};
-
 // The names index a binding runs, 0 for one addressed into a module.
 int32_t command_of(uint32_t binding) { return (binding >> 16) == 0 ? static_cast<int32_t>(binding) : 0; }
+
+// A command's attribute flags (0x4/0x800 runs in the command line itself,
+// 0x40/0x80 read by the source recorder, 0x1000 keeps the scroll point);
+// none for typed characters and bindings into a module.
+int32_t command_flags(int32_t index) {
+  return index > 0 ? static_cast<int32_t>(name_command_flags(static_cast<uint32_t>(index))) : 0;
+}
 
 // Letters and digits (Latin-1 letters included) form one class.
 bool word_char(uint8_t c) {
@@ -122,7 +110,7 @@ void dispatch(WindowObject* window, uint32_t binding, bool refresh, bool editor)
     key_globals.clear_message_on_key = false;
   }
   const int32_t cmd = command_of(binding);
-  const int32_t flags = cmd_hooks.command_flags(cmd);
+  const int32_t flags = command_flags(cmd);
   int32_t& last_class = key_globals.char_class[editor ? 0 : 1];
   KeyDispatchState& cur = key_tables.current;
   key_globals.dispatch_event = key_globals.last_event;
@@ -138,7 +126,7 @@ void dispatch(WindowObject* window, uint32_t binding, bool refresh, bool editor)
       evt_restore_scroll_point(obj);
     if (editor && (iconized(obj) || (obj == cmdline && iconized(evt_active_editor())))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;
-      if (cmd_hooks.check_allowed(who) != 0) break;  // refused: its message was raised
+      if (cmd_check_allowed(static_cast<uint32_t>(command_flags(who))) != 0) break;  // refused: its message was raised
     }
     const uint8_t ch = event_to_char(ev);
     if (!editor || kbdmac_control('r', nullptr) == 0) {
@@ -175,13 +163,6 @@ void make_current(WindowObject* window) {
 }
 
 }  // namespace
-
-int32_t key_command_flags(int32_t index) { return cmd_hooks.command_flags(index); }
-
-void key_set_command_hooks(const KeyCommandHooks& h) {
-  cmd_hooks.command_flags = h.command_flags ? h.command_flags : flags_from_info;
-  cmd_hooks.check_allowed = h.check_allowed ? h.check_allowed : allow_all;
-}
 
 void key_dispatch_reset() { key_globals = KeyDispatchGlobals{}; }
 
@@ -242,7 +223,7 @@ void key_record_command(bool record, EventCode event) {
   if (!record || !kbdmac_is_recording() || event >= kEvMouse) return;
   const int32_t cmd = key_tables.current.command;
   if (cmd <= 0 || !(name_is_valid(static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
-  const int32_t flags = cmd_hooks.command_flags(cmd);
+  const int32_t flags = command_flags(cmd);
   WindowObject* cur = window_current();
   if (cur != nullptr && cur == cmd_command_line() && (flags & kCmdRunsInCommandLine) != 0) return;
   std::string line;

@@ -37,21 +37,6 @@ struct KeyDispatchGlobals {
 };
 extern KeyDispatchGlobals key_globals;
 
-// What key dispatch needs of command execution. The executor installs the
-// real functions; the defaults read the attribute flags from the command's
-// info string and allow everything.
-struct KeyCommandHooks {
-  // Attribute flags of a command (0x4/0x800 runs in the command line itself,
-  // 0x40/0x80 read by the source recorder, 0x1000 keeps the scroll point).
-  int32_t (*command_flags)(int32_t index);
-  // 0 when the current command may run on an iconized window, else the
-  // refusal (already raised).
-  int32_t (*check_allowed)(int32_t index);
-};
-void key_set_command_hooks(const KeyCommandHooks& hooks);
-// The attribute flags of a command through the installed hook.
-int32_t key_command_flags(int32_t index);
-
 // Forgets the dispatch globals (start-up and tests).
 void key_dispatch_reset();
 

@@ -60,8 +60,8 @@ int default_compare(std::string_view a, std::string_view b) {
   plain_decimal(b, &y);
   return x < y ? -1 : (x > y ? 1 : 0);
 }
-constexpr SortDecimalHooks kDefaultDecimal = {default_valid, default_compare};
-const SortDecimalHooks* decimal = &kDefaultDecimal;
+constexpr SortDecimal kPlainDecimal = {default_valid, default_compare};
+const SortDecimal& decimal_of(const SortOptions& opt) { return opt.decimal ? *opt.decimal : kPlainDecimal; }
 
 // One line of the selection: its text and its key as offsets into the byte
 // area (the key is the line with tabs expanded, cut to the key range).
@@ -122,7 +122,7 @@ int key_compare(const Table& t, const Entry& a, const Entry& b, const SortOption
   }
   switch (opt.mode) {
     case SortMode::Decimal:
-      return decimal->compare(t.key(a), t.key(b));
+      return decimal_of(opt).compare(t.key(a), t.key(b));
     case SortMode::FileName:
       return path_compare(t.key(a), t.key(b));
     default:
@@ -155,7 +155,7 @@ ErrorCode read_lines(Table& t, PosRecord* begin, PosRecord* end, const SortOptio
     if (e.reached) {
       std::string_view k = full.substr(static_cast<size_t>(std::min<int32_t>(opt.key_col, full.size())));
       if (opt.key_width > 0 && static_cast<int32_t>(k.size()) > opt.key_width) k = k.substr(0, opt.key_width);
-      if (opt.mode == SortMode::Decimal && !decimal->valid(k)) return ERR_INVALID_SORT_DATA;
+      if (opt.mode == SortMode::Decimal && !decimal_of(opt).valid(k)) return ERR_INVALID_SORT_DATA;
       if (tabs || opt.key_col > 0 || k.size() != full.size()) {
         e.key = t.bytes.n;
         if (!t.bytes.append(reinterpret_cast<const uint8_t*>(k.data()), k.size())) return ERR_NOT_ENOUGH_MEMORY;
@@ -172,8 +172,6 @@ ErrorCode read_lines(Table& t, PosRecord* begin, PosRecord* end, const SortOptio
 }
 
 }  // namespace
-
-void sort_set_decimal_hooks(const SortDecimalHooks* hooks) { decimal = hooks ? hooks : &kDefaultDecimal; }
 
 ErrorCode sort_parse_options(std::string_view text, SortOptions& opt) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -268,8 +266,10 @@ ErrorCode sort_lines(PosRecord* begin, PosRecord* end, const SortOptions& opt, P
   return 0;
 }
 
-ErrorCode sort_selection(std::string_view options, const SelectionMarks* sel, const PosRecord* view) {
+ErrorCode sort_selection(std::string_view options, const SelectionMarks* sel, const PosRecord* view,
+                         const SortDecimal* decimal) {
   SortOptions opt;
+  opt.decimal = decimal;
   if (ErrorCode rc = sort_parse_options(options, opt)) return rc;
   if (ErrorCode rc = sel_check_kind(sel, kSelLine | kSelChar | kSelBlock)) return rc;
   PosRecord* begin = sel->begin;

@@ -21,26 +21,26 @@
 
 enum class SortMode : uint8_t { Bytes = 0, Decimal = 1, FileName = 2 };
 
+// How decimal keys compare. The caller may bring its own numbers (the macro
+// runtime brings its 32-digit decimals); without one the text engine reads
+// plain numbers: blanks, sign, digits with one point and an optional exponent.
+struct SortDecimal {
+  bool (*valid)(std::string_view key);
+  int (*compare)(std::string_view a, std::string_view b);  // <0, 0, >0
+};
+
 struct SortOptions {
   int direction = 1;         // 1 ascending, -1 descending
   bool ignore_case = false;  // "I"; "E" is exact
   SortMode mode = SortMode::Bytes;
-  int32_t key_col = 0;    // 0-based start column of the key after tab expansion
-  int32_t key_width = 0;  // 0: to the end of the line
+  int32_t key_col = 0;                   // 0-based start column of the key after tab expansion
+  int32_t key_width = 0;                 // 0: to the end of the line
+  const SortDecimal* decimal = nullptr;  // null: plain numbers
 };
 
 // Parses the option letters: blanks ignored, A D E I, "-N", "-F"; -3030 for
 // anything else (a "-" must be followed by N or F).
 ErrorCode sort_parse_options(std::string_view text, SortOptions& opt);
-
-// The decimal comparison; the macro runtime plugs its decimal numbers in.
-// The default reads plain numbers: blanks, sign, digits with one point and
-// an optional exponent.
-struct SortDecimalHooks {
-  bool (*valid)(std::string_view key);
-  int (*compare)(std::string_view a, std::string_view b);  // <0, 0, >0
-};
-void sort_set_decimal_hooks(const SortDecimalHooks* hooks);  // null: the default
 
 // Upper-cased byte difference at the first difference (or at the last byte
 // compared); 0 for n = 0.
@@ -59,4 +59,5 @@ ErrorCode sort_lines(PosRecord* begin, PosRecord* end, const SortOptions& opt, P
 // columns) and inserts the lines after its end mark when the view is in the
 // selection's buffer, else after the view's line. -3030 for bad options,
 // -2013 when nothing is selected, else as sort_lines.
-ErrorCode sort_selection(std::string_view options, const SelectionMarks* sel, const PosRecord* view);
+ErrorCode sort_selection(std::string_view options, const SelectionMarks* sel, const PosRecord* view,
+                         const SortDecimal* decimal = nullptr);

@@ -987,3 +987,71 @@ end
 }
 
 }  // namespace
+
+// A click on the status line's insert field runs "insert_toggle" as the
+// editor window in front. The message line is the widest window lowest in
+// the frame; the status band sits right above it with the insert field at
+// its right end.
+TEST(ProbeShipped, AClickOnAStatusFieldRunsItsCommand) {
+  auto p = start({.source = R"(
+command insert_toggle()
+  push_const "clicked"
+  push_const "1"
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  Display* d = p->display();
+  struct Box {
+    int x = 0, y = -1, w = 0, h = 0;
+  } line;
+  for (Window w : p->shown_descendants(frame)) {
+    XWindowAttributes a{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, frame, 0, 0, &x, &y, &child)) continue;
+    if (a.width >= line.w && y > line.y) line = {x, y, a.width, a.height};
+  }
+  ASSERT_GT(line.h, 0) << "a message line";
+  ASSERT_TRUE(p->server().click(frame, line.x + line.w - 4, line.y - line.h / 2));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("clicked"), "1") << r.describe();
+}
+
+// An error of the text engine shows its message in the editor's box; lines
+// cut at load only inform, and the macro that opened the file goes on.
+TEST(ProbeShipped, TruncatedLinesAtLoadShowTheirBoxAndTheMacroGoesOn) {
+  auto p = start({.source = R"(
+private probe()
+  push_const "long.txt"
+  edit
+  push_const "opened"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"long.txt", std::string(3000, 'x') + "\nshort\n"}}});
+  ASSERT_TRUE(p);
+  const Window box = p->wait_window("Zorvex", 10s);
+  ASSERT_NE(box, 0u) << "shown: " << testing::PrintToString(p->shown_titles()) << "\n" << p->notes();
+  ASSERT_TRUE(p->keys(box, {"Return"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_TRUE(r.note("opened")) << r.describe();
+  EXPECT_EQ(slurp(p->path("long.txt")), std::string(3000, 'x') + "\nshort\n") << "the file is not saved over";
+}

@@ -14,6 +14,7 @@
 #include "display/cmd_history.h"
 #include "display/msgline.h"
 #include "tests/support/headless/cmdline_fakes.h"
+#include "tests/support/headless/proc_fakes.h"
 #include "tests/text/store_fixture.h"
 #include "text/curline.h"
 
@@ -111,8 +112,7 @@ class MessageLine : public ::testing::Test {
   }
   void TearDown() override {
     message_state_reset();
-    msgline_set_delay(nullptr);
-    msgline_set_error_box(nullptr);
+    proctest::install();
     redraw_bits = 0;
   }
 };
@@ -160,15 +160,20 @@ TEST_F(MessageLine, NextKeyClearsUnlessSticky) {
   }
 }
 
-bool key_came(int32_t) { return true; }
-bool no_key(int32_t) { return false; }
-
 TEST_F(MessageLine, KeyPrefixWaitsForItsDelay) {
+  static int32_t waited = 0;
+  static bool key_waiting = false;
+  proctest::proc.delay = [](int32_t hundredths, bool stop_on_input) {
+    waited = hundredths;
+    EXPECT_TRUE(stop_on_input) << "a key ends the wait";
+  };
+  proctest::proc.input_pending = [] { return key_waiting; };
   message_state().key_prefix_delay = 50;
-  msgline_set_delay(key_came);
+  key_waiting = true;
   msgline_show_key_prefix("Ctrl+K");
+  EXPECT_EQ(50, waited);
   EXPECT_EQ("", msgline_get_text()) << "the next key came first";
-  msgline_set_delay(no_key);
+  key_waiting = false;
   msgline_show_key_prefix("Ctrl+K");
   EXPECT_EQ("Ctrl+K", msgline_get_text());
   msgline_show_key_prefix("");
@@ -177,25 +182,27 @@ TEST_F(MessageLine, KeyPrefixWaitsForItsDelay) {
   message_state().keep = true;
   msgline_show_key_prefix("");
   EXPECT_EQ("kept", msgline_get_text());
+  // Without a delay nothing waits.
+  waited = 0;
+  message_state() = MessageState{};
+  msgline_show_key_prefix("Ctrl+X");
+  EXPECT_EQ(0, waited);
+  EXPECT_EQ("Ctrl+X", msgline_get_text());
 }
 
-std::vector<std::pair<int32_t, std::string>> boxed;
-
-TEST_F(MessageLine, ErrorsGoToTheBoxAndTruncationNeverStaysPending) {
-  boxed.clear();
-  msgline_set_error_box([](int32_t code, std::string_view text) { boxed.emplace_back(code, std::string(text)); });
+// Without a screen for the box the text goes to the message line; every
+// code but truncation stays pending for the refresh.
+TEST_F(MessageLine, ErrorsShowAndTruncationNeverStaysPending) {
   msgline_show_error(ERR_LINES_TRUNCATED);
+  EXPECT_EQ("Lines truncated", msgline_get_text());
   EXPECT_EQ(0, message_state().pending_code);
   msgline_show_error(ERR_INVALID_ARGUMENT);
+  EXPECT_EQ("Invalid argument", msgline_get_text());
   EXPECT_EQ(ERR_INVALID_ARGUMENT, message_state().pending_code);
-  ASSERT_EQ(2u, boxed.size());
-  EXPECT_EQ("Lines truncated", boxed[0].second);
-  EXPECT_EQ("Invalid argument", boxed[1].second);
-  // Without a box the text goes to the message line.
-  msgline_set_error_box(nullptr);
-  msgline_show_error(ERR_BOTTOM_OF_FILE);
-  EXPECT_EQ("Bottom of file", msgline_get_text());
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, message_state().pending_code);
+  msgline_quiet_truncation = true;
+  msgline_show_error(ERR_LINES_TRUNCATED);
+  msgline_quiet_truncation = false;
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, msgline_last_error()) << "quiet truncation reports nothing";
 }
 
 TEST_F(MessageLine, TextCopyIsTerminatedAndCut) {

@@ -6,6 +6,7 @@
 #include "display/cmdline_port.h"
 #include "display/colours.h"
 #include "display/msgline.h"
+#include "display/status_click_port.h"
 #include "forms/objects.h"
 #include "text/engine.h"
 #include "winsys/message_numbers.h"
@@ -39,6 +40,12 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 
 }  // namespace
 
+// The demo has no editor window to run a field's command as: it prints the
+// command a click asks for, for the test to read.
+void status_run_field_command(std::string_view command) {
+  std::printf("click %.*s\n", static_cast<int>(command.size()), command.data());
+}
+
 int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   text_engine_init();
@@ -52,7 +59,6 @@ int main(int, char**) {
   if (!frame) return 1;
   g_client = WinQueryFrameClient(frame);
   if (msgline_create(g_client) != 0) return 3;
-  msgline_set_click_runner([](const char* command) { std::printf("click %s\n", command); });
   msgline_layout(g_client);
   status_set_line(1234);
   status_set_column(56);

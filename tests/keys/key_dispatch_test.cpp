@@ -153,21 +153,27 @@ TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
   EXPECT_EQ(text_of(other), std::vector<std::string>{"zo"});
 }
 
-TEST_F(KeyDispatch, AnIconizedWindowAsksWhetherTheCommandMayRun) {
-  static std::vector<int32_t> asked;
-  asked.clear();
-  key_set_command_hooks({nullptr, [](int32_t index) -> int32_t {
-                           asked.push_back(index);
-                           return index == static_cast<int32_t>(name_find("count", NF_COMMAND)) ? 0 : -2060;
-                         }});
+// On an iconized window only commands whose flags allow it run; typed
+// characters count as a command without flags.
+TEST_F(KeyDispatch, AnIconizedWindowRunsOnlyWhatMayRunIconized) {
   WindowObject* w = fresh();
+  WindowObject frame{};
+  frame.first_child = w;
+  cmdtest::cmd.frame = &frame;
+  cmdtest::cmd.state[w] = 'I';
   fakes.iconic.insert(w);
   type(w, {fkey(3), fkey(5), 'a'});
-  EXPECT_EQ(global("hits"), "1");                        // allowed
-  EXPECT_EQ(rc(), "");                                   // refused
-  EXPECT_EQ(text_of(w), std::vector<std::string>{"-"});  // typing asks with command 0, refused
-  EXPECT_EQ(asked, (std::vector<int32_t>{static_cast<int32_t>(name_find("count", NF_COMMAND)),
-                                         static_cast<int32_t>(name_find("seven", NF_COMMAND)), 0}));
+  EXPECT_EQ(global("hits"), "1");                        // count may run iconized
+  EXPECT_EQ(text_of(w), std::vector<std::string>{"-"});  // the typed letter was refused
+  EXPECT_EQ(shown_codes(), (std::vector<int>{ERR_NOT_ALLOWED_ICONIZED, ERR_NOT_ALLOWED_ICONIZED}));
+  EXPECT_EQ(rc(), std::to_string(ERR_NOT_ALLOWED_ICONIZED));  // seven never ran to set 7
+  // Restored, the same keys all run.
+  cmdtest::cmd.state.erase(w);
+  fakes.iconic.erase(w);
+  type(w, {fkey(5), 'a'});
+  EXPECT_EQ(rc(), "7");
+  EXPECT_EQ(text_of(w), std::vector<std::string>{"a-"});
+  cmdtest::install();
 }
 
 TEST_F(KeyDispatch, CallKeyBuiltin) {

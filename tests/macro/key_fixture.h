@@ -155,7 +155,7 @@ inline Mod editor_module() {
   };
   const std::string f3 = event_key_text(fkey(3));
   body("say-x", {{"push_const", {"x"}}, {"keyin", {}}, {"return", {}}});
-  body("count", {{"incr", {"$hits"}}, {"return", {}}});
+  body("count", {{"incr", {"$hits"}}, {"return", {}}}, "Counts a hit,2");  // may run iconized
   body("fails", {{"push_const", {"1"}}, {"push_const", {"0"}}, {"div", {}}, {"pop", {}}, {"return", {}}});
   body("seven", {{"push_const", {"7"}}, {"return_value", {}}});
   body("key-not-defined", {{"incr", {"$undefined"}}, {"return", {}}});
@@ -233,7 +233,6 @@ class KeyTest : public buftest::BufferTest {
     key_tables_reset();
     key_dispatch_reset();
     kbdmac_reset();
-    key_set_command_hooks(KeyCommandHooks{});
   }
   void TearDown() override {
     kbdmac_reset();

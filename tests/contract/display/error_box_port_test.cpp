@@ -1,0 +1,21 @@
+// What the message line's error report may count on from the error box,
+// whoever answers: with no screen to show it on, no box is claimed, and the
+// report then puts the code's text on the message line.
+#include <gtest/gtest.h>
+
+#include "base/messages.h"
+#include "display/error_box_port.h"
+#include "display/msgline.h"
+
+namespace {
+
+TEST(ErrorBoxPort, WithoutAScreenNoBoxIsClaimedAndTheMessageLineTakesTheText) {
+  EXPECT_FALSE(app_error_box(ERR_INVALID_ARGUMENT));
+  message_state_reset();
+  msgline_show_error(ERR_BOTTOM_OF_FILE);
+  EXPECT_EQ("Bottom of file", msgline_get_text());
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, message_state().pending_code);
+  message_state_reset();
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// What a click on a status field may count on from the frame, whoever
+// answers: with no editor window to run as, the click runs nothing (the
+// message line stays as it was) and returns.
+#include <gtest/gtest.h>
+
+#include "display/msgline.h"
+#include "display/status_click_port.h"
+
+#ifdef ZVX_CONTRACT_real
+#include "forms/objects.h"
+#endif
+
+namespace {
+
+TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
+#ifdef ZVX_CONTRACT_real
+  ASSERT_EQ(0, objects_init(1024, 768));  // the frame holds only its placeholder window
+#endif
+  message_state_reset();
+  msgline_show("before");
+  for (const char* command : {"gui_goto_line", "gui_goto_col", "select_mode", "insert_toggle"})
+    status_run_field_command(command);
+  EXPECT_EQ("before", msgline_get_text());
+  message_state_reset();
+}
+
+}  // namespace
