@@ -675,6 +675,46 @@ command prompt-open-file "Asks for file names,19" ()
   return
 end
 
+; The status line's fields run these when clicked: the line and column
+; fields ask where to go, the mode field asks for the buffer's mode (a
+; buffer in mode "Read only" refuses edits), the insert field switches
+; between insert and overwrite.
+command go-to-column "Column number,16" (number)
+  push_var $number
+  property_set_current "column"
+  return
+end
+
+command set-mode "Mode name,16" (name)
+  push_var $name
+  property_set_current "mode-name"
+  return
+end
+
+command gui_goto_line "Asks for a line,16" ()
+  call_link 0, prompt-go-to-line
+  return
+end
+
+command gui_goto_col "Asks for a column,16" ()
+  push_const "go-to-column "
+  push_const "Go to column:"
+  call_link 2, prompt_for
+  return
+end
+
+command select_mode "Asks for a mode,16" ()
+  push_const "set-mode "
+  push_const "Mode:"
+  call_link 2, prompt_for
+  return
+end
+
+command insert_toggle "Insert or overwrite,16" ()
+  insert_toggle
+  return
+end
+
 ; The mouse: a press puts the cursor on the character under the pointer;
 ; moving with the button held selects from there to the pointer.
 global mouse_dragging

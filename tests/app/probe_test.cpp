@@ -988,15 +988,24 @@ end
 
 }  // namespace
 
-// A click on the status line's insert field runs "insert_toggle" as the
-// editor window in front. The message line is the widest window lowest in
-// the frame; the status band sits right above it with the insert field at
-// its right end.
-TEST(ProbeShipped, AClickOnAStatusFieldRunsItsCommand) {
+// The status line's fields run their commands when clicked: the line and
+// column fields ask where to go, the mode field for the buffer's mode, the
+// insert field switches to overwrite. The fields' value boxes are found on
+// the screen by their dark left edges.
+TEST(ProbeShipped, ClicksOnTheStatusFieldsRunTheirCommands) {
   auto p = start({.source = R"(
-command insert_toggle()
-  push_const "clicked"
-  push_const "1"
+command probe-report()
+  push_const "line"
+  property_get_current "line"
+  call_link 2, note
+  push_const "column"
+  property_get_current "column"
+  call_link 2, note
+  push_const "mode"
+  property_get_current "mode-name"
+  call_link 2, note
+  push_const "insert"
+  insert_state 0
   call_link 2, note
   exit 0
   return
@@ -1008,12 +1017,18 @@ private probe()
   call_link 2, note
   return
 end
-)"});
+
+bind "default-keys" F12 probe-report
+)",
+                  .files = {{"f.txt", "one\ntwo\nthree\nfour\n"}},
+                  .args = {"f.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   Display* d = p->display();
+  // The message line is the widest window lowest in the frame; the status
+  // band lies right above it.
   struct Box {
     int x = 0, y = -1, w = 0, h = 0;
   } line;
@@ -1025,10 +1040,32 @@ end
     if (a.width >= line.w && y > line.y) line = {x, y, a.width, a.height};
   }
   ASSERT_GT(line.h, 0) << "a message line";
-  ASSERT_TRUE(p->server().click(frame, line.x + line.w - 4, line.y - line.h / 2));
+  std::vector<int> boxes;  // the left edges of the value boxes, left to right
+  int row = 0;
+  for (int y = line.y - 2; y > line.y - 3 * line.h && boxes.size() != 4; --y) {
+    boxes.clear();
+    for (int x = line.x; x < line.x + line.w; ++x)
+      if (p->pixel(frame, x, y) == 0x808080 && (boxes.empty() || x > boxes.back() + 1)) boxes.push_back(x);
+    row = y;
+  }
+  ASSERT_EQ(boxes.size(), 4u) << "line, column, mode and insert boxes";
+  auto click = [&](size_t field, const std::vector<std::string>& answer) {
+    ASSERT_TRUE(p->server().click(frame, boxes[field] + 4, row));
+    if (!answer.empty()) {
+      ASSERT_TRUE(p->keys(frame, answer));
+    }
+  };
+  click(0, {"3", "Return"});
+  click(1, {"4", "Return"});
+  click(2, {"T", "e", "x", "t", "Return"});
+  click(3, {});
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("clicked"), "1") << r.describe();
+  EXPECT_EQ(r.note("line"), "3") << r.describe();
+  EXPECT_EQ(r.note("column"), "4") << r.describe();
+  EXPECT_EQ(r.note("mode"), "Text") << r.describe();
+  EXPECT_EQ(r.note("insert"), "0") << "overwrite after the click; " << r.describe();
 }
 
 // An error of the text engine shows its message in the editor's box; lines
