@@ -137,7 +137,7 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
   uint16_t row_attr = text_attr;
   if (end_state >= 13)
     row_attr = kStringSlot;
-  else if (end_state != 0 && end_state != kStateLineComment)
+  else if (end_state != 0)  // a comment, also one that ends the line
     row_attr = kCommentSlot;
   if (sel.kind != kSelNone && pos_compare(pos, sel.first) >= 0 && pos_compare(pos, sel.last) <= 0) {
     const bool on_first = pos_compare(pos, sel.first) == 0, on_last = pos_compare(pos, sel.last) == 0;

@@ -71,6 +71,21 @@ TEST_F(Refresh, FirstDrawShowsEveryRowColoured) {
   EXPECT_EQ(1, s.caret_shows);
 }
 
+// The empty rest of a row keeps the colour its line ends in: a comment
+// (also a line comment) in slot 20, plain text in slot 1.
+TEST_F(Refresh, TheRestOfARowTakesTheColourItsLineEndsIn) {
+  ASSERT_EQ(0, lex_load_text("[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
+                             "KEYWORDS=int\n",
+                             "c.zlx"));
+  BufferRec* b = open("int a; // why\n/* open\nclosed */\nint b;\n", "f.c");
+  lex_set_buffer_lexer(b, lex_find("C"));
+  ed.window = window_current();
+  ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
+  disp_draw_window(&ed, false);
+  const uint16_t want[] = {20, 20, 1, 1};  // slots: comment, text
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(want[row], ed.disp.lines[row].default_attr) << "row " << row;
+}
+
 TEST_F(Refresh, TypedCharacterRebuildsAtMostTwoRows) {
   show(100);
   at(5, 4);
