@@ -42,6 +42,13 @@ class Scan {
   bool entry_at(const LexKeyword& k, int32_t q) const {
     return text_at(q, k.text, k.length, lx_.case_sensitive || k.as_given);
   }
+  // A preprocessor entry (its first character the lexer's pp character,
+  // already seen) whose word stands at q.
+  bool pp_word_at(const LexKeyword& k, int32_t q) const {
+    if (k.length < 1 || fold(static_cast<uint8_t>(k.text[0])) != fold(lx_.pp_char)) return false;
+    if (k.length == 1) return true;
+    return text_at(q, k.text + 1, k.length - 1, lx_.case_sensitive || k.as_given);
+  }
   bool followed_by_ok(const MlCommentDef& m, int32_t q) const {
     if (!m.has_followedby) return true;
     if (q + 1 >= n_) return false;
@@ -394,14 +401,18 @@ int Scan::colour(int state) {
       p_ = q;
       if (lx_.pp_char && p_ < n_ && s_[p_] == lx_.pp_char && lx_.keywords) {
         int sum = fold(lx_.pp_char);
-        int32_t e = p_ + 1;
+        // Blanks may stand between the character and its word: "# include"
+        // is "#include".
+        int32_t w = p_ + 1;
+        while (w < n_ && (s_[w] == ' ' || s_[w] == '\t')) ++w;
+        int32_t e = w;
         while (e < n_ && lx_.idmap[s_[e]]) sum += lx_.idmap[s_[e++]];
-        const int32_t len = e - p_;
+        const int32_t len = 1 + e - w;
         const auto& tab = *lx_.keywords;
         for (int32_t i = tab.heads[static_cast<size_t>(sum % kLexWordBuckets)]; i >= 0;) {
           const LexKeyword& k = tab.entries[static_cast<size_t>(i)];
           i = k.next;
-          if (k.length != len || !entry_at(k, p_)) continue;
+          if (k.length != len || !pp_word_at(k, w)) continue;
           if (k.kind == kKindComment && k.comment > 0 && k.comment <= lx_.ml_count) {
             comment_from(p_, k.comment, p_ + lx_.ml[k.comment - 1].start_len);
           } else if (k.kind == kKindComment && k.comment == 0 && in_cols(k, p_)) {

@@ -131,7 +131,12 @@ TEST_F(LexerTest, LinesColourAndEndInTheirStates) {
       {"T", "a = 'x';", 0, "00804440", 0, 0},
       {"T", "x = 1; // note", 0, "00803005555555", 8, 0},
       {"T", "#include <a.h>", 0, "66666666000000", 0, 0},
-      {"T", "  # define X", 0, "000000000000", 0, 0},
+      // Blanks may follow the "#"; a word that is no directive stays what it is.
+      {"T", "# include <a.h>", 0, "666666666000000", 0, 0},
+      {"T", "  #\tinclude", 0, "00666666666", 0, 0},
+      {"T", "#  define if", 0, "666666666022", 0, 0},
+      {"T", "# if", 0, "0022", 0, 0},
+      {"T", "  # define X", 0, "006666666600", 0, 0},
       {"T", "int x; return", 0, "2220000222222", 0, 0},
       {"T", "intx", 0, "0000", 0, 0},
       {"T", std::string("a\0b", 3), 0, "000", 0, 0},
