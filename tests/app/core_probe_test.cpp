@@ -104,6 +104,50 @@ TEST(ProbeCore, TypedCommandsNeedAShownEditorWindow) {
   }
 }
 
+// A command a command line runs starts with its own word clear; the word of
+// the command before it reads 4 for a typed line (its errors go to the
+// message line) and 0 for the execute statement's.
+TEST(ProbeCore, ACommandLinesCommandGetsItsWords) {
+  auto p = start({.source = R"(
+global w = ""
+
+command probe-w()
+  push_const "W"
+  index_registers 1
+  assign $w
+  return
+end
+
+private probe()
+  push_const "W"
+  push_const "7"
+  index_registers 2
+  pop
+  push_const "probe-w"
+  execute_command_line 1
+  push_const "typed"
+  push_var $w
+  call_link 2, note
+  push_const "W"
+  push_const "7"
+  index_registers 2
+  pop
+  push_const "probe-w"
+  execute
+  push_const "statement"
+  push_var $w
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("typed"), "4") << r.describe();
+  EXPECT_EQ(r.note("statement"), "0") << r.describe();
+}
+
 // Deleting the only file's buffer, twice, never shows or closes the
 // command line's buffer: the file's window closes instead of showing
 // ".command", the second deletion leaves the command line's buffer, and a
