@@ -148,6 +148,77 @@ end
   EXPECT_EQ(r.note("statement"), "0") << r.describe();
 }
 
+// While a two-key binding waits for its second key, the index register
+// "P" names the key typed so far (a macro timer reads it meanwhile); the
+// command the binding runs is the current one, and not the previous one.
+TEST(ProbeCore, TheIndexRegistersDuringATwoKeyBinding) {
+  auto p = start({.source = R"(
+table "probe:keys"
+  a probe-second
+end
+
+proc probe-peek()
+  push_const "P"
+  index_registers 1
+  push_const ""
+  str_eq
+  jump_if_true @peek_done
+  push_const "typed"
+  push_const "P"
+  index_registers 1
+  call_link 2, note
+peek_done:
+  return
+end
+
+command probe-second()
+  push_const "current"
+  push_const "C"
+  index_registers 1
+  call_link 2, note
+  push_const "previous"
+  push_const "C"
+  index_registers2 1
+  call_link 2, note
+  push_const "expected"
+  push_const "probe-second"
+  find_index 1
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_event_table table:"default-keys"
+  push_const "352"
+  push_event_table table:"probe:keys"
+  set_eventtab_index
+  push_const "100"
+  push_const "probe-peek"
+  find_index 1
+  set_timer 2
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)"});  // 352: the key index of F11
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  EXPECT_EQ(p->wait_note("typed", 5s), "F11") << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"a"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const std::optional<std::string> expected = r.note("expected");
+  ASSERT_TRUE(expected) << r.describe();
+  EXPECT_NE(expected, "0");
+  EXPECT_EQ(r.note("current"), expected) << r.describe();
+  EXPECT_NE(r.note("previous"), expected) << "the previous command is another one\n" << r.describe();
+}
+
 // Deleting the only file's buffer, twice, never shows or closes the
 // command line's buffer: the file's window closes instead of showing
 // ".command", the second deletion leaves the command line's buffer, and a
