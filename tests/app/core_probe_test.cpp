@@ -598,4 +598,55 @@ end
   }
 }
 
+// zorvex.ini's font translations reach the fonts the editor makes: a face
+// translated to helvetica measures text as helvetica does; without the
+// section it does not.
+TEST(ProbeCore, ZorvexIniTranslatesAFontFace) {
+  for (const bool translated : {true, false}) {
+    SCOPED_TRACE(translated ? "translated" : "not translated");
+    std::vector<std::pair<std::string, std::string>> files;
+    if (translated) files.push_back({"zorvex.ini", "[font translations]\nProbe Face,0=helvetica,0\n"});
+    auto p = start({.source = R"(
+form "probe-fonts"
+  prop caption "Fonts"
+  prop scale-mode 3
+  prop left 100
+  prop top 100
+  prop width 400
+  prop height 200
+  prop font-size 12
+end
+
+private probe()
+  var form
+  push_object form2:"probe-fonts"
+  show_form 1
+  assign $form
+  push_var $form
+  activate_window
+  push_const "Probe Face"
+  property_set_current "font-name"
+  push_const "probe"
+  push_const "iiiiiiiiiiWWWWWWWWWW"
+  text_width
+  call_link 2, note
+  push_const "helvetica"
+  property_set_current "font-name"
+  push_const "helvetica"
+  push_const "iiiiiiiiiiWWWWWWWWWW"
+  text_width
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .files = files});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    ASSERT_TRUE(r.note("probe") && r.note("helvetica")) << r.describe();
+    EXPECT_EQ(r.note("probe") == r.note("helvetica"), translated) << r.describe();
+  }
+}
+
 }  // namespace
