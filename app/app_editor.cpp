@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/app_frame.h"
@@ -51,6 +53,8 @@ struct EditorPane {
 struct EditorState {
   std::vector<std::unique_ptr<EditorPane>> panes;  // the front one last
   const FontAttrs* font = nullptr;
+  // Places asked for windows not made yet.
+  std::vector<std::pair<const WindowObject*, EditorPlace>> places;
 };
 // Never destroyed: the process ends from inside the window system, after
 // it has let go of the windows these refer to.
@@ -210,6 +214,15 @@ void option_changed(char letter) {
 
 void app_set_editor_font(const FontAttrs* font) { S.font = font; }
 
+void app_editor_forget_place(const WindowObject* obj) {
+  std::erase_if(S.places, [&](const auto& e) { return e.first == obj; });
+}
+
+void app_editor_place(const WindowObject* obj, const EditorPlace& place) {
+  app_editor_forget_place(obj);
+  S.places.emplace_back(obj, place);
+}
+
 int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   if (pane_of(obj)) return 0;
   auto p = std::make_unique<EditorPane>();
@@ -218,8 +231,14 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   // The scroll bars the editor options ask for (frame flags 4 vertical, 2 horizontal).
   const uint32_t opts = editor_options().flags;
   const uint32_t bars = ((opts & kOptVScroll) ? 4u : 0u) | ((opts & kOptHScroll) ? 2u : 0u);
-  p->child = WinCreateMDIChild(mdi_client, 0, bars, kEditorClass, title.c_str(), kWinDefaultPos, kWinDefaultPos,
-                               kWinDefaultPos, kWinDefaultPos, 0, nullptr, nullptr);
+  std::optional<EditorPlace> place;
+  for (const auto& [o, pl] : S.places)
+    if (o == obj) place = pl;
+  app_editor_forget_place(obj);
+  p->child = place ? WinCreateMDIChild(mdi_client, 0, bars, kEditorClass, title.c_str(), place->x, place->y,
+                                       place->width, place->height, 0, nullptr, nullptr)
+                   : WinCreateMDIChild(mdi_client, 0, bars, kEditorClass, title.c_str(), kWinDefaultPos, kWinDefaultPos,
+                                       kWinDefaultPos, kWinDefaultPos, 0, nullptr, nullptr);
   if (!p->child) return -8;
   // The bars notify the child frame: it hands their messages to the window.
   p->frame_proc = p->child->proc;
@@ -233,13 +252,17 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   p->ed.owner = p.get();
   EditorPane* raw = p.get();
   S.panes.push_back(std::move(p));
-  xfMdiMaximize(raw->child);  // editor windows start maximised
+  if (!place || place->show == 'M')
+    xfMdiMaximize(raw->child);  // editor windows start maximised
+  else if (place->show == 'I')
+    xfMdiMinimize(raw->child);
   layout(raw);
   app_editor_activate(obj);
   return 0;
 }
 
 void app_editor_destroy(WindowObject* obj) {
+  app_editor_forget_place(obj);
   auto it = std::find_if(S.panes.begin(), S.panes.end(), [&](auto& p) { return p->obj == obj; });
   if (it == S.panes.end()) return;
   EditorPane* p = it->get();

@@ -23,9 +23,20 @@ intptr_t app_mdichild_proc(XfWindow* window, uint32_t message, intptr_t mp1, int
 // The font of editor windows (set before the first one is made).
 void app_set_editor_font(const FontAttrs* font);
 
-// The native window of an editor window object: a maximised MDI child of
-// the MDI client with its text display. 0, or -8 when no window can be
-// made.
+// The place an edit command asked for the object's window, used when the
+// window is made: pixels in the MDI client and the show state ('M'
+// maximised, 'I' iconic, 'N' normal).
+struct EditorPlace {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  char show = 'N';
+};
+void app_editor_place(const WindowObject* obj, const EditorPlace& place);
+// Forgets a place asked for and never used (a record made again).
+void app_editor_forget_place(const WindowObject* obj);
+
+// The native window of an editor window object: an MDI child of the MDI
+// client with its text display, maximised unless a place was asked for.
+// 0, or -8 when no window can be made.
 int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client);
 void app_editor_destroy(WindowObject* obj);
 // Brings the object's window to the front and gives it the focus.

@@ -16,6 +16,10 @@
 #include "text/buffer_rec.h"
 #include "text/edit_cmd.h"
 #include "text/edit_window_port.h"
+// The forms' own measures, also before Xlib.
+#include "forms/bi_objects.h"
+#include "forms/geometry.h"
+#include "forms/prop_table.h"
 
 #include "app/app_editor.h"
 #include "app/app_frame.h"
@@ -53,11 +57,16 @@ int32_t window_line_height(const WindowObject* w) {
 }
 
 // Every edit window request gets a record of its own; its native window
-// follows when the first view is attached.
-WindowObject* edit_window_new(const EditPlacement&) {
+// follows when the first view is attached, at the place the edit command
+// asked for.
+WindowObject* edit_window_new(const EditPlacement& place) {
   WindowObject* cur = window_current();
   WindowObject* w = window_alloc_record();
   if (!w) return nullptr;
+  if (place.requested && place.x != EditPlacement{}.x)
+    app_editor_place(w, {.x = place.x, .y = place.y, .width = place.width, .height = place.height, .show = place.show});
+  else
+    app_editor_forget_place(w);
   w->rows = cur ? cur->rows : kFirstRows;
   w->cols = cur ? cur->cols : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
@@ -78,18 +87,21 @@ void window_focus(WindowObject* w) {
 
 // ---- the screen and the pointer of the small built-ins, from the X server (macro/screen_port.h)
 
-int32_t screen_dimension(bool height, char) {
+// 'D': pixels; otherwise the screen's far corner mapped into the current
+// object's client area, and with 'M' in the object's scale mode.
+int32_t screen_dimension(bool height, char option) {
   Display* d = xf_display();
-  if (!d) return height ? 768 : 1024;
-  const int s = DefaultScreen(d);
-  return height ? DisplayHeight(d, s) : DisplayWidth(d, s);
+  const int s = d ? DefaultScreen(d) : 0;
+  int32_t x = d ? DisplayWidth(d, s) : 1024, y = d ? DisplayHeight(d, s) : 768;
+  if (option == 'D') return height ? y : x;
+  WindowObject* o = window_current();
+  obj_map_point(nullptr, o, &x, &y);
+  if (option != 'M' || !o) return height ? y : x;
+  const int32_t unit = prop_field_value(o->props, 47);
+  return height ? ctl_pixels_to_twips_y(unit, y) : ctl_pixels_to_twips_x(unit, x);
 }
-void pointer_move(int32_t x, int32_t y) {
-  if (Display* d = xf_display()) {
-    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
-    XFlush(d);
-  }
-}
+// The pointer stays where the user put it: a macro only asks.
+void pointer_move(int32_t, int32_t) {}
 void pointer_position(int32_t* x, int32_t* y) {
   *x = *y = 0;
   Display* d = xf_display();

@@ -31,6 +31,7 @@
 // These bring in Xlib, whose macros would spoil the headers above.
 #include "app/app_editor.h"
 #include "app/app_frame.h"
+#include "winsys/fonts.h"
 #include "winsys/winquery.h"
 
 namespace {
@@ -94,6 +95,12 @@ int main(int argc, char** argv) {
   // message.
   static StartupConfig cfg;
   if (const int code = startup_command_line(argc, argv, &cfg); code >= 0) return code;
+  // zorvex.ini's font, printer and screen translations, for the fonts the
+  // window system makes from now on.
+  for (int32_t table = 0; table < 3; ++table)
+    for (const std::string& line : cfg.opt.fonts[table])
+      if (FontTranslation t; startup_font_translation(line, &t))
+        font_alias_add(table, t.face.c_str(), t.size, t.new_face.c_str(), t.new_size);
   // Help: our help files beside the program.
   help_set_install_dir(cfg.install_dir);
   return app_main(&cfg);

@@ -6,6 +6,7 @@
 #include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "services/help_view_win.h"
+#include "winsys/mdi.h"
 #include "winsys/window_rec.h"
 
 namespace {
@@ -33,13 +34,22 @@ void editor_client_size(const WindowObject* obj, int32_t* width, int32_t* height
   *width = w ? w->width : 0;
   *height = w ? w->height : 0;
 }
-// Editor windows are shown maximised.
-char editor_get_state(const WindowObject* obj) { return obj->frame_window ? 'M' : 0; }
+char editor_get_state(const WindowObject* obj) { return obj->frame_window ? xfMdiQueryState(obj->frame_window) : 0; }
+void editor_set_state(WindowObject* obj, char state) {
+  XfWindow* child = obj->frame_window;
+  if (!child) return;
+  if (state == 'M')
+    xfMdiMaximize(child);
+  else if (state == 'I')
+    xfMdiMinimize(child);
+  else
+    xfMdiRestore(child, true);
+}
 void editor_repaint(WindowObject*) { app_refresh(); }
 
 }  // namespace
 
-// Moving, showing and captions of editor windows go through the text
+// Moving and captions of editor windows go through the text
 // display and the MDI client, not through here.
 const NativeWindowOps kEditorWindowOps = {
     .create = editor_create,
@@ -50,7 +60,7 @@ const NativeWindowOps kEditorWindowOps = {
     .set_rect = native_set_rect_none,
     .client_size = editor_client_size,
     .get_state = editor_get_state,
-    .set_state = native_set_state_none,
+    .set_state = editor_set_state,
     .repaint = editor_repaint,
     .relayout = native_paint_none,
     .set_text = native_set_text_none,

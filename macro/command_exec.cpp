@@ -108,12 +108,20 @@ int32_t report(int32_t result, uint32_t flags) {
   return result;
 }
 
+// The words of a command a line runs: its own starts clear; the previous
+// one is 4 for a line whose errors go to the message line (typed ones).
+void set_wflags(uint32_t flags) {
+  key_tables.current.wflags = 0;
+  key_tables.current.prev_wflags = (flags & CMD_MESSAGE_LINE) ? 4 : 0;
+}
+
 // A macro module found by the search: compile when its source is newer,
 // load (once more with a forced compile on an old module), run its entries
 // with the argument text. The result is rc read as a number.
-int32_t run_module(const std::string& path, std::string_view rest) {
+int32_t run_module(const std::string& path, std::string_view rest, uint32_t flags) {
   const int c = mod_compile_if_needed(path, false, mod_source_ext());
   if (c == 1) return 1;  // the compiler refused: no report
+  set_wflags(flags);
   // The search names the source when there is one; what runs is its module.
   std::string module = path;
   const std::string& src = mod_source_ext();
@@ -216,7 +224,7 @@ int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t 
   int32_t rc = 0;
   const std::string path = search(word, !(flags & CMD_NO_MACRO_FILES), &macro, &rc);
   if (path.empty()) return report(flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : rc, flags);
-  if (macro) return report(run_module(path, rest), flags);
+  if (macro) return report(run_module(path, rest, flags), flags);
   // A terminal prefix built for this run goes with it: the next command
   // must not land in a terminal it did not ask for.
   struct DropBuilt {
@@ -307,6 +315,7 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
   }
   if (flags & CMD_LOOKUP) {
     if (const uint32_t index = name_find(word, NF_COMMAND); index != 0) {
+      evtab_command_called(static_cast<int32_t>(index));
       WindowObject* as = nullptr;  // the edit window a command from the command line runs as
       if (flags & CMD_TYPED) {
         WindowObject* cur = window_current();
@@ -322,6 +331,7 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
           if (on_cmdline && child && !(child->flags & kWinHidden) && cmd_needs_edit_window(f)) as = child;
         }
       }
+      set_wflags(flags);
       const std::string_view args[1] = {arg};
       // The result is this command's: an rc an earlier command left behind
       // is no failure of this one.

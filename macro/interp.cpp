@@ -336,7 +336,8 @@ ErrorCode vm_call_index(int32_t index, std::span<const std::string_view> args) {
     return rc;
   }
   if (c.kind == VmCallable::Kind::None) return ERR_OK;  // nothing to call
-  if (c.command) hooks.on_command(index);
+  // No command bookkeeping here: the caller that looked the command up
+  // (a key binding, a command line) has recorded it already.
   return run_from_outside(c, args, index, false);
 }
 

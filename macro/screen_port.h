@@ -18,7 +18,8 @@
 // current object's client coordinates (option 0), or mapped and in the
 // object's scale mode (option 'M').
 int32_t screen_dimension(bool height, char option);
-// Moves the mouse pointer to a screen position.
+// A macro's request to move the mouse pointer; the program leaves the
+// pointer where the user put it.
 void pointer_move(int32_t x, int32_t y);
 // The mouse pointer's screen position.
 void pointer_position(int32_t* x, int32_t* y);

@@ -22,7 +22,9 @@
 #include "base/filename.h"
 #include "base/ini.h"
 #include "base/messages.h"
+#include "base/os.h"
 #include "base/regular_file.h"
+#include "macro/bi_args.h"
 #include "macro/bi_misc.h"
 #include "macro/code_cache.h"
 #include "macro/command_exec.h"
@@ -35,7 +37,9 @@
 #include "macro/state_settings.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/save.h"
 #include "text/store.h"
+#include "text/undo.h"
 
 namespace {
 
@@ -515,7 +519,31 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
   startup_paths().install = cfg->install_dir;
   if (!had_zorvex && env_has("ZORVEX")) line = env_string("ZORVEX") + " " + line;
   startup_parse_options(line, &cfg->opt);
+  startup_apply_file_options(cfg->opt);
   return -1;
+}
+
+void startup_apply_file_options(const StartOptions& opt) {
+  if (opt.save_direct >= 0) save_settings.in_place = opt.save_direct != 0;
+  if (opt.no_lock >= 0) os_open_state.no_lock = static_cast<uint8_t>(opt.no_lock);
+}
+
+bool startup_font_translation(std::string_view line, FontTranslation* out) {
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  auto side = [](std::string_view part, std::string* face, int32_t* size) {
+    const size_t comma = part.find(',');
+    if (comma == std::string_view::npos) return false;
+    *face = std::string(bi_strip_blanks(part.substr(0, comma)).substr(0, 99));
+    *face = std::string(bi_strip_blanks(*face));
+    const std::string number(bi_strip_blanks(part.substr(comma + 1)));
+    char* end = nullptr;
+    const double points = std::strtod(number.c_str(), &end);
+    *size = end != number.c_str() && points >= 0 && points < 100000 ? static_cast<int32_t>(points * 10 + 0.5) : 0;
+    return true;
+  };
+  *out = FontTranslation{};
+  return side(line.substr(0, eq), &out->face, &out->size) && side(line.substr(eq + 1), &out->new_face, &out->new_size);
 }
 
 StartupPaths& startup_paths() {
@@ -574,6 +602,7 @@ int startup_macros(StartupConfig* cfg) {
   cfg->ini_text.clear();
   cfg->ini_text.shrink_to_fit();
   edit_settings.insert_mode = settings_insert_mode(s) ? 1 : 0;
+  undo_cursor_steps = s[SET_UNDO];
   if (startup_text_store(s, o.max_file_mb) != 0) {
     box(msg_text(ERR_NOT_ENOUGH_MEMORY));
     return 1;

@@ -65,6 +65,20 @@ struct StartupConfig {
 // The start-option loop over a joined line: fills opt (args included).
 void startup_parse_options(std::string_view line, StartOptions* opt);
 
+// The options the text store and the file layer own, set where they read
+// them: save in place (+sb, -sb, -sub) and the region lock (+sul, -sul).
+// Options not given leave the settings alone.
+void startup_apply_file_options(const StartOptions& opt);
+
+// One line of a font translation section, "face,size=face,size": faces
+// blank-trimmed (99 characters at most), sizes in tenths of a point (a size
+// that is no number counts 0). False for a line without both ',' and '='.
+struct FontTranslation {
+  std::string face, new_face;
+  int32_t size = 0, new_size = 0;
+};
+bool startup_font_translation(std::string_view line, FontTranslation* out);
+
 // The whole command-line step. -1 when start-up goes on, else the exit code
 // (1 after "Command line too long..." on standard output or an environment
 // copy that failed).

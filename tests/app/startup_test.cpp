@@ -18,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/os.h"
 #include "macro/startup.h"
 #include "tests/special_files.h"
 #include "tests/support/xvfb.h"
 #include "tests/temp_dir.h"
+#include "text/save.h"
 
 namespace {
 
@@ -107,6 +109,67 @@ TEST(StartOptions, ExpandVars) {
   for (const Case& c : cases) EXPECT_EQ(config_expand_vars(c.in, c.size, "/d/"), c.want) << c.in;
   const std::string long_name = "a%" + std::string(1024, 'N') + "%b";
   EXPECT_EQ(config_expand_vars(long_name, 4096, "/d/"), "ab");  // too long: dropped with its signs
+}
+
+// A translation line of zorvex.ini: faces trimmed, sizes in tenths of a
+// point; a line missing a part gives nothing.
+TEST(StartOptions, FontTranslationLines) {
+  struct Case {
+    const char* line;
+    bool ok;
+    const char* face;
+    int32_t size;
+    const char* new_face;
+    int32_t new_size;
+  };
+  const Case cases[] = {
+      {"Courier,10=courier new,12", true, "Courier", 100, "courier new", 120},
+      {"  MS Sans Serif , 8 =  helvetica , 9.5 ", true, "MS Sans Serif", 80, "helvetica", 95},
+      {"Tms,0=times,0", true, "Tms", 0, "times", 0},
+      {"Tms,x=times,12", true, "Tms", 0, "times", 120},
+      {"Courier=courier,12", false, "", 0, "", 0},
+      {"Courier,10 courier,12", false, "", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FontTranslation t;
+    ASSERT_EQ(startup_font_translation(c.line, &t), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(t.face, c.face);
+    EXPECT_EQ(t.size, c.size);
+    EXPECT_EQ(t.new_face, c.new_face);
+    EXPECT_EQ(t.new_size, c.new_size);
+  }
+  FontTranslation t;
+  ASSERT_TRUE(startup_font_translation(std::string(150, 'f') + ",10=g,10", &t));
+  EXPECT_EQ(t.face.size(), 99u);
+}
+
+// Save in place and the region lock reach the settings the text store and
+// the file layer read; an option not given leaves them.
+TEST(StartOptions, TheFileOptionsReachTheirSettings) {
+  const SaveSettings saved = save_settings;
+  const uint8_t lock = os_open_state.no_lock;
+  struct Case {
+    const char* line;
+    bool in_place;
+    uint8_t no_lock;
+  };
+  const Case cases[] = {
+      {"+sb +sul", true, 0}, {"-sul", true, 1}, {"-sb", false, 1}, {"-sub +sul", true, 0}, {"a.txt", true, 0},
+  };
+  save_settings.in_place = false;
+  os_open_state.no_lock = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    StartOptions o;
+    startup_parse_options(c.line, &o);
+    startup_apply_file_options(o);
+    EXPECT_EQ(save_settings.in_place, c.in_place);
+    EXPECT_EQ(os_open_state.no_lock, c.no_lock);
+  }
+  save_settings = saved;
+  os_open_state.no_lock = lock;
 }
 
 // ---- the real program ----------------------------------------------------------

@@ -199,10 +199,18 @@ TEST_F(CommandExec, TheTerminalPrefixRunsXtermAndZvxwait) {
     EXPECT_EQ(cmd_command_prefix(), fallback);
   }
   cmd_command_prefix().clear();
+  // Without zvxwait on the search path, whatever the machine has
+  // installed: the path is one empty directory of the test's.
   setenv("ZORVEXXTERM", xterm.c_str(), 1);
   unlink(zw.c_str());
   unsetenv("ZORVEXPATH");
-  EXPECT_EQ(run("echo hi", CMD_LOOKUP | CMD_TERMINAL), -2061);
+  const std::string empty = dir_.file("empty");
+  ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", empty.c_str(), 1);
+  const std::string prog = script("prog.sh", "exit 0\n");
+  EXPECT_EQ(run(prog, CMD_LOOKUP | CMD_TERMINAL), -2061);
+  setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(CommandExec, ShellBuiltInOptions) {

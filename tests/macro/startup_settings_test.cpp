@@ -19,6 +19,7 @@
 #include "tests/macro/key_fixture.h"
 #include "text/curline.h"
 #include "text/store.h"
+#include "text/undo.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
          EXPECT_EQ(s, settings_defaults());
          EXPECT_EQ(edit_settings.insert_mode, 1);
        }},
+      {"undo counts steps of cursor moves alone", [](SettingsBlock& b) { b[SET_UNDO] = 1; },
+       [](const SettingsBlock&) { EXPECT_EQ(undo_cursor_steps, 1); }},
+      {"undo leaves steps of cursor moves alone out", [](SettingsBlock& b) { b[SET_UNDO] = 0; },
+       [](const SettingsBlock&) { EXPECT_EQ(undo_cursor_steps, 0); }},
       {"overwrite mode", [](SettingsBlock& b) { b[SET_INSERT_MODE] = 0; },
        [](const SettingsBlock& s) {
          EXPECT_FALSE(settings_insert_mode(s));
@@ -135,6 +140,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     c.check(seen_settings);
     settings_live() = settings_defaults();
     edit_settings.insert_mode = 1;
+    undo_cursor_steps = 0;
     store_set_spill_dir(spill_before);
     ASSERT_EQ(vm_reset(), ERR_OK);
   }

@@ -1,0 +1,652 @@
+// The macro runtime and the text engine as the shipped editor runs them:
+// typed commands checked against the editor windows, the command line's
+// own buffer, locals of a new procedure, the screen's size in an object's
+// units, the pointer left where the user put it, and the place an edit
+// command asks for a new window.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::ProbeResult;
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<Probe> start(const probe::ProbeSpec& spec) {
+  std::string why;
+  std::unique_ptr<Probe> p = Probe::start(spec, &why);
+  EXPECT_TRUE(p) << why;
+  return p;
+}
+
+// Probe text that notes `key`=`value-expression`'s value.
+std::string note(const std::string& key, const std::string& push) {
+  return "  push_const \"" + key + "\"\n" + push + "  call_link 2, note\n";
+}
+
+// Runs `command` as a typed command line and notes its rc, whether it ran
+// (the commands below set `ran`) and, when refused, the message shown.
+std::string typed(const std::string& key, const std::string& command) {
+  return "  push_const \"no\"\n  assign $ran\n  push_const \"" + command + "\"\n  execute_command_line 1\n" +
+         note(key + "-rc", "  push_var $rc\n") + note(key + "-ran", "  push_var $ran\n") + "  refresh 0\n" +
+         note(key + "-message", "  get_message 0\n");
+}
+
+constexpr const char* kRanCommands = R"(
+global ran = "no"
+
+command probe-anywhere "Runs without an editor window and on an icon,3" ()
+  push_const "yes"
+  assign $ran
+  return
+end
+
+command probe-editing "Needs an editor window,16" ()
+  push_const "yes"
+  assign $ran
+  return
+end
+)";
+
+// A command typed for an editor window is refused while the window is an
+// icon and once no editor window is left; one whose attributes allow it
+// runs in both cases.
+TEST(ProbeCore, TypedCommandsNeedAShownEditorWindow) {
+  auto p = start({.source = std::string(kRanCommands) + "\nprivate probe()\n" + typed("normal", "probe-editing") +
+                            "  push_const \"I\"\n  property_set_current \"window-state\"\n" +
+                            note("state", "  property_get_current \"window-state\"\n") +
+                            typed("icon", "probe-editing") + typed("icon-anywhere", "probe-anywhere") +
+                            "  push_const \"N\"\n  property_set_current \"window-state\"\n" +
+                            typed("restored", "probe-editing") + "  quit_view\n" + note("quit", "  push_var $rc\n") +
+                            typed("none", "probe-editing") + typed("none-anywhere", "probe-anywhere") +
+                            "  exit 0\n  return\nend\n",
+                  .files = {{"a.txt", "text of a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  struct Case {
+    std::string key, rc, ran, message;  // message empty: not checked
+  };
+  const Case cases[] = {
+      {"normal", "0", "yes", ""},
+      {"icon", "-2059", "no", "Command not allowed when activate window is iconized"},
+      {"icon-anywhere", "0", "yes", ""},
+      {"restored", "0", "yes", ""},
+      {"none", "-2060", "no", "Command not allowed when no edit windows present"},
+      {"none-anywhere", "0", "yes", ""},
+  };
+  EXPECT_EQ(r.note("state"), "I") << r.describe();
+  EXPECT_EQ(r.note("quit"), "0") << r.describe();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(r.note(c.key + "-rc"), c.rc) << r.describe();
+    EXPECT_EQ(r.note(c.key + "-ran"), c.ran) << r.describe();
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.note(c.key + "-message"), c.message) << r.describe();
+    }
+  }
+}
+
+// A command a command line runs starts with its own word clear; the word of
+// the command before it reads 4 for a typed line (its errors go to the
+// message line) and 0 for the execute statement's.
+TEST(ProbeCore, ACommandLinesCommandGetsItsWords) {
+  auto p = start({.source = R"(
+global w = ""
+
+command probe-w()
+  push_const "W"
+  index_registers 1
+  assign $w
+  return
+end
+
+private probe()
+  push_const "W"
+  push_const "7"
+  index_registers 2
+  pop
+  push_const "probe-w"
+  execute_command_line 1
+  push_const "typed"
+  push_var $w
+  call_link 2, note
+  push_const "W"
+  push_const "7"
+  index_registers 2
+  pop
+  push_const "probe-w"
+  execute
+  push_const "statement"
+  push_var $w
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("typed"), "4") << r.describe();
+  EXPECT_EQ(r.note("statement"), "0") << r.describe();
+}
+
+// While a two-key binding waits for its second key, the index register
+// "P" names the key typed so far (a macro timer reads it meanwhile); the
+// command the binding runs is the current one, and not the previous one.
+TEST(ProbeCore, TheIndexRegistersDuringATwoKeyBinding) {
+  auto p = start({.source = R"(
+table "probe:keys"
+  a probe-second
+end
+
+proc probe-peek()
+  push_const "P"
+  index_registers 1
+  push_const ""
+  str_eq
+  jump_if_true @peek_done
+  push_const "typed"
+  push_const "P"
+  index_registers 1
+  call_link 2, note
+peek_done:
+  return
+end
+
+command probe-second()
+  push_const "current"
+  push_const "C"
+  index_registers 1
+  call_link 2, note
+  push_const "previous"
+  push_const "C"
+  index_registers2 1
+  call_link 2, note
+  push_const "expected"
+  push_const "probe-second"
+  find_index 1
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_event_table table:"default-keys"
+  push_const "352"
+  push_event_table table:"probe:keys"
+  set_eventtab_index
+  push_const "100"
+  push_const "probe-peek"
+  find_index 1
+  set_timer 2
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)"});  // 352: the key index of F11
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  EXPECT_EQ(p->wait_note("typed", 5s), "F11") << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"a"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const std::optional<std::string> expected = r.note("expected");
+  ASSERT_TRUE(expected) << r.describe();
+  EXPECT_NE(expected, "0");
+  EXPECT_EQ(r.note("current"), expected) << r.describe();
+  EXPECT_NE(r.note("previous"), expected) << "the previous command is another one\n" << r.describe();
+}
+
+// Deleting the only file's buffer, twice, never shows or closes the
+// command line's buffer: the file's window closes instead of showing
+// ".command", the second deletion leaves the command line's buffer, and a
+// command typed afterwards still runs.
+TEST(ProbeCore, TheCommandLinesBufferIsNeverShownOrClosed) {
+  auto p = start({.source = std::string(kRanCommands) + R"(
+private probe()
+  var editor
+  window_id_to_var $editor
+  delete_buffer
+  push_const "first"
+  push_var $rc
+  call_link 2, note
+  push_const "editor-alive"
+  push_var $editor
+  is_window_id
+  call_link 2, note
+  delete_buffer
+  push_const "cmdline-buffer"
+  property_get_current "buffer-name"
+  call_link 2, note
+)" + typed("after", "probe-anywhere") +
+                            R"(
+  push_const "waiting"
+  push_const "1"
+  call_link 2, note
+  push_const "300"
+  push_const "K"
+  delay 2
+  exit 0
+  return
+end
+)",
+                  .files = {{"only.txt", "the only file\n"}},
+                  .args = {"only.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("waiting")) << p->notes();
+  const std::vector<std::string> titles = p->shown_titles();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Right"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("first"), "0") << r.describe();
+  // The file's window goes with its only buffer rather than show ".command".
+  EXPECT_EQ(r.note("editor-alive"), "0") << r.describe();
+  // The second deletion, on the command line's own buffer, leaves it.
+  EXPECT_EQ(r.note("cmdline-buffer"), ".command") << r.describe();
+  EXPECT_EQ(r.note("after-rc"), "0") << r.describe();
+  EXPECT_EQ(r.note("after-ran"), "yes") << r.describe();
+  for (const std::string& t : titles) EXPECT_EQ(t.find(".command"), std::string::npos) << t;
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "Zorvex - " + p->path("only.txt")), titles.end())
+      << testing::PrintToString(titles);
+}
+
+// A new procedure's locals start with what the stack position held: a
+// value an earlier procedure left there, or nothing where a reference was.
+TEST(ProbeCore, ANewProceduresLocalsStartWithWhatTheStackHeld) {
+  auto p = start({.source = R"(
+global target = "target text"
+
+private leave()
+  var a
+  var b
+  push_const "left in a"
+  assign $a
+  push_const "left in b"
+  assign $b
+  return
+end
+
+private after_values()
+  var x
+  var y
+  push_const "values-x"
+  push_var $x
+  call_link 2, note
+  push_const "values-y"
+  push_var $y
+  call_link 2, note
+  return
+end
+
+private after_reference()
+  var x
+  push_const "reference-x"
+  push_var $x
+  call_link 2, note
+  return
+end
+
+private probe()
+  call_link 0, leave
+  call_link 0, after_values
+  push_ref $target
+  pop
+  call_link 0, after_reference
+  push_const "target"
+  push_var $target
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("values-x"), "left in a") << r.describe();
+  EXPECT_EQ(r.note("values-y"), "left in b") << r.describe();
+  EXPECT_EQ(r.note("reference-x"), "") << r.describe();
+  EXPECT_EQ(r.note("target"), "target text") << "the reference's variable keeps its text\n" << r.describe();
+}
+
+// The screen's size: 'D' in pixels; without an option the far corner in
+// the current object's client coordinates (what mapping it from the screen
+// gives); with 'M' that in the object's scale mode, twips on a form that
+// measures in twips.
+TEST(ProbeCore, TheScreensSizeInTheCurrentObjectsUnits) {
+  auto p = start({.source = R"(
+form "probe-twips"
+  prop caption "Twips form"
+  prop scale-mode 1
+  prop left 1500
+  prop top 1500
+  prop width 6000
+  prop height 3000
+end
+
+private measure(prefix, id)
+  var x
+  var y
+  push_const "1024"
+  assign $x
+  push_const "768"
+  assign $y
+  push_const "0"
+  push_var $id
+  map_window_points 2, [ $x $y ]
+  push_var $prefix
+  push_const "-mapped-x"
+  concat
+  push_var $x
+  call_link 2, note
+  push_var $prefix
+  push_const "-mapped-y"
+  concat
+  push_var $y
+  call_link 2, note
+  push_var $prefix
+  push_const "-w"
+  concat
+  screen_width 0
+  call_link 2, note
+  push_var $prefix
+  push_const "-h"
+  concat
+  screen_height 0
+  call_link 2, note
+  push_var $prefix
+  push_const "-wd"
+  concat
+  push_const "D"
+  screen_width 1
+  call_link 2, note
+  push_var $prefix
+  push_const "-wm"
+  concat
+  push_const "M"
+  screen_width 1
+  call_link 2, note
+  push_var $prefix
+  push_const "-hm"
+  concat
+  push_const "M"
+  screen_height 1
+  call_link 2, note
+  return
+end
+
+private probe()
+  var form
+  push_const "editor"
+  current_window_id
+  call_link 2, measure
+  push_object form2:"probe-twips"
+  show_form 1
+  assign $form
+  push_var $form
+  activate_window
+  push_const "form"
+  push_var $form
+  call_link 2, measure
+  push_const "twips-x"
+  twips_per_pixel_x
+  call_link 2, note
+  push_const "twips-y"
+  twips_per_pixel_y
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  for (const std::string prefix : {"editor", "form"}) {
+    SCOPED_TRACE(prefix);
+    EXPECT_EQ(r.note(prefix + "-wd"), "1024") << r.describe();
+    const std::optional<std::string> x = r.note(prefix + "-mapped-x"), y = r.note(prefix + "-mapped-y");
+    ASSERT_TRUE(x && y) << r.describe();
+    EXPECT_EQ(r.note(prefix + "-w"), x) << r.describe();
+    EXPECT_EQ(r.note(prefix + "-h"), y) << r.describe();
+    EXPECT_LT(std::stoi(*y), 768) << "the client area lies below the screen's top: " << r.describe();
+  }
+  // An editor window measures in pixels: M is the mapped size.
+  EXPECT_EQ(r.note("editor-wm"), r.note("editor-mapped-x")) << r.describe();
+  EXPECT_EQ(r.note("editor-hm"), r.note("editor-mapped-y")) << r.describe();
+  // The form measures in twips.
+  const std::optional<std::string> tx = r.note("twips-x"), ty = r.note("twips-y");
+  ASSERT_TRUE(tx && ty) << r.describe();
+  EXPECT_EQ(r.note("form-wm"), std::to_string(std::stoi(*r.note("form-mapped-x")) * std::stoi(*tx))) << r.describe();
+  EXPECT_EQ(r.note("form-hm"), std::to_string(std::stoi(*r.note("form-mapped-y")) * std::stoi(*ty))) << r.describe();
+  EXPECT_NE(r.note("form-mapped-x"), r.note("editor-mapped-x")) << "the form's client area is not the editor's";
+}
+
+// Reading the pointer gives where it is on the server; a macro asking to
+// move it leaves it there.
+TEST(ProbeCore, ThePointerStaysWhereTheUserPutIt) {
+  auto p = start({.source = R"(
+private probe()
+  var x
+  var y
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  push_const "300"
+  push_const "K"
+  delay 2
+  get_pointer_pos $x, $y
+  push_const "before"
+  push_var $x
+  push_const ","
+  concat
+  push_var $y
+  concat
+  call_link 2, note
+  push_const "10"
+  push_const "20"
+  set_pointer_pos
+  get_pointer_pos $x, $y
+  push_const "after"
+  push_var $x
+  push_const ","
+  concat
+  push_var $y
+  concat
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 300, 200);
+  XSync(d, False);
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Right"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("before"), "300,200") << r.describe();
+  EXPECT_EQ(r.note("after"), "300,200") << r.describe();
+}
+
+// "+I:x y w h S" opens the file in a new window at that place and in that
+// state; a placement that misses a number is refused before any file.
+TEST(ProbeCore, AnEditCommandPlacesTheNewWindow) {
+  auto p = start({.source = R"(
+private probe()
+  var first
+  window_id_to_var $first
+  push_const "+I:10 20 400 300 N b.txt"
+  edit
+  push_const "opened"
+  push_var $rc
+  call_link 2, note
+  push_const "new-window"
+  current_window_id
+  push_var $first
+  str_eq
+  call_link 2, note
+  push_const "state"
+  property_get_current "window-state"
+  call_link 2, note
+  push_const "left"
+  property_get_current "left"
+  call_link 2, note
+  push_const "top"
+  property_get_current "top"
+  call_link 2, note
+  push_const "width"
+  property_get_current "width"
+  call_link 2, note
+  push_const "height"
+  property_get_current "height"
+  call_link 2, note
+  push_const "+I:10 20 400 N c.txt"
+  edit
+  push_const "short"
+  push_var $rc
+  call_link 2, note
+  push_const "+I:5 6 300 200 I d.txt"
+  edit
+  push_const "icon"
+  property_get_current "window-state"
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}, {"d.txt", "d\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("opened"), "0") << r.describe();
+  EXPECT_EQ(r.note("new-window"), "0") << r.describe();
+  EXPECT_EQ(r.note("state"), "N") << r.describe();
+  EXPECT_EQ(r.note("left"), "10") << r.describe();
+  EXPECT_EQ(r.note("top"), "20") << r.describe();
+  EXPECT_EQ(r.note("width"), "400") << r.describe();
+  EXPECT_EQ(r.note("height"), "300") << r.describe();
+  EXPECT_EQ(r.note("short"), "-3030") << r.describe();
+  EXPECT_EQ(r.note("icon"), "I") << r.describe();
+}
+
+// +sb saves a file in place (it keeps its inode, so links to it see the
+// new text); -sb writes a new file over it.
+TEST(ProbeCore, SaveInPlaceKeepsTheFile) {
+  for (const bool in_place : {true, false}) {
+    SCOPED_TRACE(in_place ? "+sb" : "-sb");
+    auto p = start({.source = R"(
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  push_const "300"
+  push_const "K"
+  delay 2
+  push_const "added"
+  insert_line
+  save 0
+  push_const "save"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "first\n"}},
+                    .args = {in_place ? "+sb" : "-sb", "a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+    struct stat before {};
+    ASSERT_EQ(stat(p->path("a.txt").c_str(), &before), 0);
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(p->keys(frame, {"Right"}));
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("save"), "0") << r.describe();
+    EXPECT_EQ(slurp(p->path("a.txt")), "first\nadded\n");
+    struct stat after {};
+    ASSERT_EQ(stat(p->path("a.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, in_place);
+  }
+}
+
+// zorvex.ini's font translations reach the fonts the editor makes: a face
+// translated to helvetica measures text as helvetica does; without the
+// section it does not.
+TEST(ProbeCore, ZorvexIniTranslatesAFontFace) {
+  for (const bool translated : {true, false}) {
+    SCOPED_TRACE(translated ? "translated" : "not translated");
+    std::vector<std::pair<std::string, std::string>> files;
+    if (translated) files.push_back({"zorvex.ini", "[font translations]\nProbe Face,0=helvetica,0\n"});
+    auto p = start({.source = R"(
+form "probe-fonts"
+  prop caption "Fonts"
+  prop scale-mode 3
+  prop left 100
+  prop top 100
+  prop width 400
+  prop height 200
+  prop font-size 12
+end
+
+private probe()
+  var form
+  push_object form2:"probe-fonts"
+  show_form 1
+  assign $form
+  push_var $form
+  activate_window
+  push_const "Probe Face"
+  property_set_current "font-name"
+  push_const "probe"
+  push_const "iiiiiiiiiiWWWWWWWWWW"
+  text_width
+  call_link 2, note
+  push_const "helvetica"
+  property_set_current "font-name"
+  push_const "helvetica"
+  push_const "iiiiiiiiiiWWWWWWWWWW"
+  text_width
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .files = files});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    ASSERT_TRUE(r.note("probe") && r.note("helvetica")) << r.describe();
+    EXPECT_EQ(r.note("probe") == r.note("helvetica"), translated) << r.describe();
+  }
+}
+
+}  // namespace
