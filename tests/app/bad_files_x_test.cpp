@@ -178,6 +178,26 @@ TEST_F(BadFilesX, TheRestoreFilesGeometryLeavesTheFrameOnTheScreen) {
   }
 }
 
+// Whatever else stands under the restore file's name is not waited on or
+// read without end: the frame comes up at its default place and size.
+TEST_F(BadFilesX, ARestoreFileThatIsNoFileLeavesTheFrameAtItsDefaultPlace) {
+  const std::string cfg = dir_ / ".zorvex";
+  ASSERT_EQ(0, ::mkdir(cfg.c_str(), 0700));
+  for (const zvxtest::SpecialCase& c : zvxtest::kSpecialFiles) {
+    SCOPED_TRACE(c.name);
+    zvxtest::make_special(cfg + "/zrestore.zvx", c.kind);
+    start({});
+    if (HasFatalFailure()) return;
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(d_, frame_, &a));
+    EXPECT_GT(a.width, 64);
+    EXPECT_GT(a.height, 64);
+    ASSERT_TRUE(keys({"F3"}));
+    EXPECT_EQ(exit_status(), 0);
+    editor_.reset();
+  }
+}
+
 // A client that owns both selections and never answers: the paste is given
 // up after about a second with "Unable to get clipboard data" on the
 // message line (it used to freeze the editor for about five seconds per
