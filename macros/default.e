@@ -632,7 +632,9 @@ sn_no:
 end
 
 ; Every buffer of a program source loses the word wrap (bit 2 of its wrap
-; options); the current window stays current.
+; options); the current window stays current. Without a source among the
+; buffers no window property is touched (a program without the forms has
+; none). rc stays what the edit before it left.
 private unwrap_sources()
   var here
   var info
@@ -640,7 +642,10 @@ private unwrap_sources()
   var i1
   var i2
   var i3
-  property_get_current "buffer"
+  var kept
+  push_var $rc
+  assign $kept
+  push_const ""
   assign $here
   push_const "1"
   assign $restart
@@ -682,6 +687,13 @@ us_next:
   substr 2
   call_link 1, source_name
   jump_if_false @us_next
+  push_var $here
+  push_const ""
+  str_eq
+  jump_if_false @us_switch
+  property_get_current "buffer"
+  assign $here
+us_switch:
   push_const "+w +bi "
   push_var $info
   push_const "1"
@@ -697,11 +709,17 @@ us_next:
   property_set_current "wrap-options"
   jump @us_next
 us_done:
+  push_var $here
+  push_const ""
+  str_eq
+  jump_if_true @us_none
   push_const "+w +bi "
   push_var $here
   concat
   edit
-  return
+us_none:
+  push_var $kept
+  return_rc
 end
 
 command next-window-cmd "Next window,18" ()
