@@ -100,11 +100,14 @@ int app_main(StartupConfig* cfg) {
   app_install_signal_recovery();
   app_install_glue();
   // The lexers beside the program colour the files by their names; a file
-  // there that cannot be used is said on standard error, and the editor
-  // goes on without colours.
+  // there that cannot be used is said on standard error and, once the
+  // macros are there, to their lexer-error procedure; the editor goes on
+  // without colours.
   const std::string lexers = cfg->install_dir + "zorvex.zlx";
-  if (const int32_t e = lex_load_file(lexers.c_str()); e != 0 && e != ERR_FILE_NOT_FOUND) {
-    const std::string_view why = msg_text(e);
+  int32_t lexer_error = lex_load_file(lexers.c_str());
+  if (lexer_error == ERR_FILE_NOT_FOUND) lexer_error = 0;
+  if (lexer_error) {
+    const std::string_view why = msg_text(lexer_error);
     std::fprintf(stderr, "zorvex: %s: %.*s\n", lexers.c_str(), static_cast<int>(why.size()), why.data());
   }
 
@@ -144,6 +147,7 @@ int app_main(StartupConfig* cfg) {
   WinSendMsg(client, ZWM_SIZE, 0, 0);
   xfShowFrameAndWait(frame);
   app_frame_start();  // when the first paint has not come yet
+  if (lexer_error) lex_report_file_error(lexers, lexer_error);
 
   XfMessage m{};
   for (;;) {

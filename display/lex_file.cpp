@@ -519,6 +519,8 @@ void lex_report_error(std::string_view file, int32_t code, std::string_view lexe
   if (index) lex_error_post(index, lex_error_text(file, code, lexer, key, value));
 }
 
+void lex_report_file_error(std::string_view file, int32_t code) { lex_report_error(file, code, {}, {}, {}); }
+
 int32_t lex_add_keyword(LexerDef& lx, std::string_view word, int32_t kind, int32_t comment, int32_t start_col,
                         int32_t end_col, bool as_given) {
   if (word.empty()) return 0;

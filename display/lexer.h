@@ -179,6 +179,9 @@ void lex_default_class_attrs();
 // value, cut at 1024 bytes.
 std::string lex_error_text(std::string_view file, int32_t code, std::string_view lexer, std::string_view key,
                            std::string_view value);
+// A lexer file that could not be used at all (lex_load_file's error, code):
+// reported the same way, with no lexer, key or value.
+void lex_report_file_error(std::string_view file, int32_t code);
 
 // ---- the line lexer ----
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -56,6 +57,8 @@ constexpr int32_t kMaxHeapKb = 16384;
 constexpr int64_t kIniFileMax = 4 << 20;
 // What of the restore file counts: its "SCREEN:" line.
 constexpr size_t kRestoreBytes = 1024;
+// How much of a restored frame stays on the screen at least, each way.
+constexpr int32_t kRestoreShownPixels = 64;
 
 void box(std::string_view text) { startup_message_box(text); }
 
@@ -309,7 +312,22 @@ RestoreScreen startup_parse_restore(std::string_view text, int32_t screen_width,
   for (int k = 0; k < 8; ++k) v[k] = number(words[static_cast<size_t>(k) + 1]);
   r.x = v[2], r.y = v[3], r.width = v[4], r.height = v[5], r.icon_x = v[6], r.icon_y = v[7];
   r.state = words[9].empty() ? 0 : words[9][0];
-  if (v[0] != screen_width || v[1] != screen_height) r.state = 0;  // written for another screen
+  if (v[0] != screen_width || v[1] != screen_height) {
+    r.state = 0;  // written for another screen
+    return r;
+  }
+  // The file may say anything: the frame is made no larger than the screen
+  // and keeps a corner of itself on it (with its top edge, where the title
+  // is), or the user would be left with a program that shows nothing.
+  auto clamp_span = [](int32_t* at, int32_t* size, int32_t screen, bool top_on_screen) {
+    if (*size <= 0) return;  // the default size: the place goes with it
+    *size = std::min(*size, screen);
+    const int32_t shown = std::min(*size, kRestoreShownPixels);
+    const int32_t low = top_on_screen ? 0 : shown - *size;
+    *at = std::clamp(*at, low, std::max(low, screen - shown));
+  };
+  clamp_span(&r.x, &r.width, screen_width, false);
+  clamp_span(&r.y, &r.height, screen_height, true);
   return r;
 }
 

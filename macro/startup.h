@@ -119,7 +119,9 @@ struct RestoreScreen {
 // The restore file's text as read (only its first 1024 bytes count), for a
 // screen of the given size: the geometry and the state letter, or state 0
 // when the first word is not exactly "SCREEN:" or the screen size differs.
-// A word that is not a number gives 0.
+// A word that is not a number gives 0. For this screen the size is cut to
+// the screen's and the place moved so that at least 64 pixels of the frame
+// (or all of a smaller one), its top edge among them, are on the screen.
 RestoreScreen startup_parse_restore(std::string_view text, int32_t screen_width, int32_t screen_height);
 // "face[,size[,style[,n]]]": false when a number does not parse.
 bool startup_parse_dialog_font(std::string_view text, RestoreScreen* out);

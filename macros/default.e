@@ -31,6 +31,7 @@ proc start(args)
   push_var $args
   concat
   edit
+  call_link 0, unwrap_sources
   return
 start_empty:
   push_const "+i +U +t"
@@ -77,6 +78,7 @@ private open_start_files(args)
   push_var $args
   concat
   edit
+  call_link 0, unwrap_sources
   return
 empty:
   push_const "+i +U +t"
@@ -583,7 +585,141 @@ command open-file "File names,19" (names)
   push_var $names
   concat
   edit
+  call_link 0, unwrap_sources
   return
+end
+
+; Program sources, known by their extension, are edited without word wrap:
+; a line typed past the right margin stays one line, as a compiler wants
+; it. Files of other names keep the wrap.
+static source_extensions = " c h cc cpp cxx c++ hh hpp hxx inl ipp e py sh pl pm rb java js ts cs go rs lua sql s asm mk cmake "
+
+; 1 when the file name's extension is a program source's, else 0.
+private source_name(name)
+  var dot
+  push_const "."
+  push_var $name
+  lastpos 2
+  assign $dot
+  push_var $dot
+  push_const "0"
+  num_eq
+  jump_if_true @sn_no
+  push_const "/"
+  push_var $name
+  lastpos 2
+  push_var $dot
+  num_gt
+  jump_if_true @sn_no
+  push_const " "
+  push_var $name
+  push_var $dot
+  push_const "1"
+  add
+  substr 2
+  lowcase
+  concat
+  push_const " "
+  concat
+  push_var $source_extensions
+  pos 2
+  push_const "0"
+  num_ne
+  return_value
+sn_no:
+  push_const "0"
+  return_value
+end
+
+; Every buffer of a program source loses the word wrap (bit 2 of its wrap
+; options); the current window stays current. Without a source among the
+; buffers no window property is touched (a program without the forms has
+; none). rc stays what the edit before it left.
+private unwrap_sources()
+  var here
+  var info
+  var restart
+  var i1
+  var i2
+  var i3
+  var kept
+  push_var $rc
+  assign $kept
+  push_const ""
+  assign $here
+  push_const "1"
+  assign $restart
+us_next:
+  push_const ""
+  push_var $restart
+  push_const "V"
+  buf_match 3
+  assign $info
+  push_const "0"
+  assign $restart
+  push_var $info
+  push_const ""
+  str_eq
+  jump_if_true @us_done
+  ; "handle modified flags name"
+  push_const " "
+  push_var $info
+  pos 2
+  assign $i1
+  push_const " "
+  push_var $info
+  push_var $i1
+  push_const "1"
+  add
+  pos 3
+  assign $i2
+  push_const " "
+  push_var $info
+  push_var $i2
+  push_const "1"
+  add
+  pos 3
+  assign $i3
+  push_var $info
+  push_var $i3
+  push_const "1"
+  add
+  substr 2
+  call_link 1, source_name
+  jump_if_false @us_next
+  push_var $here
+  push_const ""
+  str_eq
+  jump_if_false @us_switch
+  property_get_current "buffer"
+  assign $here
+us_switch:
+  push_const "+w +bi "
+  push_var $info
+  push_const "1"
+  push_var $i1
+  push_const "1"
+  sub
+  substr 3
+  concat
+  edit
+  property_get_current "wrap-options"
+  push_const "253"
+  bit_and
+  property_set_current "wrap-options"
+  jump @us_next
+us_done:
+  push_var $here
+  push_const ""
+  str_eq
+  jump_if_true @us_none
+  push_const "+w +bi "
+  push_var $here
+  concat
+  edit
+us_none:
+  push_var $kept
+  return_rc
 end
 
 command next-window-cmd "Next window,18" ()

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -141,6 +142,59 @@ TEST_F(BadFilesX, F1WithAHelpFileThatCannotBeUsedSaysWhatIsWrong) {
     EXPECT_TRUE(editor_->running());
     ASSERT_TRUE(keys({"Right"}));
     ASSERT_TRUE(eventually([&] { return message_ink() == 0; })) << "the next key clears it";
+  }
+}
+
+// A restore file for this screen whose geometry would put the frame off
+// the screen (or past the 16 bits of X's coordinates, where 70000 wrapped
+// to 4464) leaves a part of the frame, its top edge among it, on the
+// screen; the frame is no larger than the screen.
+TEST_F(BadFilesX, TheRestoreFilesGeometryLeavesTheFrameOnTheScreen) {
+  const std::string cfg = dir_ / ".zorvex";
+  ASSERT_EQ(0, ::mkdir(cfg.c_str(), 0700));
+  const std::string screen =
+      std::to_string(DisplayWidth(d_, DefaultScreen(d_))) + " " + std::to_string(DisplayHeight(d_, DefaultScreen(d_)));
+  const int sw = DisplayWidth(d_, DefaultScreen(d_)), sh = DisplayHeight(d_, DefaultScreen(d_));
+  for (const char* geometry : {"5000 5000 500 400", "70000 70000 500 400", "-5000 -5000 500 400",
+                               "-2000000000 300 300 200", "0 0 20000 20000"}) {
+    SCOPED_TRACE(geometry);
+    std::ofstream(cfg + "/zrestore.zvx") << "SCREEN: " << screen << " " << geometry << " 0 0 N\n";
+    start({});
+    if (HasFatalFailure()) return;
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(d_, frame_, &a));
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d_, frame_, DefaultRootWindow(d_), 0, 0, &x, &y, &child);
+    EXPECT_LE(a.width, sw);
+    EXPECT_LE(a.height, sh);
+    EXPECT_GE(y, 0) << "the top edge on the screen";
+    EXPECT_LE(y, sh - std::min(a.height, 64));
+    EXPECT_GE(x + a.width, std::min(a.width, 64)) << "a part on the left";
+    EXPECT_LE(x, sw - std::min(a.width, 64)) << "a part on the right";
+    ASSERT_TRUE(keys({"F3"}));
+    EXPECT_EQ(exit_status(), 0);
+    editor_.reset();
+  }
+}
+
+// Whatever else stands under the restore file's name is not waited on or
+// read without end: the frame comes up at its default place and size.
+TEST_F(BadFilesX, ARestoreFileThatIsNoFileLeavesTheFrameAtItsDefaultPlace) {
+  const std::string cfg = dir_ / ".zorvex";
+  ASSERT_EQ(0, ::mkdir(cfg.c_str(), 0700));
+  for (const zvxtest::SpecialCase& c : zvxtest::kSpecialFiles) {
+    SCOPED_TRACE(c.name);
+    zvxtest::make_special(cfg + "/zrestore.zvx", c.kind);
+    start({});
+    if (HasFatalFailure()) return;
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(d_, frame_, &a));
+    EXPECT_GT(a.width, 64);
+    EXPECT_GT(a.height, 64);
+    ASSERT_TRUE(keys({"F3"}));
+    EXPECT_EQ(exit_status(), 0);
+    editor_.reset();
   }
 }
 

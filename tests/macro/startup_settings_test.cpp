@@ -226,6 +226,16 @@ TEST(RestoreFile, TheScreenLineGivesTheFramesPlace) {
       {"iconic, the state word's first letter", "SCREEN: 1024 768 1 2 3 4 5 6 Iconic", 'I', 1, 2, 3, 4, 5, 6},
       {"blanks and lines between the words", "  SCREEN:\t1024\n768 7 8 300 200 0 0 N", 'N', 7, 8, 300, 200, 0, 0},
       {"a word that is no number gives 0", "SCREEN: 1024 768 x 8 300 200 0 0 N", 'N', 0, 8, 300, 200, 0, 0},
+      // Geometry that would leave nothing of the frame on the screen is
+      // brought back: no larger than the screen, 64 pixels (with the top
+      // edge) on it at least.
+      {"far right and below", "SCREEN: 1024 768 5000 5000 500 400 0 0 N", 'N', 960, 704, 500, 400, 0, 0},
+      {"past 16 bits", "SCREEN: 1024 768 70000 70000 500 400 0 0 N", 'N', 960, 704, 500, 400, 0, 0},
+      {"far left and above", "SCREEN: 1024 768 -5000 -5000 500 400 0 0 N", 'N', -436, 0, 500, 400, 0, 0},
+      {"partly off the screen stays", "SCREEN: 1024 768 -200 300 500 400 0 0 N", 'N', -200, 300, 500, 400, 0, 0},
+      {"larger than the screen", "SCREEN: 1024 768 0 0 20000 20000 0 0 N", 'N', 0, 0, 1024, 768, 0, 0},
+      {"a small frame shows whole", "SCREEN: 1024 768 2000 -30 20 10 0 0 N", 'N', 1004, 0, 20, 10, 0, 0},
+      {"no size keeps its place", "SCREEN: 1024 768 5000 5000 0 0 0 0 N", 'N', 5000, 5000, 0, 0, 0, 0},
       {"another screen size", "SCREEN: 800 600 10 20 640 480 5 6 M", 0, 10, 20, 640, 480, 5, 6},
       {"SCREEN: in lower case", "screen: 1024 768 10 20 640 480 5 6 M", 0, 0, 0, 0, 0, 0, 0},
       {"no state word", "SCREEN: 1024 768 10 20 640 480 5 6", 0, 10, 20, 640, 480, 5, 6},

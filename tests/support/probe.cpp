@@ -183,7 +183,16 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
   o.env.insert(o.env.end(), spec.env.begin(), spec.env.end());
   o.dir = p->work_;
   o.write_files = {{2, p->err_path_}, {3, p->notes_path_}};
-  std::vector<std::string> argv = {ZVX_PROBE_ZORVEX, "-x", state};
+  std::string program = ZVX_PROBE_ZORVEX;
+  if (spec.beside_program) {
+    const std::string bin = own + "/bin";
+    std::error_code ec;
+    if (mkdir(bin.c_str(), 0700) != 0 || !std::filesystem::copy_file(program, bin + "/zorvex", ec))
+      return fail("cannot copy the program");
+    spec.beside_program(bin);
+    program = bin + "/zorvex";
+  }
+  std::vector<std::string> argv = {program, "-x", state};
   argv.insert(argv.end(), spec.args.begin(), spec.args.end());
   p->editor_ = p->server_->spawn_with(argv, o);
   if (!p->editor_) return fail("cannot start zorvex");

@@ -28,6 +28,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,10 @@ struct ProbeSpec {
   std::vector<std::string> args = {};
   // More environment: "NAME=value" sets, a bare "NAME" removes.
   std::vector<std::string> env = {};
+  // When given, a copy of zorvex runs from a directory of its own, which
+  // this fills first with what the editor is to find beside itself (the
+  // lexers, help files).
+  std::function<void(const std::string& dir)> beside_program = {};
 };
 
 struct ProbeResult {

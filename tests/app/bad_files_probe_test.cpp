@@ -1,0 +1,71 @@
+// The editor's own files as bad input, seen by the macros of the shipped
+// program: a lexer file beside the program that cannot be used at all is
+// reported to the lexer-error procedure once the macros are there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "tests/special_files.h"
+#include "tests/support/probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::ProbeResult;
+using probe::ProbeSpec;
+using zvxtest::Special;
+
+// _clex_error notes its report and ends the editor; without a report the
+// editor keeps running and the probe's bound ends it.
+constexpr const char* kReportAndLeave = R"(
+proc _clex_error(text)
+  push_const "report"
+  push_var $text
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_const "started"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)";
+
+TEST(ProbeBadFiles, ALexerFileThatCannotBeUsedAtStartUpIsReported) {
+  struct Case {
+    const char* name;
+    Special kind;
+    const char* code;  // in the report
+  };
+  const Case cases[] = {
+      {"a directory", Special::Directory, "-5"},
+      {"a FIFO", Special::Fifo, "-5"},
+      {"a link to /dev/zero", Special::DevZero, "-5"},
+      {"64 MiB of garbage", Special::Garbage, "-3547"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const std::unique_ptr<Probe> p = Probe::start(
+        {.source = kReportAndLeave,
+         .beside_program = [&](const std::string& dir) { zvxtest::make_special(dir + "/zorvex.zlx", c.kind); }},
+        &why);
+    ASSERT_TRUE(p) << why;
+    const ProbeResult r = p->finish(20s);
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("started"), "1") << r.describe();
+    const std::string tail = std::string("/bin/zorvex.zlx\0", 16) + c.code + " ]=";
+    const std::string report = r.note("report").value_or("");
+    ASSERT_GE(report.size(), tail.size()) << r.describe();
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << r.describe();
+    EXPECT_NE(r.err.find("zorvex.zlx: "), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
