@@ -41,7 +41,7 @@ inline constexpr int32_t kMaxWrapColumn = 1022;  // typed text past this column 
 // ---- settings read here ------------------------------------------------------------
 
 struct EditSettings {
-  int16_t scroll_margin = 0;       // rows kept between the cursor and the window edge
+  int16_t scroll_margin = 2;       // rows kept between the cursor and the window edge
   char scroll_style = 'S';         // 'C' centres the cursor, 'S' scrolls to the margin
   uint8_t insert_mode = 1;         // 1 insert, 0 overwrite
   bool show_top_line = false;      // editor option "T": the top-of-file line is row 0

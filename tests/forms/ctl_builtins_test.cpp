@@ -96,7 +96,7 @@ TEST_F(CtlBuiltins, CursorShape) {
 
 TEST_F(CtlBuiltins, ScrollStyle) {
   rows({
-      {"start-up", "scroll_style", {}, 0, "S 0"},
+      {"start-up", "scroll_style", {}, 0, "S 2"},
       {"C alone sets the margin to 0", "scroll_style", {"C"}, 0, "C 0"},
       {"style and margin", "scroll_style", {"s 5"}, 0, "S 5"},
       {"negative margin", "scroll_style", {"C -3"}, 0, "C 0"},

@@ -299,11 +299,12 @@ TEST_F(CurlineTest, LineMovesAndRows) {
   EXPECT_EQ(4, v->line);
   EXPECT_EQ(3, v->row);
   EXPECT_NE(0u, redraw_bits & 0x2008);
-  // Down past the bottom row: the window scrolls, the row stays at the limit.
+  // Down past the limit: the window scrolls, the row stays two rows (the
+  // scroll margin) above the bottom.
   redraw_bits = 0;
   EXPECT_EQ(0, view_cursor_lines(pos_next_line, 10));
   EXPECT_EQ(14, v->line);
-  EXPECT_EQ(9, v->row);
+  EXPECT_EQ(7, v->row);
   EXPECT_NE(0u, redraw_bits & kRedrawWindow);
   EXPECT_EQ(0, view_cursor_lines(pos_next_line, 1));
   EXPECT_EQ(1, w_->scroll_count);  // the row did not change
@@ -341,7 +342,7 @@ TEST_F(CurlineTest, PagesAndTheEndsOfTheBuffer) {
   EXPECT_EQ(0, v->row);
   EXPECT_EQ(0, view_bottom_of_buffer());
   EXPECT_EQ(25, v->line);
-  EXPECT_EQ(9, v->row);
+  EXPECT_EQ(7, v->row);  // the scroll margin
   EXPECT_EQ(6, v->column);
   EXPECT_EQ(0, view_page(pos_prev_line));
   EXPECT_EQ(16, v->line);
