@@ -133,10 +133,11 @@ void tag_emit(Parser& P, int32_t line, const std::string& name, int type, const 
   if (P.found) return;
   if (!P.wanted_name.empty() && P.wanted_name != name) return;
   if (!P.wanted_ct.empty() && P.wanted_ct != ct) return;
-  if (type == kTagProc && offset >= 0) {
+  if (type == kTagProc && offset >= 0 && P.api.prompt) {
     const std::string cmd = "seek " + std::to_string(offset);
-    if (P.api.prompt) P.api.prompt(0, cmd.c_str(), "");
+    P.api.prompt(0, cmd.c_str(), "");
   } else if (P.api.set_property_int) {
+    // Without a command line that seeks, a body goes to its line as any tag.
     P.api.set_property_int(0, 107, line);
     P.api.set_property_int(0, 109, 1);
   }

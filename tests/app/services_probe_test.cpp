@@ -256,4 +256,104 @@ end
       << "nothing written beside the program";
 }
 
+// ---- tag search through the built-in library "cparse.dll" ----------------
+
+// A tag found moves the cursor of the editor window to the definition's
+// line: a struct to its line and column 1, a function with a body to its
+// line through the command line's "seek".
+TEST(ProbeServices, ATagSearchMovesTheCursor) {
+  auto p = start_probe(
+      {.source = R"(
+proc find(key, name)
+  var tag
+  var res
+  push_var $name
+  assign $tag
+  push_ref $tag
+  push_const "1"
+  push_const ""
+  call_link 3, c_proc_search
+  assign $res
+  push_var $key
+  push_var $res
+  push_const " "
+  concat
+  push_var $tag
+  concat
+  push_const " "
+  concat
+  push_const "L"
+  point 1
+  concat
+  call_link 2, note
+  return
+end
+
+; From the cursor's line on, with its offset as the fourth argument: the
+; lines counted are the buffer's.
+proc find-from-here(key, name)
+  var tag
+  var res
+  push_var $name
+  assign $tag
+  push_ref $tag
+  push_const "1"
+  push_const ""
+  point 0
+  call_link 4, c_proc_search
+  assign $res
+  push_var $key
+  push_var $res
+  push_const " "
+  concat
+  push_var $tag
+  concat
+  push_const " "
+  concat
+  push_const "L"
+  point 1
+  concat
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "cparse.dll"
+  dll_load 1
+  push_const "load"
+  push_var $rc
+  call_link 2, note
+  push_const "struct"
+  push_const "point"
+  call_link 2, find
+  push_const "proc"
+  push_const "area"
+  call_link 2, find
+  push_const "none"
+  push_const "nothing_here"
+  call_link 2, find
+  push_const "2"
+  cursor_up 1
+  push_const "later"
+  push_const "area"
+  call_link 2, find-from-here
+  push_const "earlier"
+  push_const "point"
+  call_link 2, find-from-here
+  exit 0
+  return
+end
+)",
+       .files = {{"t.c", "int count;\n\nstruct point { int x; };\n\n\nstatic int area(int w) {\n  return w;\n}\n"}},
+       .args = {"t.c"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("struct"), "0 point(struct) 3") << r.describe();
+  EXPECT_EQ(r.note("proc"), "0 area(proc) 6") << r.describe();
+  EXPECT_EQ(r.note("none"), "-3022 nothing_here 6") << r.describe();
+  EXPECT_EQ(r.note("later"), "0 area(proc) 6") << r.describe();
+  EXPECT_EQ(r.note("earlier"), "-3022 point 6") << "the search starts at the cursor: " << r.describe();
+}
+
 }  // namespace
