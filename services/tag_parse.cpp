@@ -214,6 +214,32 @@ bool is_base_type(const std::string& n) { return n == "char" || n == "long" || n
 
 // ------------------------------------------------------------------ rules
 
+// A word that names a macro rather than a type: reserved ("__THROW",
+// "_X_SENTINEL") or without lower-case letters ("WINAPI").
+bool macro_like(const std::string& w) {
+  if (w.empty()) return false;
+  if (w[0] == '_') return true;
+  return std::none_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// From the token after a prototype's parameters: macro-like words, each
+// with its own parenthesised arguments, up to what ends the declarator
+// (";", ",", "=", a body's "{"), which is returned current. When a word is
+// followed by anything else it was no attribute ("FILE *fp;" of old-style
+// parameters): the token after it is returned, and the caller skips to the
+// body as before.
+int32_t pass_attributes(Parser& P, int32_t t) {
+  while (t == kTokIdent && macro_like(text(P))) {
+    t = next(P);
+    if (t == kLParen) {
+      skip_parens(P);
+      if (tok(P) != kRParen) return tok(P);
+      t = next(P);
+    }
+  }
+  return t;
+}
+
 // One declaration of one or more declarators, from its first token.
 void declaration(Parser& P, int type, const std::string* cls_in) {
   const int64_t offset = tok(P) == kTokIdent ? P.scan.token_offset() : -1;
@@ -316,6 +342,10 @@ void declaration(Parser& P, int type, const std::string* cls_in) {
           continue;
         }
         if (t == kAssign || t == kComma || t == kSemi) break;
+        // Macro-like attributes between the parameters and the ";" or the
+        // body (__THROW, __nonnull ((1)), _X_SENTINEL(0)) are passed over.
+        t = pass_attributes(P, t);
+        if (t == kAssign || t == kComma || t == kSemi || t == kTokEnd) break;
         V.clear();  // old-style parameter declarations, or words after the list
         t = skip_to(P, kLBrace);
         if (t == kTokEnd) return;
