@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@
 
 #include "tests/app/editor_x_fixture.h"
 #include "tests/support/probe.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -354,6 +358,178 @@ end
   EXPECT_EQ(r.note("none"), "-3022 nothing_here 6") << r.describe();
   EXPECT_EQ(r.note("later"), "0 area(proc) 6") << r.describe();
   EXPECT_EQ(r.note("earlier"), "-3022 point 6") << "the search starts at the cursor: " << r.describe();
+}
+
+// ---- a help control on a form ---------------------------------------------
+
+// What the X clipboard holds, read by xclip on the probe's server.
+std::string clipboard_text(Probe& p) {
+  const std::string cmd =
+      "DISPLAY=" + p.server().display_name() + " timeout 5 xclip -o -selection clipboard 2>/dev/null";
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+// A help control on a macro-built form shows the contents of its file; a
+// click on a link there follows it, and the topic it shows copies to the X
+// clipboard. A macro timer watches the control's topic.
+TEST(ProbeServices, AHelpControlFollowsAClickedLinkAndCopiesToTheClipboard) {
+  const std::string help = std::string(ZVX_BINARY_DIR) + "/app/zorvex.hlp";
+  auto p = start_probe({.source = std::string(R"(
+global probe-help = "0"
+global probe-before = ""
+global probe-done = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+proc probe-watch()
+  push_var $probe-done
+  push_const "0"
+  str_eq
+  jump_if_false @out
+  push_var $probe-help
+  activate_window
+  push_const "topic"
+  helpview_property
+  push_var $probe-before
+  str_eq
+  jump_if_true @out
+  push_const "1"
+  assign $probe-done
+  push_const "after"
+  push_const "topic"
+  helpview_property
+  call_link 2, note
+  push_const "copyall"
+  helpview_command 1
+  push_const "copy"
+  push_var $rc
+  call_link 2, note
+out:
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe help form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "13"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "300"
+  push_const "200"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $probe-help
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $probe-help
+  activate_window
+  push_const "load"
+  push_const ")") + help + R"("
+  helpview_load
+  call_link 2, note
+  push_const "contents"
+  helpview_command 1
+  push_const "topic"
+  helpview_property
+  assign $probe-before
+  push_const "before"
+  push_var $probe-before
+  call_link 2, note
+  push_const "20"
+  push_const "probe-watch"
+  find_index 1
+  set_timer 2
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  EXPECT_EQ(p->note("load"), "0") << p->notes();
+  const Window form = p->wait_window("Probe help form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  // The control's window, and the first link-green pixel on it.
+  ASSERT_TRUE(eventually([&] {
+    for (Window w : p->shown_descendants(form)) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(p->display(), w, &a) || a.width < 250 || a.width > 300 || a.height < 150 ||
+          a.height > 200)
+        continue;
+      XImage* im = XGetImage(p->display(), w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                             AllPlanes, ZPixmap);
+      if (!im) continue;
+      int lx = -1, ly = -1;
+      for (int y = 0; y < a.height && lx < 0; ++y)
+        for (int x = 0; x < a.width; ++x)
+          if ((XGetPixel(im, x, y) & 0xFFFFFF) == 0x008000u) {
+            lx = x;
+            ly = y;
+            break;
+          }
+      XDestroyImage(im);
+      if (lx >= 0) {
+        return p->server().click(w, lx + 2, ly + 3);
+      }
+    }
+    return false;
+  })) << "no link shown on the help control";
+  ASSERT_TRUE(p->wait_note("copy")) << "the click followed no link: " << p->notes();
+  EXPECT_EQ(p->note("copy"), "0") << p->notes();
+  const std::string after = p->note("after").value_or("");
+  EXPECT_NE(after, p->note("before").value_or("")) << p->notes();
+  const std::string copied = clipboard_text(*p);
+  EXPECT_FALSE(copied.empty()) << "nothing on the clipboard";
+  // The followed topic's heading, as the help source writes it.
+  const std::string source = slurp(std::string(ZVX_TEST_DATA_DIR) + "/../macros/zorvex.hsrc");
+  const size_t topic = source.find("@topic " + after + "\n");
+  ASSERT_NE(topic, std::string::npos) << after;
+  const size_t open = source.find("{f 2}", topic), close = source.find("{f 0}", open);
+  ASSERT_NE(close, std::string::npos);
+  const std::string heading = source.substr(open + 5, close - open - 5);
+  EXPECT_EQ(copied.rfind(heading, 0), 0u) << "the followed topic is on the clipboard: " << p->notes() << copied;
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
 }
 
 }  // namespace
