@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -530,6 +532,135 @@ end
   EXPECT_EQ(copied.rfind(heading, 0), 0u) << "the followed topic is on the clipboard: " << p->notes() << copied;
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
+}
+
+// ---- printing to a file, read back through Ghostscript -------------------
+
+// What a command prints on its standard output.
+std::string output_of(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+// A page rendered at 72 dpi (a pixel a point): which rows hold ink.
+struct PageImage {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool ink(int x0, int y0, int x1, int y1) const {
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+        const unsigned char* p = &rgb[static_cast<size_t>(3 * (y * w + x))];
+        if (p[0] < 128 && p[1] < 128 && p[2] < 128) return true;
+      }
+    return false;
+  }
+};
+
+PageImage read_ppm(const std::string& path) {
+  PageImage im;
+  std::ifstream f(path, std::ios::binary);
+  // "P6", width, height and the largest value, with comment lines between.
+  std::vector<std::string> words;
+  for (std::string line; words.size() < 4 && std::getline(f, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  if (words.size() != 4) return {};
+  const std::string magic = words[0];
+  im.w = std::atoi(words[1].c_str());
+  im.h = std::atoi(words[2].c_str());
+  if (magic != "P6" || im.w <= 0 || im.h <= 0) return {};
+  im.rgb.resize(static_cast<size_t>(3 * im.w * im.h));
+  f.read(reinterpret_cast<char*>(im.rgb.data()), static_cast<std::streamsize>(im.rgb.size()));
+  return im;
+}
+
+// The shipped editor prints a buffer of 120 lines to a file the printer
+// setup names. Rendered by Ghostscript, each A4 page has the file's name as
+// its header at the top, "Page N" as its footer at the bottom, centred, and
+// 63 lines of 12 points between the half-inch margins: the first below the
+// top margin, the break after line 63.
+TEST(ProbeServices, PrintingToAFileGivesPagesLaidOut) {
+  if (output_of("command -v gs").empty()) GTEST_SKIP() << "Ghostscript is not installed";
+  std::string doc;
+  for (int i = 1; i <= 120; ++i) doc += "line " + std::to_string(i) + "\n";
+  auto p = start_probe({.source = R"(
+private probe()
+  var chosen
+  push_const "out.ps"
+  push_const "S"
+  printer_setup 2, [ $chosen ]
+  pop
+  push_const "chosen"
+  push_var $chosen
+  call_link 2, note
+  push_const ""
+  push_const ""
+  push_const ""
+  push_const "Courier,10"
+  push_const "%F"
+  push_const ""
+  push_const ""
+  push_const ""
+  push_const "Page %P"
+  print 9
+  push_const "print"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                        .files = {{"doc.txt", doc}},
+                        .args = {"doc.txt"},
+                        .env = {"PAPERSIZE=a4"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("print"), "0") << r.describe();
+  const std::string ps = p->path("out.ps");
+  EXPECT_EQ(r.note("chosen"), ps) << r.describe();
+  const std::string gs = "gs -q -dSAFER -dNOPAUSE -dBATCH ";
+  // The text of each page.
+  for (int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    const std::string n = std::to_string(page);
+    std::string text =
+        output_of(gs + "-sDEVICE=txtwrite -dFirstPage=" + n + " -dLastPage=" + n + " -sOutputFile=- '" + ps + "'");
+    std::erase(text, '\r');  // its lines end in CR LF
+    EXPECT_NE(text.find("doc.txt"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page " + n), std::string::npos) << text;
+    const int first = page == 1 ? 1 : 64, last = page == 1 ? 63 : 120;
+    for (int line : {first, last})
+      EXPECT_NE(text.find("line " + std::to_string(line) + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("line " + std::to_string(page == 1 ? 64 : 63) + "\n"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(
+      output_of(gs + "-sDEVICE=txtwrite -dFirstPage=3 -dLastPage=3 -sOutputFile=- '" + ps + "' 2>&1").find("line") ==
+      std::string::npos)
+      << "two pages only";
+  // Where the ink lies on the first page.
+  ASSERT_EQ(0, std::system((gs + "-r72 -sDEVICE=ppmraw -dFirstPage=1 -dLastPage=1 -sOutputFile='" +
+                            p->path("page1.ppm") + "' '" + ps + "'")
+                               .c_str()));
+  const PageImage im = read_ppm(p->path("page1.ppm"));
+  ASSERT_EQ(im.w, 595);
+  ASSERT_EQ(im.h, 842);
+  EXPECT_TRUE(im.ink(0, 0, 60, 12)) << "the header at the top left";
+  EXPECT_FALSE(im.ink(0, 13, im.w, 36)) << "nothing between the header and the top margin";
+  EXPECT_TRUE(im.ink(36, 36, 100, 48)) << "the first line below the top margin";
+  EXPECT_FALSE(im.ink(0, 36, 35, 794)) << "the body keeps the left margin";
+  EXPECT_TRUE(im.ink(36, 36 + 62 * 12, 100, 36 + 63 * 12)) << "line 63, the last of the page";
+  EXPECT_FALSE(im.ink(0, 36 + 63 * 12 + 1, im.w, 829)) << "the bottom margin is empty";
+  EXPECT_TRUE(im.ink(im.w / 2 - 30, 830, im.w / 2 + 30, 842)) << "the footer, centred at the bottom";
+  EXPECT_FALSE(im.ink(0, 830, im.w / 2 - 40, 842)) << "the footer is centred";
 }
 
 }  // namespace
