@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev llvm clang-format git
   libx11-dev libxpm-dev libxtst-dev zlib1g-dev
   xvfb xdotool xclip x11-utils x11-xserver-utils xfonts-base xfonts-75dpi xfonts-100dpi twm
+  ghostscript
   python3 util-linux lua5.4
   wamerican
 )

@@ -18,6 +18,7 @@
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "services/print_bi.h"
+#include "services/print_ps.h"
 #include "text/buffer.h"
 #include "text/buffer_rec.h"
 #include "text/curline.h"
@@ -44,7 +45,7 @@ struct PrintState {
 };
 
 PrintState& ps() {
-  static PrintState s;
+  static PrintState s{.device = &print_ps_device()};
   return s;
 }
 
@@ -52,7 +53,8 @@ constexpr int32_t kNumberIndentChars = 7;
 
 }  // namespace
 
-void print_set_device(PrintDevice* d) { ps().device = d; }
+// Without a device of a test's, the layer prints through its own.
+void print_set_device(PrintDevice* d) { ps().device = d ? d : &print_ps_device(); }
 
 // ------------------------------------------------------------------ the layer
 
@@ -360,9 +362,11 @@ void bi_printer_setup() {
   }
   char letter = 'S';
   if (n >= 2 && !bi_arg_letter(n, 1, "RIS", &letter)) return;
+  // The printer named: a file for the PostScript, or a spooler queue.
+  const std::string chosen = n >= 1 ? print_ps_choose(bi_strip_blanks(bi_arg(n, 0))) : std::string();
   core_drop(n);
   print_poll(false);
-  if (nv == 1) var_assign_bytes(vars[0], "", 0);
+  if (nv == 1) var_assign_bytes(vars[0], chosen.data(), static_cast<int32_t>(chosen.size()));
   vm_push_bytes("0", 1);
 }
 

@@ -3,9 +3,9 @@
 // footer lines from the formats shared with printing into a buffer.
 //
 // The drawing goes through the print layer (print_begin .. print_frame_line)
-// over a PrintDevice, the window system's print operations. This system has
-// no printer: the window system's query answers 0 and every job ends at
-// its start with -2092. Tests put a recording device in its place. While a
+// over a PrintDevice: the layer's own PostScript printer (print_ps.h), which
+// without a chosen file or a spooler answers 0, so that a job ends at its
+// start with -2092. Tests put a recording device in its place. While a
 // job runs the windows are disabled (the innermost modal form, else every
 // top-level window), and the window system's queue is served between
 // drawing calls.
@@ -35,8 +35,8 @@ class PrintDevice {
   virtual int32_t new_page() = 0;
 };
 
-// The device the layer uses in place of the window system's (which finds
-// none); null goes back to the window system's. Tests record a job on one.
+// The device the layer uses in place of its own PostScript printer; null
+// goes back to that. Tests record a job on one.
 void print_set_device(PrintDevice* d);
 
 // The nine layout numbers of a page print, in the order of the layout string.

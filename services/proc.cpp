@@ -23,6 +23,7 @@
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/tab_columns.h"
 #include "text/ui_port.h"
@@ -153,7 +154,10 @@ void views_follow(const PosRecord* old, int32_t old_column, int32_t count, int32
   for_each_cursor(buf, [&](PosRecord* p) {
     if (!pos_same_place(p, old) || p->column < old_column) return;
     const int32_t distance = with_offset ? p->column - old_column : 0;
-    for (int32_t i = 0; i < count; ++i) pos_next_line(p, buf);
+    // The window's row goes down with the cursor, so the view scrolls with
+    // the output instead of showing the cursor's line at the top.
+    for (int32_t i = 0; i < count && pos_next_line(p, buf) == 0; ++i) ++p->row;
+    view_check_row(p);
     const int32_t c = new_column + distance;
     p->column = c > kMaxColumn ? kMaxColumn : c;
   });
@@ -187,6 +191,15 @@ bool is_last_line(PosRecord* at) {
   return pos_next_line(&probe, at->buffer) != 0;
 }
 
+// The top-of-file line holds no text: output put there would be lost.
+bool on_top_of_file_line(PosRecord* at) {
+  if (at->index != 0 || at->block != at->buffer->first_block) return false;
+  PosRecord probe{};
+  pos_copy_place(&probe, at);
+  probe.buffer = at->buffer;
+  return pos_prev_line(&probe, at->buffer) != 0;
+}
+
 void replace_mark_line(const std::string& text) {
   line_replace_text(text.data(), static_cast<int32_t>(text.size()), g.mark, g.mark->buffer);
 }
@@ -202,6 +215,26 @@ void poll_timer_stop_if_idle() {
   if (g.count < 1) proc_stop_poll_timer();
 }
 
+// Text after a program that only a shell understands.
+constexpr std::string_view kShellSyntax = "|&;<>()$`\\*?[]{}~'#";
+
+std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The user's shell with its full path (execve searches nothing).
+ErrorCode shell_path(std::string* out) {
+  *out = proc_get_shell({});
+  if (out->find('/') != std::string::npos) return 0;
+  LStrBuf<LSTR_CAP_NAME> name(*out), full;
+  int flag = 0, extra = 0;
+  if (const ErrorCode rc = file_search_path(full, name, 1, full.cap, &flag, &extra); rc != 0) return rc;
+  out->assign(full.view());
+  return 0;
+}
+
 // Starts a child reading `to`'s read end and writing both outputs into
 // `from`'s write end; the editor keeps the other two ends.
 int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipes, pid_t* pid_out) {
@@ -211,21 +244,23 @@ int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipe
   if (!proc_start_poll_timer()) return ERR_CREATE_TIMER_EDITOR;
 
   std::vector<std::string> argv;
+  std::string shell;
   if (shell_interactive) {
-    argv = {proc_get_shell({}), "-i"};
-    if (argv[0].find('/') == std::string::npos) {
-      LStrBuf<LSTR_CAP_NAME> name(argv[0]), full;
-      int flag = 0, extra = 0;
-      if (const ErrorCode rc = file_search_path(full, name, 1, full.cap, &flag, &extra); rc != 0) return rc;
-      argv[0].assign(full.view());
-    }
+    if (const ErrorCode rc = shell_path(&shell); rc != 0) return rc;
+    argv = {shell, "-i"};
   } else {
     LStrBuf<LSTR_CAP_LINE> line(command), program;
     if (const ErrorCode rc = file_take_name(line, program, program.cap); rc != 0) return rc;
     LStrBuf<LSTR_CAP_NAME> name(program.view()), full;
     int flag = 0, extra = 0;
     if (const ErrorCode rc = file_search_path(full, name, 1, full.cap, &flag, &extra); rc != 0) return rc;
-    argv = proc_split_args(line.view(), {std::string(full.view())});
+    if (line.view().find_first_of(kShellSyntax) != std::string_view::npos) {
+      // Pipes, quotes and variables mean what they mean to the shell.
+      if (const ErrorCode rc = shell_path(&shell); rc != 0) return rc;
+      argv = {shell, "-c", shell_quote(std::string(full.view())) + ' ' + std::string(line.view())};
+    } else {
+      argv = proc_split_args(line.view(), {std::string(full.view())});
+    }
   }
 
   int in[2], out[2];
@@ -442,10 +477,11 @@ void proc_set_mark(PosRecord* pos, const PosRecord* at) {
   BufferRec* buf = at->buffer;
   pos_copy(pos, at);
   pos->owner = -1;
+  pos->kind[0] = 1 | kTrackStaysAtInsert;  // typing at the mark is input after it
   pos_link_new(pos, buf);
   g.mark = pos;
   buf->trunc_reported = 1;
-  if (!is_last_line(pos)) {
+  if (!is_last_line(pos) || on_top_of_file_line(pos)) {
     pos_last_line(pos, buf);
     line_insert_text("", 0, pos, buf);
     pos->column = 0;
@@ -563,11 +599,7 @@ int32_t proc_input_after_mark(std::string* out) {
 }
 
 void proc_reset_mark() {
-  if (!g.running || !g.mark || g.mark->index != 0 || g.mark->block != g.mark->buffer->first_block) return;
-  PosRecord probe{};
-  pos_copy_place(&probe, g.mark);
-  probe.buffer = g.mark->buffer;
-  if (pos_prev_line(&probe, g.mark->buffer) == 0) return;  // not the top-of-file line
+  if (!g.running || !g.mark || !on_top_of_file_line(g.mark)) return;
   TempPos old(g.mark);
   if (!old.get()) return;
   insert_after_mark(std::string());

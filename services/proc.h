@@ -41,7 +41,9 @@ PosRecord* proc_mark();
 // Makes pos (a free position record) the process mark: a copy of `at`,
 // owned by no window, linked into at's buffer. When lines follow at's
 // line, the mark goes to a new empty line at the end of the buffer, so
-// that text already below is never taken for typed input.
+// that text already below is never taken for typed input; so it does from
+// the top-of-file line of an empty buffer, which holds no text. Text typed
+// right at the mark is input after it: the mark keeps its column.
 void proc_set_mark(PosRecord* pos, const PosRecord* at);
 // Unlinks and frees the mark.
 void proc_free_mark();

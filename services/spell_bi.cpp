@@ -1,6 +1,9 @@
 // The spell checker's built-ins (see spell_bi.h).
 #include "services/spell_bi.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -11,6 +14,7 @@
 #include "macro/core_ops.h"
 #include "macro/interp.h"
 #include "macro/stack.h"
+#include "macro/startup.h"
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "text/store_edit.h"
@@ -38,20 +42,51 @@ std::string dir_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+bool readable(const std::string& path) { return !path.empty() && ::access(path.c_str(), R_OK) == 0; }
+
+// The user's own directory for the word lists (the configuration
+// directory), else the directory `fallback`.
+std::string own_dir(const std::string& fallback) {
+  const std::string config = config_dir(startup_paths().install);
+  return config.empty() ? fallback : config;
+}
+
+// A dictionary that comes with the editor: along the path, else in the
+// user's configuration directory, else beside the program. A bare name
+// when found nowhere, so the open reports it.
+std::string locate_shipped(const std::string& name) {
+  if (std::string found = search(name); !found.empty()) return found;
+  if (name.find('/') != std::string::npos) return name;
+  for (const std::string& dir : {config_dir(startup_paths().install), startup_paths().install})
+    if (!dir.empty() && readable(dir + name)) return dir + name;
+  return name;
+}
+
+// The path of dictionary `letter` ('C', '1', '2') called `name`; `main`
+// is the main dictionary's path. The common list may come with the
+// editor; a user dictionary not found along the path is the user's own
+// file in the configuration directory, where it is written back, never
+// beside the program.
+std::string locate_other(char letter, const std::string& name, const std::string& main) {
+  if (name.empty()) return name;
+  if (std::string found = search(name); !found.empty()) return found;
+  if (name.find('/') != std::string::npos) return name;
+  const std::string dir = own_dir(dir_of(main));
+  if (letter == 'C' && !readable(dir + name)) {
+    const std::string shipped = locate_shipped(name);
+    if (shipped != name) return shipped;
+  }
+  return dir + name;
+}
+
 // Opens the dictionaries when they are not open: 0 or the failing code.
 ErrorCode ensure_open() {
   SpellBiState& s = g_state;
   if (s.opened) return 0;
-  std::string main = search(s.main);
-  if (main.empty()) main = s.main;
-  // The other files: found along the path, else beside the main dictionary.
-  const std::string dir = dir_of(main);
-  auto other = [&](const std::string& name) {
-    if (name.empty()) return name;
-    std::string found = search(name);
-    return found.empty() ? dir + name : found;
-  };
-  const ErrorCode rc = spell_open(s.checker, main, other(s.common), other(s.user1), other(s.user2), false);
+  const std::string main = locate_shipped(s.main);
+  auto other = [&](char letter, const std::string& name) { return locate_other(letter, name, main); };
+  const ErrorCode rc =
+      spell_open(s.checker, main, other('C', s.common), other('1', s.user1), other('2', s.user2), false);
   if (rc != 0) return rc;
   s.checker.opt_repeated = (s.options & 1) != 0;
   s.checker.opt_upper = (s.options & 2) != 0;
@@ -225,8 +260,7 @@ void bi_spell_option() {
     name = bi_arg_str(n, 1);
     core_drop(n);
     if (s.opened) {
-      std::string found = search(name);
-      if (found.empty()) found = letter == 'M' || name.empty() ? name : dir_of(s.checker.main.name) + name;
+      const std::string found = letter == 'M' ? locate_shipped(name) : locate_other(letter, name, s.checker.main.name);
       const ErrorCode rc = spell_reload(s.checker, letter, found);
       if (rc != 0) vm_set_rc(rc);
     }
@@ -293,6 +327,14 @@ void bi_spell_save_dict() {
   const std::string n2 = n >= 2 ? bi_arg_str(n, 1) : std::string();
   core_drop(n);
   if (!g_state.opened || g_state.saved) return vm_set_rc(0);
+  // The configuration directory may not exist yet on a first save.
+  const std::string config = config_dir(startup_paths().install);
+  for (int i = 0; i < 2; ++i) {
+    const std::string& given = i == 0 ? n1 : n2;
+    const std::string& target = given.empty() ? g_state.checker.user[i].file_name : given;
+    if (!config.empty() && !g_state.checker.user[i].text.empty() && dir_of(target) == config)
+      ::mkdir(config.c_str(), 0700);
+  }
   const ErrorCode rc = spell_write_user(g_state.checker, n1, n2);
   if (rc == 0) g_state.saved = true;
   vm_set_rc(rc);

@@ -40,15 +40,22 @@ bool equal_fold(std::string_view a, std::string_view b) {
 }
 
 // Finds the entry of word; its offset, or -1.
+// Ignoring case, a list may spell a word more than one way ("US" and "us"):
+// the spelling typed wins, then the lower-case one, which admits every
+// capitalised or all-capital form, then the first.
 int64_t find_entry(const WordList& l, std::string_view word, bool ignore_case) {
+  int64_t first = -1, lower = -1;
   for (uint32_t off : l.chains[chain_of(word)]) {
     if (off + word.size() > l.text.size()) continue;
     const std::string_view at = std::string_view(l.text).substr(off, word.size());
     if (ignore_case ? !equal_fold(at, word) : at != word) continue;
     const char next = l.text.c_str()[off + word.size()];  // the NUL after the text at the end
-    if (next == '\0' || next == '[' || is_line_end_byte(l, next)) return off;
+    if (next != '\0' && next != '[' && !is_line_end_byte(l, next)) continue;
+    if (at == word) return off;
+    if (first < 0) first = off;
+    if (lower < 0 && std::none_of(at.begin(), at.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) lower = off;
   }
-  return -1;
+  return lower >= 0 ? lower : first;
 }
 
 void clear_list(WordList& l) {
@@ -127,7 +134,7 @@ ErrorCode spell_list_load_user(WordList& l, const std::string& name) {
   std::string text;
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
   const ErrorCode err = read_whole(name, kSpellListLimit, 8192, &text, &refused);
-  if (err == ERR_FILE_NOT_FOUND) return 0;  // a new dictionary
+  if (missing(err)) return 0;  // a new dictionary (its directory may come with the first save)
   if (err != 0) {
     set_dict_file(name);
     l.load_failed = true;

@@ -133,10 +133,11 @@ void tag_emit(Parser& P, int32_t line, const std::string& name, int type, const 
   if (P.found) return;
   if (!P.wanted_name.empty() && P.wanted_name != name) return;
   if (!P.wanted_ct.empty() && P.wanted_ct != ct) return;
-  if (type == kTagProc && offset >= 0) {
+  if (type == kTagProc && offset >= 0 && P.api.prompt) {
     const std::string cmd = "seek " + std::to_string(offset);
-    if (P.api.prompt) P.api.prompt(0, cmd.c_str(), "");
+    P.api.prompt(0, cmd.c_str(), "");
   } else if (P.api.set_property_int) {
+    // Without a command line that seeks, a body goes to its line as any tag.
     P.api.set_property_int(0, 107, line);
     P.api.set_property_int(0, 109, 1);
   }
@@ -212,6 +213,32 @@ std::string operator_name(Parser& P) {
 bool is_base_type(const std::string& n) { return n == "char" || n == "long" || n == "int" || n == "unsigned"; }
 
 // ------------------------------------------------------------------ rules
+
+// A word that names a macro rather than a type: reserved ("__THROW",
+// "_X_SENTINEL") or without lower-case letters ("WINAPI").
+bool macro_like(const std::string& w) {
+  if (w.empty()) return false;
+  if (w[0] == '_') return true;
+  return std::none_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// From the token after a prototype's parameters: macro-like words, each
+// with its own parenthesised arguments, up to what ends the declarator
+// (";", ",", "=", a body's "{"), which is returned current. When a word is
+// followed by anything else it was no attribute ("FILE *fp;" of old-style
+// parameters): the token after it is returned, and the caller skips to the
+// body as before.
+int32_t pass_attributes(Parser& P, int32_t t) {
+  while (t == kTokIdent && macro_like(text(P))) {
+    t = next(P);
+    if (t == kLParen) {
+      skip_parens(P);
+      if (tok(P) != kRParen) return tok(P);
+      t = next(P);
+    }
+  }
+  return t;
+}
 
 // One declaration of one or more declarators, from its first token.
 void declaration(Parser& P, int type, const std::string* cls_in) {
@@ -315,6 +342,10 @@ void declaration(Parser& P, int type, const std::string* cls_in) {
           continue;
         }
         if (t == kAssign || t == kComma || t == kSemi) break;
+        // Macro-like attributes between the parameters and the ";" or the
+        // body (__THROW, __nonnull ((1)), _X_SENTINEL(0)) are passed over.
+        t = pass_attributes(P, t);
+        if (t == kAssign || t == kComma || t == kSemi || t == kTokEnd) break;
         V.clear();  // old-style parameter declarations, or words after the list
         t = skip_to(P, kLBrace);
         if (t == kTokEnd) return;

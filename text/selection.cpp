@@ -498,7 +498,7 @@ int32_t marks_adjust_columns(int32_t col, int32_t delta, int direction, PosRecor
   do {
     if (q->kind[0] && same_line(q, pos) && q != pos) {
       SelectionMarks* s = owner_of(q);
-      bool is_end = s && !single(s) && s->end == q;
+      bool is_end = (s && !single(s) && s->end == q) || (q->kind[0] & kTrackStaysAtInsert);
       if (is_end ? q->column > col : q->column >= col) {
         if (direction > 0) {
           pos_copy_place(q, &to);

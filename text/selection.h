@@ -37,6 +37,11 @@ inline constexpr uint8_t kSelLine = 1;
 inline constexpr uint8_t kSelChar = 2;
 inline constexpr uint8_t kSelBlock = 4;
 
+// A column-tracking byte with this bit keeps its column when text is
+// inserted right at it, as the end of a selection does: the process mark,
+// after which what the user types is the process's input.
+inline constexpr uint8_t kTrackStaysAtInsert = 0x80;
+
 inline constexpr uint8_t kSelExclusive = 0x01;
 inline constexpr uint8_t kSelBeginAnchor = 0x02;
 inline constexpr uint8_t kSelBeginColAnchor = 0x04;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "forms/ctl_props.h"
 #include "forms/objects.h"
 #include "services/opcode_bind.h"
+#include "services/print_ps.h"
 #include "tests/macro/text_bi_fixture.h"
 
 namespace {
@@ -62,6 +64,16 @@ class RecordingDevice : public PrintDevice {
   }
 };
 
+// No spooler on PATH while a test runs: "no device" stays no device, and no
+// job reaches a real printer.
+struct NoSpooler {
+  std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  NoSpooler() { ::setenv("PATH", "/nonexistent-zvx-path", 1); }
+  ~NoSpooler() { ::setenv("PATH", saved.c_str(), 1); }
+  NoSpooler(const NoSpooler&) = delete;
+  NoSpooler& operator=(const NoSpooler&) = delete;
+};
+
 struct Source {
   Lines lines;
   size_t at = 0;
@@ -77,6 +89,7 @@ int32_t next_line(void* u, std::string& line) {
 class PrintPageTest : public ::testing::Test {
  protected:
   void TearDown() override { print_set_device(nullptr); }
+  NoSpooler no_spooler_;
   int32_t run(const Lines& lines, PrintPageJob job) {
     src_ = Source{lines};
     job.source = next_line;
@@ -169,9 +182,11 @@ class PrintBiTest : public textbi::TextBiTest {
   }
   void TearDown() override {
     print_set_device(nullptr);
+    print_ps_choose("");
     TextBiTest::TearDown();
   }
   WindowObject* form_ = nullptr;
+  NoSpooler no_spooler_;
 };
 
 TEST_F(PrintBiTest, WithoutADeviceRcIsMinus2092AndTheWindowsAreEnabledAgain) {
@@ -219,7 +234,7 @@ TEST_F(PrintBiTest, PrinterSetupAndTheAbortFlag) {
     std::string out, out2;
   } cases[] = {
       {"  printer_setup 0, [ ]\n  assign $out", 0, "0", "?"},
-      {"  push_const \"lp\"\n  push_const \"r\"\n  printer_setup 2, [ $out2 ]\n  assign $out", 0, "0", ""},
+      {"  push_const \"lp\"\n  push_const \"r\"\n  printer_setup 2, [ $out2 ]\n  assign $out", 0, "0", "lp"},
       {"  push_const \"lp\"\n  push_const \"X\"\n  printer_setup 2, [ $out2 ]\n  assign $out", -3015, "", "?"},
   };
   for (const auto& c : cases) {

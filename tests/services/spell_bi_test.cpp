@@ -3,6 +3,7 @@
 // the user dictionaries, and their error codes.
 #include <cstdlib>
 
+#include "macro/startup.h"
 #include "services/spell_bi.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "tests/services/spell_fixture.h"
@@ -23,11 +24,14 @@ class SpellBiTest : public textbi::TextBiTest {
     ASSERT_TRUE(spell_register_opcodes(vm_dispatch));
     spelltest::build_dictionaries(dicts_.path(), spelltest::kWords);
     ::setenv("ZORVEXPATH", dicts_.path().c_str(), 1);
+    ::setenv("ZORVEXCONFIG", dicts_.path().c_str(), 1);  // the user's own word lists
     spell_bi_reset();
   }
   void TearDown() override {
     spell_bi_reset();
+    startup_paths().install.clear();
     ::unsetenv("ZORVEXPATH");
+    ::unsetenv("ZORVEXCONFIG");
     TextBiTest::TearDown();
   }
   zvxtest::TempDir dicts_{"zvx-spellbi"};
@@ -193,6 +197,37 @@ TEST_F(SpellBiTest, UserWordsAreAddedSavedAndDeleted) {
   // Clearing user dictionary 1 empties it: it is no longer written.
   EXPECT_EQ("0", run("  push_const \"1\"\n  spell_clear 1\n  spell_save_dict 0").rc);
   EXPECT_EQ("Halvorn\n", read_file(user1));
+}
+
+// Off the path, the dictionaries that come with the editor are found beside
+// the program; the user's own word lists live in the configuration
+// directory, where a save writes them (making the directory), never beside
+// the program.
+TEST_F(SpellBiTest, ShippedDictionariesBesideTheProgramUserWordsInTheConfiguration) {
+  zvxtest::TempDir install{"zvx-spell-install"}, home{"zvx-spell-home"};
+  spelltest::build_dictionaries(install.path(), spelltest::kWords);
+  ::unsetenv("ZORVEXPATH");
+  const std::string config = home / "conf";
+  ::setenv("ZORVEXCONFIG", config.c_str(), 1);
+  startup_paths().install = install.path() + "/";
+  const textbi::Outcome o =
+      run("  push_const \"keep\"\n  assign $out\n"
+          "  push_const \"The cat is it.\"\n  spell_check 1, $out, $out2, $out3\n"
+          "  push_const \"zorvex\"\n  spell_add_word 1\n  spell_save_dict 0");
+  EXPECT_EQ(0, o.stop);
+  EXPECT_EQ("0", o.rc);
+  EXPECT_EQ("keep", o.out) << "every word found";
+  EXPECT_EQ("zorvex\n", read_file(config + "/userdct1.lst"));
+  EXPECT_EQ("<missing>", read_file(install / "userdct1.lst"));
+  // Found again in the configuration directory on the next open.
+  spell_bi_reset();
+  startup_paths().install = install.path() + "/";
+  const textbi::Outcome again = run("  push_const \"zorvex\"\n  spell_check 1, $out, $out2, $out3");
+  EXPECT_EQ("-3545", again.rc);
+  // Nowhere at all: the main dictionary is reported missing.
+  spell_bi_reset();
+  startup_paths().install = home.path() + "/";
+  EXPECT_EQ("-3501", run("  push_const \"cat\"\n  spell_check 1, $out, $out2, $out3").rc);
 }
 
 }  // namespace

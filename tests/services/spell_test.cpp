@@ -512,6 +512,44 @@ TEST_F(SpellTest, EmptySegmentsAndTheEarlyEnd) {
   EXPECT_EQ(ERR_WORD_NOT_FOUND, check("cat"));
 }
 
+// A list may spell a word two ways: the lower-case one admits the word at
+// the start of a sentence and in capitals, so neither is taken for a
+// capitalisation error.
+TEST_F(SpellTest, AListThatSpellsAWordTwoWaysAdmitsEachForm) {
+  ASSERT_EQ(0, open());
+  spell_list_set_text(s_.common, "In\nin\nUS\nus\nNASA\nOK\n");
+  struct Case {
+    const char* word;
+    ErrorCode rc;
+  } cases[] = {
+      {"in", 0},
+      {"In", 0},
+      {"IN", 0},
+      {"us", 0},
+      {"Us", 0},
+      {"US", 0},
+      {"OK", 0},
+      {"nasa", ERR_WORD_CAPITALIZATION},
+      {"ok", ERR_WORD_CAPITALIZATION},
+      {"iN", ERR_WORD_CAPITALIZATION},
+  };
+  for (const auto& c : cases) {
+    s_.previous.clear();
+    EXPECT_EQ(c.rc, check(c.word)) << c.word;
+  }
+}
+
+// The builder leaves out a capitalised twin of a lower-case short word and
+// keeps the words the list only spells with capitals.
+TEST(SpellBuilder, ACapitalisedTwinOfALowerCaseWordIsLeftOut) {
+  SpellDictFiles files;
+  std::string error;
+  ASSERT_TRUE(
+      spelldict_build({"in", "In", "it", "It", "Linux", "NASA", "Al", "I", "a", "A", "cat", "Cat"}, files, error))
+      << error;
+  EXPECT_EQ("Al\nI\nLinux\nNASA\na\nin\nit\n", files.common);
+}
+
 TEST(SpellBuilt, TheInstalledDictionariesFromWamerican) {
   const std::string dir = std::string(ZVX_BINARY_DIR) + "/app";
   if (::access((dir + "/smain.dct").c_str(), R_OK) != 0) GTEST_SKIP() << "the dictionaries are not built";
@@ -543,6 +581,36 @@ TEST(SpellBuilt, TheInstalledDictionariesFromWamerican) {
   std::string repl;
   EXPECT_EQ(ERR_WORD_HAS_REPLACEMENT, spell_check_word(s, "Teh", &repl));
   EXPECT_EQ("The", repl);
+  spell_close(s);
+}
+
+// Whole sentences of ordinary English pass the installed dictionaries, and
+// a repeated word is reported where it repeats.
+TEST(SpellBuilt, OrdinarySentencesHaveNoMisspeltWord) {
+  const std::string dir = std::string(ZVX_BINARY_DIR) + "/app";
+  if (::access((dir + "/smain.dct").c_str(), R_OK) != 0) GTEST_SKIP() << "the dictionaries are not built";
+  SpellChecker s;
+  ASSERT_EQ(0, spell_open(s, dir + "/smain.dct", dir + "/scommon.lst", "", "", false));
+  s.opt_repeated = true;
+  for (const char* text : {
+           "I am at home with me and us, so he is in it or not.",
+           "In the end we go on as we do, if my ox is by an ax.",
+           "It is up to you: do so, or be on your way to the town by noon.",
+           "On Monday we met an old friend of hers at the station in Paris.",
+           "He said that they would have gone if it had not rained all day.",
+           "As I was saying, no one of us knew who was to blame for it.",
+       }) {
+    s.previous.clear();
+    int32_t pos = 0;
+    std::string word;
+    EXPECT_EQ(ERR_NO_MORE_WORDS, spell_next_word(s, text, &pos, &word, nullptr)) << text << ": " << word;
+  }
+  s.previous.clear();
+  int32_t pos = 0;
+  std::string word;
+  EXPECT_EQ(ERR_REPEATED_WORD, spell_next_word(s, "it is is", &pos, &word, nullptr));
+  EXPECT_EQ("is", word);
+  EXPECT_EQ(8, pos);
   spell_close(s);
 }
 

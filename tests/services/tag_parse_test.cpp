@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -244,6 +245,62 @@ TEST_F(TagParseTest, RealHeadersAndExamplesParseToTagLines) {
     const V lines = tagfake::list(slurp("/usr/share/doc/zlib1g-dev/examples/zpipe.c"));
     for (const char* want : {"def(proc)", "inf(proc)", "zerr(proc)", "main(proc)", "CHUNK(define)"})
       EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), want)) << want;
+  }
+}
+
+// Debian's own headers put macro-like attributes between a prototype's
+// parameters and its ";" (__THROW, __nonnull ((1)), _X_SENTINEL(0)): they
+// are passed over, so the prototypes after them are listed too.
+TEST_F(TagParseTest, SystemHeadersListTheirFunctionsPastTheirAttributes) {
+  struct Header {
+    const char* path;
+    std::vector<const char*> wanted;
+  } headers[] = {
+      {"/usr/include/stdio.h",
+       {"remove(proto)", "rename(proto)", "fclose(proto)", "fflush(proto)", "fopen(proto)", "fprintf(proto)",
+        "printf(proto)", "snprintf(proto)", "fgetc(proto)", "fgets(proto)", "fputs(proto)", "puts(proto)",
+        "fread(proto)", "fwrite(proto)", "fseek(proto)", "ftell(proto)", "perror(proto)", "fileno(proto)",
+        "funlockfile(proto)"}},
+      {"/usr/include/string.h",
+       {"memcpy(proto)", "memmove(proto)", "memset(proto)", "memcmp(proto)", "strcpy(proto)", "strncpy(proto)",
+        "strcat(proto)", "strcmp(proto)", "strchr(proto)", "strrchr(proto)", "strstr(proto)", "strtok(proto)",
+        "strlen(proto)", "strerror(proto)"}},
+      {"/usr/include/stdlib.h",
+       {"atoi(proto)", "strtol(proto)", "malloc(proto)", "calloc(proto)", "realloc(proto)", "free(proto)",
+        "abort(proto)", "atexit(proto)", "exit(proto)", "getenv(proto)", "system(proto)", "qsort(proto)",
+        "abs(proto)"}},
+      {"/usr/include/X11/Xlib.h",
+       {"XOpenDisplay(proto)", "XCloseDisplay(proto)", "XCreateWindow(proto)", "XMapWindow(proto)", "XNextEvent(proto)",
+        "XFlush(proto)", "XCreateIC(proto)", "XVaCreateNestedList(proto)", "XSetAuthorization(proto)",
+        "XGetEventData(proto)", "XFreeEventData(proto)"}},
+  };
+  int parsed = 0;
+  for (const Header& h : headers) {
+    struct stat st {};
+    if (::stat(h.path, &st) != 0) continue;
+    ++parsed;
+    const V lines = tagfake::list(slurp(h.path));
+    for (const char* want : h.wanted)
+      EXPECT_TRUE(std::find(lines.begin(), lines.end(), want) != lines.end()) << h.path << ": " << want;
+  }
+  if (parsed == 0) GTEST_SKIP() << "no system headers installed";
+}
+
+// Attributes, and what stays: old-style parameter declarations, a pointer
+// to a function, a body after an attribute.
+TEST_F(TagParseTest, AttributesAfterTheParametersArePassedOver) {
+  const Snippet cases[] = {
+      {"extern int f (int) __THROW;\nint g;", {"f(proto)", "g(gvar)"}},
+      {"extern int f (int) __THROW __nonnull ((1)) __wur;\nint g (void);", {"f(proto)", "g(proto)"}},
+      {"extern int f (const char *, ...) _X_SENTINEL(0);\nextern int h (void);", {"f(proto)", "h(proto)"}},
+      {"int f (void) __attribute__ ((noreturn)) { return 0; }\nint g;", {"f(proc)", "g(gvar)"}},
+      {"int f (int a) WINAPI, g (void);", {"f(proto)", "g(proto)"}},
+      {"int f(fp) FILE *fp; { return 0; }\nint g;", {"f(proc)", "g(gvar)"}},
+      {"int f(a) int a; { return a; }\nint g;", {"f(proc)", "g(gvar)"}},
+  };
+  for (const auto& c : cases) {
+    tagfake::reset();
+    EXPECT_EQ(c.tags, tagfake::list(c.source)) << c.source;
   }
 }
 

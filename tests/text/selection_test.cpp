@@ -439,6 +439,44 @@ TEST_F(SelectionTest, ColumnAdjustmentsOfMarksOnALine) {
   }
 }
 
+// A position that keeps its column for text inserted right at it (the
+// process mark): what is typed there goes after it; other edits move it as
+// they move any position.
+TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
+  struct Row {
+    const char* name;
+    int32_t col, delta, direction;
+    int32_t line, column;  // afterwards
+  };
+  const Row rows[] = {
+      {"insert at its column: text after it", 4, 3, 0, 2, 4},
+      {"insert before it", 2, 3, 0, 2, 7},
+      {"insert after it", 5, 3, 0, 2, 4},
+      {"delete before it", 2, -1, 0, 2, 3},
+      {"delete from its column on", 4, -2, 0, 2, 4},
+      {"split at its column: it stays", 4, 0, 1, 2, 4},
+      {"split before it: it goes down", 1, 0, 1, 3, 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    BufferRec* b = text({"abcdefghijklmn", "defghijklmnop", "xyz"});
+    PosRecord* m = pos_alloc();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(0, pos_goto_line(2, m, b));
+    m->column = 4;
+    m->owner = -1;
+    m->kind[0] = 1 | kTrackStaysAtInsert;
+    pos_link_new(m, b);
+    PosRecord p{};
+    p.buffer = b;
+    ASSERT_EQ(0, pos_goto_line(2, &p, b));
+    ASSERT_EQ(0, marks_adjust_columns(r.col, r.delta, r.direction, &p, b));
+    EXPECT_EQ(r.line, m->line);
+    EXPECT_EQ(r.column, m->column);
+    pos_free(m);
+  }
+}
+
 TEST_F(SelectionTest, TheSearchSeesTheActiveSelection) {
   BufferRec* b = text(kT);
   SearchSelection out{};

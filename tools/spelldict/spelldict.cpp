@@ -10,7 +10,7 @@
 // never appear. Words of one or two letters, which the main lookup never
 // finds, and words that the list only spells with capitals ("Linux",
 // "NASA") go to the common list as the list spells them, so that their
-// capitalisation is checked.
+// capitalisation is checked; a capitalised twin of a lower-case word is not.
 #include "tools/spelldict/spelldict.h"
 
 #include <algorithm>
@@ -87,7 +87,10 @@ bool spelldict_build(const std::vector<std::string>& words, SpellDictFiles& out,
   for (const auto& w : words) {
     std::string l = w;
     for (char& c : l) c = lower(c);
-    if (l.size() <= 2 || (has_upper(w) && !lower_seen.count(l))) common.insert(w);
+    // A capitalised twin of a lower-case word ("In" beside "in") is left
+    // out: the lower-case entry admits it, and the twin would be taken for
+    // the word's only spelling.
+    if (has_upper(w) ? !lower_seen.count(l) : l.size() <= 2) common.insert(w);
     if (l.size() >= 3 && main_words.insert(l).second) buckets[28 * (code(l[0]) - 1) + code(l[1])].push_back(l);
   }
   out = SpellDictFiles{};

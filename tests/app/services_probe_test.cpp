@@ -1,0 +1,666 @@
+// The editor services as a user meets them in the shipped program: a
+// process buffer typed into with real keys, the spell checker on the
+// dictionaries that come with the editor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/editor_x_fixture.h"
+#include "tests/support/probe.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using editor_x::eventually;
+using editor_x::slurp;
+using probe::Probe;
+using probe::ProbeResult;
+using probe::ProbeSpec;
+
+std::unique_ptr<Probe> start_probe(const ProbeSpec& spec) {
+  std::string why;
+  std::unique_ptr<Probe> p = Probe::start(spec, &why);
+  EXPECT_TRUE(p) << why;
+  return p;
+}
+
+// ---- process buffers, typed into ------------------------------------------
+
+class ProcessBufferX : public editor_x::EditorXFixture {
+ protected:
+  ProcessBufferX() : EditorXFixture("zvx-procbuf") {}
+
+  // The editor on `file`, with a plain shell for the process buffer.
+  void start_on(const std::string& file) {
+    editor_ = server_->spawn({program_, file}, {"HOME=" + dir_.path(), "SHELL=/bin/sh", "PS1=$ ", "ENV"});
+    ASSERT_TRUE(editor_);
+    frame_ = server_->wait_for_class("Halvorn");
+    ASSERT_NE(frame_, 0u) << "no frame";
+    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
+    ASSERT_TRUE(server_->focus(frame_));
+  }
+  bool command(const std::string& line) { return click_command_line() && type(line) && keys({"Return"}); }
+  // Saves until the file holds `text`: the output comes in its own time.
+  bool saved_holds(const std::string& path, const std::string& text) {
+    return eventually([&] { return keys({"F2"}) && slurp(path).find(text) != std::string::npos; });
+  }
+};
+
+// A line typed after the shell's prompt is the shell's input: the command
+// runs, and "exit" ends the shell.
+TEST_F(ProcessBufferX, ALineTypedAfterThePromptReachesTheShell) {
+  const std::string path = dir_ / "shell.txt", out = dir_ / "out.txt";
+  std::ofstream(path) << "top\n";
+  start_on(path);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("process-buffer"));
+  ASSERT_TRUE(saved_holds(path, "$ ")) << slurp(path);
+  ASSERT_TRUE(type("echo hi > " + out));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(eventually([&] { return slurp(out) == "hi\n"; })) << "the typed line ran: " << slurp(path);
+  ASSERT_TRUE(type("echo $((6*7))"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(saved_holds(path, "\n42\n")) << slurp(path);
+  ASSERT_TRUE(type("exit"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(saved_holds(path, "Exited")) << "exit ended the shell: " << slurp(path);
+  EXPECT_NE(slurp(path).find("top"), std::string::npos) << "the text at the cursor stays: " << slurp(path);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Typing, rubbing out and typing again after the prompt: the process gets
+// the line as it stands at Enter, and the prompt itself is not input.
+TEST_F(ProcessBufferX, TheLineAsCorrectedIsTheInput) {
+  const std::string path = dir_ / "cat.txt";
+  std::ofstream(path) << "";
+  start_on(path);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("process-buffer sed -u s/^/got:/"));
+  ASSERT_TRUE(type("abx"));
+  ASSERT_TRUE(keys({"BackSpace"}));
+  ASSERT_TRUE(type("c"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(saved_holds(path, "got:abc\n")) << slurp(path);
+  ASSERT_TRUE(type("second"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(saved_holds(path, "got:second\n")) << slurp(path);
+  EXPECT_EQ(slurp(path).find("got:got"), std::string::npos) << "output is never sent back: " << slurp(path);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A command with the shell's syntax means what it means to the shell.
+TEST_F(ProcessBufferX, ACommandWithShellSyntaxRunsThroughTheShell) {
+  const std::string path = dir_ / "piped.txt";
+  std::ofstream(path) << "";
+  start_on(path);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("process-buffer echo 'one two' \"$HOME\" | tr a-z A-Z"));
+  std::string home = dir_.path();
+  for (char& c : home) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(saved_holds(path, "ONE TWO " + home + "\n")) << slurp(path);
+  ASSERT_TRUE(saved_holds(path, "Exited"));
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Output longer than the window scrolls it: the cursor follows the output
+// at the mark and the window shows the last lines, with no key pressed.
+TEST_F(ProcessBufferX, TheWindowFollowsTheOutput) {
+  const std::string path = dir_ / "long.txt";
+  std::ofstream(path) << "";
+  start_on(path);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("process-buffer seq 1 300"));
+  // Rows of the editor window with text on them, the status lines aside.
+  auto rows_with_ink = [&] {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d_, pane_, &a)) return -1;
+    int rows = 0;
+    for (int y = 0; y + editor_x::kLineH <= a.height; y += editor_x::kLineH)
+      rows += ink_in(pane_, 0, y, std::min(a.width, 200), y + editor_x::kLineH) > 4;
+    return rows;
+  };
+  EXPECT_TRUE(eventually([&] { return rows_with_ink() >= 10; })) << "rows with text: " << rows_with_ink();
+  ASSERT_TRUE(saved_holds(path, "300\n")) << slurp(path);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// ---- processes polled while a macro waits ---------------------------------
+
+// A background process's output and end reach its procedure while the macro
+// that started it waits in delay: the wait polls the processes.
+TEST(ProbeServices, ADelayPollsTheProcesses) {
+  auto p = start_probe({.source = R"(
+global told
+
+proc probe-told(kind, in, out, pid)
+  push_var $told
+  push_var $kind
+  concat
+  assign $told
+  return
+end
+
+private probe()
+  var in
+  var out
+  var pid
+  push_const ""
+  assign $told
+  push_const "sh -c \"echo out; exit 4\""
+  push_const ""
+  push_const "probe-told"
+  find_index 1
+  start_process 3, $in, $out, $pid
+  push_const "start"
+  push_var $rc
+  call_link 2, note
+  push_const "200"
+  delay 1
+  push_const "told"
+  push_var $told
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("start"), "0") << r.describe();
+  const std::string told = r.note("told").value_or("");
+  EXPECT_NE(told.find('0'), std::string::npos) << "its output came during the delay: " << r.describe();
+  EXPECT_EQ(told.back(), '1') << "its end came during the delay: " << r.describe();
+}
+
+// ---- the spell checker on the dictionaries that come with the editor ------
+
+// The shipped editor finds its dictionaries beside the program, passes
+// ordinary sentences, and writes a word the user adds into the user's
+// configuration directory.
+TEST(ProbeServices, TheSpellCheckerFindsItsDictionariesAndKeepsUserWordsWithTheUser) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  auto p = start_probe({.source = R"(
+proc check(key, text)
+  var word
+  var repl
+  var col
+  push_const ""
+  assign $word
+  push_var $text
+  spell_check 1, $word, $repl, $col
+  push_var $key
+  push_var $rc
+  push_const ":"
+  concat
+  push_var $word
+  concat
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "R"
+  push_const "1"
+  spell_option 2
+  pop
+  push_const "plain"
+  push_const "I am at home with me and us, so he is in it or not."
+  call_link 2, check
+  push_const "start"
+  push_const "In the end it is up to you, as we said on Monday."
+  call_link 2, check
+  push_const "repeat"
+  push_const "it is is"
+  call_link 2, check
+  push_const "wrong"
+  push_const "We recieve it."
+  call_link 2, check
+  push_const "zorvexish"
+  push_const "1"
+  spell_add_word 2
+  push_const "added"
+  push_var $rc
+  call_link 2, note
+  spell_save_dict 0
+  push_const "saved"
+  push_var $rc
+  call_link 2, note
+  push_const "mine"
+  push_const "A zorvexish word."
+  call_link 2, check
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("plain"), "-3545:") << r.describe();
+  EXPECT_EQ(r.note("start"), "-3545:") << r.describe();
+  EXPECT_EQ(r.note("repeat"), "-3546:is") << r.describe();
+  EXPECT_EQ(r.note("wrong"), "-3537:recieve") << r.describe();
+  EXPECT_EQ(r.note("added"), "0") << r.describe();
+  EXPECT_EQ(r.note("saved"), "0") << r.describe();
+  EXPECT_EQ(r.note("mine"), "-3545:") << r.describe();
+  EXPECT_EQ(slurp(p->path(".zorvex/userdct1.lst")), "zorvexish\n");
+  EXPECT_FALSE(std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/userdct1.lst"))
+      << "nothing written beside the program";
+}
+
+// ---- tag search through the built-in library "cparse.dll" ----------------
+
+// A tag found moves the cursor of the editor window to the definition's
+// line: a struct to its line and column 1, a function with a body to its
+// line through the command line's "seek".
+TEST(ProbeServices, ATagSearchMovesTheCursor) {
+  auto p = start_probe(
+      {.source = R"(
+proc find(key, name)
+  var tag
+  var res
+  push_var $name
+  assign $tag
+  push_ref $tag
+  push_const "1"
+  push_const ""
+  call_link 3, c_proc_search
+  assign $res
+  push_var $key
+  push_var $res
+  push_const " "
+  concat
+  push_var $tag
+  concat
+  push_const " "
+  concat
+  push_const "L"
+  point 1
+  concat
+  call_link 2, note
+  return
+end
+
+; From the cursor's line on, with its offset as the fourth argument: the
+; lines counted are the buffer's.
+proc find-from-here(key, name)
+  var tag
+  var res
+  push_var $name
+  assign $tag
+  push_ref $tag
+  push_const "1"
+  push_const ""
+  point 0
+  call_link 4, c_proc_search
+  assign $res
+  push_var $key
+  push_var $res
+  push_const " "
+  concat
+  push_var $tag
+  concat
+  push_const " "
+  concat
+  push_const "L"
+  point 1
+  concat
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "cparse.dll"
+  dll_load 1
+  push_const "load"
+  push_var $rc
+  call_link 2, note
+  push_const "struct"
+  push_const "point"
+  call_link 2, find
+  push_const "proc"
+  push_const "area"
+  call_link 2, find
+  push_const "none"
+  push_const "nothing_here"
+  call_link 2, find
+  push_const "2"
+  cursor_up 1
+  push_const "later"
+  push_const "area"
+  call_link 2, find-from-here
+  push_const "earlier"
+  push_const "point"
+  call_link 2, find-from-here
+  exit 0
+  return
+end
+)",
+       .files = {{"t.c", "int count;\n\nstruct point { int x; };\n\n\nstatic int area(int w) {\n  return w;\n}\n"}},
+       .args = {"t.c"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("struct"), "0 point(struct) 3") << r.describe();
+  EXPECT_EQ(r.note("proc"), "0 area(proc) 6") << r.describe();
+  EXPECT_EQ(r.note("none"), "-3022 nothing_here 6") << r.describe();
+  EXPECT_EQ(r.note("later"), "0 area(proc) 6") << r.describe();
+  EXPECT_EQ(r.note("earlier"), "-3022 point 6") << "the search starts at the cursor: " << r.describe();
+}
+
+// ---- a help control on a form ---------------------------------------------
+
+// What the X clipboard holds, read by xclip on the probe's server.
+std::string clipboard_text(Probe& p) {
+  const std::string cmd =
+      "DISPLAY=" + p.server().display_name() + " timeout 5 xclip -o -selection clipboard 2>/dev/null";
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+// A help control on a macro-built form shows the contents of its file; a
+// click on a link there follows it, and the topic it shows copies to the X
+// clipboard. A macro timer watches the control's topic.
+TEST(ProbeServices, AHelpControlFollowsAClickedLinkAndCopiesToTheClipboard) {
+  const std::string help = std::string(ZVX_BINARY_DIR) + "/app/zorvex.hlp";
+  auto p = start_probe({.source = std::string(R"(
+global probe-help = "0"
+global probe-before = ""
+global probe-done = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+proc probe-watch()
+  push_var $probe-done
+  push_const "0"
+  str_eq
+  jump_if_false @out
+  push_var $probe-help
+  activate_window
+  push_const "topic"
+  helpview_property
+  push_var $probe-before
+  str_eq
+  jump_if_true @out
+  push_const "1"
+  assign $probe-done
+  push_const "after"
+  push_const "topic"
+  helpview_property
+  call_link 2, note
+  push_const "copyall"
+  helpview_command 1
+  push_const "copy"
+  push_var $rc
+  call_link 2, note
+out:
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe help form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "13"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "300"
+  push_const "200"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $probe-help
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $probe-help
+  activate_window
+  push_const "load"
+  push_const ")") + help + R"("
+  helpview_load
+  call_link 2, note
+  push_const "contents"
+  helpview_command 1
+  push_const "topic"
+  helpview_property
+  assign $probe-before
+  push_const "before"
+  push_var $probe-before
+  call_link 2, note
+  push_const "20"
+  push_const "probe-watch"
+  find_index 1
+  set_timer 2
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  EXPECT_EQ(p->note("load"), "0") << p->notes();
+  const Window form = p->wait_window("Probe help form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  // The control's window, and the first link-green pixel on it.
+  ASSERT_TRUE(eventually([&] {
+    for (Window w : p->shown_descendants(form)) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(p->display(), w, &a) || a.width < 250 || a.width > 300 || a.height < 150 ||
+          a.height > 200)
+        continue;
+      XImage* im = XGetImage(p->display(), w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                             AllPlanes, ZPixmap);
+      if (!im) continue;
+      int lx = -1, ly = -1;
+      for (int y = 0; y < a.height && lx < 0; ++y)
+        for (int x = 0; x < a.width; ++x)
+          if ((XGetPixel(im, x, y) & 0xFFFFFF) == 0x008000u) {
+            lx = x;
+            ly = y;
+            break;
+          }
+      XDestroyImage(im);
+      if (lx >= 0) {
+        return p->server().click(w, lx + 2, ly + 3);
+      }
+    }
+    return false;
+  })) << "no link shown on the help control";
+  ASSERT_TRUE(p->wait_note("copy")) << "the click followed no link: " << p->notes();
+  EXPECT_EQ(p->note("copy"), "0") << p->notes();
+  const std::string after = p->note("after").value_or("");
+  EXPECT_NE(after, p->note("before").value_or("")) << p->notes();
+  const std::string copied = clipboard_text(*p);
+  EXPECT_FALSE(copied.empty()) << "nothing on the clipboard";
+  // The followed topic's heading, as the help source writes it.
+  const std::string source = slurp(std::string(ZVX_TEST_DATA_DIR) + "/../macros/zorvex.hsrc");
+  const size_t topic = source.find("@topic " + after + "\n");
+  ASSERT_NE(topic, std::string::npos) << after;
+  const size_t open = source.find("{f 2}", topic), close = source.find("{f 0}", open);
+  ASSERT_NE(close, std::string::npos);
+  const std::string heading = source.substr(open + 5, close - open - 5);
+  EXPECT_EQ(copied.rfind(heading, 0), 0u) << "the followed topic is on the clipboard: " << p->notes() << copied;
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// ---- printing to a file, read back through Ghostscript -------------------
+
+// What a command prints on its standard output.
+std::string output_of(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+// A page rendered at 72 dpi (a pixel a point): which rows hold ink.
+struct PageImage {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool ink(int x0, int y0, int x1, int y1) const {
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+        const unsigned char* p = &rgb[static_cast<size_t>(3 * (y * w + x))];
+        if (p[0] < 128 && p[1] < 128 && p[2] < 128) return true;
+      }
+    return false;
+  }
+};
+
+PageImage read_ppm(const std::string& path) {
+  PageImage im;
+  std::ifstream f(path, std::ios::binary);
+  // "P6", width, height and the largest value, with comment lines between.
+  std::vector<std::string> words;
+  for (std::string line; words.size() < 4 && std::getline(f, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  if (words.size() != 4) return {};
+  const std::string magic = words[0];
+  im.w = std::atoi(words[1].c_str());
+  im.h = std::atoi(words[2].c_str());
+  if (magic != "P6" || im.w <= 0 || im.h <= 0) return {};
+  im.rgb.resize(static_cast<size_t>(3 * im.w * im.h));
+  f.read(reinterpret_cast<char*>(im.rgb.data()), static_cast<std::streamsize>(im.rgb.size()));
+  return im;
+}
+
+// The shipped editor prints a buffer of 120 lines to a file the printer
+// setup names. Rendered by Ghostscript, each A4 page has the file's name as
+// its header at the top, "Page N" as its footer at the bottom, centred, and
+// 63 lines of 12 points between the half-inch margins: the first below the
+// top margin, the break after line 63.
+TEST(ProbeServices, PrintingToAFileGivesPagesLaidOut) {
+  if (output_of("command -v gs").empty()) GTEST_SKIP() << "Ghostscript is not installed";
+  std::string doc;
+  for (int i = 1; i <= 120; ++i) doc += "line " + std::to_string(i) + "\n";
+  auto p = start_probe({.source = R"(
+private probe()
+  var chosen
+  push_const "out.ps"
+  push_const "S"
+  printer_setup 2, [ $chosen ]
+  pop
+  push_const "chosen"
+  push_var $chosen
+  call_link 2, note
+  push_const ""
+  push_const ""
+  push_const ""
+  push_const "Courier,10"
+  push_const "%F"
+  push_const ""
+  push_const ""
+  push_const ""
+  push_const "Page %P"
+  print 9
+  push_const "print"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                        .files = {{"doc.txt", doc}},
+                        .args = {"doc.txt"},
+                        .env = {"PAPERSIZE=a4"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("print"), "0") << r.describe();
+  const std::string ps = p->path("out.ps");
+  EXPECT_EQ(r.note("chosen"), ps) << r.describe();
+  const std::string gs = "gs -q -dSAFER -dNOPAUSE -dBATCH ";
+  // The text of each page.
+  for (int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    const std::string n = std::to_string(page);
+    std::string text =
+        output_of(gs + "-sDEVICE=txtwrite -dFirstPage=" + n + " -dLastPage=" + n + " -sOutputFile=- '" + ps + "'");
+    std::erase(text, '\r');  // its lines end in CR LF
+    EXPECT_NE(text.find("doc.txt"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page " + n), std::string::npos) << text;
+    const int first = page == 1 ? 1 : 64, last = page == 1 ? 63 : 120;
+    for (int line : {first, last})
+      EXPECT_NE(text.find("line " + std::to_string(line) + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("line " + std::to_string(page == 1 ? 64 : 63) + "\n"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(
+      output_of(gs + "-sDEVICE=txtwrite -dFirstPage=3 -dLastPage=3 -sOutputFile=- '" + ps + "' 2>&1").find("line") ==
+      std::string::npos)
+      << "two pages only";
+  // Where the ink lies on the first page.
+  ASSERT_EQ(0, std::system((gs + "-r72 -sDEVICE=ppmraw -dFirstPage=1 -dLastPage=1 -sOutputFile='" +
+                            p->path("page1.ppm") + "' '" + ps + "'")
+                               .c_str()));
+  const PageImage im = read_ppm(p->path("page1.ppm"));
+  ASSERT_EQ(im.w, 595);
+  ASSERT_EQ(im.h, 842);
+  EXPECT_TRUE(im.ink(0, 0, 60, 12)) << "the header at the top left";
+  EXPECT_FALSE(im.ink(0, 13, im.w, 36)) << "nothing between the header and the top margin";
+  EXPECT_TRUE(im.ink(36, 36, 100, 48)) << "the first line below the top margin";
+  EXPECT_FALSE(im.ink(0, 36, 35, 794)) << "the body keeps the left margin";
+  EXPECT_TRUE(im.ink(36, 36 + 62 * 12, 100, 36 + 63 * 12)) << "line 63, the last of the page";
+  EXPECT_FALSE(im.ink(0, 36 + 63 * 12 + 1, im.w, 829)) << "the bottom margin is empty";
+  EXPECT_TRUE(im.ink(im.w / 2 - 30, 830, im.w / 2 + 30, 842)) << "the footer, centred at the bottom";
+  EXPECT_FALSE(im.ink(0, 830, im.w / 2 - 40, 842)) << "the footer is centred";
+}
+
+}  // namespace
