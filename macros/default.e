@@ -384,7 +384,7 @@ table "default-keys"
   C-C copy-selection
   C-X cut-selection
   C-V paste-clipboard
-  C-F search-for
+  C-F prompt-find
   F5 search-again
   F6 next-window-cmd
   F1 help-key
@@ -890,6 +890,41 @@ command prompt-save-as "Asks for a file name,16" ()
   return
 end
 
+; Ctrl+F asks for the text; an empty answer searches again.
+command prompt-find "Asks for the text to find,16" ()
+  push_const "search-for "
+  push_const "Find:"
+  call_link 2, prompt_for
+  return
+end
+
+; Search > Replace asks for the text, then for its replacement; every
+; match from the cursor on is replaced.
+global replace_pattern
+
+command prompt-replace "Asks for the text to replace,16" ()
+  push_const "replace-ask "
+  push_const "Replace:"
+  call_link 2, prompt_for
+  return
+end
+
+command replace-ask "Text to replace,16" (pattern)
+  push_var $pattern
+  assign $replace_pattern
+  push_const "replace-with "
+  push_const "Replace with:"
+  call_link 2, prompt_for
+  return
+end
+
+command replace-with "Replacement,16" (replacement)
+  push_var $replace_pattern
+  push_var $replacement
+  call_link 2, replace-text
+  return
+end
+
 command prompt-open-file "Asks for a file name,19" ()
   push_const "open-one-file "
   push_const "Open:"
@@ -1043,9 +1078,9 @@ menu "frame-menu"
     item "Select &All" "select-all"
   end
   submenu "&Search"
-    item "&Find..." "prompt-command search-for\tsearch-for"
+    item "&Find..." "prompt-find\tprompt-find"
     item "Find &Next" "search-again"
-    item "&Replace..." "prompt-command replace-text\treplace-text"
+    item "&Replace..." "prompt-replace\tprompt-replace"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line"
   end
   submenu "&Window"
