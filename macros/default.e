@@ -386,7 +386,7 @@ table "default-keys"
   C-V paste-clipboard
   C-F prompt-find
   F5 search-again
-  F6 next-window-cmd
+  F6 next-window
   F1 help-key
   ; Prompts on the command line, and the mouse in editor windows.
   C-G prompt-go-to-line
@@ -584,9 +584,10 @@ command open-file "File names,19" (names)
   return
 end
 
-; The Open prompt's answer is one name, blanks and all.
+; The Open prompt's answer is one name, blanks and all, opened in a window
+; of its own.
 command open-one-file "File name,19" (name)
-  push_const "+U"
+  push_const "+i +U"
   push_const "\""
   push_var $name
   concat
@@ -1084,7 +1085,7 @@ menu "frame-menu"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line"
   end
   submenu "&Window"
-    item "&Next Window" "next-window-cmd"
+    item "&Next Window" "next-window"
     item "&Close Window" "close-window"
     item "Tile &Vertically" "tile-windows V"
     item "Tile &Horizontally" "tile-windows H"

@@ -65,10 +65,20 @@ end
 class EditorOpenX : public editor_x::EditorXFixture {
  protected:
   EditorOpenX() : EditorXFixture("zvx-open") {}
+
+  // The editor windows in the MDI client, shown or covered.
+  size_t editor_windows() {
+    size_t n = 0;
+    for (Window w : children(pane_)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable && a.width > 100 && a.height > 100) ++n;
+    }
+    return n;
+  }
 };
 
 // Ctrl+O takes the whole answer as one name: "with space.txt" opens that
-// file, not "with" and "space.txt".
+// file, not "with" and "space.txt", in a window of its own; F6 changes windows.
 TEST_F(EditorOpenX, TheOpenPromptTakesAWholeName) {
   const std::string first = dir_ / "first.txt";
   const std::string spaced = dir_ / "with space.txt";
@@ -83,6 +93,14 @@ TEST_F(EditorOpenX, TheOpenPromptTakesAWholeName) {
   ASSERT_TRUE(synced());
   EXPECT_EQ(slurp(spaced), "1blank\n");
   EXPECT_EQ(slurp(first), "first\n");
+  EXPECT_EQ(editor_windows(), 2u) << "the file came in a window of its own";
+  // F6 goes back to the first file's window.
+  ASSERT_TRUE(keys({"F6"}));
+  ASSERT_TRUE(type("2"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(slurp(first), "2first\n");
+  EXPECT_EQ(slurp(spaced), "1blank\n");
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
   struct stat st {};
