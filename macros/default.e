@@ -386,7 +386,7 @@ table "default-keys"
   C-V paste-clipboard
   C-F prompt-find
   F5 search-again
-  F6 next-window
+  F6 next-window-cmd
   F1 help-key
   ; Prompts on the command line, and the mouse in editor windows.
   C-G prompt-go-to-line
@@ -1085,7 +1085,7 @@ menu "frame-menu"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line"
   end
   submenu "&Window"
-    item "&Next Window" "next-window"
+    item "&Next Window" "next-window-cmd"
     item "&Close Window" "close-window"
     item "Tile &Vertically" "tile-windows V"
     item "Tile &Horizontally" "tile-windows H"

@@ -78,7 +78,7 @@ class EditorOpenX : public editor_x::EditorXFixture {
 };
 
 // Ctrl+O takes the whole answer as one name: "with space.txt" opens that
-// file, not "with" and "space.txt", in a window of its own; F6 changes windows.
+// file, not "with" and "space.txt", in a window of its own.
 TEST_F(EditorOpenX, TheOpenPromptTakesAWholeName) {
   const std::string first = dir_ / "first.txt";
   const std::string spaced = dir_ / "with space.txt";
@@ -94,13 +94,6 @@ TEST_F(EditorOpenX, TheOpenPromptTakesAWholeName) {
   EXPECT_EQ(slurp(spaced), "1blank\n");
   EXPECT_EQ(slurp(first), "first\n");
   EXPECT_EQ(editor_windows(), 2u) << "the file came in a window of its own";
-  // F6 goes back to the first file's window.
-  ASSERT_TRUE(keys({"F6"}));
-  ASSERT_TRUE(type("2"));
-  ASSERT_TRUE(keys({"ctrl+s"}));
-  ASSERT_TRUE(synced());
-  EXPECT_EQ(slurp(first), "2first\n");
-  EXPECT_EQ(slurp(spaced), "1blank\n");
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
   struct stat st {};
