@@ -74,10 +74,9 @@ private open_start_files(args)
   push_const ""
   str_eq
   jump_if_true @empty
-  push_const "+i +U "
+  push_const "+i +U"
   push_var $args
-  concat
-  edit
+  call_link 2, open_names
   call_link 0, unwrap_sources
   return
 empty:
@@ -387,7 +386,7 @@ table "default-keys"
   C-C copy-selection
   C-X cut-selection
   C-V paste-clipboard
-  C-F search-for
+  C-F prompt-find
   F5 search-again
   F6 next-window-cmd
   F1 help-key
@@ -581,11 +580,236 @@ end
 
 ; Edit the files named, with undo on as for every other buffer.
 command open-file "File names,19" (names)
-  push_const "+U "
+  push_const "+U"
+  push_var $names
+  call_link 2, open_names
+  call_link 0, unwrap_sources
+  return
+end
+
+; The Open prompt's answer is one name, blanks and all, opened in a window
+; of its own.
+command open-one-file "File name,19" (name)
+  push_const "+i +U"
+  push_const "\""
+  push_var $name
+  concat
+  push_const "\""
+  concat
+  call_link 2, open_names
+  call_link 0, unwrap_sources
+  return
+end
+
+; Edits the names (blanks between them, a name in double quotes may hold
+; blanks) with the edit options given. A directory is not opened: the
+; message line says it is one. A name in a directory that does not exist
+; opens as a new buffer, and the message line says the directory is
+; missing, since saving there would fail. A line with edit options of its
+; own goes to the edit command as it is.
+private open_names(options, names)
+  var rest
+  var name
+  var line
+  var say
+  var i
+  var n
+  push_var $options
+  assign $line
+  push_var $names
+  assign $rest
+  push_const ""
+  assign $say
+  push_const "0"
+  assign $n
+on_next:
+  ; (substr pads: the empty rest is looked at first)
+  push_var $rest
+  push_const ""
+  str_eq
+  jump_if_true @on_edit
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const " "
+  str_eq
+  jump_if_false @on_word
+  push_var $rest
+  push_const "2"
+  substr 2
+  assign $rest
+  jump @on_next
+on_word:
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "\""
+  str_eq
+  jump_if_false @on_plain
+  push_const "\""
+  push_var $rest
+  push_const "2"
+  pos 3
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @on_closed
+  push_var $rest
+  push_const "2"
+  substr 2
+  assign $name
+  push_const ""
+  assign $rest
+  jump @on_name
+on_closed:
+  push_var $rest
+  push_const "2"
+  push_var $i
+  push_const "2"
+  sub
+  substr 3
+  assign $name
+  push_var $rest
+  push_var $i
+  push_const "1"
+  add
+  substr 2
+  assign $rest
+  jump @on_name
+on_plain:
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "+"
+  str_eq
+  jump_if_true @on_raw
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "-"
+  str_eq
+  jump_if_true @on_raw
+  push_const " "
+  push_var $rest
+  pos 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @on_cut
+  push_var $rest
+  assign $name
+  push_const ""
+  assign $rest
+  jump @on_name
+on_cut:
+  push_var $rest
+  push_const "1"
+  push_var $i
+  push_const "1"
+  sub
+  substr 3
+  assign $name
+  push_var $rest
+  push_var $i
+  substr 2
+  assign $rest
+on_name:
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_true @on_next
+  ; "name/." exists only when the name is a directory
+  push_var $name
+  push_const "/."
+  concat
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @on_file
+  push_var $name
+  push_const " is a directory"
+  concat
+  assign $say
+  jump @on_next
+on_file:
+  push_var $name
+  path_length
+  assign $i
+  push_var $i
+  push_const "1"
+  num_le
+  jump_if_true @on_keep
+  push_var $name
+  push_const "1"
+  push_var $i
+  substr 3
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_true @on_keep
+  push_const "The directory "
+  push_var $name
+  push_const "1"
+  push_var $i
+  substr 3
+  concat
+  push_const " does not exist"
+  concat
+  assign $say
+on_keep:
+  push_var $line
+  push_const " \""
+  concat
+  push_var $name
+  concat
+  push_const "\""
+  concat
+  assign $line
+  push_var $n
+  push_const "1"
+  add
+  assign $n
+  jump @on_next
+on_raw:
+  push_var $options
+  push_const " "
+  concat
   push_var $names
   concat
   edit
-  call_link 0, unwrap_sources
+  return
+on_edit:
+  push_var $n
+  push_const "0"
+  num_eq
+  jump_if_false @on_open
+  push_var $say
+  push_const ""
+  str_eq
+  jump_if_false @on_said
+on_open:
+  push_var $line
+  edit
+on_said:
+  push_var $say
+  push_const ""
+  str_eq
+  jump_if_true @on_done
+  push_var $say
+  message
+on_done:
   return
 end
 
@@ -804,8 +1028,43 @@ command prompt-save-as "Asks for a file name,16" ()
   return
 end
 
-command prompt-open-file "Asks for file names,19" ()
-  push_const "open-file "
+; Ctrl+F asks for the text; an empty answer searches again.
+command prompt-find "Asks for the text to find,16" ()
+  push_const "search-for "
+  push_const "Find:"
+  call_link 2, prompt_for
+  return
+end
+
+; Search > Replace asks for the text, then for its replacement; every
+; match from the cursor on is replaced.
+global replace_pattern
+
+command prompt-replace "Asks for the text to replace,16" ()
+  push_const "replace-ask "
+  push_const "Replace:"
+  call_link 2, prompt_for
+  return
+end
+
+command replace-ask "Text to replace,16" (pattern)
+  push_var $pattern
+  assign $replace_pattern
+  push_const "replace-with "
+  push_const "Replace with:"
+  call_link 2, prompt_for
+  return
+end
+
+command replace-with "Replacement,16" (replacement)
+  push_var $replace_pattern
+  push_var $replacement
+  call_link 2, replace-text
+  return
+end
+
+command prompt-open-file "Asks for a file name,19" ()
+  push_const "open-one-file "
   push_const "Open:"
   call_link 2, prompt_for
   return
@@ -980,7 +1239,7 @@ end
 menu "frame-menu"
   submenu "&File"
     item "&New" "new-file"
-    item "&Open..." "prompt-command open-file\topen-file\tprompt-open-file"
+    item "&Open..." "prompt-command open-one-file\topen-one-file\tprompt-open-file"
     item "&Save" "save-file"
     item "Save &As..." "prompt-command save-as\tsave-as\tprompt-save-as"
     item "&Close" "close-window"
@@ -997,9 +1256,9 @@ menu "frame-menu"
     item "Select &All" "select-all"
   end
   submenu "&Search"
-    item "&Find..." "prompt-command search-for\tsearch-for"
+    item "&Find..." "prompt-find\tprompt-find"
     item "Find &Next" "search-again"
-    item "&Replace..." "prompt-command replace-text\treplace-text"
+    item "&Replace..." "prompt-replace\tprompt-replace"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line"
   end
   submenu "&Window"

@@ -172,11 +172,12 @@ TEST_F(MenuSource, TheDefaultFrameMenusKeyTextsFollowTheKeyTable) {
       {"new-file", "&New\tCtrl+N"},
       {"save-file", "&Save\tCtrl+S"},  // Ctrl+S before F2
       {"prompt-command save-as", "Save &As...\tShift+F2"},
-      {"prompt-command open-file", "&Open...\tCtrl+O"},
+      {"prompt-command open-one-file", "&Open...\tCtrl+O"},
+      {"prompt-find", "&Find...\tCtrl+F"},
       {"prompt-command go-to-line", "&Go To Line...\tCtrl+G"},
       {"search-again", "Find &Next\tF5"},
       {"help-key", "&Contents\tF1"},
-      {"prompt-command replace-text", "&Replace..."},  // no key runs it
+      {"prompt-replace", "&Replace..."},  // no key runs it
       {"tile-windows V", "Tile &Vertically"},
   };
   for (const Case& c : bound) EXPECT_EQ(caption_of(index, c.command), c.caption) << c.command;

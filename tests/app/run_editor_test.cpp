@@ -1,0 +1,57 @@
+// scripts/run-editor.sh builds the editor and the files it finds beside
+// itself, not the tests, demos and benchmarks: the build line names the
+// zorvex target alone, and what that target brings in is read from the
+// build's own graph.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const std::string kSource = [] {
+  const std::string f = __FILE__;
+  return f.substr(0, f.rfind("/tests/app/"));
+}();
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(RunEditor, BuildsOnlyTheEditorAndWhatItFindsBesideItself) {
+  std::ifstream f(kSource + "/scripts/run-editor.sh");
+  const std::string script((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(script.empty());
+  // Every build the script starts names the editor's target.
+  size_t builds = 0;
+  for (size_t at = script.find("cmake --build"); at != std::string::npos; at = script.find("cmake --build", at + 1)) {
+    const std::string line = script.substr(at, script.find('\n', at) - at);
+    EXPECT_NE(line.find("--target zorvex"), std::string::npos) << line;
+    ++builds;
+  }
+  EXPECT_EQ(builds, 1u);
+
+  struct stat st {};
+  if (stat(ZVX_BINARY_DIR "/build.ninja", &st) != 0) GTEST_SKIP() << "not a Ninja build";
+  const std::string inputs = run("ninja -C " ZVX_BINARY_DIR " -t inputs zorvex 2>/dev/null");
+  ASSERT_NE(inputs.find("libzvx_app.a"), std::string::npos) << "no graph read";
+  // What the editor finds beside itself comes with it.
+  for (const char* needed : {"macros/default.e", "macros/zorvex.hsrc", "zorvex.zlx"})
+    EXPECT_NE(inputs.find(needed), std::string::npos) << needed;
+  // No test, demo or benchmark program, nor their libraries.
+  for (const char* unwanted : {"_test.cpp", "/demo", "bench/", "libgtest", "libbenchmark"})
+    EXPECT_EQ(inputs.find(unwanted), std::string::npos) << unwanted;
+}
+
+}  // namespace
