@@ -15,25 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using probe::Probe;
 using probe::ProbeResult;
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::unique_ptr<Probe> start(const probe::ProbeSpec& spec) {
-  std::string why;
-  std::unique_ptr<Probe> p = Probe::start(spec, &why);
-  EXPECT_TRUE(p) << why;
-  return p;
-}
+using probe::slurp;
+using probe::start;
 
 // Probe text that notes `key`=`value-expression`'s value.
 std::string note(const std::string& key, const std::string& push) {

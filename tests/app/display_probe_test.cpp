@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
 
 namespace {
 
@@ -24,13 +24,7 @@ using namespace std::chrono_literals;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::ProbeSpec;
-
-std::unique_ptr<Probe> start(const ProbeSpec& spec) {
-  std::string why;
-  std::unique_ptr<Probe> p = Probe::start(spec, &why);
-  EXPECT_TRUE(p) << why;
-  return p;
-}
+using probe::start;
 
 // A lexer file whose C section names a key the parser does not know. Loaded
 // over the default one, the next use of the C lexer (the editor window of a

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
 
 namespace {
 
@@ -23,18 +23,8 @@ using namespace std::chrono_literals;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::ProbeSpec;
-
-std::unique_ptr<Probe> start(const ProbeSpec& spec) {
-  std::string why;
-  std::unique_ptr<Probe> p = Probe::start(spec, &why);
-  EXPECT_TRUE(p) << why;
-  return p;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using probe::slurp;
+using probe::start;
 
 // ---- the harness itself ---------------------------------------------------
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
-#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,13 +27,7 @@ using editor_x::slurp;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::ProbeSpec;
-
-std::unique_ptr<Probe> start_probe(const ProbeSpec& spec) {
-  std::string why;
-  std::unique_ptr<Probe> p = Probe::start(spec, &why);
-  EXPECT_TRUE(p) << why;
-  return p;
-}
+using probe::start;
 
 // ---- process buffers, typed into ------------------------------------------
 
@@ -144,7 +138,7 @@ TEST_F(ProcessBufferX, TheWindowFollowsTheOutput) {
 // A background process's output and end reach its procedure while the macro
 // that started it waits in delay: the wait polls the processes.
 TEST(ProbeServices, ADelayPollsTheProcesses) {
-  auto p = start_probe({.source = R"(
+  auto p = start({.source = R"(
 global told
 
 proc probe-told(kind, in, out, pid)
@@ -194,7 +188,7 @@ end
 // configuration directory.
 TEST(ProbeServices, TheSpellCheckerFindsItsDictionariesAndKeepsUserWordsWithTheUser) {
   if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
-  auto p = start_probe({.source = R"(
+  auto p = start({.source = R"(
 proc check(key, text)
   var word
   var repl
@@ -268,7 +262,7 @@ end
 // line: a struct to its line and column 1, a function with a body to its
 // line through the command line's "seek".
 TEST(ProbeServices, ATagSearchMovesTheCursor) {
-  auto p = start_probe(
+  auto p = start(
       {.source = R"(
 proc find(key, name)
   var tag
@@ -383,7 +377,7 @@ std::string clipboard_text(Probe& p) {
 // clipboard. A macro timer watches the control's topic.
 TEST(ProbeServices, AHelpControlFollowsAClickedLinkAndCopiesToTheClipboard) {
   const std::string help = std::string(ZVX_BINARY_DIR) + "/app/zorvex.hlp";
-  auto p = start_probe({.source = std::string(R"(
+  auto p = start({.source = std::string(R"(
 global probe-help = "0"
 global probe-before = ""
 global probe-done = "0"
@@ -591,7 +585,7 @@ TEST(ProbeServices, PrintingToAFileGivesPagesLaidOut) {
   if (output_of("command -v gs").empty()) GTEST_SKIP() << "Ghostscript is not installed";
   std::string doc;
   for (int i = 1; i <= 120; ++i) doc += "line " + std::to_string(i) + "\n";
-  auto p = start_probe({.source = R"(
+  auto p = start({.source = R"(
 private probe()
   var chosen
   push_const "out.ps"
@@ -618,9 +612,9 @@ private probe()
   return
 end
 )",
-                        .files = {{"doc.txt", doc}},
-                        .args = {"doc.txt"},
-                        .env = {"PAPERSIZE=a4"}});
+                  .files = {{"doc.txt", doc}},
+                  .args = {"doc.txt"},
+                  .env = {"PAPERSIZE=a4"}});
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
