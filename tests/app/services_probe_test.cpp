@@ -46,8 +46,11 @@ class ProcessBufferX : public editor_x::EditorXFixture {
   }
   bool command(const std::string& line) { return click_command_line() && type(line) && keys({"Return"}); }
   // Saves until the file holds `text`: the output comes in its own time.
+  // Saves (F2) until the file holds the text. Saves are spaced out: a flood
+  // of them on a loaded machine would hold back the keys typed next.
   bool saved_holds(const std::string& path, const std::string& text) {
-    return eventually([&] { return keys({"F2"}) && slurp(path).find(text) != std::string::npos; });
+    return eventually([&] { return keys({"F2"}) && slurp(path).find(text) != std::string::npos; },
+                      std::chrono::seconds(20), std::chrono::milliseconds(250));
   }
 };
 
