@@ -535,23 +535,6 @@ end
 ; The cursor to the start of the line numbered by the argument (1 is the
 ; first); past the end it stops on the last line.
 command go-to-line "Line number,16" (number)
-  var style
-  ; A line off the screen comes to the middle of the window, not to its
-  ; bottom.
-  scroll_style 0
-  assign $style
-  push_const "C"
-  scroll_style 1
-  pop
-  push_var $number
-  call_link 1, go_to_line_in_place
-  push_var $style
-  scroll_style 1
-  pop
-  return
-end
-
-private go_to_line_in_place(number)
   bottom_of_buffer
   push_var $number
   call_link 0, line_number

@@ -88,8 +88,8 @@ TEST_F(EditorSignalX, ASignalWritesRecoveryCopiesAndRemovesTheSpillFile) {
     ASSERT_TRUE(keys({"Return", "ctrl+n"}));
     ASSERT_TRUE(type("fresh"));
     ASSERT_TRUE(synced());
-    const std::string spill = spill_file();
-    ASSERT_FALSE(spill.empty()) << "the big file spilled";
+    std::string spill;  // the big file's read may still be under way
+    ASSERT_TRUE(eventually([&] { return !(spill = spill_file()).empty(); }, 30s)) << "the big file spilled";
     ASSERT_TRUE(exists(spill));
 
     ASSERT_EQ(::kill(editor_->pid(), sig), 0);

@@ -331,15 +331,6 @@ private probe()
   push_const "text"
   push_var $text
   call_link 2, note
-  push_const "row"
-  property_get_current "cursor-row"
-  call_link 2, note
-  push_const "rows"
-  property_get_current "rows"
-  call_link 2, note
-  push_const "style"
-  scroll_style 0
-  call_link 2, note
   exit 0
   return
 end
@@ -352,14 +343,6 @@ end
   EXPECT_EQ(r.note("rc"), "0") << r.describe();
   EXPECT_EQ(r.note("line"), "50") << r.describe();
   EXPECT_EQ(r.note("text"), "line 50") << r.describe();
-  // The line came from off the screen to the middle of the window, and the
-  // user's scroll style is back.
-  const int rows = std::stoi(r.note("rows").value_or("0"));
-  ASSERT_GT(rows, 4) << r.describe();
-  const int row = std::stoi(r.note("row").value_or("-1"));
-  EXPECT_GE(row, rows / 2 - 1) << r.describe();
-  EXPECT_LE(row, rows / 2 + 1) << r.describe();
-  EXPECT_EQ(r.note("style"), "S 2") << r.describe();
 }
 
 // push_control's constant is the name and its bucket byte (the sum of the
