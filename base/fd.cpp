@@ -2,6 +2,9 @@
 
 #include "base/fd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 
 void UniqueFd::reset(int fd) {
@@ -39,4 +42,19 @@ int64_t fd_pread_all(int fd, void* p, size_t n, int64_t offset, FdPreadCall prea
     got += static_cast<size_t>(r);
   }
   return static_cast<int64_t>(got);
+}
+
+int fd_replace_file(const std::string& path, std::string_view text, mode_t default_mode, bool* created) {
+  std::string tmp = path + ".zvx-XXXXXX";
+  UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+  *created = static_cast<bool>(fd);
+  if (!fd) return errno;
+  struct stat st {};
+  ::fchmod(fd.get(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : default_mode);
+  int err = fd_write_all(fd.get(), text.data(), text.size());
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (err == 0) err = fd.close();
+  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(tmp.c_str());
+  return err;
 }

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Owns a descriptor (-1 none) and closes it once, on every path. Move-only.
 class UniqueFd {
@@ -55,3 +57,10 @@ int fd_write_all(int fd, const void* p, size_t n, FdWriteCall write = ::write);
 // The count read (less than n at the end of the file), or -1 with errno set
 // when a read fails.
 int64_t fd_pread_all(int fd, void* p, size_t n, int64_t offset, FdPreadCall pread = ::pread);
+
+// Writes text to a new file beside path and renames it over path, so that
+// a reader finds the old file or the new one whole. The new file takes
+// path's permissions, or default_mode when path does not exist. 0, or the
+// errno of the step that failed; *created tells whether the new file could
+// be made at all.
+int fd_replace_file(const std::string& path, std::string_view text, mode_t default_mode, bool* created);

@@ -77,19 +77,6 @@ std::string points(int32_t tenths) {
   return tenths < 0 && tenths > -10 ? "-" + std::string(b) : std::string(b);
 }
 
-// Writes text to path through a new file renamed over it.
-bool write_file(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".zvx-XXXXXX";
-  UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-  if (!fd) return false;
-  ::fchmod(fd.get(), 0644);
-  int err = fd_write_all(fd.get(), text.data(), text.size());
-  if (err == 0) err = fd.close();
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) ::unlink(tmp.c_str());
-  return err == 0;
-}
-
 class PostScriptDevice : public PrintDevice {
  public:
   std::string file;   // a chosen file, else empty
@@ -169,7 +156,10 @@ class PostScriptDevice : public PrintDevice {
   // The document to its file, or through a file of its own to the spooler,
   // which must take it (exit status 0).
   int32_t deliver() {
-    if (!file.empty()) return write_file(file, doc_) ? 0 : ERR_PRINTING_FAILED;
+    if (!file.empty()) {
+      bool created = false;
+      return fd_replace_file(file, doc_, 0644, &created) == 0 ? 0 : ERR_PRINTING_FAILED;
+    }
     const std::string lpr = lpr_path();
     if (lpr.empty()) return ERR_START_PRINTER;
     const char* dir = os_env_get("TMPDIR");

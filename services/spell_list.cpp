@@ -210,20 +210,10 @@ ErrorCode write_error(int err) {
 
 // Writes text to a new file beside path and renames it over path.
 ErrorCode write_replacing(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".zvx-XXXXXX";
-  UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-  if (!fd) return ERR_OPEN_USER_DICTIONARY;
-  struct stat st {};
-  ::fchmod(fd.get(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  int err = fd_write_all(fd.get(), text.data(), text.size());
-  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
-  if (err == 0) err = fd.close();
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    return write_error(err);
-  }
-  return 0;
+  bool created = false;
+  const int err = fd_replace_file(path, text, 0644, &created);
+  if (!created) return ERR_OPEN_USER_DICTIONARY;
+  return err == 0 ? 0 : write_error(err);
 }
 
 }  // namespace
