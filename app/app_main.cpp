@@ -58,9 +58,10 @@ const FontAttrs* editor_font() {
 }  // namespace
 
 void app_release_for_exit() {
-  dll_unload_all();      // extension libraries first: they may hold the rest
-  obj_timer_free_all();  // no macro timer fires while the editor goes
-  app_release_gui();     // pictures, menus and the frame's bar
+  dll_unload_all();          // extension libraries first: they may hold the rest
+  obj_timer_free_all();      // no macro timer fires while the editor goes
+  app_release_gui();         // pictures, menus and the frame's bar
+  xfRestoreSpareKeycodes();  // the desktop's keymap as it was, when no other editor needs it
 }
 
 void app_apply_settings(const SettingsBlock& s) {

@@ -1,7 +1,8 @@
 // Message boxes: the macros' (see msgbox.h), the message line's error box
 // (display/error_box_port.h), and those the text engine asks the user
 // through (its port, text/ui_port.h): the spill question and the question
-// before a save replaces a file that changed on disk. Without a display every
+// before a save replaces a file that changed on disk or changes one whose
+// load cut lines. Without a display every
 // box answers "cancel".
 #include "forms/msgbox.h"
 
@@ -27,6 +28,15 @@ bool ui_ask_save_changed_file(const char* name) {
   if (!xf_msgbox_can_show()) return false;
   std::string text(name);
   text += " has changed on disk since it was read. Save it anyway?";
+  return xfMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034, kMbCentre, kMbCentre) == kMbYes;
+}
+
+bool ui_ask_save_changing_file(const char* name) {
+  if (!xf_msgbox_can_show()) return false;
+  std::string text(name);
+  text +=
+      " had lines cut at the line limit when it was read; it may not be a text file. Saving changes it beyond your "
+      "edits (blanks at line ends, ends of line, the end of the file). Save it anyway?";
   return xfMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034, kMbCentre, kMbCentre) == kMbYes;
 }
 

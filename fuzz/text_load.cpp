@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/headless/text_ui_fakes.h"
 #include "tests/temp_dir.h"
 #include "text/cursor.h"
 #include "text/load.h"
@@ -206,6 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(held == want.bytes);
 
   const std::string out = dir + "/saved";
+  // A load that cut lines asks before a save; the answer here is yes: the
+  // check is that the save keeps every byte the buffer holds.
+  uitest::ui.changing_answer = [](const char*) { return true; };
   check(buf_save_buffer(&b, "-S +O " + out) == 0);
   check(read_back(out) == want.bytes);
   check(store_check(&b).empty());

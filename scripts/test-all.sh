@@ -21,6 +21,18 @@ only=${1:-all}
 case $only in all|fuzz) ;; *) echo "usage: $0 [fuzz [TARGET...]]" >&2; exit 2 ;; esac
 [ $# -gt 0 ] && shift
 
+# One closing line for a CI reader, however the run ends: per phase the
+# tests passed and failed, and the whole time.
+started_all=$SECONDS
+phases=()
+closing_line() {
+  local rc=$?
+  local verdict=passed
+  [ "$rc" -eq 0 ] || verdict="FAILED (exit $rc)"
+  echo "== summary: ${phases[*]:-no phase finished}; total $((SECONDS - started_all)) s; $verdict =="
+}
+trap closing_line EXIT
+
 bash scripts/install-deps.sh
 
 echo "== layer order =="
@@ -79,7 +91,12 @@ run_suite() {  # <build dir> <cmake args...>
   local scratch
   scratch=$(mktemp -d)
   chmod 755 "$scratch"  # tests that run as nobody reach their directories through it
-  (cd "$dir" && TMPDIR=$scratch ctest -j "$jobs" --output-on-failure --timeout 1200)
+  local rc=0 started=$SECONDS
+  (cd "$dir" && TMPDIR=$scratch ctest -j "$jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
+  local failed total
+  read -r failed total < <(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$dir/ctest-last.log" | tail -1)
+  phases+=("$dir: $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed, $((SECONDS - started)) s;")
+  [ "$rc" -eq 0 ] || exit "$rc"
   check_devices
   if [ -n "$(ls -A "$scratch")" ]; then
     echo "tests left files behind in TMPDIR:"; ls -lA "$scratch"; exit 1
@@ -148,10 +165,12 @@ fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(fuzz_targets)
 failed=()
+fuzz_started=$SECONDS
 for name in "${targets[@]}"; do
   [ -x "$fuzz_build_dir/fuzz/fuzz_$name" ] || { echo "no fuzz target $name"; failed+=("$name"); continue; }
   fuzz_ci_run "$name" "${fuzz_runs[$name]:-$fuzz_default_runs}" || failed+=("$name")
 done
+phases+=("fuzz: $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed, $((SECONDS - fuzz_started)) s;")
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets failed: ${failed[*]} (inputs kept in $fuzz_failures/)"
   exit 1

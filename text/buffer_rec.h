@@ -44,10 +44,12 @@ struct BufferRec {
   int32_t keep_open;    // bit 31: keep the file open as a lock after a whole read; low bits the descriptor
   uint8_t modified;     // text changed since loading or saving
   uint8_t modified_at_checkpoint;
-  uint8_t no_reread;         // pages may not be re-read from the source (they spill instead)
-  uint8_t load_state;        // 1 when a page had to be loaded; at creation the read-only state
-  uint8_t trunc_reported;    // "Lines truncated" already shown for this buffer
-  uint8_t backup_state;      // 1 after loading, 0 after a save, 2 after a rename
+  uint8_t no_reread;       // pages may not be re-read from the source (they spill instead)
+  uint8_t load_state;      // 1 when a page had to be loaded; at creation the read-only state
+  uint8_t trunc_reported;  // "Lines truncated" already shown for this buffer
+  uint8_t load_cut_lines;  // the load cut lines at the limit (a binary, likely): a save asks before it changes the file
+  uint8_t load_fixed_end;  // the load gave the last line an end of line or ended the text at a Ctrl-Z
+  uint8_t backup_state;    // 1 after loading, 0 after a save, 2 after a rename
   int32_t expand_tabs_load;  // the text was loaded with tabs expanded
   int32_t undo_enable;       // undo records are written while nonzero
   int32_t undo_limit;        // undo step limit, 0 = no undo

@@ -342,6 +342,7 @@ int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf) {
     b = rest;
     page = store_block(b).page;
   }
+  if (truncated && !store_load_state().raw) buf->load_cut_lines = 1;
   if (truncated && !buf->trunc_reported && !store_load_state().raw) {
     buf->trunc_reported = 1;
     ui_show_error(ERR_LINES_TRUNCATED);
@@ -577,6 +578,7 @@ int32_t load_expanding(BufferRec* buf, int64_t size, bool detect) {
     rc = append_raw(&at, buf, line, len);
     if (rc) return rc;
   }
+  if (truncated) buf->load_cut_lines = 1;
   if (truncated && !buf->trunc_reported) {
     buf->trunc_reported = 1;
     ui_show_error(ERR_LINES_TRUNCATED);
@@ -606,6 +608,7 @@ int32_t supply_final_eol(BufferRec* buf) {
   uint8_t last = 0;
   if (end < 1 || buf_read_bytes_at(&last, 1, end - 1, buf) != 1) return ERR_READING_FILE;
   if (last == buf->eol[1]) return 0;  // it has one
+  buf->load_fixed_end = 1;
   const uint8_t* t = nullptr;
   LineInfo info;
   int32_t len = line_get_ptr(t, &q, buf, &info);
@@ -711,6 +714,7 @@ int32_t store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& 
   buf->modified = 0;
   buf->backup_state = 1;
   buf->trunc_reported = raw ? 1 : 0;
+  buf->load_cut_lines = buf->load_fixed_end = 0;
   buf->no_reread = 0;
   const bool ctrlz = opt.ctrlz_stop && !raw;
   const bool expand = buf->expand_tabs_load && !raw && buf->record_len == 0;
@@ -756,6 +760,7 @@ int32_t store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& 
       // Only now is the end-of-line convention known.
       if (!rc && size > 0 && !raw && buf->record_len == 0)
         fix_last = tn == 0 || tail[tn - 1] != buf->eol[1] || ls.ctrlz_mode == 1;
+      if (ls.ctrlz_mode == 1) buf->load_fixed_end = 1;
     }
   }
   if (!rc) {

@@ -380,6 +380,8 @@ class Writer {
   }
 
   std::vector<StripEdit>& strips() { return strips_; }
+  // Whether any line went out other than as the buffer holds it.
+  bool changed() const { return changed_; }
 
  private:
   // Copies a range of the source file. The file is checked before and after:
@@ -448,6 +450,7 @@ class Writer {
       // The piece before ended in the first end-of-line byte; together with a
       // line that holds just the second byte it was one end of line.
       if (len == 1 && t[0] == buf_->eol[1]) return put_eol();
+      changed_ = true;  // a lone first byte gets the second
       if (ErrorCode rc = put_eol()) return rc;
     }
     bool complete = buf_->record_len != 0;
@@ -457,6 +460,7 @@ class Writer {
       if (len > 0 && t[len - 1] == buf_->eol[1]) tl = (two_byte_ && len >= 2 && t[len - 2] == buf_->eol[0]) ? 2 : 1;
       complete = tl > 0;
       text_len = len - tl;
+      if (complete && !raw_ && tl != eol_len_) changed_ = true;  // a lone second byte gets the first
       if (!complete) {
         if (two_byte_ && len > 0 && t[len - 1] == buf_->eol[0]) {
           pending_cr_ = true;
@@ -471,6 +475,7 @@ class Writer {
       while (n > 0 && text[n - 1] == ' ') --n;
       if (n != text_len) {
         text_len = n;
+        changed_ = true;
         strips_.push_back({line_no_, std::string(text, static_cast<size_t>(n))});
       }
     }
@@ -481,10 +486,12 @@ class Writer {
                        tab_stops_current());
       text = expanded_.text;
       text_len = expanded_.size();
+      changed_ = true;
     }
     if (entab_ && !after_backslash_) {
       char tmp[LSTR_CAP_LINE];
       int32_t n = entab_line(tmp, text, text_len);
+      if (n != text_len || std::memcmp(tmp, text, static_cast<size_t>(n)) != 0) changed_ = true;
       after_backslash_ = text_len > 0 && text[text_len - 1] == '\\';
       rc = out_.put(tmp, static_cast<size_t>(n));
     } else {
@@ -502,6 +509,7 @@ class Writer {
   int32_t eol_len_ = 1;
   bool raw_ = false, strip_ = false, expand_ = false, entab_ = false, run_ok_ = true;
   bool pending_cr_ = false;
+  bool changed_ = false;
   bool after_backslash_ = false;
   int32_t line_no_ = 0;
   int32_t ordinary_until_ = -1;  // the walk reads up to this block before copying again
@@ -513,7 +521,8 @@ class Writer {
 
 // Writes the buffer's text to fd with the tab settings a save uses. -33
 // when text the buffer had still to read went with a changed source file.
-ErrorCode write_buffer(BufferRec* buf, int fd, uint32_t flags, std::vector<StripEdit>& strips, int64_t* total) {
+ErrorCode write_buffer(BufferRec* buf, int fd, uint32_t flags, std::vector<StripEdit>& strips, int64_t* total,
+                       bool* changed = nullptr) {
   BufferRec* saved_tab_buf = tab_buffer_processed;
   uint8_t saved_switch = buf->no_tab_expand;
   tab_buffer_processed = buf;
@@ -527,6 +536,7 @@ ErrorCode write_buffer(BufferRec* buf, int fd, uint32_t flags, std::vector<Strip
   if (!rc) {
     strips = std::move(w.strips());
     if (total) *total = out.total();
+    if (changed) *changed = w.changed();
   }
   return rc;
 }
@@ -957,6 +967,21 @@ bool replace_confirmed(BufferRec* buf, const std::string& target, const Target& 
   return !changed || ui_ask_save_changed_file(target.c_str());
 }
 
+// A buffer whose load cut lines at the limit is most likely no text file:
+// before a save changes bytes of it the user did not edit (blanks at line
+// ends, ends of line, the end of the file), the user is asked. The text is
+// written once to nowhere to find out; true to go on.
+bool changing_save_confirmed(BufferRec* buf, const SaveCommand& sc, const std::string& target, ErrorCode& rc) {
+  rc = 0;
+  if (!buf->load_cut_lines || buf->record_len || (sc.flags & kSaveRaw)) return true;
+  Fd sink(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (sink.fd < 0) return ui_ask_save_changing_file(target.c_str());
+  std::vector<StripEdit> strips;
+  bool changed = false;
+  if ((rc = write_buffer(buf, sink.fd, sc.flags, strips, nullptr, &changed))) return false;
+  return !(changed || buf->load_fixed_end) || ui_ask_save_changing_file(target.c_str());
+}
+
 // Removes the trailing blanks the file lost from the buffer's lines too.
 void apply_strips(BufferRec* buf, const std::vector<StripEdit>& strips) {
   if (strips.empty()) return;
@@ -1107,6 +1132,10 @@ ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) {
   // writes a part in place of the whole.
   if (ErrorCode rc = source_still_whole(buf)) return rc;
   if (same && t.exists && !t.special && !replace_confirmed(buf, target, t)) return ERR_COMMAND_CANCELLED;
+  {
+    ErrorCode rc = 0;
+    if (!changing_save_confirmed(buf, sc, target, rc)) return rc ? rc : ERR_COMMAND_CANCELLED;
+  }
   TargetWatch watch{target, {}};
   watch.seen.known = true;  // nothing there, unless examine found a file
   if (t.exists) watch.seen = file_stamp_of_stat(t.st);
@@ -1133,6 +1162,7 @@ ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) {
     undo_note_save(buf);
     buf->modified = 0;
     buf->backup_state = 0;
+    buf->load_cut_lines = buf->load_fixed_end = 0;  // the file now is what the buffer writes
     if (!backup.empty() && buf->source_fd >= 0) buf->source_name.assign(backup);
     FileTime ft;
     if (os_file_time(target.c_str(), &ft) == 0) buf->file_time = ft;

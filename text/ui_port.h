@@ -1,8 +1,9 @@
 // What the text engine needs of the user interface above it.
 //
 // The engine reports error codes to the user, lets the user stop a long walk
-// with the break key, and asks whether to retry when the spill file fails or
-// to replace a file that changed on disk. Those belong to layers above it, so
+// with the break key, and asks whether to retry when the spill file fails,
+// to replace a file that changed on disk, or to save a file the save will
+// change beyond the user's edits. Those belong to layers above it, so
 // it declares them here and the program defines each once: the message line
 // reports, the message boxes ask, and the program's composition root hands
 // over the window system's break key. The macro runtime polls and clears the
@@ -28,3 +29,7 @@ bool ui_ask_spill_retry();
 // Without anyone to ask the answer is no: a changed file is never replaced
 // unasked.
 bool ui_ask_save_changed_file(const char* name);
+// The named file's load cut lines at the line limit (a binary, likely) and
+// saving it changes bytes the user did not edit: true to save anyway.
+// Without anyone to ask the answer is no: such a file is never changed unasked.
+bool ui_ask_save_changing_file(const char* name);

@@ -11,6 +11,7 @@
 
 #include "base/regular_file.h"
 #include "winsys/break_key.h"
+#include "winsys/peer.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xfsys.h"
 
@@ -267,9 +268,69 @@ void xfRemapSpareKeycodes() {
   int per = 0;
   KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
   if (!map) return;
+  std::vector<KeySym> before;
+  if (per > 0)
+    for (int kc = min; kc <= max; ++kc) before.push_back(map[(kc - min) * per]);
   // Only a changed mapping goes back: every write reaches all clients.
-  if (per > 0 && xf_remap_spare_keycodes(map, min, max, per)) XChangeKeyboardMapping(d, min, per, map, max - min + 1);
+  if (per > 0 && xf_remap_spare_keycodes(map, min, max, per)) {
+    XChangeKeyboardMapping(d, min, per, map, max - min + 1);
+    auto& rewritten = K().rewritten;
+    rewritten.clear();
+    for (int kc = min; kc <= max; ++kc)
+      if (map[(kc - min) * per] != before[static_cast<size_t>(kc - min)])
+        rewritten.push_back({kc, before[static_cast<size_t>(kc - min)], map[(kc - min) * per]});
+  }
   XFree(map);
+}
+
+namespace {
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// Whether a top-level window of another editor in the peer list still exists.
+bool other_editor_alive(Display* d) {
+  bool alive = false;
+  XSync(d, False);
+  auto* previous = XSetErrorHandler(ignore_x_error);  // a peer that is gone answers BadWindow
+  for (uint32_t id : xf_peer_list()) {
+    if (xfFindWindow(id)) continue;  // our own
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, id, &a)) {
+      alive = true;
+      break;
+    }
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return alive;
+}
+
+}  // namespace
+
+void xfRestoreSpareKeycodes() {
+  Display* d = xf_display();
+  auto& rewritten = K().rewritten;
+  if (!d || rewritten.empty()) return;
+  if (other_editor_alive(d)) {
+    rewritten.clear();
+    return;
+  }
+  int min = 0, max = 0, per = 0;
+  XDisplayKeycodes(d, &min, &max);
+  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
+  if (!map) return;
+  bool changed = false;
+  for (const auto& r : rewritten) {
+    if (r.keycode < min || r.keycode > max || per <= 0) continue;
+    KeySym& first = map[(r.keycode - min) * per];
+    if (first != r.given) continue;  // changed by someone else since: theirs now
+    first = r.before;
+    changed = true;
+  }
+  if (changed) XChangeKeyboardMapping(d, min, per, map, max - min + 1);
+  XFree(map);
+  XSync(d, False);
+  rewritten.clear();
 }
 
 void xfInitKeyboard() {

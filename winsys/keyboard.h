@@ -46,6 +46,10 @@ void xfInitKeyboard();
 // whether anything changed.
 bool xf_remap_spare_keycodes(KeySym* map, int min_keycode, int max_keycode, int per_keycode);
 void xfRemapSpareKeycodes();
+// At exit: the keycodes the rewrite changed get their keysyms back, unless
+// another editor on the display still runs (it relies on them) or someone
+// else changed them since.
+void xfRestoreSpareKeycodes();
 
 bool xfIsKeycodeDown(unsigned keycode);
 bool xfIsNumLockOn(uint32_t state);

@@ -122,6 +122,13 @@ struct XfKeyboard {
   // (0 unknown, -1 none).
   int codes[16] = {};
   XModifierKeymap* modmap = nullptr;
+  // The keycodes the spare-keycode rewrite changed, with the first keysym
+  // each had before and the one it was given, for the restore at exit.
+  struct Rewritten {
+    int keycode;
+    unsigned long before, given;
+  };
+  std::vector<Rewritten> rewritten;
 };
 
 struct XfFocus {

@@ -9,6 +9,7 @@
 
 #include "tests/special_files.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::ProbeSpec;
+using probe::slurp;
 using zvxtest::Special;
 
 // _clex_error notes its report and ends the editor; without a report the
@@ -66,6 +68,56 @@ TEST(ProbeBadFiles, ALexerFileThatCannotBeUsedAtStartUpIsReported) {
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << r.describe();
     EXPECT_NE(r.err.find("zorvex.zlx: "), std::string::npos) << r.err;
   }
+}
+
+// A binary (its load cut lines at the limit) is changed by a save only when
+// the user says so: No leaves the file as it was, Yes saves.
+TEST(ProbeBadFiles, SavingABinaryAsksBeforeItChangesTheFile) {
+  const std::string binary = std::string(
+                                 "\x7f"
+                                 "ELF\x02\x01   \n",
+                                 10) +
+                             std::string(3000, 'A') + "\x01\x02";
+  auto p = probe::start({.source = R"(
+private probe()
+  push_const "a.out"
+  edit
+  push_const "opened"
+  push_var $rc
+  call_link 2, note
+  save 0
+  push_const "first"
+  push_var $rc
+  call_link 2, note
+  save 0
+  push_const "second"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                         .files = {{"a.out", binary}}});
+  ASSERT_TRUE(p);
+  // A box titled "Zorvex" answered with a key, once its text is up; then
+  // the note the macro writes after it.
+  auto answer = [&](const char* key, const char* note) {
+    const Window box = p->wait_window("Zorvex", 10s);
+    if (box == 0 || !p->keys(box, {key})) return false;
+    return xtest::eventually([&] { return p->note(note).has_value(); }, 10s);
+  };
+  ASSERT_TRUE(answer("Return", "opened")) << "no \"Lines truncated\"; " << p->notes();
+  ASSERT_TRUE(answer("n", "first")) << "no question; " << p->notes();
+  EXPECT_EQ(p->note("first"), "-2038") << p->notes();
+  EXPECT_EQ(slurp(p->path("a.out")), binary) << "No leaves the file as it was";
+  ASSERT_TRUE(answer("y", "second")) << "no second question; " << p->notes();
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("second"), "0") << r.describe();
+  EXPECT_EQ(slurp(p->path("a.out")), std::string("\x7f"
+                                                 "ELF\x02\x01\n",
+                                                 7) +
+                                         std::string(3000, 'A') + "\x01\x02\n");
 }
 
 }  // namespace

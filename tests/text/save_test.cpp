@@ -364,6 +364,7 @@ TEST_F(SaveTest, StripAlsoCleansTheBuffer) {
 // anywhere (at 64-byte steps and page ends too), lines past the limit, an
 // edited line between unread text, a two-byte convention.
 TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
+  uitest::ui.changing_answer = [](const char*) { return true; };  // lines past the limit: the user agreed
   std::mt19937 rng(977);
   auto text_with = [&](int rows, int blank_every, const char* eol, int long_every) {
     std::string t;

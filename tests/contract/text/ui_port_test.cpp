@@ -10,6 +10,7 @@ namespace {
 TEST(TextUiPort, WithNobodyToAskEveryQuestionIsCancelled) {
   EXPECT_FALSE(ui_ask_spill_retry()) << "a retry nobody asked for could loop";
   EXPECT_FALSE(ui_ask_save_changed_file("/tmp/changed.c")) << "a changed file is never replaced unasked";
+  EXPECT_FALSE(ui_ask_save_changing_file("/tmp/a.out")) << "a binary is never changed unasked";
 }
 
 TEST(TextUiPort, NoBreakUntilTheUserAsks) {

@@ -12,3 +12,8 @@ bool ui_ask_save_changed_file(const char* name) {
   ++uitest::ui.changed_asked;
   return uitest::ui.changed_answer && uitest::ui.changed_answer(name);
 }
+
+bool ui_ask_save_changing_file(const char* name) {
+  ++uitest::ui.changing_asked;
+  return uitest::ui.changing_answer && uitest::ui.changing_answer(name);
+}

@@ -1,0 +1,67 @@
+// The editor fills spare keycodes of the X server's keymap at start-up (the
+// keypad keys some servers send there); the keymap is the whole desktop's,
+// so leaving puts back what the editor changed, unless another editor on
+// the display still runs and relies on it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/app/editor_x_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using editor_x::eventually;
+
+class KeymapX : public editor_x::EditorXFixture {
+ protected:
+  KeymapX() : EditorXFixture("zvx-keymap") {}
+  // The first keysym of a keycode as the server has it now.
+  KeySym first_keysym(int keycode) {
+    int per = 0;
+    KeySym* row = XGetKeyboardMapping(d_, static_cast<KeyCode>(keycode), 1, &per);
+    const KeySym k = row && per > 0 ? row[0] : NoSymbol;
+    if (row) XFree(row);
+    return k;
+  }
+};
+
+TEST_F(KeymapX, LeavingGivesTheDesktopItsKeymapBack) {
+  start({});
+  if (HasFatalFailure()) return;
+  int lo = 0, hi = 0;
+  XDisplayKeycodes(d_, &lo, &hi);
+  ASSERT_GE(hi, 157) << "the server has no spare keycodes to fill";
+  // Keycode 150 is spare on Xvfb's keymap: the editor gives it Left.
+  ASSERT_TRUE(eventually([&] { return first_keysym(150) == XK_Left; }));
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(first_keysym(150), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after the editor left";
+}
+
+TEST_F(KeymapX, AnotherEditorStillRunningKeepsTheRewrite) {
+  start({});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(eventually([&] { return first_keysym(150) == XK_Left; }));
+  const Window first_frame = frame_;
+  // A second editor on the same display learns of the first through the
+  // peer list; when the first leaves, the second still needs the keys.
+  const std::string other = dir_ / "other.txt";
+  auto second = server_->spawn({program_, other}, {"HOME=" + dir_.path()});
+  ASSERT_TRUE(second);
+  const Window second_frame = server_->wait_for_class("Halvorn", "Zorvex - " + other);
+  ASSERT_NE(second_frame, 0u);
+  ASSERT_NE(second_frame, first_frame);
+  ASSERT_TRUE(server_->sync(second_frame));
+  ASSERT_TRUE(server_->sync(first_frame));
+  ASSERT_TRUE(server_->focus(first_frame));
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(first_keysym(150), static_cast<KeySym>(XK_Left));
+}
+
+}  // namespace
