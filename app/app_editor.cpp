@@ -75,6 +75,7 @@ EditorPane* pane_of_window(const XfWindow* w) {
 // and columns, so that the cursor's row and page keys match the screen.
 void layout(EditorPane* p) {
   disp_layout(&p->ed.disp, p->surface.get(), 0, 0, 0);
+  disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
   p->obj->rows = std::max(d.rows, 1);
   p->obj->cols = std::max(d.columns, 1);
@@ -193,8 +194,9 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 
 }  // namespace
 
-// Options that change what editor windows show: the Top of File line (T)
-// and the scroll bars (V, H).
+// Options that change what editor windows show: the Top of File line (T),
+// the scroll bars (V, H), the guide line (R) and the rows below the last
+// line (N).
 void option_changed(char letter) {
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
@@ -202,7 +204,9 @@ void option_changed(char letter) {
   } else if (letter == 'V' || letter == 'H') {
     for (auto& p : S.panes)
       if (p->child) xfMdiSetScrollBars(p->child, opts & kOptVScroll, opts & kOptHScroll);
-  } else {
+  } else if (letter == 'R') {
+    for (auto& p : S.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
+  } else if (letter != 'N') {
     return;
   }
   for (auto& p : S.panes) {
@@ -296,7 +300,11 @@ EditorDisplay* app_editor_display(const WindowObject* obj) {
 }
 EditorDisplay* view_editor_display(const WindowObject* obj) { return app_editor_display(obj); }
 
+bool app_playback_key = false;
+
 uint32_t app_editor_input(WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  // A played key is the last event already, with its repeat count of 1.
+  if (app_playback_key && message == ZWM_CHAR) return app_run_event(obj, key_globals.last_event, true);
   const int input = app_translate_input(window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return 0;

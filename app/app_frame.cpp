@@ -217,7 +217,8 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       xfSetFocus(w);  // a click gives the command line the keys
       return false;
     case ZWM_CHAR: {
-      if (app_translate_input(w, message, mp1, mp2, kMenuNever, kReaderWindowProc) != kInputEvent) return true;
+      if (!app_playback_key && app_translate_input(w, message, mp1, mp2, kMenuNever, kReaderWindowProc) != kInputEvent)
+        return true;
       const EventCode e = event_pair_lookup(key_globals.last_event, 0);  // a keypad key's raw code as its key
       if (field_event(e))
         field_key(w, e);
@@ -479,6 +480,11 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case kMsgFrame4142:
       app_frame_start();
       run_posted(w, message, mp1, mp2);
+      return 0;
+    case kMsgRestorePointer:
+      // The macro that put up the watch is done: what was there comes back.
+      if (xfQueryPointer() == xfQuerySysPointer(w, 3))
+        xfSetPointer(w, mp1 ? static_cast<Cursor>(mp1) : xfQuerySysPointer(w, 1));
       return 0;
     case kMsgDestroyMenu:
       menu_destroy_deferred(static_cast<int32_t>(mp2));

@@ -1,0 +1,143 @@
+// Editor windows' state and rectangles in the shipped program: tiled
+// windows are normal, a normal window moves with option C and reads its
+// rectangle back, a maximised one keeps its normal rectangle, which option
+// N moves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/support/probe_start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::ProbeResult;
+using probe::start;
+
+// Notes the current window's state under `key`, its rectangle with option C
+// under key-C and with option N under key-N (x,y,width,height).
+constexpr const char* kNoteWindow = R"(
+private note-window(key)
+  var x
+  var y
+  var w
+  var h
+  var opt
+  push_var $key
+  property_get_current "window-state"
+  call_link 2, note
+  push_const "C"
+  get_window_rect 1, [ $x $y $w $h ]
+  push_var $key
+  push_const "-C"
+  concat
+  push_var $x
+  push_const ","
+  concat
+  push_var $y
+  concat
+  push_const ","
+  concat
+  push_var $w
+  concat
+  push_const ","
+  concat
+  push_var $h
+  concat
+  call_link 2, note
+  push_const "N"
+  get_window_rect 1, [ $x $y $w $h ]
+  push_var $key
+  push_const "-N"
+  concat
+  push_var $x
+  push_const ","
+  concat
+  push_var $y
+  concat
+  push_const ","
+  concat
+  push_var $w
+  concat
+  push_const ","
+  concat
+  push_var $h
+  concat
+  call_link 2, note
+  return
+end
+)";
+
+TEST(ProbeWindowState, TiledWindowsAreNormalAndMoveAndReadTheirRectangles) {
+  auto p = start({.source = std::string(kNoteWindow) + R"(
+private probe()
+  push_const "start"
+  call_link 1, note-window
+  push_const "b.txt"
+  edit
+  push_const "tile-windows V"
+  execute
+  push_const "tiled"
+  call_link 1, note-window
+  push_const "40"
+  push_const "30"
+  push_const "300"
+  push_const "200"
+  push_const "C"
+  move_window 5
+  push_const "moved"
+  push_var $rc
+  call_link 2, note
+  push_const "after-move"
+  call_link 1, note-window
+  push_const "M"
+  property_set_current "window-state"
+  push_const "max"
+  call_link 1, note-window
+  push_const "50"
+  push_const "60"
+  push_const "320"
+  push_const "220"
+  push_const "N"
+  move_window 5
+  push_const "moved-max"
+  push_var $rc
+  call_link 2, note
+  push_const "max2"
+  call_link 1, note-window
+  push_const "N"
+  property_set_current "window-state"
+  push_const "restored"
+  call_link 1, note-window
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(20s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("start"), "M") << r.describe();  // the first window opens maximised
+  EXPECT_EQ(r.note("tiled"), "N") << r.describe();
+  EXPECT_EQ(r.note("tiled-C"), r.note("tiled-N")) << "a normal window's normal rectangle is its own\n" << r.describe();
+  EXPECT_EQ(r.note("moved"), "0") << r.describe();
+  EXPECT_EQ(r.note("after-move"), "N") << r.describe();
+  EXPECT_EQ(r.note("after-move-C"), "40,30,300,200") << r.describe();
+  EXPECT_EQ(r.note("after-move-N"), "40,30,300,200") << r.describe();
+  EXPECT_EQ(r.note("max"), "M") << r.describe();
+  EXPECT_NE(r.note("max-C"), r.note("max-N")) << "maximised, it covers more\n" << r.describe();
+  EXPECT_EQ(r.note("max-N"), "40,30,300,200") << "and keeps its normal rectangle\n" << r.describe();
+  // Option N moves a maximised window's normal rectangle; it stays
+  // maximised and goes there when restored.
+  EXPECT_EQ(r.note("moved-max"), "0") << r.describe();
+  EXPECT_EQ(r.note("max2"), "M") << r.describe();
+  EXPECT_EQ(r.note("max2-N"), "50,60,320,220") << r.describe();
+  EXPECT_EQ(r.note("restored"), "N") << r.describe();
+  EXPECT_EQ(r.note("restored-C"), "50,60,320,220") << r.describe();
+}
+
+}  // namespace
