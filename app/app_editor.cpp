@@ -12,7 +12,9 @@
 #include "display/recolour.h"
 #include "display/refresh.h"
 #include "display/winsys_surface.h"
+#include "forms/ctl_common.h"
 #include "forms/input_translate.h"
+#include "forms/objects.h"
 #include "forms/option_port.h"
 #include "forms/options.h"
 #include "forms/routing.h"
@@ -55,6 +57,7 @@ struct EditorState {
   const FontAttrs* font = nullptr;
   // Places asked for windows not made yet.
   std::vector<std::pair<const WindowObject*, EditorPlace>> places;
+  bool creating = false;  // a window is being made: its first moves raise no event
 };
 // Never destroyed: the process ends from inside the window system, after
 // it has let go of the windows these refer to.
@@ -229,6 +232,10 @@ void app_editor_place(const WindowObject* obj, const EditorPlace& place) {
 
 int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   if (pane_of(obj)) return 0;
+  S.creating = true;
+  struct Made {
+    ~Made() { S.creating = false; }
+  } made;
   auto p = std::make_unique<EditorPane>();
   p->obj = obj;
   std::string title = obj->view && obj->view->buffer ? std::string(obj->view->buffer->name.view()) : "";
@@ -341,6 +348,24 @@ void app_refresh() {
   app_paint_message();
 }
 
+namespace {
+
+// ON-GOT-FOCUS and ON-LOST-FOCUS of an editor window; the handler may
+// close it.
+void focus_event(EditorPane* p, XfWindow* w, bool got) {
+  WindowObject* obj = p->obj;
+  const int32_t id = obj->handle;
+  const uint32_t serial = obj->serial;
+  if (got)
+    ctl_focus_got(obj, w);
+  else
+    ctl_focus_lost(obj, w);
+  exit_if_requested();
+  if (obj_same(id, serial)) app_refresh();
+}
+
+}  // namespace
+
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   EditorPane* p = pane_of_window(w);
   switch (message) {
@@ -385,6 +410,23 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_SETFOCUS:
       if (p && window_current() != p->obj) window_set_current(p->obj, 0);
+      if (p) focus_event(p, w, true);
+      return WinDefMDIChildProc(w, message, mp1, mp2);
+    case ZWM_KILLFOCUS:
+      if (p) focus_event(p, w, false);
+      return WinDefMDIChildProc(w, message, mp1, mp2);
+    case ZWM_MOVE:
+      // Moved, not made: ON-RESIZE with its move flag.
+      if (p && !S.creating) {
+        const WindowObject* obj = p->obj;
+        const int32_t id = obj->handle;
+        const uint32_t serial = obj->serial;
+        obj_event_arg = 1;
+        obj_raise_event(p->obj, kEvOnResize);
+        obj_event_arg = 0;
+        exit_if_requested();
+        if (obj_same(id, serial)) app_refresh();
+      }
       return WinDefMDIChildProc(w, message, mp1, mp2);
     default:
       return WinDefMDIChildProc(w, message, mp1, mp2);

@@ -76,7 +76,7 @@ TEST(ProbeWindowState, TiledWindowsAreNormalAndMoveAndReadTheirRectangles) {
 private probe()
   push_const "start"
   call_link 1, note-window
-  push_const "b.txt"
+  push_const "+I:10 20 400 300 N b.txt"
   edit
   push_const "tile-windows V"
   execute
@@ -138,6 +138,95 @@ end
   EXPECT_EQ(r.note("max2-N"), "50,60,320,220") << r.describe();
   EXPECT_EQ(r.note("restored"), "N") << r.describe();
   EXPECT_EQ(r.note("restored-C"), "50,60,320,220") << r.describe();
+}
+
+}  // namespace
+
+namespace {
+
+// Editor windows raise their events: ON-RESIZE when one is moved,
+// ON-GOT-FOCUS when a new one takes the focus.
+TEST(ProbeWindowState, EditorWindowsRaiseFocusAndMoveEvents) {
+  auto p = start({.source = R"(
+global probe-events = ""
+
+private probe-event(what)
+  var name
+  push_var $probe-events
+  push_var $what
+  concat
+  push_const " "
+  concat
+  assign $probe-events
+  return
+end
+
+proc probe-got()
+  var name
+  property_get_current "name"
+  assign $name
+  push_const "got:"
+  push_var $name
+  concat
+  call_link 1, probe-event
+  return
+end
+
+proc probe-resized()
+  var name
+  property_get_current "name"
+  assign $name
+  push_const "resize:"
+  push_var $name
+  concat
+  call_link 1, probe-event
+  return
+end
+
+proc probe-report()
+  push_const "events"
+  push_var $probe-events
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_const ""
+  assign $probe-events
+  push_const "+I:10 20 400 300 N b.txt"
+  edit
+  push_const "opened"
+  push_var $rc
+  call_link 2, note
+  push_const "40"
+  push_const "30"
+  push_const "300"
+  push_const "200"
+  push_const "C"
+  move_window 5
+  push_const "moved"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+bind "default-keys" ON-GOT-FOCUS probe-got
+bind "default-keys" ON-RESIZE probe-resized
+bind "default-keys" F12 probe-report
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("moved")) << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("moved"), "0") << r.describe();
+  const std::string events = r.note("events").value_or("");
+  EXPECT_EQ(r.note("opened"), "0") << r.describe();
+  EXPECT_NE(events.find("resize:"), std::string::npos) << "the move raised ON-RESIZE: " << events;
+  EXPECT_NE(events.find("got:"), std::string::npos) << "the new window got the focus: " << events;
 }
 
 }  // namespace
