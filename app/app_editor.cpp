@@ -30,6 +30,7 @@
 #include "winsys/keyboard.h"
 #include "winsys/mdi.h"
 #include "winsys/mdi_winapi.h"
+#include "winsys/menu.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/scrollbar.h"
@@ -412,6 +413,9 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (p && window_current() != p->obj) window_set_current(p->obj, 0);
       if (p) focus_event(p, w, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
+    case ZWM_MENUSELECT:  // its system menu
+      app_menu_select(mp1);
+      return 1;
     case ZWM_KILLFOCUS:
       if (p) focus_event(p, w, false);
       return WinDefMDIChildProc(w, message, mp1, mp2);

@@ -4,16 +4,21 @@
 // N moves.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/probe_start.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
@@ -227,6 +232,100 @@ bind "default-keys" F12 probe-report
   EXPECT_EQ(r.note("opened"), "0") << r.describe();
   EXPECT_NE(events.find("resize:"), std::string::npos) << "the move raised ON-RESIZE: " << events;
   EXPECT_NE(events.find("got:"), std::string::npos) << "the new window got the focus: " << events;
+}
+
+}  // namespace
+
+namespace {
+
+// A shown window of exactly this size, below w.
+Window shown_of_size(Probe& p, Window w, int width, int height) {
+  for (Window k : p.shown_descendants(w)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p.display(), k, &a) && a.width == width && a.height == height) return k;
+  }
+  return 0;
+}
+
+// An editor window's system menu: the item highlighted says what it does on
+// the message line.
+TEST(ProbeWindowState, TheSystemMenusItemsShowTheirHelp) {
+  auto p = start({.source = R"(
+proc probe-peek()
+  get_message 0
+  push_const ""
+  str_eq
+  jump_if_true @peek_done
+  push_const "message"
+  get_message 0
+  call_link 2, note
+peek_done:
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "+I:40 30 300 200 N b.txt"
+  edit
+  push_const "opened"
+  push_var $rc
+  call_link 2, note
+  push_const "100"
+  push_const "probe-peek"
+  find_index 1
+  set_timer 2
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("opened"), "0") << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  Window child = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (child = shown_of_size(*p, frame, 300, 200)) != 0; }, 10s))
+      << "b.txt's window, 300 by 200";
+  // The system-menu button: the small square at the top left of the window.
+  Window button = 0;
+  for (Window k : p->shown_descendants(child)) {
+    XWindowAttributes a{};
+    if (!button && XGetWindowAttributes(d, k, &a) && a.x < 30 && a.y < 30 && a.width < 30 && a.width == a.height)
+      button = k;
+  }
+  std::string tree;
+  for (Window k : p->shown_descendants(child)) {
+    XWindowAttributes g{};
+    if (XGetWindowAttributes(d, k, &g))
+      tree += std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
+              std::to_string(g.height) + "; ";
+  }
+  ASSERT_NE(button, 0u) << "no system-menu button: " << tree;
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, button, &a));
+  ASSERT_TRUE(p->server().click(button, a.width / 2, a.height / 2));
+  // Down highlights an item; once the menu is closed, the help it showed
+  // is still on the message line.
+  ASSERT_TRUE(p->server().keys({"Down", "Escape"}));
+  const std::string message = p->wait_note("message", 5s).value_or("(none)");
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  static const std::vector<std::string> kHelp = {"Reduces the window to an icon",
+                                                 "Enlarges the window to full size",
+                                                 "Restores the window to normal size",
+                                                 "Changes the window size",
+                                                 "Changes the window position",
+                                                 "Switches to the next window",
+                                                 "Closes the window",
+                                                 "Displays the task list menu"};
+  EXPECT_NE(std::find(kHelp.begin(), kHelp.end(), message), kHelp.end()) << message << "\n" << r.describe();
 }
 
 }  // namespace
