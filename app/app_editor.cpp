@@ -17,6 +17,7 @@
 #include "forms/objects.h"
 #include "forms/option_port.h"
 #include "forms/options.h"
+#include "forms/prop_table.h"
 #include "forms/routing.h"
 #include "forms/view_port.h"
 #include "macro/command_exec.h"
@@ -351,6 +352,8 @@ void app_refresh() {
 
 namespace {
 
+constexpr int32_t kSysPointerIBeam = 2;  // the window system's text pointer
+
 // ON-GOT-FOCUS and ON-LOST-FOCUS of an editor window; the handler may
 // close it.
 void focus_event(EditorPane* p, XfWindow* w, bool got) {
@@ -412,6 +415,14 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_SETFOCUS:
       if (p && window_current() != p->obj) window_set_current(p->obj, 0);
       if (p) focus_event(p, w, true);
+      return WinDefMDIChildProc(w, message, mp1, mp2);
+    case ZWM_SETPOINTER:
+      // Over its own text, while it has the focus and its object asks for
+      // no pointer of its own: the I-beam.
+      if (p && reinterpret_cast<XfWindow*>(mp1) == w && prop_field_value(p->obj->props, 24) == 0 && xfHasFocus(w)) {
+        xfSetPointer(w, xfQuerySysPointer(w, kSysPointerIBeam));
+        return 0;
+      }
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:  // its system menu
       app_menu_select(mp1);

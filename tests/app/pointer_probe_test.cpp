@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
@@ -89,9 +90,12 @@ bind "default-keys" F12 probe-quit
   ASSERT_NE(frame, 0u);
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
-  // The pointer over the editor window, the editor told of it.
+  // The pointer over the editor window that has the focus, the editor told
+  // of both.
+  ASSERT_TRUE(p->keys(frame, {"Right"}));
   ASSERT_TRUE(p->server().xdotool(
       {"mousemove", "--window", std::to_string(frame), std::to_string(a.width / 2), std::to_string(a.height / 3)}));
+  ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--", "3", "2"}));
   ASSERT_TRUE(p->server().sync(frame));
   const std::vector<unsigned long> before = pointer_image(d);
   ASSERT_FALSE(before.empty());
@@ -103,6 +107,66 @@ bind "default-keys" F12 probe-quit
   std::ofstream(p->path("done")) << "done";
   ASSERT_TRUE(p->wait_note("over")) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return pointer_image(d) == before; }, 5s)) << "the pointer of before comes back";
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The image of a cursor-font glyph: shown over a window of the test's own.
+std::vector<unsigned long> glyph_image(Display* d, unsigned glyph) {
+  const Cursor c = XCreateFontCursor(d, glyph);
+  XSetWindowAttributes at{};
+  at.override_redirect = True;
+  at.cursor = c;
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), 900, 680, 60, 60, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWCursor, &at);
+  XMapRaised(d, w);
+  XWarpPointer(d, None, w, 0, 0, 0, 0, 30, 30);
+  XSync(d, False);
+  std::vector<unsigned long> image;
+  xtest::eventually([&] { return (image = pointer_image(d)).size() > 2; }, 2s);
+  XDestroyWindow(d, w);
+  XFreeCursor(d, c);
+  XSync(d, False);
+  return image;
+}
+
+// Over the text of the editor window that has the focus the pointer is the
+// I-beam.
+TEST(ProbePointer, TheTextOfTheFocusedEditorWindowShowsTheIBeam) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const std::vector<unsigned long> ibeam = glyph_image(d, XC_xterm);
+  ASSERT_GT(ibeam.size(), 2u);
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
+  ASSERT_TRUE(p->server().xdotool(
+      {"mousemove", "--window", std::to_string(frame), std::to_string(a.width / 2), std::to_string(a.height / 3)}));
+  ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--", "3", "2"}));
+  EXPECT_TRUE(xtest::eventually([&] { return pointer_image(d) == ibeam; }, 5s)) << "the I-beam over the text";
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
