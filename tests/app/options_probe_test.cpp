@@ -133,9 +133,11 @@ bind "default-keys" F12 probe-quit
   // Rows 5 to 9 lie below the file's one line; column 20 starts at 140.
   const int top = 5 * kLineH, bottom = 10 * kLineH;
   const int guide_x0 = 20 * kCellW - 4, guide_x1 = 20 * kCellW + 4;
-  ASSERT_TRUE(xtest::eventually([&] { return ink(d, pane, 0, 0, kCellW, kLineH) > 0; }, 10s)) << "the text shows";
-  EXPECT_EQ(ink(d, pane, 0, top, kCellW + 2, bottom), 0) << "no fill character before the option";
-  EXPECT_EQ(ink(d, pane, guide_x0, top, guide_x1, bottom), 0) << "no guide line before the option";
+  // Once painted: the text on the first row, white paper below it.
+  ASSERT_TRUE(xtest::eventually(
+      [&] { return ink(d, pane, 0, 0, kCellW, kLineH) > 0 && ink(d, pane, 0, top, guide_x1, bottom) == 0; }, 10s))
+      << "no fill character nor guide line before the options: " << ink(d, pane, 0, top, kCellW + 2, bottom) << ", "
+      << ink(d, pane, guide_x0, top, guide_x1, bottom);
   std::ofstream(p->path("go")) << "go";
   ASSERT_TRUE(p->wait_note("guide")) << p->notes();
   EXPECT_EQ(p->note("fill"), "~");
