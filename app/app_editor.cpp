@@ -12,9 +12,12 @@
 #include "display/recolour.h"
 #include "display/refresh.h"
 #include "display/winsys_surface.h"
+#include "forms/ctl_common.h"
 #include "forms/input_translate.h"
+#include "forms/objects.h"
 #include "forms/option_port.h"
 #include "forms/options.h"
+#include "forms/prop_table.h"
 #include "forms/routing.h"
 #include "forms/view_port.h"
 #include "macro/command_exec.h"
@@ -28,6 +31,7 @@
 #include "winsys/keyboard.h"
 #include "winsys/mdi.h"
 #include "winsys/mdi_winapi.h"
+#include "winsys/menu.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/scrollbar.h"
@@ -55,6 +59,7 @@ struct EditorState {
   const FontAttrs* font = nullptr;
   // Places asked for windows not made yet.
   std::vector<std::pair<const WindowObject*, EditorPlace>> places;
+  bool creating = false;  // a window is being made: its first moves raise no event
 };
 // Never destroyed: the process ends from inside the window system, after
 // it has let go of the windows these refer to.
@@ -75,6 +80,7 @@ EditorPane* pane_of_window(const XfWindow* w) {
 // and columns, so that the cursor's row and page keys match the screen.
 void layout(EditorPane* p) {
   disp_layout(&p->ed.disp, p->surface.get(), 0, 0, 0);
+  disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
   p->obj->rows = std::max(d.rows, 1);
   p->obj->cols = std::max(d.columns, 1);
@@ -193,8 +199,9 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 
 }  // namespace
 
-// Options that change what editor windows show: the Top of File line (T)
-// and the scroll bars (V, H).
+// Options that change what editor windows show: the Top of File line (T),
+// the scroll bars (V, H), the guide line (R) and the rows below the last
+// line (N).
 void option_changed(char letter) {
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
@@ -202,7 +209,9 @@ void option_changed(char letter) {
   } else if (letter == 'V' || letter == 'H') {
     for (auto& p : S.panes)
       if (p->child) xfMdiSetScrollBars(p->child, opts & kOptVScroll, opts & kOptHScroll);
-  } else {
+  } else if (letter == 'R') {
+    for (auto& p : S.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
+  } else if (letter != 'N') {
     return;
   }
   for (auto& p : S.panes) {
@@ -225,6 +234,10 @@ void app_editor_place(const WindowObject* obj, const EditorPlace& place) {
 
 int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   if (pane_of(obj)) return 0;
+  S.creating = true;
+  struct Made {
+    ~Made() { S.creating = false; }
+  } made;
   auto p = std::make_unique<EditorPane>();
   p->obj = obj;
   std::string title = obj->view && obj->view->buffer ? std::string(obj->view->buffer->name.view()) : "";
@@ -296,7 +309,11 @@ EditorDisplay* app_editor_display(const WindowObject* obj) {
 }
 EditorDisplay* view_editor_display(const WindowObject* obj) { return app_editor_display(obj); }
 
+bool app_playback_key = false;
+
 uint32_t app_editor_input(WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  // A played key is the last event already, with its repeat count of 1.
+  if (app_playback_key && message == ZWM_CHAR) return app_run_event(obj, key_globals.last_event, true);
   const int input = app_translate_input(window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return 0;
@@ -332,6 +349,26 @@ void app_refresh() {
   if (XfWindow* status = msgline_status_window()) xfUpdateWindow(status);
   app_paint_message();
 }
+
+namespace {
+
+constexpr int32_t kSysPointerIBeam = 2;  // the window system's text pointer
+
+// ON-GOT-FOCUS and ON-LOST-FOCUS of an editor window; the handler may
+// close it.
+void focus_event(EditorPane* p, XfWindow* w, bool got) {
+  WindowObject* obj = p->obj;
+  const int32_t id = obj->handle;
+  const uint32_t serial = obj->serial;
+  if (got)
+    ctl_focus_got(obj, w);
+  else
+    ctl_focus_lost(obj, w);
+  exit_if_requested();
+  if (obj_same(id, serial)) app_refresh();
+}
+
+}  // namespace
 
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   EditorPane* p = pane_of_window(w);
@@ -377,6 +414,34 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_SETFOCUS:
       if (p && window_current() != p->obj) window_set_current(p->obj, 0);
+      if (p) focus_event(p, w, true);
+      return WinDefMDIChildProc(w, message, mp1, mp2);
+    case ZWM_SETPOINTER:
+      // Over its own text, while it has the focus and its object asks for
+      // no pointer of its own: the I-beam.
+      if (p && reinterpret_cast<XfWindow*>(mp1) == w && prop_field_value(p->obj->props, 24) == 0 && xfHasFocus(w)) {
+        xfSetPointer(w, xfQuerySysPointer(w, kSysPointerIBeam));
+        return 0;
+      }
+      return WinDefMDIChildProc(w, message, mp1, mp2);
+    case ZWM_MENUSELECT:  // its system menu
+      app_menu_select(mp1);
+      return 1;
+    case ZWM_KILLFOCUS:
+      if (p) focus_event(p, w, false);
+      return WinDefMDIChildProc(w, message, mp1, mp2);
+    case ZWM_MOVE:
+      // Moved, not made: ON-RESIZE with its move flag.
+      if (p && !S.creating) {
+        const WindowObject* obj = p->obj;
+        const int32_t id = obj->handle;
+        const uint32_t serial = obj->serial;
+        obj_event_arg = 1;
+        obj_raise_event(p->obj, kEvOnResize);
+        obj_event_arg = 0;
+        exit_if_requested();
+        if (obj_same(id, serial)) app_refresh();
+      }
       return WinDefMDIChildProc(w, message, mp1, mp2);
     default:
       return WinDefMDIChildProc(w, message, mp1, mp2);

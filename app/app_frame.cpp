@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "app/app_editor.h"
@@ -36,6 +37,7 @@
 #include "text/curline.h"
 #include "text/store.h"
 #include "winsys/focus.h"
+#include "winsys/mdi.h"
 #include "winsys/mdi_winapi.h"
 #include "winsys/menu.h"
 #include "winsys/menu_track.h"
@@ -217,7 +219,8 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       xfSetFocus(w);  // a click gives the command line the keys
       return false;
     case ZWM_CHAR: {
-      if (app_translate_input(w, message, mp1, mp2, kMenuNever, kReaderWindowProc) != kInputEvent) return true;
+      if (!app_playback_key && app_translate_input(w, message, mp1, mp2, kMenuNever, kReaderWindowProc) != kInputEvent)
+        return true;
       const EventCode e = event_pair_lookup(key_globals.last_event, 0);  // a keypad key's raw code as its key
       if (field_event(e))
         field_key(w, e);
@@ -330,15 +333,6 @@ void run_posted(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   }
 }
 
-// The highlighted item's help message on the message line.
-void menu_select(intptr_t mp1) {
-  WindowObject* f = obj_frame_object();
-  MenuStrings s;
-  if (mp1 == 0 || !f || !f->menu) return;
-  if (menu_get_item_info(f->menu, static_cast<uint32_t>(mp1 & 0xFFFF), &s) == 0 && !s.help_message.empty())
-    app_show_message(s.help_message);
-}
-
 // Leaving without "-on-exit": the user said the changes are not wanted.
 [[noreturn]] void leave_without_saving() {
   exit_release();
@@ -389,6 +383,24 @@ void app_frame_set_client(XfWindow* client, const FontAttrs* font) {
 }
 
 // The message stays pending, so the refresh's flush shows it again.
+void app_menu_select(intptr_t mp1) {
+  const auto id = static_cast<uint32_t>(mp1 & 0xFFFF);
+  if (id == 0) return;
+  // The system menu's items by their commands (minimise to the task list),
+  // and the messages that say what they do. The frame's own system menu is
+  // the window manager's: these are an editor window's, in the window or
+  // merged into the bar while it is maximised.
+  static constexpr ErrorCode kSystemHelp[] = {-2065, -2066, -2068, -2062, -2063, -2067, -2064, -2069};
+  if (id >= kMdiCmdMinimise && id < kMdiCmdMinimise + std::size(kSystemHelp)) {
+    app_show_message(msg_text(kSystemHelp[id - kMdiCmdMinimise]));
+    return;
+  }
+  WindowObject* f = obj_frame_object();
+  MenuStrings s;
+  if (!f || !f->menu) return;
+  if (menu_get_item_info(f->menu, id, &s) == 0 && !s.help_message.empty()) app_show_message(s.help_message);
+}
+
 void app_show_message(std::string_view text) {
   MessageState& m = message_state();
   m.pending.assign(text);
@@ -470,7 +482,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       menu_command(mp1, mp2);
       return 0;
     case ZWM_MENUSELECT:
-      menu_select(mp1);
+      app_menu_select(mp1);
       return 0;
     case ZWM_TIMER:
       // A process's procedure that asked to leave, told from the main loop.
@@ -479,6 +491,11 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case kMsgFrame4142:
       app_frame_start();
       run_posted(w, message, mp1, mp2);
+      return 0;
+    case kMsgRestorePointer:
+      // The macro that put up the watch is done: what was there comes back.
+      if (xfQueryPointer() == xfQuerySysPointer(w, 3))
+        xfSetPointer(w, mp1 ? static_cast<Cursor>(mp1) : xfQuerySysPointer(w, 1));
       return 0;
     case kMsgDestroyMenu:
       menu_destroy_deferred(static_cast<int32_t>(mp2));

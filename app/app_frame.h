@@ -46,6 +46,11 @@ bool app_process_poll_tick(XfWindow* window, uint32_t id);
 // mnemonic): the frame's bar opens. False when it has no use for it.
 bool app_frame_menu_key(intptr_t mp1);
 
+// A highlighted menu item's help on the message line: the fixed texts of
+// an editor window's system-menu items, else the help message of the
+// frame's macro menu item.
+void app_menu_select(intptr_t mp1);
+
 // The message line along the bottom of the frame's client.
 void app_show_message(std::string_view text);
 void app_show_error(int32_t code);

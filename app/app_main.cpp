@@ -22,6 +22,7 @@
 #include "forms/timers.h"
 #include "macro/dll.h"
 #include "macro/exit_path.h"
+#include "macro/kbd_macro.h"
 #include "macro/startup.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
@@ -84,6 +85,7 @@ void app_apply_settings(const SettingsBlock& s) {
   EditorOptions& o = editor_options();
   o.frame_border = s[SET_OPTION_D];
   o.fill_char = static_cast<char>(s[SET_OPTION_N]);
+  editor_options_apply();
   for (int i = 0; i < kSettingsColourPairs; ++i)
     colour_pair_set(i, ColourPair{settings_colour(s, i, false), settings_colour(s, i, true)});
   lex_default_class_attrs();  // the twelve colour classes on their slots
@@ -152,6 +154,14 @@ int app_main(StartupConfig* cfg) {
 
   XfMessage m{};
   for (;;) {
+    // A playing keyboard macro types its next key into the editor window
+    // or the command line that has the focus, ahead of the queue.
+    if (kbdmac.block.playing && kbdmac_play_next()) {
+      app_playback_key = true;
+      if (XfWindow* focus = xfQueryFocus()) WinSendMsg(focus, ZWM_CHAR, 0, 0);
+      app_playback_key = false;
+      continue;
+    }
     if (WinGetMsg(&m, nullptr, 0, 0)) WinDispatchMsg(&m);
   }
 }

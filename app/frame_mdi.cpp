@@ -3,11 +3,14 @@
 // it (display/mdi_arrange_port.h), and the window system's Window menu
 // names each editor window by its file, shortened for a menu
 // (winsys/mdi_port.h).
+#include <algorithm>
+
 #include "app/app_frame.h"
 #include "app/app_mdi.h"
 #include "display/mdi_arrange_port.h"
 #include "display/view_scroll.h"
 #include "forms/objects.h"
+#include "forms/options.h"
 #include "text/buffer_rec.h"
 #include "winsys/mdi_port.h"
 #include "winsys/mdi_winapi.h"
@@ -29,5 +32,5 @@ std::string mdi_menu_name(XfWindow* child) {
   const WindowObject* w = obj_find_by_window(child);
   const BufferRec* b = w && w->view ? w->view->buffer : nullptr;
   if (!b || b->name.view().empty()) return {};
-  return disp_menu_path(b->name.view());
+  return disp_menu_path(b->name.view(), static_cast<size_t>(std::max(editor_options().path_width, 0)));
 }

@@ -29,6 +29,10 @@ bool editor_get_rect(const WindowObject* obj, int32_t rect[4]) {
   rect[0] = w->x, rect[1] = w->y, rect[2] = w->width, rect[3] = w->height;
   return true;
 }
+// Moved as an MDI child: its text display follows the new size.
+void editor_set_rect(WindowObject* obj, const int32_t rect[4]) {
+  if (XfWindow* child = obj->frame_window) xfMdiSetWindowPos(child, nullptr, rect[0], rect[1], rect[2], rect[3], 0);
+}
 void editor_client_size(const WindowObject* obj, int32_t* width, int32_t* height) {
   const XfWindow* w = obj->client_window;
   *width = w ? w->width : 0;
@@ -49,15 +53,14 @@ void editor_repaint(WindowObject*) { app_refresh(); }
 
 }  // namespace
 
-// Moving and captions of editor windows go through the text
-// display and the MDI client, not through here.
+// Captions of editor windows go through the text display, not through here.
 const NativeWindowOps kEditorWindowOps = {
     .create = editor_create,
     .destroy = editor_destroy,
     .show = native_show_none,
     .enable = native_enable_none,
     .get_rect = editor_get_rect,
-    .set_rect = native_set_rect_none,
+    .set_rect = editor_set_rect,
     .client_size = editor_client_size,
     .get_state = editor_get_state,
     .set_state = editor_set_state,

@@ -14,6 +14,7 @@ CaretShapes& caret_shapes();
 
 struct DisplayModes {
   char screen_mode = 'C';  // 'C' colour, 'M' monochrome
+  char row_fill = 0;       // the text of rows below a window's last line; 0 none
 };
 DisplayModes& display_modes();
 

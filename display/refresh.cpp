@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "display/colours.h"
+#include "display/display_settings.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
@@ -86,7 +87,12 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
   disp_begin_line(d, row, d->text_left, 0);
   disp_set_line_attr(d, row, kTextSlot);
   ++ed->rows_built;
-  if (!pos) return;
+  if (!pos) {
+    // Rows below the last line show the fill character the options ask for.
+    const char fill = display_modes().row_fill;
+    if (fill && ed->first_col == 0) disp_put_text(d, row, &fill, 1, kTextSlot);
+    return;
+  }
   // The top-of-file line: its own text in the text colour, never coloured.
   if (is_top_of_file(pos, buf)) {
     const std::string_view t(kTopOfFileText);

@@ -12,6 +12,7 @@
 #include "forms/native.h"
 #include "forms/obj_window_ctl.h"
 #include "forms/objects.h"
+#include "forms/picture_services.h"
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
 #include "forms/routing.h"
@@ -26,6 +27,7 @@
 #include "macro/stack.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "winsys/window_rec.h"
 
 namespace {
 
@@ -47,9 +49,15 @@ void convert_vars(int32_t (*fx)(int32_t, int32_t), int32_t (*fy)(int32_t, int32_
 
 // The current object's rectangle in its unit: the live window when it has
 // one, else the block.
-void object_rect(WindowObject* o, int32_t r[4]) {
+void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
   int32_t px[4];
-  if (native_ops(o).get_rect(o, px)) {
+  const char state = normal && o->frame_window ? native_ops(o).get_state(o) : 0;
+  if (state == 'M' || state == 'I') {
+    // Maximised or an icon: the rectangle it goes back to.
+    const XfWindow* w = o->frame_window;
+    px[0] = w->restore_x, px[1] = w->restore_y, px[2] = w->restore_width, px[3] = w->restore_height;
+  }
+  if (state == 'M' || state == 'I' || native_ops(o).get_rect(o, px)) {
     const int32_t unit = obj_container_unit(o, kContainerScale);
     r[0] = ctl_pixels_to_twips_x(unit, px[0]), r[1] = ctl_pixels_to_twips_y(unit, px[1]);
     r[2] = ctl_pixels_to_twips_x(unit, px[2]), r[3] = ctl_pixels_to_twips_y(unit, px[3]);
@@ -87,7 +95,7 @@ void bi_get_window_rect() {
   if (frame_like && option != 'C' && (o->layout_rect[2] || o->layout_rect[3]))
     std::copy(o->layout_rect, o->layout_rect + 4, r);
   else
-    object_rect(o, r);
+    object_rect(o, r, frame_like && option != 'C');
   for (int32_t i = 0; i < 4; ++i) var_store_int(vars[i], r[i]);
   for (int32_t i = 4; i < nv; ++i) var_store_int(vars[i], 0);  // no saved icon position here
 }
@@ -121,6 +129,11 @@ void bi_move_window() {
       px[2] = ctl_twips_to_pixels_x(unit, r[2]), px[3] = ctl_twips_to_pixels_y(unit, r[3]);
       native_ops(o).set_rect(o, px);
     }
+  } else if (XfWindow* w = o->frame_window) {
+    // Maximised or an icon: the rectangle it goes back to when restored.
+    const int32_t unit = obj_container_unit(o, kContainerScale);
+    w->restore_x = ctl_twips_to_pixels_x(unit, r[0]), w->restore_y = ctl_twips_to_pixels_y(unit, r[1]);
+    w->restore_width = ctl_twips_to_pixels_x(unit, r[2]), w->restore_height = ctl_twips_to_pixels_y(unit, r[3]);
   }
   std::copy(r, r + 4, o->layout_rect);
   vm_set_rc(0);
@@ -319,6 +332,7 @@ void bi_activate_window_by_name() {
 void bi_set_mouse_pointer() {
   int32_t id = 0;
   if (vm_pop_int(&id) != 0) return;
+  if (id == 11) app_post_restore_pointer();  // the watch goes once the macro is done
   if (id >= 0 && id <= 11) obj_set_pointer_all(id);
 }
 

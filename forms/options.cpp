@@ -6,6 +6,8 @@
 #include <string>
 
 #include "base/os.h"
+#include "display/display_settings.h"
+#include "display/msgline.h"
 #include "forms/geometry.h"
 #include "forms/msgbox.h"
 #include "forms/option_port.h"
@@ -46,7 +48,15 @@ uint32_t flag_bit(char letter) {
 }  // namespace
 
 EditorOptions& editor_options() { return g_options; }
-void editor_options_reset() { g_options = EditorOptions{}; }
+void editor_options_reset() {
+  g_options = EditorOptions{};
+  editor_options_apply();
+}
+
+void editor_options_apply() {
+  msgline_quiet_truncation = g_options.no_trunc_msg != 0;
+  display_modes().row_fill = g_options.fill_char;
+}
 
 // Errors that do not stop a macro record where they happened under option E.
 bool vm_error_positions_wanted() { return g_options.error_where != 0; }
@@ -106,7 +116,10 @@ void bi_editor_option() {
     }
   }
   core_drop(n);
-  if (n == 2) option_changed(letter);
+  if (n == 2) {
+    editor_options_apply();
+    option_changed(letter);
+  }
   if (letter == 'N') {
     const char c = o.fill_char;
     vm_push_bytes(&c, c ? 1 : 0);

@@ -30,6 +30,9 @@ inline constexpr uint32_t kOptTopLine = 0x01, kOptHScroll = 0x02, kOptVScroll = 
 
 EditorOptions& editor_options();
 void editor_options_reset();
+// Hands the options the display reads itself (X, N) to it; start-up calls
+// this once the settings are read.
+void editor_options_apply();
 
 // Built-ins.
 void bi_editor_option();       // ext 176

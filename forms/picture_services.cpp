@@ -9,6 +9,7 @@
 #include "winsys/focus.h"
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
+#include "winsys/winquery.h"
 
 XfWindow* obj_focus_target(WindowObject* obj) {
   WindowObject* top = obj ? obj_top_level(obj) : nullptr;
@@ -44,4 +45,12 @@ bool app_post_frame_event(int32_t index, const std::string* argument) {
   // The copy is the frame's now.
   WinPostMsg(client, kMsgFrame4142, index, reinterpret_cast<intptr_t>(copy.release()));
   return true;
+}
+
+void app_post_restore_pointer() {
+  XfWindow* client = app_frame_client();
+  if (!client || xfQueryCapture()) return;
+  const Cursor now = xfQueryPointer();
+  if (now == xfQuerySysPointer(client, 3)) return;  // system pointer 3: the watch
+  WinPostMsg(client, kMsgRestorePointer, static_cast<intptr_t>(now), 0);
 }

@@ -29,6 +29,13 @@ XfWindow* app_query_focus();
 // deletes (null: no argument). False, and nothing posted, without a frame.
 inline constexpr uint32_t kMsgFrame4142 = 4142;
 bool app_post_frame_event(int32_t index, const std::string* argument);
+// Message 4151 to the frame's inner window with the pointer shown now,
+// before a macro puts up the watch: the frame puts it back once the editor
+// is idle again, unless the watch was replaced meanwhile. Nothing is posted
+// while a window holds the capture or the watch is shown already (the
+// first message puts back what was there before it).
+inline constexpr uint32_t kMsgRestorePointer = 4151;
+void app_post_restore_pointer();
 
 // Constant answers: no drive letters here, the number 3, no text.
 inline int32_t app_drive_mask() { return 0; }

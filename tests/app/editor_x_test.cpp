@@ -223,7 +223,8 @@ TEST_F(EditorX, AMissingFileOpensAsANewFileAndF2SavesIt) {
   const std::string path = dir_ / "sub/missing.c";
   mkdir((dir_ / "sub").c_str(), 0700);
   start({path});
-  EXPECT_EQ(ink(0, 0, 200, 100), 0) << "an empty window";
+  // The caret stands at the start of the first row, two pixels wide.
+  EXPECT_EQ(ink(2, 0, 200, 100), 0) << "an empty window, the caret aside: " << ink(0, 0, 2, kLineH);
   EXPECT_GT(message_ink(), 30) << "the message line says it is a new file";
   ASSERT_TRUE(type("int x;"));
   ASSERT_TRUE(keys({"F2"}));

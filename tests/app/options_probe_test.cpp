@@ -1,0 +1,188 @@
+// The global editor options as the shipped program shows them: the fill
+// character of the rows below the last line (N), the guide line (R) and the
+// quiet truncation (X).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe_start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::ProbeResult;
+using probe::start;
+
+// The cells of the editor's default font (adobe courier 12 at 75 dpi).
+constexpr int kCellW = 7, kLineH = 13;
+
+std::vector<Window> children(Display* d, Window w) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (!w || !XQueryTree(d, w, &root, &parent, &kids, &n)) return out;
+  out.assign(kids, kids + n);
+  if (kids) XFree(kids);
+  return out;
+}
+
+// The largest child of w (the client, not the menu bar beside it).
+Window largest_child(Display* d, Window w) {
+  Window best = 0;
+  long best_area = -1;
+  for (Window k : children(d, w)) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, k, &a)) continue;
+    const long area = static_cast<long>(a.width) * a.height;
+    if (area >= best_area) best_area = area, best = k;
+  }
+  return best;
+}
+
+// The maximised editor window: the MDI client's child at the origin of the
+// frame's client, whose text starts at its own origin.
+Window editor_pane(Probe& p) {
+  Display* d = p.display();
+  const Window client = largest_child(d, largest_child(d, p.frame()));
+  for (Window w : children(d, client)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, w, &a) && a.x == 0 && a.y == 0 && !children(d, w).empty()) return w;
+  }
+  return 0;
+}
+
+// Pixels of a box of w unlike the white paper; -1 when it cannot be read.
+int ink(Display* d, Window w, int x0, int y0, int x1, int y1) {
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (!im) return -1;
+  int n = 0;
+  for (int y = 0; y < y1 - y0; ++y)
+    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != 0xFFFFFF;
+  XDestroyImage(im);
+  return n;
+}
+
+// The option N puts its character at the start of every row below the last
+// line; the option R draws the guide line down the window at its column.
+// Both show once the macro has set them, without any other command.
+TEST(ProbeOptions, TheFillCharacterAndTheGuideLineShowBelowTheText) {
+  auto p = start({.source = R"(
+private spin-until(file)
+wait:
+  push_var $file
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_ne
+  jump_if_true @wait
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, spin-until
+  push_const "N"
+  push_const "~"
+  editor_option 2
+  pop
+  push_const "R"
+  push_const "20"
+  editor_option 2
+  pop
+  push_const "fill"
+  push_const "N"
+  editor_option 1
+  call_link 2, note
+  push_const "guide"
+  push_const "R"
+  editor_option 1
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  Display* d = p->display();
+  Window pane = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
+  // Rows 5 to 9 lie below the file's one line; column 20 starts at 140.
+  const int top = 5 * kLineH, bottom = 10 * kLineH;
+  const int guide_x0 = 20 * kCellW - 4, guide_x1 = 20 * kCellW + 4;
+  // Once painted: the text on the first row, white paper below it.
+  ASSERT_TRUE(xtest::eventually(
+      [&] { return ink(d, pane, 0, 0, kCellW, kLineH) > 0 && ink(d, pane, 0, top, guide_x1, bottom) == 0; }, 10s))
+      << "no fill character nor guide line before the options: " << ink(d, pane, 0, top, kCellW + 2, bottom) << ", "
+      << ink(d, pane, guide_x0, top, guide_x1, bottom);
+  std::ofstream(p->path("go")) << "go";
+  ASSERT_TRUE(p->wait_note("guide")) << p->notes();
+  EXPECT_EQ(p->note("fill"), "~");
+  EXPECT_EQ(p->note("guide"), "20");
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        for (int row = 5; row < 10; ++row)
+          if (ink(d, pane, 0, row * kLineH, kCellW + 2, (row + 1) * kLineH) <= 0) return false;
+        return true;
+      },
+      10s))
+      << "every row below the text starts with the fill character";
+  // The guide line runs down every row, a line of one column of pixels.
+  EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, guide_x0, top, guide_x1, bottom) >= bottom - top; }, 10s))
+      << "ink at the guide column: " << ink(d, pane, guide_x0, top, guide_x1, bottom);
+  EXPECT_EQ(ink(d, pane, 3 * kCellW, top, guide_x0, bottom), 0) << "nothing else between them";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// With the option X lines cut at load are not reported: no box waits for an
+// answer and the macro that opened the file ends the editor by itself.
+TEST(ProbeOptions, QuietTruncationShowsNoBoxForLinesCutAtLoad) {
+  auto p = start({.source = R"(
+private probe()
+  push_const "X"
+  push_const "1"
+  editor_option 2
+  pop
+  push_const "long.txt"
+  edit
+  push_const "opened"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"long.txt", std::string(3000, 'x') + "\nshort\n"}}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("opened"), "0") << r.describe();
+  EXPECT_EQ(r.status, 0) << r.describe();
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The mouse pointer in the shipped program: the watch a macro puts up goes
+// again once the macro is done.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe_start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::ProbeResult;
+using probe::start;
+
+// The pointer's image as the server shows it: its size and pixels.
+std::vector<unsigned long> pointer_image(Display* d) {
+  XFixesCursorImage* im = XFixesGetCursorImage(d);
+  if (!im) return {};
+  std::vector<unsigned long> out{im->width, im->height};
+  out.insert(out.end(), im->pixels, im->pixels + static_cast<size_t>(im->width) * im->height);
+  XFree(im);
+  return out;
+}
+
+// F11 runs a macro that puts up the watch and works until the test lets it
+// go; the watch shows meanwhile, and after the macro the pointer is what
+// it was before.
+TEST(ProbePointer, TheWatchOfAMacroGoesWhenTheMacroIsDone) {
+  auto p = start({.source = R"(
+private spin-until(file)
+wait:
+  push_var $file
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_ne
+  jump_if_true @wait
+  return
+end
+
+proc probe-busy()
+  push_const "11"
+  set_mouse_pointer
+  push_const "watch"
+  push_const "1"
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  push_const "over"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F11 probe-busy
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
+  // The pointer over the editor window that has the focus, the editor told
+  // of both.
+  ASSERT_TRUE(p->keys(frame, {"Right"}));
+  ASSERT_TRUE(p->server().xdotool(
+      {"mousemove", "--window", std::to_string(frame), std::to_string(a.width / 2), std::to_string(a.height / 3)}));
+  ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--", "3", "2"}));
+  ASSERT_TRUE(p->server().sync(frame));
+  const std::vector<unsigned long> before = pointer_image(d);
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  ASSERT_TRUE(p->wait_note("watch")) << p->notes();
+  std::vector<unsigned long> watch;
+  EXPECT_TRUE(xtest::eventually([&] { return (watch = pointer_image(d)) != before; }, 5s))
+      << "the watch shows while the macro works";
+  std::ofstream(p->path("done")) << "done";
+  ASSERT_TRUE(p->wait_note("over")) << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return pointer_image(d) == before; }, 5s)) << "the pointer of before comes back";
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The image of a cursor-font glyph: shown over a window of the test's own.
+std::vector<unsigned long> glyph_image(Display* d, unsigned glyph) {
+  const Cursor c = XCreateFontCursor(d, glyph);
+  XSetWindowAttributes at{};
+  at.override_redirect = True;
+  at.cursor = c;
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), 900, 680, 60, 60, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWCursor, &at);
+  XMapRaised(d, w);
+  XWarpPointer(d, None, w, 0, 0, 0, 0, 30, 30);
+  XSync(d, False);
+  std::vector<unsigned long> image;
+  xtest::eventually([&] { return (image = pointer_image(d)).size() > 2; }, 2s);
+  XDestroyWindow(d, w);
+  XFreeCursor(d, c);
+  XSync(d, False);
+  return image;
+}
+
+// Over the text of the editor window that has the focus the pointer is the
+// I-beam.
+TEST(ProbePointer, TheTextOfTheFocusedEditorWindowShowsTheIBeam) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const std::vector<unsigned long> ibeam = glyph_image(d, XC_xterm);
+  ASSERT_GT(ibeam.size(), 2u);
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
+  ASSERT_TRUE(p->server().xdotool(
+      {"mousemove", "--window", std::to_string(frame), std::to_string(a.width / 2), std::to_string(a.height / 3)}));
+  ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--", "3", "2"}));
+  EXPECT_TRUE(xtest::eventually([&] { return pointer_image(d) == ibeam; }, 5s)) << "the I-beam over the text";
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+}  // namespace
