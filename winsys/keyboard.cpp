@@ -287,8 +287,12 @@ namespace {
 
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-// Whether a top-level window of another editor in the peer list still exists.
+// Whether another editor still runs on the display: one started later owns
+// the peer selection now; one started earlier is in the peer list and its
+// window still exists.
 bool other_editor_alive(Display* d) {
+  const Window owner = XGetSelectionOwner(d, xf().atoms.tc_selection);
+  if (owner != None && !xfFindWindow(owner)) return true;
   bool alive = false;
   XSync(d, False);
   auto* previous = XSetErrorHandler(ignore_x_error);  // a peer that is gone answers BadWindow

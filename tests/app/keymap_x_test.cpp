@@ -36,17 +36,17 @@ TEST_F(KeymapX, LeavingGivesTheDesktopItsKeymapBack) {
   int lo = 0, hi = 0;
   XDisplayKeycodes(d_, &lo, &hi);
   ASSERT_GE(hi, 157) << "the server has no spare keycodes to fill";
-  // Keycode 150 is spare on Xvfb's keymap: the editor gives it Left.
-  ASSERT_TRUE(eventually([&] { return first_keysym(150) == XK_Left; }));
+  // Keycode 149 is empty on Xvfb's keymap: the editor gives it Prior.
+  ASSERT_TRUE(eventually([&] { return first_keysym(149) == XK_Prior; }));
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
-  EXPECT_EQ(first_keysym(150), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after the editor left";
+  EXPECT_EQ(first_keysym(149), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after the editor left";
 }
 
 TEST_F(KeymapX, AnotherEditorStillRunningKeepsTheRewrite) {
   start({});
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(eventually([&] { return first_keysym(150) == XK_Left; }));
+  ASSERT_TRUE(eventually([&] { return first_keysym(149) == XK_Prior; }));
   const Window first_frame = frame_;
   // A second editor on the same display learns of the first through the
   // peer list; when the first leaves, the second still needs the keys.
@@ -61,7 +61,7 @@ TEST_F(KeymapX, AnotherEditorStillRunningKeepsTheRewrite) {
   ASSERT_TRUE(server_->focus(first_frame));
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
-  EXPECT_EQ(first_keysym(150), static_cast<KeySym>(XK_Left));
+  EXPECT_EQ(first_keysym(149), static_cast<KeySym>(XK_Prior));
 }
 
 }  // namespace
