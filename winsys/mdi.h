@@ -73,6 +73,9 @@ void xfMdiSetTitle(XfWindow* child, const char* text);
 void xfMdiSetScrollBars(XfWindow* child, bool vertical, bool horizontal);
 XfWindow* xfMdiGetActive(XfWindow* client);
 void xfMdiSetWindowMenu(XfWindow* client, void* menu);
+// Adds, removes or checks the child's entry in its client's window-list
+// menu (each flag non-zero asks for that step, in that order).
+void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check);
 void* xfMdiWindowMenu(XfWindow* client);
 // The child's system menu.
 void* xfMdiSysMenu(XfWindow* child);
