@@ -167,14 +167,12 @@ void frame_outer(XfWindow* frame, int32_t* x, int32_t* y) {
   }
 }
 
-}  // namespace
-
-namespace {
 // What stands for a minimised MDI child on the screen: its icon.
 XfWindow* minimised_icon(XfWindow* w) {
   if (w->kind != XFTYPE_MDITOPFRAME || xfMdiQueryState(w) != 'I') return nullptr;
   return w->k.mdi.icon_holder;
 }
+
 }  // namespace
 
 int xfQueryWindowBounds(XfWindow* window, XfRectLBRT* rect) {
