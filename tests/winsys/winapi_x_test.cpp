@@ -55,6 +55,13 @@ class WinApiX : public gfxtest::XDraw {
     if (HasFatalFailure()) return;
     xfInitKeyboard();
   }
+  void TearDown() override {
+    // The layer's scratch GC lives with the display, which the fixture
+    // closes without the layer's shutdown.
+    if (d && xf().scratch_gc) XFreeGC(d, xf().scratch_gc);
+    xf().scratch_gc = nullptr;
+    XDraw::TearDown();
+  }
 
   // A shown standard frame of the layer (the first is the main window).
   XfWindow* shown_frame(XfWindow** client, int32_t x = 30, int32_t y = 40) {
