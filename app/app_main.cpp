@@ -41,6 +41,7 @@ namespace {
 
 constexpr uint32_t kFrameFlags = kFrameTitle | kFrameSysMenu | kFrameMinButton | kFrameMaxButton | kFrameSizeBorder;
 constexpr int32_t kFrameWidth = 800, kFrameHeight = 600;
+constexpr uint32_t kAppIconId = 33;
 
 // The editor's text font: the window system's fixed face at its size.
 const FontAttrs* editor_font() {
@@ -145,6 +146,7 @@ int app_main(StartupConfig* cfg) {
     return 1;
   }
   xfSetAppFrame(frame);
+  WinSetFrameIcon(frame, kAppIconId);  // window managers show the program's icon
   XfWindow* client = WinQueryFrameClient(frame);
   app_frame_set_client(client, font);
   WinSendMsg(client, ZWM_SIZE, 0, 0);

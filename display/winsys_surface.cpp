@@ -5,6 +5,7 @@
 #include "winsys/caret.h"
 #include "winsys/draw.h"
 #include "winsys/focus.h"
+#include "winsys/winapi.h"
 #include "winsys/winquery.h"
 
 namespace {
@@ -93,24 +94,24 @@ bool WinsysSurface::has_focus() { return window_ && xfHasFocus(window_); }
 
 void WinsysSurface::caret_create(int32_t width, int32_t height, int shape) {
   if (!window_) return;
-  xfCreateCaret(window_, width, height, static_cast<uint32_t>(shape));
+  WinCreateCaret(window_, width, height, static_cast<uint32_t>(shape));
   has_caret_ = true;
 }
 
 void WinsysSurface::caret_move(int32_t x, int32_t y) {
-  if (window_ && has_caret_) xfSetCaretPos(window_, x, y);
+  if (window_ && has_caret_) WinSetCaretPos(window_, x, y);
 }
 
 void WinsysSurface::caret_show() {
-  if (window_ && has_caret_) xfShowCaret(window_);
+  if (window_ && has_caret_) WinShowCaret(window_);
 }
 
 void WinsysSurface::caret_hide() {
-  if (window_ && has_caret_) xfHideCaret(window_);
+  if (window_ && has_caret_) WinHideCaret(window_);
 }
 
 void WinsysSurface::caret_destroy() {
-  if (window_ && has_caret_) xfDestroyCaret(window_);
+  if (window_ && has_caret_) WinDestroyCaret(window_);
   has_caret_ = false;
 }
 

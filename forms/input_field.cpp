@@ -225,12 +225,12 @@ void place_caret(InputField& f, DrawContext* dc) {
   if (f.caret_shape_changed || !f.insert_mode) {
     int32_t w = 2;
     if (!f.insert_mode) w = std::max(1, measure_width(f, f.caret + 1, &m) - measure_width(f, f.caret, &m));
-    xfCreateCaret(f.window, w, h, 0);
-    xfShowCaret(f.window);
+    WinCreateCaret(f.window, w, h, 0);
+    WinShowCaret(f.window);
     f.caret_shape_changed = false;
   }
   const int32_t top = std::max(0, (f.height - h) / 2);
-  xfSetCaretPos(f.window, text_left(f, dc) + measure_width(f, f.caret, &m) - f.scroll, top);
+  WinSetCaretPos(f.window, text_left(f, dc) + measure_width(f, f.caret, &m) - f.scroll, top);
 }
 
 void paint(InputField& f) {
@@ -348,7 +348,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
   const bool design = F.owner && F.owner->design_mode;
   switch (message) {
     case ZWM_DESTROY:
-      xfDestroyCaret(window);
+      WinDestroyCaret(window);
       if (F.owner && F.owner->client_window == window) F.owner->client_window = nullptr;
       window_fields().erase(window);
       return 0;
@@ -365,8 +365,8 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       return 0;
     case ZWM_KILLFOCUS:
       if (!design) ifield_invalidate(F);
-      xfHideCaret(window);
-      xfDestroyCaret(window);
+      WinHideCaret(window);
+      WinDestroyCaret(window);
       break;
     case ZWM_SETFOCUS:
       if (!design) WinInvalidateRect(window, nullptr);

@@ -58,7 +58,7 @@ void return_focus() {
   g.return_to = 0;
   if (!xid) return;
   XfWindow* w = xfFindWindow(xid);
-  if (w && xf_is_live_window(w)) xfSetFocus(w);
+  if (w && xf_is_live_window(w)) WinSetFocus(w);
 }
 
 bool run_key(HelpView& v, intptr_t mp1) {
@@ -85,7 +85,7 @@ intptr_t instance_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2
         return 0;
       }
       if (HelpView* v = help_window_view(w); v && run_key(*v, mp1)) {
-        xfUpdateWindow(w);
+        WinUpdateWindow(w);
         return 0;
       }
       return 0;  // other keys are not the editor's business here
@@ -125,7 +125,7 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
   load = 0;
   if (HelpView* v = help_instance_view()) {
     if (v->file.name != path && (load = help_view_load(*v, path)) != 0) return 0;
-    xfSetFocus(g.client);
+    WinSetFocus(g.client);
     return 1;
   }
   if (!xf_display()) return 0;
@@ -139,12 +139,12 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
     xfDestroyWindow(frame);
     return 0;
   }
-  XfWindow* had = xfQueryFocus();
+  XfWindow* had = WinQueryFocus();
   g.return_to = had ? had->xwin : 0;
   g.frame = frame;
   g.client = client;
   xfShowFrameAndWait(frame);
-  xfSetFocus(client);
+  WinSetFocus(client);
   return 1;
 }
 

@@ -105,7 +105,7 @@ class WinCanvas : public HelpWinCanvas {
     xfFreePicture(static_cast<XfPicture*>(p));
   }
   void invalidate() override { WinInvalidateRect(win_, nullptr); }
-  void update_now() override { xfUpdateWindow(win_); }
+  void update_now() override { WinUpdateWindow(win_); }
   void set_scroll_range(char bar, int32_t limit, int32_t page) override {
     XfWindow* frame = WinFrameFromClient(win_);
     if (!frame) return;
@@ -115,13 +115,13 @@ class WinCanvas : public HelpWinCanvas {
   void set_scroll_pos(char bar, int32_t pos) override {
     if (XfWindow* frame = WinFrameFromClient(win_)) WinSetScrollPos(frame, pos, bar == 'V' ? kSelectVert : kSelectHorz);
   }
-  void beep() override { xfBeep(); }
+  void beep() override { WinBeep(); }
   void wait_pointer(bool on) override {
     if (on) {
-      saved_pointer_ = xfQueryPointer();
-      xfSetPointer(win_, xfQuerySysPointer(win_, 3));
+      saved_pointer_ = WinQueryPointer();
+      WinSetPointer(WinQuerySysPointer(3));
     } else {
-      xfSetPointer(win_, saved_pointer_ ? saved_pointer_ : xfQuerySysPointer(win_, 1));
+      WinSetPointer(saved_pointer_ ? saved_pointer_ : WinQuerySysPointer(1));
     }
   }
   bool set_clipboard(const std::vector<char>& bytes) override {

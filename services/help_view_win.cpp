@@ -80,7 +80,7 @@ intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
       break;
     case ZWM_LBUTTONDOWN:
       if (v) {
-        xfSetFocus(w);
+        WinSetFocus(w);
         int32_t x = 0, y = 0;
         WinMouseMsgPos(w, mp1, mp2, &x, &y);
         help_mouse_press(*v, x, y, xfIsShiftDown() || xfIsCtrlDown());
@@ -102,7 +102,7 @@ intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
         else
           help_hscroll_to(*v, pos);
       }
-      xfUpdateWindow(w);
+      WinUpdateWindow(w);
       return 0;
     }
     case ZWM_PAINT:

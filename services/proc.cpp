@@ -29,6 +29,7 @@
 #include "text/ui_port.h"
 
 // The bell; it brings in Xlib, whose macros would spoil the headers above.
+#include "winsys/winapi.h"
 #include "winsys/winquery.h"
 
 namespace {
@@ -525,7 +526,7 @@ void proc_insert_output(const char* bytes, int32_t count) {
       if (i == count - 1) break;
       continue;
     } else if (c == 7) {
-      xfBeep();
+      WinBeep();
       continue;
     } else {
       work += c;

@@ -9,6 +9,7 @@
 
 #include "winsys/gfx.h"
 #include "winsys/images.h"
+#include "winsys/mdi.h"
 #include "winsys/paint.h"
 #include "winsys/pixels.h"
 #include "winsys/resources.h"
@@ -66,6 +67,7 @@ unsigned long WinSetSysColorPixel(int32_t index, uint32_t bgr) {
   unsigned long p = xfColorToPixel(xfQueryColormap(), bgr);
   if (unsigned long* slot = sys_pixel(index)) *slot = p;
   if (index == 5) xf().values.frame_bg = p;
+  if (index == 0) xfMdiSetMenuColors(nullptr);  // the children's system menus follow
   return p;
 }
 

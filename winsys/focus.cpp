@@ -64,6 +64,7 @@ intptr_t poll_title_color(XfWindow* window, void*, intptr_t) {
       // Three equal samples in a row: the colour has settled.
       xfStopTimer(window, kTitlePollTimer);
       xf().values.mdi_active = static_cast<unsigned long>(color);
+      xfMdiSetMenuColors(nullptr);
       f.poll_repeat = 0;
       mdi_title_looks(true);
       return 0;
@@ -162,6 +163,7 @@ void xfFrameFocusIn(XfWindow* frame) {
   if (f.sample_once && frame->k.frame.mdi_mark) {
     f.sample_once = false;
     xf().values.mdi_active = xfSampleTitleColor(frame);
+    xfMdiSetMenuColors(nullptr);
   }
   xfAppFocusIn();
   f.last_focus_frame = frame;

@@ -92,6 +92,7 @@ struct XfImages {
   bool done = false;
   Pixmap stipples[7] = {};  // 50%, light grey, dark grey, 4 hatches
   Pixmap check = 0, check_mask = 0, check_off = 0, check_off_mask = 0;
+  Pixmap program_icon = 0;  // 64 x 64, no transparency
   int32_t check_w = 16, check_h = 16;
   Pixmap scratch = 0;
   int32_t scratch_w = 0, scratch_h = 0;

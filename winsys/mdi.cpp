@@ -441,6 +441,19 @@ void xf_mdi_title_look(XfWindow* frame, char look) {
   if (XfWindow* a = client->k.mdiclient.active; is_child(a)) set_look(a, look == 'a');
 }
 
+void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {
+  if (!is_child(child)) return;
+  void* menu = child->parent->k.mdiclient.window_menu;
+  if (!menu) return;
+  XfMdi& s = xf_mdi();
+  if (add && !W(child).menu_id) xfMdiMenuAdd(menu, s.ids, child);
+  if (remove) xfMdiMenuRemove(menu, s.ids, child, s.children);
+  if (check) {
+    xfMdiMenuUncheckAll(menu, s.ids);
+    xfMdiMenuCheck(menu, child);
+  }
+}
+
 // ----- activation -----
 
 void xfMdiDeactivate(XfWindow* child) {

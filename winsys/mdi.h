@@ -73,9 +73,15 @@ void xfMdiSetTitle(XfWindow* child, const char* text);
 void xfMdiSetScrollBars(XfWindow* child, bool vertical, bool horizontal);
 XfWindow* xfMdiGetActive(XfWindow* client);
 void xfMdiSetWindowMenu(XfWindow* client, void* menu);
+// Adds, removes or checks the child's entry in its client's window-list
+// menu (each flag non-zero asks for that step, in that order).
+void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check);
 void* xfMdiWindowMenu(XfWindow* client);
 // The child's system menu.
 void* xfMdiSysMenu(XfWindow* child);
+// Gives the child's system menu (every child's, for none) the current
+// active-frame colour.
+void xfMdiSetMenuColors(XfWindow* child);
 intptr_t xfMdiChildDefProc(XfWindow* client_area, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intptr_t mp2);
 void xfMdiComposeFrameTitle(XfWindow* frame, const char* child_title);

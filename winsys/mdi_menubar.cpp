@@ -100,6 +100,13 @@ void* xf_mdi_menu_create() {
   xfSetMenuColor(m, xf().values.mdi_active);
   return m;
 }
+void xfMdiSetMenuColors(XfWindow* child) {
+  if (child) {
+    xfSetMenuColor(M(xfMdiSysMenu(child)), xf().values.mdi_active);
+    return;
+  }
+  for (XfWindow* c : xf_mdi_children()) xfSetMenuColor(M(xfMdiSysMenu(c)), xf().values.mdi_active);
+}
 void xf_mdi_menu_destroy(void* menu) {
   if (xfMenuIsLive(M(menu))) WinDestroyMenu(M(menu));
 }

@@ -77,12 +77,16 @@ XfWindow* WinMDIGetActive(XfWindow* client) { return xfMdiGetActive(client); }
 int WinMDISetMenu(XfWindow* client, void* menu, void* window_menu) {
   if (!live_client(client)) return 0;
   XfWindow* app = xf_mdi_app_frame(client);
-  if (app && menu) WinSetMenu(app, static_cast<XfMenu*>(menu));
+  if (app) WinSetMenu(app, static_cast<XfMenu*>(menu));  // menu 0 hides the bar
+  xfSetWindowULong(client, kMdiWindowMenuWord, reinterpret_cast<intptr_t>(window_menu));
   xfMdiSetWindowMenu(client, window_menu);
   XfWindow* a = xfMdiGetActive(client);
   if (a && xfMdiQueryState(a) == 'M') xfMdiMergeSysMenu(a, 'c');
-  if (XfWindow* frame = xf_mdi_app_frame(client)) xfLayoutFrame(frame);
-  return 1;
+  return app ? WinLayoutFrame(app) : 1;
+}
+
+void WinMDIUpdateListEntry(XfWindow* child, int add, int remove, int check) {
+  xfMdiUpdateListEntry(child, add, remove, check);
 }
 
 int WinMDITile(XfWindow* client, uint32_t flags) {

@@ -17,7 +17,11 @@ XfWindow* WinCreateMDIChild(XfWindow* client, uint32_t style, uint32_t frame_fla
 int WinMDIActivate(XfWindow* ignored, XfWindow* child, int activate);
 int WinMDIDestroy(XfWindow* ignored, XfWindow* child);
 XfWindow* WinMDIGetActive(XfWindow* client);
+// Sets the frame's menu bar (0 hides it) and the window-list menu, which
+// the client also keeps in its word kMdiWindowMenuWord.
 int WinMDISetMenu(XfWindow* client, void* menu, void* window_menu);
+inline constexpr uint32_t kMdiWindowMenuWord = 4;
+void WinMDIUpdateListEntry(XfWindow* child, int add, int remove, int check);
 int WinMDITile(XfWindow* client, uint32_t flags);
 int WinMDICascade(XfWindow* client);
 int WinMDIIconArrange(XfWindow* client);

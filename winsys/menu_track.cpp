@@ -99,6 +99,8 @@ bool next_message(XfMessage* m) {
     *m = t.stack[--t.depth];
     return true;
   }
+  // Input the paint pass or a menu's exposure wait queued, in its order.
+  if (xf_take_posted_input(m)) return true;
   if (!xf_display()) return false;
   xfWaitInputMsg(m);
   return true;
@@ -554,8 +556,10 @@ void place_window(XfMenu* menu) {
 
 // ----- placement -----
 
-// Reads events until the menu window is exposed; others keep their turn,
-// and a release goes on the private stack for the run.
+// Reads events until the menu window is exposed; all others keep their
+// turn in the queues, input included: the run takes posted input in order
+// before it reads X again, so a click that arrives while the menu opens is
+// neither lost nor taken out of turn.
 void xf_menu_wait_expose(Window window, uint32_t timeout_ms) {
   XfEventSource& src = xf().events;
   uint32_t start_ms = xfQueryMilliseconds();
@@ -567,19 +571,6 @@ void xf_menu_wait_expose(Window window, uint32_t timeout_ms) {
     XEvent ev;
     src.next(src.ctx, &ev);
     if (ev.type == Expose && ev.xexpose.window == window) return;
-    if (ev.type == ButtonRelease) {
-      XfMessage* records[2];
-      int count = 0;
-      XfWindow* w = nullptr;
-      xfTranslateEvent(&ev, &w, records, &count, false);
-      for (int i = 0; i < count; ++i) {
-        XfMessage* rec = records[i];
-        if (rec->number >= ZWM_LBUTTONUP && rec->number <= ZWM_MBUTTONUP)
-          post_self(rec->window ? rec->window : xf().main_window, ZWM_LBUTTONUP, rec->mp1, rec->mp2, rec->time);
-        xfFreeMsg(rec);
-      }
-      continue;
-    }
     xf_queue_event(&ev);
   }
 }

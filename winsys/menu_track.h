@@ -66,8 +66,8 @@ XfMenuPlace xf_menu_place(int32_t x, int32_t y, int32_t width, int32_t height, i
 intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up);
 
 // Reads X events until `window` is exposed (at most timeout_ms): every
-// other event keeps its turn in the layer's queues, and a button release
-// becomes a ZWM_LBUTTONUP for the next tracking step.
+// other event keeps its turn in the layer's queues; the tracking run takes
+// the input among them in order.
 void xf_menu_wait_expose(Window window, uint32_t timeout_ms);
 // Takes the newest message the tracker posted to itself.
 bool xf_menu_take_posted(struct XfMessage* out);

@@ -587,6 +587,18 @@ int xfWaitInputMsg(XfMessage* out) {
   }
 }
 
+bool xf_take_posted_input(XfMessage* out) {
+  XfMsgQueue* q = &Q().posted;
+  for (XfQueueNode* n = q->head; n; n = n->next) {
+    uint32_t number = static_cast<XfMessage*>(n->value)->number;
+    bool input = (number >= ZWM_MOUSEMOVE && number <= ZWM_MBUTTONDBLCLK) || number == ZWM_CHAR;
+    if (!input) continue;
+    deliver(out, unlink_node(q, n));
+    return true;
+  }
+  return false;
+}
+
 // ----- repeated messages -----
 
 int xfTakeRepeatedMsgs(const XfMessage* probe, bool any_window) {

@@ -73,6 +73,9 @@ intptr_t xfDispatchMsg(XfMessage* m);
 // straight from X. Other events are not lost: they are translated and
 // queued (paints merged) for after the tracking.
 int xfWaitInputMsg(XfMessage* out);
+// Takes the oldest posted key, button or motion message: input that a pass
+// over the queues moved aside before a modal loop began. False when none.
+bool xf_take_posted_input(XfMessage* out);
 
 // Takes the X event that comes next, collapsing a run of motion for one
 // window into its last, and translates it; paints go to the paint queue,

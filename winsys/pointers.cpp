@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "winsys/winquery.h"
@@ -20,6 +21,11 @@ bool on_shape(char shape, int n, int x, int y) {
     return a >= half - n / 4.0 && std::fabs(across) <= half - a + 0.5;
   };
   switch (shape) {
+    case 'p': {  // a pen whose point is the hot spot (1, 14)
+      double along = ((x - 1) - (y - 14)) / std::sqrt(2.0), across = ((x - 1) + (y - 14)) / std::sqrt(2.0);
+      if (along < 0 || along > 18.5) return false;
+      return std::fabs(across) <= std::min(along * 0.6, 2.2);
+    }
     case 'h':
       return arrow(fx, fy);
     case 'v':
@@ -84,6 +90,7 @@ void xf_make_pointers() {
     char shape;
     int hot_x, hot_y;
   } kSizing[] = {{6, 'd', 7, 7}, {7, 'v', 7, 8}, {8, 'u', 7, 7}, {9, 'h', 7, 7}};
+  xf().query.resource_pointer = make_cursor(d, root, 'p', kResourcePointerSide, kResourceHotX, kResourceHotY);
   for (const auto& s : kSizing) xf_set_sys_pointer(s.id, make_cursor(d, root, s.shape, 16, s.hot_x, s.hot_y));
   unsigned bw = 0, bh = 0;
   XQueryBestCursor(d, root, 32, 32, &bw, &bh);

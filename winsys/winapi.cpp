@@ -587,6 +587,26 @@ intptr_t WinFrameSubclassProc(XfWindow* frame, uint32_t number, intptr_t mp1, in
       }
       return 1;
     }
+    case ZWM_SETWINDOWPARAMS: {
+      auto* params = reinterpret_cast<const WinWindowParams*>(mp1);
+      if (params && (params->flags & kWindowParamsText) && client)
+        xfSendMsg(client, ZWM_SETTEXT, 0, reinterpret_cast<intptr_t>(params->text));
+      return f(frame, number, mp1, mp2);
+    }
+    case ZWM_ADJUSTWINDOWPOS: {
+      // A disabled top-level frame (one under a modal dialog) is not raised
+      // above it: the re-stack keeps its place.
+      auto* pos = reinterpret_cast<WinWindowPos*>(mp1);
+      if (pos && WinIsTopLevelWindow(WinQueryParent(frame)) && !xfIsWindowEnabled(frame) &&
+          (pos->flags & kWinPosZOrder) && pos->insert_behind == kWinBehindTop) {
+        pos->insert_behind = nullptr;
+        return f(frame, number, mp1, mp2) & ~intptr_t{0x100};
+      }
+      return f(frame, number, mp1, mp2);
+    }
+    case ZWM_MSG_1F:
+      if (client) xfSendMsg(client, ZWM_MSG_100A, mp1, mp2);
+      return f(frame, number, mp1, mp2);
     case kMsg21:
       return 0;
     default:

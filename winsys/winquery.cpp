@@ -167,6 +167,12 @@ void frame_outer(XfWindow* frame, int32_t* x, int32_t* y) {
   }
 }
 
+// What stands for a minimised MDI child on the screen: its icon.
+XfWindow* minimised_icon(XfWindow* w) {
+  if (w->kind != XFTYPE_MDITOPFRAME || xfMdiQueryState(w) != 'I') return nullptr;
+  return w->k.mdi.icon_holder;
+}
+
 }  // namespace
 
 int xfQueryWindowBounds(XfWindow* window, XfRectLBRT* rect) {
@@ -175,6 +181,7 @@ int xfQueryWindowBounds(XfWindow* window, XfRectLBRT* rect) {
     return 0;
   }
   if (!window) return 0;
+  if (XfWindow* icon = minimised_icon(window)) window = icon;
   int32_t x = 0, y = 0;
   if (window->kind == XFTYPE_STDFRAME) {
     frame_outer(window, &x, &y);
@@ -187,6 +194,7 @@ int xfQueryWindowBounds(XfWindow* window, XfRectLBRT* rect) {
 
 int xfQueryWindowRect(XfWindow* window, XfRectLBRT* rect) {
   if (bad(window)) return 0;
+  if (XfWindow* icon = minimised_icon(window)) window = icon;
   int32_t x = window->x, y = window->y;
   if (window->kind == XFTYPE_STDFRAME) frame_outer(window, &x, &y);
   *rect = {x, y + window->height, x + window->width, y};
@@ -194,7 +202,12 @@ int xfQueryWindowRect(XfWindow* window, XfRectLBRT* rect) {
 }
 
 void xfSetFrameOrigin(XfWindow* window, int32_t x, int32_t y) {
-  if (bad(window) || window->kind != XFTYPE_STDFRAME) return;
+  if (bad(window)) return;
+  if (XfWindow* icon = minimised_icon(window)) {
+    xfMoveWindowTo(icon, x, y);
+    return;
+  }
+  if (window->kind != XFTYPE_STDFRAME) return;
   window->k.frame.origin_x = x;
   window->k.frame.origin_y = y;
   xfMoveWindowTo(window, x, y);
@@ -230,6 +243,37 @@ void xfQueryFrameOuter(XfWindow* frame, int32_t* x, int32_t* y, int32_t* width, 
 }
 
 // ----- the window manager's frame -----
+
+int xfQueryFrameDecor(XfWindow* frame, XfFrameDecor* out) {
+  *out = XfFrameDecor{};
+  if (bad(frame) || frame->kind != XFTYPE_STDFRAME) return 0;
+  xfMeasureFrame(frame, false);
+  const XfFrameWords& f = frame->k.frame;
+  out->wm_frame = f.wm_frame ? f.wm_frame : frame->xwin;
+  out->x = f.wm_x;
+  out->y = f.wm_y;
+  out->width = f.wm_width;
+  out->height = f.wm_height;
+  out->left = frame->x - f.wm_x;
+  out->title = frame->y - f.wm_y - out->left;
+  out->border2 = 2 * f.wm_border;
+  return 1;
+}
+
+int xfQueryFrameGeometry(XfWindow* frame, int32_t* title_and_border, int32_t* border, int32_t* outer_width,
+                         int32_t* outer_height, int32_t* left1, int32_t* left2, int32_t* border1, int32_t* border2) {
+  XfFrameDecor d{};
+  int ok = xfQueryFrameDecor(frame, &d);
+  *title_and_border = d.title + d.left;
+  *border = d.left;
+  if (outer_width) *outer_width = d.width;
+  if (outer_height) *outer_height = d.height;
+  if (left1) *left1 = d.left;
+  if (left2) *left2 = d.left;
+  if (border1) *border1 = d.border2 / 2;
+  if (border2) *border2 = d.border2 / 2;
+  return ok;
+}
 
 Window xfFindWmFrame(Window xwindow, Window stop, Window* parent_out, int depth) {
   Display* d = xf_display();
@@ -550,7 +594,7 @@ constexpr int kQuestionSlot = 0;  // the question arrow, for unknown ids
 // installs them.
 constexpr unsigned kGlyphs[kPointerSlots] = {
     XC_question_arrow,
-    XC_left_ptr,
+    XC_top_left_arrow,
     XC_xterm,
     XC_watch,
     XC_fleur,
@@ -591,9 +635,8 @@ Cursor xfQuerySysPointer(XfWindow*, int32_t id) {
 }
 
 Cursor xfLoadPointer(void*, XfWindow* window, int32_t id) {
-  // Pointer 36 is the image layer's; it rides in the disabled-pointer slot
-  // until that layer installs its own.
-  return id == 36 ? xfQuerySysPointer(window, 15) : xfQuerySysPointer(window, 0);
+  if (id == kResourcePointerId && xf().query.resource_pointer) return xf().query.resource_pointer;
+  return xfQuerySysPointer(window, 0);
 }
 
 void xf_set_sys_pointer(int32_t id, Cursor cursor) {

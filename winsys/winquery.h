@@ -67,6 +67,20 @@ void xfQueryFrameOuter(XfWindow* frame, int32_t* x, int32_t* y, int32_t* width, 
 // ----- the window manager's frame -----
 void xfMeasureFrame(XfWindow* frame, bool force);
 Window xfFindWmFrame(Window xwindow, Window stop, Window* parent_out, int depth);
+// The window manager's frame around a standard frame (measured unless
+// known): its window, place and size, the left border and title height
+// between it and the frame's own window, and twice its border width.
+struct XfFrameDecor {
+  Window wm_frame;
+  int32_t x, y, width, height;
+  int32_t left, title, border2;
+};
+int xfQueryFrameDecor(XfWindow* frame, XfFrameDecor* out);
+// The same as sizes: title height plus left border and the left border
+// always; the outer size, the left border (left and right) and the manager's
+// border width (both sides) where the caller asks for them.
+int xfQueryFrameGeometry(XfWindow* frame, int32_t* title_and_border, int32_t* border, int32_t* outer_width,
+                         int32_t* outer_height, int32_t* left1, int32_t* left2, int32_t* border1, int32_t* border2);
 
 // ----- states and attributes -----
 bool xfIsWindowEnabled(XfWindow* window);
@@ -90,6 +104,8 @@ void xfReleaseCapture(XfWindow* window);
 int xfSetPointer(XfWindow* window, Cursor pointer);
 Cursor xfQueryPointer();
 Cursor xfQuerySysPointer(XfWindow* window, int32_t id);
+// Resource pointer 36 is the built-in pen; any other id the question arrow.
+inline constexpr int32_t kResourcePointerId = 36;
 Cursor xfLoadPointer(void* module, XfWindow* window, int32_t id);
 // Installs a built-in pointer for a system id (the image layer's cursors).
 void xf_set_sys_pointer(int32_t id, Cursor cursor);

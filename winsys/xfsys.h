@@ -157,7 +157,8 @@ struct XfQueryState {
   XfWindow* pick_frame = nullptr;
   DynArray<Pixmap> pixmaps{256};
   DynArray<Cursor> cursors{256};
-  Cursor slots[20] = {};  // system pointers by id
+  Cursor slots[20] = {};        // system pointers by id
+  Cursor resource_pointer = 0;  // resource pointer 36
 };
 
 struct XfCaretShared {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/mem.h"
+#include "winsys/images.h"
 #include "winsys/msgqueue.h"
 #include "winsys/peer.h"
 #include "winsys/xfsys.h"
@@ -260,11 +261,20 @@ void xfSetWMIcon(XfWindow* w, Pixmap pixmap, Pixmap mask) {
   // that reads a missing hint as False never focuses the frame.
   XWMHints* hints = XGetWMHints(d, w->xwin);
   if (!hints) hints = XAllocWMHints();
-  hints->flags |= IconPixmapHint | IconMaskHint;
+  hints->flags |= IconPixmapHint;
   hints->icon_pixmap = pixmap;
   hints->icon_mask = mask;
+  if (mask)
+    hints->flags |= IconMaskHint;
+  else
+    hints->flags &= ~IconMaskHint;
   XSetWMHints(d, w->xwin, hints);
   XFree(hints);
+}
+
+void xfSetDefaultFrameIcon(XfWindow* w) {
+  if (!w || w->kind != XFTYPE_STDFRAME || !xf_display()) return;
+  if (Pixmap icon = xf_program_icon()) xfSetWMIcon(w, icon, None);
 }
 
 // ----- geometry -----

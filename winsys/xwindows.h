@@ -43,6 +43,8 @@ void xfSetMotifHints(Window xid, uint32_t decorations, uint32_t functions);
 void xfSetWMProtocols(XfWindow* w);
 void xfSetWMName(XfWindow* w, const char* text);
 void xfSetWMIcon(XfWindow* w, Pixmap pixmap, Pixmap mask);
+// A standard frame (not an MDI child) takes the program's icon.
+void xfSetDefaultFrameIcon(XfWindow* w);
 
 void xfMoveWindowTo(XfWindow* w, int32_t x, int32_t y);
 void xfResizeWindowTo(XfWindow* w, int32_t width, int32_t height);

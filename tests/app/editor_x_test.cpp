@@ -178,6 +178,24 @@ TEST_F(EditorX, ASyncAnswersOnceTheInputIsHandledAndDrawn) {
   EXPECT_EQ(row_ink(3, 1, 6), 0) << "the empty line after the cursor";
 }
 
+// The frame carries the program's 64 x 64 icon in its window-manager hints
+// (what xprop shows), and keeps the input hint.
+TEST_F(EditorX, TheFrameCarriesTheProgramIcon) {
+  start({dir_ / "icon.txt"});
+  ASSERT_TRUE(synced());
+  XWMHints* hints = XGetWMHints(d_, frame_);
+  ASSERT_TRUE(hints);
+  EXPECT_TRUE(hints->flags & InputHint);
+  ASSERT_TRUE(hints->flags & IconPixmapHint);
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  EXPECT_TRUE(XGetGeometry(d_, hints->icon_pixmap, &root, &x, &y, &w, &h, &border, &depth));
+  XFree(hints);
+  EXPECT_EQ(w, 64u);
+  EXPECT_EQ(h, 64u);
+}
+
 // Ctrl+Z takes back a join or a split whole: both lines come back.
 TEST_F(EditorX, UndoGivesBackBothLinesOfAJoinOrASplit) {
   const std::string path = dir_ / "two.txt";

@@ -12,9 +12,12 @@
 #include "winsys/mdi_internal.h"
 #include "winsys/mdi_menu.h"
 #include "winsys/mdi_winapi.h"
+#include "winsys/menu.h"
+#include "winsys/menu_api.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/xfsys.h"
 
 namespace {
 
@@ -401,6 +404,105 @@ TEST_F(Mdi, ScrollBarsComeAndGoWithTheClientAreaResized) {
   EXPECT_EQ(a->k.mdi.vsb->shown, 2);
   EXPECT_EQ(area->width, 190);
   EXPECT_EQ(area->height, 102);
+}
+
+// A minimised child is its icon on the screen: every rectangle query
+// answers the icon, and moving the frame's origin moves the icon.
+TEST_F(Mdi, AMinimisedChildAnswersItsIconAndItsOriginMovesTheIcon) {
+  XfWindow* a = child("a", 30, 40, 200, 150);
+  child("b");
+  xfMdiMinimize(a);
+  XfWindow* icon = a->k.mdi.icon_holder;
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(icon->x, a->x) << "the icon lies elsewhere than the frame";
+  XfRectLBRT r{};
+  xfQueryWindowRect(a, &r);
+  EXPECT_EQ(r.left, icon->x);
+  EXPECT_EQ(r.top, icon->y);
+  EXPECT_EQ(r.right, icon->x + icon->width);
+  EXPECT_EQ(r.bottom, icon->y + icon->height);
+  WinRect pos{};
+  WinQueryWindowPosRect(a, &pos);
+  EXPECT_EQ(pos.left, icon->x);
+  EXPECT_EQ(pos.top, icon->y);
+  EXPECT_EQ(pos.right, icon->x + icon->width);
+  EXPECT_EQ(pos.bottom, icon->y + icon->height);
+  int32_t ix = 0, iy = 0;
+  xfWindowRootOrigin(icon, &ix, &iy);
+  WinRect bounds{};
+  WinGetWindowRect(a, &bounds);
+  EXPECT_EQ(bounds.left, ix);
+  EXPECT_EQ(bounds.top, iy);
+  EXPECT_EQ(bounds.right - bounds.left, icon->width);
+  EXPECT_EQ(bounds.bottom - bounds.top, icon->height);
+
+  const int32_t frame_x = a->x, frame_y = a->y;
+  xfSetFrameOrigin(a, 123, 45);
+  EXPECT_EQ(icon->x, 123);
+  EXPECT_EQ(icon->y, 45);
+  EXPECT_EQ(a->x, frame_x) << "the frame itself stays";
+  EXPECT_EQ(a->y, frame_y);
+
+  xfMdiRestore(a, false);
+  WinQueryWindowPosRect(a, &pos);
+  EXPECT_EQ(pos.left, a->x) << "restored: the frame again";
+  EXPECT_EQ(pos.top, a->y);
+  EXPECT_EQ(pos.right, a->x + a->width);
+  xfSetFrameOrigin(a, 1, 2);
+  EXPECT_EQ(a->x, frame_x) << "a normal child frame is not moved this way";
+}
+
+TEST_F(Mdi, ListEntriesAreAddedRemovedAndCheckedThroughTheApi) {
+  XfWindow* a = child("a");
+  XfWindow* b = child("b");
+  EXPECT_EQ(menu_texts(), (std::vector<std::string>{"-", "~1  a", "~2  b"}));
+  WinMDIUpdateListEntry(a, 0, 1, 0);
+  EXPECT_EQ(menu_texts(), (std::vector<std::string>{"-", "~1  b"}));
+  EXPECT_EQ(a->k.mdi.menu_id, 0u);
+  WinMDIUpdateListEntry(a, 1, 0, 1);
+  EXPECT_EQ(menu_texts(), (std::vector<std::string>{"-", "~1  b", "~2  a"}));
+  for (const auto& item : items()) EXPECT_EQ(item.checked, item.data == a) << item.text;
+  WinMDIUpdateListEntry(b, 0, 0, 1);
+  for (const auto& item : items()) EXPECT_EQ(item.checked, item.data == b) << item.text;
+  WinMDIUpdateListEntry(nullptr, 1, 1, 1);  // nothing happens
+  EXPECT_EQ(items().size(), 3u);
+}
+
+// Menu 0 takes the bar away; the window-list menu is kept by the client in
+// its word and by the MDI layer all the same.
+TEST_F(Mdi, SetMenuWithNoMenuHidesTheBarAndKeepsTheWindowList) {
+  XfMenu* bar = WinCreateMenu(kMenuKindBar, app);
+  ASSERT_NE(bar, nullptr);
+  void* list = xf_mdi_menu_create();
+  EXPECT_EQ(WinMDISetMenu(client, bar, list), 1);
+  EXPECT_EQ(WinQueryFrameMenu(app), bar);
+  EXPECT_EQ(xfQueryWindowULong(client, kMdiWindowMenuWord), reinterpret_cast<intptr_t>(list));
+  EXPECT_EQ(xfMdiWindowMenu(client), list);
+  seen().clear();
+  EXPECT_EQ(WinMDISetMenu(client, nullptr, menu), 1);
+  EXPECT_EQ(WinQueryFrameMenu(app), nullptr) << "the bar is gone";
+  EXPECT_EQ(bar->state, kMenuHidden);
+  EXPECT_EQ(xfQueryWindowULong(client, kMdiWindowMenuWord), reinterpret_cast<intptr_t>(menu));
+  EXPECT_EQ(xfMdiWindowMenu(client), menu);
+  xf_mdi_menu_destroy(list);
+  WinDestroyMenu(bar);
+}
+
+// A child's system menu follows the active-frame colour set after it was
+// made.
+TEST_F(Mdi, SystemMenusTakeTheActiveFrameColour) {
+  XfWindow* a = child("a");
+  XfWindow* b = child("b");
+  auto* menu_a = static_cast<XfMenu*>(xfMdiSysMenu(a));
+  auto* menu_b = static_cast<XfMenu*>(xfMdiSysMenu(b));
+  ASSERT_TRUE(menu_a && menu_b);
+  const unsigned long before = menu_a->background;
+  xf().values.mdi_active = before ^ 0x102030;
+  xfMdiSetMenuColors(a);
+  EXPECT_NE(menu_a->background, before) << "one child";
+  EXPECT_EQ(menu_b->background, before) << "the other keeps its colour";
+  xfMdiSetMenuColors(nullptr);
+  EXPECT_EQ(menu_b->background, menu_a->background) << "every child";
 }
 
 }  // namespace

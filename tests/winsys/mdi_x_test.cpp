@@ -120,6 +120,24 @@ class MdiX : public ::testing::Test {
     if (!server->keys({key})) return false;
     return wait_line("done " + key);
   }
+  // Waits for a line that starts with `prefix`.
+  bool wait_prefix(const std::string& prefix, std::chrono::milliseconds timeout = 10s) {
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+      if (it->rfind(prefix, 0) == 0) {
+        lines.erase(it);
+        return true;
+      }
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      auto line = demo->read_line(left);
+      if (!line) return false;
+      if (line->rfind(prefix, 0) == 0) return true;
+      lines.push_back(*line);
+    }
+  }
   bool wait_line(const std::string& want, std::chrono::milliseconds timeout = 10s) {
     for (const auto& l : lines) {
       if (l == want) {
@@ -417,6 +435,34 @@ TEST_F(MdiX, DoubleClickOnTheTitleMaximisesAndOnTheSystemMenuCloses) {
   Report r = report();
   ASSERT_EQ(r.kids.size(), 4u);
   for (const Child& k : r.kids) EXPECT_NE(k.frame, c4.frame);
+}
+
+// A quick double click on a child's system-menu button closes the child,
+// also when the second click comes while the menu is still opening (the
+// activation's paints come first). Twenty children, each closed that way,
+// most with 40 ms between the clicks.
+TEST_F(MdiX, AQuickDoubleClickOnTheSystemMenuClosesTheChildEveryTime) {
+  ASSERT_TRUE(command("z"));
+  Report r = report();
+  ASSERT_EQ(r.kids.size(), 20u);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Child c = r.kids[0];
+    Geometry b = geometry(c.sysmenu);
+    ASSERT_TRUE(b.viewable);
+    ASSERT_TRUE(server->xdotool({"mousemove", "--sync", "--window", std::to_string(c.sysmenu), std::to_string(b.w / 2),
+                                 std::to_string(b.h / 2)}));
+    std::string delay = round % 4 == 3 ? "80" : "40";
+    ASSERT_TRUE(server->xdotool({"click", "--repeat", "2", "--delay", delay, "1"}));
+    ASSERT_TRUE(wait_prefix("closed ")) << "the menu stayed open: " << keyboard_grabbed();
+    if (round == 19) break;  // no child is left to take the report key
+    r = report();
+    ASSERT_EQ(r.kids.size(), static_cast<size_t>(19 - round));
+    for (const Child& k : r.kids) ASSERT_NE(k.frame, c.frame);
+    EXPECT_EQ(r.xerr, 0);
+  }
+  EXPECT_FALSE(keyboard_grabbed()) << "no menu is left open";
+  EXPECT_TRUE(demo->running());
 }
 
 // A click on the system-menu button opens the child's system menu; its

@@ -136,5 +136,77 @@ TEST_F(WinApi, MouseFollowsTheClientsHitAnswer) {
   EXPECT_TRUE(g_client_log.empty()) << "a disabled client gets no mouse input";
 }
 
+intptr_t g_frame_answer = 0;
+intptr_t answering_frame_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
+  recording_proc(w, n, mp1, mp2);
+  return g_frame_answer;
+}
+
+// A sub-classed frame hands the client its text, a disabled top-level
+// frame keeps its place in the stack, and message 31 reaches the client as
+// 0x100A; each message then goes on to the saved frame procedure.
+TEST_F(WinApi, FrameSubclassPassesParamsPositionAndNotice) {
+  XfWindow* frame = window(nullptr, XFTYPE_STDFRAME);
+  frame->proc = answering_frame_proc;
+  XfWindow* client = window(frame);
+  client->id = kPartClient;
+  frame->k.frame.client = client;
+  WinSubclassFrame(frame);
+  ASSERT_EQ(frame->proc, WinFrameSubclassProc);
+
+  WinWindowParams with_text{kWindowParamsText, 5, "Title"};
+  WinSendMsg(frame, ZWM_SETWINDOWPARAMS, reinterpret_cast<intptr_t>(&with_text), 0);
+  ASSERT_EQ(numbers_for(client), std::vector<uint32_t>{ZWM_SETTEXT});
+  EXPECT_EQ(seen().front().mp1, 0);
+  EXPECT_EQ(seen().front().mp2, reinterpret_cast<intptr_t>(with_text.text));
+  EXPECT_EQ(numbers_for(frame), std::vector<uint32_t>{ZWM_SETWINDOWPARAMS}) << "then the frame's own procedure";
+  seen().clear();
+  WinWindowParams no_text{0x1, 5, "Other"};
+  WinSendMsg(frame, ZWM_SETWINDOWPARAMS, reinterpret_cast<intptr_t>(&no_text), 0);
+  EXPECT_TRUE(numbers_for(client).empty()) << "without the text flag the client hears nothing";
+  EXPECT_EQ(numbers_for(frame), std::vector<uint32_t>{ZWM_SETWINDOWPARAMS});
+
+  seen().clear();
+  WinSendMsg(frame, ZWM_MSG_1F, 7, 9);
+  ASSERT_EQ(numbers_for(client), std::vector<uint32_t>{ZWM_MSG_100A});
+  EXPECT_EQ(seen().front().mp1, 7);
+  EXPECT_EQ(seen().front().mp2, 9);
+  EXPECT_EQ(numbers_for(frame), std::vector<uint32_t>{ZWM_MSG_1F});
+
+  struct Case {
+    bool enabled;
+    uint32_t flags;
+    XfWindow* behind;
+    XfWindow* want_behind;
+    intptr_t want;
+  } cases[] = {
+      {false, kWinPosZOrder | 3, kWinBehindTop, nullptr, 0x3FF & ~0x100},  // kept below the modal window
+      {true, kWinPosZOrder | 3, kWinBehindTop, kWinBehindTop, 0x3FF},
+      {false, 3, kWinBehindTop, kWinBehindTop, 0x3FF},
+      {false, kWinPosZOrder, frame, frame, 0x3FF},
+  };
+  g_frame_answer = 0x3FF;
+  for (const Case& c : cases) {
+    frame->enabled = c.enabled;
+    WinWindowPos pos{c.flags, 10, 20, 30, 40, c.behind, frame};
+    seen().clear();
+    EXPECT_EQ(WinSendMsg(frame, ZWM_ADJUSTWINDOWPOS, reinterpret_cast<intptr_t>(&pos), 0), c.want)
+        << c.enabled << " " << c.flags;
+    EXPECT_EQ(pos.insert_behind, c.want_behind) << c.enabled << " " << c.flags;
+    EXPECT_EQ(numbers_for(frame), std::vector<uint32_t>{ZWM_ADJUSTWINDOWPOS});
+  }
+  // A frame two levels down is never held back.
+  XfWindow* outer = window(nullptr, XFTYPE_ANY);
+  XfWindow* middle = window(outer, XFTYPE_ANY);
+  XfWindow* inner = window(middle, XFTYPE_STDFRAME);
+  inner->proc = answering_frame_proc;
+  WinSubclassFrame(inner);
+  inner->enabled = false;
+  WinWindowPos pos{kWinPosZOrder, 0, 0, 0, 0, kWinBehindTop, inner};
+  EXPECT_EQ(WinSendMsg(inner, ZWM_ADJUSTWINDOWPOS, reinterpret_cast<intptr_t>(&pos), 0), 0x3FF);
+  EXPECT_EQ(pos.insert_behind, kWinBehindTop);
+  g_frame_answer = 0;
+}
+
 }  // namespace
 }  // namespace wstest
