@@ -13,9 +13,11 @@
 
 namespace {
 
+// The source tree: the tests' data folder is its tests/ (an absolute path,
+// where __FILE__ may be relative under a compiler cache).
 const std::string kSource = [] {
-  const std::string f = __FILE__;
-  return f.substr(0, f.rfind("/tests/app/"));
+  const std::string f = ZVX_TEST_DATA_DIR;
+  return f.substr(0, f.rfind("/tests"));
 }();
 
 std::string run(const std::string& command) {
