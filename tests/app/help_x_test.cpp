@@ -226,13 +226,13 @@ TEST_F(HelpKeyX, KeysFollowLinksAndScrollAndClosingTheWindowReturnsToTheEditor) 
 }
 
 // The command help-on shows a keyword's place: "menus" shows what following
-// the contents' sixth link (Menus) shows; a keyword the help does not know
+// the contents' seventh link (Menus) shows; a keyword the help does not know
 // shows the contents.
 TEST_F(HelpKeyX, HelpOnAKeywordShowsItsPlaceAndAnUnknownOneTheContents) {
   Window help = open_help();
   ASSERT_NE(help, 0u);
   const Shot contents = settled(help);
-  ASSERT_TRUE(server_->keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}));
+  ASSERT_TRUE(server_->keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}));
   ASSERT_TRUE(eventually([&] { return shot(help).count(kHighlight) > 20; }));
   ASSERT_TRUE(server_->keys({"Return"}));
   ASSERT_TRUE(eventually([&] { return shot(help).count(kHighlight) == 0; }));

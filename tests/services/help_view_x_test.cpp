@@ -65,13 +65,15 @@ TEST(ShippedHelp, EveryTopicShowsAndEveryLinkLeadsToATopic) {
         }
       }
   }
-  // The default keys, the command line and the menus each have their place.
+  // The default keys, the command line, the start options and the menus
+  // each have their place.
   struct Case {
     const char* keyword;
     const char* topic;
   };
   for (const Case c : {Case{"keys", "Keys"}, Case{"undo", "Keys"}, Case{"command line", "Command line"},
-                       Case{"-x", "Command line"}, Case{"menus", "Menus"}, Case{"save-file", "Files"}}) {
+                       Case{"commands", "Command line"}, Case{"-x", "Starting"}, Case{"options", "Starting"},
+                       Case{"menus", "Menus"}, Case{"save-file", "Files"}}) {
     EXPECT_EQ(0, help_goto_keyword(v, c.keyword, nullptr)) << c.keyword;
     EXPECT_EQ(c.topic, help_query(v, "topic")) << c.keyword;
   }
