@@ -567,11 +567,19 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         FileIo& io = file_io();
         io.write = f_write;
         io.copy_range = f_copy;
+        uitest::reset_errors();
         file_fault_arm(op, n);
         ErrorCode rc = buf_save_buffer(b, later ? "+DB" : m.opt);
         file_io_reset();
         save_settings.in_place = false;
-        if (file_fault_fired()) {
+        if (file_fault_fired() && rc == 0) {
+          // Only the backup's last step, after the new text is in place:
+          // the save stands and the user is told the old text was not kept.
+          EXPECT_EQ(op, Op::Rename);
+          EXPECT_EQ(ERR_COPY_MOVE, uitest::ui.last_error);
+          EXPECT_NE(before, read_file(target));
+          EXPECT_EQ(0, b->modified);
+        } else if (file_fault_fired()) {
           EXPECT_LT(rc, 0);
           EXPECT_TRUE(before == read_file(target)) << "target changed";
           EXPECT_EQ(1, b->modified);
@@ -787,22 +795,29 @@ TEST_F(SaveTest, CopyOrMoveNeverDeletesTheDestinationFirst) {
   EXPECT_EQ(std::set<std::string>({"dest", "new/", "new/dir/", "new/dir/moved"}), fstest::listing(dir_.path()));
 }
 
-// A backup that cannot be made leaves the previous backup as it was: the new
-// one is made under a new name and renamed over it. (The previous backup was
-// once deleted first, so a full backup directory cost it.) A failure after
-// the backup leaves either backup; the file is intact in every case.
-TEST_F(SaveTest, FailedBackupKeepsThePreviousBackup) {
+// A backup is replaced only by a save that succeeds: the new one is made
+// under a new name beside it and takes its name after the new text is in
+// place. Any failure before that leaves the previous backup as it was, the
+// file whole and with one name (a backup left as a second name of the file
+// once made the next save go in place). A failure of that last step leaves
+// the save done, the previous backup, and a message. (The previous backup
+// was once deleted first, then replaced by saves that failed.)
+TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
   struct Case {
     const char* what;
     Op op;
-    bool no_link;  // the backup must be a copy (as on another file system)
+    bool no_link;   // the backup must be a copy (as on another file system)
+    bool in_place;  // the save-direct option
   };
-  const Case cases[] = {{"rename of the backup", Op::Rename, false},
-                        {"copy of the backup", Op::Write, true},
-                        {"sync of the backup copy", Op::Fsync, true}};
+  const Case cases[] = {{"rename", Op::Rename, false, false},
+                        {"copy of the backup", Op::Write, true, false},
+                        {"sync of the backup copy", Op::Fsync, true, false},
+                        {"write in place", Op::Write, false, true},
+                        {"rename in place", Op::Rename, false, true},
+                        {"sync in place", Op::Fsync, false, true}};
   for (const Case& c : cases) {
     bool succeeded = false;
-    int backup_failures = 0;
+    int failures = 0, late = 0;
     for (int n = 1; n < 500 && !succeeded; ++n) {
       SCOPED_TRACE(std::string(c.what) + " n " + std::to_string(n));
       fstest::TempDir d;
@@ -816,21 +831,27 @@ TEST_F(SaveTest, FailedBackupKeepsThePreviousBackup) {
       FileIo& io = file_io();
       io.write = f_write;
       if (c.no_link) io.link = [](const char*, const char*) { return errno = EXDEV, -1; };
+      save_settings.in_place = c.in_place;
+      uitest::reset_errors();
       file_fault_arm(c.op, n);
       ErrorCode rc = buf_save_buffer(b, "+DB");
       file_io_reset();
       file_fault_disarm();
-      if (file_fault_fired()) {
-        EXPECT_LT(rc, 0);
-        const std::string bak = read_file(d / "a.BAK");
-        if (rc == ERR_COPY_MOVE || rc == ERR_COPY_MOVE_ACCESS) {
-          ++backup_failures;
-          EXPECT_EQ("older\n", bak) << "the previous backup was lost";
-        } else {
-          EXPECT_TRUE(bak == "older\n" || bak == current);
-        }
+      save_settings.in_place = false;
+      struct stat st;
+      ASSERT_EQ(0, ::stat((d / "a.c").c_str(), &st));
+      EXPECT_EQ(1u, st.st_nlink) << "the file has a second name";
+      EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind or lost";
+      if (file_fault_fired() && rc < 0) {
+        ++failures;
+        EXPECT_EQ("older\n", read_file(d / "a.BAK")) << "a failed save replaced the backup";
         EXPECT_TRUE(current == read_file(d / "a.c"));
-        EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind or lost";
+        EXPECT_EQ(1, b->modified);
+      } else if (file_fault_fired()) {
+        ++late;  // the backup could not take its name after the save
+        EXPECT_EQ("new\n", read_file(d / "a.c").substr(0, 4));
+        EXPECT_EQ("older\n", read_file(d / "a.BAK"));
+        EXPECT_EQ(ERR_COPY_MOVE, uitest::ui.last_error);
       } else {
         ASSERT_EQ(0, rc);
         succeeded = true;
@@ -841,7 +862,10 @@ TEST_F(SaveTest, FailedBackupKeepsThePreviousBackup) {
       buf_free(b);
     }
     EXPECT_TRUE(succeeded) << c.what;
-    EXPECT_GT(backup_failures, 0) << c.what;
+    EXPECT_GT(failures, 0) << c.what;
+    if (c.op == Op::Rename) {
+      EXPECT_EQ(1, late) << c.what;
+    }
   }
 }
 
