@@ -189,9 +189,13 @@ void recovery_sweep_dir(const std::string& dir, bool deep, LeftoverSweep& out) {
 }
 
 LeftoverSweep recovery_sweep(const std::vector<std::string>& files) {
-  std::vector<std::pair<std::string, bool>> places = {{".", false}};
+  // Named in full, so that what is reported can be found from anywhere.
+  char cwd[PATH_MAX];
+  const std::string here = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : ".";
+  std::vector<std::pair<std::string, bool>> places = {{here, false}};
   for (const std::string& f : files) {
-    const std::string d = dir_part(f);
+    if (f.empty()) continue;
+    const std::string d = dir_part(f[0] == '/' ? f : here + "/" + f);
     places.emplace_back(d, false);
     places.emplace_back(d + "/backup", false);
   }
