@@ -720,9 +720,16 @@ ErrorCode finish_backup(const std::string& file, const std::string& pending, con
 // locked as this process's until the save is over. 0 or an error; on error
 // nothing is left behind.
 ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
-  const std::string dir = dir_of(file);
+  std::string named_after = file;
   std::string tmp;
-  int fd = make_temp(dir, tmp);
+  int fd = make_temp(dir_of(file), tmp);
+  if (fd < 0 && ::faccessat(AT_FDCWD, dir_of(file).c_str(), W_OK, AT_EACCESS) != 0) {
+    // The file's directory takes no new file: the copy goes where the
+    // file's backup would.
+    named_after = buf_backup_name(file, 'S', 0);
+    file_make_dirs(dir_of(named_after));
+    fd = make_temp(dir_of(named_after), tmp);
+  }
   if (fd < 0) return fd;
   Fd out(fd);
   hold.fd = ::dup(fd);
@@ -732,7 +739,7 @@ ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
   if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
-  copy = leftover_old_name(file, tmp);
+  copy = leftover_old_name(named_after, tmp);
   if (!rc && file_io().rename(tmp.c_str(), copy.c_str()) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
@@ -741,7 +748,7 @@ ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
     copy.clear();
     return rc;
   }
-  sync_dir(dir);
+  sync_dir(dir_of(copy));
   return 0;
 }
 
@@ -1242,6 +1249,11 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd) {
     if (!((sc.flags & kSaveRootOver) && ::geteuid() == 0)) return ERR_ACCESS_DENIED;
     in_place = true;
   }
+  // A file the user may write in a directory that takes no new file cannot
+  // be replaced by a new one: it is written in place, behind a copy of its
+  // old text secured elsewhere.
+  if (t.exists && !t.special && !in_place && ::faccessat(AT_FDCWD, dir_of(target).c_str(), W_OK, AT_EACCESS) != 0)
+    in_place = true;
   // Unread text comes from the source only while it is the file that was
   // loaded: without it the buffer holds only part of its text, and no save
   // writes a part in place of the whole. Under another name what the buffer

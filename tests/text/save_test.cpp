@@ -504,6 +504,67 @@ bool writes_into(int fd, ino_t ino) {
   return ::fstat(fd, &s) == 0 && s.st_ino == ino;
 }
 
+// A file the user may write in a directory where the user may make no file
+// (a shared directory of another user): no new file can replace it, so it is
+// written in place behind a copy of its old text kept where the backups go.
+// A write that fails puts the old text back. (Such a file could not be saved
+// at all: -5.)
+TEST_F(SaveTest, WritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  const std::string locked = dir_ / "locked";
+  ASSERT_EQ(0, ::mkdir(locked.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir((dir_ / "bk").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod((dir_ / "bk").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0777));
+  std::string original;
+  for (int i = 0; i < 3000; ++i) original += "row " + std::to_string(i) + "\n";
+  struct Case {
+    const char* what;
+    const char* opt;
+    bool fail;  // the first write into the file fails
+  };
+  for (const Case& c : {Case{"with a backup", "", false}, Case{"without a backup", "+O", false},
+                        Case{"a write that fails", "+O", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string f = locked + "/w";
+    write_file(f, original, 0666);
+    ASSERT_EQ(0, ::chmod(f.c_str(), 0666));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(f.c_str(), &st));
+    static ino_t ino;
+    static bool failed;
+    ino = st.st_ino;
+    failed = false;
+    BufferRec* b = load(f);
+    replace_line(b, 1, "new");
+    const int rc = fstest::run_as_nobody([&] {
+      if (c.fail)
+        file_io().write = [](int fd, const void* p, size_t n) -> ssize_t {
+          if (!failed && writes_into(fd, ino)) return failed = true, errno = ENOSPC, -1;
+          return ::write(fd, p, n);
+        };
+      return -buf_save_buffer(b, c.opt);
+    });
+    file_io_reset();
+    ASSERT_EQ(0, ::stat(f.c_str(), &st));
+    EXPECT_EQ(ino, st.st_ino);
+    if (c.fail) {
+      EXPECT_EQ(-ERR_INSUFFICIENT_DISK_SPACE, rc);
+      EXPECT_TRUE(original == read_file(f));
+    } else {
+      EXPECT_EQ(0, rc);
+      EXPECT_EQ("new\n", read_file(f).substr(0, 4));
+    }
+    if (*c.opt == '\0') {
+      EXPECT_TRUE(original == read_file(buf_backup_name(f, 'S', 0)));
+    }
+    EXPECT_EQ(std::set<std::string>{"w"}, fstest::listing(locked));
+    for (const std::string& left : fstest::listing(dir_ / "bk"))
+      EXPECT_EQ(std::string::npos, left.find("$s")) << "left behind: " << left;
+    store_close_buffer(b);
+    buf_free(b);
+  }
+}
+
 // After each failure the same save is tried again and succeeds: nothing the
 // failed save did makes the file look changed by another program (a file
 // put back in place once got a new time, and every later save was refused).
