@@ -5,6 +5,7 @@
 // ones above it as hooks of its own, and each owner installs its functions
 // here, lowest layer first.
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "text/edit_cmd.h"
 #include "text/edit_window_port.h"
 #include "text/engine.h"
+#include "text/recovery.h"
 
 // These bring in Xlib, whose macros would spoil the headers above.
 #include "app/app_editor.h"
@@ -50,14 +52,52 @@ constexpr const char* kUsage =
     "  -sua           Alt keys give their raw symbols\n"
     "  +sup, -sup     keypad translation on or off\n"
     "  -supf FILE     read a key map file\n"
+    "  --recover [DIR...]  look for what editors that ended without finishing a\n"
+    "                 save left (in each DIR and below it; without one where\n"
+    "                 start-up looks), keep complete texts as FILE.recovered,\n"
+    "                 remove the rest, say what was done, and end\n"
     "  --help         print this and end\n"
     "The environment variable ZORVEX holds options read before the command line.\n";
+
+// Says what a sweep for leftovers of dead editors did.
+void report_leftovers(const LeftoverSweep& s, FILE* to) {
+  for (const auto& [from, kept] : s.recovered)
+    std::fprintf(to, "zorvex: the text an interrupted save left in %s is kept as %s\n", from.c_str(), kept.c_str());
+  for (const std::string& gone : s.removed)
+    std::fprintf(to, "zorvex: removed %s, left by an editor that ended\n", gone.c_str());
+}
+
+// The file names among the start-up words (a quoted name may hold blanks).
+std::vector<std::string> named_files(std::string_view args) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < args.size()) {
+    while (at < args.size() && args[at] == ' ') ++at;
+    if (at >= args.size()) break;
+    const bool quoted = args[at] == '"';
+    if (quoted) ++at;
+    size_t end = args.find(quoted ? '"' : ' ', at);
+    if (end == std::string_view::npos) end = args.size();
+    const std::string_view w = args.substr(at, end - at);
+    if (!w.empty() && (quoted || (w[0] != '-' && w[0] != '+'))) out.emplace_back(w);
+    at = end + (quoted ? 1 : 0);
+  }
+  return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--recover") {
+    LeftoverSweep s;
+    if (argc == 2) s = recovery_sweep({});
+    for (int i = 2; i < argc; ++i) recovery_sweep_dir(argv[i], true, s);
+    report_leftovers(s, stdout);
+    if (s.recovered.empty() && s.removed.empty()) std::fputs("zorvex: nothing left over\n", stdout);
     return 0;
   }
   text_engine_init();
@@ -95,6 +135,9 @@ int main(int argc, char** argv) {
   // message.
   static StartupConfig cfg;
   if (const int code = startup_command_line(argc, argv, &cfg); code >= 0) return code;
+  // What editors that ended without finishing left beside the files named,
+  // in the backup tree and with the spill files.
+  report_leftovers(recovery_sweep(named_files(cfg.opt.args)), stderr);
   // zorvex.ini's font, printer and screen translations, for the fonts the
   // window system makes from now on.
   for (int32_t table = 0; table < 3; ++table)

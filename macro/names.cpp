@@ -82,7 +82,9 @@ bool folded_prefix(std::string_view s, std::string_view prefix, bool exact) {
   return exact ? s.substr(0, prefix.size()) == prefix : folded_equal(s.substr(0, prefix.size()), prefix);
 }
 
-bool live(uint32_t index) { return index >= 1 && int(index) < t.count && t.entries[index].flags != 0; }
+bool live(uint32_t index) {
+  return index >= 1 && index < static_cast<uint32_t>(t.count) && t.entries[index].flags != 0;
+}
 
 // Refers a control handle's template part to its index.
 uint32_t handle_index(uint32_t handle) { return handle >> 16 ? handle >> 16 : handle; }

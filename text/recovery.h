@@ -8,10 +8,24 @@
 // A buffer without a file name is written as "untitled.recovered" (with the
 // same numbering) in the working directory. When the file's directory takes
 // no new file, the copy goes to $HOME under the file's own name instead.
+//
+// What saves and the text store leave while they work, and what a process
+// that ended without finishing (killed, crashed, the machine down) leaves
+// behind:
+//
+//   $s<n>             a file being written; partial until renamed
+//   <file>.$s<n>      a complete copy of <file> taken before an in-place save
+//                     ($s<n>.old when that name would be too long)
+//   <file>.$n<n>      the complete new text of <file>, about to replace it
+//   $zvx.<n>          a spill file
+//
+// A live process holds a lock on each while it has it open, so that the
+// sweep (recovery_sweep) tells a dead process's leftovers from a live one's.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/buffer_rec.h"
@@ -24,6 +38,31 @@ std::string recovery_copy_path(std::string_view file);
 // and its modified state. The path written, or "" when no copy could be
 // written anywhere.
 std::string recovery_write_buffer(BufferRec* buf);
+
+// Locks a new leftover-named file as this process's while fd (or a copy of
+// it) is open.
+void leftover_lock(int fd);
+// The name of temp (a "$s<n>" file) once it holds a complete copy of file's
+// old text, and once it holds file's complete new text (temp itself when
+// the name would be too long).
+std::string leftover_old_name(const std::string& file, const std::string& temp);
+std::string leftover_new_name(const std::string& file, const std::string& temp);
+
+// What a sweep did: complete texts kept as recovery copies (from, to) and
+// partial files removed.
+struct LeftoverSweep {
+  std::vector<std::pair<std::string, std::string>> recovered;
+  std::vector<std::string> removed;
+};
+// Looks through dir (and, when deep, the directories below it) for leftovers
+// of this user's processes that no longer hold them: partial files and
+// spill files are removed, complete texts renamed to recovery copies.
+void recovery_sweep_dir(const std::string& dir, bool deep, LeftoverSweep& out);
+// The places saves and the store leave files: the working directory, the
+// directories of the named files (and their "backup/" directories), the
+// global backup directory and everything below it, the spill directory and
+// the temporary directory.
+LeftoverSweep recovery_sweep(const std::vector<std::string>& files);
 
 // Every modified buffer the user edits (not hidden ones) written to its
 // recovery copy: the paths written, and in `failed` the names of buffers

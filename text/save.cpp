@@ -25,6 +25,7 @@
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "text/load.h"
+#include "text/recovery.h"
 #include "text/source_check.h"
 #include "text/store.h"
 #include "text/store_edit.h"
@@ -113,6 +114,7 @@ class Out {
   ErrorCode put(const void* p, size_t n) {
     if (err_) return err_;
     total_ += static_cast<int64_t>(n);
+    if (n > 0) last_ = static_cast<const uint8_t*>(p)[n - 1];
     if (n >= kDirectRun || used_ + n > cap_) {
       if ((err_ = flush())) return err_;
       if (n >= kDirectRun || n >= cap_ / 2) {
@@ -134,6 +136,8 @@ class Out {
     return err_;
   }
   int64_t total() const { return total_; }
+  // The last byte written, or -1 when it came from another file.
+  int last() const { return last_; }
 
   // A save that ends in fsync starts the disk writes as the file grows, so
   // that the fsync waits for the last stretch only. Only a hint: errors
@@ -150,6 +154,7 @@ class Out {
   ErrorCode copy_from(int in, int64_t off, int64_t n) {
     if (err_ || (err_ = flush())) return err_;
     total_ += n;
+    last_ = -1;
     while (n > 0) {
       ssize_t r = file_io().copy_range(in, &off, fd_, static_cast<size_t>(n));
       if (r > 0) {
@@ -182,6 +187,7 @@ class Out {
   size_t cap_ = 0;
   size_t used_ = 0;
   int64_t total_ = 0;
+  int last_ = -1;
   ErrorCode err_ = 0;
   static char static_buf_[kOutStatic];
 };
@@ -202,7 +208,10 @@ struct StripEdit {
 // continued over pages is joined first, without any length limit.
 class Writer {
  public:
-  Writer(BufferRec* buf, Out& out, uint32_t flags) : buf_(buf), out_(out), flags_(flags) {
+  // skip_lost: text lost with a changed source is left out (a save under
+  // another name); otherwise it fails the write (-33).
+  Writer(BufferRec* buf, Out& out, uint32_t flags, bool skip_lost)
+      : buf_(buf), out_(out), flags_(flags), skip_lost_(skip_lost) {
     two_byte_ = buf->record_len == 0 && buf->eol[0] != buf->eol[1];
     eol_len_ = buf->record_len ? 0 : (two_byte_ ? 2 : 1);
     raw_ = flags & kSaveRaw;
@@ -229,7 +238,12 @@ class Writer {
       const BlockEntry& e = store_block(b);
       const int64_t lead = b == buf_->first_block ? tof : 0;
       ErrorCode rc = 0;
-      if (store_block_lost(buf_, b)) return ERR_READING_FILE;
+      if (store_block_lost(buf_, b)) {
+        if (run_len) rc = copy_source(run_off, run_len);
+        run_len = 0;
+        if (rc || (rc = leave_out(b))) return rc;
+        continue;
+      }
       if (!(e.count & kCountInMemory) && store_loc_is_source(e.loc) && buf_->source_fd >= 0) {
         int64_t off = store_loc_source_offset(e.loc), len = static_cast<int64_t>(e.bytes) - lead;
         if (run_len && off == run_off + run_len) {
@@ -266,7 +280,7 @@ class Writer {
   // unread, as reading that one would do. b becomes the first block left for
   // the ordinary walk, up to the block of a line that needs processing.
   ErrorCode copy_unread(int32_t& b) {
-    if (!strip_ || expand_ || raw_ || buf_->record_len || pending_cr_) return 0;
+    if (!strip_ || expand_ || raw_ || buf_->record_len || pending_cr_ || buf_->source_changed) return 0;
     SourceRun run;
     while (store_source_run(b, buf_, window_, run)) {
       scan_.resize(static_cast<size_t>(run.bytes + 64));
@@ -328,7 +342,12 @@ class Writer {
         if (b < 0) break;
       }
       if (b == ordinary_until_) ordinary_until_ = -1;
-      if (store_block_lost(buf_, b)) return ERR_READING_FILE;  // its text went with the changed source file
+      if (store_block_lost(buf_, b)) {  // its text went with the changed source file
+        if (ErrorCode rc = leave_out(b)) return rc;
+        skip_first = false;  // what follows starts on a line of its own
+        b = store_block(b).next;
+        continue;
+      }
       Page* p = nullptr;
       int32_t rc = store_get_page_counted(p, b, buf_);
       if (rc) return rc;
@@ -382,8 +401,21 @@ class Writer {
   std::vector<StripEdit>& strips() { return strips_; }
   // Whether any line went out other than as the buffer holds it.
   bool changed() const { return changed_; }
+  // Bytes left out with lost blocks.
+  int64_t left_out() const { return left_out_; }
 
  private:
+  // A lost block: fails the write, or is left out, the text before it
+  // ending its line so that no two pieces of text are joined into one line.
+  ErrorCode leave_out(int32_t b) {
+    if (!skip_lost_) return ERR_READING_FILE;
+    const int64_t lead = b == buf_->first_block ? (buf_->record_len ? buf_->record_len : 1) : 0;
+    left_out_ += static_cast<int64_t>(store_block(b).bytes) - lead;
+    if (pending_cr_) return put_eol();
+    if (buf_->record_len || raw_ || out_.total() == 0 || out_.last() == buf_->eol[1]) return 0;
+    return put_eol();
+  }
+
   // Copies a range of the source file. The file is checked before and after:
   // bytes copied while another program changed it may be a mix (-33).
   ErrorCode copy_source(int64_t off, int64_t n) {
@@ -395,7 +427,10 @@ class Writer {
   // Appends the continued parts that follow in the next pages.
   ErrorCode join(std::string& s, int32_t b) {
     for (; b >= 0; b = store_block(b).next) {
-      if (store_block_lost(buf_, b)) return ERR_READING_FILE;
+      if (store_block_lost(buf_, b)) {
+        if (!skip_lost_) return ERR_READING_FILE;
+        break;  // the line ends where its text is lost
+      }
       Page* q = nullptr;
       int32_t rc = store_get_page_counted(q, b, buf_);
       if (rc) return rc;
@@ -505,6 +540,8 @@ class Writer {
   BufferRec* buf_;
   Out& out_;
   uint32_t flags_;
+  bool skip_lost_ = false;
+  int64_t left_out_ = 0;
   bool two_byte_ = false;
   int32_t eol_len_ = 1;
   bool raw_ = false, strip_ = false, expand_ = false, entab_ = false, run_ok_ = true;
@@ -522,13 +559,13 @@ class Writer {
 // Writes the buffer's text to fd with the tab settings a save uses. -33
 // when text the buffer had still to read went with a changed source file.
 ErrorCode write_buffer(BufferRec* buf, int fd, uint32_t flags, std::vector<StripEdit>& strips, int64_t* total,
-                       bool* changed = nullptr) {
+                       bool skip_lost = false, int64_t* left_out = nullptr, bool* changed = nullptr) {
   BufferRec* saved_tab_buf = tab_buffer_processed;
   uint8_t saved_switch = buf->no_tab_expand;
   tab_buffer_processed = buf;
   if (!(flags & kSaveRaw)) buf->no_tab_expand = 0;
   Out out(fd);
-  Writer w(buf, out, flags);
+  Writer w(buf, out, flags, skip_lost);
   ErrorCode rc = w.run();
   if (!rc) rc = out.flush();
   tab_buffer_processed = saved_tab_buf;
@@ -536,6 +573,7 @@ ErrorCode write_buffer(BufferRec* buf, int fd, uint32_t flags, std::vector<Strip
   if (!rc) {
     strips = std::move(w.strips());
     if (total) *total = out.total();
+    if (left_out) *left_out = w.left_out();
     if (changed) *changed = w.changed();
   }
   return rc;
@@ -550,15 +588,19 @@ std::string dir_of(const std::string& path) {
   return path.substr(0, s);
 }
 
-// A new file prefix + <n>, created exclusively with mode 0600; the
-// descriptor, or an error code with name empty.
+// A new file prefix + <n>, created exclusively with mode 0600 and locked
+// while it is open (a live process's files are never taken for leftovers);
+// the descriptor, or an error code with name empty.
 int make_temp_named(const std::string& prefix, std::string& name) {
   int base = os_getpid();
   int err = EEXIST;
   for (int i = 0; i < kTempNameTries; ++i) {
     name = prefix + std::to_string(base + i);
     int fd = file_io().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      leftover_lock(fd);
+      return fd;
+    }
     err = errno;
     if (err != EEXIST) break;
   }
@@ -628,54 +670,94 @@ void sync_dir(const std::string& dir) {
   if (d.fd >= 0) ::fsync(d.fd);
 }
 
-// Gives file the name backup: a second name for the same file, or a copy when
-// the backup lives on another file system. Either is made under a new name
-// and renamed over the previous backup, which stays until then. 0, -2101 or
+// Makes the backup of file ready beside its final name: a second name for
+// the same file, or a synced copy when the backup lives on another file
+// system, under a new name in the backup's directory (*pending). The
+// previous backup stays until finish_backup, which only a save whose new
+// text is in place calls; a failed save drops the pending one. 0, -2101 or
 // -2105; nothing new is left behind on failure.
-ErrorCode make_backup(const std::string& file, const std::string& backup) {
+ErrorCode prepare_backup(const std::string& file, const std::string& backup, bool may_link, std::string* pending,
+                         Fd* hold = nullptr) {
   const std::string bdir = dir_of(backup);
   file_make_dirs(bdir);
   const std::string prefix = temp_prefix(bdir);
   const int base = os_getpid();
-  for (int i = 0; i < kTempNameTries; ++i) {
+  for (int i = 0; may_link && i < kTempNameTries; ++i) {
     std::string tmp = prefix + std::to_string(base + i);
-    if (file_io().link(file.c_str(), tmp.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      break;  // no second name here (another file system, say): copy instead
+    if (file_io().link(file.c_str(), tmp.c_str()) == 0) {
+      *pending = tmp;
+      return 0;
     }
-    if (file_io().rename(tmp.c_str(), backup.c_str()) == 0) return 0;
-    ErrorCode rc = write_errno(errno);
+    if (errno != EEXIST) break;  // no second name here (another file system, say): copy instead
+  }
+  std::string tmp;
+  int fd = make_temp(bdir, tmp);
+  if (fd < 0) return copy_move_error(fd, file.c_str(), backup.c_str());
+  Fd out(fd);
+  if (hold) hold->fd = ::dup(fd);
+  struct stat st;
+  ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, ERR_FILE_NOT_FOUND);
+  if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
+  if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
+  if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc) rc = out.close_checked();
+  // The copy an in-place save keeps is the old text once complete: named so.
+  std::string done = hold ? leftover_old_name(backup, tmp) : tmp;
+  if (!rc && done != tmp && file_io().rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
+  if (rc) {
+    out.reset();
+    if (hold) hold->reset();
     ::unlink(tmp.c_str());
     return copy_move_error(rc, file.c_str(), backup.c_str());
   }
-  ErrorCode rc = copy_file_safely(backup, file.c_str());
-  return rc ? copy_move_error(rc, file.c_str(), backup.c_str()) : 0;
+  *pending = done;
+  return 0;
 }
 
-// Copies a file that is about to be written in place to a new file named
-// after it ("<file>.$s<n>", or "$s<n>" beside it when that name would be too
-// long), synced with its name, so that the old text survives anything that
-// happens to the file. 0 or an error; on error nothing is left behind.
-ErrorCode secure_copy(const std::string& file, std::string& copy) {
-  const std::string dir = dir_of(file);
-  const size_t name_len = file.size() - (file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
-  constexpr size_t kSuffixRoom = 16;  // ".$s" and a process number
-  int fd = name_len + kSuffixRoom <= NAME_MAX ? make_temp_named(file + ".$s", copy) : make_temp(dir, copy);
+// The pending backup takes the backup's name, replacing the previous one.
+// 0, or -2101/-2105 with the pending copy gone.
+ErrorCode finish_backup(const std::string& file, const std::string& pending, const std::string& backup) {
+  if (file_io().rename(pending.c_str(), backup.c_str()) == 0) return 0;
+  ErrorCode rc = write_errno(errno);
+  ::unlink(pending.c_str());
+  return copy_move_error(rc, file.c_str(), backup.c_str());
+}
+
+// Copies a file that is about to be written in place, synced, and names the
+// copy after the file once it is complete (leftover_old_name), so that the
+// old text survives anything that happens to the file. hold keeps the copy
+// locked as this process's until the save is over. 0 or an error; on error
+// nothing is left behind.
+ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
+  std::string named_after = file;
+  std::string tmp;
+  int fd = make_temp(dir_of(file), tmp);
+  if (fd < 0 && ::faccessat(AT_FDCWD, dir_of(file).c_str(), W_OK, AT_EACCESS) != 0) {
+    // The file's directory takes no new file: the copy goes where the
+    // file's backup would.
+    named_after = buf_backup_name(file, 'S', 0);
+    file_make_dirs(dir_of(named_after));
+    fd = make_temp(dir_of(named_after), tmp);
+  }
   if (fd < 0) return fd;
   Fd out(fd);
+  hold.fd = ::dup(fd);
   struct stat st;
   ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, ERR_OPENING_FILE);
   if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
   if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
+  copy = leftover_old_name(named_after, tmp);
+  if (!rc && file_io().rename(tmp.c_str(), copy.c_str()) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
-    ::unlink(copy.c_str());
+    hold.reset();
+    ::unlink(tmp.c_str());
     copy.clear();
     return rc;
   }
-  sync_dir(dir);
+  sync_dir(dir_of(copy));
   return 0;
 }
 
@@ -703,6 +785,10 @@ struct SaveCommand {
   uint32_t flags;
   char style = 'S';
   std::string name;
+  // Under another name, text lost with a changed source is left out (and
+  // counted here) instead of failing the save.
+  bool partial_ok = false;
+  int64_t* left_out = nullptr;
 };
 
 ErrorCode parse_command(std::string_view cmd, const BufferRec* buf, SaveCommand& sc) {
@@ -814,10 +900,11 @@ struct TargetWatch {
 
 // Before the new text takes the file's place: a source that changed meanwhile
 // took text the buffer had still to read, and the text written may miss it
-// (-33).
-ErrorCode source_still_whole(BufferRec* buf) {
+// (-33). A save that may leave lost text out goes on when what it wrote was
+// whole then.
+ErrorCode source_still_whole(BufferRec* buf, const SaveCommand& sc) {
   if (buf->source_fd >= 0) store_source_check(buf);
-  return store_text_lost(buf) ? ERR_READING_FILE : 0;
+  return !sc.partial_ok && store_text_lost(buf) ? ERR_READING_FILE : 0;
 }
 
 // What is at a target whose symbolic links are resolved already.
@@ -839,23 +926,33 @@ ErrorCode examine(const std::string& name, Target& t) {
   return 0;
 }
 
+// After the new text is in place: the pending backup takes the backup's
+// name. The save stands when that fails; the user is told that the old
+// text was not kept. True when the backup is made.
+bool backup_done(const std::string& target, const std::string& pending, const std::string& backup) {
+  const ErrorCode rc = finish_backup(target, pending, backup);
+  if (rc) ui_show_error(rc);
+  return rc == 0;
+}
+
 // Temporary file beside the target, then (backup and) rename over it. The
 // source and the target are looked at again before the backup and before
 // the rename: a change by another program fails the save (-33, or -2038
 // when the user does not save over it) and the temporary file goes.
 ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& watch, const Target& t,
-                         const std::string& backup, std::vector<StripEdit>& strips) {
+                         const std::string& backup, std::vector<StripEdit>& strips, bool* backup_made) {
   const std::string& target = watch.name;
   std::string tmp;
   int fd = make_temp(dir_of(target), tmp);
   if (fd < 0) return fd;
   Fd out(fd);
+  Fd hold(::dup(fd));  // the new text is this process's until it is in place
   if (tmp == target) {
     out.reset();
     ::unlink(tmp.c_str());
     return ERR_INVALID_ARGUMENT;
   }
-  ErrorCode rc = write_buffer(buf, out.fd, sc.flags, strips, nullptr);
+  ErrorCode rc = write_buffer(buf, out.fd, sc.flags, strips, nullptr, sc.partial_ok, sc.left_out);
   if (!rc) {
     mode_t mode = t.exists ? (t.st.st_mode & 07777) : (0666 & ~current_umask());
     ::fchmod(out.fd, mode);
@@ -866,20 +963,30 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
     if (save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   }
   if (!rc) rc = out.close_checked();
-  if (!rc) rc = source_still_whole(buf);
+  // Complete: a crash from here on leaves the new text under a name that
+  // says whose it is (leftover_new_name), not as a nameless temporary file.
+  const std::string done = leftover_new_name(target, tmp);
+  if (!rc && file_io().rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
+  if (!rc) tmp = done;
+  if (!rc) rc = source_still_whole(buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
   // The old file stays where it is until the rename; the backup is another
-  // name for it.
-  if (!rc && !backup.empty()) rc = make_backup(target, backup);
-  if (!rc) rc = source_still_whole(buf);
+  // name for it, made ready beside the previous backup, which stays until
+  // the new text is in place.
+  std::string pending;
+  if (!rc && !backup.empty()) rc = prepare_backup(target, backup, true, &pending);
+  if (!rc) rc = source_still_whole(buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
   if (!rc && file_io().rename(tmp.c_str(), target.c_str()) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
     ::unlink(tmp.c_str());
+    // Never left as a second name of the file: the next save would go in place.
+    if (!pending.empty()) ::unlink(pending.c_str());
     return rc;
   }
   sync_dir(dir_of(target));
+  *backup_made = !pending.empty() && backup_done(target, pending, backup);
   return 0;
 }
 
@@ -907,19 +1014,20 @@ bool restore_in_place(const std::string& target, const std::string& copy, const 
 // the write starts fails the save as the rename does; one while the file is
 // being written cannot be told from the save's own writes.
 ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watch, const std::string& backup,
-                        std::vector<StripEdit>& strips) {
+                        std::vector<StripEdit>& strips, bool* backup_made) {
   const std::string& target = watch.name;
   if (ErrorCode rc = buffers_detach_from(target.c_str())) return rc;
-  if (ErrorCode rc = source_still_whole(buf)) return rc;
+  if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
   if (!watch.confirmed()) return ERR_COMMAND_CANCELLED;
-  std::string copy = backup;
+  // The old text is secured first: the backup (a copy, kept under a new
+  // name until the save succeeds), or a copy named after the file.
+  std::string copy;
+  Fd hold;  // the copy is this process's until the save is over
   const bool own_copy = backup.empty();
   if (own_copy) {
-    if (ErrorCode rc = secure_copy(target, copy)) return rc;
+    if (ErrorCode rc = secure_copy(target, copy, hold)) return rc;
   } else {
-    file_make_dirs(dir_of(backup));
-    if (ErrorCode rc = copy_file_safely(backup, target.c_str()))
-      return copy_move_error(rc, target.c_str(), backup.c_str());
+    if (ErrorCode rc = prepare_backup(target, backup, false, &copy, &hold)) return rc;
   }
   // Looked at again: the copy must be of the file that is written over, and
   // so must the file opened.
@@ -931,19 +1039,31 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   if (!rc && !file_stamp_same(file_stamp_of_stat(before), watch.seen)) rc = ERR_COMMAND_CANCELLED;
   const bool writing = rc == 0;
   int64_t total = 0;
-  if (!rc) rc = write_buffer(buf, out.fd, sc.flags, strips, &total);
+  if (!rc) rc = write_buffer(buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out);
   if (!rc && ::ftruncate(out.fd, total) != 0) rc = write_errno(errno);
   if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
-  if (rc && writing) {
+  if (!rc) {
+    if (own_copy)
+      ::unlink(copy.c_str());
+    else
+      *backup_made = backup_done(target, copy, backup);
+    return 0;
+  }
+  if (writing) {
     out.reset();
-    if (!restore_in_place(target, copy, before)) return rc;
+    if (!restore_in_place(target, copy, before)) {
+      // The copy holds the only old text: it stays, the backup under its
+      // own name.
+      if (!own_copy) finish_backup(target, copy, backup);
+      return rc;
+    }
     // The old text is back: where its time could not be, the buffer takes
     // the file as it is now as the one it last saw.
     if (file_stamp_same(buf->disk_stamp, file_stamp_of_stat(before)))
       buf->disk_stamp = file_stamp_of_path(target.c_str());
   }
-  if (own_copy) ::unlink(copy.c_str());
+  ::unlink(copy.c_str());
   return rc;
 }
 
@@ -953,7 +1073,7 @@ ErrorCode save_direct(BufferRec* buf, const SaveCommand& sc, const std::string& 
   int fd = file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0);
   if (fd < 0) return os_errno_code(errno, ERR_OPENING_FILE);
   Fd out(fd);
-  ErrorCode rc = write_buffer(buf, out.fd, sc.flags, strips, nullptr);
+  ErrorCode rc = write_buffer(buf, out.fd, sc.flags, strips, nullptr, sc.partial_ok, sc.left_out);
   if (!rc) rc = out.close_checked();
   return rc;
 }
@@ -978,7 +1098,7 @@ bool changing_save_confirmed(BufferRec* buf, const SaveCommand& sc, const std::s
   if (sink.fd < 0) return ui_ask_save_changing_file(target.c_str());
   std::vector<StripEdit> strips;
   bool changed = false;
-  if ((rc = write_buffer(buf, sink.fd, sc.flags, strips, nullptr, &changed))) return false;
+  if ((rc = write_buffer(buf, sink.fd, sc.flags, strips, nullptr, sc.partial_ok, nullptr, &changed))) return false;
   return !(changed || buf->load_fixed_end) || ui_ask_save_changing_file(target.c_str());
 }
 
@@ -1109,7 +1229,33 @@ ErrorCode buffers_detach_from(const char* name) {
   return 0;
 }
 
-ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) {
+namespace {
+
+// Whether t is the file the buffer reads its unread text from.
+bool is_source(const BufferRec* buf, const Target& t) {
+  return t.exists && buf->source_stamp.known && static_cast<uint64_t>(t.st.st_dev) == buf->source_stamp.dev &&
+         static_cast<uint64_t>(t.st.st_ino) == buf->source_stamp.ino;
+}
+
+// A save failed for text lost with its changed file: the message names the
+// file and what the user can do.
+ErrorCode lost_text_error(BufferRec* buf, ErrorCode rc) {
+  if (rc != ERR_READING_FILE) return rc;
+  store_source_check(buf);  // a read cut short by the change itself
+  if (!buf->source_changed) return rc;
+  msg_arg.assign(buf->name.view());
+  return ERR_SOURCE_CHANGED;
+}
+
+ErrorCode save_buffer(BufferRec* buf, std::string_view cmd);
+
+}  // namespace
+
+ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) { return lost_text_error(buf, save_buffer(buf, cmd)); }
+
+namespace {
+
+ErrorCode save_buffer(BufferRec* buf, std::string_view cmd) {
   line_flush_if(buf);
   buf->redraw = 1;
   redraw_bits |= kRedrawCaption;
@@ -1127,10 +1273,19 @@ ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) {
     if (!((sc.flags & kSaveRootOver) && ::geteuid() == 0)) return ERR_ACCESS_DENIED;
     in_place = true;
   }
+  // A file the user may write in a directory that takes no new file cannot
+  // be replaced by a new one: it is written in place, behind a copy of its
+  // old text secured elsewhere.
+  if (t.exists && !t.special && !in_place && ::faccessat(AT_FDCWD, dir_of(target).c_str(), W_OK, AT_EACCESS) != 0)
+    in_place = true;
   // Unread text comes from the source only while it is the file that was
   // loaded: without it the buffer holds only part of its text, and no save
-  // writes a part in place of the whole.
-  if (ErrorCode rc = source_still_whole(buf)) return rc;
+  // writes a part in place of the whole. Under another name what the buffer
+  // holds is written, with a warning that says how much is missing.
+  int64_t left_out = 0;
+  sc.partial_ok = !same && !is_source(buf, t) && sc.name != buf->source_name.view();
+  sc.left_out = &left_out;
+  if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
   if (same && t.exists && !t.special && !replace_confirmed(buf, target, t)) return ERR_COMMAND_CANCELLED;
   {
     ErrorCode rc = 0;
@@ -1148,13 +1303,14 @@ ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) {
 
   const uint8_t was_modified = buf->modified;
   std::vector<StripEdit> strips;
+  bool backup_made = false;
   ErrorCode rc;
   if (t.special)
     rc = save_direct(buf, sc, target, strips);
   else if (in_place)
-    rc = save_in_place(buf, sc, watch, backup, strips);
+    rc = save_in_place(buf, sc, watch, backup, strips, &backup_made);
   else
-    rc = save_by_rename(buf, sc, watch, t, backup, strips);
+    rc = save_by_rename(buf, sc, watch, t, backup, strips, &backup_made);
   if (rc) return rc;
 
   apply_strips(buf, strips);
@@ -1163,15 +1319,22 @@ ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) {
     buf->modified = 0;
     buf->backup_state = 0;
     buf->load_cut_lines = buf->load_fixed_end = 0;  // the file now is what the buffer writes
-    if (!backup.empty() && buf->source_fd >= 0) buf->source_name.assign(backup);
+    if (backup_made && buf->source_fd >= 0) buf->source_name.assign(backup);
     FileTime ft;
     if (os_file_time(target.c_str(), &ft) == 0) buf->file_time = ft;
     buf->disk_stamp = file_stamp_of_path(target.c_str());
   } else {
     buf->modified = was_modified;
   }
+  if (left_out > 0) {
+    msg_arg.assign(std::to_string(left_out));
+    msg_arg2.assign(buf->name.view());
+    ui_show_error(ERR_SAVED_PART);
+  }
   return 0;
 }
+
+}  // namespace
 
 ErrorCode buf_save(std::string_view cmd) {
   BufferRec* buf = buf_current();

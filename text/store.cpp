@@ -21,6 +21,7 @@
 #include "base/mem.h"
 #include "base/mem_port.h"
 #include "base/os.h"
+#include "text/recovery.h"
 #include "text/source_check.h"
 #include "text/ui_port.h"
 
@@ -842,6 +843,7 @@ int file_make_temp_in(std::string& dir, std::string_view prefix, int perms) {
     std::string name = base + std::string(prefix) + std::to_string(pid + i);
     int fd = file_io().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
     if (fd >= 0) {
+      leftover_lock(fd);  // this process's while open, never a dead one's leftover
       dir = name;
       return fd;
     }

@@ -271,6 +271,36 @@ class StartupProgram : public ::testing::Test {
   std::string program_, state_;
 };
 
+// What editors that ended half-way through a save left: at start-up the
+// editor keeps the complete new text beside the file it opens as a
+// recovery copy and removes a partial file, naming both; --recover does the
+// same in a directory and below it, and ends.
+TEST_F(StartupProgram, LeftoversOfEditorsThatEndedAreKeptOrRemoved) {
+  ASSERT_EQ(0, system(("mkdir -p '" + dir_.path() + "/sub' '" + dir_.path() + "/other/deep'").c_str()));
+  put("sub/f", "the file\n");
+  put("sub/f.$n424242", "the new text of f\n");
+  put("sub/$s424243", "half of a");
+  ChildRun r = run_zorvex(dir_.path(), {"sub/f"}, program_, "");
+  EXPECT_EQ(slurp(dir_ / "sub/f.recovered"), "the new text of f\n") << r.err;
+  EXPECT_EQ(slurp(dir_ / "sub/f"), "the file\n");
+  EXPECT_NE(0, access((dir_ / "sub/f.$n424242").c_str(), F_OK));
+  EXPECT_NE(0, access((dir_ / "sub/$s424243").c_str(), F_OK));
+  EXPECT_NE(r.err.find("is kept as " + (dir_ / "sub/f.recovered")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("removed " + (dir_ / "sub/$s424243")), std::string::npos) << r.err;
+
+  put("other/deep/x.c.$s77", "the old text of x.c\n");
+  put("other/$zvx.78", "spilled pages");
+  put("other/x.c.$sX", "no number: not ours");
+  r = run_zorvex(dir_.path(), {"--recover", dir_ / "other"}, program_, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(slurp(dir_ / "other/deep/x.c.recovered"), "the old text of x.c\n");
+  EXPECT_NE(0, access((dir_ / "other/$zvx.78").c_str(), F_OK));
+  EXPECT_EQ(slurp(dir_ / "other/x.c.$sX"), "no number: not ours");
+  EXPECT_NE(r.out.find("is kept as " + (dir_ / "other/deep/x.c.recovered")), std::string::npos) << r.out;
+  r = run_zorvex(dir_.path(), {"--recover", dir_ / "other"}, program_, "");
+  EXPECT_NE(r.out.find("nothing left over"), std::string::npos) << r.out;
+}
+
 TEST_F(StartupProgram, UnusableStateFilesEndWithTheirMessage) {
   const std::string old_message =
       "If '" + (dir_ / "zorvex.stu") + "' is an old local state file, erase it and try again.";

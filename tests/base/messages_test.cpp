@@ -36,8 +36,8 @@ TEST_F(Messages, RangesAndRecordCounts) {
   struct Range {
     int32_t high, low, records;
   };
-  const std::vector<Range> want = {{0, -53, 54},      {-500, -500, 1},    {-2000, -2111, 112}, {-2500, -2500, 1},
-                                   {-2550, -2551, 2}, {-3000, -3065, 66}, {-3500, -3558, 59}};
+  const std::vector<Range> want = {{0, -53, 54},      {-500, -500, 1},   {-2000, -2111, 112}, {-2120, -2125, 6},
+                                   {-2500, -2500, 1}, {-2550, -2551, 2}, {-3000, -3065, 66},  {-3500, -3558, 59}};
   ASSERT_EQ(MSG_RANGE_COUNT, static_cast<int32_t>(want.size()));
   int32_t total = 0;
   for (int32_t i = 0; i < MSG_RANGE_COUNT; ++i) {
@@ -46,12 +46,12 @@ TEST_F(Messages, RangesAndRecordCounts) {
     EXPECT_EQ(msg_ranges[i].high - msg_ranges[i].low + 1, want[i].records);
     total += want[i].records;
   }
-  EXPECT_EQ(total, 295);
-  EXPECT_EQ(MSG_RECORD_COUNT, 295);
+  EXPECT_EQ(total, 301);
+  EXPECT_EQ(MSG_RECORD_COUNT, 301);
 }
 
 TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
-  // Counted by hand from the message list: 29 composed messages, 33 that stop
+  // Counted by hand from the message list: 31 composed messages, 33 that stop
   // a macro (one of them, -7, with 0x20), 28 empty fixed texts.
   int composed = 0, stopping = 0, empty = 0, hard = 0;
   for (int32_t i = 0; i < MSG_RECORD_COUNT; ++i) {
@@ -69,7 +69,7 @@ TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
       EXPECT_TRUE((r.flags & ~MSG_KIND_MASK) == 0x480 || (r.flags & ~MSG_KIND_MASK) == 0x4C0) << i;
     }
   }
-  EXPECT_EQ(composed, 29);
+  EXPECT_EQ(composed, 31);
   EXPECT_EQ(stopping, 33);
   EXPECT_EQ(hard, 1);
   EXPECT_EQ(empty, 28);
@@ -116,6 +116,11 @@ TEST_F(Messages, SampleCodes) {
       {-3501, "Spell file: main.dic not found", 0, -3504},
       {-3048, "Event table ARG referenced but does not exist", 0x40, -3051},
       {-2046, "If 'ARG' is an old local state file, erase it and try again.", 0, -2049},
+      {-2120,
+       "ARG was changed by another program, and the part of its text still to be read went with it: the file was not "
+       "saved. Save under another name (without that part), or reload the file",
+       0, -2122},
+      {-2122, "Saved without ARG bytes of the text, lost when another program changed ARG2", 1, -2126},
       // empty
       {0, "", 0, -1},
       {-1, "", 0, -2},
@@ -125,6 +130,7 @@ TEST_F(Messages, SampleCodes) {
       // outside every range
       {-54, "Message not available", 0, -54},
       {-499, "Message not available", 0, -499},
+      {-2112, "Message not available", 0, -2112},
       {1, "Message not available", 0, 1},
       {-3559, "Message not available", 0, -3559},
       {INT32_MIN, "Message not available", 0, INT32_MIN},

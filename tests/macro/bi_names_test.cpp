@@ -290,6 +290,63 @@ TEST_F(NamesBi, GlobalVariablesByIndex) {
   EXPECT_EQ(var_slot_value(var_slot_of(static_cast<uint32_t>(counter_))), "hello there");
 }
 
+// Every built-in that takes an index or handle from a macro, given the
+// numbers at and past the ends of the table: the negative ones once became
+// huge unsigned indexes and were read far outside it. Each is refused as the
+// built-in refuses any other invalid index, and nothing is read or written.
+TEST_F(NamesBi, IndexesOutsideTheTableAreRefused) {
+  const int32_t last = name_count() - 1;
+  ASSERT_EQ(counter_, last) << "the last entry made is the variable";
+  const std::vector<std::string> outside = {"-1", "0", s(name_count()), "2147483647", "-2147483648", "-65536", "65535"};
+  struct Case {
+    const char* mnemonic;
+    std::vector<std::string> more;  // arguments after the index
+    bool fatal;                     // -3029 stops the macro; else the value below
+    std::string value;
+  };
+  const Case cases[] = {
+      {"get_global_var", {}, true, ""},
+      {"set_global_var", {"x"}, true, ""},
+      {"name_data", {}, false, "0"},
+      {"name_data_x", {}, false, "0"},
+      {"set_name_data", {"1"}, true, ""},
+      {"set_name_data_x", {"1"}, true, ""},
+      {"name_type", {}, false, "0"},
+      {"name_name", {}, false, ""},
+      {"name_info", {}, false, ""},
+      {"delete_name", {}, true, ""},
+      {"name_op_ext32", {"renamed"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& index : outside) {
+      SCOPED_TRACE(std::string(c.mnemonic) + " " + index);
+      std::vector<std::string> args{index};
+      args.insert(args.end(), c.more.begin(), c.more.end());
+      const Out o = call(c.mnemonic, args);
+      if (c.fatal) {
+        EXPECT_EQ(o.raised, ERR_INVALID_NAME_INDEX);
+        EXPECT_EQ(o.stop, ERR_INVALID_NAME_INDEX);
+      } else {
+        EXPECT_EQ(o.stop, 0);
+        EXPECT_EQ(o.value, c.value);
+      }
+    }
+  }
+  // set_name_info gives the code back in rc.
+  for (const std::string& index : outside) {
+    SCOPED_TRACE("set_name_info " + index);
+    const Out o = call("set_name_info", {index, "info"});
+    EXPECT_EQ(o.rc, s(ERR_INVALID_NAME_INDEX));
+  }
+  // The last entry is inside: the same calls reach it.
+  RUN_STEPS({
+      {"get_global_var", {s(last)}, 0, 0, "", "5"},
+      {"name_type", {s(last)}, 0, 0, "", s(NF_GLOBAL)},
+      {"name_name", {s(last)}, 0, 0, "", "counter"},
+  });
+  EXPECT_TRUE(name_table_check());
+}
+
 TEST_F(NamesBi, StoredWordsThroughBothSlots) {
   RUN_STEPS({
       {"name_data", {"0"}, 0, 0, "", "0"},

@@ -2,15 +2,20 @@
 // the file itself, and the writing of every modified buffer to them.
 #include "text/recovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "save_fixture.h"
+#include "text/store.h"
 
 namespace {
 
@@ -59,6 +64,149 @@ TEST_F(SaveTest, EveryModifiedBufferIsWrittenToItsRecoveryCopy) {
   EXPECT_EQ(a->name.view(), dir_ / "a.txt");
   EXPECT_EQ(a->modified, 1);
   EXPECT_EQ(b->modified, 0);
+}
+
+// Where a save is killed: the process that ends leaves what it had.
+enum class Kill { Writing, BeforeReplacing, InPlace, InPlaceWithBackup, Spilling };
+Kill g_kill;
+bool g_renamed = false;
+std::string g_target;
+
+ssize_t kill_write(int fd, const void* p, size_t n) {
+  if (g_kill == Kill::Writing || ((g_kill == Kill::InPlace || g_kill == Kill::InPlaceWithBackup) && g_renamed))
+    ::raise(SIGKILL);
+  return ::write(fd, p, n);
+}
+int kill_rename(const char* from, const char* to) {
+  if (g_kill == Kill::BeforeReplacing && g_target == to) ::raise(SIGKILL);
+  const int r = ::rename(from, to);
+  g_renamed = true;
+  return r;
+}
+
+// A child process saves b (or fills the spill file) and is killed where the
+// case says; returns its process id.
+pid_t killed_save(BufferRec* b, Kill k, const std::string& target, const char* opt,
+                  const std::function<void()>& fill_spill = {}) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    g_kill = k;
+    g_target = target;
+    if (k == Kill::Spilling) {
+      fill_spill();
+      ::raise(SIGKILL);
+    }
+    file_io().write = kill_write;
+    file_io().rename = kill_rename;
+    buf_save_buffer(b, opt);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the save ran to its end";
+  return pid;
+}
+
+// What a killed editor leaves is found by the sweep: partial files and spill
+// files go, a complete new text or the old text kept for an in-place save
+// becomes a recovery copy named after its file. The files themselves are
+// not touched, and what a live process holds stays.
+TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
+  std::string original;
+  for (int i = 0; i < 5000; ++i) original += "row " + std::to_string(i) + "\n";
+  std::string edited = original;
+  edited.replace(0, edited.find('\n'), "new");
+  struct Case {
+    const char* what;
+    Kill kill;
+    const char* opt;
+    bool hard_link;      // written in place
+    const char* left;    // what the killed save leaves, "<pid>" for its number
+    const char* wanted;  // the recovery copy's text: "new", "old", or "" when nothing is kept
+  };
+  const Case cases[] = {
+      {"killed while writing", Kill::Writing, "+O", false, "$s<pid>", ""},
+      {"killed before the new text replaces the file", Kill::BeforeReplacing, "+O", false, "f.$n<pid>", "new"},
+      {"killed while writing in place", Kill::InPlace, "+O", true, "f.$s<pid>", "old"},
+      {"killed with a full spill file", Kill::Spilling, "", false, "$zvx.<pid>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fstest::TempDir d;
+    store_shutdown();
+    ASSERT_EQ(0, store_init(40, d.path(), 20));  // a few pages: editing spills
+    const std::string f = d / "f";
+    write_file(f, original);
+    if (c.hard_link) {
+      ASSERT_EQ(0, ::link(f.c_str(), (d / "g").c_str()));
+    }
+    BufferRec* b = load(f);
+    ASSERT_NE(nullptr, b);
+    replace_line(b, 1, "new");
+    const pid_t pid = killed_save(b, c.kill, f, c.opt, [&] {
+      for (int32_t line = 1; line < 5000; line += 7) replace_line(b, line, std::string(60, 'x'));
+    });
+    std::string left = c.left;
+    left.replace(left.find("<pid>"), 5, std::to_string(pid));
+    ASSERT_EQ(0, ::access((d / left).c_str(), F_OK)) << "no " << left;
+    const std::string file_before = read_file(f);
+
+    // A live process's file of the same kind stays.
+    const std::string live = d / ("$s" + std::to_string(::getpid() + 100000));
+    const int held = ::open(live.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(held, 0);
+    leftover_lock(held);
+
+    LeftoverSweep out;
+    recovery_sweep_dir(d.path(), false, out);
+    EXPECT_EQ(0, ::access(live.c_str(), F_OK)) << "a live process's file went";
+    EXPECT_NE(0, ::access((d / left).c_str(), F_OK)) << left << " is still there";
+    if (*c.wanted) {
+      ASSERT_EQ(1u, out.recovered.size());
+      EXPECT_EQ(d / left, out.recovered[0].first);
+      EXPECT_EQ(f + ".recovered", out.recovered[0].second);
+      EXPECT_TRUE(read_file(f + ".recovered") == (std::string(c.wanted) == "new" ? edited : original));
+      for (const std::string& r : out.removed)  // reading the whole file for the write spilled
+        EXPECT_EQ(d / ("$zvx." + std::to_string(pid)), r);
+    } else {
+      EXPECT_TRUE(out.recovered.empty());
+      EXPECT_EQ(std::vector<std::string>{d / left}, out.removed);
+    }
+    EXPECT_TRUE(file_before == read_file(f)) << "the file itself changed";
+    ::close(held);
+    LeftoverSweep again;
+    recovery_sweep_dir(d.path(), false, again);
+    EXPECT_EQ(std::vector<std::string>{live}, again.removed) << "the file let go is left over now";
+    store_close_buffer(b);
+    buf_free(b);
+  }
+}
+
+// The start-up sweep looks in the directories of the files named and in the
+// whole backup tree, where an in-place save keeps the old text beside the
+// backup it is to become.
+TEST_F(SaveTest, TheStartUpSweepFindsTheBackupTree) {
+  std::string original;
+  for (int i = 0; i < 3000; ++i) original += "row " + std::to_string(i) + "\n";
+  const std::string f = dir_ / "sub/f";
+  ASSERT_EQ(0, ::mkdir((dir_ / "sub").c_str(), 0700));
+  write_file(f, original);
+  BufferRec* b = load(f);
+  replace_line(b, 1, "new");
+  save_settings.in_place = true;
+  const pid_t pid = killed_save(b, Kill::InPlaceWithBackup, f, "");
+  save_settings.in_place = false;
+  const std::string backup = buf_backup_name(f, 'S', 0);
+  const std::string left = backup + ".$s" + std::to_string(pid);
+  ASSERT_EQ(0, ::access(left.c_str(), F_OK)) << "no " << left;
+  const LeftoverSweep out = recovery_sweep({f});
+  ASSERT_EQ(1u, out.recovered.size());
+  EXPECT_EQ(left, out.recovered[0].first);
+  EXPECT_EQ(backup + ".recovered", out.recovered[0].second);
+  EXPECT_TRUE(original == read_file(backup + ".recovered"));
+  store_close_buffer(b);
+  buf_free(b);
 }
 
 }  // namespace

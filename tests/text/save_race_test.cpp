@@ -121,9 +121,13 @@ int race_fsync(int fd) {
   before(Call::Sync);
   return file_io_system.fsync(fd);
 }
+// Once the new text is in place the save is over: a change after that is
+// the other program's edit of the saved file.
 int race_rename(const char* from, const char* to) {
   before(Call::Rename);
-  return file_io_system.rename(from, to);
+  const int r = file_io_system.rename(from, to);
+  if (r == 0 && race.path == to) race.countdown = 0;
+  return r;
 }
 
 bool g_answer = false;  // the answer to "the file changed on disk: save anyway?"
@@ -227,7 +231,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
             EXPECT_EQ(0, b->modified);
           } else {
             ++refused;
-            EXPECT_TRUE(rc == ERR_READING_FILE || rc == ERR_COMMAND_CANCELLED) << rc;
+            EXPECT_TRUE(rc == ERR_SOURCE_CHANGED || rc == ERR_COMMAND_CANCELLED) << rc;
             EXPECT_TRUE(now == race.theirs) << "the file holds " << now.size() << " bytes, neither version";
             EXPECT_EQ(1, b->modified);
             EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
@@ -240,7 +244,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
             if (again == 0) {
               EXPECT_TRUE(after == ours) << "saved anyway as " << after.size() << " bytes";
             } else {
-              EXPECT_EQ(ERR_READING_FILE, again);
+              EXPECT_EQ(ERR_SOURCE_CHANGED, again);
               EXPECT_TRUE(after == race.theirs);
               EXPECT_EQ(1, b->modified);
             }

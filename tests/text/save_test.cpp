@@ -505,6 +505,67 @@ bool writes_into(int fd, ino_t ino) {
   return ::fstat(fd, &s) == 0 && s.st_ino == ino;
 }
 
+// A file the user may write in a directory where the user may make no file
+// (a shared directory of another user): no new file can replace it, so it is
+// written in place behind a copy of its old text kept where the backups go.
+// A write that fails puts the old text back. (Such a file could not be saved
+// at all: -5.)
+TEST_F(SaveTest, WritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  const std::string locked = dir_ / "locked";
+  ASSERT_EQ(0, ::mkdir(locked.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir((dir_ / "bk").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod((dir_ / "bk").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0777));
+  std::string original;
+  for (int i = 0; i < 3000; ++i) original += "row " + std::to_string(i) + "\n";
+  struct Case {
+    const char* what;
+    const char* opt;
+    bool fail;  // the first write into the file fails
+  };
+  for (const Case& c : {Case{"with a backup", "", false}, Case{"without a backup", "+O", false},
+                        Case{"a write that fails", "+O", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string f = locked + "/w";
+    write_file(f, original, 0666);
+    ASSERT_EQ(0, ::chmod(f.c_str(), 0666));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(f.c_str(), &st));
+    static ino_t ino;
+    static bool failed;
+    ino = st.st_ino;
+    failed = false;
+    BufferRec* b = load(f);
+    replace_line(b, 1, "new");
+    const int rc = fstest::run_as_nobody([&] {
+      if (c.fail)
+        file_io().write = [](int fd, const void* p, size_t n) -> ssize_t {
+          if (!failed && writes_into(fd, ino)) return failed = true, errno = ENOSPC, -1;
+          return ::write(fd, p, n);
+        };
+      return -buf_save_buffer(b, c.opt);
+    });
+    file_io_reset();
+    ASSERT_EQ(0, ::stat(f.c_str(), &st));
+    EXPECT_EQ(ino, st.st_ino);
+    if (c.fail) {
+      EXPECT_EQ(-ERR_INSUFFICIENT_DISK_SPACE, rc);
+      EXPECT_TRUE(original == read_file(f));
+    } else {
+      EXPECT_EQ(0, rc);
+      EXPECT_EQ("new\n", read_file(f).substr(0, 4));
+    }
+    if (*c.opt == '\0') {
+      EXPECT_TRUE(original == read_file(buf_backup_name(f, 'S', 0)));
+    }
+    EXPECT_EQ(std::set<std::string>{"w"}, fstest::listing(locked));
+    for (const std::string& left : fstest::listing(dir_ / "bk"))
+      EXPECT_EQ(std::string::npos, left.find("$s")) << "left behind: " << left;
+    store_close_buffer(b);
+    buf_free(b);
+  }
+}
+
 // After each failure the same save is tried again and succeeds: nothing the
 // failed save did makes the file look changed by another program (a file
 // put back in place once got a new time, and every later save was refused).
@@ -568,11 +629,19 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         FileIo& io = file_io();
         io.write = f_write;
         io.copy_range = f_copy;
+        uitest::reset_errors();
         file_fault_arm(op, n);
         ErrorCode rc = buf_save_buffer(b, later ? "+DB" : m.opt);
         file_io_reset();
         save_settings.in_place = false;
-        if (file_fault_fired()) {
+        if (file_fault_fired() && rc == 0) {
+          // Only the backup's last step, after the new text is in place:
+          // the save stands and the user is told the old text was not kept.
+          EXPECT_EQ(op, Op::Rename);
+          EXPECT_EQ(ERR_COPY_MOVE, uitest::ui.last_error);
+          EXPECT_NE(before, read_file(target));
+          EXPECT_EQ(0, b->modified);
+        } else if (file_fault_fired()) {
           EXPECT_LT(rc, 0);
           EXPECT_TRUE(before == read_file(target)) << "target changed";
           EXPECT_EQ(1, b->modified);
@@ -788,22 +857,29 @@ TEST_F(SaveTest, CopyOrMoveNeverDeletesTheDestinationFirst) {
   EXPECT_EQ(std::set<std::string>({"dest", "new/", "new/dir/", "new/dir/moved"}), fstest::listing(dir_.path()));
 }
 
-// A backup that cannot be made leaves the previous backup as it was: the new
-// one is made under a new name and renamed over it. (The previous backup was
-// once deleted first, so a full backup directory cost it.) A failure after
-// the backup leaves either backup; the file is intact in every case.
-TEST_F(SaveTest, FailedBackupKeepsThePreviousBackup) {
+// A backup is replaced only by a save that succeeds: the new one is made
+// under a new name beside it and takes its name after the new text is in
+// place. Any failure before that leaves the previous backup as it was, the
+// file whole and with one name (a backup left as a second name of the file
+// once made the next save go in place). A failure of that last step leaves
+// the save done, the previous backup, and a message. (The previous backup
+// was once deleted first, then replaced by saves that failed.)
+TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
   struct Case {
     const char* what;
     Op op;
-    bool no_link;  // the backup must be a copy (as on another file system)
+    bool no_link;   // the backup must be a copy (as on another file system)
+    bool in_place;  // the save-direct option
   };
-  const Case cases[] = {{"rename of the backup", Op::Rename, false},
-                        {"copy of the backup", Op::Write, true},
-                        {"sync of the backup copy", Op::Fsync, true}};
+  const Case cases[] = {{"rename", Op::Rename, false, false},
+                        {"copy of the backup", Op::Write, true, false},
+                        {"sync of the backup copy", Op::Fsync, true, false},
+                        {"write in place", Op::Write, false, true},
+                        {"rename in place", Op::Rename, false, true},
+                        {"sync in place", Op::Fsync, false, true}};
   for (const Case& c : cases) {
     bool succeeded = false;
-    int backup_failures = 0;
+    int failures = 0, late = 0;
     for (int n = 1; n < 500 && !succeeded; ++n) {
       SCOPED_TRACE(std::string(c.what) + " n " + std::to_string(n));
       fstest::TempDir d;
@@ -817,21 +893,27 @@ TEST_F(SaveTest, FailedBackupKeepsThePreviousBackup) {
       FileIo& io = file_io();
       io.write = f_write;
       if (c.no_link) io.link = [](const char*, const char*) { return errno = EXDEV, -1; };
+      save_settings.in_place = c.in_place;
+      uitest::reset_errors();
       file_fault_arm(c.op, n);
       ErrorCode rc = buf_save_buffer(b, "+DB");
       file_io_reset();
       file_fault_disarm();
-      if (file_fault_fired()) {
-        EXPECT_LT(rc, 0);
-        const std::string bak = read_file(d / "a.BAK");
-        if (rc == ERR_COPY_MOVE || rc == ERR_COPY_MOVE_ACCESS) {
-          ++backup_failures;
-          EXPECT_EQ("older\n", bak) << "the previous backup was lost";
-        } else {
-          EXPECT_TRUE(bak == "older\n" || bak == current);
-        }
+      save_settings.in_place = false;
+      struct stat st;
+      ASSERT_EQ(0, ::stat((d / "a.c").c_str(), &st));
+      EXPECT_EQ(1u, st.st_nlink) << "the file has a second name";
+      EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind or lost";
+      if (file_fault_fired() && rc < 0) {
+        ++failures;
+        EXPECT_EQ("older\n", read_file(d / "a.BAK")) << "a failed save replaced the backup";
         EXPECT_TRUE(current == read_file(d / "a.c"));
-        EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind or lost";
+        EXPECT_EQ(1, b->modified);
+      } else if (file_fault_fired()) {
+        ++late;  // the backup could not take its name after the save
+        EXPECT_EQ("new\n", read_file(d / "a.c").substr(0, 4));
+        EXPECT_EQ("older\n", read_file(d / "a.BAK"));
+        EXPECT_EQ(ERR_COPY_MOVE, uitest::ui.last_error);
       } else {
         ASSERT_EQ(0, rc);
         succeeded = true;
@@ -842,7 +924,10 @@ TEST_F(SaveTest, FailedBackupKeepsThePreviousBackup) {
       buf_free(b);
     }
     EXPECT_TRUE(succeeded) << c.what;
-    EXPECT_GT(backup_failures, 0) << c.what;
+    EXPECT_GT(failures, 0) << c.what;
+    if (c.op == Op::Rename) {
+      EXPECT_EQ(1, late) << c.what;
+    }
   }
 }
 

@@ -102,9 +102,11 @@ class SourceCheckTest : public SaveTest {
 
 // After a change in the file itself, reading what the buffer has not read
 // yet fails with -33 and takes nothing from the new version; everything the
-// buffer holds stays. Every save then fails with -33, under another name too
-// and whatever the user answers: what the buffer holds is only part of the
-// text. (Saves once wrote that part, joining its last line to nothing.)
+// buffer holds stays. A save over the file then fails, whatever the user
+// answers, and says why: what the buffer holds is only part of the text.
+// Under another name what it holds is written with a warning that says how
+// much is missing, each piece ending its own line. (Saves once wrote that
+// part over the file, joining its last line to nothing.)
 TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
   const std::string original = numbered();
   std::vector<std::string> orig_lines;
@@ -122,6 +124,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
     for (bool in_place : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (in_place ? ", saved in place" : ""));
       const std::string path = dir_ / "f";
+      const std::string copy = dir_ / "copy";
       write_file(path, original);
       BufferRec* b = load(path);
       ASSERT_NE(nullptr, b);
@@ -144,8 +147,26 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
         g_answer = yes;
         for (const char* opt : {"", "-S", "+O"}) {  // line by line, blocks as they are, no backup
           SCOPED_TRACE(std::string(opt) + (yes ? ", saved anyway" : ""));
-          EXPECT_EQ(ERR_READING_FILE, buf_save_buffer(b, std::string(opt) + " " + (dir_ / "copy")));
-          EXPECT_EQ(ERR_READING_FILE, buf_save_buffer(b, opt));
+          uitest::reset_errors();
+          ASSERT_EQ(0, buf_save_buffer(b, std::string(opt) + " " + copy));
+          // What the buffer holds, and the start of the line cut where its
+          // text is lost, on a line of its own.
+          const std::string part = read_file(copy);
+          const std::string whole = joined(held);
+          ASSERT_EQ(whole, part.substr(0, whole.size()));
+          const std::string cut = part.substr(whole.size());
+          if (!cut.empty()) {
+            EXPECT_EQ(cut.find('\n'), cut.size() - 1) << "one line: " << cut;
+            EXPECT_EQ(0u, orig_lines[held.size()].rfind(cut.substr(0, cut.size() - 1), 0)) << cut;
+          }
+          const size_t kept = whole.size() - held[0].size() + orig_lines[0].size() + (cut.empty() ? 0 : cut.size() - 1);
+          EXPECT_EQ(ERR_SAVED_PART, uitest::ui.last_error);
+          EXPECT_EQ(std::to_string(original.size() - kept), std::string(msg_arg.view()));
+          EXPECT_EQ(path, std::string(msg_arg2.view()));
+          ASSERT_EQ(0, ::unlink(copy.c_str()));
+
+          EXPECT_EQ(ERR_SOURCE_CHANGED, buf_save_buffer(b, opt));
+          EXPECT_EQ(path, std::string(msg_arg.view()));
           EXPECT_TRUE(theirs == read_file(path));
           EXPECT_EQ(files, fstest::listing(dir_.path())) << "files made or lost";
           EXPECT_EQ(1, b->modified);
