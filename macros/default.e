@@ -40,6 +40,57 @@ opened:
   return
 end
 
+; A lexer file's error (the display posts it once the editor is idle, at
+; start-up too): the message line keeps "file: what is wrong in
+; [lexer]key=value" until the next message. The report is the file name, a
+; NUL, the code, a blank, the lexer's name, "]", the key, "=" and the value.
+proc _clex_error(text)
+  var nul
+  var rest
+  var blank
+  push_const "0"
+  char_from_code
+  push_var $text
+  pos 2
+  assign $nul
+  push_var $text
+  push_var $nul
+  push_const "1"
+  add
+  substr 2
+  assign $rest
+  push_const " "
+  push_var $rest
+  pos 2
+  assign $blank
+  push_var $text
+  push_const "1"
+  push_var $nul
+  push_const "1"
+  sub
+  substr 3
+  push_const ": "
+  concat
+  push_var $rest
+  push_const "1"
+  push_var $blank
+  push_const "1"
+  sub
+  substr 3
+  get_message 1
+  concat
+  push_const " in ["
+  concat
+  push_var $rest
+  push_var $blank
+  push_const "1"
+  add
+  substr 2
+  concat
+  sticky_message
+  return
+end
+
 ; Any key without a binding: the message line says so, and rc says why.
 command key-not-defined()
   push_const "Key not defined"

@@ -273,4 +273,120 @@ end
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// The text store cannot spill (every place it may put its spill file is
+// refused) once its page cache is tiny, so an insert fails inside the text
+// engine, which reports the failure on its way up. The user sees one box;
+// the macro stops once: the loop ends at that insert, the catch block takes
+// the code once, and what follows the block runs.
+TEST(ProbeDisplay, ATextEngineFailureShowsOneBoxAndStopsTheMacroOnce) {
+  auto p = start({.source = R"(
+global probe-n = "0"
+
+private probe()
+  push_const "/proc"
+  chdir 1
+  push_const "/proc"
+  spill_dir 1
+  pop
+  push_const "24"
+  cache_size 1
+  pop
+  catch_begin
+  push_var $rc
+  push_const "0"
+  num_ne
+  jump_if_true @caught
+fill:
+  incr $probe-n
+  push_const "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+  insert_line
+  push_var $probe-n
+  push_const "400"
+  num_lt
+  jump_if_true @fill
+  catch_end
+  push_const "filled"
+  push_var $probe-n
+  call_link 2, note
+caught:
+  push_const "caught"
+  push_var $rc
+  call_link 2, note
+  push_const "lines"
+  push_var $probe-n
+  call_link 2, note
+  push_const "32767"
+  cache_size 1
+  pop
+  push_const "after"
+  push_const "1"
+  call_link 2, note
+  save 0
+  push_const "save"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"big.txt", "first\n"}},
+                  .args = {"big.txt"},
+                  .env = {"TMP=/proc"}});
+  ASSERT_TRUE(p);
+  const Window box = p->wait_window("Zorvex", 20s);
+  ASSERT_NE(box, 0u) << "shown: " << testing::PrintToString(p->shown_titles()) << "\n" << p->notes();
+  ASSERT_TRUE(p->keys(box, {"Return"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << "a second box? " << r.describe();
+  EXPECT_FALSE(r.note("filled")) << "the loop went on past the failure: " << r.describe();
+  const std::optional<std::string> caught = r.note("caught");
+  ASSERT_TRUE(caught) << r.describe();
+  EXPECT_LT(std::stoi(*caught), 0) << "the catch block took the code: " << r.describe();
+  const std::optional<std::string> lines = r.note("lines");
+  ASSERT_TRUE(lines) << r.describe();
+  EXPECT_GT(std::stoi(*lines), 1) << r.describe();
+  EXPECT_LT(std::stoi(*lines), 400) << r.describe();
+  EXPECT_EQ(r.note("after"), "1") << "stopped once, not past the catch block: " << r.describe();
+  // What went in before the failure is saved whole.
+  EXPECT_EQ(r.note("save"), "0") << r.describe();
+  const std::string saved = probe::slurp(p->path("big.txt"));
+  EXPECT_EQ(saved.rfind("first\n", 0), 0u) << saved.substr(0, 200);
+  EXPECT_GE(saved.size(), 6 + (std::stoul(*lines) - 1) * 1001) << "every line inserted before the failure";
+}
+
+// Go to line brings a line from below the window to the row the scroll
+// margin (two rows at start-up) leaves above the window's bottom edge.
+TEST(ProbeDisplay, GoToLineLeavesTheScrollMarginBelowTheLine) {
+  std::string hundred;
+  for (int i = 1; i <= 100; ++i) hundred += "line " + std::to_string(i) + "\n";
+  auto p = start({.source = R"(
+private probe()
+  push_const "go-to-line 50"
+  execute
+  push_const "row"
+  property_get_current "cursor-row"
+  call_link 2, note
+  push_const "rows"
+  property_get_current "rows"
+  call_link 2, note
+  push_const "style"
+  scroll_style 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"hundred.txt", hundred}},
+                  .args = {"hundred.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("style"), "S 2") << r.describe();
+  const int rows = std::stoi(r.note("rows").value_or("0"));
+  ASSERT_GT(rows, 6) << r.describe();
+  ASSERT_LT(rows, 48) << "line 50 starts below the window: " << r.describe();
+  const int row = std::stoi(r.note("row").value_or("-1"));
+  EXPECT_EQ(row, rows - 3) << r.describe();
+}
+
 }  // namespace
