@@ -62,6 +62,47 @@ end
   EXPECT_EQ(r.note("report"), std::string("bad.zlx\0-3555 C]BOGUS=1", 23)) << r.describe();
 }
 
+// Without a procedure of the user's, the default macros' _clex_error shows
+// the report on the message line: the file, what is wrong and where.
+TEST(ProbeDisplay, TheDefaultMacrosShowALexerFilesErrorOnTheMessageLine) {
+  auto p = start({.source = R"(
+proc probe-look()
+  push_const "bad.zlx"
+  get_message 0
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @later
+  push_const "shown"
+  get_message 0
+  call_link 2, note
+  exit 0
+later:
+  return
+end
+
+private probe()
+  push_const "bad.zlx"
+  load_lexer_file
+  push_const "b.c"
+  edit
+  push_const "100"
+  push_const "probe-look"
+  find_index 1
+  set_timer 2
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"},
+                            {"b.c", "int main() { return 0; }\n"},
+                            {"bad.zlx", "[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\nBOGUS=1\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("shown"), "bad.zlx: Invalid name in [C]BOGUS=1") << r.describe();
+}
+
 // A probe spins until the test creates a file, so that nothing but what the
 // probe itself asks for reaches the screen meanwhile.
 constexpr const char* kSpinUntil = R"(
