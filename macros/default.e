@@ -572,15 +572,35 @@ command search-for "Searches,16" (pattern)
   jump_if_true @again
   push_var $pattern
   search 1, [ ]
+  call_link 0, show_match
   return
 again:
   repeat_search 0
+  call_link 0, show_match
   return
 end
 
 command search-again "Searches again,16" ()
   repeat_search 0
+  call_link 0, show_match
   return
+end
+
+; A match found shows selected, so that the eye finds it at once; rc stays
+; the search's.
+private show_match()
+  var found
+  push_var $rc
+  assign $found
+  push_var $found
+  push_const "0"
+  num_ne
+  jump_if_true @sm_done
+  call_link 0, own_selection
+  select_match 0
+sm_done:
+  push_var $found
+  return_rc
 end
 
 ; The cursor to the start of the line numbered by the argument (1 is the
