@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -157,6 +158,73 @@ end
   EXPECT_EQ(r.note("second"), "CHAR 7 13") << r.describe();
   EXPECT_EQ(r.note("missing"), "-3022") << "rc stays the search's: " << r.describe();
   EXPECT_EQ(r.note("after"), "CHAR 7 13") << r.describe();
+}
+
+// scroll_pos "D" n moves the window's top n lines down and leaves the
+// cursor on its line, now out of sight; the next scroll_pos reports the new
+// top. At the end of the buffer "D" leaves the window as it is.
+TEST(ProbeDisplay, ScrollPosMovesTheTopAwayFromTheCursor) {
+  std::string lines;
+  std::vector<size_t> starts = {0, 0};  // starts[n]: the offset of line n
+  for (int i = 1; i <= 200; ++i) {
+    lines += "line " + std::to_string(i) + "\n";
+    starts.push_back(lines.size());
+  }
+  auto p = start({.source = R"(
+private probe()
+  push_const "go-to-line 50"
+  execute
+  push_const "before"
+  scroll_pos 0
+  call_link 2, note
+  push_const "D"
+  push_const "60"
+  scroll_pos 2
+  pop
+  push_const "after"
+  scroll_pos 0
+  call_link 2, note
+  push_const "line"
+  push_const "L"
+  point 1
+  call_link 2, note
+  push_const "B"
+  scroll_pos 1
+  pop
+  push_const "bottom"
+  scroll_pos 0
+  call_link 2, note
+  push_const "D"
+  scroll_pos 1
+  pop
+  push_const "end"
+  scroll_pos 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"lines.txt", lines}},
+                  .args = {"lines.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  // The line whose start is the point noted (its first word).
+  auto line_at = [&](const std::string& key) {
+    const std::string v = r.note(key).value_or("");
+    const size_t point = v.empty() ? SIZE_MAX : std::stoul(v.substr(0, v.find(' ')));
+    for (size_t n = 1; n < starts.size(); ++n)
+      if (starts[n] == point) return static_cast<int>(n);
+    return -1;
+  };
+  const int before = line_at("before");
+  ASSERT_GT(before, 1) << r.describe();
+  ASSERT_LE(before, 50) << r.describe();
+  EXPECT_EQ(line_at("after"), before + 60) << r.describe();
+  EXPECT_EQ(r.note("line"), "50") << "the cursor stays: " << r.describe();
+  const int bottom = line_at("bottom");
+  EXPECT_GT(bottom, 110) << r.describe();
+  EXPECT_EQ(line_at("end"), bottom) << r.describe();
 }
 
 // A probe spins until the test creates a file, so that nothing but what the
