@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_frame.h"
+#include "display/display_settings.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
@@ -199,6 +200,8 @@ void option_changed(char letter) {
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
     edit_settings.show_top_line = (opts & kOptTopLine) != 0;
+  } else if (letter == 'N') {
+    display_modes().fill_char = editor_options().fill_char;
   } else if (letter == 'V' || letter == 'H') {
     for (auto& p : S.panes)
       if (p->child) xfMdiSetScrollBars(p->child, opts & kOptVScroll, opts & kOptHScroll);

@@ -14,6 +14,7 @@ CaretShapes& caret_shapes();
 
 struct DisplayModes {
   char screen_mode = 'C';  // 'C' colour, 'M' monochrome
+  char fill_char = 0;      // shown on each row below a buffer's last line; 0 none
 };
 DisplayModes& display_modes();
 

@@ -87,7 +87,10 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
   disp_begin_line(d, row, d->text_left, 0);
   disp_set_line_attr(d, row, kTextSlot);
   ++ed->rows_built;
-  if (!pos) return;
+  if (!pos) {  // below the last line
+    if (const char fill = display_modes().fill_char) disp_put_text(d, row, &fill, 1, kTextSlot);
+    return;
+  }
   // The top-of-file line: its own text in the text colour, never coloured.
   if (is_top_of_file(pos, buf)) {
     const std::string_view t(kTopOfFileText);

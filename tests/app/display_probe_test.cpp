@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
@@ -289,6 +290,67 @@ end
   ASSERT_TRUE(p->wait_note("painted")) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return paper(*p) == 0xFF0000u; }, 5s))
       << "the paper turned red while the macro runs: " << std::hex << paper(*p).value_or(0);
+  std::ofstream(p->path("done")) << "done";
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// Pixels unlike white in a box of a window.
+int ink_in_box(Display* d, Window w, int x0, int y0, int x1, int y1) {
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (!im) return -1;
+  int n = 0;
+  for (int y = 0; y < y1 - y0; ++y)
+    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != 0xFFFFFF;
+  XDestroyImage(im);
+  return n;
+}
+
+// Editor option N puts its character on every row below the buffer's last
+// line: the left edge of the window's lower half, blank paper before, gets
+// ink.
+TEST(ProbeDisplay, TheFillCharacterShowsOnTheRowsBelowTheLastLine) {
+  auto p = start({.source = std::string(kSpinUntil) + R"(
+private probe()
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, spin-until
+  push_const "N"
+  push_const "#"
+  editor_option 2
+  pop
+  refresh 0
+  push_const "set"
+  push_const "1"
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\nb\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(p->display(), frame, &a));
+  // The left quarter of the frame's middle band: below the two lines,
+  // away from the menu bar and the status and message lines.
+  auto ink = [&] { return ink_in_box(p->display(), frame, 0, a.height / 3, a.width / 4, 2 * a.height / 3); };
+  ASSERT_TRUE(xtest::eventually([&] { return paper(*p) == 0xFFFFFFu; }, 10s)) << "the window is shown";
+  const int before = ink();
+  ASSERT_GE(before, 0);
+  std::ofstream(p->path("go")) << "go";
+  ASSERT_TRUE(p->wait_note("set")) << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return ink() > before + 20; }, 5s))
+      << "ink below the last line: " << before << " then " << ink();
   std::ofstream(p->path("done")) << "done";
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/colours.h"
+#include "display/display_settings.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
@@ -123,6 +124,25 @@ TEST_F(Refresh, CursorRowBeyondTheBufferStillDraws) {
   EXPECT_EQ(0, v->row);
   EXPECT_EQ(ed.disp.line_count, ed.rows_built);
   EXPECT_EQ(0, s.caret_y);
+}
+
+// Rows below the last line show the fill character when there is one, and
+// nothing otherwise.
+TEST_F(Refresh, RowsBelowTheLastLineShowTheFillCharacter) {
+  display_modes().fill_char = '~';
+  show(3, false);
+  ed.whole_pending = true;
+  disp_draw_window(&ed, false);
+  const std::string_view row4(reinterpret_cast<const char*>(ed.disp.lines[4].chars),
+                              static_cast<size_t>(ed.disp.lines[4].length));
+  const std::string_view row2(reinterpret_cast<const char*>(ed.disp.lines[2].chars),
+                              static_cast<size_t>(ed.disp.lines[2].length));
+  display_modes().fill_char = 0;
+  EXPECT_EQ("~", row4);
+  EXPECT_EQ("int v3;", row2);
+  ed.whole_pending = true;
+  disp_draw_window(&ed, false);
+  EXPECT_EQ(0, ed.disp.lines[4].length);
 }
 
 TEST_F(Refresh, HorizontalScrollRedrawsTheWindow) {
