@@ -450,6 +450,8 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
   }
   if (edit_settings.insert_mode != f.insert) status_set_insert(edit_settings.insert_mode);
   redraw_bits &= ~(kLineField | kColField | kModeField | kStatusAll);
+  // Then the message line: what the command left pending.
+  if (redraw_bits & kRedrawMessage) disp_flush_message();
 }
 
 // ---- scrolling without moving the cursor ----

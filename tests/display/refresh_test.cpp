@@ -499,6 +499,26 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   EXPECT_EQ(8, status_fields().line);
 }
 
+// The message a command left pending shows once the windows are drawn: an
+// error's text (it may have been boxed meanwhile), else the pending text;
+// the next key then clears it, unless it is to be kept.
+TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
+  show(3);
+  message_state_reset();
+  EditorDisplay* one[] = {&ed};
+  msgline_show("hello");
+  msgline_set_text("");  // something painted over it meanwhile
+  disp_refresh_windows(one, &ed);
+  EXPECT_EQ("hello", msgline_get_text());
+  EXPECT_EQ(0u, redraw_bits & kRedrawMessage);
+  msgline_set_pending_code(ERR_INVALID_ARGUMENT);
+  disp_refresh_windows(one, &ed);
+  EXPECT_EQ("Invalid argument", msgline_get_text());
+  msgline_key_pressed();
+  EXPECT_EQ("", msgline_get_text());
+  message_state_reset();
+}
+
 // ---- scroll bars and scrolling without the cursor ----
 
 // A short buffer's vertical bar counts lines; a long one's counts bytes,
