@@ -228,6 +228,47 @@ end
   EXPECT_EQ(line_at("end"), bottom) << r.describe();
 }
 
+// A menu of the frame's bar, opened from the keyboard, raises ON-INIT-MENU
+// on the frame object before it shows: bound in "default-keys", its
+// procedure runs.
+TEST(ProbeDisplay, OpeningTheMenuBarRaisesOnInitMenu) {
+  auto p = start({.source = R"(
+proc probe-init-menu()
+  incr $probe-inits
+  push_const "inits"
+  push_var $probe-inits
+  call_link 2, note
+  return
+end
+
+global probe-inits = "0"
+
+private probe()
+  push_event_table table:"default-keys"
+  push_const "547"
+  push_const "probe-init-menu"
+  find_index 1
+  set_eventtab_index
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});  // 547: the table index of ON-INIT-MENU
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  EXPECT_FALSE(p->note("inits")) << "no menu opened yet";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F10", "Down"}));
+  EXPECT_TRUE(p->wait_note("inits", 5s)) << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "F3"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // A probe spins until the test creates a file, so that nothing but what the
 // probe itself asks for reaches the screen meanwhile.
 constexpr const char* kSpinUntil = R"(
