@@ -81,7 +81,6 @@ void vm_raise_fatal(int code) { vm_report_error(code, true); }
 
 void vm_report_error(int code, bool fatal) {
   if (vm_error_just_shown(code)) {  // the engine's report already stopped for it
-    vm_catch.shown_code = 0;
     vm_set_rc(code);
     return;
   }
