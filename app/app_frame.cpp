@@ -15,6 +15,7 @@
 #include "display/cmd_history.h"
 #include "display/cmdline_port.h"
 #include "display/colours.h"
+#include "display/key_feedback.h"
 #include "display/msgline.h"
 #include "display/textctl.h"
 #include "display/winsys_surface.h"
@@ -483,6 +484,10 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_MENUSELECT:
       app_menu_select(mp1);
+      return 0;
+    case ZWM_INITMENU:
+      app_frame_start();
+      disp_raise_init_menu();
       return 0;
     case ZWM_TIMER:
       // A process's procedure that asked to leave, told from the main loop.

@@ -31,6 +31,8 @@ void refresh_scroll_to_cursor(WindowObject* obj) {
   redraw_bits |= 0x2002;
 }
 
+EditorDisplay* refresh_editor_display(const WindowObject* obj) { return obj ? app_editor_display(obj) : nullptr; }
+
 void redraw_views() {
   WindowObject* head = window_edit_list_head();
   for (WindowObject* w = head; w;) {

@@ -8,6 +8,7 @@
 
 #include "base/messages.h"
 #include "display/display_settings.h"
+#include "display/refresh.h"
 #include "display/refresh_port.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
@@ -212,6 +213,9 @@ void bi_scroll_to_cursor() {
 }
 
 // Main 213: [letter UDTBSL [n]] -> the scroll point, or empty after moving the top.
+// In an editor window the view scrolls away from its cursor (the scroll
+// point is saved), so the cursor stays where it is; without one the cursor
+// row follows the top.
 void bi_scroll_pos() {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
@@ -223,14 +227,22 @@ void bi_scroll_pos() {
     return;
   }
   BufferRec* b = v->buffer;
-  const int32_t rows = std::max(1, w->rows);
+  EditorDisplay* ed = refresh_editor_display(w);
+  const int32_t rows = std::max(1, ed ? std::max(ed->disp.rows, 1) : w->rows);
   pos_line_number(v, b, 1);
   const int32_t line = v->line;
+  // The top line now.
+  PosRecord top{};
+  top.buffer = b;
+  if (ed) {
+    view_top_position(ed, &top);
+    pos_line_number(&top, b, 1);
+  } else {
+    pos_goto_line(std::max(line - v->row, 0), &top, b);
+  }
+  const int32_t top_line = ed ? std::max(top.line, 0) : line - v->row;
   if (n == 0) {
     // The top line's point: its byte offset and the zero-length lines above it.
-    PosRecord top{};
-    top.buffer = b;
-    pos_goto_line(std::max(line - v->row, 0), &top, b);
     int64_t point = 0;
     int32_t zero = 0;
     pos_get_point(point, zero, &top);
@@ -253,18 +265,17 @@ void bi_scroll_pos() {
   pos_line_number(&last, b, 1);
   const int32_t last_line = std::max(last.line, 0);
   const int32_t first = view_shows_top_line(v) ? 0 : 1;
-  const int32_t top = line - v->row;
-  int32_t new_top = top;
+  int32_t new_top = top_line;
   switch (letter) {
     case 'U':
-      new_top = std::max(first, top - count);
+      new_top = std::max(first, top_line - count);
       break;
     case 'D':
-      if (top + rows - 1 >= last_line) {
+      if (top_line + rows - 1 >= last_line) {
         vm_push_view("");
         return;
       }
-      new_top = top + count;
+      new_top = std::min(top_line + count, last_line);
       break;
     case 'T':
       new_top = first;
@@ -288,8 +299,20 @@ void bi_scroll_pos() {
     default:
       break;
   }
-  // The cursor stays on its line; only its row in the window follows the top.
-  v->row = line - new_top;
+  if (ed) {
+    view_save_scroll_point(ed);
+    PosRecord t{};
+    t.buffer = b;
+    if (new_top <= 0)
+      pos_top(&t, b);
+    else
+      pos_goto_line(new_top, &t, b);
+    pos_get_point(ed->saved_point, ed->saved_zeros, &t);
+    ed->whole_pending = true;
+  } else {
+    // The cursor stays on its line; only its row in the window follows the top.
+    v->row = line - new_top;
+  }
   b->redraw = 1;
   redraw_bits |= 0x2000 | 0x0002;
   vm_push_view("");

@@ -7,6 +7,7 @@
 #include "macro/command_exec.h"
 #include "macro/command_port.h"
 #include "macro/event_port.h"
+#include "macro/event_tables.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 
@@ -16,9 +17,24 @@ namespace {
 // while the command line is current.
 constexpr uint32_t kRedrawStatusMode = 0x0004;
 
+// The object event ON-INIT-MENU.
+constexpr EventCode kInitMenuEvent = 674;
+
 }  // namespace
 
 void evt_show_key_prefix(const LStr* text) { msgline_show_key_prefix(text->view()); }
+
+int32_t disp_raise_init_menu() {
+  static bool raising = false;  // a handler that opens a menu itself does not raise it again
+  WindowObject* frame = cmd_frame_object();
+  if (!frame || raising) return 0;
+  raising = true;
+  const KeyDispatchState saved = key_tables.current;
+  const int32_t rc = cmd_call_event_handler(frame, kInitMenuEvent, false, 0, {});
+  key_tables.current = saved;
+  raising = false;
+  return rc;
+}
 
 void disp_activate_menu() {
   cmd_call_name_on_object(evt_active_editor(), "-on-activate-menu", false, {});

@@ -4,7 +4,14 @@
 // opens.
 #pragma once
 
+#include <cstdint>
+
 // F10 is about to open the menu bar: "-on-activate-menu" runs as the
 // active editor window, so the menus follow the editor's state, then the
 // screen is refreshed.
 void disp_activate_menu();
+// A menu of the frame is about to open: the frame object's ON-INIT-MENU
+// handler runs (its event table, else "default-keys"), with the key
+// dispatch's state kept around it. The frame's and the forms' menus both
+// come here. Returns the handler call's result (0 when handled or unbound).
+int32_t disp_raise_init_menu();

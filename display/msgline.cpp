@@ -8,6 +8,8 @@
 #include "base/messages.h"
 #include "display/colours.h"
 #include "display/error_box_port.h"
+#include "macro/catch.h"
+#include "macro/command_exec.h"
 #include "macro/command_port.h"
 #include "macro/proc_port.h"
 #include "text/curline.h"
@@ -43,14 +45,20 @@ std::string cut(std::string_view s, size_t cap) { return std::string(s.substr(0,
 
 void msgline_show_error(int32_t code) {
   if (code == ERR_LINES_TRUNCATED && msgline_quiet_truncation) return;
+  // The engine passes a failure up through its callers, and each may report
+  // it: the user sees it once and the macro stops once.
+  if (vm_error_just_shown(code)) return;
   errors.last_error = code;
   ++errors.error_count;
   errors.box_shown = true;
   const bool boxed = app_error_box(code);
   errors.box_shown = false;
   if (!boxed) msgline_show(msg_code_text(code));
-  evt_set_break_poll_count(1);  // a break key held during the box is seen at once
-  if (code != ERR_LINES_TRUNCATED) msgline_set_pending_code(code);
+  evt_set_break_poll_count(1);              // a break key held during the box is seen at once
+  if (code == ERR_LINES_TRUNCATED) return;  // only informs: the macro goes on
+  msgline_set_pending_code(code);
+  vm_stop_for_shown_error(code);
+  cmd_error_cleanup();
 }
 
 int32_t msgline_show_error_if(int32_t code) {

@@ -294,6 +294,47 @@ void view_top_position(EditorDisplay* ed, PosRecord* top) {
   if (above < row) view->row = above;
 }
 
+// The caret's row in the shape table: 0 insert, 2 overwrite; 4 and 6 past
+// the end of the line's text or inside the blanks of a tab.
+static int32_t caret_shape_index(const PosRecord* view, BufferRec* buf) {
+  int32_t index = edit_settings.insert_mode == 1 ? 0 : 2;
+  PosRecord p = place_of(view, buf);
+  if (is_top_of_file(&p, buf)) return index + 4;
+  const uint8_t* t = nullptr;
+  int32_t len = line_get_ptr(t, &p, buf, nullptr);
+  if (in_current_line(&p, buf)) {
+    t = reinterpret_cast<const uint8_t*>(current_line.text.text);
+    len = current_line.text.len;
+  }
+  if (len < 0) len = 0;
+  const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
+  const TabStops ts = tab_stops_of(buf);
+  const int32_t column = view->column + 1;
+  bool beyond = false;
+  if (ts.expand && raw.find('\t') != std::string_view::npos) {
+    // Inside the blanks of a tab the byte there is the tab itself, negated.
+    const int32_t at = tab_convert_column(raw, column, 'T', ts);
+    beyond = at < 0 || at > len;
+  } else {
+    beyond = column > len;
+  }
+  return beyond ? index + 4 : index;
+}
+
+int32_t disp_apply_caret_shape(EditorDisplay* ed) {
+  const PosRecord* view = ed->window ? ed->window->view : nullptr;
+  if (!view || !view->buffer) return 0;
+  TextDisplay* d = &ed->disp;
+  const int32_t index = caret_shape_index(view, view->buffer);
+  const CaretShapes& shapes = caret_shapes();
+  const bool overwrite = index == 2 || index == 6;
+  if (shapes.vertical_bar)
+    disp_caret_create(d, overwrite ? d->char_width : 0, 0);
+  else
+    disp_caret_create_shaped(d, shapes.shape[index], shapes.shape[index + 1], 0);
+  return index;
+}
+
 void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   TextDisplay* d = &ed->disp;
   PosRecord* view = ed->window ? ed->window->view : nullptr;
@@ -343,7 +384,7 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   if (row >= 0 && view->column >= ed->first_col) {
     d->caret_x = d->text_left + (view->column - ed->first_col) * d->char_width;
     d->caret_y = d->text_top + row * d->line_height;
-    disp_caret_create(d, 0, 0);
+    disp_apply_caret_shape(ed);
   } else {
     disp_caret_hide(d);  // the cursor is scrolled out of sight
   }
@@ -411,6 +452,8 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
   }
   if (edit_settings.insert_mode != f.insert) status_set_insert(edit_settings.insert_mode);
   redraw_bits &= ~(kLineField | kColField | kModeField | kStatusAll);
+  // Then the message line: what the command left pending.
+  if (redraw_bits & kRedrawMessage) disp_flush_message();
 }
 
 // ---- scrolling without moving the cursor ----

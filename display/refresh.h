@@ -75,6 +75,9 @@ bool view_scroll_to_cursor(EditorDisplay* ed);
 // Draws the window: whole (or only the cursor line's rows when cursor_only
 // and nothing else changed), then places the caret.
 void disp_draw_window(EditorDisplay* ed, bool cursor_only);
+// Creates the caret of the window in the shape for the insert mode and the
+// cursor's place (see display_settings.h); returns the shape index.
+int32_t disp_apply_caret_shape(EditorDisplay* ed);
 
 // The refresh after a command: the windows that the redraw mask and the
 // buffers' redraw bytes name are drawn (the current one, then every other

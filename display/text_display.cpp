@@ -437,6 +437,25 @@ void disp_caret_create(TextDisplay* d, int32_t width, int shape_flag) {
   d->caret_shown = 1;
 }
 
+void disp_caret_create_shaped(TextDisplay* d, int32_t top, int32_t bottom, int shape_flag) {
+  if (d->lines.empty() || !d->surface || !d->surface->has_focus()) return;
+  if (d->caret_shown) {
+    d->surface->caret_hide();
+    d->surface->caret_destroy();
+  }
+  const int32_t h = d->line_height;
+  int32_t height = (bottom - top + 1) * h / 1000;
+  if (height < 1 || height > h) height = h;
+  d->caret_y_offset = std::clamp(top * h / 1000, 0, h - height);
+  d->surface->caret_create(d->char_width > 0 ? d->char_width : kDefaultCaretWidth, height, shape_flag ? 1 : 2);
+  d->surface->caret_move(d->caret_x, d->caret_y + d->caret_y_offset);
+  if (d->caret_defer)
+    ++d->caret_defer;
+  else
+    d->surface->caret_show();
+  d->caret_shown = 1;
+}
+
 void disp_caret_move(TextDisplay* d, int32_t x, int32_t y) {
   if (d->lines.empty() || !d->surface || y < 0) return;
   d->surface->caret_move(x, y + d->caret_y_offset);

@@ -99,6 +99,9 @@ bool disp_needs_layout(const TextDisplay* d);
 
 // ---- caret ----
 void disp_caret_create(TextDisplay* d, int32_t width, int shape_flag);
+// A caret covering the part of the row from top to bottom, in thousandths
+// of the row height, one character wide.
+void disp_caret_create_shaped(TextDisplay* d, int32_t top, int32_t bottom, int shape_flag);
 void disp_caret_move(TextDisplay* d, int32_t x, int32_t y);
 void disp_caret_hide(TextDisplay* d);
 // Starts and ends a refresh: caret creations in between show the caret once, at the end.

@@ -80,6 +80,10 @@ void vm_raise_error(int code) { vm_report_error(code, false); }
 void vm_raise_fatal(int code) { vm_report_error(code, true); }
 
 void vm_report_error(int code, bool fatal) {
+  if (vm_error_just_shown(code)) {  // the engine's report already stopped for it
+    vm_set_rc(code);
+    return;
+  }
   bool show = false;
   if (code == 0) {  // a stop: unwind without a message
     vm_unwind_error(0, &show);
@@ -144,10 +148,29 @@ bool vm_unwind_error(int code, bool* show) {
   return true;
 }
 
+bool vm_error_just_shown(int code) {
+  return code != 0 && code == vm_catch.shown_code && vm_catch.unwinds == vm_catch.shown_unwinds &&
+         vm.regs.ip == vm_catch.shown_ip;
+}
+
+void vm_stop_for_shown_error(int code) {
+  if (code == 0) return;
+  // Outside a macro there is nothing to stop.
+  if (vm_catch.depth <= 0 && vm.regs.native_frame == 0) return;
+  if (!ui_break_pressed() || vm_check_break() == ERR_OK) {
+    bool show = false;
+    if (vm_unwind_error(code, &show)) vm_set_rc(code);
+  }
+  vm_catch.shown_code = code;
+  vm_catch.shown_unwinds = vm_catch.unwinds;
+  vm_catch.shown_ip = vm.regs.ip;
+}
+
 // --------------------------------------------------------------- contexts
 
 ErrorCode vm_push_catch() {
   if (vm_catch.depth + 1 >= kMaxCatchContexts) return ERR_RECURSION_TOO_DEEP;
+  vm_catch.shown_code = 0;  // a new run: nothing of it was shown yet
   CatchContext& c = vm_catch.contexts[++vm_catch.depth];
   c.saved_target = vm.target_depth;
   c.stack_depth = vm_stack.top;

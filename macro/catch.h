@@ -63,6 +63,12 @@ struct CatchState {
   int32_t error_offset = 0;
   int32_t last_stop = 0;  // code of the last error that ended a run (not caught by a block)
   uint32_t unwinds = 0;   // stopping errors so far: a handler that raised can tell it must return
+  // The last error the layers above showed and stopped for, and where the
+  // interpreter stood then: the same code raised again before anything else
+  // ran is the same failure passed on.
+  int32_t shown_code = 0;
+  uint32_t shown_unwinds = 0;
+  const uint8_t* shown_ip = nullptr;
 };
 extern CatchState vm_catch;
 
@@ -81,6 +87,14 @@ ErrorCode vm_check_break();
 // Unwind for a stopping error; returns whether it stops anything, and in
 // *show whether its message is to be shown in a box.
 bool vm_unwind_error(int code, bool* show);
+// An error already shown to the user (the text engine's, in a box) stops
+// the running macro: the break key when it is down, else an unwind as for
+// a stopping error. The handler that passes the same code on afterwards
+// neither shows nor unwinds it again.
+void vm_stop_for_shown_error(int code);
+// Whether code is the failure just shown and stopped for, with nothing run
+// since (its second report).
+bool vm_error_just_shown(int code);
 
 // --------------------------------------------------------------- contexts
 

@@ -162,6 +162,8 @@ bool cmd_buffer_read_only(const WindowObject* object) {
   return b && lstr_ieq_cstr(b->locals.mode_name, "Read only") != 0;
 }
 
+void cmd_error_cleanup() { kbdmac_clear_r_flag(); }
+
 int32_t cmd_check_allowed(uint32_t f) {
   if (!cmd_needs_edit_window(f)) return 0;
   const WindowObject* frame = cmd_frame_object();

@@ -51,6 +51,10 @@ struct CmdProcess {
 // Runs one command line; the result is stored in rc and returned.
 int32_t cmd_execute_line(std::string_view line, uint32_t flags);
 
+// After an error that stopped the running command: the recorder's R flag
+// is cleared, as at the end of every command.
+void cmd_error_cleanup();
+
 // The external path for a word and its argument text.
 int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t flags);
 

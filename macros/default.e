@@ -40,6 +40,57 @@ opened:
   return
 end
 
+; A lexer file's error (the display posts it once the editor is idle, at
+; start-up too): the message line keeps "file: what is wrong in
+; [lexer]key=value" until the next message. The report is the file name, a
+; NUL, the code, a blank, the lexer's name, "]", the key, "=" and the value.
+proc _clex_error(text)
+  var nul
+  var rest
+  var blank
+  push_const "0"
+  char_from_code
+  push_var $text
+  pos 2
+  assign $nul
+  push_var $text
+  push_var $nul
+  push_const "1"
+  add
+  substr 2
+  assign $rest
+  push_const " "
+  push_var $rest
+  pos 2
+  assign $blank
+  push_var $text
+  push_const "1"
+  push_var $nul
+  push_const "1"
+  sub
+  substr 3
+  push_const ": "
+  concat
+  push_var $rest
+  push_const "1"
+  push_var $blank
+  push_const "1"
+  sub
+  substr 3
+  get_message 1
+  concat
+  push_const " in ["
+  concat
+  push_var $rest
+  push_var $blank
+  push_const "1"
+  add
+  substr 2
+  concat
+  sticky_message
+  return
+end
+
 ; Any key without a binding: the message line says so, and rc says why.
 command key-not-defined()
   push_const "Key not defined"
@@ -521,15 +572,35 @@ command search-for "Searches,16" (pattern)
   jump_if_true @again
   push_var $pattern
   search 1, [ ]
+  call_link 0, show_match
   return
 again:
   repeat_search 0
+  call_link 0, show_match
   return
 end
 
 command search-again "Searches again,16" ()
   repeat_search 0
+  call_link 0, show_match
   return
+end
+
+; A match found shows selected, so that the eye finds it at once; rc stays
+; the search's.
+private show_match()
+  var found
+  push_var $rc
+  assign $found
+  push_var $found
+  push_const "0"
+  num_ne
+  jump_if_true @sm_done
+  call_link 0, own_selection
+  select_match 0
+sm_done:
+  push_var $found
+  return_rc
 end
 
 ; The cursor to the start of the line numbered by the argument (1 is the

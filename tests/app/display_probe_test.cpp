@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -60,6 +62,211 @@ end
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("loaded"), "0") << r.describe();
   EXPECT_EQ(r.note("report"), std::string("bad.zlx\0-3555 C]BOGUS=1", 23)) << r.describe();
+}
+
+// Without a procedure of the user's, the default macros' _clex_error shows
+// the report on the message line: the file, what is wrong and where.
+TEST(ProbeDisplay, TheDefaultMacrosShowALexerFilesErrorOnTheMessageLine) {
+  auto p = start({.source = R"(
+proc probe-look()
+  push_const "bad.zlx"
+  get_message 0
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @later
+  push_const "shown"
+  get_message 0
+  call_link 2, note
+  exit 0
+later:
+  return
+end
+
+private probe()
+  push_const "bad.zlx"
+  load_lexer_file
+  push_const "b.c"
+  edit
+  push_const "100"
+  push_const "probe-look"
+  find_index 1
+  set_timer 2
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"},
+                            {"b.c", "int main() { return 0; }\n"},
+                            {"bad.zlx", "[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\nBOGUS=1\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("shown"), "bad.zlx: Invalid name in [C]BOGUS=1") << r.describe();
+}
+
+// Find shows the match it finds selected: the selection runs over the
+// match's characters, and search-again moves it to the next match. A search
+// that finds nothing leaves the last match as it was.
+TEST(ProbeDisplay, AFoundMatchShowsSelected) {
+  auto p = start({.source = R"(
+private where(key)
+  var b
+  var e
+  var h
+  get_selinfo 0, [ $b $e $h ]
+  push_var $key
+  select_type 0
+  push_const " "
+  concat
+  push_var $b
+  concat
+  push_const " "
+  concat
+  push_var $e
+  concat
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "search-for needle"
+  execute
+  push_const "first"
+  call_link 1, where
+  push_const "search-again"
+  execute
+  push_const "second"
+  call_link 1, where
+  push_const "search-for nowhere"
+  execute
+  push_const "missing"
+  push_var $rc
+  call_link 2, note
+  push_const "after"
+  call_link 1, where
+  exit 0
+  return
+end
+)",
+                  .files = {{"hay.txt", "hay\nsome needle here\nand a needle there\n"}},
+                  .args = {"hay.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  // The kind and the columns the selection begins and ends at.
+  EXPECT_EQ(r.note("first"), "CHAR 6 12") << r.describe();
+  EXPECT_EQ(r.note("second"), "CHAR 7 13") << r.describe();
+  EXPECT_EQ(r.note("missing"), "-3022") << "rc stays the search's: " << r.describe();
+  EXPECT_EQ(r.note("after"), "CHAR 7 13") << r.describe();
+}
+
+// scroll_pos "D" n moves the window's top n lines down and leaves the
+// cursor on its line, now out of sight; the next scroll_pos reports the new
+// top. At the end of the buffer "D" leaves the window as it is.
+TEST(ProbeDisplay, ScrollPosMovesTheTopAwayFromTheCursor) {
+  std::string lines;
+  std::vector<size_t> starts = {0, 0};  // starts[n]: the offset of line n
+  for (int i = 1; i <= 200; ++i) {
+    lines += "line " + std::to_string(i) + "\n";
+    starts.push_back(lines.size());
+  }
+  auto p = start({.source = R"(
+private probe()
+  push_const "go-to-line 50"
+  execute
+  push_const "before"
+  scroll_pos 0
+  call_link 2, note
+  push_const "D"
+  push_const "60"
+  scroll_pos 2
+  pop
+  push_const "after"
+  scroll_pos 0
+  call_link 2, note
+  push_const "line"
+  push_const "L"
+  point 1
+  call_link 2, note
+  push_const "B"
+  scroll_pos 1
+  pop
+  push_const "bottom"
+  scroll_pos 0
+  call_link 2, note
+  push_const "D"
+  scroll_pos 1
+  pop
+  push_const "end"
+  scroll_pos 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"lines.txt", lines}},
+                  .args = {"lines.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  // The line whose start is the point noted (its first word).
+  auto line_at = [&](const std::string& key) {
+    const std::string v = r.note(key).value_or("");
+    const size_t point = v.empty() ? SIZE_MAX : std::stoul(v.substr(0, v.find(' ')));
+    for (size_t n = 1; n < starts.size(); ++n)
+      if (starts[n] == point) return static_cast<int>(n);
+    return -1;
+  };
+  const int before = line_at("before");
+  ASSERT_GT(before, 1) << r.describe();
+  ASSERT_LE(before, 50) << r.describe();
+  EXPECT_EQ(line_at("after"), before + 60) << r.describe();
+  EXPECT_EQ(r.note("line"), "50") << "the cursor stays: " << r.describe();
+  const int bottom = line_at("bottom");
+  EXPECT_GT(bottom, 110) << r.describe();
+  EXPECT_EQ(line_at("end"), bottom) << r.describe();
+}
+
+// A menu of the frame's bar, opened from the keyboard, raises ON-INIT-MENU
+// on the frame object before it shows: bound in "default-keys", its
+// procedure runs.
+TEST(ProbeDisplay, OpeningTheMenuBarRaisesOnInitMenu) {
+  auto p = start({.source = R"(
+proc probe-init-menu()
+  incr $probe-inits
+  push_const "inits"
+  push_var $probe-inits
+  call_link 2, note
+  return
+end
+
+global probe-inits = "0"
+
+private probe()
+  push_event_table table:"default-keys"
+  push_const "547"
+  push_const "probe-init-menu"
+  find_index 1
+  set_eventtab_index
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});  // 547: the table index of ON-INIT-MENU
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  EXPECT_FALSE(p->note("inits")) << "no menu opened yet";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F10", "Down"}));
+  EXPECT_TRUE(p->wait_note("inits", 5s)) << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "F3"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // A probe spins until the test creates a file, so that nothing but what the
@@ -124,6 +331,67 @@ end
   ASSERT_TRUE(p->wait_note("painted")) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return paper(*p) == 0xFF0000u; }, 5s))
       << "the paper turned red while the macro runs: " << std::hex << paper(*p).value_or(0);
+  std::ofstream(p->path("done")) << "done";
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// Pixels unlike white in a box of a window.
+int ink_in_box(Display* d, Window w, int x0, int y0, int x1, int y1) {
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (!im) return -1;
+  int n = 0;
+  for (int y = 0; y < y1 - y0; ++y)
+    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != 0xFFFFFF;
+  XDestroyImage(im);
+  return n;
+}
+
+// Editor option N puts its character on every row below the buffer's last
+// line: the left edge of the window's lower half, blank paper before, gets
+// ink.
+TEST(ProbeDisplay, TheFillCharacterShowsOnTheRowsBelowTheLastLine) {
+  auto p = start({.source = std::string(kSpinUntil) + R"(
+private probe()
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, spin-until
+  push_const "N"
+  push_const "#"
+  editor_option 2
+  pop
+  refresh 0
+  push_const "set"
+  push_const "1"
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\nb\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(p->display(), frame, &a));
+  // The left quarter of the frame's middle band: below the two lines,
+  // away from the menu bar and the status and message lines.
+  auto ink = [&] { return ink_in_box(p->display(), frame, 0, a.height / 3, a.width / 4, 2 * a.height / 3); };
+  ASSERT_TRUE(xtest::eventually([&] { return paper(*p) == 0xFFFFFFu; }, 10s)) << "the window is shown";
+  const int before = ink();
+  ASSERT_GE(before, 0);
+  std::ofstream(p->path("go")) << "go";
+  ASSERT_TRUE(p->wait_note("set")) << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return ink() > before + 20; }, 5s))
+      << "ink below the last line: " << before << " then " << ink();
   std::ofstream(p->path("done")) << "done";
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
@@ -271,6 +539,122 @@ end
   std::ofstream(p->path("done")) << "done";
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The text store cannot spill (every place it may put its spill file is
+// refused) once its page cache is tiny, so an insert fails inside the text
+// engine, which reports the failure on its way up. The user sees one box;
+// the macro stops once: the loop ends at that insert, the catch block takes
+// the code once, and what follows the block runs.
+TEST(ProbeDisplay, ATextEngineFailureShowsOneBoxAndStopsTheMacroOnce) {
+  auto p = start({.source = R"(
+global probe-n = "0"
+
+private probe()
+  push_const "/proc"
+  chdir 1
+  push_const "/proc"
+  spill_dir 1
+  pop
+  push_const "24"
+  cache_size 1
+  pop
+  catch_begin
+  push_var $rc
+  push_const "0"
+  num_ne
+  jump_if_true @caught
+fill:
+  incr $probe-n
+  push_const "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+  insert_line
+  push_var $probe-n
+  push_const "400"
+  num_lt
+  jump_if_true @fill
+  catch_end
+  push_const "filled"
+  push_var $probe-n
+  call_link 2, note
+caught:
+  push_const "caught"
+  push_var $rc
+  call_link 2, note
+  push_const "lines"
+  push_var $probe-n
+  call_link 2, note
+  push_const "32767"
+  cache_size 1
+  pop
+  push_const "after"
+  push_const "1"
+  call_link 2, note
+  save 0
+  push_const "save"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"big.txt", "first\n"}},
+                  .args = {"big.txt"},
+                  .env = {"TMP=/proc"}});
+  ASSERT_TRUE(p);
+  const Window box = p->wait_window("Zorvex", 20s);
+  ASSERT_NE(box, 0u) << "shown: " << testing::PrintToString(p->shown_titles()) << "\n" << p->notes();
+  ASSERT_TRUE(p->keys(box, {"Return"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << "a second box? " << r.describe();
+  EXPECT_FALSE(r.note("filled")) << "the loop went on past the failure: " << r.describe();
+  const std::optional<std::string> caught = r.note("caught");
+  ASSERT_TRUE(caught) << r.describe();
+  EXPECT_LT(std::stoi(*caught), 0) << "the catch block took the code: " << r.describe();
+  const std::optional<std::string> lines = r.note("lines");
+  ASSERT_TRUE(lines) << r.describe();
+  EXPECT_GT(std::stoi(*lines), 1) << r.describe();
+  EXPECT_LT(std::stoi(*lines), 400) << r.describe();
+  EXPECT_EQ(r.note("after"), "1") << "stopped once, not past the catch block: " << r.describe();
+  // What went in before the failure is saved whole.
+  EXPECT_EQ(r.note("save"), "0") << r.describe();
+  const std::string saved = probe::slurp(p->path("big.txt"));
+  EXPECT_EQ(saved.rfind("first\n", 0), 0u) << saved.substr(0, 200);
+  EXPECT_GE(saved.size(), 6 + (std::stoul(*lines) - 1) * 1001) << "every line inserted before the failure";
+}
+
+// Go to line brings a line from below the window to the row the scroll
+// margin (two rows at start-up) leaves above the window's bottom edge.
+TEST(ProbeDisplay, GoToLineLeavesTheScrollMarginBelowTheLine) {
+  std::string hundred;
+  for (int i = 1; i <= 100; ++i) hundred += "line " + std::to_string(i) + "\n";
+  auto p = start({.source = R"(
+private probe()
+  push_const "go-to-line 50"
+  execute
+  push_const "row"
+  property_get_current "cursor-row"
+  call_link 2, note
+  push_const "rows"
+  property_get_current "rows"
+  call_link 2, note
+  push_const "style"
+  scroll_style 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"hundred.txt", hundred}},
+                  .args = {"hundred.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("style"), "S 2") << r.describe();
+  const int rows = std::stoi(r.note("rows").value_or("0"));
+  ASSERT_GT(rows, 6) << r.describe();
+  ASSERT_LT(rows, 48) << "line 50 starts below the window: " << r.describe();
+  const int row = std::stoi(r.note("row").value_or("-1"));
+  EXPECT_EQ(row, rows - 3) << r.describe();
 }
 
 }  // namespace

@@ -487,6 +487,25 @@ TEST_F(EditorX, AFailingCommandShowsItsErrorAndTheEditorGoesOn) {
   EXPECT_EQ(slurp(path), "okokx\n");
 }
 
+// The caret takes the shape the insert mode asks for: a thin bar while
+// inserting, a block a character wide while overwriting. It blinks, so each
+// look waits for it to be on.
+TEST_F(EditorX, TheCaretIsABarWhileInsertingAndABlockWhileOverwriting) {
+  const std::string path = dir_ / "caret.txt";
+  std::ofstream(path) << "\n";
+  start({path});
+  ASSERT_TRUE(keys({"Home"}));  // the editor window takes the focus, and with it its caret
+  ASSERT_TRUE(eventually([&] { return ink(0, 0, 2, kLineH) > 0; })) << "no caret in the first cell";
+  EXPECT_EQ(ink(4, 0, kCellW, kLineH), 0) << "a thin bar leaves the rest of the cell";
+  ASSERT_TRUE(click_command_line());
+  ASSERT_TRUE(type("insert_toggle"));
+  ASSERT_TRUE(keys({"Return"}));
+  EXPECT_TRUE(eventually([&] { return ink(4, 0, kCellW, kLineH) > 0 && ink(0, 0, 2, kLineH) > 0; }))
+      << "a block over the whole cell";
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 }  // namespace
 
 // A command run as the buffer's process: its output reaches the buffer on

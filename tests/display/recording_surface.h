@@ -46,7 +46,11 @@ class RecordingSurface : public DrawSurface {
     line_calls.push_back({x0, y0, x1, y1, colour});
   }
   bool has_focus() override { return focus; }
-  void caret_create(int32_t, int32_t, int) override { ++caret_creates; }
+  void caret_create(int32_t w, int32_t h, int) override {
+    ++caret_creates;
+    caret_w = w;
+    caret_h = h;
+  }
   void caret_move(int32_t x, int32_t y) override {
     caret_x = x;
     caret_y = y;
@@ -82,7 +86,7 @@ class RecordingSurface : public DrawSurface {
   std::vector<FillCall> fill_calls;
   std::vector<LineCall> line_calls;
   int fills = 0, lines = 0, caret_creates = 0, caret_shows = 0, caret_hides = 0;
-  int32_t caret_x = -1, caret_y = -1;
+  int32_t caret_x = -1, caret_y = -1, caret_w = 0, caret_h = 0;
 
  private:
   int32_t width_, height_;

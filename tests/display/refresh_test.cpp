@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/colours.h"
+#include "display/display_settings.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
@@ -123,6 +124,25 @@ TEST_F(Refresh, CursorRowBeyondTheBufferStillDraws) {
   EXPECT_EQ(0, v->row);
   EXPECT_EQ(ed.disp.line_count, ed.rows_built);
   EXPECT_EQ(0, s.caret_y);
+}
+
+// Rows below the last line show the fill character when there is one, and
+// nothing otherwise.
+TEST_F(Refresh, RowsBelowTheLastLineShowTheFillCharacter) {
+  display_modes().row_fill = '~';
+  show(3, false);
+  ed.whole_pending = true;
+  disp_draw_window(&ed, false);
+  const std::string_view row4(reinterpret_cast<const char*>(ed.disp.lines[4].chars),
+                              static_cast<size_t>(ed.disp.lines[4].length));
+  const std::string_view row2(reinterpret_cast<const char*>(ed.disp.lines[2].chars),
+                              static_cast<size_t>(ed.disp.lines[2].length));
+  display_modes().row_fill = 0;
+  EXPECT_EQ("~", row4);
+  EXPECT_EQ("int v3;", row2);
+  ed.whole_pending = true;
+  disp_draw_window(&ed, false);
+  EXPECT_EQ(0, ed.disp.lines[4].length);
 }
 
 TEST_F(Refresh, HorizontalScrollRedrawsTheWindow) {
@@ -477,6 +497,26 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   ASSERT_EQ(0, pos_next_line(view_current(), buf_current()));
   disp_refresh_windows(one, &ed);
   EXPECT_EQ(8, status_fields().line);
+}
+
+// The message a command left pending shows once the windows are drawn: an
+// error's text (it may have been boxed meanwhile), else the pending text;
+// the next key then clears it, unless it is to be kept.
+TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
+  show(3);
+  message_state_reset();
+  EditorDisplay* one[] = {&ed};
+  msgline_show("hello");
+  msgline_set_text("");  // something painted over it meanwhile
+  disp_refresh_windows(one, &ed);
+  EXPECT_EQ("hello", msgline_get_text());
+  EXPECT_EQ(0u, redraw_bits & kRedrawMessage);
+  msgline_set_pending_code(ERR_INVALID_ARGUMENT);
+  disp_refresh_windows(one, &ed);
+  EXPECT_EQ("Invalid argument", msgline_get_text());
+  msgline_key_pressed();
+  EXPECT_EQ("", msgline_get_text());
+  message_state_reset();
 }
 
 // ---- scroll bars and scrolling without the cursor ----

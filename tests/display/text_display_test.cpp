@@ -154,6 +154,35 @@ TEST_F(DisplayGrid, CaretOnlyWithFocusAndOnceWhenDeferred) {
   EXPECT_EQ(32, s.caret_y);
 }
 
+// A shaped caret covers its part of the row, one character wide; a shape
+// that makes no band covers the whole row.
+TEST_F(DisplayGrid, AShapedCaretCoversItsPartOfTheRow) {
+  s.focus = true;
+  const int32_t h = d.line_height;
+  ASSERT_GT(h, 4);
+  const struct {
+    int32_t top, bottom, height, offset;
+  } cases[] = {
+      {450, 1000, 551 * h / 1000, 450 * h / 1000},
+      {0, 1000, h, 0},
+      {0, 499, 500 * h / 1000, 0},
+      {900, 100, h, 0},  // upside down
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + "-" + std::to_string(c.bottom));
+    d.caret_x = 14;
+    d.caret_y = 2 * h;
+    disp_caret_create_shaped(&d, c.top, c.bottom, 0);
+    EXPECT_EQ(d.char_width, s.caret_w);
+    EXPECT_EQ(c.height, s.caret_h);
+    EXPECT_EQ(2 * h + c.offset, s.caret_y);
+    EXPECT_EQ(14, s.caret_x);
+    // A later move keeps the caret in its band.
+    disp_caret_move(&d, 21, h);
+    EXPECT_EQ(h + c.offset, s.caret_y);
+  }
+}
+
 TEST_F(DisplayGrid, GuideColumnDrawsWholeRowsAndTheLine) {
   disp_set_guide_column(&d, 72);
   put(0, "abcdef");

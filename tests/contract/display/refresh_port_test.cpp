@@ -17,6 +17,8 @@ TEST(RefreshPort, WithNothingShownEveryRequestReturns) {
   form.type = 2;  // no view, no field: nothing follows a cursor
   refresh_scroll_to_cursor(&form);
   refresh_scroll_to_cursor(nullptr);
+  EXPECT_EQ(nullptr, refresh_editor_display(&form)) << "a form has no editor display";
+  EXPECT_EQ(nullptr, refresh_editor_display(nullptr));
   EXPECT_EQ(bits, redraw_bits) << "nothing scrolled, so nothing to redraw";
 }
 

@@ -15,4 +15,6 @@ void refresh_scroll_to_cursor(WindowObject* obj) {
   ++refreshfake::refresh.scrolls;
   refreshfake::refresh.scrolled = obj;
 }
+// No editor windows: the scroll built-in moves the view's cursor row.
+EditorDisplay* refresh_editor_display(const WindowObject*) { return nullptr; }
 void redraw_views() { ++redrawfake::redraw.views; }
