@@ -122,6 +122,12 @@ struct XfKeyboard {
   // (0 unknown, -1 none).
   int codes[16] = {};
   XModifierKeymap* modmap = nullptr;
+  // The last delivered key press the break probe reported (each press
+  // stops a loop once): presses behind it in the queue are new.
+  struct {
+    unsigned long serial = 0, time = 0;
+    unsigned keycode = 0;
+  } break_press;
 };
 
 struct XfFocus {
