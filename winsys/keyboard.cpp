@@ -32,9 +32,8 @@ enum KeyIndex {
   kPause,
   kKeyCount
 };
-constexpr KeySym kKeySyms[kKeyCount] = {XK_Num_Lock,  XK_Scroll_Lock, XK_Mode_switch, XK_Alt_L,   XK_Alt_R,
-                                        XK_Control_L, XK_Control_R,   XK_Shift_L,     XK_Shift_R, XK_Break,
-                                        XK_Pause};
+constexpr KeySym kKeySyms[kKeyCount] = {XK_Num_Lock,  XK_Scroll_Lock, XK_Mode_switch, XK_Alt_L, XK_Alt_R, XK_Control_L,
+                                        XK_Control_R, XK_Shift_L,     XK_Shift_R,     XK_Break, XK_Pause};
 
 XfKeyboard& K() { return xf().keyboard; }
 
