@@ -1,13 +1,14 @@
 // Procedures decoded once and run from their decoded form.
 //
 // The first time a procedure runs, its code is read once into an array of
-// small records: the integer steps of the inline loop (pushes of locals and
-// of integer constants, assignment, incr and decr of a local, + and -, the
+// small records: the integer steps of the inline loop (pushes of variables
+// and of integer constants, assignment, incr and decr, + and -, the
 // comparisons and the three jumps), with their operands already resolved:
-// the local's offset from the frame's first local, the constant's number,
-// the jump target's record. The commonest runs are one record each: push a
-// local, push a constant and operate, then assign to a local or branch.
-// Every other instruction is a plain record that runs its handler.
+// a local's offset from the frame's first local, the slot a global's link
+// entry names, the constant's number, the jump target's record. The
+// commonest runs are one record each: two pushes (locals, globals and
+// constants in either order) and an operator, then an assignment or a
+// branch. Every other instruction is a plain record that runs its handler.
 //
 // A record runs only while its guards hold: every slot it reads holds an
 // integer in number form, every slot it writes can take the result without
