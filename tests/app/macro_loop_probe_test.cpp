@@ -120,7 +120,7 @@ end
 )";
   auto p = probe::start({.source = probe_source});
   ASSERT_TRUE(p);
-  const probe::ProbeResult r = p->finish(60s);
+  const probe::ProbeResult r = p->finish(180s);  // a sanitizer build runs the loops slowly
   ASSERT_TRUE(r.ended) << r.describe();
   double in_editor = 1e9;
   for (int i = 0; i < kRuns; ++i) {
