@@ -180,7 +180,7 @@ if "back" in jobs:
                                 env=c_env))
     rows.append(("find a literal 5 % before the end, backward from the last line (the jump there is instant)",
                  "%s, found on line %d" % (fmt_s(back), int(e["found_line"])),
-                 "`tail -c %d` | `grep -F -c` %s, %s match" % (tail_bytes, fmt_s(tail_grep), n),
+                 "`tail -c %d` into `grep -F -c` %s, %s match" % (tail_bytes, fmt_s(tail_grep), n),
                  "%.2fx" % (back / tail_grep), "within 1.5x of reading the last 5 %"))
 
 if "regex" in jobs:
