@@ -306,7 +306,7 @@ class Decoder {
     if (at >= d_->size) return false;
     const uint8_t len = d_->base[at];
     VarNum v;
-    if (len == 0 || len > 7 || d_->size - at <= len ||
+    if (len == 0 || len > kNumTextMax || d_->size - at <= len ||
         !vm_const_number(std::string_view(reinterpret_cast<const char*>(d_->base + at + 1), len), &v) || v.scale != 0)
       return false;
     keep(at, 1u + len);
