@@ -2,8 +2,11 @@
 # Zorvex against the streaming limit of each job, side by side on one
 # machine: builds the benchmarks (Release), writes the reference files
 # (bench/gen_files.py) into a temporary directory, runs every Zorvex job and
-# its limit tool pinned to the same cores, and prints one table of medians
-# and ratios.
+# its limit tool pinned to the same cores, interleaved and each from the
+# same file state (written back, the file cached), wall time on both sides,
+# and prints one table of medians and ratios; each row shows what both
+# sides counted or found. Memory is the Zorvex process's own peak (VmHWM).
+# The loop rows run /usr/bin/python3 and lua5.4.
 #
 #   bench/compare.sh [-c CORES] [-n RUNS] [-b BUILD_DIR] [-j JOBS]
 #
@@ -27,7 +30,7 @@ while getopts "c:n:b:j:h" opt; do
     n) runs=$OPTARG ;;
     b) build=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,17p' "$0"; exit 2 ;;
+    *) sed -n '2,20p' "$0"; exit 2 ;;
   esac
 done
 
@@ -106,6 +109,20 @@ def median(f):
     return statistics.median(v[0] if isinstance(v, tuple) else v for v in vals), vals[-1]
 
 
+def pair(fa, fb):
+    """Both sides interleaved, each run starting from the same file state
+    (written back, the reference file in the page cache), the order
+    swapped every run: the medians of fa and fb (of the first item of a
+    tuple) and what each gave last."""
+    a, b = [], []
+    for i in range(runs):
+        for f, out in ((fa, a), (fb, b)) if i % 2 == 0 else ((fb, b), (fa, a)):
+            subprocess.run(["sync"], check=True)
+            out.append(f())
+    first = lambda v: v[0] if isinstance(v, tuple) else v
+    return statistics.median(map(first, a)), statistics.median(map(first, b)), a[-1], b[-1]
+
+
 def fmt_s(s):
     if s < 1e-3:
         return "%.0f µs" % (s * 1e6)
@@ -128,70 +145,116 @@ if "open" in jobs:
 
 if "end" in jobs:
     log("== go to the last line")
-    entries = [zorvex("bench_store_bench", "BM_GoToLastLine/1024") for _ in range(runs)]
-    walk = statistics.median(e["first_ms"] / 1e3 for e in entries)
-    rss = statistics.median(e["peak_rss_MiB"] for e in entries)
-    wc, (_, wc_out) = median(lambda: timed(["wc", "-l", big]))
-    rows.append(("go to the last line, 16 MiB page limit", "%s, %.1f MiB" % (fmt_s(walk), rss), "`wc -l` " + fmt_s(wc),
-                 "%.2fx" % (walk / wc), "within 1.2x of `wc -l`, under 64 MiB"))
-    if int(entries[-1]["last_line"]) != int(wc_out.split()[0]):
-        log("   line counts differ: Zorvex %d, wc %s" % (entries[-1]["last_line"], wc_out))
+    def zvx_end():
+        e = zorvex("bench_store_bench", "BM_GoToLastLine/1024")
+        return e["first_ms"] / 1e3, e
+    walk, wc, (_, e), (_, wc_out) = pair(zvx_end, lambda: timed(["wc", "-l", big]))
+    lines, wc_lines = int(e["last_line"]), int(wc_out.split()[0])
+    rows.append(("go to the last line, 16 MiB page limit (peak memory of the Zorvex process alone)",
+                 "%s, %.1f MiB, line %d" % (fmt_s(walk), e["peak_rss_MiB"], lines),
+                 "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines), "%.2fx" % (walk / wc),
+                 "within 1.0x of `wc -l`, under 64 MiB" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
 
+grep_count = lambda: timed(["grep", "-F", "-c", "ZORVEX_MARKER_LINE", big], env=c_env)
 if "find" in jobs:
     log("== find a literal near the end")
-    find, _ = median(lambda: seconds(zorvex("bench_plain_search_bench", "BM_EditorSearch/1024/real_time")))
-    grep_f, _ = median(lambda: timed(["grep", "-F", "-c", "ZORVEX_MARKER_LINE", big], env=c_env))
-    rows.append(("find a literal near the end (the editor's own search)", fmt_s(find), "`grep -F -c` " + fmt_s(grep_f),
-                 "%.2fx" % (find / grep_f), "within 1.5x of `grep -F`"))
+    def zvx_find():
+        e = zorvex("bench_plain_search_bench", "BM_EditorSearch/1024/real_time")
+        return seconds(e), e
+    find, grep_f, (_, e), (_, n) = pair(zvx_find, grep_count)
+    rows.append(("find a literal near the end (the editor's own search)",
+                 "%s, found on line %d" % (fmt_s(find), int(e["found_line"])),
+                 "`grep -F -c` %s, %s match" % (fmt_s(grep_f), n), "%.2fx" % (find / grep_f),
+                 "within 1.5x of `grep -F`" + ("" if n == "1" else "; NOT ONE MATCH")))
 
 if "back" in jobs:
-    log("== find a literal near the end, backward from the end")
-    back, _ = median(lambda: seconds(zorvex("bench_plain_search_bench", "BM_EditorSearchBackward/1024/real_time")))
-    rows.append(("the same, backward from the last line (its go-to-end included)", fmt_s(back), "`grep -F -c` " + fmt_s(grep_f),
-                 "%.2fx" % (back / grep_f), "within 1.5x of `grep -F`"))
+    log("== find a literal 5 % before the end, backward from the last line")
+    # The jump to the last line counts no lines, so the search reads only
+    # the file's last 5 %: the limit reads those bytes and no more.
+    tail_bytes = os.path.getsize(big) // 20 + 65536  # the marker sits at 95 % (gen_files.py)
+    def zvx_back():
+        e = zorvex("bench_plain_search_bench", "BM_EditorSearchBackward/1024/real_time")
+        return seconds(e), e
+    back, tail_grep, (_, e), (_, n) = pair(
+        zvx_back, lambda: timed(["sh", "-c", 'tail -c "$0" "$1" | grep -F -c ZORVEX_MARKER_LINE', str(tail_bytes), big],
+                                env=c_env))
+    rows.append(("find a literal 5 % before the end, backward from the last line (the jump there is instant)",
+                 "%s, found on line %d" % (fmt_s(back), int(e["found_line"])),
+                 "`tail -c %d` into `grep -F -c` %s, %s match" % (tail_bytes, fmt_s(tail_grep), n),
+                 "%.2fx" % (back / tail_grep), "within 1.5x of reading the last 5 %"))
 
 if "regex" in jobs:
     log("== regex line count")
-    entries = [zorvex("bench_regex_bench", "BM_RegexLineCount/pattern:0/mib:1024/real_time") for _ in range(runs)]
-    rx = statistics.median(seconds(e) for e in entries)
-    grep_e, (_, grep_e_out) = median(lambda: timed(["grep", "-E", "-c", regex, big], env=c_env))
-    rows.append(("regex line count `%s`" % regex, fmt_s(rx), "`grep -E -c` %s (C locale)" % fmt_s(grep_e),
-                 "%.2fx" % (rx / grep_e), "faster than `grep -E`"))
-    if int(entries[-1]["lines_matched"]) != int(grep_e_out):
-        log("   match counts differ: Zorvex %d, grep %s" % (entries[-1]["lines_matched"], grep_e_out))
+    def zvx_regex():
+        e = zorvex("bench_regex_bench", "BM_RegexLineCount/pattern:0/mib:1024/real_time")
+        return seconds(e), e
+    rx, grep_e, (_, e), (_, grep_e_out) = pair(zvx_regex, lambda: timed(["grep", "-E", "-c", regex, big], env=c_env))
+    matched = int(e["lines_matched"])
+    rows.append(("regex line count `%s`" % regex, "%s, %d lines" % (fmt_s(rx), matched),
+                 "`grep -E -c` %s (C locale), %s lines" % (fmt_s(grep_e), grep_e_out), "%.2fx" % (rx / grep_e),
+                 "faster than `grep -E`" + ("" if matched == int(grep_e_out) else "; COUNTS DIFFER")))
 
 if "save" in jobs:
     log("== search, change one line, save")
-    save, _ = median(lambda: seconds(zorvex("bench_save_bench", "BM_SearchEditSave/1024/real_time")))
     copy = os.path.join(work, "copy.txt")
     rm_copy = lambda: os.path.exists(copy) and os.unlink(copy)
-    cp, _ = median(lambda: timed(["sh", "-c", 'cp "$0" "$1" && sync "$1"', big, copy], before=rm_copy))
+    save, cp, _, _ = pair(lambda: seconds(zorvex("bench_save_bench", "BM_SearchEditSave/1024/real_time")),
+                          lambda: timed(["sh", "-c", 'cp "$0" "$1" && sync "$1"', big, copy], before=rm_copy))
     rm_copy()
     rows.append(("search, change one line, save (default options, with fsync)", fmt_s(save), "`cp` + `sync` " + fmt_s(cp),
-                 "%.2fx" % (save / cp), "within 1.5x of `cp` + `sync`, search included"))
+                 "%.2fx" % (save / cp), "within 1.2x of `cp` + `sync`, search included"))
 
 if "loop" in jobs:
-    log("== byte-code loop")
-    # An inverted rate counter is written in seconds per item.
-    loop, _ = median(lambda: zorvex("bench_interp_bench", "BM_ByteCodeIncrementLoop", 0.5)["ns_per_iteration"] * 1e9)
+    log("== byte-code loops, five forms")
+    # Wall time on both sides. Zorvex: the benchmark's real time of a call
+    # of 10^6 iterations. python3 and lua5.4: the wall time of a process
+    # running n iterations less that of one running none (start-up), each
+    # printing its final counter, which must be n.
     n = 10_000_000
-    py_src = ("import time\ndef f():\n    i = 0\n    while i < %d: i = i + 1\n"
-              "t = time.perf_counter(); f(); print((time.perf_counter() - t) * 1e9 / %d)" % (n, n))
-    py, _ = median(lambda: float(timed(["python3", "-c", py_src])[1]))
-    limits = ["python3 %.1f ns" % py]
-    ratios = ["%.2fx python3" % (loop / py)]
-    lua_src = ("local t = os.clock(); local i = 0; while i < %d do i = i + 1 end; "
-               "print((os.clock() - t) * 1e9 / %d)" % (n, n))
-    try:
-        lua, _ = median(lambda: float(timed(["lua5.4", "-e", lua_src])[1]))
-        limits.append("lua5.4 %.1f ns" % lua)
-        ratios.append("%.2fx lua5.4" % (loop / lua))
-    except (OSError, subprocess.CalledProcessError):
-        limits.append("lua5.4 not installed")
-    rows.append(("byte-code loop, 10^6 times `i = i + 1`", "%.1f ns an iteration" % loop, ", ".join(limits),
-                 ", ".join(ratios), "under 12 ns: ahead of python3"))
+    py_forms = [
+        "i = 0\nwhile i < N: i = i + 1\nprint(i)",
+        "i = 0\nwhile i < N: i = 1 + i\nprint(i)",
+        "n = N; i = 0\nwhile i < n: i = i + 1\nprint(i)",
+        "i = 0; j = 0\nwhile i < N:\n    i = i + 1; j = j + 2\nprint(i)",
+        "g = 0\ndef f():\n    global g\n    while g < N: g = g + 1\nf()\nprint(g)",
+    ]
+    # The locals of the python forms are a function's, as a macro's are.
+    py_forms = ["def main():\n" + "\n".join("    " + l for l in f.split("\n")) + "\nmain()" if k != 4 else f
+                for k, f in enumerate(py_forms)]
+    lua_forms = [
+        "local i = 0; while i < N do i = i + 1 end; print(i)",
+        "local i = 0; while i < N do i = 1 + i end; print(i)",
+        "local n = N; local i = 0; while i < n do i = i + 1 end; print(i)",
+        "local i, j = 0, 0; while i < N do i = i + 1; j = j + 2 end; print(i)",
+        "g = 0; while g < N do g = g + 1 end; print(g)",
+    ]
+    labels = ["`i = i + 1`, `i < 1000000`", "`i = 1 + i`", "`i < n`, n a local", "two statements", "i a global"]
+    python = "/usr/bin/python3"
 
-py_version = subprocess.run(["python3", "--version"], capture_output=True, text=True).stdout.strip()
+    def per_iteration(cmd, src, count):
+        full, out = timed(cmd + [src.replace("N", str(count))])
+        if int(out.split()[-1]) != count:
+            raise RuntimeError("%s counted %s, not %d" % (cmd[0], out, count))
+        empty, _ = timed(cmd + [src.replace("N", "0")])
+        return (full - empty) * 1e9 / count
+
+    have_lua = subprocess.run(["sh", "-c", "command -v lua5.4"], capture_output=True).returncode == 0
+    for k in range(5):
+        zvx, _ = median(lambda: seconds(zorvex("bench_interp_bench", "BM_LoopForm/%d" % k, 0.5)) * 1e9 / 1e6)
+        py, _ = median(lambda: per_iteration([python, "-c"], py_forms[k], n))
+        limits = ["python3 %.1f ns" % py]
+        ratios = ["%.2fx python3" % (zvx / py)]
+        if have_lua:
+            lua, _ = median(lambda: per_iteration(["lua5.4", "-e"], lua_forms[k], n))
+            limits.append("lua5.4 %.1f ns" % lua)
+            ratios.append("%.2fx lua5.4" % (zvx / lua))
+        else:
+            limits.append("lua5.4 not installed")
+        rows.append(("byte-code loop %d: %s (10^6 iterations; %d for the others)" % (k, labels[k], n),
+                     "%.1f ns an iteration" % zvx, ", ".join(limits), ", ".join(ratios),
+                     "ahead of python3, within 2x of lua5.4"))
+
+py_version = subprocess.run(["/usr/bin/python3", "--version"], capture_output=True, text=True).stdout.strip()
 load = "load average %.2f %.2f %.2f" % os.getloadavg()
 print("Medians of %d runs, every program pinned to cores %s, reference files of gen_files.py (1 GiB unless said); %s; %s."
       % (runs, cores, py_version, load))

@@ -3,10 +3,12 @@
 //   the screen (read back with XGetImage), then BackSpace until they are
 //   gone; p50 and p99 over the presses.
 // - BM_StartupToFirstPaint/<kind>: from the start of the program until its
-//   first screen is painted: no file (the window's paper shows), a 1 MiB
-//   and a 1 GiB file (the first line's ink shows).
-// - BM_PeakMemory1GiB: the peak resident memory (VmHWM) after a 1 GiB file
-//   was opened and walked to its end with Ctrl+End.
+//   first screen is painted: no file (the window's paper shows), the 1 MiB
+//   and the 1 GiB reference file (the first lines' ink shows).
+// - BM_PeakMemory1GiB: the peak resident memory (VmHWM) after the 1 GiB
+//   reference file was opened and walked to its end with Ctrl+End.
+// The files are bench/gen_files.py's (bench/ref_files.h), the ones the
+// other benchmarks and the tools in bench/compare.sh read.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ref_files.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -40,17 +43,6 @@ std::string temp_dir() {
   const char* t = std::getenv("TMPDIR");
   std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zvx-ebench-XXXXXX";
   return mkdtemp(tmpl.data()) ? tmpl : std::string();
-}
-
-// 64-byte lines up to `bytes`, and "END".
-void write_lines(const std::string& path, int64_t bytes) {
-  std::string line = "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopq\n";
-  std::string block;
-  for (int i = 0; i < (1 << 14); ++i) block += line;  // 1 MiB
-  std::ofstream f(path, std::ios::binary);
-  for (int64_t done = 0; done < bytes; done += static_cast<int64_t>(block.size()))
-    f.write(block.data(), static_cast<std::streamsize>(std::min<int64_t>(bytes - done, block.size())));
-  f << "END\n";
 }
 
 bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = 20s) {
@@ -79,17 +71,36 @@ struct Session {
     argv.insert(argv.end(), args.begin(), args.end());
     editor = server->spawn(argv);
   }
-  // The top-most window `levels` below the frame.
-  Window descend(int levels) {
+  std::vector<Window> children(Window w) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    std::vector<Window> out;
+    if (!w || !XQueryTree(d, w, &root, &parent, &kids, &n)) return out;
+    out.assign(kids, kids + n);
+    if (kids) XFree(kids);
+    return out;
+  }
+  // Where the editor window's text shows: the window at the top left of the
+  // frame's client (the largest window two levels down, not the menu bar)
+  // that holds the maximised editor window.
+  Window pane() {
     Window w = frame;
-    for (int i = 0; i < levels && w; ++i) {
-      Window root = 0, parent = 0, *kids = nullptr;
-      unsigned n = 0;
-      if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
-      w = n ? kids[n - 1] : 0;
-      if (kids) XFree(kids);
+    for (int depth = 0; depth < 2 && w; ++depth) {
+      Window best = 0;
+      long best_area = -1;
+      for (Window k : children(w)) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, k, &a)) continue;
+        const long area = static_cast<long>(a.width) * a.height;
+        if (area >= best_area) best_area = area, best = k;
+      }
+      w = best;
     }
-    return w;
+    for (Window k : children(w)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, k, &a) && a.x == 0 && a.y == 0 && !children(k).empty()) return k;
+    }
+    return 0;
   }
   // Pixels that are not paper in a box of w; -1 when the read fails.
   int ink(Window w, int x0, int y0, int x1, int y1) {
@@ -139,12 +150,12 @@ void BM_KeyToScreen(benchmark::State& state) {
   }
   const std::string dir = temp_dir();
   s.start_editor({dir + "/keys.txt"});
-  if (!s.find_frame(10s) || !eventually([&] { return s.descend(4) != 0; }, 10s)) {
+  Window area = 0;
+  if (!s.find_frame(10s) || !eventually([&] { return (area = s.pane()) != 0; }, 10s)) {
     state.SkipWithError("no editor window");
     return;
   }
   s.server->focus(s.frame);
-  const Window area = s.descend(2);
   const KeyCode m = XKeysymToKeycode(s.d, XK_m), bs = XKeysymToKeycode(s.d, XK_BackSpace);
   std::vector<double> ms;
   auto press = [&](KeyCode k, bool want_ink) {
@@ -174,13 +185,16 @@ void BM_KeyToScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Arg: 0 no file, 1 a 1 MiB file, 2 a 1 GiB file.
+// Arg: 0 no file, 1 the 1 MiB reference file, 2 the 1 GiB one.
 void BM_StartupToFirstPaint(benchmark::State& state) {
   const std::string dir = temp_dir();
   std::vector<std::string> args;
   if (state.range(0) > 0) {
-    args.push_back(dir + "/big.txt");
-    write_lines(args.back(), state.range(0) == 1 ? (1 << 20) : (int64_t{1} << 30));
+    args.push_back(bench::ref_files().path(state.range(0) == 1 ? 1 : 1024));
+    if (args.back().empty()) {
+      state.SkipWithError("no reference file");
+      return;
+    }
   } else {
     args.push_back(dir + "/none.txt");
   }
@@ -195,11 +209,12 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     s.start_editor(args);
     bool painted = s.find_frame(10s) && eventually(
                                             [&] {
-                                              const Window area = s.descend(2);
-                                              if (!area || !s.descend(4)) return false;
-                                              // No file: the paper of the empty window; a file: its first line.
-                                              if (state.range(0) == 0) return s.ink(area, 0, 0, 40, 20) == 0;
-                                              return s.ink(area, 0, 0, 40 * kCellW, kLineH) > 100;
+                                              const Window area = s.pane();
+                                              if (!area) return false;
+                                              // No file: the paper of the empty window (the caret's
+                                              // column left out); a file: its first lines.
+                                              if (state.range(0) == 0) return s.ink(area, 2, 0, 40, 20) == 0;
+                                              return s.ink(area, 0, 0, 40 * kCellW, 4 * kLineH) > 100;
                                             },
                                             20s);
     const double t = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -222,8 +237,11 @@ BENCHMARK(BM_StartupToFirstPaint)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PeakMemory1GiB(benchmark::State& state) {
-  const std::string dir = temp_dir(), path = dir + "/1g.txt";
-  write_lines(path, int64_t{1} << 30);
+  const std::string path = bench::ref_files().path(1024);
+  if (path.empty()) {
+    state.SkipWithError("no reference file");
+    return;
+  }
   double peak_kb = 0;
   for (auto _ : state) {
     Session s;
@@ -232,7 +250,7 @@ void BM_PeakMemory1GiB(benchmark::State& state) {
       break;
     }
     s.start_editor({path});
-    if (!s.find_frame(10s) || !eventually([&] { return s.descend(4) != 0; }, 10s)) {
+    if (!s.find_frame(10s) || !eventually([&] { return s.pane() != 0; }, 10s)) {
       state.SkipWithError("no editor window");
       break;
     }
@@ -244,7 +262,6 @@ void BM_PeakMemory1GiB(benchmark::State& state) {
       if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::atof(line.c_str() + 6);
   }
   state.counters["peak_MiB"] = peak_kb / 1024;
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 BENCHMARK(BM_PeakMemory1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 

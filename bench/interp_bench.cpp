@@ -93,6 +93,94 @@ proc one()
   return_value
 end
 
+; The forms macros write besides the one above, 10^6 times each.
+; i = 0; while (i < 1000000) i = 1 + i
+proc form_swapped()
+  var i
+  push_const "0"
+  assign $i
+fs_top:
+  push_var $i
+  push_const "1000000"
+  num_lt
+  jump_if_false @fs_done
+  push_const "1"
+  push_var $i
+  add
+  assign $i
+  jump @fs_top
+fs_done:
+  return
+end
+
+; n = 1000000; i = 0; while (i < n) i = i + 1
+proc form_local_limit()
+  var i
+  var n
+  push_const "1000000"
+  assign $n
+  push_const "0"
+  assign $i
+fl_top:
+  push_var $i
+  push_var $n
+  num_lt
+  jump_if_false @fl_done
+  push_var $i
+  push_const "1"
+  add
+  assign $i
+  jump @fl_top
+fl_done:
+  return
+end
+
+; i = 0; j = 0; while (i < 1000000) { i = i + 1; j = j + 2 }
+proc form_two_statements()
+  var i
+  var j
+  push_const "0"
+  assign $i
+  push_const "0"
+  assign $j
+ft_top:
+  push_var $i
+  push_const "1000000"
+  num_lt
+  jump_if_false @ft_done
+  push_var $i
+  push_const "1"
+  add
+  assign $i
+  push_var $j
+  push_const "2"
+  add
+  assign $j
+  jump @ft_top
+ft_done:
+  return
+end
+
+global form-g = "0"
+
+; g = 0; while (g < 1000000) g = g + 1, g a global
+proc form_global()
+  push_const "0"
+  assign $form-g
+fg_top:
+  push_var $form-g
+  push_const "1000000"
+  num_lt
+  jump_if_false @fg_done
+  push_var $form-g
+  push_const "1"
+  add
+  assign $form-g
+  jump @fg_top
+fg_done:
+  return
+end
+
 ; for i = 1 to 1000000 (an empty body)
 proc counted_loop()
   var i
@@ -181,6 +269,15 @@ BENCHMARK(BM_DispatchLoop)->Unit(benchmark::kMillisecond);
 
 void BM_CallLoop(benchmark::State& state) { run_proc(state, "call_loop", 100000, "ns_per_call"); }
 BENCHMARK(BM_CallLoop)->Unit(benchmark::kMillisecond);
+
+// The loop forms of compare.sh's table: 0 the one above, 1 `i = 1 + i`, 2
+// `i < n` with a local n, 3 two statements, 4 a global i.
+void BM_LoopForm(benchmark::State& state) {
+  static const char* const kForms[] = {"increment_loop", "form_swapped", "form_local_limit", "form_two_statements",
+                                       "form_global"};
+  run_proc(state, kForms[state.range(0)], kCount, "ns_per_iteration");
+}
+BENCHMARK(BM_LoopForm)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_CountedLoop(benchmark::State& state) { run_proc(state, "counted_loop", 2.0 * kCount, "ns_per_op"); }
 BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond);

@@ -9,11 +9,12 @@
 // and memchr); bench/compare.sh times `wc -l` itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -37,10 +38,13 @@ bool open_buffer(const std::string& path, BufferRec* b) {
   return b->source_fd >= 0 && store_load_file(&pos, b, {}) == 0;
 }
 
+// This process's own peak: VmHWM belongs to its address space, made new by
+// exec (getrusage's maxrss keeps the peak of the process that forked it).
 double peak_rss_mib() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return -1;
 }
 
 // Runs one job per iteration on a fresh buffer of the reference file of

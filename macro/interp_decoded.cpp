@@ -1,13 +1,14 @@
 // Procedures decoded once and run from their decoded form.
 //
 // The first time a procedure runs, its code is read once into an array of
-// small records: the integer steps of the inline loop (pushes of locals and
-// of integer constants, assignment, incr and decr of a local, + and -, the
+// small records: the integer steps of the inline loop (pushes of variables
+// and of integer constants, assignment, incr and decr, + and -, the
 // comparisons and the three jumps), with their operands already resolved:
-// the local's offset from the frame's first local, the constant's number,
-// the jump target's record. The commonest runs are one record each: push a
-// local, push a constant and operate, then assign to a local or branch.
-// Every other instruction is a plain record that runs its handler.
+// a local's offset from the frame's first local, the slot a global's link
+// entry names, the constant's number, the jump target's record. The
+// commonest runs are one record each: two pushes (locals, globals and
+// constants in either order) and an operator, then an assignment or a
+// branch. Every other instruction is a plain record that runs its handler.
 //
 // A record runs only while its guards hold: every slot it reads holds an
 // integer in number form, every slot it writes can take the result without
@@ -82,6 +83,17 @@ template <int O>
   }
 }
 
+// Where a record's value comes from or goes: a local, a global (the slot
+// its link entry names; the entry's bytes are kept with the form) or, for
+// a source, an integer constant.
+enum SrcKind : uint8_t { kSrcLocal, kSrcGlobal, kSrcInt };
+struct Src {
+  SrcKind kind = kSrcLocal;
+  int32_t off = 0;       // a local: from the frame's first; a global: its slot number
+  uint32_t operand = 0;  // push_var's operand (a local) or the slot number (a global)
+  int64_t k = 0;         // a constant
+};
+
 struct Rec {
   Kind kind = kPlain;
   uint8_t steps = 1;            // instructions the record stands for
@@ -94,10 +106,9 @@ struct Rec {
   const Rec* next = nullptr;    // the record after it
   const Rec* target = nullptr;  // the record a jump goes to
   const Rec* fail = nullptr;    // the record that takes over when a guard fails; null: the handler
-  int32_t local = 0;            // the pushed, stepped or assigned local, from the frame's first
-  int32_t dst = 0;              // the local a fused run assigns
-  uint32_t operand = 0;         // push_var's operand (the last variable read)
-  int64_t k = 0;                // the constant
+  Src a;                        // the pushed, stepped or assigned variable; a fused run's first push
+  Src b;                        // a fused run's second push
+  Src dst;                      // the variable a fused run assigns
 };
 
 struct Span {
@@ -109,6 +120,7 @@ struct Decoded {
   uint32_t size = 0;
   uint32_t proc = 0;    // offset of the procedure header
   uint32_t consts = 0;  // offset of the constant area the frame uses
+  uint32_t links = 0;   // offset of the link table the frame uses
   uint32_t lo = 0, hi = 0;
   std::vector<int32_t> rec_at;  // by offset - lo: the record starting there, or -1
   std::vector<Rec> recs;
@@ -177,12 +189,13 @@ constexpr uint32_t kMaxInstructions = 20000;
 
 class Decoder {
  public:
-  Decoder(const uint8_t* base, uint32_t size, uint32_t proc, uint32_t consts) {
+  Decoder(const uint8_t* base, uint32_t size, uint32_t proc, uint32_t consts, uint32_t links) {
     d_ = std::make_shared<Decoded>();
     d_->base = base;
     d_->size = size;
     d_->proc = proc;
     d_->consts = consts;
+    d_->links = links;
   }
 
   std::shared_ptr<Decoded> run() {
@@ -253,13 +266,47 @@ class Decoder {
     return x - kFirstLocal <= kLastLocal - kFirstLocal ? static_cast<int32_t>(x - kFirstLocal) : -1;
   }
 
+  // The variable of operand x: a local or a global; false for an argument
+  // (the handler follows its reference) and a link the handler refuses.
+  bool variable(uint32_t x, Src* out) {
+    if (const int32_t l = local_of(x); l >= 0) {
+      out->kind = kSrcLocal;
+      out->off = l;
+      out->operand = x;
+      return true;
+    }
+    if (x < 1 || x >= kFirstLocal) return false;
+    const uint64_t at = uint64_t{d_->links} + uint64_t{x} * kLinkEntrySize + 6;  // the slot the link resolved to
+    if (at + 2 > d_->size) return false;
+    const uint32_t number = u16_at(d_->base + at);
+    if (number == 0 || number >= kFirstLocal) return false;
+    keep(static_cast<uint32_t>(at), 2);
+    out->kind = kSrcGlobal;
+    out->off = static_cast<int32_t>(number);
+    out->operand = number;
+    return true;
+  }
+
+  // What the push at byte o pushes: a variable or an integer constant;
+  // its length in *len.
+  bool source(uint32_t o, Src* out) {
+    if (o + 3 > d_->size) return false;
+    const uint8_t* p = d_->base + o;
+    if (p[0] == kPushVar) return variable(u16_at(p + 1), out);
+    if (p[0] == kPushConst && constant(u16_at(p + 1), &out->k)) {
+      out->kind = kSrcInt;
+      return true;
+    }
+    return false;
+  }
+
   // The integer of the constant at operand x, remembering its bytes.
   bool constant(uint32_t x, int64_t* out) {
     const uint32_t at = d_->consts + x;
     if (at >= d_->size) return false;
     const uint8_t len = d_->base[at];
     VarNum v;
-    if (len == 0 || len > 7 || d_->size - at <= len ||
+    if (len == 0 || len > kNumTextMax || d_->size - at <= len ||
         !vm_const_number(std::string_view(reinterpret_cast<const char*>(d_->base + at + 1), len), &v) || v.scale != 0)
       return false;
     keep(at, 1u + len);
@@ -290,48 +337,48 @@ class Decoder {
     Rec r;
     r.at = o;
     const uint8_t op = p[0];
-    int64_t k = 0;
-    if (room >= 3) {
-      const int32_t l = local_of(x);
-      if (op == kPushVar && l >= 0) {
-        r.local = l;
-        r.operand = x;
-        if (room >= 7 && p[3] == kPushConst && kOpers[p[6]].kind != kNotInline && constant(u16_at(p + 4), &k)) {
-          Rec f = r;
-          f.oper = kOpers[p[6]];
-          f.k = k;
-          if (room >= 10) {
-            const uint32_t y = u16_at(p + 8);
-            if (p[7] == kAssign && local_of(y) >= 0) {
-              Rec s = f;
-              s.kind = static_cast<Kind>(kPushOperateStore + fused_operator(f.oper));
-              s.steps = 4;
-              s.dst = local_of(y);
-              chain(s, o + 10);
-            } else if ((p[7] == kJumpIfTrue || p[7] == kJumpIfFalse) && y < d_->size) {
-              Rec s = f;
-              s.kind = static_cast<Kind>(kPushOperateTest + fused_operator(f.oper));
-              s.steps = 4;
-              s.when_true = p[7] == kJumpIfTrue;
-              s.poll_always = s.when_true;
-              s.poll_taken = y < o + 10;
-              s.go_when = s.when_true ? f.oper.holds : static_cast<uint8_t>(~f.oper.holds & 7);
-              chain(s, o + 10, y);
-            }
-          }
-          f.kind = static_cast<Kind>(kPushOperate + fused_operator(f.oper));
-          f.steps = 3;
-          chain(f, o + 7);
+    Src a, b, v;
+    // push a, push b, an operator, then an assignment or a branch.
+    if (source(o, &a) && source(o + 3, &b) && room >= 7 && kOpers[p[6]].kind != kNotInline) {
+      Rec f = r;
+      f.oper = kOpers[p[6]];
+      f.a = a;
+      f.b = b;
+      if (room >= 10) {
+        const uint32_t y = u16_at(p + 8);
+        if (p[7] == kAssign && variable(y, &v)) {
+          Rec st = f;
+          st.kind = static_cast<Kind>(kPushOperateStore + fused_operator(f.oper));
+          st.steps = 4;
+          st.dst = v;
+          chain(st, o + 10);
+        } else if ((p[7] == kJumpIfTrue || p[7] == kJumpIfFalse) && y < d_->size) {
+          Rec st = f;
+          st.kind = static_cast<Kind>(kPushOperateTest + fused_operator(f.oper));
+          st.steps = 4;
+          st.when_true = p[7] == kJumpIfTrue;
+          st.poll_always = st.when_true;
+          st.poll_taken = y < o + 10;
+          st.go_when = st.when_true ? f.oper.holds : static_cast<uint8_t>(~f.oper.holds & 7);
+          chain(st, o + 10, y);
         }
+      }
+      f.kind = static_cast<Kind>(kPushOperate + fused_operator(f.oper));
+      f.steps = 3;
+      chain(f, o + 7);
+    }
+    if (room >= 3) {
+      if (op == kPushVar && variable(x, &v)) {
         r.kind = kPushLocal;
+        r.a = v;
         chain(r, o + 3);
-      } else if (op == kPushConst && constant(x, &k)) {
+      } else if (op == kPushConst && source(o, &v)) {
         r.kind = kPushInt;
-        r.k = k;
+        r.a = v;
         chain(r, o + 3);
-      } else if ((op == kAssign || op == kIncr || op == kDecr) && l >= 0) {
+      } else if ((op == kAssign || op == kIncr || op == kDecr) && variable(x, &v)) {
         r.kind = op == kAssign ? kAssignLocal : op == kIncr ? kIncrLocal : kDecrLocal;
-        r.local = l;
+        r.a = v;
         chain(r, o + 3);
       } else if ((op == kJump || op == kJumpIfTrue || op == kJumpIfFalse) && x < d_->size) {
         r.kind = op == kJump ? kGoto : kBranch;
@@ -383,12 +430,15 @@ std::shared_ptr<Decoded> running_form() {
       vm.regs.constants < base || vm.regs.constants > vm.regs.module_end)
     return nullptr;
   const Key key{base, static_cast<uint32_t>(vm.regs.module_end - base), static_cast<uint32_t>(proc - base)};
+  if (vm.regs.link_table < base || vm.regs.link_table > vm.regs.module_end) return nullptr;
   const uint32_t consts = static_cast<uint32_t>(vm.regs.constants - base);
+  const uint32_t links = static_cast<uint32_t>(vm.regs.link_table - base);
   auto it = kept.find(key);
-  if (it != kept.end() && it->second->consts == consts && it->second->same(base)) return it->second;
+  if (it != kept.end() && it->second->consts == consts && it->second->links == links && it->second->same(base))
+    return it->second;
   if (it == kept.end() && kept.size() >= kMaxKept) kept.clear();
   ++decodes;
-  std::shared_ptr<Decoded> d = Decoder(base, key.size, key.proc, consts).run();
+  std::shared_ptr<Decoded> d = Decoder(base, key.size, key.proc, consts, links).run();
   kept[key] = d;
   return d;
 }
@@ -399,6 +449,14 @@ size_t vm_decoded_count() { return kept.size(); }
 uint64_t vm_decodes() { return decodes; }
 void vm_decoded_clear() { kept.clear(); }
 
+// The loop's helpers are lambdas on its registers; one left out of line
+// would keep every register in memory.
+#if defined(__GNUC__)
+#define ZVX_INLINE __attribute__((always_inline))
+#else
+#define ZVX_INLINE
+#endif
+
 void vm_run_decoded() {
   std::shared_ptr<Decoded> d;
   const Rec* r = nullptr;
@@ -408,11 +466,12 @@ void vm_run_decoded() {
   uint32_t* s = nullptr;
   VarNumSlot* n = nullptr;
   int32_t last = 0, locals = 0, top = 0;
+  int32_t lb = 0;  // the stack scope's first slot: globals sit below it
   int64_t steps = 0;
 
   // The registers from the machine, after every handler and poll.
   auto load = [&] {
-    const int32_t lb = var_slots.local_base;
+    lb = var_slots.local_base;
     s = var_slots.slots.data() + lb;
     n = var_slots.nums.data() + lb;
     last = var_slots.last_slot - lb;
@@ -426,23 +485,42 @@ void vm_run_decoded() {
     vm_stack.top = top;
   };
   // Whether a slot holds an integer in number form (not a reference).
-  auto int_at = [&](int32_t i, int64_t* out) {
+  auto int_at = [&](int32_t i, int64_t* out) ZVX_INLINE {
     if ((s[i] & (kSlotNumber | kSlotRef)) != kSlotNumber || n[i].scale != 0) return false;
     *out = n[i].mant;
     return true;
   };
   // Whether an integer goes into a slot in number form without allocating.
-  auto fits = [&](int32_t i, int64_t m) {
+  auto fits = [&](int32_t i, int64_t m) ZVX_INLINE {
     return (s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber && m >= n[i].fit_lo && m <= n[i].fit_hi;
   };
-  auto put = [&](int32_t i, int64_t m) {
+  auto put = [&](int32_t i, int64_t m) ZVX_INLINE {
     VarNumSlot& x = n[i];
     x.mant = m;
     x.scale = 0;
     x.text_made = 0;
   };
-  // The variable push_var read last, as its handler records it.
-  auto read = [&] { vm_last_read_var = r->operand + static_cast<uint32_t>(locals); };
+  // The slot index of a variable (from s), or false when the handler is to
+  // find it: a local past `limit`, a global the globals no longer reach.
+  // *number: its slot number.
+  auto slot_of = [&](const Src& v, int32_t limit, int32_t* i, uint32_t* number) ZVX_INLINE {
+    const bool global = v.kind == kSrcGlobal;
+    *i = (global ? -lb : locals) + v.off;
+    *number = v.operand + (global ? 0u : static_cast<uint32_t>(locals));
+    return *i <= (global ? -1 : limit);
+  };
+  // The integer a source pushes; *number: the variable's slot number, 0
+  // for a constant. Only locals at or below the top are read (a slot above
+  // it would be written by a push before the read).
+  auto value_of = [&](const Src& v, int64_t* out, uint32_t* number) ZVX_INLINE {
+    if (v.kind == kSrcInt) {
+      *out = v.k;
+      *number = 0;
+      return true;
+    }
+    int32_t i;
+    return slot_of(v, top, &i, number) && int_at(i, out);
+  };
 
 #if defined(__GNUC__)
   static const void* const kLabels[kKinds] = {
@@ -457,7 +535,8 @@ void vm_run_decoded() {
 resync:
   if (vm.target_depth >= vm.frame_depth) return;
   if (!d || vm.regs.module_base != d->base || vm.regs.proc != d->base + d->proc ||
-      vm.regs.module_end != d->base + d->size || vm.regs.constants != d->base + d->consts)
+      vm.regs.module_end != d->base + d->size || vm.regs.constants != d->base + d->consts ||
+      vm.regs.link_table != d->base + d->links)
     d = running_form();
   if (d && vm.regs.ip >= d->base) {
     if (const int32_t i = d->record_at(static_cast<size_t>(vm.regs.ip - d->base)); i >= 0) {
@@ -536,10 +615,11 @@ poll:
   ZVX_NEXT();
 
 push_local : {
-  const int32_t src = locals + r->local, t1 = top + 1;
+  const int32_t t1 = top + 1;
   int64_t v;
-  if (steps <= 1 || src > last || t1 > last || !int_at(src, &v) || !fits(t1, v)) goto fail;
-  read();
+  uint32_t number;
+  if (steps <= 1 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v)) goto fail;
+  vm_last_read_var = number;
   put(t1, v);
   top = t1;
   --steps;
@@ -548,17 +628,18 @@ push_local : {
 }
 push_int : {
   const int32_t t1 = top + 1;
-  if (steps <= 1 || t1 > last || !fits(t1, r->k)) goto fail;
-  put(t1, r->k);
+  if (steps <= 1 || t1 > last || !fits(t1, r->a.k)) goto fail;
+  put(t1, r->a.k);
   top = t1;
   --steps;
   r = r->next;
   ZVX_NEXT();
 }
 assign_local : {
-  const int32_t dst = locals + r->local;
+  int32_t dst;
+  uint32_t number;
   int64_t v;
-  if (steps <= 1 || dst > last || top < 0 || !int_at(top, &v) || !fits(dst, v)) goto fail;
+  if (steps <= 1 || top < 0 || !slot_of(r->a, last, &dst, &number) || !int_at(top, &v) || !fits(dst, v)) goto fail;
   put(dst, v);
   --top;
   --steps;
@@ -567,9 +648,10 @@ assign_local : {
 }
 incr:
 decr : {
-  const int32_t i = locals + r->local;
+  int32_t i;
+  uint32_t number;
   int64_t v;
-  if (steps <= 1 || i > last || !int_at(i, &v)) goto fail;
+  if (steps <= 1 || !slot_of(r->a, last, &i, &number) || !int_at(i, &v)) goto fail;
   const int64_t m = v + (r->kind == kIncrLocal ? 1 : -1);
   if (m > kNumMantMax || m < -kNumMantMax || !fits(i, m)) goto fail;
   put(i, m);
@@ -607,43 +689,46 @@ branch : {
 }
 // The fused runs, one body per operator. Each checks what the three or
 // four instructions would check one by one, then writes what they write.
-#define ZVX_FUSED_GUARDS(O, STEPS)                                                                          \
-  const int32_t src = locals + r->local, t1 = top + 1, t2 = top + 2;                                        \
-  int64_t v, m;                                                                                             \
-  int idx = 0;                                                                                              \
-  if (steps <= (STEPS) || src > last || t2 > last || !int_at(src, &v) || !fits(t1, v) || !fits(t2, r->k) || \
-      !fused_value<O>(v, r->k, r->oper.holds, &m, &idx) || !fits(t1, m))                                    \
-    goto fail;
+// The first push may not read a slot above the top, nor the second one the
+// slot the first push writes: the handlers would read what the pushes wrote.
+#define ZVX_FUSED_GUARDS(O, STEPS)                                                                             \
+  const int32_t t1 = top + 1, t2 = top + 2;                                                                    \
+  int64_t u, w, m;                                                                                             \
+  uint32_t nu, nw;                                                                                             \
+  int idx = 0;                                                                                                 \
+  if (steps <= (STEPS) || t2 > last || !value_of(r->a, &u, &nu) || !fits(t1, u) || !value_of(r->b, &w, &nw) || \
+      !fits(t2, w) || !fused_value<O>(u, w, r->oper.holds, &m, &idx) || !fits(t1, m))                          \
+    goto fail;                                                                                                 \
+  if (nu | nw) vm_last_read_var = nw ? nw : nu;
 #define ZVX_PUSH_OPERATE(O) \
   push_op_##O : {           \
     ZVX_FUSED_GUARDS(O, 3)  \
-    read();                 \
     put(t1, m);             \
-    put(t2, r->k);          \
+    put(t2, w);             \
     top = t1;               \
     steps -= 3;             \
     r = r->next;            \
     ZVX_NEXT();             \
   }
-#define ZVX_PUSH_STORE(O)                       \
-  push_store_##O : {                            \
-    ZVX_FUSED_GUARDS(O, 4)                      \
-    const int32_t dst = locals + r->dst;        \
-    if (dst > last || !fits(dst, m)) goto fail; \
-    read();                                     \
-    put(t1, m);                                 \
-    put(t2, r->k);                              \
-    put(dst, m);                                \
-    steps -= 4;                                 \
-    r = r->next;                                \
-    ZVX_NEXT();                                 \
+#define ZVX_PUSH_STORE(O)                             \
+  push_store_##O : {                                  \
+    int32_t dst;                                      \
+    uint32_t nd;                                      \
+    if (!slot_of(r->dst, last, &dst, &nd)) goto fail; \
+    ZVX_FUSED_GUARDS(O, 4)                            \
+    if (!fits(dst, m)) goto fail;                     \
+    put(t1, m);                                       \
+    put(t2, w);                                       \
+    put(dst, m);                                      \
+    steps -= 4;                                       \
+    r = r->next;                                      \
+    ZVX_NEXT();                                       \
   }
 #define ZVX_PUSH_TEST(O)                                                                       \
   push_test_##O : {                                                                            \
     ZVX_FUSED_GUARDS(O, 4)                                                                     \
-    read();                                                                                    \
     put(t1, m);                                                                                \
-    put(t2, r->k);                                                                             \
+    put(t2, w);                                                                                \
     steps -= 4;                                                                                \
     const bool go = O == 3 ? ((r->go_when >> idx) & 1) != 0 : (m != 0) == (r->when_true != 0); \
     const bool polls = r->poll_always || (go && r->poll_taken);                                \
@@ -669,3 +754,4 @@ branch : {
 #undef ZVX_FUSED_GUARDS
 #undef ZVX_NEXT
 }
+#undef ZVX_INLINE

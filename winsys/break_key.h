@@ -3,27 +3,39 @@
 // regular-expression matcher) learns that the user wants it to stop.
 //
 // Callers poll evt_break_pressed() as often as they like: it is cheap. It
-// answers true at once when a break has been flagged, and asks the keyboard
-// only on every kBreakPollInterval-th call, because asking the X server is a
-// round trip. The window system plugs its key test in with
-// evt_set_break_probe(); until then no key is ever seen held down, and only a
-// flagged break (evt_flag_break, used by tests and signal handlers) stops
-// anything.
+// answers true at once when a break has been flagged, and looks further only
+// on every kBreakPollInterval-th call. Even then the keyboard is asked by the
+// clock, not by the count: a loop polls millions of times a second, and the
+// server's keymap is a round trip. A counted poll looks at most every
+// kBreakLookMs at the key presses the connection has already delivered (no
+// round trip), and asks the server for the keymap at most every
+// kBreakAskMs, for a key held since before the loop or pressed in another
+// window. A poll asked for with evt_set_break_poll_count asks the server at
+// once. The window system plugs its key test in with evt_set_break_probe();
+// until then no key is ever seen held down, and only a flagged break
+// (evt_flag_break, used by tests and signal handlers) stops anything.
 
-// Calls between two real polls of the keyboard.
+// Calls between two looks at the clock.
 inline constexpr int kBreakPollInterval = 400;
+// The least time between two looks at the delivered key presses, and
+// between two questions to the server.
+inline constexpr int kBreakLookMs = 2;
+inline constexpr int kBreakAskMs = 50;
 
-// Answers whether the break key (or Ctrl+Alt+Shift) is held down right now.
-using BreakProbe = bool (*)();
+// Answers whether the break key (or Ctrl+Alt+Shift) is pressed: from the key
+// presses already delivered, and with ask_server from the server's keymap
+// as well.
+using BreakProbe = bool (*)(bool ask_server);
 
 // True when a break has been flagged, or when this call is one that polls the
-// keyboard and the probe reports the key held down. A key seen held down is
-// not flagged: a later poll sees it again while it stays down. A flagged break
+// keyboard and the probe reports the key pressed. A key seen pressed is not
+// flagged: a later poll sees it again while it stays down. A flagged break
 // stays until evt_clear_break().
 bool evt_break_pressed();
 
 // Lowers the countdown to the next keyboard poll to at most n (n >= 1) and
-// returns n. The searching built-ins pass 1 so that their next check polls.
+// returns n; that poll asks the server whatever the clock says. The searching
+// built-ins pass 1 so that their next check polls.
 int evt_set_break_poll_count(int n);
 
 // Flags a break: the next evt_break_pressed() answers true.
@@ -33,5 +45,6 @@ void evt_flag_break();
 void evt_clear_break();
 
 // Installs the keyboard test (nullptr: no key is ever held down) and returns
-// the previous one. The countdown is reset to a full interval.
+// the previous one. The countdown is reset to a full interval, and the first
+// counted poll asks the server.
 BreakProbe evt_set_break_probe(BreakProbe probe);

@@ -30,10 +30,11 @@ enum KeyIndex {
   kShiftL,
   kShiftR,
   kBreak,
+  kPause,
   kKeyCount
 };
-constexpr KeySym kKeySyms[kKeyCount] = {XK_Num_Lock,  XK_Scroll_Lock, XK_Mode_switch, XK_Alt_L,   XK_Alt_R,
-                                        XK_Control_L, XK_Control_R,   XK_Shift_L,     XK_Shift_R, XK_Break};
+constexpr KeySym kKeySyms[kKeyCount] = {XK_Num_Lock,  XK_Scroll_Lock, XK_Mode_switch, XK_Alt_L, XK_Alt_R, XK_Control_L,
+                                        XK_Control_R, XK_Shift_L,     XK_Shift_R,     XK_Break, XK_Pause};
 
 XfKeyboard& K() { return xf().keyboard; }
 
@@ -403,7 +404,74 @@ bool xfIsCtrlAltShiftDown() {
   return km.read() && ctrl_alt_shift(km);
 }
 
-bool xf_break_probe() {
+namespace {
+
+// The key presses still waiting in Xlib's queue, as the break probe needs
+// them: gathered by a predicate that takes none (it may call no Xlib).
+struct QueuedPresses {
+  static constexpr int kMax = 256;
+  struct Press {
+    unsigned keycode;
+    unsigned state;
+    unsigned long serial, time;
+  } presses[kMax];
+  int count = 0;
+};
+
+Bool gather_press(Display*, XEvent* e, XPointer arg) {
+  auto* q = reinterpret_cast<QueuedPresses*>(arg);
+  if (e->type == KeyPress && q->count < QueuedPresses::kMax)
+    q->presses[q->count++] = {e->xkey.keycode, e->xkey.state, e->xkey.serial, e->xkey.time};
+  return False;
+}
+
+// Whether a press of this key, with these modifiers held before it, is a
+// break: Break, Ctrl+Pause, or the last of Control, Alt and Shift.
+bool press_breaks(int keycode, uint32_t state) {
+  if (keycode == keycode_of(kBreak)) return true;
+  if (keycode == keycode_of(kPause) && (state & ControlMask)) return true;
+  const uint32_t alt = xfAltMask();
+  uint32_t held = state;
+  if (keycode == keycode_of(kControlL) || keycode == keycode_of(kControlR)) held |= ControlMask;
+  if (keycode == keycode_of(kShiftL) || keycode == keycode_of(kShiftR)) held |= ShiftMask;
+  if (keycode == keycode_of(kAltL) || keycode == keycode_of(kAltR)) held |= alt;
+  return (held & ControlMask) && (held & ShiftMask) && (held & alt);
+}
+
+// A break press among the delivered events behind the last one reported
+// (all of them once that one has left the queue). XCheckIfEvent reads what
+// the socket holds without waiting and removes nothing here: the main loop
+// still gets every event.
+bool delivered_break(Display* d) {
+  QueuedPresses q;
+  XEvent unused;
+  XCheckIfEvent(d, &unused, gather_press, reinterpret_cast<XPointer>(&q));
+  auto& last = K().break_press;
+  int from = 0;
+  for (int i = 0; i < q.count; ++i) {
+    const auto& p = q.presses[i];
+    if (p.serial == last.serial && p.time == last.time && p.keycode == last.keycode) from = i + 1;
+  }
+  bool found = false;
+  for (int i = from; i < q.count; ++i) {
+    const auto& p = q.presses[i];
+    if (press_breaks(static_cast<int>(p.keycode), p.state)) {
+      last.serial = p.serial;
+      last.time = p.time;
+      last.keycode = p.keycode;
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool xf_break_probe(bool ask_server) {
+  Display* d = xf_display();
+  if (!d) return false;
+  if (delivered_break(d)) return true;
+  if (!ask_server) return false;
   Keymap km;
   return km.read() && (km.down(kBreak) || ctrl_alt_shift(km));
 }

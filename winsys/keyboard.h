@@ -69,6 +69,9 @@ int xf_keypad_translation();
 // masks.
 void xf_keyboard_mapping_changed();
 
-// The break probe installed into the break-key countdown: Break, or
-// Control, Alt and Shift together, held down right now (one keymap query).
-bool xf_break_probe();
+// The break probe installed into the break-key countdown: a press of Break
+// (or Ctrl+Pause), or one that makes Control, Alt and Shift held together,
+// among the events the connection has delivered and not yet handed out
+// (each press answers once; no round trip); with ask_server also Break or
+// Control, Alt and Shift held down right now (one keymap query).
+bool xf_break_probe(bool ask_server);

@@ -129,6 +129,12 @@ struct XfKeyboard {
     unsigned long before, given;
   };
   std::vector<Rewritten> rewritten;
+  // The last delivered key press the break probe reported (each press
+  // stops a loop once): presses behind it in the queue are new.
+  struct {
+    unsigned long serial = 0, time = 0;
+    unsigned keycode = 0;
+  } break_press;
 };
 
 struct XfFocus {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -543,3 +545,121 @@ TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// One loop body of a shape the decoded form runs fused, in a loop of 12
+// rounds counted by local 3, over locals 0-2 and two globals that start as
+// given. Words: an opcode, or an operand: l0-l2 locals, g0 g1 globals, gx a
+// link naming a slot past the globals, anything else a constant.
+struct Shape {
+  const char* what;
+  const char* body;
+  const char* starts[5];  // l0 l1 l2 g0 g1
+};
+
+const Shape kShapes[] = {
+    {"i = 1 + i", "push_const 1 push_var l0 add assign l0", {"5", "0", "0", "0", "0"}},
+    {"i = 1 + i past 16 digits", "push_const 1 push_var l0 add assign l0", {"9999999999999993", "0", "0", "0", "0"}},
+    {"i = i - n, both locals", "push_var l0 push_var l1 sub assign l0", {"-9999999999999990", "2", "0", "0", "0"}},
+    {"n - i swapped", "push_var l0 push_var l1 sub_swapped assign l2", {"7", "-9999999999999999", "0", "0", "0"}},
+    {"i < n with a local n, as a test",
+     "push_var l0 push_var l1 num_lt jump_if_false skip push_var l0 push_const 3 add assign l0 skip:",
+     {"0", "20", "0", "0", "0"}},
+    {"n > i, the limit first",
+     "push_var l1 push_var l0 num_gt jump_if_true skip incr l2 skip: incr l0",
+     {"0", "6", "0", "0", "0"}},
+    {"a global counted up", "push_var g0 push_const 1 add assign g0", {"0", "0", "0", "9999999999999995", "0"}},
+    {"a global from a local and a constant", "push_const 40 push_var l0 sub assign g1", {"3", "0", "0", "0", "1"}},
+    {"two globals and a local",
+     "push_var g0 push_var g1 add assign l0 push_var l0 push_var g1 num_ge assign g0",
+     {"0", "0", "0", "2", "3"}},
+    {"two statements",
+     "push_var l0 push_const 1 add assign l0 push_var l1 push_const 2 add assign l1",
+     {"0", "9999999999999980", "0", "0", "0"}},
+    {"incr and decr of a global",
+     "incr g0 decr g1 push_var g0 push_var g1 num_eq assign l0",
+     {"0", "0", "0", "9999999999999990", "-9999999999999990"}},
+    {"a decimal in a local", "push_var l0 push_const 1 add assign l0", {"0.5", "0", "0", "0", "0"}},
+    {"a text in a global", "push_var g0 push_var l0 add assign l1", {"1", "0", "0", "abc", "0"}},
+    {"a global whose link names no global", "push_var gx push_const 1 add assign l0", {"0", "0", "0", "0", "0"}},
+    {"an assignment to a link that names no global",
+     "push_var l0 push_const 1 add assign gx",
+     {"0", "0", "0", "0", "0"}},
+    {"a local pushed from above the top", "push_var l0 push_var l9 add assign l0", {"1", "0", "0", "0", "0"}},
+};
+
+std::vector<uint8_t> shape_program(const Shape& c, const uint32_t (&slots)[kGlobals], uint16_t* proc) {
+  ImageBuilder b;
+  const uint16_t g[kGlobals] = {b.global(static_cast<uint16_t>(slots[0])), b.global(static_cast<uint16_t>(slots[1]))};
+  const uint16_t gx = b.global(static_cast<uint16_t>(kFirstStackNumber - 1));
+  *proc = b.proc(4, 0, 0);
+  auto variable = [&](const std::string& w) -> std::optional<uint16_t> {
+    if (w.size() == 2 && w[0] == 'l') return local(w[1] - '0');
+    if (w == "g0" || w == "g1") return g[w[1] - '0'];
+    if (w == "gx") return gx;
+    return std::nullopt;
+  };
+  const uint16_t starts[5] = {local(0), local(1), local(2), g[0], g[1]};
+  for (int i = 0; i < 5; ++i) {
+    b.op("push_const", {k(c.starts[i])});
+    b.op("assign", {var(starts[i])});
+  }
+  const Label top = b.new_label(), done = b.new_label(), skip = b.new_label();
+  b.op("push_const", {k("0")});
+  b.op("assign", {var(local(3))});
+  b.bind(top);
+  b.op("push_var", {var(local(3))});
+  b.op("push_const", {k("12")});
+  b.op("num_lt");
+  b.op("jump_if_false", {jmp(done)});
+  std::istringstream words(c.body);
+  for (std::string w; words >> w;) {
+    if (w == "skip:") {
+      b.bind(skip);
+    } else if (w == "jump_if_false" || w == "jump_if_true") {
+      words >> w;
+      b.op(w == "skip" ? "jump_if_false" : w, {jmp(skip)});
+    } else if (w == "push_var" || w == "assign" || w == "incr" || w == "decr") {
+      std::string x;
+      words >> x;
+      b.op(w, {var(*variable(x))});
+    } else if (w == "push_const") {
+      words >> w;
+      b.op("push_const", {k(w)});
+    } else {
+      b.op(w);
+    }
+  }
+  b.op("incr", {var(local(3))});
+  b.op("jump", {jmp(top)});
+  b.bind(done);
+  b.op("return");
+  return b.finish();
+}
+
+}  // namespace
+
+// Every shape the decoded form runs in one step, with locals and globals in
+// any order, at the edge of the 16 digits, with values that are no
+// integers and variables the handlers refuse: the same values, errors,
+// polls and heap as the handlers alone, whatever the budget.
+TEST_F(InlineLoop, EveryFusedShapeSeesWhatTheHandlersSee) {
+  for (const Shape& c : kShapes) {
+    for (int64_t budget : {int64_t{1000000}, int64_t{23}, int64_t{40}, int64_t{61}}) {
+      Outcome out[kModes];
+      for (int in = 0; in < kModes; ++in) {
+        reset();
+        set_mode(in);
+        uint32_t slots[kGlobals];
+        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+        uint16_t proc = 0;
+        const std::vector<uint8_t> img = shape_program(c, slots, &proc);
+        vm.steps_left = budget;
+        out[in] = outcome_of(vm_call_image(img, proc, {}), slots);
+      }
+      for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", budget " << budget << ", mode " << m;
+      EXPECT_EQ(out[kHandlers].check, "") << c.what;
+    }
+  }
+}

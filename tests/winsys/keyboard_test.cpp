@@ -169,7 +169,8 @@ TEST_F(Keymap, AltMaskLeavesOutTheAltGrModifier) {
 TEST_F(Keymap, NoDisplayMeansNoKeyIsDown) {
   EXPECT_FALSE(xfIsAltDown());
   EXPECT_FALSE(xfIsKeycodeDown(0));
-  EXPECT_FALSE(xf_break_probe());
+  EXPECT_FALSE(xf_break_probe(true));
+  EXPECT_FALSE(xf_break_probe(false));
   EXPECT_FALSE(xfQueryNumLock());
   xfToggleNumLock();
   EXPECT_TRUE(xfQueryNumLock());

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/support/xvfb.h"
 #include "winsys/break_key.h"
@@ -105,6 +106,57 @@ TEST_F(XLayer, TheBreakKeyIsReadFromTheKeyboard) {
   while (!evt_break_pressed() && calls < 1000) ++calls;
   EXPECT_EQ(calls, kBreakPollInterval - 1);
   key(XK_Break, false);
+}
+
+// A loop sees the break in the key presses the connection has already
+// delivered, without a round trip: each press once, and the press stays in
+// the queue for the main loop.
+TEST_F(XLayer, TheBreakIsSeenInDeliveredPressesOnce) {
+  XfWindow* client = nullptr;
+  active_frame(&client);
+  XfMessage m{};
+  while (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
+  struct Case {
+    const char* what;
+    std::vector<KeySym> keys;
+    bool breaks;
+  };
+  const Case cases[] = {
+      {"Break", {XK_Break}, true},
+      {"Control, Alt and Shift", {XK_Control_L, XK_Alt_L, XK_Shift_L}, true},
+      {"Shift, Control and Alt", {XK_Shift_R, XK_Control_R, XK_Alt_L}, true},
+      {"Control and Pause", {XK_Control_L, XK_Pause}, true},
+      {"Control and Alt", {XK_Control_L, XK_Alt_L}, false},
+      {"a letter", {XK_a}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XEvent ev;
+    while (XCheckMaskEvent(d, KeyPressMask | KeyReleaseMask, &ev)) {
+    }
+    for (KeySym k : c.keys) key(k, true);
+    for (auto it = c.keys.rbegin(); it != c.keys.rend(); ++it) key(*it, false);
+    // The presses reach the queue with the releases behind them.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    int releases = 0;
+    while (releases < static_cast<int>(c.keys.size()) && std::chrono::steady_clock::now() < deadline) {
+      releases = 0;
+      XEventsQueued(d, QueuedAfterReading);
+      XEvent probe_ev;
+      auto count_release = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        if (e->type == KeyRelease) ++*reinterpret_cast<int*>(arg);
+        return False;
+      };
+      XCheckIfEvent(d, &probe_ev, count_release, reinterpret_cast<XPointer>(&releases));
+    }
+    ASSERT_EQ(releases, static_cast<int>(c.keys.size()));
+    EXPECT_EQ(xf_break_probe(false), c.breaks);
+    EXPECT_FALSE(xf_break_probe(false)) << "a press answers once";
+    EXPECT_FALSE(xf_break_probe(true)) << "the keys are up again";
+    int presses = 0;
+    while (XCheckTypedEvent(d, KeyPress, &ev)) ++presses;
+    EXPECT_EQ(presses, static_cast<int>(c.keys.size())) << "every press is left for the main loop";
+  }
 }
 
 TEST_F(XLayer, TheAltMaskIsMod1AndAltGrIsLeftOut) {
