@@ -9,6 +9,9 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <X11/keysym.h>
 
 #include "tests/support/probe_start.h"
 
@@ -99,6 +102,94 @@ TEST(ProbeMetrics, TheScreenIsMeasuredOnceAtStartUpForFontsAndForms) {
     const long elapsed = std::stol(r.note("elapsed").value_or("-1"));
     EXPECT_GE(elapsed, 0) << r.describe();
     EXPECT_LT(elapsed, 120000) << r.describe();
+  }
+}
+
+// A probe that says which of three keys came and leaves.
+constexpr const char* kKeys = R"(
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-esc()
+  push_const "key"
+  push_const "ESC"
+  call_link 2, note
+  exit 0
+  return
+end
+
+proc probe-backspace()
+  push_const "key"
+  push_const "BACKSPACE"
+  call_link 2, note
+  exit 0
+  return
+end
+
+proc probe-f12()
+  push_const "key"
+  push_const "F12"
+  call_link 2, note
+  exit 0
+  return
+end
+
+bind "default-keys" ESC probe-esc
+bind "default-keys" BACKSPACE probe-backspace
+bind "default-keys" F12 probe-f12
+)";
+
+// Each start option that reaches the window system acts in the shipped
+// program: the diagnostics are printed, a key map file retranslates the
+// keys (and is listed with the diagnostics on), the platform number picks
+// the server's keyboard and the keypad translation follows its option.
+TEST(ProbeMetrics, TheWindowSystemsStartOptionsAct) {
+  // The key map names keys by the server's keycodes: F11's gives F12.
+  constexpr int kF11 = 95;  // Xvfb's keyboard; checked on each server below
+  struct Case {
+    std::vector<std::string> args;
+    const char* press;
+    const char* key;       // the key the probe saw
+    const char* printed;   // a line of standard output, or null
+    const char* unlisted;  // a line that must not be printed, or null
+  };
+  const Case cases[] = {
+      {{"-sui"}, "F12", "F12", "X server vendor=", "Keymap table:"},
+      {{"-sui"}, "F12", "F12", "Visual=COLOR", nullptr},
+      {{"-supf", "keys.map"}, "F11", "F12", nullptr, "Keymap table:"},
+      {{"-sui", "-supf", "keys.map"}, "F11", "F12", "Keymap table:", nullptr},
+      // A Sun keyboard's keypad: its keycode 22 is Escape, which Xvfb's
+      // keyboard calls BackSpace.
+      {{"-suk", "3", "+sup"}, "BackSpace", "ESC", nullptr, "X server vendor="},
+      {{"-suk", "3", "-sup"}, "BackSpace", "BACKSPACE", nullptr, nullptr},
+      {{"+sup"}, "BackSpace", "BACKSPACE", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    SCOPED_TRACE(what);
+    auto p = start({.source = kKeys,
+                    .files = {{"keys.map", "F12=" + std::to_string(kF11) + "\n"}},
+                    .args = c.args});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(XKeysymToKeycode(p->display(), XK_F11), kF11) << "the key map names F11's keycode";
+    ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(p->keys(frame, {c.press}));
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("key"), c.key) << r.describe() << "stdout:\n" << r.out;
+    if (c.printed) {
+      EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+    }
+    if (c.unlisted) {
+      EXPECT_EQ(r.out.find(c.unlisted), std::string::npos) << r.out;
+    }
   }
 }
 
