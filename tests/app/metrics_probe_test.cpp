@@ -193,4 +193,55 @@ TEST(ProbeMetrics, TheWindowSystemsStartOptionsAct) {
   }
 }
 
+// The dialog font (the font built-in's id 251, the window system's font
+// element 2) set by a macro: the dialog units are measured again in it, and
+// a message box shown next lays its text and buttons out in it.
+TEST(ProbeMetrics, TheDialogFontReachesMessageBoxesAndTheDialogUnits) {
+  struct Shown {
+    int twips_before = 0, twips_after = 0, box_width = 0, box_height = 0;
+  };
+  auto run = [](bool big) {
+    Shown s;
+    std::string source = R"(
+private probe()
+  push_const "twips-before"
+  twips_per_pixel_x
+  call_link 2, note
+)";
+    if (big) source += "  push_const \"251\"\n  push_const \"Helvetica,24,1\"\n  default_font 2\n  pop\n";
+    source += R"(
+  push_const "twips-after"
+  twips_per_pixel_x
+  call_link 2, note
+  push_const "A message in the dialog font"
+  push_const "Font box"
+  push_const "0"
+  message_box 3
+  exit 0
+  return
+end
+)";
+    auto p = start({.source = source});
+    if (!p) return s;
+    const Window box = p->wait_window("Font box");
+    EXPECT_NE(box, 0u) << p->notes();
+    XWindowAttributes a{};
+    if (box && XGetWindowAttributes(p->display(), box, &a)) s.box_width = a.width, s.box_height = a.height;
+    if (box) {
+      EXPECT_TRUE(p->keys(box, {"Return"}));
+    }
+    const ProbeResult r = p->finish();
+    EXPECT_TRUE(r.ended) << r.describe();
+    s.twips_before = std::stoi(r.note("twips-before").value_or("0"));
+    s.twips_after = std::stoi(r.note("twips-after").value_or("0"));
+    return s;
+  };
+  const Shown plain = run(false), big = run(true);
+  EXPECT_GT(plain.box_width, 0);
+  EXPECT_EQ(plain.twips_after, plain.twips_before);
+  EXPECT_LT(big.twips_after, big.twips_before) << "the wider font's sample texts need smaller dialog units";
+  EXPECT_GT(big.box_width, plain.box_width + 40) << "the box's text is measured in the 24-point font";
+  EXPECT_GT(big.box_height, plain.box_height) << "its rows and buttons are taller";
+}
+
 }  // namespace
