@@ -244,4 +244,39 @@ end
   EXPECT_GT(big.box_height, plain.box_height) << "its rows and buttons are taller";
 }
 
+// The MDI title font (the font built-in's id 252, the window system's font
+// element 3) set by a macro: the editor window's title bar is laid out
+// again in it, so its client area moves down.
+TEST(ProbeMetrics, TheMdiTitleFontLaysTheEditorWindowsOut) {
+  auto p = start({.source = R"(
+private probe()
+  var font
+  push_const "before"
+  screen_height 0
+  call_link 2, note
+  push_const "252"
+  push_const "Helvetica,24,1"
+  default_font 2
+  assign $font
+  push_const "font"
+  push_var $font
+  call_link 2, note
+  push_const "after"
+  screen_height 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const int before = std::stoi(r.note("before").value_or("0")), after = std::stoi(r.note("after").value_or("0"));
+  EXPECT_GT(before, 0) << r.describe();
+  EXPECT_LT(after, before - 5) << "the client area lies below a taller title\n" << r.describe();
+  EXPECT_EQ(r.note("font"), "Helvetica,24,1,") << "the window system reports the font set\n" << r.describe();
+}
+
 }  // namespace
