@@ -24,8 +24,8 @@ struct MacroDraw {
   bool on_frame = false;
   Pen before{};
   int32_t off_x = 0, off_y = 0;
-  std::vector<XfPoint> points;   // four a figure
-  std::vector<int32_t> counts;   // the points of each figure
+  std::vector<XfPoint> points;  // four a figure
+  std::vector<int32_t> counts;  // the points of each figure
 };
 
 MacroDraw& M() {

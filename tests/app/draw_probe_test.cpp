@@ -27,8 +27,8 @@ struct Box {
 std::optional<Box> box_of(Display* d, Window w, unsigned long colour) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a)) return std::nullopt;
-  XImage* im = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                         ZPixmap);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
   if (!im) return std::nullopt;
   int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
   for (int y = 0; y < a.height; ++y)

@@ -172,9 +172,7 @@ TEST(ProbeMetrics, TheWindowSystemsStartOptionsAct) {
     std::string what;
     for (const std::string& a : c.args) what += a + " ";
     SCOPED_TRACE(what);
-    auto p = start({.source = kKeys,
-                    .files = {{"keys.map", "F12=" + std::to_string(kF11) + "\n"}},
-                    .args = c.args});
+    auto p = start({.source = kKeys, .files = {{"keys.map", "F12=" + std::to_string(kF11) + "\n"}}, .args = c.args});
     ASSERT_TRUE(p);
     ASSERT_EQ(XKeysymToKeycode(p->display(), XK_F11), kF11) << "the key map names F11's keycode";
     ASSERT_TRUE(p->wait_note("ready")) << p->notes();

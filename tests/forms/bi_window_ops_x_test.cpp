@@ -223,9 +223,9 @@ TEST_F(WindowOpsX, MacroDrawingCollectsFiguresAndKeepsItsContext) {
     const char* what;
   };
   const Spot spots[] = {
-      {25, 110, true, "the first figure's top edge, moved"},   {44, 120, true, "its right edge, a pixel inside"},
-      {75, 129, true, "the second figure's bottom edge"},       {65, 120, true, "its left edge"},
-      {25, 120, false, "inside the first figure"},              {25, 100, false, "where the first figure was"},
+      {25, 110, true, "the first figure's top edge, moved"}, {44, 120, true, "its right edge, a pixel inside"},
+      {75, 129, true, "the second figure's bottom edge"},    {65, 120, true, "its left edge"},
+      {25, 120, false, "inside the first figure"},           {25, 100, false, "where the first figure was"},
   };
   for (const Spot& s : spots) {
     if (s.green) {
