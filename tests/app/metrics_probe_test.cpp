@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +277,87 @@ end
   EXPECT_GT(before, 0) << r.describe();
   EXPECT_LT(after, before - 5) << "the client area lies below a taller title\n" << r.describe();
   EXPECT_EQ(r.note("font"), "Helvetica,24,1,") << "the window system reports the font set\n" << r.describe();
+}
+
+// The MDI icon font (id 253, font element 4) set while an editor window
+// is an icon: the icon's label is laid out again in it and grows.
+TEST(ProbeMetrics, TheMdiIconFontLaysTheIconsOut) {
+  auto p = start({.source = R"(
+private wait-for(file)
+wait:
+  push_const "50"
+  push_const "K"
+  delay 2
+  push_var $file
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_ne
+  jump_if_true @wait
+  return
+end
+
+private probe()
+  push_const "61472"
+  system_command
+  push_const "minimised"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, wait-for
+  push_const "253"
+  push_const "Helvetica,24,1"
+  default_font 2
+  pop
+  push_const "set"
+  push_const "1"
+  call_link 2, note
+  push_const "done"
+  call_link 1, wait-for
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("minimised")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // Every shown window of the frame and its height.
+  auto heights = [&] {
+    std::map<Window, int> h;
+    for (Window w : p->shown_descendants(frame)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(p->display(), w, &a)) h[w] = a.height;
+    }
+    return h;
+  };
+  // The icon laid out: the frame's windows stay as they are.
+  std::map<Window, int> before;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        std::map<Window, int> now = heights();
+        const bool same = !now.empty() && now == before;
+        before = std::move(now);
+        return same;
+      },
+      10s, 200ms));
+  std::ofstream(p->path("go")) << "go";
+  ASSERT_TRUE(p->wait_note("set")) << p->notes();
+  int grown = 0;
+  EXPECT_TRUE(xtest::eventually([&] {
+    grown = 0;
+    for (const auto& [w, h] : heights())
+      if (auto it = before.find(w); it != before.end() && h >= it->second + 8) ++grown;
+    return grown >= 2;
+  })) << "the icon and its label grow with the 24-point font: "
+      << grown;
+  std::ofstream(p->path("done")) << "done";
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 }  // namespace
