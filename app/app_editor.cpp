@@ -386,6 +386,11 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_CHAR:
       if (p) app_editor_input(p->obj, w, message, mp1, mp2);
       return 0;
+    case ZWM_ALTUP:
+      // Alt released alone opens the menu bar, unless another key (or a
+      // window manager's close) came since it went down.
+      if (app_translate_input(w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault) return 0;
+      return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_VSCROLL:  // the wheel scrolls through the bar's messages too
     case ZWM_HSCROLL:
       if (p) scroll_message(p, message, mp1, mp2);

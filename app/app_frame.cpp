@@ -516,6 +516,9 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       else
         empty_frame_key(w, message, mp1, mp2);
       return 0;
+    case ZWM_ALTUP:  // as in an editor window
+      if (app_translate_input(w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault) return 0;
+      return WinDefWindowProc(w, message, mp1, mp2);
     default:
       return WinDefWindowProc(w, message, mp1, mp2);
   }

@@ -17,8 +17,10 @@
 #include "display/msgline.h"
 #include "display/refresh.h"
 #include "display/textctl.h"
+#include "forms/geometry.h"
 #include "forms/objects.h"
 #include "forms/options.h"
+#include "forms/sys_fonts.h"
 #include "forms/timers.h"
 #include "macro/dll.h"
 #include "macro/exit_path.h"
@@ -26,6 +28,7 @@
 #include "macro/startup.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
+#include "winsys/keyboard.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgbox.h"
 #include "winsys/msgqueue.h"
@@ -57,6 +60,24 @@ const FontAttrs* editor_font() {
   return &kept;
 }
 
+// The start options that reach the window system, once the display is open
+// (they override what it detected). The diagnostics come before the key
+// map, so that a map read with them on is listed.
+void apply_window_options(const StartOptions& o) {
+  if (o.platform >= 0) xfSetPlatform(o.platform);
+  if (o.window_positioning >= 0) xfSetWindowPositioningMode(o.window_positioning);
+  if (o.keypad_translation >= 0) xfSetKeypadTranslation(o.keypad_translation);
+  if (o.raw_alt_keysyms) xfSetRawAltKeysyms();
+  if (o.show_diagnostics) {
+    xfPrintDiagnostics();
+    std::fflush(stdout);
+  }
+  if (!o.keymap_file.empty()) {
+    xfLoadKeymapFile(o.keymap_file.c_str());
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 void app_release_for_exit() {
@@ -76,12 +97,7 @@ void app_apply_settings(const SettingsBlock& s) {
     const int32_t points = le::get_u16(f);
     const uint32_t style = le::get_u16(f + 2);
     const std::string name(face.substr(0, 63));
-    if (xf_display()) WinSetSysFont(k == 0 ? 3 : 4, name.c_str(), points * 10, style);  // fonts need the server
-    if (DefaultFont* rec = default_font(k == 0 ? 252 : 253)) {
-      std::snprintf(rec->face, sizeof rec->face, "%s", name.c_str());
-      rec->size = points;
-      rec->flags = style;
-    }
+    app_set_sys_font(k == 0 ? 504 : 506, name.c_str(), points * 10, style);
   }
   EditorOptions& o = editor_options();
   o.frame_border = s[SET_OPTION_D];
@@ -101,6 +117,7 @@ int app_main(StartupConfig* cfg) {
     return 1;
   }
   xfInitX();
+  apply_window_options(cfg->opt);
   app_install_signal_recovery();
   app_install_glue();
   // The lexers beside the program colour the files by their names; a file
@@ -127,14 +144,11 @@ int app_main(StartupConfig* cfg) {
   Display* dpy = xf_display();
   const RestoreScreen rs =
       startup_restore_screen(*cfg, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy)));
-  if (rs.dialog_font) {
-    WinSetSysFont(2, rs.dialog_face.c_str(), rs.dialog_size * 10, static_cast<uint32_t>(rs.dialog_style));
-    if (DefaultFont* rec = default_font(251)) {
-      std::snprintf(rec->face, sizeof rec->face, "%s", rs.dialog_face.c_str());
-      rec->size = rs.dialog_size;
-      rec->flags = static_cast<uint32_t>(rs.dialog_style);
-    }
-  }
+  // The screen and the dialog font measured once, for fonts and forms alike
+  // (and again when the dialog font is set).
+  screen_metrics_measure();
+  if (rs.dialog_font)
+    app_set_sys_font(502, rs.dialog_face.c_str(), rs.dialog_size * 10, static_cast<uint32_t>(rs.dialog_style));
   const bool restored = rs.state != 0 && rs.width > 0 && rs.height > 0;
   // An iconic frame is shown normal: the frame is waited for on the screen.
   const uint32_t create = rs.state == 'M' ? kCreateMaximised : 0;

@@ -9,6 +9,7 @@
 #include "forms/ctl_common.h"
 #include "forms/ctl_props.h"
 #include "forms/geometry.h"
+#include "forms/macro_draw.h"
 #include "forms/native.h"
 #include "forms/obj_window_ctl.h"
 #include "forms/objects.h"
@@ -452,12 +453,6 @@ void bi_draw_shape() {
   if (n == 6 && !bi_arg_letter(n, 5, "NE", &option)) return;
   if (!o || o->type == kObjImage) return bi_fail(n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   core_drop(n);
-  const int32_t unit = own_unit(o);
-  int32_t r[4] = {ctl_twips_to_pixels_x(unit, std::min(c[0], c[2])), ctl_twips_to_pixels_y(unit, std::min(c[1], c[3])),
-                  ctl_twips_to_pixels_x(unit, std::max(c[0], c[2])), ctl_twips_to_pixels_y(unit, std::max(c[1], c[3]))};
-  ShapePen pen;
-  pen.style = prop_field_value(o->props, 17);
-  pen.width = prop_field_value(o->props, 34);
-  pen.mode = prop_field_value(o->props, 33);
-  obj_draw_rect(o, r, ctl_colour(static_cast<uint32_t>(colour)), option == 'E', pen);
+  draw_rect(o, own_unit(o), std::min(c[0], c[2]), std::min(c[1], c[3]), std::max(c[0], c[2]), std::max(c[1], c[3]),
+            ctl_colour(static_cast<uint32_t>(colour)), option == 'E');
 }

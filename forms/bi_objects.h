@@ -8,13 +8,6 @@
 #include "macro/opcodes.h"
 #include "text/buffer.h"
 
-// The pen of draw_shape: line style (property 17, 0 solid .. 6 inside
-// frame), width in pixels (property 34) and draw mode (property 33, the
-// raster codes 1..16; others leave the context's mode).
-struct ShapePen {
-  int32_t style = 0, width = 1, mode = 0;
-};
-
 // What the built-ins on window objects ask of the window system
 // (obj_window.cpp). Without the object's window, or without a display, each
 // gives its headless answer: text measured in cells 8 pixels a byte and a
@@ -43,9 +36,6 @@ void obj_system_command(WindowObject* obj, uint32_t command);
 void obj_set_system_menu_text(WindowObject* obj, uint32_t command, std::string_view text);
 // Opens the menu-bar item of a mnemonic character.
 void obj_menu_mnemonic(WindowObject* obj, char c);
-// A rectangle outline (pixels, ordered) in a colour with the object's pen;
-// whole: over the frame too.
-void obj_draw_rect(WindowObject* obj, const int32_t rect[4], uint32_t colour, bool whole, const ShapePen& pen);
 // Invalidates a one-pixel band at half the client's height.
 void obj_mark_changed(WindowObject* obj);
 // Invalidates the whole client: it repaints.

@@ -3,14 +3,17 @@
 // (500), the window system's font elements 2, 3 and 4 (502, 504, 506), and
 // the message, status and command lines (8, 10, 12), which the frame lays
 // out again in the new font.
+#include <cstdio>
 #include <string>
 
 #include "display/colours.h"
 #include "display/default_font_port.h"
 #include "display/msgline.h"
 #include "forms/app_port.h"
+#include "forms/geometry.h"
 #include "forms/macro_menu.h"
 #include "forms/objects.h"
+#include "forms/sys_fonts.h"
 #include "winsys/fonts.h"
 #include "winsys/message_numbers.h"
 #include "winsys/winapi.h"
@@ -30,13 +33,35 @@ int32_t sys_element(int32_t id) { return id == 502 || id == 504 || id == 506 ? (
 
 }  // namespace
 
+void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t style) {
+  const int32_t e = sys_element(id);
+  if (e < 0) return;
+  if (DefaultFont* rec = default_font(id / 2)) {
+    std::snprintf(rec->face, sizeof rec->face, "%s", face ? face : "");
+    rec->size = tenths >= 0 ? tenths / 10 : tenths;  // a pixel cell as it is
+    rec->flags = style;
+  }
+  if (!xf_display()) return;  // fonts need the server
+  WinSetSysFont(e, face, tenths, style);
+  // The dialog units follow the dialog font.
+  screen_metrics_measure();
+}
+
+bool app_get_sys_font(int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {
+  const int32_t e = sys_element(id);
+  if (e < 0 || !xf_sys_font_record(e)) return false;  // an element never set has nothing to tell
+  WinQuerySysFont(e, face, tenths, flags);
+  return true;
+}
+
 void default_font_changed(int32_t id) {
   const DefaultFont* f = default_font(id / 2);
   if (!f) return;
   if (id == kMenuFont) {
     if (frame_menu()) menu_set_font(frame_menu(), f->face, f->size * 10, f->flags);
-  } else if (const int32_t e = sys_element(id); e >= 0) {
-    if (xf_display()) WinSetSysFont(e, f->face, f->size * 10, f->flags);  // fonts need the server
+  } else if (sys_element(id) >= 0) {
+    const std::string face = f->face;
+    app_set_sys_font(id, face.c_str(), f->size >= 0 ? f->size * 10 : f->size, f->flags);
   } else if (XfWindow* client = app_frame_client(); client && msgline_message_window()) {
     // The bands' heights follow their fonts: the frame's client lays them
     // and the windows above them out again, then they repaint.
@@ -47,8 +72,5 @@ void default_font_changed(int32_t id) {
 
 bool default_font_query(int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {
   if (id == kMenuFont) return frame_menu() && menu_get_font(frame_menu(), face, tenths, flags) == 0;
-  const int32_t e = sys_element(id);
-  if (e < 0 || !xf_sys_font_record(e)) return false;  // an element never set has nothing to tell
-  WinQuerySysFont(e, face, tenths, flags);
-  return true;
+  return app_get_sys_font(id, face, tenths, flags);
 }

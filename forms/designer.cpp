@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "forms/ctl_props.h"
 #include "forms/geometry.h"
+#include "forms/macro_draw.h"
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "forms/routing.h"
@@ -509,12 +510,14 @@ int32_t design_op(char letter, uint32_t colour, int32_t px, int32_t py, DesignOp
   int32_t rc = 0;
   switch (letter) {
     case 'I':
+      draw_end();  // the outlines draw over what macros drew
       return track_start(cur, colour, px, py, out);
     case 'M':
       rc = track_move(px, py);
       break;
     case 'T':
     case 'C':
+      draw_end();
       rc = track_end(letter);
       break;
     default:

@@ -5,12 +5,29 @@
 
 #include "forms/objects.h"
 #include "forms/prop_table.h"
+#include "forms/timers.h"
+// Xlib's macros last.
+#include "winsys/fonts.h"
 
 namespace {
 ScreenMetrics g_screen;
 }
 
 ScreenMetrics& screen_metrics() { return g_screen; }
+
+void screen_metrics_measure() {
+  static bool measured = false;
+  WinRecalcScreenMetrics();
+  const XfScreenMetrics m = xf_screen_metrics();
+  if (m.width <= 0) return;  // no display: the assumed screen stays
+  g_screen.twips_x = m.dialog_x;
+  g_screen.twips_y = m.dialog_y;
+  g_screen.width = m.width;
+  g_screen.height = m.height;
+  g_screen.ppi = m.ppi_x;
+  if (!measured) g_screen.start_ms = obj_timers_now();
+  measured = true;
+}
 
 int32_t twips_to_pixels(int32_t twips, int32_t d) {
   if (d <= 0) return twips;

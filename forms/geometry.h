@@ -22,6 +22,11 @@ struct ScreenMetrics {
   uint32_t start_ms = 0;  // the window layer's clock at start-up
 };
 ScreenMetrics& screen_metrics();
+// Takes the screen's measure from the window system, the one place it is
+// made: the size, the pixels per inch and the dialog twips-per-pixel
+// factors that fonts and forms share. The program calls it once the display
+// is open, and again when the dialog font changes.
+void screen_metrics_measure();
 
 inline constexpr int32_t kScaleTwips = 1;
 inline constexpr int32_t kScalePixels = 3;

@@ -18,6 +18,7 @@
 #include "forms/ctl_props.h"
 #include "forms/geometry.h"
 #include "forms/input_field.h"
+#include "forms/macro_draw.h"
 #include "forms/modal.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -298,7 +299,10 @@ int32_t create_children(WindowObject* o) {
 // ---- the native-window functions of forms and controls ----
 
 int32_t op_create(WindowObject* o) { return obj_create_native(o, 0); }
-void op_destroy(WindowObject* o) { obj_destroy_native_window(o); }
+void op_destroy(WindowObject* o) {
+  draw_end();  // no context outlives the windows it draws into
+  obj_destroy_native_window(o);
+}
 void op_show(WindowObject* o, bool on) {
   if (!o->frame_window) return;
   WinShowWindow(o->frame_window, on ? 5 : 0);
@@ -480,19 +484,6 @@ int32_t obj_activate(WindowObject* o) {
   if (!o->frame_window) return ERR_SYSTEM_CALL_FAILED;
   WinSetActiveWindow(o->frame_window);
   return 0;
-}
-void obj_draw_rect(WindowObject* o, const int32_t r[4], uint32_t colour, bool whole, const ShapePen& pen) {
-  XfWindow* w = whole && o->frame_window ? o->frame_window : o->client_window;
-  if (!w) return;
-  DrawContext dc{};
-  if (!WinGetPS(&dc, w)) return;
-  Pen p{}, old{};
-  WinMakePen(&p, pen.style, std::max(pen.width, 1), colour);
-  WinSelectPen(&old, &dc, &p);
-  if (pen.mode >= 1 && pen.mode <= 16) WinSetRop2(&dc, pen.mode);
-  const XfPoint outline[5] = {{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}, {r[0], r[1]}};
-  WinPolyline(&dc, outline, 5);
-  WinReleasePS(&dc);
 }
 void obj_mark_changed(WindowObject* o) {
   XfWindow* w = o->client_window;

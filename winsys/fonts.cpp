@@ -11,8 +11,13 @@
 #include "winsys/draw.h"
 #include "winsys/font_names.h"
 #include "winsys/gfx.h"
+#include "winsys/mdi.h"
+#include "winsys/mdi_geometry.h"
+#include "winsys/mdi_internal.h"
+#include "winsys/menu.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
+#include "winsys/paint.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 
@@ -371,6 +376,67 @@ int32_t font_dialog(uint32_t flags, const char* face, int32_t size, uint32_t sty
 
 // ----- system fonts -----
 
+namespace {
+
+// Windows made with the old font take the new one and are painted again.
+struct FontSwap {
+  void* from[2];
+  void* to;
+  bool (*kind)(uint32_t);
+};
+
+void swap_window_font(XfWindow* w, void* ctx) {
+  const auto* f = static_cast<const FontSwap*>(ctx);
+  if (!f->kind(w->kind) || (w->font != f->from[0] && w->font != f->from[1])) return;
+  w->font = f->to;
+  xfInvalidateRect(w, nullptr);
+}
+
+bool is_button_or_label(uint32_t kind) {
+  return kind == XFTYPE_PUSHBUTTON || kind == XFTYPE_3STATEBUTTON || kind == XFTYPE_RADIOBUTTON ||
+         kind == XFTYPE_GROUPBOX;
+}
+
+bool is_mdi_frame(uint32_t kind) { return kind == XFTYPE_MDITOPFRAME; }
+
+// What a system font changes beyond the record: the menus (0), buttons,
+// labels and message boxes (2), the MDI titles (3) and icon labels (4),
+// each laid out again.
+void apply_sys_font(int32_t element, XfFont* font, uint32_t style) {
+  XfResourceValues& v = xf().values;
+  switch (element) {
+    case 0:
+      v.menu_font = font;
+      if (font->fs) xfSetMenuFont(font->fs, style);
+      break;
+    case 2: {
+      FontSwap swap{{v.button_font, v.label_font}, font, is_button_or_label};
+      v.button_font = v.label_font = font;
+      xf_for_each_window(swap_window_font, &swap);
+      break;
+    }
+    case 3: {
+      FontSwap swap{{v.mdi_title_font, v.mdi_title_font}, font, is_mdi_frame};
+      v.mdi_title_font = font;
+      xf_for_each_window(swap_window_font, &swap);
+      XfMdi& m = xf_mdi();
+      m.m.title = xf_mdi_title_height(xf_mdi_font_height(font));
+      for (XfWindow* child : xf_mdi_children())
+        if (child->k.mdi.state != kMdiMinimised) xf_mdi_layout(child);
+      break;
+    }
+    case 4:
+      v.mdi_icon_font = font;
+      for (XfWindow* child : xf_mdi_children())
+        if (child->k.mdi.state == kMdiMinimised) xfMdiSizeIconLabel(child, child->text);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 int WinSetSysFont(int32_t element, const char* face, int32_t size, uint32_t style) {
   FontRequest r{};
   WinMakeFontRequest(&r, face, size, style & 1 ? 700 : 400, style & (2 | 8 | 4), 0, 0, 0, 0, 1);
@@ -390,7 +456,16 @@ int WinSetSysFont(int32_t element, const char* face, int32_t size, uint32_t styl
   s.face = face ? face : "";
   s.size = size;
   s.style = static_cast<int32_t>(style);
+  if (attrs.font) apply_sys_font(element, attrs.font, style);
   return 0;
+}
+
+int WinSetMenuFont(int32_t, const char* face, int32_t size, uint32_t style) {
+  return WinSetSysFont(0, face, size, style);
+}
+
+void WinQueryMenuFont(int32_t, std::string* face, int32_t* size, uint32_t* style) {
+  WinQuerySysFont(0, face, size, style);
 }
 
 void WinQuerySysFont(int32_t element, std::string* face, int32_t* size, uint32_t* style) {

@@ -115,6 +115,9 @@ int32_t font_dialog(uint32_t flags, const char* face, int32_t size, uint32_t sty
 // icon text). style bit 1 bold.
 int WinSetSysFont(int32_t element, const char* face, int32_t size, uint32_t style);
 void WinQuerySysFont(int32_t element, std::string* face, int32_t* size, uint32_t* style);
+// The menu font alone (element 0); the first argument is not used.
+int WinSetMenuFont(int32_t unused, const char* face, int32_t size, uint32_t style);
+void WinQueryMenuFont(int32_t unused, std::string* face, int32_t* size, uint32_t* style);
 // The opened record of a system font, or none when it was never set.
 XfFont* xf_sys_font_record(int32_t element);
 

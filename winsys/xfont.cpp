@@ -166,7 +166,9 @@ int xfParseXlfd(const char* name, XfFont* font) {
 void xf_resolution_of(int width_px, int width_mm, int height_px, int height_mm, int32_t* x, int32_t* y) {
   auto one = [](int px, int mm) -> int32_t {
     if (mm <= 0) return 75;  // a server that reports no size
-    auto r = static_cast<int32_t>(25.4 * px / mm);
+    // To the nearest: a server keeps whole millimetres, so 120 dpi over
+    // 1280 pixels comes back as 271 mm, a little under 120.
+    auto r = static_cast<int32_t>(25.4 * px / mm + 0.5);
     if (r >= 71 && r <= 79) return 75;
     if (r >= 96 && r <= 104) return 100;
     return r > 0 ? r : 75;

@@ -200,7 +200,13 @@ TEST_F(MdiFormX, MdiFormMaximisesInTheClient) {
   ASSERT_TRUE(eventually([&] { return mdi_children().size() == 2; }));
   const Window form = top_child();
   const Window area = area_of(form);
-  EXPECT_EQ((std::pair{300, 120}), (std::pair{attrs(area).width, attrs(area).height})) << "the form's own size";
+  // The form's own size: 4500 x 1800 twips, both turned into pixels by the
+  // one dialog factor measured at start-up (at most 1440 / 75 dpi).
+  const int w = attrs(area).width, h = attrs(area).height;
+  int factor = 0;
+  for (int f = 1; f <= 1440 / 75 && !factor; ++f)
+    if ((4500 + f / 2) / f == w && (1800 + f / 2) / f == h) factor = f;
+  EXPECT_NE(factor, 0) << "the form's own size, " << w << " x " << h;
   const XWindowAttributes normal = attrs(form);
   // The maximise button, at the right end of the title.
   ASSERT_TRUE(server_->click(form, normal.width - kBorder - kTitle / 2, kBorder + kTitle / 2));

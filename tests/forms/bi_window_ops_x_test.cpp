@@ -7,6 +7,7 @@
 // The forms first: the window system's headers bring in Xlib.
 #include "forms/ctl_classes.h"
 #include "forms/ctl_props.h"
+#include "forms/macro_draw.h"
 #include "forms/native.h"
 #include "forms/obj_window.h"
 #include "tests/forms/forms_fixture.h"
@@ -87,6 +88,7 @@ class WindowOpsX : public FormsTest {
     return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
   }
   void TearDown() override {
+    draw_end();  // a context left open by a draw goes with the server
     native_table_reset();
     xf_gfx_shutdown();
     if (d_) {
@@ -191,6 +193,58 @@ TEST_F(WindowOpsX, DrawShapeOutlinesTheRectangle) {
   EXPECT_EQ(server_->pixel_when(w, 20, 100, kGreen), kGreen);
   EXPECT_EQ(server_->pixel_when(w, 59, 120, kGreen), kGreen);
   EXPECT_NE(server_->pixel(w, 40, 120), kGreen);
+}
+
+// Macro drawing stays on between draws into one window: a second outline in
+// another colour takes that colour; collected figures are drawn together,
+// moved by the offset given, and stay where they were for the next draw;
+// a draw into another window ends the first drawing.
+TEST_F(WindowOpsX, MacroDrawingCollectsFiguresAndKeepsItsContext) {
+  const Window w = f_->client_window->xwin;
+  constexpr unsigned long kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+  settle();
+  ASSERT_EQ(draw_rect(f_, kScalePixels, 10, 60, 40, 80, 0x0000FF, false), 0);  // 0x00BBGGRR: red
+  EXPECT_TRUE(draw_active());
+  ASSERT_EQ(draw_rect(f_, kScalePixels, 50, 60, 80, 80, 0xFF0000, false), 0);  // blue
+  XSync(d_, False);
+  EXPECT_EQ(server_->pixel_when(w, 10, 70, kRed), kRed) << "the first outline in its colour";
+  EXPECT_EQ(server_->pixel_when(w, 50, 70, kBlue), kBlue) << "the second in its own";
+
+  ASSERT_EQ(draw_points_add_rect(true, 0, 0, 0, 0), 0);
+  EXPECT_EQ(draw_figure_count(), 0);
+  ASSERT_EQ(draw_points_add_rect(false, 10, 100, 40, 120), 0);
+  ASSERT_EQ(draw_points_add_rect(false, 60, 100, 90, 120), 0);
+  EXPECT_EQ(draw_figure_count(), 2);
+  draw_polylines(f_, 5, 10, 0x00FF00, false);
+  XSync(d_, False);
+  struct Spot {
+    int x, y;
+    bool green;
+    const char* what;
+  };
+  const Spot spots[] = {
+      {25, 110, true, "the first figure's top edge, moved"}, {44, 120, true, "its right edge, a pixel inside"},
+      {75, 129, true, "the second figure's bottom edge"},    {65, 120, true, "its left edge"},
+      {25, 120, false, "inside the first figure"},           {25, 100, false, "where the first figure was"},
+  };
+  for (const Spot& s : spots) {
+    if (s.green) {
+      EXPECT_EQ(server_->pixel_when(w, s.x, s.y, kGreen), kGreen) << s.what;
+    } else {
+      EXPECT_NE(server_->pixel(w, s.x, s.y), kGreen) << s.what;
+    }
+  }
+  draw_polylines(f_, 0, 0, 0x00FF00, false);
+  XSync(d_, False);
+  EXPECT_EQ(server_->pixel_when(w, 25, 100, kGreen), kGreen) << "the figures stayed where they were collected";
+
+  // Another window ends the drawing on the form and begins on the button.
+  ASSERT_EQ(draw_rect(button_, kScalePixels, 0, 0, 20, 10, 0x00FF00, false), 0);
+  XSync(d_, False);
+  EXPECT_EQ(server_->pixel_when(button_->client_window->xwin, 10, 0, kGreen), kGreen);
+  draw_end();
+  EXPECT_FALSE(draw_active());
+  draw_points_add_rect(true, 0, 0, 0, 0);
 }
 
 // This used to crash: the measure asked the window system for no overhang.

@@ -163,7 +163,7 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
     return fail("zozu could not link the state file:\n" + slurp(zozu_err));
 
   std::string server_why;
-  p->server_ = xtest::XvfbServer::start({}, &server_why);
+  p->server_ = xtest::XvfbServer::start(spec.server, &server_why);
   if (!p->server_) return fail(server_why);
   Display* d = p->server_->display();
   int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
@@ -176,13 +176,14 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
 
   p->notes_path_ = own + "/notes";
   p->err_path_ = own + "/stderr";
+  p->out_path_ = own + "/stdout";
   xtest::SpawnOptions o;
   // Only the probe's own state and files: no start-up options or
   // configuration of the user running the tests.
   o.env = {"HOME=" + p->work_, "ZORVEX", "ZORVEXCONFIG", "ZORVEXPATH", "ZORVEXEXT"};
   o.env.insert(o.env.end(), spec.env.begin(), spec.env.end());
   o.dir = p->work_;
-  o.write_files = {{2, p->err_path_}, {3, p->notes_path_}};
+  o.write_files = {{1, p->out_path_}, {2, p->err_path_}, {3, p->notes_path_}};
   std::string program = ZVX_PROBE_ZORVEX;
   if (spec.beside_program) {
     const std::string bin = own + "/bin";
@@ -322,6 +323,7 @@ ProbeResult Probe::finish(std::chrono::milliseconds limit) {
   }
   r.notes = notes();
   r.err = slurp(err_path_);
+  r.out = slurp(out_path_);
   return r;
 }
 

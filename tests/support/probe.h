@@ -53,6 +53,8 @@ struct ProbeSpec {
   // this fills first with what the editor is to find beside itself (the
   // lexers, help files).
   std::function<void(const std::string& dir)> beside_program = {};
+  // The private server's screen: size, depth and resolution.
+  xtest::XvfbOptions server = {};
 };
 
 struct ProbeResult {
@@ -60,6 +62,7 @@ struct ProbeResult {
   int status = -1;     // its exit code; -1 when it died of a signal or was ended
   std::string notes;   // what the probe wrote
   std::string err;     // the editor's standard error
+  std::string out;     // its standard output
   // When it did not end: the titles of the windows it left shown (a box
   // titled "Zorvex-C Error" says the probe stopped at a macro error).
   std::vector<std::string> left_shown;
@@ -121,7 +124,7 @@ class Probe {
  private:
   Probe() = default;
   zvxtest::TempDir root_{"zvx-probe"};
-  std::string work_, notes_path_, err_path_;
+  std::string work_, notes_path_, err_path_, out_path_;
   std::unique_ptr<xtest::XvfbServer> server_;
   std::unique_ptr<xtest::ChildProgram> editor_;
   int xkb_event_ = -1;  // the server's first XKB event code; -1 without XKB

@@ -85,8 +85,8 @@ TEST_F(FontNames, ResolutionsSnapAndAZeroSizedScreenIsSeventyFiveDpi) {
     int px, mm;
     int32_t dpi;
   };
-  const Case cases[] = {{1024, 347, 75},  {1280, 325, 100}, {1024, 260, 100},
-                        {1600, 300, 135}, {1024, 0, 75},    {1024, -5, 75}};
+  const Case cases[] = {{1024, 347, 75},  {1280, 325, 100}, {1024, 260, 100}, {1600, 300, 135},
+                        {1280, 271, 120}, {1024, 0, 75},    {1024, -5, 75}};
   for (const Case& c : cases) {
     int32_t x = 0, y = 0;
     xf_resolution_of(c.px, c.mm, c.px, c.mm, &x, &y);

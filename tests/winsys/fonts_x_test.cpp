@@ -19,6 +19,7 @@
 #include "winsys/draw.h"
 #include "winsys/font_names.h"
 #include "winsys/fonts.h"
+#include "winsys/menu.h"
 #include "winsys/xfont.h"
 
 namespace {
@@ -302,6 +303,22 @@ TEST_F(Fonts, SystemFontTwoBecomesTheFontOfNewPresentationSpaces) {
   WinQuerySysFont(3, &face, &size, &style);
   EXPECT_EQ(face, "fixed") << "an element never set";
   EXPECT_EQ(size, 100);
+}
+
+// The menu font (element 0) alone: every menu row follows its height, and
+// the query answers what was set.
+TEST_F(Fonts, TheMenuFontLaysTheMenusOutInIt) {
+  WinSetMenuFont(0, "adobe-helvetica", 100, 0);
+  const int32_t small = xfMenuRowHeight();
+  WinSetMenuFont(0, "adobe-helvetica", 240, 1);
+  EXPECT_GT(xfMenuRowHeight(), small + 5) << "the rows are as high as the 24-point font";
+  std::string face;
+  int32_t size = 0;
+  uint32_t style = 0;
+  WinQueryMenuFont(0, &face, &size, &style);
+  EXPECT_EQ(face, "adobe-helvetica");
+  EXPECT_EQ(size, 240);
+  EXPECT_EQ(style, 1u);
 }
 
 }  // namespace

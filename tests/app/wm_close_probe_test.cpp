@@ -1,0 +1,121 @@
+// A window manager's close of a frame in the shipped editor counts as a key
+// other than Alt: when Alt+F4 reaches the window manager, the Alt release
+// that follows does not open the editor's menu bar.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "tests/support/probe_start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::ProbeResult;
+using probe::start;
+
+// An Alt release opens the menu bar (option A); a form to close; F12 ends.
+constexpr const char* kSource = R"(
+form "probe-closable"
+  prop caption "Closable"
+  prop scale-mode 3
+  prop left 6000
+  prop top 6000
+  prop width 3000
+  prop height 1500
+end
+
+private probe()
+  var form
+  push_const "A"
+  push_const "1"
+  editor_option 2
+  push_object form2:"probe-closable"
+  show_form 1
+  assign $form
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  push_const "quit"
+  push_const "F12"
+  call_link 2, note
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+// Override-redirect windows shown: the menu bar's pull-downs.
+bool popup_shown(Display* d) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  bool shown = false;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n) && kids)
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable) shown = true;
+    }
+  if (kids) XFree(kids);
+  return shown;
+}
+
+void wm_delete(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XSync(d, False);
+}
+
+TEST(ProbeWmClose, AWindowManagersCloseBetweenAltDownAndUpKeepsTheMenuBarShut) {
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "closed between" : "Alt alone");
+    auto p = start({.source = kSource, .files = {{"a.txt", "a\nb\n"}}, .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+    const Window form = p->wait_window("Closable");
+    ASSERT_NE(form, 0u);
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    xtest::XvfbServer& x = p->server();
+    ASSERT_TRUE(x.focus_top_level(frame));
+    ASSERT_TRUE(x.sync(frame));
+    ASSERT_TRUE(x.xdotool({"keydown", "alt"}));
+    ASSERT_TRUE(x.sync(frame));
+    if (close) {
+      // Handled before the sync that follows it on the same connection.
+      wm_delete(p->display(), form);
+      ASSERT_TRUE(x.sync(frame));
+    }
+    ASSERT_TRUE(x.xdotool({"keyup", "alt"}));
+    ASSERT_TRUE(x.keys({"Down"}));
+    if (!close) {
+      // The Alt release alone opened the menu bar (its tracking answers no
+      // sync): Down pulls a menu down.
+      EXPECT_TRUE(xtest::eventually([&] { return popup_shown(p->display()); })) << "the menu bar opened";
+      ASSERT_TRUE(x.keys({"Escape", "Escape"}));
+      ASSERT_TRUE(x.sync(frame));
+    } else {
+      ASSERT_TRUE(x.sync(frame)) << "the editor is idle, no menu tracking";
+      EXPECT_FALSE(popup_shown(p->display())) << "no menu pulled down";
+    }
+    ASSERT_TRUE(x.keys({"F12"}));
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("quit"), "F12") << r.describe();
+  }
+}
+
+}  // namespace
