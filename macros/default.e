@@ -586,6 +586,9 @@ table "default-keys"
   S-PGDN select-page-down
   S-TAB unindent-line
   ESC end-selection
+  C-S-F prompt-find-back
+  C-S-R prompt-find-regex
+  C-S-I toggle-search-case
   ON-SELECT typed-over-selection
   ; the children of the frame: editor windows and MDI forms
   C-F6 next-window
@@ -1063,18 +1066,85 @@ command cut-selection()
   return
 end
 
+; Whether searches ignore case: "1" after Search > Ignore Case, else
+; searches match case exactly.
+global search_any_case
+
+; The case letter of the search options.
+private case_option()
+  push_var $search_any_case
+  push_const "1"
+  str_eq
+  jump_if_true @co_any
+  push_const "E"
+  return_value
+co_any:
+  push_const "I"
+  return_value
+end
+
+; Searches for the pattern from the cursor with the options given (and the
+; case option); an empty pattern searches again that way.
+private search_with(pattern, options)
+  push_var $pattern
+  push_const ""
+  str_eq
+  jump_if_true @sw_again
+  push_var $pattern
+  call_link 0, case_option
+  push_var $options
+  concat
+  search 2, [ ]
+  return
+sw_again:
+  call_link 0, case_option
+  push_var $options
+  concat
+  repeat_search 1
+  return
+end
+
 ; Search for the argument from the cursor; an empty argument searches
 ; again for the last pattern.
 command search-for "Searches,16" (pattern)
   push_var $pattern
-  push_const ""
-  str_eq
-  jump_if_true @again
-  push_var $pattern
-  search 1, [ ]
+  push_const "+"
+  call_link 2, search_with
   return
-again:
-  repeat_search 0
+end
+
+; The same towards the start of the file.
+command search-back "Searches backward,16" (pattern)
+  push_var $pattern
+  push_const "-"
+  call_link 2, search_with
+  return
+end
+
+; The argument is a regular expression (as grep writes them).
+command search-regex "Searches for a regular expression,16" (pattern)
+  push_var $pattern
+  push_const "+U"
+  call_link 2, search_with
+  return
+end
+
+; Search > Ignore Case: later searches ignore case, or match it again.
+command toggle-search-case "Match case or not,16" ()
+  push_var $search_any_case
+  push_const "1"
+  str_eq
+  jump_if_true @tc_exact
+  push_const "1"
+  assign $search_any_case
+  push_const "Searches ignore case"
+  message
+  return
+tc_exact:
+  push_const "0"
+  assign $search_any_case
+  push_const "Searches match case"
+  message
   return
 end
 
@@ -1406,12 +1476,61 @@ sn_no:
   return_value
 end
 
+; The mode a program source's name gives its buffer, by its extension.
+static source_modes = " c=C h=C cc=C++ cpp=C++ cxx=C++ c++=C++ hh=C++ hpp=C++ hxx=C++ inl=C++ ipp=C++ e=Macro py=Python sh=Shell pl=Perl pm=Perl rb=Ruby java=Java js=JavaScript ts=TypeScript cs=C# go=Go rs=Rust lua=Lua sql=SQL s=Assembler asm=Assembler mk=Makefile cmake=CMake "
+
+private source_mode(name)
+  var i
+  var mode
+  push_const " "
+  push_var $name
+  push_const "."
+  push_var $name
+  lastpos 2
+  push_const "1"
+  add
+  substr 2
+  lowcase
+  concat
+  push_const "="
+  concat
+  assign $mode
+  push_var $mode
+  push_var $source_modes
+  pos 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_true @sm_none
+  push_var $source_modes
+  push_var $i
+  push_var $mode
+  length
+  add
+  substr 2
+  assign $mode
+  push_var $mode
+  push_const "1"
+  push_const " "
+  push_var $mode
+  pos 2
+  push_const "1"
+  sub
+  substr 3
+  return_value
+sm_none:
+  push_const "Fundamental"
+  return_value
+end
+
 ; Every buffer of a program source loses the word wrap (bit 2 of its wrap
 ; options); the current window stays current. Without a source among the
 ; buffers no window property is touched (a program without the forms has
 ; none). rc stays what the edit before it left.
 private unwrap_sources()
   var here
+  var name
   var info
   var restart
   var i1
@@ -1460,6 +1579,8 @@ us_next:
   push_const "1"
   add
   substr 2
+  assign $name
+  push_var $name
   call_link 1, source_name
   jump_if_false @us_next
   push_var $here
@@ -1482,6 +1603,15 @@ us_switch:
   push_const "253"
   bit_and
   property_set_current "wrap-options"
+  ; the status line's mode field names the language (a read-only buffer
+  ; keeps its mode)
+  property_get_current "mode-name"
+  push_const "Fundamental"
+  str_eq
+  jump_if_false @us_next
+  push_var $name
+  call_link 1, source_mode
+  property_set_current "mode-name"
   jump @us_next
 us_done:
   push_var $here
@@ -1613,13 +1743,48 @@ end
 ; Ctrl+F asks for the text; an empty answer searches again.
 command prompt-find "Asks for the text to find,16" ()
   push_const "search-for "
-  push_const "Find:"
+  push_const "Find"
+  call_link 2, prompt_find_as
+  return
+end
+
+command prompt-find-back "Asks for the text to find backward,16" ()
+  push_const "search-back "
+  push_const "Find backward"
+  call_link 2, prompt_find_as
+  return
+end
+
+command prompt-find-regex "Asks for a regular expression,16" ()
+  push_const "search-regex "
+  push_const "Find regular expression"
+  call_link 2, prompt_find_as
+  return
+end
+
+; The Find prompts say when the search ignores case; Ctrl+Shift+F asks
+; backward, Ctrl+Shift+R for a regular expression, Ctrl+Shift+I switches
+; the case option.
+private prompt_find_as(command, question)
+  push_var $search_any_case
+  push_const "1"
+  str_eq
+  jump_if_false @pf_ask
+  push_var $question
+  push_const " (any case)"
+  concat
+  assign $question
+pf_ask:
+  push_var $command
+  push_var $question
+  push_const ":"
+  concat
   call_link 2, prompt_for
   return
 end
 
-; Search > Replace asks for the text, then for its replacement; every
-; match from the cursor on is replaced.
+; Search > Replace asks for the text, then for its replacement, then about
+; each match from the cursor on.
 global replace_pattern
 
 command prompt-replace "Asks for the text to replace,16" ()
@@ -1638,10 +1803,57 @@ command replace-ask "Text to replace,16" (pattern)
   return
 end
 
+; Each match from the cursor on is selected and the message line asks what
+; to do with it: y replaces it, n skips it, a replaces it and all the
+; matches after it, Esc (or any other key) stops.
 command replace-with "Replacement,16" (replacement)
+  var key
   push_var $replace_pattern
+  push_const "@"
+  search 2, [ ]
+rw_match:
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @rw_none
+  select_match 0
+  push_const "Replace this match? y yes, n no, a all, Esc stop"
+  message
+  get_key 0
+  assign $key
+  deselect 0
+  clear_message
+  push_var $key
+  lowcase
+  push_const "y"
+  str_eq
+  jump_if_true @rw_yes
+  push_var $key
+  lowcase
+  push_const "n"
+  str_eq
+  jump_if_true @rw_no
+  push_var $key
+  lowcase
+  push_const "a"
+  str_eq
+  jump_if_true @rw_all
+  return
+rw_yes:
   push_var $replacement
-  call_link 2, replace-text
+  push_const "R"
+  search_replace 2
+  jump @rw_match
+rw_no:
+  repeat_search 0
+  jump @rw_match
+rw_all:
+  push_var $replace_pattern
+  push_const "@"
+  push_var $replacement
+  search 3, [ ]
+  return
+rw_none:
   return
 end
 
@@ -1840,6 +2052,9 @@ menu "frame-menu"
   submenu "&Search"
     item "&Find..." "prompt-find\tprompt-find"
     item "Find &Next" "search-again"
+    item "Find &Backward..." "prompt-find-back\tprompt-find-back"
+    item "Find Regular &Expression..." "prompt-find-regex\tprompt-find-regex"
+    item "Ignore &Case" "toggle-search-case"
     item "&Replace..." "prompt-replace\tprompt-replace"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line"
   end
