@@ -432,15 +432,39 @@ command redo-step()
   return
 end
 
+; A save that fails says which file on the message line; rc stays the
+; save's.
 command save-file "Saves the buffer,16" ()
+  var failed
   save 0
+  push_var $rc
+  assign $failed
+  push_var $failed
+  push_const "0"
+  num_lt
+  jump_if_false @sf_done
+  property_get_current "buffer-name"
+  push_const ": "
+  concat
+  push_var $failed
+  get_message 1
+  concat
+  message
+  push_var $failed
+  return_rc
+sf_done:
   return
 end
 
-; Save, then leave.
+; Save, then leave; a failed save keeps the editor open.
 command file-and-exit "Saves and leaves,19" ()
-  save 0
+  call_link 0, save-file
+  push_var $rc
+  push_const "0"
+  num_lt
+  jump_if_true @fe_kept
   exit 0
+fe_kept:
   return
 end
 

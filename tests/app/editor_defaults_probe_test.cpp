@@ -1,5 +1,6 @@
-// The status line's mode field names a program source's language, however
-// the file was opened; other files keep the plain mode.
+// What the default macros give a file, seen from inside the shipped
+// editor: the status line's mode field names a program source's language
+// however the file was opened, and a failed save names the file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +55,45 @@ end
   EXPECT_EQ(r.note("script"), "Python") << r.describe();
   EXPECT_EQ(r.note("text"), "Fundamental") << r.describe();
   EXPECT_EQ(r.note("upper"), "C") << r.describe();
+}
+
+// A save that fails (its directory is gone) says so on the message line
+// with the file's name, and the buffer stays modified.
+TEST(EditorSaveProbe, AFailedSaveNamesTheFile) {
+  auto p = start({.source = R"(
+private probe()
+  push_const "sub/f.txt"
+  file_delete
+  push_const "sub"
+  file_rmdir
+  push_const "x"
+  keyin
+  push_const "save-file"
+  execute_command_line 1
+  push_const "rc"
+  push_var $rc
+  call_link 2, note
+  refresh 0
+  push_const "message"
+  get_message 0
+  call_link 2, note
+  push_const "modified"
+  property_get_current "modified"
+  call_link 2, note
+  push_const "0"
+  property_set_current "modified"
+  exit 0
+  return
+end
+)",
+                  .files = {{"sub/f.txt", "old\n"}},
+                  .args = {"sub/f.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_NE(r.note("rc"), "0") << r.describe();
+  EXPECT_NE(r.note("message").value_or("").find("f.txt"), std::string::npos) << r.describe();
+  EXPECT_NE(r.note("modified"), "0") << r.describe();
 }
 
 }  // namespace
