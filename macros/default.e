@@ -474,7 +474,7 @@ command quit "Leaves the editor,19" ()
 end
 
 ; A key pressed while this buffer holds the selection: a typed character,
-; Delete or Backspace replaces or deletes the selected text; every other
+; Delete, Backspace or Enter replaces or deletes the selected text; every other
 ; key does what it does without a selection (a move without Shift ends the
 ; selection itself). Mouse keys pass on where the pointer is (their two
 ; arguments).
@@ -510,6 +510,12 @@ tos_named:
   push_const "BACKSPACE"
   str_eq
   jump_if_true @tos_delete
+  push_var $name
+  push_const "ENTER"
+  str_eq
+  jump_if_false @tos_other
+  delete_selection 0
+tos_other:
   push_const "BUTTON"
   push_var $name
   pos 2

@@ -101,6 +101,7 @@ TEST_F(EditorKeysCases, ShiftedKeysExtendTheSelectionAndTypingReplacesIt) {
       {"a move without Shift ends it", "alpha beta\n", {"shift+Right", "shift+Right", "Right", "=x"}, "alpxha beta\n"},
       {"Esc ends it", "alpha beta\n", {"shift+End", "Escape", "=x"}, "alpha betax\n"},
       {"Delete deletes it", "alpha beta\n", {"shift+End", "Delete"}, "\n"},
+      {"Enter replaces it", "alpha beta\n", {"Right", "ctrl+shift+Right", "Return"}, "a\nbeta\n"},
       {"pasting replaces",
        "alpha beta;\n",
        {"ctrl+shift+Right", "ctrl+c", "End", "Left", "ctrl+shift+Left", "ctrl+v"},
