@@ -456,15 +456,10 @@ sf_done:
   return
 end
 
-; Save, then leave; a failed save keeps the editor open.
+; Save, then leave (leaving asks about a buffer that is still modified).
 command file-and-exit "Saves and leaves,19" ()
   call_link 0, save-file
-  push_var $rc
-  push_const "0"
-  num_lt
-  jump_if_true @fe_kept
   exit 0
-fe_kept:
   return
 end
 
