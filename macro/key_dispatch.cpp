@@ -339,10 +339,15 @@ int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t lev
       break;
     }
   }
+  key_globals.selection_binding = false;
   const int32_t r = evtab_lookup2(event, binding, base, first);
   if (r != 0) return r;
-  if (*binding != 0) return 0;
-  return char_event(event) ? 0 : 1;
+  if (*binding == 0 && !char_event(event)) return 1;
+  // A key in the buffer that holds the selection goes to its ON-SELECT
+  // command, which decides what the key does to the selected text.
+  uint32_t replaced = 0;
+  if (key_selection_binding(obj, event, level, &replaced)) *binding = replaced;
+  return 0;
 }
 
 // ---- built-ins ------------------------------------------------------------------------

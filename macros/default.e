@@ -258,10 +258,16 @@ private line_number()
   return_value
 end
 
-; Enter: the line splits at the cursor; the cursor starts the new line.
+; Enter: the line splits at the cursor; the new line starts with the
+; indentation (blanks and tabs) of the line it came from, the cursor after
+; it, and the text carried over loses its own leading blanks.
 command enter-key()
   var line
   var rest
+  var head
+  var indent
+  var first
+  var i
   get_line $line
   call_link 0, rest_of_line
   assign $rest
@@ -273,10 +279,66 @@ command enter-key()
   length
   sub
   substr 3
-  replace_line
+  assign $head
+  push_var $head
+  assign $first
+  push_var $head
+  assign $indent
+  push_var $head
+  push_const " \t"
+  verify 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_true @ek_split
+  push_var $head
+  push_const "1"
+  push_var $i
+  push_const "1"
+  sub
+  substr 3
+  assign $indent
   push_var $rest
+  push_const " \t"
+  verify 2
+  assign $i
+  push_const ""
+  assign $head
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_true @ek_cut
+  push_var $rest
+  push_var $i
+  substr 2
+  assign $head
+ek_cut:
+  push_var $head
+  assign $rest
+ek_split:
+  push_var $first
+  replace_line
+  push_var $indent
+  push_var $rest
+  concat
   insert_line
   begin_line
+  push_var $indent
+  length
+  assign $i
+ek_step:
+  push_var $i
+  push_const "0"
+  num_gt
+  jump_if_false @ek_done
+  cursor_right
+  push_var $i
+  push_const "1"
+  sub
+  assign $i
+  jump @ek_step
+ek_done:
   return
 end
 
@@ -367,19 +429,51 @@ command tab-key()
   return
 end
 
+; A line move that lands past the end of a shorter line puts the cursor at
+; its end, so that typing there pads no blanks.
+private to_line_end()
+  call_link 0, rest_of_line
+  length
+  push_const "0"
+  num_eq
+  jump_if_false @tle_done
+  end_line
+tle_done:
+  return
+end
+
 command cursor-up "Moves up a line,16" ()
+  deselect 0
   cursor_up 0
+  call_link 0, to_line_end
   return
 end
 
 command cursor-down "Moves down a line,16" ()
+  deselect 0
   cursor_down 0
+  call_link 0, to_line_end
   return
 end
 
+; Ctrl+Z takes back a change of the text: steps that only moved the cursor
+; (or the selection) since are taken back with it, not one by one.
 command undo-step()
+  push_const "C"
+  undo 1
+  push_var $rc
+  push_const "0"
+  num_lt
+  jump_if_true @ud_done
+  push_var $rc
+  push_const "121"
+  bit_and
+  push_const "0"
+  num_eq
+  jump_if_false @ud_done
   push_const "U"
   undo 1
+ud_done:
   return
 end
 
@@ -389,20 +483,117 @@ command redo-step()
   return
 end
 
+; A save that fails says which file on the message line; rc stays the
+; save's.
 command save-file "Saves the buffer,16" ()
+  var failed
   save 0
+  push_var $rc
+  assign $failed
+  push_var $failed
+  push_const "0"
+  num_lt
+  jump_if_false @sf_done
+  property_get_current "buffer-name"
+  push_const ": "
+  concat
+  push_var $failed
+  get_message 1
+  concat
+  message
+  push_var $failed
+  return_rc
+sf_done:
   return
 end
 
-; Save, then leave.
+; Save, then leave (leaving asks about a buffer that is still modified).
 command file-and-exit "Saves and leaves,19" ()
-  save 0
+  call_link 0, save-file
   exit 0
   return
 end
 
 command quit "Leaves the editor,19" ()
   exit 0
+  return
+end
+
+; A key pressed while this buffer holds the selection: a typed character,
+; Delete, Backspace or Enter replaces or deletes the selected text; every other
+; key does what it does without a selection (a move without Shift ends the
+; selection itself). Mouse keys pass on where the pointer is (their two
+; arguments).
+command typed-over-selection()
+  var key
+  var name
+  last_event 0
+  assign $key
+  push_var $key
+  event2name 1
+  assign $name
+  push_var $key
+  length
+  push_const "1"
+  num_eq
+  jump_if_false @tos_named
+  push_var $key
+  char_code
+  push_const "32"
+  num_ge
+  jump_if_false @tos_named
+  push_var $key
+  char_code
+  push_const "127"
+  num_ne
+  jump_if_true @tos_type
+tos_named:
+  push_var $name
+  push_const "DEL"
+  str_eq
+  jump_if_true @tos_delete
+  push_var $name
+  push_const "BACKSPACE"
+  str_eq
+  jump_if_true @tos_delete
+  push_var $name
+  push_const "ENTER"
+  str_eq
+  jump_if_false @tos_other
+  delete_selection 0
+tos_other:
+  push_const "BUTTON"
+  push_var $name
+  pos 2
+  push_const "MOUSE"
+  push_var $name
+  pos 2
+  add
+  push_const "0"
+  num_gt
+  jump_if_true @tos_mouse
+  push_event_table table:"default-keys"
+  push_var $key
+  push_const "E"
+  call_event 3
+  return
+tos_mouse:
+  push_const "1"
+  arg 1
+  push_const "2"
+  arg 1
+  push_event_table table:"default-keys"
+  push_var $key
+  push_const "E"
+  call_event 5
+  return
+tos_type:
+  delete_selection 0
+  push_var $key
+  keyin
+  return
+tos_delete:
+  delete_selection 0
   return
 end
 
@@ -457,6 +648,24 @@ table "default-keys"
   C-F4 close-window
   ON-CLOSE close-window
   C-A select-all
+  ; what programmers expect
+  C-LEFT word-left
+  C-RIGHT word-right
+  C-S-LEFT select-word-left
+  C-S-RIGHT select-word-right
+  C-BACKSPACE delete-word-left
+  C-DEL delete-word-right
+  INS insert_toggle
+  C-S-HOME select-top
+  C-S-END select-bottom
+  S-PGUP select-page-up
+  S-PGDN select-page-down
+  S-TAB unindent-line
+  ESC end-selection
+  C-S-F prompt-find-back
+  C-S-R prompt-find-regex
+  C-S-I toggle-search-case
+  ON-SELECT typed-over-selection
   ; the children of the frame: editor windows and MDI forms
   C-F6 next-window
 end
@@ -507,6 +716,7 @@ end
 command select-up "Selects,16" ()
   call_link 0, select_here
   cursor_up 0
+  call_link 0, to_line_end
   call_link 0, select_here
   return
 end
@@ -514,6 +724,7 @@ end
 command select-down "Selects,16" ()
   call_link 0, select_here
   cursor_down 0
+  call_link 0, to_line_end
   call_link 0, select_here
   return
 end
@@ -532,6 +743,367 @@ command select-end "Selects,16" ()
   return
 end
 
+; ---- Words ----
+; A word is a run of letters, digits and underscores, or a run of other
+; characters that are not blanks; blanks and tabs lie between words.
+
+static word_characters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"
+
+; "w" for a word character, "b" for a blank, tab or nothing, else "p".
+private char_class(c)
+  push_var $c
+  length
+  push_const "0"
+  num_eq
+  jump_if_true @cc_blank
+  push_var $c
+  push_const " \t"
+  pos 2
+  push_const "0"
+  num_gt
+  jump_if_true @cc_blank
+  push_var $c
+  push_var $word_characters
+  pos 2
+  push_const "0"
+  num_gt
+  jump_if_true @cc_word
+  push_const "p"
+  return_value
+cc_word:
+  push_const "w"
+  return_value
+cc_blank:
+  push_const "b"
+  return_value
+end
+
+; The cursor to the start of the next word; at the end of a line, to the
+; start of the next line.
+private to_next_word()
+  var rest
+  var n
+  var i
+  var k
+  var here
+  call_link 0, rest_of_line
+  assign $rest
+  push_var $rest
+  length
+  assign $n
+  push_var $n
+  push_const "0"
+  num_eq
+  jump_if_false @wr_scan
+  call_link 0, line_number
+  assign $here
+  cursor_down 0
+  call_link 0, line_number
+  push_var $here
+  num_eq
+  jump_if_true @wr_last
+  begin_line
+  return
+wr_last:
+  end_line
+  return
+wr_scan:
+  push_const "1"
+  assign $i
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  assign $k
+  push_var $k
+  push_const "b"
+  str_eq
+  jump_if_true @wr_blanks
+wr_word:
+  push_var $i
+  push_var $n
+  num_gt
+  jump_if_true @wr_move
+  push_var $rest
+  push_var $i
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  push_var $k
+  str_ne
+  jump_if_true @wr_blanks
+  push_var $i
+  push_const "1"
+  add
+  assign $i
+  jump @wr_word
+wr_blanks:
+  push_var $i
+  push_var $n
+  num_gt
+  jump_if_true @wr_move
+  push_var $rest
+  push_var $i
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  push_const "b"
+  str_ne
+  jump_if_true @wr_move
+  push_var $i
+  push_const "1"
+  add
+  assign $i
+  jump @wr_blanks
+wr_move:
+  push_var $i
+  push_const "1"
+  num_gt
+  jump_if_false @wr_done
+  cursor_right
+  push_var $i
+  push_const "1"
+  sub
+  assign $i
+  jump @wr_move
+wr_done:
+  return
+end
+
+; The cursor to the start of the word before it; at the start of a line,
+; to the end of the line above.
+private to_prev_word()
+  var line
+  var i
+  var n
+  var k
+  call_link 0, rest_of_line
+  length
+  assign $n
+  get_line $line
+  push_var $line
+  length
+  push_var $n
+  sub
+  assign $n
+  push_var $n
+  push_const "0"
+  num_gt
+  jump_if_true @wl_scan
+  call_link 0, line_number
+  push_const "1"
+  num_le
+  jump_if_true @wl_done
+  cursor_up 0
+  end_line
+  return
+wl_scan:
+  push_var $n
+  assign $i
+wl_blanks:
+  push_var $i
+  push_const "1"
+  num_lt
+  jump_if_true @wl_move
+  push_var $line
+  push_var $i
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  assign $k
+  push_var $k
+  push_const "b"
+  str_ne
+  jump_if_true @wl_word
+  push_var $i
+  push_const "1"
+  sub
+  assign $i
+  jump @wl_blanks
+wl_word:
+  push_var $i
+  push_const "1"
+  num_lt
+  jump_if_true @wl_move
+  push_var $line
+  push_var $i
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  push_var $k
+  str_ne
+  jump_if_true @wl_move
+  push_var $i
+  push_const "1"
+  sub
+  assign $i
+  jump @wl_word
+wl_move:
+  push_var $n
+  push_var $i
+  num_gt
+  jump_if_false @wl_done
+  cursor_left
+  push_var $n
+  push_const "1"
+  sub
+  assign $n
+  jump @wl_move
+wl_done:
+  return
+end
+
+command word-right "Moves,16" ()
+  deselect 0
+  call_link 0, to_next_word
+  return
+end
+
+command word-left "Moves,16" ()
+  deselect 0
+  call_link 0, to_prev_word
+  return
+end
+
+; Deletes from the cursor to where a word move takes it (a selection is
+; deleted instead).
+private delete_by_word(right)
+  call_link 0, own_selection
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_false @dw_delete
+  select_char 0
+  push_var $right
+  push_const "1"
+  str_eq
+  jump_if_false @dw_left
+  call_link 0, to_next_word
+  jump @dw_moved
+dw_left:
+  call_link 0, to_prev_word
+dw_moved:
+  select_char 0
+dw_delete:
+  delete_selection 0
+  return
+end
+
+command delete-word-right()
+  push_const "1"
+  call_link 1, delete_by_word
+  return
+end
+
+command delete-word-left()
+  push_const "0"
+  call_link 1, delete_by_word
+  return
+end
+
+; Shift+Tab: the cursor line loses one level of indentation, a tab or the
+; blanks up to the first tab stop.
+command unindent-line()
+  var line
+  var i
+  get_line $line
+  push_var $line
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "\t"
+  str_eq
+  jump_if_true @ui_one
+  push_var $line
+  push_const " "
+  verify 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @ui_blanks
+  push_var $line
+  length
+  push_const "1"
+  add
+  assign $i
+ui_blanks:
+  push_var $i
+  push_const "9"
+  num_gt
+  jump_if_false @ui_cut
+  push_const "9"
+  assign $i
+ui_cut:
+  push_var $i
+  push_const "1"
+  num_le
+  jump_if_true @ui_done
+  push_var $line
+  push_var $i
+  substr 2
+  replace_line
+  jump @ui_done
+ui_one:
+  push_var $line
+  push_const "2"
+  substr 2
+  replace_line
+ui_done:
+  return
+end
+
+; Esc ends the selection.
+command end-selection "Ends the selection,16" ()
+  deselect 0
+  return
+end
+
+command select-top "Selects,16" ()
+  call_link 0, select_here
+  top_of_buffer
+  call_link 0, select_here
+  return
+end
+
+command select-bottom "Selects,16" ()
+  call_link 0, select_here
+  bottom_of_buffer
+  call_link 0, select_here
+  return
+end
+
+command select-page-up "Selects,16" ()
+  call_link 0, select_here
+  page_up
+  call_link 0, to_line_end
+  call_link 0, select_here
+  return
+end
+
+command select-page-down "Selects,16" ()
+  call_link 0, select_here
+  page_down
+  call_link 0, to_line_end
+  call_link 0, select_here
+  return
+end
+
+command select-word-left "Selects,16" ()
+  call_link 0, select_here
+  call_link 0, to_prev_word
+  call_link 0, select_here
+  return
+end
+
+command select-word-right "Selects,16" ()
+  call_link 0, select_here
+  call_link 0, to_next_word
+  call_link 0, select_here
+  return
+end
+
 command copy-selection "Copies the selection,16" ()
   call_link 0, own_selection
   copy_to_clipboard 0
@@ -542,6 +1114,13 @@ end
 ; A clipboard that cannot be read (its owner does not answer) is said on
 ; the message line; nothing is pasted.
 command paste-clipboard()
+  call_link 0, own_selection
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_true @unselected
+  delete_selection 0
+unselected:
   paste 0
   push_var $rc
   push_const "0"
@@ -563,20 +1142,87 @@ command cut-selection()
   return
 end
 
+; Whether searches ignore case: "1" after Search > Ignore Case, else
+; searches match case exactly.
+global search_any_case
+
+; The case letter of the search options.
+private case_option()
+  push_var $search_any_case
+  push_const "1"
+  str_eq
+  jump_if_true @co_any
+  push_const "E"
+  return_value
+co_any:
+  push_const "I"
+  return_value
+end
+
+; Searches for the pattern from the cursor with the options given (and the
+; case option); an empty pattern searches again that way.
+private search_with(pattern, options)
+  push_var $pattern
+  push_const ""
+  str_eq
+  jump_if_true @sw_again
+  push_var $pattern
+  call_link 0, case_option
+  push_var $options
+  concat
+  search 2, [ ]
+  call_link 0, show_match
+  return
+sw_again:
+  call_link 0, case_option
+  push_var $options
+  concat
+  repeat_search 1
+  call_link 0, show_match
+  return
+end
+
 ; Search for the argument from the cursor; an empty argument searches
 ; again for the last pattern.
 command search-for "Searches,16" (pattern)
   push_var $pattern
-  push_const ""
-  str_eq
-  jump_if_true @again
-  push_var $pattern
-  search 1, [ ]
-  call_link 0, show_match
+  push_const "+"
+  call_link 2, search_with
   return
-again:
-  repeat_search 0
-  call_link 0, show_match
+end
+
+; The same towards the start of the file.
+command search-back "Searches backward,16" (pattern)
+  push_var $pattern
+  push_const "-"
+  call_link 2, search_with
+  return
+end
+
+; The argument is a regular expression (as grep writes them).
+command search-regex "Searches for a regular expression,16" (pattern)
+  push_var $pattern
+  push_const "+U"
+  call_link 2, search_with
+  return
+end
+
+; Search > Ignore Case: later searches ignore case, or match it again.
+command toggle-search-case "Match case or not,16" ()
+  push_var $search_any_case
+  push_const "1"
+  str_eq
+  jump_if_true @tc_exact
+  push_const "1"
+  assign $search_any_case
+  push_const "Searches ignore case"
+  message
+  return
+tc_exact:
+  push_const "0"
+  assign $search_any_case
+  push_const "Searches match case"
+  message
   return
 end
 
@@ -926,12 +1572,61 @@ sn_no:
   return_value
 end
 
+; The mode a program source's name gives its buffer, by its extension.
+static source_modes = " c=C h=C cc=C++ cpp=C++ cxx=C++ c++=C++ hh=C++ hpp=C++ hxx=C++ inl=C++ ipp=C++ e=Macro py=Python sh=Shell pl=Perl pm=Perl rb=Ruby java=Java js=JavaScript ts=TypeScript cs=C# go=Go rs=Rust lua=Lua sql=SQL s=Assembler asm=Assembler mk=Makefile cmake=CMake "
+
+private source_mode(name)
+  var i
+  var mode
+  push_const " "
+  push_var $name
+  push_const "."
+  push_var $name
+  lastpos 2
+  push_const "1"
+  add
+  substr 2
+  lowcase
+  concat
+  push_const "="
+  concat
+  assign $mode
+  push_var $mode
+  push_var $source_modes
+  pos 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_true @sm_none
+  push_var $source_modes
+  push_var $i
+  push_var $mode
+  length
+  add
+  substr 2
+  assign $mode
+  push_var $mode
+  push_const "1"
+  push_const " "
+  push_var $mode
+  pos 2
+  push_const "1"
+  sub
+  substr 3
+  return_value
+sm_none:
+  push_const "Fundamental"
+  return_value
+end
+
 ; Every buffer of a program source loses the word wrap (bit 2 of its wrap
 ; options); the current window stays current. Without a source among the
 ; buffers no window property is touched (a program without the forms has
 ; none). rc stays what the edit before it left.
 private unwrap_sources()
   var here
+  var name
   var info
   var restart
   var i1
@@ -980,6 +1675,8 @@ us_next:
   push_const "1"
   add
   substr 2
+  assign $name
+  push_var $name
   call_link 1, source_name
   jump_if_false @us_next
   push_var $here
@@ -1002,6 +1699,15 @@ us_switch:
   push_const "253"
   bit_and
   property_set_current "wrap-options"
+  ; the status line's mode field names the language (a read-only buffer
+  ; keeps its mode)
+  property_get_current "mode-name"
+  push_const "Fundamental"
+  str_eq
+  jump_if_false @us_next
+  push_var $name
+  call_link 1, source_mode
+  property_set_current "mode-name"
   jump @us_next
 us_done:
   push_var $here
@@ -1023,41 +1729,72 @@ command next-window-cmd "Next window,18" ()
 end
 
 command cursor_left_cmd "Moves,16" ()
+  deselect 0
   cursor_left
   return
 end
 
+; Right at the end of a line goes on to the start of the next: the cursor
+; never stands past a line's end, where typing would pad with blanks.
 command cursor_right_cmd "Moves,16" ()
+  var here
+  deselect 0
+  call_link 0, rest_of_line
+  length
+  push_const "0"
+  num_eq
+  jump_if_true @cr_wrap
   cursor_right
+  return
+cr_wrap:
+  call_link 0, line_number
+  assign $here
+  cursor_down 0
+  call_link 0, line_number
+  push_var $here
+  num_eq
+  jump_if_true @cr_last
+  begin_line
+  return
+cr_last:
+  end_line
   return
 end
 
 command begin_line_cmd "Moves,16" ()
+  deselect 0
   begin_line
   return
 end
 
 command end_line_cmd "Moves,16" ()
+  deselect 0
   end_line
   return
 end
 
 command page_up_cmd "Moves,16" ()
+  deselect 0
   page_up
+  call_link 0, to_line_end
   return
 end
 
 command page_down_cmd "Moves,16" ()
+  deselect 0
   page_down
+  call_link 0, to_line_end
   return
 end
 
 command top_cmd "Moves,16" ()
+  deselect 0
   top_of_buffer
   return
 end
 
 command bottom_cmd "Moves,16" ()
+  deselect 0
   bottom_of_buffer
   return
 end
@@ -1102,13 +1839,48 @@ end
 ; Ctrl+F asks for the text; an empty answer searches again.
 command prompt-find "Asks for the text to find,16" ()
   push_const "search-for "
-  push_const "Find:"
+  push_const "Find"
+  call_link 2, prompt_find_as
+  return
+end
+
+command prompt-find-back "Asks for the text to find backward,16" ()
+  push_const "search-back "
+  push_const "Find backward"
+  call_link 2, prompt_find_as
+  return
+end
+
+command prompt-find-regex "Asks for a regular expression,16" ()
+  push_const "search-regex "
+  push_const "Find regular expression"
+  call_link 2, prompt_find_as
+  return
+end
+
+; The Find prompts say when the search ignores case; Ctrl+Shift+F asks
+; backward, Ctrl+Shift+R for a regular expression, Ctrl+Shift+I switches
+; the case option.
+private prompt_find_as(command, question)
+  push_var $search_any_case
+  push_const "1"
+  str_eq
+  jump_if_false @pf_ask
+  push_var $question
+  push_const " (any case)"
+  concat
+  assign $question
+pf_ask:
+  push_var $command
+  push_var $question
+  push_const ":"
+  concat
   call_link 2, prompt_for
   return
 end
 
-; Search > Replace asks for the text, then for its replacement; every
-; match from the cursor on is replaced.
+; Search > Replace asks for the text, then for its replacement, then about
+; each match from the cursor on.
 global replace_pattern
 
 command prompt-replace "Asks for the text to replace,16" ()
@@ -1127,10 +1899,57 @@ command replace-ask "Text to replace,16" (pattern)
   return
 end
 
+; Each match from the cursor on is selected and the message line asks what
+; to do with it: y replaces it, n skips it, a replaces it and all the
+; matches after it, Esc (or any other key) stops.
 command replace-with "Replacement,16" (replacement)
+  var key
   push_var $replace_pattern
+  push_const "@"
+  search 2, [ ]
+rw_match:
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @rw_none
+  select_match 0
+  push_const "Replace this match? y yes, n no, a all, Esc stop"
+  message
+  get_key 0
+  assign $key
+  deselect 0
+  clear_message
+  push_var $key
+  lowcase
+  push_const "y"
+  str_eq
+  jump_if_true @rw_yes
+  push_var $key
+  lowcase
+  push_const "n"
+  str_eq
+  jump_if_true @rw_no
+  push_var $key
+  lowcase
+  push_const "a"
+  str_eq
+  jump_if_true @rw_all
+  return
+rw_yes:
   push_var $replacement
-  call_link 2, replace-text
+  push_const "R"
+  search_replace 2
+  jump @rw_match
+rw_no:
+  repeat_search 0
+  jump @rw_match
+rw_all:
+  push_var $replace_pattern
+  push_const "@"
+  push_var $replacement
+  search 3, [ ]
+  return
+rw_none:
   return
 end
 
@@ -1329,6 +2148,9 @@ menu "frame-menu"
   submenu "&Search"
     item "&Find..." "prompt-find\tprompt-find"
     item "Find &Next" "search-again"
+    item "Find &Backward..." "prompt-find-back\tprompt-find-back"
+    item "Find Regular &Expression..." "prompt-find-regex\tprompt-find-regex"
+    item "Ignore &Case" "toggle-search-case"
     item "&Replace..." "prompt-replace\tprompt-replace"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line"
   end

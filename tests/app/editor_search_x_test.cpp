@@ -52,23 +52,77 @@ TEST_F(EditorSearchX, FindAsksForTheTextAndSearchAgainRepeats) {
   }
 }
 
-// Search > Replace... asks "Replace:", then "Replace with:", and replaces
-// every match from the cursor on.
-TEST_F(EditorSearchX, ReplaceAsksForTheTextAndItsReplacement) {
-  const std::string path = dir_ / "replace.txt";
-  std::ofstream(path) << "a cat\nthe cat sat\ncatalog\n";
-  start({path});
-  ASSERT_TRUE(keys({"alt+s", "r"}));
-  ASSERT_TRUE(type("cat"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(type("dog"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(keys({"ctrl+s"}));
-  ASSERT_TRUE(synced());
-  EXPECT_EQ(slurp(path), "a dog\nthe dog sat\ndogalog\n");
-  EXPECT_EQ(message_ink(), 0) << "no error on the way";
-  ASSERT_TRUE(keys({"ctrl+q"}));
-  EXPECT_EQ(exit_status(), 0);
+// Backward, regular-expression and any-case searches from their prompts:
+// the cursor lands on the match, where the typed mark goes.
+TEST_F(EditorSearchX, FindBackwardByRegularExpressionAndIgnoringCase) {
+  struct Case {
+    const char* what;
+    const char* before;
+    std::vector<std::string> first;
+    const char* pattern;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"backward", "two one\ntwo two\nend\n", {"ctrl+End", "ctrl+shift+f"}, "two", "two one\ntwo <two\nend\n"},
+      {"regular expression", "a1 b22 c333\n", {"ctrl+shift+r"}, "[0-9][0-9]", "a1 b<22 c333\n"},
+      {"any case", "x Alpha\n", {"ctrl+shift+i", "ctrl+f"}, "ALPHA", "x <Alpha\n"},
+      {"any case from the menu", "x Alpha\n", {"alt+s", "c", "ctrl+f"}, "ALPHA", "x <Alpha\n"},
+      {"exact case by default", "x Alpha\n", {"ctrl+f"}, "ALPHA", "<x Alpha\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "find.txt";
+    std::ofstream(path) << c.before;
+    editor_.reset();
+    start({path});
+    ASSERT_TRUE(keys(c.first));
+    ASSERT_TRUE(type(c.pattern));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(type("<"));
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(editor_x::eventually([&] { return slurp(path) == c.after; })) << slurp(path);
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+  }
+}
+
+// Search > Replace... asks "Replace:", then "Replace with:", then about
+// each match from the cursor on: y replaces it, n skips it, a replaces it
+// and the rest, Esc stops.
+TEST_F(EditorSearchX, ReplaceAsksForTheTextItsReplacementAndEachMatch) {
+  struct Case {
+    std::vector<std::string> answers;
+    const char* after;
+  };
+  const Case cases[] = {
+      {{"y", "n", "y"}, "a dog\nthe cat sat\ndogalog\n"},
+      {{"a"}, "a dog\nthe dog sat\ndogalog\n"},
+      {{"n", "a"}, "a cat\nthe dog sat\ndogalog\n"},
+      {{"y", "Escape"}, "a dog\nthe cat sat\ncatalog\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    const std::string path = dir_ / "replace.txt";
+    std::ofstream(path) << "a cat\nthe cat sat\ncatalog\n";
+    editor_.reset();
+    start({path});
+    ASSERT_TRUE(keys({"alt+s", "r"}));
+    ASSERT_TRUE(type("cat"));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(type("dog"));
+    ASSERT_TRUE(keys({"Return"}));
+    for (const std::string& a : c.answers) {
+      // the question is on the message line before each answer
+      ASSERT_TRUE(editor_x::eventually([&] { return message_ink() > 0; }));
+      ASSERT_TRUE(keys({a}));
+    }
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(editor_x::eventually([&] { return slurp(path) == c.after; })) << slurp(path);
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+  }
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ TEST_F(DefaultMacros, EditingKeys) {
       {"backspace on the first line's start changes nothing", "abc\n", {kEvBackspace}, {"abc"}},
       {"up, down, home and end move", "abc\ndef\n", {kEvDown, kEvEnd, 'X', kEvUp, kEvHome, 'Y'}, {"Yabc", "defX"}},
       {"undo takes back the last step, redo puts it back", "abc\n", {kEvEnd, 'x', kCtrlZ}, {"abc"}},
+      {"typing replaces the selection", "abc def\n", {kShiftRight, kShiftRight, 'x'}, {"xc def"}},
+      {"delete takes the selection", "abc def\n", {kShiftEnd, kEvDel}, {""}},
+      {"a move without shift ends the selection", "abc\n", {kShiftRight, kEvRight, 'x'}, {"abxc"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
