@@ -1171,14 +1171,12 @@ private search_with(pattern, options)
   push_var $options
   concat
   search 2, [ ]
-  call_link 0, show_match
   return
 sw_again:
   call_link 0, case_option
   push_var $options
   concat
   repeat_search 1
-  call_link 0, show_match
   return
 end
 
@@ -1228,25 +1226,7 @@ end
 
 command search-again "Searches again,16" ()
   repeat_search 0
-  call_link 0, show_match
   return
-end
-
-; A match found shows selected, so that the eye finds it at once; rc stays
-; the search's.
-private show_match()
-  var found
-  push_var $rc
-  assign $found
-  push_var $found
-  push_const "0"
-  num_ne
-  jump_if_true @sm_done
-  call_link 0, own_selection
-  select_match 0
-sm_done:
-  push_var $found
-  return_rc
 end
 
 ; The cursor to the start of the line numbered by the argument (1 is the

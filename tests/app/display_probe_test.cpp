@@ -105,62 +105,6 @@ end
   EXPECT_EQ(r.note("shown"), "bad.zlx: Invalid name in [C]BOGUS=1") << r.describe();
 }
 
-// Find shows the match it finds selected: the selection runs over the
-// match's characters, and search-again moves it to the next match. A search
-// that finds nothing leaves the last match as it was.
-TEST(ProbeDisplay, AFoundMatchShowsSelected) {
-  auto p = start({.source = R"(
-private where(key)
-  var b
-  var e
-  var h
-  get_selinfo 0, [ $b $e $h ]
-  push_var $key
-  select_type 0
-  push_const " "
-  concat
-  push_var $b
-  concat
-  push_const " "
-  concat
-  push_var $e
-  concat
-  call_link 2, note
-  return
-end
-
-private probe()
-  push_const "search-for needle"
-  execute
-  push_const "first"
-  call_link 1, where
-  push_const "search-again"
-  execute
-  push_const "second"
-  call_link 1, where
-  push_const "search-for nowhere"
-  execute
-  push_const "missing"
-  push_var $rc
-  call_link 2, note
-  push_const "after"
-  call_link 1, where
-  exit 0
-  return
-end
-)",
-                  .files = {{"hay.txt", "hay\nsome needle here\nand a needle there\n"}},
-                  .args = {"hay.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
-  ASSERT_TRUE(r.ended) << r.describe();
-  // The kind and the columns the selection begins and ends at.
-  EXPECT_EQ(r.note("first"), "CHAR 6 12") << r.describe();
-  EXPECT_EQ(r.note("second"), "CHAR 7 13") << r.describe();
-  EXPECT_EQ(r.note("missing"), "-3022") << "rc stays the search's: " << r.describe();
-  EXPECT_EQ(r.note("after"), "CHAR 7 13") << r.describe();
-}
-
 // scroll_pos "D" n moves the window's top n lines down and leaves the
 // cursor on its line, now out of sight; the next scroll_pos reports the new
 // top. At the end of the buffer "D" leaves the window as it is.

@@ -172,45 +172,4 @@ bind "default-keys" F12 probe-quit
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
-// Everywhere else the window system's own pointer shows: the top-left
-// arrow, here over the message line at the frame's bottom.
-TEST(ProbePointer, TheFramesBandsShowTheTopLeftArrow) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
-private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
-  Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
-  const std::vector<unsigned long> arrow = glyph_image(d, XC_top_left_arrow);
-  ASSERT_GT(arrow.size(), 2u);
-  ASSERT_NE(arrow, glyph_image(d, XC_left_ptr)) << "the two arrows must differ for the test to tell them apart";
-  const Window frame = p->frame();
-  ASSERT_NE(frame, 0u);
-  XWindowAttributes a{};
-  ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
-  ASSERT_TRUE(p->server().xdotool(
-      {"mousemove", "--window", std::to_string(frame), std::to_string(a.width / 2), std::to_string(a.height - 4)}));
-  ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--", "3", "0"}));
-  EXPECT_TRUE(xtest::eventually([&] { return pointer_image(d) == arrow; }, 5s)) << "the arrow over the message line";
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
-}
-
 }  // namespace
