@@ -184,6 +184,81 @@ end
   EXPECT_EQ(told.back(), '1') << "its end came during the delay: " << r.describe();
 }
 
+// ---- programs run by the macro layer ---------------------------------------
+
+// The shell built-in runs programs in the editor as children of their own
+// process group; it reports an exit code, 256 x a killing signal, 512 when
+// Ctrl+C reached the editor meanwhile, and with "A" returns at once while
+// the program runs on.
+TEST(ProbeServices, TheShellBuiltInRunsProgramsInTheirOwnProcessGroup) {
+  auto p = start({.source = R"(
+proc run(key, command, options)
+  push_var $command
+  push_var $options
+  shell 2
+  push_var $key
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "exit"
+  push_const "sh pg.sh"
+  push_const ""
+  call_link 3, run
+  push_const "killed"
+  push_const "sh kill9.sh"
+  push_const ""
+  call_link 3, run
+  push_const "interrupted"
+  push_const "sh int.sh"
+  push_const ""
+  call_link 3, run
+  push_const "async"
+  push_const "sh bg.sh"
+  push_const "A"
+  call_link 3, run
+  exit 0
+  return
+end
+)",
+                  .files = {{"pg.sh",
+                             "set -- $(cat /proc/$$/stat)\n"
+                             "echo \"$1 $5\" > child.txt\n"
+                             "set -- $(cat /proc/$PPID/stat)\n"
+                             "echo \"$1 $5 $2\" > parent.txt\n"
+                             "exit 3\n"},
+                            {"kill9.sh", "kill -9 $$\n"},
+                            {"int.sh", "kill -INT $PPID\nsleep 0.3\nexit 0\n"},
+                            // Waits (at most 30 s) for the test's go-ahead:
+                            // a run that waited for it would never return.
+                            {"bg.sh",
+                             "i=0\n"
+                             "while [ ! -f go ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                             "echo ran > bg.txt\n"}}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("exit"), "3") << r.describe();
+  EXPECT_EQ(r.note("killed"), "2304") << r.describe();
+  EXPECT_EQ(r.note("interrupted"), "512") << r.describe();
+  EXPECT_EQ(r.note("async"), "0") << r.describe();
+
+  std::istringstream child(slurp(p->path("child.txt"))), parent(slurp(p->path("parent.txt")));
+  long child_pid = 0, child_group = 0, editor_pid = 0, editor_group = 0;
+  std::string editor_name;
+  ASSERT_TRUE(child >> child_pid >> child_group) << slurp(p->path("child.txt"));
+  ASSERT_TRUE(parent >> editor_pid >> editor_group >> editor_name) << slurp(p->path("parent.txt"));
+  EXPECT_EQ(editor_name, "(zorvex)") << "the program is the editor's own child";
+  EXPECT_EQ(child_group, child_pid) << "the program leads a process group of its own";
+  EXPECT_NE(child_group, editor_group);
+
+  std::ofstream(p->path("go")) << "go\n";
+  EXPECT_TRUE(eventually([&] { return slurp(p->path("bg.txt")) == "ran\n"; }, std::chrono::seconds(20)))
+      << "the program started with A ran on after the editor had gone on";
+}
+
 // ---- the spell checker on the dictionaries that come with the editor ------
 
 // The shipped editor finds its dictionaries beside the program, passes
