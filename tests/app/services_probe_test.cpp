@@ -434,6 +434,71 @@ end
   EXPECT_EQ(r.note("earlier"), "-3022 point 6") << "the search starts at the cursor: " << r.describe();
 }
 
+// In Java source the search finds methods past type arguments, array types
+// and nested classes, and moves the cursor to them.
+TEST(ProbeServices, AJavaTagSearchFindsMethodsPastGenericsAndNestedClasses) {
+  auto p = start({.source = R"zz(
+proc find(key, name)
+  var tag
+  var res
+  push_var $name
+  assign $tag
+  push_ref $tag
+  push_const "1"
+  push_const ""
+  call_link 3, java_proc_search
+  assign $res
+  push_var $key
+  push_var $res
+  push_const " "
+  concat
+  push_var $tag
+  concat
+  push_const " "
+  concat
+  push_const "L"
+  point 1
+  concat
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "cparse.dll"
+  dll_load 1
+  push_const "inner"
+  push_const "hasNext(Itr:proc)"
+  call_link 2, find
+  push_const "array"
+  push_const "toArray"
+  call_link 2, find
+  push_const "after"
+  push_const "size(Bag:proc)"
+  call_link 2, find
+  exit 0
+  return
+end
+)zz",
+                  .files = {{"Bag.java",
+                             "package a;\n"
+                             "public class Bag<E> implements Iterable<E> {\n"
+                             "  private Map<String, List<E>> index = new HashMap<>();\n"
+                             "  private class Itr implements Iterator<E> {\n"
+                             "    public boolean hasNext() { return false; }\n"
+                             "  }\n"
+                             "  @SuppressWarnings(\"unchecked\")\n"
+                             "  public E[] toArray() { return null; }\n"
+                             "  public int size() { return 0; }\n"
+                             "}\n"}},
+                  .args = {"Bag.java"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("inner"), "0 hasNext(Itr:proc) 5") << r.describe();
+  EXPECT_EQ(r.note("array"), "0 toArray(Bag:proc) 8") << r.describe();
+  EXPECT_EQ(r.note("after"), "0 size(Bag:proc) 9") << r.describe();
+}
+
 // ---- a help control on a form ---------------------------------------------
 
 // What the X clipboard holds, read by xclip on the probe's server.
