@@ -334,6 +334,49 @@ end
       << "nothing written beside the program";
 }
 
+// The dictionary names are the editor's settings variables: a name a macro
+// puts there reaches the checker, and one the option sets is there to read.
+TEST(ProbeServices, TheDictionaryNamesAreSettingsVariablesTheCheckerUses) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  auto p = start({.source = R"(
+global spell_user_dictionary_1
+global spell_user_dictionary_2
+
+private probe()
+  push_const "chosen.lst"
+  assign $spell_user_dictionary_1
+  push_const "one"
+  push_const "1"
+  spell_option 1
+  call_link 2, note
+  push_const "zorvexish"
+  push_const "1"
+  spell_add_word 2
+  spell_save_dict 0
+  push_const "saved"
+  push_var $rc
+  call_link 2, note
+  push_const "2"
+  push_const "second.lst"
+  spell_option 2
+  pop
+  push_const "two"
+  push_var $spell_user_dictionary_2
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("one"), "chosen.lst") << r.describe();
+  EXPECT_EQ(r.note("saved"), "0") << r.describe();
+  EXPECT_EQ(slurp(p->path(".zorvex/chosen.lst")), "zorvexish\n") << "the checker wrote the file the variable names";
+  EXPECT_FALSE(std::ifstream(p->path(".zorvex/userdct1.lst"))) << "not the default's";
+  EXPECT_EQ(r.note("two"), "second.lst") << r.describe();
+}
+
 // ---- tag search through the built-in library "cparse.dll" ----------------
 
 // A tag found moves the cursor of the editor window to the definition's
