@@ -843,4 +843,42 @@ end
   EXPECT_FALSE(im.ink(0, 830, im.w / 2 - 40, 842)) << "the footer is centred";
 }
 
+// zorvex.ini's printer translations choose the size the printer's font is
+// set in; without the section the size asked for holds.
+TEST(ProbeServices, ThePrinterTranslationsOfZorvexIniReachThePrinter) {
+  for (const bool translated : {true, false}) {
+    SCOPED_TRACE(translated ? "translated" : "not translated");
+    std::vector<std::pair<std::string, std::string>> files = {{"doc.txt", "one line\n"}};
+    if (translated) files.push_back({"zorvex.ini", "[printer translations]\nCourier,10=Courier,14\n"});
+    auto p = start({.source = R"(
+private probe()
+  var chosen
+  push_const "out.ps"
+  push_const "S"
+  printer_setup 2, [ $chosen ]
+  pop
+  push_const ""
+  push_const ""
+  push_const ""
+  push_const "Courier,10"
+  print 4
+  push_const "print"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .files = files,
+                    .args = {"doc.txt"}});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("print"), "0") << r.describe();
+    const std::string ps = slurp(p->path("out.ps"));
+    const std::string want = translated ? "/Courier findfont 14 scalefont" : "/Courier findfont 10 scalefont";
+    EXPECT_NE(ps.find(want), std::string::npos) << ps.substr(0, 600);
+  }
+}
+
 }  // namespace
