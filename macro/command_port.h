@@ -20,7 +20,8 @@
 void cmd_show_message(std::string_view text);
 // Runs a program synchronously: its exit status, 256 x the signal that
 // killed it, 127 when it could not be executed, -32 when no child could be
-// started. A bare argv[0] is looked up along PATH.
+// started. A bare argv[0] is looked up along PATH. With CMD_WAIT_MODE the
+// program is started and left to run: 0 at once.
 int32_t cmd_run_program(const CmdProcess& p);
 // The frame object, whose first child is the edit window typed commands are
 // checked against and run as; null when there is none.

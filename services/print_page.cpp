@@ -29,6 +29,7 @@
 
 // The window system's queue; it brings in Xlib, whose macros would spoil the
 // headers above.
+#include "winsys/fonts.h"
 #include "winsys/winapi.h"
 
 namespace {
@@ -50,6 +51,8 @@ PrintState& ps() {
 }
 
 constexpr int32_t kNumberIndentChars = 7;
+// The window system's font translation table of the printer.
+constexpr int32_t kPrinterFontTable = 1;
 
 }  // namespace
 
@@ -323,6 +326,16 @@ void bi_print() {
   if (comma != std::string::npos && !print_parse_layout(a[3].substr(comma + 1), font)) return;
   job.size = font[0];
   job.third = font[2];
+  // The printer translations of the start-up configuration, in tenths of
+  // a point.
+  {
+    char face[256] = {};
+    job.face.copy(face, sizeof face - 1);
+    int32_t tenths = job.size * 10;
+    font_alias_lookup(kPrinterFontTable, face, &tenths);
+    job.face = face;
+    job.size = tenths / 10;
+  }
   job.frames.header = {a[4], a[7], a[9]};
   job.frames.footer = {a[5], a[8], a[10]};
   PrintBufferLines src(view->buffer);

@@ -186,7 +186,8 @@ int32_t proc_run_command(const ProcRunRequest& r, bool* failed) {
 }
 
 // Command execution's programs: a bare name is looked up along the
-// editor's PATH, as the shell would.
+// editor's PATH, as the shell would. The wait mode ("A" of the shell
+// built-in) starts the program and returns at once.
 int32_t cmd_run_program(const CmdProcess& p) {
   if (p.argv.empty()) return kProcStatusNoFork;
   std::vector<std::string> argv = p.argv;
@@ -195,7 +196,7 @@ int32_t cmd_run_program(const CmdProcess& p) {
     int flag = 0, extra = 0;
     if (file_search_env_path(out, in, var, 1, out.cap, &flag, &extra) == 0) argv[0] = std::string(out.view());
   }
-  return proc_spawn_wait(argv, nullptr, false);
+  return proc_spawn_wait(argv, nullptr, (p.flags & CMD_WAIT_MODE) != 0);
 }
 
 int32_t proc_wait_status_code(int st) {

@@ -8,13 +8,17 @@
 #include <climits>
 
 #include "base/filename.h"
+#include "base/le.h"
 #include "base/os.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/module.h"
+#include "macro/names.h"
 #include "macro/stack.h"
 #include "macro/startup.h"
+#include "macro/state_settings.h"
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "text/store_edit.h"
@@ -83,10 +87,9 @@ std::string locate_other(char letter, const std::string& name, const std::string
 ErrorCode ensure_open() {
   SpellBiState& s = g_state;
   if (s.opened) return 0;
-  const std::string main = locate_shipped(s.main);
-  auto other = [&](char letter, const std::string& name) { return locate_other(letter, name, main); };
-  const ErrorCode rc =
-      spell_open(s.checker, main, other('C', s.common), other('1', s.user1), other('2', s.user2), false);
+  const std::string main = locate_shipped(spell_dict_name('M'));
+  auto other = [&](char letter) { return locate_other(letter, spell_dict_name(letter), main); };
+  const ErrorCode rc = spell_open(s.checker, main, other('C'), other('1'), other('2'), false);
   if (rc != 0) return rc;
   s.checker.opt_repeated = (s.options & 1) != 0;
   s.checker.opt_upper = (s.options & 2) != 0;
@@ -152,9 +155,65 @@ void check_buffer(const uint32_t* vars) {
 
 SpellBiState& spell_bi_state() { return g_state; }
 
+namespace {
+
+struct DictSetting {
+  char letter;
+  const char* variable;
+  const char* initial;
+};
+constexpr DictSetting kDictSettings[4] = {
+    {'C', "spell-common-list", "scommon.lst"},
+    {'M', "spell-main-dictionary", "smain.dct"},
+    {'1', "spell-user-dictionary-1", "userdct1.lst"},
+    {'2', "spell-user-dictionary-2", "userdct2.lst"},
+};
+
+int dict_setting(char letter) {
+  for (int i = 0; i < 4; ++i)
+    if (kDictSettings[i].letter == letter) return i;
+  return 0;
+}
+
+uint8_t* dict_word(int i) { return settings_live().data() + SET_SPELL_VARS + 4 * i; }
+
+// The variable a setting names, 0 when none. A word left from another
+// names table (a reset, a state of another editor) could name some other
+// variable: the setting's own name decides, and the word follows it.
+uint32_t dict_variable(int i) {
+  const uint32_t found = name_find(kDictSettings[i].variable, NF_GLOBAL);
+  le::put_u32(dict_word(i), found);
+  return found;
+}
+
+// Back to the start-up default: a variable keeps its place and takes the
+// default; without one the setting stays unset.
+void reset_dict_name(char letter) {
+  const int i = dict_setting(letter);
+  if (const uint32_t v = dict_variable(i); v != 0) var_assign_slot(var_slot_of(v), kDictSettings[i].initial);
+}
+
+}  // namespace
+
 void spell_bi_reset() {
   spell_close(g_state.checker);
   g_state = SpellBiState();
+  for (char letter : {'C', 'M', '1', '2'}) reset_dict_name(letter);
+}
+
+std::string spell_dict_name(char letter) {
+  const int i = dict_setting(letter);
+  if (const uint32_t v = dict_variable(i); v != 0) return var_slot_value(var_slot_of(v));
+  return kDictSettings[i].initial;
+}
+
+int32_t spell_set_dict_name(char letter, std::string_view name) {
+  const int i = dict_setting(letter);
+  if (const uint32_t v = dict_variable(i); v != 0) return var_assign_slot(var_slot_of(v), name);
+  const int32_t made = var_create_global(kDictSettings[i].variable, name);
+  if (made < 0) return made;
+  le::put_u32(dict_word(i), static_cast<uint32_t>(made));
+  return 0;
 }
 
 // Ext 153: [text], variables word replacement column.
@@ -255,17 +314,20 @@ void bi_spell_option() {
     vm_push_int(s.options & bit);
     return;
   }
-  std::string& name = letter == 'C' ? s.common : letter == 'M' ? s.main : letter == '1' ? s.user1 : s.user2;
+  std::string name;
   if (n == 2) {
     name = bi_arg_str(n, 1);
     core_drop(n);
-    if (s.opened) {
+    if (const int32_t made = spell_set_dict_name(letter, name); made != 0) {
+      vm_set_rc(made);
+    } else if (s.opened) {
       const std::string found = letter == 'M' ? locate_shipped(name) : locate_other(letter, name, s.checker.main.name);
       const ErrorCode rc = spell_reload(s.checker, letter, found);
       if (rc != 0) vm_set_rc(rc);
     }
   } else {
     core_drop(n);
+    name = spell_dict_name(letter);
   }
   vm_push_bytes(name.data(), static_cast<int32_t>(name.size()));
 }

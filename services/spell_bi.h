@@ -2,9 +2,13 @@
 // they share: one checker opened on first use, the option word, the four
 // dictionary names, the saved flag and the last checked word.
 //
-// The dictionary names live here with their start-up defaults ("scommon.lst",
-// "smain.dct", "userdct1.lst", "userdct2.lst") until the macro start-up binds
-// them to the settings block's variables.
+// The four dictionary names are global macro variables ("spell-common-list",
+// "spell-main-dictionary", "spell-user-dictionary-1",
+// "spell-user-dictionary-2") whose names indexes the settings block's spell
+// words hold (0 = unset), so they are kept with the state and a macro or
+// the start-up configuration may set them. Without its variable a name is
+// the start-up default ("scommon.lst", "smain.dct", "userdct1.lst",
+// "userdct2.lst").
 #pragma once
 
 #include <string>
@@ -14,7 +18,6 @@
 
 struct SpellBiState {
   SpellChecker checker;
-  std::string common = "scommon.lst", main = "smain.dct", user1 = "userdct1.lst", user2 = "userdct2.lst";
   int32_t options = 0;  // 1 R, 2 U
   bool opened = false;
   bool saved = false;
@@ -23,8 +26,14 @@ struct SpellBiState {
 
 // The one state of the built-ins.
 SpellBiState& spell_bi_state();
-// Closes the checker and restores every default.
+// Closes the checker and restores every default (the settings words too).
 void spell_bi_reset();
+
+// The name of dictionary 'C', 'M', '1' or '2' (see above).
+std::string spell_dict_name(char letter);
+// Sets it, creating its variable when the setting is unset: 0, or the
+// code of a variable that could not be made.
+int32_t spell_set_dict_name(char letter, std::string_view name);
 
 // Ext 153-160, 187.
 void bi_spell_check();

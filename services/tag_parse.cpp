@@ -191,6 +191,51 @@ int32_t skip_to(Parser& P, int32_t a, int32_t b = -1) {
   return t;
 }
 
+// Java only, from here to the class rule: type arguments, array types,
+// annotations, interfaces and classes nested in classes or after modifiers.
+bool is_char(Parser& P, int32_t t, char c) { return t == kTokChar && P.scan.token_char() == c; }
+
+// From a "<" past its matching ">": the token after it. Stops at ";", a
+// brace or the end.
+int32_t skip_angles(Parser& P) {
+  int depth = 0;
+  int32_t t = tok(P);
+  for (;;) {
+    if (t == kTokEnd || t == kSemi || t == kLBrace || t == kRBrace) return t;
+    if (is_char(P, t, '<')) ++depth;
+    if (is_char(P, t, '>')) --depth;
+    t = next(P);
+    if (depth <= 0) return t;
+  }
+}
+
+// Past the "[]" pairs of an array type: the token after them.
+int32_t skip_dims(Parser& P) {
+  int32_t t = tok(P);
+  while (t == kLBracket) {
+    skip_brackets(P);
+    if (tok(P) != kRBracket) return tok(P);
+    t = next(P);
+  }
+  return t;
+}
+
+// Past "@Name" and its arguments: the token after them.
+int32_t skip_annotation(Parser& P) {
+  int32_t t = next(P);
+  if (t != kTokIdent) return t;
+  t = next(P);
+  if (t != kLParen) return t;
+  skip_parens(P);
+  return tok(P) == kRParen ? next(P) : tok(P);
+}
+
+bool starts_java_class(Parser& P, int32_t t) {
+  return P.java && (t == kClass || (t == kTokIdent && P.scan.text() == "interface"));
+}
+
+void class_rule(Parser& P);
+
 // The name of an operator after "operator" (consumed when understood).
 std::string operator_name(Parser& P) {
   const int32_t t = tok(P);
@@ -258,6 +303,24 @@ void declaration(Parser& P, int type, const std::string* cls_in) {
         t = next(P);
         continue;
       }
+      if (P.java && depth == 0 && F.empty()) {
+        if (starts_java_class(P, t)) {  // after modifiers: "static class", "abstract class"
+          class_rule(P);
+          return;
+        }
+        if (is_char(P, t, '<')) {
+          t = skip_angles(P);
+          continue;
+        }
+        if (t == kLBracket) {
+          t = skip_dims(P);
+          continue;
+        }
+        if (is_char(P, t, '@')) {
+          t = skip_annotation(P);
+          continue;
+        }
+      }
       const bool op = t == kOperator && depth == 0 && !base;
       if (t == kTokIdent || op) {
         const std::string name = text(P);
@@ -278,7 +341,9 @@ void declaration(Parser& P, int type, const std::string* cls_in) {
           }
           continue;
         }
-        if (F.empty() && (t == kSemi || t == kLBracket || t == kRParen || t == kComma || t == kAssign)) {
+        // A Java name before "[" is a type: "int[] f()"; variables are
+        // never tagged in Java anyway.
+        if (F.empty() && (t == kSemi || (t == kLBracket && !P.java) || t == kRParen || t == kComma || t == kAssign)) {
           V = name;
           vline = nline;
           break;
@@ -342,6 +407,10 @@ void declaration(Parser& P, int type, const std::string* cls_in) {
           continue;
         }
         if (t == kAssign || t == kComma || t == kSemi) break;
+        if (P.java && t == kTokIdent && P.scan.text() == "throws") {
+          skip_to(P, kLBrace, kSemi);
+          break;
+        }
         // Macro-like attributes between the parameters and the ";" or the
         // body (__THROW, __nonnull ((1)), _X_SENTINEL(0)) are passed over.
         t = pass_attributes(P, t);
@@ -467,7 +536,13 @@ void class_rule(Parser& P) {
       next(P);
       return;
     }
-    if (t == kTokIdent || t == kTilde) {
+    if (starts_java_class(P, t)) {
+      class_rule(P);
+    } else if (P.java && is_char(P, t, '@')) {
+      skip_annotation(P);
+    } else if (P.java && is_char(P, t, '<')) {  // a generic method's type parameters
+      skip_angles(P);
+    } else if (t == kTokIdent || t == kTilde) {
       declaration(P, kTagGvar, &name);
     } else if (t == kClass || t == kStruct || t == kUnion) {
       skip_nested_aggregate(P);
@@ -504,7 +579,16 @@ void typedef_rule(Parser& P) {
 
 void walk_top_level(Parser& P) {
   while (!P.found) {
-    switch (tok(P)) {
+    const int32_t t0 = tok(P);
+    if (starts_java_class(P, t0)) {
+      class_rule(P);
+      continue;
+    }
+    if (P.java && is_char(P, t0, '@')) {
+      skip_annotation(P);
+      continue;
+    }
+    switch (t0) {
       case kTokEnd:
         return;
       case kTokIdent:

@@ -184,6 +184,81 @@ end
   EXPECT_EQ(told.back(), '1') << "its end came during the delay: " << r.describe();
 }
 
+// ---- programs run by the macro layer ---------------------------------------
+
+// The shell built-in runs programs in the editor as children of their own
+// process group; it reports an exit code, 256 x a killing signal, 512 when
+// Ctrl+C reached the editor meanwhile, and with "A" returns at once while
+// the program runs on.
+TEST(ProbeServices, TheShellBuiltInRunsProgramsInTheirOwnProcessGroup) {
+  auto p = start({.source = R"(
+proc run(key, command, options)
+  push_var $command
+  push_var $options
+  shell 2
+  push_var $key
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "exit"
+  push_const "sh pg.sh"
+  push_const ""
+  call_link 3, run
+  push_const "killed"
+  push_const "sh kill9.sh"
+  push_const ""
+  call_link 3, run
+  push_const "interrupted"
+  push_const "sh int.sh"
+  push_const ""
+  call_link 3, run
+  push_const "async"
+  push_const "sh bg.sh"
+  push_const "A"
+  call_link 3, run
+  exit 0
+  return
+end
+)",
+                  .files = {{"pg.sh",
+                             "set -- $(cat /proc/$$/stat)\n"
+                             "echo \"$1 $5\" > child.txt\n"
+                             "set -- $(cat /proc/$PPID/stat)\n"
+                             "echo \"$1 $5 $2\" > parent.txt\n"
+                             "exit 3\n"},
+                            {"kill9.sh", "kill -9 $$\n"},
+                            {"int.sh", "kill -INT $PPID\nsleep 0.3\nexit 0\n"},
+                            // Waits (at most 30 s) for the test's go-ahead:
+                            // a run that waited for it would never return.
+                            {"bg.sh",
+                             "i=0\n"
+                             "while [ ! -f go ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                             "echo ran > bg.txt\n"}}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("exit"), "3") << r.describe();
+  EXPECT_EQ(r.note("killed"), "2304") << r.describe();
+  EXPECT_EQ(r.note("interrupted"), "512") << r.describe();
+  EXPECT_EQ(r.note("async"), "0") << r.describe();
+
+  std::istringstream child(slurp(p->path("child.txt"))), parent(slurp(p->path("parent.txt")));
+  long child_pid = 0, child_group = 0, editor_pid = 0, editor_group = 0;
+  std::string editor_name;
+  ASSERT_TRUE(child >> child_pid >> child_group) << slurp(p->path("child.txt"));
+  ASSERT_TRUE(parent >> editor_pid >> editor_group >> editor_name) << slurp(p->path("parent.txt"));
+  EXPECT_EQ(editor_name, "(zorvex)") << "the program is the editor's own child";
+  EXPECT_EQ(child_group, child_pid) << "the program leads a process group of its own";
+  EXPECT_NE(child_group, editor_group);
+
+  std::ofstream(p->path("go")) << "go\n";
+  EXPECT_TRUE(eventually([&] { return slurp(p->path("bg.txt")) == "ran\n"; }, std::chrono::seconds(20)))
+      << "the program started with A ran on after the editor had gone on";
+}
+
 // ---- the spell checker on the dictionaries that come with the editor ------
 
 // The shipped editor finds its dictionaries beside the program, passes
@@ -257,6 +332,49 @@ end
   EXPECT_EQ(slurp(p->path(".zorvex/userdct1.lst")), "zorvexish\n");
   EXPECT_FALSE(std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/userdct1.lst"))
       << "nothing written beside the program";
+}
+
+// The dictionary names are the editor's settings variables: a name a macro
+// puts there reaches the checker, and one the option sets is there to read.
+TEST(ProbeServices, TheDictionaryNamesAreSettingsVariablesTheCheckerUses) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  auto p = start({.source = R"(
+global spell_user_dictionary_1
+global spell_user_dictionary_2
+
+private probe()
+  push_const "chosen.lst"
+  assign $spell_user_dictionary_1
+  push_const "one"
+  push_const "1"
+  spell_option 1
+  call_link 2, note
+  push_const "zorvexish"
+  push_const "1"
+  spell_add_word 2
+  spell_save_dict 0
+  push_const "saved"
+  push_var $rc
+  call_link 2, note
+  push_const "2"
+  push_const "second.lst"
+  spell_option 2
+  pop
+  push_const "two"
+  push_var $spell_user_dictionary_2
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("one"), "chosen.lst") << r.describe();
+  EXPECT_EQ(r.note("saved"), "0") << r.describe();
+  EXPECT_EQ(slurp(p->path(".zorvex/chosen.lst")), "zorvexish\n") << "the checker wrote the file the variable names";
+  EXPECT_FALSE(std::ifstream(p->path(".zorvex/userdct1.lst"))) << "not the default's";
+  EXPECT_EQ(r.note("two"), "second.lst") << r.describe();
 }
 
 // ---- tag search through the built-in library "cparse.dll" ----------------
@@ -357,6 +475,71 @@ end
   EXPECT_EQ(r.note("none"), "-3022 nothing_here 6") << r.describe();
   EXPECT_EQ(r.note("later"), "0 area(proc) 6") << r.describe();
   EXPECT_EQ(r.note("earlier"), "-3022 point 6") << "the search starts at the cursor: " << r.describe();
+}
+
+// In Java source the search finds methods past type arguments, array types
+// and nested classes, and moves the cursor to them.
+TEST(ProbeServices, AJavaTagSearchFindsMethodsPastGenericsAndNestedClasses) {
+  auto p = start({.source = R"zz(
+proc find(key, name)
+  var tag
+  var res
+  push_var $name
+  assign $tag
+  push_ref $tag
+  push_const "1"
+  push_const ""
+  call_link 3, java_proc_search
+  assign $res
+  push_var $key
+  push_var $res
+  push_const " "
+  concat
+  push_var $tag
+  concat
+  push_const " "
+  concat
+  push_const "L"
+  point 1
+  concat
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "cparse.dll"
+  dll_load 1
+  push_const "inner"
+  push_const "hasNext(Itr:proc)"
+  call_link 2, find
+  push_const "array"
+  push_const "toArray"
+  call_link 2, find
+  push_const "after"
+  push_const "size(Bag:proc)"
+  call_link 2, find
+  exit 0
+  return
+end
+)zz",
+                  .files = {{"Bag.java",
+                             "package a;\n"
+                             "public class Bag<E> implements Iterable<E> {\n"
+                             "  private Map<String, List<E>> index = new HashMap<>();\n"
+                             "  private class Itr implements Iterator<E> {\n"
+                             "    public boolean hasNext() { return false; }\n"
+                             "  }\n"
+                             "  @SuppressWarnings(\"unchecked\")\n"
+                             "  public E[] toArray() { return null; }\n"
+                             "  public int size() { return 0; }\n"
+                             "}\n"}},
+                  .args = {"Bag.java"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("inner"), "0 hasNext(Itr:proc) 5") << r.describe();
+  EXPECT_EQ(r.note("array"), "0 toArray(Bag:proc) 8") << r.describe();
+  EXPECT_EQ(r.note("after"), "0 size(Bag:proc) 9") << r.describe();
 }
 
 // ---- a help control on a form ---------------------------------------------
@@ -658,6 +841,44 @@ end
   EXPECT_FALSE(im.ink(0, 36 + 63 * 12 + 1, im.w, 829)) << "the bottom margin is empty";
   EXPECT_TRUE(im.ink(im.w / 2 - 30, 830, im.w / 2 + 30, 842)) << "the footer, centred at the bottom";
   EXPECT_FALSE(im.ink(0, 830, im.w / 2 - 40, 842)) << "the footer is centred";
+}
+
+// zorvex.ini's printer translations choose the size the printer's font is
+// set in; without the section the size asked for holds.
+TEST(ProbeServices, ThePrinterTranslationsOfZorvexIniReachThePrinter) {
+  for (const bool translated : {true, false}) {
+    SCOPED_TRACE(translated ? "translated" : "not translated");
+    std::vector<std::pair<std::string, std::string>> files = {{"doc.txt", "one line\n"}};
+    if (translated) files.push_back({"zorvex.ini", "[printer translations]\nCourier,10=Courier,14\n"});
+    auto p = start({.source = R"(
+private probe()
+  var chosen
+  push_const "out.ps"
+  push_const "S"
+  printer_setup 2, [ $chosen ]
+  pop
+  push_const ""
+  push_const ""
+  push_const ""
+  push_const "Courier,10"
+  print 4
+  push_const "print"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .files = files,
+                    .args = {"doc.txt"}});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("print"), "0") << r.describe();
+    const std::string ps = slurp(p->path("out.ps"));
+    const std::string want = translated ? "/Courier findfont 14 scalefont" : "/Courier findfont 10 scalefont";
+    EXPECT_NE(ps.find(want), std::string::npos) << ps.substr(0, 600);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "services/opcode_bind.h"
 #include "services/print_ps.h"
 #include "tests/macro/text_bi_fixture.h"
+#include "winsys/fonts.h"
 
 namespace {
 
@@ -38,8 +39,10 @@ class RecordingDevice : public PrintDevice {
     log.push_back("end");
     return 0;
   }
-  void set_font(std::string_view, int32_t, int32_t, int32_t* cw, int32_t* lh, bool* fixed,
+  std::string font;  // the face and size of the last set_font
+  void set_font(std::string_view face, int32_t size, int32_t, int32_t* cw, int32_t* lh, bool* fixed,
                 std::array<int32_t, 256>& w) override {
+    font = std::string(face) + "," + std::to_string(size);
     *cw = 120;
     *lh = 240;
     *fixed = true;
@@ -224,6 +227,33 @@ TEST_F(PrintBiTest, ThePrintCallbackBracketsTheJobAndCannotPrintAgain) {
   EXPECT_TRUE(refused);
   EXPECT_EQ((Lines{"begin doc", "720,720 line", "page", "end"}), d.log);
   EXPECT_EQ(1, ctl_prop(form_, 2));
+}
+
+// The printer translations (sizes in tenths of a point) give the font the
+// device selects; a face with size 0 translates every size.
+TEST_F(PrintBiTest, ThePrinterTranslationsChooseTheFont) {
+  ASSERT_EQ(0, font_alias_add(1, "ZvxPrintFace", 120, "ZvxPrinted", 90));
+  ASSERT_EQ(0, font_alias_add(1, "ZvxAnySize", 0, "ZvxRenamed", 0));
+  ASSERT_EQ(0, font_alias_add(0, "ZvxScreenOnly", 0, "ZvxWrong", 0));
+  struct Case {
+    const char* font;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"ZvxPrintFace,12", "ZvxPrinted,9"},      {"zvxprintface,12", "ZvxPrinted,9"},
+      {"ZvxPrintFace,11", "ZvxPrintFace,11"},   {"ZvxAnySize,14", "ZvxRenamed,14"},
+      {"ZvxScreenOnly,10", "ZvxScreenOnly,10"}, {"Courier", "Courier,10"},
+  };
+  for (const Case& c : cases) {
+    open("line\n");
+    RecordingDevice d;
+    print_set_device(&d);
+    const std::string call = "  push_const \"doc\"\n  push_const \"\"\n  push_const \"\"\n  push_const \"" +
+                             std::string(c.font) + "\"\n  print 4";
+    EXPECT_EQ("0", run(call).rc) << c.font;
+    EXPECT_EQ(c.want, d.font) << c.font;
+    print_set_device(nullptr);
+  }
 }
 
 TEST_F(PrintBiTest, PrinterSetupAndTheAbortFlag) {

@@ -3,7 +3,11 @@
 // the user dictionaries, and their error codes.
 #include <cstdlib>
 
+#include "base/le.h"
+#include "macro/module.h"
+#include "macro/names.h"
 #include "macro/startup.h"
+#include "macro/state_settings.h"
 #include "services/spell_bi.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "tests/services/spell_fixture.h"
@@ -163,6 +167,31 @@ TEST_F(SpellBiTest, MissingDictionariesSetRcAndLeaveTheVariables) {
           "  push_const \"C\"\n  push_const \"none.lst\"\n  spell_option 2\n  assign $out4");
   EXPECT_EQ("-3501", g.rc);
   EXPECT_EQ("none.lst", g.out4);
+}
+
+// The dictionary names are global variables named by the settings block:
+// the option makes them, and a value a macro puts there reaches the checker.
+TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
+  const textbi::Outcome o = run("  push_const \"2\"\n  push_const \"mine.lst\"\n  spell_option 2\n  assign $out");
+  EXPECT_EQ("mine.lst", o.out);
+  const uint32_t var = name_find("spell-user-dictionary-2", NF_GLOBAL);
+  ASSERT_NE(0u, var) << "the option made the variable";
+  EXPECT_EQ("mine.lst", var_slot_value(var_slot_of(var)));
+  EXPECT_EQ(var, le::get_u32(settings_live().data() + SET_SPELL_VARS + 12)) << "the settings word names it";
+
+  ASSERT_EQ(0, var_create_global("spell_user_dictionary_1", std::string_view("chosen.lst")) > 0 ? 0 : 1);
+  const textbi::Outcome c =
+      run("  push_const \"1\"\n  spell_option 1\n  assign $out\n"
+          "  push_const \"zorvexish\"\n  push_const \"1\"\n  spell_add_word 2\n  spell_save_dict 0");
+  EXPECT_EQ("chosen.lst", c.out);
+  EXPECT_EQ("0", c.rc);
+  EXPECT_EQ("zorvexish\n", read_file(dicts_ / "chosen.lst")) << "the checker wrote the file the variable names";
+  EXPECT_NE(0u, le::get_u32(settings_live().data() + SET_SPELL_VARS + 8));
+
+  // Unset, the start-up defaults hold.
+  spell_bi_reset();
+  const textbi::Outcome d = run("  push_const \"C\"\n  spell_option 1\n  assign $out");
+  EXPECT_EQ("scommon.lst", d.out);
 }
 
 TEST_F(SpellBiTest, UserWordsAreAddedSavedAndDeleted) {

@@ -80,6 +80,40 @@ TEST_F(TagParseTest, JavaListsClassesAndMethodsButNotPackages) {
   EXPECT_EQ((V{}), tagfake::list("int public;", true));
 }
 
+// Generic types, array types, annotations, throws clauses, interfaces and
+// nested classes: the methods around them are still listed.
+TEST_F(TagParseTest, JavaGenericsArraysAndNestedClassesKeepTheirMethods) {
+  const Snippet cases[] = {
+      {"class L<E> { public E get(int i) { return null; } }", {"L(class)", "get(L:proc)"}},
+      {"class L { public Map<String, List<Integer>> index() { return null; } int n() { return 0; } }",
+       {"L(class)", "index(L:proc)", "n(L:proc)"}},
+      {"class L { public <K, V> Map<K, V> zip(K[] k, V[] v) { return null; } }", {"L(class)", "zip(L:proc)"}},
+      {"class L { Map<String, Integer> m = new HashMap<>(); void f() { } }", {"L(class)", "f(L:proc)"}},
+      {"class L { public Object[] toArray() { return null; } int[][] grid() { return null; } }",
+       {"L(class)", "toArray(L:proc)", "grid(L:proc)"}},
+      {"class L { List<String>[] buckets() { return null; } String a[] = {}; void g() { } }",
+       {"L(class)", "buckets(L:proc)", "g(L:proc)"}},
+      {"class L {\n  @Override\n  public int hashCode() { return 1; }\n  @SuppressWarnings(\"unchecked\")\n  void "
+       "f() { }\n}\n",
+       {"L(class)", "hashCode(L:proc)", "f(L:proc)"}},
+      {"abstract class L { abstract void f() throws IOException, X; void g() throws X { } }",
+       {"L(class)", "f(L:proto)", "g(L:proc)"}},
+      {"class Outer {\n  void a() { }\n  private static class Node<E> {\n    E item;\n    Node(E e) { item = e; }\n  "
+       "}\n  void b() { }\n  class Itr implements Iterator<E> { public boolean hasNext() { return false; } }\n  void "
+       "c() { }\n}\n",
+       {"Outer(class)", "a(Outer:proc)", "Node(class)", "Node(Node:proc)", "b(Outer:proc)", "Itr(class)",
+        "hasNext(Itr:proc)", "c(Outer:proc)"}},
+      {"public interface Q<E> extends C<E> {\n  boolean offer(E e);\n  E[] drain();\n}\n",
+       {"Q(class)", "offer(Q:proto)", "drain(Q:proto)"}},
+  };
+  for (const auto& c : cases) {
+    tagfake::reset();
+    EXPECT_EQ(c.tags, tagfake::list(c.source, true)) << c.source;
+  }
+  // C keeps its own reading of "<" and of a name before "[".
+  EXPECT_EQ((V{"a(gvar)", "b(gvar)"}), tagfake::list("int a[3], b;"));
+}
+
 TEST_F(TagParseTest, AnOutputWindowGetsIndentedLinesThroughIt) {
   tagfake::list("int x;\nint y;\n", false, 7);
   ASSERT_EQ(2u, ed().inserted.size());

@@ -4,7 +4,14 @@
 // before its objects exist has it).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "macro/command_port.h"
@@ -30,6 +37,33 @@ TEST(CommandPort, ProgramsRunAndGiveTheirStatus) {
     p.argv = c.argv;
     EXPECT_EQ(cmd_run_program(p), c.want);
   }
+}
+
+// The wait mode starts the program and answers 0 at once; the program runs
+// on and leaves no zombie behind.
+TEST(CommandPort, TheWaitModeReturnsAtOnceAndLeavesNoZombie) {
+  char dir_template[] = "/tmp/zvx-cmdport-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string done = std::string(dir_template) + "/done";
+  CmdProcess p;
+  p.argv = {"/bin/sh", "-c", "sleep 0.5; echo ran > '" + done + "'"};
+  p.flags = CMD_WAIT_MODE;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(cmd_run_program(p), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(400)) << "it waited for the program";
+  std::string text;
+  for (int i = 0; i < 200 && text.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(done);
+    std::getline(in, text);
+  }
+  EXPECT_EQ(text, "ran") << "the program ran on after the answer";
+  int status = 0;
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child is left to reap";
+  EXPECT_EQ(errno, ECHILD);
+  std::remove(done.c_str());
+  std::remove(dir_template);
 }
 
 TEST(CommandPort, BeforeAnyObjectThereIsNoFrameAndNoCommandLine) {

@@ -1,6 +1,6 @@
 // The process layer's answer to the command executor: a plain child
 // process with the editor's environment (execvpe looks a bare name up along
-// PATH), or the test's runner.
+// PATH), or the test's runner. The wait mode returns at once.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,11 +19,15 @@ int32_t cmd_run_program(const CmdProcess& p) {
   for (const std::string& a : p.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::fflush(stdout);
+  const bool no_wait = (p.flags & CMD_WAIT_MODE) != 0;
   const pid_t pid = fork();
   if (pid < 0) return -32;
   if (pid == 0) {
+    // Without waiting, an intermediate child leaves the program to init.
+    if (no_wait && fork() != 0) _exit(0);
     execvpe(argv[0], argv.data(), env_block());
     _exit(127);
   }
-  return os_wait_child(pid);
+  const int32_t status = os_wait_child(pid);
+  return no_wait ? 0 : status;
 }
