@@ -32,6 +32,16 @@ std::vector<unsigned long> pointer_image(Display* d) {
   return out;
 }
 
+// The name the server knows the shown pointer by ("" without one): a font
+// cursor carries its glyph's name, so two glyphs with one image still differ.
+std::string pointer_name(Display* d) {
+  XFixesCursorImage* im = XFixesGetCursorImage(d);
+  if (!im) return {};
+  std::string name = im->name ? im->name : "";
+  XFree(im);
+  return name;
+}
+
 // F11 runs a macro that puts up the watch and works until the test lets it
 // go; the watch shows meanwhile, and after the macro the pointer is what
 // it was before.
@@ -167,6 +177,46 @@ bind "default-keys" F12 probe-quit
       {"mousemove", "--window", std::to_string(frame), std::to_string(a.width / 2), std::to_string(a.height / 3)}));
   ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--", "3", "2"}));
   EXPECT_TRUE(xtest::eventually([&] { return pointer_image(d) == ibeam; }, 5s)) << "the I-beam over the text";
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// Everywhere else the window system's own pointer shows: the top-left
+// arrow, here over the message line at the frame's bottom.
+TEST(ProbePointer, TheFramesBandsShowTheTopLeftArrow) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
+  ASSERT_TRUE(p->server().xdotool(
+      {"mousemove", "--window", std::to_string(frame), std::to_string(a.width / 2), std::to_string(a.height - 4)}));
+  ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--", "3", "0"}));
+  std::string shown;
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "top_left_arrow"; }, 5s))
+      << "over the message line: " << shown;
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();

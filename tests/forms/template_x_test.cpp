@@ -70,10 +70,16 @@ TEST(TemplateX, ModuleTemplateShowsWithItsControls) {
   };
   EXPECT_EQ(0xFF0000u, settled(obj[6].client, 100, 30, 0xFF0000)) << "the label's back colour from its record";
   EXPECT_EQ(0xC0C0C0u, settled(obj[5].client, 60, 14, 0xC0C0C0)) << "the button's face";
+  // The caption may be painted after the face: wait for its ink.
+  auto dark_on_button = [&] {
+    int dark = 0;
+    for (int y = 2; y < 26; ++y)
+      for (int x = 20; x < 60; ++x)
+        if (auto p = server->pixel(obj[5].client, x, y); p && ((*p >> 16) & 0xFF) < 0x60 && (*p & 0xFF) < 0x60) ++dark;
+    return dark;
+  };
   int dark = 0;
-  for (int y = 2; y < 26; ++y)
-    for (int x = 20; x < 60; ++x)
-      if (auto p = server->pixel(obj[5].client, x, y); p && ((*p >> 16) & 0xFF) < 0x60 && (*p & 0xFF) < 0x60) ++dark;
+  for (int i = 0; i < 150 && (dark = dark_on_button()) <= 5; ++i) std::this_thread::sleep_for(20ms);
   EXPECT_GT(dark, 5) << "the caption OK drawn on the button";
   EXPECT_TRUE(demo->wait_for_line("done", 5s));
 }
