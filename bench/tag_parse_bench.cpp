@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "services/tag_parse.h"
 #include "tests/services/tag_fake_api.h"
@@ -40,18 +41,27 @@ std::string gather() {
   return all;
 }
 
+// The source file lives as long as the program: its destructor removes it
+// (an atexit handler would run after the path itself is gone).
+struct TempSource {
+  std::string path;
+  explicit TempSource(std::string p) : path(std::move(p)) {}
+  TempSource(const TempSource&) = delete;
+  TempSource& operator=(const TempSource&) = delete;
+  ~TempSource() { ::unlink(path.c_str()); }
+};
+
 const std::string& source_file() {
-  static std::string path = [] {
+  static const TempSource file{[] {
     const char* t = std::getenv("TMPDIR");
     std::string p = std::string(t && *t ? t : "/tmp") + "/zvx-tagbench-" + std::to_string(::getpid()) + ".c";
     const std::string unit = gather();
     std::ofstream f(p, std::ios::binary);
     for (size_t n = 0; n < kSourceBytes; n += unit.size())
       f.write(unit.data(), static_cast<std::streamsize>(std::min(unit.size(), kSourceBytes - n)));
-    std::atexit([] { ::unlink(source_file().c_str()); });
     return p;
-  }();
-  return path;
+  }()};
+  return file.path;
 }
 
 void BM_TagParse(benchmark::State& state) {
