@@ -29,7 +29,9 @@ closing_line() {
   local rc=$?
   local verdict=passed
   [ "$rc" -eq 0 ] || verdict="FAILED (exit $rc)"
-  echo "== summary: ${phases[*]:-no phase finished}; total $((SECONDS - started_all)) s; $verdict =="
+  local joined="" p
+  for p in "${phases[@]}"; do joined+="${joined:+; }$p"; done
+  echo "== summary: ${joined:-no phase finished}; total $((SECONDS - started_all)) s; $verdict =="
 }
 trap closing_line EXIT
 
@@ -95,7 +97,7 @@ run_suite() {  # <build dir> <cmake args...>
   (cd "$dir" && TMPDIR=$scratch ctest -j "$jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
   local failed total
   read -r failed total < <(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$dir/ctest-last.log" | tail -1)
-  phases+=("$dir: $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed, $((SECONDS - started)) s;")
+  phases+=("$dir: $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed, $((SECONDS - started)) s")
   [ "$rc" -eq 0 ] || exit "$rc"
   check_devices
   if [ -n "$(ls -A "$scratch")" ]; then
@@ -170,7 +172,7 @@ for name in "${targets[@]}"; do
   [ -x "$fuzz_build_dir/fuzz/fuzz_$name" ] || { echo "no fuzz target $name"; failed+=("$name"); continue; }
   fuzz_ci_run "$name" "${fuzz_runs[$name]:-$fuzz_default_runs}" || failed+=("$name")
 done
-phases+=("fuzz: $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed, $((SECONDS - fuzz_started)) s;")
+phases+=("fuzz: $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed, $((SECONDS - fuzz_started)) s")
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets failed: ${failed[*]} (inputs kept in $fuzz_failures/)"
   exit 1
