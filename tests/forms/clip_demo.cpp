@@ -12,6 +12,7 @@
 #include "text/engine.h"
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
+#include "winsys/xfsys.h"
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     if (const WindowObject* o = obj_get(id); o && o->frame_window)
       std::printf("obj %d %d %lu %lu %d\n", id, o->type, o->frame_window->xwin,
                   o->client_window ? o->client_window->xwin : 0UL, o->parent ? o->parent->handle : 0);
+  if (Display* d = xf_display()) XSync(d, False);  // windows exist before they are named
   std::printf("ready\n");
   XfMessage m{};
   while (WinGetMsg(&m, nullptr, 0, 0)) WinDispatchMsg(&m);

@@ -35,6 +35,7 @@
 #include "winsys/window.h"
 #include "winsys/window_rec.h"
 #include "winsys/xinit.h"
+#include "winsys/xfsys.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
   if (combo_create_parts(combo, client) != 0) return 4;
   xfShowFrameAndWait(frame);
   xfSetFocus(obj_get(5)->client_window);
+  if (Display* d = xf_display()) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu", client->xwin);
   for (size_t i = 0; i < std::size(kControls); ++i)
     std::printf(" %lu", obj_get(static_cast<int32_t>(i) + 5)->client_window->xwin);

@@ -42,6 +42,7 @@ int main() {
                                   &client, 40, 40, 300, 200);
   xfSetAppFrame(frame);
   xfSetWindowPos(frame, nullptr, 0, 0, 0, 0, 0x80);
+  if (Display* d = xf_display()) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu %lu\n", frame->xwin, client->xwin);
   std::fflush(stdout);
   XfMessage m{};

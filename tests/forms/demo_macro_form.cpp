@@ -33,6 +33,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
 #include "winsys/xinit.h"
+#include "winsys/xfsys.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void list_windows() {
     if (const WindowObject* o = obj_get(id); o && o->frame_window)
       std::printf("obj %d %d %lu %lu\n", id, o->type, o->frame_window->xwin,
                   o->client_window ? o->client_window->xwin : 0UL);
+  // The windows must exist on the server before the test asks after them.
+  if (Display* d = xf_display()) XSync(d, False);
   std::printf("ready\n");
 }
 

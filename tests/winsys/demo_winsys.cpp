@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
   g_names[tool_client] = "toolclient";
   xfSetWindowPos(g_tool, nullptr, 0, 0, 0, 0, 0x80);
 
+  if (Display* d = xf_display()) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu %lu %lu %lu %lu %lu\n", g_frame->xwin, client->xwin, button->xwin, g_tool->xwin, vsb->xwin,
               hsb->xwin);
   std::printf("resources scrollbar=%u caret=%ld\n", xf().values.scrollbar_width, xf().values.caret);
