@@ -639,6 +639,19 @@ ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
   return 0;
 }
 
+// The whole of file into out, with the file's permissions, synced when saves
+// sync, and out closed: 0, or the error (`fallback` for a failed look at the
+// file that errno does not name).
+ErrorCode copy_whole(Fd& out, const std::string& file, ErrorCode fallback) {
+  struct stat st;
+  ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, fallback);
+  if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
+  if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
+  if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc) rc = out.close_checked();
+  return rc;
+}
+
 // Copies src to dest through a temporary file beside dest, keeping the mode.
 ErrorCode copy_file_safely(const std::string& dest, const char* src) {
   struct stat st;
@@ -695,12 +708,7 @@ ErrorCode prepare_backup(const std::string& file, const std::string& backup, boo
   if (fd < 0) return copy_move_error(fd, file.c_str(), backup.c_str());
   Fd out(fd);
   if (hold) hold->fd = ::dup(fd);
-  struct stat st;
-  ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, ERR_FILE_NOT_FOUND);
-  if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
-  if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
-  if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
-  if (!rc) rc = out.close_checked();
+  ErrorCode rc = copy_whole(out, file, ERR_FILE_NOT_FOUND);
   // The copy an in-place save keeps is the old text once complete: named so.
   std::string done = hold ? leftover_old_name(backup, tmp) : tmp;
   if (!rc && done != tmp && file_io().rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
@@ -742,12 +750,7 @@ ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
   if (fd < 0) return fd;
   Fd out(fd);
   hold.fd = ::dup(fd);
-  struct stat st;
-  ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, ERR_OPENING_FILE);
-  if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
-  if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
-  if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
-  if (!rc) rc = out.close_checked();
+  ErrorCode rc = copy_whole(out, file, ERR_OPENING_FILE);
   copy = leftover_old_name(named_after, tmp);
   if (!rc && file_io().rename(tmp.c_str(), copy.c_str()) != 0) rc = write_errno(errno);
   if (rc) {
