@@ -208,6 +208,15 @@ void field_key(XfWindow* w, EventCode e) {
   if (w->shown) WinInvalidateRect(w, nullptr);
 }
 
+// Keys typed faster than they are handled come as one event with a count:
+// each is a key of its own, until one (Enter, Esc) gives the keys away.
+void field_keys(XfWindow* w, EventCode e) {
+  for (int32_t n = std::max<int32_t>(key_globals.repeat_count, 1); n > 0; --n) {
+    field_key(w, e);
+    if (xfQueryFocus() != w) break;
+  }
+}
+
 }  // namespace
 
 // Keys in the command line: those of the field edit its text, Enter runs
@@ -224,7 +233,7 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
         return true;
       const EventCode e = event_pair_lookup(key_globals.last_event, 0);  // a keypad key's raw code as its key
       if (field_event(e))
-        field_key(w, e);
+        field_keys(w, e);
       else if (!app_active_editor() && obj_command_line())
         app_run_event(obj_command_line(), e, true);  // as in the empty frame: New, Open, leaving
       return true;
@@ -248,7 +257,7 @@ void empty_frame_key(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) 
   const EventCode e = event_pair_lookup(key_globals.last_event, 0);
   if (XfWindow* field = msgline_command_window(); field && field_event(e)) {
     xfSetFocus(field);
-    field_key(field, e);
+    field_keys(field, e);
     return;
   }
   app_run_event(cl, e, true);

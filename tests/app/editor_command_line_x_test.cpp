@@ -6,6 +6,8 @@
 // lines.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <string>
 
@@ -118,6 +120,37 @@ TEST_F(EditorCommandLineX, AFailedCommandsMessageGoesWithTheNextCommand) {
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
   EXPECT_EQ(slurp(path), "one\ntwo\n");
+}
+
+// Keys typed faster than the editor takes them (here: while it is stopped)
+// come to it together, and a run of the same key comes as one event with a
+// count: each key still counts, in the command line as in the text.
+TEST_F(EditorCommandLineX, KeysTypedWhileTheEditorIsBusyAllCount) {
+  const std::string path = dir_ / "busy.txt";
+  {
+    std::ofstream f(path);
+    for (int i = 1; i <= 12; ++i) f << "line " << i << "\n";
+  }
+  start({path});
+  ASSERT_TRUE(click_command_line());
+  ASSERT_TRUE(synced());
+  auto while_stopped = [&](auto&& send) {
+    ASSERT_EQ(0, kill(editor_->pid(), SIGSTOP));
+    send();
+    ASSERT_EQ(0, kill(editor_->pid(), SIGCONT));
+    ASSERT_TRUE(synced());
+  };
+  // "11" and two Backspaces taking "99" back, in the command line.
+  while_stopped([&] { EXPECT_TRUE(type("go-to-line 1199")); });
+  while_stopped([&] { EXPECT_TRUE(keys({"BackSpace", "BackSpace", "Return"})); });
+  // "oo" in the text.
+  while_stopped([&] { EXPECT_TRUE(type("Xoo")); });
+  EXPECT_EQ(message_ink(), 0) << "no error on the way";
+  ASSERT_TRUE(keys({"ctrl+s", "F3"}));
+  EXPECT_EQ(exit_status(), 0);
+  std::string want;
+  for (int i = 1; i <= 12; ++i) want += (i == 11 ? "Xooline " : "line ") + std::to_string(i) + "\n";
+  EXPECT_EQ(slurp(path), want);
 }
 
 }  // namespace
