@@ -12,6 +12,7 @@
 #include <string>
 
 #include "forms/font_dialog.h"
+#include "forms/objects.h"
 #include "winsys/classes.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
@@ -332,7 +333,9 @@ bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* o
   if (dw.font && dw.font->fs) dw.row = dw.font->fs->ascent + dw.font->fs->descent + 2;
   if (dw.model.face >= 0) dw.model.face_top = std::max(dw.model.face - rows_of(kFaceList, dw.row) / 2, 0);
 
-  XfWindow* owner = xf().main_window;
+  // A dialog opened from a form stays above that form.
+  XfWindow* owner = app_dialog_owner();
+  if (!owner) owner = xf().main_window;
   const uint32_t deco = xf_frame_decorations(kFrameBorder | kFrameTitle);
   const uint32_t func = xf_frame_functions(kFrameBorder | kFrameTitle);
   const bool owned = owner && owner->shown == 1;

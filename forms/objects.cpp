@@ -258,6 +258,14 @@ WindowObject* obj_find_by_window(const XfWindow* w) {
   return nullptr;
 }
 
+XfWindow* app_dialog_owner() {
+  WindowObject* cur = window_current();
+  if (!cur) return nullptr;
+  if (obj_is_frame_child(cur)) return obj_frame_object()->frame_window;
+  WindowObject* top = obj_top_level(cur);
+  return top ? top->frame_window : nullptr;
+}
+
 bool obj_is_frame_child(const WindowObject* obj) {
   const WindowObject* f = obj_frame_object();
   return obj && f && obj->parent == f;

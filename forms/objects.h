@@ -103,6 +103,10 @@ bool obj_is_part(const WindowObject* obj);
 WindowObject* obj_owner_or_self(WindowObject* obj);
 // The object whose frame or client window is w; null for null or none.
 WindowObject* obj_find_by_window(const XfWindow* w);
+// The native frame that owns a dialog opened from the current window: the
+// editor's frame for its editor windows, else the frame of the current
+// window's form (null when that has no window yet).
+XfWindow* app_dialog_owner();
 // An editor window or MDI child: its parent is the frame object.
 bool obj_is_frame_child(const WindowObject* obj);
 

@@ -187,6 +187,74 @@ end
   EXPECT_EQ(r.note("answer"), "7") << r.describe();
 }
 
+// A dialog belongs to the window it was opened from: from an editor window
+// to the editor's frame, from a form to that form, so that it stays above
+// it.
+TEST(ProbeShipped, TheFontDialogBelongsToTheWindowItWasOpenedFrom) {
+  auto p = start({.source = R"(
+private probe()
+  var form
+  push_const "2"
+  push_const ""
+  choose_font 2
+  push_const "first"
+  push_var $rc
+  call_link 2, note
+  push_const "2"
+  push_const "2"
+  push_const "Probe font form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $form
+  activate_window
+  push_const "2"
+  push_const ""
+  choose_font 2
+  push_const "second"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  auto owner_of_font_dialog = [&](Window want) {
+    Window owner = 0;
+    const bool seen = xtest::eventually(
+        [&] {
+          const Window d = p->wait_window("Font", 0s);
+          owner = 0;
+          return d && XGetTransientForHint(p->display(), d, &owner) && owner == want;
+        },
+        10s);
+    return seen ? p->wait_window("Font", 0s) : Window{0};
+  };
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  const Window from_editor = owner_of_font_dialog(frame);
+  ASSERT_NE(from_editor, 0u) << "a Font dialog owned by the editor's frame: "
+                             << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(from_editor, {"Escape"}));
+  ASSERT_TRUE(p->wait_note("first")) << p->notes();
+  const Window form = p->wait_window("Probe font form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  const Window from_form = owner_of_font_dialog(form);
+  ASSERT_NE(from_form, 0u) << "a Font dialog owned by the form: " << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(from_form, {"Escape"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_TRUE(r.note("second")) << r.describe();
+}
+
 // A macro error that stops the macro shows its message in a box titled
 // "Zorvex-C Error"; the rest of the macro does not run.
 TEST(ProbeShipped, AStoppingMacroErrorShowsTheErrorBox) {
