@@ -762,6 +762,75 @@ PageImage read_ppm(const std::string& path) {
   return im;
 }
 
+// A print job holds the input: the editor's forms are disabled while it
+// runs (its callback sees it) and enabled again once it is over.
+TEST(ProbeServices, APrintJobDisablesTheWindowsUntilItEnds) {
+  auto p = start({.source = R"(
+global probe-form = "0"
+
+proc probe-printing(step, name)
+  push_const "step"
+  push_var $step
+  concat
+  push_var $probe-form
+  property_get_handle "enabled", 0
+  call_link 2, note
+  return
+end
+
+private probe()
+  var editor
+  var chosen
+  current_window_id
+  assign $editor
+  push_const "2"
+  push_const "2"
+  push_const "Probe print form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "3000"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $probe-form
+  push_var $probe-form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "before"
+  push_var $probe-form
+  property_get_handle "enabled", 0
+  call_link 2, note
+  push_var $editor
+  activate_window
+  push_const "out.ps"
+  push_const "S"
+  printer_setup 2, [ $chosen ]
+  pop
+  push_const ""
+  push_const ""
+  push_const "probe-printing"
+  find_index 1
+  push_const "Courier,10"
+  print 4
+  push_const "print"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"doc.txt", "one\ntwo\n"}},
+                  .args = {"doc.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("print"), "0") << r.describe();
+  EXPECT_EQ(r.note("before"), "1") << r.describe();
+  EXPECT_EQ(r.note("step0"), "0") << "disabled while the job runs: " << r.describe();
+  EXPECT_EQ(r.note("step1"), "1") << "enabled once it is over: " << r.describe();
+}
+
 // The shipped editor prints a buffer of 120 lines to a file the printer
 // setup names. Rendered by Ghostscript, each A4 page has the file's name as
 // its header at the top, "Page N" as its footer at the bottom, centred, and
