@@ -77,11 +77,11 @@ def log(*a):
     print(*a, file=sys.stderr, flush=True)
 
 
-def zorvex(program, name, min_time=0.01):
+def zorvex(program, name, min_time=0.01, env=None):
     """One fresh process running one benchmark; its JSON entry."""
     out = subprocess.run(pin + [os.path.join(bench, program), "--benchmark_filter=^" + name + "$",
                                 "--benchmark_format=json", "--benchmark_min_time=%g" % min_time],
-                         check=True, capture_output=True, text=True).stdout
+                         check=True, capture_output=True, text=True, env=env).stdout
     entries = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     if not entries or entries[0].get("error_occurred"):
         raise RuntimeError(name + ": " + (entries[0].get("error_message", "?") if entries else "not run"))
@@ -196,12 +196,22 @@ if "regex" in jobs:
 
 if "save" in jobs:
     log("== search, change one line, save")
-    copy = os.path.join(work, "copy.txt")
+    # The benchmark flushes its untimed copy to disk before the clock starts
+    # and leaves its last saved file at `saved`; cp's copy is removed and the
+    # disk flushed before each run. Both outputs are compared with `cmp`.
+    copy, saved = os.path.join(work, "copy.txt"), os.path.join(work, "saved.txt")
     rm_copy = lambda: os.path.exists(copy) and os.unlink(copy)
-    save, cp, _, _ = pair(lambda: seconds(zorvex("bench_save_bench", "BM_SearchEditSave/1024/real_time")),
+    keep_env = dict(os.environ, ZVX_BENCH_KEEP_SAVED=saved)
+    save, cp, _, _ = pair(lambda: seconds(zorvex("bench_save_bench", "BM_SearchEditSave/1024/real_time", env=keep_env)),
                           lambda: timed(["sh", "-c", 'cp "$0" "$1" && sync "$1"', big, copy], before=rm_copy))
+    cp_same = subprocess.run(["cmp", "-s", big, copy]).returncode == 0
+    # What the save must have written: the reference with its marker line edited.
+    saved_same = subprocess.run(["sh", "-c", 'sed "s/^ZORVEX_MARKER_LINE\\$/edited/" "$0" | cmp -s - "$1"', big, saved],
+                                env=c_env).returncode == 0
     rm_copy()
-    rows.append(("search, change one line, save (default options, with fsync)", fmt_s(save), "`cp` + `sync` " + fmt_s(cp),
+    rows.append(("search, change one line, save (default options, with fsync)",
+                 fmt_s(save) + (", `cmp` equal to the expected file" if saved_same else ", SAVED FILE DIFFERS"),
+                 "`cp` + `sync` " + fmt_s(cp) + (", `cmp` equal" if cp_same else ", COPY DIFFERS"),
                  "%.2fx" % (save / cp), "within 1.2x of `cp` + `sync`, search included"))
 
 if "loop" in jobs:
