@@ -12,8 +12,8 @@
 #
 # CORES is a taskset list (default 2,3), RUNS the runs per job whose median
 # is shown (default 3), BUILD_DIR the build directory (default build-rel),
-# JOBS a comma list of the rows to run (open, end, find, back, regex, save,
-# loop; default all of them). The loop row alone needs no reference files.
+# JOBS a comma list of the rows to run (open, end, line, walk, find, back,
+# regex, save, loop; default all of them). The loop row alone needs no reference files.
 # ZVX_BENCH_FILES may name a directory that already holds the reference
 # files; they are then not written again. lua5.4 is installed with apt-get
 # when it is missing and we are root.
@@ -23,7 +23,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 cores=2,3
 runs=3
 build=$src/build-rel
-jobs=open,end,find,back,regex,save,loop
+jobs=open,end,line,walk,find,back,regex,save,loop
 while getopts "c:n:b:j:h" opt; do
   case $opt in
     c) cores=$OPTARG ;;
@@ -37,12 +37,12 @@ done
 echo "== building the benchmarks in $build" >&2
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZVX_BENCH=ON -DZVX_TESTS=OFF >/dev/null
 files_needed=0
-[[ ",$jobs," =~ ,(open|end|find|back|regex|save), ]] && files_needed=1
+[[ ",$jobs," =~ ,(open|end|line|walk|find|back|regex|save), ]] && files_needed=1
 if [ "$files_needed" = 1 ]; then
-  cmake --build "$build" -j4 --target bench_store_bench bench_plain_search_bench bench_regex_bench \
+  cmake --build "$build" -j3 --target bench_store_bench bench_plain_search_bench bench_regex_bench \
     bench_save_bench bench_interp_bench >&2
 else
-  cmake --build "$build" -j4 --target bench_interp_bench >&2
+  cmake --build "$build" -j3 --target bench_interp_bench >&2
 fi
 
 if ! command -v lua5.4 >/dev/null; then
@@ -154,6 +154,34 @@ if "end" in jobs:
                  "%s, %.1f MiB, line %d" % (fmt_s(walk), e["peak_rss_MiB"], lines),
                  "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines), "%.2fx" % (walk / wc),
                  "within 1.0x of `wc -l`, under 64 MiB" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
+
+if "line" in jobs:
+    log("== go to a line near the end")
+    # The editor's go-to-line command on a fresh buffer (to the bottom and its
+    # number, to the top, down to the marker's line): the first iteration, what
+    # a user waits for. The limit prints the same line from the cached file.
+    def zvx_line():
+        e = zorvex("bench_store_bench", "BM_GoToLine/1024")
+        return e["first_ms"] / 1e3, e
+    target = int(zvx_line()[1]["line"])
+    line_s, head_s, (_, e), (_, head_out) = pair(
+        zvx_line, lambda: timed(["sh", "-c", 'head -n "$0" "$1" | tail -n 1', str(target), big], env=c_env))
+    rows.append(("go to line %d of 1 GiB (the go-to-line command, its line read back)" % target,
+                 "%s, line %d" % (fmt_s(line_s), int(e["line"])),
+                 "`head -n %d` into `tail -n 1` %s, %s" % (target, fmt_s(head_s), head_out),
+                 "%.2fx" % (line_s / head_s),
+                 "under 0.2 s" + ("" if head_out == "ZORVEX_MARKER_LINE" and int(e["line"]) == target else "; NOT THE MARKER")))
+
+if "walk" in jobs:
+    log("== walk every line")
+    def zvx_walk():
+        e = zorvex("bench_store_bench", "BM_WalkAllLines/1024")
+        return e["first_ms"] / 1e3, e
+    walk, wc, (_, e), (_, wc_out) = pair(zvx_walk, lambda: timed(["wc", "-l", big]))
+    lines, wc_lines = int(e["lines"]), int(wc_out.split()[0])
+    rows.append(("walk every line through the line cursor, 16 MiB page limit",
+                 "%s, %d lines" % (fmt_s(walk), lines), "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines),
+                 "%.2fx" % (walk / wc), "within 2x of `wc -l`" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
 
 grep_count = lambda: timed(["grep", "-F", "-c", "ZORVEX_MARKER_LINE", big], env=c_env)
 if "find" in jobs:
