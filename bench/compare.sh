@@ -88,6 +88,14 @@ def zorvex(program, name, min_time=0.01, env=None):
     return entries[0]
 
 
+def zorvex_process(program, name, env=None):
+    """The wall time of a whole benchmark process, start-up included, as the
+    limit tools are timed, and its JSON entry."""
+    t = time.perf_counter()
+    e = zorvex(program, name, env=env)
+    return time.perf_counter() - t, e
+
+
 def seconds(entry):
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
     return entry["real_time"] * scale
@@ -145,42 +153,41 @@ if "open" in jobs:
 
 if "end" in jobs:
     log("== go to the last line")
-    def zvx_end():
-        e = zorvex("bench_store_bench", "BM_GoToLastLine/1024")
-        return e["first_ms"] / 1e3, e
+    # Both sides timed as whole processes from the cached file; the first
+    # iteration inside the Zorvex process is shown beside.
+    zvx_end = lambda: zorvex_process("bench_store_bench", "BM_GoToLastLine/1024")
     walk, wc, (_, e), (_, wc_out) = pair(zvx_end, lambda: timed(["wc", "-l", big]))
     lines, wc_lines = int(e["last_line"]), int(wc_out.split()[0])
-    rows.append(("go to the last line, 16 MiB page limit (peak memory of the Zorvex process alone)",
-                 "%s, %.1f MiB, line %d" % (fmt_s(walk), e["peak_rss_MiB"], lines),
+    rows.append(("go to the last line and its number, 16 MiB page limit (whole process; peak memory of the Zorvex process alone)",
+                 "%s (the jump itself %s), %.1f MiB, line %d" % (fmt_s(walk), fmt_s(e["first_ms"] / 1e3), e["peak_rss_MiB"], lines),
                  "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines), "%.2fx" % (walk / wc),
                  "within 1.0x of `wc -l`, under 64 MiB" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
 
 if "line" in jobs:
     log("== go to a line near the end")
     # The editor's go-to-line command on a fresh buffer (to the bottom and its
-    # number, to the top, down to the marker's line): the first iteration, what
-    # a user waits for. The limit prints the same line from the cached file.
-    def zvx_line():
-        e = zorvex("bench_store_bench", "BM_GoToLine/1024")
-        return e["first_ms"] / 1e3, e
-    target = int(zvx_line()[1]["line"])
+    # number, to the top, down to the marker's line) in a whole process, as
+    # the limit is timed; the command alone is shown beside. The limit prints
+    # the same line from the cached file.
+    target = int(zorvex("bench_store_bench", "BM_GoToLine/1024")["line"])
+    line_env = dict(os.environ, ZVX_BENCH_GOTO_LINE=str(target))
+    zvx_line = lambda: zorvex_process("bench_store_bench", "BM_GoToLine/1024", env=line_env)
     line_s, head_s, (_, e), (_, head_out) = pair(
         zvx_line, lambda: timed(["sh", "-c", 'head -n "$0" "$1" | tail -n 1', str(target), big], env=c_env))
-    rows.append(("go to line %d of 1 GiB (the go-to-line command, its line read back)" % target,
-                 "%s, line %d" % (fmt_s(line_s), int(e["line"])),
+    rows.append(("go to line %d of 1 GiB (the go-to-line command, whole process; its line read back)" % target,
+                 "%s (the command itself %s), line %d" % (fmt_s(line_s), fmt_s(e["first_ms"] / 1e3), int(e["line"])),
                  "`head -n %d` into `tail -n 1` %s, %s" % (target, fmt_s(head_s), head_out),
                  "%.2fx" % (line_s / head_s),
                  "under 0.2 s" + ("" if head_out == "ZORVEX_MARKER_LINE" and int(e["line"]) == target else "; NOT THE MARKER")))
 
 if "walk" in jobs:
     log("== walk every line")
-    def zvx_walk():
-        e = zorvex("bench_store_bench", "BM_WalkAllLines/1024")
-        return e["first_ms"] / 1e3, e
+    zvx_walk = lambda: zorvex_process("bench_store_bench", "BM_WalkAllLines/1024")
     walk, wc, (_, e), (_, wc_out) = pair(zvx_walk, lambda: timed(["wc", "-l", big]))
     lines, wc_lines = int(e["lines"]), int(wc_out.split()[0])
-    rows.append(("walk every line through the line cursor, 16 MiB page limit",
-                 "%s, %d lines" % (fmt_s(walk), lines), "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines),
+    rows.append(("walk every line through the line cursor, 16 MiB page limit (whole process)",
+                 "%s (the walk itself %s), %d lines" % (fmt_s(walk), fmt_s(e["first_ms"] / 1e3), lines),
+                 "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines),
                  "%.2fx" % (walk / wc), "within 2x of `wc -l`" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
 
 grep_count = lambda: timed(["grep", "-F", "-c", "ZORVEX_MARKER_LINE", big], env=c_env)

@@ -133,7 +133,9 @@ int32_t marker_line(const std::string& path) {
 
 void BM_GoToLine(benchmark::State& state) {
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
-  const int32_t target = path.empty() ? -1 : marker_line(path);
+  // ZVX_BENCH_GOTO_LINE saves a process timed whole (compare.sh) the count.
+  const char* given = std::getenv("ZVX_BENCH_GOTO_LINE");
+  const int32_t target = path.empty() ? -1 : given && *given ? std::atoi(given) : marker_line(path);
   if (target < 0) {
     state.SkipWithError("the reference file or its marker is missing (see bench/ref_files.h)");
     return;
