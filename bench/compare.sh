@@ -62,7 +62,7 @@ if [ "$files_needed" = 1 ] && { [ -z "$ref" ] || [ ! -s "$ref/f1g.txt" ]; }; the
 fi
 
 ZVX_BENCH_FILES=${ref:-$tmp} JOBS=$jobs BENCH=$build/bench CORES=$cores RUNS=$runs WORK=$tmp python3 - <<'EOF'
-import json, os, statistics, subprocess, sys, time
+import json, os, resource, statistics, subprocess, sys, time
 
 bench, cores, runs, work = os.environ["BENCH"], os.environ["CORES"], int(os.environ["RUNS"]), os.environ["WORK"]
 ref = os.environ["ZVX_BENCH_FILES"]
@@ -91,9 +91,11 @@ def zorvex(program, name, min_time=0.01, env=None):
 def zorvex_process(program, name, env=None):
     """The wall time of a whole benchmark process, start-up included, as the
     limit tools are timed, and its JSON entry."""
+    c = children_cpu()
     t = time.perf_counter()
     e = zorvex(program, name, env=env)
-    return time.perf_counter() - t, e
+    wall = time.perf_counter() - t
+    return wall, e, children_cpu() - c
 
 
 def seconds(entry):
@@ -101,13 +103,35 @@ def seconds(entry):
     return entry["real_time"] * scale
 
 
+def children_cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
+# The CPU time (user and system) of the last command timed, for the rows
+# that show it beside the wall time: under load the wall time is mostly
+# waiting for a core.
+last_cpu = [0.0]
+
+
 def timed(cmd, env=None, before=None):
     """Wall time of a pinned command, and its standard output."""
     if before:
         before()
+    c = children_cpu()
     t = time.perf_counter()
     p = subprocess.run(pin + cmd, check=True, capture_output=True, text=True, env=env)
-    return time.perf_counter() - t, p.stdout.strip()
+    wall = time.perf_counter() - t
+    last_cpu[0] = children_cpu() - c
+    return wall, p.stdout.strip()
+
+
+def with_cpu(f):
+    """f's result, with the CPU time of the command it ran added to the end."""
+    def g():
+        r = f()
+        return r + (last_cpu[0],)
+    return g
 
 
 def median(f):
@@ -128,7 +152,14 @@ def pair(fa, fb):
             subprocess.run(["sync"], check=True)
             out.append(f())
     first = lambda v: v[0] if isinstance(v, tuple) else v
-    return statistics.median(map(first, a)), statistics.median(map(first, b)), a[-1], b[-1]
+    pair.cpu = tuple(statistics.median(v[-1] for v in side) if all(isinstance(v, tuple) and len(v) == 3 for v in side)
+                     else None for side in (a, b))
+    return statistics.median(map(first, a)), statistics.median(map(first, b)), a[-1][:2] if isinstance(a[-1], tuple) else a[-1], b[-1][:2] if isinstance(b[-1], tuple) else b[-1]
+
+
+def cpu_note(k):
+    c = pair.cpu[k]
+    return "" if c is None else " (CPU %s)" % fmt_s(c)
 
 
 def fmt_s(s):
@@ -156,11 +187,11 @@ if "end" in jobs:
     # Both sides timed as whole processes from the cached file; the first
     # iteration inside the Zorvex process is shown beside.
     zvx_end = lambda: zorvex_process("bench_store_bench", "BM_GoToLastLine/1024")
-    walk, wc, (_, e), (_, wc_out) = pair(zvx_end, lambda: timed(["wc", "-l", big]))
+    walk, wc, (_, e), (_, wc_out) = pair(zvx_end, with_cpu(lambda: timed(["wc", "-l", big])))
     lines, wc_lines = int(e["last_line"]), int(wc_out.split()[0])
     rows.append(("go to the last line and its number, 16 MiB page limit (whole process; peak memory of the Zorvex process alone)",
-                 "%s (the jump itself %s), %.1f MiB, line %d" % (fmt_s(walk), fmt_s(e["first_ms"] / 1e3), e["peak_rss_MiB"], lines),
-                 "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines), "%.2fx" % (walk / wc),
+                 "%s%s (the jump itself %s in the last run), %.1f MiB, line %d" % (fmt_s(walk), cpu_note(0), fmt_s(e["first_ms"] / 1e3), e["peak_rss_MiB"], lines),
+                 "`wc -l` %s%s, %d lines" % (fmt_s(wc), cpu_note(1), wc_lines), "%.2fx" % (walk / wc),
                  "within 1.0x of `wc -l`, under 64 MiB" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
 
 if "line" in jobs:
@@ -173,21 +204,21 @@ if "line" in jobs:
     line_env = dict(os.environ, ZVX_BENCH_GOTO_LINE=str(target))
     zvx_line = lambda: zorvex_process("bench_store_bench", "BM_GoToLine/1024", env=line_env)
     line_s, head_s, (_, e), (_, head_out) = pair(
-        zvx_line, lambda: timed(["sh", "-c", 'head -n "$0" "$1" | tail -n 1', str(target), big], env=c_env))
+        zvx_line, with_cpu(lambda: timed(["sh", "-c", 'head -n "$0" "$1" | tail -n 1', str(target), big], env=c_env)))
     rows.append(("go to line %d of 1 GiB (the go-to-line command, whole process; its line read back)" % target,
-                 "%s (the command itself %s), line %d" % (fmt_s(line_s), fmt_s(e["first_ms"] / 1e3), int(e["line"])),
-                 "`head -n %d` into `tail -n 1` %s, %s" % (target, fmt_s(head_s), head_out),
+                 "%s%s (the command itself %s in the last run), line %d" % (fmt_s(line_s), cpu_note(0), fmt_s(e["first_ms"] / 1e3), int(e["line"])),
+                 "`head -n %d` into `tail -n 1` %s%s, %s" % (target, fmt_s(head_s), cpu_note(1), head_out),
                  "%.2fx" % (line_s / head_s),
                  "under 0.2 s" + ("" if head_out == "ZORVEX_MARKER_LINE" and int(e["line"]) == target else "; NOT THE MARKER")))
 
 if "walk" in jobs:
     log("== walk every line")
     zvx_walk = lambda: zorvex_process("bench_store_bench", "BM_WalkAllLines/1024")
-    walk, wc, (_, e), (_, wc_out) = pair(zvx_walk, lambda: timed(["wc", "-l", big]))
+    walk, wc, (_, e), (_, wc_out) = pair(zvx_walk, with_cpu(lambda: timed(["wc", "-l", big])))
     lines, wc_lines = int(e["lines"]), int(wc_out.split()[0])
     rows.append(("walk every line through the line cursor, 16 MiB page limit (whole process)",
-                 "%s (the walk itself %s), %d lines" % (fmt_s(walk), fmt_s(e["first_ms"] / 1e3), lines),
-                 "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines),
+                 "%s%s (the walk itself %s in the last run), %d lines" % (fmt_s(walk), cpu_note(0), fmt_s(e["first_ms"] / 1e3), lines),
+                 "`wc -l` %s%s, %d lines" % (fmt_s(wc), cpu_note(1), wc_lines),
                  "%.2fx" % (walk / wc), "within 2x of `wc -l`" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
 
 grep_count = lambda: timed(["grep", "-F", "-c", "ZORVEX_MARKER_LINE", big], env=c_env)
