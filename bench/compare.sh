@@ -12,8 +12,8 @@
 #
 # CORES is a taskset list (default 2,3), RUNS the runs per job whose median
 # is shown (default 3), BUILD_DIR the build directory (default build-rel),
-# JOBS a comma list of the rows to run (open, end, find, back, regex, save,
-# loop; default all of them). The loop row alone needs no reference files.
+# JOBS a comma list of the rows to run (open, end, line, walk, find, back,
+# regex, save, loop; default all of them). The loop row alone needs no reference files.
 # ZVX_BENCH_FILES may name a directory that already holds the reference
 # files; they are then not written again. lua5.4 is installed with apt-get
 # when it is missing and we are root.
@@ -23,7 +23,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 cores=2,3
 runs=3
 build=$src/build-rel
-jobs=open,end,find,back,regex,save,loop
+jobs=open,end,line,walk,find,back,regex,save,loop
 while getopts "c:n:b:j:h" opt; do
   case $opt in
     c) cores=$OPTARG ;;
@@ -37,12 +37,12 @@ done
 echo "== building the benchmarks in $build" >&2
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZVX_BENCH=ON -DZVX_TESTS=OFF >/dev/null
 files_needed=0
-[[ ",$jobs," =~ ,(open|end|find|back|regex|save), ]] && files_needed=1
+[[ ",$jobs," =~ ,(open|end|line|walk|find|back|regex|save), ]] && files_needed=1
 if [ "$files_needed" = 1 ]; then
-  cmake --build "$build" -j4 --target bench_store_bench bench_plain_search_bench bench_regex_bench \
+  cmake --build "$build" -j3 --target bench_store_bench bench_plain_search_bench bench_regex_bench \
     bench_save_bench bench_interp_bench >&2
 else
-  cmake --build "$build" -j4 --target bench_interp_bench >&2
+  cmake --build "$build" -j3 --target bench_interp_bench >&2
 fi
 
 if ! command -v lua5.4 >/dev/null; then
@@ -62,7 +62,7 @@ if [ "$files_needed" = 1 ] && { [ -z "$ref" ] || [ ! -s "$ref/f1g.txt" ]; }; the
 fi
 
 ZVX_BENCH_FILES=${ref:-$tmp} JOBS=$jobs BENCH=$build/bench CORES=$cores RUNS=$runs WORK=$tmp python3 - <<'EOF'
-import json, os, statistics, subprocess, sys, time
+import json, os, resource, statistics, subprocess, sys, time
 
 bench, cores, runs, work = os.environ["BENCH"], os.environ["CORES"], int(os.environ["RUNS"]), os.environ["WORK"]
 ref = os.environ["ZVX_BENCH_FILES"]
@@ -77,15 +77,25 @@ def log(*a):
     print(*a, file=sys.stderr, flush=True)
 
 
-def zorvex(program, name, min_time=0.01):
+def zorvex(program, name, min_time=0.01, env=None):
     """One fresh process running one benchmark; its JSON entry."""
     out = subprocess.run(pin + [os.path.join(bench, program), "--benchmark_filter=^" + name + "$",
                                 "--benchmark_format=json", "--benchmark_min_time=%g" % min_time],
-                         check=True, capture_output=True, text=True).stdout
+                         check=True, capture_output=True, text=True, env=env).stdout
     entries = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     if not entries or entries[0].get("error_occurred"):
         raise RuntimeError(name + ": " + (entries[0].get("error_message", "?") if entries else "not run"))
     return entries[0]
+
+
+def zorvex_process(program, name, env=None):
+    """The wall time of a whole benchmark process, start-up included, as the
+    limit tools are timed, and its JSON entry."""
+    c = children_cpu()
+    t = time.perf_counter()
+    e = zorvex(program, name, env=env)
+    wall = time.perf_counter() - t
+    return wall, e, children_cpu() - c
 
 
 def seconds(entry):
@@ -93,13 +103,35 @@ def seconds(entry):
     return entry["real_time"] * scale
 
 
+def children_cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
+# The CPU time (user and system) of the last command timed, for the rows
+# that show it beside the wall time: under load the wall time is mostly
+# waiting for a core.
+last_cpu = [0.0]
+
+
 def timed(cmd, env=None, before=None):
     """Wall time of a pinned command, and its standard output."""
     if before:
         before()
+    c = children_cpu()
     t = time.perf_counter()
     p = subprocess.run(pin + cmd, check=True, capture_output=True, text=True, env=env)
-    return time.perf_counter() - t, p.stdout.strip()
+    wall = time.perf_counter() - t
+    last_cpu[0] = children_cpu() - c
+    return wall, p.stdout.strip()
+
+
+def with_cpu(f):
+    """f's result, with the CPU time of the command it ran added to the end."""
+    def g():
+        r = f()
+        return r + (last_cpu[0],)
+    return g
 
 
 def median(f):
@@ -120,7 +152,14 @@ def pair(fa, fb):
             subprocess.run(["sync"], check=True)
             out.append(f())
     first = lambda v: v[0] if isinstance(v, tuple) else v
-    return statistics.median(map(first, a)), statistics.median(map(first, b)), a[-1], b[-1]
+    pair.cpu = tuple(statistics.median(v[-1] for v in side) if all(isinstance(v, tuple) and len(v) == 3 for v in side)
+                     else None for side in (a, b))
+    return statistics.median(map(first, a)), statistics.median(map(first, b)), a[-1][:2] if isinstance(a[-1], tuple) else a[-1], b[-1][:2] if isinstance(b[-1], tuple) else b[-1]
+
+
+def cpu_note(k):
+    c = pair.cpu[k]
+    return "" if c is None else " (CPU %s)" % fmt_s(c)
 
 
 def fmt_s(s):
@@ -145,15 +184,42 @@ if "open" in jobs:
 
 if "end" in jobs:
     log("== go to the last line")
-    def zvx_end():
-        e = zorvex("bench_store_bench", "BM_GoToLastLine/1024")
-        return e["first_ms"] / 1e3, e
-    walk, wc, (_, e), (_, wc_out) = pair(zvx_end, lambda: timed(["wc", "-l", big]))
+    # Both sides timed as whole processes from the cached file; the first
+    # iteration inside the Zorvex process is shown beside.
+    zvx_end = lambda: zorvex_process("bench_store_bench", "BM_GoToLastLine/1024")
+    walk, wc, (_, e), (_, wc_out) = pair(zvx_end, with_cpu(lambda: timed(["wc", "-l", big])))
     lines, wc_lines = int(e["last_line"]), int(wc_out.split()[0])
-    rows.append(("go to the last line, 16 MiB page limit (peak memory of the Zorvex process alone)",
-                 "%s, %.1f MiB, line %d" % (fmt_s(walk), e["peak_rss_MiB"], lines),
-                 "`wc -l` %s, %d lines" % (fmt_s(wc), wc_lines), "%.2fx" % (walk / wc),
+    rows.append(("go to the last line and its number, 16 MiB page limit (whole process; peak memory of the Zorvex process alone)",
+                 "%s%s (the jump itself %s in the last run), %.1f MiB, line %d" % (fmt_s(walk), cpu_note(0), fmt_s(e["first_ms"] / 1e3), e["peak_rss_MiB"], lines),
+                 "`wc -l` %s%s, %d lines" % (fmt_s(wc), cpu_note(1), wc_lines), "%.2fx" % (walk / wc),
                  "within 1.0x of `wc -l`, under 64 MiB" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
+
+if "line" in jobs:
+    log("== go to a line near the end")
+    # The editor's go-to-line command on a fresh buffer (to the bottom and its
+    # number, to the top, down to the marker's line) in a whole process, as
+    # the limit is timed; the command alone is shown beside. The limit prints
+    # the same line from the cached file.
+    target = int(zorvex("bench_store_bench", "BM_GoToLine/1024")["line"])
+    line_env = dict(os.environ, ZVX_BENCH_GOTO_LINE=str(target))
+    zvx_line = lambda: zorvex_process("bench_store_bench", "BM_GoToLine/1024", env=line_env)
+    line_s, head_s, (_, e), (_, head_out) = pair(
+        zvx_line, with_cpu(lambda: timed(["sh", "-c", 'head -n "$0" "$1" | tail -n 1', str(target), big], env=c_env)))
+    rows.append(("go to line %d of 1 GiB (the go-to-line command, whole process; its line read back)" % target,
+                 "%s%s (the command itself %s in the last run), line %d" % (fmt_s(line_s), cpu_note(0), fmt_s(e["first_ms"] / 1e3), int(e["line"])),
+                 "`head -n %d` into `tail -n 1` %s%s, %s" % (target, fmt_s(head_s), cpu_note(1), head_out),
+                 "%.2fx" % (line_s / head_s),
+                 "under 0.2 s" + ("" if head_out == "ZORVEX_MARKER_LINE" and int(e["line"]) == target else "; NOT THE MARKER")))
+
+if "walk" in jobs:
+    log("== walk every line")
+    zvx_walk = lambda: zorvex_process("bench_store_bench", "BM_WalkAllLines/1024")
+    walk, wc, (_, e), (_, wc_out) = pair(zvx_walk, with_cpu(lambda: timed(["wc", "-l", big])))
+    lines, wc_lines = int(e["lines"]), int(wc_out.split()[0])
+    rows.append(("walk every line through the line cursor, 16 MiB page limit (whole process)",
+                 "%s%s (the walk itself %s in the last run), %d lines" % (fmt_s(walk), cpu_note(0), fmt_s(e["first_ms"] / 1e3), lines),
+                 "`wc -l` %s%s, %d lines" % (fmt_s(wc), cpu_note(1), wc_lines),
+                 "%.2fx" % (walk / wc), "within 2x of `wc -l`" + ("" if lines == wc_lines else "; COUNTS DIFFER")))
 
 grep_count = lambda: timed(["grep", "-F", "-c", "ZORVEX_MARKER_LINE", big], env=c_env)
 if "find" in jobs:
@@ -196,12 +262,22 @@ if "regex" in jobs:
 
 if "save" in jobs:
     log("== search, change one line, save")
-    copy = os.path.join(work, "copy.txt")
+    # The benchmark flushes its untimed copy to disk before the clock starts
+    # and leaves its last saved file at `saved`; cp's copy is removed and the
+    # disk flushed before each run. Both outputs are compared with `cmp`.
+    copy, saved = os.path.join(work, "copy.txt"), os.path.join(work, "saved.txt")
     rm_copy = lambda: os.path.exists(copy) and os.unlink(copy)
-    save, cp, _, _ = pair(lambda: seconds(zorvex("bench_save_bench", "BM_SearchEditSave/1024/real_time")),
+    keep_env = dict(os.environ, ZVX_BENCH_KEEP_SAVED=saved)
+    save, cp, _, _ = pair(lambda: seconds(zorvex("bench_save_bench", "BM_SearchEditSave/1024/real_time", env=keep_env)),
                           lambda: timed(["sh", "-c", 'cp "$0" "$1" && sync "$1"', big, copy], before=rm_copy))
+    cp_same = subprocess.run(["cmp", "-s", big, copy]).returncode == 0
+    # What the save must have written: the reference with its marker line edited.
+    saved_same = subprocess.run(["sh", "-c", 'sed "s/^ZORVEX_MARKER_LINE\\$/edited/" "$0" | cmp -s - "$1"', big, saved],
+                                env=c_env).returncode == 0
     rm_copy()
-    rows.append(("search, change one line, save (default options, with fsync)", fmt_s(save), "`cp` + `sync` " + fmt_s(cp),
+    rows.append(("search, change one line, save (default options, with fsync)",
+                 fmt_s(save) + (", `cmp` equal to the expected file" if saved_same else ", SAVED FILE DIFFERS"),
+                 "`cp` + `sync` " + fmt_s(cp) + (", `cmp` equal" if cp_same else ", COPY DIFFERS"),
                  "%.2fx" % (save / cp), "within 1.2x of `cp` + `sync`, search included"))
 
 if "loop" in jobs:

@@ -3,7 +3,11 @@
 // window, the editor's search finds "ZORVEX_MARKER_LINE" (95 % into the
 // file), that line is replaced, and the buffer is saved with the default
 // options (strip, absolute name, a backup on the first save) and flushed to
-// disk before the rename, as the editor does. The copy is made untimed.
+// disk before the rename, as the editor does. The copy is made untimed and
+// flushed to disk before the clock starts, so no earlier write is paid for
+// inside the save; the saved bytes are checked against the reference with
+// that one line changed. ZVX_BENCH_KEEP_SAVED names a path that receives the
+// last saved file (compare.sh compares it with `cmp`).
 //
 // Variants: NoSync skips the flush to show the write path alone; NoStrip
 // saves with "-S", which writes blocks as they are. bench/compare.sh times
@@ -12,8 +16,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "bench/ref_files.h"
 #include "text/buffer.h"
@@ -26,6 +36,49 @@
 namespace {
 
 constexpr int32_t kPageCacheKb = 32000;  // a finite cache: clean pages are dropped, not spilled
+constexpr char kEdited[] = "edited";
+
+// The file's data on disk, so the save that follows pays for its own writes only.
+bool flush_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// True when `saved` holds the bytes of `ref` with its marker line replaced
+// by kEdited: equal up to the marker, the two lines, then equal to the end.
+bool saved_as_expected(const std::string& ref, const std::string& saved) {
+  std::unique_ptr<FILE, int (*)(FILE*)> a(std::fopen(ref.c_str(), "rb"), std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> b(std::fopen(saved.c_str(), "rb"), std::fclose);
+  if (!a || !b) return false;
+  const std::string old_line = std::string(bench::kMarker) + "\n", new_line = std::string(kEdited) + "\n";
+  std::string la, lb;
+  bool replaced = false;
+  char ca[1 << 12], cb[1 << 12];
+  // Line by line would be slow on 1 GiB: whole chunks while they agree.
+  for (;;) {
+    const size_t na = std::fread(ca, 1, sizeof ca, a.get());
+    const size_t nb = std::fread(cb, 1, sizeof cb, b.get());
+    if (na == 0 && nb == 0) return replaced;
+    if (na == nb && std::memcmp(ca, cb, na) == 0) continue;
+    if (replaced) return false;
+    // The first difference: find the line start before it in both chunks,
+    // which agree up to there, and check the two lines.
+    size_t d = 0;
+    while (d < na && d < nb && ca[d] == cb[d]) ++d;
+    size_t start = d;
+    while (start > 0 && ca[start - 1] != '\n') --start;
+    const long back_a = static_cast<long>(na - start), back_b = static_cast<long>(nb - start);
+    if (std::fseek(a.get(), -back_a, SEEK_CUR) != 0 || std::fseek(b.get(), -back_b, SEEK_CUR) != 0) return false;
+    std::string got_old(old_line.size(), '\0'), got_new(new_line.size(), '\0');
+    if (std::fread(got_old.data(), 1, got_old.size(), a.get()) != got_old.size() ||
+        std::fread(got_new.data(), 1, got_new.size(), b.get()) != got_new.size() || got_old != old_line ||
+        got_new != new_line)
+      return false;
+    replaced = true;
+  }
+}
 
 void search_edit_save(benchmark::State& state, bool sync, const char* options) {
   const int mib = static_cast<int>(state.range(0));
@@ -42,7 +95,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
   save_settings.sync = sync;
   for (auto _ : state) {
     state.PauseTiming();
-    if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 ||
+    if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 || !flush_file(path) ||
         store_init(kPageCacheKb, dir.path(), 900) != 0) {
       state.SkipWithError("cannot copy the file");
       break;
@@ -63,13 +116,14 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
       rc = view_attach_buffer(pos_record(b->own_pos), b, &view, 0, false);
     }
     if (!rc && view) rc = search_find(bench::kMarker, "", nullptr, nullptr).rc;
-    if (!rc && view) rc = line_replace_text("edited", 6, view, b);
+    if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);
     if (!rc && view) rc = buf_save_buffer(b, options);
     state.PauseTiming();
     // The saved file is the reference with the marker line replaced.
     struct stat st {};
-    const off_t want = (off_t{mib} << 20) - static_cast<off_t>(sizeof bench::kMarker - 1) + 6;
+    const off_t want = (off_t{mib} << 20) - static_cast<off_t>(sizeof bench::kMarker - sizeof kEdited);
     if (!rc && (::stat(path.c_str(), &st) != 0 || st.st_size != want)) rc = -2;
+    if (!rc && !saved_as_expected(ref, path)) rc = -3;
     search_reset();
     buf_shutdown();
     store_shutdown();
@@ -80,6 +134,9 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
     }
   }
   save_settings.sync = true;
+  if (const char* keep = std::getenv("ZVX_BENCH_KEEP_SAVED"); keep && *keep && !state.error_occurred())
+    if (std::rename(path.c_str(), keep) != 0 && std::system(("mv '" + path + "' '" + keep + "'").c_str()) != 0)
+      state.SkipWithError("cannot keep the saved file");
   state.SetBytesProcessed(state.iterations() * (int64_t{mib} << 20));
 }
 

@@ -5,7 +5,9 @@
 // Every iteration opens a fresh buffer on the file (read from the page
 // cache). first_ms is the first iteration, the one a user waits for after
 // starting the editor; the time column is the average of the later, warm
-// ones. BM_CountNewlines is a `wc -l` stand-in (read(2) in 128 KiB chunks
+// ones. BM_GoToLine is the editor's go-to-line command on a view of a fresh
+// buffer: to the bottom and its line number, to the top, then down to the
+// line of the marker (95 % into the file). BM_CountNewlines is a `wc -l` stand-in (read(2) in 128 KiB chunks
 // and memchr); bench/compare.sh times `wc -l` itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,6 +21,8 @@
 #include <string>
 
 #include "bench/ref_files.h"
+#include "text/buffer.h"
+#include "text/curline.h"
 #include "text/cursor.h"
 #include "text/load.h"
 #include "text/store.h"
@@ -116,6 +120,76 @@ void BM_GoToLastLine(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
 }
 
+// The line number of the marker line of a reference file, counted once.
+int32_t marker_line(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  int32_t n = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++n;
+    if (line == bench::kMarker) return n;
+  }
+  return -1;
+}
+
+void BM_GoToLine(benchmark::State& state) {
+  const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
+  // ZVX_BENCH_GOTO_LINE saves a process timed whole (compare.sh) the count.
+  const char* given = std::getenv("ZVX_BENCH_GOTO_LINE");
+  const int32_t target = path.empty() ? -1 : given && *given ? std::atoi(given) : marker_line(path);
+  if (target < 0) {
+    state.SkipWithError("the reference file or its marker is missing (see bench/ref_files.h)");
+    return;
+  }
+  bench::TempDir spill;
+  double first_ms = -1;
+  int32_t last = 0, reached = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (store_init(kWalkLimitKb, spill.path(), kMaxFileMb) != 0) {
+      state.SkipWithError("store_init failed");
+      break;
+    }
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    BufCreateArgs a;
+    a.name = path;
+    a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    BufferRec* b = nullptr;
+    bool ok = a.fd >= 0 && buf_create_from_file(&b, a) == 0;
+    WindowObject* w = ok ? window_alloc_record() : nullptr;
+    PosRecord* v = nullptr;
+    if (w) {
+      w->rows = 40;
+      w->cols = 100;
+      window_set_current(w, 0);
+      ok = view_attach_buffer(pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
+    }
+    // What the command does: the bottom and its number, the top, then down.
+    ok = ok && view_bottom_of_buffer() == 0 && pos_line_number(v, b, 1) == 0;
+    if (ok) last = v->line;
+    ok = ok && view_top_of_buffer() == 0 && view_cursor_lines(pos_next_line, target - 1) == 0;
+    if (ok) cursor_begin_line();
+    if (first_ms < 0)
+      first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    const uint8_t* text = nullptr;
+    const int32_t len = ok ? line_get_ptr(text, v, b) : -1;
+    ok = ok && len == static_cast<int32_t>(sizeof bench::kMarker - 1) && std::memcmp(text, bench::kMarker, len) == 0;
+    if (ok) reached = v->line;
+    buf_shutdown();
+    store_shutdown();
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("the marker line was not reached");
+      break;
+    }
+  }
+  state.counters["first_ms"] = first_ms;
+  state.counters["line"] = reached;
+  state.counters["last_line"] = last;
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+
 void BM_WalkAllLines(benchmark::State& state) {
   int64_t lines = 0, text = 0;
   double pages = 0;
@@ -173,5 +247,6 @@ void BM_CountNewlines(benchmark::State& state) {
 
 BENCHMARK(BM_OpenAndFirstLines)->Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GoToLastLine)->Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GoToLine)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkAllLines)->Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountNewlines)->Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);

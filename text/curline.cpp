@@ -273,6 +273,35 @@ void view_set_cursor_row(int32_t row, int direction) {
 
 // ---- line moves --------------------------------------------------------------------------
 
+namespace {
+
+// Moves of at least this many lines without a column stop go by line number.
+constexpr int32_t kJumpLines = 64;
+
+// A long move as a jump to the line it ends on: the blocks' line counts skip
+// whole pages, where stepping costs a page look-up per line (a jump through
+// a large file). It stops where stepping would: on the last line with
+// -2024, on the top-of-file line with -2025; c is left as it was on any other
+// error. False when c's line number is not known without counting from the
+// top; nothing has moved then.
+bool jump_lines(PosRecord& c, BufferRec* b, int dir, int32_t n, int32_t* moved, int32_t& rc) {
+  if (pos_line_number(&c, b, 0) != 0 || c.line < 0) return false;
+  const int64_t from = c.line, want = from + static_cast<int64_t>(dir) * n;
+  PosRecord to = c;
+  if (want < 0) {
+    rc = pos_goto_line(0, &to, b);
+    if (rc == 0) rc = ERR_TOP_OF_FILE;
+  } else {
+    rc = pos_goto_line(static_cast<int32_t>(std::min<int64_t>(want, INT32_MAX)), &to, b);
+  }
+  if (rc != 0 && rc != ERR_BOTTOM_OF_FILE && rc != ERR_TOP_OF_FILE) return true;
+  if (moved) *moved += static_cast<int32_t>(to.line - from);
+  pos_copy_place(&c, &to);
+  return true;
+}
+
+}  // namespace
+
 int32_t view_step_lines(PosStepFn step, int32_t n, int32_t* moved, LineStop stop) {
   PosRecord* v = view_snap.view;
   BufferRec* b = view_snap.buffer;
@@ -280,6 +309,11 @@ int32_t view_step_lines(PosStepFn step, int32_t n, int32_t* moved, LineStop stop
   PosRecord c = *v;
   const int dir = step_dir(step);
   int32_t rc = 0;
+  if (!stop.mode && n >= kJumpLines && (step == pos_next_line || step == pos_prev_line) &&
+      jump_lines(c, b, dir, n, moved, rc)) {
+    pos_copy_place(v, &c);
+    return rc;
+  }
   for (int32_t i = 0; i < n; ++i) {
     if (stop.mode && !on_top_line(&c, b)) {
       const uint8_t* t = nullptr;

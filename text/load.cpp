@@ -11,6 +11,7 @@
 #include "text/load.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -168,8 +169,95 @@ int32_t split_rest(int32_t block, int64_t pos, int64_t bytes, BufferRec* buf) {
 // an end of line (over-long ones cut at 1024), while the table has room.
 // Leaves pos at the first byte not yet in a line; the careful loop below
 // takes over from there (the table split, the last line, Ctrl-Z).
+bool have_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// Bit i set where q[i] equals the byte of v, for 64 bytes.
+__attribute__((target("avx2"))) inline uint64_t eq_mask64_avx2(const uint8_t* q, __m256i v) {
+  const auto lo = static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), v)));
+  const auto hi = static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), v)));
+  return static_cast<uint64_t>(hi) << 32 | lo;
+}
+
+// Adds the lines ending in one 64-byte step the careful way: over-long ones
+// cut at the limit, stopping when the table is full (false).
+inline bool add_step_lines(uint64_t mask, int64_t base, int64_t max_n, LineEntry*& e, uint32_t& n, int64_t& pos,
+                           bool* truncated) {
+  while (mask) {
+    int64_t end = base + __builtin_ctzll(mask) + 1;
+    mask &= mask - 1;
+    int64_t len = end - pos;
+    while (len > 0) {
+      if (static_cast<int64_t>(n) + 1 > max_n) return false;  // the table is full: split there
+      int64_t piece = len > kMaxLineBytes ? kMaxLineBytes : len;
+      if (piece < len) *truncated = true;
+      e->flags = 0;
+      e->length = static_cast<uint16_t>(piece);
+      --e;
+      ++n;
+      pos += piece;
+      len -= piece;
+    }
+  }
+  return true;
+}
+
+// The same with 32-byte compares, and the lines of a step written without a
+// branch per line while the table has room to spare and the step's first
+// line (the only one that can be long) is within the limit.
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) void count_terminated_lines_avx2(Page* page, const uint8_t* t,
+                                                                                  int64_t bytes, uint8_t eol2,
+                                                                                  uint32_t& n, int64_t& pos,
+                                                                                  bool* truncated) {
+  const int64_t max_n = (static_cast<int64_t>(store_image_size()) - 8 - bytes) / 4;
+  const __m256i needle = _mm256_set1_epi8(static_cast<char>(eol2));
+  LineEntry* e = page_entry(page, static_cast<int>(n));
+  auto put = [](LineEntry* at, int64_t len) {
+    at->flags = 0;
+    at->length = static_cast<uint16_t>(len);
+  };
+  for (int64_t base = pos; base < bytes; base += 64) {
+    uint64_t mask = eq_mask64_avx2(t + base, needle);
+    if (bytes - base < 64) mask &= (uint64_t{1} << (bytes - base)) - 1;
+    if (!mask) continue;
+    const int cnt = static_cast<int>(_mm_popcnt_u64(mask));
+    if (static_cast<int64_t>(n) + cnt + 4 <= max_n &&
+        base + static_cast<int64_t>(_tzcnt_u64(mask)) + 1 - pos <= kMaxLineBytes) [[likely]] {
+      // Four entries always (those past cnt are free table space, written
+      // over later), then the rest of a step of many short lines.
+      int64_t prev = pos;
+      uint64_t m = mask;
+      for (int i = 0; i < 4; ++i) {
+        const int64_t end = base + static_cast<int64_t>(_tzcnt_u64(m)) + 1;
+        put(e - i, end - prev);
+        prev = end;
+        m = _blsr_u64(m);
+      }
+      for (int i = 4; i < cnt; ++i) {
+        const int64_t end = base + static_cast<int64_t>(_tzcnt_u64(m)) + 1;
+        put(e - i, end - prev);
+        prev = end;
+        m = _blsr_u64(m);
+      }
+      e -= cnt;
+      n += static_cast<uint32_t>(cnt);
+      pos = base + 64 - static_cast<int64_t>(_lzcnt_u64(mask));
+      continue;
+    }
+    if (!add_step_lines(mask, base, max_n, e, n, pos, truncated)) return;
+  }
+}
+
 void count_terminated_lines(Page* page, const uint8_t* t, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos,
                             bool* truncated) {
+  if (have_avx2()) {
+    count_terminated_lines_avx2(page, t, bytes, eol2, n, pos, truncated);
+    return;
+  }
   const int64_t max_n = (static_cast<int64_t>(store_image_size()) - 8 - bytes) / 4;
   const __m128i needle = _mm_set1_epi8(static_cast<char>(eol2));
   LineEntry* e = page_entry(page, static_cast<int>(n));
@@ -185,22 +273,7 @@ void count_terminated_lines(Page* page, const uint8_t* t, int64_t bytes, uint8_t
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base + 48)), needle)));
     uint64_t mask = m0 | m1 << 16 | m2 << 32 | m3 << 48;
     if (bytes - base < 64) mask &= (uint64_t{1} << (bytes - base)) - 1;
-    while (mask) {
-      int64_t end = base + __builtin_ctzll(mask) + 1;
-      mask &= mask - 1;
-      int64_t len = end - pos;
-      while (len > 0) {
-        if (static_cast<int64_t>(n) + 1 > max_n) return;  // the table is full: split there
-        int64_t piece = len > kMaxLineBytes ? kMaxLineBytes : len;
-        if (piece < len) *truncated = true;
-        e->flags = 0;
-        e->length = static_cast<uint16_t>(piece);
-        --e;
-        ++n;
-        pos += piece;
-        len -= piece;
-      }
-    }
+    if (!add_step_lines(mask, base, max_n, e, n, pos, truncated)) return;
   }
 }
 
@@ -811,7 +884,37 @@ std::vector<uint8_t>& scan_buffer() {
 #else
 #define ZVX_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #endif
+namespace {
+
+// line_scan with 32-byte compares, for processors that have them: counting
+// the lines of a large file is mostly this loop.
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) void line_scan_avx2(LineScan& sc, const uint8_t* t, int64_t from,
+                                                                     int64_t to, uint8_t eol) {
+  const __m256i needle = _mm256_set1_epi8(static_cast<char>(eol));
+  const __m256i blank = _mm256_set1_epi8(' ');
+  uint64_t carry = from > 0 && t[from - 1] == ' ';
+  for (int64_t base = from; base < to; base += 64) {
+    uint64_t mask = eq_mask64_avx2(t + base, needle);
+    if (to - base < 64) mask &= (uint64_t{1} << (to - base)) - 1;
+    if (sc.want_blanks) {
+      const uint64_t sp = eq_mask64_avx2(t + base, blank);
+      if (mask & (sp << 1 | carry)) sc.blank_end = true;
+      carry = sp >> 63;
+    }
+    if (!mask) continue;
+    if (base + __builtin_ctzll(mask) + 1 - sc.line_start > kMaxLineBytes) sc.over_limit = true;
+    sc.eols += __builtin_popcountll(mask);
+    sc.line_start = base + 64 - __builtin_clzll(mask);
+  }
+}
+
+}  // namespace
+
 ZVX_POPCNT_CLONES void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol) {
+  if (have_avx2()) {
+    line_scan_avx2(sc, t, from, to, eol);
+    return;
+  }
   const __m128i needle = _mm_set1_epi8(static_cast<char>(eol));
   const __m128i blank = _mm_set1_epi8(' ');
   uint64_t carry = from > 0 && t[from - 1] == ' ';  // a blank right before the first byte

@@ -313,6 +313,72 @@ TEST_F(CurlineTest, LineMovesAndRows) {
   EXPECT_EQ(0, v->row);
 }
 
+// A long move goes by line number; it must end where stepping line by line
+// ends, with the same result code and the same count of lines moved, on a
+// buffer of many pages, read lazily and edited.
+TEST_F(CurlineTest, LongMovesEndWhereSteppingEnds) {
+  kb_ = 64;  // a few pages: most of the file stays unread
+  store_shutdown();
+  ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
+  std::string text;
+  std::vector<std::string> model{""};  // line 0 is the top-of-file line
+  for (int i = 1; i <= 6000; ++i) {
+    std::string l = i % 17 == 0 ? "" : "line" + std::to_string(i) + std::string(static_cast<size_t>(i % 250), 'x');
+    text += l + "\n";
+    model.push_back(l);
+  }
+  PosRecord* v = open(text, 1, 20);
+  struct Case {
+    int32_t from, n;
+    bool down;
+  };
+  const Case cases[] = {{1, 64, true},       {1, 5999, true},     {1, 6000, true},     {1, 100000, true},
+                        {3000, 2999, true},  {3000, 3001, true},  {5990, 64, true},    {6000, 64, true},
+                        {6000, 5999, false}, {6000, 6000, false}, {6000, 6001, false}, {100, 99, false},
+                        {100, 64, false},    {65, 64, false},     {64, 64, false},     {2500, 2000, false}};
+  auto check_all = [&](const char* when) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(when) + ": from " + std::to_string(k.from) + (k.down ? " down " : " up ") +
+                   std::to_string(k.n));
+      const PosStepFn step = k.down ? pos_next_line : pos_prev_line;
+      // Stepping: a column stop that never stops keeps the line-by-line walk.
+      ASSERT_EQ(0, pos_goto_line(k.from, v, b_));
+      ASSERT_TRUE(view_select_current());
+      int32_t moved_steps = 0;
+      const int32_t rc_steps = view_step_lines(step, k.n, &moved_steps, LineStop{1, 1 << 30});
+      const int32_t line_steps = v->line;
+      const std::string text_steps = text_at(v);
+      ASSERT_EQ(0, pos_goto_line(k.from, v, b_));
+      ASSERT_TRUE(view_select_current());
+      int32_t moved = 0;
+      EXPECT_EQ(rc_steps, view_step_lines(step, k.n, &moved));
+      EXPECT_EQ(moved_steps, moved);
+      EXPECT_EQ(line_steps, v->line);
+      EXPECT_EQ(text_steps, text_at(v));
+      ASSERT_GE(v->line, 0);
+      ASSERT_LT(static_cast<size_t>(v->line), model.size());
+      if (v->line > 0) {
+        EXPECT_EQ(model[static_cast<size_t>(v->line)], text_at(v));
+      }
+      // The line number the move left agrees with a count from the top.
+      PosRecord counted = *v;
+      counted.line = -1;
+      ASSERT_EQ(0, pos_line_number(&counted, b_, 1));
+      EXPECT_EQ(counted.line, v->line);
+    }
+  };
+  check_all("unread");
+  // Lines inserted and deleted in the middle change the counts of pages in memory.
+  ASSERT_EQ(0, pos_goto_line(2000, v, b_));
+  ASSERT_EQ(0, line_insert_text("added", 5, v, b_));
+  model.insert(model.begin() + 2001, "added");
+  ASSERT_EQ(0, pos_goto_line(4000, v, b_));
+  ASSERT_TRUE(view_select_current());
+  ASSERT_EQ(0, line_delete_current());
+  model.erase(model.begin() + 4000);
+  check_all("edited");
+}
+
 TEST_F(CurlineTest, CursorDownStopsAtAWideEnoughLine) {
   PosRecord* v = open("ab\nabc\nabcdef\nx\n", 1, 10);
   EXPECT_EQ(0, view_cursor_lines(pos_next_line, 100, LineStop{1, 5}));

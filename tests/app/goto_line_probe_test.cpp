@@ -1,0 +1,92 @@
+// Go to line in the shipped editor on a file of millions of lines: the
+// command counts the lines at the bottom, goes to the top and moves down,
+// and the long move goes by the blocks' line counts. It must reach the very
+// line asked for, and the last line when asked for one past the end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/probe_start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kLines = 2000000;
+
+// Line n of the file: its number and a tail whose length varies, so that
+// the pages hold different numbers of lines.
+std::string line_text(int n) { return "row " + std::to_string(n) + std::string(static_cast<size_t>(n % 37), '.'); }
+
+TEST(GoToLineProbe, FarLinesOfALargeFileAreReachedExactly) {
+  std::string text;
+  text.reserve(static_cast<size_t>(kLines) * 32);
+  for (int n = 1; n <= kLines; ++n) text += line_text(n) + "\n";
+  const int far = kLines - 12345;
+  auto p = probe::start({.source = R"(
+private go(line, key)
+  var t0
+  var text
+  elapsed_ms
+  assign $t0
+  push_const "go-to-line "
+  push_var $line
+  concat
+  execute
+  push_var $key
+  push_const " ms"
+  concat
+  elapsed_ms
+  push_var $t0
+  sub
+  call_link 2, note
+  push_var $key
+  push_const " line"
+  concat
+  push_const "L"
+  point 1
+  call_link 2, note
+  get_line $text
+  push_var $key
+  push_const " text"
+  concat
+  push_var $text
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const ")" + std::to_string(far) +
+                                   R"("
+  push_const "far"
+  call_link 2, go
+  push_const "1"
+  push_const "first"
+  call_link 2, go
+  push_const "99999999"
+  push_const "past"
+  call_link 2, go
+  exit 0
+  return
+end
+)",
+                         .files = {{"big.txt", text}},
+                         .args = {"big.txt"}});
+  ASSERT_TRUE(p);
+  const probe::ProbeResult r = p->finish(120s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  struct Want {
+    const char* key;
+    int line;
+  };
+  for (const Want& w : {Want{"far", far}, Want{"first", 1}, Want{"past", kLines}}) {
+    SCOPED_TRACE(w.key);
+    EXPECT_EQ(r.note(std::string(w.key) + " line"), std::to_string(w.line)) << r.describe();
+    EXPECT_EQ(r.note(std::string(w.key) + " text"), line_text(w.line)) << r.describe();
+  }
+  std::printf("go to line %d of %d: %s ms\n", far, kLines, r.note("far ms").value_or("?").c_str());
+}
+
+}  // namespace
