@@ -412,6 +412,28 @@ int ink_on_own_paper(Display* d, Window w) {
   return n;
 }
 
+// The rightmost column of a window with ink on its own paper (the colour
+// near its right end), borders left out; -1 when there is none or it cannot
+// be read.
+int ink_right_end(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8) return -1;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return -1;
+  const unsigned long paper = XGetPixel(im, a.width - 6, a.height / 2) & 0xFFFFFF;
+  int end = -1;
+  for (int x = a.width - 7; x >= 0 && end < 0; --x)
+    for (int y = 3; y < a.height - 3; ++y)
+      if ((XGetPixel(im, x, y) & 0xFFFFFF) != paper) {
+        end = x;
+        break;
+      }
+  XDestroyImage(im);
+  return end;
+}
+
 // A pop-up menu the macros load from a menu resource (as the frame object,
 // which owns menus) opens on the screen as a pop-up of the window layer;
 // the item under the pointer shows its help on the message line, and the
@@ -873,16 +895,19 @@ bind "default-keys" F12 probe-quit
 }
 
 // The message line's font (4) and the command line's (6) are applied at
-// once: a larger one makes its line taller while the macro still runs.
+// once: the text each shows is drawn again in the larger font, and so
+// reaches further right, while the macro still runs.
 TEST(ProbeDisplay, NewMessageAndCommandLineFontsTakeEffectAtOnce) {
   struct Case {
     const char* id;
     const char* what;
+    const char* show;  // macro lines that put a text there
     std::function<Window(Probe&)> window;
   };
   const Case cases[] = {
-      {"4", "the message line", [](Probe& p) { return band_window(p, 0); }},
+      {"4", "the message line", "  push_const \"Some words\"\n  message\n", [](Probe& p) { return band_window(p, 0); }},
       {"6", "the command line",
+       "  focus_cmdline\n  push_const \"some words\"\n  set_ctl_text 1\n  push_const \"W\"\n  refresh 1\n",
        [](Probe& p) {
          Window root = 0, parent = 0, *kids = nullptr;
          unsigned n = 0;
@@ -898,6 +923,7 @@ TEST(ProbeDisplay, NewMessageAndCommandLineFontsTakeEffectAtOnce) {
     auto p = start({.source = std::string(kSpinUntil) + R"(
 private probe()
   var font
+)" + c.show + R"(
   push_const "before"
   push_const "1"
   call_link 2, note
@@ -920,13 +946,15 @@ end
                     .args = {"a.txt"}});
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->wait_note("before")) << p->notes();
-    int before = 0;
-    ASSERT_TRUE(xtest::eventually([&] { return (before = height_of(p->display(), c.window(*p))) > 0; }, 10s));
+    int before = -1;
+    ASSERT_TRUE(xtest::eventually([&] { return (before = ink_right_end(p->display(), c.window(*p))) > 4; }, 10s))
+        << "the text shows: " << before;
     std::ofstream(p->path("go")) << "go";
     ASSERT_TRUE(p->wait_note("font")) << p->notes();
     EXPECT_EQ(p->note("font"), "Helvetica,24,0,");
-    EXPECT_TRUE(xtest::eventually([&] { return height_of(p->display(), c.window(*p)) > before; }, 5s))
-        << c.what << " stayed " << before << " pixels high";
+    int after = -1;
+    EXPECT_TRUE(xtest::eventually([&] { return (after = ink_right_end(p->display(), c.window(*p))) > before + 8; }, 5s))
+        << c.what << ": the text ended at " << before << ", then at " << after;
     std::ofstream(p->path("done")) << "done";
     const ProbeResult r = p->finish();
     EXPECT_TRUE(r.ended) << r.describe();
