@@ -1,8 +1,10 @@
 // What the display asks of the frame, proved through the shipped program:
 // a lexer file's parse error reaches the macros' _clex_error, a colour
 // change repaints the editor windows when the refresh paints the windows'
-// pending updates, a macro's pop-up menu opens and runs its item, and a new
-// status-line font lays the bands out again.
+// pending updates, a macro's pop-up menu opens, shows its items' help and
+// runs its item, new fonts of the status, message and command lines take
+// effect at once, scroll style C centres, a buffer's glyph table changes
+// what its bytes show as, and -on-disabled runs when nothing takes input.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
