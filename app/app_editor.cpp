@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_frame.h"
+#include "display/display_settings.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
@@ -14,6 +15,7 @@
 #include "display/winsys_surface.h"
 #include "forms/ctl_common.h"
 #include "forms/input_translate.h"
+#include "forms/modal.h"
 #include "forms/objects.h"
 #include "forms/option_port.h"
 #include "forms/options.h"
@@ -124,7 +126,11 @@ char window_state(const EditorDisplay* ed) {
   auto* p = static_cast<const EditorPane*>(ed->owner);
   return p && p->child ? xfMdiQueryState(p->child) : 'N';
 }
-const EditorChrome kChrome{set_bars, set_caption, window_state, 75};
+bool marks_cursor_cell(const EditorDisplay* ed) {
+  auto* p = static_cast<const EditorPane*>(ed->owner);
+  return p && p->window && !S.panes.empty() && S.panes.back().get() == p && !xfHasFocus(p->window);
+}
+const EditorChrome kChrome{set_bars, set_caption, window_state, 75, marks_cursor_cell};
 
 void draw(EditorPane* p, bool all) {
   if (!p->window || !p->window->shown) return;
@@ -330,7 +336,44 @@ uint32_t app_run_event(WindowObject* obj, uint32_t event, bool key) {
   return event;
 }
 
+namespace {
+
+// Whether some free-standing form (not an editor window, not the hidden
+// application form) takes input.
+bool a_form_takes_input() {
+  const WindowObject* frame = obj_frame_object();
+  const WindowObject* app_form = obj_app_form();
+  for (int32_t id = 1; id <= obj_last_id(); ++id) {
+    WindowObject* o = obj_get(id);
+    if (o && o->type == kObjForm && o != app_form && o->parent != frame && obj_is_enabled_in_chain(o, true))
+      return true;
+  }
+  return false;
+}
+
+// When nothing on the screen takes input (the frame and every form, or the
+// modal form, disabled), "-on-disabled" lets the macros put it right: run
+// as the modal form, else as the front editor window; once per refresh,
+// never from inside itself nor from a refresh the macros asked for.
+void raise_on_disabled() {
+  static bool raising = false;
+  if (raising || refresh_builtin_depth > 0) return;
+  WindowObject* top = app_active_editor();
+  if (top && obj_is_enabled_in_chain(top, true)) return;
+  WindowObject* modal = nullptr;
+  forms_find_modal(nullptr, &modal, nullptr);
+  WindowObject* target =
+      modal ? (obj_is_enabled_in_chain(modal, true) ? nullptr : modal) : (a_form_takes_input() ? nullptr : top);
+  if (!target) return;
+  raising = true;
+  cmd_call_name_on_object(target, "-on-disabled", false, {});
+  raising = false;
+}
+
+}  // namespace
+
 void app_refresh() {
+  raise_on_disabled();
   // An editor window the last command made current comes to the front.
   if (WindowObject* cur = window_current(); cur && cur != app_active_editor() && pane_of(cur)) app_editor_activate(cur);
   std::vector<EditorDisplay*> shown;

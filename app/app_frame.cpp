@@ -405,10 +405,16 @@ void app_menu_select(intptr_t mp1) {
     app_show_message(msg_text(kSystemHelp[id - kMdiCmdMinimise]));
     return;
   }
-  WindowObject* f = obj_frame_object();
+  // A macro's pop-up menu, while it is open, is the one the item is in;
+  // else the frame's bar.
+  int32_t menu = 0;
+  if (!menu_popup_tracking(nullptr, &menu)) {
+    const WindowObject* f = obj_frame_object();
+    menu = f ? f->menu : 0;
+  }
   MenuStrings s;
-  if (!f || !f->menu) return;
-  if (menu_get_item_info(f->menu, id, &s) == 0 && !s.help_message.empty()) app_show_message(s.help_message);
+  if (!menu) return;
+  if (menu_get_item_info(menu, id, &s) == 0 && !s.help_message.empty()) app_show_message(s.help_message);
 }
 
 void app_show_message(std::string_view text) {

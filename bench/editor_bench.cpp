@@ -211,9 +211,11 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
                                             [&] {
                                               const Window area = s.pane();
                                               if (!area) return false;
-                                              // No file: the paper of the empty window (the caret's
-                                              // column left out); a file: its first lines.
-                                              if (state.range(0) == 0) return s.ink(area, 2, 0, 40, 20) == 0;
+                                              // No file: the paper of the empty window (the cursor's
+                                              // cell left out: the caret, or the mark of the cursor
+                                              // cell while the window lacks the focus); a file: its
+                                              // first lines.
+                                              if (state.range(0) == 0) return s.ink(area, kCellW, 0, 40, 20) == 0;
                                               return s.ink(area, 0, 0, 40 * kCellW, 4 * kLineH) > 100;
                                             },
                                             20s);

@@ -13,8 +13,9 @@ struct CaretShapes {
 CaretShapes& caret_shapes();
 
 struct DisplayModes {
-  char screen_mode = 'C';  // 'C' colour, 'M' monochrome
-  char row_fill = 0;       // the text of rows below a window's last line; 0 none
+  char screen_mode = 'C';   // 'C' colour, 'M' monochrome
+  char row_fill = 0;        // the text of rows below a window's last line; 0 none
+  bool cursor_cell = true;  // the front editor window marks its cursor cell while it lacks the focus
 };
 DisplayModes& display_modes();
 

@@ -176,8 +176,8 @@ XfWindow* msgline_status_window();
 XfWindow* msgline_command_window();
 // The layout in use.
 const StatusLayout& msgline_current_layout();
-// The message, status and command lines are drawn again whole (their
-// colours or fonts changed).
+// The message, status and command lines are drawn again whole, at once
+// (their colours or fonts changed); the command line takes its font anew.
 void msgline_redraw_bands();
 // Destroys the windows (tests, shutdown).
 void msgline_destroy();

@@ -22,6 +22,7 @@ constexpr int32_t kMessageStyle = static_cast<int32_t>(0x80000000u);
 constexpr int32_t kStatusStyle = static_cast<int32_t>(0x80040000u);
 constexpr int32_t kMessageFontId = 4;
 constexpr int32_t kStatusFontId = 5;
+constexpr int32_t kCommandFontId = 6;
 constexpr uint32_t kCmdlineId = 3;
 constexpr int32_t kTextX = 4;
 
@@ -65,6 +66,12 @@ void measure(XfWindow* w) {
   m.edge = WinQuerySysValue(0x807);
   bands.font_height = m.font_height;
   WinReleasePS(&dc);
+}
+
+// The command line's field draws in the command line's default font.
+void apply_command_font() {
+  if (!bands.command) return;
+  if (const FontAttrs* f = band_font(kCommandFontId)) WinSetWindowFont(bands.command, f, 0, 0);
 }
 
 WinRect client_rect() {
@@ -185,6 +192,7 @@ int32_t msgline_create(XfWindow* frame) {
   if (!bands.message || !bands.status) return -1;
   const StatusLayout& l = bands.layout;
   bands.command = cmdline_create(bands.status, l.cmd_left, l.cmd_top, l.cmd_right - l.cmd_left, l.cmd_height);
+  apply_command_font();
   (void)kCmdlineId;
   return 0;
 }
@@ -223,8 +231,13 @@ XfWindow* msgline_command_window() { return bands.command; }
 const StatusLayout& msgline_current_layout() { return bands.layout; }
 
 void msgline_redraw_bands() {
+  apply_command_font();  // the message and status lines take theirs at each paint
+  // Painted now: a macro that changed them may run on for a while.
   for (XfWindow* w : {bands.message, bands.status, bands.command})
-    if (w) WinInvalidateRect(w, nullptr);
+    if (w) {
+      WinInvalidateRect(w, nullptr);
+      WinUpdateWindow(w);
+    }
 }
 
 void msgline_destroy() {

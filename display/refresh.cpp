@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/handle_heap.h"
 #include "display/colours.h"
 #include "display/display_settings.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
+#include "macro/search_bi.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -25,6 +27,9 @@ constexpr uint16_t kStringSlot = 19;
 constexpr uint16_t kSelectionSlot = 0;
 constexpr uint16_t kCursorLineSlot = 2, kCursorLineSelSlot = 3;
 constexpr uint16_t kChangedSlot = 12, kInsertedSlot = 13;
+// A found match shows in the highlight colours, apart from the selection's.
+constexpr uint16_t kFoundSlot = 8;
+constexpr uint16_t kCursorCellSlot = 7;
 
 // The redraw requests this refresh reads.
 constexpr uint32_t kOthers = 0x0001, kWhole = 0x0002, kLineField = 0x0008, kColField = 0x0010, kCaption = 0x0020,
@@ -67,6 +72,22 @@ SelDraw selection_in(const BufferRec* buf) {
 
 bool is_top_of_file(const PosRecord* p, const BufferRec* buf) { return p->block == buf->first_block && p->index == 0; }
 
+// The buffer's own 256-byte glyph table (what each byte shows as), or null.
+const uint8_t* glyph_table_of(const BufferRec* buf) {
+  if (buf->char_table == 0) return nullptr;
+  const auto h = static_cast<HeapHandle>(static_cast<uint32_t>(buf->char_table));
+  const uint8_t* t = hheap_data(h);
+  return t && hheap_length(h) == 256 ? t : nullptr;
+}
+
+// What rows mark besides the selection: the found match (its line and
+// display columns [from, to)) and the cursor cell.
+struct RowMarks {
+  const PosRecord* line = nullptr;
+  int32_t from = 0, to = 0;
+  int32_t cursor_cell = -1;  // the cursor line's column marked as the cursor cell, -1 none
+};
+
 // A working copy of a place in the buffer (not linked into its ring).
 PosRecord place_of(const PosRecord* src, BufferRec* buf) {
   PosRecord p{};
@@ -81,8 +102,39 @@ bool in_current_line(const PosRecord* pos, const BufferRec* buf) {
          pos_same_place(pos, current_line.view);
 }
 
+// The last found match when this view shows it. It lasts while the cursor
+// stays where the search put it and the line and the buffer are as they
+// were: the first move or edit drops it for good.
+RowMarks found_in(PosRecord* view, BufferRec* buf) {
+  FoundMatch& f = found_match;
+  if (!f.shown || f.view != view) return {};
+  RowMarks out;
+  const uint8_t* t = nullptr;
+  int32_t len = -1;
+  const bool same = f.buffer == buf && buf->handle == f.buffer_handle && buf->bytes == f.buffer_bytes &&
+                    pos_same_place(view, &f.place) && view->column == f.column && !in_current_line(view, buf);
+  if (same) len = line_get_ptr(t, view, buf);
+  const int32_t at = f.match_byte - 1, n = static_cast<int32_t>(f.text.size());
+  if (len < 0 || at < 0 || at + n > len || std::memcmp(t + at, f.text.data(), f.text.size()) != 0) {
+    f.shown = false;
+    return {};
+  }
+  const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
+  const TabStops ts = tab_stops_of(buf);
+  if (ts.expand && raw.find('\t') != std::string_view::npos) {
+    out.from = tab_convert_column(raw, f.match_byte, 'I', ts) - 1;
+    out.to = tab_convert_column(raw, f.match_byte + n, 'I', ts) - 1;
+  } else {
+    out.from = at;
+    out.to = at + n;
+  }
+  out.line = view;
+  return out;
+}
+
 // One row from the line at pos (null: past the end of the buffer).
-void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, bool is_cursor, const SelDraw& sel) {
+void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, bool is_cursor, const SelDraw& sel,
+               const RowMarks& marks) {
   TextDisplay* d = &ed->disp;
   disp_begin_line(d, row, d->text_left, 0);
   disp_set_line_attr(d, row, kTextSlot);
@@ -130,6 +182,8 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
   else
     text.assign(raw);
   uint16_t attrs[LSTR_CAP_LINE];
+  const uint8_t* glyphs = glyph_table_of(buf);
+  const int32_t own_len = text.len;  // the line's own cells, before any padding
   int end_state = 0;
   if (coded) {
     lex_set_class_attr(0, text_attr);
@@ -145,6 +199,15 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
     row_attr = kStringSlot;
   else if (end_state != 0)  // a comment, also one that ends the line
     row_attr = kCommentSlot;
+  if (marks.line && pos_same_place(pos, marks.line))
+    for (int32_t c = std::max(marks.from, 0); c < std::min(marks.to, text.len); ++c) attrs[c] = kFoundSlot;
+  if (is_cursor && marks.cursor_cell >= 0 && marks.cursor_cell < LSTR_CAP_LINE) {
+    while (text.len <= marks.cursor_cell) {  // past the text the cell is a blank
+      attrs[text.len] = row_attr;
+      text.text[text.len++] = ' ';
+    }
+    attrs[marks.cursor_cell] = kCursorCellSlot;
+  }
   if (sel.kind != kSelNone && pos_compare(pos, sel.first) >= 0 && pos_compare(pos, sel.last) <= 0) {
     const bool on_first = pos_compare(pos, sel.first) == 0, on_last = pos_compare(pos, sel.last) == 0;
     int32_t from = 0, to = -1;  // to -1: to the row's end
@@ -165,6 +228,10 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
     const int32_t end = to < 0 ? text.len : std::min(to + 1, text.len);
     for (int32_t c = std::max(from, 0); c < end; ++c) attrs[c] = sel_attr;
   }
+  // The buffer's glyph table changes what each byte shows as, after the
+  // colours were found from the bytes themselves.
+  if (glyphs)
+    for (int32_t c = 0; c < own_len; ++c) text.text[c] = static_cast<char>(glyphs[static_cast<uint8_t>(text.text[c])]);
   const int32_t first = std::min(ed->first_col, text.len);
   disp_put_cells(d, row, text.text + first, text.len - first, attrs + first);
   if (row_attr != kTextSlot) disp_set_line_attr(d, row, row_attr);
@@ -261,12 +328,23 @@ void set_scroll_bars(EditorDisplay* ed, PosRecord* top, BufferRec* buf, bool tof
 bool view_scroll_to_cursor(EditorDisplay* ed) {
   const PosRecord* v = ed->window ? ed->window->view : nullptr;
   if (!v || ed->scrolled) return false;
-  const int32_t cols = std::max(ed->disp.columns, 1);
+  const int32_t cols = std::max(ed->disp.columns, 1), cw = std::max(ed->disp.char_width, 1);
   const int32_t old = ed->first_col;
-  if (v->column < ed->first_col)
-    ed->first_col = v->column;
-  else if (v->column >= ed->first_col + cols)
-    ed->first_col = v->column - cols + 1;
+  HScrollInput in{};
+  in.x_before = v->column * cw;
+  in.x_through = in.x_before + cw;
+  in.hoffset = ed->first_col * cw;
+  in.left_x = 0;
+  in.right_x = cols * cw;
+  // Style 'C' centres the cursor when it leaves the text area; a window
+  // that is not a full editor window only scrolls enough.
+  in.style = ed->window->prop19 == 3 ? edit_settings.scroll_style : 'S';
+  in.fixed_columns = true;  // the grid scrolls by whole cells
+  in.cursor_col = v->column;
+  in.columns = cols;
+  in.char_width = cw;
+  const int32_t first = (view_hscroll_offset(in) + cw - 1) / cw;
+  ed->first_col = std::clamp(first, std::max(v->column - cols + 1, 0), v->column);
   return ed->first_col != old;
 }
 
@@ -350,6 +428,11 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   const SelDraw sel = selection_in(buf);
   if (sel.kind != kSelNone || ed->selection_drawn) cursor_only = false;
   ed->selection_drawn = sel.kind != kSelNone;
+  RowMarks marks = found_in(view, buf);
+  if (marks.line || ed->found_drawn) cursor_only = false;
+  ed->found_drawn = marks.line != nullptr;
+  if (display_modes().cursor_cell && ed->chrome && ed->chrome->marks_cursor_cell && ed->chrome->marks_cursor_cell(ed))
+    marks.cursor_cell = view->column;
   PosRecord top{};
   view_top_position(ed, &top);
   int32_t top_zeros = 0;
@@ -358,13 +441,13 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   const int32_t row = ed->scrolled ? cursor_row_from(ed, &top, buf) : std::clamp(view->row, 0, window_rows(ed) - 1);
   if (cursor_only && ed->last_cursor_row >= 0 && row >= 0) {
     const int32_t last = ed->last_cursor_row;
-    build_row(ed, row, view, buf, true, sel);
+    build_row(ed, row, view, buf, true, sel, marks);
     if (last != row && last < d->line_count) {
       PosRecord p = place_of(view, buf);
       bool ok = true;
       for (int32_t k = row; k < last && ok; ++k) ok = pos_next_line(&p, buf) == 0;
       for (int32_t k = row; k > last && ok; --k) ok = pos_prev_line(&p, buf) == 0;
-      build_row(ed, last, ok ? &p : nullptr, buf, false, sel);
+      build_row(ed, last, ok ? &p : nullptr, buf, false, sel, marks);
     }
   } else {
     ed->top_point = top_point;
@@ -373,7 +456,7 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
     PosRecord p = top;
     bool more = true;
     for (int32_t r = 0; r < d->line_count; ++r) {
-      build_row(ed, r, more ? &p : nullptr, buf, r == row, sel);
+      build_row(ed, r, more ? &p : nullptr, buf, r == row, sel, marks);
       if (more) more = pos_next_line(&p, buf) == 0;
     }
   }

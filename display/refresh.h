@@ -43,6 +43,9 @@ struct EditorChrome {
   char (*state)(const EditorDisplay* ed) = nullptr;
   // Horizontal pixels per inch of the screen (the horizontal bar counts 1/300 inch).
   int32_t pixels_per_inch = 75;
+  // The window is the front editor window and another window has the
+  // focus: its cursor cell shows where typing would go.
+  bool (*marks_cursor_cell)(const EditorDisplay* ed) = nullptr;
 };
 
 struct EditorDisplay {
@@ -52,6 +55,7 @@ struct EditorDisplay {
   int32_t last_cursor_row = -1;  // the row where the cursor line was last drawn
   int32_t rows_built = 0;        // wanted rows rebuilt by the last draw
   bool selection_drawn = false;  // the last draw showed a selection
+  bool found_drawn = false;      // the last draw showed a found match
   // The saved scroll point; scrolled is false when the view follows its cursor.
   bool scrolled = false;
   int64_t saved_point = 0;

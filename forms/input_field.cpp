@@ -197,6 +197,20 @@ std::unordered_map<int32_t, std::unique_ptr<InputField>>& headless_fields() {
 struct MeasureCtx {
   DrawContext* dc;
 };
+
+// A drawing context of the field's window in the font ZWM_SETFONT gave
+// it, else in the window system's default.
+void open_dc(DrawContext* dc, XfWindow* w, WinRect* update = nullptr) {
+  if (update)
+    WinBeginPaint(dc, w, update);
+  else
+    WinGetPS(dc, w);
+  if (!w || !w->font) return;
+  FontAttrs a{};
+  a.length = 280;
+  a.font = static_cast<XfFont*>(w->font);
+  WinSelectFont(nullptr, dc, &a);
+}
 // The command line shows the prompt a macro gave it before its text.
 std::string_view prompt_of(const InputField& f) {
   return f.owner && f.owner == obj_command_line() ? std::string_view(cmdline_prompt()) : std::string_view();
@@ -236,7 +250,7 @@ void place_caret(InputField& f, DrawContext* dc) {
 void paint(InputField& f) {
   DrawContext dc{};
   WinRect update{};
-  WinBeginPaint(&dc, f.window, &update);
+  open_dc(&dc, f.window, &update);
   MeasureCtx m{&dc};
   const int32_t left = text_left(f, &dc);
   ifield_scroll_to_caret(f, measure_width, &m, left, f.width - left);
@@ -294,7 +308,7 @@ void announce_change(XfWindow* w) { WinSendMsg(w, ZWM_OBJEVENT, kEvOnChange, 0);
 
 int32_t field_char_from_pos(InputField& f, int32_t x, bool fit) {
   DrawContext dc{};
-  WinGetPS(&dc, f.window);
+  open_dc(&dc, f.window);
   MeasureCtx m{&dc};
   const int32_t left = text_left(f, &dc);
   const int32_t r = ifield_char_from_pos(f, x, fit, measure_width, &m, left, f.width - left);
@@ -373,6 +387,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       F.caret_moved = F.caret_shape_changed = true;
       break;
     case ZWM_SETFONT:
+      if (mp1) window->font = reinterpret_cast<const FontAttrs*>(mp1)->font;
       WinInvalidateRect(window, nullptr);
       F.caret_moved = F.caret_shape_changed = true;
       if (F.owner && F.owner->frame_window)
@@ -468,7 +483,7 @@ bool ctl_text_scroll_to_caret(WindowObject* obj) {
   if (!f) return false;
   if (!f->window) return false;
   DrawContext dc{};
-  WinGetPS(&dc, f->window);
+  open_dc(&dc, f->window);
   MeasureCtx m{&dc};
   const int32_t left = text_left(*f, &dc);
   const bool changed = ifield_scroll_to_caret(*f, measure_width, &m, left, f->width - left);

@@ -56,6 +56,7 @@ void editor_options_reset() {
 void editor_options_apply() {
   msgline_quiet_truncation = g_options.no_trunc_msg != 0;
   display_modes().row_fill = g_options.fill_char;
+  display_modes().cursor_cell = (g_options.flags & kOptCursorCell) != 0;
 }
 
 // Errors that do not stop a macro record where they happened under option E.

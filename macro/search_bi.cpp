@@ -16,8 +16,11 @@
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
+#include "text/buffer.h"
 #include "text/search.h"
 #include "text/search_port.h"
+
+FoundMatch found_match;
 
 namespace {
 
@@ -34,6 +37,28 @@ void finish(const SearchOutcome& r, uint32_t unwinds_before) {
     return;
   }
   vm_set_rc(r.rc);
+}
+
+// The match just found, on the current view's line, becomes the one shown.
+void note_found_match() {
+  PosRecord* v = view_current();
+  BufferRec* b = buf_current();
+  const SearchState& s = search_state;
+  const uint8_t* t = nullptr;
+  const int32_t len = v && b ? line_get_ptr(t, v, b) : -1;
+  const int32_t at = s.match_column - 1;
+  if (len < 0 || s.match_length <= 0 || at < 0 || at + s.match_length > len) return;
+  FoundMatch& f = found_match;
+  f.shown = true;
+  f.view = v;
+  f.buffer = b;
+  f.buffer_handle = b->handle;
+  f.place = PosRecord{};
+  pos_copy_place(&f.place, v);
+  f.column = v->column;
+  f.match_byte = s.match_column;
+  f.buffer_bytes = b->bytes;
+  f.text.assign(reinterpret_cast<const char*>(t) + at, static_cast<size_t>(s.match_length));
 }
 
 }  // namespace
@@ -59,6 +84,7 @@ void bi_search() {
   SearchOutcome r = search_find(pattern.view(), options.view(), n >= 3 ? &repl : nullptr, &count);
   if (vm_catch.unwinds != before) return;
   if (n >= 3 && nvars == 1) var_store_int(count_var, count);
+  if (r.rc == 0 && n < 3) note_found_match();
   finish(r, before);
 }
 
@@ -82,7 +108,9 @@ void bi_repeat_search() {
   }
   core_drop(n);
   const uint32_t before = vm_catch.unwinds;
-  finish(search_repeat(options.view(), start), before);
+  const SearchOutcome r = search_repeat(options.view(), start);
+  if (r.rc == 0 && vm_catch.unwinds == before) note_found_match();
+  finish(r, before);
 }
 
 // Main 208: replacement [, "R"].

@@ -22,3 +22,27 @@
 // (search_check_break, text/search_port.h): 0, or -3020 after the macro was
 // stopped (unless the innermost context ignores breaks). Options M and P
 // reach the selections through the hooks sel_install sets.
+
+#include <cstdint>
+#include <string>
+
+#include "text/buffer_rec.h"
+#include "text/cursor.h"
+
+// The match the last successful search or search again found, for the
+// display to mark. A snapshot only: it names the view and the line it was
+// found in, and the display drops it as soon as the view's cursor, the
+// line or the buffer is no longer as the search left them. It is not the
+// selection, so typing at the match inserts there and replaces nothing.
+struct FoundMatch {
+  bool shown = false;
+  const PosRecord* view = nullptr;  // compared, never followed
+  const BufferRec* buffer = nullptr;
+  int32_t buffer_handle = 0;
+  PosRecord place{};         // the match line's place (not in any ring)
+  int32_t column = 0;        // the view's cursor column after the search
+  int32_t match_byte = 0;    // 1-based byte column of the match in its line
+  int64_t buffer_bytes = 0;  // the buffer's size then: any edit changes it or the line
+  std::string text;          // the matched bytes
+};
+extern FoundMatch found_match;

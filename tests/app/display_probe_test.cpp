@@ -1,8 +1,10 @@
 // What the display asks of the frame, proved through the shipped program:
 // a lexer file's parse error reaches the macros' _clex_error, a colour
 // change repaints the editor windows when the refresh paints the windows'
-// pending updates, a macro's pop-up menu opens and runs its item, and a new
-// status-line font lays the bands out again.
+// pending updates, a macro's pop-up menu opens, shows its items' help and
+// runs its item, new fonts of the status, message and command lines take
+// effect at once, scroll style C centres, a buffer's glyph table changes
+// what its bytes show as, and -on-disabled runs when nothing takes input.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -11,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -355,14 +359,92 @@ Window open_popup(Display* d) {
   return found;
 }
 
+// The largest shown child of a window (the top-most of equals).
+Window largest_child(Display* d, Window w) {
+  Window root = 0, parent = 0, *kids = nullptr, best = 0;
+  unsigned n = 0;
+  long best_area = -1;
+  if (!w || !XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+    if (long area = long(a.width) * a.height; area >= best_area) best_area = area, best = kids[i];
+  }
+  if (kids) XFree(kids);
+  return best;
+}
+
+// The bands along the bottom of the frame's client (frame, inner window,
+// client), from the bottom: 0 the message line, 1 the status line, which
+// holds the command line's field; 0 when not found.
+Window band_window(Probe& p, int from_bottom) {
+  Display* d = p.display();
+  const Window client = largest_child(d, largest_child(d, p.frame()));
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  std::vector<std::pair<int, Window>> bands;  // y, window
+  if (!client || !XQueryTree(d, client, &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable) bands.emplace_back(a.y, kids[i]);
+  }
+  if (kids) XFree(kids);
+  std::sort(bands.rbegin(), bands.rend());
+  return from_bottom < static_cast<int>(bands.size()) ? bands[from_bottom].second : 0;
+}
+int height_of(Display* d, Window w) {
+  XWindowAttributes a{};
+  return w && XGetWindowAttributes(d, w, &a) ? a.height : 0;
+}
+int status_line_height(Probe& p) { return height_of(p.display(), band_window(p, 1)); }
+
+// Pixels of a window unlike its colour near its right end (its paper).
+int ink_on_own_paper(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8) return -1;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width - 4), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return -1;
+  const unsigned long paper = XGetPixel(im, a.width - 6, a.height / 2) & 0xFFFFFF;
+  int n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width - 4; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != paper;
+  XDestroyImage(im);
+  return n;
+}
+
+// The rightmost column of a window with ink on its own paper (the colour
+// near its right end), borders left out; -1 when there is none or it cannot
+// be read.
+int ink_right_end(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8) return -1;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return -1;
+  const unsigned long paper = XGetPixel(im, a.width - 6, a.height / 2) & 0xFFFFFF;
+  int end = -1;
+  for (int x = a.width - 7; x >= 0 && end < 0; --x)
+    for (int y = 3; y < a.height - 3; ++y)
+      if ((XGetPixel(im, x, y) & 0xFFFFFF) != paper) {
+        end = x;
+        break;
+      }
+  XDestroyImage(im);
+  return end;
+}
+
 // A pop-up menu the macros load from a menu resource (as the frame object,
-// which owns menus) opens on the screen as a pop-up of the window layer,
-// and the item clicked runs its command.
+// which owns menus) opens on the screen as a pop-up of the window layer;
+// the item under the pointer shows its help on the message line, and the
+// item clicked runs its command.
 TEST(ProbeDisplay, AMacroPopupMenuOpensAndItsChosenItemRuns) {
   auto p = start({.source = R"(
 menu "probe-popup"
-  item "&First" "probe-first"
-  item "&Second" "probe-second"
+  item "&First" "probe-first" help "What the first does"
+  item "&Second" "probe-second" help "What the second does"
 end
 
 command probe-second()
@@ -403,48 +485,23 @@ end
   EXPECT_NE(*menu, "0") << "a menu was made";
   Window popup = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (popup = open_popup(p->display())) != 0; }, 10s)) << "no pop-up shown";
-  // The second of the two items, in the lower half.
+  // The second of the two items, in the lower half: under the pointer its
+  // help goes on the message line, which was empty.
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(p->display(), popup, &a));
+  const Window message = band_window(*p, 0);
+  ASSERT_NE(message, 0u);
+  EXPECT_EQ(ink_on_own_paper(p->display(), message), 0) << "an empty message line first";
+  ASSERT_TRUE(p->server().xdotool(
+      {"mousemove", "--window", std::to_string(popup), std::to_string(a.width / 2), std::to_string(a.height * 3 / 4)}));
+  EXPECT_TRUE(xtest::eventually([&] { return ink_on_own_paper(p->display(), message) > 20; }, 5s))
+      << "the item's help on the message line";
   ASSERT_TRUE(p->server().click(popup, a.width / 2, a.height * 3 / 4));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("tracked"), "0") << r.describe();
   EXPECT_EQ(r.note("chosen"), "second") << r.describe();
   EXPECT_EQ(open_popup(p->display()), 0u) << "the pop-up closed";
-}
-
-// The largest shown child of a window (the top-most of equals).
-Window largest_child(Display* d, Window w) {
-  Window root = 0, parent = 0, *kids = nullptr, best = 0;
-  unsigned n = 0;
-  long best_area = -1;
-  if (!w || !XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
-    if (long area = long(a.width) * a.height; area >= best_area) best_area = area, best = kids[i];
-  }
-  if (kids) XFree(kids);
-  return best;
-}
-
-// The height of the status line: the second band from the bottom of the
-// frame's client (frame, inner window, client); 0 when it is not found.
-int status_line_height(Probe& p) {
-  Display* d = p.display();
-  const Window client = largest_child(d, largest_child(d, p.frame()));
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  std::vector<std::pair<int, int>> bands;  // y, height
-  if (!client || !XQueryTree(d, client, &root, &parent, &kids, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable) bands.emplace_back(a.y, a.height);
-  }
-  if (kids) XFree(kids);
-  std::sort(bands.rbegin(), bands.rend());
-  return bands.size() >= 2 ? bands[1].second : 0;
 }
 
 // A larger font of the status line lays the bands out again at once: the
@@ -599,6 +656,311 @@ end
   ASSERT_LT(rows, 48) << "line 50 starts below the window: " << r.describe();
   const int row = std::stoi(r.note("row").value_or("-1"));
   EXPECT_EQ(row, rows - 3) << r.describe();
+}
+
+// Scroll style 'C' centres: go to line puts a line from below on the
+// window's middle row, and a cursor that leaves the text area sideways
+// ends up near the middle of the area, from the right and from the left.
+// Style 'S' moves the area just enough. A search centres the line it finds
+// whatever the style.
+TEST(ProbeDisplay, ScrollStyleCCentresTheCursorAcrossAndDown) {
+  std::string text = "first\n" + std::string(400, 'x') + "\n";
+  for (int i = 3; i <= 100; ++i) text += (i == 80 ? "target " : "line ") + std::to_string(i) + "\n";
+  auto p = start({.source = R"(
+; Under a style: the cursor to the line's column 1, then to 361 and to 121,
+; noting the first column shown after each.
+private across(style)
+  push_var $style
+  scroll_style 1
+  pop
+  push_const "1"
+  property_set_current "column"
+  refresh 0
+  push_const "361"
+  property_set_current "column"
+  refresh 0
+  push_var $style
+  push_const " right"
+  concat
+  property_get_current "h-offset"
+  call_link 2, note
+  push_const "121"
+  property_set_current "column"
+  refresh 0
+  push_var $style
+  push_const " left"
+  concat
+  property_get_current "h-offset"
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "cw"
+  property_get_current "char-width"
+  call_link 2, note
+  push_const "columns"
+  property_get_current "columns"
+  call_link 2, note
+  push_const "rows"
+  property_get_current "rows"
+  call_link 2, note
+  push_const "go-to-line 2"
+  execute
+  push_const "S 2"
+  call_link 1, across
+  push_const "C 2"
+  call_link 1, across
+  push_const "go-to-line 50"
+  execute
+  push_const "goto row"
+  property_get_current "cursor-row"
+  call_link 2, note
+  push_const "S 2"
+  scroll_style 1
+  pop
+  push_const "go-to-line 1"
+  execute
+  push_const "search-for target"
+  execute
+  push_const "search row"
+  property_get_current "cursor-row"
+  call_link 2, note
+  push_const "search line"
+  property_get_current "line"
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"wide.txt", text}},
+                  .args = {"wide.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  auto num = [&](const std::string& key) { return std::stoi(r.note(key).value_or("-1000")); };
+  const int cw = num("cw"), cols = num("columns"), rows = num("rows");
+  ASSERT_GT(cw, 0) << r.describe();
+  ASSERT_GT(cols, 20) << r.describe();
+  ASSERT_LT(cols, 200) << "column 121 must lie left of the area that shows column 361: " << r.describe();
+  ASSERT_GT(rows, 6) << r.describe();
+  ASSERT_LT(rows, 48) << "line 50 starts below the window: " << r.describe();
+  // The cursor's place in the text area, in cells, for a noted offset.
+  auto screen_col = [&](const std::string& key, int column) {
+    const int off = num(key);
+    EXPECT_EQ(off % cw, 0) << key << " scrolls by whole cells: " << r.describe();
+    return column - off / cw;
+  };
+  EXPECT_EQ(screen_col("S 2 right", 360), cols - 1) << "just enough: the last column: " << r.describe();
+  EXPECT_EQ(screen_col("S 2 left", 120), 0) << "just enough: the first column: " << r.describe();
+  EXPECT_NEAR(screen_col("C 2 right", 360), cols / 2, 1) << r.describe();
+  EXPECT_NEAR(screen_col("C 2 left", 120), cols / 2, 1) << r.describe();
+  EXPECT_EQ(num("goto row"), rows / 2) << r.describe();
+  EXPECT_EQ(num("search line"), 80) << r.describe();
+  EXPECT_EQ(num("search row"), rows / 2) << "a search centres what it finds: " << r.describe();
+}
+
+// A buffer's glyph table (its "char-table") changes what each byte shows
+// as, not the text: with 'x' shown as a blank a page of x's leaves no ink,
+// the line still reads x's, and clearing the table brings the ink back.
+TEST(ProbeDisplay, TheBuffersGlyphTableChangesWhatTheBytesShowAs) {
+  std::string table;
+  for (int b = 0; b < 256; ++b) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b == 'x' ? ' ' : b);
+    table += hex;
+  }
+  std::string page = "top\n";
+  for (int i = 0; i < 60; ++i) page += std::string(70, 'x') + "\n";
+  auto p = start({.source = std::string(kSpinUntil) + R"(
+private probe()
+  var text
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, spin-until
+  push_const ")" + table + R"("
+  property_set_current "char-table"
+  refresh 0
+  push_const "table"
+  property_get_current "char-table"
+  length
+  call_link 2, note
+  push_const "go-to-line 2"
+  execute
+  get_line $text
+  push_const "line"
+  push_var $text
+  call_link 2, note
+  push_const "clear"
+  call_link 1, spin-until
+  push_const ""
+  property_set_current "char-table"
+  refresh 0
+  push_const "cleared"
+  property_get_current "char-table"
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  exit 0
+  return
+end
+)",
+                  .files = {{"xs.txt", page}},
+                  .args = {"xs.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(p->display(), frame, &a));
+  // The left quarter of the frame's middle band: x's only.
+  auto ink = [&] { return ink_in_box(p->display(), frame, 4, a.height / 3, a.width / 4, 2 * a.height / 3); };
+  ASSERT_TRUE(xtest::eventually([&] { return ink() > 200; }, 10s)) << "the x's show: " << ink();
+  std::ofstream(p->path("go")) << "go";
+  ASSERT_TRUE(p->wait_note("line")) << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return ink() == 0; }, 5s)) << "the x's show as blanks: " << ink();
+  EXPECT_EQ(p->note("table"), "256");
+  EXPECT_EQ(p->note("line"), std::string(70, 'x')) << "the text stays";
+  std::ofstream(p->path("clear")) << "clear";
+  ASSERT_TRUE(p->wait_note("cleared")) << p->notes();
+  EXPECT_EQ(p->note("cleared"), "");
+  EXPECT_TRUE(xtest::eventually([&] { return ink() > 200; }, 5s)) << "the x's again: " << ink();
+  std::ofstream(p->path("done")) << "done";
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// With the editor window disabled and no form about, nothing takes input:
+// the refresh after the macro runs "-on-disabled" as the front editor
+// window, which enables itself again; it ran once, and the keys reach the
+// editor after it. A refresh the macro asks for itself raises nothing.
+TEST(ProbeDisplay, ADisabledEditorWindowRaisesOnDisabledOnce) {
+  auto p = start({.source = R"(
+global times = "0"
+global inside = ""
+
+proc -on-disabled()
+  push_var $times
+  push_const "1"
+  add
+  assign $times
+  current_window_id
+  assign $inside
+  push_const "1"
+  property_set_current "enabled"
+  push_const "raised"
+  push_var $times
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  push_const "times"
+  push_var $times
+  call_link 2, note
+  push_const "inside"
+  push_var $inside
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_const "editor"
+  current_window_id
+  call_link 2, note
+  push_const "0"
+  property_set_current "enabled"
+  refresh 0
+  push_const "during"
+  push_var $times
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("raised")) << p->notes();
+  EXPECT_EQ(p->note("during"), "0") << "not from the macro's own refresh";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("times"), "1") << r.describe();
+  EXPECT_EQ(r.note("inside"), r.note("editor")) << "run as the front editor window: " << r.describe();
+}
+
+// The message line's font (4) and the command line's (6) are applied at
+// once: the text each shows is drawn again in the larger font, and so
+// reaches further right, while the macro still runs.
+TEST(ProbeDisplay, NewMessageAndCommandLineFontsTakeEffectAtOnce) {
+  struct Case {
+    const char* id;
+    const char* what;
+    const char* show;  // macro lines that put a text there
+    std::function<Window(Probe&)> window;
+  };
+  const Case cases[] = {
+      {"4", "the message line", "  push_const \"Some words\"\n  message\n", [](Probe& p) { return band_window(p, 0); }},
+      {"6", "the command line",
+       "  focus_cmdline\n  push_const \"some words\"\n  set_ctl_text 1\n  push_const \"W\"\n  refresh 1\n",
+       [](Probe& p) {
+         Window root = 0, parent = 0, *kids = nullptr;
+         unsigned n = 0;
+         const Window status = band_window(p, 1);
+         if (!status || !XQueryTree(p.display(), status, &root, &parent, &kids, &n)) return Window(0);
+         const Window first = n > 0 ? kids[0] : 0;
+         if (kids) XFree(kids);
+         return first;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = start({.source = std::string(kSpinUntil) + R"(
+private probe()
+  var font
+)" + c.show + R"(
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, spin-until
+  push_const ")" + c.id + R"("
+  push_const "Helvetica,24,0"
+  default_font 2
+  assign $font
+  push_const "font"
+  push_var $font
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "a\n"}},
+                    .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("before")) << p->notes();
+    int before = -1;
+    ASSERT_TRUE(xtest::eventually([&] { return (before = ink_right_end(p->display(), c.window(*p))) > 4; }, 10s))
+        << "the text shows: " << before;
+    std::ofstream(p->path("go")) << "go";
+    ASSERT_TRUE(p->wait_note("font")) << p->notes();
+    EXPECT_EQ(p->note("font"), "Helvetica,24,0,");
+    int after = -1;
+    EXPECT_TRUE(xtest::eventually([&] { return (after = ink_right_end(p->display(), c.window(*p))) > before + 8; }, 5s))
+        << c.what << ": the text ended at " << before << ", then at " << after;
+    std::ofstream(p->path("done")) << "done";
+    const ProbeResult r = p->finish();
+    EXPECT_TRUE(r.ended) << r.describe();
+  }
 }
 
 }  // namespace

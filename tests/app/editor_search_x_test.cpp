@@ -4,6 +4,7 @@
 // disk after a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,12 +13,59 @@
 
 namespace {
 
+using editor_x::eventually;
+using editor_x::kCellW;
+using editor_x::kLineH;
+using editor_x::kPaper;
 using editor_x::slurp;
 
 class EditorSearchX : public editor_x::EditorXFixture {
  protected:
   EditorSearchX() : EditorXFixture("zvx-search") {}
+
+  // True when exactly the cells [first, last] of the row show on one paper
+  // other than the text's, the rest of its first n cells on the text's.
+  bool marked_exactly(int row, int first, int last, int n = 24) {
+    const std::vector<unsigned long> p = row_papers(row, n);
+    if (static_cast<int>(p.size()) != n || p[first] == kPaper) return false;
+    for (int c = 0; c < n; ++c)
+      if ((c >= first && c <= last) ? p[c] != p[first] : p[c] != kPaper) return false;
+    return true;
+  }
+  bool unmarked(int row, int n = 24) {
+    const std::vector<unsigned long> p = row_papers(row, n);
+    return static_cast<int>(p.size()) == n &&
+           std::all_of(p.begin(), p.end(), [](unsigned long c) { return c == kPaper; });
+  }
 };
+
+// A match found shows on its own paper, over exactly its cells. It is not
+// the selection: the first move or typed character takes the mark away, and
+// the character goes in at the match without replacing it.
+TEST_F(EditorSearchX, AFoundMatchShowsMarkedUntilTheCursorMovesOrTypes) {
+  const std::string path = dir_ / "hay.txt";
+  std::ofstream(path) << "hay\nsome needle here\nand a needle there\n";
+  start({path});
+  ASSERT_TRUE(keys({"ctrl+f"}));
+  ASSERT_TRUE(type("needle"));
+  ASSERT_TRUE(keys({"Return"}));
+  EXPECT_TRUE(eventually([&] { return marked_exactly(1, 5, 10); })) << "the match on the second row";
+  EXPECT_TRUE(unmarked(0));
+  EXPECT_TRUE(unmarked(2));
+  ASSERT_TRUE(keys({"Right"}));
+  EXPECT_TRUE(eventually([&] { return unmarked(1); })) << "a move takes the mark away";
+  ASSERT_TRUE(keys({"F5"}));
+  EXPECT_TRUE(eventually([&] { return marked_exactly(2, 6, 11); })) << "search again marks the next match";
+  EXPECT_TRUE(unmarked(1));
+  ASSERT_TRUE(type("X"));
+  EXPECT_TRUE(eventually([&] { return unmarked(2); })) << "typing takes the mark away";
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(eventually([&] { return slurp(path) == "hay\nsome needle here\nand a Xneedle there\n"; }))
+      << "the typed character went in before the match, which stays: " << slurp(path);
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
 
 // Each way of finding puts the cursor on the match, where the typed mark
 // lands; searching again goes on to the next one.

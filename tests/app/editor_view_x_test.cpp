@@ -269,4 +269,39 @@ TEST_F(EditorViewX, StatusLineShowsTheCursorsLineAndColumn) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// While the command line has the focus the editor window marks its cursor
+// cell, also past the end of the line, so that the eye keeps the place
+// typing will go; back in the window the mark goes and the caret is there.
+TEST_F(EditorViewX, TheCursorCellIsMarkedWhileAnotherWindowHasTheFocus) {
+  const std::string path = dir_ / "cell.txt";
+  std::ofstream(path) << "abc\ndef\n";
+  start({path});
+  struct Case {
+    const char* where;
+    std::vector<std::string> keys;
+    int row, col;
+  };
+  const Case cases[] = {{"on a character", {"Down", "Right"}, 1, 1}, {"past the line's end", {"End"}, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(keys(c.keys));
+    ASSERT_TRUE(synced());
+    auto paper_at = [&](int row, int col) {
+      const std::vector<unsigned long> p = row_papers(row, col + 1);
+      return p.size() == static_cast<size_t>(col + 1) ? p[col] : 0ul;
+    };
+    EXPECT_TRUE(eventually([&] { return paper_at(c.row, c.col) == editor_x::kPaper; })) << "no mark with the focus";
+    ASSERT_TRUE(click_command_line());
+    unsigned long marked = 0;
+    EXPECT_TRUE(eventually([&] { return (marked = paper_at(c.row, c.col)) != editor_x::kPaper && marked != 0; }))
+        << "the cursor cell is marked";
+    EXPECT_EQ(paper_at(c.row, c.col - 1), editor_x::kPaper) << "only the cursor cell";
+    EXPECT_EQ(paper_at(c.row, c.col + 1), editor_x::kPaper) << "only the cursor cell";
+    ASSERT_TRUE(keys({"Escape"}));  // back to the editor window
+    EXPECT_TRUE(eventually([&] { return paper_at(c.row, c.col) == editor_x::kPaper; })) << "the mark goes";
+  }
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -143,6 +144,23 @@ class EditorXFixture : public ::testing::Test {
       for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != paper;
     XDestroyImage(im);
     return n;
+  }
+  // The colours most pixels of each cell of a text row have, for columns
+  // [0, n): the cell's paper, whatever the glyph on it.
+  std::vector<unsigned long> row_papers(int row, int n) {
+    std::vector<unsigned long> out;
+    XSync(d_, False);
+    XImage* im = XGetImage(d_, pane_, 0, row * kLineH, static_cast<unsigned>(n * kCellW), kLineH, AllPlanes, ZPixmap);
+    if (!im) return out;
+    for (int c = 0; c < n; ++c) {
+      std::map<unsigned long, int> count;
+      for (int y = 0; y < kLineH; ++y)
+        for (int x = c * kCellW; x < (c + 1) * kCellW; ++x) ++count[XGetPixel(im, x, y) & 0xFFFFFF];
+      out.push_back(
+          std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
+    }
+    XDestroyImage(im);
+    return out;
   }
   // Pixels of a window unlike its colour at its right end, over [x0, x1)
   // (x1 < 0: all but the right end).

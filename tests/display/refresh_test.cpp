@@ -203,6 +203,77 @@ TEST_F(Refresh, SelectionsDrawInTheSelectionColour) {
   EXPECT_EQ(draw(), (Rows{"abcdef  ", "gh      ", "mnopqr  "}));
 }
 
+// A search marks the match it found in the highlight colours, not as the
+// selection. The mark lasts while the cursor stays where the search left
+// it and the line is unchanged: a move, a deleted character or a typed one
+// takes it away, and it stays away when the cursor comes back. Tabs count
+// as the columns they show as.
+TEST_F(Refresh, AFoundMatchIsMarkedUntilTheCursorOrTheLineChanges) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> then;  // macro steps after the search, each followed by a draw
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"found", "abxyef\nxx cd yy\n", {}, {"abxyef        ", "xx CD yy      "}},
+      {"after a tab", "ab\n\tcd\n", {}, {"ab            ", "        CD    "}},
+      {"moved away and back",
+       "abxyef\nxx cd yy\n",
+       {"  cursor_right", "  cursor_left"},
+       {"abxyef        ", "xx cd yy      "}},
+      {"a character deleted at the cursor",
+       "abxyef\nxx cd yy\n",
+       {"  delete_char"},
+       {"abxyef        ", "xx d yy       "}},
+      {"a character typed",
+       "abxyef\nxx cd yy\n",
+       {"  push_const \"Q\"\n  keyin"},
+       {"abxyef        ", "xx Qcd yy     "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(c.text, "m.txt");
+    ed = EditorDisplay{};
+    ed.window = window_current();
+    ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
+    const uint32_t found = colour_pair(8).bg;
+    ASSERT_NE(found, colour_pair(0).bg) << "apart from the selection";
+    // Two rows of fourteen cells as the screen keeps them: the character,
+    // upper case when marked.
+    std::vector<std::string> screen(2, std::string(14, ' '));
+    auto draw = [&] {
+      s.clear();
+      disp_draw_window(&ed, true);
+      for (const auto& f : s.fill_calls)
+        for (int32_t row = f.top / 16; row < std::min(f.bottom / 16, 2); ++row)
+          for (int32_t col = std::max((f.left - ed.disp.text_left) / 8, 0);
+               col < std::min((f.right - ed.disp.text_left) / 8, 14); ++col)
+            screen[row][col] = ' ';
+      for (const auto& t : s.texts) {
+        const int32_t row = t.top / 16, col = (t.x - ed.disp.text_left) / 8;
+        if (row >= 2) continue;
+        for (size_t k = 0; k < t.text.size() && col + k < 14; ++k)
+          screen[row][col + k] = t.bg == found ? char(std::toupper(t.text[k])) : t.text[k];
+      }
+    };
+    draw();
+    const textbi::Outcome o = run("  push_const \"cd\"\n  search 1, [ ]");
+    ASSERT_EQ(0, o.run);
+    ASSERT_EQ("0", o.rc) << "the search found the match";
+    draw();
+    for (const std::string& step : c.then) {
+      ASSERT_EQ(0, run(step).run) << step;
+      draw();
+    }
+    EXPECT_EQ(screen, c.want);
+    SelectionMarks* sel = sel_active_peek();
+    EXPECT_TRUE(!sel || sel_kind(sel) == kSelNone) << "not the selection";
+    disp_destroy(&ed.disp);
+    line_flush_current();
+  }
+}
+
 // ---- the Top of File line, changed-line marks ----
 
 // What a window's screen shows: every text call and fill of the surface
