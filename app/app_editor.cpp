@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_frame.h"
+#include "app/app_mdi.h"
 #include "display/display_settings.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
@@ -302,7 +303,10 @@ void app_editor_activate(WindowObject* obj) {
   if (it == S.panes.end()) return;
   std::rotate(it, it + 1, S.panes.end());  // to the front
   EditorPane* p = S.panes.back().get();
-  if (p->child && xfMdiGetActive(xf_mdi_client_of(p->child)) != p->child) xfMdiActivate(p->child);
+  if (p->child && xfMdiGetActive(xf_mdi_client_of(p->child)) != p->child) {
+    xfMdiActivate(p->child);
+    window_group_follow(obj);
+  }
   if (window_current() != obj) window_set_current(obj, 0);
   xfSetFocus(p->window);
 }

@@ -56,13 +56,30 @@ int32_t window_line_height(const WindowObject* w) {
   return w && w->line_height > 0 ? w->line_height : kFirstLineHeight;
 }
 
-// Every edit window request gets a record of its own; its native window
+// Every edit window request gets a record of its own, linked into the
+// frame's ring of windows right after the current one; its native window
 // follows when the first view is attached, at the place the edit command
-// asked for.
-WindowObject* edit_window_new(const EditPlacement& place) {
+// asked for. A window made before any other is current (start-up's first)
+// stays out of the ring until it shows a buffer.
+int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
+  *made = nullptr;
   WindowObject* cur = window_current();
+  WindowObject* frame = obj_frame_object();
+  WindowObject* after = nullptr;
+  if (frame && cur && frame->first_child) {
+    if (cur->parent == frame) {
+      after = cur;
+    } else if (cur == obj_command_line()) {
+      // A command run from the command line (a prompt's answer, a key
+      // pressed there) opens its file beside the window the user works in.
+      WindowObject* active = app_active_editor();
+      after = active && active->parent == frame ? active : frame->first_child->prev;
+    } else {
+      return ERR_INVALID_OPTION;  // a form or control: no place among the frame's windows
+    }
+  }
   WindowObject* w = window_alloc_record();
-  if (!w) return nullptr;
+  if (!w) return ERR_TOO_MANY_WINDOWS;
   if (place.requested && place.x != EditPlacement{}.x)
     app_editor_place(w, {.x = place.x, .y = place.y, .width = place.width, .height = place.height, .show = place.show});
   else
@@ -71,8 +88,20 @@ WindowObject* edit_window_new(const EditPlacement& place) {
   w->cols = cur ? cur->cols : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
   w->prop19 = 3;
+  w->group = window_next_group();
+  if (frame && cur) {
+    w->parent = frame;
+    if (after) {
+      w->prev = after, w->next = after->next;
+      after->next->prev = w, after->next = w;
+    } else {
+      w->next = w->prev = w;
+      frame->first_child = w;
+    }
+  }
   window_set_current(w, 0);
-  return w;
+  *made = w;
+  return 0;
 }
 
 // The command line's field for the command line (a prompt waits there);

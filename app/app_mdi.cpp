@@ -5,7 +5,9 @@
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "text/buffer.h"
+#include "winsys/mdi.h"
 #include "winsys/mdi_winapi.h"
+#include "winsys/winapi.h"
 
 void window_save_child_layout(int32_t mode) {
   WindowObject* head = window_edit_list_head();
@@ -20,5 +22,15 @@ void window_save_child_layout(int32_t mode) {
     }
     w = w->edit_next;
     if (w == head) break;
+  }
+}
+
+void window_group_follow(WindowObject* w) {
+  if (!w || !w->frame_window || xfMdiQueryState(w->frame_window) != 'N') return;
+  XfWindow* behind = w->frame_window;
+  for (WindowObject* o = w->next; o && o != w; o = o->next) {
+    if (o->group != w->group || !o->frame_window || !WinIsWindowVisible(o->frame_window)) continue;
+    xfMdiSetWindowPos(o->frame_window, behind, 0, 0, 0, 0, kWinPosZOrder);
+    behind = o->frame_window;
   }
 }

@@ -129,7 +129,10 @@ int main(int argc, char** argv) {
   dde_init_server_name();
   // The first edit window: the text built-ins and the start-up macros work
   // in it until the frame shows its own.
-  if (!window_current()) edit_window_new(EditPlacement{});
+  if (WindowObject* first = nullptr; !window_current() && edit_window_new(EditPlacement{}, &first) != 0) {
+    std::fputs("zorvex: Not enough memory\n", stderr);
+    return 1;
+  }
   // The command line and zorvex.ini; the macros from the state file start
   // with the frame's first paint. Either may end the process with its
   // message.

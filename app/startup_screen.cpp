@@ -31,12 +31,15 @@ int startup_screen_start() {
   WindowObject* cl = obj_command_line();
   if (!cl) return 0;
   window_set_current(cl, 0);
-  const ErrorCode rc = buf_edit_command("+t");
+  // A buffer without file or name, then a second view of it: the
+  // command line works in the view made last.
+  ErrorCode rc = buf_edit_command("+t");
+  if (rc == 0) rc = buf_edit_command("+c +v");
   // The view made it look like an editor window: it stays the text box the
   // text-control built-ins work on.
   cl->type = kObjText;
   cl->props.type = kObjText;
-  if (rc >= 0) {
+  if (rc == 0) {
     if (PosRecord* v = view_current(); v && v->buffer) {
       v->buffer->name.assign(".command");
       v->buffer->flags = 7;  // hidden (bit 0), and the command line's own
@@ -48,5 +51,5 @@ int startup_screen_start() {
   // A view attached to an object makes it a form: the command line stays a
   // text box with a text box's defaults, so the prompts reach it.
   obj_set_type(cl, kObjText);
-  return rc < 0 ? rc : 0;
+  return rc;
 }

@@ -41,7 +41,7 @@ bool connect_layers() {
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
     if (!bind(vm_dispatch)) return false;
   if (objects_init(1024, 768) != 0) return false;
-  if (!window_current()) edit_window_new(EditPlacement{});
+  if (WindowObject* first = nullptr; !window_current() && edit_window_new(EditPlacement{}, &first) != 0) return false;
   return true;
 }
 

@@ -112,20 +112,7 @@ void bi_window_id_to_var() {
 }
 
 // Ext 130: the smallest arrangement number no window of the ring uses.
-void bi_next_window_number() {
-  int32_t n = 1;
-  for (bool used = true; used; ++n) {
-    used = false;
-    WindowObject* head = window_edit_list_head();
-    for (WindowObject* w = head; w;) {
-      if (w->group == n) used = true;
-      w = w->edit_next;
-      if (w == head) break;
-    }
-    if (!used) break;
-  }
-  vm_push_int(n);
-}
+void bi_next_window_number() { vm_push_int(window_next_group()); }
 
 // Main 224: name, restart [, options "HEVX"] -> the next matching buffer's
 // name (V: handle, modified byte, flags byte and name); rc 0 or -3022.

@@ -180,15 +180,15 @@ int32_t cmd_check_allowed(uint32_t f) {
   return rc;
 }
 
-int32_t cmd_xterm_prefix(bool wait, std::string_view title) {
+int32_t cmd_xterm_prefix(bool wait, std::string_view title, std::span<const std::string_view> fallbacks) {
   const char* xt = env_get("ZORVEXXTERM");
   std::vector<std::string> words = split_args(xt ? xt : "xterm");
   if (words.empty()) words.push_back("xterm");
   bool macro = false;
   int32_t rc = 0;
   std::string path = search(words[0], false, &macro, &rc);
-  for (const char* fallback : {"/usr/X11/bin/xterm", "/usr/bin/X11/xterm"})
-    if (path.empty() && access(fallback, X_OK) == 0) path = fallback;
+  for (const std::string_view fallback : fallbacks)
+    if (const std::string f(fallback); path.empty() && access(f.c_str(), X_OK) == 0) path = f;
   if (path.empty()) {
     vm_report_error(ERR_XTERM_NOT_FOUND, false);
     return ERR_XTERM_NOT_FOUND;

@@ -58,9 +58,15 @@ void cmd_error_cleanup();
 // The external path for a word and its argument text.
 int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t flags);
 
+// Where the X11 xterm is looked for when the terminal is not on the path.
+inline constexpr std::string_view kXtermFallbacks[] = {"/usr/X11/bin/xterm", "/usr/bin/X11/xterm"};
+
 // Builds the terminal prefix into the command prefix: 0, -2081 "xterm program
-// not found" or -2061 "zvxwait program not found" (both raised).
-int32_t cmd_xterm_prefix(bool wait, std::string_view title);
+// not found" or -2061 "zvxwait program not found" (both raised). The
+// terminal is searched along ZORVEXPATH and PATH, then the fallbacks are
+// tried in turn.
+int32_t cmd_xterm_prefix(bool wait, std::string_view title,
+                         std::span<const std::string_view> fallbacks = kXtermFallbacks);
 
 // The text put in front of external commands (the shell built-in sets it);
 // empty means none.

@@ -240,6 +240,18 @@ void window_unlink_edit_list(WindowObject* w) {
 
 WindowObject* window_edit_list_head() { return g.edit_head; }
 
+int32_t window_next_group() {
+  for (int32_t n = 1;; ++n) {
+    bool used = false;
+    WindowObject* w = g.edit_head;
+    while (w && !used) {
+      used = w->group == n;
+      w = w->edit_next == g.edit_head ? nullptr : w->edit_next;
+    }
+    if (!used) return n;
+  }
+}
+
 // ---- buffers -------------------------------------------------------------------
 
 BufferRec* buf_new() {

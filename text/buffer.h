@@ -128,6 +128,8 @@ void view_unlink_from_window(PosRecord* view);
 void window_link_edit_list(WindowObject* w);
 void window_unlink_edit_list(WindowObject* w);
 WindowObject* window_edit_list_head();
+// The smallest arrangement group number no window of that ring uses.
+int32_t window_next_group();
 
 // A new buffer (no text yet, store defaults, editing defaults) with its own
 // position, linked into the ring after the buffer the current window shows

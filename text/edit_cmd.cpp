@@ -154,11 +154,12 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   const bool in_command_line = buf_cmdline && current && current->buffer == buf_cmdline;
   if (edit_placement.requested || !window_current() || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place();
-    WindowObject* w = edit_window_new(edit_placement);
+    WindowObject* w = nullptr;
+    const ErrorCode made = edit_window_new(edit_placement, &w);
     edit_placement.requested = false;
-    if (!w) {
+    if (made) {
       if (created) buf_close(buf);
-      return ERR_TOO_MANY_WINDOWS;
+      return made;
     }
   }
   uint8_t nested = buf_nested_edit;

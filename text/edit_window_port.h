@@ -15,9 +15,11 @@ struct EditPlacement;
 struct WindowObject;
 
 // A new edit window at the place the edit command asks for (or at start-up,
-// when no window is current), made current; null when none can be made.
-// Without windows: the one window, made on first use.
-WindowObject* edit_window_new(const EditPlacement& place);
+// when no window is current), made current and stored in *made: 0, or
+// ERR_INVALID_OPTION when the current window has no place among the frame's
+// windows to put the new one after, ERR_TOO_MANY_WINDOWS when none can be
+// made. Without windows: the one window, made on first use.
+int32_t edit_window_new(const EditPlacement& place, WindowObject** made);
 
 // The window w (current, just given its first view) becomes an editor
 // window and gets its native window: full-screen for the first, hidden edit

@@ -1,8 +1,8 @@
 // The macro runtime and the text engine as the shipped editor runs them:
 // typed commands checked against the editor windows, the command line's
-// own buffer, locals of a new procedure, the screen's size in an object's
-// units, the pointer left where the user put it, and the place an edit
-// command asks for a new window.
+// own buffer and its two views, locals of a new procedure, the screen's size
+// in an object's units, the pointer left where the user put it, and the
+// place and the neighbours an edit command gives a new window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -544,6 +544,228 @@ end
   EXPECT_EQ(r.note("height"), "300") << r.describe();
   EXPECT_EQ(r.note("short"), "-3030") << r.describe();
   EXPECT_EQ(r.note("icon"), "I") << r.describe();
+}
+
+// The command line works in a second view of its buffer: the view before
+// it keeps its own place, and both show ".command".
+TEST(ProbeCore, TheCommandLineHasTwoViewsOfItsBuffer) {
+  auto p = start({.source = R"(
+private probe()
+  focus_cmdline
+  push_const "name"
+  property_get_current "buffer-name"
+  call_link 2, note
+  push_const "7"
+  property_set_current "column"
+  push_const "column"
+  property_get_current "column"
+  call_link 2, note
+  next_view
+  push_const "other-name"
+  property_get_current "buffer-name"
+  call_link 2, note
+  push_const "other-column"
+  property_get_current "column"
+  call_link 2, note
+  next_view
+  push_const "back-column"
+  property_get_current "column"
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("name"), ".command") << r.describe();
+  EXPECT_EQ(r.note("other-name"), ".command") << r.describe();
+  ASSERT_TRUE(r.note("column")) << r.describe();
+  EXPECT_NE(r.note("other-column"), r.note("column")) << r.describe();
+  EXPECT_EQ(r.note("back-column"), r.note("column")) << r.describe();
+}
+
+// A new editor window goes right after the current one among the frame's
+// windows, in an arrangement group of its own. A form being current gives
+// it no place there: the edit is refused and the form stays current. From
+// the command line (the Open prompt's answer, a key pressed there) the file
+// still opens in a window of its own.
+TEST(ProbeCore, ANewWindowFollowsTheCurrentOne) {
+  std::string source = R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private id_of(key)
+  push_var $key
+  current_window_id
+  call_link 2, note
+  return
+end
+
+private probe()
+  var a
+  var b
+  var c
+  var e
+  var f
+  var form
+  var list
+  window_id_to_var $a
+  push_const "a"
+  call_link 1, id_of
+  push_const "+I b.txt"
+  edit
+  window_id_to_var $b
+  push_const "b"
+  call_link 1, id_of
+  push_const "+W a.txt"
+  edit
+  push_const "+I c.txt"
+  edit
+  push_const "c-rc"
+  push_var $rc
+  call_link 2, note
+  window_id_to_var $c
+  push_const "c"
+  call_link 1, id_of
+)";
+  // The ring after each window, the groups and the frame's first window.
+  for (const char* w : {"a", "b", "c"}) {
+    source += std::string("  push_const \"next-") + w + "\"\n  push_var $" + w +
+              "\n  property_get_handle \"next-sibling\", 0\n  call_link 2, note\n";
+    source += std::string("  push_const \"group-") + w + "\"\n  push_var $" + w +
+              "\n  property_get_handle \"arrange-group\", 0\n  call_link 2, note\n";
+  }
+  source += R"(
+  push_const "first"
+  push_const "2"
+  property_get_handle "first-child", 0
+  call_link 2, note
+  push_const "2"
+  push_const "2"
+  push_const "Probe placement form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "300"
+  push_const "100"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $list
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "list"
+  push_var $list
+  call_link 2, note
+  ; a list box shows a buffer of its own, but has no place among the
+  ; frame's windows
+  push_var $list
+  push_const "+Q +I d.txt"
+  with_object 1
+  edit
+  push_const "from-form"
+  push_var $rc
+  call_link 2, note
+  push_const "after-form"
+  call_link 1, id_of
+  focus_cmdline
+  push_const "+I e.txt"
+  edit
+  push_const "e-rc"
+  push_var $rc
+  call_link 2, note
+  window_id_to_var $e
+  push_const "e-parent"
+  push_var $e
+  property_get_handle "parent", 0
+  call_link 2, note
+  push_const "e-group"
+  push_var $e
+  property_get_handle "arrange-group", 0
+  call_link 2, note
+  push_const "+Q +B "
+  push_const "d.txt"
+  absolute
+  concat
+  edit
+  push_const "d-buffer"
+  push_var $rc
+  call_link 2, note
+  focus_cmdline
+  push_const "open-one-file f.txt"
+  execute_command_line 1
+  push_const "f-rc"
+  push_var $rc
+  call_link 2, note
+  ; a typed command runs as the frame's first window: f follows a
+  push_var $a
+  property_get_handle "next-sibling", 0
+  assign $f
+  push_const "f-parent"
+  push_var $f
+  property_get_handle "parent", 0
+  call_link 2, note
+  push_const "f-buffer"
+  push_var $f
+  property_get_handle "buffer-name", 0
+  call_link 2, note
+  exit 0
+  return
+end
+)";
+  auto p = start(
+      {.source = source,
+       .files =
+           {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}, {"d.txt", "d\n"}, {"e.txt", "e\n"}, {"f.txt", "f\n"}},
+       .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const std::string a = r.note("a").value_or("?"), b = r.note("b").value_or("?"), c = r.note("c").value_or("?");
+  EXPECT_NE(a, b) << r.describe();
+  EXPECT_NE(b, c) << r.describe();
+  EXPECT_EQ(r.note("c-rc"), "0") << r.describe();
+  // a, c, b: c went in after a, where the work was, not at the end.
+  EXPECT_EQ(r.note("first"), a) << r.describe();
+  EXPECT_EQ(r.note("next-a"), c) << r.describe();
+  EXPECT_EQ(r.note("next-c"), b) << r.describe();
+  EXPECT_EQ(r.note("next-b"), "0") << r.describe();
+  EXPECT_EQ(r.note("group-a"), "1") << r.describe();
+  EXPECT_EQ(r.note("group-b"), "2") << r.describe();
+  EXPECT_EQ(r.note("group-c"), "3") << r.describe();
+  EXPECT_EQ(r.note("from-form"), "-3030") << r.describe();
+  EXPECT_EQ(r.note("after-form"), r.note("list")) << r.describe();
+  EXPECT_EQ(r.note("d-buffer"), "-2") << r.describe();  // the refused file left no buffer behind
+  EXPECT_EQ(r.note("e-rc"), "0") << r.describe();
+  EXPECT_EQ(r.note("e-parent"), "2") << r.describe();
+  EXPECT_EQ(r.note("e-group"), "4") << r.describe();
+  EXPECT_EQ(r.note("f-rc"), "0") << r.describe();
+  EXPECT_EQ(r.note("f-parent"), "2") << r.describe();
+  EXPECT_NE(r.note("f-buffer").value_or("").find("f.txt"), std::string::npos) << r.describe();
 }
 
 // +sb saves a file in place (it keeps its inode, so links to it see the

@@ -185,28 +185,43 @@ TEST_F(CommandExec, TheTerminalPrefixRunsXtermAndZvxwait) {
   std::string out;
   EXPECT_EQ(run("echo plain", CMD_LOOKUP, &out), 0);  // no terminal asked: none used
   EXPECT_EQ(out, "plain\n");
-  // A terminal not on the path falls back to the X11 xterm where the
-  // machine has one; the prefix is checked without running it.
-  setenv("ZORVEXXTERM", "zvx-no-such-terminal", 1);
-  std::string fallback;
-  for (const char* f : {"/usr/X11/bin/xterm", "/usr/bin/X11/xterm"})
-    if (fallback.empty() && access(f, X_OK) == 0) fallback = f;
-  cmd_command_prefix().clear();
-  if (fallback.empty()) {
-    EXPECT_EQ(cmd_xterm_prefix(false, ""), -2081);
-  } else {
-    EXPECT_EQ(cmd_xterm_prefix(false, ""), 0);
-    EXPECT_EQ(cmd_command_prefix(), fallback);
+  // A terminal not on the path falls back to the first fallback that can
+  // run (a stand-in of the test's); with none, -2081. The path holds only
+  // an empty directory of the test's, so nothing the machine has installed
+  // is found.
+  const std::string empty = dir_.file("empty");
+  ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", empty.c_str(), 1);
+  unsetenv("ZORVEXPATH");
+  setenv("ZORVEXXTERM", "zvx-no-such-terminal -fn fixed", 1);
+  const std::string missing = dir_.file("no-such-xterm");
+  const std::string stand_in = script("x11-xterm", "exit 0\n");
+  const std::string not_runnable = dir_.file("not-runnable");
+  std::ofstream(not_runnable) << "#!/bin/sh\n";  // no execute permission: passed over
+  struct Case {
+    std::vector<std::string_view> fallbacks;
+    int32_t rc;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {{missing, stand_in}, 0, stand_in + " -fn fixed"},
+      {{not_runnable, stand_in, missing}, 0, stand_in + " -fn fixed"},
+      {{missing, not_runnable}, -2081, ""},
+      {{}, -2081, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.fallbacks));
+    cmd_command_prefix().clear();
+    EXPECT_EQ(cmd_xterm_prefix(false, "", c.fallbacks), c.rc);
+    EXPECT_EQ(cmd_command_prefix(), c.prefix);
   }
+  setenv("PATH", path.c_str(), 1);
   cmd_command_prefix().clear();
   // Without zvxwait on the search path, whatever the machine has
   // installed: the path is one empty directory of the test's.
   setenv("ZORVEXXTERM", xterm.c_str(), 1);
   unlink(zw.c_str());
-  unsetenv("ZORVEXPATH");
-  const std::string empty = dir_.file("empty");
-  ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", empty.c_str(), 1);
   const std::string prog = script("prog.sh", "exit 0\n");
   EXPECT_EQ(run(prog, CMD_LOOKUP | CMD_TERMINAL), -2061);

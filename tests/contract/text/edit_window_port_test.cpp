@@ -12,7 +12,8 @@ namespace {
 
 TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   window_set_current(nullptr, 0);
-  WindowObject* first = edit_window_new(EditPlacement{});
+  WindowObject* first = nullptr;
+  ASSERT_EQ(edit_window_new(EditPlacement{}, &first), 0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(window_current(), first);
   EXPECT_EQ(first->rows, 25);
@@ -20,7 +21,8 @@ TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   EditPlacement place;
   place.requested = true;
   place.show = 'N';
-  WindowObject* next = edit_window_new(place);
+  WindowObject* next = nullptr;
+  ASSERT_EQ(edit_window_new(place, &next), 0);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(window_current(), next);
   EXPECT_EQ(next->rows, first->rows);

@@ -2,18 +2,24 @@
 // the one window of the fakes record answers every request (or a test's own
 // answer), rows are 16 pixels unless the window says otherwise, and the
 // focus is only recorded.
+#include "base/messages.h"
 #include "macro/window_port.h"
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/text_window_fakes.h"
 #include "text/buffer.h"
 #include "text/edit_window_port.h"
 
-WindowObject* edit_window_new(const EditPlacement& place) {
+int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
   ++textwintest::windows.new_windows;
-  if (const auto make = textwintest::windows.make) return make(place);
-  WindowObject* w = textwintest::one_window();
-  if (w && w != window_current()) window_set_current(w, 0);
-  return w;
+  WindowObject* w = nullptr;
+  if (const auto make = textwintest::windows.make) {
+    w = make(place);
+  } else {
+    w = textwintest::one_window();
+    if (w && w != window_current()) window_set_current(w, 0);
+  }
+  *made = w;
+  return w ? 0 : ERR_TOO_MANY_WINDOWS;
 }
 
 int32_t window_line_height(const WindowObject* w) {
