@@ -275,6 +275,14 @@ void build_menu_bar() {
 // item's command; the window list and the MDI commands take the rest.
 void menu_command(intptr_t mp1, intptr_t mp2) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
+  if (F.mdi_client && id == WinMDIMoreWindowsId(F.mdi_client)) {
+    // The window list's "More Windows...": a macro may offer the full list.
+    if (WindowObject* active = app_active_editor()) {
+      cmd_call_name_on_object(active, "-on-more-windows", true, {});
+      exit_if_requested();
+    }
+    return;
+  }
   if (id > kMenuLastMacroId) {
     WinMDIFrameCommand(nullptr, F.mdi_client, ZWM_COMMAND, mp1, mp2);
     return;
