@@ -342,12 +342,13 @@ void run_posted(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   }
 }
 
-// Leaving without "-on-exit": the user said the changes are not wanted.
-[[noreturn]] void leave_without_saving() {
+// Leaving without "-on-exit": the user said the changes are not wanted, or
+// the start-up failed.
+[[noreturn]] void leave_without_saving(int32_t code = 0) {
   exit_release();
   store_close_spill();
-  exit_leave(0);
-  std::_Exit(0);  // exit_leave does not return
+  exit_leave(code);
+  std::_Exit(code);  // exit_leave does not return
 }
 
 }  // namespace
@@ -359,7 +360,7 @@ void app_frame_start() {
   if (F.started || !F.client) return;
   F.started = true;  // a message that arrives while the start-up macro runs does not start it again
   if (F.cfg) {
-    if (const int code = startup_macros(F.cfg); code != 0) exit_leave(code);
+    if (const int code = startup_macros(F.cfg); code != 0) leave_without_saving(code);
     build_menu_bar();
   }
   exit_if_requested();
