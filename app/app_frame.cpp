@@ -284,6 +284,14 @@ void build_menu_bar() {
 // item's command; the window list and the MDI commands take the rest.
 void menu_command(intptr_t mp1, intptr_t mp2) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
+  if (F.mdi_client && id == WinMDIMoreWindowsId(F.mdi_client)) {
+    // The window list's "More Windows...": a macro may offer the full list.
+    if (WindowObject* active = app_active_editor()) {
+      cmd_call_name_on_object(active, "-on-more-windows", true, {});
+      exit_if_requested();
+    }
+    return;
+  }
   if (id > kMenuLastMacroId) {
     WinMDIFrameCommand(nullptr, F.mdi_client, ZWM_COMMAND, mp1, mp2);
     return;
@@ -343,12 +351,13 @@ void run_posted(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   }
 }
 
-// Leaving without "-on-exit": the user said the changes are not wanted.
-[[noreturn]] void leave_without_saving() {
+// Leaving without "-on-exit": the user said the changes are not wanted, or
+// the start-up failed.
+[[noreturn]] void leave_without_saving(int32_t code = 0) {
   exit_release();
   store_close_spill();
-  exit_leave(0);
-  std::_Exit(0);  // exit_leave does not return
+  exit_leave(code);
+  std::_Exit(code);  // exit_leave does not return
 }
 
 }  // namespace
@@ -360,7 +369,7 @@ void app_frame_start() {
   if (F.started || !F.client) return;
   F.started = true;  // a message that arrives while the start-up macro runs does not start it again
   if (F.cfg) {
-    if (const int code = startup_macros(F.cfg); code != 0) exit_leave(code);
+    if (const int code = startup_macros(F.cfg); code != 0) leave_without_saving(code);
     build_menu_bar();
   }
   exit_if_requested();

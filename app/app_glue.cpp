@@ -130,7 +130,7 @@ int32_t screen_dimension(bool height, char option) {
   return height ? ctl_pixels_to_twips_y(unit, y) : ctl_pixels_to_twips_x(unit, x);
 }
 // The pointer stays where the user put it: a macro only asks.
-void pointer_move(int32_t, int32_t) {}
+void pointer_move(int32_t x, int32_t y) { WinSetPointerPos(x, y); }
 void pointer_position(int32_t* x, int32_t* y) {
   *x = *y = 0;
   Display* d = xf_display();

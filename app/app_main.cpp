@@ -178,6 +178,9 @@ int app_main(StartupConfig* cfg) {
       app_playback_key = false;
       continue;
     }
-    if (WinGetMsg(&m, nullptr, 0, 0)) WinDispatchMsg(&m);
+    if (WinGetMsg(&m, nullptr, 0, 0))
+      WinDispatchMsg(&m);
+    else
+      WinTerminate();  // the system asks the program to end: the editor keeps its own exit path
   }
 }

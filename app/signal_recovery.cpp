@@ -9,6 +9,7 @@
 
 #include "text/recovery.h"
 #include "text/store.h"
+#include "winsys/keyboard.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 
@@ -34,6 +35,7 @@ void on_signal(int sig) { g_signal = sig; }
                  n.empty() ? "a new file" : n.c_str());
   std::fflush(stderr);
   store_close_spill();
+  xfRestoreSpareKeycodes();  // the desktop's keymap as it was
   xfShutdownX();
   // Ended by the signal, as the sender expects.
   ::signal(sig, SIG_DFL);

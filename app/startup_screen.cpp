@@ -12,6 +12,7 @@
 
 // These bring in Xlib, whose macros would spoil the headers above.
 #include "winsys/msgbox.h"
+#include "winsys/winapi.h"
 
 // A box the user answers before the editor ends (once the window system is
 // up); the line on standard error stays for logs and a terminal.
@@ -19,7 +20,7 @@ void startup_message_box(std::string_view text) {
   const std::string t(text);
   std::fprintf(stderr, "zorvex: %s\n", t.c_str());
   std::fflush(stderr);
-  if (xf_msgbox_can_show()) xfMessageBox(nullptr, t.c_str(), "Zorvex", 0x10, kMbCentre, kMbCentre);
+  if (xf_msgbox_can_show()) WinMessageBox(nullptr, t.c_str(), "Zorvex", 0x10);
 }
 
 void startup_apply_settings(const SettingsBlock& settings) { app_apply_settings(settings); }

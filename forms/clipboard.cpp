@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "text/store_edit.h"
 #include "text/tabs.h"
 #include "winsys/selection.h"
+#include "winsys/winapi.h"
 #include "winsys/xfsys.h"
 
 namespace {
@@ -47,24 +49,43 @@ bool memory_available(ClipFormat f) { return held.count(f) != 0; }
 
 // ---- the X selections ----------------------------------------------------------------
 
-Atom x_format(ClipFormat f) {
+uint32_t x_format(ClipFormat f) {
   switch (f) {
     case ClipFormat::Text:
-      return 1;  // the window system's plain text
+      return kClipText;
     case ClipFormat::ZorvexText:
-      return xfRegisterClipFormat("Zorvex Text");
+      return WinRegisterClipboardFormat("Zorvex Text");
     case ClipFormat::ZorvexControls:
-      return xfRegisterClipFormat("Zorvex Controls");
+      return WinRegisterClipboardFormat("Zorvex Controls");
   }
   return 0;
 }
 
+// PRIMARY through the window API's clipboard; CLIPBOARD, which that API
+// leaves alone, directly.
 int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
-  for (XfSel sel : {XfSel::primary, XfSel::clipboard}) {
-    xf_sel_empty(sel);
-    for (const auto& [f, d] : data)
-      if (xf_sel_set(sel, x_format(f), d.data(), d.size()) != 0) return ERR_GET_CLIPBOARD_DATA;
+  if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
+  WinEmptyClipboard();
+  for (const auto& [f, d] : data) {
+    void* buffer = nullptr;
+    intptr_t handle = 0;
+    if (!WinAllocClipboardBuffer(&buffer, &handle, d.size() + 1)) {
+      WinCloseClipboard();
+      return ERR_NOT_ENOUGH_MEMORY;
+    }
+    std::memcpy(buffer, d.data(), d.size());
+    static_cast<char*>(buffer)[d.size()] = '\0';
+    const int stored = WinSetClipboardData(x_format(f), buffer, handle, d.size());
+    WinFreeClipboardBuffer(buffer);
+    if (!stored) {
+      WinCloseClipboard();
+      return ERR_GET_CLIPBOARD_DATA;
+    }
   }
+  WinCloseClipboard();
+  xf_sel_empty(XfSel::clipboard);
+  for (const auto& [f, d] : data)
+    if (xf_sel_set(XfSel::clipboard, x_format(f), d.data(), d.size()) != 0) return ERR_GET_CLIPBOARD_DATA;
   return 0;
 }
 
@@ -75,13 +96,22 @@ bool owner_stalled = false;
 // CLIPBOARD first (what other programs' copy commands set), else PRIMARY.
 int32_t x_get(ClipFormat f, std::string* out) {
   std::vector<uint8_t> bytes;
-  for (XfSel sel : {XfSel::clipboard, XfSel::primary}) {
-    if (xf_sel_get(sel, x_format(f), &bytes) == 0) {
-      out->assign(bytes.begin(), bytes.end());
-      return 0;
-    }
-    owner_stalled = owner_stalled || xf_sel_stalled(sel);
+  if (xf_sel_get(XfSel::clipboard, x_format(f), &bytes) == 0) {
+    out->assign(bytes.begin(), bytes.end());
+    return 0;
   }
+  owner_stalled = owner_stalled || xf_sel_stalled(XfSel::clipboard);
+  if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
+  char* text = nullptr;
+  size_t size = 0;
+  const bool got = WinGetClipboardData(x_format(f), &text, 0, &size) != 0;
+  if (got) {
+    out->assign(text, size);
+    WinFreeClipboardData(text);
+  }
+  WinCloseClipboard();
+  if (got) return 0;
+  owner_stalled = owner_stalled || xf_sel_stalled(XfSel::primary);
   return ERR_GET_CLIPBOARD_DATA;
 }
 

@@ -204,7 +204,9 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_COMMAND:
       if ((mp2 & 0xFFFF) == 0) {
         // A button's notification: the child with that id takes the click.
-        XfWindow* child = xfWindowFromId(w, static_cast<uint32_t>(mp1 & 0xFFFF));
+        uint32_t id_word = static_cast<uint32_t>(mp1 & 0xFFFF);
+        XfWindow* child = nullptr;
+        WinFindChildById(w, &id_word, &child);
         btn_click(child ? object_of(child) : nullptr, static_cast<int32_t>(mp2), set_check);
       }
       return 0;

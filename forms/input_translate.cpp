@@ -194,7 +194,8 @@ int translate_timer(XfWindow* window, intptr_t mp1, int reader_mode) {
   if (id > kLastMacroTimerId) return kInputDefault;
   XfWindow* owner = obj_timer_window();
   // A message whose timer was stopped or restarted since it was queued is stale.
-  if (owner && window == owner && reader_mode == kReaderWindowProc && xf_timer_exists(window, id))
+  if (owner && window == owner && reader_mode == kReaderWindowProc && xf_timer_exists(window, id) &&
+      WinAcceptTimerMsg(window, id))
     obj_timer_fired(static_cast<uint16_t>(id));
   return kInputNone;
 }

@@ -89,7 +89,7 @@ void post_destroy(int32_t menu) {
 // element 0), else the one the menus opened at start-up.
 void get_font(std::string* face, int32_t* tenths, uint32_t* style) {
   if (xf_sys_font_record(0)) {
-    WinQuerySysFont(0, face, tenths, style);
+    WinQueryMenuFont(0, face, tenths, style);
     return;
   }
   int32_t points = 0;
@@ -100,7 +100,7 @@ void get_font(std::string* face, int32_t* tenths, uint32_t* style) {
 // Every menu is laid out again in the new font.
 void set_font(const char* face, int32_t tenths, uint32_t style) {
   if (!xf_display()) return;  // fonts need the server
-  WinSetSysFont(0, face, tenths, style);
+  WinSetMenuFont(0, face, tenths, style);
   if (XfFont* f = xf_sys_font_record(0); f && f->fs) xfSetMenuFont(f->fs, style);
 }
 

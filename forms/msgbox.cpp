@@ -13,13 +13,14 @@
 #include "display/error_box_port.h"
 #include "text/ui_port.h"
 #include "winsys/msgbox.h"
+#include "winsys/winapi.h"
 
 // The window layer's box with Retry and Cancel; without a display the answer
 // is cancel.
 bool ui_ask_spill_retry() {
   if (!xf_msgbox_can_show()) return false;
   std::string text(msg_text(ERR_SPILL_IO));
-  return xfMessageBox(nullptr, text.c_str(), "Error", 0x2005, kMbCentre, kMbCentre) == kMbRetry;
+  return WinMessageBox(nullptr, text.c_str(), "Error", 0x2005) == kMbRetry;
 }
 
 // Yes and No, with the warning icon; without a display the answer is no and
@@ -28,7 +29,7 @@ bool ui_ask_save_changed_file(const char* name) {
   if (!xf_msgbox_can_show()) return false;
   std::string text(name);
   text += " has changed on disk since it was read. Save it anyway?";
-  return xfMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034, kMbCentre, kMbCentre) == kMbYes;
+  return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 bool ui_ask_save_changing_file(const char* name) {
@@ -37,14 +38,14 @@ bool ui_ask_save_changing_file(const char* name) {
   text +=
       " had lines cut at the line limit when it was read; it may not be a text file. Saving changes it beyond your "
       "edits (blanks at line ends, ends of line, the end of the file). Save it anyway?";
-  return xfMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034, kMbCentre, kMbCentre) == kMbYes;
+  return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 // An informative box, modal for the application, titled "Zorvex".
 bool app_error_box(int32_t code) {
   if (!xf_msgbox_can_show()) return false;
   const std::string text(msg_text(static_cast<ErrorCode>(code)));
-  xfMessageBox(nullptr, text.c_str(), "Zorvex", 0x2000, kMbCentre, kMbCentre);
+  WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2000);
   return true;
 }
 
@@ -70,7 +71,7 @@ int32_t app_message_box_styled(std::string_view text, std::string_view title, in
   if (!xf_msgbox_can_show() || g_open_boxes >= kMaxNestedBoxes) return kMbCancel;
   const std::string t(text.substr(0, LSTR_CAP_LINE)), caption(title.substr(0, LSTR_CAP_LINE));
   ++g_open_boxes;
-  const int32_t answer = xfMessageBox(nullptr, t.c_str(), caption.c_str(), msgbox_style(style), kMbCentre, kMbCentre);
+  const int32_t answer = WinMessageBox(nullptr, t.c_str(), caption.c_str(), msgbox_style(style));
   --g_open_boxes;
   return answer;
 }

@@ -42,6 +42,12 @@
 
 namespace {
 
+// A shape's pointer: the custom shape (255) is the window system's own
+// resource pointer, the others its system pointers.
+Cursor shape_pointer(XfWindow* w, int32_t shape, int32_t sys) {
+  return shape == 255 ? WinLoadPointer(nullptr, sys) : xfQuerySysPointer(w, sys);
+}
+
 int32_t prop(const WindowObject* o, uint32_t id) { return ctl_prop(o, id); }
 
 bool is_combo_part(const WindowObject* o) { return o->owner != 0 && o->type != kObjCombo; }
@@ -363,12 +369,12 @@ void op_set_text(WindowObject* o, const char* text, int32_t length) {
   if (!w) return;
   const std::string t(text, static_cast<size_t>(length > 0 ? (length > 1024 ? 1024 : length) : 0));
   if (o->mdi_form) return xfMdiSetTitle(w, t.c_str());  // the title bar and the Window menu's entry
-  xfSetWindowText(w, t.c_str());
+  WinSetWindowText(w, t.c_str());
   if (o->frame_window && o->frame_window != w) WinInvalidateRect(o->frame_window, nullptr);
 }
 void op_set_pointer(WindowObject* o, int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
-  if (o->client_window && sys >= 0) xfSetPointer(o->client_window, xfQuerySysPointer(o->client_window, sys));
+  if (o->client_window && sys >= 0) xfSetPointer(o->client_window, shape_pointer(o->client_window, shape, sys));
 }
 
 // ---- what the built-ins on window objects ask of the window system ----
@@ -478,7 +484,7 @@ void obj_set_pointer_all(int32_t shape) {
   if (sys < 0) return;
   for (int32_t id = 1; id <= obj_last_id(); ++id)
     if (WindowObject* o = obj_get(id); o && o->client_window)
-      xfSetPointer(o->client_window, xfQuerySysPointer(o->client_window, sys));
+      xfSetPointer(o->client_window, shape_pointer(o->client_window, shape, sys));
 }
 int32_t obj_activate(WindowObject* o) {
   if (!o->frame_window) return ERR_SYSTEM_CALL_FAILED;

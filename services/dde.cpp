@@ -9,6 +9,9 @@
 #include "text/buffer.h"
 #include "text/buffer_rec.h"
 
+// This brings in Xlib, whose macros would spoil the headers above.
+#include "winsys/winapi.h"
+
 namespace {
 constexpr int kMaxInstances = 100;
 constexpr int32_t kDefaultTimeoutMs = 15000;
@@ -16,9 +19,9 @@ std::string& server_name() {
   static std::string s;
   return s;
 }
-// The window system has no lookup of a window by name, so no other
-// instance is ever found.
-bool window_named(std::string_view) { return false; }
+// The window system finds no window by name, so no other instance is ever
+// found.
+bool window_named(std::string_view name) { return WinFindWindow(nullptr, std::string(name).c_str()) != nullptr; }
 }  // namespace
 
 std::string dde_first_free_name(bool (*taken)(std::string_view name)) {

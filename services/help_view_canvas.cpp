@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "winsys/bitmap_file.h"
@@ -125,10 +126,23 @@ class WinCanvas : public HelpWinCanvas {
     }
   }
   bool set_clipboard(const std::vector<char>& bytes) override {
-    // Text without its NUL, on both selections.
+    // Text without its NUL, on both selections: PRIMARY through the window
+    // API's clipboard, CLIPBOARD (which that API leaves alone) directly.
     const size_t n = bytes.empty() ? 0 : bytes.size() - 1;
+    void* buffer = nullptr;
+    intptr_t handle = 0;
+    if (!WinAllocClipboardBuffer(&buffer, &handle, n + 1)) return false;
+    if (n) std::memcpy(buffer, bytes.data(), n);
+    static_cast<char*>(buffer)[n] = '\0';
+    bool stored = WinOpenClipboard(win_) != 0;
+    if (stored) {
+      WinEmptyClipboard();
+      stored = WinSetClipboardData(kClipText, buffer, handle, n) != 0;
+      WinCloseClipboard();
+    }
+    WinFreeClipboardBuffer(buffer);
     xf_sel_empty(XfSel::clipboard);
-    return xf_sel_set(XfSel::clipboard, 1, bytes.data(), n) == 0 && xf_sel_set(XfSel::primary, 1, bytes.data(), n) == 0;
+    return stored && xf_sel_set(XfSel::clipboard, 1, bytes.data(), n) == 0;
   }
   void capture(bool on) override {
     if (on)

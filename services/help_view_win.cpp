@@ -83,7 +83,7 @@ intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
         WinSetFocus(w);
         int32_t x = 0, y = 0;
         WinMouseMsgPos(w, mp1, mp2, &x, &y);
-        help_mouse_press(*v, x, y, xfIsShiftDown() || xfIsCtrlDown());
+        help_mouse_press(*v, x, y, (WinQueryShiftState() & 2) != 0);  // Shift, or Control (code 3)
       }
       break;
     case ZWM_VSCROLL:

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "winsys/classes.h"
@@ -102,9 +103,12 @@ int WinQueryClassInfo(const char* name, WinClassInfo* info) {
 
 // ----- program -----
 
+// Without static destructors: they would only free memory the system takes
+// back anyway, after the display is gone.
 void WinExit(int code) {
   xfShutdownX();
-  std::exit(code);
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 int WinTerminate() { return 1; }

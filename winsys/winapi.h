@@ -40,7 +40,8 @@ int32_t WinRegisterSubclass(const char* base_name, const char* name, XfProc proc
 void WinRegisterBuiltinClasses();
 int WinQueryClassInfo(const char* name, WinClassInfo* info);
 
-// Shuts the window layer down and ends the process with the code.
+// Shuts the window layer down, flushes the standard streams and ends the
+// process with the code (no static destructors run).
 [[noreturn]] void WinExit(int code);
 // Answers 1; the main loop calls it once it has sent the exit request.
 int WinTerminate();

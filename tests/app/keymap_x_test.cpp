@@ -4,6 +4,9 @@
 // the display still runs and relies on it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <string>
 
@@ -41,6 +44,23 @@ TEST_F(KeymapX, LeavingGivesTheDesktopItsKeymapBack) {
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
   EXPECT_EQ(first_keysym(149), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after the editor left";
+}
+
+// Ended by SIGTERM or SIGHUP (a logout, `kill`), the editor still puts the
+// keymap back.
+TEST_F(KeymapX, EndedByASignalTheEditorGivesTheKeymapBack) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    editor_.reset();
+    start({});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([&] { return first_keysym(149) == XK_Prior; }));
+    ASSERT_EQ(::kill(editor_->pid(), sig), 0);
+    const std::optional<int> status = editor_->wait_exit(30s);
+    ASSERT_TRUE(status) << "the editor ended";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig);
+    EXPECT_EQ(first_keysym(149), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after the editor left";
+  }
 }
 
 TEST_F(KeymapX, AnotherEditorStillRunningKeepsTheRewrite) {

@@ -222,4 +222,125 @@ bind "default-keys" F12 probe-quit
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// A form's mouse-pointer property takes effect under the pointer: 255 is
+// the program's own pointer (the pen, 16x16 with its hot spot at 1,14),
+// the others the window system's pointers (3 the I-beam). The form opens
+// under the pointer; the macro sets each shape once the test has seen it.
+TEST(ProbePointer, AFormsCustomPointerIsThePenAndTheOthersSystemPointers) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe pointer form"
+  push_const "4500"
+  push_const "4500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+pen:
+  push_const "50"
+  push_const "K"
+  delay 2
+  push_const "go-pen"
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_ne
+  jump_if_true @pen
+  push_var $form
+  push_const "255"
+  property_set_handle "mouse-pointer", 0
+  push_const "pen"
+  push_var $form
+  property_get_handle "mouse-pointer", 0
+  call_link 2, note
+ibeam:
+  push_const "50"
+  push_const "K"
+  delay 2
+  push_const "go-ibeam"
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_ne
+  jump_if_true @ibeam
+  push_var $form
+  push_const "3"
+  property_set_handle "mouse-pointer", 0
+  push_const "ibeam"
+  push_var $form
+  property_get_handle "mouse-pointer", 0
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const Window form = p->wait_window("Probe pointer form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  // The pointer rests where the server put it, the screen's centre: the
+  // form was opened under it.
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  ASSERT_TRUE(XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask));
+  ASSERT_EQ(child, form) << "the pointer at " << rx << "," << ry << " is not over the form";
+  struct Shape {
+    unsigned w = 0, h = 0, xhot = 0, yhot = 0;
+    std::string name;
+  } shown;
+  auto read = [&] {
+    XFixesCursorImage* im = XFixesGetCursorImage(d);
+    if (!im) return false;
+    shown = {im->width, im->height, im->xhot, im->yhot, im->name ? im->name : ""};
+    XFree(im);
+    return true;
+  };
+  auto describe = [&] {
+    return std::to_string(shown.w) + "x" + std::to_string(shown.h) + " at " + std::to_string(shown.xhot) + "," +
+           std::to_string(shown.yhot) + " '" + shown.name + "'";
+  };
+  std::ofstream(p->path("go-pen")) << "go";
+  ASSERT_TRUE(p->wait_note("pen")) << p->notes();
+  EXPECT_EQ(p->note("pen"), "255");
+  EXPECT_TRUE(xtest::eventually(
+      [&] { return read() && shown.w == 16 && shown.h == 16 && shown.xhot == 1 && shown.yhot == 14; }, 5s))
+      << "the pen over the form: " << describe();
+  EXPECT_NE(shown.name, "question_arrow") << describe();
+  std::ofstream(p->path("go-ibeam")) << "go";
+  ASSERT_TRUE(p->wait_note("ibeam")) << p->notes();
+  EXPECT_EQ(p->note("ibeam"), "3");
+  EXPECT_TRUE(xtest::eventually([&] { return read() && shown.name == "xterm"; }, 5s))
+      << "the I-beam over the form: " << describe();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 }  // namespace

@@ -402,6 +402,25 @@ TEST_F(StartupProgram, DashXNamesTheStateFileWithoutSearch) {
   }
 }
 
+// A start-up that fails once the display is open still gives the desktop
+// back the keymap the editor filled in (an empty keycode of Xvfb's that it
+// gives Prior).
+TEST_F(StartupProgram, AStartThatFailsOnTheScreenGivesTheKeymapBack) {
+  Display* d = server_->display();
+  auto first_keysym = [&](int keycode) {
+    int per = 0;
+    KeySym* row = XGetKeyboardMapping(d, static_cast<KeyCode>(keycode), 1, &per);
+    const KeySym k = row && per > 0 ? row[0] : NoSymbol;
+    if (row) XFree(row);
+    return k;
+  };
+  ASSERT_EQ(first_keysym(149), static_cast<KeySym>(NoSymbol));
+  const ChildRun r = run({"-x", "nothere.stu"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.answered) << "the failure was said in a box";
+  EXPECT_EQ(first_keysym(149), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after the editor left";
+}
+
 TEST_F(StartupProgram, TheDefaultStateBesideTheProgramIsFound) {
   put("bin/zorvex.stu", state_);
   const ChildRun r = run();

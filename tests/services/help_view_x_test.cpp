@@ -261,12 +261,25 @@ TEST_F(HelpX, ADragSelectsAndCopyPutsTheTextOnTheClipboard) {
   ASSERT_EQ("1", help_query(*view_, "selactive"));
   // The selected words are inverted: black where white was.
   EXPECT_GT(count(box[0], box[1], box[0] + 100, box[3], xpixel(0x000000)), black_before + 200);
+  // An editor's copy from before: its text with the editor's own header
+  // format, on both selections.
+  const Atom editor_format = xfRegisterClipFormat("Zorvex Text");
+  for (XfSel sel : {XfSel::primary, XfSel::clipboard}) {
+    ASSERT_EQ(0, xf_sel_set(sel, 1, "older", 5));
+    ASSERT_EQ(0, xf_sel_set(sel, editor_format, "pid=1 line", 10));
+  }
   ASSERT_EQ(0, help_command(*view_, "copy", ""));
-  std::vector<uint8_t> got;
-  ASSERT_EQ(0, xf_sel_get(XfSel::clipboard, 1, &got));
-  const std::string text(got.begin(), got.end());
-  EXPECT_EQ(0u, text.find("Hold Sh")) << text;
-  EXPECT_LT(text.size(), 30u) << text;
+  // Both selections hold the selected text, and only it: a paste must not
+  // take the older copy's header for this text.
+  for (XfSel sel : {XfSel::clipboard, XfSel::primary}) {
+    SCOPED_TRACE(sel == XfSel::primary ? "PRIMARY" : "CLIPBOARD");
+    std::vector<uint8_t> got;
+    ASSERT_EQ(0, xf_sel_get(sel, 1, &got));
+    const std::string text(got.begin(), got.end());
+    EXPECT_EQ(0u, text.find("Hold Sh")) << text;
+    EXPECT_LT(text.size(), 30u) << text;
+    EXPECT_NE(0, xf_sel_get(sel, editor_format, &got)) << "the older copy's header stayed";
+  }
 }
 
 // A help control of a form, made by the native windows of its kind as the
