@@ -283,6 +283,10 @@ class Writer {
     if (!strip_ || expand_ || raw_ || buf_->record_len || pending_cr_ || buf_->source_changed) return 0;
     SourceRun run;
     while (store_source_run(b, buf_, window_, run)) {
+      // Text the buffer never read before goes by the kernel; text it read
+      // (and dropped) goes as read here, checked against its sums.
+      bool seen = false;
+      const bool fresh = store_source_sum_run(buf_, run.file_off, run.bytes, seen) == run.bytes && !seen;
       scan_.resize(static_cast<size_t>(run.bytes + 64));
       if (ErrorCode rc = store_read_source_bytes(buf_, scan_.data(), run.bytes, run.file_off)) return rc;
       LineScan sc;
@@ -312,7 +316,8 @@ class Writer {
         if (x == run.last) break;
       }
       if (cut >= 0) {
-        if (ErrorCode rc = copy_source(run.file_off, done)) return rc;
+        if (ErrorCode rc = fresh ? copy_fresh(run.file_off, done) : out_.put(scan_.data(), static_cast<size_t>(done)))
+          return rc;
         line_no_ += static_cast<int32_t>(lines);
         if (tail > 0) store_shift_to_next(cut, tail);
         b = store_block(cut).next;
@@ -417,11 +422,48 @@ class Writer {
   }
 
   // Copies a range of the source file. The file is checked before and after:
-  // bytes copied while another program changed it may be a mix (-33).
+  // bytes copied while another program changed it may be a mix (-33). Text
+  // read before has sums: it goes through memory and must match them (a
+  // change that kept the size and time); text never read goes in the kernel.
   ErrorCode copy_source(int64_t off, int64_t n) {
+    if (store_source_check(buf_) != 0) return ERR_READING_FILE;
+    while (n > 0) {
+      bool known = false;
+      const int64_t len = store_source_sum_run(buf_, off, n, known);
+      if (ErrorCode rc = known ? copy_checked(off, len) : out_.copy_from(buf_->source_fd, off, len)) return rc;
+      off += len;
+      n -= len;
+    }
+    return store_source_check(buf_) != 0 ? ERR_READING_FILE : 0;
+  }
+
+  // Copies source text that had no sums before the save read it: only the
+  // stamp can speak for it.
+  ErrorCode copy_fresh(int64_t off, int64_t n) {
     if (store_source_check(buf_) != 0) return ERR_READING_FILE;
     if (ErrorCode rc = out_.copy_from(buf_->source_fd, off, n)) return rc;
     return store_source_check(buf_) != 0 ? ERR_READING_FILE : 0;
+  }
+
+  // Source text with sums, through memory: what goes out is what was checked.
+  ErrorCode copy_checked(int64_t off, int64_t n) {
+    constexpr int64_t kPiece = 64 * kSourceSumChunk;
+    checked_.resize(static_cast<size_t>(kPiece));
+    while (n > 0) {
+      const int64_t want = std::min(n, kPiece - off % kSourceSumChunk);
+      int64_t got = 0;
+      while (got < want) {
+        const ssize_t r =
+            file_io().pread(buf_->source_fd, checked_.data() + got, static_cast<size_t>(want - got), off + got);
+        if (r <= 0) return ERR_READING_FILE;
+        got += r;
+      }
+      if (store_source_verify(buf_, checked_.data(), want, off) != 0) return ERR_READING_FILE;
+      if (ErrorCode rc = out_.put(checked_.data(), static_cast<size_t>(want))) return rc;
+      off += want;
+      n -= want;
+    }
+    return 0;
   }
 
   // Appends the continued parts that follow in the next pages.
@@ -552,6 +594,7 @@ class Writer {
   int32_t ordinary_until_ = -1;  // the walk reads up to this block before copying again
   int64_t window_ = kScanRun;    // how much unread text is read at a time
   std::vector<uint8_t> scan_;
+  std::vector<uint8_t> checked_;  // text copied through memory to be checked
   std::vector<StripEdit> strips_;
   LStrLine expanded_;
 };
