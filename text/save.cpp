@@ -283,10 +283,6 @@ class Writer {
     if (!strip_ || expand_ || raw_ || buf_->record_len || pending_cr_ || buf_->source_changed) return 0;
     SourceRun run;
     while (store_source_run(b, buf_, window_, run)) {
-      // Text the buffer never read before goes by the kernel; text it read
-      // (and dropped) goes as read here, checked against its sums.
-      bool seen = false;
-      const bool fresh = store_source_sum_run(buf_, run.file_off, run.bytes, seen) == run.bytes && !seen;
       scan_.resize(static_cast<size_t>(run.bytes + 64));
       if (ErrorCode rc = store_read_source_bytes(buf_, scan_.data(), run.bytes, run.file_off)) return rc;
       LineScan sc;
@@ -316,8 +312,7 @@ class Writer {
         if (x == run.last) break;
       }
       if (cut >= 0) {
-        if (ErrorCode rc = fresh ? copy_fresh(run.file_off, done) : out_.put(scan_.data(), static_cast<size_t>(done)))
-          return rc;
+        if (ErrorCode rc = copy_scanned(run.file_off, done)) return rc;
         line_no_ += static_cast<int32_t>(lines);
         if (tail > 0) store_shift_to_next(cut, tail);
         b = store_block(cut).next;
@@ -437,8 +432,22 @@ class Writer {
     return store_source_check(buf_) != 0 ? ERR_READING_FILE : 0;
   }
 
-  // Copies source text that had no sums before the save read it: only the
-  // stamp can speak for it.
+  // Copies n bytes at off that the scan just read into scan_ (checked there
+  // against the sums of text the buffer showed): that text goes as read, the
+  // text it never showed by the kernel.
+  ErrorCode copy_scanned(int64_t off, int64_t n) {
+    for (int64_t at = 0; at < n;) {
+      bool known = false;
+      const int64_t len = store_source_sum_run(buf_, off + at, n - at, known);
+      if (ErrorCode rc = known ? out_.put(scan_.data() + at, static_cast<size_t>(len)) : copy_fresh(off + at, len))
+        return rc;
+      at += len;
+    }
+    return 0;
+  }
+
+  // Copies source text the buffer never showed: only the stamp can speak
+  // for it.
   ErrorCode copy_fresh(int64_t off, int64_t n) {
     if (store_source_check(buf_) != 0) return ERR_READING_FILE;
     if (ErrorCode rc = out_.copy_from(buf_->source_fd, off, n)) return rc;

@@ -88,7 +88,7 @@ int32_t store_source_check(BufferRec* buf) {
   return changed(buf);
 }
 
-int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int64_t off) {
+int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int64_t off, bool record) {
   if (buf->source_changed) return ERR_READING_FILE;
   if (n <= 0 || buf->source_fd < 0 || !buf->source_stamp.known) return 0;
   const int64_t size = static_cast<int64_t>(buf->source_stamp.size);
@@ -104,12 +104,10 @@ int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int6
     const int64_t cs = c * kSourceSumChunk, ce = cs + kSourceSumChunk < size ? cs + kSourceSumChunk : size;
     const int64_t lo = cs > off ? cs : off, hi = ce < end ? ce : end;
     uint64_t& kept = s->sums[static_cast<size_t>(c)];
-    const uint8_t* bytes = nullptr;
-    if (lo == cs && hi == ce) {
-      bytes = data + (cs - off);
-    } else if (kept == 0) {
-      continue;  // a sum comes from a read that covers the chunk whole
-    } else {
+    const bool covered = lo == cs && hi == ce;
+    if (kept == 0 && !(record && covered)) continue;  // a sum comes from a page read covering the chunk
+    const uint8_t* bytes = covered ? data + (cs - off) : nullptr;
+    if (!covered) {
       // Covered in part: the chunk is read whole, and must hold what was read.
       whole.resize(static_cast<size_t>(ce - cs));
       int64_t got = 0;
