@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "app/app_editor.h"
 #include "base/messages.h"
@@ -61,6 +63,8 @@ struct FrameState {
   std::unique_ptr<WinsysSurface> surface;
   int32_t width = 0, height = 0;
   uint8_t idle_retries = 0;  // times a posted procedure was posted again while the editor was busy
+  int32_t recovered = 0;     // recovery copies the start-up sweep kept
+  std::string first_recovered;
 };
 // Never destroyed, as the editor windows' state (the process ends inside
 // the window system).
@@ -363,6 +367,10 @@ void run_posted(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
 }  // namespace
 
 void app_frame_set_startup(StartupConfig* cfg) { F.cfg = cfg; }
+void app_frame_note_recovered(int32_t count, std::string first) {
+  F.recovered = count;
+  F.first_recovered = std::move(first);
+}
 bool app_frame_started() { return F.started; }
 
 void app_frame_start() {
@@ -371,6 +379,12 @@ void app_frame_start() {
   if (F.cfg) {
     if (const int code = startup_macros(F.cfg); code != 0) leave_without_saving(code);
     build_menu_bar();
+  }
+  // After the start-up macros, whose own messages would hide it.
+  if (F.recovered > 0) {
+    msg_arg.assign(std::to_string(F.recovered));
+    msg_arg2.assign(F.first_recovered);
+    app_show_message(msg_text(MSG_RECOVERED_KEPT));
   }
   exit_if_requested();
   app_refresh();

@@ -25,6 +25,9 @@ intptr_t app_mdiframe_proc(XfWindow* window, uint32_t message, intptr_t mp1, int
 // The start-up the first paint runs: the configuration the command line
 // step filled.
 void app_frame_set_startup(StartupConfig* cfg);
+// Recovery copies the start-up sweep kept: once the start-up macros ran,
+// the message line names how many and the first.
+void app_frame_note_recovered(int32_t count, std::string first);
 // Runs the macro start-up when it has not run yet (the first paint, or an
 // exit request that comes first). A failed start-up ends the process with
 // its code.

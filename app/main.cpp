@@ -140,7 +140,10 @@ int main(int argc, char** argv) {
   if (const int code = startup_command_line(argc, argv, &cfg); code >= 0) return code;
   // What editors that ended without finishing left beside the files named,
   // in the backup tree and with the spill files.
-  report_leftovers(recovery_sweep(named_files(cfg.opt.args)), stderr);
+  const LeftoverSweep leftovers = recovery_sweep(named_files(cfg.opt.args));
+  report_leftovers(leftovers, stderr);
+  if (!leftovers.recovered.empty())
+    app_frame_note_recovered(static_cast<int32_t>(leftovers.recovered.size()), leftovers.recovered.front().second);
   // zorvex.ini's font, printer and screen translations, for the fonts the
   // window system makes from now on.
   for (int32_t table = 0; table < 3; ++table)

@@ -258,7 +258,8 @@ int32_t event_to_key_index(EventCode code) {
 }
 
 EventCode key_index_to_event(int32_t index) {
-  return index <= 128 ? static_cast<EventCode>(index) : static_cast<EventCode>(index + 127);
+  // In the code's unsigned arithmetic: an index near INT32_MAX wraps, never overflows.
+  return index <= 128 ? static_cast<EventCode>(index) : static_cast<EventCode>(index) + 127u;
 }
 
 EventCode keyrec_to_event(std::string_view k) {

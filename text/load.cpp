@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ struct ReadAhead {
   int64_t off = 0;      // the chunk's range in the file
   int64_t len = 0;
   std::vector<uint8_t> data;
+  // The pages read in order since the last one read alone start at taken;
+  // the chunks they cover whole have sums up to recorded. Only text a page
+  // took gets a sum, not the rest of the chunk read ahead.
+  int64_t taken = 0;
+  int64_t recorded = 0;
 };
 constexpr int64_t kReadAheadBytes = 256 << 10;
 
@@ -90,10 +96,12 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
   // counting that page gave its last line to this one.
   if (ra.stamp.known && off <= ra.expect && off >= ra.expect - kMaxLineBytes && n <= kReadAheadBytes) {
     if (off < ra.off || off + n > ra.off + ra.len) {
-      ra.data.resize(static_cast<size_t>(kReadAheadBytes));
-      ra.off = off;
-      ra.len = read_fully(buf->source_fd, ra.data.data(), kReadAheadBytes, off);
-      if (store_source_check(buf) != 0) {
+      // From a chunk's start, so that chunks are seen whole for their sums.
+      const int64_t want = kReadAheadBytes + kSourceSumChunk;
+      ra.data.resize(static_cast<size_t>(want));
+      ra.off = off - off % kSourceSumChunk;
+      ra.len = read_fully(buf->source_fd, ra.data.data(), want, ra.off);
+      if (store_source_check(buf) != 0 || store_source_verify(buf, ra.data.data(), ra.len, ra.off, false) != 0) {
         ra = ReadAhead{};
         return -1;
       }
@@ -101,12 +109,26 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
     if (off >= ra.off && off + n <= ra.off + ra.len) {
       std::memcpy(dst, ra.data.data() + (off - ra.off), static_cast<size_t>(n));
       ra.expect = off + n;
+      // The chunks the pages taken in order now cover whole get their sums.
+      const int64_t lo = std::max<int64_t>(
+          {(ra.taken + kSourceSumChunk - 1) / kSourceSumChunk * kSourceSumChunk, ra.off, ra.recorded});
+      int64_t hi = off + n;
+      if (hi != static_cast<int64_t>(buf->source_stamp.size)) hi -= hi % kSourceSumChunk;
+      if (hi > lo) {
+        if (store_source_verify(buf, ra.data.data() + (lo - ra.off), hi - lo, lo) != 0) {
+          ra = ReadAhead{};
+          return -1;
+        }
+        ra.recorded = hi;
+      }
       return n;
     }
   }
   const int64_t got = read_fully(buf->source_fd, dst, n, off);
-  if (store_source_check(buf) != 0) return -1;
+  if (store_source_check(buf) != 0 || store_source_verify(buf, dst, got, off) != 0) return -1;
   ra.expect = ra.stamp.known ? off + got : -1;
+  ra.taken = off;
+  ra.recorded = off + got;
   return got;
 }
 
@@ -445,7 +467,9 @@ int64_t open_piece(int32_t p, BufferRec* buf, std::string& scratch) {
   for (;;) {
     scratch.resize(static_cast<size_t>(want));
     auto* t = reinterpret_cast<uint8_t*>(scratch.data());
-    if (read_fully(buf->source_fd, t, want, off + len - want) != want) return 0;
+    if (read_fully(buf->source_fd, t, want, off + len - want) != want ||
+        store_source_verify(buf, t, want, off + len - want, false) != 0)
+      return 0;
     const void* e = ::memrchr(t, buf->eol[1], static_cast<size_t>(want));
     if (e)
       return (static_cast<const uint8_t*>(e) - t + 1 == want)
@@ -612,7 +636,7 @@ int32_t load_expanding(BufferRec* buf, int64_t size, bool detect) {
     int64_t n = chunk < size - off ? chunk : size - off;
     auto* s = reinterpret_cast<uint8_t*>(scratch.data());
     int64_t got = read_fully(buf->source_fd, s, n, off);
-    if (got < 1) return ERR_READING_FILE;
+    if (got < 1 || store_source_verify(buf, s, got, off) != 0) return ERR_READING_FILE;
     if (first) {
       if (detect) detect_eol(buf, s, got);
       first = false;
@@ -966,6 +990,7 @@ int32_t store_read_source_bytes(BufferRec* buf, uint8_t* dst, int64_t n, int64_t
   const bool whole = read_fully(buf->source_fd, dst, n, off) == n;
   // Checked again: the file may have changed while it was read.
   if (int32_t rc = store_source_check(buf)) return rc;
+  if (int32_t rc = whole ? store_source_verify(buf, dst, n, off, false) : 0) return rc;
   return whole ? 0 : ERR_READING_FILE;
 }
 

@@ -312,7 +312,7 @@ class Writer {
         if (x == run.last) break;
       }
       if (cut >= 0) {
-        if (ErrorCode rc = copy_source(run.file_off, done)) return rc;
+        if (ErrorCode rc = copy_scanned(run.file_off, done)) return rc;
         line_no_ += static_cast<int32_t>(lines);
         if (tail > 0) store_shift_to_next(cut, tail);
         b = store_block(cut).next;
@@ -417,11 +417,62 @@ class Writer {
   }
 
   // Copies a range of the source file. The file is checked before and after:
-  // bytes copied while another program changed it may be a mix (-33).
+  // bytes copied while another program changed it may be a mix (-33). Text
+  // read before has sums: it goes through memory and must match them (a
+  // change that kept the size and time); text never read goes in the kernel.
   ErrorCode copy_source(int64_t off, int64_t n) {
+    if (store_source_check(buf_) != 0) return ERR_READING_FILE;
+    while (n > 0) {
+      bool known = false;
+      const int64_t len = store_source_sum_run(buf_, off, n, known);
+      if (ErrorCode rc = known ? copy_checked(off, len) : out_.copy_from(buf_->source_fd, off, len)) return rc;
+      off += len;
+      n -= len;
+    }
+    return store_source_check(buf_) != 0 ? ERR_READING_FILE : 0;
+  }
+
+  // Copies n bytes at off that the scan just read into scan_ (checked there
+  // against the sums of text the buffer showed): that text goes as read, the
+  // text it never showed by the kernel.
+  ErrorCode copy_scanned(int64_t off, int64_t n) {
+    for (int64_t at = 0; at < n;) {
+      bool known = false;
+      const int64_t len = store_source_sum_run(buf_, off + at, n - at, known);
+      if (ErrorCode rc = known ? out_.put(scan_.data() + at, static_cast<size_t>(len)) : copy_fresh(off + at, len))
+        return rc;
+      at += len;
+    }
+    return 0;
+  }
+
+  // Copies source text the buffer never showed: only the stamp can speak
+  // for it.
+  ErrorCode copy_fresh(int64_t off, int64_t n) {
     if (store_source_check(buf_) != 0) return ERR_READING_FILE;
     if (ErrorCode rc = out_.copy_from(buf_->source_fd, off, n)) return rc;
     return store_source_check(buf_) != 0 ? ERR_READING_FILE : 0;
+  }
+
+  // Source text with sums, through memory: what goes out is what was checked.
+  ErrorCode copy_checked(int64_t off, int64_t n) {
+    constexpr int64_t kPiece = 64 * kSourceSumChunk;
+    checked_.resize(static_cast<size_t>(kPiece));
+    while (n > 0) {
+      const int64_t want = std::min(n, kPiece - off % kSourceSumChunk);
+      int64_t got = 0;
+      while (got < want) {
+        const ssize_t r =
+            file_io().pread(buf_->source_fd, checked_.data() + got, static_cast<size_t>(want - got), off + got);
+        if (r <= 0) return ERR_READING_FILE;
+        got += r;
+      }
+      if (store_source_verify(buf_, checked_.data(), want, off) != 0) return ERR_READING_FILE;
+      if (ErrorCode rc = out_.put(checked_.data(), static_cast<size_t>(want))) return rc;
+      off += want;
+      n -= want;
+    }
+    return 0;
   }
 
   // Appends the continued parts that follow in the next pages.
@@ -552,6 +603,7 @@ class Writer {
   int32_t ordinary_until_ = -1;  // the walk reads up to this block before copying again
   int64_t window_ = kScanRun;    // how much unread text is read at a time
   std::vector<uint8_t> scan_;
+  std::vector<uint8_t> checked_;  // text copied through memory to be checked
   std::vector<StripEdit> strips_;
   LStrLine expanded_;
 };

@@ -690,6 +690,7 @@ void store_close_buffer(BufferRec* buf) {
   buf->bytes = 0;
   if (buf->source_fd >= 0) ::close(buf->source_fd);
   buf->source_fd = -1;
+  store_source_forget(buf);
   if (buf->keep_open & 0x80000000) ::close(buf->keep_open & 0x7fffffff);
   buf->keep_open = 0;
 }

@@ -1150,3 +1150,42 @@ end
   EXPECT_TRUE(r.note("opened")) << r.describe();
   EXPECT_EQ(slurp(p->path("long.txt")), std::string(3000, 'x') + "\nshort\n") << "the file is not saved over";
 }
+
+// A save cut short by an editor that ended left the complete new text of f:
+// start-up keeps it as a recovery copy and says so on the message line, not
+// only on standard error, which the user of the editor does not see.
+TEST(ProbeShipped, RecoveryCopiesKeptAtStartUpShowOnTheMessageLine) {
+  auto p = start({.source = R"(
+proc probe-peek()
+  get_message 0
+  push_const ""
+  str_eq
+  jump_if_true @peek_done
+  push_const "message"
+  get_message 0
+  call_link 2, note
+  exit 0
+peek_done:
+  return
+end
+
+private probe()
+  push_const "100"
+  push_const "probe-peek"
+  find_index 1
+  set_timer 2
+  return
+end
+)",
+                  .files = {{"f", "the file\n"}, {"f.$n424242", "the new text of f\n"}},
+                  .args = {"f"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(slurp(p->path("f.recovered")), "the new text of f\n");
+  EXPECT_EQ(r.note("message"),
+            "Saves cut short when an editor ended left texts, now kept as recovery copies: 1; "
+            "the first is " +
+                p->path("f.recovered"))
+      << r.describe();
+}

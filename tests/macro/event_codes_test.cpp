@@ -232,4 +232,29 @@ TEST_F(EventBuiltins, ConvertBetweenKeyTextsNamesAndIndexes) {
   }
 }
 
+// Indexes at and past the ends of the table: each gives the key text of
+// the code the index maps to, as unsigned arithmetic makes it; the largest
+// index once overflowed a signed sum.
+TEST_F(EventBuiltins, IndexesOutsideTheTableGiveTheTextOfTheirCode) {
+  struct Case {
+    std::string index;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"-1", "\xFF\xFF"},
+      {"0", ""},
+      {std::to_string(kKeyIndexCount - 1), std::string("\0\0\xD4", 3)},  // code 680, the last
+      {std::to_string(kKeyIndexCount), "\xA9\x02"},                      // code 681: no key of ours
+      {"2147483647", "~"},
+      {"-2147483648", std::string("\0", 1)},
+  };
+  for (const Case& c : cases) {
+    vmtest::shown.clear();
+    const Out o = call("index2event", {c.index});
+    EXPECT_EQ(o.code, ERR_OK) << c.index;
+    EXPECT_EQ(o.value, c.want) << c.index;
+    EXPECT_TRUE(vmtest::shown.empty()) << c.index;
+  }
+}
+
 }  // namespace

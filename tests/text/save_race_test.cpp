@@ -26,10 +26,12 @@ using fstest::read_file;
 using fstest::write_file;
 using savetest::SaveTest;
 
-enum class Change { Append, Truncate, Overwrite, Replace };
+// KeepTime: overwrites in place and puts the modification time back, so
+// that only the bytes themselves show the change.
+enum class Change { Append, Truncate, Overwrite, Replace, KeepTime };
 constexpr Change kChanges[] = {Change::Append, Change::Truncate, Change::Overwrite, Change::Replace};
 const char* change_name(Change c) {
-  static const char* const kNames[] = {"append", "truncate", "overwrite", "replace"};
+  static const char* const kNames[] = {"append", "truncate", "overwrite", "replace", "overwrite keeping the time"};
   return kNames[static_cast<int>(c)];
 }
 
@@ -56,6 +58,16 @@ void other_program(const std::string& path, Change c) {
         const std::string xs(64, 'X');
         ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
              ::pwrite(fd, xs.data(), xs.size(), st.st_size / 2) == static_cast<ssize_t>(xs.size());
+        break;
+      }
+      case Change::KeepTime: {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        struct stat st;
+        const std::string xs(64, 'X');
+        ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
+             ::pwrite(fd, xs.data(), xs.size(), st.st_size / 2) == static_cast<ssize_t>(xs.size());
+        const struct timespec t[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        ok = ok && ::futimens(fd, t) == 0;
         break;
       }
       case Change::Replace: {
@@ -259,6 +271,68 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
         }
         EXPECT_TRUE(done);
       }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// The text was read once (the user went through it), so the save copies
+// text it showed before. Another program overwrites bytes in place and puts
+// the modification time back: the stamp is the same, only the bytes differ.
+// The save must see it, and never put their bytes inside ours.
+TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
+  int refused = 0;
+  for (const Mode& m : {kModes[0], kModes[1]}) {
+    const std::string original = text("\n");
+    std::string ours = original;
+    ours.replace(0, ours.find('\n'), "an edited first line");
+    for (Call call : {Call::Read, Call::Copy, Call::Write}) {
+      bool done = false;
+      for (int n = 1; !done && n < 1000; n += n < 4 ? 1 : n / 2) {
+        SCOPED_TRACE(std::string(m.what) + ", before " + call_name(call) + " " + std::to_string(n));
+        fstest::TempDir d;
+        const std::string path = d / "f";
+        make_file(path, original);
+        const auto files = fstest::listing(d.path());
+        BufferRec* b = load(path);
+        ASSERT_NE(nullptr, b);
+        for (int32_t x = b->first_block; x >= 0; x = store_block(x).next) {
+          Page* p = nullptr;
+          ASSERT_EQ(0, store_get_page_counted(p, x, b));
+        }
+        replace_line(b, 1, "an edited first line");
+
+        race = Race{};
+        race.at = call;
+        race.countdown = n;
+        race.change = Change::KeepTime;
+        race.path = path;
+        FileIo& io = file_io();
+        io.open = race_open;
+        io.pread = race_pread;
+        io.copy_range = race_copy;
+        io.write = race_write;
+        const ErrorCode rc = buf_save_buffer(b, m.opt);
+        file_io_reset();
+        const std::string now = read_file(path);
+        if (!race.fired) {
+          ASSERT_EQ(0, rc);
+          EXPECT_TRUE(now == ours);
+          done = true;
+        } else if (rc == 0) {
+          // Their change came after the save had all of its text.
+          EXPECT_TRUE(now == ours) << "a mix of " << now.size() << " bytes reported as saved";
+        } else {
+          ++refused;
+          EXPECT_EQ(ERR_SOURCE_CHANGED, rc);
+          EXPECT_TRUE(now == race.theirs) << "the file holds neither version";
+          EXPECT_EQ(1, b->modified);
+          EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
+        }
+        store_close_buffer(b);
+        buf_free(b);
+      }
+      EXPECT_TRUE(done);
     }
   }
   EXPECT_GT(refused, 0);
