@@ -96,7 +96,10 @@ void set_field_text(WindowObject* o, std::string_view text) {
 
 // What each type needs once its window exists.
 void finish_window(WindowObject* o) {
-  if (o->type != kObjForm) obj_apply_font(o);  // buttons and frames draw with their window's font
+  // Buttons and frames draw with their window's font. A text box paints
+  // with its object's font itself: it is given the font only when that
+  // changes, which lays an auto-sized one out again.
+  if (o->type != kObjForm && o->type != kObjText) obj_apply_font(o);
   switch (o->type) {
     case kObjText:
       set_field_text(o, prop_block_string(o->props, 52));
