@@ -30,6 +30,7 @@
 #include "winsys/classes.h"
 #include "winsys/draw.h"
 #include "winsys/focus.h"
+#include "winsys/menu.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/pixels.h"
@@ -431,6 +432,13 @@ void form_paint_design(DrawContext* dc, WindowObject* form, const WinRect& updat
 }  // namespace
 
 intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  if (m == ZWM_INITMENU) {
+    // A menu of the form's bar or system menu is about to show.
+    if (WindowObject* o = object_of(w)) {
+      obj_raise_event(o, kEvOnInitMenu);
+      return 0;
+    }
+  }
   if (m == ZWM_MOVE) {
     // A form that moves closes the drop-down lists of its combo boxes.
     if (WindowObject* o = object_of(w))

@@ -53,12 +53,13 @@ Window window_of_width(Probe& p, Window form, int width) {
 }
 
 // A form in pixels with a label, a command button and a text box, each
-// showing "HHHH" and told apart by their widths (201, 202, 203). F9 gives
-// all three Helvetica at 24 points; F12 ends.
+// showing "HHHH", and a combo box, told apart by their widths (201, 202,
+// 203, 204). F9 gives all four Helvetica at 24 points; F12 ends.
 constexpr const char* kFontProbe = R"(
 global label = "0"
 global button = "0"
 global text = "0"
+global combo = "0"
 
 proc make(type, parent, caption, x, y, w, h, flags)
   push_var $type
@@ -135,6 +136,17 @@ private probe()
   push_var $text
   push_const "HHHH"
   property_set_handle "text", 0
+  push_const "12"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "240"
+  push_const "204"
+  push_const "24"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $combo
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
@@ -161,6 +173,12 @@ proc probe-big()
   push_const "Helvetica"
   property_set_handle "font-name", 0
   push_var $text
+  push_const "24"
+  property_set_handle "font-size", 0
+  push_var $combo
+  push_const "Helvetica"
+  property_set_handle "font-name", 0
+  push_var $combo
   push_const "24"
   property_set_handle "font-size", 0
   push_const "pair6"
@@ -195,7 +213,8 @@ bind "default-keys" F12 probe-quit
 )";
 
 // The font name and size of a label, a command button and a text box
-// change the text they show: its ink grows with the size. Showing the controls
+// change the text they show: its ink grows with the size; a combo box grows
+// to a line of its new font. Showing the controls
 // resolved the system colours, which set colour pairs 6, 8, 9 and 10.
 TEST(ProbeForms, AControlsFontSizeChangesTheTextItShows) {
   auto p = start({.source = kFontProbe});
@@ -215,8 +234,19 @@ TEST(ProbeForms, AControlsFontSizeChangesTheTextItShows) {
     ASSERT_TRUE(xtest::eventually([&] { return (c.before = ink_rows(p->display(), c.w, 4)) > 0; }, 5s))
         << c.what << " shows its text";
   }
+  Window combo = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (combo = window_of_width(*p, form, 204)) != 0; }, 5s)) << "combo box";
+  auto height = [&](Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(p->display(), w, &a) ? a.height : -1;
+  };
+  const int combo_before = height(combo);
   ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
   ASSERT_TRUE(p->wait_note("big")) << p->notes();
+  // The combo box is one line of its font high, its parts laid out again.
+  int combo_after = -1;
+  EXPECT_TRUE(xtest::eventually([&] { return (combo_after = height(combo)) > combo_before + 8; }, 5s))
+      << "combo box " << combo_before << " pixels high in the default font, " << combo_after << " at 24 points";
   for (Control& c : controls) {
     int after = -1;
     EXPECT_TRUE(xtest::eventually([&] { return (after = ink_rows(p->display(), c.w, 4)) >= 2 * c.before; }, 5s))
@@ -373,6 +403,90 @@ TEST(ProbeForms, ControlsTakeTheEventTablesNamedAfterThem) {
   ASSERT_TRUE(p->server().click(later, 20, 20));
   ASSERT_TRUE(p->keys(later, {"F7"}));
   EXPECT_TRUE(p->wait_note("later-key", 5s)) << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// A form named "menuform" with a menu bar from the resource below; its
+// ON-INIT-MENU (table index 547) is bound in the table named after it.
+constexpr const char* kFormMenuProbe = R"(
+global probe-inits = "0"
+
+proc probe-init-menu()
+  incr $probe-inits
+  push_const "inits"
+  push_var $probe-inits
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe menu form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "menuform"
+  property_set_handle "name", 0
+  push_var $form
+  push_const "2"
+  property_set_handle "border-style", 0
+  push_const "probemenu"
+  find_index 1
+  load_menu 1
+  set_object_menu
+  push_const "menu"
+  push_var $rc
+  call_link 2, note
+  push_event_table table:"menuform"
+  push_const "547"
+  push_const "probe-init-menu"
+  find_index 1
+  set_eventtab_index
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+menu "probemenu"
+  submenu "&File"
+    item "&Quit" "probe-quit"
+  end
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+// Opening a form's menu bar from the keyboard raises ON-INIT-MENU on the
+// form, which runs the binding of the table named after it.
+TEST(ProbeForms, AFormsMenuBarRaisesOnInitMenuOnTheForm) {
+  auto p = start({.source = kFormMenuProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  EXPECT_EQ(p->note("menu"), "0") << p->notes();
+  EXPECT_FALSE(p->note("inits")) << "no menu opened yet";
+  const Window form = p->wait_window("Probe menu form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(form, {"F10", "Down"}));
+  EXPECT_TRUE(p->wait_note("inits", 5s)) << p->notes();
+  ASSERT_TRUE(p->keys(form, {"Escape", "Escape"}));
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }
