@@ -27,6 +27,9 @@ int32_t obj_focus_id();
 void obj_set_native_focus(WindowObject* obj);
 // The mouse captured for obj's window; null releases it.
 void obj_capture(WindowObject* obj);
+// The object holding the mouse through obj_capture; null for none, or when
+// it was closed since.
+WindowObject* obj_capture_holder();
 // The pointer shape of every window, 0..11.
 void obj_set_pointer_all(int32_t shape);
 // Activates the object's frame: 0, or -2087 when it has none.

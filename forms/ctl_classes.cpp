@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "forms/bi_objects.h"
 #include "forms/ctl_combo.h"
 #include "forms/ctl_common.h"
 #include "forms/ctl_layout.h"
@@ -16,6 +17,7 @@
 #include "forms/geometry.h"
 #include "forms/input_field.h"
 #include "forms/input_translate.h"
+#include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
@@ -28,6 +30,7 @@
 #include "winsys/classes.h"
 #include "winsys/draw.h"
 #include "winsys/focus.h"
+#include "winsys/menu.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/pixels.h"
@@ -101,6 +104,15 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
       if (o->design_mode) target = owner;
     }
   }
+  if (m >= kMouseFirst && m <= kMouseLast) {
+    // The mouse goes to the object holding it, else to an image (which has
+    // no window of its own) under the pointer.
+    if (WindowObject* holder = obj_capture_holder()) {
+      target = holder;
+    } else if (WindowObject* image = obj_windowless_child_at(o, xf_low(mp1), xf_high(mp1))) {
+      target = image;
+    }
+  }
   WindowObject* found = target;
   uint32_t binding = 0;
   const int32_t r = obj_find_binding(target, &found, key_globals.last_event, &binding, false, 1, false);
@@ -108,6 +120,53 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
   if (r == 0) key_run_binding(found, binding, true);
   return true;
 }
+// The system pointer an object's window shows under the pointer, -1 for the
+// default procedure's. In design mode a sizing handle shows its sizing
+// pointer and everything else the arrow; outside it the pointer property
+// (24) of the object or image under the pointer.
+int32_t pointer_for(WindowObject* o, XfWindow* w) {
+  int32_t pt[2] = {0, 0};
+  WinQueryPointerPos(pt);
+  WinMapWindowPoints(nullptr, w, pt, 1);
+  WinRect r{};
+  WinQueryWindowRect(w, &r);
+  const bool inside = WinPtInRect(&r, pt[0], pt[1]);
+  WindowObject* under = o;
+  if (inside)
+    if (WindowObject* image = obj_windowless_child_at(o, pt[0], pt[1])) under = image;
+  if (o->design_mode) {
+    if (o->type == kObjForm && !inside) return obj_pointer_system_id(1);
+    WindowObject* top = obj_top_level(under);
+    int32_t at[2] = {pt[0], pt[1]};
+    if (top && top->client_window) WinMapWindowPoints(w, top->client_window, at, 1);
+    int32_t hit_id = 0, count = 0;
+    // Handles 1..8 from the top left clockwise: their sizing pointers.
+    static constexpr int32_t kSizing[] = {6, 9, 7, 8, 6, 9, 7, 8};
+    const int32_t handle = obj_hit_handles(under, at[0], at[1], &hit_id, &count);
+    if (handle >= 1 && handle <= 8) return kSizing[handle - 1];
+    return obj_pointer_system_id(1);
+  }
+  int32_t id = ctl_prop(under, 24);
+  if (id == 0 && under->type == kObjText && under->owner)
+    if (const WindowObject* c = obj_get(under->owner); c && ctl_prop(c, 15) == 2) id = 1;
+  return id ? obj_pointer_system_id(id) : -1;
+}
+
+// A one-line control whose font changed (the command line, or one with
+// auto-size) keeps its left, top and width and takes the height of a line
+// in its new font.
+void relayout_single_line(XfWindow* w, WindowObject* c) {
+  if (!c || !obj_same(c->handle, c->serial) || !c->frame_window) return;
+  if (c != obj_command_line() && !ctl_prop(c, 61)) return;
+  int32_t total = 0, text = 0;
+  obj_single_line_height(c, &total, &text);
+  int32_t origin[2] = {0, 0};
+  WinMapWindowPoints(c->frame_window, w, origin, 1);
+  const uint8_t changed = c->design_changed;
+  WinMoveWindow(c->frame_window, origin[0], origin[1], c->frame_window->width, total, 1);
+  c->design_changed = changed;
+}
+
 // Controls that never take the focus from a click of their own: frames,
 // scroll bars, pictures, gauges and spin controls.
 bool passive_on_click(const WindowObject* o) {
@@ -222,6 +281,15 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
       break;
     case ZWM_MOUSEACTIVATE:
       if (const intptr_t r = mouse_activate(o, w, mp2 & 0xFFFF)) return r;
+      break;
+    case ZWM_APP_102B:
+      relayout_single_line(w, reinterpret_cast<WindowObject*>(mp2));
+      return 0;
+    case ZWM_SETPOINTER:
+      if (const int32_t sys = pointer_for(o, w); sys >= 0) {
+        if (reinterpret_cast<XfWindow*>(mp1) == w) xfSetPointer(w, xfQuerySysPointer(w, sys));
+        return 0;
+      }
       break;
     case ZWM_LBUTTONDOWN:
     case ZWM_LBUTTONUP:
@@ -366,6 +434,13 @@ void form_paint_design(DrawContext* dc, WindowObject* form, const WinRect& updat
 }  // namespace
 
 intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  if (m == ZWM_INITMENU) {
+    // A menu of the form's bar or system menu is about to show.
+    if (WindowObject* o = object_of(w)) {
+      obj_raise_event(o, kEvOnInitMenu);
+      return 0;
+    }
+  }
   if (m == ZWM_MOVE) {
     // A form that moves closes the drop-down lists of its combo boxes.
     if (WindowObject* o = object_of(w))
@@ -420,6 +495,7 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     DrawContext dc{};
     WinRect update{};
     if (WinBeginPaint(&dc, w, &update)) {
+      obj_select_font(&dc, o);
       WinRect r{};
       WinQueryWindowRect(w, &r);
       fill(&dc, r, bg_of(o));
@@ -514,6 +590,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
+  obj_select_font(&dc, o);
   WinRect r{};
   WinQueryWindowRect(w, &r);
   fill(&dc, r, bg_of(o));
@@ -697,8 +774,7 @@ void combo_show_dropdown(WindowObject* list, bool show) {
 int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
   if (!c || !c->client_window) return -1;
   const int32_t style = ctl_prop(c, 15);
-  const ComboLayout l =
-      combo_layout_compute(style, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), ctl_prop(c, 36), 26, 15, 12, 75);
+  const ComboLayout l = combo_measure(c, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), ctl_prop(c, 36));
   ctl_prop_set(c, 36, l.combo_height);
   WinMoveWindow(c->client_window, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), l.combo_height, 1);
   struct Part {
@@ -730,6 +806,11 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
       ctl_prop_set(o, 15, 1);
       ctl_prop_set(o, 57, static_cast<int32_t>(combo_arrow_picture(screen_metrics().width)));
     }
+    if (p.type != kObjPicture) {
+      // The text and list parts show the combo box's font.
+      prop_block_set_string(o->props, 30, prop_block_string(c->props, 30));
+      for (const uint32_t id : {5u, 3u, 4u, 6u, 7u, 8u}) ctl_prop_set(o, id, ctl_prop(c, id));
+    }
     if (p.type == kObjText) c->edit_part = o->handle;
     if (p.type == kObjList) c->list_part = o->handle;
     if (list_create_buffer(o) != 0) return -1;
@@ -737,6 +818,25 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
     if (hidden_list) WinShowWindow(o->client_window, 0);
   }
   return 0;
+}
+
+void combo_relayout(WindowObject* c) {
+  if (!c || !c->client_window || !c->edit_part) return;
+  const int32_t style = ctl_prop(c, 15);
+  const ComboLayout l = combo_measure(c, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), ctl_prop(c, 36));
+  ctl_prop_set(c, 36, l.combo_height);
+  WinMoveWindow(c->client_window, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), l.combo_height, 1);
+  auto place = [](WindowObject* part, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!part) return;
+    ctl_prop_set(part, 40, x);
+    ctl_prop_set(part, 41, y);
+    ctl_prop_set(part, 39, w);
+    ctl_prop_set(part, 36, h);
+    if (part->client_window) WinMoveWindow(part->client_window, x, y, w, h, 1);
+  };
+  place(obj_get(c->edit_part), l.edit_x, l.edit_y, l.edit_w, l.edit_h);
+  if (style != 1) place(combo_button(c), l.button_x, l.button_y, l.button_w, l.button_h);
+  place(obj_get(c->list_part), l.list_x, l.list_y, l.list_w, l.list_h);
 }
 
 int32_t ctl_register_classes() {

@@ -57,3 +57,5 @@ void combo_show_dropdown(WindowObject* list, bool show);
 // Makes a combo box's three parts (edit, arrow button, list) as objects and
 // windows; the combo box's window must exist. 0 or -1.
 int32_t combo_create_parts(WindowObject* combo, XfWindow* container);
+// Lays a combo box's parts out again for its font (after a font change).
+void combo_relayout(WindowObject* combo);

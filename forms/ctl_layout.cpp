@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "forms/ctl_combo.h"
 #include "forms/ctl_common.h"
 #include "forms/ctl_props.h"
 #include "forms/designer.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
+#include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
@@ -38,10 +40,19 @@ struct MeasureContext {
       w = top ? top->client_window : nullptr;
     }
     open = w && WinGetPS(&dc, w);
+    if (!open || !o || o == obj_command_line()) return;
+    // A window with a context of its own keeps it: its font goes back.
+    previous = dc.state->font;
+    restore = true;
+    obj_select_font(&dc, o);
   }
   ~MeasureContext() {
-    if (open) WinReleasePS(&dc);
+    if (!open) return;
+    if (restore) WinSelectFont(nullptr, &dc, &previous);
+    WinReleasePS(&dc);
   }
+  FontAttrs previous{};
+  bool restore = false;
   MeasureContext(const MeasureContext&) = delete;
   MeasureContext& operator=(const MeasureContext&) = delete;
 };
@@ -137,6 +148,35 @@ void obj_single_line_height(const WindowObject* o, int32_t* total, int32_t* text
   *text = h;
 }
 
+WindowObject* combo_button(const WindowObject* c) {
+  WindowObject* first = c ? c->first_child : nullptr;
+  WindowObject* k = first;
+  while (k) {
+    if (k->type == kObjPicture && k->owner == c->handle) return k;
+    k = k->next;
+    if (k == first) break;
+  }
+  return nullptr;
+}
+
+ComboLayout combo_measure(const WindowObject* c, int32_t x, int32_t y, int32_t w, int32_t h) {
+  // The parts show the combo box's font: its single-line height measures
+  // the edit part (never below 20) and the rows of the list.
+  int32_t total = 0, text = 0;
+  obj_single_line_height(c, &total, &text);
+  total = std::max(total, 20);
+  const WindowObject* list = obj_get(c->list_part);
+  int32_t list_total = 0, row = text;
+  if (list) obj_single_line_height(list, &list_total, &row);
+  const int32_t style = ctl_prop(c, 15);
+  const WindowObject* button = combo_button(c);
+  const uint32_t arrow =
+      button ? static_cast<uint32_t>(ctl_prop(button, 57)) : combo_arrow_picture(screen_metrics().width);
+  int32_t pw = 0, ph = 0;
+  if (style == 1 || !g_metrics.picture_size(arrow, &pw, &ph)) pw = kComboArrowWidth;
+  return combo_layout_compute(style, x, y, w, h, total, row, pw, screen_metrics().ppi);
+}
+
 int32_t obj_picture_frame_count(const WindowObject* o) {
   if (o->type == kObjPicture && ctl_prop(o, 15) == 1) return 1;
   const int32_t n = ctl_prop(o, 83);
@@ -197,21 +237,7 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
       if (autosize) store_w(o, g_metrics.sys_value(kSysVScrollWidth));
       break;
     case kObjCombo: {
-      int32_t total = 0, text = 0;
-      obj_single_line_height(o, &total, &text);
-      // Rows of the list part are its text height (the combo's own
-      // without one).
-      WindowObject* list = obj_get(o->list_part);
-      int32_t list_total = 0, row = text;
-      if (list) obj_single_line_height(list, &list_total, &row);
-      // The arrow button's width is its picture's plus 4.
-      int32_t bw = 0, bh = 0;
-      const int32_t style = ctl_prop(o, 15);
-      const WindowObject* arrow = obj_get(o->owner);
-      const uint32_t arrow_picture = arrow ? static_cast<uint32_t>(ctl_prop(arrow, 57)) : 0;
-      if (style != 1 && !obj_picture_width(o, arrow_picture, &bw, &bh)) bw = 0;
-      const ComboLayout l = combo_layout_compute(style, 0, 0, px_w(o, ctl_prop(o, 39)), px_h(o, ctl_prop(o, 36)), total,
-                                                 row, bw, screen_metrics().ppi);
+      const ComboLayout l = combo_measure(o, 0, 0, px_w(o, ctl_prop(o, 39)), px_h(o, ctl_prop(o, 36)));
       store_h(o, l.combo_height);
       break;
     }

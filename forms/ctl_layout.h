@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "forms/ctl_common.h"
 #include "text/buffer.h"
 #include "winsys/win_rect.h"
 
@@ -47,6 +48,15 @@ void obj_single_line_height(const WindowObject* o, int32_t* total, int32_t* text
 int32_t obj_picture_frame_count(const WindowObject* o);
 // The picture's size with 4 added to the width (button pictures).
 bool obj_picture_width(const WindowObject* o, uint32_t picture, int32_t* w, int32_t* h);
+
+// A combo box's drop-down button part (null for style 1 or before its parts).
+WindowObject* combo_button(const WindowObject* c);
+// Width of the drawn arrow of a combo box without an arrow picture.
+inline constexpr int32_t kComboArrowWidth = 12;
+// Where the parts of combo box c, W x H pixels at (x, y) in its container,
+// go: the single-line height of its font, the rows of its list part and
+// the width of its arrow picture.
+ComboLayout combo_measure(const WindowObject* c, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // Sizes a label to its caption: a wrapping label keeps its width and takes
 // the height its lines need; an empty caption changes nothing.

@@ -1,6 +1,8 @@
 // Form resources (see form_resource.h).
 #include "forms/form_resource.h"
 
+#include "forms/ctl_list.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -343,6 +345,7 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
     const std::string text(rec ? tpl_string(*rec, 52) : std::string_view());
     prop_set_cstr_by_handle(h, 52, text.c_str());
   }
+  if (obj->type == kObjList) list_clear(obj);  // a template holds no items
   if (obj->type == kObjCheck || obj->type == kObjCommand || obj->type == kObjGroup || obj->type == kObjLabel) {
     const std::string caption(rec ? tpl_string(*rec, 29) : std::string_view());
     if (prop_block_string(obj->props, 29) != caption) prop_set_cstr_by_handle(h, 29, caption.c_str());

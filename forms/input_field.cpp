@@ -10,6 +10,7 @@
 #include "forms/cmdline_port.h"
 #include "forms/ctl_props.h"
 #include "forms/input_translate.h"
+#include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "forms/routing.h"
 #include "winsys/caret.h"
@@ -193,6 +194,12 @@ std::unordered_map<int32_t, std::unique_ptr<InputField>>& headless_fields() {
   return m;
 }
 
+// A text box shows its object's font; the command line keeps the line
+// font its window was given.
+void select_owner_font(DrawContext* dc, const InputField& f) {
+  if (f.owner && f.owner != obj_command_line()) obj_select_font(dc, f.owner);
+}
+
 // Widths with the window's font (blanks past the text's end).
 struct MeasureCtx {
   DrawContext* dc;
@@ -251,6 +258,7 @@ void paint(InputField& f) {
   DrawContext dc{};
   WinRect update{};
   open_dc(&dc, f.window, &update);
+  select_owner_font(&dc, f);
   MeasureCtx m{&dc};
   const int32_t left = text_left(f, &dc);
   ifield_scroll_to_caret(f, measure_width, &m, left, f.width - left);
@@ -309,6 +317,7 @@ void announce_change(XfWindow* w) { WinSendMsg(w, ZWM_OBJEVENT, kEvOnChange, 0);
 int32_t field_char_from_pos(InputField& f, int32_t x, bool fit) {
   DrawContext dc{};
   open_dc(&dc, f.window);
+  select_owner_font(&dc, f);
   MeasureCtx m{&dc};
   const int32_t left = text_left(f, &dc);
   const int32_t r = ifield_char_from_pos(f, x, fit, measure_width, &m, left, f.width - left);
@@ -484,6 +493,7 @@ bool ctl_text_scroll_to_caret(WindowObject* obj) {
   if (!f->window) return false;
   DrawContext dc{};
   open_dc(&dc, f->window);
+  select_owner_font(&dc, *f);
   MeasureCtx m{&dc};
   const int32_t left = text_left(*f, &dc);
   const bool changed = ifield_scroll_to_caret(*f, measure_width, &m, left, f->width - left);

@@ -14,6 +14,7 @@
 #include "forms/app_port.h"
 #include "forms/ctl_classes.h"
 #include "forms/ctl_common.h"
+#include "forms/ctl_layout.h"
 #include "forms/ctl_list.h"
 #include "forms/ctl_props.h"
 #include "forms/geometry.h"
@@ -34,11 +35,13 @@
 #include "winsys/menu_api.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
+#include "winsys/present.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
 #include "winsys/x_event_codes.h"
+#include "winsys/xfsys.h"
 
 namespace {
 
@@ -99,6 +102,10 @@ void set_field_text(WindowObject* o, std::string_view text) {
 
 // What each type needs once its window exists.
 void finish_window(WindowObject* o) {
+  // Buttons and frames draw with their window's font. A text box paints
+  // with its object's font itself: it is given the font only when that
+  // changes, which lays an auto-sized one out again.
+  if (o->type != kObjForm && o->type != kObjText) obj_apply_font(o);
   switch (o->type) {
     case kObjText:
       set_field_text(o, prop_block_string(o->props, 52));
@@ -363,7 +370,19 @@ void op_repaint(WindowObject* o) {
   if (o->frame_window) WinInvalidateRect(o->frame_window, nullptr);
   if (o->client_window && o->client_window != o->frame_window) WinInvalidateRect(o->client_window, nullptr);
 }
-void op_relayout(WindowObject* o) { op_repaint(o); }
+void op_relayout(WindowObject* o) {
+  // A font change shows in the windows and in the sizes that follow it.
+  obj_apply_font(o);
+  if (o->type == kObjCombo) {
+    combo_relayout(o);
+  } else if (o->type == kObjLabel && prop(o, 61) && o->frame_window) {
+    obj_label_autosize(o);
+    int32_t r[4];
+    pixel_geometry(o, r);
+    WinMoveWindow(o->frame_window, r[0], r[1], r[2], r[3], 1);
+  }
+  op_repaint(o);
+}
 void op_set_text(WindowObject* o, const char* text, int32_t length) {
   XfWindow* w = o->type == kObjForm ? o->frame_window : o->client_window;
   if (!w) return;
@@ -475,9 +494,22 @@ void obj_set_native_focus(WindowObject* o) {
   if (o->type == kObjImage) target = obj_top_level(o);
   if (target && target->client_window && !xfHasFocus(target->client_window)) xfSetFocus(target->client_window);
 }
+namespace {
+int32_t g_capture_id = 0;  // the object holding the mouse through obj_capture
+uint32_t g_capture_serial = 0;
+}  // namespace
 void obj_capture(WindowObject* o) {
-  if (!o) return (void)WinReleaseCapture();
+  if (!o) {
+    g_capture_id = 0;
+    return (void)WinReleaseCapture();
+  }
+  g_capture_id = o->handle;
+  g_capture_serial = o->serial;
   if (XfWindow* w = drawing_window(o)) WinSetCapture(w);
+}
+WindowObject* obj_capture_holder() {
+  if (!g_capture_id || !obj_same(g_capture_id, g_capture_serial)) return nullptr;
+  return obj_get(g_capture_id);
 }
 void obj_set_pointer_all(int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
@@ -790,6 +822,49 @@ void obj_get_font(const WindowObject* o, FontDescription* d) {
   if (prop(o, 8)) attrs |= 8;
   if (prop(o, 60)) attrs |= 0x200;
   *d = font_description(face.c_str(), prop(o, 5), attrs);
+}
+
+bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
+  if (!o || !xf_display() || prop_block_string(o->props, 30).empty() || prop(o, 5) == 0) return false;
+  FontDescription d{};
+  obj_get_font(o, &d);
+  const int32_t slot = font_cache_find(&d);
+  const FontAttrs* a = slot >= 0 ? font_cache_attrs(slot) : nullptr;
+  if (!a || !a->font) return false;
+  *out = *a;  // the cache's record is shared with the next lookup
+  return true;
+}
+
+void obj_select_font(DrawContext* dc, const WindowObject* o) {
+  FontAttrs a{};
+  if (obj_font_attrs(o, &a)) WinSelectFont(nullptr, dc, &a);
+}
+
+namespace {
+// A combo box's parts show its font: face, size and the style bits.
+void combo_copy_font(WindowObject* part, const WindowObject* c) {
+  prop_block_set_string(part->props, 30, prop_block_string(c->props, 30));
+  for (const uint32_t id : {5u, 3u, 4u, 6u, 7u, 8u}) ctl_prop_set(part, id, ctl_prop(c, id));
+}
+}  // namespace
+
+int32_t obj_apply_font(WindowObject* o) {
+  if (!o) return 0;
+  FontAttrs a{};
+  const bool own = obj_font_attrs(o, &a);
+  if (!own) {
+    a.length = 280;
+    a.font = xf_ps_default_font();
+  }
+  if (o->client_window && a.font) WinSetWindowFont(o->client_window, &a, prop(o, 5) * 10, 1);
+  if (o->type == kObjCombo)
+    for (const int32_t id : {o->edit_part, o->list_part}) {
+      WindowObject* part = obj_get(id);
+      if (!part || part->owner != o->handle) continue;
+      combo_copy_font(part, o);
+      obj_apply_font(part);
+    }
+  return own ? 1 : 0;
 }
 
 const NativeWindowOps kControlWindowOps = {

@@ -247,6 +247,7 @@ void pa_set_name() {
     if (WindowObject* top = obj_top_level(o); top && top->name_index) {
       prop_assign_string_slot(&top->name_index, std::nullopt);
     }
+  obj_attach_tables_by_name(o);
 }
 
 void pa_get_caption() {

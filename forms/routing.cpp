@@ -321,6 +321,72 @@ int32_t form_find_control_by_name(std::string_view name, uint8_t bucket, int32_t
   return id;
 }
 
+// ---- event tables named after objects ----
+
+namespace {
+// Object names keep '-' where macros write '_'.
+bool same_name(std::string_view object_name, std::string_view name) {
+  std::string n(name);
+  std::replace(n.begin(), n.end(), '_', '-');
+  return !object_name.empty() && name_equal(object_name, n, 0);
+}
+
+struct AttachTarget {
+  std::string_view control;
+  int32_t table;
+};
+int32_t attach_to_named(WindowObject* o, void* arg) {
+  const auto* t = static_cast<const AttachTarget*>(arg);
+  if (!same_name(prop_block_string(o->props, 28), t->control)) return 0;
+  prop_set_field(o->props, 27, static_cast<uint32_t>(t->table));
+  return 1;
+}
+}  // namespace
+
+void obj_attach_event_table(std::string_view name, int32_t table) {
+  const size_t dot = name.find('.');
+  const std::string_view form = name.substr(0, dot);
+  AttachTarget target{dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1), table};
+  for (int32_t id = 1; id <= obj_last_id(); ++id) {
+    WindowObject* o = obj_get(id);
+    if (!o || !same_name(prop_block_string(o->props, 28), form)) continue;
+    if (target.control.empty())
+      prop_set_field(o->props, 27, static_cast<uint32_t>(table));
+    else
+      obj_visit_preorder(o, &target, attach_to_named, true);
+  }
+}
+
+void form_event_table_made(std::string_view name, int32_t table) {
+  if (table > 0) obj_attach_event_table(name, table);
+}
+
+void obj_attach_tables_by_name(WindowObject* o) {
+  if (!o) return;
+  WindowObject* top = obj_top_level(o);
+  const std::string form(top ? prop_block_string(top->props, 28) : std::string_view());
+  if (form.empty()) return;
+  auto attach = [&form, top](WindowObject* c) {
+    std::string n = form;
+    if (c != top) {
+      const std::string_view own = prop_block_string(c->props, 28);
+      if (own.empty()) return;
+      n += '.';
+      n += own;
+    }
+    if (const uint32_t t = name_find(n, NF_EVENT_TABLE)) prop_set_field(c->props, 27, t);
+  };
+  if (o != top) return attach(o);
+  // A form named anew: its own table and every named control's.
+  obj_visit_preorder(
+      top, &attach,
+      [](WindowObject* c, void* fn) {
+        (*static_cast<decltype(attach)*>(fn))(c);
+        return 0;
+      },
+      true);
+}
+
 // ---- the binding search ----
 
 int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,

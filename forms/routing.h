@@ -64,6 +64,15 @@ WindowObject* obj_find_by_name(std::string_view name);
 // itself, form_find_control_by_name, is the macro runtime's (form_port.h).
 int32_t form_build_name_hash(WindowObject* form);
 
+// An event table made or loaded under `name` (a form's name, or a form's
+// name, '.' and a control's): property 27 of every live object named like
+// the form, or of its descendant named like the control, takes it.
+void obj_attach_event_table(std::string_view name, int32_t table);
+// A named object takes the event table named after it ("form" for a form,
+// "form.control" for a control of a named form) when one exists; a form
+// renamed does so for its named controls too.
+void obj_attach_tables_by_name(WindowObject* obj);
+
 // The command bound to an event for an object. 0 with *target and
 // *binding set, 1 when nothing is bound, or a lookup's negative code.
 // mode: 1 ordinary dispatch, 2 or 3 a key handed to the levels below the

@@ -16,6 +16,7 @@
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
+#include "forms/routing.h"
 #include "macro/code_cache.h"
 #include "macro/module.h"
 #include "macro/module_build.h"
@@ -168,6 +169,7 @@ int32_t find_or_create_table(std::string_view name, uint32_t* out) {
     const int32_t r = name_create(name, NF_EVENT_TABLE, std::nullopt);
     if (r < 0) return r;
     t = static_cast<uint32_t>(r);
+    obj_attach_event_table(name, r);
   }
   if (const int r = name_load_data(t); r != 0) return r;
   *out = t;

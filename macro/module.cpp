@@ -12,6 +12,7 @@
 #include "base/lstr.h"
 #include "base/os.h"
 #include "macro/code_cache.h"
+#include "macro/form_port.h"
 #include "macro/names.h"
 #include "macro/state.h"
 #include "macro/templates_port.h"
@@ -264,6 +265,7 @@ int32_t table_index(LinkContext& cx, std::string_view name) {
   if (i) return int32_t(i);
   int32_t made = name_create(name, NF_EVENT_TABLE, std::nullopt);
   if (made > 0) cx.journal.note_new(uint32_t(made), false);
+  form_event_table_made(name, made);
   return made;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/lstr.h"
 #include "macro/catch.h"
+#include "macro/form_port.h"
 #include "macro/interp.h"
 #include "macro/module.h"
 #include "macro/names.h"
@@ -109,6 +110,7 @@ void op_push_event_table() {
       return;
     }
     index = uint32_t(made);
+    form_event_table_made(name, made);
   }
   vm_push_int(int32_t(index));
 }

@@ -231,14 +231,15 @@ TEST_F(Layout, ComboBoxHeightFollowsItsStyle) {
     const char* what;
     int32_t style, height, want;
   };
-  // A text line of 13 + 5 pixels: the drop-down styles are one line high;
-  // the simple style keeps whole list rows of 13 (the text height) below
-  // its 12-pixel text part.
+  // A text line of 13 + 5 pixels, which the edit part of a combo box takes
+  // as 20 (never lower): the drop-down styles are one line high; the simple
+  // style keeps whole list rows of 13 (the text height) below its 14-pixel
+  // text part.
   const Case cases[] = {
-      {"drop-down", 0, 100, 18},
-      {"drop-down list", 2, 40, 18},
-      {"simple", 1, 100, 12 + 6 + 6 * 13 + 6},
-      {"simple, too low for a row", 1, 10, 12 + 6 + 13 + 6},
+      {"drop-down", 0, 100, 20},
+      {"drop-down list", 2, 40, 20},
+      {"simple", 1, 100, 14 + 6 + 6 * 13 + 6},
+      {"simple, too low for a row", 1, 10, 14 + 6 + 13 + 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

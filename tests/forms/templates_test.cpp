@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/le.h"
+#include "forms/ctl_list.h"
 #include "forms/form_resource.h"
 #include "forms/templates.h"
 #include "macro/code_cache.h"
@@ -18,6 +19,8 @@
 #include "macro/rle.h"
 #include "macro/state.h"
 #include "tests/forms/forms_fixture.h"
+#include "text/curline.h"
+#include "text/cursor.h"
 #include "tools/zozu/zozu.h"
 
 namespace {
@@ -326,6 +329,41 @@ TEST_F(Templates, ReapplyRestoresRecordValues) {
   EXPECT_FALSE(form_is_loading());
   o = show({"3", "", "W"});
   EXPECT_EQ(o.raised, ERR_INVALID_ARGUMENT) << "the command line is no form";
+}
+
+// Option W with R empties the lists: a template holds no items.
+TEST_F(Templates, ReapplyEmptiesTheLists) {
+  WindowObject* f = find_form();
+  named(f, kObjList, "items", 4);
+  window_set_current(f, 0);
+  const std::string h = save().value;
+  WindowObject* made = obj_get(std::stoi(show({h, "", "C"}).value));
+  ASSERT_NE(made, nullptr);
+  WindowObject* list = nullptr;
+  obj_visit_preorder(
+      made, &list,
+      [](WindowObject* o, void* out) {
+        if (o->type == kObjList) *static_cast<WindowObject**>(out) = o;
+        return 0;
+      },
+      true);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list_create_buffer(list), 0);
+  auto lines = [list] {
+    line_flush_current();
+    int32_t total = -1;
+    EXPECT_EQ(pos_count_lines(list->view, list->view->buffer, total), 0);
+    return total;
+  };
+  window_set_current(list, 0);
+  for (const char* item : {"alpha", "beta"}) EXPECT_EQ(call("insert_line", {item}).raised, 0);
+  ASSERT_EQ(lines(), 2);
+  window_set_current(made, 0);
+  const Out kept = show({std::to_string(made->handle), "", "WC"});
+  EXPECT_EQ(kept.value, std::to_string(made->handle)) << kept.raised;
+  EXPECT_EQ(lines(), 2) << "without R the objects keep their values";
+  EXPECT_EQ(show({std::to_string(made->handle), "", "WRC"}).value, std::to_string(made->handle));
+  EXPECT_EQ(lines(), 0);
 }
 
 // Setting the frame's last MDI form to a template makes an MDI child form.
