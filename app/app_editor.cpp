@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/app_frame.h"
+#include "display/colours.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
 #include "display/refresh.h"
 #include "display/winsys_surface.h"
 #include "forms/ctl_common.h"
+#include "forms/geometry.h"
 #include "forms/input_translate.h"
 #include "forms/objects.h"
 #include "forms/option_port.h"
@@ -65,6 +67,14 @@ struct EditorState {
 // it has let go of the windows these refer to.
 EditorState& S = *new EditorState;
 
+// The left margin of editor windows: the option L, in twips, in pixels.
+int32_t editor_left_margin() { return editor_options().left_margin / std::max(screen_metrics().twips_x, 1); }
+
+// Only the window in front marks its cursor cell while it lacks the focus.
+void mark_front() {
+  for (auto& p : S.panes) p->ed.front = p == S.panes.back();
+}
+
 EditorPane* pane_of(const WindowObject* obj) {
   for (auto& p : S.panes)
     if (p->obj == obj) return p.get();
@@ -79,7 +89,7 @@ EditorPane* pane_of_window(const XfWindow* w) {
 // The grid follows the window's size; the window object learns its rows
 // and columns, so that the cursor's row and page keys match the screen.
 void layout(EditorPane* p) {
-  disp_layout(&p->ed.disp, p->surface.get(), 0, 0, 0);
+  disp_layout(&p->ed.disp, p->surface.get(), editor_left_margin(), 0, 0);
   disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
   p->obj->rows = std::max(d.rows, 1);
@@ -131,6 +141,10 @@ void draw(EditorPane* p, bool all) {
   choose_lexer(p);
   if (all && disp_needs_layout(&p->ed.disp)) layout(p);  // tab stops came or went: the rows' height follows
   if (all) disp_invalidate_rows(&p->ed.disp, 0, p->ed.disp.area_height + p->ed.disp.line_height);
+  // The rows start at the left margin; the strip left of it takes the
+  // text's paper.
+  if (const ColourSlot* paper = colour_slot(1); all && paper && p->ed.disp.text_left > 0)
+    p->surface->fill_rect(0, 0, p->ed.disp.text_left, p->surface->client_height(), paper->bg);
   // The caret keeps the pixels it covers; it goes before the text changes
   // under it, or it would put back what was there.
   disp_caret_hide(&p->ed.disp);
@@ -200,8 +214,8 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 }  // namespace
 
 // Options that change what editor windows show: the Top of File line (T),
-// the scroll bars (V, H), the guide line (R) and the rows below the last
-// line (N).
+// the scroll bars (V, H), the guide line (R), the rows below the last line
+// (N), the left margin (L), the caret's shape (K) and the cursor cell (C).
 void option_changed(char letter) {
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
@@ -211,6 +225,14 @@ void option_changed(char letter) {
       if (p->child) xfMdiSetScrollBars(p->child, opts & kOptVScroll, opts & kOptHScroll);
   } else if (letter == 'R') {
     for (auto& p : S.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
+  } else if (letter == 'L') {
+    for (auto& p : S.panes) layout(p.get());
+  } else if (letter == 'K' || letter == 'C') {
+    // The caret is made again in its new shape; the cursor cell's mark
+    // comes or goes.
+    if (WindowObject* w = window_current(); w && w->view && w->view->buffer) w->view->buffer->redraw = 1;
+    redraw_bits |= 0x2000 | 0x0040;
+    return;
   } else if (letter != 'N') {
     return;
   }
@@ -295,6 +317,7 @@ void app_editor_activate(WindowObject* obj) {
   auto it = std::find_if(S.panes.begin(), S.panes.end(), [&](auto& p) { return p->obj == obj; });
   if (it == S.panes.end()) return;
   std::rotate(it, it + 1, S.panes.end());  // to the front
+  mark_front();
   EditorPane* p = S.panes.back().get();
   if (p->child && xfMdiGetActive(xf_mdi_client_of(p->child)) != p->child) xfMdiActivate(p->child);
   if (window_current() != obj) window_set_current(obj, 0);

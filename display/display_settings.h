@@ -13,8 +13,10 @@ struct CaretShapes {
 CaretShapes& caret_shapes();
 
 struct DisplayModes {
-  char screen_mode = 'C';  // 'C' colour, 'M' monochrome
-  char row_fill = 0;       // the text of rows below a window's last line; 0 none
+  char screen_mode = 'C';        // 'C' colour, 'M' monochrome
+  char row_fill = 0;             // the text of rows below a window's last line; 0 none
+  uint8_t caret_style = 1;       // carets of views: shape code 1 when non-zero, else 2
+  bool mark_cursor_cell = true;  // the cursor cell of the front editor window shows while it lacks the focus
 };
 DisplayModes& display_modes();
 

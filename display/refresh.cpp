@@ -328,10 +328,11 @@ int32_t disp_apply_caret_shape(EditorDisplay* ed) {
   const int32_t index = caret_shape_index(view, view->buffer);
   const CaretShapes& shapes = caret_shapes();
   const bool overwrite = index == 2 || index == 6;
+  const int style = display_modes().caret_style;
   if (shapes.vertical_bar)
-    disp_caret_create(d, overwrite ? d->char_width : 0, 0);
+    disp_caret_create(d, overwrite ? d->char_width : 0, style);
   else
-    disp_caret_create_shaped(d, shapes.shape[index], shapes.shape[index + 1], 0);
+    disp_caret_create_shaped(d, shapes.shape[index], shapes.shape[index + 1], style);
   return index;
 }
 
@@ -379,6 +380,10 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   }
   ed->last_cursor_row = row;
   ed->cursor_row_shown = row;
+  // The front window shows where its cursor is while the keys go elsewhere.
+  if (ed->front && display_modes().mark_cursor_cell && row >= 0 && view->column >= ed->first_col && d->surface &&
+      !d->surface->has_focus())
+    disp_set_cell_attr(d, view->column - ed->first_col, row, kCursorCellAttr);
   disp_caret_defer_begin(d);
   disp_update(d, d->line_count);
   if (row >= 0 && view->column >= ed->first_col) {

@@ -68,7 +68,12 @@ struct EditorDisplay {
   std::string caption;
   const EditorChrome* chrome = nullptr;
   void* owner = nullptr;  // the forms' record of the window
+  // The front editor window: its cursor cell is marked while it lacks the
+  // focus (display_settings.h).
+  bool front = false;
 };
+// The attribute of that cell.
+inline constexpr uint16_t kCursorCellAttr = 7;
 
 // Follows the cursor horizontally: true when the first visible column moved.
 bool view_scroll_to_cursor(EditorDisplay* ed);

@@ -22,8 +22,11 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
-// The cells of the editor's default font (adobe courier 12 at 75 dpi).
-constexpr int kCellW = 7, kLineH = 13;
+// The cells of the editor's default font (adobe courier 12 at 75 dpi), and
+// where an editor window's text starts: right of the left margin (the
+// option L, 72 twips: 5 pixels on the test server), the file's first line
+// below the Top of File line.
+constexpr int kCellW = 7, kLineH = 13, kTextLeft = 5, kFirstLineRow = 1;
 
 std::vector<Window> children(Display* d, Window w) {
   Window root = 0, parent = 0, *kids = nullptr;
@@ -130,12 +133,18 @@ bind "default-keys" F12 probe-quit
   Display* d = p->display();
   Window pane = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
-  // Rows 5 to 9 lie below the file's one line; column 20 starts at 140.
+  // Rows 5 to 9 lie below the file's one line; column 20 starts 140 pixels
+  // right of the margin.
   const int top = 5 * kLineH, bottom = 10 * kLineH;
-  const int guide_x0 = 20 * kCellW - 4, guide_x1 = 20 * kCellW + 4;
-  // Once painted: the text on the first row, white paper below it.
+  const int guide_x0 = kTextLeft + 20 * kCellW - 4, guide_x1 = kTextLeft + 20 * kCellW + 4;
+  // Once painted: the text on the file's first row, white paper below it.
+  const int text_y = kFirstLineRow * kLineH;
   ASSERT_TRUE(xtest::eventually(
-      [&] { return ink(d, pane, 0, 0, kCellW, kLineH) > 0 && ink(d, pane, 0, top, guide_x1, bottom) == 0; }, 10s))
+      [&] {
+        return ink(d, pane, kTextLeft, text_y, kTextLeft + kCellW, text_y + kLineH) > 0 &&
+               ink(d, pane, 0, top, guide_x1, bottom) == 0;
+      },
+      10s))
       << "no fill character nor guide line before the options: " << ink(d, pane, 0, top, kCellW + 2, bottom) << ", "
       << ink(d, pane, guide_x0, top, guide_x1, bottom);
   std::ofstream(p->path("go")) << "go";
@@ -145,7 +154,7 @@ bind "default-keys" F12 probe-quit
   EXPECT_TRUE(xtest::eventually(
       [&] {
         for (int row = 5; row < 10; ++row)
-          if (ink(d, pane, 0, row * kLineH, kCellW + 2, (row + 1) * kLineH) <= 0) return false;
+          if (ink(d, pane, kTextLeft, row * kLineH, kTextLeft + kCellW, (row + 1) * kLineH) <= 0) return false;
         return true;
       },
       10s))
@@ -153,7 +162,7 @@ bind "default-keys" F12 probe-quit
   // The guide line runs down every row, a line of one column of pixels.
   EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, guide_x0, top, guide_x1, bottom) >= bottom - top; }, 10s))
       << "ink at the guide column: " << ink(d, pane, guide_x0, top, guide_x1, bottom);
-  EXPECT_EQ(ink(d, pane, 3 * kCellW, top, guide_x0, bottom), 0) << "nothing else between them";
+  EXPECT_EQ(ink(d, pane, kTextLeft + 3 * kCellW, top, guide_x0, bottom), 0) << "nothing else between them";
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
