@@ -16,6 +16,7 @@
 #include "forms/ctl_common.h"
 #include "forms/geometry.h"
 #include "forms/input_translate.h"
+#include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "forms/option_port.h"
 #include "forms/options.h"
@@ -24,6 +25,7 @@
 #include "forms/view_port.h"
 #include "macro/command_exec.h"
 #include "macro/event_port.h"
+#include "macro/event_tables.h"
 #include "macro/exit_path.h"
 #include "macro/key_dispatch.h"
 #include "text/buffer.h"
@@ -34,6 +36,7 @@
 #include "winsys/mdi.h"
 #include "winsys/mdi_winapi.h"
 #include "winsys/menu.h"
+#include "winsys/menu_api.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/scrollbar.h"
@@ -106,6 +109,33 @@ void choose_lexer(EditorPane* p) {
   if (b->lexer) return;
   std::string name(b->name.view());
   if (LexerDef* lexer = lex_for_file_name(name.c_str())) lex_set_buffer_lexer(b, lexer);
+}
+
+// The system menu names the key of each of its commands that the window's
+// buffer (with "default-keys" behind it) binds to that command.
+void label_system_menu(EditorPane* p) {
+  struct Row {
+    uint32_t command;  // the menu item
+    EventCode key;
+    const char* name;
+    const char* bound;
+    const char* plain;
+  };
+  static constexpr Row kRows[] = {
+      {16390, 510, "next-window", "Nex~t\tCtrl+F6", "Nex~t"},
+      {16391, 508, "close-window", "~Close\tCtrl+F4", "~Close"},
+      {16387, 509, "restore-window", "~Restore\tCtrl+F5", "~Restore"},
+      {16389, 511, "move-window", "~Move\tCtrl+F7", "~Move"},
+      {16388, 512, "size-window", "~Size\tCtrl+F8", "~Size"},
+      {16385, 513, "iconize-window", "Mi~nimize\tCtrl+F9", "Mi~nimize"},
+      {16386, 514, "maximize-window", "Ma~ximize\tCtrl+F10", "Ma~ximize"},
+  };
+  auto* menu = p->child ? static_cast<XfMenu*>(xfMdiSysMenu(p->child)) : nullptr;
+  if (!menu) return;
+  const BufferRec* b = p->obj->view ? p->obj->view->buffer : nullptr;
+  const int32_t table = b ? b->locals.event_table : 0;
+  for (const Row& r : kRows)
+    WinSetMenuItemText(menu, r.command, evtab_is_bound_to(r.key, r.name, table) ? r.bound : r.plain, 0);
 }
 
 EditorPane* pane_of_frame(const XfWindow* w) {
@@ -226,7 +256,10 @@ void option_changed(char letter) {
   } else if (letter == 'R') {
     for (auto& p : S.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
   } else if (letter == 'L') {
-    for (auto& p : S.panes) layout(p.get());
+    for (auto& p : S.panes) {
+      layout(p.get());
+      draw(p.get(), true);  // the strip left of the text too
+    }
   } else if (letter == 'K' || letter == 'C') {
     // The caret is made again in its new shape; the cursor cell's mark
     // comes or goes.
@@ -260,6 +293,16 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   struct Made {
     ~Made() { S.creating = false; }
   } made;
+  // The new window takes the focus while it is made, before it knows its
+  // object: its focus events wait until it does (the old window's
+  // ON-LOST-FOCUS, then its ON-GOT-FOCUS).
+  FocusEvents& fe = focus_events();
+  struct Deferred {
+    FocusEvents& fe;
+    bool was;
+    ~Deferred() { fe.deferred = was; }
+  } deferred{fe, fe.deferred};
+  fe.deferred = true;
   auto p = std::make_unique<EditorPane>();
   p->obj = obj;
   std::string title = obj->view && obj->view->buffer ? std::string(obj->view->buffer->name.view()) : "";
@@ -292,7 +335,11 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   else if (place->show == 'I')
     xfMdiMinimize(raw->child);
   layout(raw);
+  label_system_menu(raw);
   app_editor_activate(obj);
+  if (xfHasFocus(raw->window)) ctl_focus_got(obj, raw->window);  // pending while deferred
+  fe.deferred = deferred.was;
+  app_flush_focus_events();
   return 0;
 }
 
