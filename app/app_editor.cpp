@@ -122,13 +122,13 @@ void label_system_menu(EditorPane* p) {
     const char* plain;
   };
   static constexpr Row kRows[] = {
-      {16390, 510, "next-window", "Nex~t\tCtrl+F6", "Nex~t"},
-      {16391, 508, "close-window", "~Close\tCtrl+F4", "~Close"},
-      {16387, 509, "restore-window", "~Restore\tCtrl+F5", "~Restore"},
-      {16389, 511, "move-window", "~Move\tCtrl+F7", "~Move"},
-      {16388, 512, "size-window", "~Size\tCtrl+F8", "~Size"},
-      {16385, 513, "iconize-window", "Mi~nimize\tCtrl+F9", "Mi~nimize"},
-      {16386, 514, "maximize-window", "Ma~ximize\tCtrl+F10", "Ma~ximize"},
+      {16390, 510, "next-window", "Nex&t\tCtrl+F6", "Nex&t"},
+      {16391, 508, "close-window", "&Close\tCtrl+F4", "&Close"},
+      {16387, 509, "restore-window", "&Restore\tCtrl+F5", "&Restore"},
+      {16389, 511, "move-window", "&Move\tCtrl+F7", "&Move"},
+      {16388, 512, "size-window", "&Size\tCtrl+F8", "&Size"},
+      {16385, 513, "iconize-window", "Mi&nimize\tCtrl+F9", "Mi&nimize"},
+      {16386, 514, "maximize-window", "Ma&ximize\tCtrl+F10", "Ma&ximize"},
   };
   auto* menu = p->child ? static_cast<XfMenu*>(xfMdiSysMenu(p->child)) : nullptr;
   if (!menu) return;
@@ -309,6 +309,13 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   // The scroll bars the editor options ask for (frame flags 4 vertical, 2 horizontal).
   const uint32_t opts = editor_options().flags;
   const uint32_t bars = ((opts & kOptVScroll) ? 4u : 0u) | ((opts & kOptHScroll) ? 2u : 0u);
+  // A window asked for without a show state opens maximised as the
+  // frame's first, while the window in front is maximised, or under the
+  // option F when the frame holds exactly one window.
+  const size_t others = S.panes.size();
+  XfWindow* front = xfMdiGetActive(mdi_client);
+  const bool front_maximised = front && xfMdiQueryState(front) == 'M';
+  const bool maximise_new = editor_options().maximise_new != 0;
   std::optional<EditorPlace> place;
   for (const auto& [o, pl] : S.places)
     if (o == obj) place = pl;
@@ -330,9 +337,9 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   p->ed.owner = p.get();
   EditorPane* raw = p.get();
   S.panes.push_back(std::move(p));
-  if (!place || place->show == 'M')
-    xfMdiMaximize(raw->child);  // editor windows start maximised
-  else if (place->show == 'I')
+  if (place ? place->show == 'M' : others == 0 || front_maximised || (maximise_new && others == 1))
+    xfMdiMaximize(raw->child);
+  else if (place && place->show == 'I')
     xfMdiMinimize(raw->child);
   layout(raw);
   label_system_menu(raw);

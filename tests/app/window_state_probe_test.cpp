@@ -151,6 +151,51 @@ end
 
 namespace {
 
+// A window opened without a show state follows the window in front: normal
+// beside a normal one. With the option F it opens maximised when the frame
+// holds exactly one window.
+TEST(ProbeWindowState, OptionFMaximisesAWindowOpenedBesideASingleOne) {
+  auto p = start({.source = R"(
+private note-state(key)
+  push_var $key
+  property_get_current "window-state"
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "tile-windows V"
+  execute
+  push_const "a"
+  call_link 1, note-state
+  push_const "+I b.txt"
+  edit
+  push_const "b"
+  call_link 1, note-state
+  push_const "close-window"
+  execute
+  push_const "F"
+  push_const "1"
+  editor_option 2
+  pop
+  push_const "+I c.txt"
+  edit
+  push_const "c"
+  call_link 1, note-state
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(20s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("a"), "N") << r.describe();
+  EXPECT_EQ(r.note("b"), "N") << "beside a normal window, without F: " << r.describe();
+  EXPECT_EQ(r.note("c"), "M") << "beside the one window, with F: " << r.describe();
+}
+
 // Editor windows raise their events: ON-RESIZE when one is moved,
 // ON-GOT-FOCUS when a new one takes the focus.
 TEST(ProbeWindowState, EditorWindowsRaiseFocusAndMoveEvents) {
