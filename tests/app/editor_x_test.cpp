@@ -515,6 +515,9 @@ TEST_F(EditorX, TheCaretIsABarWhileInsertingAndABlockWhileOverwriting) {
   ASSERT_TRUE(keys({"Return"}));
   EXPECT_TRUE(eventually([&] { return ink(x + 4, y, x + kCellW, y + kLineH) > 0 && ink(x, y, x + 2, y + kLineH) > 0; }))
       << "a block over the whole cell";
+  // The caret itself, not the grey mark of a cell whose window lacks the
+  // focus.
+  EXPECT_EQ(ink_in(pane_, x, y, x + kCellW, y + kLineH, 0xC0C0C0), kCellW * kLineH) << "a grey cell";
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }
