@@ -8,6 +8,7 @@
 
 #include "app/app_frame.h"
 #include "app/app_mdi.h"
+#include "display/colours.h"
 #include "display/display_settings.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
@@ -15,8 +16,10 @@
 #include "display/refresh.h"
 #include "display/winsys_surface.h"
 #include "forms/ctl_common.h"
+#include "forms/geometry.h"
 #include "forms/input_translate.h"
 #include "forms/modal.h"
+#include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "forms/option_port.h"
 #include "forms/options.h"
@@ -25,6 +28,7 @@
 #include "forms/view_port.h"
 #include "macro/command_exec.h"
 #include "macro/event_port.h"
+#include "macro/event_tables.h"
 #include "macro/exit_path.h"
 #include "macro/key_dispatch.h"
 #include "text/buffer.h"
@@ -35,6 +39,7 @@
 #include "winsys/mdi.h"
 #include "winsys/mdi_winapi.h"
 #include "winsys/menu.h"
+#include "winsys/menu_api.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/scrollbar.h"
@@ -68,6 +73,9 @@ struct EditorState {
 // it has let go of the windows these refer to.
 EditorState& S = *new EditorState;
 
+// The left margin of editor windows: the option L, in twips, in pixels.
+int32_t editor_left_margin() { return editor_options().left_margin / std::max(screen_metrics().twips_x, 1); }
+
 EditorPane* pane_of(const WindowObject* obj) {
   for (auto& p : S.panes)
     if (p->obj == obj) return p.get();
@@ -82,7 +90,7 @@ EditorPane* pane_of_window(const XfWindow* w) {
 // The grid follows the window's size; the window object learns its rows
 // and columns, so that the cursor's row and page keys match the screen.
 void layout(EditorPane* p) {
-  disp_layout(&p->ed.disp, p->surface.get(), 0, 0, 0);
+  disp_layout(&p->ed.disp, p->surface.get(), editor_left_margin(), 0, 0);
   disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
   p->obj->rows = std::max(d.rows, 1);
@@ -99,6 +107,33 @@ void choose_lexer(EditorPane* p) {
   if (b->lexer) return;
   std::string name(b->name.view());
   if (LexerDef* lexer = lex_for_file_name(name.c_str())) lex_set_buffer_lexer(b, lexer);
+}
+
+// The system menu names the key of each of its commands that the window's
+// buffer (with "default-keys" behind it) binds to that command.
+void label_system_menu(EditorPane* p) {
+  struct Row {
+    uint32_t command;  // the menu item
+    EventCode key;
+    const char* name;
+    const char* bound;
+    const char* plain;
+  };
+  static constexpr Row kRows[] = {
+      {16390, 510, "next-window", "Nex&t\tCtrl+F6", "Nex&t"},
+      {16391, 508, "close-window", "&Close\tCtrl+F4", "&Close"},
+      {16387, 509, "restore-window", "&Restore\tCtrl+F5", "&Restore"},
+      {16389, 511, "move-window", "&Move\tCtrl+F7", "&Move"},
+      {16388, 512, "size-window", "&Size\tCtrl+F8", "&Size"},
+      {16385, 513, "iconize-window", "Mi&nimize\tCtrl+F9", "Mi&nimize"},
+      {16386, 514, "maximize-window", "Ma&ximize\tCtrl+F10", "Ma&ximize"},
+  };
+  auto* menu = p->child ? static_cast<XfMenu*>(xfMdiSysMenu(p->child)) : nullptr;
+  if (!menu) return;
+  const BufferRec* b = p->obj->view ? p->obj->view->buffer : nullptr;
+  const int32_t table = b ? b->locals.event_table : 0;
+  for (const Row& r : kRows)
+    WinSetMenuItemText(menu, r.command, evtab_is_bound_to(r.key, r.name, table) ? r.bound : r.plain, 0);
 }
 
 EditorPane* pane_of_frame(const XfWindow* w) {
@@ -138,6 +173,10 @@ void draw(EditorPane* p, bool all) {
   choose_lexer(p);
   if (all && disp_needs_layout(&p->ed.disp)) layout(p);  // tab stops came or went: the rows' height follows
   if (all) disp_invalidate_rows(&p->ed.disp, 0, p->ed.disp.area_height + p->ed.disp.line_height);
+  // The rows start at the left margin; the strip left of it takes the
+  // text's paper.
+  if (const ColourSlot* paper = colour_slot(1); all && paper && p->ed.disp.text_left > 0)
+    p->surface->fill_rect(0, 0, p->ed.disp.text_left, p->surface->client_height(), paper->bg);
   // The caret keeps the pixels it covers; it goes before the text changes
   // under it, or it would put back what was there.
   disp_caret_hide(&p->ed.disp);
@@ -207,8 +246,8 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 }  // namespace
 
 // Options that change what editor windows show: the Top of File line (T),
-// the scroll bars (V, H), the guide line (R) and the rows below the last
-// line (N).
+// the scroll bars (V, H), the guide line (R), the rows below the last line
+// (N), the left margin (L), the caret's shape (K) and the cursor cell (C).
 void option_changed(char letter) {
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
@@ -218,6 +257,17 @@ void option_changed(char letter) {
       if (p->child) xfMdiSetScrollBars(p->child, opts & kOptVScroll, opts & kOptHScroll);
   } else if (letter == 'R') {
     for (auto& p : S.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
+  } else if (letter == 'L') {
+    for (auto& p : S.panes) {
+      layout(p.get());
+      draw(p.get(), true);  // the strip left of the text too
+    }
+  } else if (letter == 'K' || letter == 'C') {
+    // The caret is made again in its new shape; the cursor cell's mark
+    // comes or goes.
+    if (WindowObject* w = window_current(); w && w->view && w->view->buffer) w->view->buffer->redraw = 1;
+    redraw_bits |= 0x2000 | 0x0040;
+    return;
   } else if (letter != 'N') {
     return;
   }
@@ -245,12 +295,29 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   struct Made {
     ~Made() { S.creating = false; }
   } made;
+  // The new window takes the focus while it is made, before it knows its
+  // object: its focus events wait until it does (the old window's
+  // ON-LOST-FOCUS, then its ON-GOT-FOCUS).
+  FocusEvents& fe = focus_events();
+  struct Deferred {
+    FocusEvents& fe;
+    bool was;
+    ~Deferred() { fe.deferred = was; }
+  } deferred{fe, fe.deferred};
+  fe.deferred = true;
   auto p = std::make_unique<EditorPane>();
   p->obj = obj;
   std::string title = obj->view && obj->view->buffer ? std::string(obj->view->buffer->name.view()) : "";
   // The scroll bars the editor options ask for (frame flags 4 vertical, 2 horizontal).
   const uint32_t opts = editor_options().flags;
   const uint32_t bars = ((opts & kOptVScroll) ? 4u : 0u) | ((opts & kOptHScroll) ? 2u : 0u);
+  // A window asked for without a show state opens maximised as the
+  // frame's first, while the window in front is maximised, or under the
+  // option F when the frame holds exactly one window.
+  const size_t others = S.panes.size();
+  XfWindow* front = xfMdiGetActive(mdi_client);
+  const bool front_maximised = front && xfMdiQueryState(front) == 'M';
+  const bool maximise_new = editor_options().maximise_new != 0;
   std::optional<EditorPlace> place;
   for (const auto& [o, pl] : S.places)
     if (o == obj) place = pl;
@@ -272,12 +339,16 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   p->ed.owner = p.get();
   EditorPane* raw = p.get();
   S.panes.push_back(std::move(p));
-  if (!place || place->show == 'M')
-    xfMdiMaximize(raw->child);  // editor windows start maximised
-  else if (place->show == 'I')
+  if (place ? place->show == 'M' : others == 0 || front_maximised || (maximise_new && others == 1))
+    xfMdiMaximize(raw->child);
+  else if (place && place->show == 'I')
     xfMdiMinimize(raw->child);
   layout(raw);
+  label_system_menu(raw);
   app_editor_activate(obj);
+  if (xfHasFocus(raw->window)) ctl_focus_got(obj, raw->window);  // pending while deferred
+  fe.deferred = deferred.was;
+  app_flush_focus_events();
   return 0;
 }
 

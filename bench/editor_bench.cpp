@@ -37,6 +37,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kCellW = 7, kLineH = 13;
+// The text starts right of the left margin (5 pixels here), the file's
+// first line below the Top of File line.
+constexpr int kTextLeft = 5, kFirstLineTop = kLineH;
 constexpr unsigned long kPaper = 0xFFFFFF;
 
 std::string temp_dir() {
@@ -164,7 +167,12 @@ void BM_KeyToScreen(benchmark::State& state) {
     XTestFakeKeyEvent(s.d, k, False, 0);
     XFlush(s.d);
     // The glyph's cell, without the caret's column at its left edge.
-    const bool ok = eventually([&] { return (s.ink(area, 2, 1, kCellW, kLineH - 1) > 4) == want_ink; }, 5s);
+    const bool ok = eventually(
+        [&] {
+          return (s.ink(area, kTextLeft + 2, kFirstLineTop + 1, kTextLeft + kCellW, kFirstLineTop + kLineH - 1) > 4) ==
+                 want_ink;
+        },
+        5s);
     const double t = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (ok) ms.push_back(t);
     return ok;
@@ -211,11 +219,14 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
                                             [&] {
                                               const Window area = s.pane();
                                               if (!area) return false;
-                                              // No file: the paper of the empty window (the cursor's
-                                              // cell left out: the caret, or the mark of the cursor
-                                              // cell while the window lacks the focus); a file: its
+                                              // No file: the Top of File line over the paper of the
+                                              // empty first line (the cursor's cell left out: the
+                                              // caret, or its mark without the focus); a file: its
                                               // first lines.
-                                              if (state.range(0) == 0) return s.ink(area, kCellW, 0, 40, 20) == 0;
+                                              if (state.range(0) == 0)
+                                                return s.ink(area, 0, 0, 40 * kCellW, kLineH) > 100 &&
+                                                       s.ink(area, kTextLeft + kCellW, kFirstLineTop, 40 * kCellW,
+                                                             kFirstLineTop + kLineH) == 0;
                                               return s.ink(area, 0, 0, 40 * kCellW, 4 * kLineH) > 100;
                                             },
                                             20s);

@@ -15,6 +15,7 @@ CaretShapes& caret_shapes();
 struct DisplayModes {
   char screen_mode = 'C';   // 'C' colour, 'M' monochrome
   char row_fill = 0;        // the text of rows below a window's last line; 0 none
+  uint8_t caret_style = 1;  // carets of views: shape code 1 when non-zero, else 2
   bool cursor_cell = true;  // the front editor window marks its cursor cell while it lacks the focus
 };
 DisplayModes& display_modes();

@@ -406,10 +406,11 @@ int32_t disp_apply_caret_shape(EditorDisplay* ed) {
   const int32_t index = caret_shape_index(view, view->buffer);
   const CaretShapes& shapes = caret_shapes();
   const bool overwrite = index == 2 || index == 6;
+  const int style = display_modes().caret_style;
   if (shapes.vertical_bar)
-    disp_caret_create(d, overwrite ? d->char_width : 0, 0);
+    disp_caret_create(d, overwrite ? d->char_width : 0, style);
   else
-    disp_caret_create_shaped(d, shapes.shape[index], shapes.shape[index + 1], 0);
+    disp_caret_create_shaped(d, shapes.shape[index], shapes.shape[index + 1], style);
   return index;
 }
 

@@ -18,6 +18,7 @@
 #include "macro/error_port.h"
 #include "macro/stack.h"
 #include "text/buffer.h"
+#include "text/curline.h"
 #include "winsys/winquery.h"
 
 namespace {
@@ -55,8 +56,11 @@ void editor_options_reset() {
 
 void editor_options_apply() {
   msgline_quiet_truncation = g_options.no_trunc_msg != 0;
-  display_modes().row_fill = g_options.fill_char;
-  display_modes().cursor_cell = (g_options.flags & kOptCursorCell) != 0;
+  DisplayModes& m = display_modes();
+  m.row_fill = g_options.fill_char;
+  m.caret_style = g_options.caret_style;
+  m.cursor_cell = (g_options.flags & kOptCursorCell) != 0;
+  edit_settings.show_top_line = (g_options.flags & kOptTopLine) != 0;
 }
 
 // Errors that do not stop a macro record where they happened under option E.

@@ -28,6 +28,30 @@ GC caret_gc() {
 // The most frequent pixel of the saved area, sampled on a grid of about ten
 // steps each way (each step 1..10 pixels). Counted by the full pixel value,
 // so colours that share their low byte are not confused.
+// The 2 by 2 stipple of a half-tone caret.
+Pixmap half_tone() {
+  XfSystem& s = xf();
+  if (!s.caret.half_tone && s.conn.display) {
+    static const char kBits[] = {0x01, 0x02};
+    s.caret.half_tone = XCreateBitmapFromData(s.conn.display, s.conn.root, kBits, 2, 2);
+  }
+  return s.caret.half_tone;
+}
+
+// Fills the caret's rectangle, every other pixel of it for shape 2.
+void fill_caret(Display* d, XfWindow* window, GC gc) {
+  const XfCaret& c = window->caret;
+  const bool half = c.shape == 2 && half_tone();
+  if (half) {
+    XSetStipple(d, gc, half_tone());
+    XSetTSOrigin(d, gc, 0, 0);
+    XSetFillStyle(d, gc, FillStippled);
+  }
+  XFillRectangle(d, window->xwin, gc, c.x, c.y, static_cast<unsigned>(c.width > 0 ? c.width : 1),
+                 static_cast<unsigned>(c.height > 0 ? c.height : 1));
+  if (half) XSetFillStyle(d, gc, FillSolid);
+}
+
 unsigned long dominant_pixel(Display* d, Pixmap p, int width, int height) {
   XImage* image =
       XGetImage(d, p, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
@@ -80,9 +104,10 @@ void ensure_save_pixmap(XfWindow* w) {
 
 }  // namespace
 
-void xfCreateCaret(XfWindow* window, int32_t width, int32_t height, uint32_t) {
+void xfCreateCaret(XfWindow* window, int32_t width, int32_t height, uint32_t flags) {
   if (!window || window == kDesktop || has_caret(window)) return;
   XfCaret& c = window->caret;
+  c.shape = flags;
   c.width = width;
   c.height = height;
   c.x = c.y = 0;
@@ -154,7 +179,7 @@ void xfDrawCaret(XfWindow* window, int op) {
         c.saved = true;
         XSetForeground(d, gc, static_cast<unsigned long>(colour));
       }
-      XFillRectangle(d, window->xwin, gc, c.x, c.y, w, h);
+      fill_caret(d, window, gc);
       XFlush(d);
     }
     c.drawn = true;
@@ -164,7 +189,7 @@ void xfDrawCaret(XfWindow* window, int op) {
     if (colour < 0) {
       XSetFunction(d, gc, GXxor);
       XSetForeground(d, gc, c.xor_mask);
-      XFillRectangle(d, window->xwin, gc, c.x, c.y, w, h);
+      fill_caret(d, window, gc);
     } else if (c.saved) {
       XSetFunction(d, gc, GXcopy);
       XCopyArea(d, c.save, window->xwin, gc, 0, 0, w, h, c.x, c.y);
@@ -189,4 +214,6 @@ void xf_caret_shutdown() {
   XfSystem& s = xf();
   if (s.caret.gc && s.conn.display) XFreeGC(s.conn.display, s.caret.gc);
   s.caret.gc = nullptr;
+  if (s.caret.half_tone && s.conn.display) XFreePixmap(s.conn.display, s.caret.half_tone);
+  s.caret.half_tone = 0;
 }

@@ -5,7 +5,9 @@
 // starts hidden once. It is drawn by exclusive-or with a colour that
 // contrasts with what lies under it, or, with the caretColor resource, in
 // that colour over saved pixels that erasing puts back. Blinking is timer
-// 32767 on the window, every 500 ms.
+// 32767 on the window, every 500 ms. Shape code 2 makes a half-tone caret
+// (every other pixel of its rectangle), so two caret styles can be told
+// apart; any other code a solid one.
 #pragma once
 
 #include <cstdint>

@@ -75,6 +75,7 @@ struct XfCaret {
   bool saved;
   int32_t save_width, save_height;
   unsigned long xor_mask;  // the exclusive-or colour it was drawn with
+  uint32_t shape;          // 2: a half-tone caret; any other code a solid one
 };
 
 // Kind-specific words, one layout per kind.

@@ -169,6 +169,7 @@ struct XfQueryState {
 
 struct XfCaretShared {
   GC gc = nullptr;
+  Pixmap half_tone = 0;  // the stipple of a shape-2 caret: every other pixel
   bool suspended = false;
   uint32_t draws = 0;  // caret draws and erases (for tests)
 };

@@ -33,7 +33,9 @@ namespace {
 using namespace std::chrono_literals;
 using editor_x::eventually;
 using editor_x::kCellW;
+using editor_x::kFirstLineRow;
 using editor_x::kLineH;
+using editor_x::kTextLeft;
 using editor_x::slurp;
 
 class EditorInput : public editor_x::EditorXFixture {
@@ -42,10 +44,12 @@ class EditorInput : public editor_x::EditorXFixture {
 
   void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-  // The centre of a text cell of the editor window.
+  // The centre of a cell of the editor window: the column of a line, the
+  // line's row counted from the file's first line (below the Top of File
+  // line).
   std::vector<std::string> at_cell(int row, int col) {
-    return {"mousemove", "--window", std::to_string(pane_), std::to_string(col * kCellW + kCellW / 2),
-            std::to_string(row * kLineH + kLineH / 2)};
+    return {"mousemove", "--window", std::to_string(pane_), std::to_string(kTextLeft + col * kCellW + kCellW / 2),
+            std::to_string((kFirstLineRow + row) * kLineH + kLineH / 2)};
   }
   bool click_cell(int row, int col) {
     std::vector<std::string> a = at_cell(row, col);

@@ -29,7 +29,10 @@ namespace {
 using namespace std::chrono_literals;
 using editor_x::eventually;
 using editor_x::kCellW;
+using editor_x::kFirstLineRow;
 using editor_x::kLineH;
+using editor_x::kTextLeft;
+using editor_x::kTopOfFileLastColumn;
 using editor_x::slurp;
 
 // A window's place and size in the coordinates of another.
@@ -80,8 +83,9 @@ class EditorViewX : public editor_x::EditorXFixture {
   // The rightmost column of a text row with ink, -1 for an empty row.
   int last_inked_column(int row) {
     const Box t = text_area();
-    for (int c = t.width / kCellW - 1; c >= 0; --c)
-      if (ink_in(pane_, c * kCellW, row * kLineH, (c + 1) * kCellW, (row + 1) * kLineH) > 0) return c;
+    for (int c = (t.width - kTextLeft) / kCellW - 1; c >= 0; --c)
+      if (ink_in(pane_, kTextLeft + c * kCellW, row * kLineH, kTextLeft + (c + 1) * kCellW, (row + 1) * kLineH) > 0)
+        return c;
     return -1;
   }
   int text_rows() { return text_area().height / kLineH; }
@@ -166,10 +170,11 @@ class EditorViewX : public editor_x::EditorXFixture {
 // so the last inked column of a row tells which line it shows.
 int length_of_line(int k) { return (k - 1) % 60 + 1; }
 
-// The down arrow scrolls one line, a click in the trough below the thumb a
-// page, and neither moves the cursor: the next key returns the view to it
-// (a typed "Z" lands on line 1). Dragging the thumb to the bottom shows the
-// file's last line on the last row.
+// The view starts with the Top of File line above line 1. The down arrow
+// scrolls one line, a click in the trough below the thumb a page, and
+// neither moves the cursor: the next key returns the view to it (a typed
+// "Z" lands on line 1). Dragging the thumb to the bottom shows the file's
+// last line on the last row.
 TEST_F(EditorViewX, ScrollBarMovesTheViewAndTheCursorStays) {
   const std::string path = dir_ / "lines.txt";
   constexpr int kLines = 300;
@@ -178,20 +183,23 @@ TEST_F(EditorViewX, ScrollBarMovesTheViewAndTheCursorStays) {
     for (int k = 1; k <= kLines; ++k) f << std::string(static_cast<size_t>(length_of_line(k)), '#') << "\n";
   }
   start({path});
-  ASSERT_TRUE(eventually([&] { return last_inked_column(1) == 1; })) << "line 2 on row 1";
+  ASSERT_TRUE(eventually([&] { return last_inked_column(kFirstLineRow + 1) == 1; })) << "line 2 below line 1";
+  EXPECT_EQ(last_inked_column(0), kTopOfFileLastColumn) << "the Top of File line on row 0";
   const Box bar = vertical_bar();
   ASSERT_NE(bar.w, 0u) << "no vertical scroll bar";
   const int rows = text_rows();
   ASSERT_GT(rows, 10);
   const int arrow = bar.width;  // the arrow boxes are square
 
-  // One line down: row 0 shows line 2.
+  // One line down: row 0 shows line 1, row 1 line 2.
   ASSERT_TRUE(click(bar, bar.width / 2, bar.height - arrow / 2));
-  ASSERT_TRUE(eventually([&] { return last_inked_column(0) == length_of_line(2) - 1; }))
-      << "row 0 ends at column " << last_inked_column(0);
-  // A page down from there: line 2 + rows - 1 on top.
+  ASSERT_TRUE(eventually([&] {
+    return last_inked_column(0) == length_of_line(1) - 1 && last_inked_column(1) == length_of_line(2) - 1;
+  })) << "row 0 ends at column "
+      << last_inked_column(0);
+  // A page down from there: line 1 + rows - 1 on top.
   ASSERT_TRUE(click(bar, bar.width / 2, bar.height / 2 + arrow));
-  const int top = 2 + rows - 1;
+  const int top = 1 + rows - 1;
   ASSERT_TRUE(eventually([&] {
     return last_inked_column(0) == length_of_line(top) - 1 && last_inked_column(1) == length_of_line(top + 1) - 1;
   })) << "row 0 ends at column "
@@ -199,7 +207,10 @@ TEST_F(EditorViewX, ScrollBarMovesTheViewAndTheCursorStays) {
 
   // The cursor stayed on line 1: typing brings the view back there.
   ASSERT_TRUE(keys({"Z"}));
-  ASSERT_TRUE(eventually([&] { return last_inked_column(0) == 1 && last_inked_column(1) == 1; }));
+  ASSERT_TRUE(eventually([&] {
+    return last_inked_column(0) == kTopOfFileLastColumn && last_inked_column(kFirstLineRow) == 1 &&
+           last_inked_column(kFirstLineRow + 1) == 1;
+  }));
 
   // The thumb, at the top again, dragged to the bottom of the trough.
   ASSERT_TRUE(drag(bar, bar.width / 2, arrow + 6, bar.height - arrow - 2));

@@ -34,6 +34,14 @@ using namespace std::chrono_literals;
 // The cells of the editor's default font (adobe courier 12 at 75 dpi).
 inline constexpr int kCellW = 7, kLineH = 13;
 inline constexpr unsigned long kPaper = 0xFFFFFF;  // the text colours' paper: white
+// An editor window's text starts right of its left margin (the option L:
+// 72 twips, 5 pixels on the test server). While a view
+// shows the top of its file, row 0 holds the Top of File line (the option
+// T) and the file's first line is row 1.
+inline constexpr int kTextLeft = 5;
+inline constexpr int kFirstLineRow = 1;
+// The Top of File line's text, whose last character is in this column.
+inline constexpr int kTopOfFileLastColumn = 40;
 
 inline std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -32,7 +32,10 @@ namespace {
 using namespace std::chrono_literals;
 using editor_x::eventually;
 using editor_x::kCellW;
+using editor_x::kFirstLineRow;
 using editor_x::kLineH;
+using editor_x::kTextLeft;
+using editor_x::kTopOfFileLastColumn;
 using editor_x::slurp;
 
 int64_t file_size(const std::string& path) {
@@ -49,7 +52,7 @@ class EditorX : public editor_x::EditorXFixture {
   // Ink in cells [first, last] of a text row (the caret's column excluded
   // by the caller when it matters).
   int row_ink(int row, int first, int last) {
-    return ink(first * kCellW, row * kLineH, (last + 1) * kCellW, (row + 1) * kLineH);
+    return ink(kTextLeft + first * kCellW, row * kLineH, kTextLeft + (last + 1) * kCellW, (row + 1) * kLineH);
   }
   // The text area of the editor window: the window at the pane's origin
   // that holds no other (the pane less its scroll bars).
@@ -76,7 +79,7 @@ class EditorX : public editor_x::EditorXFixture {
   int last_inked_column(int row) {
     const XWindowAttributes a = text_area();
     if (a.width == 0) return -2;
-    for (int c = a.width / kCellW - 1; c >= 0; --c)
+    for (int c = (a.width - kTextLeft) / kCellW - 1; c >= 0; --c)
       if (row_ink(row, c, c) > 0) return c;
     return -1;
   }
@@ -98,13 +101,16 @@ TEST_F(EditorX, TypedLinesInANewFileAreSavedByteForByte) {
   ASSERT_TRUE(type("x yz"));
   ASSERT_TRUE(keys({"Return", "Return"}));
   ASSERT_TRUE(type("after a gap"));
-  // On the screen: the first row inked over "hello world" and blank past it.
-  ASSERT_TRUE(eventually([&] { return row_ink(3, 0, 10) > 0; }));
-  EXPECT_GT(row_ink(0, 0, 4), 20) << "hello";
-  EXPECT_EQ(row_ink(0, 5, 5), 0) << "the blank";
-  EXPECT_GT(row_ink(0, 6, 10), 20) << "world";
-  EXPECT_EQ(row_ink(0, 12, 40), 0) << "nothing after the line";
-  EXPECT_EQ(row_ink(2, 1, 40), 0) << "the empty line";
+  // On the screen: the Top of File line, then the first line inked over
+  // "hello world" and blank past it.
+  const int first = kFirstLineRow;
+  ASSERT_TRUE(eventually([&] { return row_ink(first + 3, 0, 10) > 0; }));
+  EXPECT_EQ(last_inked_column(0), kTopOfFileLastColumn) << "the Top of File line";
+  EXPECT_GT(row_ink(first, 0, 4), 20) << "hello";
+  EXPECT_EQ(row_ink(first, 5, 5), 0) << "the blank";
+  EXPECT_GT(row_ink(first, 6, 10), 20) << "world";
+  EXPECT_EQ(row_ink(first, 12, 40), 0) << "nothing after the line";
+  EXPECT_EQ(row_ink(first + 2, 1, 40), 0) << "the empty line";
   // Backspace at a line's start joins it to the line above, Delete at the
   // end joins the next one, Enter splits it again; Ctrl+Z takes back the
   // last typing.
@@ -167,15 +173,15 @@ TEST_F(EditorX, ASyncAnswersOnceTheInputIsHandledAndDrawn) {
   ASSERT_TRUE(synced()) << "no answer to a sync";
   const long before = server_->idle_count(frame_);
   EXPECT_GT(before, 0);
-  EXPECT_EQ(row_ink(0, 1, 6), 0) << "a new file starts empty";
+  EXPECT_EQ(row_ink(kFirstLineRow, 1, 6), 0) << "a new file starts empty";
   for (const char* word : {"abcdef", "ghijkl", "mnopqr"}) {
     ASSERT_TRUE(type(word));
     ASSERT_TRUE(keys({"Return"}));
   }
   ASSERT_TRUE(synced());
   EXPECT_GT(server_->idle_count(frame_), before);
-  for (int row = 0; row < 3; ++row) EXPECT_GT(row_ink(row, 0, 5), 20) << "row " << row;
-  EXPECT_EQ(row_ink(3, 1, 6), 0) << "the empty line after the cursor";
+  for (int row = kFirstLineRow; row < kFirstLineRow + 3; ++row) EXPECT_GT(row_ink(row, 0, 5), 20) << "row " << row;
+  EXPECT_EQ(row_ink(kFirstLineRow + 3, 1, 6), 0) << "the empty line after the cursor";
 }
 
 // The frame carries the program's 64 x 64 icon in its window-manager hints
@@ -241,8 +247,11 @@ TEST_F(EditorX, AMissingFileOpensAsANewFileAndF2SavesIt) {
   const std::string path = dir_ / "sub/missing.c";
   mkdir((dir_ / "sub").c_str(), 0700);
   start({path});
-  // The caret stands at the start of the first row, two pixels wide.
-  EXPECT_EQ(ink(2, 0, 200, 100), 0) << "an empty window, the caret aside: " << ink(0, 0, 2, kLineH);
+  // Below the Top of File line the caret stands at the start of the first
+  // line, two pixels wide.
+  const int top = kFirstLineRow * kLineH;
+  EXPECT_EQ(ink(kTextLeft + 2, top, 200, top + 100), 0)
+      << "an empty window, the caret aside: " << ink(kTextLeft, top, kTextLeft + 2, top + kLineH);
   EXPECT_GT(message_ink(), 30) << "the message line says it is a new file";
   ASSERT_TRUE(type("int x;"));
   ASSERT_TRUE(keys({"F2"}));
@@ -273,7 +282,7 @@ TEST_F(EditorX, AFailingKeyShowsItsErrorAndTheEditorGoesOn) {
     ASSERT_TRUE(type("ok"));
     ASSERT_TRUE(eventually([&] { return message_ink() == 0; })) << "the next key clears it";
   }
-  ASSERT_TRUE(eventually([&] { return row_ink(0, 0, 3) > 30; })) << "typing went on after each error";
+  ASSERT_TRUE(eventually([&] { return row_ink(kFirstLineRow, 0, 3) > 30; })) << "typing went on after each error";
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
   EXPECT_EQ(slurp(path), "okokx\n");
@@ -326,7 +335,7 @@ TEST_F(EditorX, AnEditInTheMiddleOfA64MiBFileChangesOnlyThatLine) {
   }
   const std::string before = slurp(path);
   start({path});
-  ASSERT_TRUE(eventually([&] { return row_ink(0, 0, 40) > 100; })) << "the first screen";
+  ASSERT_TRUE(eventually([&] { return row_ink(kFirstLineRow, 0, 40) > 100; })) << "the first screen";
   ASSERT_TRUE(server_->xdotool({"key", "--delay", "1", "--repeat", "880", "Next"}));
   // The edit takes the first three characters of the line (typing into a
   // line this long would wrap it at the right margin).
@@ -363,9 +372,11 @@ TEST_F(EditorX, A1GiBFileShowsItsFirstScreenAndItsLastLine) {
     f << "END\n";
   }
   start({path});
-  // The first screen: row 0 is "0:" and filler to column 62, every row full.
-  ASSERT_TRUE(eventually([&] { return last_inked_column(0) == 62; })) << last_inked_column(0);
-  for (int row : {1, 10, 30}) EXPECT_EQ(last_inked_column(row), 62) << row;
+  // The first screen: the Top of File line, then "0:" and filler to column
+  // 62, every row full.
+  ASSERT_TRUE(eventually([&] { return last_inked_column(kFirstLineRow) == 62; })) << last_inked_column(kFirstLineRow);
+  EXPECT_EQ(last_inked_column(0), kTopOfFileLastColumn) << "the Top of File line";
+  for (int row : {2, 10, 30}) EXPECT_EQ(last_inked_column(row), 62) << row;
   ASSERT_TRUE(keys({"ctrl+End"}));
   // The last line: the lowest inked row holds the three letters of "END"
   // (and the caret after them); the row above is a full line.
@@ -412,7 +423,7 @@ TEST_F(EditorX, ClosedByTheWindowManagerItAsksBeforeLosingChanges) {
     start({path});
     ASSERT_TRUE(type("kept"));
     ASSERT_TRUE(keys({"Return"}));
-    ASSERT_TRUE(eventually([&] { return row_ink(0, 0, 3) > 30 && row_ink(1, 0, 2) > 30; }));
+    ASSERT_TRUE(eventually([&] { return row_ink(kFirstLineRow, 0, 3) > 30 && row_ink(kFirstLineRow + 1, 0, 2) > 30; }));
     ASSERT_TRUE(keys({"F9"}));
     const Window box = server_->wait_for_class("Halvorn", "Leaving");
     ASSERT_NE(box, 0u) << "the question";
@@ -495,13 +506,18 @@ TEST_F(EditorX, TheCaretIsABarWhileInsertingAndABlockWhileOverwriting) {
   std::ofstream(path) << "\n";
   start({path});
   ASSERT_TRUE(keys({"Home"}));  // the editor window takes the focus, and with it its caret
-  ASSERT_TRUE(eventually([&] { return ink(0, 0, 2, kLineH) > 0; })) << "no caret in the first cell";
-  EXPECT_EQ(ink(4, 0, kCellW, kLineH), 0) << "a thin bar leaves the rest of the cell";
+  // The first line's first cell, below the Top of File line.
+  const int x = kTextLeft, y = kFirstLineRow * kLineH;
+  ASSERT_TRUE(eventually([&] { return ink(x, y, x + 2, y + kLineH) > 0; })) << "no caret in the first cell";
+  EXPECT_EQ(ink(x + 4, y, x + kCellW, y + kLineH), 0) << "a thin bar leaves the rest of the cell";
   ASSERT_TRUE(click_command_line());
   ASSERT_TRUE(type("insert_toggle"));
   ASSERT_TRUE(keys({"Return"}));
-  EXPECT_TRUE(eventually([&] { return ink(4, 0, kCellW, kLineH) > 0 && ink(0, 0, 2, kLineH) > 0; }))
+  EXPECT_TRUE(eventually([&] { return ink(x + 4, y, x + kCellW, y + kLineH) > 0 && ink(x, y, x + 2, y + kLineH) > 0; }))
       << "a block over the whole cell";
+  // The caret itself, not the grey mark of a cell whose window lacks the
+  // focus.
+  EXPECT_EQ(ink_in(pane_, x, y, x + kCellW, y + kLineH, 0xC0C0C0), kCellW * kLineH) << "a grey cell";
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }

@@ -1,16 +1,19 @@
 // The global editor options as the shipped program shows them: the fill
-// character of the rows below the last line (N), the guide line (R) and the
-// quiet truncation (X).
+// character of the rows below the last line (N), the guide line (R), the
+// quiet truncation (X), the left margin (L), the caret's style (K) and the
+// cursor cell (C).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/probe_start.h"
@@ -22,8 +25,11 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
-// The cells of the editor's default font (adobe courier 12 at 75 dpi).
-constexpr int kCellW = 7, kLineH = 13;
+// The cells of the editor's default font (adobe courier 12 at 75 dpi), and
+// where an editor window's text starts: right of the left margin (the
+// option L, 72 twips: 5 pixels on the test server), the file's first line
+// below the Top of File line.
+constexpr int kCellW = 7, kLineH = 13, kTextLeft = 5, kFirstLineRow = 1;
 
 std::vector<Window> children(Display* d, Window w) {
   Window root = 0, parent = 0, *kids = nullptr;
@@ -130,12 +136,18 @@ bind "default-keys" F12 probe-quit
   Display* d = p->display();
   Window pane = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
-  // Rows 5 to 9 lie below the file's one line; column 20 starts at 140.
+  // Rows 5 to 9 lie below the file's one line; column 20 starts 140 pixels
+  // right of the margin.
   const int top = 5 * kLineH, bottom = 10 * kLineH;
-  const int guide_x0 = 20 * kCellW - 4, guide_x1 = 20 * kCellW + 4;
-  // Once painted: the text on the first row, white paper below it.
+  const int guide_x0 = kTextLeft + 20 * kCellW - 4, guide_x1 = kTextLeft + 20 * kCellW + 4;
+  // Once painted: the text on the file's first row, white paper below it.
+  const int text_y = kFirstLineRow * kLineH;
   ASSERT_TRUE(xtest::eventually(
-      [&] { return ink(d, pane, 0, 0, kCellW, kLineH) > 0 && ink(d, pane, 0, top, guide_x1, bottom) == 0; }, 10s))
+      [&] {
+        return ink(d, pane, kTextLeft, text_y, kTextLeft + kCellW, text_y + kLineH) > 0 &&
+               ink(d, pane, 0, top, guide_x1, bottom) == 0;
+      },
+      10s))
       << "no fill character nor guide line before the options: " << ink(d, pane, 0, top, kCellW + 2, bottom) << ", "
       << ink(d, pane, guide_x0, top, guide_x1, bottom);
   std::ofstream(p->path("go")) << "go";
@@ -145,7 +157,7 @@ bind "default-keys" F12 probe-quit
   EXPECT_TRUE(xtest::eventually(
       [&] {
         for (int row = 5; row < 10; ++row)
-          if (ink(d, pane, 0, row * kLineH, kCellW + 2, (row + 1) * kLineH) <= 0) return false;
+          if (ink(d, pane, kTextLeft, row * kLineH, kTextLeft + kCellW, (row + 1) * kLineH) <= 0) return false;
         return true;
       },
       10s))
@@ -153,8 +165,141 @@ bind "default-keys" F12 probe-quit
   // The guide line runs down every row, a line of one column of pixels.
   EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, guide_x0, top, guide_x1, bottom) >= bottom - top; }, 10s))
       << "ink at the guide column: " << ink(d, pane, guide_x0, top, guide_x1, bottom);
-  EXPECT_EQ(ink(d, pane, 3 * kCellW, top, guide_x0, bottom), 0) << "nothing else between them";
+  EXPECT_EQ(ink(d, pane, kTextLeft + 3 * kCellW, top, guide_x0, bottom), 0) << "nothing else between them";
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// Pixels of a box of w in exactly one colour; -1 when it cannot be read.
+int pixels_of(Display* d, Window w, int x0, int y0, int x1, int y1, unsigned long colour) {
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (!im) return -1;
+  int n = 0;
+  for (int y = 0; y < y1 - y0; ++y)
+    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) == colour;
+  XDestroyImage(im);
+  return n;
+}
+
+// The command line's field: the first child of the status line, the
+// second band from the bottom of the frame's client.
+Window command_field(Probe& p) {
+  Display* d = p.display();
+  std::vector<std::pair<int, Window>> by_y;
+  for (Window w : children(d, largest_child(d, largest_child(d, p.frame())))) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) by_y.emplace_back(a.y, w);
+  }
+  std::sort(by_y.rbegin(), by_y.rend());
+  if (by_y.size() < 2) return 0;
+  const std::vector<Window> k = children(d, by_y[1].second);
+  return k.empty() ? 0 : k.front();
+}
+
+// L is the left margin; K chooses the caret's style: a solid bar, or with
+// K 0 a half-tone one that inks every other pixel; C marks the cursor cell
+// of the editor window in front while it lacks the focus (grey paper,
+// colour pair 7).
+TEST(ProbeOptions, TheLeftMarginTheCaretAndTheCursorCellFollowTheirOptions) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private set-option(letter, value)
+  push_var $letter
+  push_var $value
+  editor_option 2
+  pop
+  push_var $letter
+  push_var $letter
+  editor_option 1
+  call_link 2, note
+  return
+end
+
+proc probe-margin()
+  push_const "L"
+  push_const "-5"
+  call_link 2, set-option
+  return
+end
+
+proc probe-caret()
+  push_const "K"
+  push_const "0"
+  call_link 2, set-option
+  return
+end
+
+proc probe-cell()
+  push_const "C"
+  push_const "0"
+  call_link 2, set-option
+  return
+end
+
+private probe()
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F5 probe-margin
+bind "default-keys" F6 probe-caret
+bind "default-keys" F7 probe-cell
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "\nb\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  Window pane = 0, field = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
+  ASSERT_TRUE(xtest::eventually([&] { return (field = command_field(*p)) != 0; }, 10s)) << "no command line";
+  // The Top of File line starts right of the margin, which is paper.
+  ASSERT_TRUE(xtest::eventually([&] { return ink(d, pane, kTextLeft, 0, kTextLeft + kCellW, kLineH) > 0; }, 10s));
+  EXPECT_EQ(ink(d, pane, 0, 0, kTextLeft, 2 * kLineH), 0) << "the margin is paper";
+  // L below 0 keeps 0: the text starts at the window's edge.
+  ASSERT_TRUE(p->keys(frame, {"F5"}));
+  ASSERT_EQ(p->wait_note("L"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, 0, 0, kTextLeft, kLineH) > 0; }, 10s))
+      << "no ink at the window's edge";
+  // The editor window has the focus: its caret blinks in the first cell of
+  // the empty first line, a bar two pixels wide and a row high, solid
+  // while K is 1 and half of it with K 0.
+  const int y0 = kFirstLineRow * kLineH, y1 = y0 + kLineH;
+  constexpr int kBar = 2 * kLineH;
+  auto caret = [&] { return ink(d, pane, 0, y0, 2, y1); };
+  EXPECT_TRUE(xtest::eventually([&] { return caret() == kBar; }, 10s)) << "a solid caret: " << caret();
+  ASSERT_TRUE(p->keys(frame, {"F6"}));
+  ASSERT_EQ(p->wait_note("K"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return caret() == kBar / 2; }, 10s)) << "a half-tone caret: " << caret();
+  // The command line takes the keys: the cursor cell turns grey, and only
+  // it; back in the text it is paper again.
+  constexpr unsigned long kGrey = 0xC0C0C0;
+  auto grey = [&](int x0, int x1) { return pixels_of(d, pane, x0, y0, x1, y1, kGrey); };
+  ASSERT_TRUE(p->server().click(field, 40, 8));
+  EXPECT_TRUE(xtest::eventually([&] { return grey(0, kCellW) == kCellW * kLineH; }, 10s))
+      << "grey in the cursor cell: " << grey(0, kCellW);
+  EXPECT_EQ(grey(kCellW, 30 * kCellW), 0) << "grey beside it";
+  ASSERT_TRUE(p->server().click(pane, kCellW / 2, y0 + kLineH / 2));
+  EXPECT_TRUE(xtest::eventually([&] { return grey(0, 30 * kCellW) == 0; }, 10s)) << "grey left: " << grey(0, kCellW);
+  // C 0: the command line takes the keys and no cell turns grey.
+  ASSERT_TRUE(p->keys(frame, {"F7"}));
+  ASSERT_EQ(p->wait_note("C"), "0") << p->notes();
+  ASSERT_TRUE(p->server().click(field, 40, 8));
+  ASSERT_TRUE(p->server().sync(frame));
+  EXPECT_EQ(grey(0, 30 * kCellW), 0) << "a grey cell with C 0";
+  ASSERT_TRUE(p->server().click(pane, kCellW / 2, y0 + kLineH / 2));  // the keys to the text again
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
 }

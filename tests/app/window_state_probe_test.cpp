@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +151,51 @@ end
 
 namespace {
 
+// A window opened without a show state follows the window in front: normal
+// beside a normal one. With the option F it opens maximised when the frame
+// holds exactly one window.
+TEST(ProbeWindowState, OptionFMaximisesAWindowOpenedBesideASingleOne) {
+  auto p = start({.source = R"(
+private note-state(key)
+  push_var $key
+  property_get_current "window-state"
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "tile-windows V"
+  execute
+  push_const "a"
+  call_link 1, note-state
+  push_const "+I b.txt"
+  edit
+  push_const "b"
+  call_link 1, note-state
+  push_const "close-window"
+  execute
+  push_const "F"
+  push_const "1"
+  editor_option 2
+  pop
+  push_const "+I c.txt"
+  edit
+  push_const "c"
+  call_link 1, note-state
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(20s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("a"), "N") << r.describe();
+  EXPECT_EQ(r.note("b"), "N") << "beside a normal window, without F: " << r.describe();
+  EXPECT_EQ(r.note("c"), "M") << "beside the one window, with F: " << r.describe();
+}
+
 // Editor windows raise their events: ON-RESIZE when one is moved,
 // ON-GOT-FOCUS when a new one takes the focus.
 TEST(ProbeWindowState, EditorWindowsRaiseFocusAndMoveEvents) {
@@ -232,6 +279,90 @@ bind "default-keys" F12 probe-report
   EXPECT_EQ(r.note("opened"), "0") << r.describe();
   EXPECT_NE(events.find("resize:"), std::string::npos) << "the move raised ON-RESIZE: " << events;
   EXPECT_NE(events.find("got:"), std::string::npos) << "the new window got the focus: " << events;
+}
+
+// When a new editor window takes the focus, the one that had it loses it
+// first: ON-LOST-FOCUS on the old window, then ON-GOT-FOCUS on the new one.
+TEST(ProbeWindowState, TheWindowLosingTheFocusRaisesOnLostFocus) {
+  auto p = start({.source = R"(
+global probe-events = ""
+
+private probe-event(what)
+  var id
+  current_window_id
+  assign $id
+  push_var $probe-events
+  push_var $what
+  concat
+  push_var $id
+  concat
+  push_const " "
+  concat
+  assign $probe-events
+  return
+end
+
+proc probe-got()
+  push_const "got:"
+  call_link 1, probe-event
+  return
+end
+
+proc probe-lost()
+  push_const "lost:"
+  call_link 1, probe-event
+  return
+end
+
+proc probe-open()
+  push_const "+I:10 20 400 300 N b.txt"
+  edit
+  push_const "b"
+  current_window_id
+  call_link 2, note
+  return
+end
+
+proc probe-report()
+  push_const "events"
+  push_var $probe-events
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_const "a"
+  current_window_id
+  call_link 2, note
+  return
+end
+
+bind "default-keys" ON-GOT-FOCUS probe-got
+bind "default-keys" ON-LOST-FOCUS probe-lost
+bind "default-keys" F5 probe-open
+bind "default-keys" F12 probe-report
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const std::string a = p->wait_note("a").value_or("");
+  ASSERT_FALSE(a.empty()) << p->notes();
+  // The keys give the frame, and with it a.txt's window, the focus.
+  ASSERT_TRUE(p->keys(p->frame(), {"F5"}));
+  const std::string b = p->wait_note("b").value_or("");
+  ASSERT_FALSE(b.empty()) << p->notes();
+  ASSERT_NE(a, b);
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const std::string events = r.note("events").value_or("");
+  const size_t lost = events.find("lost:" + a + " ");
+  const size_t got = events.rfind("got:" + b + " ");
+  ASSERT_NE(lost, std::string::npos) << "a.txt's window lost the focus: " << events;
+  ASSERT_NE(got, std::string::npos) << "b.txt's window got it: " << events;
+  EXPECT_LT(lost, got) << events;
+  EXPECT_EQ(events.find("lost:" + b + " "), std::string::npos) << "b.txt's window kept it: " << events;
 }
 
 }  // namespace
@@ -326,6 +457,145 @@ bind "default-keys" F12 probe-quit
                                                  "Closes the window",
                                                  "Displays the task list menu"};
   EXPECT_NE(std::find(kHelp.begin(), kHelp.end(), message), kHelp.end()) << message << "\n" << r.describe();
+}
+
+// The bands of rows of a pop-up menu that hold ink left of its middle
+// (labels and separators), each with whether it has ink in its right third
+// too (a key text, or a separator across the whole width); paper is the
+// menu's commonest pixel.
+struct MenuBand {
+  int top, height;
+  bool right_ink;
+};
+std::vector<MenuBand> menu_bands(Display* d, Window menu) {
+  XWindowAttributes a{};
+  std::vector<MenuBand> out;
+  if (!XGetWindowAttributes(d, menu, &a) || a.width < 20) return out;
+  XImage* im =
+      XGetImage(d, menu, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return out;
+  std::map<unsigned long, int> count;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im, x, y)];
+  unsigned long paper = 0;
+  for (const auto& [pixel, n] : count)
+    if (n > count[paper]) paper = pixel;
+  auto inked = [&](int y, int x0, int x1) {
+    for (int x = x0; x < x1; ++x)
+      if (XGetPixel(im, x, y) != paper) return true;
+    return false;
+  };
+  const int left0 = 6, left1 = a.width / 2, right0 = a.width * 2 / 3, right1 = a.width - 6;
+  for (int y = 3; y < a.height - 3; ++y) {
+    if (!inked(y, left0, left1)) continue;
+    MenuBand b{y, 0, false};
+    while (y < a.height - 3 && inked(y, left0, left1)) {
+      b.right_ink = b.right_ink || inked(y, right0, right1);
+      ++y;
+    }
+    b.height = y - b.top;
+    out.push_back(b);
+  }
+  XDestroyImage(im);
+  return out;
+}
+
+// The height of the ink of a label without the highlight.
+constexpr int kMenuLabelHeight = 12;
+
+// A shown pop-up (an override-redirect top-level window), 0 when none is.
+Window shown_popup(Display* d) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable && a.height > 40)
+      found = kids[i];
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+// An editor window's system menu shows beside each command the key that
+// runs it in the window's buffer: "default-keys" binds Ctrl+F4 to
+// close-window and Ctrl+F6 to next-window, and nothing to restore, move,
+// size, minimise or maximise.
+TEST(ProbeWindowState, TheSystemMenuShowsTheKeysBoundToItsCommands) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "+I:40 30 300 200 N b.txt"
+  edit
+  push_const "opened"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("opened"), "0") << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  Window child = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (child = shown_of_size(*p, frame, 300, 200)) != 0; }, 10s));
+  Window button = 0;
+  for (Window k : p->shown_descendants(child)) {
+    XWindowAttributes a{};
+    if (!button && XGetWindowAttributes(d, k, &a) && a.x < 30 && a.y < 30 && a.width < 30 && a.width == a.height)
+      button = k;
+  }
+  ASSERT_NE(button, 0u) << "no system-menu button";
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, button, &a));
+  ASSERT_TRUE(p->server().click(button, a.width / 2, a.height / 2));
+  Window menu = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (menu = shown_popup(d)) != 0; }, 10s)) << "no system menu";
+  // Restore, Move, Size, Minimize, Maximize, Close and Next, with two
+  // separators between them. The highlighted item's bar inks its whole
+  // band: it is told apart by its height, and read again once Down moved
+  // the highlight on.
+  std::string seen;
+  std::vector<MenuBand> labels;
+  auto read_labels = [&] {
+    labels.clear();
+    seen.clear();
+    for (const MenuBand& b : menu_bands(d, menu)) {
+      seen += std::to_string(b.top) + "+" + std::to_string(b.height) + (b.right_ink ? "k " : " ");
+      if (b.height >= 5) labels.push_back(b);
+    }
+    return labels.size() == 7;
+  };
+  auto highlighted = [&] {
+    for (size_t i = 0; i < labels.size(); ++i)
+      if (labels[i].height > kMenuLabelHeight) return static_cast<int>(i);
+    return -1;
+  };
+  auto check_labels = [&] {
+    for (size_t i = 0; i < labels.size(); ++i)
+      if (static_cast<int>(i) != highlighted()) {
+        EXPECT_EQ(labels[i].right_ink, i >= 5) << "item " << i << " of " << seen;
+      }
+  };
+  ASSERT_TRUE(xtest::eventually(read_labels, 10s)) << seen;
+  const int first = highlighted();
+  check_labels();
+  ASSERT_TRUE(p->server().keys({"Down"}));
+  ASSERT_TRUE(xtest::eventually([&] { return read_labels() && highlighted() != first; }, 10s)) << seen;
+  check_labels();
+  ASSERT_TRUE(p->server().keys({"Escape"}));
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 }  // namespace

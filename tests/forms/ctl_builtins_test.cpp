@@ -141,13 +141,15 @@ TEST_F(CtlBuiltins, ScrollPosition) {
     ErrorCode code;
     int32_t row_after;
   };
+  // The Top of File line (option T, on from start-up) is the row above
+  // line 1: scrolled to the top, line 50 is on row 50.
   const Case cases[] = {
       {"up", 50, 10, {"U", "5"}, 0, 15},
-      {"up past the first line", 50, 10, {"U", "60"}, 0, 49},
+      {"up past the first line", 50, 10, {"U", "60"}, 0, 50},
       {"down", 50, 10, {"D", "5"}, 0, 5},
       {"down by a window less one", 50, 10, {"D"}, 0, -9},
       {"down at the end does nothing", 100, 19, {"D", "3"}, 0, 19},
-      {"top", 50, 10, {"T"}, 0, 49},
+      {"top", 50, 10, {"T"}, 0, 50},
       {"bottom", 50, 10, {"B"}, 0, -31},
       {"line", 50, 10, {"L", "30"}, 0, 20},
       {"line needs n", 50, 10, {"L"}, ERR_INVALID_ARGUMENT, 10},
