@@ -1776,8 +1776,11 @@ us_none:
   return_rc
 end
 
+; F6 and Window > Next Window: the next child of the frame, as Ctrl+F6.
+; (The ring of windows that show buffers holds the command line too, which
+; would take the keys away from the editor windows.)
 command next-window-cmd "Next window,18" ()
-  next_window 0
+  call_link 0, next-window
   return
 end
 
