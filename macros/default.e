@@ -1776,11 +1776,8 @@ us_none:
   return_rc
 end
 
-; F6 and Window > Next Window: the next child of the frame, as Ctrl+F6.
-; (The ring of windows that show buffers holds the command line too, which
-; would take the keys away from the editor windows.)
 command next-window-cmd "Next window,18" ()
-  call_link 0, next-window
+  next_window 0
   return
 end
 

@@ -1,10 +1,14 @@
 // Moving between editor windows in the shipped editor: F6 and Window >
 // Next Window go to the next window, and the Window menu lists every
 // window, the start-up ones too, so that choosing one there brings it back.
-// Which window took the typing is told by the files on disk.
+// A read-only file is marked in the caption. Which window took the typing
+// is told by the files on disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,19 @@ class EditorWindowsX : public editor_x::EditorXFixture {
 
   // Ctrl+O with the name: it opens in a window of its own, in front.
   bool open(const std::string& path) { return keys({"ctrl+o"}) && type(path) && keys({"Return"}) && synced(); }
+  // A mapped override-redirect window on the root: an open pull-down.
+  Window open_popup() {
+    for (Window w : children(DefaultRootWindow(d_))) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable) return w;
+    }
+    return 0;
+  }
+  // Window, then the entry of `key` once the menu shows; the menu closes.
+  bool window_menu(const std::string& key) {
+    return keys({"alt+w"}) && eventually([&] { return open_popup() != 0; }) && keys({key}) &&
+           eventually([&] { return open_popup() == 0; }) && synced();
+  }
 };
 
 // Two windows: the start-up file's and one opened with Ctrl+O. Each way of
@@ -30,9 +47,11 @@ class EditorWindowsX : public editor_x::EditorXFixture {
 TEST_F(EditorWindowsX, F6AndWindowNextWindowGoToTheOtherWindow) {
   struct Way {
     const char* what;
-    std::vector<std::string> presses;
+    std::function<bool()> go;
   };
-  for (const Way& w : {Way{"F6", {"F6"}}, Way{"Window > Next Window", {"alt+w", "n"}}}) {
+  const Way ways[] = {{"F6", [&] { return keys({"F6"}) && synced(); }},
+                      {"Window > Next Window", [&] { return window_menu("n"); }}};
+  for (const Way& w : ways) {
     SCOPED_TRACE(w.what);
     const std::string a = dir_ / "a.txt", b = dir_ / "b.txt";
     put(a, "a\n");
@@ -42,12 +61,12 @@ TEST_F(EditorWindowsX, F6AndWindowNextWindowGoToTheOtherWindow) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(open(b));
     ASSERT_TRUE(type("1"));  // in b
-    for (const std::string& k : w.presses) ASSERT_TRUE(keys({k}));
+    ASSERT_TRUE(w.go());
     ASSERT_TRUE(type("2"));  // in a
-    for (const std::string& k : w.presses) ASSERT_TRUE(keys({k}));
+    ASSERT_TRUE(w.go());
     ASSERT_TRUE(type("3"));  // in b again
     ASSERT_TRUE(keys({"ctrl+s"}));
-    for (const std::string& k : w.presses) ASSERT_TRUE(keys({k}));
+    ASSERT_TRUE(w.go());
     ASSERT_TRUE(keys({"ctrl+s"}));
     ASSERT_TRUE(synced());
     EXPECT_TRUE(eventually([&] { return slurp(a) == "2a\n" && slurp(b) == "13b\n"; }))
@@ -69,13 +88,45 @@ TEST_F(EditorWindowsX, TheWindowMenuListsTheStartUpWindow) {
   ASSERT_TRUE(open(b));
   ASSERT_TRUE(open(c));
   for (const char* digit : {"1", "3", "2"}) {
-    ASSERT_TRUE(keys({"alt+w", digit}));
+    ASSERT_TRUE(window_menu(digit));
     ASSERT_TRUE(type(digit));
     ASSERT_TRUE(keys({"ctrl+s"}));
   }
   ASSERT_TRUE(synced());
   EXPECT_TRUE(eventually([&] { return slurp(a) == "1a\n" && slurp(b) == "2b\n" && slurp(c) == "3c\n"; }))
       << "a: " << slurp(a) << " b: " << slurp(b) << " c: " << slurp(c);
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A file that will not open for writing is marked in the caption (the
+// editor goes by the owner's write bit, for the super-user too); Save As
+// under a new name takes the mark away, and the file keeps its bytes.
+TEST_F(EditorWindowsX, AReadOnlyFileIsMarkedInTheCaption) {
+  const std::string ro = dir_ / "ro.txt", copy = dir_ / "copy.txt";
+  put(ro, "ro\n");
+  ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+  start({ro});
+  auto caption = [&] {
+    char* name = nullptr;
+    std::string s;
+    if (XFetchName(d_, frame_, &name) && name) {
+      s = name;
+      XFree(name);
+    }
+    return s;
+  };
+  EXPECT_TRUE(eventually([&] { return caption().find("ro.txt (read only)") != std::string::npos; })) << caption();
+  ASSERT_TRUE(type("x"));
+  ASSERT_TRUE(keys({"shift+F2"}));
+  ASSERT_TRUE(type(copy));
+  ASSERT_TRUE(keys({"Return"}));
+  EXPECT_TRUE(eventually([&] { return slurp(copy) == "xro\n"; })) << slurp(copy);
+  EXPECT_TRUE(eventually([&] {
+    const std::string c = caption();
+    return c.find("copy.txt") != std::string::npos && c.find("read only") == std::string::npos;
+  })) << caption();
+  EXPECT_EQ(slurp(ro), "ro\n");
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
 }
