@@ -23,6 +23,7 @@
 #include "forms/objects.h"
 #include "forms/option_port.h"
 #include "forms/options.h"
+#include "forms/primary_selection.h"
 #include "forms/prop_table.h"
 #include "forms/routing.h"
 #include "forms/view_port.h"
@@ -466,6 +467,7 @@ void app_refresh() {
   disp_refresh_windows(shown, current);
   if (XfWindow* status = msgline_status_window()) xfUpdateWindow(status);
   app_paint_message();
+  clip_follow_selection();
 }
 
 namespace {

@@ -483,7 +483,7 @@ std::string disp_window_caption(const EditorDisplay* ed) {
   if (!b) return {};
   const char state = ed->chrome && ed->chrome->state ? ed->chrome->state(ed) : 'N';
   const bool modified = b->modified || (current_line.dirty && current_line.buffer == b);
-  return disp_buffer_caption(b->name.view(), b->handle, state, modified);
+  return disp_buffer_caption(b->name.view(), b->handle, state, modified, b->file_read_only != 0);
 }
 
 void disp_update_caption(EditorDisplay* ed) {

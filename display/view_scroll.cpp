@@ -43,7 +43,7 @@ int32_t disp_hscroll_pos(int32_t hoffset, int32_t pixels_per_inch) {
   return static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(hoffset) * 300 / pixels_per_inch, 32000));
 }
 
-std::string disp_buffer_caption(std::string_view name, int32_t buffer_id, char state, bool modified) {
+std::string disp_buffer_caption(std::string_view name, int32_t buffer_id, char state, bool modified, bool read_only) {
   std::string c;
   if (name.empty()) {
     c = "no-name<b" + std::to_string(buffer_id) + ">";
@@ -52,6 +52,7 @@ std::string disp_buffer_caption(std::string_view name, int32_t buffer_id, char s
   } else {
     c = std::string(name);
   }
+  if (read_only) c += " (read only)";
   if (modified) c += " *";
   return c;
 }

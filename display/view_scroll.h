@@ -39,8 +39,10 @@ ScrollBar disp_vscroll_range(const VScrollInput& in);
 int32_t disp_hscroll_pos(int32_t hoffset, int32_t pixels_per_inch);
 
 // "name", "no-name<b%d>" without a name, the file part for a minimised
-// window ('I'), then " *" when modified.
-std::string disp_buffer_caption(std::string_view name, int32_t buffer_id, char state, bool modified);
+// window ('I'), then " (read only)" for a file that would not open for
+// writing, then " *" when modified.
+std::string disp_buffer_caption(std::string_view name, int32_t buffer_id, char state, bool modified,
+                                bool read_only = false);
 // A path longer than limit with directories after the first replaced by "..".
 std::string disp_shorten_path(std::string_view path, size_t limit);
 // The shortened path, or the bare file name when that is longer than it.

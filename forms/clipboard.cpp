@@ -3,9 +3,11 @@
 #include "forms/clipboard.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "base/le.h"
@@ -13,6 +15,7 @@
 #include "forms/clip_controls.h"
 #include "forms/designer.h"
 #include "forms/objects.h"
+#include "forms/primary_selection.h"
 #include "forms/prop_table.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
@@ -22,8 +25,10 @@
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "winsys/app_port.h"
 #include "winsys/selection.h"
 #include "winsys/winapi.h"
 #include "winsys/xfsys.h"
@@ -93,14 +98,25 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
 // that found nothing says the clipboard could not be read.
 bool owner_stalled = false;
 
+// Set while a paste takes the primary selection alone (the middle button).
+bool primary_only = false;
+
 // CLIPBOARD first (what other programs' copy commands set), else PRIMARY.
+std::span<const XfSel> sources() {
+  static constexpr XfSel both[] = {XfSel::clipboard, XfSel::primary};
+  return primary_only ? std::span<const XfSel>(both + 1, 1) : std::span<const XfSel>(both);
+}
+
 int32_t x_get(ClipFormat f, std::string* out) {
   std::vector<uint8_t> bytes;
-  if (xf_sel_get(XfSel::clipboard, x_format(f), &bytes) == 0) {
-    out->assign(bytes.begin(), bytes.end());
-    return 0;
+  if (!primary_only) {
+    if (xf_sel_get(XfSel::clipboard, x_format(f), &bytes) == 0) {
+      out->assign(bytes.begin(), bytes.end());
+      return 0;
+    }
+    owner_stalled = owner_stalled || xf_sel_stalled(XfSel::clipboard);
   }
-  owner_stalled = owner_stalled || xf_sel_stalled(XfSel::clipboard);
+  // The primary selection through the window API's clipboard.
   if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
   char* text = nullptr;
   size_t size = 0;
@@ -116,7 +132,7 @@ int32_t x_get(ClipFormat f, std::string* out) {
 }
 
 bool x_available(ClipFormat f) {
-  for (XfSel sel : {XfSel::clipboard, XfSel::primary}) {
+  for (XfSel sel : sources()) {
     if (xf_sel_available(sel, x_format(f)) != 0) return true;
     owner_stalled = owner_stalled || xf_sel_stalled(sel);
   }
@@ -189,13 +205,26 @@ bool sound_tree(const std::vector<ClipRecord>& recs) {
 
 bool has_header() { return clip_available(ClipFormat::ZorvexText); }
 
-// Ext 123: [one argument, ignored].
+// Ext 123: [source]: "P" takes the primary selection alone (what the
+// middle button pastes); any other argument is ignored.
 void bi_paste() {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
+  const bool primary = n == 1 && bi_strip_blanks(bi_arg(1, 0)) == "P";
   core_drop(n);
   line_flush_current();
   owner_stalled = false;
+  if (primary) {
+    // Nothing selected anywhere is no fault: rc says so, quietly.
+    if (!bi_need_view()) return;
+    primary_only = true;
+    const bool text = clip_available(ClipFormat::Text);
+    const int32_t rc = text ? clip_paste_text() : 0;
+    primary_only = false;
+    if (!text) return vm_set_rc(ERR_GET_CLIPBOARD_DATA);
+    vm_set_rc_or_raise(rc);
+    return;
+  }
   if (clip_available(ClipFormat::Text)) {
     if (!bi_need_view()) return;
     vm_set_rc_or_raise(clip_paste_text());
@@ -325,6 +354,42 @@ int32_t clip_paste_text() {
   line_replace_current(acc.data(), static_cast<int32_t>(acc.size()));
   view_set_cursor_col(cursor);
   return 0;
+}
+
+// The editor's selection as the primary selection (winsys/app_port.h).
+bool app_primary_text(std::string* out) {
+  const SelectionMarks* s = sel_active_peek();
+  if (!s || sel_kind(s) == 0) return false;
+  line_flush_if(sel_buffer(s));
+  int64_t size = 0;
+  int32_t lines = 0;
+  std::string text;
+  if (sel_clip_size(s, &size, &lines) != 0 || sel_clip_text(s, text, size) != 0) return false;
+  *out = std::move(text);
+  return true;
+}
+
+void clip_follow_selection() {
+  if (!xf_display()) return;
+  // Where the selection lies: a new place is a new selection.
+  static std::array<int64_t, 6> offered{};
+  const SelectionMarks* s = sel_active_peek();
+  if (!s || sel_kind(s) == 0) {
+    xf_primary_withdraw();
+    offered = {};
+    return;
+  }
+  const PosRecord* b = s->begin;
+  const PosRecord* e = s->end;
+  const std::array<int64_t, 6> now = {reinterpret_cast<intptr_t>(sel_buffer(s)),
+                                      sel_kind(s),
+                                      b->base + b->offset,
+                                      b->column,
+                                      e->base + e->offset,
+                                      e->column};
+  if (now == offered) return;
+  offered = now;
+  xf_primary_offer();
 }
 
 std::vector<uint8_t> clip_write_controls(std::span<const ClipObject> objects) {

@@ -156,8 +156,12 @@ int translate_mouse(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t m
   else
     note_input_time();
   bool count_moves = reader_mode == kReaderWindowProc || le.wait_for_button;
-  if (!evt_from_mouse_msg(message, count_moves, xf_low(mp1), xf_high(mp1), window, xf_mouse_state(mp1), time))
-    return kInputNone;
+  const uint32_t code =
+      evt_from_mouse_msg(message, count_moves, xf_low(mp1), xf_high(mp1), window, xf_mouse_state(mp1), time);
+  if (!code) return kInputNone;
+  // A press with Alt held (a column drag) makes the Alt release that
+  // follows no request for the menu bar.
+  if (code >= kEvAltMouse && code < kEvCtrlMouse) S().other_key = true;
   le.has_value = 0;
   le.scroll_event = 0;
   publish(1);

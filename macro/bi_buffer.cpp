@@ -4,6 +4,7 @@
 
 #include "macro/bi_args.h"
 #include "macro/catch.h"
+#include "macro/command_port.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
 #include "macro/opcode_handlers.h"
@@ -40,7 +41,9 @@ void switch_buffer(int dir) {
 }
 
 // The next or previous window of the ring of windows that show buffers,
-// skipping hidden ones unless H.
+// skipping hidden ones unless H. The command line's window is never the
+// next one: the keys would go to the command line, where the editor's
+// keys do not work.
 void switch_window(int dir) {
   int32_t m = 0;
   if (!options("HROF", &m)) return;  // O is accepted and changes nothing
@@ -52,9 +55,10 @@ void switch_window(int dir) {
   do {
     w = dir > 0 ? w->edit_next : w->edit_prev;
     if (!w) return;
+    if (w == cmd_command_line()) continue;
     if (hidden || !(w->flags & kWinHidden)) break;
   } while (w != start);
-  if (w == cur || (!hidden && (w->flags & kWinHidden))) return;
+  if (w == cur || w == cmd_command_line() || (!hidden && (w->flags & kWinHidden))) return;
   window_set_current(w, keep ? 2 : 0);
   if (!keep && !no_focus) window_focus(w);
 }

@@ -519,6 +519,19 @@ command quit "Leaves the editor,19" ()
   return
 end
 
+; Deletes the selected text. The cursor goes to a column selection's
+; top-left corner first, where the text after it closes up.
+private delete_selected()
+  select_type 0
+  push_const "BLOCK"
+  str_eq
+  jump_if_false @ds_delete
+  begin_select 0
+ds_delete:
+  delete_selection 0
+  return
+end
+
 ; A key pressed while this buffer holds the selection: a typed character,
 ; Delete, Backspace or Enter replaces or deletes the selected text; every other
 ; key does what it does without a selection (a move without Shift ends the
@@ -560,7 +573,7 @@ tos_named:
   push_const "ENTER"
   str_eq
   jump_if_false @tos_other
-  delete_selection 0
+  call_link 0, delete_selected
 tos_other:
   push_const "BUTTON"
   push_var $name
@@ -588,12 +601,12 @@ tos_mouse:
   call_event 5
   return
 tos_type:
-  delete_selection 0
+  call_link 0, delete_selected
   push_var $key
   keyin
   return
 tos_delete:
-  delete_selection 0
+  call_link 0, delete_selected
   return
 end
 
@@ -666,6 +679,17 @@ table "default-keys"
   C-S-R prompt-find-regex
   C-S-I toggle-search-case
   ON-SELECT typed-over-selection
+  ; a column (block) selection: Alt+Shift+arrows (Alt+arrows alike) and Alt+drag
+  A-LEFT select-column-left
+  A-RIGHT select-column-right
+  A-UP select-column-up
+  A-DOWN select-column-down
+  A-LBUTTON-DOWN mouse-place-column
+  ; the middle button pastes the primary selection where it is pressed
+  MBUTTON-DOWN mouse-paste-primary
+  MBUTTON-DOUBLE-CLICK mouse-paste-primary
+  MBUTTON-TRIPLE-CLICK mouse-paste-primary
+  MBUTTON-UP mouse-middle-release
   ; the children of the frame: editor windows and MDI forms
   C-F6 next-window
 end
@@ -740,6 +764,55 @@ command select-end "Selects,16" ()
   call_link 0, select_here
   end_line
   call_link 0, select_here
+  return
+end
+
+; Alt and a cursor key (with or without Shift): a column selection, the
+; rectangle between where the cursor was and where it goes. Up and down
+; keep the column, past a shorter line's end, so the rectangle keeps its
+; width. A selection of another kind ends first.
+private column_here()
+  call_link 0, own_selection
+  select_type 0
+  push_const "BLOCK"
+  str_eq
+  jump_if_true @ch_block
+  deselect 0
+ch_block:
+  select_block 0
+  return
+end
+
+private column_extend()
+  select_block 0
+  return
+end
+
+command select-column-left "Selects a column,16" ()
+  call_link 0, column_here
+  cursor_left
+  call_link 0, column_extend
+  return
+end
+
+command select-column-right "Selects a column,16" ()
+  call_link 0, column_here
+  cursor_right
+  call_link 0, column_extend
+  return
+end
+
+command select-column-up "Selects a column,16" ()
+  call_link 0, column_here
+  cursor_up 0
+  call_link 0, column_extend
+  return
+end
+
+command select-column-down "Selects a column,16" ()
+  call_link 0, column_here
+  cursor_down 0
+  call_link 0, column_extend
   return
 end
 
@@ -1119,7 +1192,7 @@ command paste-clipboard()
   push_const ""
   str_eq
   jump_if_true @unselected
-  delete_selection 0
+  call_link 0, delete_selected
 unselected:
   paste 0
   push_var $rc
@@ -1138,7 +1211,7 @@ end
 command cut-selection()
   call_link 0, own_selection
   copy_to_clipboard 0
-  delete_selection 0
+  call_link 0, delete_selected
   return
 end
 
@@ -1984,6 +2057,8 @@ end
 ; moving with the button held selects from there to the pointer.
 global mouse_dragging
 global mouse_anchored
+; "1" while the button went down with Alt: the drag selects a column.
+global mouse_column
 
 ; The cursor to the cell under the window pixel x, y.
 private cursor_to_pixel(x, y)
@@ -2003,6 +2078,47 @@ command mouse-place "Places the cursor,16" (x, y)
   assign $mouse_dragging
   push_const "0"
   assign $mouse_anchored
+  push_const "0"
+  assign $mouse_column
+  return
+end
+
+; Alt and the left button: the drag selects a column (a rectangle).
+command mouse-place-column "Places the cursor,16" (x, y)
+  push_var $x
+  push_var $y
+  call_link 2, mouse-place
+  push_const "1"
+  assign $mouse_column
+  return
+end
+
+; The drag's selection to the cursor: a column after Alt and the button.
+private mouse_select()
+  push_var $mouse_column
+  push_const "1"
+  str_eq
+  jump_if_true @ms_column
+  select_char 0
+  return
+ms_column:
+  select_block 0
+  return
+end
+
+; The middle button: the primary selection (the text selected last, here
+; or in another program) goes in where the pointer is.
+command mouse-paste-primary "Pastes the primary selection,16" (x, y)
+  push_var $x
+  push_var $y
+  call_link 2, cursor_to_pixel
+  push_const "P"
+  paste 1
+  return
+end
+
+; The middle button's release: its press did the paste.
+command mouse-middle-release "Pastes the primary selection,16" (x, y)
   return
 end
 
@@ -2024,7 +2140,7 @@ command mouse-drag "Selects,16" (x, y)
   property_get_current "column"
   assign $column
   call_link 0, own_selection
-  select_char 0
+  call_link 0, mouse_select
   push_var $x
   push_var $y
   call_link 2, cursor_to_pixel
@@ -2039,7 +2155,7 @@ command mouse-drag "Selects,16" (x, y)
   deselect 0
   return
 moved:
-  select_char 0
+  call_link 0, mouse_select
   push_const "1"
   assign $mouse_anchored
   return
@@ -2047,7 +2163,7 @@ anchored:
   push_var $x
   push_var $y
   call_link 2, cursor_to_pixel
-  select_char 0
+  call_link 0, mouse_select
 idle:
   return
 end

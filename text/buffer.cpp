@@ -628,6 +628,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   b->backup_state = 4;
   b->load_state = a.read_only ? 1 : 0;
   if (a.read_only) b->locals.mode_name.assign("Read only");
+  b->file_read_only = a.file_read_only ? 1 : 0;
   b->expand_tabs_load = a.expand_tabs ? 1 : 0;
   b->undo_limit = a.undo_steps;
   b->undo_enable = a.undo_steps != 0;
@@ -678,6 +679,7 @@ int32_t buf_set_name_current(std::string_view name) {
   b->name.assign(name);
   b->redraw = 1;
   b->backup_state = 2;
+  b->file_read_only = 0;  // another file now
   redraw_bits |= 0x20;
   return 0;
 }

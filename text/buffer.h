@@ -239,6 +239,7 @@ struct BufCreateArgs {
   int fd = -1;            // open file, -1 a new buffer without one
   int32_t record_len = 0;
   bool read_only = false;
+  bool file_read_only = false;  // the file would not open for writing
   bool expand_tabs = false;
   int32_t undo_steps = 0;
   bool no_reread = false;

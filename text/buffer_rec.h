@@ -50,6 +50,8 @@ struct BufferRec {
   uint8_t load_cut_lines;  // the load cut lines at the limit (a binary, likely): a save asks before it changes the file
   uint8_t load_fixed_end;  // the load gave the last line an end of line or ended the text at a Ctrl-Z
   uint8_t backup_state;    // 1 after loading, 0 after a save, 2 after a rename
+  uint8_t file_read_only;  // its file would not open for writing at the load (the caption says so);
+                           // a rename or a save over the file clears it
   int32_t expand_tabs_load;  // the text was loaded with tabs expanded
   int32_t undo_enable;       // undo records are written while nonzero
   int32_t undo_limit;        // undo step limit, 0 = no undo

@@ -230,6 +230,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
       return fd;
     } else {
       a.fd = fd;
+      a.file_read_only = os_open_state.open_state == 3;
       if (f & kEditReadOnly) {
         a.keep_open = static_cast<int32_t>(0x80000000u);
         a.read_only = os_open_state.open_state == 3;

@@ -1374,6 +1374,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd) {
     buf->modified = 0;
     buf->backup_state = 0;
     buf->load_cut_lines = buf->load_fixed_end = 0;  // the file now is what the buffer writes
+    buf->file_read_only = 0;                        // it was written
     if (backup_made && buf->source_fd >= 0) buf->source_name.assign(backup);
     FileTime ft;
     if (os_file_time(target.c_str(), &ft) == 0) buf->file_time = ft;

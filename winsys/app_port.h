@@ -5,8 +5,15 @@
 // define it.
 #pragma once
 
+#include <string>
+
 // The window manager asked a frame to close: the application's "another
 // key was pressed" flag is set, so the Alt release that may follow does not
 // open the menu bar. A program without the application keeps the flag in
 // its headless answer.
 void app_set_other_key_flag(bool value);
+
+// The text offered as the primary selection: the editor's selection as it
+// is now (the copy's text). True with *out filled; false when nothing is
+// selected. A program without the application has nothing selected.
+bool app_primary_text(std::string* out);

@@ -259,7 +259,21 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
 XfWindow* xfMdiGetActive(XfWindow* client) { return is_client(client) ? client->k.mdiclient.active : nullptr; }
 
 void xfMdiSetWindowMenu(XfWindow* client, void* menu) {
-  if (is_client(client)) client->k.mdiclient.window_menu = menu;
+  if (!is_client(client) || client->k.mdiclient.window_menu == menu) return;
+  client->k.mdiclient.window_menu = menu;
+  if (!menu) return;
+  // Children made before the menu (the start-up windows) are listed now,
+  // in the order they were made; entries of an earlier menu are gone.
+  XfMdi& s = xf_mdi();
+  std::vector<XfWindow*> mine;
+  for (XfWindow* c : s.children)
+    if (is_child(c) && c->parent == client && !c->dying) mine.push_back(c);
+  for (XfWindow* c : mine) W(c).menu_id = 0;
+  for (XfWindow* c : mine) xfMdiMenuAdd(menu, s.ids, c);
+  if (XfWindow* a = client->k.mdiclient.active; is_child(a) && W(a).menu_id) {
+    xfMdiMenuUncheckAll(menu, s.ids);
+    xfMdiMenuCheck(menu, a);
+  }
 }
 void* xfMdiWindowMenu(XfWindow* client) { return is_client(client) ? client->k.mdiclient.window_menu : nullptr; }
 uint32_t xfMdiMoreWindowsId() { return xf_mdi().ids.more(); }

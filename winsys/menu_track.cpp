@@ -215,8 +215,19 @@ bool in_exclusion(const Run& r, int32_t x, int32_t y) {
 
 // ----- pointer -----
 
+// Once a bar title's menu is open (after a click, or by key), the pointer
+// moving onto another title opens that one instead, as users of menu bars
+// expect; the keys keep working in it.
+void bar_follow(Run& r, int32_t x, int32_t y) {
+  if (!r.bar || r.levels.empty() || !r.levels[0].open) return;
+  XfMenuItem* it = xfMenuItemFromPoint(r.root, x, y);
+  if (!it || it == r.levels[0].item || it->disabled || !it->submenu) return;
+  highlight(r, 0, it);
+  open_submenu(r, 0);
+}
+
 void on_motion(Run& r, const XfMessage& m) {
-  if (!r.motion) return;
+  if (!r.motion) return bar_follow(r, xf_low(m.mp2), xf_high(m.mp2));
   int32_t x = xf_low(m.mp2), y = xf_high(m.mp2);
   if (in_exclusion(r, x, y)) return;
   XfMenuItem* it = hit(r, x, y);

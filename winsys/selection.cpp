@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "winsys/app_port.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/sel_receive.h"
@@ -35,6 +36,9 @@ struct XfSelState {
   XfClipCache data_cache, query_cache;
   int last_result = -1;
   bool stalled = false;  // the last fetch failed for want of an answer
+  // PRIMARY is owned for the application's selection, whose text is asked
+  // for when someone wants it (xf_primary_offer).
+  bool offered = false;
 };
 
 // One INCR transfer to a requestor: waits for it to delete the property,
@@ -331,9 +335,10 @@ void xf_sel_empty(XfSel sel) {
   for (auto& e : state(sel).entries) e.valid = false;
 }
 
-int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length) {
-  format = real_format(format);
-  XfSelState& st = state(sel);
+namespace {
+
+// Stores the data of a format in the table of owned data (valid).
+XfClipEntry* store(XfSelState& st, Atom format, const void* data, size_t length) {
   XfClipEntry* e = find_entry(st, format);
   if (!e) {
     st.entries.push_back(XfClipEntry{format, {}, 0, false});
@@ -342,6 +347,26 @@ int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length) {
   if (e->data.size() < length) e->data.assign(length, 0);  // reused when large enough
   if (length) std::memcpy(e->data.data(), data, length);
   e->length = length;
+  e->valid = true;
+  return e;
+}
+
+// An offered PRIMARY takes its text now, the application's selection as
+// it is at this moment; none when nothing is selected any more.
+void fill_offer(XfSelState& st) {
+  if (!st.offered) return;
+  for (auto& e : st.entries) e.valid = false;
+  std::string text;
+  if (app_primary_text(&text)) store(st, XA_STRING, text.data(), text.size());
+}
+
+}  // namespace
+
+int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length) {
+  format = real_format(format);
+  XfSelState& st = state(sel);
+  st.offered = false;
+  XfClipEntry* e = store(st, format, data, length);
   if (!st.owned) {
     Display* d = xf_display();
     Window win = main_xwin();
@@ -354,12 +379,40 @@ int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length) {
   return 0;
 }
 
+void xf_primary_offer() {
+  XfSelState& st = state(XfSel::primary);
+  Display* d = xf_display();
+  Window win = main_xwin();
+  if (!d || !win) return;
+  for (auto& e : st.entries) e.valid = false;
+  // Taken again even when owned: a new selection is the newest one.
+  XSetSelectionOwner(d, XA_PRIMARY, win, CurrentTime);
+  st.owned = XGetSelectionOwner(d, XA_PRIMARY) == win;
+  st.offered = st.owned;
+}
+
+void xf_primary_withdraw() {
+  XfSelState& st = state(XfSel::primary);
+  if (!st.owned || !st.offered) return;
+  for (auto& e : st.entries) e.valid = false;
+  st.offered = false;
+  st.owned = false;
+  if (Display* d = xf_display(); d && XGetSelectionOwner(d, XA_PRIMARY) == main_xwin())
+    XSetSelectionOwner(d, XA_PRIMARY, None, CurrentTime);
+}
+
+bool xf_primary_offered() {
+  const XfSelState& st = state(XfSel::primary);
+  return st.owned && st.offered;
+}
+
 int xf_sel_get(XfSel sel, Atom format, std::vector<uint8_t>* out) {
   format = real_format(format);
   XfSelState& st = state(sel);
   out->clear();
   st.stalled = false;
   if (st.owned) {
+    fill_offer(st);
     XfClipEntry* e = find_entry(st, format);
     if (!e || !e->valid) return -1;
     copy_out(e->data.data(), e->length, out);
@@ -383,6 +436,7 @@ int xf_sel_available(XfSel sel, Atom format) {
   XfSelState& st = state(sel);
   st.stalled = false;
   if (st.owned) {
+    fill_offer(st);
     XfClipEntry* e = find_entry(st, format);
     return e && e->valid ? 1 : 0;
   }
@@ -395,7 +449,7 @@ bool xf_sel_owned(XfSel sel) { return state(sel).owned; }
 bool xf_sel_stalled(XfSel sel) { return state(sel).stalled; }
 
 void xf_sel_lost(Atom selection) {
-  if (selection == XA_PRIMARY) state(XfSel::primary).owned = false;
+  if (selection == XA_PRIMARY) state(XfSel::primary).owned = state(XfSel::primary).offered = false;
   if (selection == xf().atoms.clipboard && selection) state(XfSel::clipboard).owned = false;
 }
 
@@ -421,6 +475,7 @@ void xfServeSelection(XfWindow*, Atom selection, Window requestor, Atom target, 
   XfSelState& st = state(sel);
   Atom answer = None;
   if (property != None && st.owned) {
+    fill_offer(st);
     if (target == xf().atoms.targets && target) {
       if (serve_targets(d, st, requestor, property)) answer = property;
     } else if (const XfClipEntry* e = entry_for(st, target)) {

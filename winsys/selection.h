@@ -57,6 +57,16 @@ bool xf_sel_owned(XfSel sel);
 bool xf_sel_stalled(XfSel sel);
 void xf_sel_lost(Atom selection);
 
+// ----- PRIMARY for the application's selection -----
+// Takes PRIMARY without data of its own: its text is asked of the
+// application (app_primary_text, winsys/app_port.h) whenever someone
+// requests it, so that what is served is the selection as it is then.
+// Storing data (xf_sel_set) ends the offer.
+void xf_primary_offer();
+// Gives PRIMARY up when it is still owned for an offer.
+void xf_primary_withdraw();
+bool xf_primary_offered();
+
 // ----- PRIMARY, in the window API's words -----
 void xfEmptyClipboard();
 int xfSetClipboardData(Atom format, const void* data, size_t length);  // 1

@@ -212,4 +212,39 @@ TEST_F(MenuX, ExitFromTheMenuReleasesTheMenusAndEndsCleanly) {
   EXPECT_EQ(slurp(path), "abc\n");
 }
 
+// Once a menu is open after a click on its title, moving the pointer over
+// the other titles, no button held, opens each in turn; back on File, its
+// mnemonic still chooses Save.
+TEST_F(MenuX, MovingThePointerOverTheBarSwitchesTheOpenMenu) {
+  const std::string path = dir_ / "follow.txt";
+  std::ofstream(path) << "abc\n";
+  start({path});
+  std::vector<Span> menus = columns(bar_);
+  ASSERT_EQ(menus.size(), 7u);
+  menus = std::vector<Span>(menus.begin() + 1, menus.end() - 1);  // File ... Help
+  auto popup_x = [&] {
+    XWindowAttributes a{};
+    const Window p = open_popup();
+    return p && XGetWindowAttributes(d_, p, &a) ? a.x : -1;
+  };
+  auto move_to = [&](const Span& m) {
+    return server_->xdotool({"mousemove", "--window", std::to_string(bar_), std::to_string(m.middle()), "8"});
+  };
+  ASSERT_TRUE(type("Z"));
+  ASSERT_TRUE(click(bar_, menus[0].middle(), 8));
+  ASSERT_TRUE(eventually([&] { return popup_x() >= 0; })) << "no File menu";
+  const int file_x = popup_x();
+  for (size_t k = 1; k < menus.size(); ++k) {
+    SCOPED_TRACE(k);
+    const int before = popup_x();
+    ASSERT_TRUE(move_to(menus[k]));
+    EXPECT_TRUE(eventually([&] { return popup_x() > before; })) << "the next title's menu opens: " << popup_x();
+  }
+  ASSERT_TRUE(move_to(menus[0]));
+  ASSERT_TRUE(eventually([&] { return popup_x() == file_x; })) << "File again: " << popup_x();
+  ASSERT_TRUE(keys({"s"}));
+  EXPECT_TRUE(eventually([&] { return slurp(path) == "Zabc\n"; })) << slurp(path);
+  EXPECT_TRUE(eventually([&] { return open_popup() == 0; })) << "the menu closed";
+}
+
 }  // namespace

@@ -57,6 +57,9 @@ TEST(ViewScroll, Captions) {
   EXPECT_EQ("/src/a.c *", disp_buffer_caption("/src/a.c", 1, 'M', true));
   EXPECT_EQ("a.c", disp_buffer_caption("/src/a.c", 1, 'I', false));
   EXPECT_EQ("src/a.c", disp_buffer_caption("src/a.c", 1, 'I', false));
+  EXPECT_EQ("/src/a.c (read only)", disp_buffer_caption("/src/a.c", 1, 'M', false, true));
+  EXPECT_EQ("/src/a.c (read only) *", disp_buffer_caption("/src/a.c", 1, 'N', true, true));
+  EXPECT_EQ("a.c (read only)", disp_buffer_caption("/src/a.c", 1, 'I', false, true));
 }
 
 TEST(ViewScroll, PathShortening) {

@@ -1,4 +1,5 @@
-// The application's answer to a closing frame: the flag is recorded.
+// The application's answers to the window system: a closing frame's flag is
+// recorded; the primary selection's text is what a test gave, else none.
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/winsys_app_fakes.h"
 #include "winsys/app_port.h"
@@ -6,4 +7,11 @@
 void app_set_other_key_flag(bool value) {
   appfake::app.other_key_flag = value;
   ++appfake::app.other_key_sets;
+}
+
+bool app_primary_text(std::string* out) {
+  ++appfake::app.primary_asks;
+  if (!appfake::app.primary_text) return false;
+  *out = *appfake::app.primary_text;
+  return true;
 }

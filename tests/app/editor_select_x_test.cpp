@@ -1,0 +1,209 @@
+// Column selections and the primary selection, in the shipped editor on a
+// private X server: Alt+Shift+arrows and Alt+drag select a rectangle that
+// Delete, Ctrl+C and Ctrl+X take whole; a selection made by keys or by the
+// mouse is offered as PRIMARY, which another client (xclip) reads; the
+// middle button pastes PRIMARY, ours or another program's, where it is
+// pressed. Checked on disk after Ctrl+S and through xclip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/editor_x_fixture.h"
+
+namespace {
+
+using editor_x::eventually;
+using editor_x::kCellW;
+using editor_x::kLineH;
+using editor_x::slurp;
+
+class EditorSelectX : public editor_x::EditorXFixture {
+ protected:
+  EditorSelectX() : EditorXFixture("zvx-select") {}
+
+  void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+  // The centre of a text cell of the editor window.
+  std::vector<std::string> at_cell(int row, int col) {
+    return {"mousemove", "--window", std::to_string(pane_), std::to_string(col * kCellW + kCellW / 2),
+            std::to_string(row * kLineH + kLineH / 2)};
+  }
+  // Press at one cell (with a modifier held when `mod` is given), move to
+  // another through the cell between, release.
+  bool drag_cells(int row0, int col0, int row1, int col1, const std::string& mod = "") {
+    std::vector<std::string> a = at_cell(row0, col0);
+    if (!mod.empty()) a.insert(a.end(), {"keydown", mod});
+    a.insert(a.end(), {"mousedown", "1"});
+    const std::vector<std::string> mid = at_cell(row0 + (row1 - row0) / 2, (col0 + col1) / 2);
+    a.insert(a.end(), mid.begin(), mid.end());
+    const std::vector<std::string> to = at_cell(row1, col1);
+    a.insert(a.end(), to.begin(), to.end());
+    a.insert(a.end(), {"mouseup", "1"});
+    if (!mod.empty()) a.insert(a.end(), {"keyup", mod});
+    return server_->xdotool(a);
+  }
+  bool middle_click(int row, int col) {
+    std::vector<std::string> a = at_cell(row, col);
+    a.insert(a.end(), {"click", "2"});
+    return server_->xdotool(a);
+  }
+
+  // What xclip, another client, reads from an X selection; nullopt when it
+  // gets nothing (no owner, or the owner refuses).
+  std::optional<std::string> read_selection(const std::string& which) {
+    const std::string out = dir_ / "xclip.out";
+    const std::string cmd = "DISPLAY=" + server_->display_name() + " timeout 5 xclip -o -selection " + which + " > '" +
+                            out + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
+    return slurp(out);
+  }
+  // xclip takes PRIMARY with `text` and serves it from the background.
+  bool offer_primary(const std::string& text) {
+    const std::string in = dir_ / "xclip.in";
+    put(in, text);
+    const std::string cmd =
+        "DISPLAY=" + server_->display_name() + " timeout 60 xclip -i -selection primary < '" + in + "' 2>/dev/null";
+    return std::system(cmd.c_str()) == 0 && eventually([&] { return read_selection("primary") == text; });
+  }
+
+  // Saves, leaves and gives the file's bytes.
+  std::string saved(const std::string& path) {
+    EXPECT_TRUE(keys({"ctrl+s", "ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+    return slurp(path);
+  }
+};
+
+struct ColumnCase {
+  const char* what;
+  const char* before;
+  std::vector<std::string> presses;  // xdotool key names
+  const char* after;                 // the file after the presses and Ctrl+S
+  const char* clipboard;             // what Ctrl+C or Ctrl+X put there, or null
+};
+
+// Alt+Shift and the arrows (Alt and the arrows alike) select a rectangle
+// from the cell where the cursor was to the cell where it is, both taken;
+// up and down keep the column over shorter lines. Delete, Ctrl+X and typing take the rectangle's columns from each
+// line, Ctrl+C copies them line by line.
+TEST_F(EditorSelectX, AltShiftArrowsSelectAColumn) {
+  const std::vector<ColumnCase> cases = {
+      {"Delete takes two columns of two lines",
+       "abcdef\nghijkl\nmnopqr\n",
+       {"Right", "alt+shift+Right", "alt+shift+Down", "Delete"},
+       "adef\ngjkl\nmnopqr\n",
+       nullptr},
+      {"Alt alone, upwards",
+       "abcdef\nghijkl\nmnopqr\n",
+       {"Down", "Down", "End", "alt+Left", "alt+Up", "alt+Up", "Delete"},
+       "abcde\nghijk\nmnopq\n",
+       nullptr},
+      {"a shorter line in between keeps its text",
+       "abcdef\nab\nabcdef\n",
+       {"Right", "Right", "Right", "alt+shift+Right", "alt+shift+Down", "alt+shift+Down", "Delete"},
+       "abcf\nab\nabcf\n",
+       nullptr},
+      {"Ctrl+C copies the columns line by line",
+       "abcdef\nghijkl\nmnopqr\n",
+       {"Right", "alt+shift+Down", "alt+shift+Down", "alt+shift+Right", "alt+shift+Right", "ctrl+c", "Escape"},
+       "abcdef\nghijkl\nmnopqr\n",
+       "bcd\nhij\nnop\n"},
+      {"Ctrl+X cuts them",
+       "abcdef\nghijkl\nmnopqr\n",
+       {"Down", "alt+shift+Right", "alt+shift+Right", "alt+shift+Right", "alt+shift+Down", "ctrl+x"},
+       "abcdef\nkl\nqr\n",
+       "ghij\nmnop\n"},
+      {"a character selection ends when a column starts",
+       "abcdef\nghijkl\n",
+       {"shift+Right", "alt+shift+Down", "Delete"},
+       "acdef\ngijkl\n",
+       nullptr},
+  };
+  for (const ColumnCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "cols.txt";
+    put(path, c.before);
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    for (const std::string& k : c.presses) ASSERT_TRUE(keys({k}));
+    ASSERT_TRUE(synced());
+    if (c.clipboard) {
+      EXPECT_TRUE(eventually([&] { return read_selection("clipboard") == c.clipboard; }))
+          << read_selection("clipboard").value_or("(none)");
+    }
+    EXPECT_EQ(message_ink(), 0) << "no message on the way";
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
+// Alt and a drag select a rectangle from the pressed cell to the cell
+// under the pointer, both taken; Ctrl+X takes it and leaves the cursor at
+// its top-left corner. Letting go of Alt afterwards opens no menu: typing goes on in
+// the text.
+TEST_F(EditorSelectX, AltDragSelectsAColumn) {
+  const std::string path = dir_ / "drag.txt";
+  put(path, "abcdef\nghijkl\nmnopqr\nstuvwx\n");
+  start({path});
+  ASSERT_TRUE(drag_cells(0, 1, 2, 4, "alt"));
+  ASSERT_TRUE(keys({"ctrl+x"}));
+  EXPECT_TRUE(eventually([&] { return read_selection("clipboard") == "bcde\nhijk\nnopq\n"; }))
+      << read_selection("clipboard").value_or("(none)");
+  ASSERT_TRUE(type("Z"));  // at the rectangle's top-left corner
+  // Without Alt the drag selects characters again, up to the pointer.
+  ASSERT_TRUE(drag_cells(3, 1, 3, 3));
+  ASSERT_TRUE(keys({"Delete"}));
+  EXPECT_EQ(saved(path), "aZf\ngl\nmr\nsvwx\n");
+}
+
+// A selection made by keys or by the mouse is PRIMARY for other programs,
+// as it stands when they ask; Esc ends it and PRIMARY with it. Ctrl+C
+// still fills the clipboard, which a later selection leaves alone.
+TEST_F(EditorSelectX, ASelectionIsOfferedAsThePrimarySelection) {
+  const std::string path = dir_ / "primary.txt";
+  put(path, "alpha beta\ngamma delta\n");
+  start({path});
+  ASSERT_TRUE(keys({"ctrl+shift+Right"}));
+  EXPECT_TRUE(eventually([&] { return read_selection("primary") == "alpha "; }))
+      << read_selection("primary").value_or("(none)");
+  ASSERT_TRUE(keys({"shift+End"}));
+  EXPECT_TRUE(eventually([&] { return read_selection("primary") == "alpha beta"; }));
+  ASSERT_TRUE(keys({"Escape"}));
+  EXPECT_TRUE(eventually([&] { return read_selection("primary") == std::nullopt; })) << "Esc ends it";
+  ASSERT_TRUE(keys({"Home", "shift+End", "ctrl+c", "Escape"}));
+  EXPECT_TRUE(eventually([&] { return read_selection("clipboard") == "alpha beta"; }));
+  ASSERT_TRUE(drag_cells(1, 6, 1, 11));
+  EXPECT_TRUE(eventually([&] { return read_selection("primary") == "delta"; }))
+      << read_selection("primary").value_or("(none)");
+  EXPECT_EQ(read_selection("clipboard"), "alpha beta") << "the clipboard keeps the copy";
+  // Another program's newer selection is not taken back while ours stays.
+  ASSERT_TRUE(offer_primary("theirs"));
+  ASSERT_TRUE(keys({"ctrl+End"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(read_selection("primary"), "theirs");
+  EXPECT_EQ(saved(path), "alpha beta\ngamma delta\n");
+}
+
+// The middle button pastes PRIMARY where it is pressed: another program's
+// selection, then the editor's own (which stays selected), without the
+// clipboard's copy getting in the way.
+TEST_F(EditorSelectX, TheMiddleButtonPastesThePrimarySelectionAtThePointer) {
+  const std::string path = dir_ / "middle.txt";
+  put(path, "one two\nthree\n");
+  start({path});
+  ASSERT_TRUE(keys({"shift+Right", "ctrl+c", "Escape"}));  // "o" on the clipboard
+  ASSERT_TRUE(offer_primary("XY"));
+  ASSERT_TRUE(middle_click(1, 2));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(drag_cells(0, 4, 0, 7));  // "two"
+  ASSERT_TRUE(eventually([&] { return read_selection("primary") == "two"; }));
+  ASSERT_TRUE(middle_click(1, 0));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(message_ink(), 0) << "no message on the way";
+  EXPECT_EQ(saved(path), "one two\ntwothXYree\n");
+}
+
+}  // namespace
