@@ -26,10 +26,12 @@ class EditorSelectX : public editor_x::EditorXFixture {
 
   void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-  // The centre of a text cell of the editor window.
+  // The centre of the cell of a file's line and column, while the window
+  // shows the top of the file.
   std::vector<std::string> at_cell(int row, int col) {
-    return {"mousemove", "--window", std::to_string(pane_), std::to_string(col * kCellW + kCellW / 2),
-            std::to_string(row * kLineH + kLineH / 2)};
+    return {"mousemove", "--window", std::to_string(pane_),
+            std::to_string(editor_x::kTextLeft + col * kCellW + kCellW / 2),
+            std::to_string((row + editor_x::kFirstLineRow) * kLineH + kLineH / 2)};
   }
   // Press at one cell (with a modifier held when `mod` is given), move to
   // another through the cell between, release.

@@ -153,12 +153,14 @@ class EditorXFixture : public ::testing::Test {
     XDestroyImage(im);
     return n;
   }
-  // The colours most pixels of each cell of a text row have, for columns
-  // [0, n): the cell's paper, whatever the glyph on it.
+  // The colours most pixels of each cell of a file's line have, for columns
+  // [0, n), while the window shows the top of the file: the cell's paper,
+  // whatever the glyph on it.
   std::vector<unsigned long> row_papers(int row, int n) {
     std::vector<unsigned long> out;
     XSync(d_, False);
-    XImage* im = XGetImage(d_, pane_, 0, row * kLineH, static_cast<unsigned>(n * kCellW), kLineH, AllPlanes, ZPixmap);
+    XImage* im = XGetImage(d_, pane_, kTextLeft, (row + kFirstLineRow) * kLineH, static_cast<unsigned>(n * kCellW),
+                           kLineH, AllPlanes, ZPixmap);
     if (!im) return out;
     for (int c = 0; c < n; ++c) {
       std::map<unsigned long, int> count;
