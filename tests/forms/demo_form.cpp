@@ -34,8 +34,8 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/window_rec.h"
-#include "winsys/xinit.h"
 #include "winsys/xfsys.h"
+#include "winsys/xinit.h"
 
 namespace {
 

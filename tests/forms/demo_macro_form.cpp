@@ -32,8 +32,8 @@
 #include "tools/zozu/zozu.h"
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
-#include "winsys/xinit.h"
 #include "winsys/xfsys.h"
+#include "winsys/xinit.h"
 
 namespace {
 
