@@ -241,9 +241,12 @@ void trim_form_system_menu(WindowObject* o) {
   const bool sizable = prop(o, 16) == 2 || o->design_mode;
   form_trim_system_menu(menu, prop(o, 10) != 0, prop(o, 9) != 0, sizable);
   add_designer_entries(menu, o->design_mode != 0);
-  if (XfWindow* area = o->client_window; area && area->proc != free_form_area_proc) {
-    g_free_form_proc = area->proc;
-    area->proc = free_form_area_proc;
+  // Through the window API, so that a standard window's mouse handling
+  // reaches the form's procedure behind ours instead of coming back to it.
+  XfWindow* area = o->client_window;
+  if (area && WinQueryWindowLong(area, 0) != reinterpret_cast<intptr_t>(free_form_area_proc)) {
+    g_free_form_proc = reinterpret_cast<XfProc>(WinQueryWindowLong(area, 0));
+    WinSetWindowLong(area, 0, reinterpret_cast<intptr_t>(free_form_area_proc));
   }
 }
 

@@ -344,3 +344,55 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer moved over a form without controls leaves the editor
+// answering: a key still runs its binding.
+TEST(ProbePointer, MovingOverAFormLeavesTheEditorAnswering) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe moving form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe moving form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(p->server().xdotool(
+        {"mousemove", "--window", std::to_string(form), std::to_string(20 + 15 * i), std::to_string(20 + 10 * i)}));
+  const Window frame = p->frame();
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish(20s);
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+}  // namespace
