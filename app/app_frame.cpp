@@ -50,6 +50,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/xfsys.h"
 
 namespace {
 
@@ -440,6 +441,23 @@ void app_menu_select(intptr_t mp1) {
   if (menu_get_item_info(menu, id, &s) == 0 && !s.help_message.empty()) app_show_message(s.help_message);
 }
 
+intptr_t app_menubar_key_hook(intptr_t id) {
+  if (id & 0x8000) return 0;
+  const WindowObject* f = obj_frame_object();
+  MenuStrings s;
+  if (!f || !f->menu || menu_get_item_info(f->menu, static_cast<uint32_t>(id & 0xFFFF), &s) != 0 ||
+      s.help_command.empty())
+    return 0;
+  // The menu's end gives the keys back to the frame; that comes first, so
+  // that a window the command opens keeps them.
+  if (Display* d = xf_display()) XSync(d, False);
+  XfMessage m{};
+  while (WinPeekMsg(&m, nullptr, 0, 0, 1)) WinDispatchMsg(&m);
+  WindowObject* on = app_active_editor();
+  cmd_execute_text(on ? on : window_current(), s.help_command, 0x260, true);
+  return 0;
+}
+
 void app_show_message(std::string_view text) {
   MessageState& m = message_state();
   m.pending.assign(text);
@@ -522,6 +540,9 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_MENUSELECT:
       app_menu_select(mp1);
+      return 0;
+    case ZWM_MENUKEY:  // F1 on an item: the bar's tracking tells its owner
+      app_menubar_key_hook(mp1);
       return 0;
     case ZWM_INITMENU:
       app_frame_start();

@@ -54,6 +54,10 @@ bool app_frame_menu_key(intptr_t mp1);
 // frame's macro menu item.
 void app_menu_select(intptr_t mp1);
 
+// F1 on an item of the frame's menu bar: the item's help command runs on
+// the editor window in front (ids with bit 15 set are not the bar's items).
+intptr_t app_menubar_key_hook(intptr_t id);
+
 // The message line along the bottom of the frame's client.
 void app_show_message(std::string_view text);
 void app_show_error(int32_t code);

@@ -29,6 +29,7 @@
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
 #include "winsys/keyboard.h"
+#include "winsys/menu_api.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgbox.h"
 #include "winsys/msgqueue.h"
@@ -160,6 +161,7 @@ int app_main(StartupConfig* cfg) {
     return 1;
   }
   xfSetAppFrame(frame);
+  WinSetMenuKeyHook(app_menubar_key_hook);
   WinSetFrameIcon(frame, kAppIconId);  // window managers show the program's icon
   XfWindow* client = WinQueryFrameClient(frame);
   app_frame_set_client(client, font);

@@ -2221,47 +2221,48 @@ end
 ; command; the words after it name the commands whose keys show beside
 ; the item (an item whose command needs a name or a number puts that
 ; command in the command line, where the user completes it). The window
-; list follows the items of the submenu captioned "&Window".
+; list follows the items of the submenu captioned "&Window". F1 on an item
+; runs its help command: the help on the menus.
 menu "frame-menu"
   submenu "&File"
-    item "&New" "new-file"
-    item "&Open..." "prompt-command open-one-file\topen-one-file\tprompt-open-file"
-    item "&Save" "save-file"
-    item "Save &As..." "prompt-command save-as\tsave-as\tprompt-save-as"
-    item "&Close" "close-window"
+    item "&New" "new-file" help-command "help-on menus"
+    item "&Open..." "prompt-command open-one-file\topen-one-file\tprompt-open-file" help-command "help-on menus"
+    item "&Save" "save-file" help-command "help-on menus"
+    item "Save &As..." "prompt-command save-as\tsave-as\tprompt-save-as" help-command "help-on menus"
+    item "&Close" "close-window" help-command "help-on menus"
     separator
-    item "E&xit" "quit"
+    item "E&xit" "quit" help-command "help-on menus"
   end
   submenu "&Edit"
-    item "&Undo" "undo-step"
-    item "&Redo" "redo-step"
+    item "&Undo" "undo-step" help-command "help-on menus"
+    item "&Redo" "redo-step" help-command "help-on menus"
     separator
-    item "Cu&t" "cut-selection"
-    item "&Copy" "copy-selection"
-    item "&Paste" "paste-clipboard"
-    item "Select &All" "select-all"
+    item "Cu&t" "cut-selection" help-command "help-on menus"
+    item "&Copy" "copy-selection" help-command "help-on menus"
+    item "&Paste" "paste-clipboard" help-command "help-on menus"
+    item "Select &All" "select-all" help-command "help-on menus"
   end
   submenu "&Search"
-    item "&Find..." "prompt-find\tprompt-find"
-    item "Find &Next" "search-again"
-    item "Find &Backward..." "prompt-find-back\tprompt-find-back"
-    item "Find Regular &Expression..." "prompt-find-regex\tprompt-find-regex"
-    item "Ignore &Case" "toggle-search-case"
-    item "&Replace..." "prompt-replace\tprompt-replace"
-    item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line"
+    item "&Find..." "prompt-find\tprompt-find" help-command "help-on menus"
+    item "Find &Next" "search-again" help-command "help-on menus"
+    item "Find &Backward..." "prompt-find-back\tprompt-find-back" help-command "help-on menus"
+    item "Find Regular &Expression..." "prompt-find-regex\tprompt-find-regex" help-command "help-on menus"
+    item "Ignore &Case" "toggle-search-case" help-command "help-on menus"
+    item "&Replace..." "prompt-replace\tprompt-replace" help-command "help-on menus"
+    item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line" help-command "help-on menus"
   end
   submenu "&Window"
-    item "&Next Window" "next-window-cmd"
-    item "&Close Window" "close-window"
-    item "Tile &Vertically" "tile-windows V"
-    item "Tile &Horizontally" "tile-windows H"
-    item "C&ascade" "cascade-windows"
-    item "A&rrange Icons" "arrange-icons"
+    item "&Next Window" "next-window-cmd" help-command "help-on menus"
+    item "&Close Window" "close-window" help-command "help-on menus"
+    item "Tile &Vertically" "tile-windows V" help-command "help-on menus"
+    item "Tile &Horizontally" "tile-windows H" help-command "help-on menus"
+    item "C&ascade" "cascade-windows" help-command "help-on menus"
+    item "A&rrange Icons" "arrange-icons" help-command "help-on menus"
   end
   submenu "&Help"
-    item "&Contents" "help-key"
-    item "&Keys" "help-on keys"
-    item "&Menus" "help-on menus"
+    item "&Contents" "help-key" help-command "help-on menus"
+    item "&Keys" "help-on keys" help-command "help-on menus"
+    item "&Menus" "help-on menus" help-command "help-on menus"
   end
 end
 

@@ -250,4 +250,22 @@ TEST_F(HelpKeyX, HelpOnAKeywordShowsItsPlaceAndAnUnknownOneTheContents) {
   ASSERT_TRUE(editor_still_edits("z", "zfirst\n"));
 }
 
+// F1 on an item of an open menu runs the item's help command: the help on
+// the menus, as "help-on menus" shows it. The menu closes.
+TEST_F(HelpKeyX, F1OnAMenuItemShowsTheHelpOnTheMenus) {
+  Window help = run_command("help-on menus");
+  ASSERT_NE(help, 0u) << "help-on showed no help";
+  const Shot menus = settled(help);
+  ASSERT_TRUE(close_help());
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(server_->keys({"alt+e", "Down"}));
+  ASSERT_TRUE(server_->keys({"F1"}));
+  help = 0;
+  ASSERT_TRUE(eventually([&] { return (help = help_window()) != 0 && shot(help).count(kLinkGreen) > 0; }))
+      << "F1 on a menu item showed no help";
+  EXPECT_EQ(menus.px, settled(help).px);
+  ASSERT_TRUE(close_help());
+  ASSERT_TRUE(editor_still_edits("z", "zfirst\n"));
+}
+
 }  // namespace
