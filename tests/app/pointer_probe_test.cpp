@@ -141,10 +141,8 @@ std::vector<unsigned long> glyph_image(Display* d, unsigned glyph) {
   return image;
 }
 
-// Over the text of the editor window that has the focus the pointer is the
-// I-beam.
-TEST(ProbePointer, TheTextOfTheFocusedEditorWindowShowsTheIBeam) {
-  auto p = start({.source = R"(
+// A probe that notes "ready" and leaves on F12: the test does the rest.
+constexpr const char* kReadyThenF12Leaves = R"(
 proc probe-quit()
   exit 0
   return
@@ -158,9 +156,12 @@ private probe()
 end
 
 bind "default-keys" F12 probe-quit
-)",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+)";
+
+// Over the text of the editor window that has the focus the pointer is the
+// I-beam.
+TEST(ProbePointer, TheTextOfTheFocusedEditorWindowShowsTheIBeam) {
+  auto p = start({.source = kReadyThenF12Leaves, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
@@ -185,23 +186,7 @@ bind "default-keys" F12 probe-quit
 // Everywhere else the window system's own pointer shows: the top-left
 // arrow, here over the message line at the frame's bottom.
 TEST(ProbePointer, TheFramesBandsShowTheTopLeftArrow) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
-private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+  auto p = start({.source = kReadyThenF12Leaves, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
