@@ -37,6 +37,7 @@
 #include "winsys/paint.h"
 #include "winsys/present.h"
 #include "winsys/winapi.h"
+#include "winsys/winapi_ctlframe.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
@@ -605,6 +606,13 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
 
 int32_t obj_mdi_menubar_offset() { return g_menubar_offset; }
 
+uint32_t frame_scroll_bits(int32_t bars) { return bars >= 1 && bars <= 3 ? static_cast<uint32_t>(bars) << 12 : 0; }
+
+int32_t obj_set_frame_scroll_bars(WindowObject* o) {
+  if (!o || !o->frame_window) return 0;
+  return WinSetFrameScrollBars(o->frame_window, frame_scroll_bits(prop(o, 18)));
+}
+
 ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
   ObjWindowStyle s;
   const bool design = o->design_mode != 0;
@@ -666,7 +674,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
         ctl_prop_set(o, 11, 0);
       }
       s.style |= border_bits(border, 4);
-      if (const int32_t bars = prop(o, 18); bars >= 1 && bars <= 3) s.style |= static_cast<uint32_t>(bars) << 12;
+      s.style |= frame_scroll_bits(prop(o, 18));
       break;
     case kObjHScroll:
       s.cls = "zx_scroll";

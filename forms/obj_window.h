@@ -46,6 +46,12 @@ inline constexpr uint32_t kObjStyleDesign = 0x400000;
 // frame gets property 69 set and a drop-down list (mode bit 0x80) property
 // 11 cleared, as creation records them.
 ObjWindowStyle obj_style_for_type(WindowObject* obj, uint32_t mode);
+// The control-frame style bits of a scroll-bars value (property 18): 1
+// horizontal, 2 vertical, 3 both, anything else none.
+uint32_t frame_scroll_bits(int32_t bars);
+// Gives obj's control frame the scroll bars its property 18 asks for, at
+// once. 1; 0 when obj has no control frame (a form, a window not made).
+int32_t obj_set_frame_scroll_bars(WindowObject* obj);
 
 // Makes obj's windows inside its parent object's inner window (a form
 // without a parent form: a top-level window), then those of its children

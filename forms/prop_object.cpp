@@ -182,7 +182,10 @@ void pa_set_border() {
 
 void pa_set_scroll_bars() {
   store_num();
-  if (live() && live()->view && live()->view->buffer) live()->view->buffer->redraw = 1;
+  WindowObject* o = live();
+  if (!o) return;
+  if (o->view && o->view->buffer) o->view->buffer->redraw = 1;
+  obj_set_frame_scroll_bars(o);  // a list's bars come and go now, not at its next creation
 }
 
 // A live object keeps its display mode in the text engine's own field.

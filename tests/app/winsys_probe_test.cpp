@@ -1,0 +1,482 @@
+// The window system's frames and menus as a macro meets them in the shipped
+// editor: a list box's scroll bars follow its property while it is shown,
+// and the Window menu's "More Windows..." reaches the macros.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::ProbeResult;
+using probe::start;
+
+// A form in pixels with a list box 205 x 150 of three lines and no scroll
+// bars. F5 to F8 set its scroll bars to 0 to 3 and note what the property
+// reads back, with a count of the changes; F12 ends.
+constexpr const char* kBarsProbe = R"(
+global list = "0"
+global changes = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private bars(value)
+  push_var $list
+  push_var $value
+  property_set_handle "scroll-bars", 0
+  incr $changes
+  push_const "bars"
+  push_var $list
+  property_get_handle "scroll-bars", 0
+  call_link 2, note
+  push_const "changes"
+  push_var $changes
+  call_link 2, note
+  return
+end
+
+proc bars-none()
+  push_const "0"
+  call_link 1, bars
+  return
+end
+
+proc bars-horizontal()
+  push_const "1"
+  call_link 1, bars
+  return
+end
+
+proc bars-vertical()
+  push_const "2"
+  call_link 1, bars
+  return
+end
+
+proc bars-both()
+  push_const "3"
+  call_link 1, bars
+  return
+end
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe bars"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "205"
+  push_const "150"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "0"
+  property_set_handle "scroll-bars", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F5 bars-none
+bind "default-keys" F6 bars-horizontal
+bind "default-keys" F7 bars-vertical
+bind "default-keys" F8 bars-both
+bind "default-keys" F12 probe-quit
+)";
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  int right() const { return x + w; }
+  int bottom() const { return y + h; }
+};
+
+// The mapped children of a list box's frame, told apart by where they
+// lie: a vertical bar ends at the frame's right edge in its right half, a
+// horizontal one at its bottom edge in its lower half; the rest is the
+// list itself.
+struct FrameParts {
+  std::optional<Box> vertical, horizontal, client;
+  int others = 0;  // children that fit none of the three
+};
+
+FrameParts frame_parts(Display* d, Window frame) {
+  FrameParts parts;
+  XWindowAttributes fa{};
+  if (!XGetWindowAttributes(d, frame, &fa)) return parts;
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, frame, &root, &parent, &kids, &n)) return parts;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+    const Box b{a.x, a.y, a.width, a.height};
+    std::optional<Box>& slot = b.right() == fa.width && b.x > fa.width / 2      ? parts.vertical
+                               : b.bottom() == fa.height && b.y > fa.height / 2 ? parts.horizontal
+                                                                                : parts.client;
+    if (slot)
+      ++parts.others;
+    else
+      slot = b;
+  }
+  if (kids) XFree(kids);
+  return parts;
+}
+
+// How many colours a window shows (0 when it cannot be read).
+size_t colours(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || a.width < 1 || a.height < 1) return 0;
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return 0;
+  std::set<unsigned long> seen;
+  for (int y = 0; y < im->height; ++y)
+    for (int x = 0; x < im->width; ++x) seen.insert(XGetPixel(im, x, y) & 0xFFFFFF);
+  XDestroyImage(im);
+  return seen.size();
+}
+
+// The direct child of `frame` that lies at this box.
+Window child_at(Display* d, Window frame, const Box& box) {
+  Window root = 0, parent = 0, *kids = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(d, frame, &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable && a.x == box.x && a.y == box.y &&
+        a.width == box.w && a.height == box.h)
+      found = kids[i];
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+// A shown list box gains and loses its scroll bars as a macro sets its
+// scroll-bars property, in every order: each bar is a window of the
+// frame at its edge, drawn, the list gives up the room the bars take and
+// takes it back when they go, and the property reads back what was set.
+TEST(ProbeWinsys, AListBoxsScrollBarsFollowItsPropertyWhileShown) {
+  auto p = start({.source = kBarsProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe bars", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Display* d = p->display();
+  Window frame = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        for (Window w : p->shown_descendants(form)) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(d, w, &a) && a.width == 205) return (frame = w) != 0;
+        }
+        return false;
+      },
+      5s));
+  FrameParts bare;
+  ASSERT_TRUE(xtest::eventually([&] { return (bare = frame_parts(d, frame)).client.has_value(); }, 5s));
+  ASSERT_FALSE(bare.vertical || bare.horizontal) << "none once set to none";
+  const Box whole = *bare.client;
+
+  struct Step {
+    const char* key;
+    int value;
+    bool vertical, horizontal;
+  };
+  const Step steps[] = {{"F7", 2, true, false},  {"F6", 1, false, true}, {"F8", 3, true, true},  {"F7", 2, true, false},
+                        {"F5", 0, false, false}, {"F8", 3, true, true},  {"F5", 0, false, false}};
+  int changes = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.key) + " sets " + std::to_string(s.value));
+    ASSERT_TRUE(p->keys(p->frame(), {s.key}));
+    const std::string want = std::to_string(++changes);
+    ASSERT_TRUE(xtest::eventually([&] { return p->note("changes") == want; }, 5s)) << p->notes();
+    EXPECT_EQ(p->note("bars"), std::to_string(s.value)) << p->notes();
+    FrameParts now;
+    const bool settled = xtest::eventually(
+        [&] {
+          now = frame_parts(d, frame);
+          return now.vertical.has_value() == s.vertical && now.horizontal.has_value() == s.horizontal &&
+                 now.client.has_value();
+        },
+        5s);
+    ASSERT_TRUE(settled) << "vertical " << now.vertical.has_value() << ", horizontal " << now.horizontal.has_value();
+    EXPECT_EQ(now.others, 0);
+    const Box& c = *now.client;
+    if (s.vertical) {
+      const Box& v = *now.vertical;
+      EXPECT_LE(c.right(), v.x) << "the list gives the vertical bar its room";
+      EXPECT_LT(c.right(), whole.right());
+      EXPECT_EQ(v.y, 0);
+      EXPECT_GT(v.h, 3 * v.w) << "a bar down the frame";
+      EXPECT_TRUE(xtest::eventually([&] { return colours(d, child_at(d, frame, v)) >= 2; }, 5s))
+          << "the vertical bar is drawn";
+    } else {
+      EXPECT_EQ(c.right(), whole.right()) << "the list takes the vertical bar's room back";
+    }
+    if (s.horizontal) {
+      const Box& h = *now.horizontal;
+      EXPECT_LE(c.bottom(), h.y) << "the list gives the horizontal bar its room";
+      EXPECT_LT(c.bottom(), whole.bottom());
+      EXPECT_EQ(h.x, 0);
+      EXPECT_GT(h.w, 3 * h.h) << "a bar across the frame";
+      if (s.vertical) {
+        EXPECT_LE(h.right(), now.vertical->x) << "the bars meet without overlapping";
+      }
+      EXPECT_TRUE(xtest::eventually([&] { return colours(d, child_at(d, frame, h)) >= 2; }, 5s))
+          << "the horizontal bar is drawn";
+    } else {
+      EXPECT_EQ(c.bottom(), whole.bottom()) << "the list takes the horizontal bar's room back";
+    }
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// Ten editor windows, so that the Window menu lists nine and offers "More
+// Windows...". The module hears that item as "-on-more-windows", run on
+// the active editor window: it notes the count and that window's buffer.
+constexpr const char* kMoreProbe = R"(
+global more = "0"
+
+proc -on-more-windows()
+  incr $more
+  push_const "buffer"
+  property_get_current "buffer-name"
+  call_link 2, note
+  push_const "more"
+  push_var $more
+  call_link 2, note
+  return
+end
+
+private open(name)
+  push_const "+i +U "
+  push_var $name
+  concat
+  edit
+  return
+end
+
+private probe()
+  push_const "b.txt"
+  call_link 1, open
+  push_const "c.txt"
+  call_link 1, open
+  push_const "d.txt"
+  call_link 1, open
+  push_const "e.txt"
+  call_link 1, open
+  push_const "f.txt"
+  call_link 1, open
+  push_const "g.txt"
+  call_link 1, open
+  push_const "h.txt"
+  call_link 1, open
+  push_const "i.txt"
+  call_link 1, open
+  push_const "j.txt"
+  call_link 1, open
+  push_const "ready"
+  property_get_current "buffer-name"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  push_const "quit"
+  push_var $more
+  call_link 2, note
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+// A mapped override-redirect window on the root: an open pull-down.
+Window open_popup(Display* d) {
+  Window root = 0, parent = 0, *kids = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable) found = kids[i];
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+// Alt+W opens the Window menu; M chooses "More Windows...": the module's
+// "-on-more-windows" runs once, on the window in front, and the editor
+// goes on answering keys.
+TEST(ProbeWinsys, MoreWindowsInTheWindowMenuRaisesOnMoreWindows) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (char c = 'a'; c <= 'j'; ++c) files.push_back({std::string(1, c) + ".txt", std::string(1, c) + "\n"});
+  auto p = start({.source = kMoreProbe, .files = files, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const std::optional<std::string> front = p->wait_note("ready", 20s);
+  ASSERT_TRUE(front) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  Display* d = p->display();
+  ASSERT_TRUE(p->keys(frame, {"alt+w"}));
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(p->keys(frame, {"m"}));
+  EXPECT_EQ(p->wait_note("more"), "1") << p->notes();
+  EXPECT_EQ(p->note("buffer"), front) << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "the menu closes";
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("quit"), "1") << r.describe();
+}
+
+// Six editor windows over unchanged files, for the double clicks below.
+constexpr const char* kSixProbe = R"(
+private open(name)
+  push_const "+i +U "
+  push_var $name
+  concat
+  edit
+  return
+end
+
+private probe()
+  push_const "b.txt"
+  call_link 1, open
+  push_const "c.txt"
+  call_link 1, open
+  push_const "d.txt"
+  call_link 1, open
+  push_const "e.txt"
+  call_link 1, open
+  push_const "f.txt"
+  call_link 1, open
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+// The editor windows: the mapped children, larger than 100 x 100, of the
+// window below the frame that holds `count` of them; top to bottom, left
+// to right.
+std::vector<Window> editor_windows(Probe& p, Window frame, size_t count) {
+  Display* d = p.display();
+  for (Window w : p.shown_descendants(frame)) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &n)) continue;
+    std::vector<std::pair<std::pair<int, int>, Window>> big;
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable && a.width > 100 && a.height > 100)
+        big.push_back({{a.y, a.x}, kids[i]});
+    }
+    if (kids) XFree(kids);
+    if (big.size() != count) continue;
+    std::sort(big.begin(), big.end());
+    std::vector<Window> out;
+    for (auto& b : big) out.push_back(b.second);
+    return out;
+  }
+  return {};
+}
+
+// A quick double click on an editor window's system-menu button closes the
+// window (nothing to save, so nothing is asked), also with only 40 ms
+// between the clicks, while the click's activation still paints; no menu
+// is left open, and the editor goes on answering keys.
+TEST(ProbeWinsys, AQuickDoubleClickOnAWindowsSystemMenuClosesIt) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (char c = 'a'; c <= 'f'; ++c) files.push_back({std::string(1, c) + ".txt", std::string(1, c) + "\n"});
+  auto p = start({.source = kSixProbe, .files = files, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready", 20s)) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  Display* d = p->display();
+  ASSERT_TRUE(p->keys(frame, {"alt+w"}));
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(p->keys(frame, {"v"}));  // Tile Vertically: every button in sight
+  std::vector<Window> shown;
+  ASSERT_TRUE(xtest::eventually([&] { return (shown = editor_windows(*p, frame, 6)).size() == 6; }, 5s));
+  for (size_t left = 6; left > 1; --left) {
+    SCOPED_TRACE(std::to_string(left) + " windows");
+    // The last window in the list: never the active one after the first
+    // round, so the press activates it first.
+    const Window w = shown.back();
+    ASSERT_TRUE(p->server().xdotool({"mousemove", "--sync", "--window", std::to_string(w), "15", "15"}));
+    ASSERT_TRUE(p->server().xdotool({"click", "--repeat", "2", "--delay", left % 2 ? "80" : "40", "1"}));
+    ASSERT_TRUE(xtest::eventually([&] { return (shown = editor_windows(*p, frame, left - 1)).size() == left - 1; }, 5s))
+        << "the window closes";
+    EXPECT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "no menu is left open";
+    for (Window s : shown) EXPECT_NE(s, w);
+  }
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+}  // namespace
