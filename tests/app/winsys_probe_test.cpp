@@ -290,6 +290,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarsFollowItsPropertyWhileShown) {
 // the active editor window: it notes the count and that window's buffer.
 constexpr const char* kMoreProbe = R"(
 global more = "0"
+global syncs = "0"
 
 proc -on-more-windows()
   incr $more
@@ -335,6 +336,14 @@ private probe()
   return
 end
 
+proc probe-sync()
+  incr $syncs
+  push_const "sync"
+  push_var $syncs
+  call_link 2, note
+  return
+end
+
 proc probe-quit()
   push_const "quit"
   push_var $more
@@ -343,6 +352,7 @@ proc probe-quit()
   return
 end
 
+bind "default-keys" F11 probe-sync
 bind "default-keys" F12 probe-quit
 )";
 
@@ -360,8 +370,9 @@ Window open_popup(Display* d) {
 }
 
 // Alt+W opens the Window menu; M chooses "More Windows...": the module's
-// "-on-more-windows" runs once, on the window in front, and the editor
-// goes on answering keys.
+// "-on-more-windows" runs once, on the window in front. Once a window is
+// closed, nine are left and all are listed: the item is gone, and M in the
+// menu chooses nothing.
 TEST(ProbeWinsys, MoreWindowsInTheWindowMenuRaisesOnMoreWindows) {
   std::vector<std::pair<std::string, std::string>> files;
   for (char c = 'a'; c <= 'j'; ++c) files.push_back({std::string(1, c) + ".txt", std::string(1, c) + "\n"});
@@ -378,10 +389,18 @@ TEST(ProbeWinsys, MoreWindowsInTheWindowMenuRaisesOnMoreWindows) {
   EXPECT_EQ(p->wait_note("more"), "1") << p->notes();
   EXPECT_EQ(p->note("buffer"), front) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "the menu closes";
+  ASSERT_TRUE(p->keys(frame, {"ctrl+F4"}));  // nothing changed: closes without asking
+  ASSERT_TRUE(p->keys(frame, {"alt+w"}));
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(p->keys(frame, {"m"}));
+  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape"}));
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "the menu closes";
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  EXPECT_EQ(p->wait_note("sync"), "1") << p->notes();
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("quit"), "1") << r.describe();
+  EXPECT_EQ(r.note("quit"), "1") << "More Windows is gone with nine windows left\n" << r.describe();
 }
 
 // Six editor windows over unchanged files, for the double clicks below.
