@@ -9,6 +9,7 @@
 #include "app/app_editor.h"
 #include "app/app_frame.h"
 #include "app/app_glue.h"
+#include "app/app_window.h"
 #include "app/signal_recovery.h"
 #include "base/le.h"
 #include "base/messages.h"
@@ -161,6 +162,9 @@ int app_main(StartupConfig* cfg) {
     return 1;
   }
   xfSetAppFrame(frame);
+  // After the frame: the first top-level window the system makes is its
+  // main window, and that is the frame.
+  app_window_create();
   WinSetMenuKeyHook(app_menubar_key_hook);
   WinSetFrameIcon(frame, kAppIconId);  // window managers show the program's icon
   XfWindow* client = WinQueryFrameClient(frame);
@@ -173,16 +177,34 @@ int app_main(StartupConfig* cfg) {
   XfMessage m{};
   for (;;) {
     // A playing keyboard macro types its next key into the editor window
-    // or the command line that has the focus, ahead of the queue.
-    if (kbdmac.block.playing && kbdmac_play_next()) {
-      app_playback_key = true;
-      if (XfWindow* focus = xfQueryFocus()) WinSendMsg(focus, ZWM_CHAR, 0, 0);
-      app_playback_key = false;
-      continue;
+    // or the command line that has the focus, ahead of the queue. While a
+    // form's control has the focus the keys wait, and the queue is read.
+    if (kbdmac.block.playing) {
+      if (app_focus_editor_proc() && kbdmac_play_next()) {
+        app_playback_key = true;
+        WinSendMsg(xfQueryFocus(), ZWM_CHAR, 0, 0);
+        app_playback_key = false;
+        continue;
+      }
     }
-    if (WinGetMsg(&m, nullptr, 0, 0))
-      WinDispatchMsg(&m);
-    else
-      WinTerminate();  // the system asks the program to end: the editor keeps its own exit path
+    app_playback_key = false;
+    if (!WinGetMsg(&m, nullptr, 0, 0)) {
+      // The system asks the program to end: the editor's own exit path.
+      WinSendMsg(WinQueryFrameClient(frame), kMsgExitRequest, 0, 0);
+      WinTerminate();
+    }
+    WinDispatchMsg(&m);
   }
+}
+
+XfProc app_focus_editor_proc() {
+  XfWindow* focus = xfQueryFocus();
+  if (!focus) return nullptr;
+  const auto proc = reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 0));
+  if (proc == app_mdichild_proc) return proc;
+  // The command line, or the frame's client that types for it while no
+  // editor window is open.
+  if (focus == msgline_command_window() || focus == app_frame_client())
+    return reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 2));
+  return nullptr;
 }
