@@ -1,4 +1,8 @@
 #include "app/app_main.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "forms/macro_menu.h"
 
 #include <algorithm>
@@ -80,6 +84,25 @@ void apply_window_options(const StartOptions& o) {
   }
 }
 
+// A frame the restore file left iconic: the window manager is asked, before
+// the first map, to show it as an icon at the saved place. The frame is
+// still mapped and waited for, so the start-up runs as always (a server
+// without a window manager shows it normal).
+void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
+  WinSetIconPos(frame, icon_x, icon_y);
+  Display* d = xf_display();
+  if (!d) return;
+  XWMHints* hints = XGetWMHints(d, frame->xwin);
+  if (!hints) hints = XAllocWMHints();
+  if (!hints) return;
+  hints->flags |= StateHint | IconPositionHint;
+  hints->initial_state = IconicState;
+  hints->icon_x = icon_x;
+  hints->icon_y = icon_y;
+  XSetWMHints(d, frame->xwin, hints);
+  XFree(hints);
+}
+
 }  // namespace
 
 void app_release_for_exit() {
@@ -152,7 +175,6 @@ int app_main(StartupConfig* cfg) {
   if (rs.dialog_font)
     app_set_sys_font(502, rs.dialog_face.c_str(), rs.dialog_size * 10, static_cast<uint32_t>(rs.dialog_style));
   const bool restored = rs.state != 0 && rs.width > 0 && rs.height > 0;
-  // An iconic frame is shown normal: the frame is waited for on the screen.
   const uint32_t create = rs.state == 'M' ? kCreateMaximised : 0;
   XfWindow* frame = WinCreateStdWindow(create, kFrameFlags, kFrameClass, "Zorvex", 0, restored ? rs.x : kWinDefaultPos,
                                        restored ? rs.y : kWinDefaultPos, restored ? rs.width : kFrameWidth,
@@ -170,6 +192,7 @@ int app_main(StartupConfig* cfg) {
   XfWindow* client = WinQueryFrameClient(frame);
   app_frame_set_client(client, font);
   WinSendMsg(client, ZWM_SIZE, 0, 0);
+  if (rs.state == 'I') start_iconic(frame, rs.icon_x, rs.icon_y);
   xfShowFrameAndWait(frame);
   app_frame_start();  // when the first paint has not come yet
   if (lexer_error) lex_report_file_error(lexers, lexer_error);

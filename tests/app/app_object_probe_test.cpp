@@ -99,4 +99,52 @@ end
   EXPECT_EQ(slurp(p->path("a.txt")), "x\nhello\n");
 }
 
+// A restore file that left the frame iconic: before its first map the
+// frame asks the window manager to start it as an icon at the saved place
+// (this server has no window manager, so it is still shown and the start-up
+// runs). A normal state asks for nothing of the kind.
+TEST(ProbeAppWindow, AnIconicRestoreStartsTheFrameAsAnIcon) {
+  struct Case {
+    const char* state;
+    bool iconic;
+  };
+  for (const Case& c : {Case{"I", true}, Case{"N", false}}) {
+    SCOPED_TRACE(c.state);
+    auto p = start(
+        {.source = R"(
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+         .files = {{".zorvex/zrestore.zvx", std::string("SCREEN: 1024 768 50 40 500 400 30 20 ") + c.state + "\n"}}});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    XWMHints* hints = XGetWMHints(p->display(), frame);
+    ASSERT_NE(hints, nullptr);
+    const bool iconic = (hints->flags & StateHint) && hints->initial_state == IconicState;
+    EXPECT_EQ(iconic, c.iconic);
+    if (c.iconic) {
+      EXPECT_TRUE(hints->flags & IconPositionHint);
+      EXPECT_EQ(hints->icon_x, 30);
+      EXPECT_EQ(hints->icon_y, 20);
+    }
+    XFree(hints);
+    ASSERT_TRUE(p->keys(frame, {"F12"}));
+    const ProbeResult r = p->finish();
+    EXPECT_TRUE(r.ended) << r.describe();
+  }
+}
+
 }  // namespace
