@@ -330,7 +330,8 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
 }
 
 // A procedure posted to run once the editor is idle (message 4142: mp1 its
-// names index, mp2 a heap std::string for its argument, or null). While a
+// names index, mp2 a heap std::string for its argument, or null), or a
+// command line (kMsgRunCommand: mp2 a heap std::string). While a
 // macro runs or a window holds the mouse it is posted again, the mouse let
 // go; after 21 tries it is dropped, so a macro that never ends cannot fill
 // the queue.
@@ -347,6 +348,14 @@ void run_posted(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   }
   F.idle_retries = 0;
   const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(mp2));
+  if (message == kMsgRunCommand) {
+    if (busy || !text) return;
+    app_clear_message();
+    if (const int32_t rc = cmd_execute_text(window_current(), *text, 0x20, true); rc < 0) app_show_error(rc);
+    exit_if_requested();
+    app_refresh();
+    return;
+  }
   const NameEntry* e = busy ? nullptr : name_entry(static_cast<uint32_t>(mp1));
   if (e && (e->flags & NF_CALLABLE)) {
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
@@ -533,6 +542,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       xfValidateWindow(w);
       return 0;
     case ZWM_CLOSE:
+    case kMsgExitRequest:
       app_close_request();
       return 0;
     case ZWM_COMMAND:
@@ -553,6 +563,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (app_process_poll_tick(w, static_cast<uint32_t>(mp1) & 0xFFFF) && vm.frame_depth == 0) exit_if_requested();
       return 0;
     case kMsgFrame4142:
+    case kMsgRunCommand:
       app_frame_start();
       run_posted(w, message, mp1, mp2);
       return 0;

@@ -22,6 +22,13 @@ inline constexpr const char* kFrameMenuResource = "frame-menu";
 
 intptr_t app_mdiframe_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
+// Posted to the frame's client: a command line (mp2 a heap std::string the
+// frame frees) that runs on the current object once the editor is idle.
+inline constexpr uint32_t kMsgRunCommand = 0x102C;
+// Sent to the frame's client when the system asks the program to end: the
+// close request's path ("-on-exit" may refuse).
+inline constexpr uint32_t kMsgExitRequest = 0x100B;
+
 // The start-up the first paint runs: the configuration the command line
 // step filled.
 void app_frame_set_startup(StartupConfig* cfg);

@@ -1,4 +1,8 @@
 #include "app/app_main.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "forms/macro_menu.h"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include "app/app_editor.h"
 #include "app/app_frame.h"
 #include "app/app_glue.h"
+#include "app/app_window.h"
 #include "app/signal_recovery.h"
 #include "base/le.h"
 #include "base/messages.h"
@@ -77,6 +82,25 @@ void apply_window_options(const StartOptions& o) {
     xfLoadKeymapFile(o.keymap_file.c_str());
     std::fflush(stdout);
   }
+}
+
+// A frame the restore file left iconic: the window manager is asked, before
+// the first map, to show it as an icon at the saved place. The frame is
+// still mapped and waited for, so the start-up runs as always (a server
+// without a window manager shows it normal).
+void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
+  WinSetIconPos(frame, icon_x, icon_y);
+  Display* d = xf_display();
+  if (!d) return;
+  XWMHints* hints = XGetWMHints(d, frame->xwin);
+  if (!hints) hints = XAllocWMHints();
+  if (!hints) return;
+  hints->flags |= StateHint | IconPositionHint;
+  hints->initial_state = IconicState;
+  hints->icon_x = icon_x;
+  hints->icon_y = icon_y;
+  XSetWMHints(d, frame->xwin, hints);
+  XFree(hints);
 }
 
 }  // namespace
@@ -151,7 +175,6 @@ int app_main(StartupConfig* cfg) {
   if (rs.dialog_font)
     app_set_sys_font(502, rs.dialog_face.c_str(), rs.dialog_size * 10, static_cast<uint32_t>(rs.dialog_style));
   const bool restored = rs.state != 0 && rs.width > 0 && rs.height > 0;
-  // An iconic frame is shown normal: the frame is waited for on the screen.
   const uint32_t create = rs.state == 'M' ? kCreateMaximised : 0;
   XfWindow* frame = WinCreateStdWindow(create, kFrameFlags, kFrameClass, "Zorvex", 0, restored ? rs.x : kWinDefaultPos,
                                        restored ? rs.y : kWinDefaultPos, restored ? rs.width : kFrameWidth,
@@ -161,11 +184,15 @@ int app_main(StartupConfig* cfg) {
     return 1;
   }
   xfSetAppFrame(frame);
+  // After the frame: the first top-level window the system makes is its
+  // main window, and that is the frame.
+  app_window_create();
   WinSetMenuKeyHook(app_menubar_key_hook);
   WinSetFrameIcon(frame, kAppIconId);  // window managers show the program's icon
   XfWindow* client = WinQueryFrameClient(frame);
   app_frame_set_client(client, font);
   WinSendMsg(client, ZWM_SIZE, 0, 0);
+  if (rs.state == 'I') start_iconic(frame, rs.icon_x, rs.icon_y);
   xfShowFrameAndWait(frame);
   app_frame_start();  // when the first paint has not come yet
   if (lexer_error) lex_report_file_error(lexers, lexer_error);
@@ -173,16 +200,34 @@ int app_main(StartupConfig* cfg) {
   XfMessage m{};
   for (;;) {
     // A playing keyboard macro types its next key into the editor window
-    // or the command line that has the focus, ahead of the queue.
-    if (kbdmac.block.playing && kbdmac_play_next()) {
-      app_playback_key = true;
-      if (XfWindow* focus = xfQueryFocus()) WinSendMsg(focus, ZWM_CHAR, 0, 0);
-      app_playback_key = false;
-      continue;
+    // or the command line that has the focus, ahead of the queue. While a
+    // form's control has the focus the keys wait, and the queue is read.
+    if (kbdmac.block.playing) {
+      if (app_focus_editor_proc() && kbdmac_play_next()) {
+        app_playback_key = true;
+        WinSendMsg(xfQueryFocus(), ZWM_CHAR, 0, 0);
+        app_playback_key = false;
+        continue;
+      }
     }
-    if (WinGetMsg(&m, nullptr, 0, 0))
-      WinDispatchMsg(&m);
-    else
-      WinTerminate();  // the system asks the program to end: the editor keeps its own exit path
+    app_playback_key = false;
+    if (!WinGetMsg(&m, nullptr, 0, 0)) {
+      // The system asks the program to end: the editor's own exit path.
+      WinSendMsg(WinQueryFrameClient(frame), kMsgExitRequest, 0, 0);
+      WinTerminate();
+    }
+    WinDispatchMsg(&m);
   }
+}
+
+XfProc app_focus_editor_proc() {
+  XfWindow* focus = xfQueryFocus();
+  if (!focus) return nullptr;
+  const auto proc = reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 0));
+  if (proc == app_mdichild_proc) return proc;
+  // The command line, or the frame's client that types for it while no
+  // editor window is open.
+  if (focus == msgline_command_window() || focus == app_frame_client())
+    return reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 2));
+  return nullptr;
 }

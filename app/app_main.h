@@ -4,9 +4,13 @@
 // main loop runs until the exit path ends the process.
 #pragma once
 
+#include <cstdint>
+
 #include "macro/state_settings.h"
 
 struct StartupConfig;
+struct XfWindow;
+using XfProc = intptr_t (*)(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
 // The layers' part of the exit path, before the spill file is removed and
 // the process ends: every extension library is unloaded and every macro
@@ -23,3 +27,7 @@ void app_apply_settings(const SettingsBlock& settings);
 // 1 (after one line on standard error) when there is no display to open;
 // otherwise never returns.
 int app_main(StartupConfig* cfg);
+
+// The window procedure of the focus window when that is an editor window or
+// the command line (where a playing keyboard macro types), else null.
+XfProc app_focus_editor_proc();

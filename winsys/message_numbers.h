@@ -73,6 +73,9 @@ inline constexpr uint32_t ZWM_TCSELECTIONLOST = 0x2300;
 // A peer asks for our window list: mp1 its window, mp2 the property atom.
 inline constexpr uint32_t ZWM_PEERLISTREQUEST = 0x2301;
 inline constexpr uint32_t ZWM_TCDATABUFFERCHANGED = 0x2302;
+// Another client changed a top-level window's title (WM_NAME). The dispatch
+// reads the new title and hands the window ZWM_SETWINDOWPARAMS with it.
+inline constexpr uint32_t ZWM_PEERTEXT = 0x2303;
 
 // The mouse range that the dispatch and the disabled-window checks test.
 inline constexpr uint32_t kMouseFirst = ZWM_MOUSEMOVE;

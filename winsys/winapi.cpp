@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "winsys/classes.h"
 #include "winsys/focus.h"
@@ -20,6 +21,7 @@
 #include "winsys/xevents.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xwindows.h"
 
 namespace {
 
@@ -596,6 +598,13 @@ intptr_t WinFrameSubclassProc(XfWindow* frame, uint32_t number, intptr_t mp1, in
       if (params && (params->flags & kWindowParamsText) && client)
         xfSendMsg(client, ZWM_SETTEXT, 0, reinterpret_cast<intptr_t>(params->text));
       return f(frame, number, mp1, mp2);
+    }
+    case ZWM_PEERTEXT: {
+      // Another client set the title: the frame hears it as a new text.
+      std::string text;
+      if (!xf_take_peer_wm_name(frame, &text)) return 0;
+      WinWindowParams params{kWindowParamsText, static_cast<uint32_t>(text.size()), text.c_str()};
+      return xfSendMsg(frame, ZWM_SETWINDOWPARAMS, reinterpret_cast<intptr_t>(&params), 0);
     }
     case ZWM_ADJUSTWINDOWPOS: {
       // A disabled top-level frame (one under a modal dialog) is not raised

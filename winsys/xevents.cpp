@@ -236,6 +236,7 @@ int t_property(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   uint32_t number = 0;
   if (e.atom == a.ps_databuffer && a.ps_databuffer) number = ZWM_DATABUFFERCHANGED;
   if (e.atom == a.tc_databuffer && a.tc_databuffer) number = ZWM_TCDATABUFFERCHANGED;
+  if (e.atom == XA_WM_NAME && e.state == PropertyNewValue && w && w->kind == XFTYPE_STDFRAME) number = ZWM_PEERTEXT;
   if (!number) return 1;
   XfMessage* m = make(w, number, r, n);
   m->mp1 = e.state;

@@ -240,15 +240,40 @@ void xfSetWMProtocols(XfWindow* w) {
   }
 }
 
-void xfSetWMName(XfWindow* w, const char* text) {
-  auto length = static_cast<int32_t>(std::strlen(text));
+namespace {
+
+void keep_text(XfWindow* w, const char* text, int32_t length) {
   if (length > w->text_capacity - 1) {
     mem_free(w->text);
     w->text_capacity = 2 * length + 1;
     w->text = static_cast<char*>(mem_alloc(static_cast<size_t>(w->text_capacity)));
     if (!w->text) dynarray_out_of_memory();
   }
-  std::memcpy(w->text, text, static_cast<size_t>(length) + 1);
+  std::memcpy(w->text, text, static_cast<size_t>(length));
+  w->text[length] = 0;
+}
+
+}  // namespace
+
+bool xf_take_peer_wm_name(XfWindow* w, std::string* out) {
+  Display* d = xf_display();
+  if (!d || !w) return false;
+  XTextProperty p{};
+  if (!XGetWMName(d, w->xwin, &p)) return false;
+  std::string text;
+  if (p.value && p.format == 8) text.assign(reinterpret_cast<const char*>(p.value), p.nitems);
+  if (p.value) XFree(p.value);
+  text.resize(std::strlen(text.c_str()));  // up to a NUL of its own
+  // Our own change comes back as the text we hold.
+  if (w->text && text == w->text) return false;
+  keep_text(w, text.c_str(), static_cast<int32_t>(text.size()));
+  *out = std::move(text);
+  return true;
+}
+
+void xfSetWMName(XfWindow* w, const char* text) {
+  auto length = static_cast<int32_t>(std::strlen(text));
+  keep_text(w, text, length);
   if (Display* d = xf_display())
     XChangeProperty(d, w->xwin, XA_WM_NAME, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text),
                     length);

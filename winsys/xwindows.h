@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <string>
 
 #include "winsys/window_rec.h"
 
@@ -42,6 +43,10 @@ void xfSetSizeHints(XfWindow* w, int32_t min_width, int32_t min_height, int32_t 
 void xfSetMotifHints(Window xid, uint32_t decorations, uint32_t functions);
 void xfSetWMProtocols(XfWindow* w);
 void xfSetWMName(XfWindow* w, const char* text);
+// The title (WM_NAME) another client gave the window: false when it is the
+// one the window holds (its own change coming back); else the window keeps
+// it as its text and *out gets it.
+bool xf_take_peer_wm_name(XfWindow* w, std::string* out);
 void xfSetWMIcon(XfWindow* w, Pixmap pixmap, Pixmap mask);
 // A standard frame (not an MDI child) takes the program's icon.
 void xfSetDefaultFrameIcon(XfWindow* w);

@@ -1,0 +1,73 @@
+#include "app/app_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app_frame.h"
+#include "forms/ctl_props.h"
+#include "forms/obj_window.h"
+#include "forms/objects.h"
+#include "forms/prop_dispatch.h"
+#include "services/dde.h"
+#include "winsys/message_numbers.h"
+#include "winsys/msgqueue.h"
+#include "winsys/winapi.h"
+#include "winsys/xfsys.h"
+
+namespace {
+
+struct AppWindowState {
+  XfWindow* window = nullptr;
+  XfProc previous = nullptr;
+  bool text_request = false;  // guard of the title put back
+};
+AppWindowState A;
+
+const char* server_name() { return dde_server_name().empty() ? "Zorvex" : dde_server_name().c_str(); }
+
+// The request is posted to the frame rather than run here: a request that
+// comes while a macro runs or the mouse is held then runs when the editor
+// is idle again, instead of being lost.
+void request_command(const WinWindowParams& p) {
+  XfWindow* client = app_frame_client();
+  if (!client || !p.text) return;
+  auto text = std::make_unique<std::string>(p.text, p.text_length);
+  if (text->empty()) return;
+  WinPostMsg(client, kMsgRunCommand, 0, reinterpret_cast<intptr_t>(text.release()));
+}
+
+}  // namespace
+
+intptr_t app_window_subclass_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  if (message == ZWM_SETWINDOWPARAMS && !A.text_request) {
+    A.text_request = true;
+    WinSetWindowText(w, server_name());
+    A.text_request = false;
+    if (const auto* p = reinterpret_cast<const WinWindowParams*>(mp1); p && (p->flags & kWindowParamsText))
+      request_command(*p);
+    return 0;
+  }
+  return A.previous ? A.previous(w, message, mp1, mp2) : WinDefWindowProc(w, message, mp1, mp2);
+}
+
+XfWindow* app_window() { return A.window; }
+
+XfWindow* app_window_create() {
+  WindowObject* app = obj_app_form();
+  if (!app || A.window) return A.window;
+  prop_block_set_string(app->props, 29, "Zorvex");
+  ctl_prop_set(app, 11, 0);
+  if (obj_create_native(app, kCreateModeHidden) != 0 || !app->frame_window) return nullptr;
+  A.window = app->frame_window;
+  A.previous = xfSubclassWindow(A.window, app_window_subclass_proc);
+  WinSetWindowText(A.window, server_name());
+  if (Display* d = xf_display()) {
+    XClassHint hint{const_cast<char*>(server_name()), const_cast<char*>(server_name())};
+    XSetClassHint(d, A.window->xwin, &hint);
+    XFlush(d);
+  }
+  return A.window;
+}

@@ -1,0 +1,19 @@
+// The application window: the hidden window of the application object (a
+// form never shown). Another client asks the editor for a command by
+// setting that window's title (WM_NAME) to the command line; the window
+// puts its title back to the server name and the command runs on the
+// current object once the editor is idle. The window carries the server
+// name as its WM_CLASS (instance and class), so that a peer finds it.
+#pragma once
+
+#include <cstdint>
+
+#include "winsys/window_rec.h"
+
+// Makes the application object's native window (caption "Zorvex", not
+// visible) and installs app_window_subclass_proc over it. Once, after the
+// frame exists. The window, or null when it could not be made.
+XfWindow* app_window_create();
+XfWindow* app_window();
+
+intptr_t app_window_subclass_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);

@@ -1,0 +1,150 @@
+// The application object's hidden window in the shipped program: another
+// client asks for a command by setting that window's title.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::ProbeResult;
+using probe::slurp;
+using probe::start;
+
+// The top-level window whose WM_CLASS class is `cls` (0 when none).
+Window window_of_class(Display* d, const std::string& cls) {
+  Window root = 0, parent = 0, found = 0;
+  Window* kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XClassHint hint{};
+    if (!XGetClassHint(d, kids[i], &hint)) continue;
+    if (hint.res_class && cls == hint.res_class) found = kids[i];
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+bool set_title(Display* d, Window w, const std::string& text) {
+  XStoreName(d, w, text.c_str());
+  XSync(d, False);
+  return true;
+}
+
+// The peer finds the unmapped window of class "Zorvex" (the server name),
+// sets its title to a command line; the command runs on the current object
+// (here it adds a line to the file) and the title goes back to the
+// server name. A second request ends the editor.
+TEST(ProbeAppWindow, AnotherClientsTitleRunsACommand) {
+  auto p = start({.source = R"(
+command probe-req()
+  push_const "hello"
+  insert_line
+  push_const "req"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+command probe-quit()
+  save 0
+  push_const "quit"
+  push_const "1"
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "x\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+  Display* d = p->display();
+  Window app = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (app = window_of_class(d, "Zorvex")) != 0; }, 10s));
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, app, &a));
+  EXPECT_EQ(a.map_state, IsUnmapped) << "the application window is never shown";
+  EXPECT_NE(app, p->frame()) << "it is not the frame";
+  EXPECT_EQ(p->property(app, "WM_NAME"), "Zorvex");
+
+  ASSERT_TRUE(set_title(d, app, "probe-req"));
+  ASSERT_EQ(p->wait_note("req"), "1") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s))
+      << "the title goes back to the server name: " << p->property(app, "WM_NAME").value_or("(none)");
+
+  ASSERT_TRUE(set_title(d, app, "probe-quit"));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("quit"), "1") << r.describe();
+  EXPECT_EQ(slurp(p->path("a.txt")), "x\nhello\n");
+}
+
+// A restore file that left the frame iconic: before its first map the
+// frame asks the window manager to start it as an icon at the saved place
+// (this server has no window manager, so it is still shown and the start-up
+// runs). A normal state asks for nothing of the kind.
+TEST(ProbeAppWindow, AnIconicRestoreStartsTheFrameAsAnIcon) {
+  struct Case {
+    const char* state;
+    bool iconic;
+  };
+  for (const Case& c : {Case{"I", true}, Case{"N", false}}) {
+    SCOPED_TRACE(c.state);
+    auto p = start(
+        {.source = R"(
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+         .files = {{".zorvex/zrestore.zvx", std::string("SCREEN: 1024 768 50 40 500 400 30 20 ") + c.state + "\n"}}});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    XWMHints* hints = XGetWMHints(p->display(), frame);
+    ASSERT_NE(hints, nullptr);
+    const bool iconic = (hints->flags & StateHint) && hints->initial_state == IconicState;
+    EXPECT_EQ(iconic, c.iconic);
+    if (c.iconic) {
+      EXPECT_TRUE(hints->flags & IconPositionHint);
+      EXPECT_EQ(hints->icon_x, 30);
+      EXPECT_EQ(hints->icon_y, 20);
+    }
+    XFree(hints);
+    ASSERT_TRUE(p->keys(frame, {"F12"}));
+    const ProbeResult r = p->finish();
+    EXPECT_TRUE(r.ended) << r.describe();
+  }
+}
+
+}  // namespace
