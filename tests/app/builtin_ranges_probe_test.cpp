@@ -125,6 +125,21 @@ std::vector<Case> cases() {
     t.push_back({std::string("free-sel-num-") + h, {h}, "free_selection", false, kInvalidSelection});
   }
 
+  // Fonts and colours: the fonts of ids 1, 4, 5, 6, 250 to 253, colour
+  // pairs 0 to 25; a size of a cell is at most 32767 wide and 65535 high.
+  for (const char* id : {"0", "-1", "2", kIntMax, kIntMin})
+    t.push_back({std::string("font-") + id, {id}, "default_font 1", true, kInvalidArgument});
+  t.push_back({"font-ok", {"1"}, "default_font 1", true, "0", "*"});
+  for (const char* size : {"32768x10", "10x65536", "4294967296x1"})
+    t.push_back(
+        {std::string("font-size-") + size, {"1", std::string("Courier,") + size}, "default_font 2", true, "-3009"});
+  for (const char* i : {"26", "-1", kIntMax, kIntMin})
+    t.push_back({std::string("colour-") + i, {i}, "color 1", true, kInvalidArgument});
+  t.push_back({"colour-ok", {"25"}, "color 1", true, "0", "*"});
+  // Message texts of any code.
+  for (const char* code : {"-1", kIntMax, kIntMin})
+    t.push_back({std::string("message-") + code, {code}, "get_message 1", true, "0", "*"});
+
   // Tab columns: a start before the first column is refused; a range past
   // the text's end holds nothing of it, and a padded range stops at 1024
   // columns.
