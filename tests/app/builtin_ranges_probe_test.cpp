@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ constexpr const char* kInvalidArgument = "-3015";
 constexpr const char* kInvalidMenu = "-2055";
 constexpr const char* kInvalidObject = "-2088";
 constexpr const char* kInvalidSelection = "-2036";
+constexpr const char* kNeedsShown = "-2082";
 
 struct Case {
   std::string name;
@@ -94,7 +96,10 @@ std::vector<Case> cases() {
     t.push_back({std::string("get-prop-") + id, {id}, "property_get_handle \"visible\", 0", true, kInvalidObject});
     t.push_back({std::string("with-") + id, {id}, "with_object 0\n  mark_window_changed", false, kInvalidObject});
     t.push_back({std::string("activate-") + id, {id}, "activate_window", false, kInvalidArgument});
-    t.push_back({std::string("show-modal-") + id, {id}, "show_modal", true, kInvalidArgument});
+    // A handle with a template part (bits above the low 16) names no
+    // shown object; 0 and a closed form are no object at all.
+    const bool tpl = static_cast<uint32_t>(std::stoll(id[0] == '$' ? "0" : id)) > 0xFFFF;
+    t.push_back({std::string("show-modal-") + id, {id}, "show_modal", true, tpl ? kNeedsShown : kInvalidArgument});
   }
   for (const char* id : {"-1", kIntMax, kIntMin, "$gone"}) {  // 0 is the screen
     t.push_back({std::string("map-from-") + id, {id, "0"}, "map_window_points 2, [ $f ]", false, kInvalidArgument});
