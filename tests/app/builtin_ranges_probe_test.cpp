@@ -2,9 +2,9 @@
 // built-ins of menus, timers, window objects, selections, tab columns and
 // the text controls in the shipped editor: each call runs in a catch block
 // and must answer its own error code (or, where no range is refused, a
-// harmless answer), never success, a crash or a hang. Beside every bad call
-// the table has a good one of the same shape, so a refusal cannot come from
-// the call being written wrong.
+// harmless answer), never success, a crash or a hang, and must leave the
+// current object as it was. Good calls of the same shape sit beside the bad
+// ones, so a refusal cannot come from the call being written wrong.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,15 +37,16 @@ struct Case {
   std::vector<std::string> args;  // pushed in order; "$x" pushes variable x
   std::string op;                 // the instruction(s) after the pushes
   bool pushes;                    // the instruction leaves a result
-  std::string rc;                 // rc afterwards
+  std::string rc;                 // rc afterwards; "*": not checked
   std::string value = "*";        // its result; "*": not checked
 };
 
 // The objects the table works on, made by the probe before it runs:
-//   $form  a hidden form, $text a text box and $list a list box on it;
+//   $form  a hidden form, $text a text box on it holding "abc";
 //   $m     a popup menu of two items; $gonem a menu bar already destroyed;
 //   $gone  a form already closed; $t a live timer, $gonet a killed one;
-//   $sel   a selection handle, $gonesel a freed one.
+//   $sel   a selection handle, $gonesel a freed one (a later query of
+//          the active selection may take its handle again).
 std::vector<Case> cases() {
   std::vector<Case> t;
   // Menus: handles from 1, positions 0..count-1 (inserts up to count).
