@@ -267,15 +267,15 @@ void bi_scroll_pos() {
   const int32_t first = view_shows_top_line(v) ? 0 : 1;
   int32_t new_top = top_line;
   switch (letter) {
-    case 'U':
-      new_top = std::max(first, top_line - count);
+    case 'U':  // a count past either end stops at the first or last line
+      new_top = static_cast<int32_t>(std::clamp<int64_t>(int64_t{top_line} - count, first, std::max(first, last_line)));
       break;
     case 'D':
       if (top_line + rows - 1 >= last_line) {
         vm_push_view("");
         return;
       }
-      new_top = std::min(top_line + count, last_line);
+      new_top = static_cast<int32_t>(std::clamp<int64_t>(int64_t{top_line} + count, first, std::max(first, last_line)));
       break;
     case 'T':
       new_top = first;

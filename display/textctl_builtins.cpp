@@ -1,5 +1,6 @@
 // Text-control built-ins, the command-line focus and insert mode.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "base/messages.h"
@@ -102,6 +103,13 @@ WindowObject* insert_target() {
   return w;
 }
 
+// A 1-based position less the hidden prompt command as the control's
+// 0-based index; positions past the int range stop at its ends.
+int32_t field_index(int32_t position, int32_t hidden) {
+  const int64_t i = int64_t{position} - 1 - hidden;
+  return static_cast<int32_t>(std::clamp<int64_t>(i, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void textctl_reset() {
@@ -163,7 +171,7 @@ void bi_set_ctl_text() {
   }
   textctl_set_text(c, std::string_view(t).substr(hide));
   const auto h = static_cast<int32_t>(hide);
-  if (n >= 2) textctl_set_sel(c, start - 1 - h, end - 1 - h);
+  if (n >= 2) textctl_set_sel(c, field_index(start, h), field_index(end, h));
 }
 
 // Main 244: a group of 1-2 variables: start [, end]; rc = end.
@@ -191,7 +199,7 @@ void bi_set_ctl_sel() {
   core_drop(n);
   WindowObject* c = current_text_control();
   const auto h = static_cast<int32_t>(hidden_of(c));
-  if (c) textctl_set_sel(c, start - 1 - h, end - 1 - h);
+  if (c) textctl_set_sel(c, field_index(start, h), field_index(end, h));
 }
 
 // Main 131: -> 1 for a text or combo box.

@@ -1,5 +1,6 @@
 #include "text/tab_columns.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -67,7 +68,9 @@ void tab_expand_range(LStr* out, int32_t cap, std::string_view text, int32_t sta
                       const TabStops& ts) {
   std::string r;
   const bool to_end = end < 0;
-  if (to_end) end = start + kMaxColumn;  // at most 1024 columns
+  // At most 1024 columns, however far the range reaches.
+  const int32_t last = start > INT32_MAX - kMaxColumn ? INT32_MAX : start + kMaxColumn;
+  if (to_end || end > last) end = last;
   int32_t next = walk(text, ts, [&](int32_t off, int32_t first, int32_t last, bool tab) {
     if (first > end) return true;
     if (last < start) return false;

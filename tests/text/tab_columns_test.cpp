@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ TEST(TabColumnsTest, ExpandRanges) {
   EXPECT_EQ("        x", expand("\tx", 1, -1, 'E'));
   EXPECT_EQ("  x  ", expand("\tx", 7, 11, 'E')) << "padded to the full width";
   EXPECT_EQ("bc", expand("abc", 2, -1, 'E'));
+  // Columns at the end of the int range: nothing of the text, and a padded
+  // range never more than 1024 columns.
+  EXPECT_EQ("", expand("\tx", INT32_MAX, -1, 'E'));
+  EXPECT_EQ("   ", expand("\tx", INT32_MAX - 2, INT32_MAX, 'E'));
+  EXPECT_EQ("        x" + std::string(1015, ' '), expand("\tx", 1, INT32_MAX, 'E'));
   show_tabs_flag = 1;
   EXPECT_EQ("\t   x", expand("\tx", 5, 9, 'E')) << "the tab shows in its first column";
   show_tabs_flag = 0;

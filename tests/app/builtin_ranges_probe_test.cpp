@@ -1,0 +1,412 @@
+// Index, handle and count arguments outside their ranges, given to the
+// built-ins of menus, timers, window objects, selections, tab columns and
+// the text controls in the shipped editor: each call runs in a catch block
+// and must answer its own error code (or, where no range is refused, a
+// harmless answer), never success, a crash or a hang, and must leave the
+// current object as it was. Good calls of the same shape sit beside the bad
+// ones, so a refusal cannot come from the call being written wrong.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe_start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::ProbeResult;
+using probe::start;
+
+constexpr const char* kIntMax = "2147483647";
+constexpr const char* kIntMin = "-2147483648";
+constexpr const char* kPastInt = "2147483648";
+constexpr const char* kHuge = "99999999999999999999";
+
+// Error codes the answers name.
+constexpr const char* kInvalidArgument = "-3015";
+constexpr const char* kInvalidMenu = "-2055";
+constexpr const char* kInvalidObject = "-2088";
+constexpr const char* kInvalidSelection = "-2036";
+constexpr const char* kNeedsShown = "-2082";
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;  // pushed in order; "$x" pushes variable x
+  std::string op;                 // the instruction(s) after the pushes
+  bool pushes;                    // the instruction leaves a result
+  std::string rc;                 // rc afterwards; "*": not checked
+  std::string value = "*";        // its result; "*": not checked
+};
+
+// The objects the table works on, made by the probe before it runs:
+//   $form  a hidden form, $text a text box on it holding "abc";
+//   $m     a popup menu of two items; $gonem a menu bar already destroyed;
+//   $gone  a form already closed; $t a live timer, $gonet a killed one;
+//   $sel   a selection handle, $gonesel a freed one (a later query of
+//          the active selection may take its handle again).
+std::vector<Case> cases() {
+  std::vector<Case> t;
+  // Menus: handles from 1, positions 0..count-1 (inserts up to count).
+  t.push_back({"count-ok", {"$m"}, "menu_item_count 1", true, "0", "2"});
+  for (const char* h : {"0", "-1", kIntMax, kIntMin, "65535", "$gonem"})
+    t.push_back({std::string("count-") + h, {h}, "menu_item_count 1", true, kInvalidMenu, "*"});
+  t.push_back({"get-ok", {"$m", "1"}, "push_const \"P\"\n  get_menu_item 3, [ $f ]", false, "0"});
+  for (const char* p : {"2", "-1", kIntMax, kIntMin})
+    t.push_back(
+        {std::string("get-") + p, {"$m", p}, "push_const \"P\"\n  get_menu_item 3, [ $f ]", false, kInvalidArgument});
+  for (const char* h : {"0", "-1", kIntMin, "$gonem"})
+    t.push_back(
+        {std::string("get-menu-") + h, {h, "0"}, "push_const \"P\"\n  get_menu_item 3, [ $f ]", false, kInvalidMenu});
+  for (const char* p : {"2", kIntMax, kIntMin})
+    t.push_back(
+        {std::string("set-") + p, {"$m", p, "4"}, "push_const \"P\"\n  set_menu_item 4", false, kInvalidArgument});
+  t.push_back({"set-ok", {"$m", "1", "0"}, "push_const \"P\"\n  set_menu_item 4", false, "0"});
+  for (const char* p : {"3", kIntMax})
+    t.push_back({std::string("insert-") + p, {"$m", p, "0", "x"}, "insert_menu_item 4", false, kInvalidArgument});
+  for (const char* h : {"0", "-1", kIntMin, "$gonem"})
+    t.push_back({std::string("insert-menu-") + h, {h, "0", "0", "x"}, "insert_menu_item 4", false, kInvalidMenu});
+  for (const char* p : {"2", "-1", kIntMax, kIntMin})
+    t.push_back({std::string("delete-") + p, {"$m", p}, "delete_menu_item 2", false, kInvalidArgument});
+  for (const char* h : {"0", "-1", kIntMin, "$gonem"}) {
+    t.push_back({std::string("delete-menu-") + h, {h, "0"}, "delete_menu_item 2", false, kInvalidMenu});
+    t.push_back({std::string("destroy-") + h, {h}, "destroy_menu", false, kInvalidMenu});
+    t.push_back({std::string("popup-") + h, {h}, "show_popup_menu 1", false, kInvalidMenu});
+    t.push_back({std::string("find-") + h, {h, "probe-one"}, "find_menu_item 2, $f, $g", true, "*", kInvalidMenu});
+  }
+  // From 65536 on a handle names a menu resource: a template's index in
+  // its high half.
+  for (const char* h : {"65536", kIntMax}) {
+    t.push_back({std::string("delete-resource-") + h, {h, "0"}, "delete_menu_item 2", false, kInvalidMenu});
+    t.push_back({std::string("insert-resource-") + h, {h, "0", "0", "x"}, "insert_menu_item 4", false, kInvalidMenu});
+  }
+  for (const char* h : {"0", "-1", kIntMax, kIntMin})
+    t.push_back({std::string("load-") + h, {"2", h, "P"}, "with_object 2\n  load_menu 2", true, kInvalidArgument});
+  t.push_back({"count-after", {"$m"}, "menu_item_count 1", true, "0", "2"});  // nothing went in or out
+
+  // Timers: a kill names a live record.
+  for (const char* i : {"-1", kIntMax, kIntMin, "65536", "$gonet"})
+    t.push_back({std::string("kill-timer-") + i, {i}, "kill_timer 1", false, kInvalidArgument});
+  t.push_back({"kill-timer-ok", {"$t"}, "kill_timer 1", false, "0"});
+
+  // Window objects: ids of live objects.
+  for (const char* id : {"0", "-1", kIntMax, kIntMin, "$gone"}) {
+    t.push_back({std::string("is-window-") + id, {id}, "is_window_id", true, "0", "0"});
+    t.push_back({std::string("get-prop-") + id, {id}, "property_get_handle \"visible\", 0", true, kInvalidObject});
+    t.push_back({std::string("with-") + id, {id}, "with_object 0\n  mark_window_changed", false, kInvalidObject});
+    t.push_back({std::string("activate-") + id, {id}, "activate_window", false, kInvalidArgument});
+    // A handle with a template part (bits above the low 16) names no
+    // shown object; 0 and a closed form are no object at all.
+    const bool tpl = static_cast<uint32_t>(std::stoll(id[0] == '$' ? "0" : id)) > 0xFFFF;
+    t.push_back({std::string("show-modal-") + id, {id}, "show_modal", true, tpl ? kNeedsShown : kInvalidArgument});
+  }
+  for (const char* id : {"-1", kIntMax, kIntMin, "$gone"}) {  // 0 is the screen
+    t.push_back({std::string("map-from-") + id, {id, "0"}, "map_window_points 2, [ $f ]", false, kInvalidArgument});
+    t.push_back({std::string("map-to-") + id, {"0", id}, "map_window_points 2, [ $f ]", false, kInvalidArgument});
+  }
+  t.push_back({"is-window-ok", {"$form"}, "is_window_id", true, "0", "1"});
+  for (const char* id : {"-2", kIntMax, kIntMin, "$gone"})
+    t.push_back({std::string("zorder-") + id, {"$form", id}, "with_object 1\n  set_zorder", false, kInvalidArgument});
+  t.push_back({"zorder-ok", {"$form", "-1"}, "with_object 1\n  set_zorder", false, "0"});
+  for (const char* h : {"-1", kIntMax, kIntMin, "65535"})
+    t.push_back({std::string("form-instance-") + h, {h}, "find_form_instance 1", true, "0", "0"});
+  for (const char* id : {"-1", "12", kIntMax, kIntMin})  // only 0..11 are shapes; the rest change nothing
+    t.push_back({std::string("pointer-") + id, {id}, "set_mouse_pointer", false, "0"});
+
+  // Selections: handles the position table gave out.
+  for (const char* s : {"0", "-1", kIntMax, kIntMin, "$gonesel"})
+    t.push_back({std::string("free-sel-") + s, {s}, "free_selection", false, kInvalidSelection});
+  // A query of a bad handle answers the empty text; a live one answers
+  // its buffer's record length (0 while nothing is selected).
+  for (const char* s : {"0", "-1", kIntMax, kIntMin})
+    t.push_back({std::string("sel-type-") + s, {s, "W"}, "select_type 2", true, "0", ""});
+  t.push_back({"sel-type-ok", {"$sel", "W"}, "select_type 2", true, "0", "0"});
+
+  // Digits past 32 bits wrap; what they wrap to is still checked.
+  for (const char* h : {kPastInt, kHuge}) {
+    t.push_back({std::string("count-num-") + h, {h}, "menu_item_count 1", true, kInvalidMenu});
+    t.push_back({std::string("kill-timer-num-") + h, {h}, "kill_timer 1", false, kInvalidArgument});
+    t.push_back({std::string("free-sel-num-") + h, {h}, "free_selection", false, kInvalidSelection});
+  }
+
+  // Fonts and colours: the fonts of ids 1, 4, 5, 6, 250 to 253, colour
+  // pairs 0 to 25; a size of a cell is at most 32767 wide and 65535 high.
+  for (const char* id : {"0", "-1", "2", kIntMax, kIntMin})
+    t.push_back({std::string("font-") + id, {id}, "default_font 1", true, kInvalidArgument});
+  t.push_back({"font-ok", {"1"}, "default_font 1", true, "0", "*"});
+  for (const char* size : {"32768x10", "10x65536", "4294967296x1"})
+    t.push_back(
+        {std::string("font-size-") + size, {"1", std::string("Courier,") + size}, "default_font 2", true, "-3009"});
+  for (const char* i : {"26", "-1", kIntMax, kIntMin})
+    t.push_back({std::string("colour-") + i, {i}, "color 1", true, kInvalidArgument});
+  t.push_back({"colour-ok", {"25"}, "color 1", true, "0", "*"});
+  // Message texts of any code.
+  for (const char* code : {"-1", kIntMax, kIntMin})
+    t.push_back({std::string("message-") + code, {code}, "get_message 1", true, "0", "*"});
+
+  // Tab columns: a start before the first column is refused; a range past
+  // the text's end holds nothing of it, and a padded range stops at 1024
+  // columns.
+  t.push_back({"expand-start--1", {"a\tb", "-1"}, "expand_tabs 2", true, kInvalidArgument});
+  t.push_back({"expand-start-min", {"a\tb", kIntMin}, "expand_tabs 2", true, kInvalidArgument});
+  t.push_back({"expand-start-max", {"a\tb", kIntMax}, "expand_tabs 2", true, "0", ""});
+  t.push_back({"expand-end-max", {"a\tb", "1", kIntMax}, "expand_tabs 3\n  length", true, "0", "1024"});
+  t.push_back({"expand-end-12", {"a\tb", "1", "12"}, "expand_tabs 3", true, "0", "a       b   "});
+  t.push_back({"expand-end-min", {"a\tb", "1", kIntMin}, "expand_tabs 3", true, "0"});
+
+  // Scrolling by a count (the file is longer than the window): a count
+  // past either end puts the top on the first or the last line. "=first"
+  // and "=last" stand for the scroll points of those tops.
+  const auto scroll = [&t](const std::string& name, const std::vector<std::string>& args, const std::string& top) {
+    t.push_back({"scroll-" + name, args, "scroll_pos " + std::to_string(args.size()), true, "0", ""});
+    t.push_back({"scroll-" + name + "-top", {}, "scroll_pos 0", true, "0", top});
+  };
+  scroll("T", {"T"}, "*");
+  scroll("D-max", {"D", kIntMax}, "=last");
+  scroll("U-max", {"U", kIntMax}, "=first");
+  scroll("D-min", {"D", kIntMin}, "=first");
+  scroll("U-min", {"U", kIntMin}, "=last");
+  scroll("L-max", {"L", kIntMax}, "=last");
+  scroll("S-max", {"S", kIntMax}, "=last");
+  scroll("S-min", {"S", kIntMin}, "*");
+  t.push_back({"scroll-L-1", {"L", "-1"}, "scroll_pos 2", true, kInvalidArgument});
+
+  // Positions in a text box (1-based; its text is "abc"): past either end
+  // the selection stops at the text's ends.
+  const std::string get_sel = "with_object 0\n  get_ctl_sel [ $f $g ]";
+  t.push_back({"ctl-sel-min", {"$text", kIntMin}, "with_object 1\n  set_ctl_sel 1", false, "0"});
+  t.push_back({"ctl-sel-min-end", {"$text"}, get_sel, false, "1"});
+  t.push_back({"ctl-sel-max", {"$text", kIntMax}, "with_object 1\n  set_ctl_sel 1", false, "0"});
+  t.push_back({"ctl-sel-max-end", {"$text"}, get_sel, false, "4"});
+  t.push_back({"ctl-sel-range", {"$text", kIntMin, kIntMax}, "with_object 2\n  set_ctl_sel 2", false, "0"});
+  t.push_back({"ctl-sel-range-end", {"$text"}, get_sel, false, "4"});
+  t.push_back({"ctl-text-min", {"$text", "abc", kIntMin}, "with_object 2\n  set_ctl_text 2", false, "0"});
+  t.push_back({"ctl-text-min-end", {"$text"}, get_sel, false, "1"});
+  return t;
+}
+
+std::string module_text(const std::vector<Case>& table) {
+  std::string s = R"(
+global probe-f = ""
+global probe-g = ""
+
+menu "rangemenu"
+  item "&One" "probe-one"
+  item "&Two" "probe-two"
+end
+
+proc probe-tick()
+  return
+end
+
+; The objects the table works on.
+private setup()
+  var id
+  push_const "2"
+  push_const "2"
+  push_const "Ranges"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_const "3"
+  push_var $form
+  push_const ""
+  push_const "100"
+  push_const "100"
+  push_const "2000"
+  push_const "400"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $text
+  push_var $text
+  push_const "abc"
+  with_object 1
+  set_ctl_text 1
+  push_const "2"
+  push_const "2"
+  push_const "Closed"
+  push_const "1500"
+  push_const "1500"
+  push_const "3000"
+  push_const "3000"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $gone
+  push_var $gone
+  with_object 0
+  object_show 0
+  push_const "gone-live"
+  push_var $gone
+  is_window_id
+  call_link 2, note
+  push_const "2"
+  push_const "rangemenu"
+  find_index 1
+  push_const "P"
+  with_object 2
+  load_menu 2
+  assign $m
+  push_var $form
+  push_const "rangemenu"
+  find_index 1
+  push_const "M"
+  with_object 2
+  load_menu 2
+  assign $gonem
+  push_var $gonem
+  destroy_menu
+  push_const "gonem-destroyed"
+  push_var $rc
+  call_link 2, note
+  push_const "100000"
+  push_const "probe-tick"
+  find_index 1
+  set_timer 2
+  push_var $rc
+  assign $t
+  push_const "100000"
+  push_const "probe-tick"
+  find_index 1
+  set_timer 2
+  push_var $rc
+  assign $gonet
+  push_var $gonet
+  kill_timer 1
+  alloc_selection 0
+  assign $sel
+  alloc_selection 0
+  assign $gonesel
+  push_var $gonesel
+  free_selection
+  focus_edit_window
+  push_const "made"
+  push_var $form
+  push_const " "
+  concat
+  push_var $text
+  concat
+  push_const " "
+  concat
+  push_var $m
+  concat
+  push_const " "
+  concat
+  push_var $gonem
+  concat
+  push_const " "
+  concat
+  push_var $t
+  concat
+  push_const " "
+  concat
+  push_var $gonet
+  concat
+  push_const " "
+  concat
+  push_var $sel
+  concat
+  push_const " "
+  concat
+  push_var $gonesel
+  concat
+  call_link 2, note
+  return
+end
+
+global form = ""
+global text = ""
+global gone = ""
+global m = ""
+global gonem = ""
+global t = ""
+global gonet = ""
+global sel = ""
+global gonesel = ""
+global probe-v = ""
+
+private probe()
+  call_link 0, setup
+  push_const "current"
+  current_window_id
+  call_link 2, note
+)";
+  int i = 0;
+  for (const Case& c : table) {
+    const std::string n = std::to_string(i++);
+    s += "  push_const \"\"\n  assign $probe-v\n  catch_begin\n  case_jump_ne @c" + n + ", \"0\", $rc\n";
+    for (const std::string& a : c.args) s += a[0] == '$' ? "  push_var " + a + "\n" : "  push_const \"" + a + "\"\n";
+    std::string op = c.op;
+    // $f and $g name the probe's scratch globals.
+    for (size_t p = 0; (p = op.find("$f", p)) != std::string::npos; p += 8) op.replace(p, 2, "$probe-f");
+    for (size_t p = 0; (p = op.find("$g", p)) != std::string::npos; p += 8) op.replace(p, 2, "$probe-g");
+    s += "  " + op + "\n";
+    if (c.pushes) s += "  assign $probe-v\n";
+    s += "  catch_end\nc" + n + ":\n";
+    // The note: rc|result|the current object's id.
+    s += "  push_const \"" + c.name +
+         "\"\n  push_var $rc\n  push_const \"|\"\n  concat\n  push_var $probe-v\n  concat\n";
+    s += "  push_const \"|\"\n  concat\n  current_window_id\n  concat\n  call_link 2, note\n";
+  }
+  s += "  push_const \"done\"\n  push_const \"1\"\n  call_link 2, note\n  exit 0\n  return\nend\n";
+  return s;
+}
+
+TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
+  const std::vector<Case> table = cases();
+  std::string text;
+  size_t last_line = 0;  // where the last line starts
+  for (int i = 1; i <= 200; ++i) {
+    last_line = text.size();
+    text += "line " + std::to_string(i) + "\n";
+  }
+  auto p = start({.source = module_text(table), .files = {{"a.txt", text}}, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(60s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.describe();
+  ASSERT_EQ(r.note("done"), "1") << "the table did not run to its end: " << r.describe();
+  EXPECT_EQ(r.note("gone-live"), "0") << r.describe();
+  EXPECT_EQ(r.note("gonem-destroyed"), "0") << r.describe();
+  // A note's fields: rc, the result, the current object's id.
+  const auto fields = [&r](const std::string& name) {
+    std::vector<std::string> f;
+    const std::string v = r.note(name).value_or("");
+    for (size_t from = 0;;) {
+      const size_t bar = v.find('|', from);
+      f.push_back(v.substr(from, bar - from));
+      if (bar == std::string::npos) return f;
+      from = bar + 1;
+    }
+  };
+  const std::string first = fields("scroll-T-top")[1];
+  for (const Case& c : table) {
+    ASSERT_TRUE(r.note(c.name)) << c.name << "\n" << r.describe();
+    const std::vector<std::string> f = fields(c.name);
+    ASSERT_EQ(f.size(), 3u) << c.name << " answered " << *r.note(c.name);
+    const std::string& rc = f[0];
+    const std::string& value = f[1];
+    const std::string answer = c.name + " answered " + *r.note(c.name);
+    if (c.rc != "*") {
+      EXPECT_EQ(rc, c.rc) << answer;
+    }
+    if (c.value == "=first") {
+      EXPECT_EQ(value, first) << answer;
+    } else if (c.value == "=last") {
+      EXPECT_EQ(value, std::to_string(last_line) + " 0") << answer;
+    } else if (c.value != "*") {
+      EXPECT_EQ(value, c.value) << answer;
+    }
+    EXPECT_EQ(f[2], r.note("current")) << c.name << " changed the current object";
+  }
+}
+
+}  // namespace
