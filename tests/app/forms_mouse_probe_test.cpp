@@ -1,5 +1,5 @@
-// The mouse over a form in the shipped editor: which object a click reaches
-// and which pointer shows over it.
+// The mouse in the shipped editor: which object of a form a click reaches,
+// and which pointer shows over forms and over editor text.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
 #include <X11/Xlib.h>
@@ -314,6 +314,69 @@ TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
   ASSERT_TRUE(move(111, 161));
   EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
       << "back over the text: " << shown;
+}
+
+// The deepest window under the pointer.
+Window window_under_pointer(Display* d) {
+  Window w = DefaultRootWindow(d), root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  while (XQueryPointer(d, w, &root, &child, &rx, &ry, &wx, &wy, &mask) && child) w = child;
+  return w;
+}
+
+// The editor window with the focus shows the I-beam over its text and the
+// plain pointer over its left margin.
+TEST(ProbeEditorPointer, TheLeftMarginOfTheFocusedEditorWindowKeepsThePlainPointer) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
+  ASSERT_TRUE(p->server().xdotool({"mousemove", "--sync", "--window", std::to_string(frame),
+                                   std::to_string(a.width / 2), std::to_string(a.height / 3)}));
+  ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--sync", "--", "3", "2"}));
+  std::string shown;
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
+      << "over the text: " << shown;
+  const Window text = window_under_pointer(d);
+  ASSERT_NE(text, 0u);
+  auto move_in_text = [&](int x) {
+    Window child = 0;
+    int rx = 0, ry = 0;
+    return XTranslateCoordinates(d, text, DefaultRootWindow(d), x, 40, &rx, &ry, &child) &&
+           p->server().xdotool({"mousemove", "--sync", std::to_string(rx), std::to_string(ry)});
+  };
+  ASSERT_TRUE(move_in_text(1));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) != "xterm"; }, 5s))
+      << "over the left margin: " << shown;
+  ASSERT_TRUE(move_in_text(30));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
+      << "back over the text: " << shown;
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
 }
 
 }  // namespace
