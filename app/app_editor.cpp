@@ -543,10 +543,16 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_SETPOINTER:
       // Over its own text, while it has the focus and its object asks for
-      // no pointer of its own: the I-beam.
+      // no pointer of its own: the I-beam; over the left margin the plain
+      // pointer stays.
       if (p && reinterpret_cast<XfWindow*>(mp1) == w && prop_field_value(p->obj->props, 24) == 0 && xfHasFocus(w)) {
-        xfSetPointer(w, xfQuerySysPointer(w, kSysPointerIBeam));
-        return 0;
+        int32_t at[2] = {0, 0};
+        WinQueryPointerPos(at);
+        WinMapWindowPoints(nullptr, w, at, 1);
+        if (at[0] >= editor_left_margin()) {
+          xfSetPointer(w, xfQuerySysPointer(w, kSysPointerIBeam));
+          return 0;
+        }
       }
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:  // its system menu

@@ -339,9 +339,9 @@ void bi_set_mouse_pointer() {
 
 // Ext 115 / 116: the mouse capture for the current object's window.
 void bi_set_capture() {
-  WindowObject* o = window_current();
-  if (o && !o->frame_window && o->type == kObjImage) o = obj_top_level(o);
-  if (o) obj_capture(o);
+  // An image holds the capture itself; the mouse is taken for its form's
+  // window, as it has none of its own.
+  if (WindowObject* o = window_current()) obj_capture(o);
 }
 void bi_release_capture() { obj_capture(nullptr); }
 

@@ -19,6 +19,7 @@
 #include "forms/input_translate.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
+#include "forms/options.h"
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
 #include "forms/routing.h"
@@ -147,6 +148,11 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
     return obj_pointer_system_id(1);
   }
   int32_t id = ctl_prop(under, 24);
+  // An editor-style control with the focus: the I-beam over its text, not
+  // over its left margin.
+  if (id == 0 && under->prop19 == 3 && under->view && !obj_is_frame_child(under) && xfHasFocus(w) &&
+      pt[0] >= obj_left_margin(under))
+    id = 3;
   if (id == 0 && under->type == kObjText && under->owner)
     if (const WindowObject* c = obj_get(under->owner); c && ctl_prop(c, 15) == 2) id = 1;
   return id ? obj_pointer_system_id(id) : -1;

@@ -1,6 +1,7 @@
 // Global editor options and the message built-ins (see options.h).
 #include "forms/options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "display/msgline.h"
 #include "forms/geometry.h"
 #include "forms/msgbox.h"
+#include "forms/objects.h"
 #include "forms/option_port.h"
 #include "forms/picture_services.h"
 #include "macro/bi_args.h"
@@ -211,4 +213,9 @@ void bi_post_frame_command() {
   // Without a frame the message reaches nobody.
   app_post_frame_event(number, n >= 2 ? &text : nullptr);
   vm_set_rc(0);
+}
+
+int32_t obj_left_margin(const WindowObject* obj) {
+  if (!obj || obj->prop19 != 3) return 3;
+  return editor_options().left_margin / std::max(screen_metrics().twips_x, 1);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 // The forms first: the window system's headers bring in Xlib.
+#include "forms/bi_objects.h"
 #include "forms/ctl_classes.h"
 #include "forms/ctl_props.h"
 #include "forms/macro_draw.h"
@@ -151,12 +152,15 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   window_set_current(button_, 0);
   ASSERT_EQ(call("focus_current", {}).raised, 0);
   EXPECT_TRUE(pump_until([&] { return call("focus_window_id", {}).value == id(button_); }));
-  // An image has no window: the capture goes to its form's.
+  // An image has no window: the mouse is taken for its form's, and the
+  // image itself holds it.
   window_set_current(image_, 0);
   ASSERT_EQ(call("set_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(), f_->client_window);
+  EXPECT_EQ(obj_capture_holder(), image_);
   ASSERT_EQ(call("release_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(), nullptr);
+  EXPECT_EQ(obj_capture_holder(), nullptr);
   native_ops(other).destroy(other);
 }
 

@@ -1,0 +1,382 @@
+// The mouse in the shipped editor: which object of a form a click reaches,
+// and which pointer shows over forms and over editor text.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::start;
+
+// A form in pixels named "mouseform" holding an image "img" (10,10 80x40,
+// its pointer the cross), a command button "btn" (200,10 150x40) and a list
+// "ed" shown as editor text (10,100 200x120). Presses on the form and the
+// image, and the button's click, write notes (tables indexes 467 and 476:
+// LBUTTON-DOWN and LBUTTON-UP). The image's first press takes
+// the mouse for the image, its second lets it go.
+constexpr const char* kMouseProbe = R"(
+global form-downs = "0"
+global img-downs = "0"
+global btn-ups = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private named(type, form, x, y, w, h, name)
+  var id
+  push_var $type
+  push_var $form
+  push_const ""
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $id
+  push_var $id
+  push_var $name
+  property_set_handle "name", 0
+  push_var $id
+  return_value
+end
+
+proc form-down()
+  incr $form-downs
+  push_const "form-down"
+  push_var $form-downs
+  call_link 2, note
+  return
+end
+
+proc img-down()
+  incr $img-downs
+  push_const "img-down"
+  push_var $img-downs
+  call_link 2, note
+  push_var $img-downs
+  push_const "1"
+  num_ne
+  jump_if_true @free
+  set_capture
+  push_const "captured"
+  push_const "1"
+  call_link 2, note
+  return
+free:
+  release_capture
+  push_const "released"
+  push_var $img-downs
+  call_link 2, note
+  return
+end
+
+proc btn-up()
+  incr $btn-ups
+  push_const "btn-up"
+  push_var $btn-ups
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  var form
+  var img
+  var ed
+  push_const "2"
+  push_const "2"
+  push_const "Probe mouse form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "mouseform"
+  property_set_handle "name", 0
+  push_const "15"
+  push_var $form
+  push_const "10"
+  push_const "10"
+  push_const "80"
+  push_const "40"
+  push_const "img"
+  call_link 7, named
+  assign $img
+  push_var $img
+  push_const "2"
+  property_set_handle "mouse-pointer", 0
+  push_const "img"
+  push_var $img
+  call_link 2, note
+  push_const "5"
+  push_var $form
+  push_const "200"
+  push_const "10"
+  push_const "150"
+  push_const "40"
+  push_const "btn"
+  call_link 7, named
+  pop
+  push_const "9"
+  push_var $form
+  push_const "10"
+  push_const "100"
+  push_const "200"
+  push_const "120"
+  push_const "ed"
+  call_link 7, named
+  assign $ed
+  push_var $ed
+  push_const "3"
+  property_set_handle "display-mode", 0
+  push_event_table table:"mouseform"
+  push_const "467"
+  push_const "form-down"
+  find_index 1
+  set_eventtab_index
+  push_event_table table:"mouseform.img"
+  push_const "467"
+  push_const "img-down"
+  find_index 1
+  set_eventtab_index
+  push_event_table table:"mouseform.btn"
+  push_const "476"
+  push_const "btn-up"
+  find_index 1
+  set_eventtab_index
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+// The shown window below `form` at (x, y) of its parent with this width.
+Window child_at(Probe& p, Window form, int x, int y, int width) {
+  for (Window w : p.shown_descendants(form)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p.display(), w, &a) && a.x == x && a.y == y && a.width == width) return w;
+  }
+  return 0;
+}
+
+// The name the server knows the shown pointer by ("" without one).
+std::string pointer_name(Display* d) {
+  XFixesCursorImage* im = XFixesGetCursorImage(d);
+  if (!im) return {};
+  std::string name = im->name ? im->name : "";
+  XFree(im);
+  return name;
+}
+
+class MouseForm : public testing::Test {
+ protected:
+  void SetUp() override {
+    p_ = start({.source = kMouseProbe});
+    ASSERT_TRUE(p_);
+    if (!p_->wait_note("ready")) {
+      const probe::ProbeResult r = p_->finish();
+      p_.reset();
+      FAIL() << r.describe();
+    }
+    form_ = p_->wait_window("Probe mouse form", 5s);
+    ASSERT_NE(form_, 0u) << testing::PrintToString(p_->shown_titles());
+    // The button sits at (200,10) of the form's client area: the client's
+    // origin on the screen follows from it.
+    Window button = 0;
+    ASSERT_TRUE(xtest::eventually([&] { return (button = child_at(*p_, form_, 200, 10, 150)) != 0; }, 5s));
+    Display* d = p_->display();
+    Window child = 0;
+    ASSERT_TRUE(
+        XTranslateCoordinates(d, button, DefaultRootWindow(d), -200, -10, &origin_.first, &origin_.second, &child));
+  }
+  void TearDown() override {
+    if (!p_) return;
+    ASSERT_TRUE(p_->keys(p_->frame(), {"F12"}));
+    EXPECT_TRUE(p_->finish().ended);
+  }
+  // A click or a move at (x, y) of the form's client area.
+  bool click(int x, int y) { return p_->server().click(DefaultRootWindow(p_->display()), at_x(x), at_y(y)); }
+  bool move(int x, int y) {
+    return p_->server().xdotool({"mousemove", "--sync", std::to_string(at_x(x)), std::to_string(at_y(y))});
+  }
+  int at_x(int x) const { return origin_.first + x; }
+  int at_y(int y) const { return origin_.second + y; }
+  std::string count(const std::string& key) const { return p_->note(key).value_or("0"); }
+
+  std::unique_ptr<Probe> p_;
+  Window form_ = 0;
+  std::pair<int, int> origin_{0, 0};
+};
+
+// A press reaches the image under the pointer, which has no window of its
+// own; while the image holds the mouse every press reaches it, even one on
+// the button; once it lets go the button has its click again.
+TEST_F(MouseForm, ThePressGoesToTheImageUnderThePointerOrToTheObjectHoldingTheMouse) {
+  ASSERT_TRUE(click(150, 75));  // the form's own area
+  ASSERT_EQ(p_->wait_note("form-down", 5s), "1") << p_->notes();
+  EXPECT_EQ(count("img-down"), "0") << p_->notes();
+
+  ASSERT_TRUE(click(40, 30));  // the image
+  ASSERT_EQ(p_->wait_note("img-down", 5s), "1") << p_->notes();
+  ASSERT_TRUE(p_->wait_note("captured", 5s)) << p_->notes();
+  EXPECT_EQ(count("form-down"), "1") << "the form is not told of the press on its image\n" << p_->notes();
+
+  // The button, while the image holds the mouse: the image takes the press,
+  // not the form whose window the mouse is taken for.
+  ASSERT_TRUE(click(275, 30));
+  ASSERT_TRUE(xtest::eventually([&] { return count("img-down") == "2"; }, 5s)) << p_->notes();
+  ASSERT_TRUE(p_->wait_note("released", 5s)) << p_->notes();
+  EXPECT_EQ(count("btn-up"), "0") << p_->notes();
+  EXPECT_EQ(count("form-down"), "1") << p_->notes();
+
+  ASSERT_TRUE(click(275, 30));  // the button, the mouse free again
+  EXPECT_EQ(p_->wait_note("btn-up", 5s), "1") << p_->notes();
+  ASSERT_TRUE(p_->server().sync(p_->frame()));
+  EXPECT_EQ(count("img-down"), "2") << p_->notes();
+  EXPECT_EQ(count("form-down"), "1") << p_->notes();
+}
+
+// The image's own pointer shows over the image only; a list shown as editor
+// text shows the I-beam over its text once it has the focus, and the plain
+// pointer over its left margin.
+TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
+  Display* d = p_->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  std::string shown;
+  ASSERT_TRUE(move(150, 75));
+  ASSERT_TRUE(move(151, 76));
+  ASSERT_TRUE(p_->server().sync(p_->frame()));
+  const std::string plain = pointer_name(d);
+  EXPECT_NE(plain, "crosshair");
+  EXPECT_NE(plain, "xterm");
+  ASSERT_TRUE(move(40, 30));
+  ASSERT_TRUE(move(41, 31));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "crosshair"; }, 5s))
+      << "over the image: " << shown;
+  ASSERT_TRUE(move(150, 75));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == plain; }, 5s)) << "off the image: " << shown;
+
+  ASSERT_TRUE(click(110, 160));  // the list takes the focus
+  ASSERT_TRUE(move(111, 161));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
+      << "over the list's text: " << shown;
+  Window list = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (list = child_at(*p_, form_, 10, 100, 200)) != 0; }, 5s));
+  Window child = 0;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(XTranslateCoordinates(d, list, DefaultRootWindow(d), 2, 60, &rx, &ry, &child));
+  ASSERT_TRUE(p_->server().xdotool({"mousemove", "--sync", std::to_string(rx), std::to_string(ry)}));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) != "xterm"; }, 5s))
+      << "over the list's left margin: " << shown;
+  ASSERT_TRUE(move(111, 161));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
+      << "back over the text: " << shown;
+}
+
+// The deepest window under the pointer.
+Window window_under_pointer(Display* d) {
+  Window w = DefaultRootWindow(d), root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  while (XQueryPointer(d, w, &root, &child, &rx, &ry, &wx, &wy, &mask) && child) w = child;
+  return w;
+}
+
+// The editor window with the focus shows the I-beam over its text and the
+// plain pointer over its left margin.
+TEST(ProbeEditorPointer, TheLeftMarginOfTheFocusedEditorWindowKeepsThePlainPointer) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
+  ASSERT_TRUE(p->server().xdotool({"mousemove", "--sync", "--window", std::to_string(frame),
+                                   std::to_string(a.width / 2), std::to_string(a.height / 3)}));
+  ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--sync", "--", "3", "2"}));
+  std::string shown;
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
+      << "over the text: " << shown;
+  const Window text = window_under_pointer(d);
+  ASSERT_NE(text, 0u);
+  auto move_in_text = [&](int x) {
+    Window child = 0;
+    int rx = 0, ry = 0;
+    return XTranslateCoordinates(d, text, DefaultRootWindow(d), x, 40, &rx, &ry, &child) &&
+           p->server().xdotool({"mousemove", "--sync", std::to_string(rx), std::to_string(ry)});
+  };
+  ASSERT_TRUE(move_in_text(1));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) != "xterm"; }, 5s))
+      << "over the left margin: " << shown;
+  ASSERT_TRUE(move_in_text(30));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
+      << "back over the text: " << shown;
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+}  // namespace
