@@ -69,7 +69,7 @@ struct EditorState {
   const FontAttrs* font = nullptr;
   // Places asked for windows not made yet.
   std::vector<std::pair<const WindowObject*, EditorPlace>> places;
-  bool creating = false;  // a window is being made: its first moves raise no event
+  bool creating = false;      // a window is being made: its first moves raise no event
   bool setting_bars = false;  // a bar comes or goes: the draw lays the window out itself
 };
 // Never destroyed: the process ends from inside the window system, after

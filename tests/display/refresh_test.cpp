@@ -606,7 +606,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   const Case cases[] = {
       {30, 1, 1, 21, 10, 1, 1, true},
       {30, 15, 1, 21, 10, 15, 1, true},
-      {5, 1, 1, 2, 4, 1, 1, false},  // everything fits: maximum 2, page the line count - 1
+      {5, 1, 1, 2, 4, 1, 1, false},    // everything fits: maximum 2, page the line count - 1
       {10, 1, 1, 1, 10, 1, 1, false},  // exactly the rows
       {11, 1, 1, 2, 10, 1, 1, true},
       {5, 3, 1, 2, 4, 2, 1, true},  // lines 1 and 2 are above the window
