@@ -61,6 +61,7 @@ struct EditorPane {
   EditorDisplay ed;
   const BufferRec* coloured = nullptr;  // the buffer whose lexer was chosen
   XfProc frame_proc = nullptr;          // the child frame's own procedure
+  bool vbar_wanted = true;              // the view has lines outside the window
 };
 
 struct EditorState {
@@ -68,7 +69,8 @@ struct EditorState {
   const FontAttrs* font = nullptr;
   // Places asked for windows not made yet.
   std::vector<std::pair<const WindowObject*, EditorPlace>> places;
-  bool creating = false;  // a window is being made: its first moves raise no event
+  bool creating = false;      // a window is being made: its first moves raise no event
+  bool setting_bars = false;  // a bar comes or goes: the draw lays the window out itself
 };
 // Never destroyed: the process ends from inside the window system, after
 // it has let go of the windows these refer to.
@@ -143,17 +145,39 @@ EditorPane* pane_of_frame(const XfWindow* w) {
   return nullptr;
 }
 
+bool bar_shown(XfWindow* child, int32_t bar) {
+  const XfWindow* b = WinScrollBarOf(child, bar);
+  return b && b->shown == 1;
+}
+
+// The bars the options ask for; the vertical one only while the view has
+// lines outside the window.
+void show_bars(EditorPane* p) {
+  const uint32_t opts = editor_options().flags;
+  const bool vertical = (opts & kOptVScroll) && p->vbar_wanted, horizontal = (opts & kOptHScroll) != 0;
+  if (p->child && (vertical != bar_shown(p->child, kSelectVert) || horizontal != bar_shown(p->child, kSelectHorz)))
+    xfMdiSetScrollBars(p->child, vertical, horizontal);
+}
+
 // The scroll bars of the child frame show the view: the vertical one its
 // top line (a line number, or a scaled byte point), the horizontal one its
-// offset in 1/300 inch.
+// offset in 1/300 inch. A bar that comes or goes resizes the window: it is
+// laid out here and the draw starts again.
 bool set_bars(EditorDisplay* ed, const ScrollBar& v, const ScrollBar& h) {
   auto* p = static_cast<EditorPane*>(ed->owner);
   if (!p || !p->child) return false;
+  const int32_t width = p->window->width, height = p->window->height;
+  p->vbar_wanted = v.wanted;
+  S.setting_bars = true;
+  show_bars(p);
+  S.setting_bars = false;
   const ScrollInfo vi{sizeof(ScrollInfo), kSifRange | kSifPage | kSifPos, v.min, v.max, v.page, v.pos};
   WinSetScrollInfo(p->child, &vi, kSelectVert);
   const ScrollInfo hi{sizeof(ScrollInfo), kSifRange | kSifPage | kSifPos, h.min, h.max, h.page, h.pos};
   WinSetScrollInfo(p->child, &hi, kSelectHorz);
-  return false;  // the bars are made with the window: showing them never resizes it
+  if (p->window->width == width && p->window->height == height) return false;
+  layout(p);
+  return true;
 }
 void set_caption(EditorDisplay* ed, const std::string& text) {
   auto* p = static_cast<EditorPane*>(ed->owner);
@@ -254,8 +278,7 @@ void option_changed(char letter) {
   if (letter == 'T') {
     edit_settings.show_top_line = (opts & kOptTopLine) != 0;
   } else if (letter == 'V' || letter == 'H') {
-    for (auto& p : S.panes)
-      if (p->child) xfMdiSetScrollBars(p->child, opts & kOptVScroll, opts & kOptHScroll);
+    for (auto& p : S.panes) show_bars(p.get());
   } else if (letter == 'R') {
     for (auto& p : S.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
   } else if (letter == 'L') {
@@ -498,7 +521,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       xfValidateWindow(w);
       return 0;
     case ZWM_SIZE:
-      if (p) {
+      if (p && !S.setting_bars) {
         layout(p);
         draw(p, true);
       }

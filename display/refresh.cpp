@@ -279,9 +279,10 @@ int32_t cursor_row_from(EditorDisplay* ed, const PosRecord* top, BufferRec* buf)
   return -1;
 }
 
-// The vertical bar of a window whose top line is top, and the horizontal one.
-void set_scroll_bars(EditorDisplay* ed, PosRecord* top, BufferRec* buf, bool tof) {
-  if (!ed->chrome || !ed->chrome->set_scroll_bars) return;
+// The vertical bar of a window whose top line is top, and the horizontal
+// one: true when a bar came or went and the window changed its size.
+bool set_scroll_bars(EditorDisplay* ed, PosRecord* top, BufferRec* buf, bool tof) {
+  if (!ed->chrome || !ed->chrome->set_scroll_bars) return false;
   ScrollBar v{0, 0, 0, 0, 1};
   const int32_t rows = window_rows(ed);
   if (rows > 2) {
@@ -315,12 +316,13 @@ void set_scroll_bars(EditorDisplay* ed, PosRecord* top, BufferRec* buf, bool tof
   const int32_t hpos = disp_hscroll_pos(ed->first_col * std::max(ed->disp.char_width, 1), ed->chrome->pixels_per_inch);
   const ScrollBar h{0, kBarLimit, 1, hpos, 1};
   const bool same = ed->bars_set && v.min == ed->vbar.min && v.max == ed->vbar.max && v.page == ed->vbar.page &&
-                    v.pos == ed->vbar.pos && v.scale == ed->vbar.scale && h.pos == ed->hbar.pos;
+                    v.pos == ed->vbar.pos && v.scale == ed->vbar.scale && v.wanted == ed->vbar.wanted &&
+                    h.pos == ed->hbar.pos;
   ed->vbar = v;
   ed->hbar = h;
-  if (same) return;
+  if (same) return false;
   ed->bars_set = true;
-  ed->chrome->set_scroll_bars(ed, v, h);
+  return ed->chrome->set_scroll_bars(ed, v, h);
 }
 
 }  // namespace
@@ -453,7 +455,15 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   } else {
     ed->top_point = top_point;
     ed->top_zeros = top_zeros;
-    set_scroll_bars(ed, &top, buf, tof);
+    // A bar that came or went resized the window and laid it out again:
+    // it is drawn again whole, once (its new width cannot change the bars).
+    if (set_scroll_bars(ed, &top, buf, tof) && !ed->resizing) {
+      ed->resizing = true;
+      ed->whole_pending = true;
+      disp_draw_window(ed, false);
+      ed->resizing = false;
+      return;
+    }
     PosRecord p = top;
     bool more = true;
     for (int32_t r = 0; r < d->line_count; ++r) {

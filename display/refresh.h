@@ -34,8 +34,9 @@ struct EditorDisplay;
 
 // What a window shows besides its text: its scroll bars and caption. The
 // forms install these for windows on the screen; without them nothing is
-// shown. set_scroll_bars returns true when showing them changed the
-// window's size.
+// shown. set_scroll_bars shows a vertical bar only while it is wanted; it
+// returns true when a bar came or went, after laying the window out again
+// for its new size.
 struct EditorChrome {
   bool (*set_scroll_bars)(EditorDisplay* ed, const ScrollBar& vertical, const ScrollBar& horizontal) = nullptr;
   void (*set_caption)(EditorDisplay* ed, const std::string& text) = nullptr;
@@ -69,6 +70,7 @@ struct EditorDisplay {
   ScrollBar vbar{0, 0, 0, 0, 1};
   ScrollBar hbar{0, 0, 0, 0, 1};
   bool bars_set = false;
+  bool resizing = false;  // drawing again after a bar came or went
   std::string caption;
   const EditorChrome* chrome = nullptr;
   void* owner = nullptr;  // the forms' record of the window

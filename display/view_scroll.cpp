@@ -35,6 +35,7 @@ ScrollBar disp_vscroll_range(const VScrollInput& in) {
     b.page = std::max(in.line_count - 1, 0);
   }
   b.pos = std::clamp(std::max(in.top_line, b.min), 0, std::max(b.max, 0));
+  b.wanted = in.top_line > b.min || in.line_count - b.min + 1 > in.rows;
   return b;
 }
 

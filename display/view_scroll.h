@@ -33,6 +33,9 @@ struct VScrollInput {
 };
 struct ScrollBar {
   int32_t min, max, page, pos, scale;
+  // False while the whole buffer shows from its first line: the vertical
+  // bar has nothing to scroll and vanishes.
+  bool wanted = true;
 };
 ScrollBar disp_vscroll_range(const VScrollInput& in);
 // The horizontal bar's position in 1/300 inch, at most 32000.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/probe_start.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -958,6 +959,142 @@ end
     EXPECT_TRUE(xtest::eventually([&] { return (after = ink_right_end(p->display(), c.window(*p))) > before + 8; }, 5s))
         << c.what << ": the text ended at " << before << ", then at " << after;
     std::ofstream(p->path("done")) << "done";
+    const ProbeResult r = p->finish();
+    EXPECT_TRUE(r.ended) << r.describe();
+  }
+}
+
+// The ink of a text as the menus draw it: their font is the server's
+// "fixed" while no macro sets one. Rows from the font's top to one below
+// the baseline (the mnemonic's underline lies lower), columns across the
+// text's width.
+struct TextInk {
+  int width = 0, height = 0;
+  std::vector<bool> ink;
+  bool at(int x, int y) const { return ink[static_cast<size_t>(y * width + x)]; }
+};
+TextInk text_ink(Display* d, const std::string& text) {
+  TextInk t;
+  XFontStruct* fs = XLoadQueryFont(d, "fixed");
+  if (!fs) return t;
+  t.width = XTextWidth(fs, text.data(), static_cast<int>(text.size()));
+  t.height = fs->ascent + 2;
+  const int screen = DefaultScreen(d);
+  const Pixmap pm = XCreatePixmap(d, DefaultRootWindow(d), static_cast<unsigned>(t.width),
+                                  static_cast<unsigned>(t.height), static_cast<unsigned>(DefaultDepth(d, screen)));
+  const GC gc = XCreateGC(d, pm, 0, nullptr);
+  XSetForeground(d, gc, WhitePixel(d, screen));
+  XFillRectangle(d, pm, gc, 0, 0, static_cast<unsigned>(t.width), static_cast<unsigned>(t.height));
+  XSetForeground(d, gc, BlackPixel(d, screen));
+  XSetFont(d, gc, fs->fid);
+  XDrawString(d, pm, gc, 0, fs->ascent, text.data(), static_cast<int>(text.size()));
+  if (XImage* im =
+          XGetImage(d, pm, 0, 0, static_cast<unsigned>(t.width), static_cast<unsigned>(t.height), AllPlanes, ZPixmap)) {
+    for (int y = 0; y < t.height; ++y)
+      for (int x = 0; x < t.width; ++x) t.ink.push_back(XGetPixel(im, x, y) != WhitePixel(d, screen));
+    XDestroyImage(im);
+  }
+  XFreeGC(d, gc);
+  XFreePixmap(d, pm);
+  XFreeFont(d, fs);
+  return t;
+}
+
+// A window shows the text somewhere with nothing right after it: at some
+// place each pixel of the text's box is ink (unlike the paper right of the
+// text) exactly where the text has ink, and the next pixels to the right
+// are paper.
+bool window_shows_text(Display* d, Window w, const TextInk& t) {
+  XWindowAttributes a{};
+  if (t.ink.empty() || !XGetWindowAttributes(d, w, &a)) return false;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return false;
+  constexpr int kAfter = 6;
+  bool found = false;
+  for (int y0 = 0; !found && y0 + t.height <= a.height; ++y0)
+    for (int x0 = 0; !found && x0 + t.width + kAfter <= a.width; ++x0) {
+      const unsigned long paper = XGetPixel(im, x0 + t.width + 1, y0);
+      bool same = true;
+      for (int y = 0; same && y < t.height; ++y) {
+        for (int x = 0; same && x < t.width; ++x) same = (XGetPixel(im, x0 + x, y0 + y) != paper) == t.at(x, y);
+        for (int x = t.width; same && x < t.width + kAfter; ++x) same = XGetPixel(im, x0 + x, y0 + y) == paper;
+      }
+      found = same;
+    }
+  XDestroyImage(im);
+  return found;
+}
+
+// The Window menu names each editor window by its file, the path shortened
+// to the length of option W: the directories after the first give way to
+// "..", as few as that length allows, and at the least only the file name
+// follows. Opened with Alt+W and read back from the screen.
+TEST(ProbeDisplay, TheWindowMenuShowsEachWindowsPathShortenedByOptionW) {
+  // The probe's files lie in <temporary directory>/zvx-probe-XXXXXX/work:
+  // the first directory of that path stays, and at least the probe's own
+  // directory gives way.
+  const std::string root = zvxtest::temp_root();
+  const std::string first = "/" + root.substr(1, root.find('/', 1) - 1);
+  const char* const files[] = {"aaaa/bbbb/one.txt", "aaaa/bbbb/two.txt"};
+  struct Case {
+    size_t limit;      // option W
+    const char* kept;  // what follows the ".." of each file, its name left out
+  };
+  const Case cases[] = {
+      {(first + "/../work/aaaa/bbbb/one.txt").size(), "work/aaaa/bbbb/"},
+      {(first + "/../bbbb/one.txt").size(), "bbbb/"},
+      {1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    std::string source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "W"
+  push_const ")" + std::to_string(c.limit) +
+                         R"("
+  editor_option 2
+  pop
+)";
+    for (const char* f : files) source += "  push_const \"+i " + std::string(f) + "\"\n  edit\n";  // a new window
+    source += R"(  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+    auto p =
+        start({.source = source, .files = {{"a.txt", "a\n"}, {files[0], "1\n"}, {files[1], "2\n"}}, .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("ready")) << p->finish(1s).describe();
+    ASSERT_EQ(p->dir().rfind(first + "/", 0), 0u) << p->dir();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(p->keys(frame, {"alt+w"}));
+    Window popup = 0;
+    ASSERT_TRUE(xtest::eventually([&] { return (popup = open_popup(p->display())) != 0; }, 10s)) << "no Window menu";
+    // a.txt's window is the first entry; the others follow as they opened.
+    for (size_t k = 0; k < std::size(files); ++k) {
+      const std::string digit = std::to_string(k + 2);
+      const std::string whole = p->path(files[k]);
+      const std::string shown = first + "/../" + c.kept + whole.substr(whole.rfind('/') + 1);
+      EXPECT_TRUE(xtest::eventually(
+          [&] { return window_shows_text(p->display(), popup, text_ink(p->display(), digit + "  " + shown)); }, 5s))
+          << "entry " << digit << ": " << shown;
+      EXPECT_FALSE(window_shows_text(p->display(), popup, text_ink(p->display(), digit + "  " + whole))) << whole;
+    }
+    // Its digit chooses the window in front: the menu closes.
+    ASSERT_TRUE(p->keys(frame, {"3"}));
+    ASSERT_TRUE(xtest::eventually([&] { return open_popup(p->display()) == 0; }, 5s));
+    ASSERT_TRUE(p->keys(frame, {"F12"}));
     const ProbeResult r = p->finish();
     EXPECT_TRUE(r.ended) << r.describe();
   }

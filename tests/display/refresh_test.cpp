@@ -599,16 +599,25 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
     int lines;
     int32_t top_line;  // the cursor's line at row 0
     int32_t min, max, page, pos, scale;
+    bool wanted;  // the bar shows: something lies outside the window
+    bool top_of_file = false;
   };
   // 10 whole rows: the last page of 30 lines starts at line 21.
   const Case cases[] = {
-      {30, 1, 1, 21, 10, 1, 1},
-      {30, 15, 1, 21, 10, 15, 1},
-      {5, 1, 1, 2, 4, 1, 1},  // everything fits: maximum 2, page the line count - 1
+      {30, 1, 1, 21, 10, 1, 1, true},
+      {30, 15, 1, 21, 10, 15, 1, true},
+      {5, 1, 1, 2, 4, 1, 1, false},    // everything fits: maximum 2, page the line count - 1
+      {10, 1, 1, 1, 10, 1, 1, false},  // exactly the rows
+      {11, 1, 1, 2, 10, 1, 1, true},
+      {5, 3, 1, 2, 4, 2, 1, true},  // lines 1 and 2 are above the window
+      // The Top of File line takes a row: 9 lines fit, 10 do not.
+      {9, 0, 0, 0, 10, 0, 1, false, true},
+      {10, 0, 0, 1, 10, 0, 1, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lines);
+    SCOPED_TRACE(testing::Message() << c.lines << " lines from line " << c.top_line);
     chrome_log = {};
+    edit_settings.show_top_line = c.top_of_file;
     show(c.lines);
     ed.chrome = &kLogChrome;
     at(c.top_line, 0);
@@ -621,9 +630,11 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
     EXPECT_EQ(c.page, v.page);
     EXPECT_EQ(c.pos, v.pos);
     EXPECT_EQ(c.scale, v.scale);
+    EXPECT_EQ(c.wanted, v.wanted);
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
   }
+  edit_settings.show_top_line = false;
   // 200,000 lines of 11 bytes: bytes, scaled.
   chrome_log = {};
   std::string big;

@@ -1,0 +1,124 @@
+// What an editor window shows around its text as the text changes, on a
+// private X server with the real zorvex program: the vertical scroll bar
+// is there only while lines lie outside the window, and the text takes its
+// place while it is gone. Driven with xdotool, checked by the windows and
+// pixels read back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/editor_x_fixture.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+using editor_x::eventually;
+using editor_x::kFirstLineRow;
+using editor_x::kLineH;
+using editor_x::slurp;
+
+struct Box {
+  Window w = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class EditorDisplayX : public editor_x::EditorXFixture {
+ protected:
+  EditorDisplayX() : EditorXFixture("zvx-display") {}
+
+  // Every viewable window below the pane that holds no other, placed in
+  // pane coordinates.
+  std::vector<Box> leaves() {
+    std::vector<Box> out;
+    std::vector<Window> todo = children(pane_);
+    while (!todo.empty()) {
+      const Window w = todo.back();
+      todo.pop_back();
+      const std::vector<Window> k = children(w);
+      todo.insert(todo.end(), k.begin(), k.end());
+      XWindowAttributes a{};
+      Window child = 0;
+      Box b{w};
+      if (!k.empty() || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
+          !XTranslateCoordinates(d_, w, pane_, 0, 0, &b.x, &b.y, &child))
+        continue;
+      b.width = a.width, b.height = a.height;
+      out.push_back(b);
+    }
+    return out;
+  }
+  // The text area: the leaf at the pane's origin.
+  Box text_area() {
+    for (const Box& b : leaves())
+      if (b.x == 0 && b.y == 0 && b.width > 100) return b;
+    return {};
+  }
+  // The vertical scroll bar: a tall narrow viewable leaf right of the text.
+  Box vertical_bar() {
+    const Box t = text_area();
+    for (const Box& b : leaves())
+      if (b.x >= t.width && b.height > 4 * b.width && b.y < t.height) return b;
+    return {};
+  }
+  int pane_width() {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d_, pane_, &a) ? a.width : 0;
+  }
+  // Ink (anything but the text's white paper) on a text row, over the
+  // pane's rightmost `strip` pixels.
+  int ink_at_right_end(int row, int strip) {
+    const int w = pane_width();
+    return ink_in(pane_, w - strip, row * kLineH + 1, w, (row + 1) * kLineH - 1);
+  }
+};
+
+// Three short lines fit the window: no vertical bar, and the text reaches
+// the pane's right end (the long first line is drawn there, the short
+// second leaves white paper). Lines added below the window's last row
+// bring the bar, and the text area gives it its width; deleting them and
+// going back to the top takes it away again. The file comes back as it was.
+TEST_F(EditorDisplayX, TheVerticalBarShowsOnlyWhileLinesLieOutsideTheWindow) {
+  const std::string path = dir_ / "bars.txt";
+  const std::string text = std::string(300, '#') + "\nab\nab\n";
+  std::ofstream(path) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  constexpr int kStrip = 10;  // narrower than a scroll bar
+  const int line1 = kFirstLineRow, line2 = kFirstLineRow + 1;
+  auto bar_gone = [&] {
+    return vertical_bar().w == 0 && text_area().width == pane_width() && ink_at_right_end(line1, kStrip) > 0 &&
+           ink_at_right_end(line2, kStrip) == 0;
+  };
+  ASSERT_TRUE(eventually(bar_gone)) << "bar at x " << vertical_bar().x << ", text " << text_area().width << " of "
+                                    << pane_width() << ", ink " << ink_at_right_end(line1, kStrip) << " and "
+                                    << ink_at_right_end(line2, kStrip);
+  const int rows = text_area().height / kLineH;
+  ASSERT_GT(rows, 5);
+
+  // Enough new lines at the end to pass the last row.
+  ASSERT_TRUE(keys({"ctrl+End"}));
+  std::vector<std::string> returns(static_cast<size_t>(rows), "Return");
+  ASSERT_TRUE(keys(returns));
+  Box bar;
+  ASSERT_TRUE(eventually([&] { return (bar = vertical_bar()).w != 0; })) << "no bar with " << rows + 3 << " lines";
+  EXPECT_EQ(text_area().width, bar.x) << "the text ends where the bar begins";
+  EXPECT_EQ(bar.x + bar.width, pane_width());
+  EXPECT_TRUE(eventually([&] { return ink_at_right_end(line2, kStrip) > 0; })) << "the bar is drawn there";
+
+  std::vector<std::string> back(static_cast<size_t>(rows), "BackSpace");
+  ASSERT_TRUE(keys(back));
+  ASSERT_TRUE(keys({"ctrl+Home"}));
+  EXPECT_TRUE(eventually(bar_gone)) << "bar at x " << vertical_bar().x << ", text " << text_area().width << " of "
+                                    << pane_width();
+
+  ASSERT_TRUE(keys({"F2"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(slurp(path), text);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+}  // namespace
