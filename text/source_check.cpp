@@ -1,6 +1,9 @@
 #include "text/source_check.h"
 
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -30,26 +33,72 @@ SourceSums* sums_of(const BufferRec* buf) {
 
 uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
-// A fast 64-bit sum: eight independent lanes of multiply and rotate, so
-// that checking a chunk costs far less than reading it.
-uint64_t chunk_sum(const uint8_t* p, size_t n) {
+// A fast 64-bit sum, so that checking a chunk costs far less than reading
+// it: eight lanes, each adding its words and the product of the two halves
+// of the word mixed with a key; the keys move on every 64 bytes, so moved
+// words change the sum as changed ones do. AVX2 takes four lanes a step
+// with the same arithmetic, and gives the same sum.
+constexpr uint64_t kSumKey[8] = {0x9E3779B185EBCA87ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                 0x85EBCA77C2B2AE63ull, 0x27D4EB2F165667C5ull, 0xD6E8FEB86659FD93ull,
+                                 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull};
+constexpr uint64_t kSumStep = 0x2545F4914F6CDD1Dull;
+
+uint64_t sum_finish(const uint64_t* acc, const uint8_t* p, size_t i, size_t n) {
   constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
-  uint64_t v[8] = {k1 + k2, k2, 0, 0 - k1, k1, 1, k2 + 1, 2};
-  size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    for (int l = 0; l < 8; ++l) {
-      uint64_t w;
-      std::memcpy(&w, p + i + 8 * l, 8);
-      v[l] = rotl(v[l] + w * k2, 31) * k1;
-    }
-  }
   uint64_t h = n;
-  for (int l = 0; l < 8; ++l) h += rotl(v[l], 1 + 6 * l);
+  for (int l = 0; l < 8; ++l) h = rotl(h ^ (acc[l] * k1), 27) * k2;
   for (; i < n; ++i) h = rotl(h ^ (p[i] * k1), 11) * k2;
   h ^= h >> 33;
   h *= k2;
   h ^= h >> 29;
   return h ? h : 1;
+}
+
+uint64_t chunk_sum_plain(const uint8_t* p, size_t n) {
+  uint64_t acc[8] = {}, key[8];
+  std::memcpy(key, kSumKey, sizeof key);
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    for (int l = 0; l < 8; ++l) {
+      uint64_t w;
+      std::memcpy(&w, p + i + 8 * l, 8);
+      const uint64_t x = w ^ key[l];
+      acc[l] += w + (x & 0xFFFFFFFFu) * (x >> 32);
+      key[l] += kSumStep;
+    }
+  }
+  return sum_finish(acc, p, i, n);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) uint64_t chunk_sum_avx2(const uint8_t* p, size_t n) {
+  __m256i a0 = _mm256_setzero_si256(), a1 = _mm256_setzero_si256();
+  __m256i k0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSumKey));
+  __m256i k1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSumKey + 4));
+  const __m256i step = _mm256_set1_epi64x(static_cast<int64_t>(kSumStep));
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const __m256i x0 = _mm256_xor_si256(w0, k0), x1 = _mm256_xor_si256(w1, k1);
+    a0 = _mm256_add_epi64(a0, _mm256_add_epi64(w0, _mm256_mul_epu32(x0, _mm256_srli_epi64(x0, 32))));
+    a1 = _mm256_add_epi64(a1, _mm256_add_epi64(w1, _mm256_mul_epu32(x1, _mm256_srli_epi64(x1, 32))));
+    k0 = _mm256_add_epi64(k0, step);
+    k1 = _mm256_add_epi64(k1, step);
+  }
+  uint64_t acc[8];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), a0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4), a1);
+  return sum_finish(acc, p, i, n);
+}
+#endif
+
+uint64_t chunk_sum(const uint8_t* p, size_t n) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return chunk_sum_avx2(p, n);
+#endif
+  return chunk_sum_plain(p, n);
 }
 
 int32_t changed(BufferRec* buf) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,58 @@ TEST_F(SourceCheckTest, FileMadeMeanwhileUnderANewBuffersNameIsNotReplacedUnaske
   EXPECT_EQ(0, buf_save_buffer(b, ""));
   EXPECT_EQ("mine\n", read_file(path));
   EXPECT_EQ(2, g_asked);
+}
+
+// Bytes that differ from those the buffer read, offered for a chunk that
+// has its sum (the stamp unchanged, so only the sum can tell): a changed
+// byte, the same bytes in another order, a change in the short last chunk.
+// Each is refused, and the original bytes still pass.
+TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
+  std::string original;
+  for (int i = 0; original.size() < 3 * kSourceSumChunk + 100; ++i)
+    original += "row " + std::to_string(i * 7919) + "\n";
+  original.resize(3 * kSourceSumChunk + 100);
+  original.back() = '\n';
+  const size_t chunk = kSourceSumChunk, last = 3 * chunk;
+  struct Case {
+    const char* what;
+    size_t at;  // chunk start
+    void (*change)(std::string&, size_t);
+  };
+  const Case cases[] = {
+      {"one byte", 2 * chunk, [](std::string& s, size_t at) { s[at + 5000] ^= 1; }},
+      {"two 64-byte runs swapped", chunk,
+       [](std::string& s, size_t at) {
+         std::swap_ranges(s.begin() + at + 640, s.begin() + at + 704, s.begin() + at + 4096);
+       }},
+      {"two words of one run swapped", 2 * chunk,
+       [](std::string& s, size_t at) {
+         std::swap_ranges(s.begin() + at + 64, s.begin() + at + 72, s.begin() + at + 80);
+       }},
+      {"a byte past the last whole run", last, [](std::string& s, size_t at) { s[at + 70] ^= 0x20; }},
+      {"a word of the short last chunk", last, [](std::string& s, size_t at) { s[at + 3] ^= 0x40; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string changed = original;
+    c.change(changed, c.at);
+    ASSERT_NE(original, changed);
+    const std::string path = dir_ / "f";
+    write_file(path, original);
+    BufferRec* b = load(path);
+    ASSERT_NE(nullptr, b);
+    int32_t rc = -1;
+    EXPECT_TRUE(original == joined(readable_lines(b, &rc)));  // every chunk read whole: all have sums
+    EXPECT_EQ(0, rc);
+    const size_t len = std::min(chunk, original.size() - c.at);
+    const auto bytes = [](const std::string& s, size_t at) { return reinterpret_cast<const uint8_t*>(s.data() + at); };
+    EXPECT_EQ(
+        0, store_source_verify(b, bytes(original, c.at), static_cast<int64_t>(len), static_cast<int64_t>(c.at), false));
+    EXPECT_EQ(ERR_READING_FILE, store_source_verify(b, bytes(changed, c.at), static_cast<int64_t>(len),
+                                                    static_cast<int64_t>(c.at), false));
+    store_close_buffer(b);
+    buf_free(b);
+  }
 }
 
 }  // namespace
