@@ -232,8 +232,23 @@ bool XvfbServer::keys(const std::vector<std::string>& keys) {
 }
 
 bool XvfbServer::click(Window w, int x, int y, int button) {
-  return xdotool({"mousemove", "--sync", "--window", std::to_string(w), std::to_string(x), std::to_string(y)}) &&
-         xdotool({"click", std::to_string(button)});
+  return move_pointer(w, x, y) && xdotool({"click", std::to_string(button)});
+}
+
+// xdotool's --sync waits for the pointer to move, so a move to where it
+// already is would wait out xdotool's own long timeout: that one is skipped.
+bool XvfbServer::move_pointer(Window w, int x, int y) {
+  auto old = XSetErrorHandler(ignore_errors);
+  Window root = DefaultRootWindow(display_), child = 0, r = 0, c = 0;
+  int to_x = 0, to_y = 0, at_x = 0, at_y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  const bool there = XTranslateCoordinates(display_, w, root, x, y, &to_x, &to_y, &child) &&
+                     XQueryPointer(display_, root, &r, &c, &at_x, &at_y, &wx, &wy, &mask) && at_x == to_x &&
+                     at_y == to_y;
+  XSync(display_, False);
+  XSetErrorHandler(old);
+  if (there) return true;
+  return xdotool({"mousemove", "--sync", "--window", std::to_string(w), std::to_string(x), std::to_string(y)});
 }
 
 Window XvfbServer::wait_for_class(const std::string& cls, const std::string& name, std::chrono::milliseconds timeout) {

@@ -77,6 +77,8 @@ class XvfbServer {
   bool keys(const std::vector<std::string>& keys);
   // Moves the pointer to (x, y) inside w and clicks the button.
   bool click(Window w, int x, int y, int button = 1);
+  // Moves the pointer to (x, y) of w and waits until it is there.
+  bool move_pointer(Window w, int x, int y);
 
   // The first window (depth first, from the root) whose WM_CLASS class is
   // `cls` and, when given, whose WM_NAME is `name`; waits up to `timeout`.
