@@ -535,11 +535,13 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
   if (v && v->buffer) {
     PosRecord p = place_of(v, v->buffer);
     p.line = v->line;
-    // A line number not known yet is counted, reading what it must, in a
-    // file of moderate size; in a larger one only over pages in memory
+    // Lines are numbered as in the file: the pieces of an over-long line
+    // count once. A number not known yet is counted, reading what it must,
+    // in a file of moderate size; in a larger one only over pages in memory
     // (the field stays empty until they are).
-    if (p.line < 0) pos_line_number(&p, v->buffer, v->buffer->bytes <= kCountedStatusBytes ? 1 : 0);
-    if (p.line != f.line) status_set_line(p.line);
+    int32_t file_line = -1;
+    pos_file_line(&p, v->buffer, v->buffer->bytes <= kCountedStatusBytes ? 1 : 0, file_line);
+    if (file_line != f.line) status_set_line(file_line);
     if (v->column + 1 != f.column) status_set_column(v->column + 1);
     const std::string_view mode = v->buffer->locals.mode_name.view();
     if (mode != f.mode) status_set_mode(mode);

@@ -176,13 +176,14 @@ void bi_set_line_col() {
 
 // ---- points ----------------------------------------------------------------------------
 
-// Main 238: ["P" or "L"] -> the cursor line's point (and zero-line count), or
-// its line number.
+// Main 238: ["P", "L" or "F"] -> the cursor line's point (and zero-line
+// count), its line number, or its line number in the file (a line held as
+// several pieces counting once).
 void bi_point() {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char letter = 'P';
-  if (n == 1 && !bi_arg_letter(n, 0, "PL", &letter)) return;
+  if (n == 1 && !bi_arg_letter(n, 0, "PLF", &letter)) return;
   core_drop(n);
   PosRecord* v = bi_need_view();
   if (!v) return;
@@ -190,6 +191,12 @@ void bi_point() {
   if (letter == 'L') {
     if (v->line < 0) pos_line_number(v, v->buffer, 1);
     vm_push_int(v->line);
+    return;
+  }
+  if (letter == 'F') {
+    int32_t line = -1;
+    pos_file_line(v, v->buffer, 1, line);
+    vm_push_int(line);
     return;
   }
   int64_t point = 0;

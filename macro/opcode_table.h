@@ -244,7 +244,7 @@ inline constexpr std::array<OpcodeInfo, kMainSlots> kMainOpcodes = {{
     {235, "move_window", "c", kPopCount, 0, Layer::Forms, "x y width height [option CN [icon x [icon y]]]: move the current object; rc"},
     {236, "twips_to_pixels", "n", 1, 0, Layer::Forms, "unit, group of 1-2 variables x [y]: twips to pixels in place"},
     {237, "pixels_to_twips", "n", 1, 0, Layer::Forms, "unit, group of 1-2 variables x [y]: pixels to twips in place"},
-    {238, "point", "c", kPopCount, 1, Layer::Macro, "[P or L] -> the cursor line's point, or its line number"},
+    {238, "point", "c", kPopCount, 1, Layer::Macro, "[P, L or F] -> the cursor line's point, its line number, or its file line"},
     {239, "goto_point", "c", kPopCount, 0, Layer::Macro, "point [line number]: cursor to a point; rc"},
     {240, "insert_file_list", "", 1, 0, Layer::Macro, "options and pattern: insert a directory listing; rc"},
     {241, "copy_file", "", 2, 0, Layer::Macro, "source destination: copy a file; rc"},

@@ -258,6 +258,14 @@ private line_number()
   return_value
 end
 
+; The cursor line's number in the file: an over-long line held as several
+; pieces counts once.
+private file_line()
+  push_const "F"
+  point 1
+  return_value
+end
+
 ; Enter: the line splits at the cursor; the new line starts with the
 ; indentation (blanks and tabs) of the line it came from, the cursor after
 ; it, and the text carried over loses its own leading blanks.
@@ -1303,22 +1311,50 @@ command search-again "Searches again,16" ()
 end
 
 ; The cursor to the start of the line numbered by the argument (1 is the
-; first); past the end it stops on the last line.
+; first), counted as the file counts them; past the end it stops on the
+; last line.
 command go-to-line "Line number,16" (number)
+  var target
+  var missing
+  var before
+  push_var $number
+  assign $target
   bottom_of_buffer
-  push_var $number
-  call_link 0, line_number
-  num_ge
-  jump_if_true @home
+  push_var $target
+  call_link 0, file_line
+  num_gt
+  jump_if_false @from_top
+  call_link 0, file_line
+  assign $target
+from_top:
   top_of_buffer
-  push_var $number
+  push_var $target
   push_const "1"
   num_le
   jump_if_true @home
-  push_var $number
+  push_var $target
   push_const "1"
   sub
   cursor_down 1
+  ; An over-long line held as several pieces counts once: down by the
+  ; lines still missing until the file's count is reached.
+more:
+  push_var $target
+  call_link 0, file_line
+  sub
+  assign $missing
+  push_var $missing
+  push_const "0"
+  num_gt
+  jump_if_false @home
+  call_link 0, line_number
+  assign $before
+  push_var $missing
+  cursor_down 1
+  call_link 0, line_number
+  push_var $before
+  num_eq
+  jump_if_false @more
 home:
   begin_line
   return

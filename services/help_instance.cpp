@@ -13,6 +13,7 @@
 #include "winsys/window.h"
 #include "winsys/window_rec.h"
 #include "winsys/xfsys.h"
+#include "winsys/xwindows.h"
 
 namespace {
 
@@ -144,6 +145,9 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
   g.frame = frame;
   g.client = client;
   xfShowFrameAndWait(frame);
+  // Placed flush with the screen's corner, the window would lose its bottom
+  // and right edge to a window manager's decoration.
+  xfKeepFrameOnScreen(frame);
   WinSetFocus(client);
   return 1;
 }

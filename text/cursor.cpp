@@ -6,6 +6,7 @@
 
 #include "text/cursor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "text/load.h"
@@ -410,6 +411,30 @@ int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode) {
     sum += store_block(b).count & kCountLinesMask;
   }
   pos->line = static_cast<int32_t>(sum - pos->index);
+  return 0;
+}
+
+int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line) {
+  line = -1;
+  int32_t rc = pos->line < 0 ? pos_line_number(pos, buf, mode) : 0;
+  if (rc || pos->line < 0) return rc;
+  line = pos->line;
+  if (!buf->long_pieces || buf->record_len) return 0;
+  // The top-of-file line is one end-of-line byte, so the count starts at 0.
+  int64_t n = 0;
+  for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
+    const bool here = b == pos->block;
+    if (!here && mode == 0 && !(store_block(b).count & kCountInMemory)) {
+      line = -1;
+      return 0;
+    }
+    Page* p = nullptr;
+    if ((rc = counted(p, b, buf))) return rc;
+    const int64_t len = here ? pos->offset : static_cast<int64_t>(store_block(b).bytes);
+    n += std::count(p->text, p->text + len, buf->eol[1]);
+    if (here) break;
+  }
+  line = static_cast<int32_t>(n);
   return 0;
 }
 

@@ -78,6 +78,11 @@ int pos_compare(const PosRecord* a, const PosRecord* b);
 // Mode 0: stops (number unknown) at a block not counted and not in memory;
 // 1: counts every block up to the position; 2: also finds the last line.
 int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode);
+// The number of the position's line in the file (the top-of-file line is 0):
+// the lines above it that end with an end of line, so that a line the load
+// held as several pieces counts once. Sets pos->line as pos_line_number does
+// (same modes); `line` is -1 when unknown.
+int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line);
 // Number of lines of the buffer, the top-of-file line excluded.
 int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total);
 

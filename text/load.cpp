@@ -437,6 +437,7 @@ int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf) {
     b = rest;
     page = store_block(b).page;
   }
+  if (truncated) buf->long_pieces = 1;
   if (truncated && !store_load_state().raw) buf->load_cut_lines = 1;
   if (truncated && !buf->trunc_reported && !store_load_state().raw) {
     buf->trunc_reported = 1;
@@ -675,7 +676,7 @@ int32_t load_expanding(BufferRec* buf, int64_t size, bool detect) {
     rc = append_raw(&at, buf, line, len);
     if (rc) return rc;
   }
-  if (truncated) buf->load_cut_lines = 1;
+  if (truncated) buf->load_cut_lines = buf->long_pieces = 1;
   if (truncated && !buf->trunc_reported) {
     buf->trunc_reported = 1;
     ui_show_error(ERR_LINES_TRUNCATED);
@@ -811,7 +812,7 @@ int32_t store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& 
   buf->modified = 0;
   buf->backup_state = 1;
   buf->trunc_reported = raw ? 1 : 0;
-  buf->load_cut_lines = buf->load_fixed_end = 0;
+  buf->load_cut_lines = buf->load_fixed_end = buf->long_pieces = 0;
   buf->no_reread = 0;
   const bool ctrlz = opt.ctrlz_stop && !raw;
   const bool expand = buf->expand_tabs_load && !raw && buf->record_len == 0;

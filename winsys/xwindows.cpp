@@ -3,12 +3,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/mem.h"
+#include "base/os.h"
 #include "winsys/images.h"
 #include "winsys/msgqueue.h"
 #include "winsys/peer.h"
+#include "winsys/timers.h"
 #include "winsys/xfsys.h"
 
 namespace {
@@ -350,4 +353,99 @@ void xfOffsetByAbsolutePos(XfWindow* w, int32_t* x, int32_t* y) {
   xfQueryAbsolutePos(w, &ax, &ay);
   *x += ax;
   *y += ay;
+}
+
+// ----- the decorated frame -----
+
+namespace {
+
+// The window's outer box on the root (its border included).
+bool outer_box(Display* d, Window w, int32_t box[4]) {
+  XWindowAttributes a{};
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, xf().conn.root, 0, 0, &x, &y, &child))
+    return false;
+  box[0] = x - a.border_width;
+  box[1] = y - a.border_width;
+  box[2] = a.width + 2 * a.border_width;
+  box[3] = a.height + 2 * a.border_width;
+  return true;
+}
+
+// The window's ancestor that is a child of the root: the manager's frame.
+Window top_ancestor(Display* d, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return w;
+    if (kids) XFree(kids);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+}  // namespace
+
+bool xfQueryFrameExtents(XfWindow* w, int32_t out[4]) {
+  Display* d = xf_display();
+  std::fill(out, out + 4, 0);
+  if (!d || !w) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  if (XGetWindowProperty(d, w->xwin, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 4) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<int32_t>(std::max(0L, v[i]));
+    XFree(data);
+    return true;
+  }
+  if (data) XFree(data);
+  const Window top = top_ancestor(d, w->xwin);
+  int32_t inner[4], outer[4];
+  if (top == w->xwin || !outer_box(d, w->xwin, inner) || !outer_box(d, top, outer)) return true;
+  out[0] = std::max(0, inner[0] - outer[0]);
+  out[1] = std::max(0, outer[0] + outer[2] - (inner[0] + inner[2]));
+  out[2] = std::max(0, inner[1] - outer[1]);
+  out[3] = std::max(0, outer[1] + outer[3] - (inner[1] + inner[3]));
+  return true;
+}
+
+void xfKeepFrameOnScreen(XfWindow* w) {
+  Display* d = xf_display();
+  if (!d || !w) return;
+  XSync(d, False);
+  int32_t e[4], box[4];
+  if (!xfQueryFrameExtents(w, e) || !outer_box(d, w->xwin, box)) return;
+  const int sw = DisplayWidth(d, xf().conn.screen), sh = DisplayHeight(d, xf().conn.screen);
+  const int32_t ox = box[0] - e[0], oy = box[1] - e[2];
+  const int32_t dx = std::min(std::max(0, ox + box[2] + e[0] + e[1] - sw), std::max(0, ox));
+  const int32_t dy = std::min(std::max(0, oy + box[3] + e[2] + e[3] - sh), std::max(0, oy));
+  if (dx == 0 && dy == 0) return;
+  // Where the frame's corner goes. Asked first as a window of north-west
+  // gravity asks it (the frame's corner); managers that read the place as the
+  // window's own are then corrected by what they left over.
+  const int32_t tx = ox - dx, ty = oy - dy;
+  int32_t ask_x = tx, ask_y = ty;
+  for (int round = 0; round < 3; ++round) {
+    XMoveWindow(d, w->xwin, ask_x, ask_y);
+    // The manager moves the frame in its own time.
+    const uint32_t start = xfQueryMilliseconds();
+    int32_t now[4] = {box[0], box[1], box[2], box[3]};
+    while (xfQueryMilliseconds() - start < 500) {
+      XSync(d, False);
+      if (outer_box(d, w->xwin, now) && (now[0] != box[0] || now[1] != box[1])) break;
+      os_sleep_ms(10);
+    }
+    if (!xfQueryFrameExtents(w, e)) return;
+    const int32_t fx = now[0] - e[0], fy = now[1] - e[2];
+    if ((fx == tx && fy == ty) || (now[0] == box[0] && now[1] == box[1])) return;  // there, or never moved
+    ask_x += tx - fx;
+    ask_y += ty - fy;
+    std::copy(now, now + 4, box);
+  }
 }

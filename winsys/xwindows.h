@@ -59,5 +59,15 @@ void xfQueryAbsolutePos(XfWindow* w, int32_t* x, int32_t* y);
 void xfQueryAbsoluteGeometry(XfWindow* w, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 void xfOffsetByAbsolutePos(XfWindow* w, int32_t* x, int32_t* y);
 
+// What a window manager's decoration adds on each side of a mapped top-level
+// window (left, right, top, bottom): its _NET_FRAME_EXTENTS when it sets
+// them, else measured from the frame it put the window in; all 0 when
+// nothing decorates it. False without a display.
+bool xfQueryFrameExtents(XfWindow* w, int32_t out[4]);
+// Moves a mapped top-level window up and left as far as its decorated frame
+// passes the screen's right or bottom edge, so that the frame's bottom and
+// right lie on the screen; a window that fits stays where it is.
+void xfKeepFrameOnScreen(XfWindow* w);
+
 // The X ids handed out without a connection start here.
 inline constexpr Window kFirstFakeXid = 0x0A00001;

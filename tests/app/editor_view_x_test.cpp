@@ -280,6 +280,108 @@ TEST_F(EditorViewX, StatusLineShowsTheCursorsLineAndColumn) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// A line longer than 1024 bytes shows as several lines but counts as one:
+// the status line's line field shows the number the line has in the file
+// (the same picture as a file of short lines gives at that line), and go to
+// line lands on the start of the file's line, where typed text is saved.
+TEST_F(EditorViewX, ALineOverTheLimitCountsOnceInTheStatusLineAndInGoToLine) {
+  const std::string wide_x(3000, 'x'), wide_y(1500, 'y');
+  const std::vector<std::string> long_lines{"first", wide_x, "third", wide_y, "fifth", "sixth", "seventh", "eighth"};
+  const std::vector<std::string> short_lines{"1", "2", "3", "4", "5", "6", "7", "8"};
+  // The file's text, `mark` put before lines 3 and 7.
+  auto text_of = [](const std::vector<std::string>& lines, const std::string& mark = "") {
+    std::string t;
+    for (size_t k = 0; k < lines.size(); ++k) t += (k == 2 || k == 6 ? mark : "") + lines[k] + "\n";
+    return t;
+  };
+  const std::string long_path = dir_ / "long.txt", short_path = dir_ / "short.txt";
+  std::ofstream(long_path, std::ios::binary) << text_of(long_lines);
+  std::ofstream(short_path, std::ios::binary) << text_of(short_lines);
+
+  // The status line's picture once it holds still, after the keys.
+  auto status_after = [&](const std::vector<std::vector<std::string>>& steps) {
+    for (const auto& step : steps) {
+      if (step.size() == 1 && step[0].rfind("goto ", 0) == 0) {
+        if (!keys({"ctrl+g"}) || !type(step[0].substr(5)) || !keys({"Return"})) return std::vector<unsigned long>{};
+      } else if (!keys(step)) {
+        return std::vector<unsigned long>{};
+      }
+    }
+    int width = 0;
+    std::vector<unsigned long> now;
+    eventually([&] {
+      if (!synced()) return false;
+      std::vector<unsigned long> a = pixels(status_band(), &width);
+      std::this_thread::sleep_for(150ms);
+      now = pixels(status_band(), &width);
+      return !now.empty() && a == now;
+    });
+    return now;
+  };
+  struct Case {
+    const char* where;
+    std::vector<std::vector<std::string>> on_long, on_short;
+  };
+  // Down moves over the pieces one by one; the number stays the line's.
+  const Case cases[] = {
+      {"the first piece of line 2", {{"Down"}}, {{"Down"}}},
+      {"the third piece of line 2", {{"Down", "Down", "Down"}}, {{"Down"}}},
+      {"line 3 below the pieces", {{"Down", "Down", "Down", "Down"}}, {{"Down", "Down"}}},
+      {"the second piece of line 4", {{"Down", "Down", "Down", "Down", "Down", "Down"}}, {{"Down", "Down", "Down"}}},
+      {"go to line 5", {{"goto 5"}}, {{"goto 5"}}},
+      {"go to line 7", {{"goto 7"}}, {{"goto 7"}}},
+      {"the last line", {{"ctrl+End", "Home"}}, {{"ctrl+End", "Home"}}},
+  };
+  std::vector<std::vector<unsigned long>> want;
+  start({short_path});
+  ASSERT_FALSE(HasFatalFailure());
+  for (const Case& c : cases) {
+    status_after({{"ctrl+Home", "Home"}});
+    want.push_back(status_after(c.on_short));
+    ASSERT_FALSE(want.back().empty()) << c.where;
+  }
+  ASSERT_TRUE(keys({"F3"}));
+  ASSERT_EQ(exit_status(), 0);
+
+  // The load says "Lines truncated" in a box of its own first (the lines
+  // stay whole in the file); Enter answers it.
+  spawn_editor({long_path});
+  ASSERT_FALSE(HasFatalFailure());
+  Window box = 0;
+  ASSERT_TRUE(eventually([&] {
+    for (Window w : children(DefaultRootWindow(d_))) {
+      XWindowAttributes a{};
+      XClassHint hint{};
+      if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable || !XGetClassHint(d_, w, &hint))
+        continue;
+      if (hint.res_class && std::string(hint.res_class) == "Halvorn") box = w;
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    return box != 0;
+  })) << "no word of the long lines";
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
+  ASSERT_TRUE(server_->focus(frame_));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].where);
+    status_after({{"ctrl+Home", "Home"}});
+    EXPECT_EQ(status_after(cases[k].on_long), want[k]) << "the status line shows the file's line number";
+  }
+  // Text typed after go to line starts the file's line, between over-long
+  // lines and after them.
+  status_after({{"goto 3"}});
+  ASSERT_TRUE(type("Z"));
+  status_after({{"goto 7"}});
+  ASSERT_TRUE(type("Z"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_TRUE(slurp(long_path) == text_of(long_lines, "Z")) << "the edits on lines 3 and 7, the long lines whole";
+}
+
 // While the command line has the focus the editor window marks its cursor
 // cell, also past the end of the line, so that the eye keeps the place
 // typing will go; back in the window the mark goes and the caret is there.

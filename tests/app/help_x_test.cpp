@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -266,6 +267,98 @@ TEST_F(HelpKeyX, F1OnAMenuItemShowsTheHelpOnTheMenus) {
   EXPECT_EQ(menus.px, settled(help).px);
   ASSERT_TRUE(close_help());
   ASSERT_TRUE(editor_still_edits("z", "zfirst\n"));
+}
+
+// Under a window manager that decorates it (twm, taking the program's place),
+// the help window placed flush with the screen's bottom-right corner is
+// moved so that its decorated frame ends at that corner: nothing of it, its
+// scroll bar's down arrow included, lies off the screen.
+class HelpUnderWmX : public editor_x::EditorXFixture {
+ protected:
+  HelpUnderWmX() : EditorXFixture("zvx-help-wm") {}
+
+  // The child of the root that holds w (w itself when nothing holds it).
+  Window top_of(Window w) {
+    for (;;) {
+      Window root = 0, parent = 0, *kids = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(d_, w, &root, &parent, &kids, &n)) return 0;
+      if (kids) XFree(kids);
+      if (parent == root) return w;
+      w = parent;
+    }
+  }
+  // A viewable window of the editor's class other than its frame, anywhere
+  // in the tree: the help window inside the manager's frame.
+  Window help_client(Window w) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d_, w, &root, &parent, &kids, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XClassHint hint{};
+      XWindowAttributes a{};
+      if (kids[i] != frame_ && XGetWindowAttributes(d_, kids[i], &a) && a.map_state == IsViewable &&
+          XGetClassHint(d_, kids[i], &hint)) {
+        if (hint.res_class && std::string(hint.res_class) == "Halvorn") found = kids[i];
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+      }
+      if (!found) found = help_client(kids[i]);
+    }
+    if (kids) XFree(kids);
+    return found;
+  }
+  // A window's outer box on the screen: x, y, right and bottom ends.
+  std::array<int, 4> box(Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d_, w, &a)) return {-1, -1, -1, -1};
+    return {a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
+  }
+};
+
+TEST_F(HelpUnderWmX, TheDecoratedHelpWindowStaysOnTheScreen) {
+  const std::string rc = dir_ / "twmrc";
+  std::ofstream(rc) << "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n";
+  auto twm = server_->spawn({"/usr/bin/twm", "-f", rc});
+  ASSERT_TRUE(twm);
+  const std::string path = dir_ / "notes.txt";
+  std::ofstream(path) << "first\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(editor_x::eventually([&] { return top_of(frame_) != frame_; })) << "twm never framed the editor";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(keys({"F1"}));
+  Window help = 0, decorated = 0;
+  ASSERT_TRUE(editor_x::eventually([&] {
+    help = help_client(DefaultRootWindow(d_));
+    return help && (decorated = top_of(help)) != help && decorated != 0;
+  })) << "no decorated help window";
+  const int sw = DisplayWidth(d_, DefaultScreen(d_)), sh = DisplayHeight(d_, DefaultScreen(d_));
+  std::array<int, 4> b{};
+  EXPECT_TRUE(editor_x::eventually([&] {
+    b = box(top_of(help));
+    return b[2] == sw && b[3] == sh;
+  })) << "the frame ends at "
+      << b[2] << "," << b[3] << " on a " << sw << "x" << sh << " screen";
+  EXPECT_GT(b[0], 0);
+  EXPECT_GT(b[1], 0);
+  // The help window itself lies wholly inside the screen, below the title.
+  int x = 0, y = 0;
+  Window child = 0;
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d_, help, &a));
+  ASSERT_TRUE(XTranslateCoordinates(d_, help, DefaultRootWindow(d_), 0, 0, &x, &y, &child));
+  EXPECT_LE(x + a.width, sw);
+  EXPECT_LE(y + a.height, sh);
+  EXPECT_GT(y, b[1]) << "the title bar above it";
+  // The keys still reach the help: Esc closes it, and the editor edits.
+  ASSERT_TRUE(keys({"Escape"}));
+  EXPECT_TRUE(editor_x::eventually([&] { return help_client(DefaultRootWindow(d_)) == 0; }));
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(type("ok "));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  EXPECT_TRUE(editor_x::eventually([&] { return slurp(path) == "ok first\n"; }));
 }
 
 }  // namespace

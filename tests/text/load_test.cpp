@@ -655,3 +655,71 @@ TEST_F(StoreTest, LinesCountedFromTheFileAreTheLinesRead) {
 }
 
 }  // namespace
+
+// A line over the limit is held as several lines, but its number in the
+// file counts it once: each piece of it has the file line of the line it
+// came from, whatever the pages (all in memory, or three with the rest
+// spilt), the order they are read in, and the end-of-line convention.
+TEST_F(StoreTest, AnOverLongLineHasOneFileLineNumber) {
+  std::mt19937 rng(4711);
+  struct Case {
+    const char* name;
+    std::vector<int> lens;
+    const char* eol;
+    bool final_eol;
+  };
+  std::vector<int> random_lens;
+  for (int k = 0; k < 300; ++k)
+    random_lens.push_back(rng() % 5 == 0 ? 1025 + static_cast<int>(rng() % 4000) : static_cast<int>(rng() % 80));
+  const Case cases[] = {
+      {"pieces in a row", {5, 3000, 5, 1500, 1024, 1025, 0, 2048, 7}, "\n", true},
+      {"CR LF", {5, 3000, 5, 1023, 1022, 2100}, "\r\n", true},
+      {"a long last line without an end", {5, 6, 2500}, "\n", false},
+      {"random", random_lens, "\n", true},
+  };
+  for (int32_t kb : {-1, kThreePagesKb}) {
+    init(kb);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kb < 0 ? "" : ", three pages"));
+      std::string text;
+      for (size_t k = 0; k < c.lens.size(); ++k) {
+        text += std::string(static_cast<size_t>(c.lens[k]), static_cast<char>('a' + k % 26));
+        if (k + 1 < c.lens.size() || c.final_eol) text += c.eol;
+      }
+      BufferRec* b = load(text);
+      // The file line each line read belongs to, by its letter.
+      PosRecord p{};
+      p.buffer = b;
+      ASSERT_EQ(0, pos_top(&p, b));
+      int32_t line = -1;
+      ASSERT_EQ(0, pos_file_line(&p, b, 1, line));
+      EXPECT_EQ(0, line) << "the top-of-file line";
+      int pieces = 0;
+      std::vector<PosRecord> starts;
+      while (pos_next_line(&p, b) == 0) {
+        const std::string s = line_get_string(&p, b);
+        PosRecord q = p;
+        q.line = -1;
+        ASSERT_EQ(0, pos_file_line(&q, b, 1, line));
+        ASSERT_GE(line, 1);
+        ASSERT_LE(line, static_cast<int32_t>(c.lens.size()));
+        if (!s.empty()) {
+          EXPECT_EQ(static_cast<char>('a' + (line - 1) % 26), s[0]) << "store line " << p.line;
+        }
+        EXPECT_EQ(p.line, q.line) << "the store's own number is kept";
+        pieces += line == static_cast<int32_t>(starts.size()) ? 1 : 0;
+        if (line == static_cast<int32_t>(starts.size()) + 1) starts.push_back(p);
+      }
+      EXPECT_EQ(c.lens.size(), starts.size()) << "every file line is met, in order";
+      EXPECT_GT(pieces, 0) << "some line was held as pieces";
+      // Read again backwards, the numbers are the same.
+      for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        PosRecord q = *it;
+        q.line = -1;
+        ASSERT_EQ(0, pos_file_line(&q, b, 1, line));
+        EXPECT_EQ(static_cast<int32_t>(starts.rend() - it), line);
+      }
+      EXPECT_EQ("", store_check(b));
+    }
+  }
+}
