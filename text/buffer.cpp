@@ -701,7 +701,9 @@ void view_sync_idle(WindowObject* obj) {
 
 void window_close_if_no_view() {
   WindowObject* w = g.current;
-  if (!w || w->view) return;
+  // A form or control shows no buffer by nature and is the macros' own:
+  // only a window still waiting for its text (no kind yet) goes.
+  if (!w || w->view || w->type != 0 || w->props.type != 0) return;
   edit_window_close(w);
 }
 

@@ -268,7 +268,8 @@ int32_t buf_add_local_var_all(int32_t names_index, const void* value, int32_t le
 // After a key or mouse event on an editor window while no macro runs: makes
 // it current and brings the other views of its buffer up to date.
 void view_sync_idle(WindowObject* obj);
-// Closes the current window when it shows no buffer.
+// Closes the current window when it shows no buffer and never became a
+// form, control or editor window: one made for a file that did not show.
 void window_close_if_no_view();
 
 // ---- switching (the cores of the buffer and view built-ins) ---------------------------

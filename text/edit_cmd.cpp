@@ -152,14 +152,15 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   // edit window to show it in, the file gets a window of its own.
   const PosRecord* current = view_current();
   const bool in_command_line = buf_cmdline && current && current->buffer == buf_cmdline;
+  WindowObject* made = nullptr;
   if (edit_placement.requested || !window_current() || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place();
-    WindowObject* w = nullptr;
-    const ErrorCode made = edit_window_new(edit_placement, &w);
+    window_close_if_no_view();
+    const ErrorCode rc = edit_window_new(edit_placement, &made);
     edit_placement.requested = false;
-    if (made) {
+    if (rc) {
       if (created) buf_close(buf);
-      return made;
+      return rc;
     }
   }
   uint8_t nested = buf_nested_edit;
@@ -169,7 +170,12 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
                                     static_cast<int>(run.flags & (kEditNewView | kEditNoSave)), false);
   buf_nested_edit = nested;
   edit_flags = flags;
-  if (rc && created) buf_close(buf);
+  if (rc) {
+    if (created) buf_close(buf);
+    // The window made for the file shows nothing: it goes again, and the
+    // work goes back to where it was.
+    if (made && !made->view && made == window_current()) edit_window_close(made);
+  }
   return rc;
 }
 
@@ -508,6 +514,7 @@ ErrorCode buf_edit_command(std::string_view cmd) {
     if (rc && rc != MSG_NEW_FILE) break;
   }
   edit_flags = run.flags;
+  window_close_if_no_view();
   buf_nested_edit = nested;
   buf_swap_locals(before);
   return rc;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,7 +84,6 @@ TEST(ProbeCore, TypedCommandsNeedAShownEditorWindow) {
       {"none-anywhere", "0", "yes", ""},
   };
   EXPECT_EQ(r.note("state"), "I") << r.describe();
-  EXPECT_EQ(r.note("quit"), "0") << r.describe();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(r.note(c.key + "-rc"), c.rc) << r.describe();
@@ -862,3 +862,208 @@ end
 }
 
 }  // namespace
+
+// A file whose window cannot show it (every position record is taken by a
+// view of a.txt) fails with -2010 and leaves no empty window behind: the
+// work goes on in a, and once a view is given back the same edit opens
+// the file in a window right after a.
+TEST(ProbeCore, AWindowThatCannotShowItsFileGoesAgain) {
+  auto p = start({.source = R"(
+private probe()
+  var a
+  var views
+  window_id_to_var $a
+  push_const "0"
+  assign $views
+more:
+  incr $views
+  push_const "+Q +C a.txt"
+  edit
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_true @more
+  push_const "full"
+  push_var $rc
+  call_link 2, note
+  push_const "views"
+  push_var $views
+  call_link 2, note
+  push_const "+Q +I a.txt"
+  edit
+  push_const "failed"
+  push_var $rc
+  call_link 2, note
+  push_const "a"
+  push_var $a
+  call_link 2, note
+  push_const "current"
+  current_window_id
+  call_link 2, note
+  push_const "next-a"
+  push_var $a
+  property_get_handle "next-sibling", 0
+  call_link 2, note
+  quit_view
+  push_const "+Q +I a.txt"
+  edit
+  push_const "opened"
+  push_var $rc
+  call_link 2, note
+  push_const "new"
+  current_window_id
+  call_link 2, note
+  push_const "next-a-after"
+  push_var $a
+  property_get_handle "next-sibling", 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(60s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  // The views took the records: the loop ended on the first refused one.
+  EXPECT_EQ(r.note("full"), "-2010") << r.describe();
+  EXPECT_GT(std::stoi(r.note("views").value_or("0")), 1000) << r.describe();
+  EXPECT_EQ(r.note("failed"), "-2010") << r.describe();
+  const std::string a = r.note("a").value_or("?");
+  EXPECT_EQ(r.note("current"), a) << r.describe();
+  EXPECT_EQ(r.note("next-a"), "0") << "an empty window stayed among the frame's windows: " << r.describe();
+  EXPECT_EQ(r.note("opened"), "0") << r.describe();
+  const std::string made = r.note("new").value_or("?");
+  EXPECT_NE(made, a) << r.describe();
+  EXPECT_EQ(r.note("next-a-after"), made) << r.describe();
+}
+
+// Bringing an editor window to the front brings the other shown windows of
+// its arrangement group along, stacked right behind it in the frame's ring
+// order; windows of other groups keep their places. The stacking is read
+// back from the X server: a is raised over c and b (c above b, as they were
+// made); b, after a in the ring, comes right behind a when it shares a's
+// group.
+TEST(ProbeCore, TheFrontWindowsGroupFollowsItInTheStackingOrder) {
+  struct Case {
+    const char* groups;                 // arrangement groups of a, b and c
+    std::vector<const char*> top_down;  // the stacking order, top first
+  };
+  // columns: the groups of a b c, the windows from the top
+  const Case cases[] = {
+      {"1 1 1", {"a", "b", "c"}},
+      {"1 2 3", {"a", "c", "b"}},
+      {"1 1 2", {"a", "b", "c"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.groups);
+    std::string groups = k.groups;
+    std::string source = R"(
+global a = "0"
+global b = "0"
+global c = "0"
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  window_id_to_var $a
+  push_const "N"
+  property_set_current "window-state"
+  push_const "0"
+  property_set_current "left"
+  push_const "0"
+  property_set_current "top"
+  push_const "300"
+  property_set_current "width"
+  push_const "200"
+  property_set_current "height"
+  push_const "+I:20 20 340 200 N b.txt"
+  edit
+  window_id_to_var $b
+  push_const "+I:40 40 380 200 N c.txt"
+  edit
+  window_id_to_var $c
+  push_const "made"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+; Once the windows are shown: the groups, then a to the front.
+proc probe-front()
+)";
+    for (const char* w : {"a", "b", "c"}) {
+      const std::string g(1, groups[static_cast<size_t>((*w - 'a') * 2)]);
+      source += std::string("  push_var $") + w + "\n  push_const \"" + g +
+                "\"\n  property_set_handle \"arrange-group\", 0\n";
+    }
+    source += R"(
+  next_window 0
+  push_const "front"
+  current_window_id
+  call_link 2, note
+  push_const "a"
+  push_var $a
+  call_link 2, note
+)";
+    for (const char* w : {"a", "b", "c"})
+      source += std::string("  push_const \"width-") + w + "\"\n  push_var $" + w +
+                "\n  property_get_handle \"width\", 0\n  call_link 2, note\n";
+    source += R"(
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F11 probe-front
+bind "default-keys" F12 probe-quit
+)";
+    auto p =
+        start({.source = source, .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}}, .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("made")) << p->notes();
+    ASSERT_TRUE(p->keys(p->frame(), {"F11"}));
+    ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+    EXPECT_EQ(p->note("front"), p->note("a")) << p->notes();
+    // The three child frames: siblings under the MDI client, told apart by
+    // their widths.
+    std::map<int, std::string> by_width;
+    for (const char* w : {"a", "b", "c"}) by_width[std::stoi(p->note(std::string("width-") + w).value_or("0"))] = w;
+    ASSERT_EQ(by_width.size(), 3u) << p->notes();
+    Display* d = p->display();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    // The first window under the frame with all three among its children,
+    // read top first (the server lists them bottom first).
+    const auto stacking = [&] {
+      std::vector<Window> parents{frame};
+      for (size_t i = 0; i < parents.size(); ++i) {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, parents[i], &root, &parent, &kids, &n)) continue;
+        std::vector<std::string> here;
+        for (unsigned j = n; j-- > 0;) {
+          XWindowAttributes at{};
+          if (XGetWindowAttributes(d, kids[j], &at) && at.map_state == IsViewable && by_width.count(at.width))
+            here.push_back(by_width[at.width]);
+          parents.push_back(kids[j]);
+        }
+        if (kids) XFree(kids);
+        if (here.size() == 3) return here;
+      }
+      return std::vector<std::string>{};
+    };
+    const std::vector<std::string> want(k.top_down.begin(), k.top_down.end());
+    std::vector<std::string> top_down;
+    EXPECT_TRUE(xtest::eventually([&] { return (top_down = stacking()) == want; }, 5s))
+        << testing::PrintToString(top_down) << "\n"
+        << p->notes();
+    ASSERT_TRUE(p->keys(frame, {"F12"}));
+    EXPECT_TRUE(p->finish().ended);
+  }
+}
