@@ -147,4 +147,71 @@ bind "default-keys" F12 probe-quit
   }
 }
 
+// The editor as a whole losing the focus to another client runs
+// "-on-activate-app" with "0"; getting it back runs it with "1" (posted,
+// once the editor is idle). Each state reaches the procedure once per change.
+TEST(ProbeAppWindow, FocusInAndOutOfTheEditorRaiseTheActivationEvent) {
+  auto p = start({.source = R"(
+proc -on-activate-app(state)
+  push_const "act"
+  push_var $state
+  call_link 2, note
+  push_const "count"
+  push_const "n"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  XSetInputFocus(d, frame, RevertToNone, CurrentTime);
+  XSync(d, False);
+  // Another client's window takes the focus.
+  const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
+  XMapRaised(d, other);
+  XSync(d, False);
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, other, &a) && a.map_state == IsViewable;
+      },
+      5s));
+  XSetInputFocus(d, other, RevertToNone, CurrentTime);
+  XSync(d, False);
+  ASSERT_TRUE(xtest::eventually([&] { return p->note("act") == "0"; }, 10s)) << p->notes();
+  const size_t after_out = p->notes().size();
+
+  XSetInputFocus(d, frame, RevertToNone, CurrentTime);
+  XSync(d, False);
+  ASSERT_TRUE(xtest::eventually([&] { return p->note("act") == "1"; }, 10s)) << p->notes();
+  // One call for the change back, not a stream of them.
+  const std::string since = p->notes().substr(after_out);
+  size_t calls = 0;
+  for (size_t at = since.find("count"); at != std::string::npos; at = since.find("count", at + 1)) ++calls;
+  EXPECT_EQ(calls, 1u) << since;
+
+  XDestroyWindow(d, other);
+  XSync(d, False);
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 }  // namespace
