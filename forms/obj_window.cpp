@@ -941,11 +941,22 @@ void refresh_update_tree() {
       true);
 }
 
-void redraw_objects() {
-  for (int32_t h = 1; h < window_table_count(); ++h) {
-    WindowObject* o = window_record(h);
-    if (!o) continue;
+void obj_redraw_tree(WindowObject* obj, bool full) {
+  bool views = false;
+  const ObjVisit redraw = [](WindowObject* o, void* any_view) -> int32_t {
+    // An editor view paints from its rows: those are drawn anew below.
+    if (o->view) *static_cast<bool*>(any_view) = true;
     for (XfWindow* w : {o->frame_window, o->client_window})
       if (w) xfInvalidateRect(w, nullptr);
+    return 0;
+  };
+  if (obj) {
+    obj_visit_preorder(obj, &views, redraw, true);
+  } else {
+    for (int32_t h = 1; h < window_table_count(); ++h)
+      if (WindowObject* o = window_record(h)) redraw(o, &views);
   }
+  if (full && views) redraw_views();
 }
+
+void redraw_objects() { obj_redraw_tree(nullptr, true); }

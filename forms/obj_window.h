@@ -61,6 +61,10 @@ int32_t obj_create_native(WindowObject* obj, uint32_t mode);
 // Destroys obj's windows and those of its subtree (children first), saving
 // text boxes' text into property 52; the objects stay.
 void obj_destroy_native_window(WindowObject* obj);
+// Draws obj's tree again: every window of it invalidated and, when full,
+// the editor views in it drawn whole in the current colours. Null: every
+// object (the forms, the frame object and what lies in them).
+void obj_redraw_tree(WindowObject* obj, bool full);
 
 // The text box's current text: its field's when it has one, else property 52.
 std::string obj_text_value(WindowObject* obj);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -209,6 +210,94 @@ bind "default-keys" F12 probe-quit
 
   XDestroyWindow(d, other);
   XSync(d, False);
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The frame's pixels as the screen shows them (children included).
+std::vector<unsigned long> frame_pixels(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a)) return {};
+  XImage* image =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<unsigned long> out;
+  out.reserve(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return out;
+}
+
+size_t pixels_changed(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+  if (a.size() != b.size()) return SIZE_MAX;
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// A lexer file loaded while an editor window shows a C file draws that
+// window again in the new lexer's colours, though nothing in its text
+// changed: here every line now starts a line comment.
+TEST(ProbeAppWindow, LoadingALexerFileRedrawsTheEditorWindowsInItsColours) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "zz plain words that are identifiers in the C lexer until now\n";
+  auto p = start({.source = R"(
+proc probe-load()
+  push_const "comments.zlx"
+  load_lexer_file
+  push_const "loaded"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F11 probe-load
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"b.c", text},
+                            {"comments.zlx", "[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nLINECOMMENT=zz\n"}},
+                  .args = {"b.c"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // The screen once it stands still.
+  std::vector<unsigned long> before = frame_pixels(d, frame);
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        std::vector<unsigned long> now = frame_pixels(d, frame);
+        const bool still = !now.empty() && pixels_changed(before, now) < 200;
+        before = std::move(now);
+        return still;
+      },
+      10s));
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  ASSERT_EQ(p->wait_note("loaded"), "0") << p->notes();
+  // Every glyph of the thirty lines changes colour; the cursor and the
+  // message line alone cannot come near that.
+  size_t changed = 0;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        changed = pixels_changed(before, frame_pixels(d, frame));
+        return changed != SIZE_MAX && changed > 5000;
+      },
+      5s))
+      << "pixels changed: " << changed;
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
