@@ -303,4 +303,152 @@ bind "default-keys" F12 probe-quit
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// The window w says it belongs to (WM_TRANSIENT_FOR); 0 when none.
+Window transient_for(Display* d, Window w) {
+  Window owner = 0;
+  return XGetTransientForHint(d, w, &owner) ? owner : 0;
+}
+
+// A form made owned by another form lives in a window owned by that form's
+// window. A change of its border style gives it new windows, its button's
+// with them: still owned by the same window, and the object current before
+// (the editor window the key went to) is current again afterwards.
+TEST(ProbeAppWindow, AnOwnedFormsNewWindowsStayOwnedAndTheCurrentObjectStays) {
+  auto p = start({.source = R"(
+global owned = "0"
+global owner = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+proc probe-border()
+  push_const "before"
+  current_window_id
+  call_link 2, note
+  push_var $owned
+  push_const "1"
+  property_set_handle "border-style", 0
+  push_const "after"
+  current_window_id
+  call_link 2, note
+  return
+end
+
+proc probe-owner-border()
+  push_var $owner
+  push_const "1"
+  property_set_handle "border-style", 0
+  push_const "owner-done"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "2"
+  push_const "2"
+  push_const "Owner form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "128"
+  call_link 8, make
+  push_var $rc
+  assign $owner
+  push_const "2"
+  push_var $owner
+  push_const "Owned form"
+  push_const "2500"
+  push_const "2500"
+  push_const "4000"
+  push_const "3000"
+  push_const "128"
+  call_link 8, make
+  push_var $rc
+  assign $owned
+  push_var $owned
+  push_const "2"
+  property_set_handle "border-style", 0
+  push_const "5"
+  push_var $owned
+  push_const "Press"
+  push_const "10"
+  push_const "10"
+  push_const "1200"
+  push_const "500"
+  push_const "64"
+  call_link 8, make
+  push_const "ready"
+  push_var $owned
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-owner-border
+bind "default-keys" F11 probe-border
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "x\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  const Window owner = p->wait_window("Owner form");
+  const Window before = p->wait_window("Owned form");
+  ASSERT_NE(owner, 0u);
+  ASSERT_NE(before, 0u);
+  EXPECT_EQ(transient_for(d, before), owner);
+
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  ASSERT_TRUE(p->wait_note("after")) << p->notes();
+  Window after = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        after = p->wait_window("Owned form", 200ms);
+        return after != 0 && after != before;
+      },
+      10s))
+      << "the form has new windows";
+  EXPECT_EQ(transient_for(d, after), owner);
+  EXPECT_FALSE(p->shown_descendants(after).empty()) << "its button has a window again";
+  EXPECT_EQ(p->note("after"), p->note("before")) << p->notes();
+  EXPECT_NE(p->note("before"), p->note("ready")) << "the editor window, not the form, was current";
+
+  // New windows for the owner: the owned form comes again, owned by them.
+  ASSERT_TRUE(p->keys(frame, {"F9"}));
+  ASSERT_TRUE(p->wait_note("owner-done")) << p->notes();
+  Window owner2 = 0, owned2 = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        owner2 = p->wait_window("Owner form", 200ms);
+        owned2 = p->wait_window("Owned form", 200ms);
+        return owner2 != 0 && owner2 != owner && owned2 != 0 && owned2 != after;
+      },
+      10s))
+      << "both forms have new windows";
+  EXPECT_EQ(transient_for(d, owned2), owner2);
+  EXPECT_FALSE(p->shown_descendants(owned2).empty()) << "with the button's";
+
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 }  // namespace
