@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/app_editor.h"
+#include "app/app_window.h"
 #include "base/messages.h"
 #include "display/cmd_history.h"
 #include "display/cmdline_port.h"
@@ -579,6 +580,9 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_LBUTTONDOWN:
       if (WindowObject* a = app_active_editor()) app_editor_activate(a);
       return 0;
+    case ZWM_ACTIVATE:  // the editor as a whole gained or lost the focus
+      app_window_activate(mp1 != 0);
+      return WinDefWindowProc(w, message, mp1, mp2);
     case ZWM_CHAR:
       // A key while no editor window holds the focus goes to the one in front.
       if (WindowObject* a = app_active_editor())

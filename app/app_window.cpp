@@ -8,9 +8,14 @@
 
 #include "app/app_frame.h"
 #include "forms/ctl_props.h"
+#include "forms/msgbox.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
+#include "forms/picture_services.h"
 #include "forms/prop_dispatch.h"
+#include "forms/timers.h"
+#include "macro/command_exec.h"
+#include "macro/names.h"
 #include "services/dde.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
@@ -23,6 +28,8 @@ struct AppWindowState {
   XfWindow* window = nullptr;
   XfProc previous = nullptr;
   bool text_request = false;  // guard of the title put back
+  bool deactivating = false;  // guard of the deactivation call
+  bool exiting = false;       // no deactivation events any more
 };
 AppWindowState A;
 
@@ -54,6 +61,29 @@ intptr_t app_window_subclass_proc(XfWindow* w, uint32_t message, intptr_t mp1, i
 }
 
 XfWindow* app_window() { return A.window; }
+
+void app_window_activate(bool active) {
+  if (!obj_frame_object()) return;
+  constexpr std::string_view kEvent = "-on-activate-app";
+  if (active) {
+    if (app_message_boxes_open() > 0) return;
+    // Posted: the activation may come in the middle of a macro's wait.
+    if (const uint32_t index = name_find(kEvent, NF_CALLABLE)) {
+      const std::string one = "1";
+      app_post_frame_event(static_cast<int32_t>(index), &one);
+    }
+    return;
+  }
+  if (A.exiting || A.deactivating) return;
+  A.deactivating = true;
+  obj_timers_hold(true);
+  const std::string_view zero[1] = {"0"};
+  cmd_call_name_on_object(window_current(), kEvent, true, zero);
+  obj_timers_hold(false);
+  A.deactivating = false;
+}
+
+void app_window_suppress_deactivation() { A.exiting = true; }
 
 XfWindow* app_window_create() {
   WindowObject* app = obj_app_form();

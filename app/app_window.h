@@ -17,3 +17,10 @@ XfWindow* app_window_create();
 XfWindow* app_window();
 
 intptr_t app_window_subclass_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
+
+// The editor gained (active) or lost the input focus: "-on-activate-app"
+// runs with "1" once the editor is idle (not while a message box is open),
+// or with "0" at once, timers held meanwhile.
+void app_window_activate(bool active);
+// From the exit path on the focus loss raises no event any more.
+void app_window_suppress_deactivation();

@@ -54,6 +54,8 @@ constexpr int32_t kMaxNestedBoxes = 4;
 int32_t g_open_boxes = 0;
 }  // namespace
 
+int32_t app_message_boxes_open() { return g_open_boxes; }
+
 uint32_t msgbox_style(int32_t style) {
   auto s = static_cast<uint32_t>(style);
   if ((s & 0xF0) == 0)

@@ -14,3 +14,6 @@ uint32_t msgbox_style(int32_t style);
 // and answers the button chosen. A fifth box inside four open ones is not
 // shown and answers 2, as does a box without a display.
 int32_t app_message_box_styled(std::string_view text, std::string_view title, int32_t style);
+
+// The macros' message boxes open now (nested ones count each).
+int32_t app_message_boxes_open();

@@ -64,7 +64,12 @@ uint32_t border_bits(int32_t border, uint32_t bit) { return border >= 1 && borde
 XfWindow* parent_window(const WindowObject* o, bool* ok) {
   *ok = true;
   const WindowObject* p = o->parent;
-  if (o->type == kObjForm) return nullptr;  // forms are top-level windows of their own
+  if (o->type == kObjForm) {
+    // Forms are top-level windows of their own; an owned one is owned by
+    // its owner's frame, so that it stays in front of it.
+    const WindowObject* owner = o->owner_form_id && o != obj_app_form() ? obj_get(o->owner_form_id) : nullptr;
+    return owner && owner != o && owner->frame_window && !owner->view ? owner->frame_window : nullptr;
+  }
   if (!p || !p->client_window) {
     *ok = false;
     return nullptr;
@@ -306,8 +311,9 @@ int32_t create_children(WindowObject* o) {
   WindowObject* c = first;
   do {
     WindowObject* next = c->next;
+    // A form under a form is a window of its own, owned by the parent's.
     if (!is_combo_part(c) && !c->frame_window)
-      if (const int32_t r = obj_create_native(c, kCreateModeChild); r != 0) return r;
+      if (const int32_t r = obj_create_native(c, c->type == kObjForm ? 0 : kCreateModeChild); r != 0) return r;
     c = next;
   } while (c && c != first);
   return 0;
@@ -941,11 +947,41 @@ void refresh_update_tree() {
       true);
 }
 
-void redraw_objects() {
-  for (int32_t h = 1; h < window_table_count(); ++h) {
-    WindowObject* o = window_record(h);
-    if (!o) continue;
+void obj_redraw_tree(WindowObject* obj, bool full) {
+  bool views = false;
+  const ObjVisit redraw = [](WindowObject* o, void* any_view) -> int32_t {
+    // An editor view paints from its rows: those are drawn anew below.
+    if (o->view) *static_cast<bool*>(any_view) = true;
     for (XfWindow* w : {o->frame_window, o->client_window})
       if (w) xfInvalidateRect(w, nullptr);
+    return 0;
+  };
+  if (obj) {
+    obj_visit_preorder(obj, &views, redraw, true);
+  } else {
+    for (int32_t h = 1; h < window_table_count(); ++h)
+      if (WindowObject* o = window_record(h)) redraw(o, &views);
   }
+  if (full && views) redraw_views();
+}
+
+void redraw_objects() { obj_redraw_tree(nullptr, true); }
+
+int32_t obj_realize_tree(WindowObject* obj) {
+  if (!obj || (!obj->frame_window && !obj->client_window)) return 0;
+  WindowObject* current = window_current();
+  const int32_t current_handle = current ? current->handle : 0;
+  native_ops(obj).destroy(obj);
+  const int32_t rc = native_ops(obj).create(obj);
+  if (rc == 0) {
+    if (WindowObject* c = obj_get(current_handle)) window_set_current(c, 0);
+    return 0;
+  }
+  // An object left without windows it should have is no use to anyone.
+  obj_destroy(obj);
+  if (WindowObject* c = obj_get(current_handle); c && c != obj) window_set_current(c, 0);
+  WindowObject* now = window_current();
+  if (!now || !now->frame_window)
+    if (WindowObject* cl = obj_command_line()) window_set_current(cl, 0);
+  return rc;
 }

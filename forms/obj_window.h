@@ -61,6 +61,17 @@ int32_t obj_create_native(WindowObject* obj, uint32_t mode);
 // Destroys obj's windows and those of its subtree (children first), saving
 // text boxes' text into property 52; the objects stay.
 void obj_destroy_native_window(WindowObject* obj);
+// New native windows for obj's tree after a change that needs them: the
+// old ones go (the objects stay), the new ones come in pre-order, a form
+// owned by another form's window again. The current object stays current.
+// When the window system refuses, obj is closed for good and, if the object
+// then current has no window, the command line becomes current. 0 or the
+// creation's error.
+int32_t obj_realize_tree(WindowObject* obj);
+// Draws obj's tree again: every window of it invalidated and, when full,
+// the editor views in it drawn whole in the current colours. Null: every
+// object (the forms, the frame object and what lies in them).
+void obj_redraw_tree(WindowObject* obj, bool full);
 
 // The text box's current text: its field's when it has one, else property 52.
 std::string obj_text_value(WindowObject* obj);

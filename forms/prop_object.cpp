@@ -49,11 +49,7 @@ void relayout(WindowObject* o) {
   if (o && o->redraw_on) native_ops(o).relayout(o);
 }
 // New native windows after a change of style, alignment or similar.
-void recreate(WindowObject* o) {
-  if (!o->frame_window && !o->client_window) return;
-  native_ops(o).destroy(o);
-  native_ops(o).create(o);
-}
+void recreate(WindowObject* o) { obj_realize_tree(o); }
 
 bool frame_child(const WindowObject* o) { return obj_is_frame_child(o); }
 

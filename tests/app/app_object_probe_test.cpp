@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -145,6 +146,309 @@ bind "default-keys" F12 probe-quit
     const ProbeResult r = p->finish();
     EXPECT_TRUE(r.ended) << r.describe();
   }
+}
+
+// The editor as a whole losing the focus to another client runs
+// "-on-activate-app" with "0"; getting it back runs it with "1" (posted,
+// once the editor is idle). Each state reaches the procedure once per change.
+TEST(ProbeAppWindow, FocusInAndOutOfTheEditorRaiseTheActivationEvent) {
+  auto p = start({.source = R"(
+proc -on-activate-app(state)
+  push_const "act"
+  push_var $state
+  call_link 2, note
+  push_const "count"
+  push_const "n"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  XSetInputFocus(d, frame, RevertToNone, CurrentTime);
+  XSync(d, False);
+  // Another client's window takes the focus.
+  const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
+  XMapRaised(d, other);
+  XSync(d, False);
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, other, &a) && a.map_state == IsViewable;
+      },
+      5s));
+  XSetInputFocus(d, other, RevertToNone, CurrentTime);
+  XSync(d, False);
+  ASSERT_TRUE(xtest::eventually([&] { return p->note("act") == "0"; }, 10s)) << p->notes();
+  const size_t after_out = p->notes().size();
+
+  XSetInputFocus(d, frame, RevertToNone, CurrentTime);
+  XSync(d, False);
+  ASSERT_TRUE(xtest::eventually([&] { return p->note("act") == "1"; }, 10s)) << p->notes();
+  // One call for the change back, not a stream of them.
+  const std::string since = p->notes().substr(after_out);
+  size_t calls = 0;
+  for (size_t at = since.find("count"); at != std::string::npos; at = since.find("count", at + 1)) ++calls;
+  EXPECT_EQ(calls, 1u) << since;
+
+  XDestroyWindow(d, other);
+  XSync(d, False);
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The frame's pixels as the screen shows them (children included).
+std::vector<unsigned long> frame_pixels(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a)) return {};
+  XImage* image =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<unsigned long> out;
+  out.reserve(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return out;
+}
+
+size_t pixels_changed(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+  if (a.size() != b.size()) return SIZE_MAX;
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// A lexer file loaded while an editor window shows a C file draws that
+// window again in the new lexer's colours, though nothing in its text
+// changed: here every line now starts a line comment.
+TEST(ProbeAppWindow, LoadingALexerFileRedrawsTheEditorWindowsInItsColours) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "zz plain words that are identifiers in the C lexer until now\n";
+  auto p = start({.source = R"(
+proc probe-load()
+  push_const "comments.zlx"
+  load_lexer_file
+  push_const "loaded"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F11 probe-load
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"b.c", text},
+                            {"comments.zlx", "[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nLINECOMMENT=zz\n"}},
+                  .args = {"b.c"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // The screen once it stands still.
+  std::vector<unsigned long> before = frame_pixels(d, frame);
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        std::vector<unsigned long> now = frame_pixels(d, frame);
+        const bool still = !now.empty() && pixels_changed(before, now) < 200;
+        before = std::move(now);
+        return still;
+      },
+      10s));
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  ASSERT_EQ(p->wait_note("loaded"), "0") << p->notes();
+  // Every glyph of the thirty lines changes colour; the cursor and the
+  // message line alone cannot come near that.
+  size_t changed = 0;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        changed = pixels_changed(before, frame_pixels(d, frame));
+        return changed != SIZE_MAX && changed > 5000;
+      },
+      5s))
+      << "pixels changed: " << changed;
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The window w says it belongs to (WM_TRANSIENT_FOR); 0 when none.
+Window transient_for(Display* d, Window w) {
+  Window owner = 0;
+  return XGetTransientForHint(d, w, &owner) ? owner : 0;
+}
+
+// A form made owned by another form lives in a window owned by that form's
+// window. A change of its border style gives it new windows, its button's
+// with them: still owned by the same window, and the object current before
+// (the editor window the key went to) is current again afterwards.
+TEST(ProbeAppWindow, AnOwnedFormsNewWindowsStayOwnedAndTheCurrentObjectStays) {
+  auto p = start({.source = R"(
+global owned = "0"
+global owner = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+proc probe-border()
+  push_const "before"
+  current_window_id
+  call_link 2, note
+  push_var $owned
+  push_const "1"
+  property_set_handle "border-style", 0
+  push_const "after"
+  current_window_id
+  call_link 2, note
+  return
+end
+
+proc probe-owner-border()
+  push_var $owner
+  push_const "1"
+  property_set_handle "border-style", 0
+  push_const "owner-done"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "2"
+  push_const "2"
+  push_const "Owner form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "128"
+  call_link 8, make
+  push_var $rc
+  assign $owner
+  push_const "2"
+  push_var $owner
+  push_const "Owned form"
+  push_const "2500"
+  push_const "2500"
+  push_const "4000"
+  push_const "3000"
+  push_const "128"
+  call_link 8, make
+  push_var $rc
+  assign $owned
+  push_var $owned
+  push_const "2"
+  property_set_handle "border-style", 0
+  push_const "5"
+  push_var $owned
+  push_const "Press"
+  push_const "10"
+  push_const "10"
+  push_const "1200"
+  push_const "500"
+  push_const "64"
+  call_link 8, make
+  push_const "ready"
+  push_var $owned
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-owner-border
+bind "default-keys" F11 probe-border
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "x\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  const Window owner = p->wait_window("Owner form");
+  const Window before = p->wait_window("Owned form");
+  ASSERT_NE(owner, 0u);
+  ASSERT_NE(before, 0u);
+  EXPECT_EQ(transient_for(d, before), owner);
+
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  ASSERT_TRUE(p->wait_note("after")) << p->notes();
+  Window after = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        after = p->wait_window("Owned form", 200ms);
+        return after != 0 && after != before;
+      },
+      10s))
+      << "the form has new windows";
+  EXPECT_EQ(transient_for(d, after), owner);
+  EXPECT_FALSE(p->shown_descendants(after).empty()) << "its button has a window again";
+  EXPECT_EQ(p->note("after"), p->note("before")) << p->notes();
+  EXPECT_NE(p->note("before"), p->note("ready")) << "the editor window, not the form, was current";
+
+  // New windows for the owner: the owned form comes again, owned by them.
+  ASSERT_TRUE(p->keys(frame, {"F9"}));
+  ASSERT_TRUE(p->wait_note("owner-done")) << p->notes();
+  Window owner2 = 0, owned2 = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        owner2 = p->wait_window("Owner form", 200ms);
+        owned2 = p->wait_window("Owned form", 200ms);
+        return owner2 != 0 && owner2 != owner && owned2 != 0 && owned2 != after;
+      },
+      10s))
+      << "both forms have new windows";
+  EXPECT_EQ(transient_for(d, owned2), owner2);
+  EXPECT_FALSE(p->shown_descendants(owned2).empty()) << "with the button's";
+
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 }  // namespace
