@@ -4,6 +4,7 @@
 // state file, and no display at all.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -375,9 +376,16 @@ TEST_F(StartupProgram, ManyEnvironmentLinesAreReadInLinearTime) {
   for (int i = 0; i < 80000; ++i) ini += "ZVXVAR" + std::to_string(i) + "=value of " + std::to_string(i) + "\n";
   ini += "ZORVEX=-x nothere.stu\n";
   put("zorvex.ini", ini);
-  const auto begin = std::chrono::steady_clock::now();
+  // The editor's own processor time, which a loaded machine does not stretch.
+  auto children_cpu = [] {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  };
+  const auto begin = children_cpu();
   const ChildRun quick = run_without_display();
-  const auto took = std::chrono::steady_clock::now() - begin;
+  const auto took = children_cpu() - begin;
   EXPECT_EQ(quick.code, 1) << quick.err;
   EXPECT_NE(quick.err.find("no X display"), std::string::npos) << quick.err;
   EXPECT_LT(took, std::chrono::seconds(3)) << "the whole start-up up to the display";
