@@ -15,6 +15,7 @@
 #include "display/recolour.h"
 #include "display/refresh.h"
 #include "display/winsys_surface.h"
+#include "forms/ctl_classes.h"
 #include "forms/ctl_common.h"
 #include "forms/geometry.h"
 #include "forms/input_translate.h"
@@ -488,6 +489,7 @@ void app_refresh() {
     if (p.get() == cur) current = &p->ed;
   }
   disp_refresh_windows(shown, current);
+  ctl_lists_follow_items();
   if (XfWindow* status = msgline_status_window()) xfUpdateWindow(status);
   app_paint_message();
   clip_follow_selection();

@@ -18,6 +18,7 @@
 #include "forms/input_field.h"
 #include "forms/input_translate.h"
 #include "forms/obj_window.h"
+#include "forms/obj_window_ctl.h"
 #include "forms/objects.h"
 #include "forms/options.h"
 #include "forms/picture.h"
@@ -25,6 +26,8 @@
 #include "forms/routing.h"
 #include "macro/catch.h"
 #include "macro/key_dispatch.h"
+#include "text/buffer.h"
+#include "text/buffer_rec.h"
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "winsys/bitmap_file.h"
@@ -686,39 +689,135 @@ namespace {
 // font's height each inside the border, the cursor line (the chosen item)
 // in the colours exchanged. The top row keeps the cursor on its window row
 // when it can, but the rows are filled from the first line up to the last
-// and the cursor line is always among them.
+// and the cursor line is among them, unless the list's scroll bar moved it
+// out of sight (a row above or below the window).
 int32_t list_top_line(PosRecord* p, BufferRec* b, int32_t cursor_row, int32_t rows) {
   int32_t total = 0;
   if (pos_count_lines(p, b, total) != 0) return 1;
   const int32_t n = std::max(p->line, 1);
+  if (cursor_row < 0 || cursor_row >= rows) return std::clamp(n - cursor_row, 1, std::max(total - rows + 1, 1));
   int32_t top = std::min(n - cursor_row, total - rows + 1);
   if (n >= top + rows) top = n - rows + 1;
   return std::max(top, 1);
+}
+
+// The rows of a list inside its border, whole or cut by the bottom edge.
+struct ListRows {
+  WinRect inner;
+  int32_t height, rows;
+};
+ListRows list_rows(DrawContext& dc, WindowObject* o, const WinRect& r) {
+  const int32_t inset = ctl_prop(o, 16) ? 1 : 0;
+  const WinRect inner{r.left + inset, r.top + inset, r.right - inset, r.bottom - inset};
+  const int32_t h = std::max(WinQueryFontHeight(&dc), 1);
+  return {inner, h, std::max((inner.bottom - inner.top + h - 1) / h, 1)};
+}
+
+// Where a list's items stand: the number of the top one, how many there
+// are and how many rows show.
+struct ListPage {
+  int32_t top = 1, total = 0, rows = 1;
+};
+ListPage list_page(WindowObject* o, int32_t rows) {
+  ListPage pg;
+  pg.rows = rows;
+  PosRecord* view = o->view;
+  BufferRec* b = view ? view->buffer : nullptr;
+  if (!b) return pg;
+  line_flush_if(b);
+  PosRecord p{};
+  p.buffer = b;
+  pos_copy_place(&p, view);
+  pos_count_lines(&p, b, pg.total);
+  pg.top = list_top_line(&p, b, view->row, rows);
+  return pg;
+}
+
+// A list's own vertical bar shows its items as an editor window's shows
+// lines: top item at the top of the range, a page of the visible rows. The
+// whole list fitting leaves the thumb the whole trough.
+void list_sync_bar(WindowObject* o, const ListPage& pg) {
+  if (!o->frame_window || !WinScrollBarOf(o->frame_window, kSelectVert)) return;
+  const int32_t last_top = std::max(pg.total - pg.rows + 1, 1);
+  ctl_scroll_set_range(o, 1, last_top, kSelectVert, pg.rows, true);
+  WinSetScrollPos(o->frame_window, std::min(pg.top, last_top), kSelectVert);
 }
 
 void paint_list_items(DrawContext& dc, WindowObject* o, const WinRect& r) {
   PosRecord* view = o->view;
   BufferRec* b = view ? view->buffer : nullptr;
   if (!b) return;
-  line_flush_if(b);
-  const int32_t inset = ctl_prop(o, 16) ? 1 : 0;
-  const WinRect inner{r.left + inset, r.top + inset, r.right - inset, r.bottom - inset};
-  const int32_t h = std::max(WinQueryFontHeight(&dc), 1);
-  const int32_t rows = std::max((inner.bottom - inner.top + h - 1) / h, 1);
+  const ListRows lr = list_rows(dc, o, r);
+  const ListPage pg = list_page(o, lr.rows);
+  list_sync_bar(o, pg);
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);
-  if (pos_goto_line(list_top_line(&p, b, std::max(view->row, 0), rows), &p, b) < 0) return;
+  if (pos_goto_line(pg.top, &p, b) < 0) return;
   const uint32_t fg = fg_of(o), bg = bg_of(o);
-  for (int32_t y = inner.top; y < inner.bottom; y += h) {
+  const WinRect& inner = lr.inner;
+  for (int32_t y = inner.top; y < inner.bottom; y += lr.height) {
     const std::string text = line_get_string(&p, b);
     const bool chosen = pos_same_place(&p, view);
-    const WinRect row{inner.left, y, inner.right, std::min(y + h, inner.bottom)};
+    const WinRect row{inner.left, y, inner.right, std::min(y + lr.height, inner.bottom)};
     WinSetTextColor(&dc, chosen ? bg : fg);
     WinSetBkColor(&dc, chosen ? fg : bg);
     WinExtTextOut(&dc, inner.left + 1, y, 3, &row, text.data(), static_cast<int32_t>(text.size()), nullptr);
     if (pos_next_line(&p, b) != 0) break;
   }
+}
+
+// A message of the list's own vertical bar that no binding took scrolls
+// the items: the chosen item keeps its place in the list, its row in the
+// window moves (above or below the rows when it scrolls out of sight).
+void list_scroll(XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
+  if (!o->view || !o->view->buffer) return;
+  DrawContext dc{};
+  if (!WinGetPS(&dc, w)) return;
+  obj_select_font(&dc, o);
+  WinRect r{};
+  WinQueryWindowRect(w, &r);
+  const int32_t rows = list_rows(dc, o, r).rows;
+  WinReleasePS(&dc);
+  const ListPage pg = list_page(o, rows);
+  const int32_t times = std::max(key_globals.repeat_count, 1), page = std::max(rows - 1, 1);
+  int32_t top = pg.top;
+  switch (code) {
+    case kSbLineDown:
+      top += times;
+      break;
+    case kSbLineUp:
+      top -= times;
+      break;
+    case kSbPageDown:
+      top += page * times;
+      break;
+    case kSbPageUp:
+      top -= page * times;
+      break;
+    case kSbThumbPos:
+    case kSbThumbDone:
+      top = pos;
+      break;
+    default:
+      return;
+  }
+  top = std::clamp(top, 1, std::max(pg.total - rows + 1, 1));
+  if (top == pg.top) return;
+  PosRecord p{};
+  p.buffer = o->view->buffer;
+  pos_copy_place(&p, o->view);
+  pos_line_number(&p, p.buffer, 1);
+  o->view->row = std::max(p.line, 1) - top;
+  xfInvalidateRect(w, nullptr);
+}
+
+intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  if (m == ZWM_VSCROLL) {
+    if (WindowObject* o = object_of(w)) list_scroll(w, o, static_cast<uint16_t>(xf_high(mp2)), xf_low(mp2));
+    return 0;
+  }
+  return WinDefWindowProc(w, m, mp1, mp2);
 }
 }  // namespace
 
@@ -728,7 +827,16 @@ intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     paint_box(w, o, paint_list_items);
     return 0;
   }
-  return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
+  return ctl_common_proc(list_default, w, m, mp1, mp2);
+}
+
+void ctl_lists_follow_items() {
+  for (int32_t h = 1; h < window_table_count(); ++h) {
+    WindowObject* o = window_record(h);
+    if (!o || o->type != kObjList || !o->view || !o->view->buffer || !o->view->buffer->redraw) continue;
+    o->view->buffer->redraw = 0;
+    if (o->client_window) xfInvalidateRect(o->client_window, nullptr);
+  }
 }
 
 intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {

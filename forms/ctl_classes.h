@@ -42,6 +42,10 @@ intptr_t ctl_scroll_proc(XfWindow* window, uint32_t message, intptr_t mp1, intpt
 void ctl_scroll_sync(WindowObject* obj);
 intptr_t ctl_picture_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t ctl_list_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
+// Lists whose items changed since they were painted (their buffer's redraw
+// byte) are painted again, and their scroll bars follow; the refresh calls
+// it after each command.
+void ctl_lists_follow_items();
 intptr_t ctl_combo_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t ctl_cblist_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 

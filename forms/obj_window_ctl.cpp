@@ -139,9 +139,11 @@ ScrollRangeChange scroll_range_change(int32_t cur_min, int32_t cur_max, int32_t 
 }
 
 void ctl_scroll_set_range(WindowObject* o, int32_t min, int32_t max, int32_t bar, int32_t page, bool force) {
-  XfWindow* w = o ? o->client_window : nullptr;
-  if (!w) return;
+  if (!o) return;
   if (bar != kSelectHorz && bar != kSelectVert) bar = 0;
+  // A bar control is its own window; 'H' and 'V' are parts of the frame.
+  XfWindow* w = bar ? o->frame_window : o->client_window;
+  if (!w) return;
   int32_t cur_min = 0, cur_max = 0;
   WinQueryScrollRange(w, &cur_min, &cur_max, bar);
   const ScrollRangeChange c = scroll_range_change(cur_min, cur_max, min, max, page, force);

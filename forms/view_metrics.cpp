@@ -6,6 +6,7 @@
 #include "display/refresh.h"
 #include "forms/view_port.h"
 #include "text/cursor.h"
+#include "winsys/winapi_scroll.h"
 
 namespace {
 
@@ -13,6 +14,12 @@ namespace {
 const TextDisplay* display_of(const WindowObject* w) {
   const EditorDisplay* ed = view_editor_display(w);
   return ed && ed->disp.char_width > 0 ? &ed->disp : nullptr;
+}
+
+int32_t bar_max(const WindowObject* w, int32_t bar) {
+  int32_t lo = 0, hi = 0;
+  if (w && w->frame_window) WinQueryScrollRange(w->frame_window, &lo, &hi, bar);
+  return hi;
 }
 
 }  // namespace
@@ -52,5 +59,6 @@ bool view_fixed_pitch(const WindowObject* w) {
 }
 
 int32_t view_extra_widths(const WindowObject*) { return 0; }
-int32_t view_v_scroll_max(const WindowObject*) { return 0; }
-int32_t view_h_scroll_max(const WindowObject*) { return 0; }
+// The bars are parts of the object's frame; a window without one reads 0.
+int32_t view_v_scroll_max(const WindowObject* w) { return bar_max(w, kSelectVert); }
+int32_t view_h_scroll_max(const WindowObject* w) { return bar_max(w, kSelectHorz); }

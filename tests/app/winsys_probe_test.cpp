@@ -498,4 +498,236 @@ TEST(ProbeWinsys, AQuickDoubleClickOnAWindowsSystemMenuClosesIt) {
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// A list box of fifty items with its vertical bar, shown from the first
+// item. F9 notes the chosen item's line and row (their difference is the
+// top item) and the bar's maximum; F10 adds ten items; F12 ends.
+constexpr const char* kListBarProbe = R"(
+global list = "0"
+global states = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+proc probe-state()
+  incr $states
+  push_const "line"
+  push_var $list
+  property_get_handle "line", 0
+  call_link 2, note
+  push_const "row"
+  push_var $list
+  property_get_handle "cursor-row", 0
+  call_link 2, note
+  push_const "vmax"
+  push_var $list
+  property_get_handle "v-scroll-max", 0
+  call_link 2, note
+  push_const "states"
+  push_var $states
+  call_link 2, note
+  return
+end
+
+proc probe-more()
+  var n
+  push_const "0"
+  assign $n
+more:
+  incr $n
+  push_var $list
+  push_const "more "
+  push_var $n
+  concat
+  with_object 1
+  insert_line
+  push_var $n
+  push_const "10"
+  num_lt
+  jump_if_true @more
+  return
+end
+
+private probe()
+  var form
+  var n
+  push_const "2"
+  push_const "2"
+  push_const "Probe list bar"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "205"
+  push_const "150"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "2"
+  property_set_handle "scroll-bars", 0
+  push_const "made"
+  push_var $list
+  call_link 2, note
+  push_const "0"
+  assign $n
+fill:
+  incr $n
+  push_var $list
+  push_const "item "
+  push_var $n
+  concat
+  with_object 1
+  insert_line
+  push_var $n
+  push_const "50"
+  num_lt
+  jump_if_true @fill
+  push_const "filled"
+  push_var $n
+  call_link 2, note
+  push_var $list
+  push_const "1"
+  property_set_handle "line", 0
+  push_var $list
+  push_const "0"
+  property_set_handle "cursor-row", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-state
+bind "default-keys" F10 probe-more
+bind "default-keys" F12 probe-quit
+)";
+
+// The rows of a bar's middle column, top to bottom (empty when unread).
+std::vector<unsigned long> bar_column(Display* d, Window bar) {
+  XWindowAttributes a{};
+  std::vector<unsigned long> column;
+  if (!XGetWindowAttributes(d, bar, &a) || a.width < 1 || a.height < 1) return column;
+  XImage* im = XGetImage(d, bar, a.width / 2, 0, 1, static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return column;
+  for (int y = 0; y < im->height; ++y) column.push_back(XGetPixel(im, 0, y) & 0xFFFFFF);
+  XDestroyImage(im);
+  return column;
+}
+
+// Where a bar's column first differs from another, -1 when it does not.
+int first_difference(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+  if (a.size() != b.size()) return 0;
+  for (size_t y = 0; y < a.size(); ++y)
+    if (a[y] != b[y]) return static_cast<int>(y);
+  return -1;
+}
+
+// A list box of more items than it shows gets a vertical bar whose range
+// follows its items, and the bar's arrows scroll it: a click on the down
+// arrow makes the second item the top one and moves the thumb down; the
+// up arrow brings both back. The chosen item stays the first one. More
+// items lengthen the range.
+TEST(ProbeWinsys, AListBoxsScrollBarFollowsAndScrollsItsItems) {
+  auto p = start({.source = kListBarProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes() << p->finish().describe();
+  const Window form = p->wait_window("Probe list bar", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Display* d = p->display();
+  Window frame = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        for (Window w : p->shown_descendants(form)) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(d, w, &a) && a.width == 205) return (frame = w) != 0;
+        }
+        return false;
+      },
+      5s));
+  FrameParts parts;
+  ASSERT_TRUE(xtest::eventually(
+      [&] { return (parts = frame_parts(d, frame)).vertical.has_value() && parts.client.has_value(); }, 5s));
+  const Box v = *parts.vertical;
+  const Window bar = child_at(d, frame, v);
+  ASSERT_NE(bar, 0u);
+
+  int states = 0;
+  auto state = [&](const char* why) {
+    SCOPED_TRACE(why);
+    EXPECT_TRUE(p->keys(p->frame(), {"F9"}));
+    const std::string want = std::to_string(++states);
+    EXPECT_TRUE(xtest::eventually([&] { return p->note("states") == want; }, 5s)) << p->notes();
+    return std::make_pair(std::stoi(p->note("line").value_or("-999")), std::stoi(p->note("row").value_or("-999")));
+  };
+  const auto [line0, row0] = state("shown");
+  EXPECT_EQ(line0, 1);
+  EXPECT_EQ(line0 - row0, 1) << "the first item on top";
+  const int vmax = std::stoi(p->note("vmax").value_or("0"));
+  // The top item of the last page, for rows of 8 to 20 pixels.
+  EXPECT_GE(vmax, 50 - 150 / 8 + 1);
+  EXPECT_LE(vmax, 50 - 150 / 20 + 1);
+
+  std::vector<unsigned long> top;
+  ASSERT_TRUE(xtest::eventually([&] { return !(top = bar_column(d, bar)).empty(); }, 5s));
+  // The arrows are squares at the ends of the bar.
+  ASSERT_TRUE(p->server().click(bar, v.w / 2, v.h - v.w / 2));
+  std::vector<unsigned long> down;
+  ASSERT_TRUE(xtest::eventually([&] { return first_difference(down = bar_column(d, bar), top) >= 0; }, 5s))
+      << "the thumb moves";
+  const auto [line1, row1] = state("down arrow");
+  EXPECT_EQ(line1, 1) << "the chosen item stays";
+  EXPECT_EQ(line1 - row1, 2) << "the second item on top";
+  const int moved = first_difference(down, top);
+  EXPECT_GT(moved, v.w / 2) << "below the up arrow";
+  EXPECT_LT(moved, v.h - v.w) << "above the down arrow";
+
+  ASSERT_TRUE(p->server().click(bar, v.w / 2, v.w / 2));
+  EXPECT_TRUE(xtest::eventually([&] { return first_difference(bar_column(d, bar), top) < 0; }, 5s))
+      << "the thumb goes back";
+  const auto [line2, row2] = state("up arrow");
+  EXPECT_EQ(line2 - row2, 1) << "the first item on top again";
+
+  // Ten more items: the thumb shrinks and the range grows by ten.
+  ASSERT_TRUE(p->keys(p->frame(), {"F10"}));
+  EXPECT_TRUE(xtest::eventually([&] { return first_difference(bar_column(d, bar), top) >= 0; }, 5s))
+      << "the thumb follows the items";
+  state("ten more");
+  EXPECT_EQ(std::stoi(p->note("vmax").value_or("0")), vmax + 10) << p->notes();
+
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 }  // namespace

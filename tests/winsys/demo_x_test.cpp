@@ -267,6 +267,29 @@ TEST_F(Demo, AClickPostsItsCommandOnlyWhenReleasedInside) {
   EXPECT_EQ(commands, 0) << "exactly one";
 }
 
+// A key pressed while the button holds the mouse ends its loop: no command
+// follows, not even when the button is released over it, and the key is
+// spent, so the main loop never gets it.
+TEST_F(Demo, AKeyDuringAButtonsMouseLoopEndsItWithoutACommand) {
+  focus_frame();
+  drain();
+  ASSERT_TRUE(server->xdotool({"mousemove", "--sync", "--window", std::to_string(button), "40", "12"}));
+  ASSERT_TRUE(server->xdotool({"mousedown", "1"}));
+  ASSERT_TRUE(expect("proc", "button", 0x1006)) << "the press gives the button the focus";
+  type("a");
+  std::vector<std::string> lines = drain(300ms);
+  ASSERT_TRUE(server->xdotool({"mouseup", "1"}));
+  for (const std::string& l : drain(500ms)) lines.push_back(l);
+  for (const std::string& l : lines) {
+    EXPECT_EQ(l.rfind("command", 0), std::string::npos) << l;
+    const auto got = parse(l);
+    EXPECT_FALSE(got && got->what == "get" && got->number == 0x2103) << "the key is lost: " << l;
+  }
+  // The button still works afterwards.
+  ASSERT_TRUE(server->xdotool({"click", "1"}));
+  EXPECT_TRUE(until("command 101", 5s));
+}
+
 TEST_F(Demo, TimersFireInOrderOfTheirDueTimes) {
   focus_frame();
   type("t");
