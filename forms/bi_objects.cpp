@@ -3,7 +3,9 @@
 // constant answers of this platform.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "display/list_line.h"
 #include "display/refresh.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_common.h"
@@ -388,7 +390,8 @@ void bi_font_height() {
   vm_push_int(px_to_unit_y(o, obj_font_height(o)));
 }
 
-// Ext 174: -> the width of the widest line of the object's view.
+// Ext 174: -> the width of the widest line of the object's view (of a
+// list: of its widest item).
 void bi_widest_line_width() {
   WindowObject* o = target();
   if (!o || !o->view || !o->view->buffer) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
@@ -400,7 +403,10 @@ void bi_widest_line_width() {
   bool any = false;
   while (pos_next_line(&p, b) == 0) {
     any = true;
-    widest = std::max(widest, obj_text_width(o, line_get_string(&p, b)));
+    const std::string line = line_get_string(&p, b);
+    // A list's items are measured as shown, without their marker.
+    const std::string_view shown = o->type == kObjList && o->prop19 != 3 ? disp_list_item(line).text : line;
+    widest = std::max(widest, obj_text_width(o, shown));
   }
   if (!any) return (void)vm_push_bytes("", 0);
   vm_push_int(px_to_unit_x(o, widest));

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "display/colours.h"
+#include "display/list_line.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_combo.h"
 #include "forms/ctl_common.h"
@@ -756,13 +758,19 @@ void paint_list_items(DrawContext& dc, WindowObject* o, const WinRect& r) {
   if (pos_goto_line(pg.top, &p, b) < 0) return;
   const uint32_t fg = fg_of(o), bg = bg_of(o);
   const WinRect& inner = lr.inner;
+  // A list shown as editor text shows whole lines; other lists show items.
+  const bool items = o->prop19 != 3;
   for (int32_t y = inner.top; y < inner.bottom; y += lr.height) {
-    const std::string text = line_get_string(&p, b);
+    const std::string line = line_get_string(&p, b);
+    const ListItem item = items ? disp_list_item(line) : ListItem{line, false};
     const bool chosen = pos_same_place(&p, view);
+    uint32_t ink = chosen ? bg : fg, paper = chosen ? fg : bg;
+    if (item.marked && !chosen)
+      if (const ColourSlot* s = colour_slot(kListMarkedSlot)) ink = s->fg, paper = s->bg;
     const WinRect row{inner.left, y, inner.right, std::min(y + lr.height, inner.bottom)};
-    WinSetTextColor(&dc, chosen ? bg : fg);
-    WinSetBkColor(&dc, chosen ? fg : bg);
-    WinExtTextOut(&dc, inner.left + 1, y, 3, &row, text.data(), static_cast<int32_t>(text.size()), nullptr);
+    WinSetTextColor(&dc, ink);
+    WinSetBkColor(&dc, paper);
+    WinExtTextOut(&dc, inner.left + 1, y, 3, &row, item.text.data(), static_cast<int32_t>(item.text.size()), nullptr);
     if (pos_next_line(&p, b) != 0) break;
   }
 }

@@ -69,7 +69,8 @@ void print_event(WindowObject* o, EventCode e) {
 }
 
 // The list "items" shows the lines of a buffer of its own: three items put
-// in one after the other, the cursor (the chosen item) on the last.
+// in one after the other (each behind its blank marker), the cursor (the
+// chosen item) on the last.
 bool fill_items(WindowObject* list) {
   WindowObject* before = window_current();
   window_set_current(list, 0);
@@ -78,8 +79,8 @@ bool fill_items(WindowObject* list) {
   BufferRec* b = nullptr;
   // The list keeps its type and window: it is no editor window.
   bool ok = buf_create_from_file(&b, a) == 0 && view_attach_buffer(pos_record(b->own_pos), b, nullptr, 0, true) == 0;
-  if (ok) line_replace_current("alpha", 5);  // the empty line a new buffer starts with
-  for (const std::string item : {"beta", "gamma"})
+  if (ok) line_replace_current(" alpha", 6);  // the empty line a new buffer starts with
+  for (const std::string item : {" beta", " gamma"})
     ok = ok && line_insert_after_cursor(item.data(), static_cast<int32_t>(item.size())) >= 0;
   ok = ok && line_flush_current() >= 0;
   window_set_current(before, 0);

@@ -1,0 +1,265 @@
+// List boxes that a macro fills in the shipped editor: each item line
+// starts with a marker that is never shown, a ">" marker shows the item in
+// colour pair 9, and the list's widest line is its widest item.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::ProbeResult;
+using probe::start;
+
+// A form in pixels with two lists told apart by their widths. List "a"
+// (301 wide) holds " ab", ">abcdef" (marked) and " abc", the last chosen;
+// list "b" (302 wide) holds "M" (a marker and no text) and " " (an empty
+// item, chosen). F9 notes colour pair 9 (the system's highlight colours
+// once the lists were drawn); F12 ends.
+constexpr const char* kListProbe = R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private add(list, line)
+  push_var $list
+  push_var $line
+  with_object 1
+  insert_line
+  return
+end
+
+private probe()
+  var form
+  var a
+  var b
+  push_const "2"
+  push_const "2"
+  push_const "Probe lists"
+  push_const "1500"
+  push_const "1500"
+  push_const "7000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "301"
+  push_const "100"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $a
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "130"
+  push_const "302"
+  push_const "100"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $b
+  push_var $a
+  push_const " ab"
+  call_link 2, add
+  push_var $a
+  push_const ">abcdef"
+  call_link 2, add
+  push_var $a
+  push_const " abc"
+  call_link 2, add
+  push_var $b
+  push_const "M"
+  call_link 2, add
+  push_var $b
+  push_const " "
+  call_link 2, add
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "widest"
+  push_var $a
+  with_object 0
+  widest_line_width
+  call_link 2, note
+  push_const "item-width"
+  push_var $a
+  push_const "abcdef"
+  with_object 1
+  text_width
+  call_link 2, note
+  push_const "line-width"
+  push_var $a
+  push_const ">abcdef"
+  with_object 1
+  text_width
+  call_link 2, note
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-pair()
+  push_const "pair9"
+  push_const "9"
+  color 1
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-pair
+bind "default-keys" F12 probe-quit
+)";
+
+Window window_of_width(Probe& p, Window form, int width) {
+  for (Window w : p.shown_descendants(form)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
+  }
+  return 0;
+}
+
+// Per row of w, left of where a scroll bar may be: how many pixels have
+// `colour` and how many differ from `paper`, from the first row that is
+// not border on (empty when w cannot be read).
+struct Rows {
+  std::vector<int> with, off_paper;
+  int width = 0;
+};
+Rows read_rows(Display* d, Window w, unsigned long colour, unsigned long paper) {
+  Rows r;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || a.width < 60 || a.height < 4) return r;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, 4, 0, static_cast<unsigned>(a.width - 40), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return r;
+  r.width = im->width;
+  bool inside = false;
+  for (int y = 0; y < im->height; ++y) {
+    int with = 0, off = 0;
+    for (int x = 0; x < im->width; ++x) {
+      const unsigned long px = XGetPixel(im, x, y) & 0xFFFFFF;
+      with += px == colour;
+      off += px != paper;
+    }
+    inside = inside || off < im->width / 2;
+    if (!inside) continue;
+    r.with.push_back(with);
+    r.off_paper.push_back(off);
+  }
+  XDestroyImage(im);
+  return r;
+}
+
+// The first row from `from` on in which more than half the pixels count.
+int first_band(const std::vector<int>& counts, int width, int from = 0) {
+  for (int y = from; y < static_cast<int>(counts.size()); ++y)
+    if (counts[y] > width / 2) return y;
+  return -1;
+}
+
+TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
+  auto p = start({.source = kListProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe lists", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window a = 0, b = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (a = window_of_width(*p, form, 301)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (b = window_of_width(*p, form, 302)) != 0; }, 5s));
+
+  // The paper: the list's background below its items.
+  auto paper_of = [&](Window w) { return p->pixel(w, 150, 95).value_or(0); };
+  // Pair 9 as 0x00BBGGRR; the screen's pixels are 0x00RRGGBB.
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  const std::string pair9 = p->wait_note("pair9").value_or("");
+  const size_t blank = pair9.find(' ');
+  ASSERT_NE(blank, std::string::npos) << p->notes();
+  const unsigned long bgr = std::stoul(pair9.substr(blank + 1));
+  const unsigned long marked = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+
+  ASSERT_NE(paper_of(a), marked) << "pair 9 must stand out from the paper";
+
+  // List a: the marked item is a band of pair 9's background, below a
+  // first item drawn as ink on the paper; the chosen item follows it.
+  Rows ra;
+  int band = -1;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        ra = read_rows(p->display(), a, marked, paper_of(a));
+        return (band = first_band(ra.with, ra.width)) > 0;
+      },
+      5s))
+      << "no row in pair 9's colours";
+  if (band > 0) {
+    int end = band;
+    while (end < static_cast<int>(ra.with.size()) && ra.with[end] > ra.width / 2) ++end;
+    EXPECT_GE(end - band, 8) << "one row of the font";
+    int ink = 0;
+    for (int y = 0; y < band; ++y) {
+      EXPECT_LE(ra.off_paper[y], ra.width / 2) << "row " << y << " of the unmarked first item";
+      ink += ra.off_paper[y];
+    }
+    EXPECT_GT(ink, 5) << "the first item's text";
+    EXPECT_GT(first_band(ra.off_paper, ra.width, end), 0) << "the chosen item after the marked one";
+  }
+
+  // List b: its first item is a marker alone: nothing at all is drawn on
+  // its row, above the chosen (empty) item's band.
+  Rows rb;
+  int chosen = -1;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        rb = read_rows(p->display(), b, ~0ul, paper_of(b));
+        return (chosen = first_band(rb.off_paper, rb.width)) >= 8;
+      },
+      5s))
+      << "the chosen item's band, one row down";
+  for (int y = 0; y < chosen; ++y) EXPECT_EQ(rb.off_paper[y], 0) << "row " << y << ": the marker was drawn";
+
+  // The widest line of a list is its widest item, measured without its marker.
+  EXPECT_EQ(p->note("widest"), p->note("item-width")) << p->notes();
+  EXPECT_NE(p->note("widest"), p->note("line-width")) << p->notes();
+
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+}  // namespace
