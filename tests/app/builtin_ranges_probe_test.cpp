@@ -106,6 +106,27 @@ std::vector<Case> cases() {
     t.push_back({std::string("map-from-") + id, {id, "0"}, "map_window_points 2, [ $f ]", false, kInvalidArgument});
     t.push_back({std::string("map-to-") + id, {"0", id}, "map_window_points 2, [ $f ]", false, kInvalidArgument});
   }
+  // Points near the ends of the range stay at that end when an origin is
+  // added or taken away (or pixels become twips), never wrap to the other.
+  // $f and $g hold x and y; unit 1 is twips, 3 pixels.
+  const auto map = [&t](const std::string& name, const std::vector<std::string>& args, const char* x, const char* y,
+                        const std::string& want) {
+    t.push_back({"map-" + name, args,
+                 std::string("push_const \"") + x + "\"\n  assign $f\n  push_const \"" + y +
+                     "\"\n  assign $g\n  map_window_points " + std::to_string(args.size()) +
+                     ", [ $f $g ]\n  push_var $f\n  push_const \" \"\n  concat\n  push_var $g\n  concat",
+                 true, "0", want});
+  };
+  const std::string max2 = std::string(kIntMax) + " " + kIntMax, min2 = std::string(kIntMin) + " " + kIntMin;
+  map("same", {"$form", "$form"}, "5", "7", "5 7");
+  map("out-max", {"$form", "0"}, kIntMax, kIntMax, max2);
+  map("in-min", {"0", "$form"}, kIntMin, kIntMin, min2);
+  map("text-out-max", {"$text", "0"}, kIntMax, kIntMax, max2);
+  map("text-in-min", {"0", "$text"}, kIntMin, kIntMin, min2);
+  map("form-text-min", {"$form", "$text"}, kIntMin, kIntMin, min2);
+  map("text-form-max", {"$text", "$form"}, kIntMax, kIntMax, max2);
+  map("twips-out-max", {"$form", "0", "1"}, kIntMax, kIntMax, max2);
+  map("twips-in-min", {"0", "$form", "1"}, kIntMin, kIntMin, min2);
   t.push_back({"is-window-ok", {"$form"}, "is_window_id", true, "0", "1"});
   for (const char* id : {"-2", kIntMax, kIntMin, "$gone"})
     t.push_back({std::string("zorder-") + id, {"$form", id}, "with_object 1\n  set_zorder", false, kInvalidArgument});
@@ -407,6 +428,63 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
     }
     EXPECT_EQ(f[2], r.note("current")) << c.name << " changed the current object";
   }
+}
+
+// A beep of 0 sleeps its count of milliseconds. The largest count would
+// hold the editor for weeks: the break key ends the wait as it ends a long
+// loop, the macro's catch block gets the break's code, and the editor starts
+// and takes keys. A short wait still lasts its time.
+TEST(ProbeBuiltinRanges, ALongBeepEndsOnTheBreakKey) {
+  auto p = start({.source = R"(
+private probe()
+  var t0
+  elapsed_ms
+  assign $t0
+  push_const "0"
+  push_const "200"
+  beep 2
+  push_const "short-ms"
+  elapsed_ms
+  push_var $t0
+  sub
+  call_link 2, note
+  push_const "waiting"
+  push_const "1"
+  call_link 2, note
+  catch_begin
+  case_jump_ne @broken, "0", $rc
+  push_const "0"
+  push_const "2147483647"
+  beep 2
+  catch_end
+broken:
+  push_const "beep-rc"
+  push_var $rc
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "text\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("waiting")) << p->notes();
+  const auto short_ms = p->note("short-ms");
+  ASSERT_TRUE(short_ms) << p->notes();
+  EXPECT_GE(std::stoi(*short_ms), 200) << "a short beep waits its time";
+  // The long wait holds the editor: nothing more is noted.
+  EXPECT_FALSE(p->wait_note("beep-rc", 500ms)) << p->notes();
+  ASSERT_TRUE(p->server().xdotool({"keydown", "ctrl+alt+shift"}));
+  const auto rc = p->wait_note("beep-rc", 10s);
+  ASSERT_TRUE(p->server().xdotool({"keyup", "ctrl+alt+shift"}));
+  ASSERT_TRUE(rc) << "the break key did not end the wait: " << p->notes();
+  EXPECT_EQ(*rc, "-3020");
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"x", "ctrl+s", "F3"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.describe();
+  EXPECT_EQ(probe::slurp(p->path("a.txt")), "xtext\n") << "the editor takes keys after the break";
 }
 
 }  // namespace
