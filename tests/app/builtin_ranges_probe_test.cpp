@@ -177,6 +177,30 @@ std::vector<Case> cases() {
   t.push_back({"expand-end-12", {"a\tb", "1", "12"}, "expand_tabs 3", true, "0", "a       b   "});
   t.push_back({"expand-end-min", {"a\tb", "1", kIntMin}, "expand_tabs 3", true, "0"});
 
+  // The spell checker on the cursor line ("line recieve 1", the cursor at
+  // its start): columns from 1; a range past the line's end holds no word,
+  // an end below 1 reads to the line's end.
+  // $f, $g and the result take the word, the replacement and the column.
+  const std::string check = "spell_check_word ";
+  const std::string vars = ", $f, $g, $probe-v";
+  for (const char* c : {"0", "-1", kIntMin})
+    t.push_back({std::string("spell-start-") + c, {c}, check + "1" + vars, false, kInvalidArgument, ""});
+  t.push_back({"spell-start-max", {kIntMax}, check + "1" + vars, false, "-3545", ""});
+  t.push_back({"spell-range-max", {kIntMax, kIntMax}, check + "2" + vars, false, "-3545", ""});
+  t.push_back({"spell-end-min", {"1", kIntMin}, check + "2" + vars, false, "-3537", "6"});
+  t.push_back({"spell-end-max", {"1", kIntMax}, check + "2" + vars, false, "-3537", "6"});
+  t.push_back({"spell-ok", {"1"}, check + "1" + vars, false, "-3537", "6"});
+
+  // The help control's topics: a position past either end of the text
+  // shows the topic from its nearest end and is kept as given.
+  const std::string topic = "with_object 2\n  helpview_topic 2";
+  const std::string offset = "with_object 1\n  helpview_property";
+  for (const char* q : {"0", "-1", kIntMax, kIntMin}) {
+    t.push_back({std::string("help-topic-") + q, {"$help", "$helptopic", q}, topic, true, "0", "0"});
+    t.push_back({std::string("help-offset-") + q, {"$help", "offset"}, offset, true, "0", q});
+  }
+  t.push_back({"help-topic-none", {"$help", "no such topic", "0"}, topic, true, "0", "1"});
+
   // Scrolling by a count (the file is longer than the window): a count
   // past either end puts the top on the first or the last line. "=first"
   // and "=last" stand for the scroll points of those tops.
@@ -251,6 +275,35 @@ private setup()
   push_const "abc"
   with_object 1
   set_ctl_text 1
+  push_const "13"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "300"
+  push_const "200"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $help
+  push_const "help-load"
+  push_var $help
+  push_const "$HELP"
+  with_object 1
+  helpview_load
+  call_link 2, note
+  push_var $help
+  push_const "contents"
+  with_object 1
+  helpview_command 1
+  push_var $help
+  push_const "topic"
+  with_object 1
+  helpview_property
+  assign $helptopic
+  push_const "help-topic"
+  push_var $helptopic
+  call_link 2, note
   push_const "2"
   push_const "2"
   push_const "Closed"
@@ -353,6 +406,8 @@ global gonet = ""
 global sel = ""
 global gonesel = ""
 global probe-v = ""
+global help = ""
+global helptopic = ""
 
 private probe()
   call_link 0, setup
@@ -360,6 +415,7 @@ private probe()
   current_window_id
   call_link 2, note
 )";
+  s.replace(s.find("$HELP"), 5, std::string(ZVX_BINARY_DIR) + "/app/zorvex.hlp");
   int i = 0;
   for (const Case& c : table) {
     const std::string n = std::to_string(i++);
@@ -387,7 +443,7 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
   size_t last_line = 0;  // where the last line starts
   for (int i = 1; i <= 200; ++i) {
     last_line = text.size();
-    text += "line " + std::to_string(i) + "\n";
+    text += (i == 1 ? "line recieve " : "line ") + std::to_string(i) + "\n";
   }
   auto p = start({.source = module_text(table), .files = {{"a.txt", text}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
@@ -397,6 +453,8 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
   ASSERT_EQ(r.note("done"), "1") << "the table did not run to its end: " << r.describe();
   EXPECT_EQ(r.note("gone-live"), "0") << r.describe();
   EXPECT_EQ(r.note("gonem-destroyed"), "0") << r.describe();
+  EXPECT_EQ(r.note("help-load"), "0") << r.describe();
+  ASSERT_NE(r.note("help-topic").value_or(""), "") << "the help file shows no topic: " << r.describe();
   // A note's fields: rc, the result, the current object's id.
   const auto fields = [&r](const std::string& name) {
     std::vector<std::string> f;
