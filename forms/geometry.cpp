@@ -1,6 +1,8 @@
 // Twips, pixels and the unit of an object's container (see geometry.h).
 #include "forms/geometry.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "forms/objects.h"
@@ -41,8 +43,17 @@ int32_t ctl_twips_to_pixels_x(int32_t unit, int32_t v) {
 int32_t ctl_twips_to_pixels_y(int32_t unit, int32_t v) {
   return unit == kScaleTwips ? twips_to_pixels(v, g_screen.twips_y) : v;
 }
-int32_t ctl_pixels_to_twips_x(int32_t unit, int32_t v) { return unit == kScaleTwips ? v * g_screen.twips_x : v; }
-int32_t ctl_pixels_to_twips_y(int32_t unit, int32_t v) { return unit == kScaleTwips ? v * g_screen.twips_y : v; }
+namespace {
+
+// Pixels far off give twips at the ends of the range, not wrapped ones.
+int32_t scaled(int32_t v, int32_t per_pixel) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} * per_pixel, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+int32_t ctl_pixels_to_twips_x(int32_t unit, int32_t v) { return unit == kScaleTwips ? scaled(v, g_screen.twips_x) : v; }
+int32_t ctl_pixels_to_twips_y(int32_t unit, int32_t v) { return unit == kScaleTwips ? scaled(v, g_screen.twips_y) : v; }
 
 int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
   auto answer = [which](int32_t scale, int32_t container) { return which == kContainerScale ? scale : container; };

@@ -1,6 +1,8 @@
 // Native windows of forms and controls (see obj_window.h).
 #include "forms/obj_window.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 // The macro runtime first: the window system's headers bring in Xlib.
@@ -442,19 +444,23 @@ bool with_font(WindowObject* o, F f) {
 // unit, in pixels.
 constexpr int32_t kHeadlessCellWidth = 8, kHeadlessFontHeight = 12;
 void stored_origin(const WindowObject* o, int32_t* x, int32_t* y) {
-  *x = *y = 0;
+  int64_t sx = 0, sy = 0;
   for (; o; o = o->parent) {
     const int32_t unit = obj_container_unit(o, kContainerScale);
-    *x += ctl_twips_to_pixels_x(unit, prop_field_value(o->props, 40));
-    *y += ctl_twips_to_pixels_y(unit, prop_field_value(o->props, 41));
+    sx += ctl_twips_to_pixels_x(unit, prop_field_value(o->props, 40));
+    sy += ctl_twips_to_pixels_y(unit, prop_field_value(o->props, 41));
+    sx = std::clamp<int64_t>(sx, INT32_MIN, INT32_MAX);
+    sy = std::clamp<int64_t>(sy, INT32_MIN, INT32_MAX);
   }
+  *x = static_cast<int32_t>(sx), *y = static_cast<int32_t>(sy);
 }
 void stored_map(WindowObject* from, WindowObject* to, int32_t* x, int32_t* y) {
   int32_t fx = 0, fy = 0, tx = 0, ty = 0;
   if (from) stored_origin(from, &fx, &fy);
   if (to) stored_origin(to, &tx, &ty);
-  *x += fx - tx;
-  *y += fy - ty;
+  // Far-off points stop at the ends of the range, as the window layer's do.
+  *x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{*x} + fx - tx, INT32_MIN, INT32_MAX));
+  *y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{*y} + fy - ty, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "forms/options.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,9 +22,12 @@
 #include "macro/stack.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/ui_port.h"
 #include "winsys/winquery.h"
 
 namespace {
+
+constexpr int64_t kBeepSliceMs = 10;  // how often a long beep looks at the break key
 
 EditorOptions g_options;
 
@@ -181,7 +185,18 @@ void bi_beep() {
   if (n >= 2 && !bi_arg_int(n, 1, &b)) return;
   core_drop(n);
   if (a == -1) return xfBeep();
-  os_beep(a, b == -1 ? 100 : b);
+  if (a != 0) return os_beep(a, b == -1 ? 100 : b);
+  // The wait is cut into slices so the break key ends it, as it ends a
+  // long loop: a macro asking for days of sleep must not hold the editor.
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::milliseconds(b == -1 ? 100 : b);
+  for (;;) {
+    ui_poll_break_soon();
+    if (vm_check_break() != ERR_OK) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - clock::now()).count();
+    if (left <= 0) return;
+    os_sleep_ms(static_cast<int>(std::min<int64_t>(left, kBeepSliceMs)));
+  }
 }
 
 // Ext 170: text [title [style]]; rc = the button. The current object comes

@@ -4,7 +4,9 @@
 #include <X11/cursorfont.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -150,8 +152,12 @@ void xfMapPoint(XfWindow* from, XfWindow* to, int32_t point[2]) {
   int32_t fx = 0, fy = 0, tx = 0, ty = 0;
   if (from != kDesktop) xfWindowRootOrigin(from, &fx, &fy);
   if (to != kDesktop) xfWindowRootOrigin(to, &tx, &ty);
-  point[0] += fx - tx;
-  point[1] += fy - ty;
+  // A point far off stays far off: the sum stops at the ends of the range
+  // instead of wrapping to the other side.
+  for (int i = 0; i < 2; ++i) {
+    const int64_t v = int64_t{point[i]} + (i == 0 ? int64_t{fx} - tx : int64_t{fy} - ty);
+    point[i] = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  }
 }
 
 namespace {

@@ -106,6 +106,27 @@ std::vector<Case> cases() {
     t.push_back({std::string("map-from-") + id, {id, "0"}, "map_window_points 2, [ $f ]", false, kInvalidArgument});
     t.push_back({std::string("map-to-") + id, {"0", id}, "map_window_points 2, [ $f ]", false, kInvalidArgument});
   }
+  // Points near the ends of the range stay at that end when an origin is
+  // added or taken away (or pixels become twips), never wrap to the other.
+  // $f and $g hold x and y; unit 1 is twips, 3 pixels.
+  const auto map = [&t](const std::string& name, const std::vector<std::string>& args, const char* x, const char* y,
+                        const std::string& want) {
+    t.push_back({"map-" + name, args,
+                 std::string("push_const \"") + x + "\"\n  assign $f\n  push_const \"" + y +
+                     "\"\n  assign $g\n  map_window_points " + std::to_string(args.size()) +
+                     ", [ $f $g ]\n  push_var $f\n  push_const \" \"\n  concat\n  push_var $g\n  concat",
+                 true, "0", want});
+  };
+  const std::string max2 = std::string(kIntMax) + " " + kIntMax, min2 = std::string(kIntMin) + " " + kIntMin;
+  map("same", {"$form", "$form"}, "5", "7", "5 7");
+  map("out-max", {"$form", "0"}, kIntMax, kIntMax, max2);
+  map("in-min", {"0", "$form"}, kIntMin, kIntMin, min2);
+  map("text-out-max", {"$text", "0"}, kIntMax, kIntMax, max2);
+  map("text-in-min", {"0", "$text"}, kIntMin, kIntMin, min2);
+  map("form-text-min", {"$form", "$text"}, kIntMin, kIntMin, min2);
+  map("text-form-max", {"$text", "$form"}, kIntMax, kIntMax, max2);
+  map("twips-out-max", {"$form", "0", "1"}, kIntMax, kIntMax, max2);
+  map("twips-in-min", {"0", "$form", "1"}, kIntMin, kIntMin, min2);
   t.push_back({"is-window-ok", {"$form"}, "is_window_id", true, "0", "1"});
   for (const char* id : {"-2", kIntMax, kIntMin, "$gone"})
     t.push_back({std::string("zorder-") + id, {"$form", id}, "with_object 1\n  set_zorder", false, kInvalidArgument});
@@ -155,6 +176,30 @@ std::vector<Case> cases() {
   t.push_back({"expand-end-max", {"a\tb", "1", kIntMax}, "expand_tabs 3\n  length", true, "0", "1024"});
   t.push_back({"expand-end-12", {"a\tb", "1", "12"}, "expand_tabs 3", true, "0", "a       b   "});
   t.push_back({"expand-end-min", {"a\tb", "1", kIntMin}, "expand_tabs 3", true, "0"});
+
+  // The spell checker on the cursor line ("line recieve 1", the cursor at
+  // its start): columns from 1; a range past the line's end holds no word,
+  // an end below 1 reads to the line's end.
+  // $f, $g and the result take the word, the replacement and the column.
+  const std::string check = "spell_check_word ";
+  const std::string vars = ", $f, $g, $probe-v";
+  for (const char* c : {"0", "-1", kIntMin})
+    t.push_back({std::string("spell-start-") + c, {c}, check + "1" + vars, false, kInvalidArgument, ""});
+  t.push_back({"spell-start-max", {kIntMax}, check + "1" + vars, false, "-3545", ""});
+  t.push_back({"spell-range-max", {kIntMax, kIntMax}, check + "2" + vars, false, "-3545", ""});
+  t.push_back({"spell-end-min", {"1", kIntMin}, check + "2" + vars, false, "-3537", "6"});
+  t.push_back({"spell-end-max", {"1", kIntMax}, check + "2" + vars, false, "-3537", "6"});
+  t.push_back({"spell-ok", {"1"}, check + "1" + vars, false, "-3537", "6"});
+
+  // The help control's topics: a position past either end of the text
+  // shows the topic from its nearest end and is kept as given.
+  const std::string topic = "with_object 2\n  helpview_topic 2";
+  const std::string offset = "with_object 1\n  helpview_property";
+  for (const char* q : {"0", "-1", kIntMax, kIntMin}) {
+    t.push_back({std::string("help-topic-") + q, {"$help", "$helptopic", q}, topic, true, "0", "0"});
+    t.push_back({std::string("help-offset-") + q, {"$help", "offset"}, offset, true, "0", q});
+  }
+  t.push_back({"help-topic-none", {"$help", "no such topic", "0"}, topic, true, "0", "1"});
 
   // Scrolling by a count (the file is longer than the window): a count
   // past either end puts the top on the first or the last line. "=first"
@@ -230,6 +275,35 @@ private setup()
   push_const "abc"
   with_object 1
   set_ctl_text 1
+  push_const "13"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "300"
+  push_const "200"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $help
+  push_const "help-load"
+  push_var $help
+  push_const "$HELP"
+  with_object 1
+  helpview_load
+  call_link 2, note
+  push_var $help
+  push_const "contents"
+  with_object 1
+  helpview_command 1
+  push_var $help
+  push_const "topic"
+  with_object 1
+  helpview_property
+  assign $helptopic
+  push_const "help-topic"
+  push_var $helptopic
+  call_link 2, note
   push_const "2"
   push_const "2"
   push_const "Closed"
@@ -332,6 +406,8 @@ global gonet = ""
 global sel = ""
 global gonesel = ""
 global probe-v = ""
+global help = ""
+global helptopic = ""
 
 private probe()
   call_link 0, setup
@@ -339,6 +415,7 @@ private probe()
   current_window_id
   call_link 2, note
 )";
+  s.replace(s.find("$HELP"), 5, std::string(ZVX_BINARY_DIR) + "/app/zorvex.hlp");
   int i = 0;
   for (const Case& c : table) {
     const std::string n = std::to_string(i++);
@@ -366,7 +443,7 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
   size_t last_line = 0;  // where the last line starts
   for (int i = 1; i <= 200; ++i) {
     last_line = text.size();
-    text += "line " + std::to_string(i) + "\n";
+    text += (i == 1 ? "line recieve " : "line ") + std::to_string(i) + "\n";
   }
   auto p = start({.source = module_text(table), .files = {{"a.txt", text}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
@@ -376,6 +453,8 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
   ASSERT_EQ(r.note("done"), "1") << "the table did not run to its end: " << r.describe();
   EXPECT_EQ(r.note("gone-live"), "0") << r.describe();
   EXPECT_EQ(r.note("gonem-destroyed"), "0") << r.describe();
+  EXPECT_EQ(r.note("help-load"), "0") << r.describe();
+  ASSERT_NE(r.note("help-topic").value_or(""), "") << "the help file shows no topic: " << r.describe();
   // A note's fields: rc, the result, the current object's id.
   const auto fields = [&r](const std::string& name) {
     std::vector<std::string> f;
@@ -407,6 +486,63 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
     }
     EXPECT_EQ(f[2], r.note("current")) << c.name << " changed the current object";
   }
+}
+
+// A beep of 0 sleeps its count of milliseconds. The largest count would
+// hold the editor for weeks: the break key ends the wait as it ends a long
+// loop, the macro's catch block gets the break's code, and the editor starts
+// and takes keys. A short wait still lasts its time.
+TEST(ProbeBuiltinRanges, ALongBeepEndsOnTheBreakKey) {
+  auto p = start({.source = R"(
+private probe()
+  var t0
+  elapsed_ms
+  assign $t0
+  push_const "0"
+  push_const "200"
+  beep 2
+  push_const "short-ms"
+  elapsed_ms
+  push_var $t0
+  sub
+  call_link 2, note
+  push_const "waiting"
+  push_const "1"
+  call_link 2, note
+  catch_begin
+  case_jump_ne @broken, "0", $rc
+  push_const "0"
+  push_const "2147483647"
+  beep 2
+  catch_end
+broken:
+  push_const "beep-rc"
+  push_var $rc
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "text\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("waiting")) << p->notes();
+  const auto short_ms = p->note("short-ms");
+  ASSERT_TRUE(short_ms) << p->notes();
+  EXPECT_GE(std::stoi(*short_ms), 200) << "a short beep waits its time";
+  // The long wait holds the editor: nothing more is noted.
+  EXPECT_FALSE(p->wait_note("beep-rc", 500ms)) << p->notes();
+  ASSERT_TRUE(p->server().xdotool({"keydown", "ctrl+alt+shift"}));
+  const auto rc = p->wait_note("beep-rc", 10s);
+  ASSERT_TRUE(p->server().xdotool({"keyup", "ctrl+alt+shift"}));
+  ASSERT_TRUE(rc) << "the break key did not end the wait: " << p->notes();
+  EXPECT_EQ(*rc, "-3020");
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"x", "ctrl+s", "F3"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.describe();
+  EXPECT_EQ(probe::slurp(p->path("a.txt")), "xtext\n") << "the editor takes keys after the break";
 }
 
 }  // namespace
