@@ -222,29 +222,31 @@ done:
 end
 
 ; The text from the cursor to the end of its line (no end-of-line bytes).
+; Cut from the line itself, not read on from the cursor: a piece of a line
+; over the limit ends without an end of line, and text read on from it would
+; run into the next piece. A scratch mark tells the cursor's column.
 private rest_of_line()
-  var t
-  var i
-  push_const "1024"
-  get_text 1
-  assign $t
-  push_const "\n"
-  push_var $t
-  pos 2
-  assign $i
-  push_var $i
-  push_const "0"
-  num_eq
-  jump_if_true @whole
-  push_var $t
-  push_const "1"
-  push_var $i
-  push_const "1"
-  sub
-  substr 3
-  assign $t
-whole:
-  push_var $t
+  var line
+  var sel
+  var b
+  var e
+  var h
+  get_line $line
+  push_const "B"
+  alloc_selection 1
+  assign $sel
+  push_var $sel
+  select_char 1
+  push_var $sel
+  get_selinfo 1, [ $b $e $h ]
+  push_var $sel
+  free_selection
+  push_var $line
+  push_var $line
+  push_var $b
+  push_const "P"
+  text_col 3
+  substr 2
   push_const "T"
   push_const "\x0d"
   strip 3
@@ -355,14 +357,29 @@ private join_next()
   var line
   var next
   var here
+  var file
   get_line $line
   call_link 0, line_number
   assign $here
+  call_link 0, file_line
+  assign $file
   cursor_down 0
   call_link 0, line_number
   push_var $here
   num_eq
   jump_if_true @last
+  ; The next piece of a line over the limit: the file line has no end here,
+  ; so the byte after the cursor is the piece's first.
+  call_link 0, file_line
+  push_var $file
+  num_eq
+  jump_if_false @whole
+  begin_line
+  delete_char
+  cursor_up 0
+  end_line
+  return
+whole:
   get_line $next
   delete_line
   push_var $here
@@ -421,8 +438,24 @@ bs_join:
   push_const "1"
   num_le
   jump_if_true @bs_done
+  call_link 0, file_line
+  assign $above
   cursor_up 0
   end_line
+  ; At the start of a piece of a line over the limit the byte before the
+  ; cursor is the last of the piece above. The cursor stops on the last
+  ; byte of a full piece, not after it.
+  call_link 0, file_line
+  push_var $above
+  num_eq
+  jump_if_false @bs_lines
+  call_link 0, rest_of_line
+  push_const ""
+  str_eq
+  jump_if_true @bs_char
+  delete_char
+  return
+bs_lines:
   call_link 0, join_next
 bs_done:
   return

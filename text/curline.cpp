@@ -665,10 +665,37 @@ int32_t line_type_char(uint8_t ch) {
     has_tabs = true;
   }
 
+  const bool inserting = edit_settings.insert_mode == 1;
+  // A full piece of an over-long line makes room instead of losing a byte:
+  // the text after the cursor goes on as a piece of its own below, and a
+  // byte typed at the piece's very end starts one.
+  if (L.len >= LSTR_CAP_LINE && (inserting || p > L.len) && line_is_open_piece(V, B)) {
+    if (p - 1 >= L.len) {
+      line_flush_current();
+      PosRecord at = *V;
+      at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
+      const char c = static_cast<char>(ch);
+      rc = line_insert_raw(&c, 1, &at, B);
+      if (rc) return rc;
+      set_redraw(B, kRedrawLines);
+      view_move_lines(pos_next_line, 1);
+      view_set_cursor_col(width_of(std::string_view(&c, 1)));
+      return 0;
+    }
+    const std::string rest(L.view().substr(static_cast<size_t>(p - 1)));
+    L.len = p - 1;
+    line_mark_dirty();
+    if ((rc = line_flush_current()) != 0) return rc;
+    PosRecord at = *V;
+    at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
+    if ((rc = line_insert_raw(rest.data(), static_cast<int32_t>(rest.size()), &at, B)) != 0) return rc;
+    set_redraw(B, kRedrawLines);
+    if ((rc = line_load_current()) != 0) return rc;
+  }
+
   LStrBuf<1> one;
   one.len = 1;
   one.text[0] = static_cast<char>(ch);
-  const bool inserting = edit_settings.insert_mode == 1;
   // The line as the put sees it (a short line is padded with blanks first).
   std::string before(L.view());
   if (static_cast<int32_t>(before.size()) < p - 1) before.append(static_cast<size_t>(p - 1) - before.size(), ' ');
@@ -689,8 +716,10 @@ int32_t line_type_char(uint8_t ch) {
     while (!t.empty() && blank(static_cast<uint8_t>(t.back()))) t.remove_suffix(1);
   const int32_t width = has_tabs ? width_of(t) : static_cast<int32_t>(t.size());
   const int32_t right = std::min(B->margins[1], kMaxWrapColumn);
+  // A piece of an over-long line never wraps: a wrap would break the file's line.
   const bool wrap =
-      B->record_len < 2 ? width > right && ((B->wrap_flags & 2) || width > kMaxWrapColumn) : width > kMaxWrapColumn;
+      (B->record_len < 2 ? width > right && ((B->wrap_flags & 2) || width > kMaxWrapColumn) : width > kMaxWrapColumn) &&
+      !line_is_piece(V, B);
   if (!wrap) {
     if (has_tabs)
       cursor_right();

@@ -490,6 +490,7 @@ int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineI
   } else {
     text = p->text + pos->offset;
   }
+  got.ended = buf->record_len || (len > 0 && text[len - 1] == buf->eol[1]);
   if (info) *info = got;
   strip_eol(text, len, buf);
   return len;

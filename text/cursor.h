@@ -93,6 +93,7 @@ int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total);
 struct LineInfo {
   uint16_t flags = 0;
   int32_t raw = 0;
+  bool ended = true;  // the raw bytes end with the end of line (always for fixed records)
 };
 // Length of the line without its end-of-line bytes and a pointer to its text
 // (valid until the next store call); a negative code on failure; info, when given,

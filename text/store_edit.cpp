@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "text/recolour.h"
@@ -382,7 +383,7 @@ int32_t append_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* f
     if ((rc = store_get_page_counted(p, dst->block, buf)) != 0) return rc;
     const bool continued = -dst->index == static_cast<int>(p->nlines) - 1 && p->cont;
     if (bytes >= store_image_size() && !continued) break;
-    rc = l.raw ? line_insert_raw(l.text, l.len, dst, buf) : line_insert_text(l.text, l.len, dst, buf);
+    rc = insert_line(l.text, l.len, !l.raw, dst, buf);
     if (rc == 0) rc = line_set_flags(l.raw ? l.flags : static_cast<uint16_t>(l.flags | kLineInserted), dst, buf);
     if (rc) return rc;
     if (*lines == 0) {
@@ -488,10 +489,6 @@ int32_t line_eol_length(int32_t& eol, int32_t& len, BufferRec* buf) {
   return len + eol;
 }
 
-int32_t line_insert_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
-  return insert_line(static_cast<const uint8_t*>(text), len, true, pos, buf);
-}
-
 int32_t line_insert(const LStr* text, PosRecord* pos, BufferRec* buf) {
   return line_insert_text(text->bytes(), text->len < 0 ? 0 : text->len, pos, buf);
 }
@@ -504,10 +501,12 @@ int32_t line_insert_raw(const void* raw, int32_t len, PosRecord* pos, BufferRec*
   return insert_line(static_cast<const uint8_t*>(raw), len, false, pos, buf);
 }
 
-int32_t line_replace_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
-  if (len < 0) return ERR_INVALID_ARGUMENT;
-  int32_t eol = 0;
-  int32_t total = line_eol_length(eol, len, buf);
+namespace {
+
+// Writes text and then the bytes of `end` as pos's line.
+int32_t replace_bytes(const uint8_t* text, int32_t len, const uint8_t* end, int32_t nend, PosRecord* pos,
+                      BufferRec* buf) {
+  const int32_t total = len + nend;
   PosRecord q = *pos;
   bool logged = false;
   if (buf->undo_enable && undo_hooks.changed) {
@@ -520,7 +519,7 @@ int32_t line_replace_text(const void* text, int32_t len, PosRecord* pos, BufferR
     int32_t ol = line_get_ptr(t, &q, buf, &info);
     if (ol < 0) return ol;
     std::memcpy(old, t, static_cast<size_t>(ol));
-    int32_t urc = undo_hooks.changed(buf, point, zero, old, ol, static_cast<const uint8_t*>(text), len, info.flags);
+    int32_t urc = undo_hooks.changed(buf, point, zero, old, ol, text, len, info.flags);
     if (urc) return urc;
     logged = true;
   }
@@ -537,12 +536,130 @@ int32_t line_replace_text(const void* text, int32_t len, PosRecord* pos, BufferR
   if (rc) return rc;
   undo_guard.armed = false;
   std::memcpy(p->text + q.offset, text, static_cast<size_t>(len));
-  if (eol >= 1) p->text[q.offset + len + eol - 1] = buf->eol[1];
-  if (eol == 2) p->text[q.offset + len] = buf->eol[0];
+  if (nend > 0) std::memcpy(p->text + q.offset + len, end, static_cast<size_t>(nend));
   int32_t line = pos->line;
   pos_copy_place(pos, &q);
   pos->line = line;
   return 0;
+}
+
+// Bytes of pos's line that the line reader does not give as text (its end
+// of line, or a CR cut from its LF at a piece's end).
+int32_t line_tail(PosRecord* pos, BufferRec* buf, uint8_t (&tail)[2], std::string* text = nullptr) {
+  const uint8_t* t = nullptr;
+  LineInfo info;
+  int32_t n = line_get_ptr(t, pos, buf, &info);
+  if (n < 0) return n;
+  const int32_t nt = std::clamp(std::min(info.raw, kMaxLineBytes) - n, 0, 2);
+  std::memcpy(tail, t + n, static_cast<size_t>(nt));
+  if (text) text->assign(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+  return nt;
+}
+
+// Inserts text as pieces without an end of line after pos; pos moves to the last.
+int32_t insert_pieces(const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+  for (int32_t off = 0; off < len; off += kMaxLineBytes) {
+    int32_t rc = insert_line(text + off, std::min(len - off, kMaxLineBytes), false, pos, buf);
+    if (rc) return rc;
+  }
+  buf->long_pieces = 1;
+  return 0;
+}
+
+// A piece stays a piece: it gets no end of line, keeps a CR the reader took
+// for one, and text past the line limit goes on in new pieces after it.
+int32_t replace_piece(const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+  uint8_t tail[2];
+  const int32_t nt = line_tail(pos, buf, tail);
+  if (nt < 0) return nt;
+  if (len + nt <= kMaxLineBytes) return replace_bytes(text, len, tail, nt, pos, buf);
+  int32_t rc = replace_bytes(text, kMaxLineBytes, nullptr, 0, pos, buf);
+  if (rc) return rc;
+  std::string rest(reinterpret_cast<const char*>(text) + kMaxLineBytes, static_cast<size_t>(len - kMaxLineBytes));
+  rest.append(reinterpret_cast<const char*>(tail), static_cast<size_t>(nt));
+  PosRecord at = *pos;
+  at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
+  return insert_pieces(reinterpret_cast<const uint8_t*>(rest.data()), static_cast<int32_t>(rest.size()), &at, buf);
+}
+
+// Gives pos's piece its end of line, ending the file line there; pos stays
+// on it. The piece is replaced by a closed copy (inserted, then the piece
+// deleted), so that undo brings the piece back exactly. A full piece keeps
+// its bytes and gets a line of just the end of line after it; pos goes there.
+int32_t close_piece(PosRecord* pos, BufferRec* buf) {
+  uint8_t tail[2];
+  std::string closed;
+  const int32_t nt = line_tail(pos, buf, tail, &closed);
+  if (nt < 0) return nt;
+  closed.append(reinterpret_cast<const char*>(tail), static_cast<size_t>(nt));
+  const int32_t eol = eol_count(buf);
+  if (eol == 2) closed += static_cast<char>(buf->eol[0]);
+  closed += static_cast<char>(buf->eol[1]);
+  PosRecord at = *pos;
+  at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
+  int32_t rc = 0;
+  if (static_cast<int32_t>(closed.size()) <= kMaxLineBytes) {
+    PosRecord copy = at;
+    {
+      RingGuard guard(&at, buf);  // at stays on the piece whatever the insert moves
+      rc = insert_line(reinterpret_cast<const uint8_t*>(closed.data()), static_cast<int32_t>(closed.size()), false,
+                       &copy, buf);
+    }
+    if (rc) return rc;
+    rc = line_delete(&at, buf);  // at goes to the copy that follows
+  } else {
+    rc = insert_line(reinterpret_cast<const uint8_t*>(closed.data()) + closed.size() - eol, eol, false, &at, buf);
+  }
+  if (rc) return rc;
+  pos_copy_place(pos, &at);
+  pos->line = at.line;
+  return 0;
+}
+
+// A line put in after a piece ends the file line there, and the new text,
+// without an end of line, runs on into the rest of that line: a line split
+// inside a long line gives back the bytes it was.
+int32_t insert_after_piece(const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+  int32_t rc = close_piece(pos, buf);
+  if (rc == 0 && len > 0) rc = insert_pieces(text, len, pos, buf);
+  return rc;
+}
+
+}  // namespace
+
+bool line_is_open_piece(PosRecord* pos, BufferRec* buf) {
+  // Counting a page that holds pieces sets long_pieces, and pos's page is counted.
+  if (!buf->long_pieces || buf->record_len || (pos->block == buf->first_block && pos->index == 0)) return false;
+  const uint8_t* t = nullptr;
+  LineInfo info;
+  if (line_get_ptr(t, pos, buf, &info) < 0 || info.ended) return false;
+  PosRecord q = *pos;
+  q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
+  return pos_next_line(&q, buf) == 0;
+}
+
+bool line_is_piece(PosRecord* pos, BufferRec* buf) {
+  if (!buf->long_pieces) return false;
+  if (line_is_open_piece(pos, buf)) return true;
+  PosRecord q = *pos;
+  q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
+  return pos_prev_line(&q, buf) == 0 && line_is_open_piece(&q, buf);
+}
+
+int32_t line_replace_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+  if (len < 0) return ERR_INVALID_ARGUMENT;
+  const auto* bytes = static_cast<const uint8_t*>(text);
+  if (line_is_open_piece(pos, buf)) return replace_piece(bytes, len, pos, buf);
+  int32_t eol = 0;
+  line_eol_length(eol, len, buf);
+  const uint8_t end[2] = {buf->eol[0], buf->eol[1]};
+  return replace_bytes(bytes, len, end + 2 - eol, eol, pos, buf);
+}
+
+int32_t line_insert_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+  const auto* bytes = static_cast<const uint8_t*>(text);
+  if (len >= 0 && line_is_open_piece(pos, buf)) return insert_after_piece(bytes, len, pos, buf);
+  return insert_line(bytes, len, true, pos, buf);
 }
 
 int32_t line_delete(PosRecord* pos, BufferRec* buf) {
@@ -608,6 +725,9 @@ int32_t lines_copy(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* fi
   RingGuard gs(src, sbuf);
   RingGuard ge(end, sbuf);
   int32_t rc;
+  // Copied lines after a piece of a long line would run on from it: the
+  // file line ends there first, before the range is read.
+  if (line_is_open_piece(dst, dbuf) && (rc = close_piece(dst, dbuf)) != 0) return rc;
   if (sbuf == dbuf && pos_compare(src, dst) <= 0 && pos_compare(dst, end) < 0) {
     // The destination lies inside the range: copy the part up to it, then
     // the rest, so that no copied line is read again.

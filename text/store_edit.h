@@ -16,14 +16,23 @@
 
 // Inserts a line after pos's line (the buffer's end of line is appended; text
 // longer than 1022 bytes is cut with -2011 once per buffer); pos moves to it.
+// After a piece of an over-long line, the piece gets the end of line instead
+// and the text runs on, without one, into the rest of that line.
 int32_t line_insert_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf);
 // The same for counted strings.
 int32_t line_insert(const LStr* text, PosRecord* pos, BufferRec* buf);
 int32_t line_replace(const LStr* text, PosRecord* pos, BufferRec* buf);
 // Inserts raw bytes as a line (their own end of line, if any; at most 1024).
 int32_t line_insert_raw(const void* raw, int32_t len, PosRecord* pos, BufferRec* buf);
-// Replaces the text of pos's line; a line continued over pages becomes one line.
+// Replaces the text of pos's line; a line continued over pages becomes one
+// line. A piece of an over-long line stays one (no end of line is added;
+// text past 1024 bytes goes on in pieces after it).
 int32_t line_replace_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf);
+// Whether pos's line is a piece of a line over the limit that goes on in the
+// line after it (its bytes end without an end of line).
+bool line_is_open_piece(PosRecord* pos, BufferRec* buf);
+// Whether pos's line is any piece of such a line, the last one included.
+bool line_is_piece(PosRecord* pos, BufferRec* buf);
 // Deletes pos's line. pos goes to the following line, or to the line above
 // with -2024 "Bottom of file" when the last line was deleted. The top-of-file
 // line cannot be deleted (-3015).

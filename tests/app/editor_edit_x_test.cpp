@@ -69,6 +69,65 @@ TEST_F(EditorEditX, PasteLandsAtTheCursorOnLinesWithTabs) {
   EXPECT_EQ(slurp(path), "\tyHello, world! = 1;\n\t\tz;Hello, world\nxHello, world\tw\n");
 }
 
+// A line over 1024 bytes shows as several rows, pieces of the one file
+// line. Typing, Enter, Delete and Backspace on those rows change the file's
+// line exactly as the same keys would in one long row: no byte is lost, none
+// doubled, and the only new end of line is the one Enter put in.
+TEST_F(EditorEditX, KeysOnTheRowsOfAnOverLongLineKeepTheFileLineWhole) {
+  std::string longline;
+  for (int i = 0; i < 3000; ++i) longline += static_cast<char>('a' + (i * 7) % 26);
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // from the first row of the long line
+    const char* typed;              // then typed, then the keys after
+    std::vector<std::string> after;
+    std::string want;  // the long line afterwards
+  };
+  const Case cases[] = {
+      {"a byte typed into a full row, then Enter",
+       {"Right", "Right", "Right"},
+       "Q",
+       {"Return"},
+       std::string(longline).insert(3, "Q\n")},
+      {"Enter inside a row", {"Right", "Right", "Right"}, "", {"Return"}, std::string(longline).insert(3, "\n")},
+      {"Delete on the last byte of a full row", {"End"}, "", {"Delete"}, std::string(longline).erase(1023, 1)},
+      {"Delete after the end of a row",
+       {"End", "BackSpace", "End"},
+       "",
+       {"Delete"},
+       std::string(longline).erase(1024, 1).erase(1022, 1)},
+      {"Backspace at the start of the row after a full one",
+       {"Down", "Home"},
+       "",
+       {"BackSpace"},
+       std::string(longline).erase(1023, 1)},
+      {"Backspace at the start of the row after a shorter one",
+       {"End", "BackSpace", "Down", "Home"},
+       "",
+       {"BackSpace"},
+       std::string(longline).erase(1023, 1).erase(1022, 1)},
+  };
+  const std::string path = dir_ / "long.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(path, "head\n" + longline + "\ntail\n");
+    start_past_long_lines({path});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(keys({"Down"}));
+    ASSERT_TRUE(keys(c.keys));
+    if (*c.typed) {
+      ASSERT_TRUE(type(c.typed));
+    }
+    ASSERT_TRUE(keys(c.after));
+    ASSERT_TRUE(keys({"ctrl+s", "F3"}));
+    EXPECT_EQ(exit_status(), 0);
+    const std::string want = "head\n" + c.want + "\ntail\n";
+    const std::string got = slurp(path);
+    EXPECT_EQ(want.size(), got.size());
+    EXPECT_TRUE(got == want) << "the saved file differs from the edit typed";
+  }
+}
+
 // A cut undoes alike in a buffer opened at start-up, with Ctrl+O and with
 // the open-file command typed into the command line.
 TEST_F(EditorEditX, EveryBufferUndoesACutHoweverItWasOpened) {

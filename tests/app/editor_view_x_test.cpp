@@ -343,27 +343,8 @@ TEST_F(EditorViewX, ALineOverTheLimitCountsOnceInTheStatusLineAndInGoToLine) {
   ASSERT_TRUE(keys({"F3"}));
   ASSERT_EQ(exit_status(), 0);
 
-  // The load says "Lines truncated" in a box of its own first (the lines
-  // stay whole in the file); Enter answers it.
-  spawn_editor({long_path});
+  start_past_long_lines({long_path});
   ASSERT_FALSE(HasFatalFailure());
-  Window box = 0;
-  ASSERT_TRUE(eventually([&] {
-    for (Window w : children(DefaultRootWindow(d_))) {
-      XWindowAttributes a{};
-      XClassHint hint{};
-      if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable || !XGetClassHint(d_, w, &hint))
-        continue;
-      if (hint.res_class && std::string(hint.res_class) == "Halvorn") box = w;
-      if (hint.res_name) XFree(hint.res_name);
-      if (hint.res_class) XFree(hint.res_class);
-    }
-    return box != 0;
-  })) << "no word of the long lines";
-  ASSERT_TRUE(server_->focus(box));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-  ASSERT_TRUE(server_->focus(frame_));
   for (size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].where);
     status_after({{"ctrl+Home", "Home"}});

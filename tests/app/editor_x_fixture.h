@@ -90,6 +90,32 @@ class EditorXFixture : public ::testing::Test {
     ASSERT_TRUE(server_->focus(frame_));
   }
 
+  // Starts the editor on a file with lines over the limit: the load says
+  // "Lines truncated" in a box of its own first (the lines stay whole in the
+  // file), and Enter answers it.
+  void start_past_long_lines(const std::vector<std::string>& args) {
+    spawn_editor(args);
+    if (HasFatalFailure()) return;
+    Window box = 0;
+    ASSERT_TRUE(eventually([&] {
+      for (Window w : children(DefaultRootWindow(d_))) {
+        XWindowAttributes a{};
+        XClassHint hint{};
+        if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
+            !XGetClassHint(d_, w, &hint))
+          continue;
+        if (hint.res_class && std::string(hint.res_class) == "Halvorn") box = w;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+      }
+      return box != 0;
+    })) << "no word of the long lines";
+    ASSERT_TRUE(server_->focus(box));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
+    ASSERT_TRUE(server_->focus(frame_));
+  }
+
   std::vector<Window> children(Window w) {
     Window root = 0, parent = 0, *kids = nullptr;
     unsigned n = 0;

@@ -492,4 +492,74 @@ TEST_F(CurlineTest, ANewBufferTakesTypingAtOnce) {
   EXPECT_EQ(2, v->column);
 }
 
+// A line over the limit is held as pieces without an end of line. Typing,
+// deleting and splitting inside a piece change the file's bytes exactly as
+// the same edit in one long line would: no end of line appears where none
+// was and no byte falls out of a full piece.
+TEST_F(CurlineTest, EditsInsideAPieceOfAnOverLongLineKeepTheFileLine) {
+  std::string longline;
+  for (int i = 0; i < 3000; ++i) longline += static_cast<char>('a' + (i * 7) % 26);
+  enum class Op { kType, kOverwrite, kDelete, kBackspace, kSplit, kTypeThenSplit };
+  struct Case {
+    const char* name;
+    const char* eol;
+    int32_t row;  // 2-4 are the pieces [0,1024), [1024,2048), [2048,3000)
+    int32_t col;
+    Op op;
+    const char* text;
+    std::string want;  // the long line afterwards
+  };
+  auto ins = [&](size_t at, const std::string& t) { return std::string(longline).insert(at, t); };
+  auto del = [&](size_t at) { return std::string(longline).erase(at, 1); };
+  const Case cases[] = {
+      {"a byte typed into a full piece", "\n", 2, 10, Op::kType, "Q", ins(10, "Q")},
+      {"five typed into a middle piece", "\n", 3, 100, Op::kType, "ABCDE", ins(1124, "ABCDE")},
+      {"typed at the very end of a full piece", "\n", 2, 1024, Op::kType, "XY", ins(1024, "XY")},
+      {"typed into the last piece", "\n", 4, 5, Op::kType, "Z", ins(2053, "Z")},
+      {"typed into a piece of a CR LF file", "\r\n", 3, 0, Op::kType, "Q", ins(1024, "Q")},
+      {"overwritten in a piece", "\n", 3, 0, Op::kOverwrite, "OO", std::string(longline).replace(1024, 2, "OO")},
+      {"deleted in a piece", "\n", 2, 3, Op::kDelete, "", del(3)},
+      {"backspace in a piece", "\n", 3, 1, Op::kBackspace, "", del(1024)},
+      {"split inside a piece", "\n", 2, 10, Op::kSplit, "", ins(10, "\n")},
+      {"split at the end of a full piece", "\n", 2, 1024, Op::kSplit, "", ins(1024, "\n")},
+      {"split in a piece of a CR LF file", "\r\n", 3, 7, Op::kSplit, "", ins(1031, "\r\n")},
+      {"typed into a full piece, then split after it", "\n", 2, 3, Op::kTypeThenSplit, "Q", ins(3, "Q\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string eol = c.eol;
+    PosRecord* v = open("head" + eol + longline + eol + "tail" + eol, c.row);
+    ASSERT_EQ(c.row, v->line);
+    v->column = c.col;
+    edit_settings.insert_mode = c.op == Op::kOverwrite ? 0 : 1;
+    switch (c.op) {
+      case Op::kType:
+      case Op::kOverwrite:
+        type(c.text);
+        break;
+      case Op::kDelete:
+        line_delete_char();
+        break;
+      case Op::kBackspace:
+        line_backspace();
+        break;
+      case Op::kTypeThenSplit:
+        type(c.text);
+        [[fallthrough]];
+      case Op::kSplit: {  // what Enter does: the head stays, the rest goes on a new line
+        ASSERT_EQ(0, line_load_current());
+        const std::string line = cur();
+        const int32_t col = v->column;
+        line_replace_current(line.data(), col);
+        ASSERT_EQ(0, line_insert_after_cursor(line.data() + col, static_cast<int32_t>(line.size()) - col));
+        break;
+      }
+    }
+    ASSERT_EQ(0, line_flush_current());
+    EXPECT_TRUE(storetest::same_bytes("head" + eol + c.want + eol + "tail" + eol, storetest::raw_text(b_)));
+    EXPECT_EQ("", store_check(b_));
+    edit_settings.insert_mode = 1;
+  }
+}
+
 }  // namespace

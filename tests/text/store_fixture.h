@@ -134,4 +134,28 @@ inline std::vector<std::string> lines_backward(BufferRec* b) {
   return out;
 }
 
+// The buffer's bytes as a save writes them unchanged: every block's text,
+// without the top-of-file line (one end-of-line byte).
+inline std::string raw_text(BufferRec* b) {
+  std::string out;
+  for (int32_t k = b->first_block; k >= 0; k = store_block(k).next) {
+    Page* pg = nullptr;
+    EXPECT_EQ(0, store_get_page(pg, k, b));
+    if (!pg) return out;
+    out.append(reinterpret_cast<const char*>(pg->text), store_block(k).bytes);
+  }
+  return out.substr(1);
+}
+
+// Equal texts, or where they first differ (long texts print badly whole).
+inline ::testing::AssertionResult same_bytes(const std::string& want, const std::string& got) {
+  if (want == got) return ::testing::AssertionSuccess();
+  size_t i = 0;
+  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
+  return ::testing::AssertionFailure() << "want " << want.size() << " bytes, got " << got.size()
+                                       << "; first difference at byte " << i << ": want \""
+                                       << want.substr(i > 8 ? i - 8 : 0, 24) << "\", got \""
+                                       << got.substr(i > 8 ? i - 8 : 0, 24) << "\"";
+}
+
 }  // namespace storetest

@@ -18,8 +18,30 @@ struct ModelBuffer {
   BufferRec* buf;
   std::vector<std::string> lines;
   int eol;  // end-of-line bytes per line
-  // Lines the loader cut at the limit carry no end of line; any edit gives one.
+  // Lines the loader cut at the limit carry no end of line. An edit keeps
+  // such a piece open while the line goes on after it (see open()).
   std::vector<uint8_t> cut_by_load;
+  bool open(size_t line) const { return line >= 1 && cut_by_load[line - 1] && line < lines.size(); }
+  // Ends the file line at an open piece: the piece gets the end of line, or
+  // when full, a line of just the end of line follows it. Gives the lines added.
+  size_t close(size_t line) {
+    if (lines[line - 1].size() + static_cast<size_t>(eol) <= static_cast<size_t>(kMaxLineBytes)) {
+      cut_by_load[line - 1] = 0;
+      return 0;
+    }
+    lines.insert(lines.begin() + static_cast<long>(line), "");
+    cut_by_load.insert(cut_by_load.begin() + static_cast<long>(line), 0);
+    return 1;
+  }
+  // Text as pieces of at most the limit, inserted without an end of line after line at.
+  size_t insert_pieces(size_t at, const std::string& t) {
+    size_t n = 0;
+    for (size_t o = 0; o < t.size(); o += kMaxLineBytes, ++n) {
+      lines.insert(lines.begin() + static_cast<long>(at + n), t.substr(o, kMaxLineBytes));
+      cut_by_load.insert(cut_by_load.begin() + static_cast<long>(at + n), 1);
+    }
+    return n;
+  }
   int64_t bytes() const {
     int64_t n = 0;
     for (size_t i = 0; i < lines.size(); ++i) n += static_cast<int64_t>(lines[i].size()) + (cut_by_load[i] ? 0 : eol);
@@ -171,12 +193,20 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       std::string t = run.random_text();
       ModelRun::goto_line(&p, m.buf, at);
       ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, m.buf));
-      m.lines.insert(m.lines.begin() + static_cast<long>(at), m.cut(t));
-      m.cut_by_load.insert(m.cut_by_load.begin() + static_cast<long>(at), 0);
+      size_t added = 1;
+      if (m.open(at)) {  // the piece gets the end of line, the text runs on into the rest
+        added = m.close(at);
+        added += m.insert_pieces(at + added, t);
+      } else {
+        m.lines.insert(m.lines.begin() + static_cast<long>(at), m.cut(t));
+        m.cut_by_load.insert(m.cut_by_load.begin() + static_cast<long>(at), 0);
+      }
       for (auto& tr : tracked)
-        if (tr.pos.buffer == m.buf && tr.line > at) ++tr.line;
-      ASSERT_EQ(static_cast<int32_t>(at + 1), p.line);
-      ASSERT_EQ(kLineInserted, line_get_flags(&p, m.buf) & kLineInserted);
+        if (tr.pos.buffer == m.buf && tr.line > at) tr.line += added;
+      ASSERT_EQ(static_cast<int32_t>(at + added), p.line);
+      if (added) {
+        ASSERT_EQ(kLineInserted, line_get_flags(&p, m.buf) & kLineInserted);
+      }
     } else if (op < 60) {  // delete line at
       what = "delete";
       size_t at = 1 + run.pick(m.lines.size());
@@ -198,8 +228,16 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       std::string t = run.random_text();
       ModelRun::goto_line(&p, m.buf, at);
       ASSERT_EQ(0, line_replace_text(t.data(), static_cast<int32_t>(t.size()), &p, m.buf));
-      m.lines[at - 1] = m.cut(t);
-      m.cut_by_load[at - 1] = 0;
+      if (m.open(at)) {  // a piece stays one; text past the limit goes on in pieces after it
+        m.lines[at - 1] = t.substr(0, kMaxLineBytes);
+        const size_t added =
+            t.size() > static_cast<size_t>(kMaxLineBytes) ? m.insert_pieces(at, t.substr(kMaxLineBytes)) : 0;
+        for (auto& tr : tracked)
+          if (tr.pos.buffer == m.buf && tr.line > at) tr.line += added;
+      } else {
+        m.lines[at - 1] = m.cut(t);
+        m.cut_by_load[at - 1] = 0;
+      }
       ASSERT_EQ(kLineChanged, line_get_flags(&p, m.buf) & kLineChanged);
       ASSERT_EQ(m.lines[at - 1], line_get_string(&p, m.buf));
     } else {  // copy a range of lines, possibly from the other buffer
@@ -214,6 +252,14 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       ModelRun::goto_line(&ep, s.buf, to);
       ModelRun::goto_line(&p, m.buf, at);
       ASSERT_EQ(0, lines_copy(&p, &sp, &ep, &first, m.buf));
+      if (m.open(at)) {  // copied lines go in as lines: the long line ends before them
+        const size_t added = m.close(at);
+        for (auto& tr : tracked)
+          if (tr.pos.buffer == m.buf && tr.line > at) tr.line += added;
+        if (&s == &m && at < from) from += added;
+        if (&s == &m && at < to) to += added;
+        at += added;
+      }
       std::vector<std::string> copied;
       for (size_t i = from; i <= to; ++i) copied.push_back(m.cut(s.lines[i - 1]));
       m.lines.insert(m.lines.begin() + static_cast<long>(at), copied.begin(), copied.end());

@@ -122,6 +122,46 @@ TEST_F(UndoTest, OneStepOfInsertsDeletesAndChangesUndoesAsAWhole) {
   EXPECT_EQ(1, b->modified);
 }
 
+// Edits of a piece of an over-long line come back byte for byte: a piece
+// that grew past the limit into new pieces, and a line put in after a piece
+// (which ends the file line there), and lines copied after a piece, each
+// undone and redone as one step.
+TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
+  std::string longline;
+  for (int i = 0; i < 2500; ++i) longline += static_cast<char>('a' + i % 26);
+  const std::string before = "x\n" + longline + "\ny\n";
+  BufferRec* b = text(before);
+  ASSERT_TRUE(storetest::same_bytes(before, storetest::raw_text(b)));
+  PosRecord q = at(b, 2);
+  std::string grown = line_get_string(&q, b);
+  ASSERT_EQ(1024u, grown.size());
+  grown.insert(5, "12345");
+  replace(b, 2, grown);
+  undo_checkpoint(nullptr, b);
+  const std::string after_grow = "x\n" + std::string(longline).insert(5, "12345") + "\ny\n";
+  ASSERT_TRUE(storetest::same_bytes(after_grow, storetest::raw_text(b)));
+  PosRecord p = at(b, 3);  // the piece the growth made
+  ASSERT_EQ(0, line_insert_text("new", 3, &p, b));
+  undo_checkpoint(nullptr, b);
+  const std::string after_insert = "x\n" + std::string(longline).insert(5, "12345").insert(1029, "\nnew") + "\ny\n";
+  ASSERT_TRUE(storetest::same_bytes(after_insert, storetest::raw_text(b)));
+  // Lines copied after the first piece go in whole: the long line ends before them.
+  PosRecord dst = at(b, 2), src = at(b, 1), first{};
+  ASSERT_EQ(0, lines_copy(&dst, &src, &src, &first, b));
+  undo_checkpoint(nullptr, b);
+  const std::string after_copy = std::string(after_insert).insert(1026, "\nx\n");
+  ASSERT_TRUE(storetest::same_bytes(after_copy, storetest::raw_text(b)));
+  for (const std::string* want : {&after_insert, &after_grow, &before}) {
+    ASSERT_GT(undo_step('U', nullptr, b), 0);
+    EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
+  }
+  for (const std::string* want : {&after_grow, &after_insert, &after_copy}) {
+    ASSERT_GT(undo_step('R', nullptr, b), 0);
+    EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
+  }
+  EXPECT_EQ("", store_check(b));
+}
+
 // The modified byte says whether the buffer differs from its file. A save
 // makes no step of its own; undoing back past it leaves the buffer modified
 // (the file holds the newer text), and redoing up to it clears it again.
