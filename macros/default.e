@@ -224,26 +224,13 @@ end
 ; The text from the cursor to the end of its line (no end-of-line bytes).
 ; Cut from the line itself, not read on from the cursor: a piece of a line
 ; over the limit ends without an end of line, and text read on from it would
-; run into the next piece. A scratch mark tells the cursor's column.
+; run into the next piece.
 private rest_of_line()
   var line
-  var sel
-  var b
-  var e
-  var h
   get_line $line
-  push_const "B"
-  alloc_selection 1
-  assign $sel
-  push_var $sel
-  select_char 1
-  push_var $sel
-  get_selinfo 1, [ $b $e $h ]
-  push_var $sel
-  free_selection
   push_var $line
   push_var $line
-  push_var $b
+  property_get_current "column"
   push_const "P"
   text_col 3
   substr 2

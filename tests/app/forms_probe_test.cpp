@@ -229,8 +229,11 @@ TEST(ProbeForms, AControlsFontSizeChangesTheTextItShows) {
     int before = -1;
   };
   Control controls[] = {{"label", 201}, {"command button", 202}, {"text box", 203}};
-  for (Control& c : controls) {
+  for (Control& c : controls)
     ASSERT_TRUE(xtest::eventually([&] { return (c.w = window_of_width(*p, form, c.width)) != 0; }, 5s)) << c.what;
+  // The ink before is read once the form is drawn, not while it paints.
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  for (Control& c : controls) {
     ASSERT_TRUE(xtest::eventually([&] { return (c.before = ink_rows(p->display(), c.w, 4)) > 0; }, 5s))
         << c.what << " shows its text";
   }

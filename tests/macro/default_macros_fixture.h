@@ -19,6 +19,8 @@
 #include "tests/macro/key_fixture.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/tab_columns.h"
+#include "text/tabs.h"
 
 namespace defaultmacros {
 
@@ -80,6 +82,21 @@ inline void property_get_standin() {
       return vm_raise_error(ERR_ILLEGAL_OPCODE);
   }
 }
+// The column conversion as the display layer's built-in makes it, under
+// the current buffer's tab stops.
+inline void text_col_standin() {
+  int32_t n = 0;
+  if (!bi_count(1, 3, &n)) return;
+  int32_t column = 0;
+  char mode = 'L';
+  if (n >= 3 && !bi_arg_letter(n, 2, "TPIL", &mode)) return;
+  if (n >= 2 && mode != 'L' && !bi_arg_int(n, 1, &column)) return;
+  const std::string text(bi_arg(n, 0));
+  core_drop(n);
+  PosRecord* v = view_current();
+  if (!v || !v->buffer) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_push_int(tab_convert_column(text, column, mode, tab_stops_of(v->buffer)));
+}
 inline void refresh_standin() {
   int32_t n = 0;
   if (bi_count(0, 1, &n)) core_drop(n);
@@ -103,7 +120,8 @@ class DefaultMacros : public KeyTest {
     KeyTest::SetUp();
     messages.clear();
     const OpcodeBinding display[] = {{opcode_slot("message"), message_standin},
-                                     {opcode_slot("refresh"), refresh_standin}};
+                                     {opcode_slot("refresh"), refresh_standin},
+                                     {opcode_slot("text_col"), text_col_standin}};
     questions.clear();
     answers.clear();
     const OpcodeBinding forms[] = {{opcode_slot("property_set_current"), property_set_standin},
