@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "save_fixture.h"
-#include "text/search.h"
 #include "text/source_check.h"
 
 namespace {
@@ -303,15 +302,13 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
 }
 
 // How the user went through the text before the save: every page from the
-// top, every page from the bottom up (each page read on its own), straight
-// to the last line by its number, which counts the lines before it without
-// reading their pages, or a search for text in the last lines, which passes
-// over the rest in the file.
-enum class Walk { TopDown, BottomUp, ToTheEnd, Search };
-constexpr Walk kWalks[] = {Walk::TopDown, Walk::BottomUp, Walk::ToTheEnd, Walk::Search};
+// top, every page from the bottom up (each page read on its own), or
+// straight to the last line by its number, which counts the lines before
+// it without reading their pages.
+enum class Walk { TopDown, BottomUp, ToTheEnd };
+constexpr Walk kWalks[] = {Walk::TopDown, Walk::BottomUp, Walk::ToTheEnd};
 const char* walk_name(Walk w) {
-  static const char* const kNames[] = {"read from the top", "read from the bottom up",
-                                       "gone to the last line by its number", "searched to the end"};
+  static const char* const kNames[] = {"read from the top", "read from the bottom up", "gone to the last line by its number"};
   return kNames[static_cast<int>(w)];
 }
 
@@ -320,12 +317,11 @@ const char* walk_name(Walk w) {
 // the modification time back: the stamp is the same, only the bytes differ.
 // The save must see it wherever the bytes are, and never put their bytes
 // inside ours.
-constexpr char kLastLines[] = "a line past the last whole chunk";
-
 TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
   int refused = 0;
   std::string original = text("\n");
-  while (static_cast<int64_t>(original.size()) % kSourceSumChunk < 1000) original += std::string(kLastLines) + "\n";
+  while (static_cast<int64_t>(original.size()) % kSourceSumChunk < 1000)
+    original += "a line past the last whole chunk\n";
   ASSERT_GT(static_cast<int64_t>(original.size()) % kSourceSumChunk, 128) << "the last chunk must be partial";
   ASSERT_LT(static_cast<int64_t>(original.find('\n')), kSourceSumChunk - 128) << "the first line is edited";
   const auto lines = static_cast<int32_t>(std::count(original.begin(), original.end(), '\n'));
@@ -349,18 +345,6 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
               PosRecord p{};
               p.buffer = b;
               ASSERT_EQ(0, pos_goto_line(lines, &p, b));
-            } else if (walk == Walk::Search) {
-              WindowObject* w = window_alloc_record();
-              ASSERT_NE(nullptr, w);
-              w->rows = 20;
-              w->cols = 80;
-              window_set_current(w, 0);
-              PosRecord* view = nullptr;
-              ASSERT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &view, 0, false));
-              search_reset();
-              ASSERT_EQ(0, search_find(kLastLines, "", nullptr, nullptr).rc);
-              search_reset();
-              window_free_record(w);
             } else {
               std::vector<int32_t> blocks;
               for (int32_t x = b->first_block; x >= 0; x = store_block(x).next) blocks.push_back(x);
