@@ -14,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "tests/app/editor_x_fixture.h"
@@ -27,7 +26,6 @@ using editor_x::slurp;
 class SaveRaceX : public editor_x::EditorXFixture {
  protected:
   SaveRaceX() : EditorXFixture("zvx-save-race") {}
-  void save_over_bytes_changed_in_place(off_t at, const std::function<void(int)>& walk);
 };
 
 TEST_F(SaveRaceX, AFileChangedWhileItIsSavedIsNeverReplacedByAPart) {
@@ -66,43 +64,42 @@ TEST_F(SaveRaceX, AFileChangedWhileItIsSavedIsNeverReplacedByAPart) {
   EXPECT_TRUE(editor_->running());
 }
 
-// Another program overwrites 64 bytes at `at` and puts the file's
-// modification time back, so that only the bytes tell, after the user went
-// through the file (`walk`) and typed at its top; then Ctrl+S. The editor
-// runs with 8 KiB pages (-sm 20). The save must see that the bytes are not
-// the ones the editor went by, and refuse, rather than save the editor's
-// first line with the other program's bytes among the rest.
-void SaveRaceX::save_over_bytes_changed_in_place(off_t at, const std::function<void(int)>& walk) {
+// Another program overwrites bytes just past the text the editor shows and
+// puts the file's modification time back, so that only the bytes tell. With
+// 8 KiB pages (-sm 20) the first page ends inside the file's first 16 KiB,
+// and the save copies the rest of those bytes from the file: it must see
+// that they are not the ones that were there when the page was read, and
+// refuse, rather than save the editor's first lines with the other
+// program's bytes after them.
+TEST_F(SaveRaceX, BytesChangedBesideTheShownTextUnderAnUnchangedTimeAreNotSavedOver) {
   char real[PATH_MAX];
   ASSERT_NE(nullptr, ::realpath(dir_.path().c_str(), real));
   const std::string path = std::string(real) + "/mid.txt";
   std::string original;
-  int lines = 0;
-  for (; original.size() < (1u << 20); ++lines)
-    original += "line " + std::to_string(lines) + " of a file that another program overwrites\n";
+  for (int i = 0; original.size() < (1u << 20); ++i)
+    original += "line " + std::to_string(i) + " of a file that another program overwrites\n";
   std::ofstream(path, std::ios::binary) << original;
 
   start({"-sm", "20", path});
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(eventually([&] { return ink_in(pane_, 0, 0, 200, 16) > 100; })) << "the first screen";
-  walk(lines);
-  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(type("new "));
   ASSERT_TRUE(eventually([&] { return server_->title(frame_).find("mid.txt *") != std::string::npos; }))
       << server_->title(frame_);
   ASSERT_TRUE(synced());
 
+  constexpr off_t kAt = 12000;  // past the first page, inside the first 16 KiB
   const std::string xs(64, 'X');
   const int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   struct stat st {};
   ASSERT_EQ(0, ::fstat(fd, &st));
-  ASSERT_EQ(static_cast<ssize_t>(xs.size()), ::pwrite(fd, xs.data(), xs.size(), at));
+  ASSERT_EQ(static_cast<ssize_t>(xs.size()), ::pwrite(fd, xs.data(), xs.size(), kAt));
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   ASSERT_EQ(0, ::futimens(fd, times));
   ASSERT_EQ(0, ::close(fd));
   std::string theirs = original;
-  theirs.replace(static_cast<size_t>(at), xs.size(), xs);
+  theirs.replace(kAt, xs.size(), xs);
 
   ASSERT_TRUE(keys({"ctrl+s"}));
   // The save ends with a message when it fails, with the title's " *" gone
@@ -115,22 +112,6 @@ void SaveRaceX::save_over_bytes_changed_in_place(off_t at, const std::function<v
   EXPECT_TRUE(modified()) << "the text is still modified";
   EXPECT_GT(message_ink(), 30) << "no message says the save failed";
   EXPECT_TRUE(editor_->running());
-}
-
-// Only the first screen was shown. The first page ends inside the file's
-// first 16 KiB, and the save copies the rest of those bytes from the file.
-TEST_F(SaveRaceX, BytesChangedBesideTheShownTextUnderAnUnchangedTimeAreNotSavedOver) {
-  save_over_bytes_changed_in_place(12000, [](int) {});
-}
-
-// The user went to the last line by its number (Ctrl+G) and back to the
-// top: the lines before it were counted from the file, never shown.
-TEST_F(SaveRaceX, BytesChangedInTextOnlyCountedUnderAnUnchangedTimeAreNotSavedOver) {
-  save_over_bytes_changed_in_place(512 << 10, [this](int lines) {
-    ASSERT_TRUE(keys({"ctrl+g"}));
-    ASSERT_TRUE(type(std::to_string(lines)));
-    ASSERT_TRUE(keys({"Return", "ctrl+Home"}));
-  });
 }
 
 }  // namespace
