@@ -659,7 +659,7 @@ int32_t load_expanding(BufferRec* buf, int64_t size, bool detect) {
     int64_t n = chunk < size - off ? chunk : size - off;
     auto* s = reinterpret_cast<uint8_t*>(scratch.data());
     int64_t got = read_fully(buf->source_fd, s, n, off);
-    if (got < 1 || store_source_verify(buf, s, got, off, false) != 0) return ERR_READING_FILE;
+    if (got < 1 || store_source_verify(buf, s, got, off) != 0) return ERR_READING_FILE;
     if (first) {
       if (detect) detect_eol(buf, s, got);
       first = false;
@@ -1007,13 +1007,13 @@ bool store_source_run(int32_t b, const BufferRec* buf, int64_t max_bytes, Source
   return true;
 }
 
-int32_t store_read_source_bytes(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off, bool record) {
+int32_t store_read_source_bytes(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
   buf->load_state = 1;
   if (int32_t rc = store_source_check(buf)) return rc;
   const bool whole = read_fully(buf->source_fd, dst, n, off) == n;
   // Checked again: the file may have changed while it was read.
   if (int32_t rc = store_source_check(buf)) return rc;
-  if (int32_t rc = whole ? store_source_verify(buf, dst, n, off, record) : 0) return rc;
+  if (int32_t rc = whole ? store_source_verify(buf, dst, n, off, false) : 0) return rc;
   return whole ? 0 : ERR_READING_FILE;
 }
 
@@ -1026,7 +1026,7 @@ int32_t store_count_unread(int32_t b, BufferRec* buf) {
   if (!store_source_run(b, buf, kCountChunk, run)) return 0;
   std::vector<uint8_t>& s = scan_buffer();
   s.resize(static_cast<size_t>(run.bytes + 64));
-  if (store_read_source_bytes(buf, s.data(), run.bytes, run.file_off, true) != 0) return 0;  // a read reports it
+  if (store_read_source_bytes(buf, s.data(), run.bytes, run.file_off) != 0) return 0;  // a read reports it
   const int64_t image = store_image_size();
   int32_t done = 0;
   const int32_t end = store_block(run.last).next;

@@ -52,11 +52,8 @@ bool store_unread_source(int32_t b);
 // ends inside a line.
 void store_shift_to_next(int32_t b, int64_t r);
 // Reads n bytes of the source file at off into dst after checking that the
-// file is the one loaded; 0 or -33 (a short read is an error too). With
-// record, the chunks the bytes touch that have no sum get one: the buffer
-// went by that text (counting or searching it), and a later read must find
-// it unchanged.
-int32_t store_read_source_bytes(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off, bool record = false);
+// file is the one loaded; 0 or -33 (a short read is an error too).
+int32_t store_read_source_bytes(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off);
 // Scans raw text for ends of line (their second byte eol) 64 bytes at a
 // time, going on from the state of an earlier part: how many, where the
 // line after the last one starts, whether a line from line_start on passes

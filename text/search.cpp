@@ -181,7 +181,7 @@ ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
     if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
     if (run.file_off != file_end) keep = 0;
     chunk.resize(static_cast<size_t>(keep + run.bytes));
-    if (store_read_source_bytes(buf, chunk.data() + keep, run.bytes, run.file_off, true) != 0) break;
+    if (store_read_source_bytes(buf, chunk.data() + keep, run.bytes, run.file_off) != 0) break;
     if (chain) {
       const int32_t at = re_find_chain(st, chunk.data(), static_cast<int32_t>(chunk.size()));
       if (at >= 0) found = base - keep + at;
@@ -240,7 +240,7 @@ ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
     // occurrence may straddle the two.
     chunk.resize(static_cast<size_t>(bytes + keep));
     std::memmove(chunk.data() + bytes, chunk.data(), static_cast<size_t>(keep));
-    if (store_read_source_bytes(buf, chunk.data(), bytes, off, true) != 0) break;
+    if (store_read_source_bytes(buf, chunk.data(), bytes, off) != 0) break;
     low -= bytes;
     const auto n = static_cast<int32_t>(chunk.size());
     if (chain) {

@@ -154,7 +154,7 @@ int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int6
     const int64_t lo = cs > off ? cs : off, hi = ce < end ? ce : end;
     uint64_t& kept = s->sums[static_cast<size_t>(c)];
     const bool covered = lo == cs && hi == ce;
-    if (kept == 0 && !record) continue;  // only text the buffer takes or goes by gets a sum
+    if (kept == 0 && !(record && covered)) continue;  // a sum comes from a page read covering the chunk
     const uint8_t* bytes = covered ? data + (cs - off) : nullptr;
     if (!covered) {
       // Covered in part: the chunk is read whole, and must hold what was read.

@@ -11,12 +11,10 @@
 // runs is seen too.
 //
 // A stamp misses a change that keeps the size and puts the modification
-// time back. So every chunk of the file that the buffer reads (a page's
-// text, or text counted or searched) gets a sum of the whole chunk the
-// first time, and each later read of it (a page read again, a count, a
-// search, a save copying it) must match: bytes that differ from what the
-// buffer went by are a changed file. Text never read has no sum: only the
-// stamp speaks for it.
+// time back. So every chunk of the file that a page of the buffer takes
+// text from gets a sum of the whole chunk the first time, and each later
+// read of it (a page read again, a count, a search, a save copying it) must
+// match: bytes that differ from what the buffer showed are a changed file.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +34,11 @@ int32_t store_source_check(BufferRec* buf);
 inline constexpr int64_t kSourceSumChunk = 16 << 10;
 
 // n bytes of the source at off, just read into data: each chunk they touch
-// that has a sum must match it, and, when record, each chunk they touch
-// gets its sum when it has none (a chunk covered in part is read whole,
-// and must hold what was read). Text a page takes, counts or searches go
-// by gets a sum; text a save only copies is checked, never given one (the
-// file is about to be replaced). 0, or -33 with the source marked changed.
+// that has a sum must match it (read whole when covered in part), and, when
+// record, each chunk they cover whole gets its sum when it has none. Text
+// becomes the buffer's (a page) with a sum; text only counted, searched or
+// copied by a save is checked, never given one. 0, or -33 with the source
+// marked changed.
 int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int64_t off, bool record = true);
 
 // How many bytes from off (at most n, at chunk ends) lie in chunks that all

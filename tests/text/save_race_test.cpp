@@ -301,19 +301,9 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
   EXPECT_GT(refused, 0);
 }
 
-// How the user went through the text before the save: every page from the
-// top, every page from the bottom up (each page read on its own), or
-// straight to the last line by its number, which counts the lines before
-// it without reading their pages.
-enum class Walk { TopDown, BottomUp, ToTheEnd };
-constexpr Walk kWalks[] = {Walk::TopDown, Walk::BottomUp, Walk::ToTheEnd};
-const char* walk_name(Walk w) {
-  static const char* const kNames[] = {"read from the top", "read from the bottom up", "gone to the last line by its number"};
-  return kNames[static_cast<int>(w)];
-}
-
-// The text was read once (the user went through it), so the save copies
-// text the buffer went by before. Another program overwrites bytes in place and puts
+// The text was read once (the user went through it, from the top or from
+// the bottom up, when every page is read on its own), so the save copies
+// text it showed before. Another program overwrites bytes in place and puts
 // the modification time back: the stamp is the same, only the bytes differ.
 // The save must see it wherever the bytes are, and never put their bytes
 // inside ours.
@@ -324,35 +314,28 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
     original += "a line past the last whole chunk\n";
   ASSERT_GT(static_cast<int64_t>(original.size()) % kSourceSumChunk, 128) << "the last chunk must be partial";
   ASSERT_LT(static_cast<int64_t>(original.find('\n')), kSourceSumChunk - 128) << "the first line is edited";
-  const auto lines = static_cast<int32_t>(std::count(original.begin(), original.end(), '\n'));
   std::string ours = original;
   ours.replace(0, ours.find('\n'), "an edited first line");
   for (const Mode& m : {kModes[0], kModes[1]}) {
     for (Place place : kPlaces) {
       for (Call call : {Call::Read, Call::Copy, Call::Write}) {
-        for (Walk walk : kWalks) {
+        for (bool upwards : {false, true}) {
           bool done = false;
           for (int n = 1; !done && n < 1000; n += n < 4 ? 1 : n / 2) {
-            SCOPED_TRACE(std::string(m.what) + ", " + place_name(place) + ", " + walk_name(walk) + ", before " +
-                         call_name(call) + " " + std::to_string(n));
+            SCOPED_TRACE(std::string(m.what) + ", " + place_name(place) + (upwards ? ", read upwards" : "") +
+                         ", before " + call_name(call) + " " + std::to_string(n));
             fstest::TempDir d;
             const std::string path = d / "f";
             make_file(path, original);
             const auto files = fstest::listing(d.path());
             BufferRec* b = load(path);
             ASSERT_NE(nullptr, b);
-            if (walk == Walk::ToTheEnd) {
-              PosRecord p{};
-              p.buffer = b;
-              ASSERT_EQ(0, pos_goto_line(lines, &p, b));
-            } else {
-              std::vector<int32_t> blocks;
-              for (int32_t x = b->first_block; x >= 0; x = store_block(x).next) blocks.push_back(x);
-              if (walk == Walk::BottomUp) std::reverse(blocks.begin(), blocks.end());
-              for (int32_t x : blocks) {
-                Page* p = nullptr;
-                ASSERT_EQ(0, store_get_page_counted(p, x, b));
-              }
+            std::vector<int32_t> blocks;
+            for (int32_t x = b->first_block; x >= 0; x = store_block(x).next) blocks.push_back(x);
+            if (upwards) std::reverse(blocks.begin(), blocks.end());
+            for (int32_t x : blocks) {
+              Page* p = nullptr;
+              ASSERT_EQ(0, store_get_page_counted(p, x, b));
             }
             replace_line(b, 1, "an edited first line");
 

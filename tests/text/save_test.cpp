@@ -393,13 +393,11 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
       {"a few blanks", text_with(4000, 700, "\n", 0), 0, true},
       {"blanks everywhere", text_with(3000, 3, "\n", 0), 0, false},
       {"lines past the limit", text_with(3000, 500, "\n", 400), 0, true},
-      // Going to the edited line counts the text after it, up to a megabyte,
-      // and that text goes out as the count checked it: the file is longer.
-      {"an edited line between", text_with(30000, 900, "\n", 0), 2000, true},
+      {"an edited line between", text_with(4000, 900, "\n", 0), 2000, true},
       {"CR LF, blanks everywhere", text_with(3000, 3, "\r\n", 0), 0, false},
       {"CR LF", text_with(3000, 500, "\r\n", 0), 0, true},
       {"CR LF, lines past the limit", text_with(3000, 500, "\r\n", 400), 0, true},
-      {"CR LF, an edited line between", text_with(30000, 900, "\r\n", 0), 2000, true},
+      {"CR LF, an edited line between", text_with(4000, 900, "\r\n", 0), 2000, true},
       // Lines that end in the second byte alone are written with both.
       {"CR LF, some LF alone", lf_alone(text_with(4000, 500, "\r\n", 0), 350), 0, true},
   };
