@@ -305,18 +305,20 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
 // the bottom up, when every page is read on its own), so the save copies
 // text it showed before. Another program overwrites bytes in place and puts
 // the modification time back: the stamp is the same, only the bytes differ.
-// The save must see it wherever the bytes are, and never put their bytes
-// inside ours.
+// The save must see it wherever the bytes are, in every way of saving, and
+// never put their bytes inside ours.
 TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
   int refused = 0;
-  std::string original = text("\n");
-  while (static_cast<int64_t>(original.size()) % kSourceSumChunk < 1000)
-    original += "a line past the last whole chunk\n";
-  ASSERT_GT(static_cast<int64_t>(original.size()) % kSourceSumChunk, 128) << "the last chunk must be partial";
-  ASSERT_LT(static_cast<int64_t>(original.find('\n')), kSourceSumChunk - 128) << "the first line is edited";
-  std::string ours = original;
-  ours.replace(0, ours.find('\n'), "an edited first line");
-  for (const Mode& m : {kModes[0], kModes[1]}) {
+  // A second hard link goes in place as save-direct does.
+  for (const Mode& m : {kModes[0], kModes[1], kModes[2], kModes[3]}) {
+    const char* eol = m.crlf ? "\r\n" : "\n";
+    std::string original = text(eol);
+    while (static_cast<int64_t>(original.size()) % kSourceSumChunk < 1000)
+      original += std::string("a line past the last whole chunk") + eol;
+    ASSERT_GT(static_cast<int64_t>(original.size()) % kSourceSumChunk, 128) << "the last chunk must be partial";
+    ASSERT_LT(static_cast<int64_t>(original.find(eol)), kSourceSumChunk - 128) << "the first line is edited";
+    std::string ours = original;
+    ours.replace(0, ours.find(eol), "an edited first line");
     for (Place place : kPlaces) {
       for (Call call : {Call::Read, Call::Copy, Call::Write}) {
         for (bool upwards : {false, true}) {
@@ -350,7 +352,9 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             io.pread = race_pread;
             io.copy_range = race_copy;
             io.write = race_write;
+            save_settings.in_place = m.in_place;
             const ErrorCode rc = buf_save_buffer(b, m.opt);
+            save_settings.in_place = false;
             file_io_reset();
             const std::string now = read_file(path);
             if (!race.fired) {
