@@ -4,7 +4,8 @@
 // the test starts with Ctrl+S. The save must fail where the user sees it,
 // keep the text modified, and leave the other program's file whole. (The
 // editor once put the part of the text it had read in place of the file,
-// and the title lost its " *".)
+// and the title lost its " *".) Another program may also change bytes in
+// place and put the time back, before the save: the save must still see it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
