@@ -65,11 +65,13 @@ struct ReadAhead {
   int64_t off = 0;      // the chunk's range in the file
   int64_t len = 0;
   std::vector<uint8_t> data;
-  // The pages read in order since the last one read alone start at taken;
-  // the chunks they cover whole have sums up to recorded. Only text a page
-  // took gets a sum, not the rest of the chunk read ahead.
-  int64_t taken = 0;
+  // Every sum chunk a page touches gets its sum with that page: the chunks
+  // up to recorded have theirs. Page ranges rarely start or end on a chunk
+  // boundary (the first page is one byte short for the top-of-file line), so
+  // a chunk a page covers in part is summed whole, or its other part, taken
+  // with a later read of the changed file, would never be checked.
   int64_t recorded = 0;
+  std::vector<uint8_t> alone;  // a page read out of order, widened to whole chunks
 };
 constexpr int64_t kReadAheadBytes = 256 << 10;
 
@@ -82,6 +84,13 @@ bool same_stamp(const FileStamp& a, const FileStamp& b) {
   return a.known && b.known && a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime_ns == b.mtime_ns;
 }
 
+// The end of the chunk holding the byte before at, or the file's end in the
+// last chunk.
+int64_t chunk_end(int64_t at, int64_t size) {
+  const int64_t e = (at + kSourceSumChunk - 1) / kSourceSumChunk * kSourceSumChunk;
+  return e > size && at <= size ? size : e;
+}
+
 // n bytes of the source at off into dst; the number read, or -1 when the
 // file changed (and, read or not, nothing of it may be used). A writer
 // stamps the file before it puts bytes in, so a stamp still unchanged after
@@ -92,12 +101,13 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
     ra = ReadAhead{};
     ra.stamp = buf->source_stamp;
   }
+  const int64_t size = ra.stamp.known ? static_cast<int64_t>(ra.stamp.size) : -1;
   // In order: from the end of the last page read, or a little before it when
   // counting that page gave its last line to this one.
   if (ra.stamp.known && off <= ra.expect && off >= ra.expect - kMaxLineBytes && n <= kReadAheadBytes) {
     if (off < ra.off || off + n > ra.off + ra.len) {
       // From a chunk's start, so that chunks are seen whole for their sums.
-      const int64_t want = kReadAheadBytes + kSourceSumChunk;
+      const int64_t want = kReadAheadBytes + 2 * kSourceSumChunk;
       ra.data.resize(static_cast<size_t>(want));
       ra.off = off - off % kSourceSumChunk;
       ra.len = read_fully(buf->source_fd, ra.data.data(), want, ra.off);
@@ -109,11 +119,11 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
     if (off >= ra.off && off + n <= ra.off + ra.len) {
       std::memcpy(dst, ra.data.data() + (off - ra.off), static_cast<size_t>(n));
       ra.expect = off + n;
-      // The chunks the pages taken in order now cover whole get their sums.
-      const int64_t lo = std::max<int64_t>(
-          {(ra.taken + kSourceSumChunk - 1) / kSourceSumChunk * kSourceSumChunk, ra.off, ra.recorded});
-      int64_t hi = off + n;
-      if (hi != static_cast<int64_t>(buf->source_stamp.size)) hi -= hi % kSourceSumChunk;
+      // The chunks this page touches get their sums, read whole from the
+      // chunk read ahead.
+      const int64_t lo = std::max<int64_t>({off - off % kSourceSumChunk, ra.off, ra.recorded});
+      int64_t hi = chunk_end(off + n, size);
+      if (hi > ra.off + ra.len) hi = (off + n) - (off + n) % kSourceSumChunk;
       if (hi > lo) {
         if (store_source_verify(buf, ra.data.data() + (lo - ra.off), hi - lo, lo) != 0) {
           ra = ReadAhead{};
@@ -124,11 +134,23 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
       return n;
     }
   }
-  const int64_t got = read_fully(buf->source_fd, dst, n, off);
-  if (store_source_check(buf) != 0 || store_source_verify(buf, dst, got, off) != 0) return -1;
-  ra.expect = ra.stamp.known ? off + got : -1;
-  ra.taken = off;
-  ra.recorded = off + got;
+  if (!ra.stamp.known) {
+    const int64_t got = read_fully(buf->source_fd, dst, n, off);
+    if (store_source_check(buf) != 0) return -1;
+    ra.expect = -1;
+    return got;
+  }
+  // Alone: the whole chunks around the page are read, so that each gets (or
+  // is checked against) its sum.
+  const int64_t lo = off - off % kSourceSumChunk;
+  const int64_t hi = std::max(chunk_end(off + n, size), off + n);
+  ra.alone.resize(static_cast<size_t>(hi - lo));
+  const int64_t all = read_fully(buf->source_fd, ra.alone.data(), hi - lo, lo);
+  if (store_source_check(buf) != 0 || store_source_verify(buf, ra.alone.data(), all, lo) != 0) return -1;
+  const int64_t got = std::clamp<int64_t>(all - (off - lo), 0, n);
+  std::memcpy(dst, ra.alone.data() + (off - lo), static_cast<size_t>(got));
+  ra.expect = off + got;
+  ra.recorded = lo + all;
   return got;
 }
 

@@ -11,10 +11,10 @@
 // runs is seen too.
 //
 // A stamp misses a change that keeps the size and puts the modification
-// time back. So every chunk of the file read whole into the buffer's pages
-// gets a sum the first time, and each later read of it (a page read again,
-// a count, a search, a save copying it) must match: bytes that differ from
-// what the buffer showed are a changed file.
+// time back. So every chunk of the file that a page of the buffer takes
+// text from gets a sum of the whole chunk the first time, and each later
+// read of it (a page read again, a count, a search, a save copying it) must
+// match: bytes that differ from what the buffer showed are a changed file.
 #pragma once
 
 #include <cstdint>

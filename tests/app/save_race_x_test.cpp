@@ -4,7 +4,9 @@
 // the test starts with Ctrl+S. The save must fail where the user sees it,
 // keep the text modified, and leave the other program's file whole. (The
 // editor once put the part of the text it had read in place of the file,
-// and the title lost its " *".)
+// and the title lost its " *".) Another program may also change bytes in
+// place and put the time back, before the save: the save must still see it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -60,6 +62,56 @@ TEST_F(SaveRaceX, AFileChangedWhileItIsSavedIsNeverReplacedByAPart) {
   const std::string theirs = original + "a line appended by another program\n";
   EXPECT_TRUE(slurp(path) == theirs) << "the file holds " << slurp(path).size() << " bytes";
   EXPECT_NE(std::string::npos, server_->title(frame_).find("big.txt *")) << "the text is still modified";
+  EXPECT_TRUE(editor_->running());
+}
+
+// Another program overwrites bytes just past the text the editor shows and
+// puts the file's modification time back, so that only the bytes tell. With
+// 8 KiB pages (-sm 20) the first page ends inside the file's first 16 KiB,
+// and the save copies the rest of those bytes from the file: it must see
+// that they are not the ones that were there when the page was read, and
+// refuse, rather than save the editor's first lines with the other
+// program's bytes after them.
+TEST_F(SaveRaceX, BytesChangedBesideTheShownTextUnderAnUnchangedTimeAreNotSavedOver) {
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(dir_.path().c_str(), real));
+  const std::string path = std::string(real) + "/mid.txt";
+  std::string original;
+  for (int i = 0; original.size() < (1u << 20); ++i)
+    original += "line " + std::to_string(i) + " of a file that another program overwrites\n";
+  std::ofstream(path, std::ios::binary) << original;
+
+  start({"-sm", "20", path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(eventually([&] { return ink_in(pane_, 0, 0, 200, 16) > 100; })) << "the first screen";
+  ASSERT_TRUE(type("new "));
+  ASSERT_TRUE(eventually([&] { return server_->title(frame_).find("mid.txt *") != std::string::npos; }))
+      << server_->title(frame_);
+  ASSERT_TRUE(synced());
+
+  constexpr off_t kAt = 12000;  // past the first page, inside the first 16 KiB
+  const std::string xs(64, 'X');
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  ASSERT_EQ(0, ::fstat(fd, &st));
+  ASSERT_EQ(static_cast<ssize_t>(xs.size()), ::pwrite(fd, xs.data(), xs.size(), kAt));
+  const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  ASSERT_EQ(0, ::futimens(fd, times));
+  ASSERT_EQ(0, ::close(fd));
+  std::string theirs = original;
+  theirs.replace(kAt, xs.size(), xs);
+
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  // The save ends with a message when it fails, with the title's " *" gone
+  // when it succeeds.
+  const auto modified = [&] { return server_->title(frame_).find("mid.txt *") != std::string::npos; };
+  ASSERT_TRUE(eventually([&] { return message_ink() > 30 || !modified(); })) << "the save never ended";
+  const std::string now = slurp(path);
+  EXPECT_TRUE(now == theirs) << "the file holds " << now.size() << " bytes"
+                             << (now.find(xs) != std::string::npos ? ", their bytes among ours" : "");
+  EXPECT_TRUE(modified()) << "the text is still modified";
+  EXPECT_GT(message_ink(), 30) << "no message says the save failed";
   EXPECT_TRUE(editor_->running());
 }
 

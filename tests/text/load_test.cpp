@@ -11,6 +11,7 @@
 #include "base/file_io.h"
 #include "store_fixture.h"
 #include "text/save.h"
+#include "text/source_check.h"
 
 using namespace storetest;
 
@@ -232,8 +233,11 @@ TEST_F(StoreTest, LazyLoadReadsOnlyWhatIsTouched) {
   int blocks = 0;
   for (int32_t k = b->first_block; k >= 0; k = store_block(k).next) ++blocks;
   EXPECT_EQ(2561, blocks);  // (20 MiB + 1) / 8192 rounded up: the first block covers S - 1 bytes
-  // The tail (3 bytes), then the first block for the first line.
-  EXPECT_EQ(3 + store_page_size() - 1, read_bytes);
+  // The tail (3 bytes), then the first block for the first line, read in
+  // the whole sum chunks it touches, so that all of its bytes are checked
+  // when they are read again.
+  const int64_t first = store_page_size() - 1;
+  EXPECT_EQ(3 + (first + kSourceSumChunk - 1) / kSourceSumChunk * kSourceSumChunk, read_bytes);
   EXPECT_EQ(size, b->bytes);
 }
 

@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "save_fixture.h"
 #include "text/source_check.h"
@@ -35,8 +37,30 @@ const char* change_name(Change c) {
   return kNames[static_cast<int>(c)];
 }
 
+// Where an overwrite keeping the time lands, by the aligned chunks the
+// buffer's sums are kept in: the end of the first chunk (read with the file's
+// first page, behind the top-of-file line), a chunk in the middle, and the
+// last chunk, which the file's end cuts short.
+enum class Place { FirstChunk, Middle, LastChunk };
+constexpr Place kPlaces[] = {Place::FirstChunk, Place::Middle, Place::LastChunk};
+const char* place_name(Place p) {
+  static const char* const kNames[] = {"in the first chunk", "in the middle", "in the last, partial chunk"};
+  return kNames[static_cast<int>(p)];
+}
+int64_t place_offset(Place p, int64_t size, int64_t len) {
+  switch (p) {
+    case Place::FirstChunk:
+      return kSourceSumChunk - len - 16;
+    case Place::Middle:
+      return size / 2;
+    case Place::LastChunk:
+      return size - len - 16;
+  }
+  return 0;
+}
+
 // The other program: a child process that changes the file and exits.
-void other_program(const std::string& path, Change c) {
+void other_program(const std::string& path, Change c, Place place = Place::Middle) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -65,7 +89,7 @@ void other_program(const std::string& path, Change c) {
         struct stat st;
         const std::string xs(64, 'X');
         ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
-             ::pwrite(fd, xs.data(), xs.size(), st.st_size / 2) == static_cast<ssize_t>(xs.size());
+             ::pwrite(fd, xs.data(), xs.size(), place_offset(place, st.st_size, 64)) == static_cast<ssize_t>(xs.size());
         const struct timespec t[2] = {{0, UTIME_OMIT}, st.st_mtim};
         ok = ok && ::futimens(fd, t) == 0;
         break;
@@ -98,6 +122,7 @@ struct Race {
   Call at = Call::Read;
   int countdown = 0;
   Change change = Change::Append;
+  Place place = Place::Middle;
   std::string path;
   bool fired = false;  // the other program ran
   std::string theirs;  // the file as the other program left it
@@ -106,7 +131,7 @@ Race race;
 
 void before(Call c) {
   if (race.countdown <= 0 || c != race.at || --race.countdown != 0) return;
-  other_program(race.path, race.change);
+  other_program(race.path, race.change, race.place);
   race.fired = true;
   race.theirs = read_file(race.path);
 }
@@ -276,63 +301,83 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
   EXPECT_GT(refused, 0);
 }
 
-// The text was read once (the user went through it), so the save copies
+// The text was read once (the user went through it, from the top or from
+// the bottom up, when every page is read on its own), so the save copies
 // text it showed before. Another program overwrites bytes in place and puts
 // the modification time back: the stamp is the same, only the bytes differ.
-// The save must see it, and never put their bytes inside ours.
+// The save must see it wherever the bytes are, in every way of saving, and
+// never put their bytes inside ours.
 TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
   int refused = 0;
-  for (const Mode& m : {kModes[0], kModes[1]}) {
-    const std::string original = text("\n");
+  // A second hard link goes in place as save-direct does.
+  for (const Mode& m : {kModes[0], kModes[1], kModes[2], kModes[3]}) {
+    const char* eol = m.crlf ? "\r\n" : "\n";
+    std::string original = text(eol);
+    while (static_cast<int64_t>(original.size()) % kSourceSumChunk < 1000)
+      original += std::string("a line past the last whole chunk") + eol;
+    ASSERT_GT(static_cast<int64_t>(original.size()) % kSourceSumChunk, 128) << "the last chunk must be partial";
+    ASSERT_LT(static_cast<int64_t>(original.find(eol)), kSourceSumChunk - 128) << "the first line is edited";
     std::string ours = original;
-    ours.replace(0, ours.find('\n'), "an edited first line");
-    for (Call call : {Call::Read, Call::Copy, Call::Write}) {
-      bool done = false;
-      for (int n = 1; !done && n < 1000; n += n < 4 ? 1 : n / 2) {
-        SCOPED_TRACE(std::string(m.what) + ", before " + call_name(call) + " " + std::to_string(n));
-        fstest::TempDir d;
-        const std::string path = d / "f";
-        make_file(path, original);
-        const auto files = fstest::listing(d.path());
-        BufferRec* b = load(path);
-        ASSERT_NE(nullptr, b);
-        for (int32_t x = b->first_block; x >= 0; x = store_block(x).next) {
-          Page* p = nullptr;
-          ASSERT_EQ(0, store_get_page_counted(p, x, b));
-        }
-        replace_line(b, 1, "an edited first line");
+    ours.replace(0, ours.find(eol), "an edited first line");
+    for (Place place : kPlaces) {
+      for (Call call : {Call::Read, Call::Copy, Call::Write}) {
+        for (bool upwards : {false, true}) {
+          bool done = false;
+          for (int n = 1; !done && n < 1000; n += n < 4 ? 1 : n / 2) {
+            SCOPED_TRACE(std::string(m.what) + ", " + place_name(place) + (upwards ? ", read upwards" : "") +
+                         ", before " + call_name(call) + " " + std::to_string(n));
+            fstest::TempDir d;
+            const std::string path = d / "f";
+            make_file(path, original);
+            const auto files = fstest::listing(d.path());
+            BufferRec* b = load(path);
+            ASSERT_NE(nullptr, b);
+            std::vector<int32_t> blocks;
+            for (int32_t x = b->first_block; x >= 0; x = store_block(x).next) blocks.push_back(x);
+            if (upwards) std::reverse(blocks.begin(), blocks.end());
+            for (int32_t x : blocks) {
+              Page* p = nullptr;
+              ASSERT_EQ(0, store_get_page_counted(p, x, b));
+            }
+            replace_line(b, 1, "an edited first line");
 
-        race = Race{};
-        race.at = call;
-        race.countdown = n;
-        race.change = Change::KeepTime;
-        race.path = path;
-        FileIo& io = file_io();
-        io.open = race_open;
-        io.pread = race_pread;
-        io.copy_range = race_copy;
-        io.write = race_write;
-        const ErrorCode rc = buf_save_buffer(b, m.opt);
-        file_io_reset();
-        const std::string now = read_file(path);
-        if (!race.fired) {
-          ASSERT_EQ(0, rc);
-          EXPECT_TRUE(now == ours);
-          done = true;
-        } else if (rc == 0) {
-          // Their change came after the save had all of its text.
-          EXPECT_TRUE(now == ours) << "a mix of " << now.size() << " bytes reported as saved";
-        } else {
-          ++refused;
-          EXPECT_EQ(ERR_SOURCE_CHANGED, rc);
-          EXPECT_TRUE(now == race.theirs) << "the file holds neither version";
-          EXPECT_EQ(1, b->modified);
-          EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
+            race = Race{};
+            race.at = call;
+            race.countdown = n;
+            race.change = Change::KeepTime;
+            race.place = place;
+            race.path = path;
+            FileIo& io = file_io();
+            io.open = race_open;
+            io.pread = race_pread;
+            io.copy_range = race_copy;
+            io.write = race_write;
+            save_settings.in_place = m.in_place;
+            const ErrorCode rc = buf_save_buffer(b, m.opt);
+            save_settings.in_place = false;
+            file_io_reset();
+            const std::string now = read_file(path);
+            if (!race.fired) {
+              ASSERT_EQ(0, rc);
+              EXPECT_TRUE(now == ours);
+              done = true;
+            } else if (rc == 0) {
+              // Their change came after the save had all of its text, or fell
+              // in text the save wrote from the buffer's own pages.
+              EXPECT_TRUE(now == ours) << "a mix of " << now.size() << " bytes reported as saved";
+            } else {
+              ++refused;
+              EXPECT_EQ(ERR_SOURCE_CHANGED, rc);
+              EXPECT_TRUE(now == race.theirs) << "the file holds neither version";
+              EXPECT_EQ(1, b->modified);
+              EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
+            }
+            store_close_buffer(b);
+            buf_free(b);
+          }
+          EXPECT_TRUE(done);
         }
-        store_close_buffer(b);
-        buf_free(b);
       }
-      EXPECT_TRUE(done);
     }
   }
   EXPECT_GT(refused, 0);

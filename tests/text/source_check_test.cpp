@@ -237,8 +237,10 @@ TEST_F(SourceCheckTest, FileMadeMeanwhileUnderANewBuffersNameIsNotReplacedUnaske
 
 // Bytes that differ from those the buffer read, offered for a chunk that
 // has its sum (the stamp unchanged, so only the sum can tell): a changed
-// byte, the same bytes in another order, a change in the short last chunk.
-// Each is refused, and the original bytes still pass.
+// byte, the same bytes in another order, a change in the short last chunk,
+// in the first chunk (whose first page is one byte short for the
+// top-of-file line, so that it never ends on a chunk's end). Each is
+// refused, and the original bytes still pass.
 TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
   std::string original;
   for (int i = 0; original.size() < 3 * kSourceSumChunk + 100; ++i)
@@ -263,6 +265,8 @@ TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
        }},
       {"a byte past the last whole run", last, [](std::string& s, size_t at) { s[at + 70] ^= 0x20; }},
       {"a word of the short last chunk", last, [](std::string& s, size_t at) { s[at + 3] ^= 0x40; }},
+      {"a byte at the start of the first chunk", 0, [](std::string& s, size_t at) { s[at + 40] ^= 1; }},
+      {"a byte at the end of the first chunk", 0, [](std::string& s, size_t at) { s[at + 16000] ^= 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
