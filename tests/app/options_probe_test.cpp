@@ -1,7 +1,7 @@
 // The global editor options as the shipped program shows them: the fill
 // character of the rows below the last line (N), the guide line (R), the
-// quiet truncation (X), the left margin (L), the caret's style (K) and the
-// cursor cell (C).
+// quiet truncation (X), the left margin (L), the caret's style (K), the
+// cursor cell (C) and the scroll bars of editor windows (H, V).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -328,6 +328,127 @@ end
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("opened"), "0") << r.describe();
   EXPECT_EQ(r.status, 0) << r.describe();
+}
+
+// The options H and V: the horizontal and the vertical scroll bar of every
+// editor window go at once when their letter is set to 0 and come back
+// with 1. F9 sets H 0, F8 V 0, F7 both 1; each notes what it read back.
+TEST(ProbeOptions, OptionsHAndVTakeTheScrollBarsAwayAndBringThemBack) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += std::string(150, 'x') + "\n";
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private set-option(letter, value)
+  push_var $letter
+  push_var $value
+  editor_option 2
+  pop
+  push_var $letter
+  push_var $letter
+  editor_option 1
+  call_link 2, note
+  return
+end
+
+proc probe-h-off()
+  push_const "H"
+  push_const "0"
+  call_link 2, set-option
+  return
+end
+
+proc probe-v-off()
+  push_const "V"
+  push_const "0"
+  call_link 2, set-option
+  return
+end
+
+proc probe-both-on()
+  push_const "H"
+  push_const "1"
+  call_link 2, set-option
+  push_const "V"
+  push_const "1"
+  call_link 2, set-option
+  return
+end
+
+bind "default-keys" F9 probe-h-off
+bind "default-keys" F8 probe-v-off
+bind "default-keys" F7 probe-both-on
+bind "default-keys" F12 probe-quit
+
+private probe()
+  push_const "start"
+  push_const "H"
+  editor_option 1
+  push_const " "
+  concat
+  push_const "V"
+  editor_option 1
+  concat
+  call_link 2, note
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"long.txt", text}},
+                  .args = {"long.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  EXPECT_EQ(p->note("start"), "2 4") << "both options are on from start-up";
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // The shown bars inside the editor window: tall narrow windows and wide
+  // low ones below its title.
+  struct Bars {
+    int vertical = 0, horizontal = 0;
+  } bars;
+  auto count = [&] {
+    bars = {};
+    const Window pane = editor_pane(*p);
+    if (!pane) return bars;
+    for (Window w : p->shown_descendants(pane)) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(d, w, &a)) continue;
+      if (a.y <= 0) continue;
+      if (a.width < 40 && a.height > 4 * a.width) ++bars.vertical;
+      if (a.height < 40 && a.width > 4 * a.height) ++bars.horizontal;
+    }
+    return bars;
+  };
+  auto describe = [&] {
+    return std::to_string(bars.vertical) + " vertical, " + std::to_string(bars.horizontal) + " horizontal";
+  };
+  EXPECT_TRUE(xtest::eventually([&] { return count().vertical > 0 && bars.horizontal > 0; }, 10s))
+      << "both bars at start-up: " << describe();
+
+  ASSERT_TRUE(p->keys(frame, {"F9"}));
+  ASSERT_EQ(p->wait_note("H"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return count().horizontal == 0 && bars.vertical > 0; }, 10s))
+      << "H 0: " << describe();
+
+  ASSERT_TRUE(p->keys(frame, {"F8"}));
+  ASSERT_EQ(p->wait_note("V"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return count().vertical == 0 && bars.horizontal == 0; }, 10s))
+      << "V 0: " << describe();
+
+  ASSERT_TRUE(p->keys(frame, {"F7"}));
+  ASSERT_TRUE(xtest::eventually([&] { return p->note("V") == "4"; }, 10s)) << p->notes();
+  EXPECT_EQ(p->note("H"), "2") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return count().vertical > 0 && bars.horizontal > 0; }, 10s))
+      << "both back: " << describe();
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 }  // namespace
