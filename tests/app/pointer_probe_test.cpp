@@ -523,9 +523,7 @@ TEST(ProbePointer, TheDesignersHandlesShowSizingPointersAndItsSettingTheCross) {
   int ox = 0, oy = 0;
   Window child = 0;
   ASSERT_TRUE(XTranslateCoordinates(d, button, DefaultRootWindow(d), -100, -100, &ox, &oy, &child));
-  auto move = [&](int x, int y) {
-    return p->server().xdotool({"mousemove", "--sync", std::to_string(ox + x), std::to_string(oy + y)});
-  };
+  auto move = [&](int x, int y) { return p->server().move_pointer(DefaultRootWindow(d), ox + x, oy + y); };
   std::string shown;
   auto shows_name = [&](int x, int y, const std::string& name) {
     return move(x, y) && xtest::eventually([&] { return (shown = pointer_name(d)) == name; }, 5s);
@@ -612,10 +610,7 @@ end
   ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
-  auto over_text = [&](int dx) {
-    return p->server().xdotool({"mousemove", "--sync", "--window", std::to_string(frame),
-                                std::to_string(a.width / 2 + dx), std::to_string(a.height / 3)});
-  };
+  auto over_text = [&](int dx) { return p->server().move_pointer(frame, a.width / 2 + dx, a.height / 3); };
   std::string shown;
   ASSERT_TRUE(over_text(0));
   ASSERT_TRUE(over_text(3));
