@@ -1,7 +1,8 @@
 // The global editor options as the shipped program shows them: the fill
 // character of the rows below the last line (N), the guide line (R), the
 // quiet truncation (X), the left margin (L), the caret's style (K), the
-// cursor cell (C) and the scroll bars of editor windows (H, V).
+// cursor cell (C), the scroll bars of editor windows (H, V) and where an
+// error arose (E).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -449,6 +450,54 @@ end
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// Option E: an error that does not stop the macro (a search case that is
+// neither I nor E) records where it arose only while E is set; error_pos
+// reads the record, which the probe first sets to "0 none".
+TEST(ProbeOptions, OptionERecordsWhereAnErrorThatDoesNotStopArose) {
+  auto p = start({.source = R"(
+private bad-case()
+  push_const "X"
+  search_case 1
+  pop
+  push_const "rc"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "0 none"
+  error_pos 1
+  pop
+  call_link 0, bad-case
+  push_const "off"
+  error_pos 0
+  call_link 2, note
+  push_const "E"
+  push_const "1"
+  editor_option 2
+  pop
+  call_link 0, bad-case
+  push_const "on"
+  error_pos 0
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("rc"), "-2004") << "the error did not stop the macro\n" << r.describe();
+  EXPECT_EQ(r.note("off"), "0 none") << r.describe();
+  const std::string on = r.note("on").value_or("");
+  const size_t blank = on.find(' ');
+  ASSERT_NE(blank, std::string::npos) << r.describe();
+  EXPECT_GT(std::stoi(on.substr(0, blank)), 0) << r.describe();
+  EXPECT_NE(on.substr(blank + 1), "none") << r.describe();
+  EXPECT_FALSE(on.substr(blank + 1).empty()) << r.describe();
 }
 
 }  // namespace
