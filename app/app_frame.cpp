@@ -23,12 +23,14 @@
 #include "display/textctl.h"
 #include "display/winsys_surface.h"
 #include "forms/cmdline_port.h"
+#include "forms/geometry.h"
 #include "forms/input_field.h"
 #include "forms/input_translate.h"
 #include "forms/macro_menu.h"
 #include "forms/menu_res.h"
 #include "forms/objects.h"
 #include "forms/picture_services.h"
+#include "forms/prop_table.h"
 #include "macro/command_exec.h"
 #include "macro/event_codes.h"
 #include "macro/exit_path.h"
@@ -75,13 +77,36 @@ FrameState& F = *new FrameState;
 // What the message and status lines keep at the bottom of the client.
 int32_t bands_height() { return msgline_message_window() ? msgline_bands_height() : 0; }
 
+// The MDI form made last lies across the top of the MDI client as a band,
+// its side borders just outside the client.
+void dock_last_mdi_form(const WindowObject* frame, int32_t client_width) {
+  WindowObject* form = obj_get(frame->last_mdi_form);
+  if (!form || form->type != kObjForm || !form->mdi_form || !form->frame_window) return;
+  // A maximised or minimised form keeps the place its state gives it.
+  if (xfMdiQueryState(form->frame_window) != 'N') return;
+  const int32_t unit = obj_container_unit(form, kContainerScale);
+  const int32_t height = ctl_twips_to_pixels_y(unit, static_cast<int32_t>(prop_get_field(form->props, 36)));
+  constexpr int32_t kSysBorderX = 2054, kSysBorderY = 2055;
+  const int32_t bx = WinQuerySysValue(kSysBorderX), by = WinQuerySysValue(kSysBorderY);
+  WinMoveWindow(form->frame_window, -bx, -by, client_width + 2 * bx, height, 1);
+}
+
 void layout(XfWindow* w) {
   WinRect r{};
   WinQueryWindowRect(w, &r);
   F.width = r.right - r.left, F.height = r.bottom - r.top;
   if (msgline_message_window()) msgline_layout(w);
   const int32_t bottom = bands_height();
-  if (F.mdi_client) xfMoveSizeWindow(F.mdi_client, 0, 0, std::max(F.width, 1), std::max(F.height - bottom, 1), nullptr);
+  const int32_t client_width = std::max(F.width, 1);
+  if (F.mdi_client) xfMoveSizeWindow(F.mdi_client, 0, 0, client_width, std::max(F.height - bottom, 1), nullptr);
+  WindowObject* frame = obj_frame_object();
+  if (!frame) return;
+  // The MDI client's insets: the bands lie below it, nothing above.
+  prop_set_field(frame->props, 43, 0);
+  prop_set_field(frame->props, 44, 0);
+  prop_set_field(frame->props, 45, 0);
+  prop_set_field(frame->props, 46, static_cast<uint32_t>(bottom));
+  if (F.mdi_client) dock_last_mdi_form(frame, client_width);
 }
 
 // The editor window in front takes the keys again.

@@ -26,7 +26,10 @@
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
 #include "forms/routing.h"
+#include "macro/bi_small.h"
 #include "macro/catch.h"
+#include "macro/exit_path.h"
+#include "macro/interp.h"
 #include "macro/key_dispatch.h"
 #include "text/buffer.h"
 #include "text/buffer_rec.h"
@@ -123,7 +126,12 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
   uint32_t binding = 0;
   const int32_t r = obj_find_binding(target, &found, key_globals.last_event, &binding, false, 1, false);
   if (r > 0) return false;
-  if (r == 0) key_run_binding(found, binding, true);
+  if (r == 0) {
+    key_run_binding(found, binding, true);
+    // A binding that asked to leave, run from the main loop: nothing outside
+    // the control takes the exit.
+    if (vm.frame_depth == 0) exit_if_requested();
+  }
   return true;
 }
 // The system pointer an object's window shows under the pointer, -1 for the
@@ -150,6 +158,10 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
     static constexpr int32_t kSizing[] = {6, 9, 7, 8, 6, 9, 7, 8};
     const int32_t handle = obj_hit_handles(under, at[0], at[1], &hit_id, &count);
     if (handle >= 1 && handle <= 8) return kSizing[handle - 1];
+    // A macro's designer setting (ext 175) asks for the cross over the
+    // objects that take new controls: forms, pictures and frames.
+    if (small_macro_int() != 0 && (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
+      return obj_pointer_system_id(2);
     return obj_pointer_system_id(1);
   }
   int32_t id = ctl_prop(under, 24);

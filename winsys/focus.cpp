@@ -314,6 +314,8 @@ void xfPointerGone(XfWindow* window) {
 
 XfWindow* xf_window_under_pointer() { return F().under_pointer; }
 
+void xf_pointer_moved_in(XfWindow* window) { F().under_pointer = window; }
+
 // ----- application activation -----
 
 void xfSetAppFrame(XfWindow* frame) { F().app_frame = frame; }

@@ -45,6 +45,10 @@ bool xfPointerEnter(XfWindow* window);
 bool xfPointerLeave(XfWindow* window);
 void xfPointerGone(XfWindow* window);
 XfWindow* xf_window_under_pointer();
+// Motion in a window puts it under the pointer: client areas select no
+// crossing events, so a pointer that leaves a control for its parent is
+// known to be over the parent only by the parent's motion.
+void xf_pointer_moved_in(XfWindow* window);
 
 // The application frame (the main MDI frame the application records).
 void xfSetAppFrame(XfWindow* frame);

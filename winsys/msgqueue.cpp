@@ -207,8 +207,10 @@ bool is_client_kind(uint32_t kind) {
 intptr_t client_mouse_msg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2, XfProc proc) {
   if (xfBlockDisabledInput(window, number)) return 0;
   intptr_t hit = xfSendMsg(window, ZWM_HITTEST, 1, mp1);
-  if (number == ZWM_MOUSEMOVE && hit == 1 && !xf().query.capture)
+  if (number == ZWM_MOUSEMOVE && hit == 1 && !xf().query.capture) {
+    xf_pointer_moved_in(window);
     proc(window, ZWM_SETPOINTER, reinterpret_cast<intptr_t>(window), 1);
+  }
   if (hit == 0 || hit == -2) return 0;
   if (hit != 1) return proc(window, number, mp1, mp2);
   if (number == ZWM_MOUSEMOVE || number == ZWM_LBUTTONUP || number == ZWM_RBUTTONUP || number == ZWM_MBUTTONUP)

@@ -89,7 +89,7 @@ void xf_make_pointers() {
     int id;
     char shape;
     int hot_x, hot_y;
-  } kSizing[] = {{6, 'd', 7, 7}, {7, 'v', 7, 8}, {8, 'u', 7, 7}, {9, 'h', 7, 7}};
+  } kSizing[] = {{6, 'd', 7, 7}, {7, 'u', 7, 8}, {8, 'h', 7, 7}, {9, 'v', 7, 7}};  // NW-SE, NE-SW, W-E, N-S
   xf().query.resource_pointer = make_cursor(d, root, 'p', kResourcePointerSide, kResourceHotX, kResourceHotY);
   for (const auto& s : kSizing) xf_set_sys_pointer(s.id, make_cursor(d, root, s.shape, 16, s.hot_x, s.hot_y));
   unsigned bw = 0, bh = 0;

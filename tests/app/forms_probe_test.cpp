@@ -494,4 +494,251 @@ TEST(ProbeForms, AFormsMenuBarRaisesOnInitMenuOnTheForm) {
   EXPECT_TRUE(p->finish().ended);
 }
 
+// A form in pixels with two text boxes 60 pixels high: "auto" (x 10, y 10,
+// 205 wide) sizes itself, "fixed" (x 10, y 100, 206 wide) has auto-size
+// off. F9 gives both 24 points, F8 8 points, F7 notes their heights as the
+// macros read them; F12 ends.
+constexpr const char* kOneLineProbe = R"(
+global auto = "0"
+global fixed = "0"
+global rounds = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe one line"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "3"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "205"
+  push_const "60"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $auto
+  push_var $auto
+  push_const "HHHH"
+  property_set_handle "text", 0
+  push_const "3"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "100"
+  push_const "206"
+  push_const "60"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $fixed
+  push_var $fixed
+  push_const "0"
+  property_set_handle "auto-size", 0
+  push_var $fixed
+  push_const "HHHH"
+  property_set_handle "text", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+private size(points)
+  push_var $auto
+  push_const "Helvetica"
+  property_set_handle "font-name", 0
+  push_var $auto
+  push_var $points
+  property_set_handle "font-size", 0
+  push_var $fixed
+  push_const "Helvetica"
+  property_set_handle "font-name", 0
+  push_var $fixed
+  push_var $points
+  property_set_handle "font-size", 0
+  return
+end
+
+proc probe-big()
+  push_const "24"
+  call_link 1, size
+  push_const "big"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-small()
+  push_const "8"
+  call_link 1, size
+  push_const "small"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-heights()
+  incr $rounds
+  push_const "heights"
+  push_var $rounds
+  concat
+  push_var $auto
+  property_get_handle "height", 0
+  push_const " "
+  concat
+  push_var $fixed
+  property_get_handle "height", 0
+  concat
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-big
+bind "default-keys" F8 probe-small
+bind "default-keys" F7 probe-heights
+bind "default-keys" F12 probe-quit
+)";
+
+// A one-line text box that sizes itself takes the height of a line of its
+// new font when the font changes, and keeps its place and width; one with
+// auto-size off keeps its height. The macros read the heights the screen
+// shows.
+TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
+  auto p = start({.source = kOneLineProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe one line", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window autow = 0, fixedw = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (autow = window_of_width(*p, form, 205)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (fixedw = window_of_width(*p, form, 206)) != 0; }, 5s));
+  struct Geometry {
+    int x = -1, y = -1, width = -1, height = -1;
+  };
+  auto geometry = [&](Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(p->display(), w, &a)) return Geometry{};
+    return Geometry{a.x, a.y, a.width, a.height};
+  };
+  int rounds = 0;
+  auto heights_noted = [&](const Geometry& a, const Geometry& f) {
+    const std::string key = "heights" + std::to_string(++rounds);
+    if (!p->keys(p->frame(), {"F7"}) || !p->wait_note(key, 5s)) return false;
+    EXPECT_EQ(p->note(key), std::to_string(a.height) + " " + std::to_string(f.height)) << p->notes();
+    return true;
+  };
+
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_TRUE(p->wait_note("big")) << p->notes();
+  Geometry big{}, fixed{};
+  // Text drawn at 24 points needs more than the 8-point line of the last
+  // step; the fixed box shows both without changing.
+  EXPECT_TRUE(xtest::eventually([&] { return (big = geometry(autow)).height > 24 && big.height != 60; }, 5s))
+      << "auto-size box " << big.height << " pixels high at 24 points";
+  fixed = geometry(fixedw);
+  EXPECT_EQ(fixed.height, 60);
+  EXPECT_EQ(big.x, 10);
+  EXPECT_EQ(big.y, 10);
+  EXPECT_EQ(big.width, 205);
+  ASSERT_TRUE(heights_noted(big, fixed)) << p->notes();
+
+  ASSERT_TRUE(p->keys(p->frame(), {"F8"}));
+  ASSERT_TRUE(p->wait_note("small")) << p->notes();
+  Geometry small{};
+  EXPECT_TRUE(xtest::eventually([&] { return (small = geometry(autow)).height < big.height; }, 5s))
+      << "auto-size box " << small.height << " pixels high at 8 points, " << big.height << " at 24";
+  EXPECT_GT(small.height, 8);
+  fixed = geometry(fixedw);
+  EXPECT_EQ(fixed.height, 60);
+  EXPECT_EQ(small.x, 10);
+  EXPECT_EQ(small.y, 10);
+  EXPECT_EQ(small.width, 205);
+  ASSERT_TRUE(heights_noted(small, fixed)) << p->notes();
+
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// A key bound in a form's own table that runs the exit built-in ends the
+// editor, though no editor window took the key.
+TEST(ProbeForms, AFormsKeyThatLeavesEndsTheEditor) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+table "quitform"
+  F12 probe-quit
+end
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe quit form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "quitform"
+  property_set_handle "name", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe quit form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(form, {"F12"}));
+  const ProbeResult r = p->finish(10s);
+  EXPECT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.describe();
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The global editor options as the shipped program shows them: the fill
 // character of the rows below the last line (N), the guide line (R), the
-// quiet truncation (X), the left margin (L), the caret's style (K) and the
-// cursor cell (C).
+// quiet truncation (X), the left margin (L), the caret's style (K), the
+// cursor cell (C), the scroll bars of editor windows (H, V) and where an
+// error arose (E).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -328,6 +329,175 @@ end
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("opened"), "0") << r.describe();
   EXPECT_EQ(r.status, 0) << r.describe();
+}
+
+// The options H and V: the horizontal and the vertical scroll bar of every
+// editor window go at once when their letter is set to 0 and come back
+// with 1. F9 sets H 0, F8 V 0, F7 both 1; each notes what it read back.
+TEST(ProbeOptions, OptionsHAndVTakeTheScrollBarsAwayAndBringThemBack) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += std::string(150, 'x') + "\n";
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private set-option(letter, value)
+  push_var $letter
+  push_var $value
+  editor_option 2
+  pop
+  push_var $letter
+  push_var $letter
+  editor_option 1
+  call_link 2, note
+  return
+end
+
+proc probe-h-off()
+  push_const "H"
+  push_const "0"
+  call_link 2, set-option
+  return
+end
+
+proc probe-v-off()
+  push_const "V"
+  push_const "0"
+  call_link 2, set-option
+  return
+end
+
+proc probe-both-on()
+  push_const "H"
+  push_const "1"
+  call_link 2, set-option
+  push_const "V"
+  push_const "1"
+  call_link 2, set-option
+  return
+end
+
+bind "default-keys" F9 probe-h-off
+bind "default-keys" F8 probe-v-off
+bind "default-keys" F7 probe-both-on
+bind "default-keys" F12 probe-quit
+
+private probe()
+  push_const "start"
+  push_const "H"
+  editor_option 1
+  push_const " "
+  concat
+  push_const "V"
+  editor_option 1
+  concat
+  call_link 2, note
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"long.txt", text}},
+                  .args = {"long.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  EXPECT_EQ(p->note("start"), "2 4") << "both options are on from start-up";
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // The shown bars inside the editor window: tall narrow windows and wide
+  // low ones below its title.
+  struct Bars {
+    int vertical = 0, horizontal = 0;
+  } bars;
+  auto count = [&] {
+    bars = {};
+    const Window pane = editor_pane(*p);
+    if (!pane) return bars;
+    for (Window w : p->shown_descendants(pane)) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(d, w, &a)) continue;
+      if (a.y <= 0) continue;
+      if (a.width < 40 && a.height > 4 * a.width) ++bars.vertical;
+      if (a.height < 40 && a.width > 4 * a.height) ++bars.horizontal;
+    }
+    return bars;
+  };
+  auto describe = [&] {
+    return std::to_string(bars.vertical) + " vertical, " + std::to_string(bars.horizontal) + " horizontal";
+  };
+  EXPECT_TRUE(xtest::eventually([&] { return count().vertical > 0 && bars.horizontal > 0; }, 10s))
+      << "both bars at start-up: " << describe();
+
+  ASSERT_TRUE(p->keys(frame, {"F9"}));
+  ASSERT_EQ(p->wait_note("H"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return count().horizontal == 0 && bars.vertical > 0; }, 10s))
+      << "H 0: " << describe();
+
+  ASSERT_TRUE(p->keys(frame, {"F8"}));
+  ASSERT_EQ(p->wait_note("V"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return count().vertical == 0 && bars.horizontal == 0; }, 10s))
+      << "V 0: " << describe();
+
+  ASSERT_TRUE(p->keys(frame, {"F7"}));
+  ASSERT_TRUE(xtest::eventually([&] { return p->note("V") == "4"; }, 10s)) << p->notes();
+  EXPECT_EQ(p->note("H"), "2") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return count().vertical > 0 && bars.horizontal > 0; }, 10s))
+      << "both back: " << describe();
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// Option E: an error that does not stop the macro (a search case that is
+// neither I nor E) records where it arose only while E is set; error_pos
+// reads the record, which the probe first sets to "0 none".
+TEST(ProbeOptions, OptionERecordsWhereAnErrorThatDoesNotStopArose) {
+  auto p = start({.source = R"(
+private bad-case()
+  push_const "X"
+  search_case 1
+  pop
+  push_const "rc"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "0 none"
+  error_pos 1
+  pop
+  call_link 0, bad-case
+  push_const "off"
+  error_pos 0
+  call_link 2, note
+  push_const "E"
+  push_const "1"
+  editor_option 2
+  pop
+  call_link 0, bad-case
+  push_const "on"
+  error_pos 0
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("rc"), "-2004") << "the error did not stop the macro\n" << r.describe();
+  EXPECT_EQ(r.note("off"), "0 none") << r.describe();
+  const std::string on = r.note("on").value_or("");
+  const size_t blank = on.find(' ');
+  ASSERT_NE(blank, std::string::npos) << r.describe();
+  EXPECT_GT(std::stoi(on.substr(0, blank)), 0) << r.describe();
+  EXPECT_NE(on.substr(blank + 1), "none") << r.describe();
+  EXPECT_FALSE(on.substr(blank + 1).empty()) << r.describe();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -377,6 +378,260 @@ end
   const Window frame = p->frame();
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish(20s);
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+}  // namespace
+
+namespace {
+
+// Which line through its centre the black pixels of the shown pointer lie
+// along: "w-e", "n-s", "nw-se" or "ne-sw" for a sizing arrow; "" when no
+// line stands out (an arrow pointer, a cross) or nothing is shown.
+std::string arrow_direction(Display* d) {
+  XFixesCursorImage* im = XFixesGetCursorImage(d);
+  if (!im) return {};
+  const int w = im->width, h = im->height;
+  const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+  int along[4] = {};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if ((im->pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] & 0xFFFFFFFFu) !=
+          0xFF000000u)
+        continue;
+      const double fx = x - cx, fy = y - cy;
+      along[0] += std::abs(fy) <= 1;
+      along[1] += std::abs(fx) <= 1;
+      along[2] += std::abs(fx - fy) <= 1.5;
+      along[3] += std::abs(fx + fy) <= 1.5;
+    }
+  XFree(im);
+  static const char* const kNames[4] = {"w-e", "n-s", "nw-se", "ne-sw"};
+  int best = 0;
+  for (int i = 1; i < 4; ++i)
+    if (along[i] > along[best]) best = i;
+  for (int i = 0; i < 4; ++i)
+    if (i != best && 2 * along[i] >= along[best]) return {};
+  return along[best] >= 8 ? kNames[best] : "";
+}
+
+// A form saved and shown again in the designer ("Probe designer pointer",
+// in pixels) with a selected command button at 100,100, 120 x 60. F9 sets
+// the designer's pointer setting; F12 ends.
+constexpr const char* kDesignerPointerProbe = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+proc probe-cross()
+  push_const "1"
+  int_setting_ext175 1
+  pop
+  push_const "cross"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-cross
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  var saved
+  var design
+  var button
+  push_const "2"
+  push_const "2"
+  push_const "Probe designer pointer"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "dpform"
+  property_set_handle "name", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $form
+  activate_window
+  save_form
+  assign $saved
+  push_var $form
+  push_const "0"
+  property_set_handle "visible", 0
+  push_var $saved
+  push_const ""
+  push_const "E"
+  show_form 3
+  assign $design
+  push_const "5"
+  push_var $design
+  push_const ""
+  push_const "100"
+  push_const "100"
+  push_const "120"
+  push_const "60"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $button
+  push_var $button
+  push_const "1"
+  property_set_handle "selected", 0
+  push_const "ready"
+  push_var $button
+  property_get_handle "design-mode", 0
+  call_link 2, note
+  return
+end
+)";
+
+// In the designer the handles of the selected control show the sizing
+// pointer of their direction; elsewhere the arrow shows, until the
+// designer's pointer setting asks for the cross over the form (a command
+// button keeps the arrow).
+TEST(ProbePointer, TheDesignersHandlesShowSizingPointersAndItsSettingTheCross) {
+  auto p = start({.source = kDesignerPointerProbe});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << "the button is in design mode\n" << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const Window form = p->wait_window("Probe designer pointer", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window button = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        for (Window w : p->shown_descendants(form)) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(d, w, &a) && a.x == 100 && a.y == 100 && a.width == 120) button = w;
+        }
+        return button != 0;
+      },
+      5s));
+  // The form's client origin on the screen, from the button's place in it.
+  int ox = 0, oy = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(d, button, DefaultRootWindow(d), -100, -100, &ox, &oy, &child));
+  auto move = [&](int x, int y) { return p->server().move_pointer(DefaultRootWindow(d), ox + x, oy + y); };
+  std::string shown;
+  auto shows_name = [&](int x, int y, const std::string& name) {
+    return move(x, y) && xtest::eventually([&] { return (shown = pointer_name(d)) == name; }, 5s);
+  };
+
+  EXPECT_TRUE(shows_name(50, 250, "top_left_arrow")) << "over the form: " << shown;
+  EXPECT_TRUE(shows_name(160, 130, "top_left_arrow")) << "inside the button: " << shown;
+  struct Handle {
+    const char* where;
+    int x, y;
+    const char* direction;
+  };
+  const Handle handles[] = {
+      {"top left", 101, 101, "nw-se"},     {"top", 160, 101, "n-s"},
+      {"top right", 218, 101, "ne-sw"},    {"right", 218, 130, "w-e"},
+      {"bottom right", 218, 158, "nw-se"}, {"bottom", 160, 158, "n-s"},
+      {"bottom left", 101, 158, "ne-sw"},  {"left", 101, 130, "w-e"},
+  };
+  for (const Handle& h : handles) {
+    SCOPED_TRACE(h.where);
+    ASSERT_TRUE(shows_name(160, 130, "top_left_arrow")) << shown;
+    ASSERT_TRUE(move(h.x, h.y));
+    std::string direction;
+    EXPECT_TRUE(xtest::eventually([&] { return (direction = arrow_direction(d)) == h.direction; }, 5s))
+        << "the pointer shows '" << direction << "' (" << pointer_name(d) << ")";
+  }
+
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_TRUE(p->wait_note("cross")) << p->notes();
+  EXPECT_TRUE(shows_name(50, 250, "crosshair")) << "over the form: " << shown;
+  EXPECT_TRUE(shows_name(160, 130, "top_left_arrow")) << "inside the button: " << shown;
+  EXPECT_TRUE(shows_name(51, 251, "crosshair")) << "over the form again: " << shown;
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// Option P: a character typed into the editor window while the pointer
+// lies over its text puts the plain arrow back; with P off the I-beam
+// stays. F9 sets P.
+TEST(ProbePointer, TypingWithOptionPPutsThePlainArrowBack) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+proc probe-p()
+  push_const "P"
+  push_const "1"
+  editor_option 2
+  pop
+  push_const "p"
+  push_const "P"
+  editor_option 1
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-p
+bind "default-keys" F12 probe-quit
+
+private probe()
+  push_const "p-before"
+  push_const "P"
+  editor_option 1
+  call_link 2, note
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  EXPECT_EQ(p->note("p-before"), "0") << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &a));
+  auto over_text = [&](int dx) { return p->server().move_pointer(frame, a.width / 2 + dx, a.height / 3); };
+  std::string shown;
+  ASSERT_TRUE(over_text(0));
+  ASSERT_TRUE(over_text(3));
+  ASSERT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s)) << shown;
+  ASSERT_TRUE(p->keys(frame, {"x"}));
+  ASSERT_TRUE(p->server().sync(frame));
+  EXPECT_EQ(pointer_name(d), "xterm") << "typing with P off";
+
+  ASSERT_TRUE(p->keys(frame, {"F9"}));
+  ASSERT_EQ(p->wait_note("p"), "8") << p->notes();
+  ASSERT_TRUE(over_text(6));
+  ASSERT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s)) << shown;
+  ASSERT_TRUE(p->keys(frame, {"y"}));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "top_left_arrow"; }, 5s))
+      << "typing with P on: " << shown;
+  // Leaving asks about the typed text: it is not kept.
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const Window leaving = p->wait_window("Leaving");
+  ASSERT_NE(leaving, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(leaving, {"n"}));
+  const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/probe_start.h"
@@ -593,6 +594,155 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(xtest::eventually([&] { return read_labels() && highlighted() != first; }, 10s)) << seen;
   check_labels();
   ASSERT_TRUE(p->server().keys({"Escape"}));
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The frame's last MDI form is the template "bandform"; F7 notes the frame
+// object's four insets of the MDI client (left, top, right, bottom), the
+// form's height and the twips of a pixel; F12 ends.
+constexpr const char* kBandProbe = R"(
+global band = "0"
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+proc probe-insets()
+  push_const "insets"
+  push_const "2"
+  property_get_handle "client-left-inset", 0
+  push_const " "
+  concat
+  push_const "2"
+  property_get_handle "client-top-inset", 0
+  concat
+  push_const " "
+  concat
+  push_const "2"
+  property_get_handle "client-right-inset", 0
+  concat
+  push_const " "
+  concat
+  push_const "2"
+  property_get_handle "client-bottom-inset", 0
+  concat
+  call_link 2, note
+  push_const "height"
+  push_var $band
+  property_get_handle "height", 0
+  call_link 2, note
+  push_const "tpp"
+  twips_per_pixel_y
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F7 probe-insets
+bind "default-keys" F12 probe-quit
+
+; The form takes the keys once it is made: its own table binds them too.
+table "bandform"
+  F7 probe-insets
+  F12 probe-quit
+end
+
+private probe()
+  push_const "2"
+  push_object form2:"bandform"
+  push_const "65536"
+  idiv
+  property_set_handle "last-mdi-form", 0
+  push_const "2"
+  property_get_handle "last-mdi-form", 0
+  assign $band
+  push_const "ready"
+  push_var $band
+  call_link 2, note
+  return
+end
+
+form "bandform"
+  prop caption "Band form"
+  prop scale-mode 3
+  prop left 450
+  prop top 300
+  prop width 4500
+  prop height 1800
+end
+)";
+
+// The window at (-1, -1) of its parent below w, and that parent.
+std::pair<Window, Window> docked_band(Probe& p, Window w) {
+  Display* d = p.display();
+  for (Window k : p.shown_descendants(w)) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, k, &a) || a.x != -1 || a.y != -1) continue;
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, k, &root, &parent, &kids, &n)) continue;
+    if (kids) XFree(kids);
+    return {k, parent};
+  }
+  return {0, 0};
+}
+
+// The frame's last MDI form lies across the top of the MDI client, its
+// one-pixel side borders just outside it, at its own height, and follows
+// the client when the frame changes size; the frame object reads the
+// bands below the client as its bottom inset.
+TEST(ProbeWindowState, TheLastMdiFormLiesAcrossTheTopOfTheClient) {
+  auto p = start({.source = kBandProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const std::optional<std::string> id = p->wait_note("ready");
+  ASSERT_TRUE(id) << p->notes();
+  ASSERT_NE(*id, "0") << "the frame made the form";
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F7"}));
+  ASSERT_TRUE(p->wait_note("tpp")) << p->notes();
+  const int twips = std::stoi(p->note("height").value_or("0")), per = std::stoi(p->note("tpp").value_or("1"));
+  ASSERT_GT(twips, 0) << p->notes();
+  ASSERT_GT(per, 0) << p->notes();
+  const int height = twips / per + (twips % per >= (per >> 1) + (per & 1) ? 1 : 0);
+
+  std::pair<Window, Window> band{0, 0};
+  XWindowAttributes c{}, b{};
+  auto docked = [&](int client_wider_than) {
+    band = docked_band(*p, frame);
+    return band.first && XGetWindowAttributes(d, band.second, &c) && XGetWindowAttributes(d, band.first, &b) &&
+           b.width == c.width + 2 && b.height == height && c.width > client_wider_than;
+  };
+  auto describe = [&] {
+    return "the form at " + std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
+           std::to_string(b.height) + " in a client " + std::to_string(c.width) + " wide; " + std::to_string(height) +
+           " pixels high";
+  };
+  ASSERT_TRUE(xtest::eventually([&] { return docked(0); }, 10s)) << describe();
+  const int width_before = c.width;
+  XWindowAttributes fa{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &fa));
+  XResizeWindow(d, frame, static_cast<unsigned>(fa.width + 60), static_cast<unsigned>(fa.height + 40));
+  XSync(d, False);
+  EXPECT_TRUE(xtest::eventually([&] { return docked(width_before); }, 10s)) << "after the frame grew: " << describe();
+
+  // The MDI client's own parent is the frame's client area; the bands fill
+  // what the MDI client leaves at its bottom.
+  Window root = 0, outer = 0, *kids = nullptr;
+  unsigned n = 0;
+  ASSERT_TRUE(XQueryTree(d, band.second, &root, &outer, &kids, &n));
+  if (kids) XFree(kids);
+  XWindowAttributes area{};
+  ASSERT_TRUE(XGetWindowAttributes(d, outer, &area));
+  ASSERT_TRUE(XGetWindowAttributes(d, band.second, &c));
+  ASSERT_TRUE(p->keys(frame, {"F7"}));
+  EXPECT_TRUE(
+      xtest::eventually([&] { return p->note("insets") == "0 0 0 " + std::to_string(area.height - c.height); }, 10s))
+      << area.height << " - " << c.height << "\n"
+      << p->notes();
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
