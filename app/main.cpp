@@ -14,6 +14,7 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "base/words.h"
 #include "display/colours.h"
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
@@ -67,20 +68,16 @@ void report_leftovers(const LeftoverSweep& s, FILE* to) {
     std::fprintf(to, "zorvex: removed %s, left by an editor that ended\n", gone.c_str());
 }
 
-// The file names among the start-up words (a quoted name may hold blanks).
+// The file names among the start-up words (a quoted name may hold blanks;
+// a quoted word is a name even when it starts with '-' or '+').
 std::vector<std::string> named_files(std::string_view args) {
+  std::vector<bool> quoted;
+  std::vector<std::string> words =
+      split_words(args, {.separators = kWordBlank, .quotes = WordQuotes::AtWordStart}, &quoted);
   std::vector<std::string> out;
-  size_t at = 0;
-  while (at < args.size()) {
-    while (at < args.size() && args[at] == ' ') ++at;
-    if (at >= args.size()) break;
-    const bool quoted = args[at] == '"';
-    if (quoted) ++at;
-    size_t end = args.find(quoted ? '"' : ' ', at);
-    if (end == std::string_view::npos) end = args.size();
-    const std::string_view w = args.substr(at, end - at);
-    if (!w.empty() && (quoted || (w[0] != '-' && w[0] != '+'))) out.emplace_back(w);
-    at = end + (quoted ? 1 : 0);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (!w.empty() && (quoted[i] || (w[0] != '-' && w[0] != '+'))) out.push_back(w);
   }
   return out;
 }

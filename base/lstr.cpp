@@ -309,13 +309,9 @@ void lstr_translate(LStr* s, const LStr* out, const LStr* in, char pad) {
   }
 }
 
-void lstr_upcase(LStr* s) {
-  for (int32_t i = 0, n = len_of(s); i < n; ++i) s->text[i] = upper(s->text[i]);
-}
+void lstr_upcase(LStr* s) { mem_change_case(s->text, static_cast<size_t>(len_of(s)), CaseChange::Upper); }
 
-void lstr_lowcase(LStr* s) {
-  for (int32_t i = 0, n = len_of(s); i < n; ++i) s->text[i] = lower(s->text[i]);
-}
+void lstr_lowcase(LStr* s) { mem_change_case(s->text, static_cast<size_t>(len_of(s)), CaseChange::Lower); }
 
 // ---------------------------------------------------------------------------
 // Comparisons
@@ -525,6 +521,24 @@ void mem_copy_back(void* dst_last, const void* src_last, int32_t n) {
                static_cast<size_t>(n));
 }
 
+void mem_change_case(char* p, size_t n, CaseChange how) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    const char up = upper(c), low = lower(c);
+    switch (how) {
+      case CaseChange::Upper:
+        p[i] = up;
+        break;
+      case CaseChange::Lower:
+        p[i] = low;
+        break;
+      case CaseChange::Toggle:
+        p[i] = c == up ? low : up;
+        break;
+    }
+  }
+}
+
 void mem_replace_char(void* p, int32_t n, char new_ch, char old_ch) {
   char* b = static_cast<char*>(p);
   for (int32_t i = 0; i < n; ++i) {
@@ -659,12 +673,12 @@ void cstr_replace_char(char* str, char new_ch, char old_ch) {
 }
 
 char* cstr_lower(char* str) {
-  for (char* p = str; *p != '\0'; ++p) *p = lower(*p);
+  mem_change_case(str, std::strlen(str), CaseChange::Lower);
   return str;
 }
 
 char* cstr_upper(char* str) {
-  for (char* p = str; *p != '\0'; ++p) *p = upper(*p);
+  mem_change_case(str, std::strlen(str), CaseChange::Upper);
   return str;
 }
 

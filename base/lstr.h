@@ -252,6 +252,11 @@ const char* mem_scan_set_back(const uint8_t* table, const void* p, int32_t n);
 // to the right inside one buffer).
 void mem_copy_back(void* dst_last, const void* src_last, int32_t n);
 void mem_replace_char(void* p, int32_t n, char new_ch, char old_ch);
+// The one case change of text, strings and selections alike: 'U' upper-cases,
+// 'L' lower-cases and 'T' swaps the case of the ASCII letters among the n
+// bytes at p; every other byte, 8-bit ones included, stays.
+enum class CaseChange : char { Upper = 'U', Lower = 'L', Toggle = 'T' };
+void mem_change_case(char* p, size_t n, CaseChange how);
 // At most n - 1 characters, always terminated (n >= 1). Returns dst.
 char* cstr_copy(char* dst, const char* src, int32_t n);
 // Appends src to dst in a buffer of size n: at most n - 1 characters in all.

@@ -158,7 +158,11 @@ ErrorCode os_errno_code(int err, ErrorCode fallback) {
     case EACCES:
     case EPERM:
     case ETXTBSY:
+    case EROFS:
       return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskFull;
     case ENOTDIR:
     case ENAMETOOLONG:
       return kPathNotFound;

@@ -89,8 +89,10 @@ const char* os_env_get(const char* name);
 // ---------------------------------------------------------------------------
 // errno mapping
 
-// 0 -> 0; ENOENT -2; ENOMEM -8; EACCES, EPERM, ETXTBSY -5; ENOTDIR and
-// ENAMETOOLONG -3; ENFILE, EMFILE -4; anything else `fallback`.
+// The one map from errno to the editor's codes, for every layer:
+// 0 -> 0; ENOENT -2; ENOMEM -8; EACCES, EPERM, ETXTBSY, EROFS -5; ENOTDIR
+// and ENAMETOOLONG -3; ENFILE, EMFILE -4; ENOSPC, EDQUOT -36; anything else
+// `fallback`, the caller's code for what it was doing.
 ErrorCode os_errno_code(int err, ErrorCode fallback);
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/words.h"
 #include "display/display_settings.h"
 #include "display/refresh.h"
 #include "display/refresh_port.h"
@@ -26,19 +27,8 @@ DisplayModes modes;
 
 constexpr uint32_t kRedrawAllButMessage = ~(0x0100u | 0x4000u);
 
-// Words of a text separated by blanks.
-std::vector<std::string> words_of(std::string_view s) {
-  std::vector<std::string> w;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    if (j > i) w.emplace_back(s.substr(i, j - i));
-    i = j;
-  }
-  return w;
-}
+// The words of an argument: only spaces separate them.
+constexpr WordRules kArgWords{.separators = kWordBlank};
 
 bool parse_int(std::string_view s, int32_t* out) {
   LStrLine t;
@@ -95,7 +85,7 @@ void bi_cursor_shape() {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   if (n == 1) {
-    const std::vector<std::string> w = words_of(bi_arg(1, 0));
+    const std::vector<std::string> w = split_words(bi_arg(1, 0), kArgWords);
     CaretShapes next = shapes;
     next.vertical_bar = false;
     int slot = 0;
@@ -121,7 +111,7 @@ void bi_scroll_style() {
   if (!bi_count(0, 1, &n)) return;
   bool bad = false;
   if (n == 1) {
-    const std::vector<std::string> w = words_of(bi_arg(1, 0));
+    const std::vector<std::string> w = split_words(bi_arg(1, 0), kArgWords);
     if (!w.empty()) {
       const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0][0])));
       if (c == 'C' || c == 'S') {

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/os.h"
 #include "base/regular_file.h"
+#include "base/words.h"
 #include "display/lex_error_port.h"
 #include "display/lex_internal.h"
 #include "display/lexer.h"
@@ -44,29 +45,12 @@ std::string_view strip_blanks(std::string_view s) {
   return s;
 }
 
-// Words separated by blanks; with quotes, a word in double quotes may hold
-// blanks; with escapes, a backslash keeps the next character in the word.
-std::vector<std::string> split_words(std::string_view v, bool quotes, bool escapes) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < v.size()) {
-    while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
-    if (i >= v.size()) break;
-    std::string w;
-    if (quotes && v[i] == '"') {
-      ++i;
-      while (i < v.size() && v[i] != '"') w += v[i++];
-      if (i < v.size()) ++i;
-    } else {
-      while (i < v.size() && v[i] != ' ' && v[i] != '\t') {
-        if (escapes && v[i] == '\\' && i + 1 < v.size()) w += v[i++];
-        w += v[i++];
-      }
-    }
-    out.push_back(std::move(w));
-  }
-  return out;
-}
+// Words of a value, separated by blanks and tabs; quoted: a word in double
+// quotes may hold blanks; escaped: a backslash keeps the next character in
+// the word.
+constexpr WordRules kValueWords{.separators = kWordBlankTab};
+constexpr WordRules kQuotedWords{.separators = kWordBlankTab, .quotes = WordQuotes::AtWordStart};
+constexpr WordRules kEscapedWords{.separators = kWordBlankTab, .escapes = true};
 
 // A character set: characters and ranges "a-z"; a backslash takes the next
 // character literally.
@@ -202,7 +186,7 @@ class SectionParser {
       if (key_.empty() && value_.empty()) continue;
       if (key_ == "IDCHARS") {
         if (reset) continue;  // the sets apply from the first other key on
-        auto w = split_words(value_, false, true);
+        auto w = split_words(value_, kEscapedWords);
         start_set = parse_set(w.size() > 0 ? w[0] : "");
         follow_set = parse_set(w.size() > 1 ? w[1] : "");
         seen_id = true;
@@ -252,7 +236,7 @@ class SectionParser {
   }
 
   bool add_list(int32_t kind, bool as_given) {
-    for (const auto& w : split_words(value_, true, false)) {
+    for (const auto& w : split_words(value_, kQuotedWords)) {
       if (w.empty()) continue;
       if (kind == kKindPreproc) lx_.pp_char = static_cast<uint8_t>(w[0]);
       if (lex_add_keyword(lx_, w, kind, 0, 1, kLexColMax, as_given) != 0) break;  // rest of the line dropped
@@ -263,7 +247,7 @@ class SectionParser {
   bool add_mlc_keywords() {
     MlCommentDef& m = lx_.ml[lx_.ml_count > 0 ? lx_.ml_count - 1 : 0];
     if (!m.mlc_keywords) m.mlc_keywords = std::make_unique<LexKeywordTable>();
-    for (const auto& w : split_words(value_, true, false)) {
+    for (const auto& w : split_words(value_, kQuotedWords)) {
       if (w.empty()) continue;
       std::string t = lx_.case_sensitive ? w : upper_str(w);
       if (t.size() > kLexKeywordCap) t.resize(kLexKeywordCap);
@@ -283,7 +267,7 @@ class SectionParser {
 
   bool styles() {
     uint32_t s1 = 0, s2 = 0;
-    for (const auto& w : split_words(value_, false, false)) {
+    for (const auto& w : split_words(value_, kValueWords)) {
       const std::string u = upper_str(w);
       const StyleWord* found = nullptr;
       for (const auto& sw : kStyles)
@@ -362,7 +346,7 @@ class SectionParser {
   }
 
   bool mlcomment() {
-    const auto w = split_words(value_, false, false);
+    const auto w = split_words(value_, kValueWords);
     if (w.size() < 2) return bad_ml();
     auto too_long = [](const std::string& d) { return d.empty() || d.size() > kLexDelimCap; };
     if (w[1][0] >= '0' && w[1][0] <= '9') {
@@ -413,7 +397,7 @@ class SectionParser {
   }
 
   bool linecomment() {
-    auto w = split_words(value_, false, false);
+    auto w = split_words(value_, kValueWords);
     if (w.empty()) {
       lx_.comment_column = 1;
       return true;

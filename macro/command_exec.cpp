@@ -13,6 +13,7 @@
 
 #include "base/filename.h"
 #include "base/messages.h"
+#include "base/words.h"
 #include "macro/bi_misc.h"
 #include "macro/catch.h"
 #include "macro/command_port.h"
@@ -61,27 +62,9 @@ std::string search(std::string_view word, bool macro_aware, bool* macro, int32_t
   return *rc == 0 ? std::string(out.view()) : std::string();
 }
 
-// Splits at blanks; double quotes group and go.
-std::vector<std::string> split_args(std::string_view s) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char c : s) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (any) out.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += c;
-      any = true;
-    }
-  }
-  if (any) out.push_back(cur);
-  return out;
-}
+// Words of a program's line: blanks and tabs separate, and double quotes
+// anywhere group blanks into a word and go.
+constexpr WordRules kProgramWords{.separators = kWordBlankTab, .quotes = WordQuotes::Anywhere};
 
 std::string shell_quote(const std::string& s) {
   std::string q = "'";
@@ -92,7 +75,7 @@ std::string shell_quote(const std::string& s) {
 // Runs the current prefix (split into words) followed by tail words.
 int32_t run_with_prefix(std::vector<std::string> tail, uint32_t flags) {
   CmdProcess p;
-  p.argv = split_args(command_prefix);
+  p.argv = split_words(command_prefix, kProgramWords);
   for (std::string& t : tail) p.argv.push_back(std::move(t));
   p.flags = flags;
   return cmd_run_program(p);
@@ -182,7 +165,7 @@ int32_t cmd_check_allowed(uint32_t f) {
 
 int32_t cmd_xterm_prefix(bool wait, std::string_view title, std::span<const std::string_view> fallbacks) {
   const char* xt = env_get("ZORVEXXTERM");
-  std::vector<std::string> words = split_args(xt ? xt : "xterm");
+  std::vector<std::string> words = split_words(xt ? xt : "xterm", kProgramWords);
   if (words.empty()) words.push_back("xterm");
   bool macro = false;
   int32_t rc = 0;
@@ -239,7 +222,7 @@ int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t 
     if (const int32_t r = cmd_xterm_prefix(true, path); r != 0) return r;
     drop.built = true;
   }
-  const std::vector<std::string> args = split_args(rest);
+  const std::vector<std::string> args = split_words(rest, kProgramWords);
   const bool shell_syntax = rest.find_first_of(kShellSyntax) != std::string_view::npos;
   if (!command_prefix.empty()) {
     // The prefix ends in "-c" (a shell or the terminal's): one line follows.

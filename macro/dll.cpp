@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/os.h"
+#include "base/words.h"
 #include "macro/bi_args.h"
 #include "macro/bi_edit.h"
 #include "macro/catch.h"
@@ -47,19 +48,6 @@ std::string trim(std::string_view s) {
   if (a == std::string_view::npos) return {};
   const size_t b = s.find_last_not_of(" \t");
   return std::string(s.substr(a, b - a + 1));
-}
-
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
-    if (j > i) out.emplace_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
 }
 
 int32_t fatal(ErrorCode code, std::string_view arg) {
@@ -156,7 +144,7 @@ uint8_t dll_type_index(std::string_view word) {
 int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
   const std::string_view d = declaration ? declaration : "";
   const size_t open = d.find('(');
-  std::vector<std::string> head = words(d.substr(0, open));
+  std::vector<std::string> head = split_words(d.substr(0, open));
   if (head.empty()) return fatal(-3064, "dllexport");
   std::string name = head.back();
   head.pop_back();
@@ -177,7 +165,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
       const size_t end = list.find_first_of(",)");
       const std::string item = trim(list.substr(0, end));
       if (item.empty()) break;
-      const uint8_t t = dll_type_index(words(item).front());
+      const uint8_t t = dll_type_index(split_words(item).front());
       if (t == DT_UNKNOWN) return fatal(-3061, d);
       if (params.size() == kDllMaxParams) return fatal(-3064, "dllexport");
       params.push_back(t);

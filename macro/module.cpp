@@ -11,6 +11,7 @@
 #include "base/le.h"
 #include "base/lstr.h"
 #include "base/os.h"
+#include "base/words.h"
 #include "macro/code_cache.h"
 #include "macro/form_port.h"
 #include "macro/names.h"
@@ -585,45 +586,9 @@ std::string replace_ext(std::string_view name, std::string_view ext) {
   return out;
 }
 
-int errno_code(int e) {
-  switch (e) {
-    case ENOENT:
-      return -2;
-    case ENOTDIR:
-      return -3;
-    case EACCES:
-    case EPERM:
-      return -5;
-    default:
-      return -2;
-  }
-}
-
 bool older(const struct stat& a, const struct stat& b) {
   if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
   return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
-}
-
-// Splits at blanks; double quotes group.
-std::vector<std::string> split_command(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (c == ' ' && !quoted) {
-      if (any) out.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += c;
-      any = true;
-    }
-  }
-  if (any) out.push_back(cur);
-  return out;
 }
 
 std::string find_program(const std::string& prog) {
@@ -650,7 +615,8 @@ std::string find_program(const std::string& prog) {
 }  // namespace
 
 int mod_run_compiler_default(const std::string& line) {
-  std::vector<std::string> args = split_command(line);
+  // The compiler's line quotes a name with a space; a tab stays in the name.
+  std::vector<std::string> args = split_words(line, {.separators = kWordBlank, .quotes = WordQuotes::Anywhere});
   if (args.empty()) return ERR_FILE_NOT_FOUND;
   std::string prog = find_program(args[0]);
   if (prog.empty()) return ERR_FILE_NOT_FOUND;
@@ -672,7 +638,7 @@ int mod_compile_if_needed(std::string_view name, bool force, std::optional<std::
   std::string source = source_ext ? replace_ext(name, *source_ext) : std::string(name);
   if (!source.empty() && (source.back() == 'x' || source.back() == 'X')) return 0;
   struct stat src, out;
-  if (stat(source.c_str(), &src) != 0) return errno_code(errno);
+  if (stat(source.c_str(), &src) != 0) return os_errno_code(errno, ERR_FILE_NOT_FOUND);
   std::string compiled = replace_ext(source, g.compiled_ext);
   bool missing = stat(compiled.c_str(), &out) != 0;
   if (!force && !missing && !older(out, src)) return 0;

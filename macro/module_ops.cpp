@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/lstr.h"
+#include "base/words.h"
 #include "macro/catch.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
@@ -23,18 +24,8 @@ std::string_view strip(std::string_view s) {
   return s;
 }
 
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    if (j > i) out.emplace_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
+// A list of names: only spaces separate them.
+constexpr WordRules kNameList{.separators = kWordBlank};
 
 std::string absolute(const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
@@ -129,7 +120,7 @@ void bi_load_module() {
   if (n == 2 && vm_pop_option_letter(&option, "LRU") != ERR_OK) return;
   int32_t result = 0;
   const uint32_t unwinds = vm_catch.unwinds;
-  for (const std::string& w : words(list.view())) {
+  for (const std::string& w : split_words(list.view(), kNameList)) {
     if (vm_catch.unwinds != unwinds) return;  // a stopping error ended the macro
     std::string name = absolute(w);
     if (!has_extension(name)) name += mod_source_ext();
@@ -166,7 +157,7 @@ void bi_compile_module_list() {
   LStrLine list;
   if (!vm_pop_lstr(&list)) return;
   int32_t result = 0;
-  for (const std::string& w : words(list.view())) {
+  for (const std::string& w : split_words(list.view(), kNameList)) {
     std::string name = w;
     if (!has_extension(name)) name += mod_source_ext();
     result = mod_compile_if_needed(name, false, std::nullopt);

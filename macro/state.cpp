@@ -14,6 +14,7 @@
 #include "base/fd.h"
 #include "base/file_node.h"
 #include "base/le.h"
+#include "base/os.h"
 #include "base/regular_file.h"
 #include "macro/code_cache.h"
 #include "macro/module.h"
@@ -40,23 +41,6 @@ constexpr uint32_t kMaxTemplateBytes = 32767u * 120u + 65536u;
 // heap (at most 16 MB) and the macros' modules, tables, templates and
 // pictures fit several times over; a larger file is no file of ours.
 constexpr int64_t kStateFileMax = int64_t{64} << 20;
-
-int errno_code(int e) {
-  switch (e) {
-    case ENOENT:
-      return -2;
-    case ENOTDIR:
-      return -3;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return -5;
-    case ENOSPC:
-      return -39;
-    default:
-      return -2;
-  }
-}
 
 // Exactly n bytes at off; false on an error or an early end of the file.
 bool pread_all(int fd, uint8_t* p, size_t n, uint64_t off) {
@@ -463,7 +447,7 @@ int data_record(uint32_t index, std::vector<uint8_t>& out) {
 // rename would replace the node, and there is nothing to sync or read back.
 int write_into(const std::string& name, const std::vector<uint8_t>& out) {
   UniqueFd f(open(name.c_str(), O_WRONLY | O_CLOEXEC));
-  if (!f) return errno_code(errno);
+  if (!f) return os_errno_code(errno, ERR_OPENING_FILE);
   if (fd_write_all(f.get(), out.data(), out.size()) != 0) return ERR_WRITING_FILE;
   return f.close() == 0 ? 0 : ERR_WRITING_FILE;
 }
@@ -518,7 +502,7 @@ int state_write(const std::string& name) {
   if (slash != std::string::npos) dir = slash == 0 ? "/" : name.substr(0, slash);
   std::string temp;
   UniqueFd fd(g_ops.open_temp(dir, exists ? unsigned(st.st_mode) : 0644u, temp));
-  if (!fd) return errno_code(errno);
+  if (!fd) return os_errno_code(errno, ERR_OPENING_FILE);
   if (exists && fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
     // Keeping the owner needs privileges; the content matters more.
   }
@@ -529,7 +513,7 @@ int state_write(const std::string& name) {
     return ERR_WRITING_FILE;
   }
   if (g_ops.rename(temp.c_str(), name.c_str()) != 0) {
-    int e = errno_code(errno);
+    const int e = os_errno_code(errno, ERR_PATH_NOT_FOUND);  // as the system layer's rename
     unlink(temp.c_str());
     return e;
   }

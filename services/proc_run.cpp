@@ -13,6 +13,7 @@
 
 #include "base/filename.h"
 #include "base/os.h"
+#include "base/words.h"
 #include "macro/bi_misc.h"
 #include "macro/command_port.h"
 
@@ -38,8 +39,6 @@ void on_run_signal(int sig) { g_last_signal = sig; }
 // What a wait that fails for another reason than a signal reports: exit
 // code 63, as the background processes' reaping does.
 constexpr int kWaitFailedStatus = 16128;
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The command with the file after a blank, cut at a line's capacity.
 std::string command_and_file(const ProcRunRequest& r) {
@@ -131,23 +130,9 @@ int wait_for(pid_t pid) {
 std::vector<std::string> proc_split_args(std::string_view text, const std::vector<std::string>& initial,
                                          const std::string* extra) {
   std::vector<std::string> out = initial;
-  size_t i = 0;
-  for (;;) {
-    while (i < text.size() && is_blank(text[i])) ++i;
-    std::string word;
-    if (i < text.size() && text[i] == '"') {
-      const size_t end = text.find('"', i + 1);
-      const size_t stop = end == std::string_view::npos ? text.size() : end;
-      word.assign(text.substr(i + 1, stop - i - 1));
-      i = end == std::string_view::npos ? text.size() : end + 1;
-    } else {
-      const size_t start = i;
-      while (i < text.size() && !is_blank(text[i])) ++i;
-      word.assign(text.substr(start, i - start));
-    }
-    if (word.empty()) break;
-    out.push_back(std::move(word));
-  }
+  for (std::string& w :
+       split_words(text, {.separators = kWordBlankTab, .quotes = WordQuotes::AtWordStart, .stop_at_empty = true}))
+    out.push_back(std::move(w));
   if (extra) out.push_back(*extra);
   return out;
 }

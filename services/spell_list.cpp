@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/os.h"
 #include "base/regular_file.h"
 #include "services/spell.h"
 #include "services/spell_detail.h"
@@ -202,10 +203,16 @@ void spell_clear_user(SpellChecker& s, int which) {
 
 namespace {
 
+// The dictionary's own words for the system's refusals.
 ErrorCode write_error(int err) {
-  if (err == EACCES || err == EPERM || err == EROFS) return ERR_DICTIONARY_ACCESS_DENIED;
-  if (err == ENOSPC || err == EDQUOT) return ERR_DICTIONARY_DISK_SPACE;
-  return ERR_UPDATE_USER_DICTIONARY;
+  switch (os_errno_code(err, ERR_UPDATE_USER_DICTIONARY)) {
+    case ERR_ACCESS_DENIED:
+      return ERR_DICTIONARY_ACCESS_DENIED;
+    case ERR_INSUFFICIENT_DISK_SPACE:
+      return ERR_DICTIONARY_DISK_SPACE;
+    default:
+      return ERR_UPDATE_USER_DICTIONARY;
+  }
 }
 
 // Writes text to a new file beside path and renames it over path.

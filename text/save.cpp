@@ -50,10 +50,7 @@ constexpr size_t kDirectRun = 16384;
 constexpr int64_t kScanRun = 1 << 20;
 constexpr int64_t kScanRunMin = 16 << 10;
 
-ErrorCode write_errno(int err) {
-  if (err == ENOSPC || err == EDQUOT) return ERR_INSUFFICIENT_DISK_SPACE;
-  return os_errno_code(err, ERR_WRITING_FILE);
-}
+ErrorCode write_errno(int err) { return os_errno_code(err, ERR_WRITING_FILE); }
 
 ErrorCode write_all(int fd, const void* p, size_t n) {
   auto* b = static_cast<const char*>(p);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/lstr.h"
 #include "base/messages.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -816,16 +817,11 @@ int32_t sel_shift(SelectionMarks* sel, int dir) {
 int32_t sel_change_case(SelectionMarks* sel, char mode) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
-  if (mode != 'U' && mode != 'L') return ERR_INVALID_ARGUMENT;
+  if (mode != 'U' && mode != 'L' && mode != 'T') return ERR_INVALID_ARGUMENT;
+  const auto how = static_cast<CaseChange>(mode);
   BufferRec* buf = sel->begin->buffer;
   TabScope ts(buf);
   line_flush_if(buf);
-  auto conv = [mode](char ch) {
-    unsigned char u = static_cast<unsigned char>(ch);
-    if (mode == 'U' && u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-    if (mode == 'L' && u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
-    return ch;
-  };
   // Tabs are not letters: a tab at either edge is simply taken along.
   auto convert_cols = [&](std::string& line, int32_t from, int32_t to) {
     int32_t w = width_of(line, buf);
@@ -833,8 +829,8 @@ int32_t sel_change_case(SelectionMarks* sel, char mode) {
     if (to <= from) return;
     int32_t b0 = tab_convert_column(line, from + 1, 'P', stops(buf)) - 1;
     int32_t b1 = to >= w ? static_cast<int32_t>(line.size()) : tab_convert_column(line, to + 1, 'P', stops(buf)) - 1;
-    for (int32_t i = std::max(b0, 0); i < b1 && i < static_cast<int32_t>(line.size()); ++i)
-      line[static_cast<size_t>(i)] = conv(line[static_cast<size_t>(i)]);
+    const int32_t first = std::max(b0, 0), end = std::min(b1, static_cast<int32_t>(line.size()));
+    if (first < end) mem_change_case(line.data() + first, static_cast<size_t>(end - first), how);
   };
   if (k == kSelChar) {
     PosRecord e{};

@@ -116,7 +116,8 @@ int32_t sel_fill(SelectionMarks* sel, uint8_t fill);
 // Deletes (dir < 0) or inserts a blank column (dir > 0) at the left edge of
 // every selected line (LINE and CHAR: column 0; BLOCK: the begin column).
 int32_t sel_shift(SelectionMarks* sel, int dir);
-// Upper-cases ('U') or lower-cases ('L') the ASCII letters of the selected text.
+// Upper-cases ('U'), lower-cases ('L') or swaps the case of ('T') the ASCII
+// letters of the selected text (mem_change_case); another mode is -3015.
 int32_t sel_change_case(SelectionMarks* sel, char mode);
 
 // ---- handles and the active selection (selection_ops.cpp) ----

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -859,6 +860,73 @@ end
     ASSERT_TRUE(r.note("probe") && r.note("helvetica")) << r.describe();
     EXPECT_EQ(r.note("probe") == r.note("helvetica"), translated) << r.describe();
   }
+}
+
+// Upper- and lower-casing a string change its ASCII letters only: 8-bit
+// bytes (Latin-1 letters among them) and the bytes beside the letter ranges
+// stay as they are.
+TEST(ProbeCore, CaseBuiltInsChangeAsciiLettersOnly) {
+  auto p = start({.source = R"(
+private probe()
+  push_const "up"
+  push_const "aZ\xe9\xc9@[`{q"
+  upcase
+  call_link 2, note
+  push_const "low"
+  push_const "aZ\xe9\xc9@[`{Q"
+  lowcase
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("up"), "AZ\xe9\xc9@[`{Q") << r.describe();
+  EXPECT_EQ(r.note("low"), "az\xe9\xc9@[`{q") << r.describe();
+}
+
+// A state file that cannot be written gives the system's reason in the
+// editor's codes and leaves no temporary file: a name too long for the
+// system is "Path not found" (it once read "File not found"), so is a
+// directory that is a file; a missing directory is "File not found".
+TEST(ProbeCore, AStateFileThatCannotBeWrittenSaysWhy) {
+  const std::string too_long(300, 'n');
+  auto p = start({.source = R"(
+proc try(key, name)
+  push_var $name
+  write_state
+  push_var $key
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "long"
+  push_const ")" + too_long +
+                            R"(.stu"
+  call_link 2, try
+  push_const "through-file"
+  push_const "plain/z.stu"
+  call_link 2, try
+  push_const "missing-dir"
+  push_const "nodir/z.stu"
+  call_link 2, try
+  exit 0
+  return
+end
+)",
+                  .files = {{"plain", "a file\n"}}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("long"), "-3") << r.describe();
+  EXPECT_EQ(r.note("through-file"), "-3") << r.describe();
+  EXPECT_EQ(r.note("missing-dir"), "-2") << r.describe();
+  for (const auto& e : std::filesystem::directory_iterator(p->dir()))
+    EXPECT_NE(e.path().filename().string().rfind("$zorvexsv", 0), 0u) << "left behind: " << e.path();
 }
 
 }  // namespace

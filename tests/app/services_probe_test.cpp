@@ -186,6 +186,30 @@ end
 
 // ---- programs run by the macro layer ---------------------------------------
 
+// A program run by the shell built-in gets the words of its line: blanks
+// and tabs separate them, double quotes anywhere group blanks into a word
+// and go, and a pair of quotes is an empty argument.
+TEST(ProbeServices, AProgramGetsTheWordsOfItsLine) {
+  auto p = start({.source = R"(
+private probe()
+  push_const "sh args.sh a\"b c\"d \"\" e\tf  \"g\th\""
+  push_const ""
+  shell 2
+  push_const "rc"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"args.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > args.txt\n"}}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("rc"), "0") << r.describe();
+  EXPECT_EQ(slurp(p->path("args.txt")), "[ab cd][][e][f][g\th]");
+}
+
 // The shell built-in runs programs in the editor as children of their own
 // process group; it reports an exit code, 256 x a killing signal, 512 when
 // Ctrl+C reached the editor meanwhile, and with "A" returns at once while

@@ -346,6 +346,56 @@ TEST(LStrEdit, CaseChangesAsciiLettersOnly) {
   EXPECT_EQ(S(s), "az\xE9\xC9 1\0q"s);
 }
 
+// The one case change behind strings, selections and the case built-ins:
+// the bytes next to the letter ranges, 8-bit letters of Latin-1 and NUL stay.
+TEST(MemChangeCase, ChangesAsciiLettersOnlyInEachMode) {
+  struct Case {
+    std::string in;
+    CaseChange how;
+    std::string want;
+  } cases[] = {
+      {"", CaseChange::Upper, ""},
+      {"az AZ 09", CaseChange::Upper, "AZ AZ 09"},
+      {"az AZ 09", CaseChange::Lower, "az az 09"},
+      {"aZ mIxEd", CaseChange::Toggle, "Az MiXeD"},
+      {"@[`{", CaseChange::Upper, "@[`{"},
+      {"@[`{", CaseChange::Lower, "@[`{"},
+      {"@[`{", CaseChange::Toggle, "@[`{"},
+      {"\xE9\xC9\xFF\x80\xE1\xC1", CaseChange::Upper, "\xE9\xC9\xFF\x80\xE1\xC1"},
+      {"\xE9\xC9\xFF\x80\xE1\xC1", CaseChange::Lower, "\xE9\xC9\xFF\x80\xE1\xC1"},
+      {"\xE9\xC9\xFF\x80\xE1\xC1", CaseChange::Toggle, "\xE9\xC9\xFF\x80\xE1\xC1"},
+      {"a\0b"s, CaseChange::Upper, "A\0B"s},
+      {"a\0B"s, CaseChange::Toggle, "A\0b"s},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.in;
+    mem_change_case(s.data(), s.size(), c.how);
+    EXPECT_EQ(s, c.want) << "mode " << static_cast<char>(c.how) << " of \"" << c.in << '"';
+  }
+}
+
+TEST(MemChangeCase, EveryByteValue) {
+  std::string all(256, '\0');
+  for (int b = 0; b < 256; ++b) all[static_cast<size_t>(b)] = static_cast<char>(b);
+  std::string toggled = all;
+  mem_change_case(toggled.data(), toggled.size(), CaseChange::Toggle);
+  std::string upper = all, lower = all;
+  mem_change_case(upper.data(), upper.size(), CaseChange::Upper);
+  mem_change_case(lower.data(), lower.size(), CaseChange::Lower);
+  int changed = 0;
+  for (int b = 0; b < 256; ++b) {
+    const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    const size_t i = static_cast<size_t>(b);
+    changed += toggled[i] != all[i];
+    EXPECT_EQ(toggled[i] != all[i], letter) << "byte " << b;
+    EXPECT_EQ(upper[i], letter && b >= 'a' ? toggled[i] : all[i]) << "byte " << b;
+    EXPECT_EQ(lower[i], letter && b <= 'Z' ? toggled[i] : all[i]) << "byte " << b;
+  }
+  EXPECT_EQ(changed, 52);
+  mem_change_case(toggled.data(), toggled.size(), CaseChange::Toggle);
+  EXPECT_EQ(toggled, all) << "toggling twice gives the bytes back";
+}
+
 // ---------------------------------------------------------------------------
 // Comparisons
 

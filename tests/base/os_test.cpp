@@ -51,8 +51,9 @@ TEST(OsErrno, MapsTheListedErrnosAndFallsBackOtherwise) {
     int err;
     ErrorCode want;
   } cases[] = {
-      {0, 0},       {ENOENT, -2}, {ENOMEM, -8},       {EACCES, -5}, {ETXTBSY, -5}, {ENOTDIR, -3},
-      {ENFILE, -4}, {EMFILE, -4}, {ENAMETOOLONG, -3}, {EIO, -77},   {EEXIST, -77},
+      {0, 0},       {ENOENT, -2},  {ENOMEM, -8},       {EACCES, -5}, {ETXTBSY, -5}, {ENOTDIR, -3},
+      {ENFILE, -4}, {EMFILE, -4},  {ENAMETOOLONG, -3}, {EIO, -77},   {EEXIST, -77}, {EPERM, -5},
+      {EROFS, -5},  {ENOSPC, -36}, {EDQUOT, -36},      {EXDEV, -77}, {ELOOP, -77},  {9999, -77},
   };
   for (const Case& c : cases) EXPECT_EQ(os_errno_code(c.err, -77), c.want) << "errno " << c.err;
 }

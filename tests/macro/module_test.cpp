@@ -173,6 +173,26 @@ TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
   mod_run_compiler = mod_run_compiler_default;
 }
 
+// A source that cannot be examined gives the system's reason and compiles
+// nothing (a name too long for the system once read "File not found").
+TEST_F(ModuleTest, ASourceThatCannotBeExaminedGivesTheReason) {
+  static int runs;
+  runs = 0;
+  mod_run_compiler = [](const std::string&) { return ++runs, 0; };
+  write_file(path("plain"), {'x'});
+  const struct {
+    std::string source;
+    int want;
+  } cases[] = {
+      {path("none.e"), ERR_FILE_NOT_FOUND},
+      {path("plain/x.e"), ERR_PATH_NOT_FOUND},
+      {path(std::string(300, 'n') + ".e"), ERR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mod_compile_if_needed(c.source, true, std::nullopt), c.want) << c.source;
+  EXPECT_EQ(runs, 0);
+  mod_run_compiler = mod_run_compiler_default;
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 
 #include "base/le.h"
@@ -303,6 +304,44 @@ TEST_F(StateTest, FailedWriteAtAnyStepKeepsTheOldFile) {
   state_file_ops_reset();
   ASSERT_EQ(state_write(path("z.stu")), 0);
   EXPECT_NE(read_file(path("z.stu")), old);
+}
+
+// A refused open of the new file or a refused rename reports what the
+// system said, in the editor's codes (a full disk once read "Session parent
+// already exists", any unknown refusal "File not found"); the old file stays.
+TEST_F(StateTest, RefusedOpenOrRenameReportsTheSystemsReason) {
+  load_modules();
+  ASSERT_EQ(state_write(path("z.stu")), 0);
+  const std::vector<uint8_t> old = read_file(path("z.stu"));
+  static int refusal;
+  struct Case {
+    bool at_rename;
+    int err;
+    int want;
+  } cases[] = {
+      {false, ENOSPC, ERR_INSUFFICIENT_DISK_SPACE},
+      {false, EDQUOT, ERR_INSUFFICIENT_DISK_SPACE},
+      {false, EROFS, ERR_ACCESS_DENIED},
+      {false, EACCES, ERR_ACCESS_DENIED},
+      {false, EMFILE, ERR_TOO_MANY_OPEN_FILES},
+      {false, ENOENT, ERR_FILE_NOT_FOUND},
+      {false, EIO, ERR_OPENING_FILE},
+      {true, EXDEV, ERR_PATH_NOT_FOUND},
+      {true, ENOSPC, ERR_INSUFFICIENT_DISK_SPACE},
+      {true, EPERM, ERR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.at_rename ? "rename " : "open ") + std::to_string(c.err));
+    state_file_ops_reset();
+    refusal = c.err;
+    if (c.at_rename)
+      state_file_ops().rename = [](const char*, const char*) { return errno = refusal, -1; };
+    else
+      state_file_ops().open_temp = [](const std::string&, unsigned, std::string&) { return errno = refusal, -1; };
+    EXPECT_EQ(state_write(path("z.stu")), c.want);
+    EXPECT_EQ(read_file(path("z.stu")), old);
+  }
+  state_file_ops_reset();
 }
 
 // A writer killed in the middle of its write leaves the old file usable.

@@ -59,7 +59,7 @@ class SelectionTest : public buftest::UndoSelTest {
   PosRecord* cursor_ = nullptr;
 };
 
-enum class Op { kDelete, kCopy, kMove, kFill, kShiftLeft, kShiftRight, kUpper, kLower };
+enum class Op { kDelete, kCopy, kMove, kFill, kShiftLeft, kShiftRight, kUpper, kLower, kToggle };
 
 struct Case {
   const char* name;
@@ -117,6 +117,17 @@ std::vector<Case> cases() {
        {" abc", " defgh", " ", "ij"}},
       {"line shift left", kT, kSelLine, 1, 0, 2, 0, Op::kShiftLeft, 1, 0, {"bc", "efgh", "", "ij"}},
       {"line upper", kT, kSelLine, 1, 0, 4, 0, Op::kUpper, 1, 0, {"ABC", "DEFGH", "", "IJ"}},
+      {"line lower leaves 8-bit bytes",
+       {"AbC\xC4\xE4", "X-Y"},
+       kSelLine,
+       1,
+       0,
+       2,
+       0,
+       Op::kLower,
+       1,
+       0,
+       {"abc\xC4\xE4", "x-y"}},
       {"line copy of a line at the limit", {kLong, "s"}, kSelLine, 1, 0, 1, 0, Op::kCopy, 2, 0, {kLong, "s", kLong}},
       // CHAR (exclusive end)
       {"char delete inside a line", kT, kSelChar, 1, 1, 1, 2, Op::kDelete, 1, 0, {"ac", "defgh", "", "ij"}},
@@ -130,6 +141,7 @@ std::vector<Case> cases() {
       {"char move backward on its own line", {"abcdef"}, kSelChar, 1, 1, 1, 3, Op::kMove, 1, 0, {"bcadef"}},
       {"char fill", kT, kSelChar, 1, 1, 2, 2, Op::kFill, 1, 0, {"a##", "##fgh", "", "ij"}},
       {"char upper", kT, kSelChar, 1, 1, 2, 2, Op::kUpper, 1, 0, {"aBC", "DEfgh", "", "ij"}},
+      {"char toggle", {"aBc", "DeF"}, kSelChar, 1, 1, 2, 2, Op::kToggle, 1, 0, {"abC", "dEF"}},
       {"char shift leaves an end line at column 0 out",
        kT,
        kSelChar,
@@ -205,6 +217,17 @@ std::vector<Case> cases() {
        {"abcdef", "ghbcijkl", "  hi"}},
       {"block delete inside a tab splits it", {"a\tb"}, kSelBlock, 1, 3, 1, 4, Op::kDelete, 1, 0, {"a     b"}},
       {"block upper over a tab", {"a\tb"}, kSelBlock, 1, 0, 1, 8, Op::kUpper, 1, 0, {"A\tB"}},
+      {"block toggle of its columns only",
+       {"a\xE9" "Bz", "QrSt"},
+       kSelBlock,
+       1,
+       1,
+       2,
+       2,
+       Op::kToggle,
+       1,
+       0,
+       {"a\xE9" "bz", "QRst"}},
       {"block shift right of a line at the limit is cut",
        {kLong},
        kSelBlock,
@@ -248,6 +271,8 @@ int32_t run(Op op, SelectionMarks* s, PosRecord* cur) {
       return sel_change_case(s, 'U');
     case Op::kLower:
       return sel_change_case(s, 'L');
+    case Op::kToggle:
+      return sel_change_case(s, 'T');
   }
   return 0;
 }
@@ -299,6 +324,7 @@ TEST_F(SelectionTest, ErrorsForKindsAndConflicts) {
   EXPECT_EQ(ERR_SOURCE_DESTINATION_CONFLICT, sel_copy_to_cursor(s, cursor(b, 0, 0)));
   EXPECT_EQ(ERR_LINE_SELECTION_REQUIRED, sel_check_kind(s, kSelLine));
   EXPECT_EQ(ERR_LINE_OR_BLOCK_SELECTION_REQUIRED, sel_check_kind(s, kSelLine | kSelBlock));
+  for (char mode : {'u', 'l', 't', 'X', '\0'}) EXPECT_EQ(ERR_INVALID_ARGUMENT, sel_change_case(s, mode)) << mode;
   EXPECT_EQ(kT, all(b));
 }
 

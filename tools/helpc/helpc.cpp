@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 
+#include "base/words.h"
 #include "macro/rle.h"
 
 namespace {
@@ -46,12 +46,8 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::vector<std::string> words_of(std::string_view line) {
-  std::istringstream in{std::string(line)};
-  std::vector<std::string> w;
-  for (std::string x; in >> x;) w.push_back(x);
-  return w;
-}
+// The words of a source line: any white space separates them.
+constexpr WordRules kSourceWords{.separators = " \t\n\v\f\r"};
 
 bool number(const std::string& s, uint32_t* out) {
   if (s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -97,7 +93,7 @@ class Compiler {
     if (!l.empty() && l[0] == '#') return;
     if (!l.empty() && l[0] == '@') return directive(l);
     if (topics_.empty()) {
-      if (!words_of(l).empty()) error("text before the first @topic");
+      if (!split_words(l, kSourceWords).empty()) error("text before the first @topic");
       return;
     }
     if (!first_line_) topics_.back().text += '\n';
@@ -106,7 +102,7 @@ class Compiler {
   }
 
   void directive(std::string_view l) {
-    const auto w = words_of(l);
+    const auto w = split_words(l, kSourceWords);
     const std::string& d = w[0];
     uint32_t n = 0;
     if (d == "@topic" && w.size() >= 2) {
@@ -208,7 +204,7 @@ class Compiler {
   }
 
   void inline_tag(const std::string& tag) {
-    const auto w = words_of(tag);
+    const auto w = split_words(tag, kSourceWords);
     uint32_t n = 0;
     if (w.size() == 2 && w[0] == "f" && number(w[1], &n)) {
       if (n >= font_count()) return error("no font " + w[1]);
