@@ -245,9 +245,12 @@ void set_text_split(XfWindow* w, const char* text) {
 }
 
 // mp1 is the FontAttrs of the font (the caller's record): the window keeps
-// the X font record it names.
+// the X font record it names. A description whose font could not be opened
+// leaves the font the window has, or its caption would vanish.
 void set_font(XfWindow* w, intptr_t mp1, intptr_t mp2) {
-  if (mp1) w->font = reinterpret_cast<const FontAttrs*>(mp1)->font;
+  if (mp1) {
+    if (XfFont* f = reinterpret_cast<const FontAttrs*>(mp1)->font) w->font = f;
+  }
   if (mp2) xfInvalidateRect(w, nullptr);
 }
 

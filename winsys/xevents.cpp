@@ -83,12 +83,20 @@ int t_key_release(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   return 0;
 }
 
+// X reports the state before the event; what the program asks next (is the
+// button still down?) needs the state after it.
+uint32_t state_after(const XButtonEvent& e, bool press) {
+  if (e.button < 1 || e.button > 5) return e.state;
+  const uint32_t mask = Button1Mask << (e.button - 1);
+  return press ? (e.state | mask) : (e.state & ~mask);
+}
+
 // Buttons 4 and 5 are the wheel (and 6, 7 the horizontal wheel, which
 // nothing uses): never a right click.
 int t_button(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   const XButtonEvent& e = ev->xbutton;
   bool press = ev->type == ButtonPress;
-  note_input(e.state, e.time);
+  note_input(state_after(e, press), e.time);
   if (e.button >= 4 && e.button <= 7) {
     if (!press || e.button > 5) return 1;
     XfMessage* m = make(w, ZWM_WHEEL, r, n);

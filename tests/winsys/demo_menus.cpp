@@ -17,7 +17,8 @@
 //   x  the context menu under the client (the client excluded, moved 10
 //      right), a double click on the client choosing Alpha
 //   q  quit
-// The right button in the client opens the context menu at the pointer.
+// The right button in the client opens the context menu at the pointer as
+// it goes down, the middle button as it comes up.
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -101,6 +102,9 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
       return 0;
     case ZWM_RBUTTONDOWN:
       WinTrackPopupMenu(g_context, kTpmButton3, xf_low(mp2), xf_high(mp2), w);
+      return 0;
+    case ZWM_MBUTTONUP:
+      WinTrackPopupMenu(g_context, kTpmButton2, xf_low(mp2), xf_high(mp2), w);
       return 0;
     case ZWM_CHAR:
       switch (xf_key_keysym(mp1)) {

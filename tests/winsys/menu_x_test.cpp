@@ -426,6 +426,40 @@ TEST_F(MenuDemo, TheMouseOpensMenusAndRunsTheirCommands) {
   EXPECT_EQ(outcome(), "none") << joined(log);
 }
 
+// Opened as its button comes up (the middle button), the context menu
+// starts with nothing highlighted and the highlight follows the pointer
+// without a button down; the first press and release then choose.
+TEST_F(MenuDemo, APopupOpenedWithItsButtonUpFollowsThePointerUntilTheFirstRelease) {
+  const int r = row_height();
+  ASSERT_TRUE(click_at(200, 200, 2));
+  // The menu opens at the pointer, on its border: rows follow 2 pixels down.
+  ASSERT_TRUE(move_to(200 + 20, 200 + 2 + r + r / 2));
+  auto first = next_of({"select"});
+  ASSERT_TRUE(first) << joined(log);
+  EXPECT_EQ(selects.back().id, 502) << "the item under the pointer, not the first one\n" << joined(log);
+  ASSERT_TRUE(items.count(503)) << joined(log);
+  ASSERT_TRUE(move_to(items.at(503).cx(), items.at(503).cy()));
+  ASSERT_TRUE(select_of(503)) << joined(log);
+  ASSERT_TRUE(move_to(items.at(501).cx(), items.at(501).cy()));
+  ASSERT_TRUE(select_of(501)) << joined(log);
+  ASSERT_TRUE(mouse({"click", "1"}));
+  EXPECT_EQ(outcome(), "command 501") << joined(log);
+}
+
+// Opened while its button is down (the right button's press), the menu
+// starts on its first item; the release over no item leaves it open, and
+// the keys go on from the first item.
+TEST_F(MenuDemo, APopupOpenedWithItsButtonDownStartsOnItsFirstItem) {
+  ASSERT_TRUE(move_to(200, 200));
+  ASSERT_TRUE(mouse({"mousedown", "3"}));
+  auto first = next_of({"select"});
+  ASSERT_TRUE(first) << joined(log);
+  EXPECT_EQ(selects.back().id, 501) << joined(log);
+  ASSERT_TRUE(mouse({"mouseup", "3"}));
+  ASSERT_TRUE(server->keys({"Down", "Return"}));
+  EXPECT_EQ(outcome(), "command 502") << joined(log);
+}
+
 TEST_F(MenuDemo, TheScreenUnderAClosedMenuIsRestoredPixelForPixel) {
   const int wx = kContextX - 40, wy = kContextY - 30, ww = 320, wh = 220;
   Window under = pattern_window(wx, wy, ww, wh);

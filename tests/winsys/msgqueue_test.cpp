@@ -182,6 +182,40 @@ TEST_F(MsgQueue, DispatchFoldsPendingPaintsIntoOneUpdateRegion) {
   EXPECT_EQ(r.bottom, 30);
 }
 
+// Painting everything pending sends each window one paint, with the first
+// of its queued paints' parameters and all of them in its update region,
+// whatever the order the windows' paints were queued in.
+TEST_F(MsgQueue, PaintAllNowPaintsEachWindowOnceWithItsWholeRegion) {
+  XfWindow* a = window();
+  XfWindow* b = window();
+  XfRectLTRB a1{0, 0, 10, 10}, b1{5, 5, 8, 9}, a2{20, 20, 30, 30};
+  xfInvalidateRect(a, &a1);
+  xfInvalidateRect(b, &b1);
+  xfInvalidateRect(a, &a2);
+  EXPECT_EQ(xfPaintAllNow(), 1);
+  EXPECT_EQ(numbers_for(a), std::vector<uint32_t>{ZWM_PAINT});
+  EXPECT_EQ(numbers_for(b), std::vector<uint32_t>{ZWM_PAINT});
+  EXPECT_EQ(xf_paint_queue()->count, 0);
+  struct Case {
+    XfWindow* w;
+    intptr_t mp1, mp2;
+    XfRectLTRB region;
+  };
+  const Case cases[] = {{a, xf_pack(0, 0), xf_pack(10, 10), {0, 0, 30, 30}},
+                        {b, xf_pack(5, 5), xf_pack(3, 4), {5, 5, 8, 9}}};
+  for (const Case& c : cases) {
+    for (const Seen& s : seen()) {
+      if (s.window != c.w) continue;
+      EXPECT_EQ(s.mp1, c.mp1);
+      EXPECT_EQ(s.mp2, c.mp2);
+    }
+    XfRectLTRB r{};
+    xfQueryUpdateRect(c.w, &r);
+    EXPECT_EQ((std::vector<int32_t>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<int32_t>{c.region.left, c.region.top, c.region.right, c.region.bottom}));
+  }
+}
+
 TEST_F(MsgQueue, CaptureReaddressesMouseMessages) {
   XfWindow* a = window();
   XfWindow* b = window();

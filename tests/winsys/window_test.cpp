@@ -1,7 +1,7 @@
 // Window creation and destruction without a server: frame geometry,
-// default sizes, the destroy order, and a destroyed tree that nothing
-// points into any more (its timers, queued messages, focus, focus stack,
-// remembered children, capture and pick hook).
+// default sizes, the fonts of captions, the destroy order, and a destroyed
+// tree that nothing points into any more (its timers, queued messages,
+// focus, focus stack, remembered children, capture and pick hook).
 #include "winsys_fixture.h"
 
 #include "tests/support/headless/winsys_app_fakes.h"
@@ -9,11 +9,13 @@
 #include "winsys/caret.h"
 #include "winsys/classes.h"
 #include "winsys/focus.h"
+#include "winsys/fonts.h"
 #include "winsys/paint.h"
 #include "winsys/peer.h"
 #include "winsys/timers.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/xfont.h"
 #include "winsys/xwindows.h"
 
 namespace wstest {
@@ -154,6 +156,30 @@ TEST_F(Windows, ButtonCheckStates) {
   for (Case c : {Case{1, 1}, Case{2, 2}, Case{0, 0}, Case{5, 0}}) {
     xfSendMsg(b, ZWM_BTNSETCHECK, c.set, 0);
     EXPECT_EQ(xfSendMsg(b, ZWM_BTNQUERYCHECK, 0, 0), c.query) << c.set;
+  }
+}
+
+// A font description without an opened font changes nothing: the button
+// and the group box keep the font they draw their captions in.
+TEST_F(Windows, AFontThatDidNotOpenLeavesTheCaptionsFont) {
+  XfWindow* client = nullptr;
+  frame(0, 400, 300, &client);
+  XfFont kept{}, other{};
+  XfWindow* button = xfCreateWindow(client, kButtonClass, "x", 0, 0, 0, 20, 20, nullptr, nullptr, 3);
+  XfWindow* group = xfCreateWindow(client, kStaticClass, "g", 0, 0, 30, 80, 40, nullptr, nullptr, 4);
+  for (XfWindow* w : {button, group}) {
+    FontAttrs a{};
+    a.length = 280;
+    a.font = &kept;
+    xfSendMsg(w, ZWM_SETFONT, reinterpret_cast<intptr_t>(&a), 0);
+    EXPECT_EQ(w->font, &kept);
+    a.font = nullptr;
+    xfSendMsg(w, ZWM_SETFONT, reinterpret_cast<intptr_t>(&a), 0);
+    EXPECT_EQ(w->font, &kept) << "a description without a font";
+    a.font = &other;
+    xfSendMsg(w, ZWM_SETFONT, reinterpret_cast<intptr_t>(&a), 0);
+    EXPECT_EQ(w->font, &other);
+    w->font = nullptr;  // the test's records die with it
   }
 }
 

@@ -81,6 +81,33 @@ TEST_F(Events, OnlyAltMetaAndModeSwitchReleasesMakeMessages) {
   }
 }
 
+// The state kept after a button event is the one after it: a pop-up opened
+// on a release must see its button up, one opened on a press see it down.
+TEST_F(Events, AButtonEventLeavesTheStateAfterIt) {
+  XfWindow* w = window();
+  struct Case {
+    unsigned button;
+    bool press;
+    unsigned before, after;
+  };
+  const Case cases[] = {
+      {1, true, 0, Button1Mask},
+      {1, false, Button1Mask, 0},
+      {3, true, ShiftMask, ShiftMask | Button3Mask},
+      {3, false, ShiftMask | Button1Mask | Button3Mask, ShiftMask | Button1Mask},
+      {2, false, Button2Mask | ControlMask, ControlMask},
+      {2, true, Button1Mask, Button1Mask | Button2Mask},
+      {4, true, 0, Button4Mask},  // the wheel: a press and release of its own
+      {4, false, Button4Mask, 0},
+  };
+  for (const Case& c : cases) {
+    XEvent e = button(w, c.button, c.press);
+    e.xbutton.state = c.before;
+    translate(e);
+    EXPECT_EQ(xfQueryLastEventState(), c.after) << c.button << (c.press ? " down" : " up");
+  }
+}
+
 TEST_F(Events, ConfigureMakesMoveThenSizeOrNothing) {
   XfWindow* w = window();
   w->x = 10;
