@@ -89,6 +89,12 @@ uint16_t colour_slot_new(uint32_t fg, uint32_t bg) {
   return static_cast<uint16_t>(slots.size() - 1);
 }
 
+void colour_slot_free(uint16_t slot) {
+  ensure_slots();
+  // The pairs' slots live as long as the program.
+  if (slot >= kColourPairs && slot < slots.size()) slots[slot] = {};
+}
+
 void colour_slot_set(uint16_t slot, uint32_t fg, uint32_t bg) {
   ensure_slots();
   if (slot >= slots.size() || !slots[slot].live) return;

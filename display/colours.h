@@ -31,6 +31,8 @@ void colours_reset();
 // ---- the slot pool ----
 // A new slot with these colours; its index.
 uint16_t colour_slot_new(uint32_t fg, uint32_t bg);
+// Gives a slot of colour_slot_new back; the pairs' slots stay.
+void colour_slot_free(uint16_t slot);
 void colour_slot_set(uint16_t slot, uint32_t fg, uint32_t bg);
 // Null for an index that is not live.
 const ColourSlot* colour_slot(uint16_t slot);

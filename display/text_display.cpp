@@ -1,6 +1,7 @@
 #include "display/text_display.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -36,6 +37,11 @@ int32_t cells_width(const TextDisplay* d, const uint8_t* chars, int32_t count) {
 }
 
 int32_t right_limit(const TextDisplay* d) { return d->area_width + disp_border_inset(d->border_style); }
+// Inside a border the partly shown last row stops at the border's bottom
+// edge; without one it may run on below the window.
+int32_t bottom_limit(const TextDisplay* d) {
+  return d->border_style ? d->area_height + disp_border_inset(d->border_style) : INT32_MAX;
+}
 
 constexpr uint8_t kTab = 9;
 constexpr uint32_t kGridColour = 0x000000;
@@ -59,7 +65,7 @@ void draw_tab_row(TextDisplay* d, int32_t r) {
   const DisplayLine& w = d->lines[static_cast<size_t>(r)];
   DrawSurface* ps = d->surface;
   const int32_t top = d->text_top + r * d->line_height;
-  const int32_t bottom = top + d->base_line_height;
+  const int32_t bottom = std::min(top + d->base_line_height, bottom_limit(d));
   const int32_t y = top + d->text_top_offset;
   const int32_t limit = right_limit(d);
   const bool grid = !(d->tab_option & 1);
@@ -79,12 +85,13 @@ void draw_tab_row(TextDisplay* d, int32_t r) {
                     bg, left, top, clip, bottom, true);
     if (last) break;
     if (grid && right >= d->text_left && right < limit)
-      ps->line(right, top, right, top + d->line_height - 1, kGridColour);
+      ps->line(right, top, right, std::min(top + d->line_height, bottom_limit(d)) - 1, kGridColour);
     x = right + (grid ? 1 : 0);
     i = j + 1;
   }
-  if (grid && d->line_height > d->base_line_height && d->text_left < limit)
-    ps->line(d->text_left, bottom, limit - 1, bottom, kGridColour);
+  const int32_t band_bottom = top + d->base_line_height;
+  if (grid && d->line_height > d->base_line_height && d->text_left < limit && band_bottom < bottom_limit(d))
+    ps->line(d->text_left, band_bottom, limit - 1, band_bottom, kGridColour);
 }
 
 // Copies cells start .. end-1 of wanted row r into the shown line.
@@ -102,7 +109,8 @@ void settle_row(TextDisplay* d, int32_t r, uint32_t bg) {
   const DisplayLine& w = d->lines[static_cast<size_t>(r)];
   DisplayLine& s = d->shown[static_cast<size_t>(r)];
   const int32_t top = d->text_top + r * d->line_height;
-  if (w.start_x > d->text_left) d->surface->fill_rect(d->text_left, top, w.start_x, top + d->line_height, bg);
+  if (w.start_x > d->text_left)
+    d->surface->fill_rect(d->text_left, top, w.start_x, std::min(top + d->line_height, bottom_limit(d)), bg);
   s.length = w.length;
   s.start_x = w.start_x;
   s.default_attr = w.default_attr;
@@ -124,7 +132,7 @@ void draw_run(TextDisplay* d, int32_t r, int32_t start, int32_t count, bool fina
   }
   DrawSurface* ps = d->surface;
   const int32_t top = d->text_top + r * d->line_height;
-  const int32_t bottom = top + d->line_height;
+  const int32_t bottom = std::min(top + d->line_height, bottom_limit(d));
   const int32_t y = top + d->text_top_offset;
   const int32_t limit = right_limit(d);
   const bool opaque = d->line_height != d->font_height;
@@ -342,7 +350,7 @@ void disp_update(TextDisplay* d, int32_t line_count) {
     const int32_t x = d->text_left + d->guide_column * d->char_width - d->hscroll - 1;
     if (x >= first.start_x)
       d->surface->line(x, d->text_top + d->dirty_first * d->line_height, x,
-                       d->text_top + (d->dirty_last + 1) * d->line_height - 1, 0x808080);
+                       std::min(d->text_top + (d->dirty_last + 1) * d->line_height, bottom_limit(d)) - 1, 0x808080);
   }
   d->shown_hscroll = d->hscroll;
   d->dirty_first = d->line_count;

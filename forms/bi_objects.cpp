@@ -8,6 +8,7 @@
 #include "display/list_line.h"
 #include "display/refresh.h"
 #include "forms/bi_objects.h"
+#include "forms/ctl_classes.h"
 #include "forms/ctl_common.h"
 #include "forms/ctl_props.h"
 #include "forms/geometry.h"
@@ -421,8 +422,8 @@ void bi_mark_window_changed() {
 
 // Ext 163: index [value] -> the tab stop of the object's text display, set
 // first when given. Widths are in the object's unit (index -1 is the
-// option byte, -2 drops the table). Only editor windows draw through a text
-// display; any other object is refused.
+// option byte, -2 drops the table). Editor windows and lists draw through
+// a text display; any other object is refused.
 void bi_ctl_tab_stops() {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
@@ -431,9 +432,9 @@ void bi_ctl_tab_stops() {
   if (n == 2 && !bi_arg_int(n, 1, &value)) return;
   WindowObject* o = window_current();
   EditorDisplay* ed = o && o->view ? view_editor_display(o) : nullptr;
-  if (!ed) return bi_fail(n, ERR_NOT_ALLOWED_ON_OBJECT, true);
+  TextDisplay* d = ed ? &ed->disp : ctl_list_text_display(o);
+  if (!d) return bi_fail(n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   core_drop(n);
-  TextDisplay* d = &ed->disp;
   const int32_t unit = obj_container_unit(o, kContainerScale);
   if (n == 2) {
     disp_set_tab_stop(d, index, index >= 0 ? ctl_twips_to_pixels_x(unit, value) : value);

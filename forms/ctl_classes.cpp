@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "display/colours.h"
 #include "display/list_line.h"
+#include "display/text_display.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_combo.h"
 #include "forms/ctl_common.h"
@@ -19,6 +20,7 @@
 #include "forms/geometry.h"
 #include "forms/input_field.h"
 #include "forms/input_translate.h"
+#include "forms/list_display.h"
 #include "forms/obj_window.h"
 #include "forms/obj_window_ctl.h"
 #include "forms/objects.h"
@@ -715,18 +717,6 @@ int32_t list_top_line(PosRecord* p, BufferRec* b, int32_t cursor_row, int32_t ro
   return std::max(top, 1);
 }
 
-// The rows of a list inside its border, whole or cut by the bottom edge.
-struct ListRows {
-  WinRect inner;
-  int32_t height, rows;
-};
-ListRows list_rows(DrawContext& dc, WindowObject* o, const WinRect& r) {
-  const int32_t inset = ctl_prop(o, 16) ? 1 : 0;
-  const WinRect inner{r.left + inset, r.top + inset, r.right - inset, r.bottom - inset};
-  const int32_t h = std::max(WinQueryFontHeight(&dc), 1);
-  return {inner, h, std::max((inner.bottom - inner.top + h - 1) / h, 1)};
-}
-
 // Where a list's items stand: the number of the top one, how many there
 // are and how many rows show.
 struct ListPage {
@@ -757,34 +747,32 @@ void list_sync_bar(WindowObject* o, const ListPage& pg) {
   WinSetScrollPos(o->frame_window, std::min(pg.top, last_top), kSelectVert);
 }
 
-void paint_list_items(DrawContext& dc, WindowObject* o, const WinRect& r) {
+// The list's rows from its top item, through its text display: after a
+// layout (a paint) every row is drawn, otherwise only the cells that
+// changed since the rows were last drawn.
+void draw_list_items(WindowObject* o, ListDisplay* ld) {
   PosRecord* view = o->view;
   BufferRec* b = view ? view->buffer : nullptr;
-  if (!b) return;
-  const ListRows lr = list_rows(dc, o, r);
-  const ListPage pg = list_page(o, lr.rows);
+  if (!b || !ld) return;
+  TextDisplay* d = &ld->disp;
+  const ListPage pg = list_page(o, d->rows);
   list_sync_bar(o, pg);
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);
-  if (pos_goto_line(pg.top, &p, b) < 0) return;
-  const uint32_t fg = fg_of(o), bg = bg_of(o);
-  const WinRect& inner = lr.inner;
   // A list shown as editor text shows whole lines; other lists show items.
-  const bool items = o->prop19 != 3;
-  for (int32_t y = inner.top; y < inner.bottom; y += lr.height) {
-    const std::string line = line_get_string(&p, b);
-    const ListItem item = items ? disp_list_item(line) : ListItem{line, false};
-    const bool chosen = pos_same_place(&p, view);
-    uint32_t ink = chosen ? bg : fg, paper = chosen ? fg : bg;
-    if (item.marked && !chosen)
-      if (const ColourSlot* s = colour_slot(kListMarkedSlot)) ink = s->fg, paper = s->bg;
-    const WinRect row{inner.left, y, inner.right, std::min(y + lr.height, inner.bottom)};
-    WinSetTextColor(&dc, ink);
-    WinSetBkColor(&dc, paper);
-    WinExtTextOut(&dc, inner.left + 1, y, 3, &row, item.text.data(), static_cast<int32_t>(item.text.size()), nullptr);
-    if (pos_next_line(&p, b) != 0) break;
+  const ListLineStyle style{o->prop19 != 3, ld->text_slot, ld->chosen_slot, false};
+  bool more = pos_goto_line(pg.top, &p, b) >= 0;
+  for (int32_t row = 0; row < d->line_count; ++row) {
+    if (!more) {
+      disp_begin_line(d, row, d->text_left, 0);
+      disp_set_line_attr(d, row, ld->text_slot);
+      continue;
+    }
+    disp_build_list_line(d, row, line_get_string(&p, b), 0, pos_same_place(&p, view), style);
+    more = pos_next_line(&p, b) == 0;
   }
+  disp_update(d, d->line_count);
 }
 
 // A message of the list's own vertical bar that no binding took scrolls
@@ -792,13 +780,7 @@ void paint_list_items(DrawContext& dc, WindowObject* o, const WinRect& r) {
 // window moves (above or below the rows when it scrolls out of sight).
 void list_scroll(XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
   if (!o->view || !o->view->buffer) return;
-  DrawContext dc{};
-  if (!WinGetPS(&dc, w)) return;
-  obj_select_font(&dc, o);
-  WinRect r{};
-  WinQueryWindowRect(w, &r);
-  const int32_t rows = list_rows(dc, o, r).rows;
-  WinReleasePS(&dc);
+  const int32_t rows = list_display_layout(w, o)->disp.rows;
   const ListPage pg = list_page(o, rows);
   const int32_t times = std::max(key_globals.repeat_count, 1), page = std::max(rows - 1, 1);
   int32_t top = pg.top;
@@ -844,10 +826,17 @@ intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (o && m == ZWM_PAINT) {
-    paint_box(w, o, paint_list_items);
+    paint_box(w, o);
+    draw_list_items(o, list_display_layout(w, o));
     return 0;
   }
+  if (m == ZWM_DESTROY) list_display_forget(w);
   return ctl_common_proc(list_default, w, m, mp1, mp2);
+}
+
+TextDisplay* ctl_list_text_display(WindowObject* o) {
+  if (!o || o->type != kObjList || !o->client_window) return nullptr;
+  return &list_display_of(o->client_window)->disp;
 }
 
 void ctl_lists_follow_items() {
@@ -855,7 +844,11 @@ void ctl_lists_follow_items() {
     WindowObject* o = window_record(h);
     if (!o || o->type != kObjList || !o->view || !o->view->buffer || !o->view->buffer->redraw) continue;
     o->view->buffer->redraw = 0;
-    if (o->client_window) xfInvalidateRect(o->client_window, nullptr);
+    if (!o->client_window) continue;
+    if (ListDisplay* ld = list_display_current(o->client_window))
+      draw_list_items(o, ld);
+    else
+      xfInvalidateRect(o->client_window, nullptr);
   }
 }
 

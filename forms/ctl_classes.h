@@ -46,6 +46,11 @@ intptr_t ctl_list_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_
 // byte) are painted again, and their scroll bars follow; the refresh calls
 // it after each command.
 void ctl_lists_follow_items();
+// The text display a list (or a combo box's list part) draws its rows
+// through, made on first use; null for other objects and lists without a
+// window.
+struct TextDisplay;
+TextDisplay* ctl_list_text_display(WindowObject* list);
 intptr_t ctl_combo_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t ctl_cblist_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 

@@ -1259,4 +1259,815 @@ bind "default-keys" F12 probe-quit
   }
 }
 
+// ---- colour coding, display settings, tab stops and text controls ----
+
+// Colours as the `color` built-in takes them (0x00BBGGRR, in decimal) and
+// as the screen shows them (0x00RRGGBB).
+struct Ink {
+  const char* bgr;
+  unsigned long rgb;
+};
+constexpr Ink kRed{"255", 0xFF0000}, kGreen{"65280", 0x00FF00}, kBlue{"16711680", 0x0000FF},
+    kMagenta{"16711935", 0xFF00FF}, kYellow{"65535", 0xFFFF00}, kCyan{"16776960", 0x00FFFF},
+    kPale{"16769248", 0xE0E0FF};
+
+// Where a colour lies in a window: its first and last rows, its leftmost
+// column and how many pixels have it (first -1: none).
+struct Spread {
+  int first = -1, last = -1, left = -1, right = -1, count = 0;
+};
+Spread spread_of(Display* d, Window w, unsigned long rgb, int x0 = 0, int x1 = -1, int y0 = 0) {
+  Spread s;
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a)) return s;
+  if (x1 < 0 || x1 > a.width) x1 = a.width;
+  if (x1 <= x0 || y0 >= a.height) return s;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, x0, 0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return s;
+  for (int y = y0; y < a.height; ++y)
+    for (int x = 0; x < x1 - x0; ++x)
+      if ((XGetPixel(im, x, y) & 0xFFFFFF) == rgb) {
+        if (s.first < 0) s.first = y;
+        s.last = y;
+        if (s.left < 0 || x + x0 < s.left) s.left = x + x0;
+        s.right = std::max(s.right, x + x0);
+        ++s.count;
+      }
+  XDestroyImage(im);
+  return s;
+}
+
+// The colour most pixels of a window have.
+std::optional<unsigned long> dominant_colour(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 1 || a.height < 1) return std::nullopt;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return std::nullopt;
+  std::vector<std::pair<unsigned long, int>> seen;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long px = XGetPixel(im, x, y) & 0xFFFFFF;
+      auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == px; });
+      if (it == seen.end())
+        seen.emplace_back(px, 1);
+      else
+        ++it->second;
+    }
+  XDestroyImage(im);
+  return std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// The rows of the frame's client the menu bar takes at its top.
+constexpr int kBelowMenuBar = 22;
+
+// The frame client's child at its origin: the menu bar at its top and the
+// MDI client with the maximised editor window below.
+Window editor_pane(Probe& p) {
+  Display* d = p.display();
+  const Window client = largest_child(d, largest_child(d, p.frame()));
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!client || !XQueryTree(d, client, &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a{};
+    Window* inner = nullptr;
+    unsigned m = 0;
+    if (!XGetWindowAttributes(d, kids[i], &a) || a.x != 0 || a.y != 0 || a.map_state != IsViewable) continue;
+    if (XQueryTree(d, kids[i], &root, &parent, &inner, &m) && m > 0) found = kids[i];
+    if (inner) XFree(inner);
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+int width_of(Display* d, Window w) {
+  XWindowAttributes a{};
+  return w && XGetWindowAttributes(d, w, &a) ? a.width : 0;
+}
+
+// A macro line that gives colour pair `index` a foreground (and background).
+std::string set_pair(int index, const Ink& fg, const Ink* bg = nullptr) {
+  std::string s = "  push_const \"" + std::to_string(index) + "\"\n  push_const \"" + fg.bgr + "\"\n";
+  if (bg) s += "  push_const \"" + std::string(bg->bgr) + "\"\n";
+  return s + "  color " + (bg ? "3" : "2") + "\n  pop\n";
+}
+
+// A lexer file whose C section breaks off at a key the parser does not
+// know: what came before it (the keyword "int" and the line comment) still
+// colours, what comes after ("return") does not. The default macros show
+// the error on the message line; the editor goes on colouring.
+TEST(ProbeDisplay, ALexerErrorIsShownAndTheEditorColoursWhatItCan) {
+  auto p = start({.source = R"(
+global probe-seen = ""
+
+proc probe-look()
+  push_var $probe-seen
+  push_const ""
+  str_ne
+  jump_if_true @later
+  push_const "bad.zlx"
+  get_message 0
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @later
+  get_message 0
+  assign $probe-seen
+  push_const "shown"
+  push_var $probe-seen
+  call_link 2, note
+later:
+  return
+end
+
+private slot-at(key, line)
+  push_const "go-to-line "
+  push_var $line
+  concat
+  execute
+  push_var $key
+  push_const "0"
+  push_const "G"
+  color_coding 2
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  push_const "int"
+  push_const "1"
+  call_link 2, slot-at
+  push_const "return"
+  push_const "2"
+  call_link 2, slot-at
+  push_const "comment"
+  push_const "3"
+  call_link 2, slot-at
+  exit 0
+  return
+end
+
+private probe()
+)" + set_pair(16, kRed) + set_pair(20, kGreen) +
+                            R"(
+  push_const "bad.zlx"
+  load_lexer_file
+  push_const "loaded"
+  push_var $rc
+  call_link 2, note
+  push_const "b.c"
+  edit
+  push_const "100"
+  push_const "probe-look"
+  find_index 1
+  set_timer 2
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"},
+                            {"b.c", "int int int\nreturn return\n// comment\n"},
+                            {"bad.zlx",
+                             "[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\nLINECOMMENT=//\n"
+                             "BOGUS=1\nKEYWORDS=return\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->wait_note("shown", 15s)) << p->notes();
+  EXPECT_EQ(p->note("shown"), "bad.zlx: Invalid name in [C]BOGUS=1");
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // The keyword and the comment show in their colours, the keyword above.
+  Spread kw, comment;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        kw = spread_of(p->display(), editor_pane(*p), kRed.rgb);
+        comment = spread_of(p->display(), editor_pane(*p), kGreen.rgb);
+        return kw.count > 10 && comment.count > 10;
+      },
+      10s))
+      << "keyword " << kw.count << ", comment " << comment.count;
+  EXPECT_LT(kw.last, comment.first);
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("loaded"), "0") << r.describe();
+  EXPECT_EQ(r.note("int"), "16") << r.describe();
+  EXPECT_EQ(r.note("return"), "1") << "the keyword after the error is plain text: " << r.describe();
+  EXPECT_EQ(r.note("comment"), "20") << r.describe();
+}
+
+// Each colour class reaches the screen in its own slot's colours, one class
+// per line: keyword, number, string, comment, preprocessor keyword and the
+// first symbol set, top to bottom. A line that ends in a line comment
+// keeps the comment's paper to the row's end.
+TEST(ProbeDisplay, TheLexerColoursEachClassOnTheScreen) {
+  auto p = start({.source = std::string(R"(
+proc probe-quit()
+  save 0
+  exit 0
+  return
+end
+
+private probe()
+)") + set_pair(16, kRed) + set_pair(18, kGreen) +
+                            set_pair(19, kBlue) + set_pair(20, kMagenta, &kPale) + set_pair(21, kYellow) +
+                            set_pair(22, kCyan) + R"(
+  push_const "t.zlx"
+  load_lexer_file
+  push_const "loaded"
+  push_var $rc
+  call_link 2, note
+  push_const "t.c"
+  edit
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"},
+                            {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#define\n== == ==\n"},
+                            {"t.zlx",
+                             "[C]\nIDCHARS=a-z a-z0-9\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
+                             "STYLES=DQUOTE\nPPKEYWORDS=#define\nKEYWORDS=kw\nSYMBOL1===\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  EXPECT_EQ(p->note("loaded"), "0");
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  struct Case {
+    const char* what;
+    unsigned long rgb;
+  };
+  const Case classes[] = {{"keyword", kRed.rgb},     {"number", kGreen.rgb},        {"string", kBlue.rgb},
+                          {"comment", kMagenta.rgb}, {"preprocessor", kYellow.rgb}, {"symbol", kCyan.rgb}};
+  std::vector<Spread> seen(std::size(classes));
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        for (size_t i = 0; i < std::size(classes); ++i)
+          seen[i] = spread_of(p->display(), editor_pane(*p), classes[i].rgb);
+        return std::all_of(seen.begin(), seen.end(), [](const Spread& s) { return s.count > 10; });
+      },
+      10s));
+  for (size_t i = 0; i < std::size(classes); ++i) {
+    SCOPED_TRACE(classes[i].what);
+    EXPECT_GT(seen[i].count, 10);
+    if (i > 0) {
+      EXPECT_LT(seen[i - 1].last, seen[i].first) << "one line below the other";
+    }
+  }
+  // The comment's paper runs on to the right of its text.
+  const Window pane = editor_pane(*p);
+  const Spread& comment = seen[3];
+  if (comment.first >= 0) {
+    EXPECT_EQ(p->pixel(pane, width_of(p->display(), pane) / 2, (comment.first + comment.last) / 2), kPale.rgb)
+        << "the rest of a line-comment row";
+  }
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// Typing "/*" at the start of the first line turns every line below into
+// comment on the screen; deleting it again gives them their plain colour
+// back. Real keys, colours read back.
+TEST(ProbeDisplay, TypingACommentStartRecoloursTheLinesBelow) {
+  auto p = start({.source = std::string(R"(
+proc probe-quit()
+  save 0
+  exit 0
+  return
+end
+
+private probe()
+)") + set_pair(20, kMagenta) +
+                            R"(
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.c", "alpha\nbeta\ngamma\ndelta\nepsilon\n"}},
+                  .args = {"a.c"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // The text: black ink in the left half of the editor window.
+  Spread text;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        const Window pane = editor_pane(*p);
+        text = spread_of(p->display(), pane, 0x000000, 0, width_of(p->display(), pane) / 2, kBelowMenuBar);
+        return text.count > 50;
+      },
+      10s));
+  EXPECT_EQ(spread_of(p->display(), editor_pane(*p), kMagenta.rgb).count, 0) << "no comment yet";
+  ASSERT_TRUE(p->keys(frame, {"slash", "asterisk"}));
+  Spread comment;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        comment = spread_of(p->display(), editor_pane(*p), kMagenta.rgb);
+        return comment.count > 0 && comment.last >= text.last - 2;
+      },
+      10s))
+      << "the comment reaches the last line: rows " << comment.first << ".." << comment.last << ", text to "
+      << text.last;
+  ASSERT_TRUE(p->keys(frame, {"BackSpace", "BackSpace"}));
+  EXPECT_TRUE(xtest::eventually([&] { return spread_of(p->display(), editor_pane(*p), kMagenta.rgb).count == 0; }, 10s))
+      << "plain again";
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(probe::slurp(p->path("a.c")), "alpha\nbeta\ngamma\ndelta\nepsilon\n");
+}
+
+// The colour search walks from the cursor to the next character in (O) or
+// out of (N) the named slots, forwards and backwards (-), and reads the
+// slot under the cursor (G); it finds nothing past the last line. A line's
+// flags word keeps the lexer state in its low bits whatever is written to
+// it; only the bits the built-in allows change.
+TEST(ProbeDisplay, TheColourSearchMovesByCommentsAndTheLineFlagsKeepTheLexerState) {
+  auto p = start({.source = R"(
+private search(key, mask, options)
+  push_var $mask
+  push_var $options
+  color_coding 2
+  push_const " "
+  concat
+  property_get_current "line"
+  concat
+  push_const ","
+  concat
+  property_get_current "column"
+  concat
+  assign $options
+  push_var $key
+  push_var $options
+  call_link 2, note
+  return
+end
+
+private flags(key)
+  push_var $key
+  line_flags 0
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "o1"
+  push_const "32"
+  push_const "O"
+  call_link 3, search
+  push_const "n1"
+  push_const "32"
+  push_const "N"
+  call_link 3, search
+  push_const "o2"
+  push_const "32"
+  push_const "O"
+  call_link 3, search
+  push_const "back"
+  push_const "32"
+  push_const "-N"
+  call_link 3, search
+  push_const "g-plain"
+  push_const "0"
+  push_const "G"
+  call_link 3, search
+  push_const "none"
+  push_const "4"
+  push_const "O"
+  call_link 3, search
+  push_const "go-to-line 1"
+  execute
+  push_const "flags1"
+  call_link 1, flags
+  push_const "go-to-line 3"
+  execute
+  push_const "flags3"
+  call_link 1, flags
+  push_const "set"
+  push_const "256"
+  line_flags 1
+  call_link 2, note
+  push_const "low"
+  push_const "0"
+  push_const "15"
+  line_flags 2
+  call_link 2, note
+  push_const "cleared"
+  push_const "0"
+  push_const "256"
+  line_flags 2
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"c.c", "int a;\nx = 1; /* one\ntwo */ y = 2;\nz = 3; // three\n"}},
+                  .args = {"c.c"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  struct Case {
+    const char* key;
+    const char* want;  // result, line, column
+  };
+  const Case cases[] = {
+      {"o1", "0 2,8"},        // the comment's "/*"
+      {"n1", "0 3,7"},        // the blank after "*/"
+      {"o2", "0 4,8"},        // the line comment
+      {"back", "0 4,7"},      // the blank before it
+      {"g-plain", "1 4,7"},   // a blank in plain text: slot 1
+      {"none", "-3022 4,7"},  // no keyword after the cursor: the cursor stays
+  };
+  for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << ": " << r.describe();
+  auto num = [&](const char* key) { return std::stol(r.note(key).value_or("-1")); };
+  EXPECT_EQ(num("flags1") & 15, 0) << r.describe();
+  EXPECT_EQ(num("flags3") & 15, 1) << "line 3 starts inside the comment: " << r.describe();
+  EXPECT_EQ(num("set") & 15, 1) << r.describe();
+  EXPECT_EQ(num("set") & 0x100, 0x100) << r.describe();
+  EXPECT_EQ(num("low") & 15, 1) << "the low bits are never written: " << r.describe();
+  EXPECT_EQ(num("cleared") & 0x100, 0) << r.describe();
+  EXPECT_EQ(num("cleared") & 15, 1) << r.describe();
+}
+
+// Colour pairs 4 and 5 are the message line's and the status line's: a
+// new background shows on each band at once, while the macro still runs.
+TEST(ProbeDisplay, TheMessageAndStatusLinesTakeTheirNewColoursAtOnce) {
+  struct Case {
+    int pair;
+    int band;  // from the bottom: 0 the message line, 1 the status line
+    const Ink* paper;
+  };
+  const Case cases[] = {{4, 0, &kRed}, {5, 1, &kGreen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pair);
+    auto p = start({.source = std::string(kSpinUntil) + R"(
+private probe()
+  push_const "Some words"
+  message
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, spin-until
+  push_const ")" + std::to_string(c.pair) +
+                              R"("
+  push_const ""
+  push_const ")" + c.paper->bgr +
+                              R"("
+  color 3
+  pop
+  push_const "set"
+  push_const "1"
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "a\n"}},
+                    .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("before")) << p->notes();
+    std::optional<unsigned long> was;
+    ASSERT_TRUE(xtest::eventually(
+        [&] { return (was = dominant_colour(p->display(), band_window(*p, c.band))).has_value(); }, 10s));
+    EXPECT_NE(was, c.paper->rgb);
+    std::ofstream(p->path("go")) << "go";
+    ASSERT_TRUE(p->wait_note("set")) << p->notes();
+    std::optional<unsigned long> now;
+    EXPECT_TRUE(xtest::eventually(
+        [&] { return (now = dominant_colour(p->display(), band_window(*p, c.band))) == c.paper->rgb; }, 5s))
+        << std::hex << now.value_or(0);
+    std::ofstream(p->path("done")) << "done";
+    EXPECT_TRUE(p->finish().ended);
+  }
+}
+
+// The default fonts as macros read them back: a set stores face, size and
+// flags; a size in pixels reads back as width x height; the font of new
+// editor windows is left alone by the others; the menus' font and the
+// window system's elements answer for themselves.
+TEST(ProbeDisplay, TheDefaultFontsReadBackAsSetThroughTheirOwners) {
+  struct Case {
+    const char* key;
+    const char* id;
+    const char* text;  // "" only reads
+    const char* want;
+  };
+  const Case cases[] = {
+      {"msg", "4", "", "MS Sans Serif,10,0,"},
+      {"cmd", "6", "Courier,12", "Courier,12,0,"},
+      {"editor", "1", "", "OEM Fixed Font,10,0,"},
+      {"status", "5", "Fixed,8x13", "Fixed,8x13,0,"},
+      {"menus", "250", "Helvetica,14,1", "Helvetica,14,1,"},
+      {"menus-again", "250", "", "Helvetica,14,1,"},
+      {"element", "251", "Courier,11,0", "Courier,11,0,"},
+      {"element-again", "251", "", "Courier,11,0,"},
+  };
+  std::string body;
+  for (const Case& c : cases) {
+    body += "  push_const \"" + std::string(c.key) + "\"\n  push_const \"" + c.id + "\"\n";
+    body += *c.text ? "  push_const \"" + std::string(c.text) + "\"\n  default_font 2\n" : "  default_font 1\n";
+    body += "  call_link 2, note\n";
+  }
+  auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << ": " << r.describe();
+}
+
+// A buffer's tab stops and margins as text: a step fills stops from the
+// ones before it, a list that does not rise or a right margin too close to
+// the left one is refused with rc and leaves the old values, omitted
+// margins take their defaults. The screen follows the stops: the text
+// after a tab moves to the next stop.
+TEST(ProbeDisplay, TabStopsAndMarginsParseAndTheScreenFollowsTheStops) {
+  struct Set {
+    const char* key;
+    const char* property;
+    const char* text;
+    const char* want;  // rc, then the property read back
+  };
+  const Set sets[] = {
+      {"step", "tabs", "1 9 +4", "0 1 5 9 "},
+      {"bad-order", "tabs", "5 3", "-2006 1 5 9 "},
+      {"ten", "tabs", "10 +8", ""},
+      {"margins-empty", "margins", "", "0 1 74 1 "},
+      {"margins-75", "margins", "75", "0 75 1023 75 "},
+      {"margins-close", "margins", "10 11", "-2005 75 1023 75 "},
+      {"margins-three", "margins", "10 12 5", "0 10 12 5 "},
+      {"wide", "tabs", "+4", ""},
+  };
+  std::string body;
+  for (const Set& s : sets) {
+    body += "  push_const \"0\"\n  assign $rc\n  push_const \"" + std::string(s.text) +
+            "\"\n  property_set_current \"" + s.property +
+            "\"\n  push_var $rc\n  push_const \" \"\n  concat\n  property_get_current \"" + s.property +
+            "\"\n  concat\n  assign $v\n  push_const \"" + s.key + "\"\n  push_var $v\n  call_link 2, note\n";
+  }
+  auto p = start({.source = std::string(kSpinUntil) + R"(
+private probe()
+  var v
+)" + body + R"(
+  push_const "width4"
+  get_line $v
+  push_var $v
+  text_col 1
+  call_link 2, note
+  push_const "char-width"
+  property_get_current "char-width"
+  call_link 2, note
+  refresh 0
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, spin-until
+  push_const "+30"
+  property_set_current "tabs"
+  get_line $v
+  push_const "width30"
+  push_var $v
+  text_col 1
+  call_link 2, note
+  refresh 0
+  push_const "set"
+  push_const "1"
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "\tX\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  for (const Set& s : sets) {
+    if (*s.want) {
+      EXPECT_EQ(p->note(s.key), s.want) << s.key;
+    }
+  }
+  const std::string ten = p->note("ten").value_or("");
+  EXPECT_EQ(ten.substr(0, 14), "0 10 18 26 34 ") << ten;
+  EXPECT_EQ(ten.substr(ten.size() - 4), "242 ") << "thirty stops: " << ten;
+  EXPECT_EQ(p->note("width4"), "5") << "the X after the tab is the fifth column";
+  const int cw = std::stoi(p->note("char-width").value_or("0"));
+  ASSERT_GT(cw, 0);
+  // The X: the rightmost ink of the editor window's left half, below the
+  // menu bar (the caret stands at the line's start).
+  auto ink = [&] {
+    const Window pane = editor_pane(*p);
+    return spread_of(p->display(), pane, 0x000000, 0, width_of(p->display(), pane) / 2, kBelowMenuBar);
+  };
+  Spread x4;
+  ASSERT_TRUE(xtest::eventually([&] { return (x4 = ink()).count > 5; }, 10s));
+  std::ofstream(p->path("go")) << "go";
+  ASSERT_TRUE(p->wait_note("set")) << p->notes();
+  EXPECT_EQ(p->note("width30"), "31");
+  // The X moves 26 columns to the right.
+  Spread x30;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        x30 = ink();
+        return x30.count > 5 && x30.right >= x4.right + 26 * cw - 2 && x30.right <= x4.right + 26 * cw + 2;
+      },
+      5s))
+      << "the X's ink ended at " << x4.right << ", then at " << x30.right << " (columns of " << cw << ")";
+  std::ofstream(p->path("done")) << "done";
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// Toggling the command-line focus twice gives the focus back to the
+// editor window it started from: the object in between is the command
+// line (a text control), and keys typed afterwards land in the buffer.
+TEST(ProbeDisplay, TheCommandLineFocusTogglesBackToTheEditorWindow) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  save 0
+  exit 0
+  return
+end
+
+private probe()
+  push_const "editor"
+  current_window_id
+  call_link 2, note
+  toggle_cmdline_focus
+  push_const "first"
+  is_text_control
+  call_link 2, note
+  push_const "first-id"
+  current_window_id
+  call_link 2, note
+  toggle_cmdline_focus
+  push_const "second"
+  is_text_control
+  call_link 2, note
+  push_const "second-id"
+  current_window_id
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "abc\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("second-id")) << p->notes();
+  EXPECT_EQ(p->note("first"), "1") << p->notes();
+  EXPECT_NE(p->note("first-id"), p->note("editor")) << p->notes();
+  EXPECT_EQ(p->note("second"), "0") << p->notes();
+  EXPECT_EQ(p->note("second-id"), p->note("editor")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"x", "y", "F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(probe::slurp(p->path("a.txt")), "xyabc\n") << "the keys reached the editor window";
+}
+
+// A text box keeps its own insert state: switching it to overwrite leaves
+// the editor inserting (the built-in still answers with the editor's
+// state), and keys typed into the box replace its text, while keys typed
+// into the editor window afterwards are inserted.
+TEST(ProbeDisplay, TheInsertStateOfATextBoxIsItsOwn) {
+  auto p = start({.source = R"(
+global probe-box = ""
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+proc probe-look()
+  var t
+  push_var $probe-box
+  with_object 0
+  get_ctl_text [ $t ]
+  push_const "box"
+  push_var $t
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  call_link 0, probe-look
+  push_const "editor-mode"
+  insert_state 0
+  call_link 2, note
+  save 0
+  exit 0
+  return
+end
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe insert"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "3000"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "3"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "200"
+  push_const "24"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $probe-box
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "made"
+  push_var $probe-box
+  call_link 2, note
+  push_var $probe-box
+  push_const "abcdef"
+  push_const "1"
+  with_object 2
+  set_ctl_text 2
+  push_const "answer"
+  push_var $probe-box
+  push_const "0"
+  with_object 1
+  insert_state 1
+  call_link 2, note
+  push_const "editor"
+  insert_state 0
+  call_link 2, note
+  push_var $probe-box
+  with_object 0
+  focus_current
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F11 probe-look
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "abc\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->finish(2s).describe();
+  EXPECT_EQ(p->note("answer"), "1") << "the built-in answers with the editor's state: " << p->notes();
+  EXPECT_EQ(p->note("editor"), "1") << p->notes();
+  const Window form = p->wait_window("Probe insert", 5s);
+  ASSERT_NE(form, 0u);
+  ASSERT_TRUE(p->keys(form, {"X", "Y"}));
+  const Window frame = p->frame();
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  EXPECT_TRUE(xtest::eventually([&] { return p->note("box") == std::optional<std::string>("XYcdef"); }, 5s))
+      << "the box overwrites: " << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"Q", "F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("editor-mode"), "1") << r.describe();
+  EXPECT_EQ(probe::slurp(p->path("a.txt")), "Qabc\n") << "the editor inserts";
+}
+
 }  // namespace

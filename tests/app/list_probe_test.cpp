@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -258,6 +259,222 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
   EXPECT_EQ(p->note("widest"), p->note("item-width")) << p->notes();
   EXPECT_NE(p->note("widest"), p->note("line-width")) << p->notes();
 
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// A form in pixels with a list box of two columns (its items split by a
+// tab) and a check list: list "cols" (303 wide) holds " one\ttwo",
+// " three\tfour" and " five\tsix" (chosen); list "checks" (304 wide) holds
+// " none", then ">first" and ">third" (checked) around " second", and
+// " last" (chosen).
+// F8 gives the list box a first column 80 pixels wide, F9 notes colour
+// pair 9, F12 ends.
+constexpr const char* kColumnsProbe = R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private add(list, line)
+  push_var $list
+  push_var $line
+  with_object 1
+  insert_line
+  return
+end
+
+global probe-cols = ""
+
+private probe()
+  var form
+  var b
+  push_const "2"
+  push_const "2"
+  push_const "Probe columns"
+  push_const "1500"
+  push_const "1500"
+  push_const "7000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "303"
+  push_const "100"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $probe-cols
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "130"
+  push_const "304"
+  push_const "100"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $b
+  push_var $probe-cols
+  push_const " one\ttwo"
+  call_link 2, add
+  push_var $probe-cols
+  push_const " three\tfour"
+  call_link 2, add
+  push_var $probe-cols
+  push_const " five\tsix"
+  call_link 2, add
+  push_var $b
+  push_const " none"
+  call_link 2, add
+  push_var $b
+  push_const ">first"
+  call_link 2, add
+  push_var $b
+  push_const " second"
+  call_link 2, add
+  push_var $b
+  push_const ">third"
+  call_link 2, add
+  push_var $b
+  push_const " last"
+  call_link 2, add
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-columns()
+  push_const "stop"
+  push_var $probe-cols
+  push_const "0"
+  push_const "80"
+  with_object 2
+  ctl_tab_stops 2
+  call_link 2, note
+  return
+end
+
+proc probe-pair()
+  push_const "pair9"
+  push_const "9"
+  color 1
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F8 probe-columns
+bind "default-keys" F9 probe-pair
+bind "default-keys" F12 probe-quit
+)";
+
+// Black pixels in each column of a window, from x0 to x1.
+std::vector<int> black_per_column(Display* d, Window w, int x0, int x1) {
+  std::vector<int> out;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || x1 > a.width || x1 <= x0) return out;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, x0, 0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return out;
+  for (int x = 0; x < x1 - x0; ++x) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y) n += (XGetPixel(im, x, y) & 0xFFFFFF) == 0;
+    out.push_back(n);
+  }
+  XDestroyImage(im);
+  return out;
+}
+
+// Lists draw their rows as text-display lines: a column width given to a
+// list box shows as grid lines (one down the column's edge beside the
+// items, one under each row), and a check list shows each checked item as
+// a band of pair 9 and the others on the paper.
+TEST(ProbeLists, AListBoxAndACheckListDrawTheirRowsAsDisplayLines) {
+  auto p = start({.source = kColumnsProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe columns", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window cols = 0, checks = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (cols = window_of_width(*p, form, 303)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (checks = window_of_width(*p, form, 304)) != 0; }, 5s));
+  Display* d = p->display();
+
+  // The check list: two bands of pair 9, apart.
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  const std::string pair9 = p->wait_note("pair9").value_or("");
+  const size_t blank = pair9.find(' ');
+  ASSERT_NE(blank, std::string::npos) << p->notes();
+  const unsigned long bgr = std::stoul(pair9.substr(blank + 1));
+  const unsigned long marked = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+  const unsigned long paper = p->pixel(checks, 150, 95).value_or(0);
+  ASSERT_NE(paper, marked);
+  int bands = 0;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        const Rows r = read_rows(d, checks, marked, paper);
+        bands = 0;
+        for (size_t y = 0; y < r.with.size(); ++y)
+          bands += r.with[y] > r.width / 2 && (y == 0 || r.with[y - 1] <= r.width / 2);
+        return bands == 2;
+      },
+      5s))
+      << bands << " bands of checked items";
+
+  // The list box: before its column width, nothing is drawn down the
+  // column's edge (80 pixels right of the text's left edge, a pixel or two
+  // in) or under its rows.
+  constexpr int kEdge = 80;
+  auto middle_black = [&] {
+    const std::vector<int> v = black_per_column(d, cols, 200, 201);
+    return v.empty() ? -1 : v[0];
+  };
+  const std::vector<int> before = black_per_column(d, cols, kEdge - 4, kEdge + 8);
+  const int middle_before = middle_black();
+  ASSERT_EQ(before.size(), 12u);
+  ASSERT_GE(middle_before, 0);
+  ASSERT_TRUE(p->keys(p->frame(), {"F8"}));
+  ASSERT_TRUE(p->wait_note("stop")) << p->notes();
+  EXPECT_EQ(p->note("stop"), "80");
+  int best = 0, middle = 0;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        const std::vector<int> now = black_per_column(d, cols, kEdge - 4, kEdge + 8);
+        best = 0;
+        for (size_t i = 0; i < now.size() && i < before.size(); ++i) best = std::max(best, now[i] - before[i]);
+        middle = middle_black() - middle_before;
+        return best >= 20 && middle >= 4;
+      },
+      5s))
+      << "the column's edge gained " << best << " black pixels, the middle " << middle;
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }

@@ -748,4 +748,84 @@ TEST(ProbeWindowState, TheLastMdiFormLiesAcrossTheTopOfTheClient) {
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// With the only editor window minimised, typed keys still reach it: each
+// of its characters is refused with the iconized message on the message
+// line (a timer counts the refusals, clearing the message after each), and
+// nothing is typed into the buffer. Restored, the window takes keys again.
+TEST(ProbeWindowState, KeysTypedWhileTheOnlyWindowIsMinimisedAreNotLost) {
+  auto p = start({.source = R"(
+global probe-refused = "0"
+
+proc probe-look()
+  push_var $probe-refused
+  push_const "2"
+  num_eq
+  jump_if_true @later
+  push_const "iconized"
+  get_message 0
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @later
+  push_const "shown"
+  get_message 0
+  call_link 2, note
+  clear_message
+  incr $probe-refused
+  push_var $probe-refused
+  push_const "2"
+  num_ne
+  jump_if_true @later
+  push_const "line"
+  get_line $probe-refused
+  push_var $probe-refused
+  call_link 2, note
+  push_const "2"
+  assign $probe-refused
+  push_const "N"
+  property_set_current "window-state"
+  push_const "restored"
+  property_get_current "window-state"
+  call_link 2, note
+later:
+  return
+end
+
+proc probe-quit()
+  save 0
+  exit 0
+  return
+end
+
+private probe()
+  push_const "I"
+  property_set_current "window-state"
+  push_const "state"
+  property_get_current "window-state"
+  call_link 2, note
+  push_const "100"
+  push_const "probe-look"
+  find_index 1
+  set_timer 2
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "abc\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("state")) << p->notes();
+  EXPECT_EQ(p->note("state"), "I");
+  ASSERT_TRUE(p->keys(p->frame(), {"x", "y"}));
+  EXPECT_TRUE(p->wait_note("restored", 10s)) << "both keys refused: " << p->notes();
+  EXPECT_EQ(p->note("shown"), "Command not allowed when activate window is iconized") << p->notes();
+  EXPECT_EQ(p->note("line"), "abc") << "nothing typed while minimised: " << p->notes();
+  EXPECT_EQ(p->note("restored"), "N") << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"z", "F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(probe::slurp(p->path("a.txt")), "zabc\n") << "the key typed after the restore: " << r.describe();
+}
+
 }  // namespace

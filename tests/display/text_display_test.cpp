@@ -353,3 +353,37 @@ TEST_F(DisplayGrid, TabStopsDrawTheLineAsColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inside a border the partly shown last row is cut at the border: no text,
+// fill or grid line reaches the border's pixels, with and without tab
+// stops (a list's bottom edge stays drawn).
+TEST(DisplayBorders, TheLastRowStopsAtTheBorderBelow) {
+  for (const bool tabs : {false, true}) {
+    SCOPED_TRACE(tabs ? "tab stops" : "plain");
+    colours_reset();
+    RecordingSurface s(200, 16 * 3 + 8 + 2);  // three whole rows and half a row inside a one-pixel border
+    TextDisplay d;
+    if (tabs) disp_set_tab_stop(&d, 0, 40);
+    ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 2));
+    const int32_t border = s.client_height() - 1;
+    for (int32_t r = 0; r < d.line_count; ++r) {
+      disp_begin_line(&d, r, d.text_left, 0);
+      disp_put_text(&d, r, "a\tb", 3, 1);
+      disp_set_line_attr(&d, r, 1);
+    }
+    disp_update(&d, d.line_count);
+    ASSERT_FALSE(s.texts.empty());
+    EXPECT_EQ(s.texts.back().top, d.text_top + (d.line_count - 1) * d.line_height) << "the partial row is drawn";
+    for (const auto& t : s.texts) EXPECT_LE(t.bottom, border);
+    for (const auto& f : s.fill_calls) EXPECT_LE(f.bottom, border);
+    for (const auto& l : s.line_calls) {
+      EXPECT_LT(l.y0, border);
+      EXPECT_LT(l.y1, border);
+    }
+    disp_destroy(&d);
+  }
+}
+
+}  // namespace

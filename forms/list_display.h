@@ -1,0 +1,29 @@
+// The text display a list control draws its rows through: one per list
+// window, made on first use, with a colour slot for the list's plain rows
+// and one for its chosen item (the list's colours exchanged). It goes with
+// the window.
+#pragma once
+
+#include <cstdint>
+
+#include "display/text_display.h"
+
+struct WindowObject;
+struct XfWindow;
+
+struct ListDisplay {
+  TextDisplay disp;
+  uint16_t text_slot = 0, chosen_slot = 0;
+};
+
+// The display of a list window, made when it has none.
+ListDisplay* list_display_of(XfWindow* w);
+// Lays it out again on the window in the list's font, inside its border,
+// and sets its slots from the list's colours; the next update draws every
+// row.
+ListDisplay* list_display_layout(XfWindow* w, WindowObject* list);
+// The display as last laid out when it still fits the window's size, else
+// null (the window needs a paint).
+ListDisplay* list_display_current(XfWindow* w);
+// Drops the display of a window that is being destroyed.
+void list_display_forget(XfWindow* w);
