@@ -26,7 +26,14 @@ int32_t x_dispatch_one(bool wait) {
   WinDispatchMsg(&m);
   return m.number == ZWM_TIMER ? 2 : 1;
 }
-ModalPump g_pump{x_dispatch_one};
+// A key or a button press, release or double click (a move is not input
+// the key wait reads).
+bool x_input_next() {
+  XfMessage m{};
+  if (!WinPeekMsg(&m, nullptr, 0, 0, 0)) return false;
+  return m.number == ZWM_CHAR || (m.number >= ZWM_LBUTTONDOWN && m.number <= ZWM_MBUTTONDBLCLK);
+}
+ModalPump g_pump{x_dispatch_one, x_input_next};
 std::string g_result;
 int32_t g_wait_depth = 0;
 int32_t g_last_modal = 0;
@@ -57,7 +64,7 @@ void restore_outer(WindowObject* next) {
 }  // namespace
 
 ModalPump& modal_pump() { return g_pump; }
-void modal_pump_reset() { g_pump = ModalPump{x_dispatch_one}; }
+void modal_pump_reset() { g_pump = ModalPump{x_dispatch_one, x_input_next}; }
 const std::string& modal_result() { return g_result; }
 void modal_reset() {
   g_result.clear();
@@ -257,8 +264,11 @@ void bi_end_all_modal() {
 
 // The messages waiting now, for the key wait's P option
 // (macro/screen_port.h); timers that keep coming end it as in wait_var.
+// A key or click already typed stays for the wait that follows: dispatched,
+// it would run its binding instead of being read.
 void input_dispatch_waiting() {
   for (int32_t timers = 0;;) {
+    if (g_pump.input_next && g_pump.input_next()) break;
     const int32_t r = g_pump.dispatch_one(false);
     if (r == 0 || (r == 2 && ++timers >= kWaitTimers)) break;
   }

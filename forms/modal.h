@@ -26,6 +26,9 @@
 // messages here (a fake pump), and modal_pump_reset puts the queue back.
 struct ModalPump {
   int32_t (*dispatch_one)(bool wait);
+  // Whether a key or a mouse button's message is the next one waiting
+  // (null: never); the key wait's dispatch stops there.
+  bool (*input_next)() = nullptr;
 };
 ModalPump& modal_pump();
 void modal_pump_reset();

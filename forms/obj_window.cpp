@@ -935,6 +935,9 @@ void forms_repaint_design() {
 }
 
 void input_reset_click_count() { evt_reset_click_count(); }
+void input_set_double_click_time(int32_t ms) {
+  evt_last_event().double_click_time = static_cast<uint16_t>(std::clamp<int32_t>(ms, 0, 0xFFFF));
+}
 
 // ---- repainting the objects' windows (the display's refresh and redraw ports)
 

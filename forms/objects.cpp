@@ -333,6 +333,8 @@ int32_t edit_window_create(WindowObject* w, bool) {
   return native_ops(w).create(w);
 }
 
+bool edit_window_shown(const WindowObject* w) { return prop_field_value(w->props, 11) != 0; }
+
 namespace {
 // The window to work in once the current one is closed: the frame's first
 // window that shows a buffer, else any window of the edit ring, else the

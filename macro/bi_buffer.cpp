@@ -40,25 +40,21 @@ void switch_buffer(int dir) {
   raise_result(buf_switch(dir, m & 1, (m & 2) ? 2 : 0, m & 4));
 }
 
-// The next or previous window of the ring of windows that show buffers,
-// skipping hidden ones unless H. The command line's window is never the
-// next one: the keys would go to the command line, where the editor's
-// keys do not work.
+// The next or previous window of the current window's siblings (the
+// frame's editor windows, or the controls of one form), skipping hidden
+// ones unless H. A form's list box shows a buffer too, but it is never the
+// editor window after another: it is not the frame's child.
 void switch_window(int dir) {
   int32_t m = 0;
   if (!options("HROF", &m)) return;  // O is accepted and changes nothing
   const bool hidden = m & 1, keep = m & 2, no_focus = m & 8;
   WindowObject* cur = window_current();
-  WindowObject* start = cur && cur->edit_next ? cur : window_edit_list_head();
-  if (!start) return;
-  WindowObject* w = start;
+  if (!cur) return;
+  WindowObject* w = cur;
   do {
-    w = dir > 0 ? w->edit_next : w->edit_prev;
-    if (!w) return;
-    if (w == cmd_command_line()) continue;
-    if (hidden || !(w->flags & kWinHidden)) break;
-  } while (w != start);
-  if (w == cur || w == cmd_command_line() || (!hidden && (w->flags & kWinHidden))) return;
+    w = dir > 0 ? w->next : w->prev;
+    if (!w || w == cur) return;
+  } while (!hidden && (w->flags & kWinHidden));
   window_set_current(w, keep ? 2 : 0);
   if (!keep && !no_focus) window_focus(w);
 }

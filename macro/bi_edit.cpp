@@ -58,7 +58,10 @@ void bi_edit() {
     vm_set_rc(rc);
 }
 
+// As the built-in: a form or control made current by the library shows no
+// file and is not closed to make room for one.
 int32_t api_edit(const char* command_line) {
+  if (!view_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   const ErrorCode rc = buf_edit_command(std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
   key_globals.views_need_fixing = true;

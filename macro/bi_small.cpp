@@ -314,6 +314,8 @@ void bi_get_event() {
     if (t.size() > 1) {
       if (!parse_int(std::string_view(t).substr(1), &v)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
       set_setting(SET_DOUBLE_CLICK_MS, 10 * v);
+      // The clicks that follow count with it, not only the next start.
+      input_set_double_click_time(10 * v);
     }
     core_drop(n);
     vm_push_int(setting(SET_DOUBLE_CLICK_MS) / 10);

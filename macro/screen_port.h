@@ -32,7 +32,11 @@ int32_t screen_twips_per_pixel(bool vertical);
 void forms_repaint_design();
 // The next mouse button press counts as a single click.
 void input_reset_click_count();
-// Dispatches the window messages that are waiting, without waiting for one.
+// Presses this many milliseconds apart or closer count as a double click
+// from now on.
+void input_set_double_click_time(int32_t ms);
+// Dispatches the window messages that are waiting, without waiting for one,
+// up to a key or a mouse button's message, which stays to be read.
 void input_dispatch_waiting();
 // Refreshes the screen before a wait for a key or an event.
 void screen_refresh_before_wait();

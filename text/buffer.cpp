@@ -510,6 +510,7 @@ namespace {
 bool window_matches(const WindowObject* w, std::string_view want, int flags) {
   if (!w->view || !w->view->buffer) return false;
   if ((w->flags & kWinHidden) && !(flags & kWinMatchHidden)) return false;
+  if (!(flags & kWinMatchI) && !edit_window_shown(w)) return false;
   if ((flags & kWinMatchEditMode) && !w->edit_mode) return false;
   if ((flags & kWinMatchNotEditMode) && w->edit_mode) return false;
   std::string_view have = strip_blanks(w->view->buffer->name.view());

@@ -210,8 +210,8 @@ BufferRec* buf_match_next(std::string_view name, bool restart, int flags);
 PosRecord* buf_find(std::string_view name);
 
 // Window lookup by the name of the buffer shown (bit values of the options
-// I, X, H, E, N, A). The window records carry no property block yet, so I
-// and A change nothing: every window is of the one frame.
+// I, X, H, E, N, A): I takes windows that are not shown too (a list box
+// made invisible); A changes nothing, every window is of the one frame.
 inline constexpr int kWinMatchI = 1;
 inline constexpr int kWinMatchExact = 2;
 inline constexpr int kWinMatchHidden = 4;

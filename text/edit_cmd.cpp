@@ -77,7 +77,7 @@ bool parse_eol(const std::string& s, uint8_t eol[2]) {
 
 bool shows_name(const WindowObject* w, std::string_view name) {
   return w && w->view && w->view->buffer && w->view->buffer->name.view() == name && !w->edit_mode &&
-         !(w->flags & kWinHidden);
+         !(w->flags & kWinHidden) && edit_window_shown(w);
 }
 
 // The current window when it shows the file, else the first window that does.

@@ -26,6 +26,10 @@ int32_t edit_window_new(const EditPlacement& place, WindowObject** made);
 // window, else a child of the frame. 0, or nonzero when it cannot be made.
 // Without forms: nothing is made (0).
 int32_t edit_window_create(WindowObject* w, bool first_edit_window);
+// Whether w is shown (its visible property set): looking windows up by the
+// file they show passes over the others unless asked for them. Without
+// forms: every window is shown.
+bool edit_window_shown(const WindowObject* w);
 // The last view of the current window w is being quit, or closing the only
 // buffer w showed left it without a view: the window is closed with its
 // views. A window that may not be closed (the frame's own objects, the

@@ -1135,3 +1135,259 @@ bind "default-keys" F12 probe-quit
     EXPECT_TRUE(p->finish().ended);
   }
 }
+
+namespace {
+
+// A form with a list box (which shows a buffer of its own) is open beside
+// two editor windows: F6 (next window) goes from one editor window to the
+// other and back, never to the list box, which would leave the key stuck
+// on one window.
+TEST(ProbeCore, NextWindowGoesRoundTheFramesWindowsOnly) {
+  auto p = start({.source = R"(
+global presses = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+proc probe-where()
+  incr $presses
+  push_const "at-"
+  push_var $presses
+  concat
+  current_window_id
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  var form
+  var a
+  window_id_to_var $a
+  push_const "a"
+  push_var $a
+  call_link 2, note
+  push_const "2"
+  push_const "2"
+  push_const "Probe list form"
+  push_const "6000"
+  push_const "3000"
+  push_const "4500"
+  push_const "3000"
+  push_const "128"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "150"
+  push_const "150"
+  push_const "3000"
+  push_const "1500"
+  push_const "64"
+  call_link 8, make
+  push_const "list"
+  push_var $rc
+  call_link 2, note
+  push_var $a
+  activate_window
+  push_const "+I b.txt"
+  edit
+  push_const "b"
+  current_window_id
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F11 probe-where
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("b")) << p->notes();
+  ASSERT_NE(p->wait_window("Probe list form"), 0u) << testing::PrintToString(p->shown_titles());
+  const std::string a = p->note("a").value_or("?"), b = p->note("b").value_or("?");
+  ASSERT_NE(a, b);
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // From b: a, b, a.
+  const std::string want[] = {a, b, a};
+  for (int i = 0; i < 3; ++i) {
+    const std::string key = "at-" + std::to_string(i + 1);
+    ASSERT_TRUE(p->keys(frame, {"F6", "F11"}));
+    ASSERT_TRUE(p->wait_note(key)) << p->notes();
+    EXPECT_EQ(p->note(key), want[i]) << "press " << i + 1 << ", the list is " << p->note("list").value_or("?") << "\n"
+                                     << p->notes();
+  }
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// A window that shows a buffer is found by the file it shows while it is
+// shown; one made invisible (a list box holding its items) only with I.
+TEST(ProbeCore, TheWindowLookupPassesOverWindowsNotShownUnlessAskedFor) {
+  struct Case {
+    const char* flags;    // the list box's creation flags
+    const char* options;  // of the lookup
+    bool found;
+  };
+  // columns: list box flags (72: invisible), lookup options, the list found
+  const Case cases[] = {
+      {"64", "", true},
+      {"72", "", false},
+      {"72", "I", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flags) + " " + c.options);
+    const std::string options = *c.options ? std::string("  push_const \"") + c.options + "\"\n" : "";
+    const std::string count = *c.options ? "3" : "2";
+    auto p = start({.source = R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private probe()
+  var form
+  var id
+  var found
+  push_const "2"
+  push_const "2"
+  push_const "Probe list form"
+  push_const "6000"
+  push_const "3000"
+  push_const "4500"
+  push_const "3000"
+  push_const "128"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "150"
+  push_const "150"
+  push_const "3000"
+  push_const "1500"
+  push_const ")" + std::string(c.flags) +
+                              R"("
+  call_link 8, make
+  push_const "list"
+  push_var $rc
+  call_link 2, note
+  push_const ""
+  assign $found
+  push_const ""
+  push_const "1"
+)" + options + "  buf_match_opts " +
+                              count + R"(
+  assign $id
+more:
+  push_var $id
+  push_const "0"
+  num_eq
+  jump_if_true @done
+  push_var $found
+  push_var $id
+  concat
+  push_const " "
+  concat
+  assign $found
+  push_const ""
+  push_const "0"
+)" + options + "  buf_match_opts " +
+                              count + R"(
+  assign $id
+  jump @more
+done:
+  push_const "found"
+  push_var $found
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "a\n"}},
+                    .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    const std::string list = r.note("list").value_or("?"), found = " " + r.note("found").value_or("?");
+    EXPECT_EQ(found.find(" " + list + " ") != std::string::npos, c.found) << r.describe();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A new window placed at 400 x 300 pixels beside a maximised one has its
+// own rows and columns as soon as the edit returns (what a macro moving the
+// cursor by pages counts with), not those of the window it was opened from.
+TEST(ProbeCore, ANewWindowHasItsOwnSizeAsSoonAsItOpens) {
+  auto p = start({.source = R"(
+private probe()
+  var a
+  window_id_to_var $a
+  push_const "+I:10 20 400 300 N b.txt"
+  edit
+  push_const "rows-at-once"
+  property_get_current "rows"
+  call_link 2, note
+  push_const "columns-at-once"
+  property_get_current "columns"
+  call_link 2, note
+  refresh 0
+  push_const "rows-shown"
+  property_get_current "rows"
+  call_link 2, note
+  push_const "a-rows"
+  push_var $a
+  property_get_handle "rows", 0
+  call_link 2, note
+  push_const "a-columns"
+  push_var $a
+  property_get_handle "columns", 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const int rows = std::stoi(r.note("rows-at-once").value_or("0"));
+  EXPECT_GT(rows, 1) << r.describe();
+  EXPECT_EQ(r.note("rows-at-once"), r.note("rows-shown")) << r.describe();
+  EXPECT_LT(rows, std::stoi(r.note("a-rows").value_or("0"))) << r.describe();
+  EXPECT_LT(std::stoi(r.note("columns-at-once").value_or("999")), std::stoi(r.note("a-columns").value_or("0")))
+      << r.describe();
+}
+
+}  // namespace

@@ -905,6 +905,93 @@ end
   EXPECT_EQ(r.note("message"), "api message") << r.describe();
 }
 
+// A library's edit made while a form (which shows no file) is current is
+// refused as the edit built-in refuses it: the form stays and gets no file;
+// from the editor window the same edit shows the file there.
+TEST(ProbeShipped, ALibrarysEditFromAFormIsRefusedAndKeepsTheForm) {
+  auto p = start({.source = std::string(R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private probe()
+  var a
+  var form
+  window_id_to_var $a
+  push_const ")") + ZVX_API_PROBE_DLL +
+                            R"("
+  dll_load 1
+  push_const "2"
+  push_const "2"
+  push_const "Probe library form"
+  push_const "6000"
+  push_const "3000"
+  push_const "4500"
+  push_const "3000"
+  push_const "128"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_const "from-form"
+  push_var $form
+  push_const "api_edit_in"
+  find_index 1
+  call_index 2
+  call_link 2, note
+  push_const "form-alive"
+  push_var $form
+  is_window_id
+  call_link 2, note
+  push_const "form-type"
+  push_var $form
+  property_get_handle "type", 0
+  call_link 2, note
+  push_const "after-form"
+  push_const "api2.txt"
+  absolute
+  push_const "1"
+  push_const "X"
+  buf_match 3
+  call_link 2, note
+  push_const "from-editor"
+  push_var $a
+  push_const "api_edit_in"
+  find_index 1
+  call_index 2
+  call_link 2, note
+  push_const "opened"
+  push_const "api2.txt"
+  absolute
+  push_const "1"
+  push_const "X"
+  buf_match 3
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}, {"api2.txt", "api two\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("from-form"), "-2073") << r.describe();
+  EXPECT_EQ(r.note("form-alive"), "1") << r.describe();
+  EXPECT_EQ(r.note("form-type"), "2") << r.describe();
+  EXPECT_EQ(r.note("after-form"), "") << "no buffer was made for the form\n" << r.describe();
+  EXPECT_EQ(r.note("from-editor"), "0") << r.describe();
+  EXPECT_EQ(r.note("opened"), p->path("api2.txt")) << r.describe();
+}
+
 // Quitting the only view of an editor window closes the window: its object
 // goes, and the window before it is current again, its file named in the
 // frame's title.

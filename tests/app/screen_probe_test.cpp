@@ -10,6 +10,10 @@
 #include <string>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
+
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -51,6 +55,330 @@ end
   EXPECT_EQ(r.note("typed"), "yes") << "an editor window has its type bit\n" << r.describe();
   EXPECT_EQ(r.note("clicks"), "") << r.describe();
   EXPECT_EQ(r.note("grid"), "45") << r.describe();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A key typed before the macro asks for one is the key the wait reads,
+// with or without P (serve the waiting messages first): it does not run
+// its binding (typing it into the text) on the way.
+TEST(ProbeShipped, AKeyTypedAheadIsTheKeyTheWaitReads) {
+  for (const char* options : {"", "P", "RP"}) {
+    SCOPED_TRACE(options);
+    std::string args = *options ? std::string("  push_const \"") + options + "\"\n  get_key 1\n" : "  get_key 0\n";
+    auto p = probe::start({.source = R"(
+private probe()
+  var line
+  push_const "waiting"
+  push_const "1"
+  call_link 2, note
+  push_const "-1"
+  push_const "K"
+  delay 2
+  push_const "key"
+)" + args + R"(
+  call_link 2, note
+  get_line $line
+  push_const "line"
+  push_var $line
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                           .files = {{"a.txt", "text\n"}},
+                           .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("waiting")) << p->notes();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(p->keys(frame, {"x"}));
+    // A key that went astray leaves the wait waiting: a second one ends it.
+    if (!p->wait_note("key", 3s)) {
+      ASSERT_TRUE(p->keys(frame, {"y"}));
+    }
+    const probe::ProbeResult r = p->finish();
+    EXPECT_EQ(r.note("key"), "x") << r.describe();
+    EXPECT_EQ(r.note("line"), "text") << r.describe();
+    EXPECT_EQ(probe::slurp(p->path("a.txt")), "text\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Two presses on the same spot within the double-click time (set to 5 s,
+// counting from then on) read as a press and a double click; the event
+// query B between them makes the second a single press again.
+TEST(ProbeShipped, TheEventQueryBStartsTheClickCountAgain) {
+  struct Case {
+    bool reset;
+    const char* second;  // the second press's event
+  };
+  const Case cases[] = {{false, "LBUTTON-DOUBLE-CLICK"}, {true, "LBUTTON-DOWN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reset ? "B" : "no B");
+    const std::string reset = c.reset ? "  push_const \"B\"\n  get_event 1\n  pop\n" : "";
+    auto p = probe::start({.source = R"(
+private probe()
+  push_const "D500"
+  get_event 1
+  pop
+  push_const "waiting"
+  push_const "1"
+  call_link 2, note
+  push_const "first"
+  get_event 0
+  event2name 1
+  call_link 2, note
+)" + reset + R"(
+  push_const "second"
+  get_event 0
+  event2name 1
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                           .files = {{"a.txt", "text\n"}},
+                           .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("waiting")) << p->notes();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(p->server().click(frame, 200, 200));
+    ASSERT_TRUE(p->wait_note("first")) << p->notes();
+    ASSERT_TRUE(p->server().click(frame, 200, 200));
+    const probe::ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("first"), "LBUTTON-DOWN") << r.describe();
+    EXPECT_EQ(r.note("second"), c.second) << r.describe();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A form in design mode shows the grid as black dots; a new spacing
+// repaints it at once: 120 twips (8 pixels), 300 twips (20 pixels), and 1
+// (no grid). The dots are counted in a square in the middle of the form.
+TEST(ProbeShipped, AGridChangeRepaintsAFormInDesignMode) {
+  auto p = probe::start({.source = R"(
+private grid(twips)
+  push_var $twips
+  grid_width 1
+  pop
+  push_var $twips
+  grid_height 1
+  pop
+  push_const "grid"
+  push_var $twips
+  call_link 2, note
+  return
+end
+
+proc probe-wide()
+  push_const "300"
+  call_link 1, grid
+  return
+end
+
+proc probe-none()
+  push_const "1"
+  call_link 1, grid
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "120"
+  call_link 1, grid
+  push_const "2"
+  push_const "2"
+  push_const "Probe grid form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "8320"
+  create_object 8
+  push_const "form"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-wide
+bind "default-keys" F11 probe-none
+bind "default-keys" F12 probe-quit
+)",
+                         .files = {{"a.txt", "text\n"}},
+                         .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("form")) << p->notes();
+  const Window form = p->wait_window("Probe grid form");
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Display* d = p->display();
+  const unsigned long black = BlackPixel(d, DefaultScreen(d));
+  // Black pixels in an 80 x 80 square at the form's centre.
+  const auto dots = [&] {
+    XWindowAttributes at{};
+    if (!XGetWindowAttributes(d, form, &at)) return -1;
+    const int x0 = at.width / 2 - 40, y0 = at.height / 2 - 40;
+    XImage* image = XGetImage(d, form, x0, y0, 80, 80, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int n = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) n += XGetPixel(image, x, y) == black;
+    XDestroyImage(image);
+    return n;
+  };
+  struct Step {
+    const char* key;   // pressed first (none for the grid the form opens with)
+    const char* grid;  // the spacing noted
+    int low, high;     // dots expected in the square
+  };
+  // columns: key, spacing in twips, the fewest and the most dots
+  const Step steps[] = {
+      {nullptr, "120", 60, 110},  // every 8 pixels: about 10 x 10
+      {"F9", "300", 9, 25},       // every 20 pixels: 4 x 4
+      {"F11", "1", 0, 0},         // no grid
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.grid);
+    if (s.key) {
+      ASSERT_TRUE(p->keys(p->frame(), {s.key}));
+    }
+    ASSERT_TRUE(xtest::eventually([&] { return p->note("grid") == s.grid; }, 5s)) << p->notes();
+    int n = -1;
+    EXPECT_TRUE(xtest::eventually(
+        [&] {
+          n = dots();
+          return n >= s.low && n <= s.high;
+        },
+        5s))
+        << n << " dots";
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+}  // namespace
+
+namespace {
+
+// The type check of ext 143 on every object of the running editor made
+// current in turn (the fixed objects, the editor window, a form and its
+// list box): an object of a kind passes, one without a kind is refused
+// with -2073. The kind is what the object's type property answers.
+TEST(ProbeShipped, TheTypeCheckRefusesOnlyAnObjectWithoutAKind) {
+  std::string source = R"(
+global t = ""
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private probe()
+  var a
+  var form
+  window_id_to_var $a
+  push_const "a"
+  push_var $a
+  call_link 2, note
+  push_const "2"
+  push_const "2"
+  push_const "Probe type form"
+  push_const "6000"
+  push_const "3000"
+  push_const "4500"
+  push_const "3000"
+  push_const "128"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_const "form"
+  push_var $form
+  call_link 2, note
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "150"
+  push_const "150"
+  push_const "3000"
+  push_const "1500"
+  push_const "64"
+  call_link 8, make
+  push_const "list"
+  push_var $rc
+  call_link 2, note
+  push_const "last"
+  last_window_id
+  call_link 2, note
+)";
+  constexpr int kIds = 12;
+  for (int id = 1; id <= kIds; ++id) {
+    const std::string k = std::to_string(id);
+    source += "  push_const \"\"\n  assign $t\n  catch_begin\n  case_jump_ne @t" + k + ", \"0\", $rc\n  push_const \"" +
+              k + "\"\n  property_get_handle \"type\", 0\n  assign $t\n  catch_end\nt" + k + ":\n";
+    source += "  push_const \"type-" + k + "\"\n  push_var $rc\n  call_link 2, note\n";
+    source += "  catch_begin\n  case_jump_ne @m" + k + ", \"0\", $rc\n  push_const \"" + k +
+              "\"\n  activate_window\n  push_const \"1\"\n  push_const \"2\"\n  push_const \"3\"\n  push_const \"4\"\n"
+              "  map_rect_ext143\n  catch_end\nm" +
+              k + ":\n";
+    source += "  push_const \"map-" + k + "\"\n  push_var $rc\n  call_link 2, note\n";
+  }
+  source += R"(
+  push_var $a
+  activate_window
+  exit 0
+  return
+end
+)";
+  auto p = probe::start({.source = source, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const probe::ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const int last = std::stoi(r.note("last").value_or("0"));
+  ASSERT_LE(last, kIds) << r.describe();
+  // The command line, the editor window, the form and its list pass.
+  for (const std::string& id :
+       {std::string("3"), r.note("a").value_or("?"), r.note("form").value_or("?"), r.note("list").value_or("?")}) {
+    EXPECT_EQ(r.note("type-" + id), "0") << id << "\n" << r.describe();
+    EXPECT_EQ(r.note("map-" + id), "0") << id << "\n" << r.describe();
+  }
+  for (int id = 1; id <= last; ++id) {
+    const std::string k = std::to_string(id);
+    const std::string type = r.note("type-" + k).value_or("?");
+    if (type == "0") {
+      EXPECT_EQ(r.note("map-" + k), "0") << "an object of a kind: " << k << "\n" << r.describe();
+    } else if (type == "-2073") {
+      EXPECT_EQ(r.note("map-" + k), "-2073") << "an object without a kind: " << k << "\n" << r.describe();
+    }
+  }
 }
 
 }  // namespace

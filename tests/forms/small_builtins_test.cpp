@@ -108,6 +108,12 @@ TEST_F(SmallForms, TheWaitingMessagesAreDispatchedWithoutWaiting) {
   dispatched = 0;
   input_dispatch_waiting();
   EXPECT_EQ(dispatched, 20);
+  // A key typed ahead stays for the wait: the dispatch stops before it.
+  modal_pump().dispatch_one = [](bool) -> int32_t { return ++dispatched, 1; };
+  modal_pump().input_next = [] { return dispatched == 2; };
+  dispatched = 0;
+  input_dispatch_waiting();
+  EXPECT_EQ(dispatched, 2) << "two messages, then the key is next";
 }
 
 }  // namespace

@@ -241,6 +241,10 @@ TEST_F(SmallBi, EventQueries) {
   }
   EXPECT_EQ(call("get_event", {"D50"}).value, "50");
   EXPECT_EQ(settings_double_click_ms(settings_live()), 500u);
+  EXPECT_EQ(screen.double_click_ms, 500) << "the clicks from now on count with it";
+  screen.double_click_ms = -1;
+  EXPECT_EQ(call("get_event", {"D"}).value, "50");
+  EXPECT_EQ(screen.double_click_ms, -1) << "a query changes nothing";
 }
 
 TEST_F(SmallBi, LastEventSetsAndReadsAsKeyText) {

@@ -267,9 +267,12 @@ TEST_F(DefaultMacros, OpenAndNextWindow) {
   window_link_edit_list(a);
   WindowObject* b = editor("two\n");
   window_link_edit_list(b);
+  // Both are the frame's windows: siblings of one ring.
+  a->next = a->prev = b;
+  b->next = b->prev = a;
   ASSERT_EQ(window_current(), b);
   type(b, {keytest::fkey(6)});
-  EXPECT_NE(window_current(), b);
+  EXPECT_EQ(window_current(), a);
 }
 
 // Leaving asks about each modified buffer, not only the current one: Yes

@@ -149,7 +149,23 @@ void file_entries() {
 extern "C" int zvx_dll_init(const Api* a) {
   api = a;
   const auto declare = reinterpret_cast<int (*)(const char*, const char*, int)>(a->word[0]);
-  return declare ? declare("ZXPSZ api_report(int)", nullptr, 0) : 1;
+  if (!declare) return 1;
+  const int rc = declare("ZXPSZ api_report(int)", nullptr, 0);
+  return rc ? rc : declare("ZXPSZ api_edit_in(int)", nullptr, 0);
+}
+
+// The edit entry (+40) with `window` made current around it: its answer.
+extern "C" const char* api_edit_in(int window) {
+  static std::string result;
+  alignas(16) unsigned char save[64] = {};
+  auto push = entry<int (*)(int, void*)>(76);
+  auto pop = entry<void (*)(void*)>(80);
+  auto edit = entry<int (*)(const char*)>(40);
+  if (!push || !pop || !edit) return "null";
+  if (const int rc = push(window, save); rc != 0) return (result = "push " + std::to_string(rc)).c_str();
+  result = std::to_string(edit("+Q api2.txt"));
+  pop(save);
+  return result.c_str();
 }
 
 // Calls every entry; returns "done". The command-line entry (+44) runs the

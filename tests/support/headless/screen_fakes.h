@@ -21,6 +21,7 @@ struct FakeScreen {
   int32_t twips_x = 15, twips_y = 15;              // twips per pixel
   int repaints = 0;                                // design-mode repaints
   int click_resets = 0;                            // click counts reset
+  int32_t double_click_ms = -1;                    // the last double-click time set, -1 none
   int dispatches = 0;                              // waiting messages dispatched
   int refreshes = 0;                               // refreshes before a wait
 };

@@ -12,6 +12,8 @@ int32_t edit_window_create(WindowObject* w, bool first_edit_window) {
   return make ? make(w, first_edit_window) : 0;
 }
 
+bool edit_window_shown(const WindowObject*) { return true; }
+
 void edit_window_close(WindowObject* w) {
   ++editwintest::windows.closed;
   while (PosRecord* v = w->view) {

@@ -15,4 +15,6 @@ void forms_repaint_design() { ++screentest::screen.repaints; }
 
 void input_reset_click_count() { ++screentest::screen.click_resets; }
 
+void input_set_double_click_time(int32_t ms) { screentest::screen.double_click_ms = ms; }
+
 void input_dispatch_waiting() { ++screentest::screen.dispatches; }
