@@ -79,6 +79,7 @@ enum Kind : uint8_t {
   kRet,           // return
   kRetValue,      // return_value
   kOperateStore,  // an operator on the top two, then an assignment
+  kPushReturn,    // a push, then return_value
   // The fused runs, four kinds each, by their operator (fused_operator):
   kPushOperate,                              // push_var local, push_const integer, operator
   kPushOperateStore = kPushOperate + 4,      // ... then assign to a local
@@ -117,7 +118,12 @@ struct Src {
 
 struct Decoded;
 
+// The run loop's label of each kind once it has run (labels as values):
+// each record holds its own, one load less for every step.
+const void* const* kind_labels = nullptr;
+
 struct Rec {
+  const void* label = nullptr;  // where the run loop runs this kind
   Kind kind = kPlain;
   uint8_t steps = 1;            // instructions the record stands for
   uint8_t then_jump = 0;        // ends with a jump to `target` (which polls)
@@ -270,6 +276,7 @@ class Decoder {
       if (i < target.size() && target[i] >= 0) recs[i].target = recs + target[i];
       if (i < fail_.size() && fail_[i] >= 0) recs[i].fail = recs + fail_[i];
     }
+    for (Rec& rec : d_->recs) rec.label = kind_labels ? kind_labels[rec.kind] : nullptr;
     keep(d_->proc, d_->hi - d_->proc);
     return std::move(d_);
   }
@@ -437,6 +444,13 @@ class Decoder {
       f.steps = 3;
       chain(f, o + 7);
     }
+    if (room >= 4 && p[3] == kReturnValue && vm_steps::call_steps_apply() && source(o, &v)) {
+      Rec pr = r;  // return x, return 1
+      pr.kind = kPushReturn;
+      pr.steps = 2;
+      pr.a = v;
+      chain(pr, o + 4);
+    }
     if (room >= 3) {
       if (op == kPushVar && variable(x, &v)) {
         r.kind = kPushLocal;
@@ -564,6 +578,21 @@ size_t vm_decoded_count() { return kept.size(); }
 uint64_t vm_decodes() { return decodes; }
 void vm_decoded_clear() { drop_all(); }
 
+namespace {
+
+// Two number forms exchanged field by field: a slot written a moment ago
+// field by field reads back at once, a wide copy of it would wait.
+[[gnu::always_inline]] inline void swap_nums(VarNumSlot& a, VarNumSlot& b) {
+  std::swap(a.mant, b.mant);
+  std::swap(a.fit_lo, b.fit_lo);
+  std::swap(a.fit_hi, b.fit_hi);
+  std::swap(a.cap, b.cap);
+  std::swap(a.scale, b.scale);
+  std::swap(a.text_made, b.text_made);
+}
+
+}  // namespace
+
 // The loop's helpers are lambdas on its registers; one left out of line
 // would keep every register in memory.
 #if defined(__GNUC__)
@@ -572,6 +601,13 @@ void vm_decoded_clear() { drop_all(); }
 #define ZVX_INLINE
 #endif
 
+// GCC's common-subexpression pass and its merging of equal code tails
+// join the bodies of the kinds into shared blocks, which costs each kind
+// its own jump prediction and keeps more in memory; its vector copies of
+// slots just written field by field wait for those writes.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-slp-vectorize")))
+#endif
 void vm_run_decoded() {
   uint64_t seen = ++serial;
   const Decoded* d = nullptr;
@@ -584,6 +620,7 @@ void vm_run_decoded() {
   int32_t last = 0, locals = 0, top = 0;
   int32_t lb = 0;  // the stack scope's first slot: globals sit below it
   int64_t steps = 0;
+  bool returns_value = false;  // the return under way returns a value
 
   // The registers from the machine, after every handler and poll.
   auto load = [&] {
@@ -659,11 +696,12 @@ void vm_run_decoded() {
 
 #if defined(__GNUC__)
   static const void* const kLabels[kKinds] = {
-      &&plain,       &&push_local,  &&push_int,    &&assign_local, &&incr,         &&decr,          &&operate,
-      &&go_to,       &&branch,      &&call,        &&ret,          &&ret,          &&operate_store, &&push_op_0,
-      &&push_op_1,   &&push_op_2,   &&push_op_3,   &&push_store_0, &&push_store_1, &&push_store_2,  &&push_store_3,
-      &&push_test_0, &&push_test_1, &&push_test_2, &&push_test_3};
-#define ZVX_NEXT() goto* kLabels[r->kind]
+      &&plain,        &&push_local,  &&push_int,    &&assign_local, &&incr,         &&decr,          &&operate,
+      &&go_to,        &&branch,      &&call,        &&ret,          &&ret,          &&operate_store, &&push_return,
+      &&push_op_0,    &&push_op_1,   &&push_op_2,   &&push_op_3,    &&push_store_0, &&push_store_1,  &&push_store_2,
+      &&push_store_3, &&push_test_0, &&push_test_1, &&push_test_2,  &&push_test_3};
+#define ZVX_NEXT() goto * r->label
+  kind_labels = kLabels;
 #else
 #define ZVX_NEXT() goto dispatch
 #endif
@@ -712,6 +750,8 @@ dispatch:
       goto ret;
     case kOperateStore:
       goto operate_store;
+    case kPushReturn:
+      goto push_return;
     case kPushOperate + 0:
       goto push_op_0;
     case kPushOperate + 1:
@@ -851,9 +891,14 @@ call : {
   for (int32_t i = 1; i <= lc; ++i)
     if ((s[top + i] & kSlotRef) != 0) goto fail;
   --steps;
-  vm.regs.ip = d->base + r->at + 4;
   vm.frame_depth = depth;
-  vm.frames[static_cast<size_t>(depth)] = vm.regs;
+  {
+    // The frame from the registers as they are, then the return address
+    // (storing it into the registers first would make the copy wait for it).
+    CallFrame& f = vm.frames[static_cast<size_t>(depth)];
+    f = vm.regs;
+    f.ip = d->base + r->at + 4;
+  }
   if (static_cast<size_t>(depth) >= returns.size()) returns.resize(vm.frames.size());
   returns[static_cast<size_t>(depth)] = Return{d, r->next, serial};
   if (base != d->base || size != d->size) {
@@ -895,18 +940,38 @@ call : {
 ret : {
   // A return that closes no catch block of its procedure; return_value
   // only with its value left on the stack for the caller.
-  const int32_t dest = vm.regs.arg_base;
   if (steps <= 1 || (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].status == kCatchBlock)) goto fail;
-  if (r->kind == kRetValue && (vm.regs.result_to_rc != 0 || top < dest || dest < 0)) goto fail;
+  returns_value = r->kind == kRetValue;
+  if (returns_value && (vm.regs.result_to_rc != 0 || top < vm.regs.arg_base || vm.regs.arg_base < 0)) goto fail;
+  goto leave;
+}
+push_return : {
+  const int32_t t1 = top + 1;
+  int64_t v;
+  uint32_t number;
+  if (steps <= 2 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v) ||
+      (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].status == kCatchBlock) || vm.regs.result_to_rc != 0 ||
+      t1 < vm.regs.arg_base || vm.regs.arg_base < 0)
+    goto fail;
+  if (r->a.kind != kSrcInt) vm_last_read_var = number;
+  put(t1, v);
+  top = t1;
+  --steps;
+  returns_value = true;
+  goto leave;
+}
+leave : {
+  // The return itself, its checks passed.
+  const int32_t dest = vm.regs.arg_base;
   --steps;
   const int32_t depth = vm.frame_depth;
   vm.regs = vm.frames[static_cast<size_t>(depth)];
   vm.frame_depth = depth - 1;
-  if (r->kind == kRetValue) {
+  if (returns_value) {
     std::swap(s[top], s[dest]);
-    std::swap(n[top], n[dest]);
+    swap_nums(n[top], n[dest]);
   }
-  top = dest - (r->kind == kRet ? 1 : 0);
+  top = dest - (returns_value ? 0 : 1);
   vm.steps_left = steps;
   vm_stack.top = top;
   if (vm.target_depth >= vm.frame_depth) return;
