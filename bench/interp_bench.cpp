@@ -321,9 +321,8 @@ BENCHMARK(BM_CallLoop)->Unit(benchmark::kMillisecond);
 // `i < n` with a local n, 3 two statements, 4 a global i, 5 `i = i + one()`,
 // 6 `i = inc(i)` with an argument and a local in the callee.
 void BM_LoopForm(benchmark::State& state) {
-  static const char* const kForms[] = {"increment_loop",      "form_swapped", "form_local_limit",
-                                       "form_two_statements", "form_global",  "form_call",
-                                       "form_call_arg"};
+  static const char* const kForms[] = {"increment_loop", "form_swapped", "form_local_limit", "form_two_statements",
+                                       "form_global",    "form_call",    "form_call_arg"};
   run_proc(state, kForms[state.range(0)], kCount, "ns_per_iteration");
 }
 BENCHMARK(BM_LoopForm)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
