@@ -281,7 +281,7 @@ if "save" in jobs:
                  "%.2fx" % (save / cp), "within 1.2x of `cp` + `sync`, search included"))
 
 if "loop" in jobs:
-    log("== byte-code loops, five forms")
+    log("== byte-code loops, five forms and two calls")
     # Wall time on both sides. Zorvex: the benchmark's real time of a call
     # of 10^6 iterations. python3 and lua5.4: the wall time of a process
     # running n iterations less that of one running none (start-up), each
@@ -293,18 +293,25 @@ if "loop" in jobs:
         "n = N; i = 0\nwhile i < n: i = i + 1\nprint(i)",
         "i = 0; j = 0\nwhile i < N:\n    i = i + 1; j = j + 2\nprint(i)",
         "g = 0\ndef f():\n    global g\n    while g < N: g = g + 1\nf()\nprint(g)",
+        "i = 0\nwhile i < N: i = i + one()\nprint(i)",
+        "i = 0\nwhile i < N: i = inc(i)\nprint(i)",
     ]
-    # The locals of the python forms are a function's, as a macro's are.
-    py_forms = ["def main():\n" + "\n".join("    " + l for l in f.split("\n")) + "\nmain()" if k != 4 else f
-                for k, f in enumerate(py_forms)]
+    # The locals of the python forms are a function's, as a macro's are;
+    # the called functions are the module's.
+    py_defs = "def one():\n    return 1\ndef inc(x):\n    y = x + 1\n    return y\n"
+    py_forms = [py_defs + "def main():\n" + "\n".join("    " + l for l in f.split("\n")) + "\nmain()"
+                if k != 4 else f for k, f in enumerate(py_forms)]
     lua_forms = [
         "local i = 0; while i < N do i = i + 1 end; print(i)",
         "local i = 0; while i < N do i = 1 + i end; print(i)",
         "local n = N; local i = 0; while i < n do i = i + 1 end; print(i)",
         "local i, j = 0, 0; while i < N do i = i + 1; j = j + 2 end; print(i)",
         "g = 0; while g < N do g = g + 1 end; print(g)",
+        "local function one() return 1 end; local i = 0; while i < N do i = i + one() end; print(i)",
+        "local function inc(x) local y = x + 1; return y end; local i = 0; while i < N do i = inc(i) end; print(i)",
     ]
-    labels = ["`i = i + 1`, `i < 1000000`", "`i = 1 + i`", "`i < n`, n a local", "two statements", "i a global"]
+    labels = ["`i = i + 1`, `i < 1000000`", "`i = 1 + i`", "`i < n`, n a local", "two statements", "i a global",
+              "`i = i + one()`", "`i = inc(i)`, an argument and a local"]
     python = "/usr/bin/python3"
 
     def per_iteration(cmd, src, count):
@@ -315,7 +322,7 @@ if "loop" in jobs:
         return (full - empty) * 1e9 / count
 
     have_lua = subprocess.run(["sh", "-c", "command -v lua5.4"], capture_output=True).returncode == 0
-    for k in range(5):
+    for k in range(len(labels)):
         zvx, _ = median(lambda: seconds(zorvex("bench_interp_bench", "BM_LoopForm/%d" % k, 0.5)) * 1e9 / 1e6)
         py, _ = median(lambda: per_iteration([python, "-c"], py_forms[k], n))
         limits = ["python3 %.1f ns" % py]

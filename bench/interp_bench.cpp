@@ -181,6 +181,53 @@ fg_done:
   return
 end
 
+; i = 0; while (i < 1000000) i = i + one()
+proc form_call()
+  var i
+  push_const "0"
+  assign $i
+fc_top:
+  push_var $i
+  push_const "1000000"
+  num_lt
+  jump_if_false @fc_done
+  push_var $i
+  call_link 0, one
+  add
+  assign $i
+  jump @fc_top
+fc_done:
+  return
+end
+
+; i = 0; while (i < 1000000) i = inc(i), inc(x) { y = x + 1; return y }
+proc form_call_arg()
+  var i
+  push_const "0"
+  assign $i
+fa_top:
+  push_var $i
+  push_const "1000000"
+  num_lt
+  jump_if_false @fa_done
+  push_var $i
+  call_link 1, inc
+  assign $i
+  jump @fa_top
+fa_done:
+  return
+end
+
+proc inc(x)
+  var y
+  push_var $x
+  push_const "1"
+  add
+  assign $y
+  push_var $y
+  return_value
+end
+
 ; for i = 1 to 1000000 (an empty body)
 proc counted_loop()
   var i
@@ -271,13 +318,14 @@ void BM_CallLoop(benchmark::State& state) { run_proc(state, "call_loop", 100000,
 BENCHMARK(BM_CallLoop)->Unit(benchmark::kMillisecond);
 
 // The loop forms of compare.sh's table: 0 the one above, 1 `i = 1 + i`, 2
-// `i < n` with a local n, 3 two statements, 4 a global i.
+// `i < n` with a local n, 3 two statements, 4 a global i, 5 `i = i + one()`,
+// 6 `i = inc(i)` with an argument and a local in the callee.
 void BM_LoopForm(benchmark::State& state) {
   static const char* const kForms[] = {"increment_loop", "form_swapped", "form_local_limit", "form_two_statements",
-                                       "form_global"};
+                                       "form_global",    "form_call",    "form_call_arg"};
   run_proc(state, kForms[state.range(0)], kCount, "ns_per_iteration");
 }
-BENCHMARK(BM_LoopForm)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopForm)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 void BM_CountedLoop(benchmark::State& state) { run_proc(state, "counted_loop", 2.0 * kCount, "ns_per_op"); }
 BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond);

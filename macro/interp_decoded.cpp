@@ -4,37 +4,53 @@
 // small records: the integer steps of the inline loop (pushes of variables
 // and of integer constants, assignment, incr and decr, + and -, the
 // comparisons and the three jumps), with their operands already resolved:
-// a local's offset from the frame's first local, the slot a global's link
-// entry names, the constant's number, the jump target's record. The
-// commonest runs are one record each: two pushes (locals, globals and
-// constants in either order) and an operator, then an assignment or a
-// branch. Every other instruction is a plain record that runs its handler.
+// a local's offset from the frame's first local, an argument's place, the
+// slot a global's link entry names, the constant's number, the jump
+// target's record. The commonest runs are one record each: two pushes
+// (locals, arguments, globals and constants in any order) and an
+// operator, then an assignment or a branch; an operator and an assignment;
+// and an assignment, incr or decr followed by the jump that closes a loop.
+// Every other instruction is a plain record that runs its handler.
+//
+// Calls of the module's own procedures (call_link of a private procedure)
+// and the two plain returns are records too: a call pushes the frame the
+// handler would push and goes straight on in the callee's decoded form, and
+// a return goes back to the record after the call, with no lookup of the
+// form on either side. A form found for a call is remembered in the call's
+// record for the rest of the run.
 //
 // A record runs only while its guards hold: every slot it reads holds an
 // integer in number form, every slot it writes can take the result without
 // an allocation, and the budget has room for the instructions it stands
-// for. When one fails, the record of the next shorter run at the same byte
-// takes over, and after the last the handler runs there, so a macro sees
-// exactly what the handlers alone would show: values, texts, errors and
-// their offsets, break polls, budget stops, heap and compactions. After a
-// handler the loop finds its place again from ip, in whichever procedure
-// the handler left running.
+// for; a call only when the handler would neither grow the frames or the
+// stack, nor copy an argument, nor empty a local, nor raise. When one
+// fails, the record of the next shorter run at the same byte takes over,
+// and after the last the handler runs there, so a macro sees exactly what
+// the handlers alone would show: values, texts, errors and their offsets,
+// break polls, budget stops, heap and compactions. After a handler the
+// loop finds its place again from ip, in whichever procedure the handler
+// left running.
 //
 // Records are placed by byte offset, not by the order the decoder read
 // them in: a jump into the middle of an instruction, or out of the decoded
 // range, lands on no record and runs handlers until ip meets one again.
 //
 // The decoded forms are kept by image address, image size and procedure
-// offset, with a copy of every byte they were read from (the code, and the
-// constants they hold as numbers). A procedure is looked up each time the
-// loop enters it, and a form whose bytes differ from the image's now (the
-// image was freed and another loaded there, a module reloaded, a test
-// changed the bytes) is decoded again, so stale records never run. Nothing
-// in a record points into the variable heap, so compactions leave them
-// valid.
+// offset, with a copy of every byte they were read from (the code, the
+// constants they hold as numbers, the link entries and callee headers of
+// their calls). A procedure is looked up when the loop enters it other
+// than by a call or return record (and by those once a run), and a form
+// whose bytes differ from the image's now (the image was freed and another
+// loaded there, a module reloaded, a test changed the bytes) is decoded
+// again, so stale records never run. Once a form was dropped, a run that
+// a handler or a poll interrupted looks its own up again before it reads a
+// record. Nothing in a record points into the variable heap, so
+// compactions leave them valid.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "macro/catch.h"
@@ -50,15 +66,20 @@ namespace {
 using namespace vm_steps;
 
 enum Kind : uint8_t {
-  kPlain,        // the handler of the instruction at `at`
-  kPushLocal,    // push_var of a local
-  kPushInt,      // push_const of an integer
-  kAssignLocal,  // assign to a local
-  kIncrLocal,    // incr of a local
-  kDecrLocal,    // decr of a local
-  kOperate,      // + - or a comparison of the top two
-  kGoto,         // jump
-  kBranch,       // jump_if_true / jump_if_false
+  kPlain,         // the handler of the instruction at `at`
+  kPushLocal,     // push_var of a local
+  kPushInt,       // push_const of an integer
+  kAssignLocal,   // assign to a local
+  kIncrLocal,     // incr of a local
+  kDecrLocal,     // decr of a local
+  kOperate,       // + - or a comparison of the top two
+  kGoto,          // jump
+  kBranch,        // jump_if_true / jump_if_false
+  kCall,          // call_link of a procedure of the running module
+  kRet,           // return
+  kRetValue,      // return_value
+  kOperateStore,  // an operator on the top two, then an assignment
+  kPushReturn,    // a push, then return_value
   // The fused runs, four kinds each, by their operator (fused_operator):
   kPushOperate,                              // push_var local, push_const integer, operator
   kPushOperateStore = kPushOperate + 4,      // ... then assign to a local
@@ -84,19 +105,28 @@ template <int O>
 }
 
 // Where a record's value comes from or goes: a local, a global (the slot
-// its link entry names; the entry's bytes are kept with the form) or, for
-// a source, an integer constant.
-enum SrcKind : uint8_t { kSrcLocal, kSrcGlobal, kSrcInt };
+// its link entry names; the entry's bytes are kept with the form), an
+// argument (its own slot, or the variable it refers to) or, for a source,
+// an integer constant.
+enum SrcKind : uint8_t { kSrcLocal, kSrcGlobal, kSrcArg, kSrcInt };
 struct Src {
   SrcKind kind = kSrcLocal;
-  int32_t off = 0;       // a local: from the frame's first; a global: its slot number
+  int32_t off = 0;       // a local: from the frame's first; a global: its slot number; an argument: its place
   uint32_t operand = 0;  // push_var's operand (a local) or the slot number (a global)
   int64_t k = 0;         // a constant
 };
 
+struct Decoded;
+
+// The run loop's label of each kind once it has run (labels as values):
+// each record holds its own, one load less for every step.
+const void* const* kind_labels = nullptr;
+
 struct Rec {
+  const void* label = nullptr;  // where the run loop runs this kind
   Kind kind = kPlain;
   uint8_t steps = 1;            // instructions the record stands for
+  uint8_t then_jump = 0;        // ends with a jump to `target` (which polls)
   Oper oper;                    // kOperate and the pushes that operate
   uint8_t when_true = 0;        // a branch jumps on a true value (else on "0")
   uint8_t poll_always = 0;      // polls the break key whether it jumps or not
@@ -109,6 +139,17 @@ struct Rec {
   Src a;                        // the pushed, stepped or assigned variable; a fused run's first push
   Src b;                        // a fused run's second push
   Src dst;                      // the variable a fused run assigns
+  // A call: its arguments, and the callee: a names index, or the code
+  // offset of a procedure of this module.
+  uint8_t argc = 0;
+  uint8_t named = 0;
+  uint32_t callee = 0;
+  // The callee's decoded form, found at the first call of the run `serial`
+  // to the procedure at callee_off of the image at callee_base.
+  mutable const Decoded* callee_form = nullptr;
+  mutable uint64_t callee_serial = 0;
+  mutable const uint8_t* callee_base = nullptr;
+  mutable uint32_t callee_size = 0, callee_off = 0;
 };
 
 struct Span {
@@ -190,7 +231,7 @@ constexpr uint32_t kMaxInstructions = 20000;
 class Decoder {
  public:
   Decoder(const uint8_t* base, uint32_t size, uint32_t proc, uint32_t consts, uint32_t links) {
-    d_ = std::make_shared<Decoded>();
+    d_ = std::make_unique<Decoded>();
     d_->base = base;
     d_->size = size;
     d_->proc = proc;
@@ -198,7 +239,7 @@ class Decoder {
     d_->links = links;
   }
 
-  std::shared_ptr<Decoded> run() {
+  std::unique_ptr<Decoded> run() {
     const uint8_t* base = d_->base;
     const uint32_t size = d_->size;
     // The instructions in order from the header to the first return that
@@ -225,7 +266,7 @@ class Decoder {
     for (size_t i = 0; i < decoded; ++i) {
       next[i] = record_for(next_at_[i]);
       const Kind kind = d_->recs[i].kind;
-      if (kind == kGoto || kind == kBranch || (kind >= kPushOperateTest && kind < kKinds))
+      if (kind == kGoto || kind == kBranch || d_->recs[i].then_jump || (kind >= kPushOperateTest && kind < kKinds))
         target[i] = record_for(target_at_[i]);
     }
     // The records stay where they are from here on: link them.
@@ -235,8 +276,9 @@ class Decoder {
       if (i < target.size() && target[i] >= 0) recs[i].target = recs + target[i];
       if (i < fail_.size() && fail_[i] >= 0) recs[i].fail = recs + fail_[i];
     }
+    for (Rec& rec : d_->recs) rec.label = kind_labels ? kind_labels[rec.kind] : nullptr;
     keep(d_->proc, d_->hi - d_->proc);
-    return d_;
+    return std::move(d_);
   }
 
  private:
@@ -266,12 +308,18 @@ class Decoder {
     return x - kFirstLocal <= kLastLocal - kFirstLocal ? static_cast<int32_t>(x - kFirstLocal) : -1;
   }
 
-  // The variable of operand x: a local or a global; false for an argument
-  // (the handler follows its reference) and a link the handler refuses.
+  // The variable of operand x: a local, an argument or a global; false for
+  // a link the handler refuses.
   bool variable(uint32_t x, Src* out) {
     if (const int32_t l = local_of(x); l >= 0) {
       out->kind = kSrcLocal;
       out->off = l;
+      out->operand = x;
+      return true;
+    }
+    if (x >= kFirstArg) {
+      out->kind = kSrcArg;
+      out->off = static_cast<int32_t>((x - kFirstArg) / 2);
       out->operand = x;
       return true;
     }
@@ -314,6 +362,29 @@ class Decoder {
     return true;
   }
 
+  // Whether a jump starts at o; its target in *t.
+  bool jump_at(uint32_t o, uint32_t* t) const {
+    if (o + 3 > d_->size || d_->base[o] != kJump) return false;
+    *t = u16_at(d_->base + o + 1);
+    return *t < d_->size;
+  }
+
+  // A call_link at o: of a procedure of this module, or by the names
+  // index its link holds (resolved at each call, as the handler does).
+  bool call(uint32_t o, Rec* r) {
+    if (!vm_steps::call_steps_apply()) return false;
+    const uint8_t* p = d_->base + o;
+    const uint64_t at = uint64_t{d_->links} + uint64_t{u16_at(p + 2)} * kLinkEntrySize;
+    if (d_->size < kModuleHeaderSize || at + kLinkEntrySize > d_->size) return false;
+    const uint8_t* e = d_->base + at;
+    keep(static_cast<uint32_t>(at), kLinkEntrySize);
+    r->kind = kCall;
+    r->argc = p[1];
+    r->named = u16_at(e + 2) != LK_PRIVATE_PROC;
+    r->callee = u16_at(r->named ? e : e + 6);
+    return true;
+  }
+
   void keep(uint32_t at, uint32_t len) {
     d_->spans.push_back({at, len});
     d_->bytes.insert(d_->bytes.end(), d_->base + at, d_->base + at + len);
@@ -351,6 +422,12 @@ class Decoder {
           st.kind = static_cast<Kind>(kPushOperateStore + fused_operator(f.oper));
           st.steps = 4;
           st.dst = v;
+          if (uint32_t t; jump_at(o + 10, &t)) {  // the loop's last statement and its jump back
+            Rec sj = st;
+            sj.steps = 5;
+            sj.then_jump = 1;
+            chain(sj, o + 13, t);
+          }
           chain(st, o + 10);
         } else if ((p[7] == kJumpIfTrue || p[7] == kJumpIfFalse) && y < d_->size) {
           Rec st = f;
@@ -367,6 +444,13 @@ class Decoder {
       f.steps = 3;
       chain(f, o + 7);
     }
+    if (room >= 4 && p[3] == kReturnValue && vm_steps::call_steps_apply() && source(o, &v)) {
+      Rec pr = r;  // return x, return 1
+      pr.kind = kPushReturn;
+      pr.steps = 2;
+      pr.a = v;
+      chain(pr, o + 4);
+    }
     if (room >= 3) {
       if (op == kPushVar && variable(x, &v)) {
         r.kind = kPushLocal;
@@ -379,6 +463,12 @@ class Decoder {
       } else if ((op == kAssign || op == kIncr || op == kDecr) && variable(x, &v)) {
         r.kind = op == kAssign ? kAssignLocal : op == kIncr ? kIncrLocal : kDecrLocal;
         r.a = v;
+        if (uint32_t t; jump_at(o + 3, &t)) {
+          Rec sj = r;
+          sj.steps = 2;
+          sj.then_jump = 1;
+          chain(sj, o + 6, t);
+        }
         chain(r, o + 3);
       } else if ((op == kJump || op == kJumpIfTrue || op == kJumpIfFalse) && x < d_->size) {
         r.kind = op == kJump ? kGoto : kBranch;
@@ -389,7 +479,27 @@ class Decoder {
         chain(r, o + 3, x);
       }
     }
+    if (first < 0 && op == kCallLink && room >= 4 && call(o, &r)) chain(r, o + 4);
+    if (first < 0 && (op == kReturn || op == kReturnValue) && vm_steps::call_steps_apply()) {
+      r.kind = op == kReturn ? kRet : kRetValue;
+      chain(r, o + 1);
+    }
     if (first < 0 && kOpers[op].kind != kNotInline) {
+      // The operator on what a call returned, say, then its assignment.
+      if (room >= 4 && p[1] == kAssign && variable(u16_at(p + 2), &v)) {
+        Rec st = r;
+        st.kind = kOperateStore;
+        st.oper = kOpers[op];
+        st.steps = 2;
+        st.dst = v;
+        if (uint32_t t; jump_at(o + 4, &t)) {
+          Rec sj = st;
+          sj.steps = 3;
+          sj.then_jump = 1;
+          chain(sj, o + 7, t);
+        }
+        chain(st, o + 4);
+      }
       r.kind = kOperate;
       r.oper = kOpers[op];
       chain(r, o + 1);
@@ -398,7 +508,7 @@ class Decoder {
     d_->rec_at[o - d_->lo] = first;
   }
 
-  std::shared_ptr<Decoded> d_;
+  std::unique_ptr<Decoded> d_;
   std::vector<uint32_t> next_at_, target_at_;
   std::vector<int32_t> fail_;
   std::unordered_map<uint32_t, int32_t> exits_;
@@ -418,12 +528,22 @@ struct KeyHash {
 };
 
 constexpr size_t kMaxKept = 512;
-std::unordered_map<Key, std::shared_ptr<Decoded>, KeyHash> kept;
+std::unordered_map<Key, std::unique_ptr<Decoded>, KeyHash> kept;
 uint64_t decodes = 0;
+// Raised as every run starts and whenever a form is freed: a form
+// remembered under an older serial (in a call's record, for a return, by
+// a run a handler or a poll interrupted) is looked up again, so one whose
+// image changed between runs, or one freed since, is never used.
+uint64_t serial = 0;
+
+void drop_all() {
+  kept.clear();
+  ++serial;
+}
 
 // The decoded form of the running procedure, or null when the frame names
-// none inside its image.
-std::shared_ptr<Decoded> running_form() {
+// none inside its image. Valid until the serial changes.
+const Decoded* running_form() {
   const uint8_t* base = vm.regs.module_base;
   const uint8_t* proc = vm.regs.proc;
   if (base == nullptr || proc == nullptr || proc < base || vm.regs.module_end - proc < kProcHeaderSize ||
@@ -435,19 +555,43 @@ std::shared_ptr<Decoded> running_form() {
   const uint32_t links = static_cast<uint32_t>(vm.regs.link_table - base);
   auto it = kept.find(key);
   if (it != kept.end() && it->second->consts == consts && it->second->links == links && it->second->same(base))
-    return it->second;
-  if (it == kept.end() && kept.size() >= kMaxKept) kept.clear();
+    return it->second.get();
+  if (it == kept.end() && kept.size() >= kMaxKept) drop_all();
   ++decodes;
-  std::shared_ptr<Decoded> d = Decoder(base, key.size, key.proc, consts, links).run();
-  kept[key] = d;
-  return d;
+  std::unique_ptr<Decoded>& slot = kept[key];
+  if (slot) ++serial;  // the stale form goes
+  slot = Decoder(base, key.size, key.proc, consts, links).run();
+  return slot.get();
 }
+
+// Where a fast call left its caller: the form and the record to go on at.
+struct Return {
+  const Decoded* form = nullptr;
+  const Rec* at = nullptr;
+  uint64_t serial = 0;
+};
+std::vector<Return> returns;  // by frame depth
 
 }  // namespace
 
 size_t vm_decoded_count() { return kept.size(); }
 uint64_t vm_decodes() { return decodes; }
-void vm_decoded_clear() { kept.clear(); }
+void vm_decoded_clear() { drop_all(); }
+
+namespace {
+
+// Two number forms exchanged field by field: a slot written a moment ago
+// field by field reads back at once, a wide copy of it would wait.
+[[gnu::always_inline]] inline void swap_nums(VarNumSlot& a, VarNumSlot& b) {
+  std::swap(a.mant, b.mant);
+  std::swap(a.fit_lo, b.fit_lo);
+  std::swap(a.fit_hi, b.fit_hi);
+  std::swap(a.cap, b.cap);
+  std::swap(a.scale, b.scale);
+  std::swap(a.text_made, b.text_made);
+}
+
+}  // namespace
 
 // The loop's helpers are lambdas on its registers; one left out of line
 // would keep every register in memory.
@@ -457,8 +601,16 @@ void vm_decoded_clear() { kept.clear(); }
 #define ZVX_INLINE
 #endif
 
+// GCC's common-subexpression pass and its merging of equal code tails
+// join the bodies of the kinds into shared blocks, which costs each kind
+// its own jump prediction and keeps more in memory; its vector copies of
+// slots just written field by field wait for those writes.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-slp-vectorize")))
+#endif
 void vm_run_decoded() {
-  std::shared_ptr<Decoded> d;
+  uint64_t seen = ++serial;
+  const Decoded* d = nullptr;
   const Rec* r = nullptr;
   // The registers of the loop. Slot indexes count from the stack scope's
   // first slot: s and n point at it, the top entry is s[top], the frame's
@@ -468,6 +620,7 @@ void vm_run_decoded() {
   int32_t last = 0, locals = 0, top = 0;
   int32_t lb = 0;  // the stack scope's first slot: globals sit below it
   int64_t steps = 0;
+  bool returns_value = false;  // the return under way returns a value
 
   // The registers from the machine, after every handler and poll.
   auto load = [&] {
@@ -504,10 +657,29 @@ void vm_run_decoded() {
   // find it: a local past `limit`, a global the globals no longer reach.
   // *number: its slot number.
   auto slot_of = [&](const Src& v, int32_t limit, int32_t* i, uint32_t* number) ZVX_INLINE {
-    const bool global = v.kind == kSrcGlobal;
-    *i = (global ? -lb : locals) + v.off;
-    *number = v.operand + (global ? 0u : static_cast<uint32_t>(locals));
-    return *i <= (global ? -1 : limit);
+    if (v.kind == kSrcLocal) {
+      *i = locals + v.off;
+      *number = v.operand + static_cast<uint32_t>(locals);
+      return *i <= limit;
+    }
+    if (v.kind == kSrcGlobal) {
+      *i = v.off - lb;
+      *number = v.operand;
+      return *i <= -1;
+    }
+    // An argument: its own slot, or the variable its reference names.
+    const int32_t a = vm.regs.arg_base + v.off;
+    if (a < 0 || a > last) return false;
+    const uint32_t w = s[a];
+    if ((w & kSlotRef) == 0) {
+      *i = a;
+      *number = vm_stack_number(a);
+      return a <= limit;
+    }
+    const int32_t at = var_index(w & ~kSlotRef);
+    *i = at - lb;
+    *number = w & ~kSlotRef;
+    return at >= 0 && *i <= limit;
   };
   // The integer a source pushes; *number: the variable's slot number, 0
   // for a constant. Only locals at or below the top are read (a slot above
@@ -524,20 +696,24 @@ void vm_run_decoded() {
 
 #if defined(__GNUC__)
   static const void* const kLabels[kKinds] = {
-      &&plain,        &&push_local,   &&push_int,     &&assign_local, &&incr,        &&decr,        &&operate,
-      &&go_to,        &&branch,       &&push_op_0,    &&push_op_1,    &&push_op_2,   &&push_op_3,   &&push_store_0,
-      &&push_store_1, &&push_store_2, &&push_store_3, &&push_test_0,  &&push_test_1, &&push_test_2, &&push_test_3};
-#define ZVX_NEXT() goto* kLabels[r->kind]
+      &&plain,        &&push_local,  &&push_int,    &&assign_local, &&incr,         &&decr,          &&operate,
+      &&go_to,        &&branch,      &&call,        &&ret,          &&ret,          &&operate_store, &&push_return,
+      &&push_op_0,    &&push_op_1,   &&push_op_2,   &&push_op_3,    &&push_store_0, &&push_store_1,  &&push_store_2,
+      &&push_store_3, &&push_test_0, &&push_test_1, &&push_test_2,  &&push_test_3};
+#define ZVX_NEXT() goto * r->label
+  kind_labels = kLabels;
 #else
 #define ZVX_NEXT() goto dispatch
 #endif
 
 resync:
   if (vm.target_depth >= vm.frame_depth) return;
+  if (seen != serial) d = nullptr;  // it may have been freed meanwhile
   if (!d || vm.regs.module_base != d->base || vm.regs.proc != d->base + d->proc ||
       vm.regs.module_end != d->base + d->size || vm.regs.constants != d->base + d->consts ||
       vm.regs.link_table != d->base + d->links)
     d = running_form();
+  seen = serial;
   if (d && vm.regs.ip >= d->base) {
     if (const int32_t i = d->record_at(static_cast<size_t>(vm.regs.ip - d->base)); i >= 0) {
       r = d->recs.data() + i;
@@ -567,6 +743,15 @@ dispatch:
       goto go_to;
     case kBranch:
       goto branch;
+    case kCall:
+      goto call;
+    case kRet:
+    case kRetValue:
+      goto ret;
+    case kOperateStore:
+      goto operate_store;
+    case kPushReturn:
+      goto push_return;
     case kPushOperate + 0:
       goto push_op_0;
     case kPushOperate + 1:
@@ -610,7 +795,7 @@ poll:
   // The break key; the poll may run other code (the keyboard's hook), so
   // everything is read again after it.
   store(r->at);
-  if (vm_check_break() != ERR_OK) goto resync;
+  if (vm_check_break() != ERR_OK || seen != serial) goto resync;
   load();
   ZVX_NEXT();
 
@@ -639,10 +824,15 @@ assign_local : {
   int32_t dst;
   uint32_t number;
   int64_t v;
-  if (steps <= 1 || top < 0 || !slot_of(r->a, last, &dst, &number) || !int_at(top, &v) || !fits(dst, v)) goto fail;
+  if (steps <= r->steps || top < 0 || !slot_of(r->a, last, &dst, &number) || !int_at(top, &v) || !fits(dst, v))
+    goto fail;
   put(dst, v);
   --top;
-  --steps;
+  steps -= r->steps;
+  if (r->then_jump) {
+    r = r->target;
+    goto poll;
+  }
   r = r->next;
   ZVX_NEXT();
 }
@@ -651,13 +841,154 @@ decr : {
   int32_t i;
   uint32_t number;
   int64_t v;
-  if (steps <= 1 || !slot_of(r->a, last, &i, &number) || !int_at(i, &v)) goto fail;
+  if (steps <= r->steps || !slot_of(r->a, last, &i, &number) || !int_at(i, &v)) goto fail;
   const int64_t m = v + (r->kind == kIncrLocal ? 1 : -1);
   if (m > kNumMantMax || m < -kNumMantMax || !fits(i, m)) goto fail;
   put(i, m);
-  --steps;
+  steps -= r->steps;
+  if (r->then_jump) {
+    r = r->target;
+    goto poll;
+  }
   r = r->next;
   ZVX_NEXT();
+}
+call : {
+  // What vm_call_proc does for a call of a procedure that passes its
+  // checks; a call that would grow the frames or the stack, copy an
+  // argument, empty a local or raise goes to the handler with nothing
+  // changed (a names index resolved here is resolved again there, to the
+  // same effect).
+  const int32_t argc = r->argc;
+  const int32_t depth = vm.frame_depth + 1;
+  if (steps <= 1 || argc > top + 1 || depth >= static_cast<int32_t>(vm.frames.size())) goto fail;
+  const uint8_t* base = d->base;
+  uint32_t size = d->size, off = r->callee;
+  if (r->named) {
+    VmCallable c;
+    if (vm_resolve_index(static_cast<int32_t>(r->callee), &c) != ERR_OK || c.kind != VmCallable::Kind::Proc ||
+        c.command)
+      goto fail;
+    base = c.image.data();
+    size = static_cast<uint32_t>(c.image.size());
+    off = c.offset;
+  }
+  if (size < kModuleHeaderSize || off + kProcHeaderSize > size) goto fail;
+  const uint8_t* h = base + off;  // locals, parameters, by-value mask
+  const int32_t lc = h[0], params = h[1];
+  const uint32_t mask = static_cast<uint32_t>(h[2] | h[3] << 8);
+  if (argc < params || top + lc > last) goto fail;
+  const int32_t first_arg = top + 1 - argc;
+  for (int32_t a = 0; a < argc; ++a) {
+    // Extra arguments and by-value parameters take a value (the handler
+    // copies a referenced one); a reference parameter needs a reference
+    // (the handler raises), past the mask's 16 bits anything.
+    const bool ref = (s[first_arg + a] & kSlotRef) != 0;
+    const int32_t bit = params - 1 - a;
+    const bool by_value = a >= params || (bit < 16 && ((mask >> bit) & 1) != 0);
+    if (ref ? by_value : (!by_value && bit < 16)) goto fail;
+  }
+  for (int32_t i = 1; i <= lc; ++i)
+    if ((s[top + i] & kSlotRef) != 0) goto fail;
+  --steps;
+  vm.frame_depth = depth;
+  {
+    // The frame from the registers as they are, then the return address
+    // (storing it into the registers first would make the copy wait for it).
+    CallFrame& f = vm.frames[static_cast<size_t>(depth)];
+    f = vm.regs;
+    f.ip = d->base + r->at + 4;
+  }
+  if (static_cast<size_t>(depth) >= returns.size()) returns.resize(vm.frames.size());
+  returns[static_cast<size_t>(depth)] = Return{d, r->next, serial};
+  if (base != d->base || size != d->size) {
+    vm.regs.module_base = base;
+    vm.regs.module_end = base + size;
+    vm.regs.constants = base + std::min<uint32_t>(u16_at(base + MH_CONSTANTS), size);
+    vm.regs.link_table = base + std::min<uint32_t>(u16_at(base + MH_LINKS), size);
+  }
+  vm.regs.native_frame = 0;
+  vm.regs.result_to_rc = 0;
+  vm.regs.proc = h;
+  vm.regs.ip = h + kProcHeaderSize;
+  vm.regs.local_count = lc;
+  vm.regs.arg_count = argc;
+  vm.regs.locals_base = top + 1;
+  vm.regs.arg_base = first_arg;
+  top += lc;
+  vm.steps_left = steps;
+  vm_stack.top = top;
+  if (vm_check_break() != ERR_OK || seen != serial) goto resync;
+  if (r->callee_serial != serial || r->callee_form == nullptr || r->callee_base != base || r->callee_size != size ||
+      r->callee_off != off) {
+    const Decoded* f = running_form();
+    if (seen != serial) goto resync;  // the caller's form went
+    r->callee_form = f;
+    r->callee_serial = serial;
+    r->callee_base = base;
+    r->callee_size = size;
+    r->callee_off = off;
+  }
+  const Decoded* callee = r->callee_form;
+  const int32_t i = callee ? callee->record_at(off + kProcHeaderSize) : -1;
+  if (i < 0) goto resync;
+  d = callee;
+  r = d->recs.data() + i;
+  load();
+  ZVX_NEXT();
+}
+ret : {
+  // A return that closes no catch block of its procedure; return_value
+  // only with its value left on the stack for the caller.
+  if (steps <= 1 || (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].status == kCatchBlock)) goto fail;
+  returns_value = r->kind == kRetValue;
+  if (returns_value && (vm.regs.result_to_rc != 0 || top < vm.regs.arg_base || vm.regs.arg_base < 0)) goto fail;
+  goto leave;
+}
+push_return : {
+  const int32_t t1 = top + 1;
+  int64_t v;
+  uint32_t number;
+  if (steps <= 2 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v) ||
+      (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].status == kCatchBlock) || vm.regs.result_to_rc != 0 ||
+      t1 < vm.regs.arg_base || vm.regs.arg_base < 0)
+    goto fail;
+  if (r->a.kind != kSrcInt) vm_last_read_var = number;
+  put(t1, v);
+  top = t1;
+  --steps;
+  returns_value = true;
+  goto leave;
+}
+leave : {
+  // The return itself, its checks passed.
+  const int32_t dest = vm.regs.arg_base;
+  --steps;
+  const int32_t depth = vm.frame_depth;
+  vm.regs = vm.frames[static_cast<size_t>(depth)];
+  vm.frame_depth = depth - 1;
+  if (returns_value) {
+    std::swap(s[top], s[dest]);
+    swap_nums(n[top], n[dest]);
+  }
+  top = dest - (returns_value ? 0 : 1);
+  vm.steps_left = steps;
+  vm_stack.top = top;
+  if (vm.target_depth >= vm.frame_depth) return;
+  // Back in a caller a call record left: on at the record after it.
+  if (static_cast<size_t>(depth) < returns.size()) {
+    const Return& back = returns[static_cast<size_t>(depth)];
+    const Decoded* f = back.form;
+    if (back.serial == serial && vm.regs.ip == f->base + back.at->at && vm.regs.proc == f->base + f->proc &&
+        vm.regs.module_base == f->base && vm.regs.module_end == f->base + f->size &&
+        vm.regs.constants == f->base + f->consts && vm.regs.link_table == f->base + f->links) {
+      d = f;
+      r = back.at;
+      load();
+      ZVX_NEXT();
+    }
+  }
+  goto resync;
 }
 operate : {
   int64_t u, v, m;
@@ -667,6 +998,24 @@ operate : {
   put(top - 1, m);
   --top;
   --steps;
+  r = r->next;
+  ZVX_NEXT();
+}
+operate_store : {
+  int64_t u, v, m;
+  int32_t dst;
+  uint32_t number;
+  if (steps <= r->steps || top < 1 || !int_at(top - 1, &u) || !int_at(top, &v) || !apply(r->oper, u, v, &m) ||
+      !fits(top - 1, m) || !slot_of(r->dst, last, &dst, &number) || !fits(dst, m))
+    goto fail;
+  put(top - 1, m);
+  put(dst, m);
+  top -= 2;
+  steps -= r->steps;
+  if (r->then_jump) {
+    r = r->target;
+    goto poll;
+  }
   r = r->next;
   ZVX_NEXT();
 }
@@ -715,12 +1064,16 @@ branch : {
     int32_t dst;                                      \
     uint32_t nd;                                      \
     if (!slot_of(r->dst, last, &dst, &nd)) goto fail; \
-    ZVX_FUSED_GUARDS(O, 4)                            \
+    ZVX_FUSED_GUARDS(O, r->steps)                     \
     if (!fits(dst, m)) goto fail;                     \
     put(t1, m);                                       \
     put(t2, w);                                       \
     put(dst, m);                                      \
-    steps -= 4;                                       \
+    steps -= r->steps;                                \
+    if (r->then_jump) {                               \
+      r = r->target;                                  \
+      goto poll;                                      \
+    }                                                 \
     r = r->next;                                      \
     ZVX_NEXT();                                       \
   }

@@ -70,6 +70,11 @@ bool integer_steps_apply() {
   return true;
 }
 
+bool call_steps_apply() {
+  return vm_dispatch.main[kCallLink] == op_call_link && vm_dispatch.main[kReturn] == op_return &&
+         vm_dispatch.main[kReturnValue] == op_return_value;
+}
+
 void plain_step() {
   // Debug builds check the stacks before every instruction.
   assert(vm_stack.top >= -1 && vm_stack.top < var_stack_capacity());

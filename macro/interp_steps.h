@@ -16,6 +16,7 @@ consteval uint8_t slot_of(std::string_view m) { return opcode_slot(m).slot; }
 
 inline constexpr uint8_t kReturn = slot_of("return");
 inline constexpr uint8_t kReturnValue = slot_of("return_value");
+inline constexpr uint8_t kCallLink = slot_of("call_link");
 inline constexpr uint8_t kJump = slot_of("jump");
 inline constexpr uint8_t kJumpIfTrue = slot_of("jump_if_true");
 inline constexpr uint8_t kJumpIfFalse = slot_of("jump_if_false");
@@ -36,11 +37,16 @@ inline constexpr uint8_t kDecr = slot_of("decr");
 
 inline constexpr uint32_t kFirstLocal = 8001;
 inline constexpr uint32_t kLastLocal = 8999;
+// Argument operands: two numbers per argument from here up.
+inline constexpr uint32_t kFirstArg = 9000;
 
 // Whether the loops may run integer steps without the handlers: number
 // forms are on and every slot they stand in for still holds its usual
 // handler (a test may have put another there).
 bool integer_steps_apply();
+// Whether calls and returns within a module may run without their
+// handlers: theirs are the usual ones.
+bool call_steps_apply();
 
 // Run one instruction the plain way: its handler, after the checks of the
 // image bounds and the budget.

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "macro/interp.h"
@@ -34,6 +37,9 @@ void set_mode(int m) {
 }
 
 class InlineLoop : public vmtest::VmTest {
+ public:
+  void reset_area(int32_t slots, int32_t heap) { reset(slots, heap); }
+
  protected:
   void TearDown() override {
     vm_inline_ops = true;
@@ -136,14 +142,21 @@ const char* const kOperators[] = {"add",    "sub",    "sub_swapped", "num_eq", "
 // A random procedure over two globals and four locals: assignments of
 // operators over variables and constants, increments, forward branches and
 // small counted loops (the counter is local 3, which nothing else assigns).
-Program random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], std::string* listing) {
+// With `calls`, statements also call two procedures of the module, each
+// with one argument: one takes a value and returns one, the other takes a
+// reference and assigns through it; their bodies are random statements
+// over their own locals, the argument and the globals.
+Program random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], std::string* listing, bool calls = false) {
   ImageBuilder b;
   uint16_t globals[kGlobals];
   for (int i = 0; i < kGlobals; ++i) globals[i] = b.global(static_cast<uint16_t>(slots[i]));
+  const uint16_t by_value = calls ? b.private_proc(0) : 0, by_ref = calls ? b.private_proc(0) : 0;
+  bool in_callee = false;
   Program p;
   p.proc = b.proc(4, 0, 0);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   auto target = [&]() -> uint16_t {
+    if (in_callee && pick(4) == 0) return arg(0);
     const size_t i = pick(kGlobals + 3);
     return i < kGlobals ? globals[i] : local(static_cast<int>(i - kGlobals));
   };
@@ -153,7 +166,7 @@ Program random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], std
   };
   auto push_operand = [&] {
     if (pick(2) == 0) {
-      const uint16_t v = pick(4) == 0 ? local(3) : target();
+      const uint16_t v = pick(4) == 0 ? (in_callee ? arg(0) : local(3)) : target();
       emit("push_var", {var(v)}, std::to_string(v));
     } else {
       const char* c = kPool[pick(std::size(kPool))];
@@ -162,7 +175,7 @@ Program random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], std
   };
   auto statement = [&] {
     uint16_t t;
-    switch (pick(5)) {
+    switch (pick(calls && !in_callee ? 7 : 5)) {
       case 0:
       case 1:
         push_operand();
@@ -193,6 +206,17 @@ Program random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], std
         *listing += "skip:\n";
         break;
       }
+      case 5:
+        push_operand();
+        emit("call_link", {cnt(1), lnk(by_value)}, "1 by_value");
+        t = target();
+        emit("assign", {var(t)}, std::to_string(t));
+        break;
+      case 6:
+        t = target();
+        emit("push_ref", {var(t)}, std::to_string(t));
+        emit("call_link", {cnt(1), lnk(by_ref)}, "1 by_ref");
+        break;
     }
   };
   for (int s = 0; s < 12; ++s) {
@@ -220,7 +244,29 @@ Program random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], std
     *listing += "done:\n";
   }
   emit("return", {}, "");
+  uint16_t callee[2] = {0, 0};
+  if (calls) {
+    in_callee = true;
+    for (int c = 0; c < 2; ++c) {
+      *listing += c == 0 ? "proc by_value(x)\n" : "proc by_ref(&x)\n";
+      callee[c] = b.proc(4, 1, c == 0 ? 1 : 0);
+      for (size_t i = 1 + pick(4); i > 0; --i) statement();
+      push_operand();
+      if (c == 0) {
+        emit("return_value", {}, "");
+      } else {
+        emit("assign", {var(arg(0))}, "x");
+        emit("return", {}, "");
+      }
+    }
+  }
   p.image = b.finish();
+  // The callees' links, now that their places are known.
+  for (int c = 0; c < 2 && calls; ++c) {
+    const size_t at = (p.image[MH_LINKS] | p.image[MH_LINKS + 1] << 8) + (c == 0 ? by_value : by_ref) * kLinkEntrySize;
+    p.image[at + 6] = static_cast<uint8_t>(callee[c]);
+    p.image[at + 7] = static_cast<uint8_t>(callee[c] >> 8);
+  }
   return p;
 }
 
@@ -242,7 +288,9 @@ std::vector<uint8_t> changed_copy(const std::vector<uint8_t>& image, uint16_t pr
   return out;
 }
 
-TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) {
+// Runs `count` rounds of random programs (with calls or without) under
+// the three modes, which must agree.
+void random_rounds(InlineLoop* t, int count, bool calls) {
   int budget_stops = 0, errors = 0, compacted = 0, pressed = 0, redecoded = 0;
   int break_at = 0;  // the round's
   // One buffer holds every image the decoded runs see, so a changed image
@@ -262,16 +310,16 @@ TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) {
     rounds::Round<Outcome> r;
     r.settings = "heap " + std::to_string(heap) + ", budget " + std::to_string(budget) + ", changed copy first " +
                  std::to_string(changed_first);
-    r.run = [this, &rng, &buffer, &redecoded, heap, budget, break_at, changed_first, prog, round](
+    r.run = [t, &rng, &buffer, &redecoded, heap, budget, break_at, changed_first, prog, round, calls](
                 int mode, std::string* listing) {
       uint32_t slots[kGlobals];
       auto fresh = [&] {
-        reset(200, heap);
+        t->reset_area(200, heap);
         set_mode(mode);
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
       };
       fresh();
-      if (mode == kHandlers) *prog = random_program(rng, slots, listing);
+      if (mode == kHandlers) *prog = random_program(rng, slots, listing, calls);
       const uint64_t decodes = vm_decodes();
       bool differs = false;
       if (mode == kDecoded && changed_first) {
@@ -292,7 +340,7 @@ TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) {
     return r;
   };
   rounds::run_rounds<Outcome>(
-      2000, kModes, make_round,
+      count, kModes, make_round,
       [](const Outcome& first, const Outcome& other, int) {
         EXPECT_EQ(first, other);
         EXPECT_EQ(other.check, "");
@@ -304,12 +352,16 @@ TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) {
         pressed += break_at != 0 && o.polls >= break_at;
       });
   // The programs reach the paths that matter.
-  EXPECT_GT(budget_stops, 20);
-  EXPECT_GT(errors, 20);
-  EXPECT_GT(compacted, 20);
-  EXPECT_GT(pressed, 10);
-  EXPECT_GT(redecoded, 500);  // a changed image read again where its copy was
+  EXPECT_GT(budget_stops, count / 100);
+  EXPECT_GT(errors, count / 100);
+  EXPECT_GT(compacted, count / 100);
+  EXPECT_GT(pressed, count / 200);
+  EXPECT_GT(redecoded, count / 4);  // a changed image read again where its copy was
 }
+
+TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) { random_rounds(this, 2000, false); }
+
+TEST_F(InlineLoop, RandomProgramsWithCallsSeeTheSameWithAndWithoutFastCalls) { random_rounds(this, 1500, true); }
 
 // ---- damaged code and edges -----------------------------------------------
 
@@ -663,3 +715,667 @@ TEST_F(InlineLoop, EveryFusedShapeSeesWhatTheHandlersSee) {
     }
   }
 }
+
+namespace {
+
+// ---- loop forms and calls ------------------------------------------------------
+
+// A module from a listing. "proc NAME LOCALS PARAMS MASK" starts a
+// procedure, "NAME:" binds a label, any other line is one instruction: its
+// mnemonic, then operands: lN a local, aN an argument, gN a global, @NAME a
+// label, =NAME a procedure of the module (call_link's link), a plain number
+// call_link's argument count, #TEXT a constant. {S} and {N} in the text are
+// replaced first. The first procedure is the one run.
+struct Listing {
+  std::vector<uint8_t> image;
+  uint16_t first = 0;
+};
+
+Listing assemble(std::string text, const uint32_t (&slots)[kGlobals], const std::string& s, const std::string& n) {
+  for (auto [from, to] : {std::pair<std::string, std::string>{"{S}", s}, {"{N}", n}})
+    for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+  // Twice: the first pass finds where the procedures start.
+  std::map<std::string, uint16_t> procs;
+  Listing out;
+  for (int pass = 0; pass < 2; ++pass) {
+    ImageBuilder b;
+    const uint16_t g[kGlobals] = {b.global(static_cast<uint16_t>(slots[0])), b.global(static_cast<uint16_t>(slots[1]))};
+    std::map<std::string, uint16_t> links;
+    std::map<std::string, Label> labels;
+    auto label = [&](const std::string& name) {
+      auto it = labels.find(name);
+      return it != labels.end() ? it->second : labels[name] = b.new_label();
+    };
+    bool first = true;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string m;
+      if (!(words >> m)) continue;
+      if (m == "proc") {
+        std::string name;
+        int locals = 0, params = 0, mask = 0;
+        words >> name >> locals >> params >> mask;
+        const uint16_t at =
+            b.proc(static_cast<uint8_t>(locals), static_cast<uint8_t>(params), static_cast<uint16_t>(mask));
+        procs[name] = at;
+        if (first) out.first = at;
+        first = false;
+        labels.clear();
+        continue;
+      }
+      if (m.back() == ':') {
+        b.bind(label(m.substr(0, m.size() - 1)));
+        continue;
+      }
+      std::vector<Opnd> ops;
+      for (std::string w; words >> w;) {
+        if (w[0] == '#') {
+          ops.push_back(k(w.substr(1)));
+        } else if (w[0] == '@') {
+          ops.push_back(jmp(label(w.substr(1))));
+        } else if (w[0] == '=') {
+          const std::string name = w.substr(1);
+          if (!links.count(name)) links[name] = b.private_proc(procs.count(name) ? procs[name] : 0);
+          ops.push_back(lnk(links[name]));
+        } else if (w[0] == 'l' || w[0] == 'a' || w[0] == 'g') {
+          const int i = std::stoi(w.substr(1));
+          ops.push_back(var(w[0] == 'l' ? local(i) : w[0] == 'a' ? arg(i) : g[i]));
+        } else {
+          ops.push_back(cnt(std::stoi(w)));
+        }
+      }
+      b.op(m, ops);
+    }
+    out.image = b.finish();
+  }
+  return out;
+}
+
+// A loop form: a listing that counts from {S} while below {N} and leaves
+// its counter in g0.
+struct LoopForm {
+  const char* what;
+  const char* listing;
+};
+
+const LoopForm kForms[] = {
+    {"i = i + 1, i < N", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+)"},
+    {"i = 1 + i", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_const #1
+  push_var l0
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+)"},
+    {"i < n, n a local", R"(
+proc main 2 0 0
+  push_const #{N}
+  assign l1
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_var l1
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+)"},
+    {"two statements", R"(
+proc main 2 0 0
+  push_const #{S}
+  assign l0
+  push_const #0
+  assign l1
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  push_var l1
+  push_const #2
+  add
+  assign l1
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+)"},
+    {"i a global", R"(
+proc main 0 0 0
+  push_const #{S}
+  assign g0
+top:
+  push_var g0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var g0
+  push_const #1
+  add
+  assign g0
+  jump @top
+done:
+  return
+)"},
+    {"the limit first, n > i", R"(
+proc main 2 0 0
+  push_const #{N}
+  assign l1
+  push_const #{S}
+  assign l0
+top:
+  push_var l1
+  push_var l0
+  num_gt
+  jump_if_false @done
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+)"},
+    {"incr and a second statement", R"(
+proc main 2 0 0
+  push_const #{S}
+  assign l0
+  push_const #0
+  assign l1
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l1
+  push_const #2
+  add
+  assign l1
+  incr l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+)"},
+    {"i = i + one()", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  call_link 0 =one
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc one 0 0 0
+  push_const #1
+  return_value
+)"},
+    {"i = inc(i), by value", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  call_link 1 =inc
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc inc 1 1 1
+  push_var a0
+  push_const #1
+  add
+  assign l0
+  push_var l0
+  return_value
+)"},
+    {"a global the callee counts", R"(
+proc main 0 0 0
+  push_const #{S}
+  assign g0
+top:
+  push_var g0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  call_link 0 =bump
+  jump @top
+done:
+  return
+proc bump 0 0 0
+  push_var g0
+  push_const #1
+  add
+  assign g0
+  return
+)"},
+    {"add1(&i), by reference", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_ref l0
+  call_link 1 =add1
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc add1 0 1 0
+  push_var a0
+  push_const #1
+  add
+  assign a0
+  return
+)"},
+    {"a callee with a loop of its own", R"(
+proc main 2 0 0
+  push_const #{S}
+  assign l0
+  push_const #0
+  assign l1
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l1
+  push_const #3
+  call_link 1 =steps
+  add
+  assign l1
+  incr l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+proc steps 2 1 1
+  push_const #0
+  assign l0
+  push_const #0
+  assign l1
+s_top:
+  push_var l1
+  push_var a0
+  num_lt
+  jump_if_false @s_done
+  push_var l0
+  push_var l1
+  add
+  assign l0
+  incr l1
+  jump @s_top
+s_done:
+  push_var l0
+  return_value
+)"},
+};
+
+// Start and limit: the same counts; past the 32-bit limits, up and down;
+// past the 16 digits a number form keeps; a decimal; a text.
+const std::pair<const char*, const char*> kRanges[] = {
+    {"0", "40"},
+    {"2147483640", "2147483650"},
+    {"-2147483655", "-2147483645"},
+    {"9999999999999990", "10000000000000003"},
+    {"0.5", "9"},
+    {"abc", "3"},
+};
+
+// Every loop form over every range, with the budget running out anywhere
+// and the break key pressed at some poll: the handlers, the inline steps
+// and the decoded form leave the same values, errors, polls and heap; and
+// a count that runs to its end ends at the limit.
+TEST_F(InlineLoop, LoopFormsAndCallsSeeWhatTheHandlersSee) {
+  for (const LoopForm& f : kForms) {
+    for (const auto& [start, limit] : kRanges) {
+      for (const int64_t budget : {int64_t{1000000}, int64_t{30}, int64_t{77}, int64_t{200}}) {
+        for (const int press : {0, 1, 6}) {
+          Outcome out[kModes];
+          for (int mode = 0; mode < kModes; ++mode) {
+            reset();
+            set_mode(mode);
+            uint32_t slots[kGlobals];
+            for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+            const Listing l = assemble(f.listing, slots, start, limit);
+            vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
+            vm.steps_left = budget;
+            out[mode] = outcome_of(vm_call_image(l.image, l.first, {}), slots);
+          }
+          const std::string at = std::string(f.what) + " from " + start + " to " + limit + ", budget " +
+                                 std::to_string(budget) + ", press " + std::to_string(press);
+          for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << at << ", mode " << m;
+          EXPECT_EQ(out[kHandlers].check, "") << at;
+          const bool counts = budget == 1000000 && press == 0 && std::string_view(start) != "abc";
+          if (counts) {
+            EXPECT_EQ(out[kDecoded].rc, ERR_OK) << at;
+            EXPECT_EQ(out[kDecoded].values[0], std::string_view(start) == "0.5" ? "9.5" : limit) << at;
+          }
+          if (press == 1) {
+            EXPECT_EQ(out[kDecoded].rc, ERR_BREAK_KEY) << at;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Calls the fast path must leave to the handler or get exactly right:
+// what each gives in g0 and g1, and its result.
+struct CallCase {
+  const char* what;
+  const char* listing;
+  ErrorCode rc;
+  const char* g0;
+  const char* g1;
+};
+
+const CallCase kCalls[] = {
+    {"too few arguments", R"(
+proc main 0 0 0
+  call_link 0 =inc
+  assign g0
+  return
+proc inc 0 1 1
+  push_var a0
+  return_value
+)",
+     ERR_PROCEDURE_NEEDS_ARGUMENTS, "", ""},
+    {"a value for a reference parameter", R"(
+proc main 0 0 0
+  push_const #5
+  call_link 1 =add1
+  return
+proc add1 0 1 0
+  return
+)",
+     ERR_INVALID_CALL_BY_REFERENCE, "", ""},
+    {"a reference for a value parameter is copied", R"(
+proc main 0 0 0
+  push_const #5
+  assign g0
+  push_ref g0
+  call_link 1 =inc
+  assign g1
+  return
+proc inc 0 1 1
+  push_var a0
+  push_const #1
+  add
+  assign a0
+  push_var a0
+  return_value
+)",
+     ERR_OK, "5", "6"},
+    {"an extra argument given as a reference is copied", R"(
+proc main 0 0 0
+  push_const #5
+  assign g0
+  push_ref g0
+  call_link 1 =set
+  assign g1
+  return
+proc set 0 0 0
+  push_const #9
+  return_value
+)",
+     ERR_OK, "5", "9"},
+    {"recursion to the frame limit", R"(
+proc main 0 0 0
+  push_const #0
+  assign g0
+  call_link 0 =deep
+  return
+proc deep 0 0 0
+  incr g0
+  call_link 0 =deep
+  return
+)",
+     ERR_RECURSION_TOO_DEEP, "1698", ""},
+    {"a local where a reference lay starts empty", R"(
+proc main 0 0 0
+  push_const #x
+  assign g1
+  push_ref g0
+  call_link 1 =take
+  call_link 0 =peek
+  return
+proc take 0 1 0
+  return
+proc peek 1 0 0
+  push_var l0
+  assign g1
+  return
+)",
+     ERR_OK, "", ""},
+    {"a local where a value lay keeps it", R"(
+proc main 0 0 0
+  push_const #seven
+  pop
+  call_link 0 =peek
+  return
+proc peek 1 0 0
+  push_var l0
+  assign g1
+  return
+)",
+     ERR_OK, "", "seven"},
+    {"return_value with nothing to return", R"(
+proc main 0 0 0
+  call_link 0 =bad
+  assign g0
+  return
+proc bad 0 0 0
+  return_value
+)",
+     ERR_ILLEGAL_OPCODE, "", ""},
+    {"a return inside a catch block", R"(
+proc main 0 0 0
+  call_link 0 =inner
+  assign g0
+  return
+proc inner 0 0 0
+  catch_begin
+  push_const #v
+  return_value
+)",
+     ERR_OK, "v", ""},
+    {"a callee that runs a handler", R"(
+proc main 1 0 0
+  push_const #0
+  assign l0
+top:
+  push_var l0
+  push_const #5
+  num_lt
+  jump_if_false @done
+  push_var g1
+  push_const #x
+  call_link 2 =cat
+  assign g1
+  incr l0
+  jump @top
+done:
+  return
+proc cat 0 2 3
+  push_var a0
+  push_var a1
+  concat
+  return_value
+)",
+     ERR_OK, "", "xxxxx"},
+    {"a call through two levels", R"(
+proc main 1 0 0
+  push_const #0
+  assign l0
+top:
+  push_var l0
+  push_const #4
+  num_lt
+  jump_if_false @done
+  call_link 0 =outer
+  push_var l0
+  add
+  assign g0
+  incr l0
+  jump @top
+done:
+  return
+proc outer 0 0 0
+  call_link 0 =one
+  call_link 0 =one
+  add
+  return_value
+proc one 0 0 0
+  push_const #1
+  return_value
+)",
+     ERR_OK, "5", ""},
+};
+
+TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
+  for (const CallCase& c : kCalls) {
+    for (const int64_t budget : {int64_t{1000000}, int64_t{7}, int64_t{20}}) {
+      Outcome out[kModes];
+      for (int mode = 0; mode < kModes; ++mode) {
+        reset();
+        set_mode(mode);
+        uint32_t slots[kGlobals];
+        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+        const Listing l = assemble(c.listing, slots, "", "");
+        vm.steps_left = budget;
+        out[mode] = outcome_of(vm_call_image(l.image, l.first, {}), slots);
+      }
+      for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", budget " << budget << ", mode " << m;
+      if (budget == 1000000) {
+        EXPECT_EQ(out[kDecoded].rc, c.rc) << c.what;
+        EXPECT_EQ(out[kDecoded].values[0], c.g0) << c.what;
+        EXPECT_EQ(out[kDecoded].values[1], c.g1) << c.what;
+      }
+    }
+  }
+}
+
+// A callee changed in place after its caller ran it from the decoded form:
+// the next run calls it as it now is.
+TEST_F(InlineLoop, AChangedCalleeIsReadAgain) {
+  const char* const kCaller = R"(
+proc main 1 0 0
+  push_const #0
+  assign l0
+  push_const #0
+  assign g0
+top:
+  push_var l0
+  push_const #5
+  num_lt
+  jump_if_false @done
+  push_var g0
+  call_link 0 =step
+  add
+  assign g0
+  incr l0
+  jump @top
+done:
+  return
+proc step 0 0 0
+  push_const #3
+  return_value
+)";
+  for (const int mode : {int{kHandlers}, int{kDecoded}}) {
+    reset();
+    set_mode(mode);
+    uint32_t slots[kGlobals];
+    for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+    Listing l = assemble(kCaller, slots, "", "");
+    vm_decoded_clear();
+    const uint64_t before = vm_decodes();
+    for (int run = 0; run < 3; ++run) ASSERT_EQ(vm_call_image(l.image, l.first, {}), ERR_OK);
+    EXPECT_EQ(value(slots[0]), "15");
+    if (mode == kDecoded) {
+      EXPECT_EQ(vm_decodes() - before, 2u) << "the caller and the callee, each once";
+    }
+    l.image[constant_text(l.image, "3")] = '4';
+    const uint64_t changed = vm_decodes();
+    ASSERT_EQ(vm_call_image(l.image, l.first, {}), ERR_OK);
+    EXPECT_EQ(value(slots[0]), "20") << "mode " << mode;
+    if (mode == kDecoded) {
+      EXPECT_EQ(vm_decodes() - changed, 1u) << "the callee read again, the caller not";
+    }
+  }
+}
+
+}  // namespace
