@@ -765,7 +765,9 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up) {
     xfOpenMenuBar(bar, nullptr, true);
     return 1;
   }
-  if (xfIsAltDown() || (xf_key_state(mp1) & xfAltMask())) {
+  // The key's own modifiers, not the keyboard's now: keys typed ahead are
+  // read after Alt has gone up or down again.
+  if (xf_key_state(mp1) & xfAltMask()) {
     t.other_key = true;
     if (keysym < 0x100 && std::isalnum(static_cast<int>(keysym))) {
       if (XfMenuItem* it = xf_menu_mnemonic_item(bar, static_cast<char>(keysym))) {

@@ -567,7 +567,13 @@ intptr_t xfDispatchMsg(XfMessage* m) {
 
 int xfWaitInputMsg(XfMessage* out) {
   for (;;) {
-    while (events_pending() <= 0) idle_wait(kLongestSleepUs);
+    while (events_pending() <= 0) {
+      // Every key and click so far is taken and the menu drawn: a test's
+      // sync is answered while a menu is open too (the windows under it
+      // repaint once it closes).
+      if (Q().busy) mark_idle();
+      idle_wait(kLongestSleepUs);
+    }
     XEvent ev;
     take_event(&ev);
     XfMessage* records[2];

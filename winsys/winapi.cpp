@@ -1,6 +1,7 @@
 #include "winsys/winapi.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,8 +135,14 @@ intptr_t WinCallDefProc(XfProc procedure, XfWindow* window, uint32_t number, int
       return 0;
     case ZWM_CHAR:
     case ZWM_ALTUP: {
-      bool alt = xfIsAltDown();
-      if (number == ZWM_ALTUP || (mp1 & 0xFFFF) == 0xFFC7 || alt) {
+      // Alt as it was when the key went down: a key read late (typed ahead
+      // while the program was busy) would otherwise meet a keyboard whose
+      // Alt is already up, or down for the next chord. The Alt key itself
+      // goes to the bar too, which starts a fresh Alt press with it.
+      const unsigned long keysym = xf_key_keysym(mp1);
+      const bool alt_key = keysym == XK_Alt_L || keysym == XK_Alt_R || keysym == XK_Meta_L || keysym == XK_Meta_R;
+      const bool alt = number == ZWM_CHAR && (alt_key || (xf_key_state(mp1) & xfAltMask()));
+      if (number == ZWM_ALTUP || keysym == XK_F10 || alt) {
         void* menu = xfQueryFrameMenu(window);
         if (!menu) menu = xfQueryFrameMenu(xfFrameOfWindow(window));  // a client's keys reach its frame's bar
         if (menu && api().menu_key) api().menu_key(menu, window, mp1, number);

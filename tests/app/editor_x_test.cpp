@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
@@ -434,7 +433,8 @@ TEST_F(EditorX, ClosedByTheWindowManagerItAsksBeforeLosingChanges) {
     if (c.leaves) {
       EXPECT_EQ(exit_status(), 0);
     } else {
-      std::this_thread::sleep_for(300ms);
+      // The editor has handled the answer and gone idle, still running.
+      EXPECT_TRUE(synced()) << "the editor answers after Cancel";
       EXPECT_TRUE(editor_->running());
       ASSERT_TRUE(server_->focus(frame_));
       ASSERT_TRUE(keys({"F3"}));  // the edit is still there to save
@@ -533,7 +533,10 @@ TEST_F(EditorX, AProcessBufferTakesOutputWithoutAKey) {
   ASSERT_TRUE(click_command_line());
   ASSERT_TRUE(type("process-buffer echo late-line"));
   ASSERT_TRUE(keys({"Return"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The output and the end of the command show below "top" with no key
+  // pressed meanwhile.
+  ASSERT_TRUE(eventually([&] { return row_ink(kFirstLineRow + 1, 0, 8) > 0 && row_ink(kFirstLineRow + 2, 0, 5) > 0; }))
+      << "the output on the screen";
   ASSERT_TRUE(keys({"F2"}));
   ASSERT_TRUE(eventually([&] { return slurp(path).find("late-line\n") != std::string::npos; })) << slurp(path);
   EXPECT_NE(slurp(path).find("top\n"), std::string::npos) << slurp(path);

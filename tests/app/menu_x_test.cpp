@@ -19,6 +19,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
 
 #include "tests/support/xvfb.h"
 
@@ -145,7 +146,9 @@ TEST_F(MenuX, FileSaveChosenWithTheMouseAndWithMnemonics) {
   ASSERT_TRUE(type("X"));
   ASSERT_TRUE(click(bar_, menus[0].middle(), 8));
   Window pull = 0;
-  ASSERT_TRUE(eventually([&] { return (pull = open_popup()) != 0 && rows(pull).size() >= 7; })) << "no File menu";
+  ASSERT_TRUE(eventually([&] { return (pull = open_popup()) != 0; })) << "no File menu";
+  // The menu has taken the click's release too and drawn what follows.
+  ASSERT_TRUE(synced()) << "the open menu answers a sync";
   const std::vector<Span> items = rows(pull);
   // New, Open..., Save, Save As..., Close, the separator, Exit.
   ASSERT_EQ(items.size(), 7u);
@@ -169,6 +172,36 @@ TEST_F(MenuX, FileSaveChosenWithTheMouseAndWithMnemonics) {
   ASSERT_TRUE(keys({"t"}));
   ASSERT_TRUE(keys({"F2"}));
   EXPECT_TRUE(eventually([&] { return slurp(path).find("abc") == std::string::npos; })) << slurp(path);
+}
+
+// Keys typed while the editor is busy (stopped here) reach the menus in
+// order, each with the modifiers it was typed with: Alt+F and S save the
+// letter typed before them; so do F10 and the arrows to Save and Enter.
+TEST_F(MenuX, MenuKeysTypedWhileTheEditorIsBusyChooseAsTyped) {
+  const std::string path = dir_ / "ahead.txt";
+  std::ofstream(path) << "abc\n";
+  start({path});
+  struct Case {
+    const char* letter;
+    std::vector<std::string> keys;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"1", {"alt+f", "s"}, "Alt+F, then Save's mnemonic"},
+      {"2", {"F10", "Down", "Down", "Down", "Return"}, "F10, down the File menu to Save, Enter"},
+  };
+  std::string want = "abc\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(type(c.letter));
+    ASSERT_TRUE(synced());
+    ASSERT_EQ(0, kill(editor_->pid(), SIGSTOP));
+    EXPECT_TRUE(keys(c.keys));
+    ASSERT_EQ(0, kill(editor_->pid(), SIGCONT));
+    want.insert(want.size() - 4, c.letter);
+    EXPECT_TRUE(eventually([&] { return slurp(path) == want; })) << slurp(path);
+    EXPECT_TRUE(eventually([&] { return open_popup() == 0; })) << "the menu closed";
+  }
 }
 
 // An item whose command needs a number puts the command in the command

@@ -103,7 +103,8 @@ class XvfbServer {
   // to it before this call (keys, clicks, property changes) and its drawing
   // is on the server: a "_ZORVEX_SYNC" message goes to the frame, and the
   // editor answers with its token in the frame's "_ZORVEX_IDLE" property
-  // when its queues run dry. False after `limit`.
+  // when its queues run dry; while a menu is open, when the menu has taken
+  // every key and click and drawn itself. False after `limit`.
   bool sync(Window frame, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // The editor's count of idle turns (0 before the first).
   long idle_count(Window frame);

@@ -5,10 +5,13 @@
 //   ready <frame> <client> <font>         X ids and the menu font's name
 //   bar <height>                          the bar's height after a layout
 //   baritem <id> <l> <t> <r> <b>          each bar item (screen coordinates)
+//   barend                                after the last bar item
 //   item <id> <l> <t> <r> <b>             the items of a menu, before its first
 //   select <id> <x> <y> <w> <h> <xwin>    an item highlighted, with its menu
 //   end <beeps>                           tracking ended; bell rings so far
 //   command <id> | syscommand <id> | help <id> | initmenu | paint
+//   mark                                  the key "." reached the client: what
+//                                         came in before it has been handled
 // Keys typed into the client:
 //   p  the context menu at (600, 400), tracked from the keyboard
 //   l  report the bar
@@ -16,6 +19,7 @@
 //   h  the frame without its menu;  m  the menu back
 //   x  the context menu under the client (the client excluded, moved 10
 //      right), a double click on the client choosing Alpha
+//   .  report "mark"
 //   q  quit
 // The right button in the client opens the context menu at the pointer as
 // it goes down, the middle button as it comes up.
@@ -60,6 +64,7 @@ void report_bar() {
     if (it->shown == kMenuShown && it->kind == kItemText)
       std::printf("baritem %u %d %d %d %d\n", it->id, it->left, it->top, it->right, it->bottom);
   }
+  std::printf("barend\n");
 }
 
 void report_select(intptr_t mp1, intptr_t mp2) {
@@ -128,6 +133,9 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
           return 0;
         case 'm':
           WinSetMenu(g_frame, g_bar);
+          return 0;
+        case '.':
+          std::printf("mark\n");
           return 0;
         case 'q':
           WinExit(0);

@@ -1,11 +1,14 @@
 // Menus on a private Xvfb: the menu demo driven by xdotool (keys, clicks),
 // checked by the commands it reports, the layout it reports and pixels read
 // back. Windows of the test's own stand under the menus so that what a
-// closed menu leaves behind can be compared pixel for pixel.
+// closed menu leaves behind can be compared pixel for pixel. Keys go in one
+// burst, as a user types ahead of a menu still opening; the tests wait for
+// what the demo reports, never for time.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +17,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/xvfb.h"
@@ -65,9 +67,11 @@ class MenuDemo : public ::testing::Test {
     return demo->wait_for_line(prefix, timeout, &log);
   }
 
+  // The bar items reported after a "bar" line, up to its "barend".
   std::map<long, Rect> read_bar_items() {
     std::map<long, Rect> items;
-    while (auto l = demo->read_line(500ms)) {
+    while (auto l = line("", 10s)) {
+      if (*l == "barend") break;
       std::istringstream in(*l);
       std::string what;
       long id = 0;
@@ -114,22 +118,29 @@ class MenuDemo : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Waits for the end of tracking and what it posted: "command 102",
-  // "none" when nothing came within a short while after the end.
+  // Waits for the end of tracking and what it posted: "command 102", or
+  // "none". Tracking posts its result before it returns, so a key typed
+  // after the end ("." and its "mark") comes after whatever it posted.
   std::string outcome(unsigned* beeps = nullptr) {
     auto end = next_of({"end"});
     if (!end) return "no end";
     if (beeps) *beeps = static_cast<unsigned>(std::stoul(end->substr(4)));
-    auto l = next_of({"command", "syscommand", "help"}, 700ms);
-    return l ? *l : "none";
+    return posted_until_mark();
+  }
+  // Types "." and collects the results posted before its "mark".
+  std::string posted_until_mark() {
+    if (!server->keys({"period"})) return "no mark typed";
+    std::string got;
+    while (auto l = next_of({"command", "syscommand", "help", "mark"})) {
+      if (*l == "mark") return got.empty() ? "none" : got;
+      got += (got.empty() ? "" : "; ") + *l;
+    }
+    return "no mark after " + got;
   }
 
-  void keys(std::initializer_list<std::string> ks) {
-    for (const auto& k : ks) {
-      ASSERT_TRUE(server->keys({k})) << k;
-      std::this_thread::sleep_for(30ms);  // each key after the previous one's drawing
-    }
-  }
+  // The keys in one burst, as fast as xdotool types: whatever the demo is
+  // still drawing, each key waits its turn in the queues.
+  void keys(const std::vector<std::string>& ks) { ASSERT_TRUE(server->keys(ks)) << ks.front(); }
 
   bool mouse(const std::vector<std::string>& args) { return server->xdotool(args); }
   bool move_to(int x, int y) { return mouse({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
@@ -225,8 +236,33 @@ TEST_F(MenuDemo, KeysInTheMenuBarChooseTheItemsTheTableSays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    for (const auto& k : c.keys) keys({k});
+    keys(c.keys);
     if (c.outcome == "none" && c.keys.back() != "Escape") keys({"Escape", "Escape", "Escape"});
+    EXPECT_EQ(outcome(), c.outcome) << joined(log);
+    log.clear();
+  }
+}
+
+// Keys typed while the program is busy (stopped here) wait in the queue
+// and reach the bar and its menus in order, each with the modifiers it was
+// typed with: when they are read, Alt has long been released.
+TEST_F(MenuDemo, KeysTypedWhileTheProgramIsBusyChooseAsTyped) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string outcome;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"alt+f", "o"}, "command 102", "Alt with a mnemonic opens its menu though Alt is up when it is read"},
+      {{"alt+e", "t"}, "syscommand 204", "the same for another menu and a system command"},
+      {{"F10", "Down", "Down", "Return"}, "command 102", "keys typed before F10 opened the bar wait for it"},
+      {{"alt", "Right", "Down", "Return"}, "command 201", "Alt alone opens the bar for the keys after it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_EQ(0, kill(demo->pid(), SIGSTOP));
+    keys(c.keys);
+    ASSERT_EQ(0, kill(demo->pid(), SIGCONT));
     EXPECT_EQ(outcome(), c.outcome) << joined(log);
     log.clear();
   }
@@ -261,7 +297,7 @@ TEST_F(MenuDemo, AContextMenuTrackedFromTheKeyboard) {
     SCOPED_TRACE(c.why);
     keys({"p"});
     ASSERT_TRUE(select_of(501)) << joined(log);
-    for (const auto& k : c.keys) keys({k});
+    keys(c.keys);
     if (c.outcome == "none") keys({"Escape", "Escape"});
     EXPECT_EQ(outcome(), c.outcome) << joined(log);
     log.clear();
@@ -301,11 +337,16 @@ TEST_F(MenuDemo, MenuBarAndPopupsAreLaidOutByTheirRules) {
   EXPECT_EQ(std::vector<int>({gx, gy, static_cast<int>(gw), static_cast<int>(gh)}),
             std::vector<int>({s->x, s->y, s->w, s->h}))
       << "the X window is the menu's rectangle";
-  // The highlighted first item is drawn inverted, the second is not.
+  // The highlighted first item is drawn inverted, the second is not (the
+  // report comes before the drawing reaches the server: wait for it).
   const Rect& first = items.at(101);
   const Rect& second = items.at(102);
-  unsigned long hi = root_pixel(first.right - 3, first.top + 2);
-  unsigned long lo = root_pixel(second.right - 3, second.top + 2);
+  unsigned long hi = 0, lo = 0;
+  xtest::eventually([&] {
+    hi = root_pixel(first.right - 3, first.top + 2);
+    lo = root_pixel(second.right - 3, second.top + 2);
+    return lo == 0xC0C0C0ul && hi != lo;
+  });
   EXPECT_NE(hi, lo);
   EXPECT_EQ(lo, 0xC0C0C0ul) << "the menu colour";
   keys({"Escape", "Escape"});
@@ -320,9 +361,7 @@ TEST_F(MenuDemo, ANarrowBarWrapsItsItemsOntoMoreRows) {
   };
   for (Case c : {Case{"n", 130}, Case{"w", 400}}) {
     SCOPED_TRACE(c.key);
-    keys({c.key});
-    std::this_thread::sleep_for(300ms);
-    keys({"l"});
+    keys({c.key, "l"});  // the report comes after the resize
     auto bar = line("bar ");
     ASSERT_TRUE(bar);
     auto rows = read_bar_items();
@@ -339,10 +378,14 @@ TEST_F(MenuDemo, ANarrowBarWrapsItsItemsOntoMoreRows) {
     }
     EXPECT_EQ(std::stoi(bar->substr(4)), row * r + 4) << "one row height more per row";
     EXPECT_EQ(row, c.width == 130 ? 2 : 1);
-    // The client starts under the bar.
-    Window child = 0;
-    int cx = 0, cy = 0;
-    XTranslateCoordinates(d, client, DefaultRootWindow(d), 0, 0, &cx, &cy, &child);
+    // The client starts under the bar, once the server has the move.
+    int cy = 0;
+    xtest::eventually([&] {
+      Window child = 0;
+      int cx = 0;
+      XTranslateCoordinates(d, client, DefaultRootWindow(d), 0, 0, &cx, &cy, &child);
+      return cy == 20 + row * r + 4;
+    });
     EXPECT_EQ(cy, 20 + row * r + 4);
   }
 }
@@ -356,13 +399,12 @@ TEST_F(MenuDemo, AFrameShowsTheMenuItIsGivenAndNoneWhenTakenAway) {
   };
   EXPECT_EQ(client_top(), 20 + bar_height);
   keys({"h"});
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(client_top(), 20) << "the client takes the bar's place";
+  EXPECT_TRUE(xtest::eventually([&] { return client_top() == 20; })) << "the client takes the bar's place";
   keys({"F10", "Down", "Return"});
-  EXPECT_FALSE(next_of({"end"}, 700ms)) << "no bar, no menu";
+  EXPECT_EQ(posted_until_mark(), "none") << "no bar, no menu\n" << joined(log);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "end 0"), 0) << joined(log);
   keys({"m"});
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(client_top(), 20 + bar_height);
+  EXPECT_TRUE(xtest::eventually([&] { return client_top() == 20 + bar_height; }));
   keys({"F10", "Down", "Return"});
   EXPECT_EQ(outcome(), "command 101") << joined(log);
 }
@@ -378,10 +420,11 @@ TEST_F(MenuDemo, AMenuUnderAnExcludedWindowAndADoubleClickOnIt) {
   ASSERT_TRUE(s) << joined(log);
   EXPECT_EQ(s->x, cx + 10) << "moved right by dx";
   EXPECT_EQ(s->y, cy + wa.height) << "under the excluded window";
-  // A single click on the excluded window keeps the menu; a double click
-  // chooses the repeat item.
+  // A single click on the excluded window keeps the menu (Down still moves
+  // in it); a double click chooses the repeat item.
   ASSERT_TRUE(click_at(cx + 100, cy + 100));
-  EXPECT_FALSE(next_of({"end"}, 700ms)) << joined(log);
+  keys({"Down"});
+  EXPECT_TRUE(select_of(502)) << "still open after the click\n" << joined(log);
   ASSERT_TRUE(mouse({"click", "--repeat", "2", "--delay", "80", "1"}));
   EXPECT_EQ(outcome(), "command 501") << joined(log);
 }
@@ -407,15 +450,17 @@ TEST_F(MenuDemo, TheMouseOpensMenusAndRunsTheirCommands) {
   const int r = row_height();
   ASSERT_TRUE(move_to(200, 200));
   ASSERT_TRUE(mouse({"mousedown", "3"}));
-  std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(move_to(200 + 20, 200 + 2 + r + r / 2));
-  std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(mouse({"mouseup", "3"}));
   EXPECT_EQ(outcome(), "command 502") << joined(log);
 
-  // A plain right click leaves it open; Escape closes it.
+  // A plain right click leaves it open: after the release Beta takes the
+  // highlight, from the pointer (a menu that follows the pointer) or from
+  // Down (one that opened on its first item). Escape closes it.
   ASSERT_TRUE(click_at(200, 200, 3));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(move_to(200 + 20, 200 + 2 + r + r / 2));
+  keys({"Down"});
+  ASSERT_TRUE(select_of(502)) << joined(log);
   keys({"Escape"});
   EXPECT_EQ(outcome(), "none") << joined(log);
 
@@ -474,33 +519,40 @@ TEST_F(MenuDemo, TheScreenUnderAClosedMenuIsRestoredPixelForPixel) {
   ASSERT_TRUE(cascade) << joined(log);
   ASSERT_NE(grab_pixels(under, ww, wh), before) << "the menus cover the pattern";
 
-  keys({"Escape"});
-  std::this_thread::sleep_for(200ms);
-  auto mid = grab_pixels(under, ww, wh);
+  // Escape closes the cascade; Down, read back as the context menu's next
+  // highlight (from More round to Alpha), comes after it.
+  keys({"Escape", "Down"});
+  ASSERT_TRUE(select_of(501)) << joined(log);
   // Outside the context menu, the cascade's area is the pattern again; the
   // context menu itself is still there.
   int differ_outside = 0, same_inside = 0;
-  for (int y = 0; y < wh; ++y) {
-    for (int x = 0; x < ww; ++x) {
-      int sx = wx + x, sy = wy + y;
-      bool in_menu = sx >= s->x && sx < s->x + s->w && sy >= s->y && sy < s->y + s->h;
-      size_t i = static_cast<size_t>(y * ww + x);
-      if (!in_menu && mid[i] != before[i]) ++differ_outside;
-      if (in_menu && mid[i] == before[i]) ++same_inside;
+  xtest::eventually([&] {
+    const auto mid = grab_pixels(under, ww, wh);
+    differ_outside = same_inside = 0;
+    for (int y = 0; y < wh; ++y) {
+      for (int x = 0; x < ww; ++x) {
+        int sx = wx + x, sy = wy + y;
+        bool in_menu = sx >= s->x && sx < s->x + s->w && sy >= s->y && sy < s->y + s->h;
+        size_t i = static_cast<size_t>(y * ww + x);
+        if (!in_menu && mid[i] != before[i]) ++differ_outside;
+        if (in_menu && mid[i] == before[i]) ++same_inside;
+      }
     }
-  }
+    return differ_outside == 0;
+  });
   EXPECT_EQ(differ_outside, 0) << "the cascade left pixels behind";
   EXPECT_LT(same_inside, s->w * s->h / 2) << "the context menu is still shown";
 
   keys({"Escape"});
   EXPECT_EQ(outcome(), "none");
-  EXPECT_EQ(grab_pixels(under, ww, wh), before) << "every pixel under the menus is back";
+  EXPECT_TRUE(xtest::eventually([&] { return grab_pixels(under, ww, wh) == before; }))
+      << "every pixel under the menus is back";
 }
 
 TEST_F(MenuDemo, AnotherWindowExposedDuringTrackingIsPaintedAfterwards) {
   // Far from the context menu, over the demo's black client.
   const int x = 150, y = 150;
-  ASSERT_EQ(root_pixel(x, y), 0ul) << "the client is black";
+  ASSERT_TRUE(xtest::eventually([&] { return root_pixel(x, y) == 0ul; })) << "the client is black";
   keys({"p"});
   ASSERT_TRUE(select_of(501)) << joined(log);
   XSetWindowAttributes a{};
@@ -508,21 +560,24 @@ TEST_F(MenuDemo, AnotherWindowExposedDuringTrackingIsPaintedAfterwards) {
   a.background_pixel = 0xFFFFFF;
   Window cover = XCreateWindow(d, DefaultRootWindow(d), x - 50, y - 50, 100, 100, 0, CopyFromParent, InputOutput,
                                CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XSelectInput(d, cover, ExposureMask);
   XMapRaised(d, cover);
-  XSync(d, False);
-  std::this_thread::sleep_for(100ms);
+  XEvent shown;
+  XWindowEvent(d, cover, ExposureMask, &shown);  // on the screen
   XDestroyWindow(d, cover);
   XSync(d, False);
-  std::this_thread::sleep_for(300ms);
+  // The exposure reached the demo before this key: once the key has moved
+  // the highlight, the demo has read the exposure and kept it.
+  keys({"Down"});
+  ASSERT_TRUE(select_of(502)) << joined(log);
   EXPECT_NE(root_pixel(x, y), 0ul) << "nothing is painted while the menu is tracked";
   keys({"Escape"});
   EXPECT_EQ(outcome(), "none");
   auto end = std::find(log.begin(), log.end(), "end 0");
   ASSERT_NE(end, log.end());
-  bool painted = std::find(end, log.end(), "paint") != log.end() || line("paint", 3s);
+  bool painted = std::find(end, log.end(), "paint") != log.end() || line("paint", 10s);
   EXPECT_TRUE(painted) << "the kept exposure is painted after tracking\n" << joined(log);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(root_pixel(x, y), 0ul);
+  EXPECT_TRUE(xtest::eventually([&] { return root_pixel(x, y) == 0ul; }));
 }
 
 TEST_F(MenuDemo, AGrabHeldByAnotherClientCancelsTrackingWithTheBell) {
