@@ -772,6 +772,11 @@ proc probe-look()
   call_link 2, note
   clear_message
   incr $probe-refused
+  push_const "refused"
+  push_var $probe-refused
+  concat
+  push_var $probe-refused
+  call_link 2, note
   push_var $probe-refused
   push_const "2"
   num_ne
@@ -817,7 +822,10 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("state")) << p->notes();
   EXPECT_EQ(p->note("state"), "I");
-  ASSERT_TRUE(p->keys(p->frame(), {"x", "y"}));
+  // One key at a time: the timer sees each refusal before the next key.
+  ASSERT_TRUE(p->keys(p->frame(), {"x"}));
+  ASSERT_TRUE(p->wait_note("refused1", 10s)) << "the first key refused: " << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"y"}));
   EXPECT_TRUE(p->wait_note("restored", 10s)) << "both keys refused: " << p->notes();
   EXPECT_EQ(p->note("shown"), "Command not allowed when activate window is iconized") << p->notes();
   EXPECT_EQ(p->note("line"), "abc") << "nothing typed while minimised: " << p->notes();
