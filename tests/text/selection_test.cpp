@@ -218,7 +218,9 @@ std::vector<Case> cases() {
       {"block delete inside a tab splits it", {"a\tb"}, kSelBlock, 1, 3, 1, 4, Op::kDelete, 1, 0, {"a     b"}},
       {"block upper over a tab", {"a\tb"}, kSelBlock, 1, 0, 1, 8, Op::kUpper, 1, 0, {"A\tB"}},
       {"block toggle of its columns only",
-       {"a\xE9" "Bz", "QrSt"},
+       {"a\xE9"
+        "Bz",
+        "QrSt"},
        kSelBlock,
        1,
        1,
@@ -227,7 +229,9 @@ std::vector<Case> cases() {
        Op::kToggle,
        1,
        0,
-       {"a\xE9" "bz", "QRst"}},
+       {"a\xE9"
+        "bz",
+        "QRst"}},
       {"block shift right of a line at the limit is cut",
        {kLong},
        kSelBlock,
