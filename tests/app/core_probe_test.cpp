@@ -211,6 +211,53 @@ end
   EXPECT_EQ(slurp(p->path("ran.txt")), "ran\n");
 }
 
+// The call-key built-in in an editor window: an unbound printable key is
+// typed, an unbound control key runs "key-not-defined" (its message, its
+// rc), a bound key runs its command.
+TEST(ProbeCore, CallKeyTypesOrRunsTheKeysBinding) {
+  auto p = start({.source = R"(
+global ln = ""
+
+private probe()
+  push_const "q"
+  call_key 1
+  push_const "line"
+  get_line $ln
+  push_var $ln
+  call_link 2, note
+  push_const "0"
+  assign $rc
+  push_const "\x02"
+  call_key 1
+  push_const "control-rc"
+  push_var $rc
+  call_link 2, note
+  refresh 0
+  push_const "control-message"
+  get_message 0
+  call_link 2, note
+  push_const "line-after"
+  get_line $ln
+  push_var $ln
+  call_link 2, note
+  push_const "\x13"
+  call_key 1
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "text\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("line"), "qtext") << r.describe();
+  EXPECT_EQ(r.note("control-rc"), "-1") << r.describe();
+  EXPECT_EQ(r.note("control-message"), "Key not defined") << r.describe();
+  EXPECT_EQ(r.note("line-after"), "qtext") << r.describe();
+  EXPECT_EQ(slurp(p->path("a.txt")), "qtext\n") << "Ctrl+S saved the file";
+}
+
 // While a two-key binding waits for its second key, the index register
 // "P" names the key typed so far (a macro timer reads it meanwhile); the
 // command the binding runs is the current one, and not the previous one.
