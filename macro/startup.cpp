@@ -22,6 +22,7 @@
 #include "base/fd.h"
 #include "base/filename.h"
 #include "base/ini.h"
+#include "base/le.h"
 #include "base/messages.h"
 #include "base/os.h"
 #include "base/regular_file.h"
@@ -422,6 +423,18 @@ void startup_macro_variables(const StartupConfig& cfg) {
   });
 }
 
+// The spell checker's file-name variables the state did not name start
+// with the usual file names; one the zorvex.ini set already is kept.
+static void startup_spell_variables() {
+  uint8_t* words = settings_live().data() + SET_SPELL_VARS;
+  for (int i = 0; i < 4; ++i) {
+    if (le::get_u32(words + 4 * i) != 0) continue;
+    int32_t index = static_cast<int32_t>(name_find(kSpellDictVariables[i], NF_GLOBAL));
+    if (index == 0) index = var_create_global(kSpellDictVariables[i], kSpellDictDefaults[i]);
+    if (index > 0) le::put_u32(words + 4 * i, static_cast<uint32_t>(index));
+  }
+}
+
 int32_t startup_text_store(const SettingsBlock& s, int32_t max_file_mb) {
   const int32_t kb = settings_store_limit_kb(s);
   const char* d = reinterpret_cast<const char*>(s.data() + SET_SPILL_DIR);
@@ -617,6 +630,7 @@ int startup_macros(StartupConfig* cfg) {
   const SettingsBlock& s = settings_live();
   startup_apply_settings(s);
   startup_macro_variables(*cfg);
+  startup_spell_variables();
   cfg->ini_text.clear();
   cfg->ini_text.shrink_to_fit();
   edit_settings.insert_mode = settings_insert_mode(s) ? 1 : 0;

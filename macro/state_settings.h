@@ -55,6 +55,11 @@ enum SettingsOffset : uint32_t {
   SET_GRID_Y = 640,
   SET_DISPLAY_INTS = 644,
 };
+// The spell checker's four file-name variables (their index words sit at
+// SET_SPELL_VARS) and the names they hold until the user picks others.
+inline constexpr const char* kSpellDictVariables[4] = {"spell-common-list", "spell-main-dictionary",
+                                                       "spell-user-dictionary-1", "spell-user-dictionary-2"};
+inline constexpr const char* kSpellDictDefaults[4] = {"scommon.lst", "smain.dct", "userdct1.lst", "userdct2.lst"};
 constexpr uint32_t kSettingsFontFace = 64;
 constexpr uint32_t kSettingsSpillDir = 256;
 

@@ -163,10 +163,10 @@ struct DictSetting {
   const char* initial;
 };
 constexpr DictSetting kDictSettings[4] = {
-    {'C', "spell-common-list", "scommon.lst"},
-    {'M', "spell-main-dictionary", "smain.dct"},
-    {'1', "spell-user-dictionary-1", "userdct1.lst"},
-    {'2', "spell-user-dictionary-2", "userdct2.lst"},
+    {'C', kSpellDictVariables[0], kSpellDictDefaults[0]},
+    {'M', kSpellDictVariables[1], kSpellDictDefaults[1]},
+    {'1', kSpellDictVariables[2], kSpellDictDefaults[2]},
+    {'2', kSpellDictVariables[3], kSpellDictDefaults[3]},
 };
 
 int dict_setting(char letter) {

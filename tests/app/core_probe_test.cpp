@@ -139,6 +139,125 @@ end
   EXPECT_EQ(r.note("statement"), "0") << r.describe();
 }
 
+// How a typed line splits into a command and its argument: a command's
+// name ends at a '/', which starts the argument; a word that begins with a
+// digit and goes on is one word; a word that names nothing is an unknown
+// command on the message line. A bad option of the shell built-in leaves no
+// prefix behind for the next program.
+TEST(ProbeCore, TypedLinesSplitIntoACommandAndItsArgument) {
+  struct Case {
+    std::string key, line, arg, rc, message;  // arg "-": the command did not run
+  };
+  const Case cases[] = {
+      {"plain", "probe-echo some words", "some words", "0", ""},
+      {"slash", "probe-echo/rest of it", "/rest of it", "0", ""},
+      {"no-argument", "probe-echo", "", "0", ""},
+      {"digits", "12probe-echo x", "-", "-2007", "Unknown command"},
+      {"unknown", "probe-no-such-word x", "-", "-2007", "Unknown command"},
+  };
+  std::string body;
+  for (const Case& c : cases) {
+    body += "  push_const \"-\"\n  assign $arg\n  push_const \"" + c.line + "\"\n  execute_command_line 1\n" +
+            note(c.key + "-rc", "  push_var $rc\n") + note(c.key + "-arg", "  push_var $arg\n") + "  refresh 0\n" +
+            note(c.key + "-message", "  get_message 0\n");
+  }
+  auto p = start({.source = std::string(R"(
+global arg = ""
+
+command probe-echo(text)
+  push_var $text
+  assign $arg
+  return
+end
+
+private probe()
+)") + body + R"(
+  catch_begin
+  case_jump_ne @refused, "0", $rc
+  push_const "true"
+  push_const "Z"
+  push_const "probe-no-such-prefix"
+  shell 3
+  catch_end
+refused:
+  push_const "bad-option"
+  push_var $rc
+  call_link 2, note
+  push_const "echo ran > ran.txt"
+  push_const ""
+  shell 2
+  push_const "after"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "text\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(r.note(c.key + "-rc"), c.rc) << r.describe();
+    EXPECT_EQ(r.note(c.key + "-arg"), c.arg) << r.describe();
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.note(c.key + "-message"), c.message) << r.describe();
+    }
+  }
+  EXPECT_EQ(r.note("bad-option"), "-3015") << r.describe();
+  EXPECT_EQ(r.note("after"), "0") << "the refused prefix stayed: " << r.describe();
+  EXPECT_EQ(slurp(p->path("ran.txt")), "ran\n");
+}
+
+// The call-key built-in in an editor window: an unbound printable key is
+// typed, an unbound control key runs "key-not-defined" (its message, its
+// rc), a bound key runs its command.
+TEST(ProbeCore, CallKeyTypesOrRunsTheKeysBinding) {
+  auto p = start({.source = R"(
+global ln = ""
+
+private probe()
+  push_const "q"
+  call_key 1
+  push_const "line"
+  get_line $ln
+  push_var $ln
+  call_link 2, note
+  push_const "0"
+  assign $rc
+  push_const "\x02"
+  call_key 1
+  push_const "control-rc"
+  push_var $rc
+  call_link 2, note
+  refresh 0
+  push_const "control-message"
+  get_message 0
+  call_link 2, note
+  push_const "line-after"
+  get_line $ln
+  push_var $ln
+  call_link 2, note
+  push_const "\x13"
+  call_key 1
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "text\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("line"), "qtext") << r.describe();
+  EXPECT_EQ(r.note("control-rc"), "-1") << r.describe();
+  EXPECT_EQ(r.note("control-message"), "Key not defined") << r.describe();
+  EXPECT_EQ(r.note("line-after"), "qtext") << r.describe();
+  EXPECT_EQ(slurp(p->path("a.txt")), "qtext\n") << "Ctrl+S saved the file";
+}
+
 // While a two-key binding waits for its second key, the index register
 // "P" names the key typed so far (a macro timer reads it meanwhile); the
 // command the binding runs is the current one, and not the previous one.

@@ -907,7 +907,8 @@ end
 
 // A library's edit made while a form (which shows no file) is current is
 // refused as the edit built-in refuses it: the form stays and gets no file;
-// from the editor window the same edit shows the file there.
+// from the editor window the same edit shows the file there; from an id
+// that names no window it is refused with its own code.
 TEST(ProbeShipped, ALibrarysEditFromAFormIsRefusedAndKeepsTheForm) {
   auto p = start({.source = std::string(R"(
 proc make(type, parent, caption, x, y, w, h, flags)
@@ -975,6 +976,18 @@ private probe()
   push_const "X"
   buf_match 3
   call_link 2, note
+  push_const "current-before"
+  current_window_id
+  call_link 2, note
+  push_const "from-no-window"
+  push_const "-1"
+  push_const "api_edit_in"
+  find_index 1
+  call_index 2
+  call_link 2, note
+  push_const "current-after"
+  current_window_id
+  call_link 2, note
   exit 0
   return
 end
@@ -990,6 +1003,10 @@ end
   EXPECT_EQ(r.note("after-form"), "") << "no buffer was made for the form\n" << r.describe();
   EXPECT_EQ(r.note("from-editor"), "0") << r.describe();
   EXPECT_EQ(r.note("opened"), p->path("api2.txt")) << r.describe();
+  // An id that names no window: the library's switch is refused, nothing
+  // else changes.
+  EXPECT_EQ(r.note("from-no-window"), "push -2088") << r.describe();
+  EXPECT_EQ(r.note("current-after"), r.note("current-before")) << r.describe();
 }
 
 // Quitting the only view of an editor window closes the window: its object
