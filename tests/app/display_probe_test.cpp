@@ -1281,10 +1281,15 @@ Spread spread_of(Display* d, Window w, unsigned long rgb, int x0 = 0, int x1 = -
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a)) return s;
   if (x1 < 0 || x1 > a.width) x1 = a.width;
-  if (x1 <= x0 || y0 >= a.height) return s;
+  if (x1 <= x0 || y0 >= a.height || a.map_state != IsViewable) return s;
   XSync(d, False);
+  // A window being laid out again may reach past its parent for a moment:
+  // that read fails, and the caller reads again.
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XImage* im =
       XGetImage(d, w, x0, 0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
   if (!im) return s;
   for (int y = y0; y < a.height; ++y)
     for (int x = 0; x < x1 - x0; ++x)

@@ -246,6 +246,7 @@ TEST_F(EditorX, AMissingFileOpensAsANewFileAndF2SavesIt) {
   const std::string path = dir_ / "sub/missing.c";
   mkdir((dir_ / "sub").c_str(), 0700);
   start({path});
+  ASSERT_TRUE(synced());  // the first screen drawn whole, the message included
   // Below the Top of File line the caret stands at the start of the first
   // line, two pixels wide.
   const int top = kFirstLineRow * kLineH;
