@@ -21,8 +21,8 @@ using probe::start;
 // Notes `key` = the value the code pushes, a "|" and rc afterwards (rc
 // cleared before it).
 std::string noted(const std::string& key, const std::string& code) {
-  return "  push_const \"0\"\n  assign $rc\n  push_const \"" + key + "\"\n" + code + "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n" +
-         "  call_link 2, note\n";
+  return "  push_const \"0\"\n  assign $rc\n  push_const \"" + key + "\"\n" + code +
+         "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n" + "  call_link 2, note\n";
 }
 
 // Runs `code` inside a catch block (a refusal that stops the macro ends
