@@ -32,6 +32,20 @@ std::vector<char*> c_argv(const std::vector<std::string>& args) {
   return v;
 }
 
+// The environment with `changes` applied ("NAME=value" sets, "NAME" unsets),
+// made before a fork: between fork and exec the child of a threaded test
+// may not allocate (another thread can hold the allocator's lock).
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) out.emplace_back(*e);
+  for (const std::string& c : changes) {
+    const std::string name = c.substr(0, c.find('='));
+    std::erase_if(out, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+    if (c.find('=') != std::string::npos) out.push_back(c);
+  }
+  return out;
+}
+
 // In the child between fork and exec: die with the test process, so that a
 // test that crashes leaves no server or program behind.
 void tie_to_parent(pid_t parent) {
@@ -55,16 +69,16 @@ int end_child(pid_t pid) {
 }
 
 int run_and_wait(const std::vector<std::string>& argv, const std::string& display) {
+  const std::vector<std::string> env = environment_with({"DISPLAY=" + display});
+  auto v = c_argv(argv), e = c_argv(env);
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     tie_to_parent(parent);
-    setenv("DISPLAY", display.c_str(), 1);
     int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) dup2(devnull, 1);
-    auto v = c_argv(argv);
-    execvp(v[0], v.data());
+    execvpe(v[0], v.data(), e.data());
     _exit(127);
   }
   int status = 0;
@@ -125,6 +139,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const XvfbOptions& options, std::s
   std::vector<std::string> argv = {"Xvfb",    "-displayfd", std::to_string(fds[1]),      "-screen",   "0",
                                    screen,    "-dpi",       std::to_string(options.dpi), "-nolisten", "tcp",
                                    "-noreset"};
+  auto v = c_argv(argv);
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) return fail("fork failed");
@@ -137,7 +152,6 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const XvfbOptions& options, std::s
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
-    auto v = c_argv(argv);
     execvp(v[0], v.data());
     _exit(127);
   }
@@ -180,6 +194,10 @@ std::unique_ptr<ChildProgram> XvfbServer::spawn(const std::vector<std::string>& 
 
 std::unique_ptr<ChildProgram> XvfbServer::spawn_with(const std::vector<std::string>& argv,
                                                      const SpawnOptions& options) {
+  std::vector<std::string> changes{"DISPLAY=" + name_};
+  changes.insert(changes.end(), options.env.begin(), options.env.end());
+  const std::vector<std::string> env = environment_with(changes);
+  auto v = c_argv(argv), e = c_argv(env);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
   pid_t parent = getpid();
@@ -198,16 +216,7 @@ std::unique_ptr<ChildProgram> XvfbServer::spawn_with(const std::vector<std::stri
       if (f != fd) close(f);
     }
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(127);
-    setenv("DISPLAY", name_.c_str(), 1);
-    for (const auto& e : options.env) {
-      const size_t eq = e.find('=');
-      if (eq == std::string::npos)
-        unsetenv(e.c_str());
-      else
-        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
-    auto v = c_argv(argv);
-    execv(v[0], v.data());
+    execve(v[0], v.data(), e.data());
     _exit(127);
   }
   close(fds[1]);
