@@ -55,9 +55,14 @@ Window editor_area(Display* d, Window frame) {
 // file leave only paper: the grid lines under the rows.
 int black_down_the_middle(Display* d, Window w) {
   XWindowAttributes a{};
-  if (!w || !XGetWindowAttributes(d, w, &a) || a.height < 2) return -1;
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.height < 2 || a.map_state != IsViewable) return -1;
   XSync(d, False);
+  // A window being laid out again may reach past its parent for a moment:
+  // that read fails, and the caller reads again.
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XImage* im = XGetImage(d, w, a.width / 2, 0, 1, static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
   if (!im) return -1;
   int n = 0;
   for (int y = 0; y < a.height; ++y) n += (XGetPixel(im, 0, y) & 0xFFFFFF) == 0;
@@ -156,7 +161,7 @@ TEST(TabStopsShipped, AMacroSetsReadsAndFreesTheEditorWindowsTabStops) {
   Display* d = p->display();
   Window area = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (area = editor_area(d, frame)) != 0; }, 5s)) << "no editor window";
-  EXPECT_EQ(black_down_the_middle(d, area), 0) << "no grid lines before";
+  EXPECT_TRUE(xtest::eventually([&] { return black_down_the_middle(d, area) == 0; }, 5s)) << "no grid lines before";
 
   ASSERT_TRUE(p->keys(frame, {"F9"}));
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
