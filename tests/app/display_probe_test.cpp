@@ -1191,18 +1191,19 @@ bool window_shows_text(Display* d, Window w, const TextInk& t) {
 // "..", as few as that length allows, and at the least only the file name
 // follows. Opened with Alt+W and read back from the screen.
 TEST(ProbeDisplay, TheWindowMenuShowsEachWindowsPathShortenedByOptionW) {
-  // The probe's files lie in <temporary directory>/zvx-probe-XXXXXX/work:
+  // The probe's files lie in <temporary directory>/zvx-probe-XXXXXX/<its directory>:
   // the first directory of that path stays, and at least the probe's own
   // directory gives way.
   const std::string root = zvxtest::temp_root();
   const std::string first = "/" + root.substr(1, root.find('/', 1) - 1);
   const char* const files[] = {"aaaa/bbbb/one.txt", "aaaa/bbbb/two.txt"};
+  const std::string own = std::string(probe::Probe::kDirName) + "/aaaa/bbbb/";
   struct Case {
     size_t limit;      // option W
     const char* kept;  // what follows the ".." of each file, its name left out
   };
   const Case cases[] = {
-      {(first + "/../work/aaaa/bbbb/one.txt").size(), "work/aaaa/bbbb/"},
+      {(first + "/../" + own + "one.txt").size(), own.c_str()},
       {(first + "/../bbbb/one.txt").size(), "bbbb/"},
       {1, ""},
   };

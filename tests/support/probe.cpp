@@ -144,7 +144,7 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
   };
   std::unique_ptr<Probe> p(new Probe);
   const std::string own = p->root_.path() + "/probe";  // the harness's files, apart from the probe's
-  p->work_ = p->root_.path() + "/work";
+  p->work_ = p->root_.path() + "/" + Probe::kDirName;
   if (mkdir(own.c_str(), 0700) != 0 || mkdir(p->work_.c_str(), 0700) != 0) return fail("cannot make the directories");
   for (const auto& [name, bytes] : spec.files) {
     std::error_code ec;

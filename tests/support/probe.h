@@ -84,6 +84,8 @@ class Probe {
   Probe& operator=(const Probe&) = delete;
 
   // The scratch directory, and a file in it.
+  // The name of the probe's own directory, where its files lie.
+  static constexpr const char* kDirName = "files";
   const std::string& dir() const { return work_; }
   std::string path(const std::string& name) const { return work_ + "/" + name; }
   xtest::XvfbServer& server() { return *server_; }
