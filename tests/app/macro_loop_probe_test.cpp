@@ -93,24 +93,40 @@ std::optional<Sched> minus(const std::optional<Sched>& after, const std::optiona
   return Sched{after->run_ms - before->run_ms, after->queued_ms - before->queued_ms};
 }
 
+// Assembles `source` with zozu and loads it into this process's
+// interpreter, where no window system is attached; false with the reason.
+bool load_headless(const std::string& source_text, std::string* why) {
+  zvxtest::TempDir dir{"zvx-loop"};
+  const std::string source = dir / "loop.e", module = dir / "loop.ex";
+  std::ofstream(source) << source_text;
+  const std::string zozu =
+      "'" + std::string(ZVX_BINARY_DIR) + "/tools/zozu/zozu' -q -o '" + module + "' '" + source + "'";
+  if (std::system(zozu.c_str()) != 0) {
+    *why = "zozu refused the loop";
+    return false;
+  }
+  vm_reset();
+  opcodes_clear(vm_dispatch);
+  if (!macro_register_opcodes(vm_dispatch) || name_pool_init() != 0) {
+    *why = "the interpreter did not start";
+    return false;
+  }
+  names_attach_vm();
+  uint32_t index = 0;
+  bool module_file = false;
+  if (mod_load_file(module, &index, &module_file, false) != 0) {
+    *why = "the module did not load";
+    return false;
+  }
+  return true;
+}
+
 // The loop in this process, where no window system is attached.
 class Headless {
  public:
   // False with the reason in *why when the loop cannot be made ready.
   bool load(std::string* why) {
-    const std::string source = dir_ / "loop.e", module = dir_ / "loop.ex";
-    std::ofstream(source) << kLoop;
-    const std::string zozu =
-        "'" + std::string(ZVX_BINARY_DIR) + "/tools/zozu/zozu' -q -o '" + module + "' '" + source + "'";
-    if (std::system(zozu.c_str()) != 0) return *why = "zozu refused the loop", false;
-    vm_reset();
-    opcodes_clear(vm_dispatch);
-    if (!macro_register_opcodes(vm_dispatch) || name_pool_init() != 0)
-      return *why = "the interpreter did not start", false;
-    names_attach_vm();
-    uint32_t index = 0;
-    bool module_file = false;
-    if (mod_load_file(module, &index, &module_file, false) != 0) return *why = "the module did not load", false;
+    if (!load_headless(kLoop, why)) return false;
     spin_ = static_cast<int32_t>(name_find("spin", NF_CALLABLE));
     return true;
   }
@@ -123,7 +139,6 @@ class Headless {
   }
 
  private:
-  zvxtest::TempDir dir_{"zvx-loop"};
   int32_t spin_ = 0;
 };
 
@@ -239,34 +254,6 @@ end
 }  // namespace
 
 namespace {
-
-// Assembles `source` with zozu and loads it into this process's
-// interpreter, where no window system is attached; false with the reason.
-bool load_headless(const std::string& source_text, std::string* why) {
-  zvxtest::TempDir dir{"zvx-loop"};
-  const std::string source = dir / "loop.e", module = dir / "loop.ex";
-  std::ofstream(source) << source_text;
-  const std::string zozu =
-      "'" + std::string(ZVX_BINARY_DIR) + "/tools/zozu/zozu' -q -o '" + module + "' '" + source + "'";
-  if (std::system(zozu.c_str()) != 0) {
-    *why = "zozu refused the loop";
-    return false;
-  }
-  vm_reset();
-  opcodes_clear(vm_dispatch);
-  if (!macro_register_opcodes(vm_dispatch) || name_pool_init() != 0) {
-    *why = "the interpreter did not start";
-    return false;
-  }
-  names_attach_vm();
-  uint32_t index = 0;
-  bool module_file = false;
-  if (mod_load_file(module, &index, &module_file, false) != 0) {
-    *why = "the module did not load";
-    return false;
-  }
-  return true;
-}
 
 // The fastest of kRuns calls of a loaded procedure: milliseconds, or -1
 // with the reason in *why.
