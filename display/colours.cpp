@@ -28,7 +28,7 @@ constexpr size_t kSlotGrow = 100;  // records added when the pool is full
 void make_default_slots() {
   slots.clear();
   slots.reserve(kSlotGrow);
-  for (const auto& p : pairs) slots.push_back({p.fg, p.bg, true, false});
+  for (const auto& p : pairs) slots.push_back({p.fg, p.bg, true, 0});
 }
 
 struct FontRow {
@@ -75,18 +75,41 @@ void colours_reset() {
   lex_default_class_attrs();
 }
 
-uint16_t colour_slot_new(uint32_t fg, uint32_t bg) {
+int32_t colour_slot_alloc() {
   ensure_slots();
   for (size_t i = kColourPairs; i < slots.size(); ++i) {
     if (!slots[i].live) {
-      slots[i] = {fg, bg, true, false};
-      return static_cast<uint16_t>(i);
+      slots[i] = {0, 0, true, 0};
+      return static_cast<int32_t>(i);
     }
   }
-  if (slots.size() >= 0xffff) return 1;  // attributes are 16 bits: the text slot stands in
+  if (slots.size() >= 0xffff) return -1;  // attributes are 16 bits
   if (slots.size() == slots.capacity()) slots.reserve(slots.size() + kSlotGrow);
-  slots.push_back({fg, bg, true, false});
-  return static_cast<uint16_t>(slots.size() - 1);
+  slots.push_back({0, 0, true, 0});
+  return static_cast<int32_t>(slots.size() - 1);
+}
+
+uint16_t colour_slot_new(uint32_t fg, uint32_t bg) {
+  const int32_t slot = colour_slot_alloc();
+  if (slot < 0) return 1;  // the text slot stands in
+  colour_slot_set(static_cast<uint16_t>(slot), fg, bg);
+  return static_cast<uint16_t>(slot);
+}
+
+void colour_slot_get(uint16_t slot, uint32_t* fg, uint32_t* bg) {
+  const ColourSlot* s = colour_slot(slot);
+  *fg = s ? s->fg : 0;
+  *bg = s ? s->bg : 0xffffff;
+}
+
+void colour_slot_set_flag(uint16_t slot, uint8_t flag) {
+  ensure_slots();
+  if (slot < slots.size() && slots[slot].live) slots[slot].flag = flag;
+}
+
+uint8_t colour_slot_get_flag(uint16_t slot) {
+  const ColourSlot* s = colour_slot(slot);
+  return s ? s->flag : 0;
 }
 
 void colour_slot_free(uint16_t slot) {
@@ -115,17 +138,17 @@ int32_t colour_slot_count() {
 void lex_mark_slots(int32_t mask, bool on) {
   ensure_slots();
   for (size_t bit = 0; bit < kMaskSlots.size(); ++bit)
-    if ((mask >> bit) & 1 && kMaskSlots[bit]) slots[kMaskSlots[bit]].marked = on;
+    if ((mask >> bit) & 1 && kMaskSlots[bit])
+      colour_slot_set_flag(kMaskSlots[bit], static_cast<uint8_t>(on ? colour_slot_get_flag(kMaskSlots[bit]) | 1
+                                                                    : colour_slot_get_flag(kMaskSlots[bit]) & ~1));
 }
 
 void colour_slots_unmark_all() {
-  for (auto& s : slots) s.marked = false;
+  for (size_t i = 0; i < slots.size(); ++i)
+    colour_slot_set_flag(static_cast<uint16_t>(i), colour_slot_get_flag(static_cast<uint16_t>(i)) & ~1);
 }
 
-bool colour_slot_marked(uint16_t slot) {
-  const ColourSlot* s = colour_slot(slot);
-  return s && s->marked;
-}
+bool colour_slot_marked(uint16_t slot) { return colour_slot_get_flag(slot) & 1; }
 
 DefaultFont* default_font(int32_t macro_id) {
   for (auto& r : fonts)

@@ -18,7 +18,7 @@ struct ColourPair {
 struct ColourSlot {
   uint32_t fg, bg;
   bool live;
-  bool marked;  // named by the colour search's mask
+  uint8_t flag;  // the colour coder's: bit 0 named by the colour search's mask
 };
 
 // The pairs as a macro sees them.
@@ -31,9 +31,16 @@ void colours_reset();
 // ---- the slot pool ----
 // A new slot with these colours; its index.
 uint16_t colour_slot_new(uint32_t fg, uint32_t bg);
+// A new zeroed slot's index; -1 when the pool cannot grow.
+int32_t colour_slot_alloc();
 // Gives a slot of colour_slot_new back; the pairs' slots stay.
 void colour_slot_free(uint16_t slot);
 void colour_slot_set(uint16_t slot, uint32_t fg, uint32_t bg);
+// A slot's colours; black on white for an index that is not live.
+void colour_slot_get(uint16_t slot, uint32_t* fg, uint32_t* bg);
+// The colour coder's byte of a slot (0 for one that is not live).
+void colour_slot_set_flag(uint16_t slot, uint8_t flag);
+uint8_t colour_slot_get_flag(uint16_t slot);
 // Null for an index that is not live.
 const ColourSlot* colour_slot(uint16_t slot);
 int32_t colour_slot_count();

@@ -10,7 +10,8 @@ struct SurfaceMetrics {
   int32_t height;  // font height with its leading
   int32_t avg_width;
   bool fixed_pitch;
-  bool overhang_italic;  // an italic font whose glyphs overhang their cells
+  bool overhang_italic;                // an italic font whose glyphs overhang their cells
+  int32_t twips_x = 15, twips_y = 15;  // the screen's twips per pixel
 };
 
 class DrawSurface {
@@ -34,4 +35,29 @@ class DrawSurface {
   // The client rectangle's size.
   virtual int32_t client_width() = 0;
   virtual int32_t client_height() = 0;
+
+  // One-pixel outline of [left, right) x [top, bottom).
+  virtual void frame_rect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
+    line(left, top, right - 1, top, colour);
+    line(right - 1, top, right - 1, bottom - 1, colour);
+    line(right - 1, bottom - 1, left, bottom - 1, colour);
+    line(left, bottom - 1, left, top, colour);
+  }
+  // A system colour of the window system (0x00BBGGRR).
+  virtual uint32_t sys_colour(int32_t index) { return index == 4 ? 0xffffff : 0xc0c0c0; }
+  // Pictures by names-table index: false when there is none. masked: the
+  // picture carries its own mask (else its right half is its stencil).
+  virtual bool picture_size(int32_t picture, int32_t* width, int32_t* height, bool* masked) {
+    (void)picture;
+    *width = *height = 0;
+    *masked = true;
+    return false;
+  }
+  // The picture scaled to width x height at (x, y): through its mask, or the
+  // left half through the stencil of its right half.
+  virtual void draw_picture(int32_t picture, int32_t x, int32_t y, int32_t width, int32_t height) {
+    (void)picture, (void)x, (void)y, (void)width, (void)height;
+  }
+  // Puts the fallback font in place of the one given; false when it cannot.
+  virtual bool use_fallback_font() { return false; }
 };

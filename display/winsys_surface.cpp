@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "winsys/bitmap_file.h"
 #include "winsys/caret.h"
+#include "winsys/colours.h"
 #include "winsys/draw.h"
 #include "winsys/focus.h"
 #include "winsys/winapi.h"
@@ -44,9 +46,14 @@ SurfaceMetrics WinsysSurface::metrics() {
   if (!c) return {1, 1, true, false};
   FontMetrics m{};
   WinQueryFontMetrics(c.get(), &m);
-  const int32_t height = std::max(m.height, 1);
-  const int32_t width = std::max(m.avg_width, 1);
-  return {height, width, !m.variable_pitch, m.italic != 0 && m.overhang > 0};
+  const int32_t height = std::max(m.height, 0);
+  const int32_t width = std::max(m.avg_width, 0);
+  const XfScreenMetrics sm = xf_screen_metrics();
+  SurfaceMetrics out{height, width, !m.variable_pitch, m.italic != 0 && m.overhang > 0};
+  // The program's twips per pixel are the dialog factors.
+  if (sm.dialog_x > 0) out.twips_x = sm.dialog_x;
+  if (sm.dialog_y > 0) out.twips_y = sm.dialog_y;
+  return out;
 }
 
 void WinsysSurface::char_widths(uint32_t out[256]) {
@@ -127,4 +134,38 @@ int32_t WinsysSurface::client_height() {
   if (!window_) return 0;
   xfQueryWindowRect(window_, &r);
   return r.bottom - r.top;
+}
+
+void WinsysSurface::frame_rect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
+  if (right <= left || bottom <= top) return;
+  Context c(window_, font_);
+  if (!c) return;
+  Pen pen{};
+  WinMakePen(&pen, kPenSolid, 1, colour);
+  WinSelectPen(nullptr, c.get(), &pen);
+  const XfPoint points[5] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
+  WinPolyline(c.get(), points, 5);
+}
+
+uint32_t WinsysSurface::sys_colour(int32_t index) { return WinQuerySysColor(index); }
+
+bool WinsysSurface::use_fallback_font() {
+  FontRequest request{};
+  WinMakeFontRequest(&request, "System Proportional", 100, 400, 0);
+  if (!WinCreateFont(&fallback_, &request)) return false;
+  font_ = &fallback_;
+  return true;
+}
+
+void WinsysSurface::draw_xf_picture(const XfPicture* picture, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!picture || width <= 0 || height <= 0) return;
+  Context c(window_, font_);
+  if (!c) return;
+  if (picture->mask) {
+    xfDrawPicture(c.get(), picture, x, y, width, height, 0, 0, 0, 0, 0);
+    return;
+  }
+  // A strip of the image and its stencil: the image is the left half.
+  const int32_t half = std::max(xfPictureWidth(picture) / 2, 1);
+  xfDrawPicture(c.get(), picture, x, y, width, height, 0, 0, half, xfPictureHeight(picture), 0);
 }

@@ -10,6 +10,8 @@
 #include "winsys/fonts.h"
 #include "winsys/window_rec.h"
 
+struct XfPicture;
+
 class WinsysSurface : public DrawSurface {
  public:
   // font may be null: the window's default font.
@@ -32,11 +34,21 @@ class WinsysSurface : public DrawSurface {
   void caret_destroy() override;
   int32_t client_width() override;
   int32_t client_height() override;
+  void frame_rect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) override;
+  uint32_t sys_colour(int32_t index) override;
+  // "System Proportional" at 10 points in place of the font given.
+  bool use_fallback_font() override;
 
   XfWindow* window() const { return window_; }
+
+ protected:
+  // Draws a picture scaled to width x height: through its mask, or, for a
+  // picture without one, its left half.
+  void draw_xf_picture(const XfPicture* picture, int32_t x, int32_t y, int32_t width, int32_t height);
 
  private:
   XfWindow* window_;
   const FontAttrs* font_;
+  FontAttrs fallback_{};
   bool has_caret_ = false;
 };

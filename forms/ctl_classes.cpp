@@ -401,7 +401,14 @@ intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1
 }
 
 intptr_t ctl_text_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  return ctl_button_base_proc(ctl_input_field_proc, w, m, mp1, mp2);
+  const intptr_t r = ctl_button_base_proc(ctl_input_field_proc, w, m, mp1, mp2);
+  if (m == ZWM_SETFOCUS || m == ZWM_KILLFOCUS) {
+    // A combo box's border shows whether its text part has the focus.
+    if (WindowObject* o = object_of(w); o && o->owner)
+      if (WindowObject* c = obj_get(o->owner); c && c->type == kObjCombo && c->client_window)
+        xfInvalidateRect(c->client_window, nullptr);
+  }
+  return r;
 }
 
 namespace {
@@ -619,7 +626,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   WinRect r{};
   WinQueryWindowRect(w, &r);
   fill(&dc, r, bg_of(o));
-  if (ctl_prop(o, 16) || o->type == kObjCombo) frame_rect(&dc, r, 0x000000);
+  if (ctl_prop(o, 16) && o->type != kObjCombo) frame_rect(&dc, r, 0x000000);
   const XfPicture* arrow = nullptr;
   if (o->type == kObjPicture && o->owner && ctl_prop(o, 57))
     arrow = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, 57)));
@@ -747,6 +754,16 @@ void list_sync_bar(WindowObject* o, const ListPage& pg) {
   WinSetScrollPos(o->frame_window, std::min(pg.top, last_top), kSelectVert);
 }
 
+// Whether the chosen item carries the item frame: outside design mode,
+// while the list has the focus; a combo box's list, which leaves the focus
+// to the text part, keeps it unless the combo box is a plain list (style 1).
+bool list_frame_shown(XfWindow* w, WindowObject* o) {
+  if (o->design_mode) return false;
+  if (xfHasFocus(w)) return true;
+  const WindowObject* c = combo_of(o);
+  return c && ctl_prop(c, 15) != 1;
+}
+
 // The list's rows from its top item, through its text display: after a
 // layout (a paint) every row is drawn, otherwise only the cells that
 // changed since the rows were last drawn.
@@ -760,8 +777,12 @@ void draw_list_items(WindowObject* o, ListDisplay* ld) {
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);
-  // A list shown as editor text shows whole lines; other lists show items.
-  const ListLineStyle style{o->prop19 != 3, ld->text_slot, ld->chosen_slot, false};
+  // A list shown as editor text shows whole lines; other lists show items,
+  // through the buffer's glyph table when it has one.
+  ListLineStyle style{o->prop19 != 3, ld->text_slot, ld->chosen_slot, false};
+  style.pictures = ld->pictures;
+  style.glyphs = disp_buffer_glyphs(b);
+  const bool framed = o->client_window && list_frame_shown(o->client_window, o);
   bool more = pos_goto_line(pg.top, &p, b) >= 0;
   for (int32_t row = 0; row < d->line_count; ++row) {
     if (!more) {
@@ -769,10 +790,31 @@ void draw_list_items(WindowObject* o, ListDisplay* ld) {
       disp_set_line_attr(d, row, ld->text_slot);
       continue;
     }
-    disp_build_list_line(d, row, line_get_string(&p, b), 0, pos_same_place(&p, view), style);
+    const bool chosen = pos_same_place(&p, view);
+    disp_build_list_line(d, row, line_get_string(&p, b), 0, chosen, chosen && framed ? 1 : 0, style);
     more = pos_next_line(&p, b) == 0;
   }
   disp_update(d, d->line_count);
+}
+
+// A paint: the display laid out again, the exposed part of the window
+// (border included) painted in the list's colours and the rows drawn.
+void paint_list(XfWindow* w, WindowObject* o) {
+  DrawContext dc{};
+  WinRect update{};
+  if (!WinBeginPaint(&dc, w, &update)) return;
+  WinEndPaint(&dc, w);
+  ListDisplay* ld = list_display_layout(w, o);
+  TextDisplay* d = &ld->disp;
+  const WinRect all = update.right > update.left && update.bottom > update.top
+                          ? update
+                          : WinRect{0, 0, d->area_width + 2 * disp_border_inset(d->border_style),
+                                    d->area_height + 2 * disp_border_inset(d->border_style)};
+  disp_paint_rect(d, ld->text_slot, all.left, all.top, all.right, all.bottom, d->line_count, xfHasFocus(w));
+  // A list's border is the black line of a bordered window.
+  if (d->border_style && d->surface)
+    d->surface->frame_rect(0, 0, d->surface->client_width(), d->surface->client_height(), 0x000000);
+  draw_list_items(o, ld);
 }
 
 // A message of the list's own vertical bar that no binding took scrolls
@@ -826,12 +868,19 @@ intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (o && m == ZWM_PAINT) {
-    paint_box(w, o);
-    draw_list_items(o, list_display_layout(w, o));
+    paint_list(w, o);
     return 0;
   }
   if (m == ZWM_DESTROY) list_display_forget(w);
-  return ctl_common_proc(list_default, w, m, mp1, mp2);
+  const intptr_t r = ctl_common_proc(list_default, w, m, mp1, mp2);
+  if ((m == ZWM_SETFOCUS || m == ZWM_KILLFOCUS) && (o = object_of(w)) != nullptr) {
+    // The item frame follows the focus: a list losing it forgets its frame row.
+    if (ListDisplay* ld = list_display_current(w)) {
+      if (m == ZWM_KILLFOCUS) disp_forget_frame_row(&ld->disp, ld->disp.frame_row, 0);
+      draw_list_items(o, ld);
+    }
+  }
+  return r;
 }
 
 TextDisplay* ctl_list_text_display(WindowObject* o) {
@@ -856,6 +905,11 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (o && m == ZWM_PAINT) {
     paint_box(w, o);
+    // Three frames round the parts, the outermost black while the text
+    // part has the focus.
+    const WindowObject* edit = obj_get(o->edit_part);
+    const bool focused = !o->design_mode && edit && edit->client_window && xfHasFocus(edit->client_window);
+    list_draw_border(w, 32, focused);
     return 0;
   }
   return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);

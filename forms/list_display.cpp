@@ -8,19 +8,56 @@
 #include "display/winsys_surface.h"
 #include "forms/ctl_props.h"
 #include "forms/obj_window.h"
+#include "forms/options.h"
+#include "forms/picture.h"
+#include "winsys/bitmap_file.h"
 
 namespace {
+
+// The window surface with the pictures of the macro state's names table:
+// a list's item pictures are names entries.
+class ListSurface : public WinsysSurface {
+ public:
+  using WinsysSurface::WinsysSurface;
+  bool picture_size(int32_t picture, int32_t* width, int32_t* height, bool* masked) override {
+    const XfPicture* p = find(picture);
+    *width = p ? xfPictureWidth(p) : 0;
+    *height = p ? xfPictureHeight(p) : 0;
+    *masked = !p || p->mask;
+    return p != nullptr;
+  }
+  void draw_picture(int32_t picture, int32_t x, int32_t y, int32_t width, int32_t height) override {
+    draw_xf_picture(find(picture), x, y, width, height);
+  }
+
+ private:
+  // Indexes from 32001 up name no picture.
+  static const XfPicture* find(int32_t picture) {
+    return picture > 0 && picture < 32001 ? ctl_picture_get(static_cast<uint32_t>(picture)) : nullptr;
+  }
+};
+
+uint16_t new_slot() {
+  const int32_t slot = colour_slot_alloc();
+  return slot < 0 ? uint16_t{1} : static_cast<uint16_t>(slot);  // a full pool: the text slot stands in
+}
 
 struct Entry {
   ListDisplay list;
   FontAttrs font{};
   std::unique_ptr<WinsysSurface> surface;
   int32_t laid_width = -1, laid_height = -1;
+  Entry() {
+    list.text_slot = new_slot();
+    list.chosen_slot = new_slot();
+  }
   ~Entry() {
     disp_destroy(&list.disp);
     colour_slot_free(list.text_slot);
     colour_slot_free(list.chosen_slot);
   }
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
 };
 
 std::unordered_map<const XfWindow*, std::unique_ptr<Entry>>& entries() {
@@ -31,10 +68,7 @@ std::unordered_map<const XfWindow*, std::unique_ptr<Entry>>& entries() {
 Entry* entry_of(XfWindow* w) {
   auto& all = entries();
   if (auto it = all.find(w); it != all.end()) return it->second.get();
-  auto e = std::make_unique<Entry>();
-  e->list.text_slot = colour_slot_new(0, 0xffffff);
-  e->list.chosen_slot = colour_slot_new(0xffffff, 0);
-  return all.emplace(w, std::move(e)).first->second.get();
+  return all.emplace(w, std::make_unique<Entry>()).first->second.get();
 }
 
 }  // namespace
@@ -44,8 +78,17 @@ ListDisplay* list_display_of(XfWindow* w) { return &entry_of(w)->list; }
 ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   Entry* e = entry_of(w);
   const bool own_font = obj_font_attrs(o, &e->font);
-  e->surface = std::make_unique<WinsysSurface>(w, own_font ? &e->font : nullptr);
-  disp_layout(&e->list.disp, e->surface.get(), 1, 0, ctl_prop(o, 16) ? 2 : 0);
+  // The old surface goes after the layout: the display holds it until then.
+  auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
+  DispLayoutOptions options;
+  options.picture = ctl_prop(o, 57);
+  options.design_height = ctl_prop(o, 53);
+  options.indent_twips = ctl_prop(o, 54);
+  options.line_gap_twips = ctl_prop(o, 55);
+  options.list_mode = o->prop19 != 3;
+  disp_layout(&e->list.disp, surface.get(), obj_left_margin(o), 0, ctl_prop(o, 16) ? 2 : 0, options);
+  e->surface = std::move(surface);
+  e->list.pictures = options.picture != 0 && e->list.disp.picture_natural_width > 0;
   e->laid_width = e->surface->client_width();
   e->laid_height = e->surface->client_height();
   const uint32_t fg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, 35)));
@@ -66,3 +109,8 @@ ListDisplay* list_display_current(XfWindow* w) {
 }
 
 void list_display_forget(XfWindow* w) { entries().erase(w); }
+
+void list_draw_border(XfWindow* w, int style, bool focused) {
+  WinsysSurface surface(w, nullptr);
+  disp_draw_border(&surface, surface.client_width(), surface.client_height(), style, focused);
+}

@@ -14,16 +14,19 @@ struct XfWindow;
 struct ListDisplay {
   TextDisplay disp;
   uint16_t text_slot = 0, chosen_slot = 0;
+  bool pictures = false;  // the list's items carry their pictures and indents
 };
 
 // The display of a list window, made when it has none.
 ListDisplay* list_display_of(XfWindow* w);
-// Lays it out again on the window in the list's font, inside its border,
-// and sets its slots from the list's colours; the next update draws every
-// row.
+// Lays it out again on the window in the list's font, picture, indent and
+// line gap, inside its border, and sets its slots from the list's colours;
+// the next update draws every row.
 ListDisplay* list_display_layout(XfWindow* w, WindowObject* list);
 // The display as last laid out when it still fits the window's size, else
 // null (the window needs a paint).
 ListDisplay* list_display_current(XfWindow* w);
 // Drops the display of a window that is being destroyed.
 void list_display_forget(XfWindow* w);
+// Draws a border of the text display's styles on a control window.
+void list_draw_border(XfWindow* w, int style, bool focused);

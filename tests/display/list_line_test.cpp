@@ -59,7 +59,7 @@ TEST(ListLine, ARowHoldsTheItemInItsAttribute) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + (c.chosen ? " chosen" : "") + " scrolled " + std::to_string(c.hscroll));
-    disp_build_list_line(&d, 1, c.line, c.hscroll, c.chosen, c.style);
+    disp_build_list_line(&d, 1, c.line, c.hscroll, c.chosen, c.chosen ? 1 : 0, c.style);
     const DisplayLine& l = d.lines[1];
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.chars), static_cast<size_t>(l.length)), c.cells);
     for (int32_t i = 0; i < l.length; ++i) EXPECT_EQ(l.attrs[i], c.attr) << "cell " << i;

@@ -260,7 +260,8 @@ TEST_F(Form, AListDrawsItsItemsAndTheChosenOne) {
   Display* d = server->display();
   const Window w = win["items"];
   ASSERT_EQ(0x000000u, settled(w, 0, 30, 0x000000)) << "the border";
-  std::vector<int> blue(60, 0);  // blue pixels of each row inside the border
+  std::vector<int> blue(60, 0);          // blue pixels of each row inside the border
+  std::vector<bool> in_band(60, false);  // blue right of any item's text
   bool drawn = false;
   for (int attempt = 0; attempt < 100 && !drawn; ++attempt) {
     XSync(d, False);
@@ -269,16 +270,17 @@ TEST_F(Form, AListDrawsItsItemsAndTheChosenOne) {
     for (int y = 0; y < 60; ++y) {
       blue[y] = 0;
       for (int x = 0; x < 98; ++x) blue[y] += (XGetPixel(im, x, y) & 0xFFFFFF) == kBlue;
+      in_band[y] = (XGetPixel(im, 85, y) & 0xFFFFFF) == kBlue && blue[y] > 40;
     }
     XDestroyImage(im);
-    for (int y = 0; y < 60; ++y) drawn = drawn || blue[y] > 50;
+    for (int y = 0; y < 60; ++y) drawn = drawn || in_band[y];
     if (!drawn) std::this_thread::sleep_for(20ms);
   }
   ASSERT_TRUE(drawn) << "no chosen item";
   int band = 0, band_end = 0;
-  while (band < 60 && blue[band] <= 50) ++band;
+  while (band < 60 && !in_band[band]) ++band;
   band_end = band;
-  while (band_end < 60 && blue[band_end] > 50) ++band_end;
+  while (band_end < 60 && in_band[band_end]) ++band_end;
   const int h = band_end - band;
   EXPECT_GE(h, 8) << "one row of the font";
   // Blue fills more than half of every row of the band (its letters are

@@ -1,0 +1,441 @@
+// List boxes in the shipped editor, drawn through the text display's list
+// line: the list that has the focus boxes its chosen item, items carry
+// their own pictures and indents, and the list buffer's glyph table
+// changes what the items' bytes show as.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::ProbeResult;
+using probe::start;
+
+// A form in pixels with four lists told apart by their widths: "a" (311)
+// and "b" (312) hold plain items, the last chosen; "c" (313) shows the
+// picture red.xpm, its items " 0 P:abc" and " 600 P:def" (P the
+// picture's names index) indent it by 0 and 600 twips; "d" (314) holds
+// " oooo" twice and " x" (chosen). F7 gives d a glyph table that shows
+// 'o' as a blank, F12 ends.
+std::string frames_probe(const std::string& table) {
+  return R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private add(list, line)
+  push_var $list
+  push_var $line
+  with_object 1
+  insert_line
+  return
+end
+
+global probe-d = ""
+
+private list(form, x, y, w)
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_var $x
+  push_var $y
+  push_var $w
+  push_const "100"
+  push_const "64"
+  call_link 8, make
+  return
+end
+
+private probe()
+  var form
+  var a
+  var b
+  var c
+  var pic
+  push_const "2"
+  push_const "2"
+  push_const "Probe frames"
+  push_const "1500"
+  push_const "1500"
+  push_const "9000"
+  push_const "5000"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "10"
+  push_const "10"
+  push_const "311"
+  call_link 4, list
+  push_var $rc
+  assign $a
+  push_var $form
+  push_const "10"
+  push_const "130"
+  push_const "312"
+  call_link 4, list
+  push_var $rc
+  assign $b
+  push_var $form
+  push_const "340"
+  push_const "10"
+  push_const "313"
+  call_link 4, list
+  push_var $rc
+  assign $c
+  push_var $form
+  push_const "340"
+  push_const "130"
+  push_const "314"
+  call_link 4, list
+  push_var $rc
+  assign $probe-d
+  push_var $a
+  push_const " one"
+  call_link 2, add
+  push_var $a
+  push_const " two"
+  call_link 2, add
+  push_var $a
+  push_const " three"
+  call_link 2, add
+  push_var $b
+  push_const " four"
+  call_link 2, add
+  push_var $b
+  push_const " five"
+  call_link 2, add
+  push_const "red.xpm"
+  push_const "256"
+  insert_name 2
+  assign $pic
+  push_const "pic"
+  push_var $pic
+  call_link 2, note
+  push_var $c
+  push_var $pic
+  property_set_handle "picture", 0
+  push_var $c
+  push_const " 0 "
+  push_var $pic
+  concat
+  push_const ":abc"
+  concat
+  call_link 2, add
+  push_var $c
+  push_const " 600 "
+  push_var $pic
+  concat
+  push_const ":def"
+  concat
+  call_link 2, add
+  push_var $probe-d
+  push_const " oooo"
+  call_link 2, add
+  push_var $probe-d
+  push_const " oooo"
+  call_link 2, add
+  push_var $probe-d
+  push_const " x"
+  call_link 2, add
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "twips"
+  twips_per_pixel_x
+  call_link 2, note
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-glyphs()
+  push_var $probe-d
+  push_const ")" +
+         table + R"("
+  property_set_handle "char-table", 0
+  push_const "glyphs"
+  push_var $probe-d
+  property_get_handle "char-table", 0
+  length
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F7 probe-glyphs
+bind "default-keys" F12 probe-quit
+)";
+}
+
+// A 10 x 10 red square whose top-left pixel is transparent (so the
+// picture carries a mask).
+std::string red_xpm() {
+  std::string x = "/* XPM */\nstatic char * red[] = {\n\"10 10 2 1\",\n\"r c #FF0000\",\n\". c None\",\n";
+  for (int y = 0; y < 10; ++y) x += "\"" + std::string(y == 0 ? "." : "r") + std::string(9, 'r') + "\",\n";
+  x += "};\n";
+  return x;
+}
+
+// The whole of a window as the screen shows it, 0x00RRGGBB per pixel;
+// empty while it cannot be read (unmapped, or being laid out again).
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned long> px;
+  unsigned long at(int x, int y) const { return px[static_cast<size_t>(y * width + x)]; }
+};
+Image grab(Display* d, Window w) {
+  Image out;
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 8 || a.height < 8) return out;
+  XSync(d, False);
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  if (!im) return out;
+  out.width = a.width;
+  out.height = a.height;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) out.px.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
+  XDestroyImage(im);
+  return out;
+}
+
+Window window_of_width(Probe& p, Window form, int width) {
+  for (Window w : p.shown_descendants(form)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
+  }
+  return 0;
+}
+
+// The chosen item's band: the longest run of rows whose pixel two thirds
+// across is black (the item in exchanged colours), as [first, last];
+// {-1, -1} for none.
+std::pair<int, int> chosen_band(const Image& im) {
+  std::pair<int, int> best{-1, -1};
+  int start = -1;
+  for (int y = 0; y <= im.height; ++y) {
+    const bool black = y < im.height && im.at(im.width * 2 / 3, y) == 0;
+    if (black && start < 0) start = y;
+    if (!black && start >= 0) {
+      if (best.first < 0 || y - 1 - start > best.second - best.first) best = {start, y - 1};
+      start = -1;
+    }
+  }
+  return best;
+}
+
+// Whether one of the columns 0..7 holds a black run from just above the
+// band [top, bottom] to just below it: the item box's left side, apart
+// from the window's border, which runs the whole height.
+bool boxed(const Image& im, int top, int bottom) {
+  for (int x = 0; x < 8; ++x) {
+    int start = -1;
+    for (int y = 0; y <= im.height; ++y) {
+      const bool black = y < im.height && im.at(x, y) == 0;
+      if (black && start < 0) start = y;
+      if (!black && start >= 0) {
+        const int end = y - 1;
+        if (start >= top - 5 && start <= top - 2 && end >= bottom + 2 && end <= bottom + 6) return true;
+        start = -1;
+      }
+    }
+  }
+  return false;
+}
+
+// Only the list with the focus boxes its chosen item: a black outline from
+// the row's top to three pixels below the item's band, inside the border,
+// with a gap of window background round the band. A click on the other
+// list moves the box there.
+TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
+  auto p = start({.source = frames_probe(""), .files = {{"red.xpm", red_xpm()}}, .env = {"ZORVEXPATH=."}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe frames", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window a = 0, b = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (a = window_of_width(*p, form, 311)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (b = window_of_width(*p, form, 312)) != 0; }, 5s));
+  Display* d = p->display();
+
+  // Framed: the box's side runs from at least 2 pixels above the band to
+  // 2 below it; unframed: no black down the left edge as long as the band.
+  auto framed = [&](Window w) {
+    const Image im = grab(d, w);
+    if (im.px.empty()) return -1;
+    const auto [top, bottom] = chosen_band(im);
+    if (top < 0 || bottom - top < 6) return -1;
+    return boxed(im, top, bottom) ? 1 : 0;
+  };
+  auto settled = [&](int want_a, int want_b) {
+    return xtest::eventually([&] { return framed(a) == want_a && framed(b) == want_b; }, 5s);
+  };
+  XWindowAttributes wa{};
+  ASSERT_TRUE(XGetWindowAttributes(d, b, &wa));
+  ASSERT_TRUE(p->server().click(b, wa.width / 2, 8));
+  EXPECT_TRUE(settled(0, 1)) << "b boxed, a not: " << framed(a) << " " << framed(b);
+  ASSERT_TRUE(p->server().click(a, wa.width / 2, 8));
+  EXPECT_TRUE(settled(1, 0)) << "a boxed, b not: " << framed(a) << " " << framed(b);
+
+  // Between the box and the band a gap of window background.
+  const Image im = grab(d, a);
+  ASSERT_FALSE(im.px.empty());
+  const auto [top, bottom] = chosen_band(im);
+  ASSERT_GE(top, 3);
+  const int mid = im.width / 3;
+  EXPECT_EQ(im.at(mid, top - 3), 0ul) << "the box's top edge";
+  EXPECT_NE(im.at(mid, top - 2), 0ul) << "paper between the box and the band";
+  EXPECT_NE(im.at(mid, top - 1), 0ul) << "paper between the box and the band";
+
+  // The editor's frame takes the focus: no list has it, none is boxed.
+  ASSERT_TRUE(p->keys(p->frame(), {"Right"}));
+  EXPECT_TRUE(settled(0, 0)) << "no box without the focus: " << framed(a) << " " << framed(b);
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// Each item draws the list's picture at its own indent, left of its text:
+// the second item's picture lies 600 twips further right than the first's,
+// and each item's text starts right of its picture.
+TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
+  auto p = start({.source = frames_probe(""), .files = {{"red.xpm", red_xpm()}}, .env = {"ZORVEXPATH=."}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  ASSERT_NE(p->note("pic").value_or("0"), "0") << "the picture registers: " << p->notes();
+  const int twips = std::stoi(p->note("twips").value_or("0"));
+  ASSERT_GT(twips, 0) << p->notes();
+  const Window form = p->wait_window("Probe frames", 5s);
+  ASSERT_NE(form, 0u);
+  Window c = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (c = window_of_width(*p, form, 313)) != 0; }, 5s));
+
+  // Per band of rows holding red: its leftmost and rightmost red column
+  // and the first dark (text) column right of it.
+  struct Band {
+    int top, left, right, text;
+  };
+  auto bands = [&] {
+    std::vector<Band> out;
+    const Image im = grab(p->display(), c);
+    bool in = false;
+    for (int y = 1; y < im.height - 1; ++y) {
+      int left = -1, right = -1;
+      for (int x = 0; x < im.width; ++x)
+        if (im.at(x, y) == 0xFF0000) {
+          if (left < 0) left = x;
+          right = x;
+        }
+      if (left < 0) {
+        in = false;
+        continue;
+      }
+      if (!in) out.push_back({y, left, right, -1});
+      in = true;
+      Band& b = out.back();
+      b.left = std::min(b.left, left);
+      b.right = std::max(b.right, right);
+    }
+    // The text: dark pixels of the band's rows right of the picture.
+    for (Band& b : out)
+      for (int y = b.top; y < b.top + 10 && y < im.height; ++y)
+        for (int x = b.right + 1; x < im.width - 4; ++x) {
+          const unsigned long px = im.at(x, y);
+          if (px != 0xFF0000 && (px & 0xFF) < 0x80 && ((px >> 8) & 0xFF) < 0x80) {
+            if (b.text < 0 || x < b.text) b.text = x;
+            break;
+          }
+        }
+    return out;
+  };
+  std::vector<Band> got;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        got = bands();
+        return got.size() == 2;
+      },
+      5s))
+      << got.size() << " rows with a picture";
+  if (got.size() == 2) {
+    EXPECT_EQ(got[0].right - got[0].left, 9) << "the picture at its own size";
+    EXPECT_EQ(got[1].left - got[0].left, 600 / twips) << "the second item's indent";
+    EXPECT_GT(got[1].top - got[0].top, 10) << "a row at least the picture's height";
+    for (const Band& b : got) EXPECT_GT(b.text, b.right) << "the text right of the picture, row at " << b.top;
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// The list buffer's glyph table: with 'o' shown as a blank the rows of
+// o's leave no ink, while the chosen " x" still shows.
+TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
+  std::string table;
+  for (int b = 0; b < 256; ++b) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b == 'o' ? ' ' : b);
+    table += hex;
+  }
+  auto p = start({.source = frames_probe(table), .files = {{"red.xpm", red_xpm()}}, .env = {"ZORVEXPATH=."}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe frames", 5s);
+  ASSERT_NE(form, 0u);
+  Window w = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (w = window_of_width(*p, form, 314)) != 0; }, 5s));
+  // Black pixels inside the edges, in rows that are mostly paper (the
+  // chosen item's black band left out).
+  auto ink = [&] {
+    const Image im = grab(p->display(), w);
+    if (im.px.empty()) return -1;
+    int n = 0;
+    for (int y = 5; y < im.height - 5; ++y) {
+      int black = 0;
+      for (int x = 6; x < im.width / 2; ++x) black += im.at(x, y) == 0;
+      if (black < (im.width / 2 - 5) / 2) n += black;
+    }
+    return n;
+  };
+  ASSERT_TRUE(xtest::eventually([&] { return ink() > 20; }, 5s)) << "the o's show: " << ink();
+  ASSERT_TRUE(p->keys(p->frame(), {"F7"}));
+  ASSERT_TRUE(p->wait_note("glyphs")) << p->notes();
+  EXPECT_EQ(p->note("glyphs"), "256");
+  EXPECT_TRUE(xtest::eventually([&] { return ink() == 0; }, 5s)) << "the o's show as blanks: " << ink();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+}  // namespace
