@@ -28,8 +28,10 @@ using probe::start;
 // and "b" (312) hold plain items, the last chosen; "c" (313) shows the
 // picture red.xpm, its items " 0 P:abc" and " 600 P:def" (P the
 // picture's names index) indent it by 0 and 600 twips; "d" (314) holds
-// " oooo" twice and " x" (chosen). F7 gives d a glyph table that shows
-// 'o' as a blank, F12 ends.
+// " oooo" twice and " x" (chosen). Below them a combo box (315 wide) and
+// a list "e" (316) showing strip.xpm, a picture without a mask, in its
+// item " 0 S:ghi". F7 gives d a glyph table that shows 'o' as a blank,
+// F12 ends.
 std::string frames_probe(const std::string& table) {
   return R"(
 proc make(type, parent, caption, x, y, w, h, flags)
@@ -80,7 +82,7 @@ private probe()
   push_const "1500"
   push_const "1500"
   push_const "9000"
-  push_const "5000"
+  push_const "6500"
   push_const "136"
   call_link 8, make
   push_var $rc
@@ -155,6 +157,36 @@ private probe()
   push_const ":def"
   concat
   call_link 2, add
+  push_const "12"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "250"
+  push_const "315"
+  push_const "24"
+  push_const "64"
+  call_link 8, make
+  push_var $form
+  push_const "340"
+  push_const "250"
+  push_const "316"
+  call_link 4, list
+  push_var $rc
+  assign $c
+  push_const "strip.xpm"
+  push_const "256"
+  insert_name 2
+  assign $pic
+  push_var $c
+  push_var $pic
+  property_set_handle "picture", 0
+  push_var $c
+  push_const " 0 "
+  push_var $pic
+  concat
+  push_const ":ghi"
+  concat
+  call_link 2, add
   push_var $probe-d
   push_const " oooo"
   call_link 2, add
@@ -204,6 +236,16 @@ bind "default-keys" F12 probe-quit
 std::string red_xpm() {
   std::string x = "/* XPM */\nstatic char * red[] = {\n\"10 10 2 1\",\n\"r c #FF0000\",\n\". c None\",\n";
   for (int y = 0; y < 10; ++y) x += "\"" + std::string(y == 0 ? "." : "r") + std::string(9, 'r') + "\",\n";
+  x += "};\n";
+  return x;
+}
+
+// A strip of 20 x 10 without a mask: a blue image on the left, and on the
+// right its stencil, black (drawn) in the top five rows only.
+std::string strip_xpm() {
+  std::string x = "/* XPM */\nstatic char * strip[] = {\n\"20 10 3 1\",\n\"b c #0000FF\",\n\"k c #000000\",\n";
+  x += "\"w c #FFFFFF\",\n";
+  for (int y = 0; y < 10; ++y) x += "\"" + std::string(10, 'b') + std::string(10, y < 5 ? 'k' : 'w') + "\",\n";
   x += "};\n";
   return x;
 }
@@ -283,7 +325,9 @@ bool boxed(const Image& im, int top, int bottom) {
 // with a gap of window background round the band. A click on the other
 // list moves the box there.
 TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
-  auto p = start({.source = frames_probe(""), .files = {{"red.xpm", red_xpm()}}, .env = {"ZORVEXPATH=."}});
+  auto p = start({.source = frames_probe(""),
+                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
+                  .env = {"ZORVEXPATH=."}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
@@ -333,7 +377,9 @@ TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
 // the second item's picture lies 600 twips further right than the first's,
 // and each item's text starts right of its picture.
 TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
-  auto p = start({.source = frames_probe(""), .files = {{"red.xpm", red_xpm()}}, .env = {"ZORVEXPATH=."}});
+  auto p = start({.source = frames_probe(""),
+                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
+                  .env = {"ZORVEXPATH=."}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   ASSERT_NE(p->note("pic").value_or("0"), "0") << "the picture registers: " << p->notes();
@@ -396,6 +442,31 @@ TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
     EXPECT_GT(got[1].top - got[0].top, 10) << "a row at least the picture's height";
     for (const Band& b : got) EXPECT_GT(b.text, b.right) << "the text right of the picture, row at " << b.top;
   }
+
+  // The strip: its image half, drawn through its stencil, shows as a blue
+  // box 10 wide and 5 high.
+  Window e = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (e = window_of_width(*p, form, 316)) != 0; }, 5s));
+  int left = 0, right = 0, top = 0, bottom = 0, count = 0;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        const Image im = grab(p->display(), e);
+        left = top = 1 << 20;
+        right = bottom = -1;
+        count = 0;
+        for (int y = 0; y < im.height; ++y)
+          for (int x = 0; x < im.width; ++x)
+            if (im.at(x, y) == 0x0000FF) {
+              left = std::min(left, x), right = std::max(right, x);
+              top = std::min(top, y), bottom = std::max(bottom, y);
+              ++count;
+            }
+        return count == 50;
+      },
+      5s))
+      << count << " blue pixels in " << left << ".." << right << " x " << top << ".." << bottom;
+  EXPECT_EQ(right - left, 9);
+  EXPECT_EQ(bottom - top, 4);
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }
@@ -409,7 +480,9 @@ TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
     std::snprintf(hex, sizeof hex, "\\x%02x", b == 'o' ? ' ' : b);
     table += hex;
   }
-  auto p = start({.source = frames_probe(table), .files = {{"red.xpm", red_xpm()}}, .env = {"ZORVEXPATH=."}});
+  auto p = start({.source = frames_probe(table),
+                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
+                  .env = {"ZORVEXPATH=."}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
@@ -434,6 +507,55 @@ TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
   ASSERT_TRUE(p->wait_note("glyphs")) << p->notes();
   EXPECT_EQ(p->note("glyphs"), "256");
   EXPECT_TRUE(xtest::eventually([&] { return ink() == 0; }, 5s)) << "the o's show as blanks: " << ink();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// A combo box draws three frames round its parts, the outermost black
+// while its text part has the focus, in the face colour otherwise.
+TEST(ProbeListFrames, TheComboBoxsOuterFrameShowsItsFocus) {
+  auto p = start({.source = frames_probe(""),
+                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
+                  .env = {"ZORVEXPATH=."}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe frames", 5s);
+  ASSERT_NE(form, 0u);
+  Window combo = 0, a = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (combo = window_of_width(*p, form, 315)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (a = window_of_width(*p, form, 311)) != 0; }, 5s));
+  Display* d = p->display();
+  XWindowAttributes ca{};
+  ASSERT_TRUE(XGetWindowAttributes(d, combo, &ca));
+  // The outermost frame's pixels on the left edge and along the top.
+  auto outer = [&] {
+    const Image im = grab(d, combo);
+    if (im.px.empty()) return std::pair<unsigned long, unsigned long>{1, 1};
+    return std::pair{im.at(0, im.height / 2), im.at(im.width / 3, 0)};
+  };
+  ASSERT_TRUE(p->server().click(a, 150, 8));
+  std::pair<unsigned long, unsigned long> edge;
+  EXPECT_TRUE(xtest::eventually([&] { return (edge = outer()).first != 0 && edge.first == edge.second; }, 5s))
+      << std::hex << "without the focus the face colour: " << edge.first << " " << edge.second;
+  const unsigned long face = edge.first;
+  const Image before = grab(d, combo);
+  ASSERT_FALSE(before.px.empty());
+  EXPECT_EQ(before.at(1, before.height / 2), face) << "the second frame";
+  EXPECT_EQ(before.at(2, before.height / 2), face) << "the third frame";
+  ASSERT_TRUE(p->server().click(combo, 20, ca.height / 2));
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        return outer() == std::pair{0ul, 0ul};
+      },
+      5s))
+      << std::hex << "with the focus black: " << outer().first << " " << outer().second;
+  ASSERT_TRUE(p->server().click(a, 150, 8));
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        return outer() == std::pair{face, face};
+      },
+      5s))
+      << std::hex << "the focus gone: " << outer().first;
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }
