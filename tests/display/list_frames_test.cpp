@@ -218,6 +218,48 @@ TEST_F(ListFrames, ThePaintOfARectangleFillsAroundTheRowsAndDrawsTheBorder) {
   EXPECT_TRUE(s.fill_calls.empty() && s.frame_calls.empty()) << "an empty rectangle paints nothing";
 }
 
+// With grid lines the box covers the grid line above its row: a row the
+// box leaves is drawn again, grid line and all.
+TEST(ListFramesWithGrid, TheRowsABoxLeavesAreDrawnAgain) {
+  colours_reset();
+  RecordingSurface s(300, 200);
+  TextDisplay d;
+  disp_set_tab_stop(&d, 0, 60);
+  ASSERT_EQ(0, disp_layout(&d, &s, 3, 0, 0, list_options()));
+  ASSERT_EQ(3, d.frame_box);
+  auto build = [&](int32_t chosen) {
+    for (int32_t r = 0; r < d.line_count; ++r) {
+      disp_begin_line(&d, r, d.text_left, r == chosen ? 1 : 0);
+      disp_put_text(&d, r, "a\tb", 3, 1);
+      disp_set_line_attr(&d, r, 1);
+    }
+    disp_update(&d, d.line_count);
+  };
+  build(2);
+  EXPECT_EQ(2, d.frame_row);
+  s.clear();
+  build(4);
+  EXPECT_EQ(4, d.frame_row);
+  // Rows 1 (whose grid line lay under the old box's top) and 2 drawn again.
+  std::vector<int32_t> drawn;
+  for (const auto& t : s.texts) {
+    const int32_t r = (t.top - d.text_top - d.frame_box) / d.line_height;
+    if (drawn.empty() || drawn.back() != r) drawn.push_back(r);
+  }
+  EXPECT_EQ((std::vector<int32_t>{1, 2}), drawn);
+  // The old box erased, then the new one drawn in black.
+  int32_t erased_at = -1, black_at = -1;
+  for (size_t i = 0; i < s.frame_calls.size(); ++i) {
+    const Rect& f = s.frame_calls[i];
+    if (f.top == d.text_top + 2 * d.line_height && f.colour == 0x104 && erased_at < 0)
+      erased_at = static_cast<int32_t>(i);
+    if (f.top == d.text_top + 4 * d.line_height && f.colour == 0) black_at = static_cast<int32_t>(i);
+    EXPECT_FALSE(f.colour == 0 && f.top != d.text_top + 4 * d.line_height) << "black only round row 4";
+  }
+  EXPECT_GE(erased_at, 0);
+  EXPECT_GT(black_at, erased_at);
+}
+
 // ---- pictures and indents ----
 
 TEST(DisplayPictures, ALinesPictureAndIndentPlaceItsText) {
