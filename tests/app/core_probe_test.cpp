@@ -888,11 +888,19 @@ end
   EXPECT_NE(r.note("f-buffer").value_or("").find("f.txt"), std::string::npos) << r.describe();
 }
 
-// +sb saves a file in place (it keeps its inode, so links to it see the
-// new text); -sb writes a new file over it.
+// +sb and -sub save a file in place (it keeps its inode, so links to it
+// see the new text); -sb, and no option, write a new file over it.
 TEST(ProbeCore, SaveInPlaceKeepsTheFile) {
-  for (const bool in_place : {true, false}) {
-    SCOPED_TRACE(in_place ? "+sb" : "-sb");
+  struct Case {
+    std::vector<std::string> options;
+    bool in_place;
+  };
+  const Case cases[] = {{{"+sb"}, true}, {{"-sub"}, true}, {{"-sb"}, false}, {{}, false}, {{"+sb", "-sb"}, false}};
+  for (const Case& c : cases) {
+    const bool in_place = c.in_place;
+    std::vector<std::string> args = c.options;
+    args.push_back("a.txt");
+    SCOPED_TRACE(testing::PrintToString(c.options));
     auto p = start({.source = R"(
 private probe()
   push_const "ready"
@@ -912,7 +920,7 @@ private probe()
 end
 )",
                     .files = {{"a.txt", "first\n"}},
-                    .args = {in_place ? "+sb" : "-sb", "a.txt"}});
+                    .args = args});
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->wait_note("ready")) << p->notes();
     struct stat before {};
@@ -930,14 +938,25 @@ end
   }
 }
 
-// zorvex.ini's font translations reach the fonts the editor makes: a face
-// translated to helvetica measures text as helvetica does; without the
-// section it does not.
+// zorvex.ini's translations reach the fonts the editor makes: the font
+// translations serve an object's font, the screen translations serve it
+// while its font flag is set. A face translated to helvetica measures text
+// as helvetica does; an untranslated one does not.
 TEST(ProbeCore, ZorvexIniTranslatesAFontFace) {
-  for (const bool translated : {true, false}) {
-    SCOPED_TRACE(translated ? "translated" : "not translated");
+  struct Case {
+    const char* name;
+    const char* section;  // nullptr: no zorvex.ini
+    bool plain, flagged;  // translated without and with the font flag
+  };
+  const Case cases[] = {
+      {"font translations", "font translations", true, false},
+      {"screen translations", "Screen translations", false, true},
+      {"no zorvex.ini", nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<std::pair<std::string, std::string>> files;
-    if (translated) files.push_back({"zorvex.ini", "[font translations]\nProbe Face,0=helvetica,0\n"});
+    if (c.section) files.push_back({"zorvex.ini", std::string("[") + c.section + "]\nProbe Face,0=helvetica,0\n"});
     auto p = start({.source = R"(
 form "probe-fonts"
   prop caption "Fonts"
@@ -949,6 +968,18 @@ form "probe-fonts"
   prop font-size 12
 end
 
+private measure(key, face, flag)
+  push_var $face
+  property_set_current "font-name"
+  push_var $flag
+  property_set_current "font-flag"
+  push_var $key
+  push_const "iiiiiiiiiiWWWWWWWWWW"
+  text_width
+  call_link 2, note
+  return
+end
+
 private probe()
   var form
   push_object form2:"probe-fonts"
@@ -956,17 +987,20 @@ private probe()
   assign $form
   push_var $form
   activate_window
+  push_const "plain"
   push_const "Probe Face"
-  property_set_current "font-name"
-  push_const "probe"
-  push_const "iiiiiiiiiiWWWWWWWWWW"
-  text_width
-  call_link 2, note
+  push_const "0"
+  call_link 3, measure
+  push_const "flagged"
+  push_const "Probe Face"
+  push_const "1"
+  call_link 3, measure
   push_const "helvetica"
-  property_set_current "font-name"
   push_const "helvetica"
-  push_const "iiiiiiiiiiWWWWWWWWWW"
-  text_width
+  push_const "0"
+  call_link 3, measure
+  push_const "flag"
+  property_get_current "font-flag"
   call_link 2, note
   exit 0
   return
@@ -976,8 +1010,10 @@ end
     ASSERT_TRUE(p);
     const ProbeResult r = p->finish();
     ASSERT_TRUE(r.ended) << r.describe();
-    ASSERT_TRUE(r.note("probe") && r.note("helvetica")) << r.describe();
-    EXPECT_EQ(r.note("probe") == r.note("helvetica"), translated) << r.describe();
+    ASSERT_TRUE(r.note("plain") && r.note("flagged") && r.note("helvetica")) << r.describe();
+    EXPECT_EQ(r.note("flag"), "0") << r.describe();
+    EXPECT_EQ(r.note("plain") == r.note("helvetica"), c.plain) << r.describe();
+    EXPECT_EQ(r.note("flagged") == r.note("helvetica"), c.flagged) << r.describe();
   }
 }
 
