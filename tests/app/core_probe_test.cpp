@@ -141,25 +141,32 @@ end
 
 // How a typed line splits into a command and its argument: a command's
 // name ends at a '/', which starts the argument; a word that begins with a
-// digit and goes on is one word; a word that names nothing is an unknown
-// command on the message line. A bad option of the shell built-in leaves no
-// prefix behind for the next program.
+// digit and goes on is one word; a bare number runs the command "0" with
+// the number as its argument, and a number before more text is passed
+// over; a double-quoted program name may hold blanks; a word that names
+// nothing is an unknown command on the message line. A bad option of the
+// shell built-in leaves no prefix behind for the next program.
 TEST(ProbeCore, TypedLinesSplitIntoACommandAndItsArgument) {
   struct Case {
     std::string key, line, arg, rc, message;  // arg "-": the command did not run
+    std::string options = "";                 // "Z": no terminal for a program
   };
   const Case cases[] = {
       {"plain", "probe-echo some words", "some words", "0", ""},
       {"slash", "probe-echo/rest of it", "/rest of it", "0", ""},
       {"no-argument", "probe-echo", "", "0", ""},
       {"digits", "12probe-echo x", "-", "-2007", "Unknown command"},
+      {"number", "12", "#12", "0", ""},
+      {"number-first", "12 probe-echo x", "x", "0", ""},
+      {"quoted-program", R"(\"./my prog\" one two)", "-", "0", "", "Z"},
       {"unknown", "probe-no-such-word x", "-", "-2007", "Unknown command"},
   };
   std::string body;
   for (const Case& c : cases) {
-    body += "  push_const \"-\"\n  assign $arg\n  push_const \"" + c.line + "\"\n  execute_command_line 1\n" +
-            note(c.key + "-rc", "  push_var $rc\n") + note(c.key + "-arg", "  push_var $arg\n") + "  refresh 0\n" +
-            note(c.key + "-message", "  get_message 0\n");
+    body += "  push_const \"-\"\n  assign $arg\n  push_const \"" + c.line + "\"\n" +
+            (c.options.empty() ? "" : "  push_const \"" + c.options + "\"\n") + "  execute_command_line " +
+            (c.options.empty() ? "1" : "2") + "\n" + note(c.key + "-rc", "  push_var $rc\n") +
+            note(c.key + "-arg", "  push_var $arg\n") + "  refresh 0\n" + note(c.key + "-message", "  get_message 0\n");
   }
   auto p = start({.source = std::string(R"(
 global arg = ""
@@ -170,7 +177,18 @@ command probe-echo(text)
   return
 end
 
+command 0(text)
+  push_const "#"
+  push_var $text
+  concat
+  assign $arg
+  return
+end
+
 private probe()
+  push_const "chmod 755 \"my prog\""
+  push_const ""
+  shell 2
 )") + body + R"(
   catch_begin
   case_jump_ne @refused, "0", $rc
@@ -193,11 +211,13 @@ refused:
   return
 end
 )",
-                  .files = {{"a.txt", "text\n"}},
+                  .files = {{"a.txt", "text\n"},
+                            {"my prog", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > prog-args.txt\n"}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(slurp(p->path("prog-args.txt")), "[one][two]") << "the quoted program did not run";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(r.note(c.key + "-rc"), c.rc) << r.describe();
