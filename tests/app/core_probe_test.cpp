@@ -3,8 +3,10 @@
 // own buffer and its two views, locals of a new procedure, the screen's size
 // in an object's units, the pointer left where the user put it, and the
 // place and the neighbours an edit command gives a new window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -229,6 +231,124 @@ end
   EXPECT_EQ(r.note("bad-option"), "-3015") << r.describe();
   EXPECT_EQ(r.note("after"), "0") << "the refused prefix stayed: " << r.describe();
   EXPECT_EQ(slurp(p->path("ran.txt")), "ran\n");
+}
+
+// Three presses of one key that wait in the queue together are one event
+// with repeat count 3. Its command runs three times, each time with the
+// key as the last event although the run before changed it; while source
+// is recorded, a command with attribute flag 0x80 writes each run as the
+// key's last_event line followed by the call. The repetition ends as soon
+// as a run makes another window current: the other presses are spent.
+// The editor is held in a program while the keys are typed, so they queue.
+// (F5 is bound by name, so the recorder can name its command.)
+TEST(ProbeCore, QueuedPressesOfAKeyRunItsCommandRepeatCountTimes) {
+  struct Case {
+    const char* key;
+    int runs;
+  };
+  for (const Case& c : {Case{"F5", 3}, Case{"F6", 1}}) {
+    SCOPED_TRACE(c.key);
+    auto p = start({.source = R"(
+global runs = "0"
+
+private count()
+  push_var $runs
+  push_const "1"
+  add
+  assign $runs
+  return
+end
+
+command probe-count "Counts,128" ()
+  call_link 0, count
+  push_const "event-"
+  push_var $runs
+  concat
+  last_event 0
+  event2name 1
+  call_link 2, note
+  push_const key:"F9"
+  last_event 1
+  pop
+  return
+end
+
+command probe-switch()
+  call_link 0, count
+  push_const "+W b.txt"
+  edit
+  return
+end
+
+command probe-quit()
+  push_const "runs"
+  push_var $runs
+  call_link 2, note
+  push_const "E"
+  macro_record 1
+  push_const "+W a.txt"
+  edit
+  push_const "save"
+  save 0
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_event_table table:"default-keys"
+  push_const key:"F5"
+  event2index
+  push_const "probe-count"
+  find_index 1
+  set_eventtab_index
+  push_const "+W a.txt"
+  edit
+  push_const "B"
+  macro_record 1
+  push_const "recording"
+  push_const "S"
+  macro_record 1
+  push_var $rc
+  call_link 2, note
+  push_const "sh gate.sh"
+  push_const ""
+  shell 2
+  push_const "released"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F6 probe-switch
+bind "default-keys" F12 probe-quit
+)",
+                    .files = {{"a.txt", "x\n"}, {"b.txt", "y\n"}, {"gate.sh", "mkfifo gate && read x < gate\n"}},
+                    .args = {"b.txt", "a.txt"}});
+    ASSERT_TRUE(p);
+    const std::string gate = p->path("gate");
+    ASSERT_TRUE(xtest::eventually([&] { return std::filesystem::exists(gate); })) << p->notes();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(p->keys(frame, {c.key, c.key, c.key}));
+    // The editor goes on once the program has read a line from the gate.
+    int fd = -1;
+    ASSERT_TRUE(xtest::eventually([&] { return (fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    ASSERT_EQ(write(fd, "go\n", 3), 3);
+    close(fd);
+    ASSERT_EQ(p->wait_note("released"), "0") << p->notes();
+    ASSERT_TRUE(p->keys(frame, {"F12"}));
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("runs"), std::to_string(c.runs)) << r.describe();
+    if (c.runs == 3) {
+      for (const char* run : {"event-1", "event-2", "event-3"}) EXPECT_EQ(r.note(run), "F5") << run << r.describe();
+      const std::string line = "last_event(name2event('F5'));probe_count()\n";
+      EXPECT_EQ(r.note("save"), "0") << r.describe();
+      EXPECT_EQ(slurp(p->path("a.txt")), "x\n" + line + line + line) << r.describe();
+    }
+  }
 }
 
 // The call-key built-in in an editor window: an unbound printable key is
