@@ -335,4 +335,40 @@ TEST(ProbeFiles, PathsDirectoriesDatesAndTimesInTheShippedEditor) {
   EXPECT_EQ(r.note("host"), std::string(host) + "|0") << r.describe();
 }
 
+// The memory and spill settings and the load-state byte in the shipped
+// editor: a page-cache size is taken in whole pages and a code-cache limit
+// below 150 KB is raised to it; a page cache too small is refused with
+// "Not enough memory" and changes nothing; the spill directory ends in '/'.
+TEST(ProbeFiles, CacheSpillAndLoadStateSettings) {
+  std::string body;
+  body += noted("cache-before", "  cache_size 0\n");
+  body += noted("cache-set", push("2000 40") + "  cache_size 1\n");
+  body += caught("cache-too-small", push("1 400") + "  cache_size 1\n  pop\n");
+  body += noted("cache-after", "  cache_size 0\n");
+  body += noted("spill", push("/var/tmp") + "  spill_dir 1\n");
+  body += noted("spill-read", "  spill_dir 0\n");
+  body += noted("loaded-set", push("1") + "  buf_page_loaded_flag 1\n");
+  body += noted("loaded-read", "  buf_page_loaded_flag 0\n");
+  body += noted("domain", "  domainname\n");
+  auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const std::string set = r.note("cache-set").value_or("");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(set, m, std::regex(R"(([0-9]+) 150\|0)"))) << r.describe();
+  const int kb = std::stoi(m[1].str());
+  EXPECT_GT(kb, 1900) << "near 2000 KB in whole pages: " << set;
+  EXPECT_LT(kb, 2100) << set;
+  EXPECT_EQ(r.note("cache-too-small"), "-2029") << r.describe();
+  EXPECT_EQ(r.note("cache-after"), set) << "the refused size changed nothing: " << r.describe();
+  EXPECT_EQ(r.note("spill"), "/var/tmp/|0") << r.describe();
+  EXPECT_EQ(r.note("spill-read"), "/var/tmp/|0") << r.describe();
+  EXPECT_EQ(r.note("loaded-set"), "1|0") << r.describe();
+  EXPECT_EQ(r.note("loaded-read"), "1|0") << r.describe();
+  EXPECT_TRUE(r.note("domain")) << r.describe();
+}
+
 }  // namespace
