@@ -371,4 +371,52 @@ TEST(ProbeFiles, CacheSpillAndLoadStateSettings) {
   EXPECT_TRUE(r.note("domain")) << r.describe();
 }
 
+// The start-up configuration in the shipped editor: zorvex.ini's
+// environment section (a trailing Ctrl-Z is no part of the file), the
+// ZORVEX variable's words before the command line, the configuration
+// directory first in ZORVEXPATH, ZXDIR, and the paths a macro reads back;
+// a restore file for this screen names itself, one for another screen does
+// not count.
+TEST(ProbeFiles, TheStartUpConfiguration) {
+  for (const bool this_screen : {true, false}) {
+    SCOPED_TRACE(this_screen ? "restore file for this screen" : "restore file for another screen");
+    std::string body;
+    for (const char* name : {"PROBE_ENV", "PROBE_BARE", "PROBE_LAST", "ZXDIR", "ZORVEXPATH"})
+      body += noted(name, push(name) + "  get_env\n");
+    for (const char* letter : {"E", "P", "R", "S"})
+      body += noted(std::string("path-") + letter, push(letter) + "  path_by_letter 1\n");
+    body += noted("b-loaded", push("b.txt") + "  absolute\n" + push("1") + push("X") + "  buf_match 3\n  relative\n");
+    const std::string restore =
+        std::string("SCREEN: ") + (this_screen ? "1024 768" : "800 600") + " 10 20 600 400 0 0 N";
+    auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+                    .files = {{"a.txt", "a\n"},
+                              {"b.txt", "b\n"},
+                              {".zorvex/zrestore.zvx", restore},
+                              {"zorvex.ini", "[environment]\n PROBE_ENV = value here\nPROBE_BARE\nPROBE_LAST=z\x1a"}},
+                    .args = {"a.txt"},
+                    .env = {"ZORVEX=b.txt"}});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    const std::string program = ZVX_BINARY_DIR "/app/zorvex";
+    const std::string install = std::filesystem::path(program).parent_path().string() + "/";
+    struct Case {
+      std::string key, want;
+    };
+    const Case cases[] = {
+        {"PROBE_ENV", " value here|0"},
+        {"PROBE_BARE", "|0"},
+        {"PROBE_LAST", "z|0"},
+        {"ZXDIR", install + "|0"},
+        {"ZORVEXPATH", p->dir() + "/.zorvex|0"},
+        {"path-E", program + "|0"},
+        {"path-P", install + "|0"},
+        {"path-R", (this_screen ? p->dir() + "/.zorvex/zrestore.zvx" : std::string()) + "|0"},
+        {"b-loaded", "b.txt|0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << "\n" << r.describe();
+    EXPECT_NE(r.note("path-S").value_or("").find("probe.stu"), std::string::npos) << r.describe();
+  }
+}
+
 }  // namespace
