@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/state_settings.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -1028,6 +1029,79 @@ end
   EXPECT_NE(r.note("f-buffer").value_or("").find("f.txt"), std::string::npos) << r.describe();
 }
 
+// The settings block's undo option decides whether steps that only move
+// the cursor count towards a buffer's step limit. With it on, a long run
+// of such steps pushes the step that changed the text out of a small
+// limit, and undoing everything leaves the change; with it off the change
+// can always be undone.
+TEST(ProbeCore, TheUndoOptionOfTheSettingsCountsCursorSteps) {
+  for (const uint8_t option : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(option ? "cursor steps count" : "cursor steps do not count");
+    SettingsBlock block = settings_defaults();
+    block[SET_UNDO] = option;
+    auto p = start({.source = R"(
+private probe()
+  var i
+  var text
+  push_const "S"
+  undo 1
+  push_const "changed"
+  replace_line
+  push_const "S"
+  undo 1
+  push_const "0"
+  assign $i
+moves:
+  cursor_down 0
+  push_const "S"
+  undo 1
+  cursor_up 0
+  push_const "S"
+  undo 1
+  incr $i
+  push_var $i
+  push_const "2000"
+  num_lt
+  jump_if_false @moved
+  jump @moves
+moved:
+  push_const "0"
+  assign $i
+undoing:
+  push_const "U"
+  undo_query 1
+  push_const "0"
+  str_eq
+  jump_if_false @done
+  push_const "U"
+  undo 1
+  incr $i
+  push_var $i
+  push_const "10000"
+  num_lt
+  jump_if_false @done
+  jump @undoing
+done:
+  top_of_buffer
+  get_line $text
+  push_const "line"
+  push_var $text
+  call_link 2, note
+  save 0
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "orig\nsecond\n"}},
+                    .args = {"+U:5", "a.txt"},
+                    .settings = std::string(block.begin(), block.end())});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("line"), option ? "changed" : "orig") << r.describe();
+  }
+}
+
 // +sb and -sub save a file in place (it keeps its inode, so links to it
 // see the new text); -sb, and no option, write a new file over it.
 TEST(ProbeCore, SaveInPlaceKeepsTheFile) {
@@ -1287,7 +1361,7 @@ end
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(60s);
+  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   // The views took the records: the loop ended on the first refused one.
   EXPECT_EQ(r.note("full"), "-2010") << r.describe();
