@@ -1102,6 +1102,57 @@ end
   }
 }
 
+// The settings block a state file carries reaches the shipped editor: the
+// double-click time, the insert mode, the page-cache size and the code
+// cache limit, which -st overrides.
+TEST(ProbeCore, TheStateFilesSettingsReachTheEditor) {
+  const auto put32 = [](SettingsBlock& b, uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  SettingsBlock block = settings_defaults();
+  put32(block, SET_DOUBLE_CLICK_MS, 250);
+  block[SET_INSERT_MODE] = 0;
+  put32(block, SET_CACHE_LIMIT, 300 * 1024);
+  block[SET_STORE_LIMIT_KB] = 3000 & 0xFF;
+  block[SET_STORE_LIMIT_KB + 1] = 3000 >> 8;
+  for (const bool st : {false, true}) {
+    SCOPED_TRACE(st ? "-st 400" : "no -st");
+    std::vector<std::string> args = {"a.txt"};
+    if (st) args.insert(args.begin(), {"-st", "400"});
+    auto p = start({.source = R"(
+private probe()
+  push_const "click"
+  push_const "D"
+  get_event 1
+  call_link 2, note
+  push_const "insert"
+  insert_state 0
+  call_link 2, note
+  push_const "caches"
+  cache_size 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "a\n"}},
+                    .args = args,
+                    .settings = std::string(block.begin(), block.end())});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("click"), "25") << r.describe();
+    EXPECT_EQ(r.note("insert"), "0") << r.describe();
+    const std::string caches = r.note("caches").value_or("");
+    const size_t blank = caches.find(' ');
+    ASSERT_NE(blank, std::string::npos) << r.describe();
+    const int page_kb = std::stoi(caches.substr(0, blank));
+    EXPECT_GT(page_kb, 2900) << caches;
+    EXPECT_LT(page_kb, 3100) << caches;
+    EXPECT_EQ(caches.substr(blank + 1), st ? "400" : "300") << r.describe();
+  }
+}
+
 // +sb and -sub save a file in place (it keeps its inode, so links to it
 // see the new text); -sb, and no option, write a new file over it.
 TEST(ProbeCore, SaveInPlaceKeepsTheFile) {
