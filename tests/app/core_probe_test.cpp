@@ -352,6 +352,44 @@ bind "default-keys" F12 probe-quit
   }
 }
 
+// A typed word that names a macro source file compiles it (zozu along
+// PATH) when there is no newer module, loads the module and runs its main
+// entry with the rest of the line.
+TEST(ProbeCore, AWordNamingAMacroSourceCompilesAndRunsIt) {
+  auto p = start({.source = R"(
+private probe()
+  push_const "./probemod some words"
+  push_const "Z"
+  execute_command_line 2
+  push_const "rc"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"probemod.e", R"(.main start
+proc start(arg)
+  push_const "3"
+  push_const "module-arg="
+  push_var $arg
+  concat
+  push_const "\n"
+  concat
+  file_write
+  pop
+  return
+end
+)"}},
+                  .env = {"PATH=" + std::filesystem::path(ZVX_BINARY_DIR "/tools/zozu").string() + ":/usr/bin:/bin"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("module-arg"), "some words") << r.describe();
+  EXPECT_EQ(r.note("rc"), "0") << r.describe();
+  EXPECT_TRUE(std::filesystem::exists(p->path("probemod.ex"))) << "the source was compiled";
+}
+
 // The call-key built-in in an editor window: an unbound printable key is
 // typed, an unbound control key runs "key-not-defined" (its message, its
 // rc), a bound key runs its command.
