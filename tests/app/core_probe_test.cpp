@@ -390,6 +390,61 @@ end
   EXPECT_TRUE(std::filesystem::exists(p->path("probemod.ex"))) << "the source was compiled";
 }
 
+// Typed keys make undo steps by their kind: a run of letters is one step,
+// a blank after letters another, and the letters after it a third; the
+// undo command takes back one at a time.
+TEST(ProbeCore, TypedTextUndoesAWordAndABlankAtATime) {
+  auto p = start({.source = R"(
+proc probe-undo()
+  var text
+  get_line $text
+  push_const "typed"
+  push_var $text
+  call_link 2, note
+  call_link 0, undo-step
+  get_line $text
+  push_const "undo-1"
+  push_var $text
+  call_link 2, note
+  call_link 0, undo-step
+  get_line $text
+  push_const "undo-2"
+  push_var $text
+  call_link 2, note
+  call_link 0, undo-step
+  get_line $text
+  push_const "undo-3"
+  push_var $text
+  call_link 2, note
+  save 0
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-undo
+)",
+                  .files = {{"a.txt", "\n"}},
+                  .args = {"+U", "a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"a", "b", "space", "c", "d", "F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("typed"), "ab cd") << r.describe();
+  EXPECT_EQ(r.note("undo-1"), "ab ") << r.describe();
+  EXPECT_EQ(r.note("undo-2"), "ab") << r.describe();
+  EXPECT_EQ(r.note("undo-3"), "") << r.describe();
+}
+
 // The call-key built-in in an editor window: an unbound printable key is
 // typed, an unbound control key runs "key-not-defined" (its message, its
 // rc), a bound key runs its command.
