@@ -419,4 +419,32 @@ TEST(ProbeFiles, TheStartUpConfiguration) {
   }
 }
 
+// ZORVEXDIALOGFONT names the dialog font (face, size, style); a value that
+// does not parse leaves the dialog font as it was.
+TEST(ProbeFiles, TheDialogFontFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    bool taken;
+  };
+  for (const Case& c : {Case{"Probe Dialog,14,1", true}, Case{"Probe Dialog,x", false}}) {
+    SCOPED_TRACE(c.value);
+    auto p = start({.source = R"(
+private probe()
+  push_const "dialog"
+  push_const "251"
+  default_font 1
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .env = {std::string("ZORVEXDIALOGFONT=") + c.value}});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    const std::string font = r.note("dialog").value_or("");
+    EXPECT_EQ(font.rfind("Probe Dialog,14", 0) == 0, c.taken) << r.describe();
+  }
+}
+
 }  // namespace
