@@ -445,6 +445,110 @@ bind "default-keys" F12 probe-undo
   EXPECT_EQ(r.note("undo-3"), "") << r.describe();
 }
 
+// Closing a form shown modally hands its result to the code that showed
+// it. A form that is modal but not the topmost one cannot be closed (-3015)
+// and stays; the topmost closes first, then the one below it.
+TEST(ProbeCore, AModalFormsCloseHandsItsResultToItsShow) {
+  auto p = start({.source = R"(
+global outer = "0"
+global inner = "0"
+
+proc make(caption, x)
+  push_const "2"
+  push_const "2"
+  push_var $caption
+  push_var $x
+  push_const "1500"
+  push_const "4000"
+  push_const "3000"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  push_const "modalform"
+  property_set_handle "name", 0
+  return
+end
+
+; F11 in the outer form shows the inner one modally.
+proc probe-inner()
+  push_const "Probe inner form"
+  push_const "3000"
+  call_link 2, make
+  push_var $rc
+  assign $inner
+  push_const "inner-result"
+  push_var $inner
+  show_modal
+  call_link 2, note
+  return
+end
+
+; F10 in the inner form tries to close the outer one.
+proc probe-outer-early()
+  push_const "0"
+  assign $rc
+  catch_begin
+  case_jump_ne @refused, "0", $rc
+  push_var $outer
+  push_const "too early"
+  with_object 1
+  object_show 1
+  catch_end
+refused:
+  push_const "early"
+  push_var $rc
+  call_link 2, note
+  push_const "outer-live"
+  push_var $outer
+  is_window_id
+  call_link 2, note
+  return
+end
+
+; F12 closes the form it reaches with that form's caption as the result.
+proc probe-close()
+  property_get_current "caption"
+  object_show 1
+  return
+end
+
+table "modalform"
+  F10 probe-outer-early
+  F11 probe-inner
+  F12 probe-close
+end
+
+private probe()
+  push_const "Probe outer form"
+  push_const "1500"
+  call_link 2, make
+  push_var $rc
+  assign $outer
+  push_const "outer-result"
+  push_var $outer
+  show_modal
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const Window outer = p->wait_window("Probe outer form", 10s);
+  ASSERT_NE(outer, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(outer, {"F11"}));
+  const Window inner = p->wait_window("Probe inner form", 10s);
+  ASSERT_NE(inner, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(inner, {"F10"}));
+  ASSERT_EQ(p->wait_note("early"), "-3015") << p->notes();
+  ASSERT_TRUE(p->keys(inner, {"F12"}));
+  ASSERT_EQ(p->wait_note("inner-result"), "Probe inner form") << p->notes();
+  ASSERT_TRUE(p->keys(outer, {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("outer-live"), "1") << r.describe();
+  EXPECT_EQ(r.note("outer-result"), "Probe outer form") << r.describe();
+}
+
 // The call-key built-in in an editor window: an unbound printable key is
 // typed, an unbound control key runs "key-not-defined" (its message, its
 // rc), a bound key runs its command.
