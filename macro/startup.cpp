@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/fd.h"
@@ -27,6 +28,7 @@
 #include "base/os.h"
 #include "base/regular_file.h"
 #include "macro/bi_args.h"
+#include "macro/bi_file.h"
 #include "macro/bi_misc.h"
 #include "macro/code_cache.h"
 #include "macro/command_exec.h"
@@ -439,12 +441,20 @@ int32_t startup_text_store(const SettingsBlock& s, int32_t max_file_mb) {
   const int32_t kb = settings_store_limit_kb(s);
   const char* d = reinterpret_cast<const char*>(s.data() + SET_SPILL_DIR);
   const std::string dir(d, strnlen(d, kSettingsSpillDir));
-  if (store_block_capacity() == 0) return store_init(kb, dir, max_file_mb);
+  int32_t used = kb, limit = 0;
+  if (store_block_capacity() == 0) {
+    if (const int32_t rc = store_init(kb, dir, max_file_mb); rc != 0) return rc;
+    // The limit in force, in whole pages, is what the cache-size built-in
+    // reports until a macro sets another.
+    if (kb >= 0 && store_set_page_limit(used, limit) == 0) file_bi_settings.page_cache_kb = used;
+    return 0;
+  }
   // Already holding text (a host that set the store up first): its pages
   // stay, the limit and the directory follow the settings.
   if (!dir.empty()) store_set_spill_dir(dir);
-  int32_t used = kb, limit = 0;
-  return store_set_page_limit(used, limit);
+  const int32_t rc = store_set_page_limit(used, limit);
+  if (rc == 0) file_bi_settings.page_cache_kb = used;
+  return rc;
 }
 
 std::string config_expand_vars(std::string_view in, size_t size, std::string_view expansion_dir) {
@@ -625,7 +635,19 @@ int startup_macros(StartupConfig* cfg) {
     }
     return 1;
   }
-  if (o.cache_kb >= 0) cache_set_limit(static_cast<int64_t>(o.cache_kb) * 1024);
+  // The code cache works to -st's limit, else to the one the state file
+  // carried; the settings keep it, and the cache-size built-in reports it.
+  // A cache the load left inactive stays so (its state file is closed).
+  {
+    SettingsBlock& live = settings_live();
+    const int64_t code_limit = o.cache_kb >= 0 ? static_cast<int64_t>(o.cache_kb) * 1024 : settings_cache_limit(live);
+    if (o.cache_kb >= 0) le::put_u32(live.data() + SET_CACHE_LIMIT, static_cast<uint32_t>(code_limit));
+    if (cache_limit() != 0 && code_limit != 0) {
+      cache_set_limit(code_limit);
+      file_bi_settings.code_cache_bytes =
+          static_cast<int32_t>(std::min<int64_t>(code_limit, std::numeric_limits<int32_t>::max()));
+    }
+  }
   // The screen half of the settings the state file carried.
   const SettingsBlock& s = settings_live();
   startup_apply_settings(s);

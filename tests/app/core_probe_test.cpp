@@ -3,8 +3,10 @@
 // own buffer and its two views, locals of a new procedure, the screen's size
 // in an object's units, the pointer left where the user put it, and the
 // place and the neighbours an edit command gives a new window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/state_settings.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -141,25 +144,32 @@ end
 
 // How a typed line splits into a command and its argument: a command's
 // name ends at a '/', which starts the argument; a word that begins with a
-// digit and goes on is one word; a word that names nothing is an unknown
-// command on the message line. A bad option of the shell built-in leaves no
-// prefix behind for the next program.
+// digit and goes on is one word; a bare number runs the command "0" with
+// the number as its argument, and a number before more text is passed
+// over; a double-quoted program name may hold blanks; a word that names
+// nothing is an unknown command on the message line. A bad option of the
+// shell built-in leaves no prefix behind for the next program.
 TEST(ProbeCore, TypedLinesSplitIntoACommandAndItsArgument) {
   struct Case {
     std::string key, line, arg, rc, message;  // arg "-": the command did not run
+    std::string options = "";                 // "Z": no terminal for a program
   };
   const Case cases[] = {
       {"plain", "probe-echo some words", "some words", "0", ""},
       {"slash", "probe-echo/rest of it", "/rest of it", "0", ""},
       {"no-argument", "probe-echo", "", "0", ""},
       {"digits", "12probe-echo x", "-", "-2007", "Unknown command"},
+      {"number", "12", "#12", "0", ""},
+      {"number-first", "12 probe-echo x", "x", "0", ""},
+      {"quoted-program", R"(\"./my prog\" one two)", "-", "0", "", "Z"},
       {"unknown", "probe-no-such-word x", "-", "-2007", "Unknown command"},
   };
   std::string body;
   for (const Case& c : cases) {
-    body += "  push_const \"-\"\n  assign $arg\n  push_const \"" + c.line + "\"\n  execute_command_line 1\n" +
-            note(c.key + "-rc", "  push_var $rc\n") + note(c.key + "-arg", "  push_var $arg\n") + "  refresh 0\n" +
-            note(c.key + "-message", "  get_message 0\n");
+    body += "  push_const \"-\"\n  assign $arg\n  push_const \"" + c.line + "\"\n" +
+            (c.options.empty() ? "" : "  push_const \"" + c.options + "\"\n") + "  execute_command_line " +
+            (c.options.empty() ? "1" : "2") + "\n" + note(c.key + "-rc", "  push_var $rc\n") +
+            note(c.key + "-arg", "  push_var $arg\n") + "  refresh 0\n" + note(c.key + "-message", "  get_message 0\n");
   }
   auto p = start({.source = std::string(R"(
 global arg = ""
@@ -170,7 +180,18 @@ command probe-echo(text)
   return
 end
 
+command 0(text)
+  push_const "#"
+  push_var $text
+  concat
+  assign $arg
+  return
+end
+
 private probe()
+  push_const "chmod 755 \"my prog\""
+  push_const ""
+  shell 2
 )") + body + R"(
   catch_begin
   case_jump_ne @refused, "0", $rc
@@ -193,11 +214,13 @@ refused:
   return
 end
 )",
-                  .files = {{"a.txt", "text\n"}},
+                  .files = {{"a.txt", "text\n"},
+                            {"my prog", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > prog-args.txt\n"}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(slurp(p->path("prog-args.txt")), "[one][two]") << "the quoted program did not run";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(r.note(c.key + "-rc"), c.rc) << r.describe();
@@ -209,6 +232,321 @@ end
   EXPECT_EQ(r.note("bad-option"), "-3015") << r.describe();
   EXPECT_EQ(r.note("after"), "0") << "the refused prefix stayed: " << r.describe();
   EXPECT_EQ(slurp(p->path("ran.txt")), "ran\n");
+}
+
+// Three presses of one key that wait in the queue together are one event
+// with repeat count 3. Its command runs three times, each time with the
+// key as the last event although the run before changed it; while source
+// is recorded, a command with attribute flag 0x80 writes each run as the
+// key's last_event line followed by the call. The repetition ends as soon
+// as a run makes another window current: the other presses are spent.
+// The editor is held in a program while the keys are typed, so they queue.
+// (F5 is bound by name, so the recorder can name its command.)
+TEST(ProbeCore, QueuedPressesOfAKeyRunItsCommandRepeatCountTimes) {
+  struct Case {
+    const char* key;
+    int runs;
+  };
+  for (const Case& c : {Case{"F5", 3}, Case{"F6", 1}}) {
+    SCOPED_TRACE(c.key);
+    auto p = start({.source = R"(
+global runs = "0"
+
+private count()
+  push_var $runs
+  push_const "1"
+  add
+  assign $runs
+  return
+end
+
+command probe-count "Counts,128" ()
+  call_link 0, count
+  push_const "event-"
+  push_var $runs
+  concat
+  last_event 0
+  event2name 1
+  call_link 2, note
+  push_const key:"F9"
+  last_event 1
+  pop
+  return
+end
+
+command probe-switch()
+  call_link 0, count
+  push_const "+W b.txt"
+  edit
+  return
+end
+
+command probe-quit()
+  push_const "runs"
+  push_var $runs
+  call_link 2, note
+  push_const "E"
+  macro_record 1
+  push_const "+W a.txt"
+  edit
+  push_const "save"
+  save 0
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_event_table table:"default-keys"
+  push_const key:"F5"
+  event2index
+  push_const "probe-count"
+  find_index 1
+  set_eventtab_index
+  push_const "+W a.txt"
+  edit
+  push_const "B"
+  macro_record 1
+  push_const "recording"
+  push_const "S"
+  macro_record 1
+  push_var $rc
+  call_link 2, note
+  push_const "sh gate.sh"
+  push_const ""
+  shell 2
+  push_const "released"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F6 probe-switch
+bind "default-keys" F12 probe-quit
+)",
+                    .files = {{"a.txt", "x\n"}, {"b.txt", "y\n"}, {"gate.sh", "mkfifo gate && read x < gate\n"}},
+                    .args = {"b.txt", "a.txt"}});
+    ASSERT_TRUE(p);
+    const std::string gate = p->path("gate");
+    ASSERT_TRUE(xtest::eventually([&] { return std::filesystem::exists(gate); })) << p->notes();
+    const Window frame = p->frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(p->keys(frame, {c.key, c.key, c.key}));
+    // The editor goes on once the program has read a line from the gate.
+    int fd = -1;
+    ASSERT_TRUE(xtest::eventually([&] { return (fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    ASSERT_EQ(write(fd, "go\n", 3), 3);
+    close(fd);
+    ASSERT_EQ(p->wait_note("released"), "0") << p->notes();
+    ASSERT_TRUE(p->keys(frame, {"F12"}));
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("runs"), std::to_string(c.runs)) << r.describe();
+    if (c.runs == 3) {
+      for (const char* run : {"event-1", "event-2", "event-3"}) EXPECT_EQ(r.note(run), "F5") << run << r.describe();
+      const std::string line = "last_event(name2event('F5'));probe_count()\n";
+      EXPECT_EQ(r.note("save"), "0") << r.describe();
+      EXPECT_EQ(slurp(p->path("a.txt")), "x\n" + line + line + line) << r.describe();
+    }
+  }
+}
+
+// A typed word that names a macro source file compiles it (zozu along
+// PATH) when there is no newer module, loads the module and runs its main
+// entry with the rest of the line.
+TEST(ProbeCore, AWordNamingAMacroSourceCompilesAndRunsIt) {
+  auto p = start({.source = R"(
+private probe()
+  push_const "./probemod some words"
+  push_const "Z"
+  execute_command_line 2
+  push_const "rc"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                  .files = {{"probemod.e", R"(.main start
+proc start(arg)
+  push_const "3"
+  push_const "module-arg="
+  push_var $arg
+  concat
+  push_const "\n"
+  concat
+  file_write
+  pop
+  return
+end
+)"}},
+                  .env = {"PATH=" + std::filesystem::path(ZVX_BINARY_DIR "/tools/zozu").string() + ":/usr/bin:/bin"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("module-arg"), "some words") << r.describe();
+  EXPECT_EQ(r.note("rc"), "0") << r.describe();
+  EXPECT_TRUE(std::filesystem::exists(p->path("probemod.ex"))) << "the source was compiled";
+}
+
+// Typed keys make undo steps by their kind: a run of letters is one step,
+// a blank after letters another, and the letters after it a third; the
+// undo command takes back one at a time.
+TEST(ProbeCore, TypedTextUndoesAWordAndABlankAtATime) {
+  auto p = start({.source = R"(
+proc probe-undo()
+  var text
+  get_line $text
+  push_const "typed"
+  push_var $text
+  call_link 2, note
+  call_link 0, undo-step
+  get_line $text
+  push_const "undo-1"
+  push_var $text
+  call_link 2, note
+  call_link 0, undo-step
+  get_line $text
+  push_const "undo-2"
+  push_var $text
+  call_link 2, note
+  call_link 0, undo-step
+  get_line $text
+  push_const "undo-3"
+  push_var $text
+  call_link 2, note
+  save 0
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-undo
+)",
+                  .files = {{"a.txt", "\n"}},
+                  .args = {"+U", "a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"a", "b", "space", "c", "d", "F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("typed"), "ab cd") << r.describe();
+  EXPECT_EQ(r.note("undo-1"), "ab ") << r.describe();
+  EXPECT_EQ(r.note("undo-2"), "ab") << r.describe();
+  EXPECT_EQ(r.note("undo-3"), "") << r.describe();
+}
+
+// Closing a form shown modally hands its result to the code that showed
+// it. A form that is modal but not the topmost one cannot be closed (-3015)
+// and stays; the topmost closes first, then the one below it.
+TEST(ProbeCore, AModalFormsCloseHandsItsResultToItsShow) {
+  auto p = start({.source = R"(
+global outer = "0"
+global inner = "0"
+
+proc make(caption, x)
+  push_const "2"
+  push_const "2"
+  push_var $caption
+  push_var $x
+  push_const "1500"
+  push_const "4000"
+  push_const "3000"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  push_const "modalform"
+  property_set_handle "name", 0
+  return
+end
+
+; F11 in the outer form shows the inner one modally.
+proc probe-inner()
+  push_const "Probe inner form"
+  push_const "3000"
+  call_link 2, make
+  push_var $rc
+  assign $inner
+  push_const "inner-result"
+  push_var $inner
+  show_modal
+  call_link 2, note
+  return
+end
+
+; F10 in the inner form tries to close the outer one.
+proc probe-outer-early()
+  push_const "0"
+  assign $rc
+  catch_begin
+  case_jump_ne @refused, "0", $rc
+  push_var $outer
+  push_const "too early"
+  with_object 1
+  object_show 1
+  catch_end
+refused:
+  push_const "early"
+  push_var $rc
+  call_link 2, note
+  push_const "outer-live"
+  push_var $outer
+  is_window_id
+  call_link 2, note
+  return
+end
+
+; F12 closes the form it reaches with that form's caption as the result.
+proc probe-close()
+  property_get_current "caption"
+  object_show 1
+  return
+end
+
+table "modalform"
+  F10 probe-outer-early
+  F11 probe-inner
+  F12 probe-close
+end
+
+private probe()
+  push_const "Probe outer form"
+  push_const "1500"
+  call_link 2, make
+  push_var $rc
+  assign $outer
+  push_const "outer-result"
+  push_var $outer
+  show_modal
+  call_link 2, note
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const Window outer = p->wait_window("Probe outer form", 10s);
+  ASSERT_NE(outer, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(outer, {"F11"}));
+  const Window inner = p->wait_window("Probe inner form", 10s);
+  ASSERT_NE(inner, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(inner, {"F10"}));
+  ASSERT_EQ(p->wait_note("early"), "-3015") << p->notes();
+  ASSERT_TRUE(p->keys(inner, {"F12"}));
+  ASSERT_EQ(p->wait_note("inner-result"), "Probe inner form") << p->notes();
+  ASSERT_TRUE(p->keys(outer, {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("outer-live"), "1") << r.describe();
+  EXPECT_EQ(r.note("outer-result"), "Probe outer form") << r.describe();
 }
 
 // The call-key built-in in an editor window: an unbound printable key is
@@ -888,11 +1226,143 @@ end
   EXPECT_NE(r.note("f-buffer").value_or("").find("f.txt"), std::string::npos) << r.describe();
 }
 
-// +sb saves a file in place (it keeps its inode, so links to it see the
-// new text); -sb writes a new file over it.
+// The settings block's undo option decides whether steps that only move
+// the cursor count towards a buffer's step limit. With it on, a long run
+// of such steps pushes the step that changed the text out of a small
+// limit, and undoing everything leaves the change; with it off the change
+// can always be undone.
+TEST(ProbeCore, TheUndoOptionOfTheSettingsCountsCursorSteps) {
+  for (const uint8_t option : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(option ? "cursor steps count" : "cursor steps do not count");
+    SettingsBlock block = settings_defaults();
+    block[SET_UNDO] = option;
+    auto p = start({.source = R"(
+private probe()
+  var i
+  var text
+  push_const "S"
+  undo 1
+  push_const "changed"
+  replace_line
+  push_const "S"
+  undo 1
+  push_const "0"
+  assign $i
+moves:
+  cursor_down 0
+  push_const "S"
+  undo 1
+  cursor_up 0
+  push_const "S"
+  undo 1
+  incr $i
+  push_var $i
+  push_const "2000"
+  num_lt
+  jump_if_false @moved
+  jump @moves
+moved:
+  push_const "0"
+  assign $i
+undoing:
+  push_const "U"
+  undo_query 1
+  push_const "0"
+  str_eq
+  jump_if_false @done
+  push_const "U"
+  undo 1
+  incr $i
+  push_var $i
+  push_const "10000"
+  num_lt
+  jump_if_false @done
+  jump @undoing
+done:
+  top_of_buffer
+  get_line $text
+  push_const "line"
+  push_var $text
+  call_link 2, note
+  save 0
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "orig\nsecond\n"}},
+                    .args = {"+U:5", "a.txt"},
+                    .settings = std::string(block.begin(), block.end())});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("line"), option ? "changed" : "orig") << r.describe();
+  }
+}
+
+// The settings block a state file carries reaches the shipped editor: the
+// double-click time, the insert mode, the page-cache size and the code
+// cache limit, which -st overrides.
+TEST(ProbeCore, TheStateFilesSettingsReachTheEditor) {
+  const auto put32 = [](SettingsBlock& b, uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  SettingsBlock block = settings_defaults();
+  put32(block, SET_DOUBLE_CLICK_MS, 250);
+  block[SET_INSERT_MODE] = 0;
+  put32(block, SET_CACHE_LIMIT, 300 * 1024);
+  block[SET_STORE_LIMIT_KB] = 3000 & 0xFF;
+  block[SET_STORE_LIMIT_KB + 1] = 3000 >> 8;
+  for (const bool st : {false, true}) {
+    SCOPED_TRACE(st ? "-st 400" : "no -st");
+    std::vector<std::string> args = {"a.txt"};
+    if (st) args.insert(args.begin(), {"-st", "400"});
+    auto p = start({.source = R"(
+private probe()
+  push_const "click"
+  push_const "D"
+  get_event 1
+  call_link 2, note
+  push_const "insert"
+  insert_state 0
+  call_link 2, note
+  push_const "caches"
+  cache_size 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "a\n"}},
+                    .args = args,
+                    .settings = std::string(block.begin(), block.end())});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    EXPECT_EQ(r.note("click"), "25") << r.describe();
+    EXPECT_EQ(r.note("insert"), "0") << r.describe();
+    const std::string caches = r.note("caches").value_or("");
+    const size_t blank = caches.find(' ');
+    ASSERT_NE(blank, std::string::npos) << r.describe();
+    const int page_kb = std::stoi(caches.substr(0, blank));
+    EXPECT_GT(page_kb, 2900) << caches;
+    EXPECT_LT(page_kb, 3100) << caches;
+    EXPECT_EQ(caches.substr(blank + 1), st ? "400" : "300") << r.describe();
+  }
+}
+
+// +sb and -sub save a file in place (it keeps its inode, so links to it
+// see the new text); -sb, and no option, write a new file over it.
 TEST(ProbeCore, SaveInPlaceKeepsTheFile) {
-  for (const bool in_place : {true, false}) {
-    SCOPED_TRACE(in_place ? "+sb" : "-sb");
+  struct Case {
+    std::vector<std::string> options;
+    bool in_place;
+  };
+  const Case cases[] = {{{"+sb"}, true}, {{"-sub"}, true}, {{"-sb"}, false}, {{}, false}, {{"+sb", "-sb"}, false}};
+  for (const Case& c : cases) {
+    const bool in_place = c.in_place;
+    std::vector<std::string> args = c.options;
+    args.push_back("a.txt");
+    SCOPED_TRACE(testing::PrintToString(c.options));
     auto p = start({.source = R"(
 private probe()
   push_const "ready"
@@ -912,7 +1382,7 @@ private probe()
 end
 )",
                     .files = {{"a.txt", "first\n"}},
-                    .args = {in_place ? "+sb" : "-sb", "a.txt"}});
+                    .args = args});
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->wait_note("ready")) << p->notes();
     struct stat before {};
@@ -930,14 +1400,25 @@ end
   }
 }
 
-// zorvex.ini's font translations reach the fonts the editor makes: a face
-// translated to helvetica measures text as helvetica does; without the
-// section it does not.
+// zorvex.ini's translations reach the fonts the editor makes: the font
+// translations serve an object's font, the screen translations serve it
+// while its font flag is set. A face translated to helvetica measures text
+// as helvetica does; an untranslated one does not.
 TEST(ProbeCore, ZorvexIniTranslatesAFontFace) {
-  for (const bool translated : {true, false}) {
-    SCOPED_TRACE(translated ? "translated" : "not translated");
+  struct Case {
+    const char* name;
+    const char* section;  // nullptr: no zorvex.ini
+    bool plain, flagged;  // translated without and with the font flag
+  };
+  const Case cases[] = {
+      {"font translations", "font translations", true, false},
+      {"screen translations", "Screen translations", false, true},
+      {"no zorvex.ini", nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<std::pair<std::string, std::string>> files;
-    if (translated) files.push_back({"zorvex.ini", "[font translations]\nProbe Face,0=helvetica,0\n"});
+    if (c.section) files.push_back({"zorvex.ini", std::string("[") + c.section + "]\nProbe Face,0=helvetica,0\n"});
     auto p = start({.source = R"(
 form "probe-fonts"
   prop caption "Fonts"
@@ -949,6 +1430,18 @@ form "probe-fonts"
   prop font-size 12
 end
 
+private measure(key, face, flag)
+  push_var $face
+  property_set_current "font-name"
+  push_var $flag
+  property_set_current "font-flag"
+  push_var $key
+  push_const "iiiiiiiiiiWWWWWWWWWW"
+  text_width
+  call_link 2, note
+  return
+end
+
 private probe()
   var form
   push_object form2:"probe-fonts"
@@ -956,17 +1449,20 @@ private probe()
   assign $form
   push_var $form
   activate_window
+  push_const "plain"
   push_const "Probe Face"
-  property_set_current "font-name"
-  push_const "probe"
-  push_const "iiiiiiiiiiWWWWWWWWWW"
-  text_width
-  call_link 2, note
+  push_const "0"
+  call_link 3, measure
+  push_const "flagged"
+  push_const "Probe Face"
+  push_const "1"
+  call_link 3, measure
   push_const "helvetica"
-  property_set_current "font-name"
   push_const "helvetica"
-  push_const "iiiiiiiiiiWWWWWWWWWW"
-  text_width
+  push_const "0"
+  call_link 3, measure
+  push_const "flag"
+  property_get_current "font-flag"
   call_link 2, note
   exit 0
   return
@@ -976,8 +1472,10 @@ end
     ASSERT_TRUE(p);
     const ProbeResult r = p->finish();
     ASSERT_TRUE(r.ended) << r.describe();
-    ASSERT_TRUE(r.note("probe") && r.note("helvetica")) << r.describe();
-    EXPECT_EQ(r.note("probe") == r.note("helvetica"), translated) << r.describe();
+    ASSERT_TRUE(r.note("plain") && r.note("flagged") && r.note("helvetica")) << r.describe();
+    EXPECT_EQ(r.note("flag"), "0") << r.describe();
+    EXPECT_EQ(r.note("plain") == r.note("helvetica"), c.plain) << r.describe();
+    EXPECT_EQ(r.note("flagged") == r.note("helvetica"), c.flagged) << r.describe();
   }
 }
 
@@ -1111,7 +1609,7 @@ end
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(60s);
+  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   // The views took the records: the loop ended on the first refused one.
   EXPECT_EQ(r.note("full"), "-2010") << r.describe();

@@ -335,4 +335,116 @@ TEST(ProbeFiles, PathsDirectoriesDatesAndTimesInTheShippedEditor) {
   EXPECT_EQ(r.note("host"), std::string(host) + "|0") << r.describe();
 }
 
+// The memory and spill settings and the load-state byte in the shipped
+// editor: a page-cache size is taken in whole pages and a code-cache limit
+// below 150 KB is raised to it; a page cache too small is refused with
+// "Not enough memory" and changes nothing; the spill directory ends in '/'.
+TEST(ProbeFiles, CacheSpillAndLoadStateSettings) {
+  std::string body;
+  body += noted("cache-before", "  cache_size 0\n");
+  body += noted("cache-set", push("2000 40") + "  cache_size 1\n");
+  body += caught("cache-too-small", push("1 400") + "  cache_size 1\n  pop\n");
+  body += noted("cache-after", "  cache_size 0\n");
+  body += noted("spill", push("/var/tmp") + "  spill_dir 1\n");
+  body += noted("spill-read", "  spill_dir 0\n");
+  body += noted("loaded-set", push("1") + "  buf_page_loaded_flag 1\n");
+  body += noted("loaded-read", "  buf_page_loaded_flag 0\n");
+  body += noted("domain", "  domainname\n");
+  auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  const std::string set = r.note("cache-set").value_or("");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(set, m, std::regex(R"(([0-9]+) 150\|0)"))) << r.describe();
+  const int kb = std::stoi(m[1].str());
+  EXPECT_GT(kb, 1900) << "near 2000 KB in whole pages: " << set;
+  EXPECT_LT(kb, 2100) << set;
+  EXPECT_EQ(r.note("cache-too-small"), "-2029") << r.describe();
+  EXPECT_EQ(r.note("cache-after"), set) << "the refused size changed nothing: " << r.describe();
+  EXPECT_EQ(r.note("spill"), "/var/tmp/|0") << r.describe();
+  EXPECT_EQ(r.note("spill-read"), "/var/tmp/|0") << r.describe();
+  EXPECT_EQ(r.note("loaded-set"), "1|0") << r.describe();
+  EXPECT_EQ(r.note("loaded-read"), "1|0") << r.describe();
+  EXPECT_TRUE(r.note("domain")) << r.describe();
+}
+
+// The start-up configuration in the shipped editor: zorvex.ini's
+// environment section (a trailing Ctrl-Z is no part of the file), the
+// ZORVEX variable's words before the command line, the configuration
+// directory first in ZORVEXPATH, ZXDIR, and the paths a macro reads back;
+// a restore file for this screen names itself, one for another screen does
+// not count.
+TEST(ProbeFiles, TheStartUpConfiguration) {
+  for (const bool this_screen : {true, false}) {
+    SCOPED_TRACE(this_screen ? "restore file for this screen" : "restore file for another screen");
+    std::string body;
+    for (const char* name : {"PROBE_ENV", "PROBE_BARE", "PROBE_LAST", "ZXDIR", "ZORVEXPATH"})
+      body += noted(name, push(name) + "  get_env\n");
+    for (const char* letter : {"E", "P", "R", "S"})
+      body += noted(std::string("path-") + letter, push(letter) + "  path_by_letter 1\n");
+    body += noted("b-loaded", push("b.txt") + "  absolute\n" + push("1") + push("X") + "  buf_match 3\n  relative\n");
+    const std::string restore =
+        std::string("SCREEN: ") + (this_screen ? "1024 768" : "800 600") + " 10 20 600 400 0 0 N";
+    auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+                    .files = {{"a.txt", "a\n"},
+                              {"b.txt", "b\n"},
+                              {".zorvex/zrestore.zvx", restore},
+                              {"zorvex.ini", "[environment]\n PROBE_ENV = value here\nPROBE_BARE\nPROBE_LAST=z\x1a"}},
+                    .args = {"a.txt"},
+                    .env = {"ZORVEX=b.txt"}});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    const std::string program = ZVX_BINARY_DIR "/app/zorvex";
+    const std::string install = std::filesystem::path(program).parent_path().string() + "/";
+    struct Case {
+      std::string key, want;
+    };
+    const Case cases[] = {
+        {"PROBE_ENV", " value here|0"},
+        {"PROBE_BARE", "|0"},
+        {"PROBE_LAST", "z|0"},
+        {"ZXDIR", install + "|0"},
+        {"ZORVEXPATH", p->dir() + "/.zorvex|0"},
+        {"path-E", program + "|0"},
+        {"path-P", install + "|0"},
+        {"path-R", (this_screen ? p->dir() + "/.zorvex/zrestore.zvx" : std::string()) + "|0"},
+        {"b-loaded", "b.txt|0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << "\n" << r.describe();
+    EXPECT_NE(r.note("path-S").value_or("").find("probe.stu"), std::string::npos) << r.describe();
+  }
+}
+
+// ZORVEXDIALOGFONT names the dialog font (face, size, style); a value that
+// does not parse leaves the dialog font as it was.
+TEST(ProbeFiles, TheDialogFontFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    bool taken;
+  };
+  for (const Case& c : {Case{"Probe Dialog,14,1", true}, Case{"Probe Dialog,x", false}}) {
+    SCOPED_TRACE(c.value);
+    auto p = start({.source = R"(
+private probe()
+  push_const "dialog"
+  push_const "251"
+  default_font 1
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                    .env = {std::string("ZORVEXDIALOGFONT=") + c.value}});
+    ASSERT_TRUE(p);
+    const ProbeResult r = p->finish();
+    ASSERT_TRUE(r.ended) << r.describe();
+    const std::string font = r.note("dialog").value_or("");
+    EXPECT_EQ(font.rfind("Probe Dialog,14", 0) == 0, c.taken) << r.describe();
+  }
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // The small built-ins in the shipped editor reach the X screen, the current
 // object and the input layer through their port: the screen's width is the
 // server's, an editor window passes the type check, the click count reset
-// answers the empty text and a grid spacing of at least two pixels is kept.
+// answers the empty text and a grid spacing of at least two pixels is kept;
+// symbolic file modes, the double-click time and the MOUSE-MOVE flag.
 // (The pointer: core_probe_test.cpp.)
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -379,6 +381,81 @@ end
       EXPECT_EQ(r.note("map-" + k), "-2073") << "an object without a kind: " << k << "\n" << r.describe();
     }
   }
+}
+
+// Notes `key` = what `code` pushed, "|" and rc.
+std::string noted(const std::string& key, const std::string& code) {
+  return "  push_const \"0\"\n  assign $rc\n  push_const \"" + key + "\"\n" + code +
+         "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n  call_link 2, note\n";
+}
+
+// Runs `code` inside a catch block (a raised refusal ends only the block)
+// and notes `key` = rc afterwards.
+std::string caught(const std::string& key, const std::string& code) {
+  static int label = 0;
+  const std::string l = "caught" + std::to_string(label++);
+  return "  push_const \"0\"\n  assign $rc\n  catch_begin\n  case_jump_ne @" + l + ", \"0\", $rc\n" + code +
+         "  catch_end\n" + l + ":\n  push_const \"" + key + "\"\n  push_var $rc\n  call_link 2, note\n";
+}
+
+std::string push(const std::string& text) { return "  push_const \"" + text + "\"\n"; }
+
+// Symbolic file modes, the double-click setting of the event query, the
+// MOUSE-MOVE flag and the reserved slot, in the shipped editor.
+TEST(ProbeShipped, FileModesAndInputSettingsFromMacros) {
+  struct Mode {
+    const char* file;
+    const char* first;  // brings the file to a known mode
+    const char* mode;
+    mode_t want;
+    const char* rc;
+  };
+  // A clause needs an operator and a letter after it; "q" is no who letter,
+  // "z" no permission.
+  const Mode modes[] = {
+      {"m1", "u=rw,go=r", "u+x", 0744, "0"},     {"m2", "u=rw,go=r", "+x", 0755, "0"},
+      {"m3", "a=rw", "go-w", 0644, "0"},         {"m4", "a=rx,u+ws", "u=rw", 0655, "0"},
+      {"m5", "u=rw,go=r", "ug+x", 0754, "0"},    {"m6", "u=rw,go=r", "o=", 0644, "-3030"},
+      {"m7", "u=rw,go=r", "q+x", 0644, "-3030"}, {"m8", "u=rw,go=r", "u+", 0644, "-3030"},
+      {"m9", "u=rw,go=r", "u+z", 0644, "-3030"},
+  };
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Mode& m : modes) {
+    files.push_back({m.file, "x\n"});
+    body += push(std::string(m.first) + " " + m.file) + "  chmod\n";
+    body += caught(m.file, push(std::string(m.mode) + " " + m.file) + "  chmod\n");
+  }
+  body += caught("chmod-missing", push("u+x no-such-file") + "  chmod\n");
+  body += noted("click-set", push("D50") + "  get_event 1\n");
+  body += noted("click-read", push("D") + "  get_event 1\n");
+  body += caught("event-bad", push("X") + "  get_event 1\n  pop\n");
+  body += noted("moves-on", push("1") + "  mouse_move_events 1\n");
+  body += noted("moves-read", "  mouse_move_events 0\n");
+  body += noted("moves-off", push("0") + "  mouse_move_events 1\n");
+  body += caught("reserved", "  reserved_ext109\n");
+  std::string why;
+  auto p =
+      probe::Probe::start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n", .files = files}, &why);
+  ASSERT_TRUE(p) << why;
+  const probe::ProbeResult r = p->finish(20s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.mode);
+    EXPECT_EQ(r.note(m.file), m.rc) << r.describe();
+    struct stat st {};
+    ASSERT_EQ(stat(p->path(m.file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, m.want) << std::oct << (st.st_mode & 07777);
+  }
+  const std::string missing = r.note("chmod-missing").value_or("");
+  EXPECT_EQ(missing, "-2") << "a missing file is \"File not found\": " << r.describe();
+  EXPECT_EQ(r.note("click-set"), "50|0") << r.describe();
+  EXPECT_EQ(r.note("click-read"), "50|0") << r.describe();
+  EXPECT_EQ(r.note("event-bad"), "-3015") << r.describe();
+  EXPECT_EQ(r.note("moves-on"), "1|0") << r.describe();
+  EXPECT_EQ(r.note("moves-read"), "1|0") << r.describe();
+  EXPECT_EQ(r.note("moves-off"), "0|0") << r.describe();
+  EXPECT_EQ(r.note("reserved"), "-3014") << r.describe();
 }
 
 }  // namespace

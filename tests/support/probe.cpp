@@ -159,8 +159,14 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
   if (!put(source, spec.source + kPrelude)) return fail("cannot write the module source");
   if (run_tool({ZVX_PROBE_ZOZU, "-q", "-o", module, source}, zozu_err) != 0)
     return fail("zozu refused the probe module:\n" + slurp(zozu_err));
-  if (run_tool({ZVX_PROBE_ZOZU, "--state", state, ZVX_PROBE_DEFAULT_MODULE, module}, zozu_err) != 0)
-    return fail("zozu could not link the state file:\n" + slurp(zozu_err));
+  std::vector<std::string> link = {ZVX_PROBE_ZOZU, "--state", state};
+  if (!spec.settings.empty()) {
+    const std::string settings = own + "/settings.bin";
+    if (!put(settings, spec.settings)) return fail("cannot write the settings block");
+    link.insert(link.end(), {"--settings", settings});
+  }
+  link.insert(link.end(), {ZVX_PROBE_DEFAULT_MODULE, module});
+  if (run_tool(link, zozu_err) != 0) return fail("zozu could not link the state file:\n" + slurp(zozu_err));
 
   std::string server_why;
   p->server_ = xtest::XvfbServer::start(spec.server, &server_why);

@@ -49,6 +49,9 @@ struct ProbeSpec {
   std::vector<std::string> args = {};
   // More environment: "NAME=value" sets, a bare "NAME" removes.
   std::vector<std::string> env = {};
+  // When not empty: the 1280-byte editor settings block the state file
+  // carries in place of the compiled-in defaults.
+  std::string settings = {};
   // When given, a copy of zorvex runs from a directory of its own, which
   // this fills first with what the editor is to find beside itself (the
   // lexers, help files).

@@ -160,6 +160,24 @@ TEST_F(ZozuTest, AssembledModuleLinks) {
   EXPECT_TRUE(name_entry(index)->state & NS_HAS_INIT);
 }
 
+// A command may be named by digits (what a bare number typed as a command
+// runs); a procedure may not, nor may a command named by a negative number.
+TEST_F(ZozuTest, ACommandMayBeNamedByDigits) {
+  write(path("digits.e"), "command 0(line)\n  return\nend\n");
+  ToolRun r = zozu("-q -o " + path("digits.ex") + " " + path("digits.e"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  uint32_t index = 0;
+  bool module_file = false;
+  ASSERT_EQ(mod_load_file(path("digits.ex"), &index, &module_file, true), 0);
+  EXPECT_NE(name_find("0", NF_COMMAND), 0u);
+  for (const char* bad : {"proc 0()\n  return\nend\n", "command -1()\n  return\nend\n"}) {
+    write(path("bad.e"), bad);
+    r = zozu("-q -o " + path("bad.ex") + " " + path("bad.e"));
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_NE(r.err.find("needs a name"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(ZozuTest, ErrorsNameFileAndLineAndWriteNothing) {
   struct Case {
     const char* source;

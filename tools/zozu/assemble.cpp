@@ -550,7 +550,9 @@ bool Assembler::declaration(const Line& l, size_t& i) {
     if (i == lines_.size()) return error(l.number, "table without end");
     m_.tables.push_back(std::move(tb));
   } else if (w == "proc" || w == "command" || w == "private" || w == "code") {
-    if (t.size() < 2 || !name_at(1)) return error(l.number, w + " needs a name");
+    // A command may be named by digits: "0" is what a bare number runs.
+    const bool digits = w == "command" && t.size() >= 2 && t[1].kind == Tok::Number && t[1].text[0] != '-';
+    if (t.size() < 2 || !(name_at(1) || digits)) return error(l.number, w + " needs a name");
     Proc p;
     p.name = t[1].text;
     p.line = l.number;
