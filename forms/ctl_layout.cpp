@@ -10,6 +10,7 @@
 #include "forms/ctl_props.h"
 #include "forms/designer.h"
 #include "forms/geometry.h"
+#include "forms/list_display.h"
 #include "forms/native.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
@@ -26,19 +27,24 @@ namespace {
 
 // A drawing context on the object's window, or the frame's client for a
 // windowless object; closed on leaving the scope.
+XfWindow* measure_window(const WindowObject* o) {
+  XfWindow* w = o ? o->client_window : nullptr;
+  if (!w) {
+    const WindowObject* f = obj_frame_object();
+    w = f ? f->client_window : nullptr;
+  }
+  if (!w && o) {
+    const WindowObject* top = obj_top_level(const_cast<WindowObject*>(o));
+    w = top ? top->client_window : nullptr;
+  }
+  return w;
+}
+
 struct MeasureContext {
   DrawContext dc{};
   bool open = false;
   explicit MeasureContext(const WindowObject* o) {
-    XfWindow* w = o ? o->client_window : nullptr;
-    if (!w) {
-      const WindowObject* f = obj_frame_object();
-      w = f ? f->client_window : nullptr;
-    }
-    if (!w && o) {
-      const WindowObject* top = obj_top_level(const_cast<WindowObject*>(o));
-      w = top ? top->client_window : nullptr;
-    }
+    XfWindow* w = measure_window(o);
     open = w && WinGetPS(&dc, w);
     if (!open || !o || o == obj_command_line()) return;
     // A window with a context of its own keeps it: its font goes back.
@@ -68,7 +74,9 @@ void x_font_metrics(const WindowObject* o, int32_t* height, int32_t* leading) {
   *leading = m.external_leading;
 }
 
+// A row as the list's display lays it out: font, picture, item frame, grid.
 int32_t x_list_row_height(const WindowObject* o) {
+  if (const int32_t row = list_control_height(measure_window(o), o); row > 0) return row;
   int32_t h = 0, lead = 0;
   x_font_metrics(o, &h, &lead);
   return std::max(1, h + lead);

@@ -71,6 +71,16 @@ Entry* entry_of(XfWindow* w) {
   return all.emplace(w, std::make_unique<Entry>()).first->second.get();
 }
 
+DispLayoutOptions layout_options(const WindowObject* o) {
+  DispLayoutOptions options;
+  options.picture = ctl_prop(o, 57);
+  options.design_height = ctl_prop(o, 53);
+  options.indent_twips = ctl_prop(o, 54);
+  options.line_gap_twips = ctl_prop(o, 55);
+  options.list_mode = o->prop19 != 3;
+  return options;
+}
+
 }  // namespace
 
 ListDisplay* list_display_of(XfWindow* w) { return &entry_of(w)->list; }
@@ -80,12 +90,7 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   const bool own_font = obj_font_attrs(o, &e->font);
   // The old surface goes after the layout: the display holds it until then.
   auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
-  DispLayoutOptions options;
-  options.picture = ctl_prop(o, 57);
-  options.design_height = ctl_prop(o, 53);
-  options.indent_twips = ctl_prop(o, 54);
-  options.line_gap_twips = ctl_prop(o, 55);
-  options.list_mode = o->prop19 != 3;
+  const DispLayoutOptions options = layout_options(o);
   disp_layout(&e->list.disp, surface.get(), obj_left_margin(o), 0, ctl_prop(o, 16) ? 2 : 0, options);
   e->surface = std::move(surface);
   e->list.pictures = options.picture != 0 && e->list.disp.picture_natural_width > 0;
@@ -96,6 +101,18 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   colour_slot_set(e->list.text_slot, fg, bg);
   colour_slot_set(e->list.chosen_slot, bg, fg);
   return &e->list;
+}
+
+int32_t list_control_height(XfWindow* w, const WindowObject* o) {
+  if (!w || !o) return 0;
+  FontAttrs font{};
+  const bool own_font = obj_font_attrs(o, &font);
+  ListSurface surface(w, own_font ? &font : nullptr);
+  // The window's display, when it has one, holds the list's tab stops.
+  auto& all = entries();
+  auto it = all.find(w);
+  TextDisplay* d = it == all.end() ? nullptr : &it->second->list.disp;
+  return disp_control_height(d, &surface, layout_options(o));
 }
 
 ListDisplay* list_display_current(XfWindow* w) {

@@ -26,6 +26,10 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* list);
 // The display as last laid out when it still fits the window's size, else
 // null (the window needs a paint).
 ListDisplay* list_display_current(XfWindow* w);
+// The height of one of the list's rows as its display lays them out (font,
+// picture, item frames, grid), measured on window w; 0 when w cannot be
+// measured on.
+int32_t list_control_height(XfWindow* w, const WindowObject* list);
 // Drops the display of a window that is being destroyed.
 void list_display_forget(XfWindow* w);
 // Draws a border of the text display's styles on a control window.
