@@ -702,6 +702,95 @@ end
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// The value boxes of the status line as the screen shows them, left to
+// right: along the band's middle row, right of the command line's field, a
+// box starts at its dark bevel (0x808080) and ends at its white one. With
+// each box, the rightmost black column of its text (-1 when it has none).
+struct ValueBox {
+  int left = 0, right = 0, last_ink = -1;
+};
+std::optional<std::vector<ValueBox>> value_boxes(Display* d, Window status) {
+  XWindowAttributes a{};
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  int from = 0;  // right of the command line's field
+  if (!status || !XGetWindowAttributes(d, status, &a) || !XQueryTree(d, status, &root, &parent, &kids, &n))
+    return std::nullopt;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes k{};
+    if (XGetWindowAttributes(d, kids[i], &k)) from = std::max(from, k.x + k.width);
+  }
+  if (kids) XFree(kids);
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, status, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return std::nullopt;  // laid out again meanwhile: read again
+  auto at = [&](int x, int y) { return XGetPixel(im, x, y) & 0xFFFFFF; };
+  std::vector<ValueBox> boxes;
+  const int mid = a.height / 2;
+  for (int x = from; x < a.width; ++x) {
+    if (at(x, mid) == 0x808080 && (boxes.empty() || boxes.back().right > 0)) boxes.push_back({x, 0, -1});
+    if (at(x, mid) == 0xFFFFFF && !boxes.empty() && boxes.back().right == 0) boxes.back().right = x;
+  }
+  for (ValueBox& b : boxes)
+    for (int x = b.left + 1; x < b.right; ++x)
+      for (int y = 1; y < a.height - 1; ++y)
+        if (at(x, y) == 0) b.last_ink = x;
+  XDestroyImage(im);
+  return boxes;
+}
+
+// An eight-digit line number fits its box, and the insert box, last of the
+// four, keeps its whole bevel inside the band: each text ends two columns of
+// paper before its box's right edge.
+TEST(ProbeDisplay, TheStatusBoxesHoldAnEightDigitLineAndEndInsideTheBand) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "go-to-line 12345678"
+  execute
+  push_const "line"
+  property_get_current "line"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"many.txt", std::string(12345680, '\n')}},
+                  .args = {"many.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("line", 20s), "12345678") << p->notes();
+  Display* d = p->display();
+  std::optional<std::vector<ValueBox>> boxes;
+  int band = 0;
+  // Eight digits drawn: at least 40 pixels of the line box hold ink.
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        const Window status = band_window(*p, 1);
+        XWindowAttributes a{};
+        band = status && XGetWindowAttributes(d, status, &a) ? a.width : 0;
+        boxes = value_boxes(d, status);
+        return boxes && boxes->size() == 4 && (*boxes)[0].last_ink > (*boxes)[0].left + 40;
+      },
+      10s))
+      << "the status line's four boxes with the line number: " << (boxes ? boxes->size() : 0);
+  const char* names[] = {"line", "column", "mode", "insert"};
+  for (size_t i = 0; i < 4; ++i) {
+    const ValueBox& b = (*boxes)[i];
+    EXPECT_GT(b.last_ink, b.left) << names[i] << " shows its value";
+    EXPECT_LE(b.last_ink, b.right - 3) << names[i] << ": the text runs into the box's right edge at " << b.right;
+  }
+  EXPECT_LT((*boxes)[3].right, band - 1) << "the insert box's right edge, band " << band << " wide";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // The text store cannot spill (every place it may put its spill file is
 // refused) once its page cache is tiny, so an insert fails inside the text
 // engine, which reports the failure on its way up. The user sees one box;
