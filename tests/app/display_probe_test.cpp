@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1889,6 +1890,109 @@ TEST(ProbeDisplay, TheDefaultFontsReadBackAsSetThroughTheirOwners) {
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << ": " << r.describe();
+}
+
+// The frame's menu bar: the shown window at the frame's top left, wider
+// than half the frame and less than 80 pixels high, with no children (the
+// frame's largest child, the client, lies below it); 0 when not shown.
+Window menu_bar(Probe& p) {
+  Display* d = p.display();
+  const Window frame = p.frame();
+  XWindowAttributes f{};
+  if (!frame || !XGetWindowAttributes(d, frame, &f)) return 0;
+  for (Window w : p.shown_descendants(frame)) {
+    XWindowAttributes a{};
+    Window child = 0, root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    int x = -1, y = -1;
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, frame, 0, 0, &x, &y, &child)) continue;
+    if (x != 0 || y != 0 || a.width <= f.width / 2 || a.height >= 80 || !XQueryTree(d, w, &root, &parent, &kids, &n))
+      continue;
+    if (kids) XFree(kids);
+    if (n == 0) return w;
+  }
+  return 0;
+}
+
+// How many rows of a window hold ink (pixels unlike its most common one),
+// two pixels in from each edge; -1 when it cannot be read.
+int ink_rows(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8 || a.height < 8) return -1;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return -1;  // laid out again meanwhile: read again
+  std::map<unsigned long, int> count;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im, x, y) & 0xFFFFFF];
+  const unsigned long paper =
+      std::max_element(count.begin(), count.end(), [](auto& l, auto& r) { return l.second < r.second; })->first;
+  int rows = 0;
+  for (int y = 2; y < a.height - 2; ++y) {
+    bool ink = false;
+    for (int x = 2; x < a.width - 2 && !ink; ++x) ink = (XGetPixel(im, x, y) & 0xFFFFFF) != paper;
+    rows += ink;
+  }
+  XDestroyImage(im);
+  return rows;
+}
+
+// The menus' font (250) set through its owner, the frame's menu: the bar
+// draws its captions in it at once, taller, and lays itself out higher.
+TEST(ProbeDisplay, TheMenuBarDrawsInTheMenuFontSetThroughItsOwner) {
+  auto p = start({.source = R"(
+proc probe-font()
+  push_const "font"
+  push_const "250"
+  push_const "Helvetica,24,0"
+  default_font 2
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F5 probe-font
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  Window bar = 0;
+  int rows = -1, high = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] { return (bar = menu_bar(*p)) != 0 && (rows = ink_rows(d, bar)) > 4 && (high = height_of(d, bar)) > 0; },
+      10s))
+      << "no menu bar with captions at the frame's top";
+  ASSERT_TRUE(p->keys(p->frame(), {"F5"}));
+  ASSERT_EQ(p->wait_note("font"), "Helvetica,24,0,") << p->notes();
+  int now_rows = -1, now_high = 0;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        const Window b = menu_bar(*p);
+        now_rows = ink_rows(d, b);
+        now_high = height_of(d, b);
+        return now_rows >= rows + 8 && now_high > high;
+      },
+      10s))
+      << "the captions' ink rows " << rows << " -> " << now_rows << ", the bar " << high << " -> " << now_high
+      << " pixels high";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // A buffer's tab stops and margins as text: a step fills stops from the
