@@ -1876,6 +1876,9 @@ TEST(ProbeDisplay, TheDefaultFontsReadBackAsSetThroughTheirOwners) {
       {"menus-again", "250", "", "Helvetica,14,1,"},
       {"element", "251", "Courier,11,0", "Courier,11,0,"},
       {"element-again", "251", "", "Courier,11,0,"},
+      {"element-3", "252", "Helvetica,12,1", "Helvetica,12,1,"},
+      {"element-4", "253", "Courier,9,0", "Courier,9,0,"},
+      {"element-4-again", "253", "", "Courier,9,0,"},
   };
   std::string body;
   for (const Case& c : cases) {
