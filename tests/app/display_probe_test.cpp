@@ -221,6 +221,59 @@ end
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// While the command line has the keys (a prompt asks for a line), F10 and
+// Alt with a menu's letter open the menu bar as they do from the editor
+// window: each opening raises ON-INIT-MENU.
+TEST(ProbeDisplay, TheMenuBarOpensFromTheCommandLine) {
+  auto p = start({.source = R"(
+proc probe-init-menu()
+  incr $probe-inits
+  push_const "inits"
+  push_var $probe-inits
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+global probe-inits = "0"
+
+private probe()
+  push_event_table table:"default-keys"
+  push_const "547"
+  push_const "probe-init-menu"
+  find_index 1
+  set_eventtab_index
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\nb\nc\n"}},
+                  .args = {"a.txt"}});  // 547: the table index of ON-INIT-MENU
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  auto inits = [&] { return std::stoi(p->note("inits").value_or("0")); };
+  const std::vector<std::string> steps[] = {{"ctrl+g", "F10", "Down"}, {"Escape", "Escape", "ctrl+g", "alt+e"}};
+  for (const std::vector<std::string>& keys : steps) {
+    SCOPED_TRACE(keys.back());
+    const int before = inits();
+    ASSERT_TRUE(p->keys(frame, keys));
+    EXPECT_TRUE(xtest::eventually([&] { return inits() > before; }, 5s)) << p->notes();
+  }
+  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "Escape", "F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // A probe spins until the test creates a file, so that nothing but what the
 // probe itself asks for reaches the screen meanwhile.
 constexpr const char* kSpinUntil = R"(
