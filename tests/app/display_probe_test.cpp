@@ -1614,7 +1614,9 @@ bind "default-keys" F12 probe-quit
 // Each colour class reaches the screen in its own slot's colours, one class
 // per line: keyword, number, string, comment, preprocessor keyword and the
 // first symbol set, top to bottom. A line that ends in a line comment
-// keeps the comment's paper to the row's end.
+// keeps the comment's paper to the row's end. A directive written with
+// blanks after its "#" colours whole as the directive, and its word,
+// also a keyword, not as one.
 TEST(ProbeDisplay, TheLexerColoursEachClassOnTheScreen) {
   auto p = start({.source = std::string(R"(
 proc probe-quit()
@@ -1643,10 +1645,10 @@ end
 bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"},
-                            {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#define\n== == ==\n"},
+                            {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#   else\n== == ==\n"},
                             {"t.zlx",
                              "[C]\nIDCHARS=a-z a-z0-9\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
-                             "STYLES=DQUOTE\nPPKEYWORDS=#define\nKEYWORDS=kw\nSYMBOL1===\n"}},
+                             "STYLES=DQUOTE\nPPKEYWORDS=#else\nKEYWORDS=kw else\nSYMBOL1===\n"}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
