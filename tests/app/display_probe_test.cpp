@@ -5,8 +5,10 @@
 // runs its item, one opened on a button's release follows the pointer and
 // one opened on a press starts on its first item, new fonts of the status,
 // message and command lines take effect at once, scroll style C centres, a
-// buffer's glyph table changes what its bytes show as, and -on-disabled
-// runs when nothing takes input.
+// buffer's glyph table changes what its bytes show as, -on-disabled runs
+// when nothing takes input, the menu bar opens from the command line and
+// draws in the menus' font, the status boxes hold their widest values, and
+// a sticky message outlives the next key.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -1197,6 +1199,86 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("times"), "1") << r.describe();
   EXPECT_EQ(r.note("inside"), r.note("editor")) << "run as the front editor window: " << r.describe();
+}
+
+// A message on the message line goes at the next key; a sticky one stays
+// through the keys that follow, until another message replaces it. F7
+// notes what the line holds once the key that ran it was dispatched.
+TEST(ProbeDisplay, AStickyMessageSurvivesTheNextKeysAPlainOneDoesNot) {
+  auto p = start({.source = R"(
+proc probe-plain()
+  push_const "plain words"
+  message
+  return
+end
+
+proc probe-sticky()
+  push_const "kept words"
+  sticky_message
+  return
+end
+
+proc probe-look()
+  incr $probe-looks
+  push_const "look"
+  push_var $probe-looks
+  push_const " "
+  concat
+  get_message 0
+  concat
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+global probe-looks = "0"
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F5 probe-plain
+bind "default-keys" F6 probe-sticky
+bind "default-keys" F7 probe-look
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "abcdef\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  struct Step {
+    std::vector<std::string> keys;
+    const char* look;  // the F7 note, "" when none is asked
+    bool shown;        // the message line shows text afterwards
+  };
+  const Step steps[] = {
+      {{"F5"}, "", true},          {{"Right", "F7"}, "1 ", false},
+      {{"F6"}, "", true},          {{"Right", "Right", "F7"}, "2 kept words", true},
+      {{"F5", "F7"}, "3 ", false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.keys.front() + " .. " + s.keys.back());
+    ASSERT_TRUE(p->keys(frame, s.keys));
+    if (*s.look) {
+      EXPECT_TRUE(xtest::eventually([&] { return p->note("look") == s.look; }, 5s)) << p->notes();
+    }
+    int ink = -1;
+    EXPECT_TRUE(xtest::eventually([&] { return ((ink = ink_on_own_paper(d, band_window(*p, 0))) > 0) == s.shown; }, 5s))
+        << "ink on the message line: " << ink;
+  }
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // The message line's font (4) and the command line's (6) are applied at
