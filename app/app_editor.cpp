@@ -10,6 +10,7 @@
 #include "app/app_mdi.h"
 #include "display/colours.h"
 #include "display/display_settings.h"
+#include "display/key_feedback.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
@@ -473,6 +474,7 @@ void raise_on_disabled() {
 }  // namespace
 
 void app_refresh() {
+  disp_raise_menu_activation();
   raise_on_disabled();
   // An editor window the last command made current comes to the front.
   if (WindowObject* cur = window_current(); cur && cur != app_active_editor() && pane_of(cur)) app_editor_activate(cur);
@@ -579,6 +581,11 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
           return 0;
         }
       }
+      return WinDefMDIChildProc(w, message, mp1, mp2);
+    case ZWM_MDIACTIVATE:
+      // This window comes to the front: the menus may follow it once the
+      // command that brought it is done.
+      if (p && reinterpret_cast<XfWindow*>(mp2) == w) redraw_bits |= kRedrawMenuActivation;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:  // its system menu
       app_menu_select(mp1);

@@ -252,16 +252,22 @@ void field_keys(XfWindow* w, EventCode e) {
 
 // Keys in the command line: those of the field edit its text, Enter runs
 // it, Up and Down browse the history, Esc empties it and gives the keys
-// back to the editor window; without an editor window the others run their
-// bindings, as in the empty frame.
+// back to the editor window, F10 and Alt with a letter open the menu bar;
+// without an editor window the others run their bindings, as in the empty
+// frame.
 bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   switch (message) {
     case ZWM_LBUTTONDOWN:
       xfSetFocus(w);  // a click gives the command line the keys
       return false;
     case ZWM_CHAR: {
-      if (!app_playback_key && app_translate_input(w, message, mp1, mp2, kMenuNever, kReaderWindowProc) != kInputEvent)
-        return true;
+      // F10 and the mnemonics open the menu bar from here too, unless the
+      // editor window in front binds them.
+      const int input = app_playback_key
+                            ? kInputEvent
+                            : app_translate_input(w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+      if (input == kInputDefault) app_frame_menu_key(mp1);
+      if (input != kInputEvent) return true;
       const EventCode e = event_pair_lookup(key_globals.last_event, 0);  // a keypad key's raw code as its key
       if (field_event(e))
         field_keys(w, e);

@@ -8,6 +8,7 @@
 #include "macro/command_port.h"
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
+#include "macro/interp.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 
@@ -19,6 +20,15 @@ constexpr uint32_t kRedrawStatusMode = 0x0004;
 
 // The object event ON-INIT-MENU.
 constexpr EventCode kInitMenuEvent = 674;
+
+// "-on-activate-menu" is running: it is not raised again from inside itself.
+bool activating = false;
+
+void call_activate_menu() {
+  activating = true;
+  cmd_call_name_on_object(evt_active_editor(), "-on-activate-menu", false, {});
+  activating = false;
+}
 
 }  // namespace
 
@@ -36,8 +46,14 @@ int32_t disp_raise_init_menu() {
   return rc;
 }
 
+void disp_raise_menu_activation() {
+  if (!(redraw_bits & kRedrawMenuActivation) || activating || vm.frame_depth > vm.target_depth) return;
+  redraw_bits &= ~kRedrawMenuActivation;
+  call_activate_menu();
+}
+
 void disp_activate_menu() {
-  cmd_call_name_on_object(evt_active_editor(), "-on-activate-menu", false, {});
+  call_activate_menu();
   if (window_current() == cmd_command_line()) redraw_bits &= ~kRedrawStatusMode;
   refresh_screen();
 }

@@ -174,6 +174,7 @@ constexpr int32_t kCmdLeft = 4;
 constexpr int32_t kCmdTwips = 3270;
 constexpr int32_t kFieldGapTwips = 45;
 constexpr int32_t kCmdGapTwips = 180;
+constexpr int32_t kFieldsRightMargin = 3;  // the insert box's bevel lies one pixel outside it
 }  // namespace
 
 StatusLayout msgline_status_layout_compute(const StatusMetrics& m, int32_t band_width, bool with_fields) {
@@ -185,23 +186,26 @@ StatusLayout msgline_status_layout_compute(const StatusMetrics& m, int32_t band_
   l.text_top = l.cmd_top + (text_h - m.font_height) / 2;
   // Fields measured from 0, shifted behind the command line at the end.
   l.line_label = 0;
+  // Each value box holds its widest text with the pad on either side.
+  constexpr int32_t pads = 2 * kStatusValuePad;
   l.line_value = m.w_line_label;
-  l.line_end = l.line_value + m.w_line_value;
+  l.line_end = l.line_value + m.w_line_value + pads;
   l.col_label = l.line_end + m.w_blank;
   l.col_value = l.col_label + m.w_col_label;
-  l.col_end = l.col_value + m.w_col_value;
+  l.col_end = l.col_value + m.w_col_value + pads;
   l.mode_left = l.col_end + twips(m, kFieldGapTwips);
-  l.mode_end = l.mode_left + m.w_mode;
+  l.mode_end = l.mode_left + m.w_mode + pads;
   l.insert_left = l.mode_end + twips(m, kFieldGapTwips);
-  l.insert_end = l.insert_left + m.w_insert;
-  const int32_t fields = l.insert_end;
+  l.insert_end = l.insert_left + m.w_insert + pads;
+  const int32_t fields = l.insert_end + kFieldsRightMargin;
   const int32_t gap = twips(m, kCmdGapTwips);
   l.cmd_left = kCmdLeft;
   const int32_t full = kCmdLeft + twips(m, kCmdTwips);
   if (!with_fields) {
     l.cmd_right = band_width - gap;
   } else if (full <= band_width - 3) {
-    // Room for the full width: grow until the fields end at the band's end.
+    // Room for the full width: grow until the fields end at the band's end
+    // (less its margin).
     l.cmd_right = std::max(full, band_width - fields - gap);
   } else {
     l.cmd_right = band_width - 3;

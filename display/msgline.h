@@ -120,8 +120,13 @@ struct StatusLayout {
   int32_t insert_left = 0, insert_end = 0;
 };
 
+// A value is drawn this far inside its box on either side, so that its
+// widest text ("99999999", "Rep") never touches the bevel.
+inline constexpr int32_t kStatusValuePad = 2;
+
 // The layout of a status band `band_width` pixels wide; without fields only
-// the command line is placed.
+// the command line is placed. The fields end three pixels before the band's
+// end, where the insert box's bevel still shows.
 StatusLayout msgline_status_layout_compute(const StatusMetrics& m, int32_t band_width, bool with_fields);
 
 enum class StatusField : uint8_t { Nothing, Line, Column, Mode, Insert };

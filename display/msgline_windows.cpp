@@ -109,7 +109,7 @@ void draw_value(DrawContext* dc, int32_t left, int32_t right, int32_t top, int32
   const WinRect box{left, top, right, top + height};
   WinSetTextColor(dc, p.fg);
   WinSetBkColor(dc, p.bg);
-  WinExtTextOut(dc, left + 2, top, 3, &box, text.data(), static_cast<int32_t>(text.size()), nullptr);
+  WinExtTextOut(dc, left + kStatusValuePad, top, 3, &box, text.data(), static_cast<int32_t>(text.size()), nullptr);
 }
 
 void paint_status(XfWindow* w) {

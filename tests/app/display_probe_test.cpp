@@ -5,8 +5,10 @@
 // runs its item, one opened on a button's release follows the pointer and
 // one opened on a press starts on its first item, new fonts of the status,
 // message and command lines take effect at once, scroll style C centres, a
-// buffer's glyph table changes what its bytes show as, and -on-disabled
-// runs when nothing takes input.
+// buffer's glyph table changes what its bytes show as, -on-disabled runs
+// when nothing takes input, the menu bar opens from the command line and
+// draws in the menus' font, the status boxes hold their widest values, and
+// a sticky message outlives the next key.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -216,6 +219,59 @@ end
   ASSERT_TRUE(p->keys(frame, {"F10", "Down"}));
   EXPECT_TRUE(p->wait_note("inits", 5s)) << p->notes();
   ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "F3"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// While the command line has the keys (a prompt asks for a line), F10 and
+// Alt with a menu's letter open the menu bar as they do from the editor
+// window: each opening raises ON-INIT-MENU.
+TEST(ProbeDisplay, TheMenuBarOpensFromTheCommandLine) {
+  auto p = start({.source = R"(
+proc probe-init-menu()
+  incr $probe-inits
+  push_const "inits"
+  push_var $probe-inits
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+global probe-inits = "0"
+
+private probe()
+  push_event_table table:"default-keys"
+  push_const "547"
+  push_const "probe-init-menu"
+  find_index 1
+  set_eventtab_index
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\nb\nc\n"}},
+                  .args = {"a.txt"}});  // 547: the table index of ON-INIT-MENU
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  auto inits = [&] { return std::stoi(p->note("inits").value_or("0")); };
+  const std::vector<std::string> steps[] = {{"ctrl+g", "F10", "Down"}, {"Escape", "Escape", "ctrl+g", "alt+e"}};
+  for (const std::vector<std::string>& keys : steps) {
+    SCOPED_TRACE(keys.back());
+    const int before = inits();
+    ASSERT_TRUE(p->keys(frame, keys));
+    EXPECT_TRUE(xtest::eventually([&] { return inits() > before; }, 5s)) << p->notes();
+  }
+  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "Escape", "F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
 }
@@ -702,6 +758,95 @@ end
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// The value boxes of the status line as the screen shows them, left to
+// right: along the band's middle row, right of the command line's field, a
+// box starts at its dark bevel (0x808080) and ends at its white one. With
+// each box, the rightmost black column of its text (-1 when it has none).
+struct ValueBox {
+  int left = 0, right = 0, last_ink = -1;
+};
+std::optional<std::vector<ValueBox>> value_boxes(Display* d, Window status) {
+  XWindowAttributes a{};
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  int from = 0;  // right of the command line's field
+  if (!status || !XGetWindowAttributes(d, status, &a) || !XQueryTree(d, status, &root, &parent, &kids, &n))
+    return std::nullopt;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes k{};
+    if (XGetWindowAttributes(d, kids[i], &k)) from = std::max(from, k.x + k.width);
+  }
+  if (kids) XFree(kids);
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, status, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return std::nullopt;  // laid out again meanwhile: read again
+  auto at = [&](int x, int y) { return XGetPixel(im, x, y) & 0xFFFFFF; };
+  std::vector<ValueBox> boxes;
+  const int mid = a.height / 2;
+  for (int x = from; x < a.width; ++x) {
+    if (at(x, mid) == 0x808080 && (boxes.empty() || boxes.back().right > 0)) boxes.push_back({x, 0, -1});
+    if (at(x, mid) == 0xFFFFFF && !boxes.empty() && boxes.back().right == 0) boxes.back().right = x;
+  }
+  for (ValueBox& b : boxes)
+    for (int x = b.left + 1; x < b.right; ++x)
+      for (int y = 1; y < a.height - 1; ++y)
+        if (at(x, y) == 0) b.last_ink = x;
+  XDestroyImage(im);
+  return boxes;
+}
+
+// An eight-digit line number fits its box, and the insert box, last of the
+// four, keeps its whole bevel inside the band: each text ends two columns of
+// paper before its box's right edge.
+TEST(ProbeDisplay, TheStatusBoxesHoldAnEightDigitLineAndEndInsideTheBand) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "go-to-line 12345678"
+  execute
+  push_const "line"
+  property_get_current "line"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"many.txt", std::string(12345680, '\n')}},
+                  .args = {"many.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("line", 20s), "12345678") << p->notes();
+  Display* d = p->display();
+  std::optional<std::vector<ValueBox>> boxes;
+  int band = 0;
+  // Eight digits drawn: at least 40 pixels of the line box hold ink.
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        const Window status = band_window(*p, 1);
+        XWindowAttributes a{};
+        band = status && XGetWindowAttributes(d, status, &a) ? a.width : 0;
+        boxes = value_boxes(d, status);
+        return boxes && boxes->size() == 4 && (*boxes)[0].last_ink > (*boxes)[0].left + 40;
+      },
+      10s))
+      << "the status line's four boxes with the line number: " << (boxes ? boxes->size() : 0);
+  const char* names[] = {"line", "column", "mode", "insert"};
+  for (size_t i = 0; i < 4; ++i) {
+    const ValueBox& b = (*boxes)[i];
+    EXPECT_GT(b.last_ink, b.left) << names[i] << " shows its value";
+    EXPECT_LE(b.last_ink, b.right - 3) << names[i] << ": the text runs into the box's right edge at " << b.right;
+  }
+  EXPECT_LT((*boxes)[3].right, band - 1) << "the insert box's right edge, band " << band << " wide";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // The text store cannot spill (every place it may put its spill file is
 // refused) once its page cache is tiny, so an insert fails inside the text
 // engine, which reports the failure on its way up. The user sees one box;
@@ -1054,6 +1199,86 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("times"), "1") << r.describe();
   EXPECT_EQ(r.note("inside"), r.note("editor")) << "run as the front editor window: " << r.describe();
+}
+
+// A message on the message line goes at the next key; a sticky one stays
+// through the keys that follow, until another message replaces it. F7
+// notes what the line holds once the key that ran it was dispatched.
+TEST(ProbeDisplay, AStickyMessageSurvivesTheNextKeysAPlainOneDoesNot) {
+  auto p = start({.source = R"(
+proc probe-plain()
+  push_const "plain words"
+  message
+  return
+end
+
+proc probe-sticky()
+  push_const "kept words"
+  sticky_message
+  return
+end
+
+proc probe-look()
+  incr $probe-looks
+  push_const "look"
+  push_var $probe-looks
+  push_const " "
+  concat
+  get_message 0
+  concat
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+global probe-looks = "0"
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F5 probe-plain
+bind "default-keys" F6 probe-sticky
+bind "default-keys" F7 probe-look
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "abcdef\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  struct Step {
+    std::vector<std::string> keys;
+    const char* look;  // the F7 note, "" when none is asked
+    bool shown;        // the message line shows text afterwards
+  };
+  const Step steps[] = {
+      {{"F5"}, "", true},          {{"Right", "F7"}, "1 ", false},
+      {{"F6"}, "", true},          {{"Right", "Right", "F7"}, "2 kept words", true},
+      {{"F5", "F7"}, "3 ", false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.keys.front() + " .. " + s.keys.back());
+    ASSERT_TRUE(p->keys(frame, s.keys));
+    if (*s.look) {
+      EXPECT_TRUE(xtest::eventually([&] { return p->note("look") == s.look; }, 5s)) << p->notes();
+    }
+    int ink = -1;
+    EXPECT_TRUE(xtest::eventually([&] { return ((ink = ink_on_own_paper(d, band_window(*p, 0))) > 0) == s.shown; }, 5s))
+        << "ink on the message line: " << ink;
+  }
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // The message line's font (4) and the command line's (6) are applied at
@@ -1471,7 +1696,9 @@ bind "default-keys" F12 probe-quit
 // Each colour class reaches the screen in its own slot's colours, one class
 // per line: keyword, number, string, comment, preprocessor keyword and the
 // first symbol set, top to bottom. A line that ends in a line comment
-// keeps the comment's paper to the row's end.
+// keeps the comment's paper to the row's end. A directive written with
+// blanks after its "#" colours whole as the directive, and its word,
+// also a keyword, not as one.
 TEST(ProbeDisplay, TheLexerColoursEachClassOnTheScreen) {
   auto p = start({.source = std::string(R"(
 proc probe-quit()
@@ -1500,10 +1727,10 @@ end
 bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"},
-                            {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#define\n== == ==\n"},
+                            {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#   else\n== == ==\n"},
                             {"t.zlx",
                              "[C]\nIDCHARS=a-z a-z0-9\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
-                             "STYLES=DQUOTE\nPPKEYWORDS=#define\nKEYWORDS=kw\nSYMBOL1===\n"}},
+                             "STYLES=DQUOTE\nPPKEYWORDS=#else\nKEYWORDS=kw else\nSYMBOL1===\n"}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
@@ -1786,6 +2013,9 @@ TEST(ProbeDisplay, TheDefaultFontsReadBackAsSetThroughTheirOwners) {
       {"menus-again", "250", "", "Helvetica,14,1,"},
       {"element", "251", "Courier,11,0", "Courier,11,0,"},
       {"element-again", "251", "", "Courier,11,0,"},
+      {"element-3", "252", "Helvetica,12,1", "Helvetica,12,1,"},
+      {"element-4", "253", "Courier,9,0", "Courier,9,0,"},
+      {"element-4-again", "253", "", "Courier,9,0,"},
   };
   std::string body;
   for (const Case& c : cases) {
@@ -1800,6 +2030,109 @@ TEST(ProbeDisplay, TheDefaultFontsReadBackAsSetThroughTheirOwners) {
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << ": " << r.describe();
+}
+
+// The frame's menu bar: the shown window at the frame's top left, wider
+// than half the frame and less than 80 pixels high, with no children (the
+// frame's largest child, the client, lies below it); 0 when not shown.
+Window menu_bar(Probe& p) {
+  Display* d = p.display();
+  const Window frame = p.frame();
+  XWindowAttributes f{};
+  if (!frame || !XGetWindowAttributes(d, frame, &f)) return 0;
+  for (Window w : p.shown_descendants(frame)) {
+    XWindowAttributes a{};
+    Window child = 0, root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    int x = -1, y = -1;
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, frame, 0, 0, &x, &y, &child)) continue;
+    if (x != 0 || y != 0 || a.width <= f.width / 2 || a.height >= 80 || !XQueryTree(d, w, &root, &parent, &kids, &n))
+      continue;
+    if (kids) XFree(kids);
+    if (n == 0) return w;
+  }
+  return 0;
+}
+
+// How many rows of a window hold ink (pixels unlike its most common one),
+// two pixels in from each edge; -1 when it cannot be read.
+int ink_rows(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8 || a.height < 8) return -1;
+  XSync(d, False);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!im) return -1;  // laid out again meanwhile: read again
+  std::map<unsigned long, int> count;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im, x, y) & 0xFFFFFF];
+  const unsigned long paper =
+      std::max_element(count.begin(), count.end(), [](auto& l, auto& r) { return l.second < r.second; })->first;
+  int rows = 0;
+  for (int y = 2; y < a.height - 2; ++y) {
+    bool ink = false;
+    for (int x = 2; x < a.width - 2 && !ink; ++x) ink = (XGetPixel(im, x, y) & 0xFFFFFF) != paper;
+    rows += ink;
+  }
+  XDestroyImage(im);
+  return rows;
+}
+
+// The menus' font (250) set through its owner, the frame's menu: the bar
+// draws its captions in it at once, taller, and lays itself out higher.
+TEST(ProbeDisplay, TheMenuBarDrawsInTheMenuFontSetThroughItsOwner) {
+  auto p = start({.source = R"(
+proc probe-font()
+  push_const "font"
+  push_const "250"
+  push_const "Helvetica,24,0"
+  default_font 2
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F5 probe-font
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  Window bar = 0;
+  int rows = -1, high = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] { return (bar = menu_bar(*p)) != 0 && (rows = ink_rows(d, bar)) > 4 && (high = height_of(d, bar)) > 0; },
+      10s))
+      << "no menu bar with captions at the frame's top";
+  ASSERT_TRUE(p->keys(p->frame(), {"F5"}));
+  ASSERT_EQ(p->wait_note("font"), "Helvetica,24,0,") << p->notes();
+  int now_rows = -1, now_high = 0;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        const Window b = menu_bar(*p);
+        now_rows = ink_rows(d, b);
+        now_high = height_of(d, b);
+        return now_rows >= rows + 8 && now_high > high;
+      },
+      10s))
+      << "the captions' ink rows " << rows << " -> " << now_rows << ", the bar " << high << " -> " << now_high
+      << " pixels high";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // A buffer's tab stops and margins as text: a step fills stops from the

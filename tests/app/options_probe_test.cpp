@@ -1,8 +1,8 @@
 // The global editor options as the shipped program shows them: the fill
 // character of the rows below the last line (N), the guide line (R), the
 // quiet truncation (X), the left margin (L), the caret's style (K), the
-// cursor cell (C), the scroll bars of editor windows (H, V) and where an
-// error arose (E).
+// cursor cell (C), the caret's shapes (the cursor-shape built-in), the scroll bars of editor windows (H, V) and where
+// an error arose (E).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -300,6 +300,95 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(p->server().sync(frame));
   EXPECT_EQ(grey(0, 30 * kCellW), 0) << "a grey cell with C 0";
   ASSERT_TRUE(p->server().click(pane, kCellW / 2, y0 + kLineH / 2));  // the keys to the text again
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The cursor-shape built-in shapes the caret of the editor window that has
+// the focus: the start-up bar (two pixels wide, a row high), a block or its
+// lower half (tops and bottoms in thousandths of the row, a cell wide), and
+// with "-v" a bar again, as wide as a cell in overwrite mode (Ins).
+TEST(ProbeOptions, TheCursorShapeBuiltInShapesTheCaret) {
+  auto p = start({.source = R"(
+private shape(words)
+  push_const "shapes"
+  push_var $words
+  cursor_shape 1
+  call_link 2, note
+  return
+end
+
+proc probe-block()
+  push_const "0 999 0 999 0 999 0 999"
+  call_link 1, shape
+  return
+end
+
+proc probe-lower()
+  push_const "500 999 500 999 500 999 500 999"
+  call_link 1, shape
+  return
+end
+
+proc probe-bar()
+  push_const "-v"
+  call_link 1, shape
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "before"
+  cursor_shape 0
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F5 probe-block
+bind "default-keys" F6 probe-lower
+bind "default-keys" F7 probe-bar
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "\nb\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("before"), "-v 450 1000 750 1000 450 1000 750 1000") << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  Window pane = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
+  // The caret lies in the first cell of the empty first line; what it inks
+  // there, in the whole cell and in its top half (it blinks: waited for).
+  const int y0 = kFirstLineRow * kLineH, y1 = y0 + kLineH, half = kLineH * 500 / 1000;
+  auto cell = [&] { return ink(d, pane, kTextLeft, y0, kTextLeft + kCellW + 2, y1); };
+  auto top = [&] { return ink(d, pane, kTextLeft, y0, kTextLeft + kCellW + 2, y0 + half); };
+  struct Step {
+    const char* key;
+    const char* note;  // the shapes read back, "" when no built-in runs
+    int cell, top;     // the ink the caret then shows
+  };
+  const Step steps[] = {
+      {"F7", "-v 450 1000 750 1000 450 1000 750 1000", 2 * kLineH, 2 * half},  // and the window has the focus
+      {"F5", "0 999 0 999 0 999 0 999", kCellW * kLineH, kCellW * half},
+      {"F6", "500 999 500 999 500 999 500 999", kCellW * half, 0},  // rows 6 to 11
+      {"F7", "-v 500 999 500 999 500 999 500 999", 2 * kLineH, 2 * half},
+      {"Insert", "", kCellW * kLineH, kCellW * half},  // overwrite: a bar a cell wide
+      {"Insert", "", 2 * kLineH, 2 * half},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.key) + " " + s.note);
+    ASSERT_TRUE(p->keys(frame, {s.key}));
+    if (*s.note) {
+      EXPECT_TRUE(xtest::eventually([&] { return p->note("shapes") == s.note; }, 5s)) << p->notes();
+    }
+    EXPECT_TRUE(xtest::eventually([&] { return cell() == s.cell && top() == s.top; }, 10s))
+        << "the caret's ink: " << cell() << " in the cell, " << top() << " in its top half";
+  }
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();

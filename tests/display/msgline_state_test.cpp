@@ -37,9 +37,11 @@ StatusMetrics metrics() {
   return m;
 }
 
-// Field widths from those metrics: 226 pixels from the line label to the end
-// of the insert field; gaps 45 twips = 3 pixels and 180 twips = 12 pixels; the
-// command line's full width 3270 twips = 218 pixels.
+// Field widths from those metrics, each value box 4 pixels wider than its
+// widest text (2 on either side): 242 pixels from the line label to the end
+// of the insert field, which ends 3 pixels before the band's end; gaps 45
+// twips = 3 pixels and 180 twips = 12 pixels; the command line's full width
+// 3270 twips = 218 pixels.
 TEST(StatusLayout, NarrowAndWideBands) {
   struct Case {
     const char* what;
@@ -49,7 +51,7 @@ TEST(StatusLayout, NarrowAndWideBands) {
     int32_t line_label;  // where the fields start
   };
   const Case cases[] = {
-      {"wide: the command line grows until the fields end at the right", 800, true, 562, 574},
+      {"wide: the command line grows until the fields end at the right", 800, true, 543, 555},
       {"medium: full width, the fields run past the end", 400, true, 222, 234},
       {"narrow: ends three pixels before the band's end", 150, true, 147, 159},
       {"very narrow: never below one W", 10, true, 13, 25},
@@ -64,22 +66,23 @@ TEST(StatusLayout, NarrowAndWideBands) {
     EXPECT_EQ(c.cmd_right, l.cmd_right);
     EXPECT_EQ(c.line_label, l.line_label);
     EXPECT_EQ(c.line_label + 25, l.line_value);
-    EXPECT_EQ(c.line_label + 73, l.line_end);
-    EXPECT_EQ(c.line_label + 76, l.col_label);
-    EXPECT_EQ(c.line_label + 132, l.col_end);
-    EXPECT_EQ(c.line_label + 135, l.mode_left);
-    EXPECT_EQ(c.line_label + 208, l.insert_left);
-    EXPECT_EQ(c.line_label + 226, l.insert_end);
+    EXPECT_EQ(c.line_label + 77, l.line_end);
+    EXPECT_EQ(c.line_label + 80, l.col_label);
+    EXPECT_EQ(c.line_label + 140, l.col_end);
+    EXPECT_EQ(c.line_label + 143, l.mode_left);
+    EXPECT_EQ(c.line_label + 220, l.insert_left);
+    EXPECT_EQ(c.line_label + 242, l.insert_end);
   }
-  EXPECT_EQ(800, msgline_status_layout_compute(metrics(), 800, true).insert_end);
+  // The insert box's bevel, one pixel outside it, stays inside the band.
+  EXPECT_EQ(797, msgline_status_layout_compute(metrics(), 800, true).insert_end);
 }
 
 TEST(StatusLayout, ClicksHitFieldsAndNothingBetween) {
   const StatusLayout l = msgline_status_layout_compute(metrics(), 800, true);
   const std::pair<int32_t, const char*> cases[] = {
-      {573, nullptr},        {574, "gui_goto_line"}, {646, "gui_goto_line"}, {647, nullptr},       {649, nullptr},
-      {650, "gui_goto_col"}, {705, "gui_goto_col"},  {706, nullptr},         {709, "select_mode"}, {778, "select_mode"},
-      {780, nullptr},        {782, "insert_toggle"}, {799, "insert_toggle"}, {800, nullptr},       {100, nullptr},
+      {554, nullptr},        {555, "gui_goto_line"}, {631, "gui_goto_line"}, {632, nullptr},       {634, nullptr},
+      {635, "gui_goto_col"}, {694, "gui_goto_col"},  {695, nullptr},         {698, "select_mode"}, {771, "select_mode"},
+      {773, nullptr},        {775, "insert_toggle"}, {796, "insert_toggle"}, {797, nullptr},       {100, nullptr},
   };
   for (const auto& [x, command] : cases) {
     SCOPED_TRACE(x);

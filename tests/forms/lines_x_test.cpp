@@ -105,7 +105,8 @@ TEST_F(Lines, BandsShowTheirColoursTextsAndFields) {
   EXPECT_EQ(lay.band_height, s.height);
   EXPECT_EQ(lay.cmd_left, c.x);
   EXPECT_EQ(lay.cmd_right - lay.cmd_left, c.width);
-  EXPECT_EQ(lay.width, lay.insert_end) << "a wide frame keeps the fields at the right end";
+  // The insert box ends 3 pixels short of the band, its bevel inside it.
+  EXPECT_EQ(lay.width - 3, lay.insert_end) << "a wide frame keeps the fields at the right end";
 
   EXPECT_EQ(kMessageBg, settled(lay.message, 1, 1, kMessageBg));
   EXPECT_EQ(0xFFFFFFu, settled(lay.status, lay.cmd_right + 2, 0, 0xFFFFFF));
@@ -142,7 +143,7 @@ TEST_F(Lines, NarrowAndWideFramesLayOutTheCommandLine) {
     const int full = 4 + 3270 / 15;
     const int fields = l->insert_end - l->line_label;
     if (width == 900) {
-      EXPECT_EQ(l->width, l->insert_end) << "the command line widens, the fields stay at the right";
+      EXPECT_EQ(l->width - 3, l->insert_end) << "the command line widens, the fields stay at the right";
       EXPECT_GT(l->cmd_right, full);
     } else if (width == 400) {
       ASSERT_LT(l->width - fields - 12, full) << "the fields do not fit beside the full command line";
