@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/ctl_classes.h"
+#include "forms/designer.h"
 #include "forms/form_resource.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
@@ -444,7 +445,7 @@ void pa_set_selected() {
   WindowObject* o = live();
   if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  obj_owner_or_self(o)->selected = S.num != 0;
+  obj_set_selected(obj_owner_or_self(o), S.num != 0);
 }
 
 void pa_get_design_changed() { vm_push_int(obj_tree_design_changed(live()) ? 1 : 0); }

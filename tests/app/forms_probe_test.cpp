@@ -5,7 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -689,6 +691,384 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
   EXPECT_EQ(small.width, 205);
   ASSERT_TRUE(heights_noted(small, fixed)) << p->notes();
 
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// Six columns of a label and a text box, each showing "HHHH" in Helvetica
+// at 24 points once shown, bold as controls start: then F9 takes bold from
+// the second column, gives the third italic, the fourth underline, the
+// fifth strike-out, and empties the sixth's face name. Labels are 131..136 pixels wide, text boxes 141..146;
+// a command button made first takes the focus, so no caret blinks in them.
+std::string style_probe() {
+  std::string s = R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private helvetica(id)
+  push_var $id
+  push_const "Helvetica"
+  property_set_handle "font-name", 0
+  push_var $id
+  push_const "24"
+  property_set_handle "font-size", 0
+  return
+end
+)";
+  for (int k = 0; k < 6; ++k)
+    s += "global label" + std::to_string(k) + " = \"0\"\nglobal text" + std::to_string(k) + " = \"0\"\n";
+  s += R"(
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe styles"
+  push_const "300"
+  push_const "1500"
+  push_const "14100"
+  push_const "3600"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "5"
+  push_var $form
+  push_const "Ok"
+  push_const "10"
+  push_const "160"
+  push_const "129"
+  push_const "30"
+  push_const "64"
+  call_link 8, make
+)";
+  for (int k = 0; k < 6; ++k) {
+    const std::string x = std::to_string(10 + 150 * k), n = std::to_string(k);
+    s += "  push_const \"8\"\n  push_var $form\n  push_const \"HHHH\"\n  push_const \"" + x +
+         "\"\n  push_const \"10\"\n  push_const \"" + std::to_string(131 + k) +
+         "\"\n  push_const \"60\"\n  push_const \"64\"\n  call_link 8, make\n  push_var $rc\n  assign $label" + n +
+         "\n  push_var $label" + n + "\n  call_link 1, helvetica\n";
+    s += "  push_const \"3\"\n  push_var $form\n  push_const \"\"\n  push_const \"" + x +
+         "\"\n  push_const \"90\"\n  push_const \"" + std::to_string(141 + k) +
+         "\"\n  push_const \"60\"\n  push_const \"64\"\n  call_link 8, make\n  push_var $rc\n  assign $text" + n +
+         "\n  push_var $text" + n + "\n  push_const \"HHHH\"\n  property_set_handle \"text\", 0\n  push_var $text" + n +
+         "\n  call_link 1, helvetica\n";
+  }
+  s += R"(
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-style()
+)";
+  // Controls start bold: the bold column takes it away.
+  const char* props[] = {"font-bold", "font-italic", "font-underline", "font-strikeout"};
+  for (int k = 1; k < 5; ++k)
+    for (const char* c : {"label", "text"})
+      s += "  push_var $" + std::string(c) + std::to_string(k) + "\n  push_const \"" + (k == 1 ? "0" : "1") +
+           "\"\n  property_set_handle \"" + props[k - 1] + "\", 0\n";
+  for (const char* c : {"label", "text"})
+    s += "  push_var $" + std::string(c) + "5\n  push_const \"\"\n  property_set_handle \"font-name\", 0\n";
+  s += R"(  push_const "styled"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-style
+bind "default-keys" F12 probe-quit
+)";
+  return s;
+}
+
+// The black ink of a window inside a margin: its rows, the leftmost ink
+// of its first and last rows, the longest run of black in a row, and the
+// rows that hold the runs at least `wide` pixels long.
+struct Ink {
+  int pixels = 0, first = -1, last = -1, left_top = -1, left_bottom = -1, longest = 0;
+  std::vector<int> wide_rows;
+};
+
+std::optional<Ink> read_ink(Display* d, Window w, int margin, int wide) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width <= 2 * margin ||
+      a.height <= 2 * margin)
+    return std::nullopt;
+  XSync(d, False);
+  // A window being laid out again may reach past its parent for a moment:
+  // that read fails, and the caller reads again.
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XImage* im = XGetImage(d, w, margin, margin, static_cast<unsigned>(a.width - 2 * margin),
+                         static_cast<unsigned>(a.height - 2 * margin), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  if (!im) return std::nullopt;
+  Ink ink;
+  for (int y = 0; y < im->height; ++y) {
+    int left = -1, run = 0, row_longest = 0;
+    for (int x = 0; x < im->width; ++x) {
+      if ((XGetPixel(im, x, y) & 0xFFFFFF) != 0) {
+        run = 0;
+        continue;
+      }
+      ++ink.pixels;
+      if (left < 0) left = x;
+      row_longest = std::max(row_longest, ++run);
+    }
+    if (left < 0) continue;
+    if (ink.first < 0) ink.first = y, ink.left_top = left;
+    ink.last = y, ink.left_bottom = left;
+    ink.longest = std::max(ink.longest, row_longest);
+    if (row_longest >= wide) ink.wide_rows.push_back(y);
+  }
+  XDestroyImage(im);
+  return ink;
+}
+
+// Each font property of a label and a text box changes the text it shows
+// once set: bold off thins the strokes, italic slants them, underline adds a
+// line below the letters and strike-out one through them; a control whose
+// face name is emptied draws in the default font again.
+TEST(ProbeForms, EachFontStyleChangesTheTextAControlShows) {
+  auto p = start({.source = style_probe()});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe styles", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  struct Column {
+    const char* what;
+    Window label = 0, text = 0;
+  };
+  Column cols[] = {{"plain"}, {"bold"}, {"italic"}, {"underline"}, {"strike-out"}, {"no face name"}};
+  for (int k = 0; k < 6; ++k) {
+    ASSERT_TRUE(xtest::eventually([&] { return (cols[k].label = window_of_width(*p, form, 131 + k)) != 0; }, 5s))
+        << cols[k].what << " label";
+    ASSERT_TRUE(xtest::eventually([&] { return (cols[k].text = window_of_width(*p, form, 141 + k)) != 0; }, 5s))
+        << cols[k].what << " text box";
+  }
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  // Before the styles every column shows the plain text.
+  for (int type = 0; type < 2; ++type) {
+    const char* kind = type ? "text box" : "label";
+    auto win = [&](const Column& c) { return type ? c.text : c.label; };
+    std::optional<Ink> plain;
+    ASSERT_TRUE(xtest::eventually(
+        [&] { return (plain = read_ink(p->display(), win(cols[0]), 4, 1000)) && plain->pixels > 0; }, 5s))
+        << kind << " shows its text";
+    for (int k = 1; k < 6; ++k) {
+      std::optional<Ink> now;
+      EXPECT_TRUE(xtest::eventually(
+          [&] { return (now = read_ink(p->display(), win(cols[k]), 4, 1000)) && now->pixels == plain->pixels; }, 5s))
+          << kind << " " << cols[k].what << " before: " << (now ? now->pixels : -1) << " black pixels, plain "
+          << plain->pixels;
+    }
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_TRUE(p->wait_note("styled")) << p->notes();
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  for (int type = 0; type < 2; ++type) {
+    const char* kind = type ? "text box" : "label";
+    auto win = [&](const Column& c) { return type ? c.text : c.label; };
+    std::optional<Ink> plain;
+    ASSERT_TRUE(
+        xtest::eventually([&] { return (plain = read_ink(p->display(), win(cols[0]), 4, 1000)).has_value(); }, 5s));
+    const int width_of_text = 4 * plain->longest;  // an H's bar is under a quarter of "HHHH"
+    auto styled = [&](int k, const std::function<bool(const Ink&)>& shows) {
+      std::optional<Ink> now;
+      const bool ok = xtest::eventually(
+          [&] { return (now = read_ink(p->display(), win(cols[k]), 4, width_of_text * 3 / 4)) && shows(*now); }, 5s);
+      EXPECT_TRUE(ok) << kind << " " << cols[k].what << ": " << (now ? now->pixels : -1) << " pixels in rows "
+                      << (now ? now->first : -1) << ".." << (now ? now->last : -1) << ", left "
+                      << (now ? now->left_top : -1) << "/" << (now ? now->left_bottom : -1) << ", longest run "
+                      << (now ? now->longest : -1) << "; plain " << plain->pixels << " in " << plain->first << ".."
+                      << plain->last << ", longest run " << plain->longest;
+    };
+    styled(1, [&](const Ink& i) { return i.pixels > 0 && i.pixels < plain->pixels * 4 / 5; });
+    styled(2, [&](const Ink& i) { return i.left_top - i.left_bottom >= 2 && plain->left_top == plain->left_bottom; });
+    styled(3, [&](const Ink& i) {
+      return i.last > plain->last && !i.wide_rows.empty() && i.wide_rows.back() > plain->last;
+    });
+    styled(4, [&](const Ink& i) {
+      return std::any_of(i.wide_rows.begin(), i.wide_rows.end(),
+                         [&](int y) { return y > plain->first && y < plain->last; });
+    });
+    styled(5, [&](const Ink& i) { return i.pixels > 0 && i.last - i.first < (plain->last - plain->first) * 2 / 3; });
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// A form in design mode (saved, then shown again with "E") holding a
+// command button at (100,100) 120x60 of its client, not selected. F9
+// selects the button through its "selected" property, F8 takes it back.
+constexpr const char* kSelectProbe = R"(
+global button = "0"
+
+proc probe-select()
+  push_var $button
+  push_const "1"
+  property_set_handle "selected", 0
+  push_const "selected"
+  push_var $button
+  property_get_handle "selected", 0
+  call_link 2, note
+  return
+end
+
+proc probe-unselect()
+  push_var $button
+  push_const "0"
+  property_set_handle "selected", 0
+  push_const "unselected"
+  push_var $button
+  property_get_handle "selected", 0
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-select
+bind "default-keys" F8 probe-unselect
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  var saved
+  var design
+  push_const "2"
+  push_const "2"
+  push_const "Probe selection"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "selform"
+  property_set_handle "name", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $form
+  activate_window
+  save_form
+  assign $saved
+  push_var $form
+  push_const "0"
+  property_set_handle "visible", 0
+  push_var $saved
+  push_const ""
+  push_const "E"
+  show_form 3
+  assign $design
+  push_const "5"
+  push_var $design
+  push_const ""
+  push_const "100"
+  push_const "100"
+  push_const "120"
+  push_const "60"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $button
+  push_const "ready"
+  push_var $button
+  property_get_handle "design-mode", 0
+  call_link 2, note
+  return
+end
+)";
+
+// The pixels of a box of w, read from the screen; empty when the read fails.
+std::vector<unsigned long> box_pixels(Display* d, Window w, int x, int y, int width, int height) {
+  XSync(d, False);
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XImage* im = XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  std::vector<unsigned long> out;
+  if (!im) return out;
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) out.push_back(XGetPixel(im, i, j) & 0xFFFFFF);
+  XDestroyImage(im);
+  return out;
+}
+
+// A macro that selects a control of a form in design mode through its
+// "selected" property shows its sizing handles at once, and taking the
+// selection back takes them away, with no other repaint asked for.
+TEST(ProbeForms, SelectingAControlByItsPropertyShowsAndHidesItsHandles) {
+  auto p = start({.source = kSelectProbe});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << "the button is in design mode\n" << p->notes();
+  Display* d = p->display();
+  const Window form = p->wait_window("Probe selection", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window button = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        for (Window w : p->shown_descendants(form)) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(d, w, &a) && a.x == 100 && a.y == 100 && a.width == 120) button = w;
+        }
+        return button != 0;
+      },
+      5s));
+  // The box around the button, handles included, in the form window.
+  int bx = 0, by = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(d, button, form, -12, -12, &bx, &by, &child));
+  auto box = [&] { return box_pixels(d, form, bx, by, 144, 84); };
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  std::vector<unsigned long> plain;
+  ASSERT_TRUE(xtest::eventually([&] { return !(plain = box()).empty(); }, 5s));
+  auto differing = [&](const std::vector<unsigned long>& now) {
+    size_t n = 0;
+    for (size_t i = 0; i < now.size() && i < plain.size(); ++i) n += now[i] != plain[i];
+    return n;
+  };
+  std::vector<unsigned long> now;
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_EQ(p->wait_note("selected"), "1") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return differing(now = box()) >= 8 * 4; }, 5s))
+      << "the handles show: " << differing(now) << " pixels changed";
+  ASSERT_TRUE(p->keys(p->frame(), {"F8"}));
+  ASSERT_EQ(p->wait_note("unselected"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return (now = box()).size() == plain.size() && differing(now) == 0; }, 5s))
+      << "the handles go: " << differing(now) << " pixels still changed";
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }
