@@ -385,7 +385,7 @@ void pa_set_mouse_part() { live()->property58 = S.num; }
 
 void pa_set_redraw_after() {
   store_flag_or_num();
-  repaint(live());
+  obj_redraw_after_change(live(), false);
 }
 
 void pa_get_arrow_part() { vm_push_int(live()->owner); }
@@ -564,7 +564,7 @@ void pa_get_redraw_on() { vm_push_int(obj_owner_or_self(live())->redraw_on); }
 void pa_set_redraw_on() {
   WindowObject* o = obj_owner_or_self(live());
   o->redraw_on = S.num != 0;
-  if (o->redraw_on) repaint(o);
+  if (S.num == 1) obj_redraw_after_change(o, false);
 }
 
 void pa_get_inner_window() { bi_push_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(live()->client_window))); }

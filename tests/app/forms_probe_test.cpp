@@ -1073,6 +1073,207 @@ TEST(ProbeForms, SelectingAControlByItsPropertyShowsAndHidesItsHandles) {
   EXPECT_TRUE(p->finish().ended);
 }
 
+// A 24-bit bitmap file with a 40-byte header: w x h pixels, column x of
+// colour(x) (0xRRGGBB).
+std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour) {
+  const int row = (w * 3 + 3) / 4 * 4;
+  const int size = 54 + row * h;
+  std::string b(static_cast<size_t>(size), '\0');
+  auto put = [&](int at, unsigned v, int n) {
+    for (int i = 0; i < n; ++i) b[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<unsigned>(size), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<unsigned>(w), 4);
+  put(22, static_cast<unsigned>(h), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, static_cast<unsigned>(row * h), 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) put(54 + y * row + 3 * x, colour(x), 3);  // blue, green, red: 0xRRGGBB little-endian
+  return b;
+}
+
+// Picture resources read from files in the shipped editor, shown by images
+// (which have no window). A bitmap file becomes a picture; a file that is no
+// picture is refused with -2550. An image given the picture and then told
+// to size itself takes the picture's size; one showing a strip of three
+// frames (red, green, blue) is a third as wide and shows the frame its
+// value names. The names have a directory part, so the macro path is not
+// searched. The form is in pixels: the images at (20,20) and (100,20); F9
+// sets the strip's value to 2.
+constexpr const char* kPictureProbe = R"(
+global strip = "0"
+
+proc make-image(form, x, picture, frames)
+  var id
+  push_const "15"
+  push_var $form
+  push_const ""
+  push_var $x
+  push_const "20"
+  push_const "60"
+  push_const "60"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $id
+  push_var $id
+  push_var $picture
+  property_set_handle "picture", 0
+  push_var $id
+  push_var $frames
+  property_set_handle "frames", 0
+  push_var $id
+  push_const "1"
+  property_set_handle "auto-size", 0
+  push_var $id
+  return_value
+end
+
+private size(id)
+  push_var $id
+  property_get_handle "width", 0
+  push_const "x"
+  concat
+  push_var $id
+  property_get_handle "height", 0
+  concat
+  return_value
+end
+
+proc probe-value()
+  push_var $strip
+  push_const "2"
+  property_set_handle "value", 0
+  push_const "value"
+  push_const "2"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-value
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  var red
+  var bands
+  var image
+  push_const "./red.bmp"
+  push_const "256"
+  insert_name 2
+  assign $red
+  push_const "pic-rc"
+  push_var $rc
+  call_link 2, note
+  push_const "./bands.bmp"
+  push_const "256"
+  insert_name 2
+  assign $bands
+  push_const "./notes.txt"
+  push_const "256"
+  insert_name 2
+  pop
+  push_const "text-rc"
+  push_var $rc
+  call_link 2, note
+  push_const "2"
+  push_const "2"
+  push_const "Probe picture"
+  push_const "1500"
+  push_const "1500"
+  push_const "4500"
+  push_const "3000"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "20"
+  push_var $red
+  push_const "1"
+  call_link 4, make-image
+  assign $image
+  push_const "size"
+  push_var $image
+  call_link 1, size
+  call_link 2, note
+  push_var $form
+  push_const "100"
+  push_var $bands
+  push_const "3"
+  call_link 4, make-image
+  assign $strip
+  push_var $strip
+  push_const "1"
+  property_set_handle "value", 0
+  push_const "strip-size"
+  push_var $strip
+  call_link 1, size
+  call_link 2, note
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)";
+
+TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
+  auto bands = [](int x) { return x < 10 ? 0xFF0000u : x < 20 ? 0x00FF00u : 0x0000FFu; };
+  auto p = start({.source = kPictureProbe,
+                  .files = {{"red.bmp", bitmap_file(12, 8, [](int) { return 0xFF0000u; })},
+                            {"bands.bmp", bitmap_file(30, 8, bands)},
+                            {"notes.txt", "not a picture\n"}}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  EXPECT_EQ(p->note("pic-rc"), "0") << p->notes();
+  EXPECT_EQ(p->note("text-rc"), "-2550") << p->notes();
+  EXPECT_EQ(p->note("size"), "12x8") << "auto-size takes the picture's size\n" << p->notes();
+  EXPECT_EQ(p->note("strip-size"), "10x8") << "one frame of three\n" << p->notes();
+  const Window form = p->wait_window("Probe picture", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  // The images have no window: their pixels are in the form's client, the
+  // largest window below the form.
+  Window client = 0;
+  int best = -1;
+  for (Window w : p->shown_descendants(form)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p->display(), w, &a) && a.width * a.height > best) best = a.width * a.height, client = w;
+  }
+  ASSERT_NE(client, 0u);
+  auto pixels_of = [&](int x, unsigned long colour) {
+    const std::vector<unsigned long> box = box_pixels(p->display(), client, x - 10, 10, 40, 30);
+    return static_cast<int>(std::count(box.begin(), box.end(), colour));
+  };
+  int n = -1;
+  EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0xFF0000ul)) == 12 * 8; }, 5s))
+      << n << " red pixels where the 12x8 picture shows";
+  EXPECT_TRUE(xtest::eventually(
+      [&] { return (n = pixels_of(100, 0x00FF00ul)) == 10 * 8 && pixels_of(100, 0xFF0000ul) == 0; }, 5s))
+      << n << " green pixels where the strip's second frame shows";
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_TRUE(p->wait_note("value")) << p->notes();
+  EXPECT_TRUE(xtest::eventually(
+      [&] { return (n = pixels_of(100, 0x0000FFul)) == 10 * 8 && pixels_of(100, 0x00FF00ul) == 0; }, 5s))
+      << n << " blue pixels once the value names the third frame";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
 // A key bound in a form's own table that runs the exit built-in ends the
 // editor, though no editor window took the key.
 TEST(ProbeForms, AFormsKeyThatLeavesEndsTheEditor) {
