@@ -1274,6 +1274,113 @@ TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
   EXPECT_TRUE(p->finish().ended);
 }
 
+// Property setters with their checks and effects in the shipped editor,
+// each case run in a catch block: "key" notes the value read back, or the
+// error code when the set is refused.
+TEST(ProbeForms, PropertySettersCheckAndConvertTheirValues) {
+  struct Case {
+    const char* key;
+    const char* object;  // a global of the probe: form, check, one, two
+    const char* property;
+    const char* value;
+    const char* read;  // the property read back afterwards (on the same object unless `other`)
+    const char* other;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"check-5", "check", "value", "5", "value", nullptr, "1"},
+      {"name", "one", "name", "ok_button", "name", nullptr, "ok_button"},
+      {"dash-name", "two", "name", "no-button", "name", nullptr, "no_button"},
+      {"pointer-12", "one", "mouse-pointer", "12", "mouse-pointer", nullptr, "-3015"},
+      {"pointer-255", "one", "mouse-pointer", "255", "mouse-pointer", nullptr, "255"},
+      {"design-1", "form", "design-mode", "1", "design-mode", nullptr, "-3015"},
+      {"default-one", "one", "default", "1", "default", nullptr, "1"},
+      {"default-two", "two", "default", "1", "default", "one", "0"},
+  };
+  std::string body;
+  for (const Case& c : cases) {
+    const std::string key = c.key;
+    body += "  catch_begin\n  case_jump_ne @caught-" + key + ", \"0\", $rc\n  push_var $" + c.object +
+            "\n  push_const \"" + c.value + "\"\n  property_set_handle \"" + c.property + "\", 0\n  catch_end\n" +
+            "  push_const \"" + key + "\"\n  push_var $" + (c.other ? c.other : c.object) +
+            "\n  property_get_handle \"" + c.read + "\", 0\n  call_link 2, note\n  jump @done-" + key + "\ncaught-" +
+            key + ":\n  push_const \"" + key + "\"\n  push_var $rc\n  call_link 2, note\ndone-" + key + ":\n";
+  }
+  const std::string source = R"(
+global form = "0"
+global check = "0"
+global one = "0"
+global two = "0"
+
+proc make(type, parent, caption, x, y)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_const "100"
+  push_const "30"
+  push_const "64"
+  create_object 8
+  return
+end
+
+private probe()
+  push_const "2"
+  push_const "2"
+  push_const "Probe setters"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "4"
+  push_var $form
+  push_const "Check"
+  push_const "10"
+  push_const "10"
+  call_link 5, make
+  push_var $rc
+  assign $check
+  push_const "5"
+  push_var $form
+  push_const "One"
+  push_const "10"
+  push_const "50"
+  call_link 5, make
+  push_var $rc
+  assign $one
+  push_const "5"
+  push_var $form
+  push_const "Two"
+  push_const "10"
+  push_const "90"
+  call_link 5, make
+  push_var $rc
+  assign $two
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+)" + body + R"(  push_const "done"
+  push_const "1"
+  call_link 2, note
+  exit 0
+  return
+end
+)";
+  auto p = start({.source = source});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_EQ(r.note("done"), "1") << r.describe();
+  for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << "\n" << r.describe();
+}
+
 // A key bound in a form's own table that runs the exit built-in ends the
 // editor, though no editor window took the key.
 TEST(ProbeForms, AFormsKeyThatLeavesEndsTheEditor) {
