@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/ctl_classes.h"
+#include "forms/ctl_layout.h"
 #include "forms/designer.h"
 #include "forms/form_resource.h"
 #include "forms/geometry.h"
@@ -174,7 +175,16 @@ void pa_set_border() {
   if (o && (frame_child(o) || o->mdi_form || o == obj_command_line())) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
   store_num();
-  if (o && old != field() && !(o->type == kObjForm && o->design_mode)) recreate(o);
+  if (!o || old == field()) return;
+  if (!o->frame_window && o->type == kObjImage) {
+    // Windowless: erased, sized again with or without its border, drawn.
+    native_ops(o).repaint(o);
+    int32_t w = 0, h = 0;
+    obj_natural_size(o, &w, &h, false);
+    native_ops(o).repaint(o);
+    return;
+  }
+  if (!(o->type == kObjForm && o->design_mode)) recreate(o);
 }
 
 void pa_set_scroll_bars() {

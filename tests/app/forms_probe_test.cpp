@@ -1103,9 +1103,11 @@ std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour
 // frames (red, green, blue) is a third as wide and shows the frame its
 // value names. The names have a directory part, so the macro path is not
 // searched. The form is in pixels: the images at (20,20) and (100,20); F9
-// sets the strip's value to 2.
+// sets the strip's value to 2, F8 gives the red image a border, which
+// sizes it again a pixel larger on each side.
 constexpr const char* kPictureProbe = R"(
 global strip = "0"
+global image = "0"
 
 proc make-image(form, x, picture, frames)
   var id
@@ -1159,14 +1161,25 @@ proc probe-quit()
   return
 end
 
+proc probe-border()
+  push_var $image
+  push_const "1"
+  property_set_handle "border-style", 0
+  push_const "bordered"
+  push_var $image
+  call_link 1, size
+  call_link 2, note
+  return
+end
+
 bind "default-keys" F9 probe-value
+bind "default-keys" F8 probe-border
 bind "default-keys" F12 probe-quit
 
 private probe()
   var form
   var red
   var bands
-  var image
   push_const "./red.bmp"
   push_const "256"
   insert_name 2
@@ -1270,6 +1283,14 @@ TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
   EXPECT_TRUE(xtest::eventually(
       [&] { return (n = pixels_of(100, 0x0000FFul)) == 10 * 8 && pixels_of(100, 0x00FF00ul) == 0; }, 5s))
       << n << " blue pixels once the value names the third frame";
+  ASSERT_TRUE(p->keys(p->frame(), {"F8"}));
+  EXPECT_EQ(p->wait_note("bordered"), "14x10") << p->notes();
+  // The frame is drawn first and the picture over it from the top-left
+  // corner (no inset outside the designer): the frame shows on the right
+  // and at the bottom.
+  EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0xFF0000ul)) == 12 * 8; }, 5s)) << n << " red pixels";
+  EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0x000000ul)) >= 14 + 10 - 1; }, 5s))
+      << n << " black pixels of the border";
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }
