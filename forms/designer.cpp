@@ -351,6 +351,12 @@ void obj_tree_set_selected(WindowObject* obj, uint8_t value) {
   obj_visit_preorder(obj, &s, set_selected_one, true);
 }
 
+void obj_set_selected(WindowObject* obj, uint8_t value) {
+  if (!obj) return;
+  SetSelected s{value};
+  set_selected_one(obj, &s);
+}
+
 void obj_draw_grab_handles(WindowObject* o) {
   if (!o || !o->design_mode || !o->selected) return;
   invalidate_handles(o);

@@ -96,6 +96,9 @@ int32_t obj_hit_handles(WindowObject* obj, int32_t x, int32_t y, int32_t* id, in
 // Sets `selected` on a tree; every object whose value changes has its handle
 // area invalidated.
 void obj_tree_set_selected(WindowObject* obj, uint8_t value);
+// Sets `selected` on one object; a change has its handle area invalidated,
+// so the handles show or go at the next paint.
+void obj_set_selected(WindowObject* obj, uint8_t value);
 // Invalidates the handle area of a selected design-mode object so the next
 // paint draws or clears its handles.
 void obj_draw_grab_handles(WindowObject* obj);

@@ -101,6 +101,16 @@ void pixel_geometry(const WindowObject* o, int32_t r[4]) {
   r[3] = ctl_twips_to_pixels_y(unit, prop(o, 36));
 }
 
+// An image has no window: its area in its parent's client is painted again.
+void invalidate_in_parent(const WindowObject* o) {
+  XfWindow* w = o->parent ? o->parent->client_window : nullptr;
+  if (!w) return;
+  int32_t r[4];
+  pixel_geometry(o, r);
+  const WinRect area{r[0], r[1], r[0] + r[2], r[1] + r[3]};
+  WinInvalidateRect(w, &area);
+}
+
 void set_field_text(WindowObject* o, std::string_view text) {
   if (InputField* f = ctl_text_field(o)) {
     ifield_set_text(*f, text);  // the model alone: no change event
@@ -265,7 +275,11 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
   XfWindow* parent = parent_window(o, &ok);
   if (!ok) return 0;  // made later, with its parent
   if (o->type == kObjImage) {
-    o->show_state = 'N';  // painted on its parent
+    // Painted on its parent, at the size of its picture when it sizes itself.
+    int32_t w = 0, h = 0;
+    obj_natural_size(o, &w, &h, false);
+    o->show_state = 'N';
+    invalidate_in_parent(o);
     return 0;
   }
   if (o->parent && o->type != kObjForm) {
@@ -376,6 +390,7 @@ void op_set_state(WindowObject* o, char state) {
   WinSetWindowState(o->frame_window, state);
 }
 void op_repaint(WindowObject* o) {
+  if (o->type == kObjImage && !o->frame_window) return invalidate_in_parent(o);
   if (o->type == kObjCheck || o->type == kObjRadio) {
     if (o->client_window) WinSendMsg(o->client_window, ZWM_BTNSETCHECK, prop(o, 42), 0);
   }
@@ -817,12 +832,55 @@ void obj_set_value(WindowObject* o, int32_t value) {
       ctl_raise(o, kEvOnChange);
       return;
     case kObjPicture:
+    case kObjImage:
     case kObjSpin:
       op_repaint(o);
       return;
     default:
       return;
   }
+}
+
+void obj_redraw_after_change(WindowObject* o, bool force) {
+  if (!o) return;
+  if (o->frame_window && !o->design_mode && !force) {
+    if (!o->redraw_on) return;
+    native_ops(o).repaint(o);
+    if (o->type != kObjPicture) native_ops(o).relayout(o);
+    return;
+  }
+  if (o->frame_window) {
+    o = obj_owner_or_self(o);
+    if (!o->redraw_on) return;
+    switch (o->type) {
+      case kObjForm:
+      case kObjText:
+      case kObjList:
+      case kObjCombo:
+        native_ops(o).repaint(o);
+        native_ops(o).relayout(o);
+        return;
+      default: {
+        // Its geometry again, at its natural size; the designer's change
+        // mark stays as it was.
+        const uint8_t changed = o->design_changed;
+        native_ops(o).repaint(o);
+        int32_t w = 0, h = 0;
+        obj_natural_size(o, &w, &h, false);
+        int32_t r[4];
+        pixel_geometry(o, r);
+        native_ops(o).set_rect(o, r);
+        o->design_changed = changed;
+        return;
+      }
+    }
+  }
+  if (!o->redraw_on) return;
+  // Windowless: the old area is erased, the new one drawn.
+  native_ops(o).repaint(o);
+  int32_t w = 0, h = 0;
+  obj_natural_size(o, &w, &h, false);
+  native_ops(o).repaint(o);
 }
 
 void obj_set_font(const FontDescription& d, WindowObject* o) {

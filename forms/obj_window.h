@@ -92,6 +92,11 @@ int32_t obj_button_shown_value(const WindowObject* obj, int32_t value);
 // The object's font properties (face 30, size 5, bold 3, italic 4,
 // underline 8, strike-out 6, the flag 60) to and from a description; a
 // face longer than the description holds is cut.
+// After a change that may size an object: an object with a window outside
+// design mode (and without force) is repainted and laid out again when its
+// redraw is on; in design mode or with force it also takes its natural
+// size; a windowless image is erased, sized and drawn again.
+void obj_redraw_after_change(WindowObject* obj, bool force);
 void obj_set_font(const FontDescription& d, WindowObject* obj);
 void obj_get_font(const WindowObject* obj, FontDescription* d);
 // The font cache's record of the object's font: false for an object

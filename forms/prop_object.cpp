@@ -10,6 +10,8 @@
 #include <string>
 
 #include "forms/ctl_classes.h"
+#include "forms/ctl_layout.h"
+#include "forms/designer.h"
 #include "forms/form_resource.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
@@ -173,7 +175,16 @@ void pa_set_border() {
   if (o && (frame_child(o) || o->mdi_form || o == obj_command_line())) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
   store_num();
-  if (o && old != field() && !(o->type == kObjForm && o->design_mode)) recreate(o);
+  if (!o || old == field()) return;
+  if (!o->frame_window && o->type == kObjImage) {
+    // Windowless: erased, sized again with or without its border, drawn.
+    native_ops(o).repaint(o);
+    int32_t w = 0, h = 0;
+    obj_natural_size(o, &w, &h, false);
+    native_ops(o).repaint(o);
+    return;
+  }
+  if (!(o->type == kObjForm && o->design_mode)) recreate(o);
 }
 
 void pa_set_scroll_bars() {
@@ -384,7 +395,7 @@ void pa_set_mouse_part() { live()->property58 = S.num; }
 
 void pa_set_redraw_after() {
   store_flag_or_num();
-  repaint(live());
+  obj_redraw_after_change(live(), false);
 }
 
 void pa_get_arrow_part() { vm_push_int(live()->owner); }
@@ -444,7 +455,7 @@ void pa_set_selected() {
   WindowObject* o = live();
   if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  obj_owner_or_self(o)->selected = S.num != 0;
+  obj_set_selected(obj_owner_or_self(o), S.num != 0);
 }
 
 void pa_get_design_changed() { vm_push_int(obj_tree_design_changed(live()) ? 1 : 0); }
@@ -563,7 +574,7 @@ void pa_get_redraw_on() { vm_push_int(obj_owner_or_self(live())->redraw_on); }
 void pa_set_redraw_on() {
   WindowObject* o = obj_owner_or_self(live());
   o->redraw_on = S.num != 0;
-  if (o->redraw_on) repaint(o);
+  if (S.num == 1) obj_redraw_after_change(o, false);
 }
 
 void pa_get_inner_window() { bi_push_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(live()->client_window))); }

@@ -316,6 +316,290 @@ TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
       << "back over the text: " << shown;
 }
 
+// A form in pixels named "clickform": check boxes of style 1 "c1" (10,10)
+// and style 2 "c2" (10,50), radio buttons "r1" (10,90, chosen) and "r2"
+// (10,130) on the form, a frame (200,10) holding the chosen radio button
+// "r3" (10,20 of the frame), and a command button "btn" (200,180). Each
+// click's LBUTTON-UP (table index 476) notes the values of all five; the
+// button counts its LBUTTON-UPs.
+constexpr const char* kClickProbe = R"(
+global c1 = "0"
+global c2 = "0"
+global r1 = "0"
+global r2 = "0"
+global r3 = "0"
+global clicks = "0"
+global btn-ups = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private named(type, parent, x, y, w, name)
+  var id
+  push_var $type
+  push_var $parent
+  push_var $name
+  push_var $x
+  push_var $y
+  push_var $w
+  push_const "30"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $id
+  push_var $id
+  push_var $name
+  property_set_handle "name", 0
+  push_var $id
+  return_value
+end
+
+private value-of(id)
+  push_var $id
+  property_get_handle "value", 0
+  return_value
+end
+
+proc clicked()
+  incr $clicks
+  push_const "values"
+  push_var $c1
+  call_link 1, value-of
+  push_const " "
+  concat
+  push_var $c2
+  call_link 1, value-of
+  concat
+  push_const " "
+  concat
+  push_var $r1
+  call_link 1, value-of
+  concat
+  push_const " "
+  concat
+  push_var $r2
+  call_link 1, value-of
+  concat
+  push_const " "
+  concat
+  push_var $r3
+  call_link 1, value-of
+  concat
+  call_link 2, note
+  push_const "clicks"
+  push_var $clicks
+  call_link 2, note
+  return
+end
+
+proc btn-up()
+  incr $btn-ups
+  push_const "btn-up"
+  push_var $btn-ups
+  call_link 2, note
+  return
+end
+
+private on-up(table, procedure)
+  push_var $table
+  push_const "476"
+  push_var $procedure
+  find_index 1
+  set_eventtab_index
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  var form
+  var frame
+  push_const "2"
+  push_const "2"
+  push_const "Probe click form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6600"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "clickform"
+  property_set_handle "name", 0
+  push_const "4"
+  push_var $form
+  push_const "10"
+  push_const "10"
+  push_const "150"
+  push_const "c1"
+  call_link 6, named
+  assign $c1
+  push_var $c1
+  push_const "1"
+  property_set_handle "style", 0
+  push_const "4"
+  push_var $form
+  push_const "10"
+  push_const "50"
+  push_const "150"
+  push_const "c2"
+  call_link 6, named
+  assign $c2
+  push_var $c2
+  push_const "2"
+  property_set_handle "style", 0
+  push_const "6"
+  push_var $form
+  push_const "10"
+  push_const "90"
+  push_const "150"
+  push_const "r1"
+  call_link 6, named
+  assign $r1
+  push_const "6"
+  push_var $form
+  push_const "10"
+  push_const "130"
+  push_const "150"
+  push_const "r2"
+  call_link 6, named
+  assign $r2
+  push_const "7"
+  push_var $form
+  push_const ""
+  push_const "200"
+  push_const "10"
+  push_const "200"
+  push_const "160"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $frame
+  push_const "6"
+  push_var $frame
+  push_const "10"
+  push_const "20"
+  push_const "150"
+  push_const "r3"
+  call_link 6, named
+  assign $r3
+  push_const "5"
+  push_var $form
+  push_const "200"
+  push_const "180"
+  push_const "151"
+  push_const "btn"
+  call_link 6, named
+  pop
+  push_var $r1
+  push_const "1"
+  property_set_handle "value", 0
+  push_var $r3
+  push_const "1"
+  property_set_handle "value", 0
+  push_event_table table:"clickform.c1"
+  push_const "clicked"
+  call_link 2, on-up
+  push_event_table table:"clickform.c2"
+  push_const "clicked"
+  call_link 2, on-up
+  push_event_table table:"clickform.r1"
+  push_const "clicked"
+  call_link 2, on-up
+  push_event_table table:"clickform.r2"
+  push_const "clicked"
+  call_link 2, on-up
+  push_event_table table:"clickform.btn"
+  push_const "btn-up"
+  call_link 2, on-up
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "values"
+  push_var $c1
+  call_link 1, value-of
+  push_const " "
+  concat
+  push_var $r1
+  call_link 1, value-of
+  concat
+  push_const " "
+  concat
+  push_var $r3
+  call_link 1, value-of
+  concat
+  call_link 2, note
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+// Clicks on check boxes, radio buttons and a command button in the shipped
+// editor: a style-1 check box goes 2, 1, 0 from 0 and a style-2 one 1, 2, 0;
+// choosing a radio button clears the other one among its siblings and
+// leaves the one in the frame chosen; a click on the command button raises
+// one LBUTTON-UP.
+TEST(ProbeFormClicks, ButtonsTakeTheirNewValuesAndRaiseTheirEvents) {
+  auto p = start({.source = kClickProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  EXPECT_EQ(p->note("values"), "0 1 1") << p->notes();
+  const Window form = p->wait_window("Probe click form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window button = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (button = child_at(*p, form, 200, 180, 151)) != 0; }, 5s));
+  Display* d = p->display();
+  int ox = 0, oy = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(d, button, DefaultRootWindow(d), -200, -180, &ox, &oy, &child));
+  struct Step {
+    int x, y;
+    const char* values;  // c1 c2 r1 r2 r3 after the click
+  };
+  const Step steps[] = {
+      {20, 25, "2 0 1 0 1"},  {20, 25, "1 0 1 0 1"},  {20, 25, "0 0 1 0 1"},  // style 1
+      {20, 65, "0 1 1 0 1"},  {20, 65, "0 2 1 0 1"},  {20, 65, "0 0 1 0 1"},  // style 2
+      {20, 145, "0 0 0 1 1"}, {20, 105, "0 0 1 0 1"},                         // the radio buttons
+  };
+  auto clicks = [&] { return std::stoi(p->note("clicks").value_or("0")); };
+  for (const Step& s : steps) {
+    // A radio button that takes the focus unchosen is chosen by that too:
+    // its click may come twice, so the test waits for the values.
+    const int before = clicks();
+    ASSERT_TRUE(p->server().click(DefaultRootWindow(d), ox + s.x, oy + s.y));
+    EXPECT_TRUE(xtest::eventually([&] { return clicks() > before && p->note("values") == s.values; }, 5s))
+        << "click at " << s.x << "," << s.y << ": " << p->note("values").value_or("") << ", want " << s.values;
+  }
+  ASSERT_TRUE(p->server().click(button, 40, 15));
+  EXPECT_EQ(p->wait_note("btn-up", 5s), "1") << p->notes();
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  EXPECT_EQ(p->note("btn-up"), "1") << "one click, one LBUTTON-UP\n" << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
 // The deepest window under the pointer.
 Window window_under_pointer(Display* d) {
   Window w = DefaultRootWindow(d), root = 0, child = 0;

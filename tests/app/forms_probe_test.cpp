@@ -5,7 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -691,6 +693,713 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
 
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
+}
+
+// Six columns of a label and a text box, each showing "HHHH" in Helvetica
+// at 24 points once shown, bold as controls start: then F9 takes bold from
+// the second column, gives the third italic, the fourth underline, the
+// fifth strike-out, and empties the sixth's face name. Labels are 131..136 pixels wide, text boxes 141..146;
+// a command button made first takes the focus, so no caret blinks in them.
+std::string style_probe() {
+  std::string s = R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private helvetica(id)
+  push_var $id
+  push_const "Helvetica"
+  property_set_handle "font-name", 0
+  push_var $id
+  push_const "24"
+  property_set_handle "font-size", 0
+  return
+end
+)";
+  for (int k = 0; k < 6; ++k)
+    s += "global label" + std::to_string(k) + " = \"0\"\nglobal text" + std::to_string(k) + " = \"0\"\n";
+  s += R"(
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe styles"
+  push_const "300"
+  push_const "1500"
+  push_const "14100"
+  push_const "3600"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "5"
+  push_var $form
+  push_const "Ok"
+  push_const "10"
+  push_const "160"
+  push_const "129"
+  push_const "30"
+  push_const "64"
+  call_link 8, make
+)";
+  for (int k = 0; k < 6; ++k) {
+    const std::string x = std::to_string(10 + 150 * k), n = std::to_string(k);
+    s += "  push_const \"8\"\n  push_var $form\n  push_const \"HHHH\"\n  push_const \"" + x +
+         "\"\n  push_const \"10\"\n  push_const \"" + std::to_string(131 + k) +
+         "\"\n  push_const \"60\"\n  push_const \"64\"\n  call_link 8, make\n  push_var $rc\n  assign $label" + n +
+         "\n  push_var $label" + n + "\n  call_link 1, helvetica\n";
+    s += "  push_const \"3\"\n  push_var $form\n  push_const \"\"\n  push_const \"" + x +
+         "\"\n  push_const \"90\"\n  push_const \"" + std::to_string(141 + k) +
+         "\"\n  push_const \"60\"\n  push_const \"64\"\n  call_link 8, make\n  push_var $rc\n  assign $text" + n +
+         "\n  push_var $text" + n + "\n  push_const \"HHHH\"\n  property_set_handle \"text\", 0\n  push_var $text" + n +
+         "\n  call_link 1, helvetica\n";
+  }
+  s += R"(
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-style()
+)";
+  // Controls start bold: the bold column takes it away.
+  const char* props[] = {"font-bold", "font-italic", "font-underline", "font-strikeout"};
+  for (int k = 1; k < 5; ++k)
+    for (const char* c : {"label", "text"})
+      s += "  push_var $" + std::string(c) + std::to_string(k) + "\n  push_const \"" + (k == 1 ? "0" : "1") +
+           "\"\n  property_set_handle \"" + props[k - 1] + "\", 0\n";
+  for (const char* c : {"label", "text"})
+    s += "  push_var $" + std::string(c) + "5\n  push_const \"\"\n  property_set_handle \"font-name\", 0\n";
+  s += R"(  push_const "styled"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-style
+bind "default-keys" F12 probe-quit
+)";
+  return s;
+}
+
+// The black ink of a window inside a margin: its rows, the leftmost ink
+// of its first and last rows, the longest run of black in a row, and the
+// rows that hold the runs at least `wide` pixels long.
+struct Ink {
+  int pixels = 0, first = -1, last = -1, left_top = -1, left_bottom = -1, longest = 0;
+  std::vector<int> wide_rows;
+};
+
+std::optional<Ink> read_ink(Display* d, Window w, int margin, int wide) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width <= 2 * margin ||
+      a.height <= 2 * margin)
+    return std::nullopt;
+  XSync(d, False);
+  // A window being laid out again may reach past its parent for a moment:
+  // that read fails, and the caller reads again.
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XImage* im = XGetImage(d, w, margin, margin, static_cast<unsigned>(a.width - 2 * margin),
+                         static_cast<unsigned>(a.height - 2 * margin), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  if (!im) return std::nullopt;
+  Ink ink;
+  for (int y = 0; y < im->height; ++y) {
+    int left = -1, run = 0, row_longest = 0;
+    for (int x = 0; x < im->width; ++x) {
+      if ((XGetPixel(im, x, y) & 0xFFFFFF) != 0) {
+        run = 0;
+        continue;
+      }
+      ++ink.pixels;
+      if (left < 0) left = x;
+      row_longest = std::max(row_longest, ++run);
+    }
+    if (left < 0) continue;
+    if (ink.first < 0) ink.first = y, ink.left_top = left;
+    ink.last = y, ink.left_bottom = left;
+    ink.longest = std::max(ink.longest, row_longest);
+    if (row_longest >= wide) ink.wide_rows.push_back(y);
+  }
+  XDestroyImage(im);
+  return ink;
+}
+
+// Each font property of a label and a text box changes the text it shows
+// once set: bold off thins the strokes, italic slants them, underline adds a
+// line below the letters and strike-out one through them; a control whose
+// face name is emptied draws in the default font again.
+TEST(ProbeForms, EachFontStyleChangesTheTextAControlShows) {
+  auto p = start({.source = style_probe()});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe styles", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  struct Column {
+    const char* what;
+    Window label = 0, text = 0;
+  };
+  Column cols[] = {{"plain"}, {"bold"}, {"italic"}, {"underline"}, {"strike-out"}, {"no face name"}};
+  for (int k = 0; k < 6; ++k) {
+    ASSERT_TRUE(xtest::eventually([&] { return (cols[k].label = window_of_width(*p, form, 131 + k)) != 0; }, 5s))
+        << cols[k].what << " label";
+    ASSERT_TRUE(xtest::eventually([&] { return (cols[k].text = window_of_width(*p, form, 141 + k)) != 0; }, 5s))
+        << cols[k].what << " text box";
+  }
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  // Before the styles every column shows the plain text.
+  for (int type = 0; type < 2; ++type) {
+    const char* kind = type ? "text box" : "label";
+    auto win = [&](const Column& c) { return type ? c.text : c.label; };
+    std::optional<Ink> plain;
+    ASSERT_TRUE(xtest::eventually(
+        [&] { return (plain = read_ink(p->display(), win(cols[0]), 4, 1000)) && plain->pixels > 0; }, 5s))
+        << kind << " shows its text";
+    for (int k = 1; k < 6; ++k) {
+      std::optional<Ink> now;
+      EXPECT_TRUE(xtest::eventually(
+          [&] { return (now = read_ink(p->display(), win(cols[k]), 4, 1000)) && now->pixels == plain->pixels; }, 5s))
+          << kind << " " << cols[k].what << " before: " << (now ? now->pixels : -1) << " black pixels, plain "
+          << plain->pixels;
+    }
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_TRUE(p->wait_note("styled")) << p->notes();
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  for (int type = 0; type < 2; ++type) {
+    const char* kind = type ? "text box" : "label";
+    auto win = [&](const Column& c) { return type ? c.text : c.label; };
+    std::optional<Ink> plain;
+    ASSERT_TRUE(
+        xtest::eventually([&] { return (plain = read_ink(p->display(), win(cols[0]), 4, 1000)).has_value(); }, 5s));
+    const int width_of_text = 4 * plain->longest;  // an H's bar is under a quarter of "HHHH"
+    auto styled = [&](int k, const std::function<bool(const Ink&)>& shows) {
+      std::optional<Ink> now;
+      const bool ok = xtest::eventually(
+          [&] { return (now = read_ink(p->display(), win(cols[k]), 4, width_of_text * 3 / 4)) && shows(*now); }, 5s);
+      EXPECT_TRUE(ok) << kind << " " << cols[k].what << ": " << (now ? now->pixels : -1) << " pixels in rows "
+                      << (now ? now->first : -1) << ".." << (now ? now->last : -1) << ", left "
+                      << (now ? now->left_top : -1) << "/" << (now ? now->left_bottom : -1) << ", longest run "
+                      << (now ? now->longest : -1) << "; plain " << plain->pixels << " in " << plain->first << ".."
+                      << plain->last << ", longest run " << plain->longest;
+    };
+    styled(1, [&](const Ink& i) { return i.pixels > 0 && i.pixels < plain->pixels * 4 / 5; });
+    styled(2, [&](const Ink& i) { return i.left_top - i.left_bottom >= 2 && plain->left_top == plain->left_bottom; });
+    styled(3, [&](const Ink& i) {
+      return i.last > plain->last && !i.wide_rows.empty() && i.wide_rows.back() > plain->last;
+    });
+    styled(4, [&](const Ink& i) {
+      return std::any_of(i.wide_rows.begin(), i.wide_rows.end(),
+                         [&](int y) { return y > plain->first && y < plain->last; });
+    });
+    styled(5, [&](const Ink& i) { return i.pixels > 0 && i.last - i.first < (plain->last - plain->first) * 2 / 3; });
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// A form in design mode (saved, then shown again with "E") holding a
+// command button at (100,100) 120x60 of its client, not selected. F9
+// selects the button through its "selected" property, F8 takes it back.
+constexpr const char* kSelectProbe = R"(
+global button = "0"
+
+proc probe-select()
+  push_var $button
+  push_const "1"
+  property_set_handle "selected", 0
+  push_const "selected"
+  push_var $button
+  property_get_handle "selected", 0
+  call_link 2, note
+  return
+end
+
+proc probe-unselect()
+  push_var $button
+  push_const "0"
+  property_set_handle "selected", 0
+  push_const "unselected"
+  push_var $button
+  property_get_handle "selected", 0
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-select
+bind "default-keys" F8 probe-unselect
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  var saved
+  var design
+  push_const "2"
+  push_const "2"
+  push_const "Probe selection"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "selform"
+  property_set_handle "name", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $form
+  activate_window
+  save_form
+  assign $saved
+  push_var $form
+  push_const "0"
+  property_set_handle "visible", 0
+  push_var $saved
+  push_const ""
+  push_const "E"
+  show_form 3
+  assign $design
+  push_const "5"
+  push_var $design
+  push_const ""
+  push_const "100"
+  push_const "100"
+  push_const "120"
+  push_const "60"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $button
+  push_const "ready"
+  push_var $button
+  property_get_handle "design-mode", 0
+  call_link 2, note
+  return
+end
+)";
+
+// The pixels of a box of w, read from the screen; empty when the read fails.
+std::vector<unsigned long> box_pixels(Display* d, Window w, int x, int y, int width, int height) {
+  XSync(d, False);
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XImage* im = XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  std::vector<unsigned long> out;
+  if (!im) return out;
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) out.push_back(XGetPixel(im, i, j) & 0xFFFFFF);
+  XDestroyImage(im);
+  return out;
+}
+
+// A macro that selects a control of a form in design mode through its
+// "selected" property shows its sizing handles at once, and taking the
+// selection back takes them away, with no other repaint asked for.
+TEST(ProbeForms, SelectingAControlByItsPropertyShowsAndHidesItsHandles) {
+  auto p = start({.source = kSelectProbe});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << "the button is in design mode\n" << p->notes();
+  Display* d = p->display();
+  const Window form = p->wait_window("Probe selection", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window button = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        for (Window w : p->shown_descendants(form)) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(d, w, &a) && a.x == 100 && a.y == 100 && a.width == 120) button = w;
+        }
+        return button != 0;
+      },
+      5s));
+  // The box around the button, handles included, in the form window.
+  int bx = 0, by = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(d, button, form, -12, -12, &bx, &by, &child));
+  auto box = [&] { return box_pixels(d, form, bx, by, 144, 84); };
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  std::vector<unsigned long> plain;
+  ASSERT_TRUE(xtest::eventually([&] { return !(plain = box()).empty(); }, 5s));
+  auto differing = [&](const std::vector<unsigned long>& now) {
+    size_t n = 0;
+    for (size_t i = 0; i < now.size() && i < plain.size(); ++i) n += now[i] != plain[i];
+    return n;
+  };
+  std::vector<unsigned long> now;
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_EQ(p->wait_note("selected"), "1") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return differing(now = box()) >= 8 * 4; }, 5s))
+      << "the handles show: " << differing(now) << " pixels changed";
+  ASSERT_TRUE(p->keys(p->frame(), {"F8"}));
+  ASSERT_EQ(p->wait_note("unselected"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return (now = box()).size() == plain.size() && differing(now) == 0; }, 5s))
+      << "the handles go: " << differing(now) << " pixels still changed";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// A 24-bit bitmap file with a 40-byte header: w x h pixels, column x of
+// colour(x) (0xRRGGBB).
+std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour) {
+  const int row = (w * 3 + 3) / 4 * 4;
+  const int size = 54 + row * h;
+  std::string b(static_cast<size_t>(size), '\0');
+  auto put = [&](int at, unsigned v, int n) {
+    for (int i = 0; i < n; ++i) b[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<unsigned>(size), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<unsigned>(w), 4);
+  put(22, static_cast<unsigned>(h), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, static_cast<unsigned>(row * h), 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) put(54 + y * row + 3 * x, colour(x), 3);  // blue, green, red: 0xRRGGBB little-endian
+  return b;
+}
+
+// Picture resources read from files in the shipped editor, shown by images
+// (which have no window). A bitmap file becomes a picture; a file that is no
+// picture is refused with -2550. An image given the picture and then told
+// to size itself takes the picture's size; one showing a strip of three
+// frames (red, green, blue) is a third as wide and shows the frame its
+// value names. The names have a directory part, so the macro path is not
+// searched. The form is in pixels: the images at (20,20) and (100,20); F9
+// sets the strip's value to 2, F8 gives the red image a border, which
+// sizes it again a pixel larger on each side.
+constexpr const char* kPictureProbe = R"(
+global strip = "0"
+global image = "0"
+
+proc make-image(form, x, picture, frames)
+  var id
+  push_const "15"
+  push_var $form
+  push_const ""
+  push_var $x
+  push_const "20"
+  push_const "60"
+  push_const "60"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $id
+  push_var $id
+  push_var $picture
+  property_set_handle "picture", 0
+  push_var $id
+  push_var $frames
+  property_set_handle "frames", 0
+  push_var $id
+  push_const "1"
+  property_set_handle "auto-size", 0
+  push_var $id
+  return_value
+end
+
+private size(id)
+  push_var $id
+  property_get_handle "width", 0
+  push_const "x"
+  concat
+  push_var $id
+  property_get_handle "height", 0
+  concat
+  return_value
+end
+
+proc probe-value()
+  push_var $strip
+  push_const "2"
+  property_set_handle "value", 0
+  push_const "value"
+  push_const "2"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+proc probe-border()
+  push_var $image
+  push_const "1"
+  property_set_handle "border-style", 0
+  push_const "bordered"
+  push_var $image
+  call_link 1, size
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-value
+bind "default-keys" F8 probe-border
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  var red
+  var bands
+  push_const "./red.bmp"
+  push_const "256"
+  insert_name 2
+  assign $red
+  push_const "pic-rc"
+  push_var $rc
+  call_link 2, note
+  push_const "./bands.bmp"
+  push_const "256"
+  insert_name 2
+  assign $bands
+  push_const "./notes.txt"
+  push_const "256"
+  insert_name 2
+  pop
+  push_const "text-rc"
+  push_var $rc
+  call_link 2, note
+  push_const "2"
+  push_const "2"
+  push_const "Probe picture"
+  push_const "1500"
+  push_const "1500"
+  push_const "4500"
+  push_const "3000"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "20"
+  push_var $red
+  push_const "1"
+  call_link 4, make-image
+  assign $image
+  push_const "size"
+  push_var $image
+  call_link 1, size
+  call_link 2, note
+  push_var $form
+  push_const "100"
+  push_var $bands
+  push_const "3"
+  call_link 4, make-image
+  assign $strip
+  push_var $strip
+  push_const "1"
+  property_set_handle "value", 0
+  push_const "strip-size"
+  push_var $strip
+  call_link 1, size
+  call_link 2, note
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)";
+
+TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
+  auto bands = [](int x) { return x < 10 ? 0xFF0000u : x < 20 ? 0x00FF00u : 0x0000FFu; };
+  auto p = start({.source = kPictureProbe,
+                  .files = {{"red.bmp", bitmap_file(12, 8, [](int) { return 0xFF0000u; })},
+                            {"bands.bmp", bitmap_file(30, 8, bands)},
+                            {"notes.txt", "not a picture\n"}}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  EXPECT_EQ(p->note("pic-rc"), "0") << p->notes();
+  EXPECT_EQ(p->note("text-rc"), "-2550") << p->notes();
+  EXPECT_EQ(p->note("size"), "12x8") << "auto-size takes the picture's size\n" << p->notes();
+  EXPECT_EQ(p->note("strip-size"), "10x8") << "one frame of three\n" << p->notes();
+  const Window form = p->wait_window("Probe picture", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  // The images have no window: their pixels are in the form's client, the
+  // largest window below the form.
+  Window client = 0;
+  int best = -1;
+  for (Window w : p->shown_descendants(form)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p->display(), w, &a) && a.width * a.height > best) best = a.width * a.height, client = w;
+  }
+  ASSERT_NE(client, 0u);
+  auto pixels_of = [&](int x, unsigned long colour) {
+    const std::vector<unsigned long> box = box_pixels(p->display(), client, x - 10, 10, 40, 30);
+    return static_cast<int>(std::count(box.begin(), box.end(), colour));
+  };
+  int n = -1;
+  EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0xFF0000ul)) == 12 * 8; }, 5s))
+      << n << " red pixels where the 12x8 picture shows";
+  EXPECT_TRUE(xtest::eventually(
+      [&] { return (n = pixels_of(100, 0x00FF00ul)) == 10 * 8 && pixels_of(100, 0xFF0000ul) == 0; }, 5s))
+      << n << " green pixels where the strip's second frame shows";
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_TRUE(p->wait_note("value")) << p->notes();
+  EXPECT_TRUE(xtest::eventually(
+      [&] { return (n = pixels_of(100, 0x0000FFul)) == 10 * 8 && pixels_of(100, 0x00FF00ul) == 0; }, 5s))
+      << n << " blue pixels once the value names the third frame";
+  ASSERT_TRUE(p->keys(p->frame(), {"F8"}));
+  EXPECT_EQ(p->wait_note("bordered"), "14x10") << p->notes();
+  // The frame is drawn first and the picture over it from the top-left
+  // corner (no inset outside the designer): the frame shows on the right
+  // and at the bottom.
+  EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0xFF0000ul)) == 12 * 8; }, 5s)) << n << " red pixels";
+  EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0x000000ul)) >= 14 + 10 - 1; }, 5s))
+      << n << " black pixels of the border";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// Property setters with their checks and effects in the shipped editor,
+// each case run in a catch block: "key" notes the value read back, or the
+// error code when the set is refused.
+TEST(ProbeForms, PropertySettersCheckAndConvertTheirValues) {
+  struct Case {
+    const char* key;
+    const char* object;  // a global of the probe: form, check, one, two
+    const char* property;
+    const char* value;
+    const char* read;  // the property read back afterwards (on the same object unless `other`)
+    const char* other;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"check-5", "check", "value", "5", "value", nullptr, "1"},
+      {"name", "one", "name", "ok_button", "name", nullptr, "ok_button"},
+      {"dash-name", "two", "name", "no-button", "name", nullptr, "no_button"},
+      {"pointer-12", "one", "mouse-pointer", "12", "mouse-pointer", nullptr, "-3015"},
+      {"pointer-255", "one", "mouse-pointer", "255", "mouse-pointer", nullptr, "255"},
+      {"design-1", "form", "design-mode", "1", "design-mode", nullptr, "-3015"},
+      {"default-one", "one", "default", "1", "default", nullptr, "1"},
+      {"default-two", "two", "default", "1", "default", "one", "0"},
+  };
+  std::string body;
+  for (const Case& c : cases) {
+    const std::string key = c.key;
+    body += "  catch_begin\n  case_jump_ne @caught-" + key + ", \"0\", $rc\n  push_var $" + c.object +
+            "\n  push_const \"" + c.value + "\"\n  property_set_handle \"" + c.property + "\", 0\n  catch_end\n" +
+            "  push_const \"" + key + "\"\n  push_var $" + (c.other ? c.other : c.object) +
+            "\n  property_get_handle \"" + c.read + "\", 0\n  call_link 2, note\n  jump @done-" + key + "\ncaught-" +
+            key + ":\n  push_const \"" + key + "\"\n  push_var $rc\n  call_link 2, note\ndone-" + key + ":\n";
+  }
+  const std::string source = R"(
+global form = "0"
+global check = "0"
+global one = "0"
+global two = "0"
+
+proc make(type, parent, caption, x, y)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_const "100"
+  push_const "30"
+  push_const "64"
+  create_object 8
+  return
+end
+
+private probe()
+  push_const "2"
+  push_const "2"
+  push_const "Probe setters"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "4"
+  push_var $form
+  push_const "Check"
+  push_const "10"
+  push_const "10"
+  call_link 5, make
+  push_var $rc
+  assign $check
+  push_const "5"
+  push_var $form
+  push_const "One"
+  push_const "10"
+  push_const "50"
+  call_link 5, make
+  push_var $rc
+  assign $one
+  push_const "5"
+  push_var $form
+  push_const "Two"
+  push_const "10"
+  push_const "90"
+  call_link 5, make
+  push_var $rc
+  assign $two
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+)" + body + R"(  push_const "done"
+  push_const "1"
+  call_link 2, note
+  exit 0
+  return
+end
+)";
+  auto p = start({.source = source});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_EQ(r.note("done"), "1") << r.describe();
+  for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << "\n" << r.describe();
 }
 
 // A key bound in a form's own table that runs the exit built-in ends the

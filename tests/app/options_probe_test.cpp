@@ -70,8 +70,13 @@ Window editor_pane(Probe& p) {
 // Pixels of a box of w unlike the white paper; -1 when it cannot be read.
 int ink(Display* d, Window w, int x0, int y0, int x1, int y1) {
   XSync(d, False);
+  // A window being laid out again may reach past its parent for a moment:
+  // that read fails, and the caller reads again.
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XImage* im =
       XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
   if (!im) return -1;
   int n = 0;
   for (int y = 0; y < y1 - y0; ++y)
@@ -167,6 +172,90 @@ bind "default-keys" F12 probe-quit
   EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, guide_x0, top, guide_x1, bottom) >= bottom - top; }, 10s))
       << "ink at the guide column: " << ink(d, pane, guide_x0, top, guide_x1, bottom);
   EXPECT_EQ(ink(d, pane, kTextLeft + 3 * kCellW, top, guide_x0, bottom), 0) << "nothing else between them";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The option T: with 0 the Top of File line goes and the file's first line
+// moves up to row 0 at once; with 1 the line is there again above the first
+// line, shown once the cursor goes up to it. F9 sets 0, F8 sets 1, each
+// noting the option read back without arguments.
+TEST(ProbeOptions, OptionTTakesTheTopOfFileLineAwayAndBringsItBack) {
+  auto p = start({.source = R"(
+private set-t(value, key)
+  push_const "T"
+  push_var $value
+  editor_option 2
+  pop
+  push_var $key
+  editor_option 0
+  call_link 2, note
+  return
+end
+
+proc probe-t-off()
+  push_const "0"
+  push_const "off"
+  call_link 2, set-t
+  return
+end
+
+proc probe-t-on()
+  push_const "1"
+  push_const "on"
+  call_link 2, set-t
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "before"
+  editor_option 0
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-t-off
+bind "default-keys" F8 probe-t-on
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\nb\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("before"), "1") << p->notes();
+  Display* d = p->display();
+  Window pane = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
+  // Ink right of the first column of a row: the Top of File line reaches
+  // there, the one-letter lines "a" and "b" do not.
+  auto wide = [&](int row) {
+    return ink(d, pane, kTextLeft + 2 * kCellW, row * kLineH, kTextLeft + 30 * kCellW, (row + 1) * kLineH);
+  };
+  auto first_cell = [&](int row) {
+    return ink(d, pane, kTextLeft, row * kLineH, kTextLeft + kCellW, (row + 1) * kLineH);
+  };
+  auto top_of_file_shown = [&] { return wide(0) > 0 && first_cell(1) > 0 && first_cell(2) > 0 && first_cell(3) == 0; };
+  auto lines_from_row0 = [&] { return wide(0) == 0 && first_cell(0) > 0 && first_cell(1) > 0 && first_cell(2) == 0; };
+  ASSERT_TRUE(xtest::eventually(top_of_file_shown, 10s)) << "the Top of File line above the two lines";
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  EXPECT_EQ(p->wait_note("off"), "0") << p->notes();
+  EXPECT_TRUE(xtest::eventually(lines_from_row0, 10s)) << "row 0: " << wide(0) << " wide ink, first cells "
+                                                       << first_cell(0) << " " << first_cell(1) << " " << first_cell(2);
+  ASSERT_TRUE(p->keys(p->frame(), {"F8"}));
+  EXPECT_EQ(p->wait_note("on"), "1") << p->notes();
+  // The cursor stays on row 0, the Top of File line just above the window;
+  // the Up key brings it into view again.
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  EXPECT_TRUE(lines_from_row0()) << "the rows kept with T on again";
+  ASSERT_TRUE(p->keys(p->frame(), {"Up"}));
+  EXPECT_TRUE(xtest::eventually(top_of_file_shown, 10s))
+      << "row 0: " << wide(0) << " wide ink, first cells " << first_cell(1) << " " << first_cell(2) << " "
+      << first_cell(3);
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
