@@ -158,7 +158,7 @@ void vm_show_error(int32_t code, bool boxed) {
     return;
   }
   if (const int32_t running = obj_timer_running()) obj_timer_free(running - 1);
-  if (app_capture_state() == 2) obj_capture(nullptr);
+  if (obj_capture_holder()) obj_capture(nullptr);
   app_message_box_styled(msg_text(code), "Zorvex-C Error", kErrorBoxStyle);
 }
 

@@ -27,11 +27,13 @@ using probe::start;
 // "ed" shown as editor text (10,100 200x120). Presses on the form and the
 // image, and the button's click, write notes (tables indexes 467 and 476:
 // LBUTTON-DOWN and LBUTTON-UP). The image's first press takes
-// the mouse for the image, its second lets it go.
+// the mouse for the image, its second lets it go. After F11 the first press
+// stops at a macro error once it has taken the mouse.
 constexpr const char* kMouseProbe = R"(
 global form-downs = "0"
 global img-downs = "0"
 global btn-ups = "0"
+global fail = "0"
 
 proc make(type, parent, caption, x, y, w, h, flags)
   push_var $type
@@ -87,6 +89,13 @@ proc img-down()
   push_const "captured"
   push_const "1"
   call_link 2, note
+  push_var $fail
+  push_const "1"
+  num_ne
+  jump_if_true @kept
+  push_const "777"
+  kill_timer 1
+kept:
   return
 free:
   release_capture
@@ -100,6 +109,15 @@ proc btn-up()
   incr $btn-ups
   push_const "btn-up"
   push_var $btn-ups
+  call_link 2, note
+  return
+end
+
+proc probe-arm()
+  push_const "1"
+  assign $fail
+  push_const "armed"
+  push_const "1"
   call_link 2, note
   return
 end
@@ -190,6 +208,7 @@ private probe()
   return
 end
 
+bind "default-keys" F11 probe-arm
 bind "default-keys" F12 probe-quit
 )";
 
@@ -277,6 +296,22 @@ TEST_F(MouseForm, ThePressGoesToTheImageUnderThePointerOrToTheObjectHoldingTheMo
   ASSERT_TRUE(p_->server().sync(p_->frame()));
   EXPECT_EQ(count("img-down"), "2") << p_->notes();
   EXPECT_EQ(count("form-down"), "1") << p_->notes();
+}
+
+// A macro error's box ends a macro's hold on the mouse: once the box is
+// closed the button has its click again.
+TEST_F(MouseForm, AMacroErrorsBoxEndsTheImagesHoldOnTheMouse) {
+  ASSERT_TRUE(p_->keys(p_->frame(), {"F11"}));
+  ASSERT_TRUE(p_->wait_note("armed", 5s)) << p_->notes();
+  ASSERT_TRUE(click(40, 30));  // the image
+  ASSERT_TRUE(p_->wait_note("captured", 5s)) << p_->notes();
+  const Window box = p_->wait_window("Zorvex-C Error", 10s);
+  ASSERT_NE(box, 0u) << testing::PrintToString(p_->shown_titles()) << "\n" << p_->notes();
+  ASSERT_TRUE(p_->keys(box, {"Return"}));
+  ASSERT_TRUE(xtest::eventually([&] { return p_->wait_window("Zorvex-C Error", 0s) == 0; }, 5s));
+  ASSERT_TRUE(click(275, 30));  // the button
+  EXPECT_EQ(p_->wait_note("btn-up", 5s), "1") << p_->notes();
+  EXPECT_EQ(count("img-down"), "1") << p_->notes();
 }
 
 // The image's own pointer shows over the image only; a list shown as editor
