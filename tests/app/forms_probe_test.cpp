@@ -895,4 +895,109 @@ TEST(ProbeForms, AShownFormRaisesItsCreationEventsAndTabMovesThroughTheDialogMan
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// A form with a text box "tb" (pixels, 10,10 200x28) whose ON-CHANGE
+// (table index 512) notes how many changes came and the box's text.
+constexpr const char* kTextBoxProbe = R"probe(
+global changes = "0"
+global box = "0"
+
+proc tb-change()
+  incr $changes
+  push_const "changes"
+  push_var $changes
+  call_link 2, note
+  push_const "text"
+  push_var $box
+  property_get_handle "text", 0
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe text box"
+  push_const "1500"
+  push_const "1500"
+  push_const "4500"
+  push_const "3000"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "tbform"
+  property_set_handle "name", 0
+  push_const "3"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "200"
+  push_const "28"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $box
+  push_var $box
+  push_const "tb"
+  property_set_handle "name", 0
+  push_event_table table:"tbform.tb"
+  push_const "512"
+  push_const "tb-change"
+  find_index 1
+  set_eventtab_index
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)probe";
+
+// Typing into a form's text box changes its text, each character raising
+// ON-CHANGE.
+TEST(ProbeForms, KeysTypedIntoATextBoxChangeItsTextAndRaiseOnChange) {
+  auto p = start({.source = kTextBoxProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe text box", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window box = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (box = window_of_width(*p, form, 200)) != 0; }, 5s));
+  ASSERT_TRUE(p->server().click(box, 100, 14));
+  struct Step {
+    std::vector<std::string> keys;
+    const char* changes;
+    const char* text;
+  };
+  const Step steps[] = {
+      {{"a"}, "1", "a"},
+      {{"b"}, "2", "ab"},
+      {{"space", "C"}, "4", "ab C"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::PrintToString(s.keys));
+    ASSERT_TRUE(p->keys(box, s.keys));
+    EXPECT_TRUE(xtest::eventually([&] { return p->note("changes") == s.changes; }, 5s)) << p->notes();
+    EXPECT_EQ(p->note("text"), s.text) << p->notes();
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 }  // namespace
