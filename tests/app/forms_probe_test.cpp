@@ -748,7 +748,8 @@ end
 // A form template with two command buttons, "one" and "two" (tab stops 1
 // and 2), whose event tables log the creation events: show_form's
 // arguments go to ON-CREATE, ON-RESIZE comes twice, ON-CREATE2 last; the
-// buttons get theirs before the form. Tab on a free-standing form
+// buttons get theirs before the form. A form ("evgone") that its ON-CREATE
+// closes gets no more events. Tab on a free-standing form
 // moves the focus through the dialog manager's table ("-ainh-dlg-manager"
 // of the default macros): "two" then raises ON-GOT-FOCUS.
 constexpr const char* kEventsProbe = R"probe(
@@ -777,6 +778,13 @@ form "evform"
     prop height 28
     prop tab-index 2
   end
+end
+
+form "evgone"
+  prop caption "Probe gone"
+  prop scale-mode 3
+  prop width 3000
+  prop height 2000
 end
 
 private add(what)
@@ -819,6 +827,19 @@ end
 
 proc one-create()
   push_const "one-create"
+  call_link 1, add
+  return
+end
+
+proc gone-create()
+  push_const "gone-create"
+  call_link 1, add
+  object_show 0
+  return
+end
+
+proc gone-other()
+  push_const "gone-other"
   call_link 1, add
   return
 end
@@ -875,6 +896,26 @@ private probe()
   push_const "log"
   push_var $log
   call_link 2, note
+  push_const ""
+  assign $log
+  push_event_table table:"evgone"
+  push_const "538"
+  push_const "gone-create"
+  call_link 3, bind-event
+  push_event_table table:"evgone"
+  push_const "513"
+  push_const "gone-other"
+  call_link 3, bind-event
+  push_event_table table:"evgone"
+  push_const "540"
+  push_const "gone-other"
+  call_link 3, bind-event
+  push_object form2:"evgone"
+  show_form 1
+  pop
+  push_const "gone-log"
+  push_var $log
+  call_link 2, note
   return
 end
 
@@ -885,6 +926,7 @@ TEST(ProbeForms, AShownFormRaisesItsCreationEventsAndTabMovesThroughTheDialogMan
   auto p = start({.source = kEventsProbe});
   ASSERT_TRUE(p);
   EXPECT_EQ(p->wait_note("log"), "one-create create(alpha,beta) resize resize create2 ") << p->notes();
+  EXPECT_EQ(p->wait_note("gone-log"), "gone-create ") << "a form closed by its ON-CREATE gets no more\n" << p->notes();
   const Window form = p->wait_window("Probe events", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   EXPECT_FALSE(p->note("two-focus")) << "the first tab stop, one, has the focus";
