@@ -749,7 +749,8 @@ end
 // and 2), whose event tables log the creation events: show_form's
 // arguments go to ON-CREATE, ON-RESIZE comes twice, ON-CREATE2 last; the
 // buttons get theirs before the form. A form ("evgone") that its ON-CREATE
-// closes gets no more events. Tab on a free-standing form
+// closes gets its destruction events (a macro closed it) and no more
+// creation events. Tab on a free-standing form
 // moves the focus through the dialog manager's table ("-ainh-dlg-manager"
 // of the default macros): "two" then raises ON-GOT-FOCUS.
 constexpr const char* kEventsProbe = R"probe(
@@ -838,6 +839,18 @@ proc gone-create()
   return
 end
 
+proc gone-destroy()
+  push_const "gone-destroy"
+  call_link 1, add
+  return
+end
+
+proc gone-destroy2()
+  push_const "gone-destroy2"
+  call_link 1, add
+  return
+end
+
 proc gone-other()
   push_const "gone-other"
   call_link 1, add
@@ -910,6 +923,14 @@ private probe()
   push_const "540"
   push_const "gone-other"
   call_link 3, bind-event
+  push_event_table table:"evgone"
+  push_const "539"
+  push_const "gone-destroy"
+  call_link 3, bind-event
+  push_event_table table:"evgone"
+  push_const "541"
+  push_const "gone-destroy2"
+  call_link 3, bind-event
   push_object form2:"evgone"
   show_form 1
   pop
@@ -926,7 +947,9 @@ TEST(ProbeForms, AShownFormRaisesItsCreationEventsAndTabMovesThroughTheDialogMan
   auto p = start({.source = kEventsProbe});
   ASSERT_TRUE(p);
   EXPECT_EQ(p->wait_note("log"), "one-create create(alpha,beta) resize resize create2 ") << p->notes();
-  EXPECT_EQ(p->wait_note("gone-log"), "gone-create ") << "a form closed by its ON-CREATE gets no more\n" << p->notes();
+  EXPECT_EQ(p->wait_note("gone-log"), "gone-create gone-destroy gone-destroy2 ")
+      << "a form closed by its ON-CREATE gets no more\n"
+      << p->notes();
   const Window form = p->wait_window("Probe events", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   EXPECT_FALSE(p->note("two-focus")) << "the first tab stop, one, has the focus";
