@@ -34,6 +34,7 @@
 #include "forms/native.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
+#include "forms/timers.h"
 #include "winsys/focus.h"
 #include "winsys/mdi.h"
 #include "winsys/msgbox.h"
@@ -146,13 +147,19 @@ void screen_refresh_before_wait() { app_refresh(); }
 constexpr int32_t kErrorBoxStyle = 0x10;
 
 // A macro error that is to be shown gets its box; the others, and any
-// without a display, wait on the message line.
+// without a display, wait on the message line. A control tracking a press
+// holds the mouse, which a box would take: the message line shows it now.
+// Before a box, a failing timer procedure loses its timer, so it does not
+// fail again behind the box, and a macro's hold on the mouse ends.
 void vm_show_error(int32_t code, bool boxed) {
-  if (boxed && xf_msgbox_can_show()) {
-    app_message_box_styled(msg_text(code), "Zorvex-C Error", kErrorBoxStyle);
+  if (!boxed || !xf_msgbox_can_show()) return app_show_error(code);
+  if (app_capture_state() == 1) {
+    msgline_show(msg_text(code));
     return;
   }
-  app_show_error(code);
+  if (const int32_t running = obj_timer_running()) obj_timer_free(running - 1);
+  if (obj_capture_holder()) obj_capture(nullptr);
+  app_message_box_styled(msg_text(code), "Zorvex-C Error", kErrorBoxStyle);
 }
 
 void app_install_glue() {

@@ -76,10 +76,11 @@ void app_window_activate(bool active) {
   }
   if (A.exiting || A.deactivating) return;
   A.deactivating = true;
+  const bool held = obj_timers_held();
   obj_timers_hold(true);
   const std::string_view zero[1] = {"0"};
   cmd_call_name_on_object(window_current(), kEvent, true, zero);
-  obj_timers_hold(false);
+  obj_timers_hold(held);
   A.deactivating = false;
 }
 

@@ -30,6 +30,9 @@ void obj_capture(WindowObject* obj);
 // The object holding the mouse through obj_capture; null for none, or when
 // it was closed since.
 WindowObject* obj_capture_holder();
+// Who holds the mouse: 0 nobody, 2 an object through obj_capture, 1 another
+// window (a control tracking a press, a macro's wait).
+int32_t app_capture_state();
 // The pointer shape of every window, 0..11.
 void obj_set_pointer_all(int32_t shape);
 // Activates the object's frame: 0, or -2087 when it has none.

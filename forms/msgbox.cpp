@@ -11,9 +11,15 @@
 #include "base/lstr.h"
 #include "base/messages.h"
 #include "display/error_box_port.h"
+#include "display/msgline.h"
+#include "forms/bi_objects.h"
+#include "forms/timers.h"
+#include "macro/proc_port.h"
 #include "text/ui_port.h"
 #include "winsys/msgbox.h"
+#include "winsys/peer.h"
 #include "winsys/winapi.h"
+#include "winsys/winquery.h"
 
 // The window layer's box with Retry and Cancel; without a display the answer
 // is cancel.
@@ -41,11 +47,29 @@ bool ui_ask_save_changing_file(const char* name) {
   return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
-// An informative box, modal for the application, titled "Zorvex".
+// An informative box titled "Zorvex" unless `title` names another, modal for
+// the application. A control tracking a press holds the mouse: a box would
+// take the mouse from it, so the text goes to the message line with two
+// bells and a pause long enough to be read. Timer procedures wait meanwhile.
+void app_message_box(std::string_view text, std::string_view title) {
+  const bool held = obj_timers_held();
+  obj_timers_hold(true);
+  if (app_capture_state() == 1) {
+    msgline_show(text);
+    xfFlush();  // seen during the pause
+    xfBeep();
+    xfBeep();
+    proc_delay(200, false);
+  } else {
+    const std::string t(text), caption(title.empty() ? "Zorvex" : title);
+    WinMessageBox(nullptr, t.c_str(), caption.c_str(), 0x2000);
+  }
+  obj_timers_hold(held);
+}
+
 bool app_error_box(int32_t code) {
   if (!xf_msgbox_can_show()) return false;
-  const std::string text(msg_text(static_cast<ErrorCode>(code)));
-  WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2000);
+  app_message_box(msg_text(static_cast<ErrorCode>(code)), {});
   return true;
 }
 

@@ -15,5 +15,10 @@ uint32_t msgbox_style(int32_t style);
 // shown and answers 2, as does a box without a display.
 int32_t app_message_box_styled(std::string_view text, std::string_view title, int32_t style);
 
+// The editor's informative box (title "Zorvex" when empty); while a control
+// tracking a press holds the mouse, the message line with two bells and a
+// two-second pause instead.
+void app_message_box(std::string_view text, std::string_view title);
+
 // The macros' message boxes open now (nested ones count each).
 int32_t app_message_boxes_open();

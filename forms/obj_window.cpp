@@ -542,6 +542,10 @@ WindowObject* obj_capture_holder() {
   if (!g_capture_id || !obj_same(g_capture_id, g_capture_serial)) return nullptr;
   return obj_get(g_capture_id);
 }
+int32_t app_capture_state() {
+  if (!WinQueryCapture()) return 0;
+  return obj_capture_holder() ? 2 : 1;
+}
 void obj_set_pointer_all(int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
   if (sys < 0) return;

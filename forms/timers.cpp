@@ -122,6 +122,7 @@ bool obj_timer_current_fired(bool clear) {
 }
 bool obj_timer_is_current(uint16_t native_id) { return native_id != 0 && native_id == g_current_native; }
 void obj_timers_hold(bool hold) { g_held = hold; }
+bool obj_timers_held() { return g_held; }
 int32_t obj_timer_count() { return g_pool.live; }
 int32_t obj_timer_current_index() { return g_current; }
 int32_t obj_timer_running() { return g_running; }

@@ -36,6 +36,7 @@ bool obj_timer_current_fired(bool clear);
 bool obj_timer_is_current(uint16_t native_id);
 // Timer procedures held back (message boxes, the activation handler).
 void obj_timers_hold(bool hold);
+bool obj_timers_held();
 // Live timers, the current index (-1 none), the running timer + 1.
 int32_t obj_timer_count();
 int32_t obj_timer_current_index();

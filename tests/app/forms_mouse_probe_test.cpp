@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
@@ -26,11 +27,13 @@ using probe::start;
 // "ed" shown as editor text (10,100 200x120). Presses on the form and the
 // image, and the button's click, write notes (tables indexes 467 and 476:
 // LBUTTON-DOWN and LBUTTON-UP). The image's first press takes
-// the mouse for the image, its second lets it go.
+// the mouse for the image, its second lets it go. After F11 the first press
+// stops at a macro error once it has taken the mouse.
 constexpr const char* kMouseProbe = R"(
 global form-downs = "0"
 global img-downs = "0"
 global btn-ups = "0"
+global fail = "0"
 
 proc make(type, parent, caption, x, y, w, h, flags)
   push_var $type
@@ -86,6 +89,13 @@ proc img-down()
   push_const "captured"
   push_const "1"
   call_link 2, note
+  push_var $fail
+  push_const "1"
+  num_ne
+  jump_if_true @kept
+  push_const "777"
+  kill_timer 1
+kept:
   return
 free:
   release_capture
@@ -99,6 +109,15 @@ proc btn-up()
   incr $btn-ups
   push_const "btn-up"
   push_var $btn-ups
+  call_link 2, note
+  return
+end
+
+proc probe-arm()
+  push_const "1"
+  assign $fail
+  push_const "armed"
+  push_const "1"
   call_link 2, note
   return
 end
@@ -189,6 +208,7 @@ private probe()
   return
 end
 
+bind "default-keys" F11 probe-arm
 bind "default-keys" F12 probe-quit
 )";
 
@@ -276,6 +296,22 @@ TEST_F(MouseForm, ThePressGoesToTheImageUnderThePointerOrToTheObjectHoldingTheMo
   ASSERT_TRUE(p_->server().sync(p_->frame()));
   EXPECT_EQ(count("img-down"), "2") << p_->notes();
   EXPECT_EQ(count("form-down"), "1") << p_->notes();
+}
+
+// A macro error's box ends a macro's hold on the mouse: once the box is
+// closed the button has its click again.
+TEST_F(MouseForm, AMacroErrorsBoxEndsTheImagesHoldOnTheMouse) {
+  ASSERT_TRUE(p_->keys(p_->frame(), {"F11"}));
+  ASSERT_TRUE(p_->wait_note("armed", 5s)) << p_->notes();
+  ASSERT_TRUE(click(40, 30));  // the image
+  ASSERT_TRUE(p_->wait_note("captured", 5s)) << p_->notes();
+  const Window box = p_->wait_window("Zorvex-C Error", 10s);
+  ASSERT_NE(box, 0u) << testing::PrintToString(p_->shown_titles()) << "\n" << p_->notes();
+  ASSERT_TRUE(p_->keys(box, {"Return"}));
+  ASSERT_TRUE(xtest::eventually([&] { return p_->wait_window("Zorvex-C Error", 0s) == 0; }, 5s));
+  ASSERT_TRUE(click(275, 30));  // the button
+  EXPECT_EQ(p_->wait_note("btn-up", 5s), "1") << p_->notes();
+  EXPECT_EQ(count("img-down"), "1") << p_->notes();
 }
 
 // The image's own pointer shows over the image only; a list shown as editor
@@ -661,6 +697,222 @@ bind "default-keys" F12 probe-quit
       << "back over the text: " << shown;
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   EXPECT_TRUE(p->finish().ended);
+}
+
+// A form in pixels, "Probe capture form", with a horizontal scroll bar at
+// (10,10) 200x20. Held down on its right arrow the bar steps and raises
+// ON-CHANGE (table index 512) while it holds the mouse. The first change
+// opens, in the editor window, a file with a line too long to keep (an error of the text engine,
+// "Lines truncated", that lets the macro go on) and notes the clock around
+// it and the message line; the second raises a macro error that stops the
+// handler ("Invalid argument": no timer 777); the third notes the message
+// line again.
+constexpr const char* kCaptureErrorProbe = R"(
+global changes = "0"
+global editor = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+proc sb-change()
+  incr $changes
+  push_var $changes
+  push_const "1"
+  num_ne
+  jump_if_true @second
+  push_const "before"
+  elapsed_ms
+  call_link 2, note
+  push_var $editor
+  push_const "long.txt"
+  with_object 1
+  edit
+  push_const "after"
+  elapsed_ms
+  call_link 2, note
+  push_const "message"
+  get_message 0
+  call_link 2, note
+  return
+second:
+  push_var $changes
+  push_const "2"
+  num_ne
+  jump_if_true @third
+  push_const "777"
+  kill_timer 1
+  push_const "not-stopped"
+  push_const "1"
+  call_link 2, note
+  return
+third:
+  push_var $changes
+  push_const "3"
+  num_ne
+  jump_if_true @done
+  push_const "message2"
+  get_message 0
+  call_link 2, note
+done:
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  var form
+  var sb
+  current_window_id
+  assign $editor
+  push_const "2"
+  push_const "2"
+  push_const "Probe capture form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "3000"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "captureform"
+  property_set_handle "name", 0
+  push_const "10"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "200"
+  push_const "20"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $sb
+  push_var $sb
+  push_const "sb"
+  property_set_handle "name", 0
+  push_event_table table:"captureform.sb"
+  push_const "512"
+  push_const "sb-change"
+  find_index 1
+  set_eventtab_index
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// Columns of w that hold a black pixel (-1 when w cannot be read): the
+// width of the text it shows.
+int ink_columns(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 1 || a.height < 1) return -1;
+  XSync(d, False);
+  auto old = XSetErrorHandler(ignore_x_errors);
+  XImage* im =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  if (!im) return -1;
+  int columns = 0;
+  for (int x = 0; x < im->width; ++x)
+    for (int y = 0; y < im->height; ++y)
+      if ((XGetPixel(im, x, y) & 0xFFFFFF) == 0) {
+        ++columns;
+        break;
+      }
+  XDestroyImage(im);
+  return columns;
+}
+
+// The message line: the widest window lowest in the frame.
+Window message_line(Probe& p, Window frame) {
+  Display* d = p.display();
+  Window found = 0;
+  int best_y = -1, best_w = 0;
+  for (Window w : p.shown_descendants(frame)) {
+    XWindowAttributes a{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, frame, 0, 0, &x, &y, &child)) continue;
+    if (a.width >= best_w && y > best_y) best_y = y, best_w = a.width, found = w;
+  }
+  return found;
+}
+
+// While a control tracks a press it holds the mouse, and a box would take
+// the mouse from it: an error of the text engine goes to the message line
+// with two bells and a two-second pause, and a macro error to the message
+// line alone. No box shows, and the control keeps tracking its press.
+TEST(ProbeCaptureErrors, AnErrorWhileAControlHoldsTheMouseGoesToTheMessageLine) {
+  auto p = start({.source = kCaptureErrorProbe, .files = {{"long.txt", std::string(3000, 'x') + "\nshort\n"}}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe capture form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window bar = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (bar = child_at(*p, form, 10, 10, 200)) != 0; }, 5s));
+  const Window frame = p->frame();
+  const Window line = message_line(*p, frame);
+  ASSERT_NE(line, 0u);
+  ASSERT_TRUE(p->server().sync(frame));
+  const int ink_before = ink_columns(p->display(), line);
+  ASSERT_EQ(p->bells(), 0);
+
+  // Held down on the right arrow.
+  ASSERT_TRUE(p->server().xdotool({"mousemove", "--sync", "--window", std::to_string(bar), "195", "10"}));
+  ASSERT_TRUE(p->server().xdotool({"mousedown", "1"}));
+  const auto after = p->wait_note("after", 20s);
+  ASSERT_TRUE(after) << p->notes();
+  EXPECT_EQ(p->note("message"), "Lines truncated") << p->notes();
+  const long paused = std::stol(*after) - std::stol(p->note("before").value_or("0"));
+  EXPECT_GE(paused, 1900) << "the editor pauses two seconds for the message to be read";
+  EXPECT_LT(paused, 15000);
+  int bells = 0;
+  EXPECT_TRUE(xtest::eventually([&] { return (bells = p->bells()) >= 2; }, 5s)) << bells << " bells";
+  int ink = -1;
+  EXPECT_TRUE(xtest::eventually([&] { return (ink = ink_columns(p->display(), line)) > ink_before; }, 5s))
+      << "the message line shows the text: ink in " << ink_before << " columns before, " << ink << " after";
+
+  // The macro error stops its handler; the next change notes the line.
+  const auto message2 = p->wait_note("message2", 20s);
+  EXPECT_EQ(message2, "Invalid argument") << p->notes();
+  EXPECT_FALSE(p->note("not-stopped")) << p->notes();
+  ASSERT_TRUE(p->server().xdotool({"mouseup", "1"}));
+  ASSERT_TRUE(p->server().sync(frame));
+  EXPECT_EQ(p->bells(), 2) << "only the engine's error rings, twice";
+  for (const std::string& t : p->shown_titles()) {
+    EXPECT_NE(t, "Zorvex") << "no box";
+    EXPECT_NE(t, "Zorvex-C Error") << "no box";
+  }
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const probe::ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 }  // namespace

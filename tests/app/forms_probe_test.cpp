@@ -264,7 +264,8 @@ TEST(ProbeForms, AControlsFontSizeChangesTheTextItShows) {
   ASSERT_TRUE(p->note("pair6")) << p->notes();
   EXPECT_EQ(p->note("pair6")->rfind("0 ", 0), 0u) << "window text is black: " << *p->note("pair6");
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // Event tables named after a form's controls: "probeform.later" and
@@ -409,7 +410,8 @@ TEST(ProbeForms, ControlsTakeTheEventTablesNamedAfterThem) {
   ASSERT_TRUE(p->keys(later, {"F7"}));
   EXPECT_TRUE(p->wait_note("later-key", 5s)) << p->notes();
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // A form named "menuform" with a menu bar from the resource below; its
@@ -493,7 +495,8 @@ TEST(ProbeForms, AFormsMenuBarRaisesOnInitMenuOnTheForm) {
   EXPECT_TRUE(p->wait_note("inits", 5s)) << p->notes();
   ASSERT_TRUE(p->keys(form, {"Escape", "Escape"}));
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // A form in pixels with two text boxes 60 pixels high: "auto" (x 10, y 10,
@@ -692,7 +695,8 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
   ASSERT_TRUE(heights_noted(small, fixed)) << p->notes();
 
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // Six columns of a label and a text box, each showing "HHHH" in Helvetica
@@ -1448,6 +1452,326 @@ end
   const ProbeResult r = p->finish(10s);
   EXPECT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.status, 0) << r.describe();
+}
+
+// A form template with two command buttons, "one" and "two" (tab stops 1
+// and 2), whose event tables log the creation events: show_form's
+// arguments go to ON-CREATE, ON-RESIZE comes twice, ON-CREATE2 last; the
+// buttons get theirs before the form. A form ("evgone") that its ON-CREATE
+// closes gets its destruction events (a macro closed it) and no more
+// creation events. Tab on a free-standing form
+// moves the focus through the dialog manager's table ("-ainh-dlg-manager"
+// of the default macros): "two" then raises ON-GOT-FOCUS.
+constexpr const char* kEventsProbe = R"probe(
+global log = ""
+
+form "evform"
+  prop caption "Probe events"
+  prop scale-mode 3
+  prop left 1500
+  prop top 1500
+  prop width 4500
+  prop height 3000
+  control command "one"
+    prop caption "One"
+    prop left 10
+    prop top 10
+    prop width 80
+    prop height 28
+    prop tab-index 1
+  end
+  control command "two"
+    prop caption "Two"
+    prop left 10
+    prop top 50
+    prop width 80
+    prop height 28
+    prop tab-index 2
+  end
+end
+
+form "evgone"
+  prop caption "Probe gone"
+  prop scale-mode 3
+  prop width 3000
+  prop height 2000
+end
+
+private add(what)
+  push_var $log
+  push_var $what
+  concat
+  push_const " "
+  concat
+  assign $log
+  return
+end
+
+proc ev-create()
+  push_const "create("
+  push_const "1"
+  arg 1
+  concat
+  push_const ","
+  concat
+  push_const "2"
+  arg 1
+  concat
+  push_const ")"
+  concat
+  call_link 1, add
+  return
+end
+
+proc ev-resize()
+  push_const "resize"
+  call_link 1, add
+  return
+end
+
+proc ev-create2()
+  push_const "create2"
+  call_link 1, add
+  return
+end
+
+proc one-create()
+  push_const "one-create"
+  call_link 1, add
+  return
+end
+
+proc gone-create()
+  push_const "gone-create"
+  call_link 1, add
+  object_show 0
+  return
+end
+
+proc gone-destroy()
+  push_const "gone-destroy"
+  call_link 1, add
+  return
+end
+
+proc gone-destroy2()
+  push_const "gone-destroy2"
+  call_link 1, add
+  return
+end
+
+proc gone-other()
+  push_const "gone-other"
+  call_link 1, add
+  return
+end
+
+proc two-focus()
+  push_const "two-focus"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private bind-event(table, index, name)
+  push_var $table
+  push_var $index
+  push_var $name
+  find_index 1
+  set_eventtab_index
+  return
+end
+
+private probe()
+  push_event_table table:"evform"
+  push_const "538"
+  push_const "ev-create"
+  call_link 3, bind-event
+  push_event_table table:"evform"
+  push_const "513"
+  push_const "ev-resize"
+  call_link 3, bind-event
+  push_event_table table:"evform"
+  push_const "540"
+  push_const "ev-create2"
+  call_link 3, bind-event
+  push_event_table table:"evform.one"
+  push_const "538"
+  push_const "one-create"
+  call_link 3, bind-event
+  push_event_table table:"evform.two"
+  push_const "510"
+  push_const "two-focus"
+  call_link 3, bind-event
+  push_object form2:"evform"
+  push_const ""
+  push_const ""
+  push_const "alpha"
+  push_const "beta"
+  show_form 5
+  pop
+  push_const "log"
+  push_var $log
+  call_link 2, note
+  push_const ""
+  assign $log
+  push_event_table table:"evgone"
+  push_const "538"
+  push_const "gone-create"
+  call_link 3, bind-event
+  push_event_table table:"evgone"
+  push_const "513"
+  push_const "gone-other"
+  call_link 3, bind-event
+  push_event_table table:"evgone"
+  push_const "540"
+  push_const "gone-other"
+  call_link 3, bind-event
+  push_event_table table:"evgone"
+  push_const "539"
+  push_const "gone-destroy"
+  call_link 3, bind-event
+  push_event_table table:"evgone"
+  push_const "541"
+  push_const "gone-destroy2"
+  call_link 3, bind-event
+  push_object form2:"evgone"
+  show_form 1
+  pop
+  push_const "gone-log"
+  push_var $log
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)probe";
+
+TEST(ProbeForms, AShownFormRaisesItsCreationEventsAndTabMovesThroughTheDialogManager) {
+  auto p = start({.source = kEventsProbe});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->wait_note("log"), "one-create create(alpha,beta) resize resize create2 ") << p->notes();
+  EXPECT_EQ(p->wait_note("gone-log"), "gone-create gone-destroy gone-destroy2 ")
+      << "a form closed by its ON-CREATE gets no more\n"
+      << p->notes();
+  const Window form = p->wait_window("Probe events", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  EXPECT_FALSE(p->note("two-focus")) << "the first tab stop, one, has the focus";
+  ASSERT_TRUE(p->keys(form, {"Tab"}));
+  EXPECT_TRUE(p->wait_note("two-focus", 5s)) << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// A form with a text box "tb" (pixels, 10,10 200x28) whose ON-CHANGE
+// (table index 512) notes how many changes came and the box's text.
+constexpr const char* kTextBoxProbe = R"probe(
+global changes = "0"
+global box = "0"
+
+proc tb-change()
+  incr $changes
+  push_const "changes"
+  push_var $changes
+  call_link 2, note
+  push_const "text"
+  push_var $box
+  property_get_handle "text", 0
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe text box"
+  push_const "1500"
+  push_const "1500"
+  push_const "4500"
+  push_const "3000"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "tbform"
+  property_set_handle "name", 0
+  push_const "3"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "200"
+  push_const "28"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $box
+  push_var $box
+  push_const "tb"
+  property_set_handle "name", 0
+  push_event_table table:"tbform.tb"
+  push_const "512"
+  push_const "tb-change"
+  find_index 1
+  set_eventtab_index
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)probe";
+
+// Typing into a form's text box changes its text, each character raising
+// ON-CHANGE.
+TEST(ProbeForms, KeysTypedIntoATextBoxChangeItsTextAndRaiseOnChange) {
+  auto p = start({.source = kTextBoxProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe text box", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window box = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (box = window_of_width(*p, form, 200)) != 0; }, 5s));
+  ASSERT_TRUE(p->server().click(box, 100, 14));
+  struct Step {
+    std::vector<std::string> keys;
+    const char* changes;
+    const char* text;
+  };
+  const Step steps[] = {
+      {{"a"}, "1", "a"},
+      {{"b"}, "2", "ab"},
+      {{"space", "C"}, "4", "ab C"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::PrintToString(s.keys));
+    ASSERT_TRUE(p->keys(box, s.keys));
+    EXPECT_TRUE(xtest::eventually([&] { return p->note("changes") == s.changes; }, 5s)) << p->notes();
+    EXPECT_EQ(p->note("text"), s.text) << p->notes();
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 }  // namespace

@@ -287,6 +287,66 @@ end
   EXPECT_FALSE(r.note("after")) << r.describe();
 }
 
+// A timer whose procedure stops at an error loses its timer before the box
+// shows: it does not fail again behind the box, and its record is free for
+// the next timer (index 0 again).
+TEST(ProbeShipped, AFailingTimerProcedureIsStoppedBeforeItsErrorBox) {
+  auto p = start({.source = R"(
+global fails = "0"
+
+proc probe-fail()
+  incr $fails
+  push_const "fails"
+  push_var $fails
+  call_link 2, note
+  push_const "777"
+  kill_timer 1
+  return
+end
+
+proc probe-check()
+  push_const "fails-then"
+  push_var $fails
+  call_link 2, note
+  push_const "60000"
+  push_const "probe-fail"
+  find_index 1
+  set_timer 2
+  push_const "next-index"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+
+private probe()
+  push_const "50"
+  push_const "probe-fail"
+  find_index 1
+  set_timer 2
+  push_const "timer"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F11 probe-check
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("timer"), "0") << p->notes();
+  const Window box = p->wait_window("Zorvex-C Error", 10s);
+  ASSERT_NE(box, 0u) << "shown: " << testing::PrintToString(p->shown_titles()) << "\n" << p->notes();
+  ASSERT_TRUE(p->keys(box, {"Return"}));
+  ASSERT_TRUE(xtest::eventually([&] { return p->wait_window("Zorvex-C Error", 0s) == 0; }, 5s))
+      << "one box, and it closes: " << testing::PrintToString(p->shown_titles()) << "\n"
+      << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"F11"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("fails-then"), "1") << r.describe();
+  EXPECT_EQ(r.note("next-index"), "0") << "the failed timer's record was freed\n" << r.describe();
+}
+
 TEST(ProbeShipped, BeepRingsTheXBell) {
   auto p = start({.source = R"(
 private probe()
