@@ -155,6 +155,51 @@ TEST_F(StoreTest, LinesAcrossPageBoundariesReadTheSameInAnyOrder) {
   for (BufferRec* b : {b1, b2, b3}) EXPECT_EQ("", store_check(b));
 }
 
+// Line tables built 64 bytes at a time agree with a plain split of the
+// file, from files where every step holds many ends of line (empty lines,
+// more than four per step) to lines at and past the limit.
+TEST_F(StoreTest, LinesCountedInStepsAreThePlainSplitOfTheFile) {
+  struct Shape {
+    const char* name;
+    std::vector<size_t> lengths;  // of the lines' text, repeated to fill the file
+  };
+  const Shape shapes[] = {
+      {"empty lines only", {0}},
+      {"one byte each", {1}},
+      {"five and more a step", {0, 3, 1, 9, 0, 2, 5, 0, 7, 11}},
+      {"around a step", {62, 63, 64, 65, 0, 127, 128}},
+      {"around the limit", {1022, 1023, 1024, 1025, 3, 2049}},
+      {"mixed", {31, 0, 17, 1100, 4, 4, 4, 4, 4, 4, 200}},
+  };
+  init(kThreePagesKb);
+  for (const Shape& sh : shapes) {
+    SCOPED_TRACE(sh.name);
+    std::string text;
+    Lines want;
+    for (size_t i = 0; text.size() < 90000; ++i) {
+      const size_t len = sh.lengths[i % sh.lengths.size()];
+      const std::string t(len, static_cast<char>('a' + i % 26));
+      text += t + "\n";
+      for (size_t o = 0;; o += kMaxLineBytes) {
+        if (len - o >= static_cast<size_t>(kMaxLineBytes)) {
+          want.push_back(t.substr(o, kMaxLineBytes));
+          continue;
+        }
+        want.push_back(t.substr(o));
+        break;
+      }
+    }
+    BufferRec* fwd = load(text);
+    EXPECT_TRUE(same_lines(want, lines_forward(fwd)));
+    BufferRec* bwd = load(text);
+    EXPECT_TRUE(same_lines(want, lines_backward(bwd)));
+    EXPECT_EQ("", store_check(fwd));
+    EXPECT_EQ("", store_check(bwd));
+    for (auto& b : bufs_) store_close_buffer(b.get());
+    bufs_.clear();
+  }
+}
+
 // A page read after its successor keeps a line that crosses into it as one
 // line when it fits, and never loses bytes when it would not.
 TEST_F(StoreTest, ContinuedLineWithinTheLimitIsJoined) {
