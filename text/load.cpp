@@ -310,8 +310,8 @@ __attribute__((target("avx2,popcnt,lzcnt,bmi"))) void count_terminated_lines_avx
 }
 
 void count_terminated_lines(Page* page, const uint8_t* t, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos,
-                            bool* truncated) {
-  if (have_avx2()) {
+                            bool* truncated, ScanWidth width = ScanWidth::Widest) {
+  if (width == ScanWidth::Widest && have_avx2()) {
     count_terminated_lines_avx2(page, t, bytes, eol2, n, pos, truncated);
     return;
   }
@@ -456,6 +456,11 @@ int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block
 }
 
 }  // namespace
+
+void page_table_in_steps(Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos, bool* truncated,
+                         ScanWidth width) {
+  count_terminated_lines(page, page->text, bytes, eol2, n, pos, truncated, width);
+}
 
 int64_t store_lazy_block_bytes(const BufferRec* buf) {
   return buf->record_len ? fixed_block_bytes(buf->record_len) : store_page_size();
@@ -970,8 +975,9 @@ __attribute__((target("avx2,popcnt,lzcnt,bmi"))) void line_scan_avx2(LineScan& s
 
 }  // namespace
 
-ZVX_POPCNT_CLONES void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol) {
-  if (have_avx2()) {
+ZVX_POPCNT_CLONES void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol,
+                                 ScanWidth width) {
+  if (width == ScanWidth::Widest && have_avx2()) {
     line_scan_avx2(sc, t, from, to, eol);
     return;
   }
