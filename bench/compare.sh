@@ -98,9 +98,16 @@ def zorvex_process(program, name, env=None):
     return wall, e, children_cpu() - c
 
 
-def seconds(entry):
+def seconds(entry, key="real_time"):
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
-    return entry["real_time"] * scale
+    return entry[key] * scale
+
+
+def in_process(program, name, env=None):
+    """A benchmark's wall time, its entry and its CPU time, for the rows
+    timed inside the Zorvex process."""
+    e = zorvex(program, name, env=env)
+    return seconds(e), e, seconds(e, "cpu_time")
 
 
 def children_cpu():
@@ -171,6 +178,7 @@ def fmt_s(s):
 
 
 rows = []
+load_at_start = "%.2f %.2f %.2f" % os.getloadavg()
 # Warm the page cache, so every program reads the same cached bytes.
 if jobs - {"loop"}:
     subprocess.run(["cat", big], stdout=subprocess.DEVNULL, check=True)
@@ -224,13 +232,11 @@ if "walk" in jobs:
 grep_count = lambda: timed(["grep", "-F", "-c", "ZORVEX_MARKER_LINE", big], env=c_env)
 if "find" in jobs:
     log("== find a literal near the end")
-    def zvx_find():
-        e = zorvex("bench_plain_search_bench", "BM_EditorSearch/1024/real_time")
-        return seconds(e), e
-    find, grep_f, (_, e), (_, n) = pair(zvx_find, grep_count)
+    zvx_find = lambda: in_process("bench_plain_search_bench", "BM_EditorSearch/1024/real_time")
+    find, grep_f, (_, e), (_, n) = pair(zvx_find, with_cpu(grep_count))
     rows.append(("find a literal near the end (the editor's own search)",
-                 "%s, found on line %d" % (fmt_s(find), int(e["found_line"])),
-                 "`grep -F -c` %s, %s match" % (fmt_s(grep_f), n), "%.2fx" % (find / grep_f),
+                 "%s%s, found on line %d" % (fmt_s(find), cpu_note(0), int(e["found_line"])),
+                 "`grep -F -c` %s%s, %s match" % (fmt_s(grep_f), cpu_note(1), n), "%.2fx" % (find / grep_f),
                  "within 1.5x of `grep -F`" + ("" if n == "1" else "; NOT ONE MATCH")))
 
 if "back" in jobs:
@@ -238,26 +244,24 @@ if "back" in jobs:
     # The jump to the last line counts no lines, so the search reads only
     # the file's last 5 %: the limit reads those bytes and no more.
     tail_bytes = os.path.getsize(big) // 20 + 65536  # the marker sits at 95 % (gen_files.py)
-    def zvx_back():
-        e = zorvex("bench_plain_search_bench", "BM_EditorSearchBackward/1024/real_time")
-        return seconds(e), e
+    zvx_back = lambda: in_process("bench_plain_search_bench", "BM_EditorSearchBackward/1024/real_time")
     back, tail_grep, (_, e), (_, n) = pair(
-        zvx_back, lambda: timed(["sh", "-c", 'tail -c "$0" "$1" | grep -F -c ZORVEX_MARKER_LINE', str(tail_bytes), big],
-                                env=c_env))
+        zvx_back, with_cpu(lambda: timed(["sh", "-c", 'tail -c "$0" "$1" | grep -F -c ZORVEX_MARKER_LINE',
+                                          str(tail_bytes), big], env=c_env)))
     rows.append(("find a literal 5 % before the end, backward from the last line (the jump there is instant)",
-                 "%s, found on line %d" % (fmt_s(back), int(e["found_line"])),
-                 "`tail -c %d` into `grep -F -c` %s, %s match" % (tail_bytes, fmt_s(tail_grep), n),
+                 "%s%s, found on line %d" % (fmt_s(back), cpu_note(0), int(e["found_line"])),
+                 "`tail -c %d` into `grep -F -c` %s%s, %s match" % (tail_bytes, fmt_s(tail_grep), cpu_note(1), n),
                  "%.2fx" % (back / tail_grep), "within 1.5x of reading the last 5 %"))
 
 if "regex" in jobs:
     log("== regex line count")
-    def zvx_regex():
-        e = zorvex("bench_regex_bench", "BM_RegexLineCount/pattern:0/mib:1024/real_time")
-        return seconds(e), e
-    rx, grep_e, (_, e), (_, grep_e_out) = pair(zvx_regex, lambda: timed(["grep", "-E", "-c", regex, big], env=c_env))
+    zvx_regex = lambda: in_process("bench_regex_bench", "BM_RegexLineCount/pattern:0/mib:1024/real_time")
+    rx, grep_e, (_, e), (_, grep_e_out) = pair(
+        zvx_regex, with_cpu(lambda: timed(["grep", "-E", "-c", regex, big], env=c_env)))
     matched = int(e["lines_matched"])
-    rows.append(("regex line count `%s`" % regex, "%s, %d lines" % (fmt_s(rx), matched),
-                 "`grep -E -c` %s (C locale), %s lines" % (fmt_s(grep_e), grep_e_out), "%.2fx" % (rx / grep_e),
+    rows.append(("regex line count `%s`" % regex, "%s%s, %d lines" % (fmt_s(rx), cpu_note(0), matched),
+                 "`grep -E -c` %s%s (C locale), %s lines" % (fmt_s(grep_e), cpu_note(1), grep_e_out),
+                 "%.2fx" % (rx / grep_e),
                  "faster than `grep -E`" + ("" if matched == int(grep_e_out) else "; COUNTS DIFFER")))
 
 if "save" in jobs:
@@ -268,16 +272,16 @@ if "save" in jobs:
     copy, saved = os.path.join(work, "copy.txt"), os.path.join(work, "saved.txt")
     rm_copy = lambda: os.path.exists(copy) and os.unlink(copy)
     keep_env = dict(os.environ, ZVX_BENCH_KEEP_SAVED=saved)
-    save, cp, _, _ = pair(lambda: seconds(zorvex("bench_save_bench", "BM_SearchEditSave/1024/real_time", env=keep_env)),
-                          lambda: timed(["sh", "-c", 'cp "$0" "$1" && sync "$1"', big, copy], before=rm_copy))
+    save, cp, _, _ = pair(lambda: in_process("bench_save_bench", "BM_SearchEditSave/1024/real_time", env=keep_env),
+                          with_cpu(lambda: timed(["sh", "-c", 'cp "$0" "$1" && sync "$1"', big, copy], before=rm_copy)))
     cp_same = subprocess.run(["cmp", "-s", big, copy]).returncode == 0
     # What the save must have written: the reference with its marker line edited.
     saved_same = subprocess.run(["sh", "-c", 'sed "s/^ZORVEX_MARKER_LINE\\$/edited/" "$0" | cmp -s - "$1"', big, saved],
                                 env=c_env).returncode == 0
     rm_copy()
     rows.append(("search, change one line, save (default options, with fsync)",
-                 fmt_s(save) + (", `cmp` equal to the expected file" if saved_same else ", SAVED FILE DIFFERS"),
-                 "`cp` + `sync` " + fmt_s(cp) + (", `cmp` equal" if cp_same else ", COPY DIFFERS"),
+                 fmt_s(save) + cpu_note(0) + (", `cmp` equal to the expected file" if saved_same else ", SAVED FILE DIFFERS"),
+                 "`cp` + `sync` " + fmt_s(cp) + cpu_note(1) + (", `cmp` equal" if cp_same else ", COPY DIFFERS"),
                  "%.2fx" % (save / cp), "within 1.2x of `cp` + `sync`, search included"))
 
 if "loop" in jobs:
@@ -338,7 +342,7 @@ if "loop" in jobs:
                      "ahead of python3, within 2x of lua5.4"))
 
 py_version = subprocess.run(["/usr/bin/python3", "--version"], capture_output=True, text=True).stdout.strip()
-load = "load average %.2f %.2f %.2f" % os.getloadavg()
+load = "load average %s at the start, %.2f %.2f %.2f at the end" % ((load_at_start,) + os.getloadavg())
 print("Medians of %d runs, every program pinned to cores %s, reference files of gen_files.py (1 GiB unless said); %s; %s."
       % (runs, cores, py_version, load))
 print()

@@ -1,6 +1,7 @@
-// The text display: lexing throughput of the C lexer, the refresh after a
-// typed key on a 60-row window, and scrolling by one line, all drawn on a
-// recording surface (no X server).
+// The text display: lexing throughput of the C lexer over the 64 MiB
+// reference file, the refresh after a typed key on a 60-row window showing
+// it, and scrolling by one line, all drawn on a recording surface (no X
+// server). The files are bench/ref_files.h's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ref_files.h"
 #include "display/colours.h"
 #include "display/lexer.h"
 #include "display/recolour.h"
@@ -32,29 +34,12 @@ const char* kCLexer =
     "int long register restrict return short signed sizeof static struct switch typedef union unsigned void "
     "volatile while\n";
 
-// C-like lines: code, strings, numbers, comments, tabs and block comments.
-std::string c_text(size_t bytes) {
-  static const char* const kLines[] = {
-      "#include <stdio.h>",
-      "/* A block comment that opens here",
-      "   and goes on for a line or two */",
-      "static int count_items(const char *s, size_t n) {",
-      "\tint total = 0; // running total",
-      "\tfor (size_t i = 0; i < n; ++i) {",
-      "\t\tif (s[i] == '\\n' || s[i] == 0x0A) total += 1.5e+3;",
-      "\t\telse printf(\"item %zu: %c\\n\", i, s[i]);",
-      "\t}",
-      "\treturn total;",
-      "}",
-      "",
-  };
-  std::string t;
-  t.reserve(bytes + 128);
-  for (size_t k = 0; t.size() < bytes; ++k) {
-    t += kLines[k % 12];
-    t += '\n';
-  }
-  return t;
+// The 64 MiB reference file's text; empty when it is missing.
+std::string reference_text() {
+  const std::string path = bench::ref_files().path(64);
+  if (path.empty()) return {};
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void BM_ColourLines(benchmark::State& state) {
@@ -62,7 +47,11 @@ void BM_ColourLines(benchmark::State& state) {
   lex_load_text(kCLexer, "c.zlx");
   LexerDef* c = lex_find("C");
   lex_select(c);
-  const std::string text = c_text(64u << 20);
+  const std::string text = reference_text();
+  if (text.empty()) {
+    state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
+    return;
+  }
   std::vector<uint16_t> attrs(1024);
   for (auto _ : state) {
     int st = 0;
@@ -84,7 +73,11 @@ void BM_LineStates(benchmark::State& state) {
   lex_reset_all();
   lex_load_text(kCLexer, "c.zlx");
   LexerDef* c = lex_find("C");
-  const std::string text = c_text(64u << 20);
+  const std::string text = reference_text();
+  if (text.empty()) {
+    state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
+    return;
+  }
   for (auto _ : state) {
     int st = 0;
     size_t p = 0;
@@ -100,23 +93,23 @@ void BM_LineStates(benchmark::State& state) {
 }
 BENCHMARK(BM_LineStates)->Unit(benchmark::kMillisecond);
 
-// A colour-coded 8 MB C buffer in the current window, drawn on a 60-row surface.
+// The 64 MiB reference file as a colour-coded C buffer in the current
+// window, drawn on a 60-row surface; ok is false when the file is missing.
 struct Editor {
-  std::string dir;
+  bench::TempDir spill{"zvx-display-bench"};
   disptest::RecordingSurface surface{640, 960};
   EditorDisplay ed;
+  bool ok = false;
 
   Editor() {
-    char t[] = "/tmp/zvx-display-bench-XXXXXX";
-    dir = ::mkdtemp(t);
-    if (store_init(-1, dir, 20)) std::abort();
+    const std::string path = bench::ref_files().path(64);
+    if (path.empty()) return;
+    if (store_init(-1, spill.path(), 100)) std::abort();
     text_engine_init();
     textwintest::start();
     lex_reset_all();
     colours_reset();
     lex_load_text(kCLexer, "c.zlx");
-    std::ofstream(dir + "/big.c", std::ios::binary) << c_text(8u << 20);
-    const std::string path = dir + "/big.c";
     BufCreateArgs a;
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -131,21 +124,25 @@ struct Editor {
     v->row = 10;
     v->column = 8;
     disp_draw_window(&ed, false);
+    ok = true;
   }
   ~Editor() {
+    if (!ok) return;
     line_flush_current();
     disp_destroy(&ed.disp);
     buf_shutdown();
     textwintest::install();
     store_shutdown();
     lex_reset_all();
-    ::unlink((dir + "/big.c").c_str());
-    ::rmdir(dir.c_str());
   }
 };
 
 void BM_RefreshAfterKey(benchmark::State& state) {
   Editor e;
+  if (!e.ok) {
+    state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
+    return;
+  }
   int64_t rows = 0, calls = 0, refreshes = 0;
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k) {
@@ -168,6 +165,10 @@ BENCHMARK(BM_RefreshAfterKey)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollOneLine(benchmark::State& state) {
   Editor e;
+  if (!e.ok) {
+    state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
+    return;
+  }
   PosRecord* v = view_current();
   int64_t calls = 0, steps = 0;
   for (auto _ : state) {

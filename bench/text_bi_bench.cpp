@@ -1,16 +1,20 @@
 // The text engine's bulk paths and the text built-ins from byte code:
-// copying a 100,000-line block as one run and undoing it (the copy removed
-// again in page runs), and a macro that walks a 1 MiB file line by line and
-// replaces every line.
+// copying a 100,000-line block of the 64 MiB reference file as one run and
+// undoing it (the copy removed again in page runs), and a macro that walks
+// the 1 MiB reference file line by line and replaces every line (the files
+// of bench/ref_files.h).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/ref_files.h"
 #include "macro/code_cache.h"
 #include "macro/interp.h"
 #include "macro/module.h"
@@ -54,12 +58,14 @@ constexpr int kCopyLines = 100000;
 void BM_CopyLines(benchmark::State& state) {
   const zvxtest::TempDir temp("zvx-textbi-bench");
   const std::string& dir = temp.path();
-  if (store_init(static_cast<int32_t>(state.range(0)), dir, 20)) std::abort();
+  const std::string path = bench::ref_files().path(64);
+  if (path.empty()) {
+    state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
+    return;
+  }
+  if (store_init(static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
   text_engine_init();
-  std::string text;
-  for (int i = 0; i < kCopyLines; ++i) text += "    line " + std::to_string(i) + " of the block that is copied\n";
-  write_file(dir + "/text", text);
-  BufferRec* b = load(dir + "/text");
+  BufferRec* b = load(path);
   undo_enable(b, kUndoDefaultSteps);
   undo_checkpoint(nullptr, b);
   for (auto _ : state) {
@@ -100,6 +106,11 @@ end
 )";
 
 void BM_MacroEditLoop(benchmark::State& state) {
+  const std::string path = bench::ref_files().path(1);
+  if (path.empty()) {
+    state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
+    return;
+  }
   const zvxtest::TempDir temp("zvx-textbi-bench");
   const std::string& dir = temp.path();
   if (vm_reset() || name_pool_init()) std::abort();
@@ -110,11 +121,14 @@ void BM_MacroEditLoop(benchmark::State& state) {
   if (store_init(-1, dir, 20)) std::abort();
   text_engine_init();
   textwintest::start();
-  std::string text;
-  int lines = 0;
-  while (text.size() < (1u << 20)) text += "line " + std::to_string(lines++) + " of a megabyte walked by a macro\n";
-  write_file(dir + "/text", text);
-  BufferRec* b = load(dir + "/text");
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  // What the last line must read once the walk upper-cased it.
+  std::string want = text.substr(text.rfind('\n', text.size() - 2) + 1);
+  want.pop_back();
+  for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  BufferRec* b = load(path);
   view_show_buffer(b, 0);
   std::vector<uint8_t> module;
   std::vector<ZozuDiag> diags;
@@ -131,7 +145,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
     line_flush_current();
   }
   PosRecord last = at(b, lines);
-  if (line_get_string(&last, b).rfind("LINE", 0) != 0) std::abort();  // every line was replaced
+  if (line_get_string(&last, b) != want) state.SkipWithError("the last line was not replaced");
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   buf_shutdown();

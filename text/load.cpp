@@ -255,50 +255,63 @@ inline bool add_step_lines(uint64_t mask, int64_t base, int64_t max_n, LineEntry
 // line (the only one that can be long) is within the limit.
 __attribute__((target("avx2,popcnt,lzcnt,bmi"))) void count_terminated_lines_avx2(Page* page, const uint8_t* t,
                                                                                   int64_t bytes, uint8_t eol2,
-                                                                                  uint32_t& n, int64_t& pos,
+                                                                                  uint32_t& n_out, int64_t& pos_out,
                                                                                   bool* truncated) {
   const int64_t max_n = (static_cast<int64_t>(store_image_size()) - 8 - bytes) / 4;
   const __m256i needle = _mm256_set1_epi8(static_cast<char>(eol2));
+  // Kept in registers: the table's stores could otherwise alias them.
+  int64_t n = n_out, pos = pos_out;
   LineEntry* e = page_entry(page, static_cast<int>(n));
+  // One entry: flags 0 and the length, as one 32-bit store.
   auto put = [](LineEntry* at, int64_t len) {
-    at->flags = 0;
-    at->length = static_cast<uint16_t>(len);
+    const uint32_t v = static_cast<uint32_t>(len) << 16;
+    std::memcpy(at, &v, sizeof v);
   };
   for (int64_t base = pos; base < bytes; base += 64) {
     uint64_t mask = eq_mask64_avx2(t + base, needle);
     if (bytes - base < 64) mask &= (uint64_t{1} << (bytes - base)) - 1;
     if (!mask) continue;
     const int cnt = static_cast<int>(_mm_popcnt_u64(mask));
-    if (static_cast<int64_t>(n) + cnt + 4 <= max_n &&
-        base + static_cast<int64_t>(_tzcnt_u64(mask)) + 1 - pos <= kMaxLineBytes) [[likely]] {
+    if (n + cnt + 4 <= max_n && base + static_cast<int64_t>(_tzcnt_u64(mask)) + 1 - pos <= kMaxLineBytes) [[likely]] {
       // Four entries always (those past cnt are free table space, written
-      // over later), then the rest of a step of many short lines.
-      int64_t prev = pos;
-      uint64_t m = mask;
-      for (int i = 0; i < 4; ++i) {
-        const int64_t end = base + static_cast<int64_t>(_tzcnt_u64(m)) + 1;
-        put(e - i, end - prev);
-        prev = end;
-        m = _blsr_u64(m);
-      }
-      for (int i = 4; i < cnt; ++i) {
-        const int64_t end = base + static_cast<int64_t>(_tzcnt_u64(m)) + 1;
-        put(e - i, end - prev);
-        prev = end;
-        m = _blsr_u64(m);
+      // over later), then the rest of a step of many short lines. The ends
+      // are found from the mask alone, so the four do not wait on each other.
+      const uint64_t m1 = _blsr_u64(mask), m2 = _blsr_u64(m1), m3 = _blsr_u64(m2);
+      const int64_t e0 = base + static_cast<int64_t>(_tzcnt_u64(mask)) + 1;
+      const int64_t e1 = base + static_cast<int64_t>(_tzcnt_u64(m1)) + 1;
+      const int64_t e2 = base + static_cast<int64_t>(_tzcnt_u64(m2)) + 1;
+      const int64_t e3 = base + static_cast<int64_t>(_tzcnt_u64(m3)) + 1;
+      put(e, e0 - pos);
+      put(e - 1, e1 - e0);
+      put(e - 2, e2 - e1);
+      put(e - 3, e3 - e2);
+      if (cnt > 4) [[unlikely]] {
+        int64_t prev = e3;
+        uint64_t m = _blsr_u64(m3);
+        for (int i = 4; i < cnt; ++i) {
+          const int64_t end = base + static_cast<int64_t>(_tzcnt_u64(m)) + 1;
+          put(e - i, end - prev);
+          prev = end;
+          m = _blsr_u64(m);
+        }
       }
       e -= cnt;
-      n += static_cast<uint32_t>(cnt);
+      n += cnt;
       pos = base + 64 - static_cast<int64_t>(_lzcnt_u64(mask));
       continue;
     }
-    if (!add_step_lines(mask, base, max_n, e, n, pos, truncated)) return;
+    uint32_t n32 = static_cast<uint32_t>(n);
+    const bool room = add_step_lines(mask, base, max_n, e, n32, pos, truncated);
+    n = n32;
+    if (!room) break;
   }
+  n_out = static_cast<uint32_t>(n);
+  pos_out = pos;
 }
 
 void count_terminated_lines(Page* page, const uint8_t* t, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos,
-                            bool* truncated) {
-  if (have_avx2()) {
+                            bool* truncated, ScanWidth width = ScanWidth::Widest) {
+  if (width == ScanWidth::Widest && have_avx2()) {
     count_terminated_lines_avx2(page, t, bytes, eol2, n, pos, truncated);
     return;
   }
@@ -443,6 +456,11 @@ int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block
 }
 
 }  // namespace
+
+void page_table_in_steps(Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos, bool* truncated,
+                         ScanWidth width) {
+  count_terminated_lines(page, page->text, bytes, eol2, n, pos, truncated, width);
+}
 
 int64_t store_lazy_block_bytes(const BufferRec* buf) {
   return buf->record_len ? fixed_block_bytes(buf->record_len) : store_page_size();
@@ -957,8 +975,9 @@ __attribute__((target("avx2,popcnt,lzcnt,bmi"))) void line_scan_avx2(LineScan& s
 
 }  // namespace
 
-ZVX_POPCNT_CLONES void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol) {
-  if (have_avx2()) {
+ZVX_POPCNT_CLONES void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol,
+                                 ScanWidth width) {
+  if (width == ScanWidth::Widest && have_avx2()) {
     line_scan_avx2(sc, t, from, to, eol);
     return;
   }

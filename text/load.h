@@ -66,7 +66,17 @@ struct LineScan {
   bool over_limit = false;
   bool blank_end = false;
 };
-void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol);
+// The compare width of the scans: the widest the processor has, or 16 bytes
+// on any processor (tests run both on the same bytes).
+enum class ScanWidth : uint8_t { Widest, Narrow };
+void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol,
+               ScanWidth width = ScanWidth::Widest);
+// The start of a page's line table as counting builds it, 64 bytes at a
+// time: from pos on, the lines of the page's `bytes` of text that end with
+// eol2 (over-long ones cut at the limit), while the table has room; n and
+// pos go on from there. The text must be readable 64 bytes past its end.
+void page_table_in_steps(Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos, bool* truncated,
+                         ScanWidth width = ScanWidth::Widest);
 // Counts the lines of block b, still unread with its predecessor counted,
 // and of the unread blocks after it (about a megabyte at a time), from their
 // bytes without building pages: each gets exactly the count a read would

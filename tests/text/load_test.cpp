@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -153,6 +155,104 @@ TEST_F(StoreTest, LinesAcrossPageBoundariesReadTheSameInAnyOrder) {
   }
   EXPECT_TRUE(same_lines(want, lines_forward(b3)));
   for (BufferRec* b : {b1, b2, b3}) EXPECT_EQ("", store_check(b));
+}
+
+// Line tables built 64 bytes at a time agree with a plain split of the
+// file, from files where every step holds many ends of line (empty lines,
+// more than four per step) to lines at and past the limit.
+TEST_F(StoreTest, LinesCountedInStepsAreThePlainSplitOfTheFile) {
+  struct Shape {
+    const char* name;
+    std::vector<size_t> lengths;  // of the lines' text, repeated to fill the file
+  };
+  const Shape shapes[] = {
+      {"empty lines only", {0}},
+      {"one byte each", {1}},
+      {"five and more a step", {0, 3, 1, 9, 0, 2, 5, 0, 7, 11}},
+      {"around a step", {62, 63, 64, 65, 0, 127, 128}},
+      {"around the limit", {1022, 1023, 1024, 1025, 3, 2049}},
+      {"mixed", {31, 0, 17, 1100, 4, 4, 4, 4, 4, 4, 200}},
+  };
+  init(kThreePagesKb);
+  for (const Shape& sh : shapes) {
+    SCOPED_TRACE(sh.name);
+    std::string text;
+    Lines want;
+    for (size_t i = 0; text.size() < 90000; ++i) {
+      const size_t len = sh.lengths[i % sh.lengths.size()];
+      const std::string t(len, static_cast<char>('a' + i % 26));
+      text += t + "\n";
+      for (size_t o = 0;; o += kMaxLineBytes) {
+        if (len - o >= static_cast<size_t>(kMaxLineBytes)) {
+          want.push_back(t.substr(o, kMaxLineBytes));
+          continue;
+        }
+        want.push_back(t.substr(o));
+        break;
+      }
+    }
+    BufferRec* fwd = load(text);
+    EXPECT_TRUE(same_lines(want, lines_forward(fwd)));
+    BufferRec* bwd = load(text);
+    EXPECT_TRUE(same_lines(want, lines_backward(bwd)));
+    EXPECT_EQ("", store_check(fwd));
+    EXPECT_EQ("", store_check(bwd));
+    for (auto& b : bufs_) store_close_buffer(b.get());
+    bufs_.clear();
+  }
+}
+
+// The 16-byte compares (the processors without AVX2) and the widest give
+// the same line tables and scans on the same bytes: sparse and dense ends
+// of line, runs past the limit, blanks before ends, and a table that fills
+// before the text ends.
+TEST_F(StoreTest, BothScanWidthsGiveTheSameTablesAndScans) {
+  int32_t err = 0;
+  Page* wide = store_new_page(&err);
+  Page* narrow = store_new_page(&err);
+  ASSERT_TRUE(wide && narrow);
+  const int64_t room = store_image_size() - 8 - 64;  // the text's most, with the loads' margin
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int64_t bytes = round < 2 ? room : 1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(room));
+    // Round 0: every byte ends a line, so the table fills long before the end.
+    const uint32_t density = round == 0 ? 1 : round == 1 ? 3000 : 1 + rng() % 300;
+    for (int64_t i = 0; i < bytes; ++i) {
+      const uint32_t r = rng();
+      wide->text[i] = r % density == 0 ? '\n' : static_cast<uint8_t>("ab \r\t xyz"[r % 9]);
+    }
+    std::memcpy(narrow->text, wide->text, static_cast<size_t>(bytes) + 64);
+    uint32_t nw = 0, nn = 0;
+    int64_t pw = 0, pn = 0;
+    bool tw = false, tn = false;
+    page_table_in_steps(wide, bytes, '\n', nw, pw, &tw, ScanWidth::Widest);
+    page_table_in_steps(narrow, bytes, '\n', nn, pn, &tn, ScanWidth::Narrow);
+    ASSERT_EQ(nn, nw);
+    EXPECT_EQ(pn, pw);
+    EXPECT_EQ(tn, tw);
+    int64_t sum = 0;
+    for (uint32_t k = 0; k < nw; ++k) {
+      ASSERT_EQ(page_entry(narrow, static_cast<int>(k))->length, page_entry(wide, static_cast<int>(k))->length) << k;
+      sum += page_entry(wide, static_cast<int>(k))->length;
+    }
+    EXPECT_EQ(pw, sum) << "the entries cover the text up to pos";
+    if (round == 0) {
+      EXPECT_LT(pw, bytes) << "the table filled first";
+    }
+    const int64_t from = bytes > 100 ? static_cast<int64_t>(rng() % 100) : 0;
+    LineScan sw, sn;
+    sw.want_blanks = sn.want_blanks = true;
+    line_scan(sw, wide->text, from, bytes, '\n', ScanWidth::Widest);
+    line_scan(sn, narrow->text, from, bytes, '\n', ScanWidth::Narrow);
+    EXPECT_EQ(std::count(wide->text + from, wide->text + bytes, '\n'), sw.eols);
+    EXPECT_EQ(sn.eols, sw.eols);
+    EXPECT_EQ(sn.line_start, sw.line_start);
+    EXPECT_EQ(sn.over_limit, sw.over_limit);
+    EXPECT_EQ(sn.blank_end, sw.blank_end);
+  }
+  store_release_page(wide);
+  store_release_page(narrow);
 }
 
 // A page read after its successor keeps a line that crosses into it as one
