@@ -816,18 +816,15 @@ void obj_set_value(WindowObject* o, int32_t value) {
     case kObjCheck:
     case kObjRadio: {
       const int32_t v = obj_button_shown_value(o, value);
+      if (o->type == kObjRadio && v && o->parent) {
+        // Chosen by a macro as by a click: the other radio buttons among its
+        // siblings clear and its click event is raised.
+        btn_click(o, 1 << 16, [](WindowObject* b, int32_t check) {
+          if (b->client_window) WinSendMsg(b->client_window, ZWM_BTNSETCHECK, check, 0);
+        });
+        return;
+      }
       if (o->client_window) WinSendMsg(o->client_window, ZWM_BTNSETCHECK, v, 0);
-      if (o->type != kObjRadio || !v || !o->parent) return;
-      // One choice per group: the other radio buttons of the parent clear.
-      WindowObject* first = o->parent->first_child;
-      WindowObject* c = first;
-      do {
-        if (c != o && c->type == kObjRadio) {
-          ctl_prop_set(c, 42, 0);
-          if (c->client_window) WinSendMsg(c->client_window, ZWM_BTNSETCHECK, 0, 0);
-        }
-        c = c->next;
-      } while (c && c != first);
       return;
     }
     case kObjHScroll:

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/mem.h"
@@ -20,6 +21,7 @@
 #include "winsys/selection.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/x_event_codes.h"
 #include "winsys/xevents.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
@@ -254,8 +256,23 @@ void set_font(XfWindow* w, intptr_t mp1, intptr_t mp2) {
   if (mp2) xfInvalidateRect(w, nullptr);
 }
 
-void post_command(XfWindow* button) {
-  xfPostMsg(button->parent, ZWM_COMMAND, static_cast<intptr_t>(button->id), 0x10000);
+void post_command(XfWindow* button, intptr_t notification = 1) {
+  xfPostMsg(button->parent, ZWM_COMMAND, static_cast<intptr_t>(button->id), notification << 16);
+}
+
+XfButtonClick last_click;
+constexpr int32_t kSysDoubleClickCy = 0x801, kSysDoubleClickCx = 0x802, kSysDoubleClickTime = 0x803;
+
+// The click of a push button pressed with this press message (its time and
+// root position ride in mp2) is a plain click or the second of a double
+// click, timed as the editor times its own mouse clicks.
+intptr_t click_notification(XfWindow* w, intptr_t press_mp2) {
+  if (w->kind != XFTYPE_PUSHBUTTON) return 1;
+  const uint16_t setting = evt_last_event().double_click_time;
+  const auto limit = setting ? uint32_t{setting} : static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
+  return xf_button_click_notification(&last_click, w, xf_mouse_time(press_mp2), xf_low(press_mp2), xf_high(press_mp2),
+                                      limit, xfQuerySysValue(nullptr, kSysDoubleClickCx),
+                                      xfQuerySysValue(nullptr, kSysDoubleClickCy));
 }
 
 void sleep_ms(long ms) {
@@ -265,7 +282,7 @@ void sleep_ms(long ms) {
 
 // The press of a button with the mouse: a command only when the button is
 // released with the pointer inside.
-void button_mouse_loop(XfWindow* w) {
+void button_mouse_loop(XfWindow* w, intptr_t press_mp2) {
   xfSetFocus(w);
   xfSetCapture(w);
   w->k.button.pressed = true;
@@ -281,7 +298,7 @@ void button_mouse_loop(XfWindow* w) {
       inside = false;
       xfPaintButtonFace(w, nullptr, 'n');
     } else if (m.number == ZWM_LBUTTONUP) {
-      if (inside) post_command(w);
+      if (inside) post_command(w, click_notification(w, press_mp2));
       break;
     } else {
       xfDispatchMsg(&m);
@@ -296,6 +313,18 @@ void button_mouse_loop(XfWindow* w) {
 }  // namespace
 
 // ----- procedures -----
+
+int32_t xf_button_click_notification(XfButtonClick* last, const XfWindow* w, uint32_t time, int32_t x, int32_t y,
+                                     uint32_t limit, int32_t cx, int32_t cy) {
+  // X times wrap; a press stamped before the previous one is never quick,
+  // and one without a time (not from the server) never doubles.
+  const int64_t since = static_cast<int32_t>(time - last->time);
+  const bool dbl = last->window == w && time != 0 && since >= 0 && since <= int64_t{limit} &&
+                   std::abs(x - last->x) <= cx && std::abs(y - last->y) <= cy;
+  // After a double click the next click starts afresh.
+  *last = dbl ? XfButtonClick{} : XfButtonClick{w, time, x, y};
+  return dbl ? 2 : 1;
+}
 
 intptr_t xfDefWindowProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t) {
   if (message == ZWM_SYSCOMMAND) return xfFrameSysCommand(window, static_cast<uint32_t>(mp1));
@@ -355,12 +384,13 @@ intptr_t xfButtonProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t
       if (Display* d = xf_display()) XFlush(d);
       sleep_ms(200);
       xfPaintButtonFace(window, nullptr, 'n');
+      last_click = XfButtonClick{};  // a key between two clicks parts them
       post_command(window);
       b.pressed = false;
       break;
     }
     case ZWM_LBUTTONDOWN:
-      if (window->enabled) button_mouse_loop(window);
+      if (window->enabled) button_mouse_loop(window, mp2);
       break;
     default:
       break;

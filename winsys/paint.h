@@ -37,7 +37,21 @@ intptr_t xf_send_paint(XfWindow* window, intptr_t mp1, intptr_t mp2);
 intptr_t xfDefWindowProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t xfClientAreaProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t xfNullProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
+// A push button released over itself posts ZWM_COMMAND (id, n << 16) to its
+// parent: n is 1 for a click and 2 for the second click of a double click.
 intptr_t xfButtonProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
+// The previous click of a push button, for telling double clicks.
+struct XfButtonClick {
+  const XfWindow* window = nullptr;  // none: the next click is a plain one
+  uint32_t time = 0;                 // X time of its press
+  int32_t x = 0, y = 0;              // root position of its press
+};
+// The notification (1 or 2) of a click of w pressed at `time` at (x, y) on
+// the root: 2 when the previous click was of w, pressed at most `limit` ms
+// before and within cx, cy pixels. *last becomes this click, or none after
+// a double click, so a third click is a plain one again.
+int32_t xf_button_click_notification(XfButtonClick* last, const XfWindow* w, uint32_t time, int32_t x, int32_t y,
+                                     uint32_t limit, int32_t cx, int32_t cy);
 intptr_t xfStaticProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t xfFrameProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t xfCtlFrameHook(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);

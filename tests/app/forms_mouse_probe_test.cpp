@@ -357,7 +357,7 @@ TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
 // (10,130) on the form, a frame (200,10) holding the chosen radio button
 // "r3" (10,20 of the frame), and a command button "btn" (200,180). Each
 // click's LBUTTON-UP (table index 476) notes the values of all five; the
-// button counts its LBUTTON-UPs.
+// button counts its LBUTTON-UPs and its LBUTTON-DOUBLE-CLICKs (index 470).
 constexpr const char* kClickProbe = R"(
 global c1 = "0"
 global c2 = "0"
@@ -366,6 +366,7 @@ global r2 = "0"
 global r3 = "0"
 global clicks = "0"
 global btn-ups = "0"
+global btn-dbls = "0"
 
 proc make(type, parent, caption, x, y, w, h, flags)
   push_var $type
@@ -442,6 +443,14 @@ proc btn-up()
   incr $btn-ups
   push_const "btn-up"
   push_var $btn-ups
+  call_link 2, note
+  return
+end
+
+proc btn-dbl()
+  incr $btn-dbls
+  push_const "btn-dbl"
+  push_var $btn-dbls
   call_link 2, note
   return
 end
@@ -566,6 +575,11 @@ private probe()
   push_event_table table:"clickform.btn"
   push_const "btn-up"
   call_link 2, on-up
+  push_event_table table:"clickform.btn"
+  push_const "470"
+  push_const "btn-dbl"
+  find_index 1
+  set_eventtab_index
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
@@ -632,6 +646,35 @@ TEST(ProbeFormClicks, ButtonsTakeTheirNewValuesAndRaiseTheirEvents) {
   EXPECT_EQ(p->wait_note("btn-up", 5s), "1") << p->notes();
   ASSERT_TRUE(p->server().sync(p->frame()));
   EXPECT_EQ(p->note("btn-up"), "1") << "one click, one LBUTTON-UP\n" << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// Real double clicks on the command button: the first click of each raises
+// LBUTTON-UP, the second LBUTTON-DOUBLE-CLICK instead of a second
+// LBUTTON-UP; a third quick click is a plain click again.
+TEST(ProbeFormClicks, ADoubleClickOnTheCommandButtonRaisesLButtonDoubleClickOnce) {
+  auto p = start({.source = kClickProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe click form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window button = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (button = child_at(*p, form, 200, 180, 151)) != 0; }, 5s));
+  ASSERT_TRUE(p->server().move_pointer(button, 40, 15));
+  auto counts = [&] { return p->note("btn-up").value_or("0") + " " + p->note("btn-dbl").value_or("0"); };
+  struct Step {
+    const char* clicks;
+    const char* counts;  // LBUTTON-UPs and LBUTTON-DOUBLE-CLICKs so far
+  };
+  for (const Step& s : {Step{"2", "1 1"}, Step{"3", "3 2"}}) {
+    ASSERT_TRUE(p->server().xdotool({"click", "--repeat", s.clicks, "--delay", "80", "1"}));
+    EXPECT_TRUE(xtest::eventually([&] { return counts() == s.counts; }, 5s))
+        << s.clicks << " quick clicks: " << counts() << ", want " << s.counts << "\n"
+        << p->notes();
+    ASSERT_TRUE(p->server().sync(p->frame()));
+    EXPECT_EQ(counts(), s.counts) << "and no more\n" << p->notes();
+  }
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }

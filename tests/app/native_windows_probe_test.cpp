@@ -1,0 +1,138 @@
+// Values that macros give buttons on a shown form, in the shipped editor:
+// a radio button chosen by a macro is chosen as by a click, clearing the
+// others and raising its LBUTTON-UP once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/probe_start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::ProbeResult;
+using probe::start;
+
+// A form "nativeform" in pixels with two radio buttons "r1" (chosen first)
+// and "r2"; r2's LBUTTON-UP (table index 476) counts in a note.
+constexpr const char* kNativeProbe = R"(
+global form = ""
+global r1 = ""
+global r2 = ""
+global ups = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  push_var $rc
+  return_value
+end
+
+proc r2-up()
+  incr $ups
+  push_const "r2-up"
+  push_var $ups
+  call_link 2, note
+  return
+end
+
+private value-of(id)
+  push_var $id
+  property_get_handle "value", 0
+  return_value
+end
+
+private probe()
+  push_const "2"
+  push_const "2"
+  push_const "Probe native form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "6"
+  push_var $form
+  push_const "One"
+  push_const "10"
+  push_const "50"
+  push_const "150"
+  push_const "30"
+  push_const "64"
+  call_link 8, make
+  assign $r1
+  push_const "6"
+  push_var $form
+  push_const "Two"
+  push_const "10"
+  push_const "90"
+  push_const "150"
+  push_const "30"
+  push_const "64"
+  call_link 8, make
+  assign $r2
+  push_var $form
+  push_const "nativeform"
+  property_set_handle "name", 0
+  push_var $r1
+  push_const "r1"
+  property_set_handle "name", 0
+  push_var $r2
+  push_const "r2"
+  property_set_handle "name", 0
+  push_event_table table:"nativeform.r2"
+  push_const "476"
+  push_const "r2-up"
+  find_index 1
+  set_eventtab_index
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  ; Choosing the second radio button by macro clears the first.
+  push_var $r1
+  push_const "1"
+  property_set_handle "value", 0
+  push_var $r2
+  push_const "1"
+  property_set_handle "value", 0
+  push_const "radios"
+  push_var $r1
+  call_link 1, value-of
+  push_const " "
+  concat
+  push_var $r2
+  call_link 1, value-of
+  concat
+  call_link 2, note
+  push_const "done"
+  push_const "1"
+  call_link 2, note
+  exit 0
+  return
+end
+)";
+
+TEST(ProbeNativeWindows, ARadioButtonChosenByAMacroIsChosenAsByAClick) {
+  auto p = start({.source = kNativeProbe});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(30s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  ASSERT_EQ(r.note("done"), "1") << r.describe();
+  EXPECT_EQ(r.note("radios"), "0 1") << r.describe();
+  EXPECT_EQ(r.note("r2-up"), "1") << "its click event, once\n" << r.describe();
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The editing state of an editor window as properties, in the shipped
+// editor: each set runs in a catch block, and the note holds rc and the
+// property read back, so a refused value shows its error code and the old
+// value it left.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe_start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::ProbeResult;
+using probe::start;
+
+struct Case {
+  const char* key;
+  const char* property;
+  const char* value;  // nullptr: only read
+  const char* want;   // "rc|value read back"
+};
+
+// In this order on a.txt (five lines of 4 or 6 bytes), the cursor on line 1.
+const std::vector<Case> kCases = {
+    {"column-0", "column", "0", "0|1"},
+    {"column-5000", "column", "5000", "0|1024"},
+    {"column-7", "column", "7", "0|7"},
+    {"line-count", "line-count", nullptr, "0|5"},
+    {"bytes", "byte-count", nullptr, "0|24"},
+    {"line-3", "line", "3", "0|3"},
+    {"line-past-end", "line", "99", "-2024|5"},
+    {"line-1", "line", "1", "0|1"},
+    {"undo-negative", "undo-limit", "-1", "-3015|"},
+    {"undo-off", "undo-limit", "0", "0|0"},
+    {"undo-on", "undo-limit", "100", "0|100"},
+    {"date", "file-date", "19991231235900000", "0|19991231235900000"},
+    {"date-short", "file-date", "199912312359", "-3009|19991231235900000"},
+    {"date-cleared", "file-date", "", "0|"},
+    {"mode-long", "mode-name", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0|ABCDEFGHIJKLMNOPQRST"},
+    {"word", "buffer-word", "77", "0|77"},
+    {"indent-tabs", "indent-tabs", "1", "0|1"},
+    {"wrap", "wrap-options", "2", "0|2"},
+    {"tabs-shown", "tabs-shown", "1", "0|1"},
+    {"key-handler", "key-handler", "0", "0|0"},
+    {"layout-width", "layout-width", "321", "0|321"},
+    {"scroll-point", "scroll-point", "-1", "0|-1"},
+    {"modified", "modified", "1", "0|1"},
+    {"not-an-event-table", "buffer-event-table", "987654", "-3015|0"},
+    {"lexer-unknown", "lexer", "probe-no-such-lexer", "0|"},
+};
+
+std::string module_text() {
+  std::string s = R"(
+global probe-v = ""
+
+private probe()
+)";
+  int i = 0;
+  for (const Case& c : kCases) {
+    const std::string n = std::to_string(i++);
+    s += "  push_const \"0\"\n  assign $rc\n";
+    if (c.value) {
+      s += "  catch_begin\n  case_jump_ne @c" + n + ", \"0\", $rc\n  push_const \"" + c.value +
+           "\"\n  property_set_current \"" + c.property + "\"\n  catch_end\nc" + n + ":\n";
+    }
+    s += "  push_var $rc\n  push_const \"|\"\n  concat\n";
+    // The undo limit refused: only rc matters, its old value is the
+    // editor's default.
+    if (std::string(c.key) != "undo-negative")
+      s += "  property_get_current \"" + std::string(c.property) + "\"\n  concat\n";
+    s += "  assign $probe-v\n  push_const \"" + std::string(c.key) + "\"\n  push_var $probe-v\n  call_link 2, note\n";
+  }
+  // A character table that is not 256 bytes long is refused.
+  s += R"(  push_const "0"
+  assign $rc
+  catch_begin
+  case_jump_ne @table, "0", $rc
+  push_const "0123456789"
+  property_set_current "char-table"
+  catch_end
+table:
+  push_const "char-table-10"
+  push_var $rc
+  call_link 2, note
+  push_const "0"
+  property_set_current "modified"
+  push_const "done"
+  push_const "1"
+  call_link 2, note
+  exit 0
+  return
+end
+)";
+  return s;
+}
+
+TEST(ProbeViewProperties, SetsAreCheckedLimitedAndReadBack) {
+  auto p = start({.source = module_text(), .files = {{"a.txt", "one\ntwo\nthree\nfour\nfive\n"}}, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(30s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  ASSERT_EQ(r.note("done"), "1") << "the table did not run to its end: " << r.describe();
+  for (const Case& c : kCases) EXPECT_EQ(r.note(c.key), c.want) << c.key;
+  EXPECT_EQ(r.note("char-table-10"), "-3015") << r.describe();
+}
+
+}  // namespace
