@@ -385,6 +385,8 @@ void pa_set_mouse_part() { live()->property58 = S.num; }
 void pa_set_redraw_after() {
   store_flag_or_num();
   repaint(live());
+  // The new auto-size takes effect in the layout; a picture box only repaints.
+  if (WindowObject* o = live(); o && o->type != kObjPicture && o->frame_window) relayout(o);
 }
 
 void pa_get_arrow_part() { vm_push_int(live()->owner); }
