@@ -407,6 +407,19 @@ void op_relayout(WindowObject* o) {
     int32_t r[4];
     pixel_geometry(o, r);
     WinMoveWindow(o->frame_window, r[0], r[1], r[2], r[3], 1);
+  } else if (o->type == kObjList && prop(o, 61) && o->frame_window) {
+    // An auto-sized list keeps to whole rows of its font: the window's
+    // height is the one wanted.
+    XfWindow* w = o->frame_window;
+    const int32_t unit = obj_container_unit(o, kContainerScale);
+    int32_t width = prop(o, 39), height = ctl_pixels_to_twips_y(unit, w->height);
+    obj_natural_size(o, &width, &height, false);
+    if (const int32_t px = ctl_twips_to_pixels_y(unit, height); px != w->height) {
+      const uint8_t changed = o->design_changed;
+      WinInvalidateRect(w, nullptr);
+      WinMoveWindow(w, w->x, w->y, w->width, px, 1);
+      o->design_changed = changed;
+    }
   }
   op_repaint(o);
 }
