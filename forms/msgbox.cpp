@@ -41,6 +41,13 @@ bool ui_ask_save_changing_file(const char* name) {
   return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
+bool ui_ask_save_touched_file(const char* name) {
+  if (!xf_msgbox_can_show()) return false;
+  msg_arg.assign(name);
+  const std::string text(msg_text(MSG_SOURCE_TOUCHED));
+  return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+}
+
 // An informative box, modal for the application, titled "Zorvex".
 bool app_error_box(int32_t code) {
   if (!xf_msgbox_can_show()) return false;

@@ -229,6 +229,15 @@ std::vector<Case> cases() {
   t.push_back({"ctl-sel-range-end", {"$text"}, get_sel, false, "4"});
   t.push_back({"ctl-text-min", {"$text", "abc", kIntMin}, "with_object 2\n  set_ctl_text 2", false, "0"});
   t.push_back({"ctl-text-min-end", {"$text"}, get_sel, false, "1"});
+  // Editor windows by id: a window's id from 1, a view's the complement of
+  // its position handle; 0 and ids of nothing are refused.
+  t.push_back({"activate-ok", {}, "window_id_to_var $f\n  push_var $f\n  activate_window", false, "0"});
+  for (const char* id : {"0", "-100000", "65535", kIntMax, kIntMin, kPastInt})
+    t.push_back({std::string("activate-") + id, {id}, "activate_window", false, kInvalidArgument});
+  // Object ids: only a live object's answers 1.
+  t.push_back({"is-window-ok", {"$form"}, "is_window_id", true, "*", "1"});
+  for (const char* id : {"0", "-1", "65535", kIntMax, kIntMin, kPastInt})
+    t.push_back({std::string("is-window-") + id, {id}, "is_window_id", true, "*", "0"});
   return t;
 }
 
