@@ -19,6 +19,8 @@ FileStamp file_stamp_of_stat(const struct stat& st) {
   s.ino = static_cast<uint64_t>(st.st_ino);
   s.size = static_cast<int64_t>(st.st_size);
   s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  s.nlink = static_cast<uint64_t>(st.st_nlink);
   return s;
 }
 

@@ -8,7 +8,10 @@
 // file's text.
 //
 // A stamp tells whether a file is still the one seen before: another device,
-// inode, size or modification time means that something changed it.
+// inode, size or modification time means that something changed it. The
+// status change time is kept beside it, not compared: any program may put
+// the modification time back after writing, but none can put that one back,
+// though permissions and links move it too (the link count tells the last).
 #pragma once
 
 #include <sys/stat.h>
@@ -33,6 +36,8 @@ struct FileStamp {
   uint64_t ino = 0;
   int64_t size = 0;
   int64_t mtime_ns = 0;
+  int64_t ctime_ns = 0;  // status change time: not part of file_stamp_same
+  uint64_t nlink = 0;    // link count: not part of file_stamp_same
 };
 
 // The stamp of an open file, of a path (following links; exists false when

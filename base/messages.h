@@ -120,12 +120,15 @@ inline constexpr ErrorCode ERR_READ_ONLY_MODE = -2099;
 inline constexpr ErrorCode ERR_COPY_MOVE = -2101;         // + msg_arg, msg_arg2
 inline constexpr ErrorCode ERR_COPY_MOVE_ACCESS = -2105;  // + msg_arg, msg_arg2
 
-// -2120 to -2129: saves of text whose file another program changed, and
+// -2120 to -2131: saves of text whose file another program changed, and
 // texts of saves cut short.
 inline constexpr ErrorCode ERR_SOURCE_CHANGED = -2120;  // msg_arg + the rest: nothing was saved
 inline constexpr ErrorCode ERR_SAVED_PART = -2122;      // msg_arg bytes missing, msg_arg2 the file
 // -2126: at start-up, msg_arg recovery copies were kept, msg_arg2 the first.
 inline constexpr ErrorCode MSG_RECOVERED_KEPT = -2126;
+// -2130: the question before a save takes text from a file (msg_arg) whose
+// change time alone moved since it was read.
+inline constexpr ErrorCode MSG_SOURCE_TOUCHED = -2130;
 
 // -2500, -2550, -2551: regular expressions and images.
 inline constexpr ErrorCode ERR_INVALID_REGEX = -2500;
@@ -242,7 +245,7 @@ struct MsgRecord {
 };
 
 inline constexpr int32_t MSG_RANGE_COUNT = 8;
-inline constexpr int32_t MSG_RECORD_COUNT = 305;
+inline constexpr int32_t MSG_RECORD_COUNT = 307;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 

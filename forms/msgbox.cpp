@@ -47,6 +47,13 @@ bool ui_ask_save_changing_file(const char* name) {
   return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
+bool ui_ask_save_touched_file(const char* name) {
+  if (!xf_msgbox_can_show()) return false;
+  msg_arg.assign(name);
+  const std::string text(msg_text(MSG_SOURCE_TOUCHED));
+  return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+}
+
 // An informative box titled "Zorvex" unless `title` names another, modal for
 // the application. A control tracking a press holds the mouse: a box would
 // take the mouse from it, so the text goes to the message line with two

@@ -86,6 +86,9 @@ struct BufferRec {
   FileStamp disk_stamp;               // the file at `name` after the last load or save
   uint8_t source_changed;             // 1: the source changed after loading, so its unread ranges
                                       // are lost
+  uint8_t source_touched;             // 1: the source's change time moved while its size and
+                                      // time stayed, with text not yet read: what it reads
+                                      // may not be what was loaded; a save asks first
   LStrBuf<kWordCharsCap> word_chars;  // characters that form words
   int32_t inherit[2];                 // heap handles of settings a replacing buffer inherits, 0 none
   LexerDef* lexer;                    // colour coding with this lexer, null none

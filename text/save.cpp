@@ -953,10 +953,26 @@ struct TargetWatch {
 // Before the new text takes the file's place: a source that changed meanwhile
 // took text the buffer had still to read, and the text written may miss it
 // (-33). A save that may leave lost text out goes on when what it wrote was
-// whole then.
+// whole then. A source touched (its change time alone moved) may have given
+// text other than the loaded one: the user is asked (MSG_SOURCE_TOUCHED).
 ErrorCode source_still_whole(BufferRec* buf, const SaveCommand& sc) {
   if (buf->source_fd >= 0) store_source_check(buf);
-  return !sc.partial_ok && store_text_lost(buf) ? ERR_READING_FILE : 0;
+  // Text it read already speaks for itself: changed there, it is changed.
+  if (buf->source_touched && buf->source_fd >= 0) store_source_verify_summed(buf);
+  if (!sc.partial_ok && store_text_lost(buf)) return ERR_READING_FILE;
+  return buf->source_touched ? MSG_SOURCE_TOUCHED : 0;
+}
+
+// A step of the save that links, unlinks or renames a name of what may be
+// the buffer's source moves the file's change time: that move is the save's
+// own. The source is looked at right before, so that another program's
+// change is not taken for it.
+template <typename Step>
+auto own_step(BufferRec* buf, Step&& step) {
+  if (buf->source_fd >= 0) store_source_check(buf);
+  auto r = step();
+  store_source_own_change(buf);
+  return r;
 }
 
 // What is at a target whose symbolic links are resolved already.
@@ -1026,19 +1042,23 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
   // name for it, made ready beside the previous backup, which stays until
   // the new text is in place.
   std::string pending;
-  if (!rc && !backup.empty()) rc = prepare_backup(target, backup, true, &pending);
+  if (!rc && !backup.empty()) {
+    file_make_dirs(dir_of(backup));  // made before the last look, to keep the look and the link close
+    rc = source_still_whole(buf, sc);
+    if (!rc) rc = own_step(buf, [&] { return prepare_backup(target, backup, true, &pending); });
+  }
   if (!rc) rc = source_still_whole(buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
-  if (!rc && file_io().rename(tmp.c_str(), target.c_str()) != 0) rc = write_errno(errno);
+  if (!rc && own_step(buf, [&] { return file_io().rename(tmp.c_str(), target.c_str()); }) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
     ::unlink(tmp.c_str());
     // Never left as a second name of the file: the next save would go in place.
-    if (!pending.empty()) ::unlink(pending.c_str());
+    if (!pending.empty()) own_step(buf, [&] { return ::unlink(pending.c_str()); });
     return rc;
   }
   sync_dir(dir_of(target));
-  *backup_made = !pending.empty() && backup_done(target, pending, backup);
+  *backup_made = !pending.empty() && own_step(buf, [&] { return backup_done(target, pending, backup); });
   return 0;
 }
 
@@ -1089,6 +1109,11 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   struct stat before {};
   if (!rc && ::fstat(out.fd, &before) != 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
   if (!rc && !file_stamp_same(file_stamp_of_stat(before), watch.seen)) rc = ERR_COMMAND_CANCELLED;
+  // Nothing of the save has touched the file yet: a change time moved under
+  // the same size, time and links may be another program's write with the
+  // time put back, which this write would lose unasked.
+  const FileStamp now = file_stamp_of_stat(before);
+  if (!rc && now.ctime_ns != watch.seen.ctime_ns && now.nlink == watch.seen.nlink) rc = MSG_SOURCE_TOUCHED;
   const bool writing = rc == 0;
   int64_t total = 0;
   if (!rc) rc = write_buffer(buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out);
@@ -1299,15 +1324,26 @@ ErrorCode lost_text_error(BufferRec* buf, ErrorCode rc) {
   return ERR_SOURCE_CHANGED;
 }
 
-ErrorCode save_buffer(BufferRec* buf, std::string_view cmd);
+ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched);
 
 }  // namespace
 
-ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) { return lost_text_error(buf, save_buffer(buf, cmd)); }
+ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) {
+  for (;;) {
+    std::string touched;
+    const ErrorCode rc = save_buffer(buf, cmd, touched);
+    if (rc != MSG_SOURCE_TOUCHED) return lost_text_error(buf, rc);
+    // The file may hold other text than was read: saved only when the user
+    // says so, with what it holds now, from the start again.
+    if (!ui_ask_save_touched_file(touched.c_str())) return ERR_COMMAND_CANCELLED;
+    store_source_accept_touch(buf);
+  }
+}
 
 namespace {
 
-ErrorCode save_buffer(BufferRec* buf, std::string_view cmd) {
+// touched: the file a MSG_SOURCE_TOUCHED is about.
+ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched) {
   line_flush_if(buf);
   buf->redraw = 1;
   redraw_bits |= kRedrawCaption;
@@ -1337,6 +1373,8 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd) {
   int64_t left_out = 0;
   sc.partial_ok = !same && !is_source(buf, t) && sc.name != buf->source_name.view();
   sc.left_out = &left_out;
+  // The file the buffer reads unread text from, when the question is of it.
+  touched.assign(buf->source_name.view().empty() ? buf->name.view() : buf->source_name.view());
   if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
   if (same && t.exists && !t.special && !replace_confirmed(buf, target, t)) return ERR_COMMAND_CANCELLED;
   {
@@ -1363,6 +1401,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd) {
     rc = save_in_place(buf, sc, watch, backup, strips, &backup_made);
   else
     rc = save_by_rename(buf, sc, watch, t, backup, strips, &backup_made);
+  if (rc == MSG_SOURCE_TOUCHED && !buf->source_touched) touched = target;  // the file about to be written in place
   if (rc) return rc;
 
   apply_strips(buf, strips);

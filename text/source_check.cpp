@@ -1,5 +1,6 @@
 #include "text/source_check.h"
 
+#include <algorithm>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -106,6 +107,16 @@ int32_t changed(BufferRec* buf) {
   return ERR_READING_FILE;
 }
 
+// Every chunk of the source has its sum: each read is checked byte for byte.
+bool all_summed(const BufferRec* buf) {
+  if (buf->source_stamp.size <= 0) return true;
+  const SourceSums* s = sums_of(buf);
+  if (!s) return false;
+  for (uint64_t v : s->sums)
+    if (v == 0) return false;
+  return true;
+}
+
 }  // namespace
 
 void store_source_forget(const BufferRec* buf) {
@@ -120,6 +131,7 @@ void store_source_forget(const BufferRec* buf) {
 
 void store_source_opened(BufferRec* buf) {
   buf->source_changed = 0;
+  buf->source_touched = 0;
   store_source_forget(buf);
   if (buf->source_fd >= 0) {
     buf->source_stamp = file_stamp_of_fd(buf->source_fd);
@@ -133,8 +145,57 @@ void store_source_opened(BufferRec* buf) {
 int32_t store_source_check(BufferRec* buf) {
   if (buf->source_changed) return ERR_READING_FILE;
   if (buf->source_fd < 0 || !buf->source_stamp.known) return 0;
-  if (file_stamp_same(file_stamp_of_fd(buf->source_fd), buf->source_stamp)) return 0;
-  return changed(buf);
+  const FileStamp now = file_stamp_of_fd(buf->source_fd);
+  if (!file_stamp_same(now, buf->source_stamp)) return changed(buf);
+  if (now.ctime_ns != buf->source_stamp.ctime_ns) {
+    // A new or lost name (another program's rename over the file, a link)
+    // explains the move; anything else may be a write with the time put back.
+    if (now.nlink == buf->source_stamp.nlink && !all_summed(buf)) buf->source_touched = 1;
+    buf->source_stamp.ctime_ns = now.ctime_ns;  // a later move is another change
+    buf->source_stamp.nlink = now.nlink;
+  }
+  return 0;
+}
+
+int32_t store_source_verify_summed(BufferRec* buf) {
+  if (int32_t rc = store_source_check(buf)) return rc;
+  const SourceSums* s = sums_of(buf);
+  if (!s || buf->source_fd < 0) return 0;
+  const int64_t size = static_cast<int64_t>(buf->source_stamp.size);
+  std::vector<uint8_t> chunk(static_cast<size_t>(kSourceSumChunk));
+  for (size_t c = 0; c < s->sums.size(); ++c) {
+    if (s->sums[c] == 0) continue;
+    const int64_t cs = static_cast<int64_t>(c) * kSourceSumChunk;
+    const int64_t n = std::min<int64_t>(kSourceSumChunk, size - cs);
+    int64_t got = 0;
+    while (got < n) {
+      const ssize_t r = file_io().pread(buf->source_fd, chunk.data() + got, static_cast<size_t>(n - got), cs + got);
+      if (r <= 0) break;
+      got += r;
+    }
+    if (got != n || chunk_sum(chunk.data(), static_cast<size_t>(n)) != s->sums[c]) return changed(buf);
+  }
+  return store_source_check(buf);
+}
+
+void store_source_accept_touch(BufferRec* buf) {
+  if (buf->source_fd >= 0 && buf->source_stamp.known && !buf->source_changed) {
+    const FileStamp now = file_stamp_of_fd(buf->source_fd);
+    if (file_stamp_same(now, buf->source_stamp)) {
+      buf->source_stamp.ctime_ns = now.ctime_ns;
+      buf->source_stamp.nlink = now.nlink;
+    }
+  }
+  buf->source_touched = 0;
+}
+
+void store_source_own_change(BufferRec* buf) {
+  if (buf->source_fd < 0 || !buf->source_stamp.known || buf->source_changed) return;
+  const FileStamp now = file_stamp_of_fd(buf->source_fd);
+  if (file_stamp_same(now, buf->source_stamp)) {
+    buf->source_stamp.ctime_ns = now.ctime_ns;
+    buf->source_stamp.nlink = now.nlink;
+  }
 }
 
 int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int64_t off, bool record) {

@@ -15,6 +15,16 @@
 // text from gets a sum of the whole chunk the first time, and each later
 // read of it (a page read again, a count, a search, a save copying it) must
 // match: bytes that differ from what the buffer showed are a changed file.
+//
+// Text the buffer never read has no sum. A program that writes there and
+// puts the modification time back still moves the status change time, which
+// nobody can put back. A new or lost name (a link, another program's
+// rename over the file) moves it too, and shows in the link count: such a
+// move is taken as seen. Chmod moves it as well, so any other move loses
+// nothing: the buffer reads on, and a save asks the user first (the buffer
+// is "touched"). When every chunk has its sum already, the sums speak for
+// all of the text and the move is of no account. The save's own renames of
+// the file are taken as seen (store_source_own_change).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +37,25 @@ void store_source_opened(BufferRec* buf);
 
 // 0 when the source file is unchanged (or the buffer has none); -33 "Error
 // reading file" when its device, inode, size or modification time differ
-// from the stamp, and from then on.
+// from the stamp, and from then on. A change time that moved with the same
+// link count gives 0 and marks the buffer touched, unless every chunk has a
+// sum.
 int32_t store_source_check(BufferRec* buf);
+
+// Reads every chunk that has a sum and checks it: a touched source may have
+// changed where the buffer read already, and then it is changed, not just
+// touched (-33, as store_source_check gives).
+int32_t store_source_verify_summed(BufferRec* buf);
+
+// The user agreed to save what the touched source holds now: its change
+// time as it is now is the one seen.
+void store_source_accept_touch(BufferRec* buf);
+
+// Right after this process linked, unlinked or renamed the source's names:
+// the change time that moved with it is taken as seen, when nothing else of
+// the stamp moved. Call store_source_check right before that step, so that
+// another program's change just before it is not taken for this one.
+void store_source_own_change(BufferRec* buf);
 
 // Sums are kept per aligned chunk of the file.
 inline constexpr int64_t kSourceSumChunk = 16 << 10;

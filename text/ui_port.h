@@ -2,8 +2,9 @@
 //
 // The engine reports error codes to the user, lets the user stop a long walk
 // with the break key, and asks whether to retry when the spill file fails,
-// to replace a file that changed on disk, or to save a file the save will
-// change beyond the user's edits. Those belong to layers above it, so
+// to replace a file that changed on disk, to save text from a file whose
+// change time alone moved, or to save a file the save will change beyond
+// the user's edits. Those belong to layers above it, so
 // it declares them here and the program defines each once: the message line
 // reports, the message boxes ask, and the program's composition root hands
 // over the window system's break key. The macro runtime polls and clears the
@@ -33,3 +34,8 @@ bool ui_ask_save_changed_file(const char* name);
 // saving it changes bytes the user did not edit: true to save anyway.
 // Without anyone to ask the answer is no: such a file is never changed unasked.
 bool ui_ask_save_changing_file(const char* name);
+// The named file, which the buffer still reads text from, had its change
+// time moved while its size and modification time stayed (a write with the
+// time put back, or new permissions or links): true to save with what it
+// holds now. Without anyone to ask the answer is no.
+bool ui_ask_save_touched_file(const char* name);

@@ -1,6 +1,7 @@
 // Index, handle and count arguments outside their ranges, given to the
-// built-ins of menus, timers, window objects, selections, tab columns and
-// the text controls in the shipped editor: each call runs in a catch block
+// built-ins of menus, timers, window objects, editor windows, forms from
+// templates, names-table entries, open-file handles, selections, tab columns
+// and the text controls in the shipped editor: each call runs in a catch block
 // and must answer its own error code (or, where no range is refused, a
 // harmless answer), never success, a crash or a hang, and must leave the
 // current object as it was. Good calls of the same shape sit beside the bad
@@ -229,6 +230,34 @@ std::vector<Case> cases() {
   t.push_back({"ctl-sel-range-end", {"$text"}, get_sel, false, "4"});
   t.push_back({"ctl-text-min", {"$text", "abc", kIntMin}, "with_object 2\n  set_ctl_text 2", false, "0"});
   t.push_back({"ctl-text-min-end", {"$text"}, get_sel, false, "1"});
+  // Editor windows by id: a window's id from 1, a view's the complement of
+  // its position handle; 0 and ids of nothing are refused.
+  t.push_back({"activate-ok", {}, "window_id_to_var $f\n  push_var $f\n  activate_window", false, "0"});
+  for (const char* id : {"0", "-100000", "65535", kIntMax, kIntMin, kPastInt})
+    t.push_back({std::string("activate-") + id, {id}, "activate_window", false, kInvalidArgument});
+  // Object ids: only a live object's answers 1.
+  t.push_back({"is-window-ok", {"$form"}, "is_window_id", true, "*", "1"});
+  for (const char* id : {"0", "-1", "65535", kIntMax, kIntMin, kPastInt})
+    t.push_back({std::string("is-window-") + id, {id}, "is_window_id", true, "*", "0"});
+  // Forms from templates: a handle that names no template control gives
+  // -3015 as the form's id.
+  for (const char* h : {"0", "-1", "65535", kIntMax, kIntMin, kPastInt})
+    t.push_back({std::string("show-form-") + h, {h}, "show_form 1", true, "0", "-3015"});
+  // Names-table entries by index: an invalid index has no type, name, info
+  // or stored word.
+  for (const char* i : {"0", "-1", kIntMax, kIntMin, kPastInt}) {
+    t.push_back({std::string("name-data-") + i, {i}, "name_data", true, "*", "0"});
+    t.push_back({std::string("name-type-") + i, {i}, "name_type", true, "0", "0"});
+    t.push_back({std::string("name-name-") + i, {i}, "name_name", true, "0", ""});
+    t.push_back({std::string("name-info-") + i, {i}, "name_info", true, "0", ""});
+  }
+  // Open-file handles the macros got from nothing: a read gives no bytes, a
+  // write "Error writing file".
+  for (const char* h : {"-1", "65535", kIntMax, kIntMin, kPastInt}) {
+    t.push_back({std::string("file-read-") + h, {h, "10"}, "file_read $f", true, "*", "0"});
+    t.push_back({std::string("file-read-count-") + h, {"-1", h}, "file_read $f", true, "*", "0"});
+    t.push_back({std::string("file-write-") + h, {h, "x"}, "file_write", true, "0", "-34"});
+  }
   return t;
 }
 

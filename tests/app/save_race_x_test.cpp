@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using editor_x::eventually;
 using editor_x::slurp;
 
@@ -112,6 +113,63 @@ TEST_F(SaveRaceX, BytesChangedBesideTheShownTextUnderAnUnchangedTimeAreNotSavedO
                              << (now.find(xs) != std::string::npos ? ", their bytes among ours" : "");
   EXPECT_TRUE(modified()) << "the text is still modified";
   EXPECT_GT(message_ink(), 30) << "no message says the save failed";
+  EXPECT_TRUE(editor_->running());
+}
+
+// Another program overwrites bytes far past the text the editor has read, so
+// they have no sum, and puts the modification time back. Only the change
+// time shows it. Ctrl+S asks first: "no" leaves their file whole and the
+// text modified; "yes" saves the edit over the file as it is now.
+TEST_F(SaveRaceX, TextNeverReadChangedUnderAnUnchangedTimeIsSavedOnlyWhenTheUserSaysSo) {
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(dir_.path().c_str(), real));
+  const std::string path = std::string(real) + "/far.txt";
+  std::string original;
+  for (int i = 0; original.size() < (1u << 20); ++i)
+    original += "line " + std::to_string(i) + " of a file that another program overwrites\n";
+  std::ofstream(path, std::ios::binary) << original;
+
+  start({"-sm", "20", path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(eventually([&] { return ink_in(pane_, 0, 0, 200, 16) > 100; })) << "the first screen";
+  ASSERT_TRUE(type("new "));
+  const auto modified = [&] { return server_->title(frame_).find("far.txt *") != std::string::npos; };
+  ASSERT_TRUE(eventually(modified)) << server_->title(frame_);
+  ASSERT_TRUE(synced());
+
+  constexpr off_t kAt = 700000;  // far past every page read
+  const std::string xs(64, 'X');
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  ASSERT_EQ(0, ::fstat(fd, &st));
+  ASSERT_EQ(static_cast<ssize_t>(xs.size()), ::pwrite(fd, xs.data(), xs.size(), kAt));
+  const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  ASSERT_EQ(0, ::futimens(fd, times));
+  ASSERT_EQ(0, ::close(fd));
+  std::string theirs = original;
+  theirs.replace(kAt, xs.size(), xs);
+
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(std::string("answered ") + answer);
+    ASSERT_TRUE(server_->focus(frame_));
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    const Window box = server_->wait_for_class("Halvorn", "Zorvex", 20s);
+    ASSERT_NE(0u, box) << "no question before the save; the file holds " << slurp(path).size() << " bytes";
+    EXPECT_TRUE(slurp(path) == theirs) << "saved before the answer";
+    ASSERT_TRUE(server_->focus(box));
+    ASSERT_TRUE(keys({answer}));
+    ASSERT_TRUE(synced());
+    if (answer[0] == 'n') {
+      EXPECT_TRUE(slurp(path) == theirs) << "the file holds " << slurp(path).size() << " bytes";
+      EXPECT_TRUE(modified()) << "the text is still modified";
+    } else {
+      ASSERT_TRUE(eventually([&] { return !modified(); })) << "saved anyway";
+      const std::string now = slurp(path);
+      EXPECT_TRUE(now == "new " + theirs) << "the file holds " << now.size() << " bytes"
+                                          << (now.find(xs) == std::string::npos ? ", without their bytes" : "");
+    }
+  }
   EXPECT_TRUE(editor_->running());
 }
 

@@ -23,6 +23,7 @@ TEST(TextQuestions, WithoutADisplayTheyCancel) {
   xf_reset();
   EXPECT_FALSE(ui_ask_spill_retry());
   EXPECT_FALSE(ui_ask_save_changed_file("/tmp/x.c"));
+  EXPECT_FALSE(ui_ask_save_touched_file("/tmp/x.c"));
 }
 
 TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
@@ -63,6 +64,9 @@ TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
   EXPECT_TRUE(answer("Zorvex", "y", changed));
   EXPECT_FALSE(answer("Zorvex", "n", changed));
   EXPECT_TRUE(answer("Zorvex", "Return", changed));  // Yes is the default button
+  auto touched = [] { return ui_ask_save_touched_file("/tmp/x.c"); };
+  EXPECT_TRUE(answer("Zorvex", "y", touched));
+  EXPECT_FALSE(answer("Zorvex", "n", touched));
   xf_gfx_shutdown();
   XSync(d, False);
   xf_reset();

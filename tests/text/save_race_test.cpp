@@ -353,6 +353,7 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             io.copy_range = race_copy;
             io.write = race_write;
             save_settings.in_place = m.in_place;
+            uitest::ui.touched_asked = 0;
             const ErrorCode rc = buf_save_buffer(b, m.opt);
             save_settings.in_place = false;
             file_io_reset();
@@ -367,7 +368,11 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
               EXPECT_TRUE(now == ours) << "a mix of " << now.size() << " bytes reported as saved";
             } else {
               ++refused;
-              EXPECT_EQ(ERR_SOURCE_CHANGED, rc);
+              // Or, written in place, the user was asked before their change
+              // was written over, and said no.
+              EXPECT_TRUE(rc == ERR_SOURCE_CHANGED ||
+                          (rc == ERR_COMMAND_CANCELLED && m.in_place && uitest::ui.touched_asked == 1))
+                  << rc;
               EXPECT_TRUE(now == race.theirs) << "the file holds neither version";
               EXPECT_EQ(1, b->modified);
               EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
@@ -381,6 +386,161 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+// Text the buffer never read has no sums: another program's overwrite there
+// that puts the modification time back is told only by the change time,
+// which no program can put back. Before the save or at any call of it, the
+// save must not put their bytes among ours unasked: the user is asked, "no"
+// leaves their file and the buffer modified, "yes" saves the buffer's edit
+// over what the file holds now. Only a change after the last look, right
+// before the final rename, comes too late; the buffer's text then replaces
+// theirs whole.
+TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) {
+  static int asked;
+  int refused = 0;
+  for (const Mode& m : kModes) {
+    const char* eol = m.crlf ? "\r\n" : "\n";
+    std::string original = text(eol);
+    while (static_cast<int64_t>(original.size()) % kSourceSumChunk < 1000)
+      original += std::string("a line past the last whole chunk") + eol;
+    std::string ours = original;
+    ours.replace(0, ours.find(eol), "an edited first line");
+    for (Place place : {Place::Middle, Place::LastChunk}) {
+      // The save's own calls, and (countdown 0) the time between the edit and the save.
+      for (Call call : {Call::Read, Call::Copy, Call::Write, Call::Sync, Call::Rename}) {
+        bool done = false;
+        for (int n = call == Call::Read ? 0 : 1; !done && n < 1000; n += n < 4 ? 1 : n / 2) {
+          for (bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(m.what) + ", " + place_name(place) + ", before " +
+                         (n == 0 ? std::string("the save") : call_name(call) + std::string(" ") + std::to_string(n)) +
+                         (yes ? ", answered yes" : ", answered no"));
+            fstest::TempDir d;
+            const std::string path = d / "f";
+            make_file(path, original);
+            if (m.hard_link) {
+              ASSERT_EQ(0, ::link(path.c_str(), (d / "g").c_str()));
+            }
+            const auto files = fstest::listing(d.path());
+            BufferRec* b = load(path);
+            ASSERT_NE(nullptr, b);
+            replace_line(b, 1, "an edited first line");
+
+            race = Race{};
+            race.change = Change::KeepTime;
+            race.place = place;
+            race.path = path;
+            if (n == 0) {
+              other_program(path, race.change, place);
+              race.fired = true;
+              race.theirs = read_file(path);
+            } else {
+              race.at = call;
+              race.countdown = n;
+            }
+            FileIo& io = file_io();
+            io.open = race_open;
+            io.pread = race_pread;
+            io.copy_range = race_copy;
+            io.write = race_write;
+            io.fsync = race_fsync;
+            io.rename = race_rename;
+            save_settings.in_place = m.in_place;
+            asked = 0;
+            uitest::ui.touched_answer =
+                yes ? +[](const char*) { return ++asked, true; } : +[](const char*) { return ++asked, false; };
+            const ErrorCode rc = buf_save_buffer(b, m.opt);
+            save_settings.in_place = false;
+            file_io_reset();
+            const std::string now = read_file(path);
+            std::string merged = race.theirs;  // their file with the buffer's edit
+            if (race.fired) merged.replace(0, merged.find(eol), "an edited first line");
+            if (!race.fired) {
+              ASSERT_EQ(0, rc);
+              EXPECT_TRUE(now == ours);
+              EXPECT_EQ(0, asked) << "asked about the save's own links and renames";
+              done = true;
+            } else if (asked == 0) {
+              EXPECT_EQ(0, rc);
+              EXPECT_TRUE(call == Call::Rename && n > 0 && !m.in_place && !m.hard_link)
+                  << "saved over an unseen change";
+              EXPECT_TRUE(now == ours) << "a mix of " << now.size() << " bytes reported as saved";
+            } else if (!yes) {
+              ++refused;
+              EXPECT_EQ(ERR_COMMAND_CANCELLED, rc);
+              EXPECT_TRUE(now == race.theirs) << "the file holds " << now.size() << " bytes, neither version";
+              EXPECT_EQ(1, b->modified);
+              EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
+            } else {
+              // The buffer's edit over what the file holds now, or, when the
+              // buffer had read the changed bytes before the change, its own
+              // text: never their bytes beside text the buffer read after.
+              EXPECT_EQ(0, rc);
+              EXPECT_TRUE(now == merged || now == ours) << "saved anyway as " << now.size() << " bytes";
+              EXPECT_EQ(0, b->modified);
+            }
+            if (rc == 0) {
+              // The save's own steps on the file do not make the next save ask.
+              replace_line(b, 2, "a second edit");
+              asked = 0;
+              EXPECT_EQ(0, buf_save_buffer(b, m.opt));
+              EXPECT_EQ(0, asked);
+            }
+            store_close_buffer(b);
+            buf_free(b);
+            if (done) break;
+          }
+        }
+        EXPECT_TRUE(done);
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// Permissions changed alone move the change time too: the text is the
+// file's, and "yes" saves it whole. A buffer that has read every byte of its
+// file checks them all by their sums and is not asked.
+TEST_F(SaveRaceTest, APermissionChangeAsksOnlyWhileTextIsUnread) {
+  const std::string original = text("\n");
+  std::string ours = original;
+  ours.replace(0, ours.find('\n'), "an edited first line");
+  for (bool read_all : {false, true}) {
+    SCOPED_TRACE(read_all ? "every page read" : "most text unread");
+    fstest::TempDir d;
+    const std::string path = d / "f";
+    make_file(path, original);
+    BufferRec* b = load(path);
+    ASSERT_NE(nullptr, b);
+    if (read_all) {
+      for (int32_t x = b->first_block; x >= 0; x = store_block(x).next) {
+        Page* p = nullptr;
+        ASSERT_EQ(0, store_get_page_counted(p, x, b));
+      }
+    }
+    replace_line(b, 1, "an edited first line");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+    uitest::ui.touched_answer = [](const char*) { return false; };
+    uitest::ui.touched_asked = 0;
+    const ErrorCode rc = buf_save_buffer(b, "");
+    if (read_all) {
+      EXPECT_EQ(0, rc);
+      EXPECT_EQ(0, uitest::ui.touched_asked);
+    } else {
+      EXPECT_EQ(ERR_COMMAND_CANCELLED, rc);
+      EXPECT_EQ(1, uitest::ui.touched_asked);
+      EXPECT_TRUE(read_file(path) == original);
+      uitest::ui.touched_answer = [](const char*) { return true; };
+      EXPECT_EQ(0, buf_save_buffer(b, ""));
+      EXPECT_EQ(2, uitest::ui.touched_asked);
+    }
+    EXPECT_TRUE(read_file(path) == ours);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 0777) << "the new file keeps the permissions it found";
+    store_close_buffer(b);
+    buf_free(b);
+  }
 }
 
 }  // namespace

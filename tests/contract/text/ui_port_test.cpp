@@ -11,6 +11,8 @@ TEST(TextUiPort, WithNobodyToAskEveryQuestionIsCancelled) {
   EXPECT_FALSE(ui_ask_spill_retry()) << "a retry nobody asked for could loop";
   EXPECT_FALSE(ui_ask_save_changed_file("/tmp/changed.c")) << "a changed file is never replaced unasked";
   EXPECT_FALSE(ui_ask_save_changing_file("/tmp/a.out")) << "a binary is never changed unasked";
+  EXPECT_FALSE(ui_ask_save_touched_file("/tmp/touched.c"))
+      << "text that may be another program's is never saved unasked";
 }
 
 TEST(TextUiPort, NoBreakUntilTheUserAsks) {

@@ -21,6 +21,8 @@ struct FakeUi {
   int changed_asked = 0;                                // times the changed-file question was asked
   bool (*changing_answer)(const char* name) = nullptr;  // true: save a file whose load cut lines; null: no
   int changing_asked = 0;                               // times that question was asked
+  bool (*touched_answer)(const char* name) = nullptr;   // true: save text of a touched source; null: no
+  int touched_asked = 0;                                // times that question was asked
   bool break_flagged = false;                           // seen by the next poll, until cleared
   bool key_down = false;                                // seen when a poll looks at the keyboard
   int countdown = kPollInterval;                        // polls until the next look

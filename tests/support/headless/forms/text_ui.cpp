@@ -17,3 +17,8 @@ bool ui_ask_save_changing_file(const char* name) {
   ++uitest::ui.changing_asked;
   return uitest::ui.changing_answer && uitest::ui.changing_answer(name);
 }
+
+bool ui_ask_save_touched_file(const char* name) {
+  ++uitest::ui.touched_asked;
+  return uitest::ui.touched_answer && uitest::ui.touched_answer(name);
+}
