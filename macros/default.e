@@ -384,9 +384,13 @@ last:
 end
 
 ; Delete: the character at the cursor, or at the end of a line the next
-; line joins it.
-command delete-key()
+; line joins it. Delete, Backspace, Left, Right, Home and End carry flag
+; 0x800 so that a form's text box runs them too: there the plain built-in
+; edits the box, and nothing about lines applies.
+command delete-key "Deletes a character,2048" ()
   var line
+  is_text_control
+  jump_if_true @del_box
   get_line $line
   call_link 0, rest_of_line
   length
@@ -398,13 +402,18 @@ command delete-key()
 del_join:
   call_link 0, join_next
   return
+del_box:
+  delete_char
+  return
 end
 
 ; Backspace: the character before the cursor, or at the start of a line
 ; the line joins the one above, the cursor where they meet.
-command backspace-key()
+command backspace-key "Deletes back a character,2048" ()
   var line
   var above
+  is_text_control
+  jump_if_true @bs_char
   get_line $line
   call_link 0, rest_of_line
   length
@@ -1837,16 +1846,21 @@ command next-window-cmd "Next window,18" ()
   return
 end
 
-command cursor_left_cmd "Moves,16" ()
+command cursor_left_cmd "Moves,2064" ()
+  is_text_control
+  jump_if_true @cl_box
   deselect 0
+cl_box:
   cursor_left
   return
 end
 
 ; Right at the end of a line goes on to the start of the next: the cursor
 ; never stands past a line's end, where typing would pad with blanks.
-command cursor_right_cmd "Moves,16" ()
+command cursor_right_cmd "Moves,2064" ()
   var here
+  is_text_control
+  jump_if_true @cr_box
   deselect 0
   call_link 0, rest_of_line
   length
@@ -1868,16 +1882,25 @@ cr_wrap:
 cr_last:
   end_line
   return
+cr_box:
+  cursor_right
+  return
 end
 
-command begin_line_cmd "Moves,16" ()
+command begin_line_cmd "Moves,2064" ()
+  is_text_control
+  jump_if_true @bl_box
   deselect 0
+bl_box:
   begin_line
   return
 end
 
-command end_line_cmd "Moves,16" ()
+command end_line_cmd "Moves,2064" ()
+  is_text_control
+  jump_if_true @el_box
   deselect 0
+el_box:
   end_line
   return
 end

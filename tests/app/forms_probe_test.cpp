@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using probe::Probe;
 using probe::ProbeResult;
+using probe::slurp;
 using probe::start;
 
 // Rows of w, inside a margin, that hold a black pixel: the height of the
@@ -1692,6 +1693,12 @@ proc probe-quit()
   return
 end
 
+proc probe-save-quit()
+  save 0
+  exit 0
+  return
+end
+
 private probe()
   var form
   push_const "2"
@@ -1740,6 +1747,7 @@ private probe()
 end
 
 bind "default-keys" F12 probe-quit
+bind "default-keys" F11 probe-save-quit
 )probe";
 
 // Typing into a form's text box changes its text, each character raising
@@ -1772,6 +1780,41 @@ TEST(ProbeForms, KeysTypedIntoATextBoxChangeItsTextAndRaiseOnChange) {
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// The caret and deleting keys edit a form's text box as they do a line in
+// the editor, and leave the editor window's file alone: its buffer is
+// saved on leaving.
+TEST(ProbeForms, CaretAndDeletingKeysEditATextBoxNotTheEditorWindow) {
+  auto p = start({.source = kTextBoxProbe, .files = {{"a.txt", "one\ntwo\n"}}, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe text box", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window box = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (box = window_of_width(*p, form, 200)) != 0; }, 5s));
+  ASSERT_TRUE(p->server().click(box, 100, 14));
+  struct Step {
+    std::vector<std::string> keys;
+    const char* changes;
+    const char* text;
+  };
+  // The caret moves raise no ON-CHANGE; each step ends with an edit that
+  // shows where the caret went.
+  const Step steps[] = {
+      {{"a", "b", "c", "d"}, "4", "abcd"}, {{"Home", "Delete"}, "5", "bcd"},      {{"End", "BackSpace"}, "6", "bc"},
+      {{"Left", "X"}, "7", "bXc"},         {{"Home", "Right", "Y"}, "8", "bYXc"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::PrintToString(s.keys));
+    ASSERT_TRUE(p->keys(box, s.keys));
+    EXPECT_TRUE(xtest::eventually([&] { return p->note("changes") == s.changes; }, 5s)) << p->notes();
+    EXPECT_EQ(p->note("text"), s.text) << p->notes();
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F11"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(slurp(p->path("a.txt")), "one\ntwo\n");
 }
 
 }  // namespace

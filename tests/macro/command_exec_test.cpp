@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "macro/command_exec.h"
+#include "macro/opcodes.h"
+#include "macro/stack.h"
 #include "tests/macro/bytecode_builder.h"
 #include "tests/macro/key_fixture.h"
 
@@ -29,10 +31,16 @@ std::vector<uint8_t> default_state() {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+// The default macros' editing commands ask whether the current object is a
+// text control; below the forms it never is.
+void no_text_control_standin() { vm_push_int(0); }
+
 class CommandExec : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
+    const OpcodeBinding display[] = {{opcode_slot("is_text_control"), no_text_control_standin}};
+    ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Display, display));
     first_ = editor("");
     window_link_edit_list(first_);
     boot(default_state(), "zorvex.stu");

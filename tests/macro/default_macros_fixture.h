@@ -97,6 +97,10 @@ inline void text_col_standin() {
   if (!v || !v->buffer) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(tab_convert_column(text, column, mode, tab_stops_of(v->buffer)));
 }
+
+// No text controls below the forms: the current object is never one.
+inline void no_text_control_standin() { vm_push_int(0); }
+
 inline void refresh_standin() {
   int32_t n = 0;
   if (bi_count(0, 1, &n)) core_drop(n);
@@ -121,7 +125,8 @@ class DefaultMacros : public KeyTest {
     messages.clear();
     const OpcodeBinding display[] = {{opcode_slot("message"), message_standin},
                                      {opcode_slot("refresh"), refresh_standin},
-                                     {opcode_slot("text_col"), text_col_standin}};
+                                     {opcode_slot("text_col"), text_col_standin},
+                                     {opcode_slot("is_text_control"), no_text_control_standin}};
     questions.clear();
     answers.clear();
     const OpcodeBinding forms[] = {{opcode_slot("property_set_current"), property_set_standin},
