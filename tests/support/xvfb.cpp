@@ -275,14 +275,9 @@ Window XvfbServer::wait_for_class(const std::string& cls, const std::string& nam
 }
 
 std::optional<unsigned long> XvfbServer::pixel(Window w, int x, int y) {
-  auto old = XSetErrorHandler(ignore_errors);
-  XImage* image = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
-  XSync(display_, False);
-  XSetErrorHandler(old);
+  Image image = try_read_image(display_, w, x, y, 1, 1);
   if (!image) return std::nullopt;
-  unsigned long p = XGetPixel(image, 0, 0);
-  XDestroyImage(image);
-  return p;
+  return XGetPixel(image.get(), 0, 0);
 }
 
 unsigned long XvfbServer::pixel_when(Window w, int x, int y, unsigned long colour, std::chrono::milliseconds limit) {
@@ -346,6 +341,16 @@ bool XvfbServer::sync(Window frame, std::chrono::milliseconds limit) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+bool XvfbServer::wait_for_window_manager(std::chrono::milliseconds limit) {
+  return eventually(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display_, DefaultRootWindow(display_), &a) &&
+               (a.all_event_masks & SubstructureRedirectMask);
+      },
+      limit);
 }
 
 bool XvfbServer::focus_top_level(Window w) {
