@@ -27,6 +27,10 @@ using Image = std::unique_ptr<XImage, ImageDeleter>;
 // error's text in *why.
 Image try_read_image(Display* d, Drawable w, int x, int y, int width, int height, std::string* why = nullptr);
 
+// The window's attributes, the X error caught (a window that is gone);
+// false with the error's text in *why.
+bool try_window_attributes(Display* d, Window w, XWindowAttributes* out, std::string* why = nullptr);
+
 // The box, read again until the server gives it or `limit` has passed; then
 // a test failure that says why, and null.
 Image read_image(Display* d, Drawable w, int x, int y, int width, int height,
