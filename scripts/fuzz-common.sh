@@ -5,12 +5,13 @@
 fuzz_build_dir=build-fuzz
 fuzz_failures=$fuzz_build_dir/fuzz-failures   # failing inputs and their logs; never deleted
 
-# Configures (once) and builds every fuzz target with clang.
+# Configures (once) and builds every fuzz target with clang, and nothing the
+# targets do not link.
 fuzz_build() {  # <jobs>
   if [ ! -f "$fuzz_build_dir/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$fuzz_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVX_FUZZ=ON
   fi
-  cmake --build "$fuzz_build_dir" -j "$1"
+  cmake --build "$fuzz_build_dir" -j "$1" --target fuzz_all
 }
 
 # The names of the built targets (fuzz_<name>), sorted.

@@ -43,6 +43,8 @@ void idle_wait(uint32_t interval_us) {
   ev.wait(ev.ctx, ms);
 }
 
+int events_pending();
+
 // ----- the idle mark -----
 // When the queues run dry after something came in, everything that came in
 // has been handled and its drawing sent: one more idle turn is counted in the
@@ -55,15 +57,25 @@ void idle_wait(uint32_t interval_us) {
 // editor busy.
 void mark_idle() {
   XfQueues& q = Q();
+  Display* d = xf_display();
+  // Before a sync is answered, a round trip: what our own requests made the
+  // server send back (focus changes, exposures) is then queued, and handled
+  // before the answer.
+  if (d && q.sync_token != q.sync_answered) {
+    XSync(d, False);
+    if (events_pending() > 0) return;
+    q.sync_answered = q.sync_token;
+  }
   q.busy = false;
   ++q.idle_marks;
-  Display* d = xf_display();
   XfWindow* frame = xf().focus.app_frame;
   const Atom atom = xf().atoms.zorvex_idle;
-  if (!d || !frame || !frame->xwin || !atom) return;
+  // A program without an application frame marks the window the last sync
+  // came to.
+  const Window target = frame && frame->xwin ? frame->xwin : q.sync_window;
+  if (!d || !target || !atom) return;
   const long values[2] = {static_cast<long>(q.idle_marks), q.sync_token};
-  XChangeProperty(d, frame->xwin, atom, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(values), 2);
+  XChangeProperty(d, target, atom, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(values), 2);
   XFlush(d);
 }
 

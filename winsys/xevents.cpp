@@ -211,6 +211,7 @@ int t_client_message(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   if (e.message_type == a.zorvex_sync && a.zorvex_sync && e.format == 32) {
     // Answered by the next idle mark, once everything before it is handled.
     xf().queues.sync_token = e.data.l[0];
+    xf().queues.sync_window = e.window;
     xf().queues.busy = true;
     return 1;
   }

@@ -102,9 +102,11 @@ struct XfQueues {
   XfMessage* free_list = nullptr;  // linked through the record's first word
   XfMsgQueue posted, paint, timer;
   XfIdleLog idle{};
-  bool busy = true;         // something came in since the last idle mark
-  uint32_t idle_marks = 0;  // turns the queues ran dry after that
-  long sync_token = 0;      // the last token of a "_ZORVEX_SYNC" message
+  bool busy = true;               // something came in since the last idle mark
+  uint32_t idle_marks = 0;        // turns the queues ran dry after that
+  long sync_token = 0;            // the last token of a "_ZORVEX_SYNC" message
+  unsigned long sync_window = 0;  // the X window it came to
+  long sync_answered = 0;         // the last token written back
 };
 
 struct XfTranslate {

@@ -219,14 +219,12 @@ bind "default-keys" F12 probe-quit
 std::vector<unsigned long> frame_pixels(Display* d, Window w) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a)) return {};
-  XImage* image =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image image = xtest::read_window(d, w, &a);
   if (!image) return {};
   std::vector<unsigned long> out;
   out.reserve(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(image, x, y));
-  XDestroyImage(image);
+    for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(image.get(), x, y));
   return out;
 }
 

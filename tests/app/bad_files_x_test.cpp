@@ -47,16 +47,13 @@ class BadFilesX : public editor_x::EditorXFixture {
     const Window m = band(0);
     XWindowAttributes a{};
     if (!m || !XGetWindowAttributes(d_, m, &a) || a.width < 8) return 0;
-    XSync(d_, False);
-    XImage* im =
-        XGetImage(d_, m, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_window(d_, m, &a);
     if (!im) return 0;
-    const unsigned long paper = XGetPixel(im, a.width - 2, a.height / 2) & 0xFFFFFF;
+    const unsigned long paper = XGetPixel(im.get(), a.width - 2, a.height / 2) & 0xFFFFFF;
     int extent = 0;
     for (int y = 0; y < a.height; ++y)
       for (int x = extent; x < a.width - 4; ++x)
-        if ((XGetPixel(im, x, y) & 0xFFFFFF) != paper) extent = x + 1;
-    XDestroyImage(im);
+        if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper) extent = x + 1;
     return extent;
   }
   // The extent of "Key not defined" (15 characters; an unbound key says

@@ -345,14 +345,11 @@ end
 
 // Pixels unlike white in a box of a window.
 int ink_in_box(Display* d, Window w, int x0, int y0, int x1, int y1) {
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_image(d, w, x0, y0, x1 - x0, y1 - y0);
   if (!im) return -1;
   int n = 0;
   for (int y = 0; y < y1 - y0; ++y)
-    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != 0xFFFFFF;
-  XDestroyImage(im);
+    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
   return n;
 }
 
@@ -461,15 +458,12 @@ int status_line_height(Probe& p) { return height_of(p.display(), band_window(p, 
 int ink_on_own_paper(Display* d, Window w) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8) return -1;
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width - 4), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_image(d, w, 0, 0, a.width - 4, a.height);
   if (!im) return -1;
-  const unsigned long paper = XGetPixel(im, a.width - 6, a.height / 2) & 0xFFFFFF;
+  const unsigned long paper = XGetPixel(im.get(), a.width - 6, a.height / 2) & 0xFFFFFF;
   int n = 0;
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width - 4; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != paper;
-  XDestroyImage(im);
+    for (int x = 0; x < a.width - 4; ++x) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper;
   return n;
 }
 
@@ -479,19 +473,16 @@ int ink_on_own_paper(Display* d, Window w) {
 int ink_right_end(Display* d, Window w) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8) return -1;
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_window(d, w, &a);
   if (!im) return -1;
-  const unsigned long paper = XGetPixel(im, a.width - 6, a.height / 2) & 0xFFFFFF;
+  const unsigned long paper = XGetPixel(im.get(), a.width - 6, a.height / 2) & 0xFFFFFF;
   int end = -1;
   for (int x = a.width - 7; x >= 0 && end < 0; --x)
     for (int y = 3; y < a.height - 3; ++y)
-      if ((XGetPixel(im, x, y) & 0xFFFFFF) != paper) {
+      if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper) {
         end = x;
         break;
       }
-  XDestroyImage(im);
   return end;
 }
 
@@ -568,11 +559,10 @@ end
 unsigned long row_paper(Display* d, Window w, int y) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 16) return ~0ul;
-  XImage* im = XGetImage(d, w, 4, y, static_cast<unsigned>(a.width - 8), 1, AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_image(d, w, 4, y, a.width - 8, 1);
   if (!im) return ~0ul;
   std::vector<unsigned long> px;
-  for (int x = 0; x < a.width - 8; ++x) px.push_back(XGetPixel(im, x, 0) & 0xFFFFFF);
-  XDestroyImage(im);
+  for (int x = 0; x < a.width - 8; ++x) px.push_back(XGetPixel(im.get(), x, 0) & 0xFFFFFF);
   std::sort(px.begin(), px.end());
   unsigned long best = ~0ul;
   size_t best_n = 0;
@@ -1372,11 +1362,9 @@ TextInk text_ink(Display* d, const std::string& text) {
   XSetForeground(d, gc, BlackPixel(d, screen));
   XSetFont(d, gc, fs->fid);
   XDrawString(d, pm, gc, 0, fs->ascent, text.data(), static_cast<int>(text.size()));
-  if (XImage* im =
-          XGetImage(d, pm, 0, 0, static_cast<unsigned>(t.width), static_cast<unsigned>(t.height), AllPlanes, ZPixmap)) {
+  if (const xtest::Image im = xtest::read_image(d, pm, 0, 0, t.width, t.height)) {
     for (int y = 0; y < t.height; ++y)
-      for (int x = 0; x < t.width; ++x) t.ink.push_back(XGetPixel(im, x, y) != WhitePixel(d, screen));
-    XDestroyImage(im);
+      for (int x = 0; x < t.width; ++x) t.ink.push_back(XGetPixel(im.get(), x, y) != WhitePixel(d, screen));
   }
   XFreeGC(d, gc);
   XFreePixmap(d, pm);
@@ -1391,23 +1379,20 @@ TextInk text_ink(Display* d, const std::string& text) {
 bool window_shows_text(Display* d, Window w, const TextInk& t) {
   XWindowAttributes a{};
   if (t.ink.empty() || !XGetWindowAttributes(d, w, &a)) return false;
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_window(d, w, &a);
   if (!im) return false;
   constexpr int kAfter = 6;
   bool found = false;
   for (int y0 = 0; !found && y0 + t.height <= a.height; ++y0)
     for (int x0 = 0; !found && x0 + t.width + kAfter <= a.width; ++x0) {
-      const unsigned long paper = XGetPixel(im, x0 + t.width + 1, y0);
+      const unsigned long paper = XGetPixel(im.get(), x0 + t.width + 1, y0);
       bool same = true;
       for (int y = 0; same && y < t.height; ++y) {
-        for (int x = 0; same && x < t.width; ++x) same = (XGetPixel(im, x0 + x, y0 + y) != paper) == t.at(x, y);
-        for (int x = t.width; same && x < t.width + kAfter; ++x) same = XGetPixel(im, x0 + x, y0 + y) == paper;
+        for (int x = 0; same && x < t.width; ++x) same = (XGetPixel(im.get(), x0 + x, y0 + y) != paper) == t.at(x, y);
+        for (int x = t.width; same && x < t.width + kAfter; ++x) same = XGetPixel(im.get(), x0 + x, y0 + y) == paper;
       }
       found = same;
     }
-  XDestroyImage(im);
   return found;
 }
 
@@ -1508,25 +1493,17 @@ Spread spread_of(Display* d, Window w, unsigned long rgb, int x0 = 0, int x1 = -
   if (!w || !XGetWindowAttributes(d, w, &a)) return s;
   if (x1 < 0 || x1 > a.width) x1 = a.width;
   if (x1 <= x0 || y0 >= a.height || a.map_state != IsViewable) return s;
-  XSync(d, False);
-  // A window being laid out again may reach past its parent for a moment:
-  // that read fails, and the caller reads again.
-  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XImage* im =
-      XGetImage(d, w, x0, 0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-  XSync(d, False);
-  XSetErrorHandler(old);
+  const xtest::Image im = xtest::read_image(d, w, x0, 0, x1 - x0, a.height);
   if (!im) return s;
   for (int y = y0; y < a.height; ++y)
     for (int x = 0; x < x1 - x0; ++x)
-      if ((XGetPixel(im, x, y) & 0xFFFFFF) == rgb) {
+      if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) == rgb) {
         if (s.first < 0) s.first = y;
         s.last = y;
         if (s.left < 0 || x + x0 < s.left) s.left = x + x0;
         s.right = std::max(s.right, x + x0);
         ++s.count;
       }
-  XDestroyImage(im);
   return s;
 }
 
@@ -1534,21 +1511,18 @@ Spread spread_of(Display* d, Window w, unsigned long rgb, int x0 = 0, int x1 = -
 std::optional<unsigned long> dominant_colour(Display* d, Window w) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 1 || a.height < 1) return std::nullopt;
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_window(d, w, &a);
   if (!im) return std::nullopt;
   std::vector<std::pair<unsigned long, int>> seen;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
-      const unsigned long px = XGetPixel(im, x, y) & 0xFFFFFF;
+      const unsigned long px = XGetPixel(im.get(), x, y) & 0xFFFFFF;
       auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == px; });
       if (it == seen.end())
         seen.emplace_back(px, 1);
       else
         ++it->second;
     }
-  XDestroyImage(im);
   return std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
       ->first;
 }

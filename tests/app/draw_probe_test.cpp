@@ -27,16 +27,14 @@ struct Box {
 std::optional<Box> box_of(Display* d, Window w, unsigned long colour) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a)) return std::nullopt;
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_window(d, w, &a);
   if (!im) return std::nullopt;
   int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x)
-      if ((XGetPixel(im, x, y) & 0xFFFFFF) == colour) {
+      if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) == colour) {
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
       }
-  XDestroyImage(im);
   if (x1 < 0) return std::nullopt;
   return Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }

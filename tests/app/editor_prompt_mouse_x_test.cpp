@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +218,22 @@ TEST_F(EditorInput, AnUnboundKeyShowsKeyNotDefined) {
   EXPECT_EQ(slurp(path), "aatext\n");
 }
 
+// The processor time (user and system) a process has used, in clock ticks;
+// -1 when it cannot be read.
+long cpu_ticks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  // After the name: the state (field 3), ..., utime (14) and stime (15).
+  std::istringstream in(stat.substr(name_end + 1));
+  std::string skip;
+  for (int field = 3; field <= 13; ++field) in >> skip;
+  long user = 0, system = 0;
+  if (!(in >> user >> system)) return -1;
+  return user + system;
+}
+
 // A macro that never ends, bound to F12 in a state of the test's own (the
 // default macros and one more module), stops while Ctrl+Alt+Shift are held
 // and says so in its error box; once that is answered the editor takes keys
@@ -240,9 +257,13 @@ TEST_F(EditorInput, HoldingCtrlAltShiftStopsALoopingMacro) {
                             .c_str()),
             0);
   start({"-x", state, path});
+  ASSERT_TRUE(synced());
+  const long idle = cpu_ticks(editor_->pid());
   ASSERT_TRUE(keys({"F12"}));
-  // The loop holds the editor: what is typed now waits in the queue.
-  std::this_thread::sleep_for(500ms);
+  // The loop holds the editor: what is typed now waits in the queue. It
+  // runs once the editor has spun for a third of a second of processor time.
+  ASSERT_TRUE(eventually([&] { return cpu_ticks(editor_->pid()) - idle >= sysconf(_SC_CLK_TCK) / 3; }, 30s))
+      << "the macro never began to loop";
   ASSERT_TRUE(editor_->running());
   ASSERT_EQ(message_ink(), 0) << "nothing went wrong before the break";
   ASSERT_TRUE(server_->xdotool({"keydown", "ctrl+alt+shift"}));

@@ -132,12 +132,10 @@ class EditorViewX : public editor_x::EditorXFixture {
     XWindowAttributes a{};
     std::vector<unsigned long> out;
     if (!XGetWindowAttributes(d_, w, &a)) return out;
-    XImage* im =
-        XGetImage(d_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_window(d_, w, &a);
     if (!im) return out;
     for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
-    XDestroyImage(im);
+      for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(im.get(), x, y) & 0xFFFFFF);
     *width = a.width;
     return out;
   }
@@ -247,20 +245,14 @@ TEST_F(EditorViewX, StatusLineShowsTheCursorsLineAndColumn) {
   ASSERT_NE(band, 0u);
   int width = 0;
   std::vector<unsigned long> first;
-  // The picture settles once the first refresh has filled the fields.
-  ASSERT_TRUE(eventually([&] {
-    std::vector<unsigned long> a = pixels(band, &width);
-    std::this_thread::sleep_for(100ms);
-    first = pixels(band, &width);
-    return !first.empty() && a == first;
-  }));
+  // The picture as the editor leaves it once the first refresh has filled
+  // the fields.
+  ASSERT_TRUE(synced());
+  first = pixels(band, &width);
+  ASSERT_FALSE(first.empty());
+  // After the editor has handled the keys and drawn what they change.
   auto changed_columns = [&](const std::vector<unsigned long>& before) {
-    std::pair<int, int> r{-1, -1};
-    eventually([&] {
-      r = differing_columns(before, pixels(band, &width), width);
-      return r.first >= 0;
-    });
-    std::this_thread::sleep_for(150ms);  // the whole value drawn
+    EXPECT_TRUE(synced());
     return differing_columns(before, pixels(band, &width), width);
   };
 
@@ -309,13 +301,8 @@ TEST_F(EditorViewX, ALineOverTheLimitCountsOnceInTheStatusLineAndInGoToLine) {
     }
     int width = 0;
     std::vector<unsigned long> now;
-    eventually([&] {
-      if (!synced()) return false;
-      std::vector<unsigned long> a = pixels(status_band(), &width);
-      std::this_thread::sleep_for(150ms);
-      now = pixels(status_band(), &width);
-      return !now.empty() && a == now;
-    });
+    EXPECT_TRUE(synced());
+    now = pixels(status_band(), &width);
     return now;
   };
   struct Case {

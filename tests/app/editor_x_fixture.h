@@ -169,14 +169,11 @@ class EditorXFixture : public ::testing::Test {
 
   // Pixels of a box of a window unlike `paper`; -1 when it cannot be read.
   int ink_in(Window w, int x0, int y0, int x1, int y1, unsigned long paper = kPaper) {
-    XSync(d_, False);
-    XImage* im =
-        XGetImage(d_, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_image(d_, w, x0, y0, x1 - x0, y1 - y0);
     if (!im) return -1;
     int n = 0;
     for (int y = 0; y < y1 - y0; ++y)
-      for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != paper;
-    XDestroyImage(im);
+      for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper;
     return n;
   }
   // The colours most pixels of each cell of a file's line have, for columns
@@ -184,18 +181,15 @@ class EditorXFixture : public ::testing::Test {
   // whatever the glyph on it.
   std::vector<unsigned long> row_papers(int row, int n) {
     std::vector<unsigned long> out;
-    XSync(d_, False);
-    XImage* im = XGetImage(d_, pane_, kTextLeft, (row + kFirstLineRow) * kLineH, static_cast<unsigned>(n * kCellW),
-                           kLineH, AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_image(d_, pane_, kTextLeft, (row + kFirstLineRow) * kLineH, n * kCellW, kLineH);
     if (!im) return out;
     for (int c = 0; c < n; ++c) {
       std::map<unsigned long, int> count;
       for (int y = 0; y < kLineH; ++y)
-        for (int x = c * kCellW; x < (c + 1) * kCellW; ++x) ++count[XGetPixel(im, x, y) & 0xFFFFFF];
+        for (int x = c * kCellW; x < (c + 1) * kCellW; ++x) ++count[XGetPixel(im.get(), x, y) & 0xFFFFFF];
       out.push_back(
           std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
     }
-    XDestroyImage(im);
     return out;
   }
   // Pixels of a window unlike its colour at its right end, over [x0, x1)
@@ -203,11 +197,9 @@ class EditorXFixture : public ::testing::Test {
   int ink_on_own_paper(Window m, int x0 = 0, int x1 = -1) {
     XWindowAttributes a{};
     if (!m || !XGetWindowAttributes(d_, m, &a) || a.width < 8) return -1;
-    XSync(d_, False);
-    XImage* im = XGetImage(d_, m, a.width - 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_image(d_, m, a.width - 2, a.height / 2, 1, 1);
     if (!im) return -1;
-    const unsigned long paper = XGetPixel(im, 0, 0) & 0xFFFFFF;
-    XDestroyImage(im);
+    const unsigned long paper = XGetPixel(im.get(), 0, 0) & 0xFFFFFF;
     return ink_in(m, x0, 0, x1 < 0 ? a.width - 4 : x1, a.height, paper);
   }
   // Ink on the message line, the band along the bottom of the frame's

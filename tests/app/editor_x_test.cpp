@@ -228,12 +228,12 @@ TEST_F(EditorX, CopyAndPasteGoThroughTheXClipboard) {
   ASSERT_TRUE(keys({"shift+End", "ctrl+c"}));
   const std::string env = "DISPLAY=" + server_->display_name() + " ";
   const std::string out = dir_ / "xclip.out";
-  bool read = false;
-  for (int i = 0; i < 50 && !read; ++i) {
-    read = std::system((env + "timeout 5 xclip -o -selection clipboard > " + out).c_str()) == 0 &&
-           slurp(out) == "hello clip";
-    if (!read) usleep(100000);
-  }
+  const bool read = eventually(
+      [&] {
+        return std::system((env + "timeout 5 xclip -o -selection clipboard > " + out).c_str()) == 0 &&
+               slurp(out) == "hello clip";
+      },
+      10s, 100ms);
   EXPECT_TRUE(read) << slurp(out);
   ASSERT_EQ(std::system(("printf 'from xclip' | " + env + "xclip -i -selection clipboard").c_str()), 0);
   ASSERT_TRUE(keys({"Down", "End", "ctrl+v", "ctrl+s"}));

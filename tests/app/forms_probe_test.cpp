@@ -30,19 +30,16 @@ using probe::start;
 int ink_rows(Display* d, Window w, int margin) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.width <= 2 * margin || a.height <= 2 * margin) return -1;
-  XSync(d, False);
-  XImage* im = XGetImage(d, w, margin, margin, static_cast<unsigned>(a.width - 2 * margin),
-                         static_cast<unsigned>(a.height - 2 * margin), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_image(d, w, margin, margin, a.width - 2 * margin, a.height - 2 * margin);
   if (!im) return -1;
   int first = -1, last = -1;
   for (int y = 0; y < im->height; ++y)
     for (int x = 0; x < im->width; ++x)
-      if ((XGetPixel(im, x, y) & 0xFFFFFF) == 0) {
+      if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) == 0) {
         if (first < 0) first = y;
         last = y;
         break;
       }
-  XDestroyImage(im);
   return first < 0 ? 0 : last - first + 1;
 }
 

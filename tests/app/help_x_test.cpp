@@ -96,15 +96,13 @@ class HelpKeyX : public editor_x::EditorXFixture {
     XSync(d_, False);
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d_, w, &a)) return s;
-    XImage* im =
-        XGetImage(d_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_window(d_, w, &a);
     if (!im) return s;
     s.w = a.width;
     s.h = a.height;
     s.px.resize(static_cast<size_t>(s.w * s.h));
     for (int y = 0; y < s.h; ++y)
-      for (int x = 0; x < s.w; ++x) s.px[static_cast<size_t>(y * s.w + x)] = XGetPixel(im, x, y) & 0xFFFFFF;
-    XDestroyImage(im);
+      for (int x = 0; x < s.w; ++x) s.px[static_cast<size_t>(y * s.w + x)] = XGetPixel(im.get(), x, y) & 0xFFFFFF;
     return s;
   }
   // F1, then the help window once it shows its topic (link-green pixels).
@@ -114,16 +112,11 @@ class HelpKeyX : public editor_x::EditorXFixture {
     if (!eventually([&] { return (w = help_window()) != 0 && shot(w).count(kLinkGreen) > 50; })) return 0;
     return w;
   }
-  // The shot once two reads in a row agree (painting has settled).
+  // The shot once the editor has handled everything sent to it and drawn
+  // what it changes.
   Shot settled(Window w) {
-    Shot a = shot(w), b;
-    for (int i = 0; i < 50; ++i) {
-      std::this_thread::sleep_for(60ms);
-      b = shot(w);
-      if (b.px == a.px) return b;
-      a = b;
-    }
-    return b;
+    EXPECT_TRUE(synced()) << "the editor did not come to rest";
+    return shot(w);
   }
   // Types into the editor and saves; true when the file holds `want`.
   bool editor_still_edits(const std::string& typed, const std::string& want) {

@@ -167,16 +167,14 @@ Rows read_rows(Display* d, Window w, unsigned long colour, unsigned long paper) 
   Rows r;
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a) || a.width < 60 || a.height < 4) return r;
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, 4, 0, static_cast<unsigned>(a.width - 40), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_image(d, w, 4, 0, a.width - 40, a.height);
   if (!im) return r;
   r.width = im->width;
   bool inside = false;
   for (int y = 0; y < im->height; ++y) {
     int with = 0, off = 0;
     for (int x = 0; x < im->width; ++x) {
-      const unsigned long px = XGetPixel(im, x, y) & 0xFFFFFF;
+      const unsigned long px = XGetPixel(im.get(), x, y) & 0xFFFFFF;
       with += px == colour;
       off += px != paper;
     }
@@ -185,7 +183,6 @@ Rows read_rows(Display* d, Window w, unsigned long colour, unsigned long paper) 
     r.with.push_back(with);
     r.off_paper.push_back(off);
   }
-  XDestroyImage(im);
   return r;
 }
 
@@ -400,16 +397,13 @@ std::vector<int> black_per_column(Display* d, Window w, int x0, int x1) {
   std::vector<int> out;
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a) || x1 > a.width || x1 <= x0) return out;
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, x0, 0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_image(d, w, x0, 0, x1 - x0, a.height);
   if (!im) return out;
   for (int x = 0; x < x1 - x0; ++x) {
     int n = 0;
-    for (int y = 0; y < a.height; ++y) n += (XGetPixel(im, x, y) & 0xFFFFFF) == 0;
+    for (int y = 0; y < a.height; ++y) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) == 0;
     out.push_back(n);
   }
-  XDestroyImage(im);
   return out;
 }
 

@@ -81,16 +81,14 @@ class MdiFormX : public editor_x::EditorXFixture {
   // Rows of text in a menu: runs of at least four pixel rows holding dark
   // pixels (a separator is a thinner run).
   int text_rows(Window m) {
-    const XWindowAttributes a = attrs(m);
-    XSync(d_, False);
-    XImage* im =
-        XGetImage(d_, m, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XWindowAttributes a = attrs(m);
+    const xtest::Image im = xtest::read_window(d_, m, &a);
     if (!im) return -1;
     int rows = 0, run = 0;
     for (int y = 0; y <= a.height; ++y) {
       bool dark = false;
       for (int x = 4; y < a.height && x < a.width - 4 && !dark; ++x) {
-        const unsigned long p = XGetPixel(im, x, y) & 0xFFFFFF;
+        const unsigned long p = XGetPixel(im.get(), x, y) & 0xFFFFFF;
         dark = ((p >> 16) & 0xFF) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50;
       }
       if (dark) {
@@ -100,7 +98,6 @@ class MdiFormX : public editor_x::EditorXFixture {
         run = 0;
       }
     }
-    XDestroyImage(im);
     return rows;
   }
   // Opens the Window menu with its mnemonic, counts its rows of text and
@@ -109,7 +106,7 @@ class MdiFormX : public editor_x::EditorXFixture {
     if (!keys({"alt+w"})) return -1;
     Window m = 0;
     if (!eventually([&] { return (m = open_popup()) != 0; }, 5s)) return -1;
-    std::this_thread::sleep_for(200ms);  // painted
+    if (!synced()) return -1;  // painted
     const int n = text_rows(m);
     // Escape closes the pull-down, a second one leaves the bar.
     for (int i = 0; i < 3 && open_popup(); ++i) {
@@ -164,7 +161,7 @@ TEST_F(MdiFormX, MdiFormShowsInTheClientIsListedActivatedAndClosed) {
   // F7 is bound only in the dialog manager's table: it never reaches a
   // control of an MDI form, so the form stays.
   ASSERT_TRUE(keys({"F7"}));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(synced());
   EXPECT_TRUE(viewable(form));
 
   // Activated while the editor window is maximised, it is maximised too:
@@ -187,7 +184,7 @@ TEST_F(MdiFormX, TheSystemMenuClosesAnMdiForm) {
   const Window form = top_child();
   ASSERT_TRUE(server_->click(form, kBorder + kTitle / 2, kBorder + kTitle / 2));
   ASSERT_TRUE(eventually([&] { return open_popup() != 0; })) << "the system-menu button opens the system menu";
-  std::this_thread::sleep_for(200ms);  // the tracker has the keyboard
+  ASSERT_TRUE(synced());  // the tracker has the keyboard
   ASSERT_TRUE(keys({"c"}));
   EXPECT_TRUE(gone(form)) << "Close raised ON-CLOSE, whose macro closed the form";
   EXPECT_EQ(1u, mdi_children().size());
@@ -248,7 +245,7 @@ TEST_F(MdiFormX, FreeFormSystemMenusAreTrimmed) {
     ASSERT_TRUE(keys({"alt+space"}));
     Window m = 0;
     ASSERT_TRUE(eventually([&] { return (m = open_popup()) != 0; })) << "Alt+Space opens the system menu";
-    std::this_thread::sleep_for(200ms);  // painted
+    ASSERT_TRUE(synced());  // painted
     EXPECT_EQ(c.rows, text_rows(m));
     ASSERT_TRUE(keys({"Escape"}));
     ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
@@ -257,7 +254,7 @@ TEST_F(MdiFormX, FreeFormSystemMenusAreTrimmed) {
   ASSERT_TRUE(server_->focus_top_level(fixed));
   ASSERT_TRUE(keys({"alt+space"}));
   ASSERT_TRUE(eventually([&] { return open_popup() != 0; }));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(synced());
   ASSERT_TRUE(keys({"c"}));
   EXPECT_TRUE(gone(fixed));
   // F7, bound only in the dialog manager's table, reaches the controls of
@@ -288,7 +285,7 @@ TEST_F(MdiFormX, FreeFormSystemMenusAreTrimmed) {
   ASSERT_TRUE(server_->focus_top_level(other));
   ASSERT_TRUE(keys({"alt+space"}));
   ASSERT_TRUE(eventually([&] { return open_popup() != 0; }));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(synced());
   ASSERT_TRUE(keys({"Up", "Return"}));
   EXPECT_TRUE(eventually([&] {
     char* name = nullptr;

@@ -81,12 +81,11 @@ class MenuX : public editor_x::EditorXFixture {
     XWindowAttributes a{};
     std::vector<Span> out;
     if (!XGetWindowAttributes(d_, w, &a)) return out;
-    XImage* im =
-        XGetImage(d_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_window(d_, w, &a);
     if (!im) return out;
     std::map<unsigned long, int> count;
     for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im, x, y) & 0xFFFFFF];
+      for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im.get(), x, y) & 0xFFFFFF];
     unsigned long paper = 0;
     int best = -1;
     for (const auto& [pixel, n] : count)
@@ -98,7 +97,7 @@ class MenuX : public editor_x::EditorXFixture {
       bool ink = false;
       for (int j = 2; j < inner - 2 && !ink; ++j) {
         const int x = by_column ? i : j, y = by_column ? j : i;
-        ink = (XGetPixel(im, x, y) & 0xFFFFFF) != paper;
+        ink = (XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper;
       }
       if (!ink) continue;
       if (i - last_ink <= gap + 1 && !out.empty())
@@ -107,7 +106,6 @@ class MenuX : public editor_x::EditorXFixture {
         out.push_back({i, i});
       last_ink = i;
     }
-    XDestroyImage(im);
     return out;
   }
   // The captions of the bar, left to right (letters of one caption are

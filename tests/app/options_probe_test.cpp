@@ -69,19 +69,11 @@ Window editor_pane(Probe& p) {
 
 // Pixels of a box of w unlike the white paper; -1 when it cannot be read.
 int ink(Display* d, Window w, int x0, int y0, int x1, int y1) {
-  XSync(d, False);
-  // A window being laid out again may reach past its parent for a moment:
-  // that read fails, and the caller reads again.
-  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XImage* im =
-      XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
-  XSync(d, False);
-  XSetErrorHandler(old);
+  const xtest::Image im = xtest::read_image(d, w, x0, y0, x1 - x0, y1 - y0);
   if (!im) return -1;
   int n = 0;
   for (int y = 0; y < y1 - y0; ++y)
-    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) != 0xFFFFFF;
-  XDestroyImage(im);
+    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
   return n;
 }
 
@@ -263,14 +255,11 @@ bind "default-keys" F12 probe-quit
 
 // Pixels of a box of w in exactly one colour; -1 when it cannot be read.
 int pixels_of(Display* d, Window w, int x0, int y0, int x1, int y1, unsigned long colour) {
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_image(d, w, x0, y0, x1 - x0, y1 - y0);
   if (!im) return -1;
   int n = 0;
   for (int y = 0; y < y1 - y0; ++y)
-    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im, x, y) & 0xFFFFFF) == colour;
-  XDestroyImage(im);
+    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) == colour;
   return n;
 }
 

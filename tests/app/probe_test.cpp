@@ -1199,8 +1199,7 @@ end
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(p->keys(frame, {"F11"}));
-  const auto until = std::chrono::steady_clock::now() + 5s;
-  while (p->note("message") != "F11" && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+  xtest::eventually([&] { return p->note("message") == "F11"; });
   EXPECT_EQ(p->note("message"), "F11") << p->notes();
   ASSERT_TRUE(p->keys(frame, {"a"}));
   const ProbeResult r = p->finish();

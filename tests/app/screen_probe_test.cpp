@@ -241,12 +241,11 @@ bind "default-keys" F12 probe-quit
     XWindowAttributes at{};
     if (!XGetWindowAttributes(d, form, &at)) return -1;
     const int x0 = at.width / 2 - 40, y0 = at.height / 2 - 40;
-    XImage* image = XGetImage(d, form, x0, y0, 80, 80, AllPlanes, ZPixmap);
+    const xtest::Image image = xtest::read_image(d, form, x0, y0, 80, 80);
     if (!image) return -1;
     int n = 0;
     for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 80; ++x) n += XGetPixel(image, x, y) == black;
-    XDestroyImage(image);
+      for (int x = 0; x < 80; ++x) n += XGetPixel(image.get(), x, y) == black;
     return n;
   };
   struct Step {

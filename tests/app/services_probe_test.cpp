@@ -702,18 +702,17 @@ end
       if (!XGetWindowAttributes(p->display(), w, &a) || a.width < 250 || a.width > 300 || a.height < 150 ||
           a.height > 200)
         continue;
-      XImage* im = XGetImage(p->display(), w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                             AllPlanes, ZPixmap);
+      // One try: the poll reads again, and a window may go between.
+      const xtest::Image im = xtest::try_read_image(p->display(), w, 0, 0, a.width, a.height);
       if (!im) continue;
       int lx = -1, ly = -1;
       for (int y = 0; y < a.height && lx < 0; ++y)
         for (int x = 0; x < a.width; ++x)
-          if ((XGetPixel(im, x, y) & 0xFFFFFF) == 0x008000u) {
+          if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) == 0x008000u) {
             lx = x;
             ly = y;
             break;
           }
-      XDestroyImage(im);
       if (lx >= 0) {
         return p->server().click(w, lx + 2, ly + 3);
       }

@@ -56,17 +56,10 @@ Window editor_area(Display* d, Window frame) {
 int black_down_the_middle(Display* d, Window w) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.height < 2 || a.map_state != IsViewable) return -1;
-  XSync(d, False);
-  // A window being laid out again may reach past its parent for a moment:
-  // that read fails, and the caller reads again.
-  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XImage* im = XGetImage(d, w, a.width / 2, 0, 1, static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-  XSync(d, False);
-  XSetErrorHandler(old);
+  const xtest::Image im = xtest::read_image(d, w, a.width / 2, 0, 1, a.height);
   if (!im) return -1;
   int n = 0;
-  for (int y = 0; y < a.height; ++y) n += (XGetPixel(im, 0, y) & 0xFFFFFF) == 0;
-  XDestroyImage(im);
+  for (int y = 0; y < a.height; ++y) n += (XGetPixel(im.get(), 0, y) & 0xFFFFFF) == 0;
   return n;
 }
 

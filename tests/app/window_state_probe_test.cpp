@@ -472,18 +472,17 @@ std::vector<MenuBand> menu_bands(Display* d, Window menu) {
   XWindowAttributes a{};
   std::vector<MenuBand> out;
   if (!XGetWindowAttributes(d, menu, &a) || a.width < 20) return out;
-  XImage* im =
-      XGetImage(d, menu, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_window(d, menu, &a);
   if (!im) return out;
   std::map<unsigned long, int> count;
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im, x, y)];
+    for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im.get(), x, y)];
   unsigned long paper = 0;
   for (const auto& [pixel, n] : count)
     if (n > count[paper]) paper = pixel;
   auto inked = [&](int y, int x0, int x1) {
     for (int x = x0; x < x1; ++x)
-      if (XGetPixel(im, x, y) != paper) return true;
+      if (XGetPixel(im.get(), x, y) != paper) return true;
     return false;
   };
   const int left0 = 6, left1 = a.width / 2, right0 = a.width * 2 / 3, right1 = a.width - 6;
@@ -497,7 +496,6 @@ std::vector<MenuBand> menu_bands(Display* d, Window menu) {
     b.height = y - b.top;
     out.push_back(b);
   }
-  XDestroyImage(im);
   return out;
 }
 

@@ -178,13 +178,11 @@ FrameParts frame_parts(Display* d, Window frame) {
 size_t colours(Display* d, Window w) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a) || a.width < 1 || a.height < 1) return 0;
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_window(d, w, &a);
   if (!im) return 0;
   std::set<unsigned long> seen;
   for (int y = 0; y < im->height; ++y)
-    for (int x = 0; x < im->width; ++x) seen.insert(XGetPixel(im, x, y) & 0xFFFFFF);
-  XDestroyImage(im);
+    for (int x = 0; x < im->width; ++x) seen.insert(XGetPixel(im.get(), x, y) & 0xFFFFFF);
   return seen.size();
 }
 
@@ -638,10 +636,9 @@ std::vector<unsigned long> bar_column(Display* d, Window bar) {
   XWindowAttributes a{};
   std::vector<unsigned long> column;
   if (!XGetWindowAttributes(d, bar, &a) || a.width < 1 || a.height < 1) return column;
-  XImage* im = XGetImage(d, bar, a.width / 2, 0, 1, static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image im = xtest::read_image(d, bar, a.width / 2, 0, 1, a.height);
   if (!im) return column;
-  for (int y = 0; y < im->height; ++y) column.push_back(XGetPixel(im, 0, y) & 0xFFFFFF);
-  XDestroyImage(im);
+  for (int y = 0; y < im->height; ++y) column.push_back(XGetPixel(im.get(), 0, y) & 0xFFFFFF);
   return column;
 }
 

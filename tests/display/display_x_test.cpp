@@ -117,15 +117,11 @@ class DisplayX : public textbi::TextBiTest {
   };
   Tally tally(const Box& b, ColourPair p) {
     Tally t;
-    XImage* im = XGetImage(d, xwin, b.x0, b.y0, static_cast<unsigned>(b.x1 - b.x0), static_cast<unsigned>(b.y1 - b.y0),
-                           AllPlanes, ZPixmap);
-    if (!im) {
-      ADD_FAILURE() << "XGetImage failed";
-      return t;
-    }
+    const xtest::Image im = xtest::read_image(d, xwin, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    if (!im) return t;
     for (int y = 0; y < b.y1 - b.y0; ++y)
       for (int x = 0; x < b.x1 - b.x0; ++x) {
-        const unsigned long px = XGetPixel(im, x, y);
+        const unsigned long px = XGetPixel(im.get(), x, y);
         if (px == xpixel(p.fg))
           ++t.fg;
         else if (px == xpixel(p.bg))
@@ -133,7 +129,6 @@ class DisplayX : public textbi::TextBiTest {
         else
           ++t.other;
       }
-    XDestroyImage(im);
     return t;
   }
   // Cells entirely in the pair: paper with some ink, nothing else.

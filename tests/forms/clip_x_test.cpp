@@ -54,12 +54,13 @@ class ClipX : public ::testing::Test {
   // The form whose title starts with prefix; titles reach the server from
   // the program's own loop, so this waits a little for them.
   const Win* form_titled(const std::string& prefix) {
-    for (int i = 0; i < 150; ++i) {
+    const Win* found = nullptr;
+    xtest::eventually([&] {
       for (const Win& w : wins)
-        if (w.type == 2 && title(w.frame).rfind(prefix, 0) == 0) return &w;
-      std::this_thread::sleep_for(20ms);
-    }
-    return nullptr;
+        if (w.type == 2 && title(w.frame).rfind(prefix, 0) == 0) return (found = &w) != nullptr;
+      return false;
+    });
+    return found;
   }
   std::string title(Window w) { return server->title(w); }
   std::string title_becomes(Window w, const std::string& want) { return server->title_when(w, want); }

@@ -44,11 +44,8 @@ class DesignerX : public ::testing::Test {
   // The pixel once it has become c (painting is asynchronous), or what it
   // is after a few seconds.
   unsigned long settled(int x, int y, unsigned long c) {
-    unsigned long p = px(x, y);
-    for (int i = 0; i < 150 && p != c; ++i) {
-      std::this_thread::sleep_for(20ms);
-      p = px(x, y);
-    }
+    unsigned long p = 0;
+    xtest::eventually([&] { return (p = px(x, y)) == c; }, 5s);
     return p;
   }
   bool pointer(const char* action, int x = -1, int y = -1) {
@@ -111,10 +108,10 @@ TEST_F(DesignerX, DragShowsSnappedOutlinesAndMovesTheControl) {
   ASSERT_TRUE(moved);
   EXPECT_EQ(*moved, "moved ok 110 50");
   int x = 0, y = 0;
-  for (int i = 0; i < 100 && x != 110; ++i) {
+  xtest::eventually([&] {
     window_origin(ok, &x, &y);
-    if (x != 110) std::this_thread::sleep_for(20ms);
-  }
+    return x == 110;
+  });
   EXPECT_EQ(x, 110);
   EXPECT_EQ(y, 50);
   // The handles follow the button; the old ones and the outline are gone.

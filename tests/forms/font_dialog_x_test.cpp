@@ -67,13 +67,8 @@ class FontDialogX : public ::testing::Test {
       in >> tag >> id >> type >> f >> c;
       if (tag == "error") ADD_FAILURE() << *line;
       if (tag != "obj" || type != 2) continue;
-      char* name = nullptr;
       std::string s;
-      for (int i = 0; i < 100 && s.empty(); ++i) {
-        if (XFetchName(server->display(), f, &name) && name) s = name;
-        if (name) XFree(name), name = nullptr;
-        if (s.empty()) std::this_thread::sleep_for(20ms);
-      }
+      xtest::eventually([&] { return !(s = server->title(f)).empty(); });
       return s;
     }
     return "(no form)";
@@ -91,12 +86,8 @@ TEST_F(FontDialogX, AFaceChosenWithTheKeyboardComesBackOnOk) {
   open("nosuchface,12");
   EXPECT_EQ(count(client, 11, 27, 229, 185, navy), 0) << "a face the server lacks chooses no row";
   ASSERT_TRUE(server->keys({"b"}));
-  int rows = 0;
-  for (int i = 0; i < 100 && rows == 0; ++i) {
-    std::this_thread::sleep_for(30ms);
-    rows = count(client, 11, 27, 229, 185, navy);
-  }
-  EXPECT_GT(rows, 0) << "the face typed is chosen in the list";
+  ASSERT_TRUE(server->sync(client));
+  EXPECT_GT(count(client, 11, 27, 229, 185, navy), 0) << "the face typed is chosen in the list";
   ASSERT_TRUE(server->keys({"Tab", "1", "4", "Tab", "space", "Return"}));
   const std::string got = answer();
   std::smatch m;
@@ -112,10 +103,7 @@ TEST_F(FontDialogX, EscapeGivesTheEmptyText) {
   open("adobe-courier,12,1");
   // The sample line drawn in the font: ink inside its white frame.
   int ink = 0;
-  for (int i = 0; i < 100 && ink < 20; ++i) {
-    ink = count(client, 12, 208, 448, 284, dark);
-    if (ink < 20) std::this_thread::sleep_for(30ms);
-  }
+  xtest::eventually([&] { return (ink = count(client, 12, 208, 448, 284, dark)) >= 20; }, 5s);
   EXPECT_GE(ink, 20) << "the sample is drawn";
   EXPECT_GT(count(client, 11, 27, 229, 185, navy), 0) << "the initial face is chosen";
   ASSERT_TRUE(server->keys({"Escape"}));

@@ -53,11 +53,12 @@ class Form : public ::testing::Test {
     ASSERT_TRUE(server->focus_top_level(client));
   }
   unsigned long px(Window w, int x, int y) { return server->pixel(w, x, y).value_or(0xDEADBEEF); }
-  // Events printed from now until no more arrive for a moment.
   unsigned long settled(Window w, int x, int y, unsigned long c) { return server->pixel_when(w, x, y, c); }
-  std::vector<Event> events(std::chrono::milliseconds quiet = 700ms) {
+  // The events printed until the demo has handled everything sent to it.
+  std::vector<Event> events() {
     std::vector<Event> out;
-    for (auto line = demo->wait_for_line("event ", quiet); line; line = demo->wait_for_line("event ", quiet)) {
+    EXPECT_TRUE(server->sync(client)) << "the demo did not come to rest";
+    for (auto line = demo->wait_for_line("event ", 0ms); line; line = demo->wait_for_line("event ", 0ms)) {
       std::istringstream in(line->substr(6));
       Event e;
       in >> e.name >> e.code >> e.value;
@@ -149,15 +150,13 @@ TEST_F(Form, ComboDropDownOpensAndClosesWithItsGrab) {
   EXPECT_EQ((std::vector<Event>{{"text1", 637, 0}}), events());
   ASSERT_FALSE(viewable(d, win["combo_list"]));
   ASSERT_TRUE(server->click(win["combo_button"], 5, 5));
-  for (int i = 0; i < 50 && !viewable(d, win["combo_list"]); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(viewable(d, win["combo_list"])) << "the arrow drops the list";
+  EXPECT_TRUE(xtest::eventually([&] { return viewable(d, win["combo_list"]); })) << "the arrow drops the list";
   EXPECT_EQ((std::vector<Event>{{"text1", 638, 0}, {"combo_edit", 637, 0}}), events())
       << "the arrow gives the focus to the combo box's text part";
   // While dropped the list holds the pointer: a click on another control
   // closes it and reaches nothing else.
   ASSERT_TRUE(server->click(win["text2"], 20, 10));
-  for (int i = 0; i < 50 && viewable(d, win["combo_list"]); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(viewable(d, win["combo_list"]));
+  EXPECT_TRUE(xtest::eventually([&] { return !viewable(d, win["combo_list"]); }));
   EXPECT_TRUE(events().empty()) << "the click outside went to the list, not to the text box";
   ASSERT_TRUE(server->click(win["text2"], 25, 10));
   EXPECT_EQ((std::vector<Event>{{"combo_edit", 638, 0}, {"text2", 637, 0}}), events()) << "released afterwards";
@@ -172,13 +171,9 @@ TEST_F(Form, ComboDropDownClosesWhenTheFormMoves) {
   auto drop = [&] {
     // A new spot each time: a move to where the pointer is never ends.
     if (!server->click(win["combo_button"], ++spot, 5)) return false;
-    for (int i = 0; i < 50 && !viewable(d, win["combo_list"]); ++i) std::this_thread::sleep_for(20ms);
-    return viewable(d, win["combo_list"]);
+    return xtest::eventually([&] { return viewable(d, win["combo_list"]); });
   };
-  auto closed = [&] {
-    for (int i = 0; i < 50 && viewable(d, win["combo_list"]); ++i) std::this_thread::sleep_for(20ms);
-    return !viewable(d, win["combo_list"]);
-  };
+  auto closed = [&] { return xtest::eventually([&] { return !viewable(d, win["combo_list"]); }); };
   ASSERT_TRUE(drop());
   // The form's frame moved, as a user drags it (no window manager here).
   Window w = client, root = 0, parent = 0, *kids = nullptr;
@@ -262,20 +257,18 @@ TEST_F(Form, AListDrawsItsItemsAndTheChosenOne) {
   ASSERT_EQ(0x000000u, settled(w, 0, 30, 0x000000)) << "the border";
   std::vector<int> blue(60, 0);          // blue pixels of each row inside the border
   std::vector<bool> in_band(60, false);  // blue right of any item's text
-  bool drawn = false;
-  for (int attempt = 0; attempt < 100 && !drawn; ++attempt) {
-    XSync(d, False);
-    XImage* im = XGetImage(d, w, 1, 0, 98, 60, AllPlanes, ZPixmap);
-    ASSERT_NE(nullptr, im);
+  const bool drawn = xtest::eventually([&] {
+    const xtest::Image im = xtest::read_image(d, w, 1, 0, 98, 60);
+    if (!im) return false;
+    bool band = false;
     for (int y = 0; y < 60; ++y) {
       blue[y] = 0;
-      for (int x = 0; x < 98; ++x) blue[y] += (XGetPixel(im, x, y) & 0xFFFFFF) == kBlue;
-      in_band[y] = (XGetPixel(im, 85, y) & 0xFFFFFF) == kBlue && blue[y] > 40;
+      for (int x = 0; x < 98; ++x) blue[y] += (XGetPixel(im.get(), x, y) & 0xFFFFFF) == kBlue;
+      in_band[y] = (XGetPixel(im.get(), 85, y) & 0xFFFFFF) == kBlue && blue[y] > 40;
+      band = band || in_band[y];
     }
-    XDestroyImage(im);
-    for (int y = 0; y < 60; ++y) drawn = drawn || in_band[y];
-    if (!drawn) std::this_thread::sleep_for(20ms);
-  }
+    return band;
+  });
   ASSERT_TRUE(drawn) << "no chosen item";
   int band = 0, band_end = 0;
   while (band < 60 && !in_band[band]) ++band;

@@ -69,7 +69,7 @@ class Lines : public ::testing::Test {
     return a;
   }
   // Resizes the top-level window that holds the bands; the last layout the
-  // demo prints once the size settles.
+  // demo prints once it has handled the new size.
   std::optional<Layout> resize(int width) {
     Window w = lay.message, root = 0, parent = 0, *kids = nullptr;
     unsigned n = 0;
@@ -80,8 +80,9 @@ class Lines : public ::testing::Test {
       w = parent;
     }
     server->xdotool({"windowsize", std::to_string(w), std::to_string(width), "300"});
+    EXPECT_TRUE(server->sync(lay.message)) << "the demo did not come to rest";
     std::optional<Layout> last;
-    for (auto line = demo->wait_for_line("layout ", 10s); line; line = demo->wait_for_line("layout ", 1500ms))
+    for (auto line = demo->wait_for_line("layout ", 0ms); line; line = demo->wait_for_line("layout ", 0ms))
       last = parse(*line);
     return last;
   }
@@ -122,11 +123,8 @@ TEST_F(Lines, BandsShowTheirColoursTextsAndFields) {
   const int value = lay.line_end - 60;
   EXPECT_GT(count(lay.status, value, lay.text_top, lay.line_end, lay.text_top + 12, kBlack), 10) << "1234";
   EXPECT_GT(count(lay.status, lay.insert_left, lay.text_top, lay.insert_end, lay.text_top + 12, kBlack), 5) << "Ins";
-  int text = count(lay.command, 2, 0, 90, c.height, kBlack);
-  for (int i = 0; i < 100 && text <= 30; ++i) {
-    std::this_thread::sleep_for(50ms);
-    text = count(lay.command, 2, 0, 90, c.height, kBlack);
-  }
+  int text = 0;
+  xtest::eventually([&] { return (text = count(lay.command, 2, 0, 90, c.height, kBlack)) > 30; }, 5s);
   EXPECT_GT(text, 30) << "the command line's text";
 }
 

@@ -117,10 +117,8 @@ TEST_F(MacroForm, FormShowsTypesClicksAndCloses) {
   focus_top(frame);
   ASSERT_TRUE(server->click(obj[kText].client, 20, 12));
   ASSERT_TRUE(server->xdotool({"type", "--delay", "30", "hello"}));
-  int dark = 0;
-  for (int i = 0; i < 100 && dark == 0; ++i, std::this_thread::sleep_for(20ms))
-    dark = dark_pixels(obj[kText].client, 2, 2, 120, 22);
-  EXPECT_GT(dark, 10) << "the typed text shows in the text box";
+  ASSERT_TRUE(server->sync(frame));
+  EXPECT_GT(dark_pixels(obj[kText].client, 2, 2, 120, 22), 10) << "the typed text shows in the text box";
 
   ASSERT_TRUE(server->click(obj[kOk].client, 40, 14));
   EXPECT_EQ("got:hello", title_becomes(frame, "got:hello")) << "OK's binding read the typed text";
@@ -136,8 +134,7 @@ TEST_F(MacroForm, FormShowsTypesClicksAndCloses) {
   ASSERT_TRUE(server->click(obj[kCancel].client, 40, 14));
   auto gone = demo->wait_for_line("gone 4", 5s);
   EXPECT_TRUE(gone) << "Cancel's binding closed the form";
-  for (int i = 0; i < 100 && is_root_child(frame); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(is_root_child(frame)) << "its window is destroyed";
+  EXPECT_TRUE(xtest::eventually([&] { return !is_root_child(frame); })) << "its window is destroyed";
 }
 
 TEST_F(MacroForm, WindowManagerCloseRunsTheFormsOnClose) {
@@ -154,8 +151,7 @@ TEST_F(MacroForm, WindowManagerCloseRunsTheFormsOnClose) {
   ASSERT_TRUE(XSendEvent(d, frame, False, NoEventMask, &e));
   XSync(d, False);
   EXPECT_TRUE(demo->wait_for_line("gone 4", 5s)) << "ON-CLOSE's binding closed the form";
-  for (int i = 0; i < 100 && is_root_child(frame); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(is_root_child(frame));
+  EXPECT_TRUE(xtest::eventually([&] { return !is_root_child(frame); }));
 }
 
 // Ids of the modal scenario.
@@ -171,7 +167,7 @@ TEST_F(MacroForm, ModalFormReturnsItsTextWhileTheFormBehindRepaints) {
 
   // The form behind is disabled while the modal form runs: Poke does nothing.
   ASSERT_TRUE(server->click(obj[kPoke].client, 40, 14));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(server->sync(behind));
   EXPECT_EQ("Behind", title(behind));
 
   // A window over the label and gone again: the label is painted anew.
@@ -194,7 +190,7 @@ TEST_F(MacroForm, ModalFormReturnsItsTextWhileTheFormBehindRepaints) {
   focus_top(obj[kModal].frame);
   ASSERT_TRUE(server->click(obj[kModalText].client, 20, 12));
   ASSERT_TRUE(server->xdotool({"type", "--delay", "30", "abc"}));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(server->sync(obj[kModal].frame));
   ASSERT_TRUE(server->click(obj[kDone].client, 40, 14));
   EXPECT_EQ("result:abc", title_becomes(behind, "result:abc")) << "show_modal returned the text typed";
   EXPECT_TRUE(demo->wait_for_line("done", 5s)) << "the macro went on after the modal show";
@@ -224,10 +220,12 @@ class EveryControl : public MacroForm {
     EXPECT_TRUE(server->click(obj[kEvText].client, 20, 12));
     lines();  // the first focus, in the text box
   }
-  // Lines the macros print from now until none come for a moment.
-  std::vector<std::string> lines(std::chrono::milliseconds quiet = 700ms) {
+  // The lines the macros printed until the demo has handled everything
+  // sent to it.
+  std::vector<std::string> lines() {
     std::vector<std::string> out;
-    for (auto l = demo->read_line(quiet); l; l = demo->read_line(quiet)) out.push_back(*l);
+    EXPECT_TRUE(server->sync(obj[4].client)) << "the demo did not come to rest";
+    for (auto l = demo->read_line(0ms); l; l = demo->read_line(0ms)) out.push_back(*l);
     return out;
   }
   static std::string got(int id) { return "focus 637 " + std::to_string(id); }
@@ -383,7 +381,7 @@ TEST_F(EveryControl, DraggingTheThumbRaisesOnScrollWhileMovingAndOnChangeAtTheEn
   std::vector<std::string> l;
   for (int y : {40, 60, 80, 100}) {
     ASSERT_TRUE(server->xdotool({"mousemove", "--window", std::to_string(bar), "9", std::to_string(y)}));
-    std::vector<std::string> more = lines(300ms);
+    std::vector<std::string> more = lines();
     l.insert(l.end(), more.begin(), more.end());
   }
   ASSERT_FALSE(l.empty()) << "no ON-SCROLL while tracking";
@@ -397,25 +395,21 @@ TEST_F(EveryControl, DraggingTheThumbRaisesOnScrollWhileMovingAndOnChangeAtTheEn
 
 TEST_F(EveryControl, ComboDropDownOpensAndClosesWithItsGrab) {
   ASSERT_TRUE(server->click(obj[kEvComboButton].client, 5, 5));
-  bool open = false;
-  for (int i = 0; i < 50 && !(open = viewable(obj[kEvComboList].client)); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(open) << "the arrow drops the list";
+  const Window list = obj[kEvComboList].client;
+  EXPECT_TRUE(xtest::eventually([&] { return viewable(list); })) << "the arrow drops the list";
   EXPECT_EQ((std::vector<std::string>{lost(kEvText), got(kEvCombo)}), lines());
   // While dropped the list holds the pointer: a click elsewhere closes it
   // and reaches nothing else.
   ASSERT_TRUE(server->click(obj[kEvText].client, 20, 12));
-  for (int i = 0; i < 50 && viewable(obj[kEvComboList].client); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(viewable(obj[kEvComboList].client));
+  EXPECT_TRUE(xtest::eventually([&] { return !viewable(list); })) << "a click elsewhere closes the list";
   EXPECT_TRUE(lines().empty()) << "the click outside went to the list";
   EXPECT_EQ((std::vector<std::string>{lost(kEvCombo), got(kEvText)}), click(kEvText, 25, 12)) << "released afterwards";
   // Dropped again, Tab out of the text part closes it.
   ASSERT_TRUE(server->click(obj[kEvComboButton].client, 6, 5));
-  for (int i = 0; i < 50 && !(open = viewable(obj[kEvComboList].client)); ++i) std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(open);
+  ASSERT_TRUE(xtest::eventually([&] { return viewable(list); }));
   lines();
   EXPECT_EQ((std::vector<std::string>{lost(kEvCombo), got(kEvSet)}), key("Tab"));
-  for (int i = 0; i < 50 && viewable(obj[kEvComboList].client); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(viewable(obj[kEvComboList].client)) << "Tab out of the text part";
+  EXPECT_TRUE(xtest::eventually([&] { return !viewable(list); })) << "Tab out of the text part";
 }
 
 }  // namespace

@@ -59,15 +59,7 @@ TEST(TemplateX, ModuleTemplateShowsWithItsControls) {
   EXPECT_EQ((std::pair{200, 60}), (std::pair{a.width, a.height}));
   ASSERT_TRUE(XGetWindowAttributes(d, obj[5].client, &a));
   EXPECT_EQ((std::pair{80, 28}), (std::pair{a.width, a.height}));
-  auto settled = [&](Window w, int x, int y, unsigned long want) {
-    unsigned long p = 0xDEADBEEF;
-    for (int i = 0; i < 150; ++i, std::this_thread::sleep_for(20ms)) {
-      auto v = server->pixel(w, x, y);
-      p = v ? *v : 0xDEADBEEF;
-      if (p == want) break;
-    }
-    return p;
-  };
+  auto settled = [&](Window w, int x, int y, unsigned long want) { return server->pixel_when(w, x, y, want); };
   EXPECT_EQ(0xFF0000u, settled(obj[6].client, 100, 30, 0xFF0000)) << "the label's back colour from its record";
   EXPECT_EQ(0xC0C0C0u, settled(obj[5].client, 60, 14, 0xC0C0C0)) << "the button's face";
   // The caption may be painted after the face: wait for its ink.
@@ -79,7 +71,7 @@ TEST(TemplateX, ModuleTemplateShowsWithItsControls) {
     return dark;
   };
   int dark = 0;
-  for (int i = 0; i < 150 && (dark = dark_on_button()) <= 5; ++i) std::this_thread::sleep_for(20ms);
+  xtest::eventually([&] { return (dark = dark_on_button()) > 5; }, 5s);
   EXPECT_GT(dark, 5) << "the caption OK drawn on the button";
   EXPECT_TRUE(demo->wait_for_line("done", 5s));
 }

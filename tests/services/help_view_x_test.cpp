@@ -170,14 +170,11 @@ class HelpX : public ::testing::Test {
   }
   // Pixels of the colour in a box of the client window.
   int count(int x0, int y0, int x1, int y1, unsigned long pixel) {
-    XSync(d_, False);
-    XImage* im = XGetImage(d_, client_->xwin, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
-                           AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_image(d_, client_->xwin, x0, y0, x1 - x0, y1 - y0);
     if (!im) return -1;
     int n = 0;
     for (int y = 0; y < y1 - y0; ++y)
-      for (int x = 0; x < x1 - x0; ++x) n += XGetPixel(im, x, y) == pixel;
-    XDestroyImage(im);
+      for (int x = 0; x < x1 - x0; ++x) n += XGetPixel(im.get(), x, y) == pixel;
     return n;
   }
   // The window box of the first run of link `link_font` kind on screen,

@@ -116,7 +116,51 @@ Window find_class(Display* d, Window w, const std::string& cls, const std::strin
 // The windows searched may vanish under the walk; such errors are expected.
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
+// The error handler is the process's; the code lands in the thread that
+// made the request.
+thread_local int t_error = 0;
+
+int note_error(Display*, XErrorEvent* e) {
+  t_error = e->error_code;
+  return 0;
+}
+
+std::string error_text(Display* d, int code) {
+  char text[160] = "";
+  XGetErrorText(d, code, text, sizeof text);
+  return text;
+}
+
 }  // namespace
+
+void ImageDeleter::operator()(XImage* im) const {
+  if (im) XDestroyImage(im);
+}
+
+Image try_read_image(Display* d, Drawable w, int x, int y, int width, int height, std::string* why) {
+  if (width <= 0 || height <= 0) {
+    if (why) *why = "an empty box";
+    return nullptr;
+  }
+  // Errors of earlier requests go to whoever handled them before.
+  XSync(d, False);
+  t_error = 0;
+  auto old = XSetErrorHandler(note_error);
+  XImage* im = XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XSetErrorHandler(old);
+  if (!im && why) *why = t_error ? error_text(d, t_error) : "no image";
+  return Image(im);
+}
+
+bool try_window_attributes(Display* d, Window w, XWindowAttributes* out, std::string* why) {
+  XSync(d, False);
+  t_error = 0;
+  auto old = XSetErrorHandler(note_error);
+  const bool known = XGetWindowAttributes(d, w, out);
+  XSetErrorHandler(old);
+  if (!known && why) *why = t_error ? error_text(d, t_error) : "no attributes";
+  return known;
+}
 
 bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit, std::chrono::milliseconds poll) {
   const auto until = Clock::now() + limit;
@@ -275,14 +319,9 @@ Window XvfbServer::wait_for_class(const std::string& cls, const std::string& nam
 }
 
 std::optional<unsigned long> XvfbServer::pixel(Window w, int x, int y) {
-  auto old = XSetErrorHandler(ignore_errors);
-  XImage* image = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
-  XSync(display_, False);
-  XSetErrorHandler(old);
+  Image image = try_read_image(display_, w, x, y, 1, 1);
   if (!image) return std::nullopt;
-  unsigned long p = XGetPixel(image, 0, 0);
-  XDestroyImage(image);
-  return p;
+  return XGetPixel(image.get(), 0, 0);
 }
 
 unsigned long XvfbServer::pixel_when(Window w, int x, int y, unsigned long colour, std::chrono::milliseconds limit) {
@@ -346,6 +385,16 @@ bool XvfbServer::sync(Window frame, std::chrono::milliseconds limit) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+bool XvfbServer::wait_for_window_manager(std::chrono::milliseconds limit) {
+  return eventually(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display_, DefaultRootWindow(display_), &a) &&
+               (a.all_event_masks & SubstructureRedirectMask);
+      },
+      limit);
 }
 
 bool XvfbServer::focus_top_level(Window w) {

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/image.h"
+
 namespace xtest {
 
 struct XvfbOptions {
@@ -99,15 +101,20 @@ class XvfbServer {
   // `want`, or what it reads after `limit`.
   std::string title(Window w);
   std::string title_when(Window w, const std::string& want, std::chrono::milliseconds limit = std::chrono::seconds(3));
-  // Waits until the editor whose frame this is has handled everything sent
-  // to it before this call (keys, clicks, property changes) and its drawing
-  // is on the server: a "_ZORVEX_SYNC" message goes to the frame, and the
-  // editor answers with its token in the frame's "_ZORVEX_IDLE" property
-  // when its queues run dry; while a menu is open, when the menu has taken
-  // every key and click and drawn itself. False after `limit`.
+  // Waits until the program that owns this window (the editor's frame, or
+  // any window of a demo program) has handled everything sent to it before
+  // this call (keys, clicks, property changes) and its drawing is on the
+  // server: a "_ZORVEX_SYNC" message goes to the window, and the program
+  // answers with its token in the "_ZORVEX_IDLE" property of its
+  // application frame (without one, of this window) when its queues run
+  // dry; while a menu is open, when the menu has taken every key and click
+  // and drawn itself. False after `limit`.
   bool sync(Window frame, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // The editor's count of idle turns (0 before the first).
   long idle_count(Window frame);
+  // Waits until a window manager has taken over the root window (holds its
+  // substructure redirection). False after `limit`.
+  bool wait_for_window_manager(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
  private:
   XvfbServer() = default;

@@ -103,10 +103,11 @@ class Demo : public ::testing::Test {
   std::optional<std::string> until(const std::string& prefix, std::chrono::milliseconds timeout = 10s) {
     return demo->wait_for_line(prefix, timeout, &log);
   }
-  // Lines that arrive within `quiet` of each other.
-  std::vector<std::string> drain(std::chrono::milliseconds quiet = 300ms) {
+  // The lines printed until the demo has handled everything sent to it.
+  std::vector<std::string> drain() {
     std::vector<std::string> lines;
-    while (auto l = demo->read_line(quiet)) lines.push_back(*l);
+    EXPECT_TRUE(server->sync(frame)) << "the demo did not come to rest";
+    while (auto l = demo->read_line(0ms)) lines.push_back(*l);
     return lines;
   }
   void focus_frame() {
@@ -223,14 +224,14 @@ TEST_F(Demo, ExposesWhileBusyBecomeOneMergedPaint) {
   auto paint = until("paint client");
   ASSERT_TRUE(paint);
   EXPECT_EQ(*paint, "paint client 10 5 240 170") << "the bounding rectangle of all five";
-  for (const std::string& l : drain(400ms)) EXPECT_EQ(l.rfind("paint", 0), std::string::npos) << l;
+  for (const std::string& l : drain()) EXPECT_EQ(l.rfind("paint", 0), std::string::npos) << l;
 }
 
 TEST_F(Demo, FocusChangesArriveAsKillThenSet) {
   focus_frame();
   drain();
   ASSERT_TRUE(server->focus(tool));
-  auto lines = drain(500ms);
+  auto lines = drain();
   std::vector<std::string> focus;
   for (const std::string& text : lines) {
     auto l = parse(text);
@@ -252,9 +253,9 @@ TEST_F(Demo, AClickPostsItsCommandOnlyWhenReleasedInside) {
   ASSERT_TRUE(server->xdotool({"mousedown", "1"}));
   ASSERT_TRUE(expect("proc", "button", 0x1006)) << "the press gives the button the focus";
   ASSERT_TRUE(move(client, 300, 200));
-  drain(300ms);
+  drain();
   ASSERT_TRUE(server->xdotool({"mouseup", "1"}));
-  for (const std::string& l : drain(500ms)) EXPECT_EQ(l.rfind("command", 0), std::string::npos) << l;
+  for (const std::string& l : drain()) EXPECT_EQ(l.rfind("command", 0), std::string::npos) << l;
   // Pressed, out, back in, released inside: one command.
   ASSERT_TRUE(move(button, 40, 12));
   ASSERT_TRUE(server->xdotool({"mousedown", "1"}));
@@ -263,7 +264,7 @@ TEST_F(Demo, AClickPostsItsCommandOnlyWhenReleasedInside) {
   ASSERT_TRUE(server->xdotool({"mouseup", "1"}));
   EXPECT_TRUE(until("command 101", 5s));
   int commands = 0;
-  for (const std::string& l : drain(500ms)) commands += l.rfind("command", 0) == 0;
+  for (const std::string& l : drain()) commands += l.rfind("command", 0) == 0;
   EXPECT_EQ(commands, 0) << "exactly one";
 }
 
@@ -277,9 +278,9 @@ TEST_F(Demo, AKeyDuringAButtonsMouseLoopEndsItWithoutACommand) {
   ASSERT_TRUE(server->xdotool({"mousedown", "1"}));
   ASSERT_TRUE(expect("proc", "button", 0x1006)) << "the press gives the button the focus";
   type("a");
-  std::vector<std::string> lines = drain(300ms);
+  std::vector<std::string> lines = drain();
   ASSERT_TRUE(server->xdotool({"mouseup", "1"}));
-  for (const std::string& l : drain(500ms)) lines.push_back(l);
+  for (const std::string& l : drain()) lines.push_back(l);
   for (const std::string& l : lines) {
     EXPECT_EQ(l.rfind("command", 0), std::string::npos) << l;
     const auto got = parse(l);
@@ -315,18 +316,21 @@ TEST_F(Demo, TheCaretBlinksAndItsHideCountsHold) {
   focus_frame();
   drain();
   unsigned long white = WhitePixel(d, DefaultScreen(d));
-  auto sample = [&](std::chrono::milliseconds span) {
+  // The caret's colours seen while it blinks: for the whole span, or until
+  // `enough` of them (0: the whole span; a blink is a matter of time).
+  auto sample = [&](std::chrono::milliseconds span, size_t enough = 0) {
     std::set<unsigned long> seen;
-    auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-      if (auto p = server->pixel(client, 11, 15)) seen.insert(*p);
-      std::this_thread::sleep_for(50ms);
-    }
+    xtest::eventually(
+        [&] {
+          if (auto p = server->pixel(client, 11, 15)) seen.insert(*p);
+          return enough && seen.size() >= enough;
+        },
+        span, 50ms);
     return seen;
   };
   type("c");
   ASSERT_TRUE(until("caret 0"));
-  auto blinking = sample(1500ms);
+  auto blinking = sample(5s, 2);
   EXPECT_EQ(blinking.size(), 2u) << "drawn and erased";
   EXPECT_TRUE(blinking.count(white)) << "erasing puts the white background back";
   EXPECT_EQ(server->pixel(client, 30, 15), white) << "beside the caret nothing changes";
@@ -436,7 +440,7 @@ TEST_F(Demo, AHostileClientLeavesTheProgramRunningAndItsStateIntact) {
   long ids[] = {2, 0x111111, 0x222222};
   XChangeProperty(d, frame, databuffer, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(ids), 3);
   XSync(d, False);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(server->sync(frame)) << "the program handles what came before";
 
   ASSERT_TRUE(demo->running());
   type("x");

@@ -38,13 +38,10 @@ class Draw : public XDraw {
   }
   // How many pixels of the colour lie in the box.
   int count(XfWindow* w, int x0, int y0, int x1, int y1, unsigned long pixel) {
-    XSync(d, False);
-    XImage* im = XGetImage(d, w->xwin, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
-                           AllPlanes, ZPixmap);
+    const xtest::Image im = xtest::read_image(d, w->xwin, x0, y0, x1 - x0, y1 - y0);
     int n = 0;
     for (int y = 0; y < y1 - y0; ++y)
-      for (int x = 0; x < x1 - x0; ++x) n += XGetPixel(im, x, y) == pixel;
-    XDestroyImage(im);
+      for (int x = 0; x < x1 - x0; ++x) n += XGetPixel(im.get(), x, y) == pixel;
     return n;
   }
   DrawContext ctx{};

@@ -73,10 +73,7 @@ TEST_F(Frames, ScrollBarsDrawTroughThumbAndARangeOfZero) {
   // The first paint may still be on its way on a loaded machine.
   auto settled = [&](auto window, int x, int y, unsigned long want) {
     std::optional<unsigned long> got;
-    for (int i = 0; i < 100 && got != want; ++i) {
-      got = server->pixel(window, x, y);
-      if (got != want) std::this_thread::sleep_for(20ms);
-    }
+    xtest::eventually([&] { return (got = server->pixel(window, x, y)) == want; }, 5s);
     return got;
   };
   EXPECT_EQ(settled(vsb, 9, 17 + 12, face), face) << "inside the thumb";
@@ -86,12 +83,7 @@ TEST_F(Frames, ScrollBarsDrawTroughThumbAndARangeOfZero) {
   ASSERT_TRUE(server->keys({"z"}));
   ASSERT_TRUE(expect(0x2103, 'z'));
   // Range 0..0: the thumb is the whole trough, across the middle of the bar.
-  std::optional<unsigned long> middle;
-  for (int i = 0; i < 50 && middle != face; ++i) {
-    std::this_thread::sleep_for(20ms);
-    middle = server->pixel(hsb, 382 / 2, 9);
-  }
-  EXPECT_EQ(middle, face);
+  EXPECT_EQ(settled(hsb, 382 / 2, 9, face), face);
   EXPECT_EQ(server->pixel(hsb, 17 + 4, 9), face);
   EXPECT_TRUE(demo->running());
 }

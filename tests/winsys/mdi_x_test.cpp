@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ class MdiX : public ::testing::Test {
     if (!before.empty()) {
       wm = server->spawn(before, {});
       ASSERT_TRUE(wm);
-      std::this_thread::sleep_for(500ms);
+      ASSERT_TRUE(server->wait_for_window_manager()) << "the window manager did not take over the screen";
     }
     demo = server->spawn({ZVX_DEMO_MDI}, {});
     ASSERT_TRUE(demo);
@@ -187,42 +189,31 @@ class MdiX : public ::testing::Test {
     return out;
   }
   // Waits until the window's WM_NAME is `want`.
-  std::string name_becomes(Window w, const std::string& want) {
-    std::string got;
-    for (int i = 0; i < 100; ++i) {
-      got = wm_name(w);
-      if (got == want) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    return got;
-  }
+  std::string name_becomes(Window w, const std::string& want) { return server->title_when(w, want, 10s); }
   void root_of(Window w, int* x, int* y) {
     Window child = 0;
     XTranslateCoordinates(server->display(), w, DefaultRootWindow(server->display()), 0, 0, x, y, &child);
   }
   std::optional<unsigned long> settled(Window w, int x, int y, unsigned long want) {
     std::optional<unsigned long> got;
-    for (int i = 0; i < 100 && got != want; ++i) {
-      got = server->pixel(w, x, y);
-      if (got != want) std::this_thread::sleep_for(20ms);
-    }
+    xtest::eventually([&] { return (got = server->pixel(w, x, y)) == want; }, 5s);
     return got;
   }
   // Waits until the demo holds the keyboard grab (ours then fails).
   bool keyboard_grabbed() {
+    return xtest::eventually([&] { return keyboard_held(); }, 5s);
+  }
+  // Whether the demo holds the keyboard grab now.
+  bool keyboard_held() {
     Display* d = server->display();
-    for (int i = 0; i < 200; ++i) {
-      int r = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-      if (r == GrabSuccess) {
-        XUngrabKeyboard(d, CurrentTime);
-        XSync(d, False);
-      } else {
-        return true;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
+    if (XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+      return true;
+    XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
     return false;
   }
+  // Waits until the demo has handled everything sent to it so far.
+  void synced() { ASSERT_TRUE(server->sync(frame)) << "the demo did not come to rest"; }
 
   std::unique_ptr<XvfbServer> server;
   std::unique_ptr<ChildProgram> wm;
@@ -398,14 +389,14 @@ TEST_F(MdiX, DraggingTheRightBorderResizesAndStopsAtTheMinimum) {
            server->xdotool({"mousemove", std::to_string(to_x), std::to_string(y)}) && server->xdotool({"mouseup", "1"});
   };
   ASSERT_TRUE(drag(fx + c.w - 2, fx + c.w + 38));
-  std::this_thread::sleep_for(200ms);
+  synced();
   Report r = report();
   EXPECT_EQ(r.kids[4].w, c.w + 40);
   EXPECT_EQ(r.kids[4].x, c.x) << "the left edge stays";
   EXPECT_EQ(geometry(c.frame).w, static_cast<unsigned>(c.w + 40));
   // Far past the left edge: the frame stops at 2B.
   ASSERT_TRUE(drag(fx + c.w + 38, 0));
-  std::this_thread::sleep_for(200ms);
+  synced();
   r = report();
   EXPECT_EQ(r.kids[4].w, 2 * r.b);
   EXPECT_EQ(geometry(c.frame).w, static_cast<unsigned>(2 * r.b));
@@ -424,13 +415,12 @@ TEST_F(MdiX, DoubleClickOnTheTitleMaximisesAndOnTheSystemMenuCloses) {
   ASSERT_TRUE(server->xdotool({"mousemove", "--sync", "--window", std::to_string(c4.sysmenu), "10", "10"}));
   // The first press opens the system menu; its release and a second click
   // within 500 ms choose Close. The first release waits until the menu is
-  // up (the menu tracker can miss a release that comes while it starts).
+  // up and has taken the press (the menu tracker can miss a release that
+  // comes while it starts).
   ASSERT_TRUE(server->xdotool({"mousedown", "1"}));
   ASSERT_TRUE(keyboard_grabbed());
-  std::this_thread::sleep_for(150ms);
-  ASSERT_TRUE(server->xdotool({"mouseup", "1"}));
-  std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(server->xdotool({"click", "1"}));
+  synced();
+  ASSERT_TRUE(server->xdotool({"mouseup", "1", "click", "1"}));
   EXPECT_TRUE(wait_line("closed child4"));
   Report r = report();
   ASSERT_EQ(r.kids.size(), 4u);
@@ -461,7 +451,8 @@ TEST_F(MdiX, AQuickDoubleClickOnTheSystemMenuClosesTheChildEveryTime) {
     for (const Child& k : r.kids) ASSERT_NE(k.frame, c.frame);
     EXPECT_EQ(r.xerr, 0);
   }
-  EXPECT_FALSE(keyboard_grabbed()) << "no menu is left open";
+  synced();
+  EXPECT_FALSE(keyboard_held()) << "no menu is left open";
   EXPECT_TRUE(demo->running());
 }
 
@@ -471,7 +462,7 @@ TEST_F(MdiX, SystemMenuOpensUnderItsButtonAndItsCommandsReachTheChild) {
   const Child c = first.kids[4];
   ASSERT_TRUE(server->click(c.sysmenu, 10, 10));
   ASSERT_TRUE(keyboard_grabbed()) << "the menu is open";
-  std::this_thread::sleep_for(200ms);
+  synced();
   ASSERT_TRUE(server->keys({"x"}));
   EXPECT_EQ(name_becomes(frame, "App - child5"), "App - child5");
   Report r = report();
@@ -484,7 +475,7 @@ TEST_F(MdiX, KeyboardSizingPicksASideThenACornerAndEscapeRestores) {
   ASSERT_TRUE(command("k"));
   ASSERT_TRUE(keyboard_grabbed());
   ASSERT_TRUE(server->keys({"Right", "Right", "Return"}));
-  std::this_thread::sleep_for(300ms);
+  synced();
   Report r = report();
   EXPECT_EQ(r.kids[4].w, c.w + 5) << "right edge, then one step of 5";
   EXPECT_EQ(r.kids[4].h, c.h);
@@ -492,7 +483,7 @@ TEST_F(MdiX, KeyboardSizingPicksASideThenACornerAndEscapeRestores) {
   ASSERT_TRUE(command("k"));
   ASSERT_TRUE(keyboard_grabbed());
   ASSERT_TRUE(server->keys({"Right", "Right", "Right", "Escape"}));
-  std::this_thread::sleep_for(300ms);
+  synced();
   r = report();
   EXPECT_EQ(r.kids[4].w, c.w + 5) << "Escape leaves the frame as it was";
 
@@ -500,7 +491,7 @@ TEST_F(MdiX, KeyboardSizingPicksASideThenACornerAndEscapeRestores) {
   ASSERT_TRUE(command("k"));
   ASSERT_TRUE(keyboard_grabbed());
   ASSERT_TRUE(server->keys({"Down", "Right", "Right", "Down", "Return"}));
-  std::this_thread::sleep_for(300ms);
+  synced();
   r = report();
   EXPECT_EQ(r.kids[4].w, c.w + 10);
   EXPECT_EQ(r.kids[4].h, c.h + 5);
@@ -521,7 +512,7 @@ TEST_F(MdiX, DraggingTheTitleMovesTheFrameAndDraggingAnIconMovesTheIcon) {
            server->xdotool({"mouseup", "1"});
   };
   ASSERT_TRUE(drag(tx + 40, ty + 10, 30, 20));
-  std::this_thread::sleep_for(200ms);
+  synced();
   Geometry g = geometry(c.frame);
   EXPECT_EQ(g.x, c.x + 30);
   EXPECT_EQ(g.y, c.y + 20);
@@ -532,16 +523,22 @@ TEST_F(MdiX, DraggingTheTitleMovesTheFrameAndDraggingAnIconMovesTheIcon) {
   int ix = 0, iy = 0;
   root_of(c.holder, &ix, &iy);
   ASSERT_TRUE(drag(ix + 20, iy + 20, 100, -50));
-  std::this_thread::sleep_for(200ms);
+  synced();
   Geometry moved = geometry(c.holder);
   EXPECT_EQ(moved.x, icon.x + 100);
   EXPECT_EQ(moved.y, icon.y - 50);
   EXPECT_EQ(report().xerr, 0);
 }
 
+// Under twm, placing windows where they ask (no interactive placement).
 class MdiTwm : public MdiX {
  protected:
-  void SetUp() override { start({"twm"}); }
+  void SetUp() override {
+    const std::string rc = dir.path() + "/twmrc";
+    std::ofstream(rc) << "RandomPlacement\nNoGrabServer\nUsePPosition \"on\"\n";
+    start({"/usr/bin/twm", "-f", rc});
+  }
+  zvxtest::TempDir dir;
 };
 
 TEST_F(MdiTwm, DeleteWindowFromTheManagerReachesTheFrameClosePath) {

@@ -147,10 +147,9 @@ class MenuDemo : public ::testing::Test {
   bool click_at(int x, int y, int button = 1) { return move_to(x, y) && mouse({"click", std::to_string(button)}); }
 
   unsigned long root_pixel(int x, int y) {
-    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    const xtest::Image img = xtest::read_image(d, DefaultRootWindow(d), x, y, 1, 1);
     if (!img) return ~0ul;
-    unsigned long p = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
+    unsigned long p = XGetPixel(img.get(), 0, 0);
     return p;
   }
 
@@ -179,12 +178,10 @@ class MenuDemo : public ::testing::Test {
 
   std::vector<unsigned long> grab_pixels(Window w, int width, int height) {
     std::vector<unsigned long> out;
-    XImage* img =
-        XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    const xtest::Image img = xtest::read_image(d, w, 0, 0, width, height);
     if (!img) return out;
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) out.push_back(XGetPixel(img, x, y));
-    XDestroyImage(img);
+      for (int x = 0; x < width; ++x) out.push_back(XGetPixel(img.get(), x, y));
     return out;
   }
 

@@ -132,7 +132,7 @@ TEST_F(XMsgBox, TextWrappedAtSixtyColumnsAndTheIcon) {
   unsigned long icon_centre = 0, icon_corner = 0;
   int client_width = 0;
   int r = answer(0x10, text, {"Return"}, [&](Window w) {
-    std::this_thread::sleep_for(300ms);  // the first paint
+    EXPECT_TRUE(server->sync(w)) << "the box's first paint";
     XWindowAttributes at{};
     XGetWindowAttributes(td, w, &at);
     client_width = at.width;

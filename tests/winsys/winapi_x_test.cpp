@@ -210,13 +210,7 @@ TEST_F(WinApiX, FrameDecorationUnderAWindowManager) {
   std::ofstream(rc) << "RandomPlacement\nNoGrabServer\nUsePPosition \"on\"\n";
   auto wm = server->spawn({"/usr/bin/twm", "-f", rc}, {});
   ASSERT_TRUE(wm);
-  // Until twm has taken over the root window.
-  auto managed = std::chrono::steady_clock::now() + 10s;
-  XWindowAttributes ra{};
-  while (XGetWindowAttributes(d, DefaultRootWindow(d), &ra) && !(ra.all_event_masks & SubstructureRedirectMask) &&
-         std::chrono::steady_clock::now() < managed)
-    std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(ra.all_event_masks & SubstructureRedirectMask) << "twm did not start";
+  ASSERT_TRUE(server->wait_for_window_manager()) << "twm did not start";
   XfWindow* client = nullptr;
   XfWindow* f = shown_frame(&client, 50, 60);
   XfFrameDecor decor{};
@@ -398,12 +392,11 @@ TEST_F(WinApiX, StandardFramesShowTheProgramIcon) {
   ASSERT_TRUE(XGetGeometry(d, icon, &root, &x, &y, &w, &h, &bw, &depth));
   EXPECT_EQ(w, 64u);
   EXPECT_EQ(h, 64u);
-  XImage* image = XGetImage(d, icon, 0, 0, 64, 64, AllPlanes, ZPixmap);
+  const xtest::Image image = xtest::read_image(d, icon, 0, 0, 64, 64);
   ASSERT_TRUE(image);
-  EXPECT_EQ(XGetPixel(image, 0, 0), pixel_of(0x2B3A55)) << "the backdrop";
-  EXPECT_EQ(XGetPixel(image, 12, 8), pixel_of(0xFFFFFF)) << "the page";
-  EXPECT_EQ(XGetPixel(image, 30, 15), pixel_of(0xC0392B)) << "the letter";
-  XDestroyImage(image);
+  EXPECT_EQ(XGetPixel(image.get(), 0, 0), pixel_of(0x2B3A55)) << "the backdrop";
+  EXPECT_EQ(XGetPixel(image.get(), 12, 8), pixel_of(0xFFFFFF)) << "the page";
+  EXPECT_EQ(XGetPixel(image.get(), 30, 15), pixel_of(0xC0392B)) << "the letter";
 
   // Windows that are not standard frames keep what they have.
   XfWindow* plain = window(50, 50);
