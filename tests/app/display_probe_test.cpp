@@ -767,9 +767,8 @@ std::optional<std::vector<ValueBox>> value_boxes(Display* d, Window status) {
     if (XGetWindowAttributes(d, kids[i], &k)) from = std::max(from, k.x + k.width);
   }
   if (kids) XFree(kids);
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, status, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image image = xtest::try_read_image(d, status, 0, 0, a.width, a.height);
+  XImage* im = image.get();
   if (!im) return std::nullopt;  // laid out again meanwhile: read again
   auto at = [&](int x, int y) { return XGetPixel(im, x, y) & 0xFFFFFF; };
   std::vector<ValueBox> boxes;
@@ -782,7 +781,6 @@ std::optional<std::vector<ValueBox>> value_boxes(Display* d, Window status) {
     for (int x = b.left + 1; x < b.right; ++x)
       for (int y = 1; y < a.height - 1; ++y)
         if (at(x, y) == 0) b.last_ink = x;
-  XDestroyImage(im);
   return boxes;
 }
 
@@ -2033,9 +2031,8 @@ Window menu_bar(Probe& p) {
 int ink_rows(Display* d, Window w) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8 || a.height < 8) return -1;
-  XSync(d, False);
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  const xtest::Image image = xtest::try_read_image(d, w, 0, 0, a.width, a.height);
+  XImage* im = image.get();
   if (!im) return -1;  // laid out again meanwhile: read again
   std::map<unsigned long, int> count;
   for (int y = 0; y < a.height; ++y)
@@ -2048,7 +2045,6 @@ int ink_rows(Display* d, Window w) {
     for (int x = 2; x < a.width - 2 && !ink; ++x) ink = (XGetPixel(im, x, y) & 0xFFFFFF) != paper;
     rows += ink;
   }
-  XDestroyImage(im);
   return rows;
 }
 

@@ -868,19 +868,13 @@ end
 bind "default-keys" F12 probe-quit
 )";
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
 // Columns of w that hold a black pixel (-1 when w cannot be read): the
 // width of the text it shows.
 int ink_columns(Display* d, Window w) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 1 || a.height < 1) return -1;
-  XSync(d, False);
-  auto old = XSetErrorHandler(ignore_x_errors);
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-  XSync(d, False);
-  XSetErrorHandler(old);
+  const xtest::Image image = xtest::try_read_image(d, w, 0, 0, a.width, a.height);
+  XImage* im = image.get();
   if (!im) return -1;
   int columns = 0;
   for (int x = 0; x < im->width; ++x)
@@ -889,7 +883,6 @@ int ink_columns(Display* d, Window w) {
         ++columns;
         break;
       }
-  XDestroyImage(im);
   return columns;
 }
 

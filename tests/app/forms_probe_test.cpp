@@ -818,14 +818,10 @@ std::optional<Ink> read_ink(Display* d, Window w, int margin, int wide) {
   if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width <= 2 * margin ||
       a.height <= 2 * margin)
     return std::nullopt;
-  XSync(d, False);
   // A window being laid out again may reach past its parent for a moment:
   // that read fails, and the caller reads again.
-  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XImage* im = XGetImage(d, w, margin, margin, static_cast<unsigned>(a.width - 2 * margin),
-                         static_cast<unsigned>(a.height - 2 * margin), AllPlanes, ZPixmap);
-  XSync(d, False);
-  XSetErrorHandler(old);
+  const xtest::Image image = xtest::try_read_image(d, w, margin, margin, a.width - 2 * margin, a.height - 2 * margin);
+  XImage* im = image.get();
   if (!im) return std::nullopt;
   Ink ink;
   for (int y = 0; y < im->height; ++y) {
@@ -845,7 +841,6 @@ std::optional<Ink> read_ink(Display* d, Window w, int margin, int wide) {
     ink.longest = std::max(ink.longest, row_longest);
     if (row_longest >= wide) ink.wide_rows.push_back(y);
   }
-  XDestroyImage(im);
   return ink;
 }
 
@@ -1016,16 +1011,12 @@ end
 
 // The pixels of a box of w, read from the screen; empty when the read fails.
 std::vector<unsigned long> box_pixels(Display* d, Window w, int x, int y, int width, int height) {
-  XSync(d, False);
-  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XImage* im = XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  XSync(d, False);
-  XSetErrorHandler(old);
+  const xtest::Image image = xtest::try_read_image(d, w, x, y, width, height);
+  XImage* im = image.get();
   std::vector<unsigned long> out;
   if (!im) return out;
   for (int j = 0; j < height; ++j)
     for (int i = 0; i < width; ++i) out.push_back(XGetPixel(im, i, j) & 0xFFFFFF);
-  XDestroyImage(im);
   return out;
 }
 

@@ -136,18 +136,13 @@ Image grab(Display* d, Window w) {
   Image out;
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 8 || a.height < 8) return out;
-  XSync(d, False);
-  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XImage* im =
-      XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-  XSync(d, False);
-  XSetErrorHandler(old);
+  const xtest::Image image = xtest::try_read_image(d, w, 0, 0, a.width, a.height);
+  XImage* im = image.get();
   if (!im) return out;
   out.width = a.width;
   out.height = a.height;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) out.px.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
-  XDestroyImage(im);
   return out;
 }
 
