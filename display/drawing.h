@@ -43,6 +43,9 @@ class DrawSurface {
     line(right - 1, bottom - 1, left, bottom - 1, colour);
     line(left, bottom - 1, left, top, colour);
   }
+  // The grey level of the lines that follow: 100 solid; below it a
+  // monochrome screen draws the shade as a stipple.
+  virtual void set_grey(int32_t level) { (void)level; }
   // A system colour of the window system (0x00BBGGRR).
   virtual uint32_t sys_colour(int32_t index) { return index == 4 ? 0xffffff : 0xc0c0c0; }
   // Pictures by names-table index: false when there is none. masked: the

@@ -264,18 +264,24 @@ DispRect disp_inner_rect(int32_t width, int32_t height, int style) {
 void disp_draw_border(DrawSurface* ps, int32_t width, int32_t height, int style, bool focused) {
   if (!ps || width <= 0 || height <= 0) return;
   // A two-pixel bevel: top and left edges in the first colour, bottom and
-  // right inside them in the second.
-  auto bevel = [&](int32_t in, uint32_t first, uint32_t second) {
+  // right inside them in the second; each colour has its grey level for
+  // monochrome screens. raised: system colour 2 at 75 first, else colour 3
+  // at 25 first.
+  auto bevel = [&](int32_t in, bool raised) {
     const int32_t l = in, t = in, r = width - in, b = height - in;
     if (r - l < 4 || b - t < 4) return;
+    const uint32_t light = ps->sys_colour(2), dark = ps->sys_colour(3);
+    ps->set_grey(raised ? 75 : 25);
     for (int32_t i = 0; i < 2; ++i) {
-      ps->line(l + i, t + i, r - 1 - i, t + i, first);
-      ps->line(l + i, t + i, l + i, b - 1 - i, first);
+      ps->line(l + i, t + i, r - 1 - i, t + i, raised ? light : dark);
+      ps->line(l + i, t + i, l + i, b - 1 - i, raised ? light : dark);
     }
+    ps->set_grey(raised ? 25 : 75);
     for (int32_t i = 0; i < 2; ++i) {
-      ps->line(l + 1 + i, b - 1 - i, r - 1 - i, b - 1 - i, second);
-      ps->line(r - 1 - i, t + 1 + i, r - 1 - i, b - 1 - i, second);
+      ps->line(l + 1 + i, b - 1 - i, r - 1 - i, b - 1 - i, raised ? dark : light);
+      ps->line(r - 1 - i, t + 1 + i, r - 1 - i, b - 1 - i, raised ? dark : light);
     }
+    ps->set_grey(100);
   };
   auto three_frames = [&] {
     const uint32_t face = ps->sys_colour(1);
@@ -286,14 +292,14 @@ void disp_draw_border(DrawSurface* ps, int32_t width, int32_t height, int style,
       ps->frame_rect(0, 0, width, height, ps->sys_colour(2));
       break;
     case 4:
-      bevel(0, ps->sys_colour(2), ps->sys_colour(3));
+      bevel(0, true);
       break;
     case 8:
-      bevel(0, ps->sys_colour(3), ps->sys_colour(2));
+      bevel(0, false);
       break;
     case 16:
       three_frames();
-      bevel(3, ps->sys_colour(2), ps->sys_colour(3));
+      bevel(3, true);
       break;
     case 32:
       three_frames();
@@ -301,6 +307,20 @@ void disp_draw_border(DrawSurface* ps, int32_t width, int32_t height, int style,
     default:
       break;
   }
+}
+
+DispRect disp_picture_frame_source(int32_t pw, int32_t ph, int32_t source, int32_t source_y, int32_t sw, int32_t sh,
+                                   int32_t frames) {
+  frames = std::max(frames, 1);
+  const int32_t fw = pw / frames;
+  int32_t left = source;
+  if (source < 0) left = std::clamp(-source, 0, frames - 1) * fw;
+  left = std::clamp(left, 0, std::max(pw, 0));
+  const int32_t top = std::clamp(source_y, 0, std::max(ph, 0));
+  const int32_t w = std::min(sw > 0 ? sw : fw, pw - left);
+  const int32_t h = std::min(sh > 0 ? sh : ph - top, ph - top);
+  if (w <= 0 || h <= 0) return {left, top, left, top};
+  return {left, top, left + w, top + h};
 }
 
 namespace {

@@ -143,6 +143,12 @@ DispRect disp_inner_rect(int32_t width, int32_t height, int style);
 // bevel, 32 the three frames (the outermost black when focused).
 void disp_draw_border(DrawSurface* ps, int32_t width, int32_t height, int style, bool focused);
 void disp_set_guide_column(TextDisplay* d, int32_t column);
+// The part of a picture strip of `frames` equal frames side by side that
+// one frame shows: source -k is frame k (limited to the strip), a source of
+// 0 or more a pixel offset into the strip; source_width / height 0 take
+// the frame's width and the rest of the height. Empty when nothing is left.
+DispRect disp_picture_frame_source(int32_t picture_width, int32_t picture_height, int32_t source, int32_t source_y,
+                                   int32_t source_width, int32_t source_height, int32_t frames);
 
 // ---- tab stops ----
 // n -1 sets the option byte; 0..kDispTabStops-1 sets that column's width

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "display/picture_frame.h"
+#include "display/text_display.h"
 #include "winsys/bitmap_file.h"
 #include "winsys/caret.h"
 #include "winsys/colours.h"
+#include "winsys/ctl_draw.h"
 #include "winsys/draw.h"
 #include "winsys/focus.h"
 #include "winsys/winapi.h"
@@ -95,6 +98,10 @@ void WinsysSurface::fill_rect(int32_t left, int32_t top, int32_t right, int32_t 
 void WinsysSurface::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
   Context c(window_, font_);
   if (!c) return;
+  if (grey_ != 100) {
+    xfGreyLine(c.get()->state->ps, x0, y0, x1, y1, colour, grey_);
+    return;
+  }
   Pen pen{};
   WinMakePen(&pen, kPenSolid, 1, colour);
   WinSelectPen(nullptr, c.get(), &pen);
@@ -197,4 +204,16 @@ void WinsysSurface::draw_xf_picture(const XfPicture* picture, int32_t x, int32_t
   }
   if (left) XDestroyImage(left);
   if (mask) XDestroyImage(mask);
+}
+
+void disp_draw_picture_frame(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width,
+                             int32_t height, int32_t source, int32_t source_y, int32_t source_width,
+                             int32_t source_height, int32_t frames) {
+  if (!context || !picture) return;
+  const DispRect s = disp_picture_frame_source(xfPictureWidth(picture), xfPictureHeight(picture), source, source_y,
+                                               source_width, source_height, frames);
+  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+  if (sw <= 0 || sh <= 0) return;
+  if (width <= 0 || height <= 0) width = sw, height = sh;
+  xfDrawPicture(context, picture, x, y, width, height, s.left, s.top, sw, sh, 0);
 }

@@ -36,6 +36,7 @@ class WinsysSurface : public DrawSurface {
   int32_t client_height() override;
   void frame_rect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) override;
   uint32_t sys_colour(int32_t index) override;
+  void set_grey(int32_t level) override { grey_ = level; }
   // "System Proportional" at 10 points in place of the font given.
   bool use_fallback_font() override;
 
@@ -51,4 +52,5 @@ class WinsysSurface : public DrawSurface {
   const FontAttrs* font_;
   FontAttrs fallback_{};
   bool has_caret_ = false;
+  int32_t grey_ = 100;
 };

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "display/colours.h"
 #include "display/list_line.h"
+#include "display/picture_frame.h"
 #include "display/text_display.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_combo.h"
@@ -634,6 +635,16 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
     // The drop-down button of a combo box: its arrow picture, centred.
     const int32_t pw = xfPictureWidth(arrow), ph = xfPictureHeight(arrow);
     xfDrawPicture(&dc, arrow, (r.right - pw) / 2, (r.bottom - ph) / 2, pw, ph, 0, 0, 0, 0, 0);
+  } else if (o->type == kObjPicture && !o->owner && ctl_prop(o, 15) != 1 && ctl_prop(o, 57)) {
+    // A picture box shows the frame of its strip that its value names,
+    // stretched to the window or at its own size.
+    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, 57)))) {
+      const int32_t frames = obj_picture_frame_count(o);
+      const int32_t frame = frames > 1 ? std::clamp(ctl_prop(o, 42), 0, frames - 1) : 0;
+      const bool stretch = ctl_prop(o, 59) != 0;
+      disp_draw_picture_frame(&dc, pic, r.left, r.top, stretch ? r.right - r.left : 0, stretch ? r.bottom - r.top : 0,
+                              -frame, 0, 0, 0, frames);
+    }
   } else if (o->type == kObjPicture && o->owner) {
     // No picture: a triangle pointing down.
     Brush b{}, old{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "display/picture_frame.h"
 #include "forms/ctl_combo.h"
 #include "forms/ctl_common.h"
 #include "forms/ctl_props.h"
@@ -357,12 +358,10 @@ void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
     WinSetRop2(dc, old_rop);
   }
   if (pic) {
-    // A frame drawn at its own size is copied from its place in the strip:
-    // a size given would scale the whole strip into it.
-    int32_t dw = p.dest.right - p.dest.left, dh = p.dest.bottom - p.dest.top;
-    const int32_t sw = p.source.right - p.source.left, sh = p.source.bottom - p.source.top;
-    if (dw == sw && dh == sh) dw = dh = 0;
-    xfDrawPicture(dc, pic, p.dest.left, p.dest.top, dw, dh, p.source.left, p.source.top, sw, sh, 0);
+    // The frame's own part of the strip, cut where the object ends.
+    disp_draw_picture_frame(dc, pic, p.dest.left, p.dest.top, p.dest.right - p.dest.left, p.dest.bottom - p.dest.top,
+                            -p.frame, 0, p.source.right - p.source.left, p.source.bottom - p.source.top,
+                            obj_picture_frame_count(o));
   } else if (text) {
     WinRect tr = r;
     WinSetBkMode(dc, 57);

@@ -424,11 +424,24 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
   PresentSpace* ps = context->state->ps;
   XImage* image = picture->image;
   XImage* mask = picture->mask;
+  // The source rectangle first: a scaled draw scales only that part.
+  sx = std::clamp(sx, 0, image->width);
+  sy = std::clamp(sy, 0, image->height);
+  if (iw <= 0 || iw > image->width - sx) iw = image->width - sx;
+  if (ih <= 0 || ih > image->height - sy) ih = image->height - sy;
   XImage* scaled = nullptr;
   XImage* scaled_mask = nullptr;
-  if (width > 0 && height > 0 && (width != image->width || height != image->height)) {
-    scaled = xfScaleImage(d, image, width, height);
-    if (mask) scaled_mask = xfScaleImage(d, mask, width, height);
+  if (iw > 0 && ih > 0 && width > 0 && height > 0 && (width != iw || height != ih)) {
+    auto scale_part = [&](XImage* from) -> XImage* {
+      const bool whole = sx == 0 && sy == 0 && iw == from->width && ih == from->height;
+      XImage* part = whole ? from : XSubImage(from, sx, sy, static_cast<unsigned>(iw), static_cast<unsigned>(ih));
+      if (!part) return nullptr;
+      XImage* out = xfScaleImage(d, part, width, height);
+      if (part != from) XDestroyImage(part);
+      return out;
+    };
+    scaled = scale_part(image);
+    if (mask) scaled_mask = scale_part(mask);
     if (!scaled || (mask && !scaled_mask)) {
       if (scaled) XDestroyImage(scaled);
       if (scaled_mask) XDestroyImage(scaled_mask);
@@ -440,10 +453,6 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
     iw = width;
     ih = height;
   }
-  sx = std::clamp(sx, 0, image->width);
-  sy = std::clamp(sy, 0, image->height);
-  if (iw <= 0 || iw > image->width - sx) iw = image->width - sx;
-  if (ih <= 0 || ih > image->height - sy) ih = image->height - sy;
   int function = raster == 0 ? GXcopy : (raster == 1 ? GXor : (raster == 2 ? GXand : GXclear));
   if (iw > 0 && ih > 0) {
     if (mask) {

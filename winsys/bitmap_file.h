@@ -77,9 +77,10 @@ int xfXpmToPicture(Display* display, XfPicture** out, const void* data, size_t s
 void xfFreePicture(XfPicture* picture);
 int32_t xfPictureWidth(const XfPicture* picture);
 int32_t xfPictureHeight(const XfPicture* picture);
-// Draws the picture scaled to width x height at x, y; with a mask only the
-// masked pixels, combined by the raster code (0 copy, 1 or, 2 and, else
-// clear). image_width / height 0 take the whole image.
+// Draws the part of the picture at source_x, source_y, image_width x
+// image_height (0 = to the image's edge) at x, y, scaled to width x height
+// (0 = its own size); with a mask only the masked pixels, combined by the
+// raster code (0 copy, 1 or, 2 and, else clear).
 void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width, int32_t height,
                    int32_t source_x, int32_t source_y, int32_t image_width, int32_t image_height, int32_t raster);
 // A nearest-pixel copy of an image at another size; none on failure.

@@ -136,6 +136,24 @@ void xfSetGreyStipple(GC gc, int32_t level) {
   XSetFillStyle(d, gc, FillOpaqueStippled);
 }
 
+void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t bgr, int32_t level) {
+  Display* d = D();
+  if (!d || !ps || !ps->gc) return;
+  GC gc = ps->gc;
+  const bool grey = mono() && level != 100;
+  XGCValues saved{};
+  XGetGCValues(d, gc, GCFunction | GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle, &saved);
+  XSetFunction(d, gc, GXcopy);
+  XSetLineAttributes(d, gc, 0, LineSolid, CapButt, JoinMiter);
+  const int screen = xf().conn.screen;
+  XSetForeground(d, gc, grey ? BlackPixel(d, screen) : xfColorToPixel(xf().conn.colormap, bgr));
+  XSetBackground(d, gc, WhitePixel(d, screen));
+  if (grey) xfSetGreyStipple(gc, level);
+  XDrawLine(d, ps->drawable, gc, x0, y0, x1, y1);
+  XChangeGC(d, gc, GCFunction | GCForeground | GCBackground | GCFillStyle, &saved);
+  XSetLineAttributes(d, gc, static_cast<unsigned>(saved.line_width), saved.line_style, CapButt, JoinBevel);
+}
+
 void xfDraw3DBorder(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int32_t h, int32_t t, unsigned long light,
                     unsigned long dark) {
   Display* d = D();

@@ -55,3 +55,6 @@ void xfDrawLabel(Drawable drawable, GC gc, const XfFont* font, const char* text,
 // On a monochrome screen, grey levels stand in for colours (20, 25, 50,
 // 70, 75); 100 and any other level draw solid.
 void xfSetGreyStipple(GC gc, int32_t level);
+// A one-pixel line in a colour (0x00BBGGRR); on a monochrome screen a grey level below 100 draws black through its
+// stipple over white instead, so that shades stay apart.
+void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t bgr, int32_t level);

@@ -1101,6 +1101,8 @@ std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour
 constexpr const char* kPictureProbe = R"(
 global strip = "0"
 global image = "0"
+global pform = "0"
+global bands_pic = "0"
 
 proc make-image(form, x, picture, frames)
   var id
@@ -1203,6 +1205,10 @@ private probe()
   push_var $rc
   assign $form
   push_var $form
+  assign $pform
+  push_var $bands
+  assign $bands_pic
+  push_var $form
   push_const "3"
   property_set_handle "scale-mode", 0
   push_var $form
@@ -1284,6 +1290,118 @@ TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
   EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0xFF0000ul)) == 12 * 8; }, 5s)) << n << " red pixels";
   EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0x000000ul)) >= 14 + 10 - 1; }, 5s))
       << n << " black pixels of the border";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+// Keys of a second probe on the picture form: F7 stretches the strip image
+// over 40 x 24 pixels with its second frame shown; F6 adds a picture box
+// 30 x 16 pixels showing the strip's third frame stretched.
+constexpr const char* kPictureFramesKeys = R"(
+proc probe-stretch()
+  push_var $strip
+  push_const "0"
+  property_set_handle "auto-size", 0
+  push_var $strip
+  push_const "1"
+  property_set_handle "stretch", 0
+  push_var $strip
+  push_const "40"
+  property_set_handle "width", 0
+  push_var $strip
+  push_const "24"
+  property_set_handle "height", 0
+  push_var $strip
+  push_const "1"
+  property_set_handle "value", 0
+  push_const "stretched"
+  push_var $strip
+  call_link 1, size
+  call_link 2, note
+  return
+end
+
+proc probe-box()
+  var box
+  push_const "14"
+  push_var $pform
+  push_const ""
+  push_const "160"
+  push_const "20"
+  push_const "30"
+  push_const "16"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $box
+  push_var $box
+  push_const "0"
+  property_set_handle "border-style", 0
+  push_var $box
+  push_const "0"
+  property_set_handle "auto-size", 0
+  push_var $box
+  push_const "1"
+  property_set_handle "stretch", 0
+  push_var $box
+  push_var $bands_pic
+  property_set_handle "picture", 0
+  push_var $box
+  push_const "3"
+  property_set_handle "frames", 0
+  push_var $box
+  push_const "2"
+  property_set_handle "value", 0
+  push_const "box"
+  push_var $box
+  call_link 1, size
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F7 probe-stretch
+bind "default-keys" F6 probe-box
+)";
+
+// A stretched frame of a strip shows only that frame's colours, scaled to
+// the whole object: in an image control and in a picture box.
+TEST(ProbeForms, AStretchedFrameOfAPictureStripShowsOnlyThatFrame) {
+  auto bands = [](int x) { return x < 10 ? 0xFF0000u : x < 20 ? 0x00FF00u : 0x0000FFu; };
+  auto p = start({.source = std::string(kPictureProbe) + kPictureFramesKeys,
+                  .files = {{"red.bmp", bitmap_file(12, 8, [](int) { return 0xFF0000u; })},
+                            {"bands.bmp", bitmap_file(30, 8, bands)},
+                            {"notes.txt", "not a picture\n"}}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe picture", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window client = 0;
+  int best = -1;
+  for (Window w : p->shown_descendants(form)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p->display(), w, &a) && a.width * a.height > best) best = a.width * a.height, client = w;
+  }
+  ASSERT_NE(client, 0u);
+  // Colours in a box around an object at (x, 20), 20 pixels to spare.
+  auto count = [&](int x, unsigned long colour) {
+    const std::vector<unsigned long> box = box_pixels(p->display(), client, x - 10, 10, 60, 44);
+    return static_cast<int>(std::count(box.begin(), box.end(), colour));
+  };
+  ASSERT_TRUE(p->keys(p->frame(), {"F7"}));
+  EXPECT_EQ(p->wait_note("stretched"), "40x24") << p->notes();
+  int n = -1;
+  EXPECT_TRUE(xtest::eventually(
+      [&] { return (n = count(100, 0x00FF00ul)) == 40 * 24 && count(100, 0xFF0000ul) + count(100, 0x0000FFul) == 0; },
+      5s))
+      << n << " green pixels; red " << count(100, 0xFF0000ul) << ", blue " << count(100, 0x0000FFul)
+      << ": the second frame alone over 40 x 24";
+  ASSERT_TRUE(p->keys(p->frame(), {"F6"}));
+  EXPECT_EQ(p->wait_note("box"), "30x16") << p->notes();
+  EXPECT_TRUE(xtest::eventually(
+      [&] { return (n = count(160, 0x0000FFul)) == 30 * 16 && count(160, 0xFF0000ul) + count(160, 0x00FF00ul) == 0; },
+      5s))
+      << n << " blue pixels; red " << count(160, 0xFF0000ul) << ", green " << count(160, 0x00FF00ul)
+      << ": the third frame alone over the picture box";
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }

@@ -138,6 +138,33 @@ TEST(DisplayBorders, InsetPerStyle) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(insets[i], disp_border_inset(styles[i])) << styles[i];
 }
 
+// A strip of 3 frames, 30 x 8: which part of it one frame shows.
+TEST(DisplayPictures, AFrameOfAStripIsItsOwnPartOfThePicture) {
+  const struct {
+    int32_t source, source_y, sw, sh, frames;
+    DispRect want;
+  } cases[] = {
+      {0, 0, 0, 0, 3, {0, 0, 10, 8}},    // frame 0 and frame -0 alike
+      {-1, 0, 0, 0, 3, {10, 0, 20, 8}},  // frame 1
+      {-2, 0, 0, 0, 3, {20, 0, 30, 8}},  // the last frame
+      {-7, 0, 0, 0, 3, {20, 0, 30, 8}},  // past the strip: the last frame
+      {15, 0, 0, 0, 3, {15, 0, 25, 8}},  // a pixel offset into the strip
+      {25, 0, 0, 0, 3, {25, 0, 30, 8}},  // cut at the strip's end
+      {-1, 3, 0, 0, 3, {10, 3, 20, 8}},  // lower rows only
+      {-1, 0, 4, 5, 3, {10, 0, 14, 5}},  // a part of the frame
+      {0, 0, 0, 0, 1, {0, 0, 30, 8}},    // a single picture
+      {-1, 0, 0, 0, 0, {0, 0, 30, 8}},   // no frame count: one frame
+      {40, 0, 0, 0, 3, {30, 0, 30, 0}}   // nothing left
+  };
+  for (const auto& c : cases) {
+    const DispRect r = disp_picture_frame_source(30, 8, c.source, c.source_y, c.sw, c.sh, c.frames);
+    EXPECT_EQ(c.want.left, r.left) << c.source << "," << c.source_y;
+    EXPECT_EQ(c.want.top, r.top) << c.source << "," << c.source_y;
+    EXPECT_EQ(c.want.right, r.right) << c.source << "," << c.source_y;
+    EXPECT_EQ(c.want.bottom, r.bottom) << c.source << "," << c.source_y;
+  }
+}
+
 TEST_F(DisplayGrid, CaretOnlyWithFocusAndOnceWhenDeferred) {
   s.focus = false;
   disp_caret_create(&d, 0, 0);

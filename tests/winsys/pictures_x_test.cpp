@@ -116,6 +116,15 @@ TEST_F(Pictures, ScaledDrawsTakeTheNearestPixelAndTheirMask) {
   xfDrawPicture(&c, p, 20, 20, 0, 0, 1, 0, 1, 1, 0);
   EXPECT_EQ(px(w, 20, 20), pixel_of(0x0000FF));
   EXPECT_EQ(px(w, 21, 20), white());
+  // A part scaled: only the right column ("b" over "r"), with its mask.
+  xfDrawPicture(&c, p, 30, 20, 4, 4, 1, 0, 1, 2, 0);
+  for (int x = 30; x < 34; ++x) {
+    EXPECT_EQ(px(w, x, 20), pixel_of(0x0000FF)) << x;
+    EXPECT_EQ(px(w, x, 21), pixel_of(0x0000FF)) << x;
+    EXPECT_EQ(px(w, x, 22), pixel_of(0xFF0000)) << x;
+    EXPECT_EQ(px(w, x, 23), pixel_of(0xFF0000)) << x;
+  }
+  EXPECT_EQ(px(w, 34, 20), white()) << "4 x 4 and no more";
   WinReleasePS(&c);
   xfFreePicture(p);
 }
