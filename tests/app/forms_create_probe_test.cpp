@@ -96,6 +96,45 @@ private check(form, y, w, style, value)
   return
 end
 
+global list-plain = "0"
+global list-pictured = "0"
+
+; Once the lists are drawn: where their lines' text starts.
+proc probe-widths()
+  push_const "0"
+  assign $rc
+  catch_begin
+  case_jump_ne @wplain, "0", $rc
+  push_const "widths-plain"
+  push_var $list-plain
+  property_get_handle "display-widths", 0
+  call_link 2, note
+  catch_end
+wplain:
+  push_const "rc-plain"
+  push_var $rc
+  call_link 2, note
+  push_const "0"
+  assign $rc
+  catch_begin
+  case_jump_ne @wpictured, "0", $rc
+  push_const "widths-pictured"
+  push_var $list-pictured
+  property_get_handle "display-widths", 0
+  call_link 2, note
+  catch_end
+wpictured:
+  push_const "rc-pictured"
+  push_var $rc
+  call_link 2, note
+  push_const "widths"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-widths
+
 private probe()
   var form
   push_object form2:"prun"
@@ -150,6 +189,38 @@ private probe()
   push_const "1"
   push_const "2"
   call_link 5, check
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "150"
+  push_const "10"
+  push_const "104"
+  push_const "60"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $list-plain
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "150"
+  push_const "90"
+  push_const "105"
+  push_const "60"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $list-pictured
+  push_const "pic"
+  push_const "_cbarrow.bmp"
+  push_const "256"
+  find_index 2
+  call_link 2, note
+  push_var $list-pictured
+  push_const "_cbarrow.bmp"
+  push_const "256"
+  find_index 2
+  property_set_handle "picture", 0
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
@@ -236,6 +307,14 @@ TEST(ProbeForms, FormsAndControlsAreMadeWithTheirShownValuePlaceAndState) {
   Window box[3] = {};
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(xtest::eventually([&] { return (box[i] = window_of_width(*p, checks, 101 + i)) != 0; }, 5s)) << i;
+  // A list's lines start after their picture and the indent after it
+  // (read once the lists are drawn).
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_TRUE(p->wait_note("widths")) << p->notes();
+  EXPECT_EQ(p->note("widths-plain"), "0");
+  // The picture has no mask: it is drawn half its width (13 / 2).
+  EXPECT_GT(std::stoi(p->note("widths-pictured").value_or("0")), 13 / 2) << p->notes();
+
   std::vector<unsigned long> one, two, three;
   const bool same = xtest::eventually(
       [&] {
