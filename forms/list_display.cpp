@@ -94,6 +94,11 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   disp_layout(&e->list.disp, surface.get(), obj_left_margin(o), 0, ctl_prop(o, 16) ? 2 : 0, options);
   e->surface = std::move(surface);
   e->list.pictures = options.picture != 0 && e->list.disp.picture_natural_width > 0;
+  // Like an editor window's, the list object knows its display's grid, which
+  // the properties of its text display read.
+  o->rows = std::max(e->list.disp.rows, 1);
+  o->cols = std::max(e->list.disp.columns, 1);
+  o->line_height = e->list.disp.line_height;
   e->laid_width = e->surface->client_width();
   e->laid_height = e->surface->client_height();
   const uint32_t fg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, 35)));

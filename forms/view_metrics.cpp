@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/refresh.h"
+#include "forms/ctl_classes.h"
 #include "forms/view_port.h"
 #include "text/cursor.h"
 #include "winsys/winapi_scroll.h"
@@ -58,7 +59,12 @@ bool view_fixed_pitch(const WindowObject* w) {
   return !d || d->fixed_pitch != 0;
 }
 
-int32_t view_extra_widths(const WindowObject*) { return 0; }
+// What a line's text starts after: its picture and the indent that follows.
+int32_t view_extra_widths(const WindowObject* w) {
+  const TextDisplay* d = display_of(w);
+  if (!d) d = ctl_list_text_display(const_cast<WindowObject*>(w));
+  return d ? d->picture_width + d->text_indent : 0;
+}
 // The bars are parts of the object's frame; a window without one reads 0.
 int32_t view_v_scroll_max(const WindowObject* w) { return bar_max(w, kSelectVert); }
 int32_t view_h_scroll_max(const WindowObject* w) { return bar_max(w, kSelectHorz); }

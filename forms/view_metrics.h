@@ -20,7 +20,8 @@ int32_t view_area_width(const WindowObject* w);
 int32_t view_column_at_x(WindowObject* w, int32_t x);
 int32_t view_char_width(const WindowObject* w);
 bool view_fixed_pitch(const WindowObject* w);
-// The sum of the display's two further widths.
+// Where a line's text starts after its picture: the picture's width and the
+// indent after it (an editor window's or a list's display; 0 without one).
 int32_t view_extra_widths(const WindowObject* w);
 // Maxima of the window's scroll bars.
 int32_t view_v_scroll_max(const WindowObject* w);

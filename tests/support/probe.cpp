@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 namespace probe {
 
@@ -164,6 +166,12 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
     const std::string settings = own + "/settings.bin";
     if (!put(settings, spec.settings)) return fail("cannot write the settings block");
     link.insert(link.end(), {"--settings", settings});
+  }
+  // The shipped state's pictures too (their paths joined by ':').
+  for (std::string_view rest = ZVX_PROBE_DEFAULT_PICTURES; !rest.empty();) {
+    const size_t colon = std::min(rest.find(':'), rest.size());
+    if (colon) link.insert(link.end(), {"--picture", std::string(rest.substr(0, colon))});
+    rest.remove_prefix(std::min(colon + 1, rest.size()));
   }
   link.insert(link.end(), {ZVX_PROBE_DEFAULT_MODULE, module});
   if (run_tool(link, zozu_err) != 0) return fail("zozu could not link the state file:\n" + slurp(zozu_err));

@@ -2,7 +2,7 @@
 //
 //   zozu [-q] [-w] [-o out.ex] source...     assemble each source
 //   zozu -d [-o out.txt] module.ex           disassemble (to stdout by default)
-//   zozu --state out.stu [--settings file] module.ex...
+//   zozu --state out.stu [--settings file] [--picture file]... module.ex...
 //                                            link modules into a state file
 // A source may hold form templates: form "name" ... end (see usage()).
 //
@@ -83,7 +83,7 @@ std::string compiled_name(const std::string& source) {
 int usage() {
   std::cerr << "usage: zozu [-q] [-w] [-o out.ex] source...\n"
                "       zozu -d [-o out] module.ex\n"
-               "       zozu --state out.stu [--settings file] module.ex...\n"
+               "       zozu --state out.stu [--settings file] [--picture file]... module.ex...\n"
                "\n"
                "A form template in a source:\n"
                "  form \"name\" [type K]        K: 2..19 or form, text, check, command, radio, frame,\n"
@@ -150,7 +150,8 @@ int disassemble(const std::string& file, const std::string& out) {
 // Links modules as the editor's start-up would see them: "rc" at index 1 and
 // slot 1, "key-not-defined" at index 2, every module linked in order, and the
 // "default-keys" table present; then the runtime's own writer.
-int link_state(const std::string& out, const std::string& settings_file, const std::vector<std::string>& modules) {
+int link_state(const std::string& out, const std::string& settings_file, const std::vector<std::string>& pictures,
+               const std::vector<std::string>& modules) {
   // A variable area, so that the modules' globals get their slots and the
   // state keeps their values.
   if (vm_reset() != ERR_OK) {
@@ -193,6 +194,15 @@ int link_state(const std::string& out, const std::string& settings_file, const s
     std::cerr << out << ":0: out of memory\n";
     return 1;
   }
+  // Pictures the editor itself draws with (their names begin with "_", so
+  // a purge keeps them), read as the editor reads an image file.
+  for (const std::string& pic : pictures) {
+    const int32_t r = name_create(pic, NF_PICTURE, std::nullopt);
+    if (r <= 0) {
+      std::cerr << pic << ":0: cannot read the picture: " << msg_text(r) << " (" << r << ")" << '\n';
+      return 1;
+    }
+  }
   uint32_t knd_index = name_find("key-not-defined", NF_CALLABLE);
   if (knd_index != 2) {
     std::cerr << out << ":0: key-not-defined lost its index\n";
@@ -211,7 +221,7 @@ int link_state(const std::string& out, const std::string& settings_file, const s
 int main(int argc, char** argv) {
   bool quiet = false, dis = false;
   std::string out, state, settings;
-  std::vector<std::string> files;
+  std::vector<std::string> files, pictures;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-q")
@@ -226,13 +236,15 @@ int main(int argc, char** argv) {
       state = argv[++i];
     else if (a == "--settings" && i + 1 < argc)
       settings = argv[++i];
+    else if (a == "--picture" && i + 1 < argc)
+      pictures.push_back(argv[++i]);
     else if (!a.empty() && a[0] == '-' && a.size() > 1)
       return usage();
     else
       files.push_back(a);
   }
-  if (files.empty()) return usage();
-  if (!state.empty()) return link_state(state, settings, files);
+  if (files.empty() || (!pictures.empty() && state.empty())) return usage();
+  if (!state.empty()) return link_state(state, settings, pictures, files);
   if (dis) return files.size() == 1 ? disassemble(files[0], out) : usage();
   return assemble(files, out, quiet);
 }
