@@ -199,6 +199,7 @@ int app_main(StartupConfig* cfg) {
   if (lexer_error) lex_report_file_error(lexers, lexer_error);
 
   XfMessage m{};
+  LineFieldCount line_count;
   for (;;) {
     // A playing keyboard macro types its next key into the editor window
     // or the command line that has the focus, ahead of the queue. While a
@@ -212,6 +213,8 @@ int app_main(StartupConfig* cfg) {
       }
     }
     app_playback_key = false;
+    // With nothing waiting, a slice of a line count the status line needs.
+    if (!WinPeekMsg(&m, nullptr, 0, 0, 0) && app_count_line_field(line_count)) continue;
     if (!WinGetMsg(&m, nullptr, 0, 0)) {
       // The system asks the program to end: the editor's own exit path.
       WinSendMsg(WinQueryFrameClient(frame), kMsgExitRequest, 0, 0);
