@@ -503,8 +503,9 @@ bool app_count_line_field(LineFieldCount& ended) {
   EditorPane* cur = pane_of(window_current());
   if (!cur && !S.panes.empty()) cur = S.panes.back().get();
   if (!cur || !cur->window || !cur->window->shown) return false;
+  const int32_t before = status_fields().line;
   const bool more = disp_count_line_field(&cur->ed, kSliceBytes, ended);
-  if (!more)
+  if (status_fields().line != before)
     if (XfWindow* status = msgline_status_window()) xfUpdateWindow(status);
   return more;
 }
