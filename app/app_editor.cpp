@@ -44,6 +44,7 @@
 #include "winsys/menu.h"
 #include "winsys/menu_api.h"
 #include "winsys/message_numbers.h"
+#include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/scrollbar.h"
 #include "winsys/winapi.h"
@@ -502,7 +503,9 @@ bool app_count_line_field(LineFieldCount& ended) {
   constexpr int64_t kSliceBytes = 4 << 20;
   EditorPane* cur = pane_of(window_current());
   if (!cur && !S.panes.empty()) cur = S.panes.back().get();
-  if (!cur || !cur->window || !cur->window->shown) return false;
+  if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(&cur->ed, ended)) return false;
+  // Whatever is waiting goes first.
+  if (xf_work_waiting()) return false;
   const int32_t before = status_fields().line;
   const bool more = disp_count_line_field(&cur->ed, kSliceBytes, ended);
   if (status_fields().line != before)

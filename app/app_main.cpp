@@ -214,7 +214,7 @@ int app_main(StartupConfig* cfg) {
     }
     app_playback_key = false;
     // With nothing waiting, a slice of a line count the status line needs.
-    if (!WinPeekMsg(&m, nullptr, 0, 0, 0) && app_count_line_field(line_count)) continue;
+    if (app_count_line_field(line_count)) continue;
     if (!WinGetMsg(&m, nullptr, 0, 0)) {
       // The system asks the program to end: the editor's own exit path.
       WinSendMsg(WinQueryFrameClient(frame), kMsgExitRequest, 0, 0);

@@ -515,10 +515,15 @@ void show_line_field(const PosRecord* v, int mode) {
 
 }  // namespace
 
-bool disp_count_line_field(EditorDisplay* current, int64_t budget, LineFieldCount& ended) {
+bool disp_line_field_to_count(const EditorDisplay* current, const LineFieldCount& ended) {
   const PosRecord* v = current && current->window ? current->window->view : nullptr;
   if (!v || !v->buffer || status_fields().line >= 0) return false;
-  if (ended.buf == v->buffer && ended.block == v->block && ended.index == v->index) return false;
+  return ended.buf != v->buffer || ended.block != v->block || ended.index != v->index;
+}
+
+bool disp_count_line_field(EditorDisplay* current, int64_t budget, LineFieldCount& ended) {
+  if (!disp_line_field_to_count(current, ended)) return false;
+  const PosRecord* v = current->window->view;
   const PosRecord p = place_of(v, v->buffer);
   const int32_t rc = pos_count_above(&p, v->buffer, budget);
   if (rc == 1) return true;

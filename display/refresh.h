@@ -105,6 +105,8 @@ struct LineFieldCount {
   int32_t block = -1, index = 1;
 };
 bool disp_count_line_field(EditorDisplay* current, int64_t budget, LineFieldCount& ended);
+// Whether the current window's line field waits for such a count.
+bool disp_line_field_to_count(const EditorDisplay* current, const LineFieldCount& ended);
 
 // The caption of the window's buffer: its name or "no-name<b%d>", " *" when
 // modified (or when the current-line buffer holds its unsaved line).

@@ -403,6 +403,11 @@ void xf_queue_event(XEvent* event) {
   for (int i = 0; i < n; ++i) xf_queue_append(&Q().posted, kept[i]);
 }
 
+bool xf_work_waiting() {
+  const XfQueues& q = Q();
+  return q.posted.head || q.paint.head || q.timer.head || events_pending() > 0 || xf_next_timer_due() == 0;
+}
+
 int xfGetMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last) {
   if (last == 0) last = kLastMessage;
   XfQueues& q = Q();
