@@ -44,7 +44,6 @@
 #include "winsys/menu.h"
 #include "winsys/menu_api.h"
 #include "winsys/message_numbers.h"
-#include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/scrollbar.h"
 #include "winsys/winapi.h"
@@ -504,8 +503,6 @@ bool app_count_line_field(LineFieldCount& ended) {
   EditorPane* cur = pane_of(window_current());
   if (!cur && !S.panes.empty()) cur = S.panes.back().get();
   if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(&cur->ed, ended)) return false;
-  // Whatever is waiting goes first.
-  if (xf_work_waiting()) return false;
   const int32_t before = status_fields().line;
   const bool more = disp_count_line_field(&cur->ed, kSliceBytes, ended);
   if (status_fields().line != before)

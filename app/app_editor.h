@@ -50,7 +50,8 @@ WindowObject* app_active_editor();
 EditorDisplay* app_editor_display(const WindowObject* obj);
 
 // One slice of the status line's line count while the editor waits (see
-// disp_count_line_field): true while more is left.
+// disp_count_line_field): true while more is left. The caller takes
+// waiting messages between slices.
 bool app_count_line_field(LineFieldCount& ended);
 
 // The input path of the editor window for one message: translation (with

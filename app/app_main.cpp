@@ -213,9 +213,12 @@ int app_main(StartupConfig* cfg) {
       }
     }
     app_playback_key = false;
-    // With nothing waiting, a slice of a line count the status line needs.
-    if (app_count_line_field(line_count)) continue;
-    if (!WinGetMsg(&m, nullptr, 0, 0)) {
+    // While nothing waits, slices of a line count the status line needs;
+    // what comes meanwhile is taken between them.
+    bool got = false;
+    while (!(got = xf_get_msg_now(&m)) && app_count_line_field(line_count)) {
+    }
+    if (!got && !WinGetMsg(&m, nullptr, 0, 0)) {
       // The system asks the program to end: the editor's own exit path.
       WinSendMsg(WinQueryFrameClient(frame), kMsgExitRequest, 0, 0);
       WinTerminate();
