@@ -497,6 +497,19 @@ void app_refresh() {
   clip_follow_selection();
 }
 
+bool app_count_line_field(LineFieldCount& ended) {
+  // About a millisecond of counting between looks at the queue.
+  constexpr int64_t kSliceBytes = 4 << 20;
+  EditorPane* cur = pane_of(window_current());
+  if (!cur && !S.panes.empty()) cur = S.panes.back().get();
+  if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(&cur->ed, ended)) return false;
+  const int32_t before = status_fields().line;
+  const bool more = disp_count_line_field(&cur->ed, kSliceBytes, ended);
+  if (status_fields().line != before)
+    if (XfWindow* status = msgline_status_window()) xfUpdateWindow(status);
+  return more;
+}
+
 namespace {
 
 constexpr int32_t kSysPointerIBeam = 2;  // the window system's text pointer

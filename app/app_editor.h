@@ -12,6 +12,8 @@
 
 #include "winsys/window_rec.h"
 
+struct LineFieldCount;
+
 struct WindowObject;
 struct FontAttrs;
 struct EditorDisplay;
@@ -46,6 +48,11 @@ void app_editor_activate(WindowObject* obj);
 WindowObject* app_active_editor();
 // The text display of an editor window object (null for other objects).
 EditorDisplay* app_editor_display(const WindowObject* obj);
+
+// One slice of the status line's line count while the editor waits (see
+// disp_count_line_field): true while more is left. The caller takes
+// waiting messages between slices.
+bool app_count_line_field(LineFieldCount& ended);
 
 // The input path of the editor window for one message: translation (with
 // the queued repeats of a key), dispatch, refresh and a requested exit.

@@ -199,6 +199,7 @@ int app_main(StartupConfig* cfg) {
   if (lexer_error) lex_report_file_error(lexers, lexer_error);
 
   XfMessage m{};
+  LineFieldCount line_count;
   for (;;) {
     // A playing keyboard macro types its next key into the editor window
     // or the command line that has the focus, ahead of the queue. While a
@@ -212,7 +213,12 @@ int app_main(StartupConfig* cfg) {
       }
     }
     app_playback_key = false;
-    if (!WinGetMsg(&m, nullptr, 0, 0)) {
+    // While nothing waits, slices of a line count the status line needs;
+    // what comes meanwhile is taken between them.
+    bool got = false;
+    while (!(got = xf_get_msg_now(&m)) && app_count_line_field(line_count)) {
+    }
+    if (!got && !WinGetMsg(&m, nullptr, 0, 0)) {
       // The system asks the program to end: the editor's own exit path.
       WinSendMsg(WinQueryFrameClient(frame), kMsgExitRequest, 0, 0);
       WinTerminate();

@@ -503,6 +503,36 @@ void disp_update_caption(EditorDisplay* ed) {
   if (ed->chrome && ed->chrome->set_caption) ed->chrome->set_caption(ed, ed->caption);
 }
 
+namespace {
+
+void show_line_field(const PosRecord* v, int mode) {
+  PosRecord p = place_of(v, v->buffer);
+  p.line = v->line;
+  int32_t file_line = -1;
+  pos_file_line(&p, v->buffer, mode, file_line);
+  if (file_line != status_fields().line) status_set_line(file_line);
+}
+
+}  // namespace
+
+bool disp_line_field_to_count(const EditorDisplay* current, const LineFieldCount& ended) {
+  const PosRecord* v = current && current->window ? current->window->view : nullptr;
+  if (!v || !v->buffer || status_fields().line >= 0) return false;
+  return ended.buf != v->buffer || ended.block != v->block || ended.index != v->index;
+}
+
+bool disp_count_line_field(EditorDisplay* current, int64_t budget, LineFieldCount& ended) {
+  if (!disp_line_field_to_count(current, ended)) return false;
+  const PosRecord* v = current->window->view;
+  const PosRecord p = place_of(v, v->buffer);
+  const int32_t rc = pos_count_above(&p, v->buffer, budget);
+  if (rc == 1) return true;
+  // An error (the file changed under the count) leaves the field empty.
+  if (rc == 0) show_line_field(v, 0);
+  if (status_fields().line < 0) ended = {v->buffer, v->block, v->index};
+  return false;
+}
+
 void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay* current) {
   const BufferRec* cur_buf =
       current && current->window && current->window->view ? current->window->view->buffer : nullptr;
@@ -533,15 +563,12 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
   const PosRecord* v = current && current->window ? current->window->view : nullptr;
   StatusFields& f = status_fields();
   if (v && v->buffer) {
-    PosRecord p = place_of(v, v->buffer);
-    p.line = v->line;
     // Lines are numbered as in the file: the pieces of an over-long line
     // count once. A number not known yet is counted, reading what it must,
     // in a file of moderate size; in a larger one only over pages in memory
-    // (the field stays empty until they are).
-    int32_t file_line = -1;
-    pos_file_line(&p, v->buffer, v->buffer->bytes <= kCountedStatusBytes ? 1 : 0, file_line);
-    if (file_line != f.line) status_set_line(file_line);
+    // (the field stays empty until they are, or until the count run while
+    // the editor waits has made the line counts known).
+    show_line_field(v, v->buffer->bytes <= kCountedStatusBytes ? 1 : 0);
     if (v->column + 1 != f.column) status_set_column(v->column + 1);
     const std::string_view mode = v->buffer->locals.mode_name.view();
     if (mode != f.mode) status_set_mode(mode);

@@ -31,6 +31,7 @@ inline constexpr uint8_t kDispChangedLines = 0x02;
 inline constexpr uint8_t kDispCursorLine = 0x04;
 
 struct EditorDisplay;
+struct BufferRec;
 
 // What a window shows besides its text: its scroll bars and caption. The
 // forms install these for windows on the screen; without them nothing is
@@ -92,6 +93,20 @@ int32_t disp_apply_caret_shape(EditorDisplay* ed);
 // window bits are cleared. Windows not shown on the screen are left out by
 // the caller.
 void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay* current);
+// In a file too large to count at once, the line field stays empty while
+// its number is unknown. A slice of the count, run while the editor waits:
+// counts about `budget` bytes of the lines above the current window's
+// cursor and, once they are all known, shows the number. True while more
+// is left to count; false when nothing is (the field may still be empty
+// when the number cannot be counted this way: `ended` keeps that place, so
+// that it is not counted again while the cursor stays there).
+struct LineFieldCount {
+  const BufferRec* buf = nullptr;
+  int32_t block = -1, index = 1;
+};
+bool disp_count_line_field(EditorDisplay* current, int64_t budget, LineFieldCount& ended);
+// Whether the current window's line field waits for such a count.
+bool disp_line_field_to_count(const EditorDisplay* current, const LineFieldCount& ended);
 
 // The caption of the window's buffer: its name or "no-name<b%d>", " *" when
 // modified (or when the current-line buffer holds its unsaved line).

@@ -438,6 +438,27 @@ int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line) {
   return 0;
 }
 
+int32_t pos_count_above(const PosRecord* pos, BufferRec* buf, int64_t budget) {
+  int64_t done = 0;
+  // From the first block each time: an edit between slices may have changed
+  // the chain, and the counts it keeps are right.
+  for (int32_t b = buf->first_block; b >= 0 && b != pos->block; b = store_block(b).next) {
+    if ((store_block(b).count & kCountLinesMask) != kCountUnknown) continue;
+    if (done >= budget) return 1;
+    const int32_t rc = count_block(b, buf);
+    if (rc) return rc;
+    // b and the unread blocks the same count made known after it.
+    done += store_block(b).bytes;
+    for (int32_t n = store_block(b).next; n >= 0 && n != pos->block; n = store_block(b).next) {
+      const uint32_t c = store_block(n).count;
+      if ((c & kCountLinesMask) == kCountUnknown || (c & kCountInMemory)) break;
+      done += store_block(n).bytes;
+      b = n;
+    }
+  }
+  return 0;
+}
+
 int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total) {
   int64_t sum = 0;
   for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {

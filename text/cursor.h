@@ -83,6 +83,11 @@ int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode);
 // held as several pieces counts once. Sets pos->line as pos_line_number does
 // (same modes); `line` is -1 when unknown.
 int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line);
+// Makes the line counts of the blocks above a position known, about `budget`
+// bytes of text at a time, so that pos_line_number finds its number in mode 0
+// afterwards (a long count goes in slices between other work). 1 while
+// blocks are left, 0 when all are known, or a negative code.
+int32_t pos_count_above(const PosRecord* pos, BufferRec* buf, int64_t budget);
 // Number of lines of the buffer, the top-of-file line excluded.
 int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total);
 

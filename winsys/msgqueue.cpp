@@ -415,14 +415,17 @@ void xf_queue_event(XEvent* event) {
   for (int i = 0; i < n; ++i) xf_queue_append(&Q().posted, kept[i]);
 }
 
-int xfGetMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last) {
+namespace {
+
+// The get call; without `wait` it hands back -1 where it would wait.
+int get_msg(XfMessage* out, uint32_t first, uint32_t last, bool wait) {
   if (last == 0) last = kLastMessage;
   XfQueues& q = Q();
   if (q.posted.head && in_range(static_cast<XfMessage*>(q.posted.head->value)->number, first, last)) {
     deliver(out, xf_queue_take_head(&q.posted));
     return 1;
   }
-  q.idle.count = 0;
+  if (wait) q.idle.count = 0;
   uint32_t interval = kFirstSleepUs;
   for (;;) {
     if (events_pending() > 0) {
@@ -452,11 +455,18 @@ int xfGetMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last) {
       take_timer_head(out);
       return 1;
     }
+    if (!wait) return -1;
     if (q.busy) mark_idle();
     idle_wait(interval);
     if (interval < kLongestSleepUs) interval += kSleepStepUs;
   }
 }
+
+}  // namespace
+
+int xfGetMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last) { return get_msg(out, first, last, true); }
+
+bool xf_get_msg_now(XfMessage* out) { return get_msg(out, 0, 0, false) == 1; }
 
 int xfPeekMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last, uint32_t flags) {
   if (last == 0) last = kLastMessage;

@@ -56,6 +56,9 @@ XfMsgQueue* xf_paint_queue();
 XfMsgQueue* xf_timer_queue();
 
 // ----- the calls -----
+// The get call for any message, where it would wait false instead: work
+// the program does while idle, a slice at a time, asks this between slices.
+bool xf_get_msg_now(XfMessage* out);
 // Waits for the next message numbered first..last (last 0: 0x0FFFFFFF);
 // 1 with `out` filled, 0 when an X event made a message outside the range.
 int xfGetMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -348,6 +349,64 @@ TEST_F(EditorViewX, ALineOverTheLimitCountsOnceInTheStatusLineAndInGoToLine) {
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
   EXPECT_TRUE(slurp(long_path) == text_of(long_lines, "Z")) << "the edits on lines 3 and 7, the long lines whole";
+}
+
+// In a file too large to count at once, Ctrl+End shows the last line's
+// number once the editor has counted it while waiting: the status line ends
+// up as the one of a small file with as many lines. Keys typed meanwhile are
+// handled (the count follows the cursor they move), and a line the file has
+// over the limit counts once there too.
+TEST_F(EditorViewX, CtrlEndInALargeFileShowsTheLastLinesNumberOnceCounted) {
+  constexpr int kLines = 1 << 20;
+  const std::string line(63, 'a');
+  struct Case {
+    const char* what;
+    std::string big, small;  // the large file's text; a small one with as many lines
+    std::vector<std::string> keys;
+  };
+  std::string plain, plain_small(kLines, '\n');
+  plain.reserve(size_t{kLines} * 64);
+  for (int k = 0; k < kLines; ++k) plain += line + "\n";
+  const Case cases[] = {
+      {"the last line", plain, plain_small, {"ctrl+End", "Home"}},
+      {"keys after Ctrl+End", plain, plain_small, {"ctrl+End", "Home", "Up", "Up"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string big_path = dir_ / "big.txt", small_path = dir_ / "small.txt";
+    std::ofstream(big_path, std::ios::binary) << c.big;
+    std::ofstream(small_path, std::ios::binary) << c.small;
+    auto settled = [&] {
+      int width = 0;
+      std::vector<unsigned long> now;
+      eventually([&] {
+        if (!synced()) return false;
+        std::vector<unsigned long> a = pixels(status_band(), &width);
+        std::this_thread::sleep_for(150ms);
+        now = pixels(status_band(), &width);
+        return !now.empty() && a == now;
+      });
+      return now;
+    };
+    start({small_path});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(keys(c.keys));
+    const std::vector<unsigned long> want = settled();
+    ASSERT_FALSE(want.empty());
+    ASSERT_TRUE(keys({"F3"}));
+    ASSERT_EQ(exit_status(), 0);
+
+    start({big_path});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(keys(c.keys));
+    int width = 0;
+    EXPECT_TRUE(eventually([&] { return pixels(status_band(), &width) == want; }, 20s))
+        << "the status line shows the last lines' number as the small file's does";
+    ASSERT_TRUE(keys({"F3"}));
+    ASSERT_EQ(exit_status(), 0);
+    std::filesystem::remove(big_path);
+    std::filesystem::remove(small_path);
+  }
 }
 
 // While the command line has the focus the editor window marks its cursor

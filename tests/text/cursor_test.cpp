@@ -1,6 +1,8 @@
 // The line cursor: moves at the ends, continued lines, line numbers, points,
 // byte offsets, ordering and page iteration.
 
+#include <algorithm>
+
 #include "store_fixture.h"
 
 using namespace storetest;
@@ -82,6 +84,57 @@ TEST_F(CursorTest, LineNumbersAreKnownOnlyWhereCounted) {
   ASSERT_EQ(0, pos_line_number(&p, b, 1));
   EXPECT_EQ(5000, p.line);
   EXPECT_EQ(want.back(), line_get_string(&p, b));
+}
+
+// Counted a slice at a time (a page's bytes each), the lines above the last
+// line give the number a whole count gives; a line inserted above between
+// slices is in the number, and a file another program changed meanwhile
+// ends the count with the read error instead of a number.
+TEST_F(CursorTest, CountingAboveInSlicesGivesTheWholeCountsNumber) {
+  enum class Between { Nothing, InsertAbove, FileChanged };
+  const struct {
+    const char* what;
+    Between between;
+  } cases[] = {{"left alone", Between::Nothing},
+               {"a line inserted above", Between::InsertAbove},
+               {"the file changed", Between::FileChanged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lines want;
+    const std::string text = numbered_text(200000, want);
+    BufferRec* b = load(text);
+    const std::string path = dir_.file("f" + std::to_string(files_));
+    PosRecord p{};
+    p.buffer = b;
+    ASSERT_EQ(0, pos_last_line(&p, b));
+    ASSERT_EQ(-1, p.line);
+    int32_t rc = 0;
+    int slices = 0;
+    while ((rc = pos_count_above(&p, b, store_page_size())) == 1) {
+      if (++slices != 2) continue;
+      if (c.between == Between::InsertAbove) {
+        PosRecord top{};
+        top.buffer = b;
+        ASSERT_EQ(0, pos_top(&top, b));
+        ASSERT_EQ(0, line_insert_text("new", 3, &top, b));
+      } else if (c.between == Between::FileChanged) {
+        std::string other = text;
+        std::replace(other.begin(), other.end(), '.', '\n');
+        write_file(path, other);
+      }
+    }
+    EXPECT_GE(slices, 2) << "the count went in slices";
+    if (c.between == Between::FileChanged) {
+      EXPECT_EQ(ERR_READING_FILE, rc);
+      continue;
+    }
+    ASSERT_EQ(0, rc);
+    p.line = -1;
+    ASSERT_EQ(0, pos_line_number(&p, b, 0));
+    EXPECT_EQ(c.between == Between::InsertAbove ? 200001 : 200000, p.line) << "known without reading more";
+    EXPECT_EQ(want.back(), line_get_string(&p, b));
+    EXPECT_EQ("", store_check(b));
+  }
 }
 
 TEST_F(CursorTest, RecordsContinueAcrossPagesAndReadWhole) {
