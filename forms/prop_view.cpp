@@ -2,7 +2,9 @@
 // buffer. The dispatch has checked the view and put it and its buffer in
 // the dispatch state; display metrics come through the view seam.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "base/handle_heap.h"
@@ -114,11 +116,13 @@ void pv_get_line() {
 
 void pv_set_line() {
   line_flush_current();
-  const int32_t n = S.dec;
+  // In 64 bits: a wanted line near either end of the int range is as far
+  // from the cursor as it says, never wrapped to the other side.
+  const int64_t n = S.dec;
   PosRecord* v = view();
   BufferRec* b = buf();
-  int32_t line = cursor_line();
-  int32_t d = n - line;
+  int64_t line = cursor_line();
+  int64_t d = n - line;
   if (line < 0 || std::abs(d) > n) {
     if (const int32_t r = pos_first_line(v, b); r != 0) return vm_raise_error(r);
     redraw_buffer(2);
@@ -130,13 +134,14 @@ void pv_set_line() {
   if (!view_select(win())) return;
   int32_t rc = 0;
   if (std::abs(d) <= win()->rows) {
-    rc = d >= 0 ? view_move_lines(pos_next_line, d) : view_move_lines(pos_prev_line, -d);
+    const int32_t steps = static_cast<int32_t>(std::abs(d));
+    rc = d >= 0 ? view_move_lines(pos_next_line, steps) : view_move_lines(pos_prev_line, steps);
   } else {
-    const int32_t old_row = v->row;
-    rc = pos_goto_line(n, v, b);
-    int32_t row = old_row + d;
+    const int64_t old_row = v->row;
+    rc = pos_goto_line(static_cast<int32_t>(n), v, b);
+    int64_t row = old_row + d;
     if (rc == ERR_BOTTOM_OF_FILE && v->line > 0) row -= n - v->line;  // the overshoot
-    view_set_cursor_row(row, d >= 0 ? 1 : -1);
+    view_set_cursor_row(static_cast<int32_t>(std::clamp<int64_t>(row, INT32_MIN, INT32_MAX)), d >= 0 ? 1 : -1);
     redraw_buffer(2);
   }
   vm_set_rc(rc);

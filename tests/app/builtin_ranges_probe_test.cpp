@@ -258,6 +258,35 @@ std::vector<Case> cases() {
     t.push_back({std::string("file-read-count-") + h, {"-1", h}, "file_read $f", true, "*", "0"});
     t.push_back({std::string("file-write-") + h, {h, "x"}, "file_write", true, "0", "-34"});
   }
+  // Selection marks: a move to the begin or end mark of a handle the
+  // position table never gave out is refused (by now the freed $gonesel
+  // may have been given out again).
+  for (const char* s : {"0", "-1", "32767", "32768", kIntMax, kIntMin, kPastInt}) {
+    t.push_back({std::string("begin-mark-") + s, {s}, "begin_select 1", false, kInvalidSelection});
+    t.push_back({std::string("end-mark-") + s, {s}, "end_select 1", false, kInvalidSelection});
+  }
+  // Buffers by handle, shown in the current window through its buffer
+  // property or the edit command's +BI: only a live buffer's handle is
+  // taken (handles run from 0 to 32767; 0 is a live one). Showing the
+  // window's own buffer again is the good call.
+  t.push_back({"buffer-ok", {}, "property_get_current \"buffer\"\n  property_set_current \"buffer\"", false, "0"});
+  for (const char* h : {"-1", "32767", "32768", kIntMax, kIntMin, kPastInt}) {
+    t.push_back({std::string("buffer-") + h, {h}, "property_set_current \"buffer\"", false, kInvalidArgument});
+    t.push_back({std::string("edit-buffer-") + h, {std::string("+BI ") + h}, "edit", false, kInvalidArgument});
+  }
+  // Lines by number (a list's items are the lines of its buffer; the file
+  // has 200): a number past the last leaves the cursor on the last line
+  // with "Bottom of file", a step before the first ends on the top with
+  // "Top of file". These rows come last: they move the cursor.
+  const std::string go_line = "property_set_current \"line\"\n  property_get_current \"line\"";
+  t.push_back({"line-last", {"200"}, go_line, true, "0", "200"});
+  for (const char* n : {"201", kIntMax}) t.push_back({std::string("line-") + n, {n}, go_line, true, "-2024", "200"});
+  t.push_back({"line--1", {"-1"}, go_line, true, "-2025"});
+  // Far before the first line the view jumps rather than steps; which end
+  // line it lands on is not fixed, only that it is an answer.
+  t.push_back({"line-min", {kIntMin}, go_line, true, "*"});
+  // The command history's steps take no argument and stop the macro unless
+  // the command line is current, so they have no rows here.
   return t;
 }
 
