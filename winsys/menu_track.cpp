@@ -38,7 +38,6 @@ constexpr uint32_t kExposeWaitMs = 2000;
 constexpr int kGrabTries = 10;
 constexpr int kGrabRetryMs = 20;
 constexpr unsigned kPointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-constexpr uint32_t kSysValueDoubleClick = 0x803;
 
 struct Level {
   XfMenu* menu;
@@ -260,7 +259,7 @@ void on_release(Run& r, const XfMessage& m) {
     r.motion = false;
     close_below(r, 0);
     if (!r.levels[0].item) highlight(r, 0, xf_menu_first_selectable(r.root));
-    auto dbl = static_cast<uint32_t>(xfQuerySysValue(nullptr, static_cast<int32_t>(kSysValueDoubleClick)));
+    auto dbl = static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
     if (r.click_time != kNoClickTime && r.repeat_id != kNoRepeatId && r.last_release &&
         m.time - r.last_release <= dbl) {
       if (XfMenuItem* rep = xfMenuFindItem(r.root, r.repeat_id)) post_click(rep);

@@ -261,7 +261,6 @@ void post_command(XfWindow* button, intptr_t notification = 1) {
 }
 
 XfButtonClick last_click;
-constexpr int32_t kSysDoubleClickCy = 0x801, kSysDoubleClickCx = 0x802, kSysDoubleClickTime = 0x803;
 
 // The click of a push button pressed with this press message (its time and
 // root position ride in mp2) is a plain click or the second of a double

@@ -76,9 +76,9 @@ int32_t WinGetKeyState(unsigned long keysym) {
 
 // ----- time, bell and values -----
 
-int32_t WinQueryDoubleClickTime() { return WinQuerySysValue(0x803); }
-int32_t WinQueryDoubleClickCx() { return WinQuerySysValue(0x802); }
-int32_t WinQueryDoubleClickCy() { return WinQuerySysValue(0x801); }
+int32_t WinQueryDoubleClickTime() { return WinQuerySysValue(kSysDoubleClickTime); }
+int32_t WinQueryDoubleClickCx() { return WinQuerySysValue(kSysDoubleClickCx); }
+int32_t WinQueryDoubleClickCy() { return WinQuerySysValue(kSysDoubleClickCy); }
 
 uint32_t WinGetCurrentTime() {
   timeval tv{};

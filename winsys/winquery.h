@@ -93,6 +93,8 @@ uint32_t xfQueryWindowUShort(XfWindow* window, uint32_t id);
 void xfSetWindowUShort(XfWindow* window, uint32_t id, uint32_t value);
 void xfSetWindowColors(XfWindow* window, unsigned long background, long foreground);
 void xfSetWindowForeground(XfWindow* window, unsigned long pixel);
+// System values: the double-click tolerances and time.
+inline constexpr int32_t kSysDoubleClickCy = 0x801, kSysDoubleClickCx = 0x802, kSysDoubleClickTime = 0x803;
 int32_t xfQuerySysValue(XfWindow* window, int32_t id);
 // System colour 1..16 as 0x00RRGGBB (0 outside, and for 5 and 15).
 uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index);

@@ -152,9 +152,6 @@ unsigned long vendor_lookup(const VendorKey (&table)[N], unsigned keycode, int c
   return 0;
 }
 
-// System values: the double-click tolerances and time.
-constexpr int32_t kSysDoubleClickCy = 0x801, kSysDoubleClickCx = 0x802, kSysDoubleClickTime = 0x803;
-
 // Server families.
 constexpr int kFamilyPc = 1, kFamilySun = 2, kFamilyHp = 4, kFamilyIbm = 5, kFamilyDec = 6, kFamilyDecUnix = 7;
 
