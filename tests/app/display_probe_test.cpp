@@ -2083,10 +2083,15 @@ bind "default-keys" F12 probe-quit
   Display* d = p->display();
   Window bar = 0;
   int rows = -1, high = 0;
+  // Read the bar only once the editor has painted it: before that it may
+  // show anything, and a bar full of ink leaves no room to grow.
   ASSERT_TRUE(xtest::eventually(
-      [&] { return (bar = menu_bar(*p)) != 0 && (rows = ink_rows(d, bar)) > 4 && (high = height_of(d, bar)) > 0; },
+      [&] {
+        return p->server().sync(p->frame()) && (bar = menu_bar(*p)) != 0 && (rows = ink_rows(d, bar)) > 4 &&
+               rows < height_of(d, bar) - 8 && (high = height_of(d, bar)) > 0;
+      },
       10s))
-      << "no menu bar with captions at the frame's top";
+      << "no menu bar with captions at the frame's top (ink rows " << rows << ")";
   ASSERT_TRUE(p->keys(p->frame(), {"F5"}));
   ASSERT_EQ(p->wait_note("font"), "Helvetica,24,0,") << p->notes();
   int now_rows = -1, now_high = 0;
