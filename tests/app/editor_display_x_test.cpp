@@ -20,49 +20,12 @@ using editor_x::kFirstLineRow;
 using editor_x::kLineH;
 using editor_x::slurp;
 
-struct Box {
-  Window w = 0;
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using editor_x::Box;
 
 class EditorDisplayX : public editor_x::EditorXFixture {
  protected:
   EditorDisplayX() : EditorXFixture("zvx-display") {}
 
-  // Every viewable window below the pane that holds no other, placed in
-  // pane coordinates.
-  std::vector<Box> leaves() {
-    std::vector<Box> out;
-    std::vector<Window> todo = children(pane_);
-    while (!todo.empty()) {
-      const Window w = todo.back();
-      todo.pop_back();
-      const std::vector<Window> k = children(w);
-      todo.insert(todo.end(), k.begin(), k.end());
-      XWindowAttributes a{};
-      Window child = 0;
-      Box b{w};
-      if (!k.empty() || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
-          !XTranslateCoordinates(d_, w, pane_, 0, 0, &b.x, &b.y, &child))
-        continue;
-      b.width = a.width, b.height = a.height;
-      out.push_back(b);
-    }
-    return out;
-  }
-  // The text area: the leaf at the pane's origin.
-  Box text_area() {
-    for (const Box& b : leaves())
-      if (b.x == 0 && b.y == 0 && b.width > 100) return b;
-    return {};
-  }
-  // The vertical scroll bar: a tall narrow viewable leaf right of the text.
-  Box vertical_bar() {
-    const Box t = text_area();
-    for (const Box& b : leaves())
-      if (b.x >= t.width && b.height > 4 * b.width && b.y < t.height) return b;
-    return {};
-  }
   int pane_width() {
     XWindowAttributes a{};
     return XGetWindowAttributes(d_, pane_, &a) ? a.width : 0;

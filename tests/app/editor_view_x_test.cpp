@@ -36,50 +36,11 @@ using editor_x::kTextLeft;
 using editor_x::kTopOfFileLastColumn;
 using editor_x::slurp;
 
-// A window's place and size in the coordinates of another.
-struct Box {
-  Window w = 0;
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using editor_x::Box;
 
 class EditorViewX : public editor_x::EditorXFixture {
  protected:
   EditorViewX() : EditorXFixture("zvx-view") {}
-
-  // Every viewable window below w that holds no other, placed in pane
-  // coordinates.
-  std::vector<Box> leaves() {
-    std::vector<Box> out;
-    std::vector<Window> todo = children(pane_);
-    while (!todo.empty()) {
-      const Window w = todo.back();
-      todo.pop_back();
-      const std::vector<Window> k = children(w);
-      todo.insert(todo.end(), k.begin(), k.end());
-      XWindowAttributes a{};
-      Window child = 0;
-      Box b{w};
-      if (!k.empty() || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
-          !XTranslateCoordinates(d_, w, pane_, 0, 0, &b.x, &b.y, &child))
-        continue;
-      b.width = a.width, b.height = a.height;
-      out.push_back(b);
-    }
-    return out;
-  }
-  // The text area: the leaf at the pane's origin.
-  Box text_area() {
-    for (const Box& b : leaves())
-      if (b.x == 0 && b.y == 0 && b.width > 100) return b;
-    return {};
-  }
-  // The vertical scroll bar: a tall narrow leaf right of the text.
-  Box vertical_bar() {
-    const Box t = text_area();
-    for (const Box& b : leaves())
-      if (b.x >= t.width && b.height > 4 * b.width && b.y < t.height) return b;
-    return {};
-  }
 
   // The rightmost column of a text row with ink, -1 for an empty row.
   int last_inked_column(int row) {

@@ -52,6 +52,12 @@ inline std::string slurp(const std::string& path) {
 // own time, so every check waits.
 using xtest::eventually;
 
+// A window's place and size in the coordinates of the editor's pane.
+struct Box {
+  Window w = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 class EditorXFixture : public ::testing::Test {
  protected:
   // `dir_prefix` names the test's private HOME, so a left-over directory
@@ -124,6 +130,40 @@ class EditorXFixture : public ::testing::Test {
     out.assign(kids, kids + n);
     if (kids) XFree(kids);
     return out;
+  }
+  // Every viewable window below the pane that holds no other, placed in
+  // pane coordinates.
+  std::vector<Box> leaves() {
+    std::vector<Box> out;
+    std::vector<Window> todo = children(pane_);
+    while (!todo.empty()) {
+      const Window w = todo.back();
+      todo.pop_back();
+      const std::vector<Window> k = children(w);
+      todo.insert(todo.end(), k.begin(), k.end());
+      XWindowAttributes a{};
+      Window child = 0;
+      Box b{w};
+      if (!k.empty() || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
+          !XTranslateCoordinates(d_, w, pane_, 0, 0, &b.x, &b.y, &child))
+        continue;
+      b.width = a.width, b.height = a.height;
+      out.push_back(b);
+    }
+    return out;
+  }
+  // The text area: the leaf at the pane's origin.
+  Box text_area() {
+    for (const Box& b : leaves())
+      if (b.x == 0 && b.y == 0 && b.width > 100) return b;
+    return {};
+  }
+  // The vertical scroll bar: a tall narrow viewable leaf right of the text.
+  Box vertical_bar() {
+    const Box t = text_area();
+    for (const Box& b : leaves())
+      if (b.x >= t.width && b.height > 4 * b.width && b.y < t.height) return b;
+    return {};
   }
   // The largest window `levels` levels below the frame (the top-most of
   // equals): the client, not the menu bar beside it.
