@@ -638,12 +638,16 @@ void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect&
   }
   if (pressed) {
     // Sunken: the light edge along the bottom and right, then the dark one
-    // along the top and left.
-    const uint32_t dark = WinQuerySysColor(2), light = WinQuerySysColor(3);
-    fill(dc, WinRect{face.left, face.bottom - 1, face.right, face.bottom}, light);
-    fill(dc, WinRect{face.right - 1, face.top, face.right, face.bottom}, light);
-    fill(dc, WinRect{face.left, face.top, face.right, face.top + 1}, dark);
-    fill(dc, WinRect{face.left, face.top, face.left + 1, face.bottom}, dark);
+    // along the top and left (lines, which end on their last pixel).
+    const int32_t l = face.left, t = face.top, r = face.right - 1, b = face.bottom - 1;
+    const XfPoint light[3] = {{l, b}, {r, b}, {r, t}}, dark[3] = {{l, b}, {l, t}, {r, t}};
+    for (const auto& [points, colour] : {std::pair{light, WinQuerySysColor(3)}, std::pair{dark, WinQuerySysColor(2)}}) {
+      Pen pen{}, old{};
+      WinMakePen(&pen, 0, 1, colour);
+      WinSelectPen(&old, dc, &pen);
+      WinPolyline(dc, points, 3);
+      WinSelectPen(nullptr, dc, &old);
+    }
   }
 }
 

@@ -369,7 +369,10 @@ void op_show(WindowObject* o, bool on) {
   }
 }
 void op_enable(WindowObject* o, bool on) {
-  if (o->frame_window) xfEnableWindow(o->frame_window, on);
+  if (!o->frame_window) return;
+  xfEnableWindow(o->frame_window, on);
+  // The client inside a control frame draws the enabled look itself.
+  if (o->client_window && o->client_window != o->frame_window) WinInvalidateRect(o->client_window, nullptr);
 }
 bool op_get_rect(const WindowObject* o, int32_t r[4]) {
   const XfWindow* w = o->frame_window;

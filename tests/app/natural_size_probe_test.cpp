@@ -418,4 +418,304 @@ TEST(ProbeNaturalSize, ControlsAreMadeAtTheSizeOfTheirKind) {
   EXPECT_TRUE(p->finish().ended);
 }
 
+// Picture buttons (picture boxes of style 1), each showing a 12 x 8 blue
+// picture, made with the sizes below and then given windows again (a new
+// border style), which sizes those with auto-size. Their sizes are noted
+// under their keys. F9 presses "plain" (value 1), enables "disabled" and
+// turns auto-size on for "centred", then gives it a font, which lays it
+// out again (noted as "centred-now").
+struct Button {
+  const char* key;
+  int x, y, w, h;  // asked for
+  int value, enabled, stretch, autosize;
+};
+const Button kButtons[] = {
+    {"plain", 20, 20, 50, 40, 0, 1, 0, 1},     {"pressed", 80, 20, 50, 40, 1, 1, 0, 1},
+    {"disabled", 140, 20, 50, 40, 0, 0, 0, 1}, {"stretched", 200, 20, 50, 40, 0, 1, 1, 1},
+    {"centred", 20, 80, 40, 30, 0, 1, 0, 0},   {"small", 80, 80, 13, 9, 0, 1, 0, 0},
+};
+
+std::string buttons_probe() {
+  std::string s = kMake;
+  s += R"(
+global plain = "0"
+global disabled = "0"
+global centred = "0"
+
+proc probe-press()
+  push_var $plain
+  push_const "1"
+  property_set_handle "value", 0
+  push_var $disabled
+  push_const "1"
+  property_set_handle "enabled", 0
+  push_var $centred
+  push_const "1"
+  property_set_handle "auto-size", 0
+  push_var $centred
+  push_const "Helvetica"
+  property_set_handle "font-name", 0
+  push_const "centred-now"
+  push_var $centred
+  call_link 1, size
+  call_link 2, note
+  push_const "pressed-now"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F9 probe-press
+
+private button(form, picture, x, y, w, h, value, enabled, stretch, autosize)
+  var b
+  push_const "14"
+  push_var $form
+  push_const ""
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $b
+  push_var $b
+  push_const "1"
+  property_set_handle "style", 0
+  push_var $b
+  push_var $autosize
+  property_set_handle "auto-size", 0
+  push_var $b
+  push_var $value
+  property_set_handle "value", 0
+  push_var $b
+  push_var $enabled
+  property_set_handle "enabled", 0
+  push_var $b
+  push_var $stretch
+  property_set_handle "stretch", 0
+  push_var $b
+  push_var $picture
+  property_set_handle "picture", 0
+  push_var $b
+  push_const "0"
+  property_set_handle "border-style", 0
+  push_var $b
+  return_value
+end
+
+private probe()
+  var form
+  var blue
+  var made
+  push_const "./blue.bmp"
+  push_const "256"
+  insert_name 2
+  assign $blue
+  push_const "2"
+  push_const "2"
+  push_const "Probe buttons"
+  push_const "0"
+  push_const "0"
+  push_const "6000"
+  push_const "3000"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+)";
+  for (const Button& b : kButtons) {
+    s += "  push_var $form\n  push_var $blue\n";
+    for (int v : {b.x, b.y, b.w, b.h, b.value, b.enabled, b.stretch, b.autosize})
+      s += "  push_const \"" + std::to_string(v) + "\"\n";
+    s += "  call_link 10, button\n  assign $made\n";
+    if (std::string(b.key) == "plain" || std::string(b.key) == "disabled" || std::string(b.key) == "centred")
+      s += "  push_var $made\n  assign $" + std::string(b.key) + "\n";
+    s += "  push_const \"" + std::string(b.key) + "\"\n  push_var $made\n  call_link 1, size\n  call_link 2, note\n";
+  }
+  s += R"(
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)";
+  return s;
+}
+
+constexpr unsigned long kBlue = 0x0000FF, kFace = 0xCCCCCC, kWhite = 0xFFFFFF;
+
+// Where a colour lies in a box: its count and bounding box.
+struct Spot {
+  int n = 0, left = 0, top = 0, right = -1, bottom = -1;  // right, bottom inclusive
+};
+Spot spot(const Box& b, unsigned long colour, int x0, int y0, int x1, int y1) {
+  Spot s;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (b.at(x, y) == colour) {
+        if (s.n++ == 0) s.left = s.right = x, s.top = s.bottom = y;
+        s.left = std::min(s.left, x), s.right = std::max(s.right, x);
+        s.top = std::min(s.top, y), s.bottom = std::max(s.bottom, y);
+      }
+  return s;
+}
+std::string describe(const Spot& s) {
+  return std::to_string(s.n) + " at (" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" +
+         std::to_string(s.right) + "," + std::to_string(s.bottom) + ")";
+}
+int luminance(unsigned long c) { return int((c >> 16) & 255) * 3 + int((c >> 8) & 255) * 6 + int(c & 255); }
+
+// A picture button shows its picture on a grey face: centred at least 2
+// pixels from its edges, stretched over the face less 3 pixels, 1 pixel
+// down and right inside a sunken border while its value is set, through a
+// white stipple while disabled; with auto-size it is the picture's size
+// with 2 pixels around it.
+TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
+  auto p =
+      start({.source = buttons_probe(), .files = {{"blue.bmp", bitmap_file(12, 8, [](int) { return 0x0000FFu; })}}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  for (const char* key : {"plain", "pressed", "disabled"})
+    EXPECT_EQ(p->note(key), "16x12") << key << "\n" << p->notes();
+  EXPECT_EQ(p->note("stretched"), "50x40") << "a stretched picture does not size its button\n" << p->notes();
+  EXPECT_EQ(p->note("centred"), "40x30") << p->notes();
+  EXPECT_EQ(p->note("small"), "13x9") << p->notes();
+
+  const Window form = p->wait_window("Probe buttons", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  const Window client = largest_below(*p, form);
+  ASSERT_NE(client, 0u);
+  Display* d = p->display();
+  // The face of a button, once drawn: its picture's blue is there.
+  auto face = [&](const Button& b, int w, int h) {
+    Box box;
+    xtest::eventually(
+        [&] {
+          box = grab(d, client, b.x, b.y, w, h);
+          return !box.px.empty() && spot(box, kBlue, b.x, b.y, b.x + w, b.y + h).n > 0;
+        },
+        5s);
+    return box;
+  };
+  auto check_plain = [&](const Button& b, const char* what) {
+    SCOPED_TRACE(what);
+    const Box box = face(b, 16, 12);
+    ASSERT_FALSE(box.px.empty());
+    const Spot blue = spot(box, kBlue, b.x, b.y, b.x + 16, b.y + 12);
+    EXPECT_EQ(describe(blue), describe({96, b.x + 2, b.y + 2, b.x + 13, b.y + 9})) << "centred, 2 pixels in";
+    EXPECT_EQ(spot(box, kFace, b.x, b.y, b.x + 16, b.y + 12).n, 16 * 12 - 96) << "the face around it";
+  };
+  auto check_pressed = [&](const Button& b, const char* what) {
+    SCOPED_TRACE(what);
+    std::string why;
+    EXPECT_TRUE(xtest::eventually(
+        [&] {
+          const Box box = grab(d, client, b.x, b.y, 16, 12);
+          if (box.px.empty()) return why = "not read", false;
+          const Spot blue = spot(box, kBlue, b.x, b.y, b.x + 16, b.y + 12);
+          why = "blue " + describe(blue);
+          if (describe(blue) != describe({96, b.x + 3, b.y + 3, b.x + 14, b.y + 10})) return false;
+          // One colour along the top and left edges, another along the
+          // bottom and right, neither the face's; the top darker.
+          const unsigned long top = box.at(b.x + 1, b.y), bottom = box.at(b.x + 1, b.y + 11);
+          why += ", top edge " + std::to_string(top) + ", bottom edge " + std::to_string(bottom);
+          for (int i = 0; i < 16; ++i)
+            if (box.at(b.x + i, b.y) != top || (i > 0 && box.at(b.x + i, b.y + 11) != bottom)) return false;
+          for (int j = 0; j < 12; ++j)
+            if (box.at(b.x, b.y + j) != top || (j > 0 && box.at(b.x + 15, b.y + j) != bottom)) return false;
+          return top != kFace && bottom != kFace && luminance(top) < luminance(bottom);
+        },
+        5s))
+        << why;
+  };
+  const Button& plain = kButtons[0];
+  const Button& pressed = kButtons[1];
+  const Button& disabled = kButtons[2];
+  check_plain(plain, "not pressed");
+  check_pressed(pressed, "pressed");
+  {
+    SCOPED_TRACE("disabled");
+    const Box box = face(disabled, 16, 12);
+    ASSERT_FALSE(box.px.empty());
+    // Every other pixel white, the picture's and the face's alike.
+    const int x = disabled.x, y = disabled.y;
+    EXPECT_EQ(spot(box, kWhite, x, y, x + 16, y + 12).n, 16 * 12 / 2);
+    EXPECT_EQ(spot(box, kBlue, x + 2, y + 2, x + 14, y + 10).n, 96 / 2);
+    EXPECT_EQ(spot(box, kFace, x, y, x + 16, y + 12).n, (16 * 12 - 96) / 2);
+    int alone = 0;
+    for (int j = y; j < y + 12; ++j)
+      for (int i = x; i + 1 < x + 16; ++i) alone += (box.at(i, j) == kWhite) == (box.at(i + 1, j) == kWhite);
+    EXPECT_EQ(alone, 0) << "white and not white alternate";
+  }
+  {
+    SCOPED_TRACE("stretched");
+    const Button& b = kButtons[3];
+    const Box box = face(b, 50, 40);
+    ASSERT_FALSE(box.px.empty());
+    EXPECT_EQ(describe(spot(box, kBlue, b.x, b.y, b.x + 50, b.y + 40)),
+              describe({47 * 37, b.x + 1, b.y + 1, b.x + 47, b.y + 37}))
+        << "over the face less 3 pixels";
+    EXPECT_EQ(spot(box, kFace, b.x, b.y, b.x + 50, b.y + 40).n, 50 * 40 - 47 * 37);
+  }
+  {
+    SCOPED_TRACE("centred");
+    const Button& b = kButtons[4];
+    const Box box = face(b, 40, 30);
+    ASSERT_FALSE(box.px.empty());
+    EXPECT_EQ(describe(spot(box, kBlue, b.x, b.y, b.x + 40, b.y + 30)),
+              describe({96, b.x + 14, b.y + 11, b.x + 25, b.y + 18}));
+  }
+  {
+    SCOPED_TRACE("small");
+    const Button& b = kButtons[5];
+    const Box box = face(b, 13, 9);
+    ASSERT_FALSE(box.px.empty());
+    EXPECT_EQ(describe(spot(box, kBlue, b.x, b.y, b.x + 13, b.y + 9)),
+              describe({11 * 7, b.x + 2, b.y + 2, b.x + 12, b.y + 8}))
+        << "2 pixels from the top left edges, cut at the others";
+  }
+
+  // Pressed by its value, the plain button sinks; enabled, the disabled one
+  // shows its picture whole.
+  ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
+  ASSERT_TRUE(p->wait_note("pressed-now")) << p->notes();
+  check_pressed(plain, "pressed by F9");
+  int white = -1, blue = -1;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        const Box box = grab(d, client, disabled.x, disabled.y, 16, 12);
+        if (box.px.empty()) return false;
+        white = spot(box, kWhite, disabled.x, disabled.y, disabled.x + 16, disabled.y + 12).n;
+        blue = spot(box, kBlue, disabled.x, disabled.y, disabled.x + 16, disabled.y + 12).n;
+        return white == 0 && blue == 96;
+      },
+      5s))
+      << white << " white and " << blue << " blue pixels once enabled";
+  // Laid out again with auto-size, a button takes its picture's size where
+  // it is.
+  EXPECT_EQ(p->note("centred-now"), "16x12") << p->notes();
+  const Button& centred = kButtons[4];
+  Spot now;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        const Box box = grab(d, client, centred.x, centred.y, 40, 30);
+        if (box.px.empty()) return false;
+        now = spot(box, kBlue, centred.x, centred.y, centred.x + 40, centred.y + 30);
+        return describe(now) == describe({96, centred.x + 2, centred.y + 2, centred.x + 13, centred.y + 9}) &&
+               spot(box, kFace, centred.x, centred.y, centred.x + 40, centred.y + 30).n == 16 * 12 - 96;
+      },
+      5s))
+      << "blue " << describe(now) << " once sized to the picture";
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
 }  // namespace
