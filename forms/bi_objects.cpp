@@ -10,6 +10,7 @@
 #include "forms/bi_objects.h"
 #include "forms/ctl_classes.h"
 #include "forms/ctl_common.h"
+#include "forms/ctl_layout.h"
 #include "forms/ctl_props.h"
 #include "forms/geometry.h"
 #include "forms/macro_draw.h"
@@ -122,6 +123,10 @@ void bi_move_window() {
   core_drop(n);
   const char state = native_ops(o).get_state(o);
   if (!(option == 'N' && state && state != 'N')) {
+    // A windowless image is erased where it was and drawn where it goes, at
+    // the size its kind gives it.
+    const bool windowless = o->type == kObjImage && !o->frame_window;
+    if (windowless) native_ops(o).repaint(o);
     prop_set_field(o->props, 40, static_cast<uint32_t>(r[0]));
     prop_set_field(o->props, 41, static_cast<uint32_t>(r[1]));
     prop_set_field(o->props, 39, static_cast<uint32_t>(r[2]));
@@ -132,6 +137,11 @@ void bi_move_window() {
       px[0] = ctl_twips_to_pixels_x(unit, r[0]), px[1] = ctl_twips_to_pixels_y(unit, r[1]);
       px[2] = ctl_twips_to_pixels_x(unit, r[2]), px[3] = ctl_twips_to_pixels_y(unit, r[3]);
       native_ops(o).set_rect(o, px);
+    }
+    if (windowless) {
+      int32_t w = r[2], h = r[3];
+      obj_natural_size(o, &w, &h, false);
+      native_ops(o).repaint(o);
     }
   } else if (XfWindow* w = o->frame_window) {
     // Maximised or an icon: the rectangle it goes back to when restored.

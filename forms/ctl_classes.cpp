@@ -40,6 +40,7 @@
 #include "text/cursor.h"
 #include "winsys/bitmap_file.h"
 #include "winsys/classes.h"
+#include "winsys/colours.h"
 #include "winsys/draw.h"
 #include "winsys/focus.h"
 #include "winsys/menu.h"
@@ -616,6 +617,40 @@ intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 namespace {
+// A picture box of style 1: a button face with its picture, sunken while
+// its value is set, greyed through a white stipple while disabled.
+void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect& face, const XfPicture* pic) {
+  constexpr uint32_t kFace = 0xCCCCCC;
+  fill(dc, face, kFace);
+  const bool pressed = ctl_prop(o, 42) != 0;
+  const bool stretch = ctl_prop(o, 59) != 0;
+  const int32_t pw = xfPictureWidth(pic), ph = xfPictureHeight(pic);
+  const WinRect d = picture_button_dest(face, pw, ph, pressed, stretch);
+  if (d.right > d.left && d.bottom > d.top)
+    disp_draw_picture_frame(dc, pic, d.left, d.top, stretch ? d.right - d.left : 0, stretch ? d.bottom - d.top : 0, 0,
+                            0, 0, 0, 1);
+  if (ctl_prop(o, 2) == 0) {
+    Brush grey{}, old{};
+    WinMakeHatchBrush(&grey, 0xFFFFFF, 18);
+    WinSelectBrush(&old, dc, &grey);
+    WinFillRect(dc, &face, &grey);
+    WinSelectBrush(nullptr, dc, &old);
+  }
+  if (pressed) {
+    // Sunken: the light edge along the bottom and right, then the dark one
+    // along the top and left (lines, which end on their last pixel).
+    const int32_t l = face.left, t = face.top, r = face.right - 1, b = face.bottom - 1;
+    const XfPoint light[3] = {{l, b}, {r, b}, {r, t}}, dark[3] = {{l, b}, {l, t}, {r, t}};
+    for (const auto& [points, colour] : {std::pair{light, WinQuerySysColor(3)}, std::pair{dark, WinQuerySysColor(2)}}) {
+      Pen pen{}, old{};
+      WinMakePen(&pen, 0, 1, colour);
+      WinSelectPen(&old, dc, &pen);
+      WinPolyline(dc, points, 3);
+      WinSelectPen(nullptr, dc, &old);
+    }
+  }
+}
+
 // Background, and a one-pixel border when property 16 is set; `inside`
 // then draws the contents in the same paint.
 using PaintInside = void (*)(DrawContext& dc, WindowObject* o, const WinRect& r);
@@ -626,6 +661,13 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   obj_select_font(&dc, o);
   WinRect r{};
   WinQueryWindowRect(w, &r);
+  if (o->type == kObjPicture && !o->owner && ctl_prop(o, 15) == 1 && ctl_prop(o, 57))
+    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, 57)))) {
+      paint_picture_button(&dc, o, r, pic);
+      if (inside) inside(dc, o, r);
+      WinEndPaint(&dc, w);
+      return;
+    }
   fill(&dc, r, bg_of(o));
   if (ctl_prop(o, 16) && o->type != kObjCombo) frame_rect(&dc, r, 0x000000);
   const XfPicture* arrow = nullptr;
@@ -1090,9 +1132,13 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
       break;
     case kObjHScroll:
     case kObjVScroll: {
-      XfWindow* bar = xfCreateScrollBar(parent, nullptr, kChildVisible | (o->type == kObjHScroll ? 4 : 0), kScrollClass,
-                                        static_cast<uint32_t>(o->handle), ctl_prop(o, 40), ctl_prop(o, 41),
-                                        ctl_prop(o, 39), ctl_prop(o, 36));
+      // Its geometry is in its container's unit.
+      const int32_t unit = obj_container_unit(o, kContainerScale);
+      XfWindow* bar =
+          xfCreateScrollBar(parent, nullptr, kChildVisible | (o->type == kObjHScroll ? 4 : 0), kScrollClass,
+                            static_cast<uint32_t>(o->handle), ctl_twips_to_pixels_x(unit, ctl_prop(o, 40)),
+                            ctl_twips_to_pixels_y(unit, ctl_prop(o, 41)), ctl_twips_to_pixels_x(unit, ctl_prop(o, 39)),
+                            ctl_twips_to_pixels_y(unit, ctl_prop(o, 36)));
       if (!bar) return nullptr;
       bar->owner = bar;  // its notifications come back to its own procedure
       xfSubclassWindow(bar, ctl_scroll_proc);

@@ -254,8 +254,15 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
     case kObjImage: {
       const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, 57));
       int32_t pw = 0, ph = 0;
-      if (!picture || !autosize || ctl_prop(o, 59) || obj_is_part(o) || !g_metrics.picture_size(picture, &pw, &ph))
+      if (!picture || !autosize || ctl_prop(o, 59) || obj_is_part(o)) break;
+      if (o->type == kObjPicture && ctl_prop(o, 15) == 1) {
+        // A picture button: its picture with room around it on its face, 2
+        // pixels on each side, where the pressed picture moves.
+        if (!obj_picture_width(o, picture, &pw, &ph)) break;
+        ph += 4;
+      } else if (!g_metrics.picture_size(picture, &pw, &ph)) {
         break;
+      }
       if (ctl_prop(o, 16)) {
         const bool image = o->type == kObjImage;
         pw += 2 * (image ? 1 : g_metrics.sys_value(kSysTextBorder));
@@ -311,6 +318,14 @@ ImagePlan image_plan(const WinRect& rect, bool design_mode, bool border, int32_t
   if (p.dest.bottom < rect.bottom)
     p.below = {rect.left, p.dest.bottom, std::min(p.dest.right, rect.right), rect.bottom};
   return p;
+}
+
+WinRect picture_button_dest(const WinRect& face, int32_t pw, int32_t ph, bool pressed, bool stretch) {
+  const int32_t d = pressed ? 1 : 0;
+  if (stretch) return {face.left + 1 + d, face.top + 1 + d, face.right - 2 + d, face.bottom - 2 + d};
+  const int32_t x = face.left + std::max(2, (face.right - face.left - pw) / 2) + d;
+  const int32_t y = face.top + std::max(2, (face.bottom - face.top - ph) / 2) + d;
+  return {x, y, x + pw, y + ph};
 }
 
 void obj_paint_windowless_children(DrawContext* dc, WindowObject* o, const WinRect& area) {

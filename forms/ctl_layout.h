@@ -85,6 +85,11 @@ struct ImagePlan {
 ImagePlan image_plan(const WinRect& rect, bool design_mode, bool border, int32_t pw, int32_t ph, int32_t frames,
                      int32_t value, bool stretch);
 
+// Where a picture button (a picture box of style 1) draws its picture on
+// its face: centred, at least 2 pixels from the edges, or stretched over
+// the face less 3 pixels; pressed, it moves 1 pixel down and right.
+WinRect picture_button_dest(const WinRect& face, int32_t pw, int32_t ph, bool pressed, bool stretch);
+
 // Paints every shown windowless child of o that meets the rectangle.
 void obj_paint_windowless_children(DrawContext* dc, WindowObject* o, const WinRect& area);
 // Paints one image control; with no context one is opened on the parent's

@@ -268,6 +268,15 @@ void trim_form_system_menu(WindowObject* o) {
   }
 }
 
+// A control of its own (not a part of a combo box) starts at the size its
+// kind gives it: a line of its font, whole rows of a list, the width of a
+// scroll bar, its picture. A combo box lays its parts out itself.
+void size_by_kind(WindowObject* o) {
+  if (o->type == kObjForm || o->type == kObjCombo || is_combo_part(o) || prop(o, 40) == 0x7FFFFFFF) return;
+  int32_t w = prop(o, 39), h = prop(o, 36);
+  obj_natural_size(o, &w, &h, false);
+}
+
 int32_t create_window(WindowObject* o, uint32_t mode) {
   if (o->frame_window) return 0;
   if (o->type == kObjForm && o->mdi_form) return create_mdi_form(o, mode);
@@ -286,6 +295,7 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
     mode |= kCreateModeChild;
     o->design_mode = o->parent->design_mode;
   }
+  size_by_kind(o);
   if (o->type == kObjHScroll || o->type == kObjVScroll || o->type == kObjCombo) {
     // Scroll bars and combo boxes keep their own makers (a scroll bar of the
     // window system; a combo box's three part objects).
@@ -359,7 +369,10 @@ void op_show(WindowObject* o, bool on) {
   }
 }
 void op_enable(WindowObject* o, bool on) {
-  if (o->frame_window) xfEnableWindow(o->frame_window, on);
+  if (!o->frame_window) return;
+  xfEnableWindow(o->frame_window, on);
+  // The client inside a control frame draws the enabled look itself.
+  if (o->client_window && o->client_window != o->frame_window) WinInvalidateRect(o->client_window, nullptr);
 }
 bool op_get_rect(const WindowObject* o, int32_t r[4]) {
   const XfWindow* w = o->frame_window;
@@ -407,6 +420,18 @@ void op_relayout(WindowObject* o) {
     int32_t r[4];
     pixel_geometry(o, r);
     WinMoveWindow(o->frame_window, r[0], r[1], r[2], r[3], 1);
+  } else if ((o->type == kObjPicture || o->type == kObjHScroll || o->type == kObjVScroll) && !is_combo_part(o) &&
+             prop(o, 61) && o->frame_window && !o->resizing) {
+    // Scroll bars and pictures that size themselves take their natural size
+    // where they are.
+    XfWindow* w = o->frame_window;
+    const uint8_t changed = o->design_changed;
+    int32_t width = prop(o, 39), height = prop(o, 36);
+    obj_natural_size(o, &width, &height, false);
+    int32_t r[4];
+    pixel_geometry(o, r);
+    if (r[2] != w->width || r[3] != w->height) WinMoveWindow(w, w->x, w->y, r[2], r[3], 1);
+    o->design_changed = changed;
   } else if (o->type == kObjList && prop(o, 61) && o->frame_window) {
     // An auto-sized list keeps to whole rows of its font: the window's
     // height is the one wanted.

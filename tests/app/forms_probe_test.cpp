@@ -497,9 +497,9 @@ TEST(ProbeForms, AFormsMenuBarRaisesOnInitMenuOnTheForm) {
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
-// A form in pixels with two text boxes 60 pixels high: "auto" (x 10, y 10,
-// 205 wide) sizes itself, "fixed" (x 10, y 100, 206 wide) has auto-size
-// off. F9 gives both 24 points, F8 8 points, F7 notes their heights as the
+// A form in pixels with two text boxes asked to be 60 pixels high: "auto"
+// (x 10, y 10, 205 wide) sizes itself, "fixed" (x 10, y 100, 206 wide) has
+// auto-size turned off once made. F9 gives both 24 points, F8 8 points, F7 notes their heights as the
 // macros read them; F12 ends.
 constexpr const char* kOneLineProbe = R"(
 global auto = "0"
@@ -665,15 +665,22 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
     return true;
   };
 
+  // Both boxes were made with auto-size on, one line of the default font
+  // high whatever they asked for; the fixed one keeps that height.
+  const int made = geometry(fixedw).height;
+  EXPECT_GT(made, 0);
+  EXPECT_LT(made, 60);
+  EXPECT_EQ(geometry(autow).height, made);
+
   ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
   ASSERT_TRUE(p->wait_note("big")) << p->notes();
   Geometry big{}, fixed{};
   // Text drawn at 24 points needs more than the 8-point line of the last
   // step; the fixed box shows both without changing.
-  EXPECT_TRUE(xtest::eventually([&] { return (big = geometry(autow)).height > 24 && big.height != 60; }, 5s))
+  EXPECT_TRUE(xtest::eventually([&] { return (big = geometry(autow)).height > 24 && big.height != made; }, 5s))
       << "auto-size box " << big.height << " pixels high at 24 points";
   fixed = geometry(fixedw);
-  EXPECT_EQ(fixed.height, 60);
+  EXPECT_EQ(fixed.height, made);
   EXPECT_EQ(big.x, 10);
   EXPECT_EQ(big.y, 10);
   EXPECT_EQ(big.width, 205);
@@ -686,7 +693,7 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
       << "auto-size box " << small.height << " pixels high at 8 points, " << big.height << " at 24";
   EXPECT_GT(small.height, 8);
   fixed = geometry(fixedw);
-  EXPECT_EQ(fixed.height, 60);
+  EXPECT_EQ(fixed.height, made);
   EXPECT_EQ(small.x, 10);
   EXPECT_EQ(small.y, 10);
   EXPECT_EQ(small.width, 205);

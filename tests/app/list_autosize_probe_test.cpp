@@ -42,8 +42,9 @@ const Case kCases[] = {
 
 // A form in pixels holding one list per case, each filled with more
 // " HHHH" items than fit (the last chosen). Lists size themselves from
-// the start: auto-size is cleared until the list has its items and font.
-// F12 ends.
+// the start, whole rows of the default font with a border (noted as
+// "m<width>"); then auto-size is cleared and the height asked for set
+// until the list has its items and font. F12 ends.
 std::string autosize_probe() {
   std::string s = R"(
 proc make(type, parent, caption, x, y, w, h, flags)
@@ -92,10 +93,13 @@ private probe()
     s += "  push_const \"" + std::to_string(x) + "\"\n  push_const \"10\"\n";
     s += "  push_const \"" + std::to_string(c.width) + "\"\n  push_const \"" + std::to_string(c.wanted) + "\"\n";
     s += "  push_const \"64\"\n  call_link 8, make\n  push_var $rc\n  assign $l\n";
+    s += "  push_const \"m" + std::to_string(c.width) + "\"\n  push_var $l\n  property_get_handle \"height\", 0\n";
+    s += "  call_link 2, note\n";
     auto set = [&](const std::string& name, const std::string& value) {
       s += "  push_var $l\n  push_const \"" + value + "\"\n  property_set_handle \"" + name + "\", 0\n";
     };
     set("auto-size", "0");
+    set("height", std::to_string(c.wanted));
     set("border-style", c.border ? "1" : "0");
     for (int i = 0; i < 30; ++i) s += "  push_var $l\n  push_const \" HHHH\"\n  call_link 2, add\n";
     if (c.font_size) set("font-name", "Helvetica"), set("font-size", std::to_string(c.font_size));
@@ -242,6 +246,10 @@ TEST(ProbeListAutosize, AnAutoSizedListHoldsWholeRows) {
     const int wanted = c.later_size ? whole_rows(c.wanted, pitches[c.font_size]) : c.wanted;
     EXPECT_EQ(s.height, whole_rows(wanted, pitch)) << "pitch " << pitch << ", asked " << wanted;
     EXPECT_LE(static_cast<int>(s.bars.size()), (s.height - extra) / pitch) << "no row below the last whole one";
+    // Made with auto-size on, the default font and a border, it was whole
+    // rows of that font high, whatever it asked for.
+    const int made_rows = std::max(1, (c.wanted - 3 - frame) / pitches[0]);
+    EXPECT_EQ(p->note("m" + std::to_string(c.width)), std::to_string(3 + frame + pitches[0] * made_rows));
   }
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);

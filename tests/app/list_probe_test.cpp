@@ -203,8 +203,13 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
   ASSERT_TRUE(xtest::eventually([&] { return (a = window_of_width(*p, form, 301)) != 0; }, 5s));
   ASSERT_TRUE(xtest::eventually([&] { return (b = window_of_width(*p, form, 302)) != 0; }, 5s));
 
-  // The paper: the list's background below its items.
-  auto paper_of = [&](Window w) { return p->pixel(w, 150, 95).value_or(0); };
+  // The paper: the list's background below its items, near its bottom (it
+  // holds whole rows of its font, less than the 100 pixels asked for).
+  auto paper_of = [&](Window w) {
+    XWindowAttributes at{};
+    if (!XGetWindowAttributes(p->display(), w, &at)) return 0ul;
+    return p->pixel(w, 150, at.height - 6).value_or(0);
+  };
   // Pair 9 as 0x00BBGGRR; the screen's pixels are 0x00RRGGBB.
   ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
   const std::string pair9 = p->wait_note("pair9").value_or("");
@@ -261,7 +266,8 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
 }
 
 // A form in pixels with a list box of two columns (its items split by a
-// tab) and a check list: list "cols" (303 wide) holds " one\ttwo",
+// tab) and a check list: list "cols" (303 wide; made whole rows high, then
+// 100 pixels with auto-size off, so that rows are cut) holds " one\ttwo",
 // " three\tfour" and " five\tsix" (chosen); list "checks" (304 wide) holds
 // " none", then ">first" and ">third" (checked) around " second", and
 // " last" (chosen).
@@ -319,6 +325,12 @@ private probe()
   call_link 8, make
   push_var $rc
   assign $probe-cols
+  push_var $probe-cols
+  push_const "0"
+  property_set_handle "auto-size", 0
+  push_var $probe-cols
+  push_const "100"
+  property_set_handle "height", 0
   push_const "9"
   push_var $form
   push_const ""
@@ -429,7 +441,9 @@ TEST(ProbeLists, AListBoxAndACheckListDrawTheirRowsAsDisplayLines) {
   ASSERT_NE(blank, std::string::npos) << p->notes();
   const unsigned long bgr = std::stoul(pair9.substr(blank + 1));
   const unsigned long marked = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-  const unsigned long paper = p->pixel(checks, 150, 95).value_or(0);
+  XWindowAttributes checks_at{};
+  ASSERT_TRUE(XGetWindowAttributes(d, checks, &checks_at));
+  const unsigned long paper = p->pixel(checks, 150, checks_at.height - 6).value_or(0);
   ASSERT_NE(paper, marked);
   int bands = 0;
   EXPECT_TRUE(xtest::eventually(

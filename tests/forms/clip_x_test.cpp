@@ -98,11 +98,19 @@ TEST_F(ClipX, ControlsCopiedFromOneFormAppearAndWorkInTheOther) {
   EXPECT_EQ(5, pasted[0].type);
   EXPECT_EQ(3, pasted[1].type);
   // Their windows lie in the target's client, at the copied places less the
-  // selection's corner (20, 30), with the copied sizes.
+  // selection's corner (20, 30), with the copied sizes: the text box's is
+  // one line high, as its original took when it was made.
   struct Want {
     int x, y, w, h;
   };
-  const Want want[] = {{0, 0, 80, 28}, {0, 40, 150, 24}};
+  int line = -1;
+  for (const Win& w : children_of(src->id)) {
+    XWindowAttributes a{};
+    if (w.type == 3 && XGetWindowAttributes(server->display(), w.frame, &a)) line = a.height;
+  }
+  ASSERT_GT(line, 0) << "the source's text box shows";
+  EXPECT_LT(line, 24) << "one line of its font, not the 24 pixels asked for";
+  const Want want[] = {{0, 0, 80, 28}, {0, 40, 150, line}};
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(dst->client, x_parent(pasted[i].frame));

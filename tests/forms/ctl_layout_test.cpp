@@ -191,24 +191,31 @@ TEST_F(Layout, PictureAndImageTakeOneFrameOfTheirStrip) {
   WindowObject* f = form(3);
   struct Case {
     const char* what;
-    int32_t type, picture, frames;
+    int32_t type, style, picture, frames;
     bool border, stretch, autosize;
     int32_t w, h;
   };
+  // columns: what, type, style, picture, frames, border, stretch, auto-size, width, height
   const Case cases[] = {
-      {"image, one frame", kObjImage, 7, 1, false, false, true, 90, 20},
-      {"image, three frames", kObjImage, 7, 3, false, false, true, 30, 20},
-      {"image border is one pixel a side", kObjImage, 7, 1, true, false, true, 92, 22},
-      {"picture border is the system's", kObjPicture, 7, 1, true, false, true, 94, 24},
-      {"frames out of range count as one", kObjImage, 7, 201, false, false, true, 90, 20},
-      {"stretched: unchanged", kObjImage, 7, 1, false, true, true, 50, 50},
-      {"no auto-size: unchanged", kObjImage, 7, 1, false, false, false, 50, 50},
-      {"no picture: unchanged", kObjImage, 0, 1, false, false, true, 50, 50},
-      {"unknown picture: unchanged", kObjImage, 8, 1, false, false, true, 50, 50},
+      {"image, one frame", kObjImage, 0, 7, 1, false, false, true, 90, 20},
+      {"image, three frames", kObjImage, 0, 7, 3, false, false, true, 30, 20},
+      {"image border is one pixel a side", kObjImage, 0, 7, 1, true, false, true, 92, 22},
+      {"picture border is the system's", kObjPicture, 0, 7, 1, true, false, true, 94, 24},
+      {"frames out of range count as one", kObjImage, 0, 7, 201, false, false, true, 90, 20},
+      {"stretched: unchanged", kObjImage, 0, 7, 1, false, true, true, 50, 50},
+      {"no auto-size: unchanged", kObjImage, 0, 7, 1, false, false, false, 50, 50},
+      {"no picture: unchanged", kObjImage, 0, 0, 1, false, false, true, 50, 50},
+      {"unknown picture: unchanged", kObjImage, 0, 8, 1, false, false, true, 50, 50},
+      {"button: 2 pixels around its picture", kObjPicture, 1, 7, 1, false, false, true, 94, 24},
+      {"button: one frame of a strip", kObjPicture, 1, 7, 3, false, false, true, 94, 24},
+      {"button with the system's border", kObjPicture, 1, 7, 1, true, false, true, 98, 28},
+      {"button stretched: unchanged", kObjPicture, 1, 7, 1, false, true, true, 50, 50},
+      {"button, unknown picture: unchanged", kObjPicture, 1, 8, 1, false, false, true, 50, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WindowObject* o = sized(f, c.type, 50, 50);
+    ctl_prop_set(o, 15, c.style);
     ctl_prop_set(o, 57, c.picture);
     ctl_prop_set(o, 83, c.frames);
     ctl_prop_set(o, 16, c.border);

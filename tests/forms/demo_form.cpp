@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   ctl_set_event_raiser(print_event);
   WindowObject* form = window_new_child(nullptr);  // id 4
   obj_set_type(form, kObjForm);
+  ctl_prop_set(form, 47, 3);  // the controls are placed in pixels
   ctl_prop_set(form, 31, 0xC0C0C0);
   XfWindow* frame = WinCreateStdWindow(0, kFrameTitle, "zx_form", "Form", kStyleVisible, 30, 30, 470, 330, nullptr,
                                        static_cast<uint32_t>(form->handle), form, nullptr);

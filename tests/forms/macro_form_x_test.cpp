@@ -247,11 +247,12 @@ TEST_F(EveryControl, EachControlShowsWhereTheMacroPutIt) {
   struct Place {
     int id, type, x, y, w, h;
   };
-  // columns: id, type, x, y, width, height (0: the control's own height)
+  // columns: id, type, x, y, width, height (0: the control's own height,
+  // below)
   const Place places[] = {
-      {kEvText, 3, 10, 10, 150, 24},     {kEvOk, 5, 180, 10, 80, 26},       {kEvCheck, 4, 10, 45, 120, 22},
+      {kEvText, 3, 10, 10, 150, 0},      {kEvOk, 5, 180, 10, 80, 26},       {kEvCheck, 4, 10, 45, 120, 22},
       {kEvRadio1, 6, 10, 80, 100, 22},   {kEvRadio2, 6, 10, 105, 100, 22},  {kEvLabel, 8, 180, 80, 120, 20},
-      {kEvGauge, 16, 10, 140, 200, 24},  {kEvSpin, 17, 230, 140, 20, 30},   {kEvList, 9, 320, 10, 100, 60},
+      {kEvGauge, 16, 10, 140, 200, 24},  {kEvSpin, 17, 230, 140, 20, 30},   {kEvList, 9, 320, 10, 100, 0},
       {kEvScroll, 11, 430, 10, 18, 200}, {kEvPicture, 14, 320, 80, 40, 40}, {kEvCombo, 12, 10, 180, 150, 0},
       {kEvSet, 5, 180, 240, 80, 26},
   };
@@ -272,6 +273,16 @@ TEST_F(EveryControl, EachControlShowsWhereTheMacroPutIt) {
       EXPECT_EQ(p.h, a.height);
     }
   }
+  // Asked for 24 and 60 pixels, the text box is one line of its font high
+  // and the list whole rows of it.
+  auto height = [&](int id) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, obj[id].frame, &a) ? a.height : -1;
+  };
+  EXPECT_GT(height(kEvText), 0);
+  EXPECT_LT(height(kEvText), 24);
+  EXPECT_GT(height(kEvList), height(kEvText));
+  EXPECT_LE(height(kEvList), 60);
   EXPECT_FALSE(viewable(obj[kEvComboList].client)) << "the drop-down list starts closed";
   // The gauge's bar inside its one-pixel frame, less 2 on each side, is
   // 196 wide: 50 of 0..200 fills 49 pixels from x 2 in the fore-colour.
