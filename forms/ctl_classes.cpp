@@ -280,6 +280,8 @@ void ctl_focus_on_click(WindowObject* o) {
 intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (!o) return call_default(dflt, w, m, mp1, mp2);
+  const int32_t o_id = o->handle;
+  const uint32_t o_serial = o->serial;
   if (is_input(m)) {
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
@@ -299,6 +301,15 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_CLOSE:
       ctl_raise(o, kEvOnClose);
       return 0;
+    case ZWM_SIZE:
+      if (mp1 == 0 && mp2 == 0) return 0;
+      obj_on_resize(o);
+      if (!obj_same(o_id, o_serial)) return 0;
+      break;
+    case ZWM_MOVE:
+      obj_on_move(o);
+      if (!obj_same(o_id, o_serial)) return 0;
+      break;
     case ZWM_KILLFOCUS:
       ctl_focus_lost(o, w);
       break;

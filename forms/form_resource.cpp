@@ -240,7 +240,11 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
   }
   WindowObject* was_current = window_current();
   int32_t err = 0;
-  WindowObject* obj = create_record(recs, index, record, parent, flags, true, &err);
+  WindowObject* obj = nullptr;
+  {
+    const GeometryQuiet quiet;  // its sizes settle before its creation events
+    obj = create_record(recs, index, record, parent, flags, true, &err);
+  }
   if (err) {
     if (obj) obj_destroy(obj);
     if (was_current && obj_get(was_current->handle) == was_current) window_set_current(was_current, 0);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "forms/native.h"
 #include "forms/objects.h"
 #include "forms/prop_table.h"
+#include "forms/routing.h"
 #include "forms/timers.h"
 // Xlib's macros last.
 #include "winsys/fonts.h"
@@ -76,3 +78,39 @@ int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
   std::fputs("DEBUG: GUI_XY: Should not get here!\n", stderr);
   return 0;
 }
+
+namespace {
+
+int g_geometry_quiet = 0;
+
+void follow_window(WindowObject* o, bool moved) {
+  int32_t r[4];
+  if (!o || !o->frame_window || !native_ops(o).get_rect(o, r)) return;
+  if (o->show_state != 'I') {
+    const int32_t unit = obj_container_unit(o, kContainerScale);
+    const int32_t x = ctl_pixels_to_twips_x(unit, moved ? r[0] : r[2]);
+    const int32_t y = ctl_pixels_to_twips_y(unit, moved ? r[1] : r[3]);
+    const uint32_t id_x = moved ? 40 : 39, id_y = moved ? 41 : 36;
+    bool changed = false;
+    for (const auto& [id, v] : {std::pair{id_x, x}, std::pair{id_y, y}}) {
+      if (prop_field_value(o->props, id) == v) continue;
+      prop_set_field(o->props, id, static_cast<uint32_t>(v));
+      changed = true;
+    }
+    // A form's place is no change to its design.
+    if (changed && !(moved && o->type == kObjForm)) o->design_changed = 1;
+  }
+  if (g_geometry_quiet) return;
+  const std::string_view flag[] = {moved ? "1" : "0"};
+  obj_event_arg = moved ? 1 : 0;
+  obj_raise_event(o, kEvOnResize, flag);
+  obj_event_arg = 0;
+}
+
+}  // namespace
+
+GeometryQuiet::GeometryQuiet() { ++g_geometry_quiet; }
+GeometryQuiet::~GeometryQuiet() { --g_geometry_quiet; }
+
+void obj_on_resize(WindowObject* obj) { follow_window(obj, false); }
+void obj_on_move(WindowObject* obj) { follow_window(obj, true); }

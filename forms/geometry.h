@@ -44,3 +44,17 @@ int32_t twips_to_pixels(int32_t twips, int32_t twips_per_pixel);
 inline constexpr int32_t kContainerScale = 83;
 inline constexpr int32_t kContainerHandle = 80;
 int32_t obj_container_unit(const WindowObject* obj, int32_t which);
+
+// The stored geometry follows an object's window when it was sized
+// (width and height) or moved (x and y), in the object's unit, and ON-RESIZE
+// is raised with the move flag (0 sized, 1 moved) as its argument. While a
+// GeometryQuiet lives (windows being made or shown) the values follow but
+// no event is raised.
+void obj_on_resize(WindowObject* obj);
+void obj_on_move(WindowObject* obj);
+struct GeometryQuiet {
+  GeometryQuiet();
+  ~GeometryQuiet();
+  GeometryQuiet(const GeometryQuiet&) = delete;
+  GeometryQuiet& operator=(const GeometryQuiet&) = delete;
+};

@@ -83,21 +83,23 @@ void free_record(int32_t h) {
   S.free.push_back(h);
 }
 
-bool id_in_use(int32_t menu, uint32_t id) {
-  for (const Item& it : S.pool[menu].items)
-    if (it.id == id) return true;
-  return false;
-}
-
 // Ids 1..15997 in turn; afterwards the smallest id no live item carries.
+// One pass over the items marks the ids in use: with n live items the
+// answer is at most n + 1.
 uint32_t new_item_id() {
   if (S.next_id < kMenuLastCountedId) return ++S.next_id;
-  for (uint32_t id = 1;; ++id) {
-    bool used = false;
-    for (int32_t h = 1; h < static_cast<int32_t>(S.pool.size()) && !used; ++h)
-      if (S.pool[h].live) used = id_in_use(h, id);
-    if (!used) return id;
+  size_t live = 0;
+  for (size_t h = 1; h < S.pool.size(); ++h)
+    if (S.pool[h].live) live += S.pool[h].items.size();
+  std::vector<bool> used(live + 2);
+  for (size_t h = 1; h < S.pool.size(); ++h) {
+    if (!S.pool[h].live) continue;
+    for (const Item& it : S.pool[h].items)
+      if (it.id < used.size()) used[it.id] = true;
   }
+  uint32_t id = 1;
+  while (used[id]) ++id;
+  return id;
 }
 
 int32_t offset_of(XfMenu* native) {

@@ -791,6 +791,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
 
 int32_t obj_create_native(WindowObject* o, uint32_t mode) {
   if (!o) return 0;
+  const GeometryQuiet quiet;  // windows being made raise no ON-RESIZE
   if (const int32_t r = create_window(o, mode); r != 0) return r;
   if (o->type == kObjForm || o->type == kObjGroup || o->type == kObjPicture) return create_children(o);
   return 0;

@@ -532,8 +532,9 @@ void obj_send_create_events(WindowObject* obj, const std::span<const std::string
       if (!obj_same(n.id, n.serial)) continue;
       bool gone = false;
       for (int32_t flag = 0; flag <= 1 && !gone; ++flag) {
+        const std::string_view moved[] = {flag ? "1" : "0"};  // the move flag, its one argument
         obj_event_arg = flag;
-        obj_raise_event(o, kEvOnResize);
+        obj_raise_event(o, kEvOnResize, moved);
         gone = !obj_same(n.id, n.serial);
       }
       obj_event_arg = 0;

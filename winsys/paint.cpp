@@ -282,9 +282,11 @@ void sleep_ms(long ms) {
 // The press of a button with the mouse: a command only when the button is
 // released with the pointer inside.
 void button_mouse_loop(XfWindow* w, intptr_t press_mp2) {
+  // Pressed before the focus comes: a radio button taking the focus from
+  // this press is chosen by its release, not a second time by the focus.
+  w->k.button.pressed = true;
   xfSetFocus(w);
   xfSetCapture(w);
-  w->k.button.pressed = true;
   xfInvalidateRect(w, nullptr);
   bool inside = true;
   XfMessage m;
@@ -347,7 +349,9 @@ intptr_t xfButtonProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t
       break;
     case ZWM_SETFOCUS:
       if (!window->enabled) break;
-      if (window->kind == XFTYPE_RADIOBUTTON && b.check == 0) post_command(window);
+      // Focus from the keyboard chooses an unchosen radio button; a mouse
+      // press chooses it on release, with one click.
+      if (window->kind == XFTYPE_RADIOBUTTON && b.check == 0 && !b.pressed) post_command(window);
       xfInvalidateRect(window, nullptr);
       b.has_focus = true;
       break;

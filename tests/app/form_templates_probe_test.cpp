@@ -117,4 +117,231 @@ TEST(ProbeFormTemplates, ADesignedFormSavedUnchangedKeepsItsTemplatesSize) {
   }
 }
 
+// A live form is saved as a template, then changed: the text box's text,
+// the list's items, the check box's value and caption. Show-form with "WR"
+// on the form brings it back to its template: the text and the check box
+// as stored, the list empty (a template holds no items), and no ON-CHANGE
+// from the text box while the template is applied.
+constexpr const char* kReapplyProbe = R"(
+global changes = "0"
+
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  push_var $rc
+  return_value
+end
+
+private named(id, name)
+  push_var $id
+  push_var $name
+  property_set_handle "name", 0
+  return
+end
+
+proc changed()
+  incr $changes
+  return
+end
+
+private add(list, line)
+  push_var $list
+  push_var $line
+  with_object 1
+  insert_line
+  return
+end
+
+; Notes key = "items|text|value|caption|changes".
+private state(key, tb, lb, cb)
+  var v
+  push_var $lb
+  property_get_handle "line-count", 0
+  push_const "|"
+  concat
+  push_var $tb
+  property_get_handle "text", 0
+  concat
+  push_const "|"
+  concat
+  push_var $cb
+  property_get_handle "value", 0
+  concat
+  push_const "|"
+  concat
+  push_var $cb
+  property_get_handle "caption", 0
+  concat
+  push_const "|"
+  concat
+  push_var $changes
+  concat
+  assign $v
+  push_var $key
+  push_var $v
+  call_link 2, note
+  return
+end
+
+private probe()
+  var form
+  var tb
+  var lb
+  var cb
+  var tpl
+  var back
+  push_const "2"
+  push_const "2"
+  push_const "Probe reapply form"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "reform"
+  call_link 2, named
+  push_const "3"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "200"
+  push_const "30"
+  push_const "64"
+  call_link 8, make
+  assign $tb
+  push_var $tb
+  push_const "tb"
+  call_link 2, named
+  push_var $tb
+  push_const "first"
+  property_set_handle "text", 0
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "60"
+  push_const "200"
+  push_const "100"
+  push_const "64"
+  call_link 8, make
+  assign $lb
+  push_var $lb
+  push_const "lb"
+  call_link 2, named
+  push_const "4"
+  push_var $form
+  push_const "Check"
+  push_const "10"
+  push_const "180"
+  push_const "200"
+  push_const "30"
+  push_const "64"
+  call_link 8, make
+  assign $cb
+  push_var $cb
+  push_const "cb"
+  call_link 2, named
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $form
+  activate_window
+  save_form
+  assign $tpl
+  push_const "tpl"
+  push_var $tpl
+  call_link 2, note
+  ; The template's records answer without a window: the form's type and
+  ; its first control's (the text box, first in tab order).
+  push_var $tpl
+  property_get_handle "type", 0
+  push_const " "
+  concat
+  push_var $tpl
+  push_const "1"
+  add
+  property_get_handle "type", 0
+  concat
+  assign $back
+  push_const "tpl-types"
+  push_var $back
+  call_link 2, note
+  push_event_table table:"reform.tb"
+  push_const "512"
+  push_const "changed"
+  find_index 1
+  set_eventtab_index
+  push_var $tb
+  push_const "changed"
+  property_set_handle "text", 0
+  push_var $lb
+  push_const "one"
+  call_link 2, add
+  push_var $lb
+  push_const "two"
+  call_link 2, add
+  push_var $lb
+  push_const "three"
+  call_link 2, add
+  push_var $cb
+  push_const "1"
+  property_set_handle "value", 0
+  push_var $cb
+  push_const "Other"
+  property_set_handle "caption", 0
+  push_const "before"
+  push_var $tb
+  push_var $lb
+  push_var $cb
+  call_link 4, state
+  push_var $form
+  push_const ""
+  push_const "WR"
+  show_form 3
+  assign $back
+  push_const "same-form"
+  push_var $back
+  push_var $form
+  num_eq
+  call_link 2, note
+  push_const "after"
+  push_var $tb
+  push_var $lb
+  push_var $cb
+  call_link 4, state
+  exit 0
+  return
+end
+)";
+
+TEST(ProbeFormTemplates, ReapplyingItsTemplateEmptiesTheListAndRestoresTheStoredValuesWithoutEvents) {
+  auto p = start({.source = kReapplyProbe});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(30s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  ASSERT_TRUE(r.note("tpl")) << r.describe();
+  EXPECT_GT(std::stoi(*r.note("tpl")), 0) << r.describe();
+  EXPECT_EQ(r.note("tpl-types"), "2 3") << r.describe();
+  const std::optional<std::string> before = r.note("before");
+  ASSERT_TRUE(before) << r.describe();
+  EXPECT_EQ(before->substr(0, before->rfind('|')), "3|changed|1|Other") << r.describe();
+  const std::string changes = before->substr(before->rfind('|') + 1);
+  EXPECT_EQ(r.note("same-form"), "1") << r.describe();
+  EXPECT_EQ(r.note("after"), "0|first|0|Check|" + changes) << r.describe();
+}
+
 }  // namespace

@@ -635,12 +635,14 @@ TEST(ProbeFormClicks, ButtonsTakeTheirNewValuesAndRaiseTheirEvents) {
   };
   auto clicks = [&] { return std::stoi(p->note("clicks").value_or("0")); };
   for (const Step& s : steps) {
-    // A radio button that takes the focus unchosen is chosen by that too:
-    // its click may come twice, so the test waits for the values.
+    // One click, one LBUTTON-UP: also on a radio button that the press
+    // gives the focus while it is unchosen.
     const int before = clicks();
     ASSERT_TRUE(p->server().click(DefaultRootWindow(d), ox + s.x, oy + s.y));
     EXPECT_TRUE(xtest::eventually([&] { return clicks() > before && p->note("values") == s.values; }, 5s))
         << "click at " << s.x << "," << s.y << ": " << p->note("values").value_or("") << ", want " << s.values;
+    ASSERT_TRUE(p->server().sync(p->frame()));
+    EXPECT_EQ(clicks(), before + 1) << "click at " << s.x << "," << s.y << "\n" << p->notes();
   }
   ASSERT_TRUE(p->server().click(button, 40, 15));
   EXPECT_EQ(p->wait_note("btn-up", 5s), "1") << p->notes();

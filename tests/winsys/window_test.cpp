@@ -159,6 +159,38 @@ TEST_F(Windows, ButtonCheckStates) {
   }
 }
 
+// An unchosen radio button given the focus (by the keyboard, a macro) tells
+// its parent it was clicked; one whose own press gives it the focus does
+// not, as the release will, and neither does a chosen one.
+TEST_F(Windows, ARadioButtonTakingTheFocusIsClickedUnlessItsPressGaveItTheFocus) {
+  XfWindow* client = nullptr;
+  XfWindow* f = frame(0, 400, 300, &client);
+  focus_in(f);
+  struct Case {
+    const char* what;
+    bool pressed;
+    intptr_t check;
+    int commands;
+  };
+  for (const Case c : {Case{"focused", false, 0, 1}, Case{"pressed", true, 0, 0}, Case{"chosen", false, 1, 0}}) {
+    SCOPED_TRACE(c.what);
+    XfWindow* r = xfCreateWindow(client, kButtonClass, "r", 0x10 | kStyleVisible, 0, 0, 20, 20, nullptr, nullptr, 9);
+    xfSendMsg(r, ZWM_BTNSETCHECK, c.check, 0);
+    r->k.button.pressed = c.pressed;
+    xfSetFocus(r);
+    int commands = 0;
+    XfMessage m{};
+    while (xfPeekMsg(&m, client, ZWM_COMMAND, ZWM_COMMAND, 1)) {
+      EXPECT_EQ(m.mp1, 9);
+      EXPECT_EQ(m.mp2, 0x10000);
+      ++commands;
+    }
+    EXPECT_EQ(commands, c.commands);
+    xfSetFocus(client);
+    xfDestroyWindow(r);
+  }
+}
+
 // A font description without an opened font changes nothing: the button
 // and the group box keep the font they draw their captions in.
 TEST_F(Windows, AFontThatDidNotOpenLeavesTheCaptionsFont) {
