@@ -505,21 +505,38 @@ end
     calls += "  call_link 0, time_" + std::string(f.proc) + "\n";
   }
   probe_source += "\nprivate probe()\n" + calls + "  exit 0\n  return\nend\n";
-  auto p = probe::start({.source = probe_source});
-  ASSERT_TRUE(p);
-  const probe::ProbeResult r = p->finish(300s);  // a sanitizer build runs the loops slowly
-  ASSERT_TRUE(r.ended) << r.describe();
-  for (size_t f = 0; f < std::size(kFormRuns); ++f) {
-    const FormRun& form = kFormRuns[f];
-    EXPECT_EQ(r.note(form.proc), form.result) << form.proc << ": " << r.describe();
-    const auto ms = r.note(std::string(form.proc) + "ms");
-    ASSERT_TRUE(ms) << r.describe();
-    const double in_editor = std::stod(*ms);
-    std::printf("%s: %.0f ms in the editor, %.0f ms without a window\n", form.proc, in_editor, alone[f]);
-    // As above: loose, for a loaded machine; a form the editor ran by its
-    // handlers alone takes several times as long.
-    EXPECT_LT(in_editor, 2.0 * alone[f] + 20) << form.proc;
+  // A loaded machine can hold either side up for a whole run: a form that
+  // looks slow is measured again, both sides, and the fastest runs count.
+  double in_editor[std::size(kFormRuns)];
+  std::fill(std::begin(in_editor), std::end(in_editor), 1e9);
+  const auto slow = [&](size_t f) { return in_editor[f] >= 2.0 * alone[f] + 20; };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      if (std::none_of(std::begin(kFormRuns), std::end(kFormRuns),
+                       [&](const FormRun& f) { return slow(&f - kFormRuns); }))
+        break;
+      for (size_t f = 0; f < std::size(kFormRuns); ++f)
+        alone[f] = std::min(alone[f], best_headless_ms(kFormRuns[f].proc, &why));
+    }
+    auto p = probe::start({.source = probe_source});
+    ASSERT_TRUE(p);
+    const probe::ProbeResult r = p->finish(300s);  // a sanitizer build runs the loops slowly
+    ASSERT_TRUE(r.ended) << r.describe();
+    for (size_t f = 0; f < std::size(kFormRuns); ++f) {
+      const FormRun& form = kFormRuns[f];
+      EXPECT_EQ(r.note(form.proc), form.result) << form.proc << ": " << r.describe();
+      const auto ms = r.note(std::string(form.proc) + "ms");
+      ASSERT_TRUE(ms) << r.describe();
+      in_editor[f] = std::min(in_editor[f], std::stod(*ms));
+      std::printf("%s: %.0f ms in the editor, %.0f ms without a window\n", form.proc, in_editor[f], alone[f]);
+    }
   }
+  // As above: loose, for a loaded machine; a form the editor ran by its
+  // handlers alone takes several times as long.
+  for (size_t f = 0; f < std::size(kFormRuns); ++f)
+    EXPECT_FALSE(slow(f)) << kFormRuns[f].proc << ": " << in_editor[f] << " ms in the editor, " << alone[f]
+                          << " ms without a window";
 }
 
 }  // namespace
