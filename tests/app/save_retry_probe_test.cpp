@@ -166,4 +166,51 @@ TEST(ProbeSaveRetry, AFailedSaveInPlaceKeepsTheFileAndCtrlSAgainSavesIt) {
   }
 }
 
+// Another program appends a line while Ctrl+S saves a big file the editor
+// has not read to its end (a preloaded library appends at the save's first
+// read). The message line says in words what happened and what the user
+// can do; the file stays theirs, the text modified. Ctrl+S again fails for
+// the same reason, which is still true, and says so again.
+TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
+  std::string original;
+  for (int i = 0; original.size() < (6u << 20); ++i)
+    original += "line " + std::to_string(i) + " of a file that another program appends to\n";
+  const std::string theirs = original + "a line appended by another program\n";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  auto p = start({.source = kWatcher,
+                  .files = {{"big.txt", original}},
+                  .args = {"big.txt"},
+                  .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
+                          std::string("LD_PRELOAD=") + ZVX_RACE_SHIM, "ZVX_RACE_FILE=big.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  const std::string file = p->path("big.txt");
+  const auto title = [&] { return p->property(frame, "WM_NAME").value_or(""); };
+  const auto modified = [&] { return title().find("big.txt *") != std::string::npos; };
+  const auto message = [&] { return p->note("message").value_or(""); };
+  ASSERT_TRUE(p->keys(frame, {"n", "e", "w", "space"}));
+  ASSERT_TRUE(xtest::eventually(modified)) << title();
+
+  std::ofstream(file + ".arm") << "";
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE("Ctrl+S " + std::to_string(attempt));
+    ASSERT_TRUE(p->keys(frame, {"x", "BackSpace"}));  // a key between clears the message
+    ASSERT_TRUE(xtest::eventually([&] { return message().empty(); })) << message();
+    ASSERT_TRUE(p->keys(frame, {"ctrl+s"}));
+    ASSERT_TRUE(xtest::eventually([&] { return !message().empty(); }, 20s)) << "no message: " << p->notes();
+    EXPECT_EQ(::access((file + ".arm").c_str(), F_OK), -1) << "the save never read the file";
+    EXPECT_EQ(message(), file + ": " + file +
+                             " was changed by another program, and the part of its text still to be read went with "
+                             "it: the file was not saved. Save under another name (without that part), or reload "
+                             "the file");
+    EXPECT_TRUE(slurp(file) == theirs) << "the file holds " << slurp(file).size() << " bytes";
+    EXPECT_TRUE(modified()) << "the text is still modified: " << title();
+  }
+  // Leaving asks about the modified text; the test ends the editor.
+  p->finish(1s);
+  EXPECT_TRUE(slurp(file) == theirs);
+}
+
 }  // namespace
