@@ -170,7 +170,9 @@ TEST(ProbeSaveRetry, AFailedSaveInPlaceKeepsTheFileAndCtrlSAgainSavesIt) {
 // has not read to its end (a preloaded library appends at the save's first
 // read). The message line says in words what happened and what the user
 // can do; the file stays theirs, the text modified. Ctrl+S again fails for
-// the same reason, which is still true, and says so again.
+// the same reason, which is still true, and says so again. Save As writes
+// what the editor holds, in whole lines, and a box says that the rest is
+// missing.
 TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
   std::string original;
   for (int i = 0; original.size() < (6u << 20); ++i)
@@ -208,6 +210,38 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
     EXPECT_TRUE(slurp(file) == theirs) << "the file holds " << slurp(file).size() << " bytes";
     EXPECT_TRUE(modified()) << "the text is still modified: " << title();
   }
+  // Saved under another name, the text the buffer holds goes out whole
+  // lines only, and a box says that the rest is missing; the buffer keeps
+  // its name and stays modified.
+  ASSERT_TRUE(p->keys(frame, {"shift+F2"}));
+  ASSERT_TRUE(p->keys(frame, {"c", "o", "p", "y", "Return"}));
+  const Window box = p->wait_window("Zorvex", 20s);
+  ASSERT_NE(box, 0u) << "no word of the missing text: " << p->notes();
+  const std::string copy = slurp(p->path("copy"));
+  ASSERT_GT(copy.size(), 4u);
+  EXPECT_LT(copy.size(), original.size() / 2) << "only what the editor had read";
+  EXPECT_EQ(copy.substr(0, 4), "new ");
+  // What the editor read (the file's first and last pages): whole lines as
+  // they were, in their order, never two joined where text is missing.
+  ASSERT_EQ(copy.back(), '\n');
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < original.size();) {
+    const size_t end = original.find('\n', from);
+    lines.push_back(original.substr(from, end - from));
+    from = end + 1;
+  }
+  size_t at = 0;
+  for (size_t from = 4; from < copy.size() && at < lines.size();) {
+    const size_t end = copy.find('\n', from);
+    const std::string line = copy.substr(from, end - from);
+    while (at < lines.size() && lines[at] != line) ++at;
+    ASSERT_LT(at, lines.size()) << "not a line of the file, or out of order: " << line;
+    ++at;
+    from = end + 1;
+  }
+  ASSERT_TRUE(p->keys(box, {"Return"}));
+  EXPECT_TRUE(slurp(file) == theirs);
+  EXPECT_TRUE(modified()) << title();
   // Leaving asks about the modified text; the test ends the editor.
   p->finish(1s);
   EXPECT_TRUE(slurp(file) == theirs);
