@@ -166,6 +166,64 @@ TEST(ProbeSaveRetry, AFailedSaveInPlaceKeepsTheFileAndCtrlSAgainSavesIt) {
   }
 }
 
+// The last rename of a save, the new text over the file, fails (as over a
+// busy file): the file is as it was, with one name, and no backup is left
+// as a second name of it (the next save would then go in place, not by a
+// rename). Ctrl+S again saves by a rename and keeps the old text as the
+// backup.
+TEST(ProbeSaveRetry, AFailedRenameLeavesNoSecondNameAndCtrlSAgainSavesByRename) {
+  std::string original;
+  for (int i = 0; i < 2000; ++i) original += "row " + std::to_string(i) + "\n";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  auto p = start({.source = kWatcher,
+                  .files = {{"r.txt", original}},
+                  .args = {"r.txt"},
+                  .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
+                          std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=r.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  const std::string file = p->path("r.txt");
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(file.c_str(), &st));
+  const auto title = [&] { return p->property(frame, "WM_NAME").value_or(""); };
+  const auto modified = [&] { return title().find("r.txt *") != std::string::npos; };
+  const auto message = [&] { return p->note("message").value_or(""); };
+  ASSERT_TRUE(p->keys(frame, {"n", "e", "w", "space"}));
+  ASSERT_TRUE(xtest::eventually(modified)) << title();
+  const std::vector<std::string> before = listing(p->dir());
+
+  std::ofstream(file + ".fail") << "rename";
+  ASSERT_TRUE(p->keys(frame, {"ctrl+s"}));
+  ASSERT_TRUE(xtest::eventually([&] { return !message().empty(); })) << "no message: " << p->notes();
+  EXPECT_EQ(::access((file + ".fail").c_str(), F_OK), -1) << "the save never renamed over the file";
+  EXPECT_EQ(message().rfind(file + ": ", 0), 0u) << message();
+  struct stat now {};
+  ASSERT_EQ(0, ::stat(file.c_str(), &now));
+  EXPECT_TRUE(slurp(file) == original);
+  EXPECT_EQ(now.st_ino, st.st_ino);
+  EXPECT_EQ(now.st_nlink, 1u) << "the backup is left as a second name of the file";
+  EXPECT_EQ(listing(p->dir()), before) << "nothing left behind";
+  EXPECT_TRUE(modified()) << title();
+
+  ASSERT_TRUE(p->keys(frame, {"ctrl+s"}));
+  ASSERT_TRUE(xtest::eventually([&] { return !modified(); })) << "the retry did not save: " << message();
+  ASSERT_EQ(0, ::stat(file.c_str(), &now));
+  EXPECT_TRUE(slurp(file) == "new " + original);
+  EXPECT_NE(now.st_ino, st.st_ino) << "saved by a rename, not in place";
+  EXPECT_EQ(now.st_nlink, 1u);
+  std::vector<std::string> made;
+  for (const std::string& f : listing(p->dir()))
+    if (std::find(before.begin(), before.end(), f) == before.end()) made.push_back(f);
+  ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(made);
+  EXPECT_TRUE(slurp(p->path(made[0])) == original) << "the backup holds the old text";
+  ASSERT_TRUE(p->keys(frame, {"F3"}));
+  const probe::ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.describe();
+}
+
 // Another program appends a line while Ctrl+S saves a big file the editor
 // has not read to its end (a preloaded library appends at the save's first
 // read). The message line says in words what happened and what the user

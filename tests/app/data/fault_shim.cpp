@@ -4,7 +4,9 @@
 // "<file>.fail" exists and holds a number n, the n-th write into that file
 // (by device and inode, whatever name it was opened by) fails with ENOSPC,
 // and the fail file goes, so one save fails part-way and the next one runs
-// on a sound disk. With ZVX_FAULT_NO_TIMES set, setting the file's times
+// on a sound disk. A fail file that holds "rename" fails the next rename
+// over the file instead (by the name the editor gives, which must be the
+// absolute one), as a busy file would. With ZVX_FAULT_NO_TIMES set, setting the file's times
 // is refused, as for a user who may write another user's file but not set
 // its times.
 #include <dlfcn.h>
@@ -54,15 +56,29 @@ bool fails(int fd) {
   static ino_t armed = 0;
   static int seen = 0;
   if (st.st_ino != armed) armed = st.st_ino, seen = 0;
-  int n = 1;
+  int n = 0;
   if (FILE* f = std::fopen(arm.c_str(), "r")) {
-    if (std::fscanf(f, "%d", &n) != 1) n = 1;
+    if (std::fscanf(f, "%d", &n) != 1) n = 0;  // no count: not a write's fault
     std::fclose(f);
   }
-  if (++seen < n) return false;
+  if (n < 1 || ++seen < n) return false;
   ::unlink(arm.c_str());
   armed = 0;
   return true;
+}
+
+// True when this rename over the file is the one to fail: the fail file
+// holds "rename".
+bool rename_fails(const char* to) {
+  if (the_file().empty() || !to || the_file() != to) return false;
+  const std::string arm = the_file() + ".fail";
+  char word[16] = {};
+  FILE* f = std::fopen(arm.c_str(), "r");
+  if (!f) return false;
+  const bool armed = std::fscanf(f, "%15s", word) == 1 && std::string(word) == "rename";
+  std::fclose(f);
+  if (armed) ::unlink(arm.c_str());
+  return armed;
 }
 
 template <typename Fn>
@@ -84,6 +100,13 @@ extern "C" ssize_t copy_file_range(int in, off64_t* in_off, int out, off64_t* ou
   static const Fn next = real<Fn>("copy_file_range");
   if (fails(out)) return errno = ENOSPC, -1;
   return next(in, in_off, out, out_off, n, flags);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  using Fn = int (*)(const char*, const char*);
+  static const Fn next = real<Fn>("rename");
+  if (rename_fails(to)) return errno = EBUSY, -1;
+  return next(from, to);
 }
 
 extern "C" int futimens(int fd, const struct timespec times[2]) {
