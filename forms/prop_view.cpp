@@ -156,7 +156,8 @@ void pv_get_line_count() {
 
 void pv_get_column() { vm_push_int(view()->column + 1); }
 void pv_set_column() {
-  view()->column = std::clamp(S.num - 1, 0, kMaxCursorColumn);
+  // In 64 bits: the least int, less one, would wrap to the largest column.
+  view()->column = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S.num} - 1, 0, kMaxCursorColumn));
   redraw_bits |= 0x2010;
 }
 
@@ -180,7 +181,8 @@ void pv_set_modified() {
 
 void pv_get_buf_handle() { vm_push_int(buf()->handle); }
 void pv_set_buf_handle() {
-  BufferRec* b = S.num > 0 ? buf_record(S.num) : nullptr;
+  // Handles start at 0: the first buffer, the command line's, is live.
+  BufferRec* b = buf_record(S.num);
   if (!b) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   view_show_buffer(b, 0);
 }

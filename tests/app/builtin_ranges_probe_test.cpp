@@ -1,10 +1,10 @@
 // Index, handle and count arguments outside their ranges, given to the
 // built-ins of menus, timers, window objects, editor windows, forms from
-// templates, names-table entries, open-file handles, selections, tab columns
-// and the text controls in the shipped editor: each call runs in a catch block
-// and must answer its own error code (or, where no range is refused, a
-// harmless answer), never success, a crash or a hang, and must leave the
-// current object as it was. Good calls of the same shape sit beside the bad
+// templates, names-table entries, open-file handles, selections, tab columns,
+// buffers, list boxes and the text controls in the shipped editor: each call
+// runs in a catch block and must answer its own error code (or, where no
+// range is refused, a harmless answer), never success, a crash or a hang,
+// and must leave the current object as it was. Good calls of the same shape sit beside the bad
 // ones, so a refusal cannot come from the call being written wrong.
 #include <gtest/gtest.h>
 
@@ -270,10 +270,50 @@ std::vector<Case> cases() {
   // taken (handles run from 0 to 32767; 0 is a live one). Showing the
   // window's own buffer again is the good call.
   t.push_back({"buffer-ok", {}, "property_get_current \"buffer\"\n  property_set_current \"buffer\"", false, "0"});
+  // Handle 0 is the first buffer made, the command line's history: shown,
+  // then the file's buffer again ($probe-b keeps its handle).
+  const std::string name = "\n  property_get_current \"buffer-name\"";
+  t.push_back({"buffer-keep", {}, "property_get_current \"buffer\"\n  assign $probe-b", false, "0"});
+  t.push_back({"buffer-0", {"0"}, "property_set_current \"buffer\"" + name, true, "0", ".command"});
+  t.push_back({"buffer-back", {"$probe-b"}, "property_set_current \"buffer\"" + name, true, "0", "=file"});
+  t.push_back({"edit-buffer-0", {"+BI 0"}, "edit" + name, true, "0", ".command"});
+  t.push_back({"edit-buffer-back", {"$probe-b"}, "property_set_current \"buffer\"" + name, true, "0", "=file"});
   for (const char* h : {"-1", "32767", "32768", kIntMax, kIntMin, kPastInt}) {
     t.push_back({std::string("buffer-") + h, {h}, "property_set_current \"buffer\"", false, kInvalidArgument});
     t.push_back({std::string("edit-buffer-") + h, {std::string("+BI ") + h}, "edit", false, kInvalidArgument});
   }
+  // A list box's items are the lines of its buffer ($list holds "one",
+  // "two" and "three"): its line, row and column and its buffer by handle
+  // take the same ranges as an editor window's, through its id.
+  const auto on_list = [&t](const std::string& name, const char* prop, const char* v, const std::string& rc,
+                            const std::string& value) {
+    t.push_back({"list-" + name,
+                 {"$list", v},
+                 std::string("property_set_handle \"") + prop + "\", 0\n  push_var $list\n  property_get_handle \"" +
+                     prop + "\", 0",
+                 true,
+                 rc,
+                 value});
+  };
+  on_list("line-3", "line", "3", "0", "3");
+  for (const char* n : {"4", kIntMax}) on_list(std::string("line-") + n, "line", n, "-2024", "3");
+  // A line before the first puts the cursor on the line above the items
+  // (line 0); an undrawn list has no rows to step through, so it jumps
+  // there, and the answer is no error.
+  for (const char* n : {"0", "-1", kIntMin}) on_list(std::string("line-") + n, "line", n, "*", "0");
+  on_list("line-1", "line", "1", "0", "1");
+  // The row stays within the rows shown: an undrawn list has one.
+  for (const char* n : {"-1", kIntMax, kIntMin}) on_list(std::string("row-") + n, "cursor-row", n, "0", "0");
+  // Columns from 1 to 1024; the least int is below the first, not past
+  // the last.
+  on_list("column-0", "column", "0", "0", "1");
+  on_list("column-max", "column", kIntMax, "0", "1024");
+  on_list("column-min", "column", kIntMin, "0", "1");
+  on_list("column-past", "column", kPastInt, "0", "1");
+  for (const char* h : {"-1", "32767", kIntMax, kIntMin})
+    on_list(std::string("buffer-") + h, "buffer", h, kInvalidArgument, "*");
+  t.push_back({"list-items", {"$list"}, "property_get_handle \"line-count\", 0", true, "0", "3"});
+
   // Lines by number (a list's items are the lines of its buffer; the file
   // has 200): a number past the last leaves the cursor on the last line
   // with "Bottom of file", a step before the first ends on the top with
@@ -285,8 +325,8 @@ std::vector<Case> cases() {
   // Far before the first line the view jumps rather than steps; which end
   // line it lands on is not fixed, only that it is an answer.
   t.push_back({"line-min", {kIntMin}, go_line, true, "*"});
-  // The command history's steps take no argument and stop the macro unless
-  // the command line is current, so they have no rows here.
+  // The command history's steps take no argument and work only while the
+  // command line is current: their ends have a test of their own.
   return t;
 }
 
@@ -294,6 +334,7 @@ std::string module_text(const std::vector<Case>& table) {
   std::string s = R"(
 global probe-f = ""
 global probe-g = ""
+global probe-b = ""
 
 menu "rangemenu"
   item "&One" "probe-one"
@@ -333,6 +374,29 @@ private setup()
   push_const "abc"
   with_object 1
   set_ctl_text 1
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "100"
+  push_const "600"
+  push_const "2000"
+  push_const "1200"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "one"
+  with_object 1
+  insert_line
+  push_var $list
+  push_const "two"
+  with_object 1
+  insert_line
+  push_var $list
+  push_const "three"
+  with_object 1
+  insert_line
   push_const "13"
   push_var $form
   push_const ""
@@ -456,6 +520,7 @@ end
 
 global form = ""
 global text = ""
+global list = ""
 global gone = ""
 global m = ""
 global gonem = ""
@@ -537,6 +602,8 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
     }
     if (c.value == "=first") {
       EXPECT_EQ(value, first) << answer;
+    } else if (c.value == "=file") {
+      EXPECT_EQ(value, p->path("a.txt")) << answer;
     } else if (c.value == "=last") {
       EXPECT_EQ(value, std::to_string(last_line) + " 0") << answer;
     } else if (c.value != "*") {
@@ -544,6 +611,85 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
     }
     EXPECT_EQ(f[2], r.note("current")) << c.name << " changed the current object";
   }
+}
+
+// The command history's steps past either end, in the shipped editor: with
+// the command line current, Up before the oldest command wraps to the
+// newest and Down past the newest to the oldest; an empty history shows
+// nothing; only the newest 300 commands are kept; a command run twice in a
+// row is kept once. Outside the command line a step is refused (-2073)
+// and changes nothing.
+TEST(ProbeBuiltinRanges, TheCommandHistoryWrapsAtItsEndsAndKeepsThreeHundredCommands) {
+  // "u" and "d" step up and down; "r N" runs probe-nop N and "r A..B" each
+  // of A to B from a macro (recorded as typed commands are); "o" steps up
+  // outside the command line. Each step notes the command line's text.
+  const std::vector<std::pair<std::string, std::string>> script = {
+      {"empty-up", "u"},   {"empty-down", "d"},    {"", "r 1..3"},       {"newest", "u"}, {"middle", "u"},
+      {"oldest", "u"},     {"wrap-up", "u"},       {"wrap-down", "d"},   {"second", "d"}, {"", "r 4..303"},
+      {"cap-newest", "u"}, {"cap-wrap-down", "d"}, {"cap-wrap-up", "u"}, {"", "r 303"},   {"twice-newest", "u"},
+      {"twice-next", "u"}, {"outside", "o"},
+  };
+  std::string body;
+  int label = 0;
+  for (const auto& [name, step] : script) {
+    if (step[0] == 'r') {
+      const std::string range = step.substr(2);
+      const size_t dots = range.find("..");
+      const std::string from = range.substr(0, dots), to = dots == std::string::npos ? from : range.substr(dots + 2);
+      const std::string l = "run" + std::to_string(label++);
+      body += "  focus_edit_window\n  push_const \"" + from + "\"\n  assign $i\n" + l + ":\n" +
+              "  push_const \"probe-nop \"\n  push_var $i\n  concat\n  execute_command_line 1\n  incr $i\n"
+              "  push_var $i\n  push_const \"" +
+              to + "\"\n  num_gt\n  jump_if_false @" + l + "\n";
+      continue;
+    }
+    if (step == "o") {
+      body +=
+          "  focus_edit_window\n  push_const \"0\"\n  assign $rc\n  catch_begin\n  case_jump_ne @out, \"0\", $rc\n  "
+          "cmdline_history_prev\n"
+          "  catch_end\nout:\n";
+    } else {
+      body += "  focus_cmdline\n  push_const \"0\"\n  assign $rc\n  catch_begin\n  case_jump_ne @s" +
+              std::to_string(label) + ", \"0\", $rc\n";
+      body += step == "u" ? "  cmdline_history_prev\n" : "  cmdline_history_next\n";
+      body += "  catch_end\ns" + std::to_string(label++) + ":\n";
+    }
+    body += "  push_const \"3\"\n  with_object 0\n  get_ctl_text [ $t ]\n  push_const \"" + name +
+            "\"\n  push_var $rc\n  push_const \"|\"\n  concat\n  push_var $t\n  concat\n  call_link 2, note\n";
+  }
+  auto p = start({.source = R"(
+command probe-nop(n)
+  return
+end
+
+private probe()
+  var i
+  var t
+)" + body + "  push_const \"done\"\n  push_const \"1\"\n  call_link 2, note\n  exit 0\n  return\nend\n",
+                  .files = {{"a.txt", "text\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(60s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.describe();
+  ASSERT_EQ(r.note("done"), "1") << r.describe();
+  const std::pair<const char*, const char*> want[] = {
+      {"empty-up", "0|"},
+      {"empty-down", "0|"},
+      {"newest", "0|probe-nop 3"},
+      {"middle", "0|probe-nop 2"},
+      {"oldest", "0|probe-nop 1"},
+      {"wrap-up", "0|probe-nop 3"},
+      {"wrap-down", "0|probe-nop 1"},
+      {"second", "0|probe-nop 2"},
+      {"cap-newest", "0|probe-nop 303"},
+      {"cap-wrap-down", "0|probe-nop 4"},  // 1 to 3 went: 300 are kept
+      {"cap-wrap-up", "0|probe-nop 303"},
+      {"twice-newest", "0|probe-nop 303"},
+      {"twice-next", "0|probe-nop 302"},
+      {"outside", "-2073|probe-nop 302"},  // refused, and the line as it was
+  };
+  for (const auto& [name, value] : want) EXPECT_EQ(r.note(name), value) << name << "\n" << r.describe();
 }
 
 // A beep of 0 sleeps its count of milliseconds. The largest count would

@@ -153,6 +153,7 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
     std::filesystem::create_directories(std::filesystem::path(p->path(name)).parent_path(), ec);
     if (!put(p->path(name), bytes)) return fail("cannot write " + name);
   }
+  if (spec.prepare) spec.prepare(p->work_);
 
   // The module, then the state file: the default macros first, as the
   // shipped state file has them, the probe after them.

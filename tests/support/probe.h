@@ -44,6 +44,9 @@ struct ProbeSpec {
   std::string source = {};  // the module's text; it defines `probe`
   // Files put into the scratch directory first: name (relative), bytes.
   std::vector<std::pair<std::string, std::string>> files = {};
+  // When given: run on the scratch directory once the files are in, before
+  // the editor starts (second names, modes, times).
+  std::function<void(const std::string& dir)> prepare = {};
   // zorvex's arguments after the state-file option; file names are taken
   // relative to the scratch directory, its working directory.
   std::vector<std::string> args = {};

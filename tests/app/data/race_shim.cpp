@@ -1,4 +1,4 @@
-// Preloaded into the editor by the save race test, it plays another program
+// Preloaded into the editor by the save race tests, it plays another program
 // that appends a line to the file named by ZVX_RACE_FILE. It runs at the
 // first read or copy of that file after the test creates "<file>.arm", that
 // is, inside the save the test starts next; the file is changed by a child
@@ -17,9 +17,25 @@
 
 namespace {
 
-void append_if_armed(int fd) {
+std::string& the_file() {
+  static std::string name;
+  return name;
+}
+
+// Taken once at load, a relative name from the directory the editor
+// starts in: the editor may change its directory later.
+__attribute__((constructor)) void take_the_name() {
   const char* file = std::getenv("ZVX_RACE_FILE");
-  if (!file) return;
+  if (!file || !*file) return;
+  std::string name = file;
+  char cwd[PATH_MAX];
+  if (name[0] != '/' && ::getcwd(cwd, sizeof cwd)) name = std::string(cwd) + "/" + name;
+  the_file() = name;
+}
+
+void append_if_armed(int fd) {
+  if (the_file().empty()) return;
+  const char* file = the_file().c_str();
   char link[64];
   char target[PATH_MAX];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);

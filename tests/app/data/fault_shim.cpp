@@ -1,0 +1,117 @@
+// Preloaded into the editor by the failed-save tests, it plays a disk that
+// fills up under one file. ZVX_FAULT_FILE names the file (a relative name
+// from the directory the editor starts in); while
+// "<file>.fail" exists and holds a number n, the n-th write into that file
+// (by device and inode, whatever name it was opened by) fails with ENOSPC,
+// and the fail file goes, so one save fails part-way and the next one runs
+// on a sound disk. A fail file that holds "rename" fails the next rename
+// over the file instead (by the name the editor gives, which must be the
+// absolute one), as a busy file would. With ZVX_FAULT_NO_TIMES set, setting the file's times
+// is refused, as for a user who may write another user's file but not set
+// its times.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string& the_file() {
+  static std::string name;
+  return name;
+}
+
+// Taken once at load: the editor may change its directory later.
+__attribute__((constructor)) void take_the_name() {
+  const char* file = std::getenv("ZVX_FAULT_FILE");
+  if (!file || !*file) return;
+  std::string name = file;
+  char cwd[4096];
+  if (name[0] != '/' && ::getcwd(cwd, sizeof cwd)) name = std::string(cwd) + "/" + name;
+  the_file() = name;
+}
+
+bool is_the_file(int fd) {
+  const char* file = the_file().c_str();
+  if (!*file) return false;
+  struct stat want {};
+  struct stat have {};
+  return ::stat(file, &want) == 0 && ::fstat(fd, &have) == 0 && want.st_dev == have.st_dev &&
+         want.st_ino == have.st_ino;
+}
+
+// True when this write into fd is the one to fail.
+bool fails(int fd) {
+  if (the_file().empty()) return false;
+  const std::string arm = the_file() + ".fail";
+  struct stat st {};
+  if (::stat(arm.c_str(), &st) != 0 || !is_the_file(fd)) return false;
+  // A new fail file starts a new count.
+  static ino_t armed = 0;
+  static int seen = 0;
+  if (st.st_ino != armed) armed = st.st_ino, seen = 0;
+  int n = 0;
+  if (FILE* f = std::fopen(arm.c_str(), "r")) {
+    if (std::fscanf(f, "%d", &n) != 1) n = 0;  // no count: not a write's fault
+    std::fclose(f);
+  }
+  if (n < 1 || ++seen < n) return false;
+  ::unlink(arm.c_str());
+  armed = 0;
+  return true;
+}
+
+// True when this rename over the file is the one to fail: the fail file
+// holds "rename".
+bool rename_fails(const char* to) {
+  if (the_file().empty() || !to || the_file() != to) return false;
+  const std::string arm = the_file() + ".fail";
+  char word[16] = {};
+  FILE* f = std::fopen(arm.c_str(), "r");
+  if (!f) return false;
+  const bool armed = std::fscanf(f, "%15s", word) == 1 && std::string(word) == "rename";
+  std::fclose(f);
+  if (armed) ::unlink(arm.c_str());
+  return armed;
+}
+
+template <typename Fn>
+Fn real(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+  using Fn = ssize_t (*)(int, const void*, size_t);
+  static const Fn next = real<Fn>("write");
+  if (fails(fd)) return errno = ENOSPC, -1;
+  return next(fd, buf, n);
+}
+
+extern "C" ssize_t copy_file_range(int in, off64_t* in_off, int out, off64_t* out_off, size_t n, unsigned flags) {
+  using Fn = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+  static const Fn next = real<Fn>("copy_file_range");
+  if (fails(out)) return errno = ENOSPC, -1;
+  return next(in, in_off, out, out_off, n, flags);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  using Fn = int (*)(const char*, const char*);
+  static const Fn next = real<Fn>("rename");
+  if (rename_fails(to)) return errno = EBUSY, -1;
+  return next(from, to);
+}
+
+extern "C" int futimens(int fd, const struct timespec times[2]) {
+  using Fn = int (*)(int, const struct timespec*);
+  static const Fn next = real<Fn>("futimens");
+  if (std::getenv("ZVX_FAULT_NO_TIMES") && is_the_file(fd)) return errno = EPERM, -1;
+  return next(fd, times);
+}
