@@ -1563,7 +1563,8 @@ end
 
 // A form template with two command buttons, "one" and "two" (tab stops 1
 // and 2), whose event tables log the creation events: show_form's
-// arguments go to ON-CREATE, ON-RESIZE comes twice, ON-CREATE2 last; the
+// arguments go to ON-CREATE, ON-RESIZE comes twice (made "0", placed
+// "1"), ON-CREATE2 last; the
 // buttons get theirs before the form. A form ("evgone") that its ON-CREATE
 // closes gets its destruction events (a macro closed it) and no more
 // creation events. Tab on a free-standing form
@@ -1630,8 +1631,10 @@ proc ev-create()
   return
 end
 
-proc ev-resize()
+proc ev-resize(flag)
   push_const "resize"
+  push_var $flag
+  concat
   call_link 1, add
   return
 end
@@ -1762,7 +1765,7 @@ bind "default-keys" F12 probe-quit
 TEST(ProbeForms, AShownFormRaisesItsCreationEventsAndTabMovesThroughTheDialogManager) {
   auto p = start({.source = kEventsProbe});
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->wait_note("log"), "one-create create(alpha,beta) resize resize create2 ") << p->notes();
+  EXPECT_EQ(p->wait_note("log"), "one-create create(alpha,beta) resize0 resize1 create2 ") << p->notes();
   EXPECT_EQ(p->wait_note("gone-log"), "gone-create gone-destroy gone-destroy2 ")
       << "a form closed by its ON-CREATE gets no more\n"
       << p->notes();
