@@ -497,6 +497,34 @@ TEST(ProbeForms, AFormsMenuBarRaisesOnInitMenuOnTheForm) {
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// A form's menu bar runs the command of the item chosen from it, with the
+// form as the current object.
+TEST(ProbeForms, AnItemChosenFromAFormsMenuBarRunsItsCommandOnTheForm) {
+  std::string source = kFormMenuProbe;
+  const std::string item = "    item \"&Quit\" \"probe-quit\"\n";
+  const size_t at = source.find(item);
+  ASSERT_NE(at, std::string::npos);
+  source.replace(at, item.size(), "    item \"&Go\" \"probe-chosen\"\n" + item);
+  source += R"(
+command probe-chosen()
+  push_const "chosen"
+  property_get_current "name"
+  call_link 2, note
+  return
+end
+)";
+  auto p = start({.source = source});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe menu form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(form, {"F10", "Down", "Return"}));
+  EXPECT_EQ(p->wait_note("chosen", 5s), "menuform") << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // A form in pixels with two text boxes 60 pixels high: "auto" (x 10, y 10,
 // 205 wide) sizes itself, "fixed" (x 10, y 100, 206 wide) has auto-size
 // off. F9 gives both 24 points, F8 8 points, F7 notes their heights as the
