@@ -1,3 +1,6 @@
+// The macro runtime first: the window system's headers bring in Xlib.
+#include "macro/interp.h"
+
 #include "app/app_editor.h"
 
 #include <algorithm>
@@ -50,6 +53,7 @@
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/x_event_codes.h"
 #include "winsys/xfsys.h"
 
 namespace {
@@ -528,6 +532,20 @@ void focus_event(EditorPane* p, XfWindow* w, bool got) {
   if (obj_same(id, serial)) app_refresh();
 }
 
+// ON-RESIZE of an editor window the user or a macro moved ("1") or sized
+// ("0"); the handler may close it. The screen follows once no macro runs.
+void resize_event(EditorPane* p, bool moved) {
+  const int32_t id = p->obj->handle;
+  const uint32_t serial = p->obj->serial;
+  XfLastEvent& le = evt_last_event();
+  le.event = kEvOnResize;
+  le.event_value = moved ? 1 : 0;
+  le.has_value = 1;
+  if (!obj_raise_resize(p->obj, moved)) return;
+  exit_if_requested();
+  if (obj_same(id, serial) && vm.frame_depth == 0) app_refresh();
+}
+
 }  // namespace
 
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
@@ -541,6 +559,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (p && !S.setting_bars) {
         layout(p);
         draw(p, true);
+        if (!S.creating) resize_event(p, false);
       }
       return 0;
     case ZWM_CHAR:
@@ -608,16 +627,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MOVE:
       // Moved, not made: ON-RESIZE with its move flag.
-      if (p && !S.creating) {
-        const WindowObject* obj = p->obj;
-        const int32_t id = obj->handle;
-        const uint32_t serial = obj->serial;
-        obj_event_arg = 1;
-        obj_raise_event(p->obj, kEvOnResize);
-        obj_event_arg = 0;
-        exit_if_requested();
-        if (obj_same(id, serial)) app_refresh();
-      }
+      if (p && !S.creating) resize_event(p, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     default:
       return WinDefMDIChildProc(w, message, mp1, mp2);

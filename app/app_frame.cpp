@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -28,9 +29,11 @@
 #include "forms/input_translate.h"
 #include "forms/macro_menu.h"
 #include "forms/menu_res.h"
+#include "forms/modal.h"
 #include "forms/objects.h"
 #include "forms/picture_services.h"
 #include "forms/prop_table.h"
+#include "forms/timers.h"
 #include "macro/command_exec.h"
 #include "macro/event_codes.h"
 #include "macro/exit_path.h"
@@ -66,8 +69,15 @@ struct FrameState {
   XfWindow* mdi_client = nullptr;
   std::unique_ptr<WinsysSurface> surface;
   int32_t width = 0, height = 0;
-  uint8_t idle_retries = 0;  // times a posted procedure was posted again while the editor was busy
-  int32_t recovered = 0;     // recovery copies the start-up sweep kept
+  // Posted commands and procedures that came while the editor was busy,
+  // oldest first: each with its message, its first word and its text.
+  struct Deferred {
+    uint32_t message;
+    intptr_t mp1;
+    std::unique_ptr<std::string> text;
+  };
+  std::deque<Deferred> deferred;
+  int32_t recovered = 0;  // recovery copies the start-up sweep kept
   std::string first_recovered;
 };
 // Never destroyed, as the editor windows' state (the process ends inside
@@ -361,40 +371,48 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
     xfSetFocus(field);
 }
 
-// A procedure posted to run once the editor is idle (message 4142: mp1 its
-// names index, mp2 a heap std::string for its argument, or null), or a
-// command line (kMsgRunCommand: mp2 a heap std::string). While a
-// macro runs or a window holds the mouse it is posted again, the mouse let
-// go; after 21 tries it is dropped, so a macro that never ends cannot fill
-// the queue.
-void run_posted(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  constexpr uint8_t kRetries = 21;
-  XfWindow* capture = xfQueryCapture();
-  const bool busy = vm.frame_depth > 0 || capture;
-  if (busy && F.idle_retries < kRetries) {
-    ++F.idle_retries;
-    if (capture)
-      for (uint32_t up : {ZWM_LBUTTONUP, ZWM_RBUTTONUP, ZWM_MBUTTONUP}) WinPostMsg(capture, up, 0, 0);
-    WinPostMsg(w, message, mp1, mp2);  // the text goes with it
-    return;
-  }
-  F.idle_retries = 0;
-  const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(mp2));
+// Whether a posted command must wait: a macro runs, or a window holds the
+// mouse.
+bool editor_busy() { return vm.frame_depth > 0 || xfQueryCapture() != nullptr; }
+
+// Runs a posted procedure (message 4142: mp1 its names index, with its
+// argument or none) or command line (kMsgRunCommand).
+void run_posted_now(uint32_t message, intptr_t mp1, const std::string* text) {
   if (message == kMsgRunCommand) {
-    if (busy || !text) return;
+    if (!text) return;
     app_clear_message();
     if (const int32_t rc = cmd_execute_text(window_current(), *text, 0x20, true); rc < 0) app_show_error(rc);
     exit_if_requested();
     app_refresh();
     return;
   }
-  const NameEntry* e = busy ? nullptr : name_entry(static_cast<uint32_t>(mp1));
+  const NameEntry* e = name_entry(static_cast<uint32_t>(mp1));
   if (e && (e->flags & NF_CALLABLE)) {
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
     cmd_call_index_on_object(window_current(), static_cast<int32_t>(mp1), true,
                              std::span<const std::string_view>(arg, text ? 1 : 0));
     exit_if_requested();
   }
+}
+
+// A procedure or command posted to run once the editor is idle (mp2 a heap
+// std::string, or null). While a macro runs or a window holds the mouse it
+// waits in a queue of its own (the mouse let go), which the main loop
+// empties once the editor is idle: posted again to the window system's
+// queue, a nested wait would see it come back at once and drop it. Past
+// the queue's cap it is dropped, so a macro that never ends cannot fill
+// the memory.
+void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
+  constexpr size_t kDeferredCap = 64;
+  std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(mp2));
+  if (editor_busy()) {
+    if (XfWindow* capture = xfQueryCapture())
+      for (uint32_t up : {ZWM_LBUTTONUP, ZWM_RBUTTONUP, ZWM_MBUTTONUP}) WinPostMsg(capture, up, 0, 0);
+    if (F.deferred.size() < kDeferredCap) F.deferred.push_back({message, mp1, std::move(text)});
+    return;
+  }
+  app_run_deferred();  // what came first runs first
+  if (!editor_busy()) run_posted_now(message, mp1, text.get());
 }
 
 // Leaving without "-on-exit": the user said the changes are not wanted, or
@@ -414,6 +432,14 @@ void app_frame_note_recovered(int32_t count, std::string first) {
   F.first_recovered = std::move(first);
 }
 bool app_frame_started() { return F.started; }
+
+void app_run_deferred() {
+  while (!F.deferred.empty() && !editor_busy()) {
+    FrameState::Deferred d = std::move(F.deferred.front());
+    F.deferred.pop_front();
+    run_posted_now(d.message, d.mp1, d.text.get());
+  }
+}
 
 void app_frame_start() {
   if (F.started || !F.client) return;
@@ -444,7 +470,9 @@ void proc_refresh_screen(uint32_t) { app_refresh(); }
 
 bool app_process_poll_tick(XfWindow* window, uint32_t id) {
   if (!window || window != F.client || id != kProcessPollTimer) return false;
-  proc_poll();
+  // While a message box holds the timers, what the processes wrote waits
+  // behind it: their procedures would run under the box.
+  if (!obj_timers_held()) proc_poll();
   return true;
 }
 XfWindow* app_mdi_client() { return F.mdi_client; }
@@ -492,8 +520,7 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   // The menu's end gives the keys back to the frame; that comes first, so
   // that a window the command opens keeps them.
   if (Display* d = xf_display()) XSync(d, False);
-  XfMessage m{};
-  while (WinPeekMsg(&m, nullptr, 0, 0, 1)) WinDispatchMsg(&m);
+  app_dispatch_pending(nullptr, 0);
   WindowObject* on = app_active_editor();
   cmd_execute_text(on ? on : window_current(), s.help_command, 0x260, true);
   return 0;
@@ -597,7 +624,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case kMsgFrame4142:
     case kMsgRunCommand:
       app_frame_start();
-      run_posted(w, message, mp1, mp2);
+      run_posted(message, mp1, mp2);
       return 0;
     case kMsgRestorePointer:
       // The macro that put up the watch is done: what was there comes back.

@@ -40,6 +40,9 @@ void app_frame_note_recovered(int32_t count, std::string first);
 // its code.
 void app_frame_start();
 bool app_frame_started();
+// Runs, oldest first, the posted commands and procedures that came while
+// the editor was busy, as long as it is idle (the main loop calls it).
+void app_run_deferred();
 
 // The frame's client (forms/app_port.h has its query, and the MDI
 // client's); setting it makes the MDI client.

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include "forms/macro_menu.h"
 
@@ -142,6 +143,9 @@ int app_main(StartupConfig* cfg) {
     std::fputs("zorvex: no X display (DISPLAY is not set)\n", stderr);
     return 1;
   }
+  // A group of its own: a break typed at the terminal that started the
+  // editor goes to that terminal's job, not to the editor and its files.
+  ::setpgid(0, 0);
   xfInitX();
   apply_window_options(cfg->opt);
   app_install_signal_recovery();
@@ -201,6 +205,8 @@ int app_main(StartupConfig* cfg) {
   XfMessage m{};
   LineFieldCount line_count;
   for (;;) {
+    // What was posted to the frame while the editor was busy runs first.
+    app_run_deferred();
     // A playing keyboard macro types its next key into the editor window
     // or the command line that has the focus, ahead of the queue. While a
     // form's control has the focus the keys wait, and the queue is read.

@@ -22,6 +22,7 @@
 #include "forms/input_field.h"
 #include "forms/input_translate.h"
 #include "forms/list_display.h"
+#include "forms/macro_menu.h"
 #include "forms/obj_window.h"
 #include "forms/obj_window_ctl.h"
 #include "forms/objects.h"
@@ -31,6 +32,8 @@
 #include "forms/routing.h"
 #include "macro/bi_small.h"
 #include "macro/catch.h"
+#include "macro/command_exec.h"
+#include "macro/event_port.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
 #include "macro/key_dispatch.h"
@@ -277,6 +280,17 @@ void ctl_focus_on_click(WindowObject* o) {
   }
 }
 
+namespace {
+// An item chosen from the object's menu runs its command: on a form
+// itself, else on the editor window in front.
+void run_menu_item(WindowObject* o, int32_t id) {
+  MenuStrings s;
+  if (!o->menu || menu_get_item_info(o->menu, static_cast<uint32_t>(id), &s) != 0 || s.command.empty()) return;
+  WindowObject* on = o->type == kObjForm ? o : evt_active_editor();
+  cmd_execute_text(on ? on : window_current(), s.command, 0x260, true);
+}
+}  // namespace
+
 intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (!o) return call_default(dflt, w, m, mp1, mp2);
@@ -296,6 +310,8 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
         XfWindow* child = nullptr;
         WinFindChildById(w, &id_word, &child);
         btn_click(child ? object_of(child) : nullptr, static_cast<int32_t>(mp2), set_check);
+      } else {
+        run_menu_item(o, static_cast<int16_t>(mp1 & 0xFFFF));
       }
       return 0;
     case ZWM_CLOSE:

@@ -101,10 +101,7 @@ void follow_window(WindowObject* o, bool moved) {
     if (changed && !(moved && o->type == kObjForm)) o->design_changed = 1;
   }
   if (g_geometry_quiet) return;
-  const std::string_view flag[] = {moved ? "1" : "0"};
-  obj_event_arg = moved ? 1 : 0;
-  obj_raise_event(o, kEvOnResize, flag);
-  obj_event_arg = 0;
+  obj_raise_resize(o, moved);
 }
 
 }  // namespace

@@ -14,32 +14,39 @@
 #include "macro/screen_port.h"
 #include "macro/stack.h"
 #include "text/curline.h"
+#include "winsys/break_key.h"
 #include "winsys/message_numbers.h"
 #include "winsys/winapi.h"
 
 namespace {
 
 // The window system's queue.
-int32_t x_dispatch_one(bool wait) {
-  XfMessage m{};
-  if (wait ? !WinGetMsg(&m, nullptr, 0, 0) : !WinPeekMsg(&m, nullptr, 0, 0, 1)) return 0;
+int32_t dispatched(XfMessage& m) {
   WinDispatchMsg(&m);
   return m.number == ZWM_TIMER ? 2 : 1;
 }
-// A key or a button press, release or double click (a move is not input
-// the key wait reads).
-bool x_input_next() {
+int32_t x_dispatch_one(bool wait) {
+  XfMessage m{};
+  if (wait ? !WinGetMsg(&m, nullptr, 0, 0) : !WinPeekMsg(&m, nullptr, 0, 0, 1)) return 0;
+  return dispatched(m);
+}
+bool x_peek(uint32_t* number) {
   XfMessage m{};
   if (!WinPeekMsg(&m, nullptr, 0, 0, 0)) return false;
-  return m.number == ZWM_CHAR || (m.number >= ZWM_LBUTTONDOWN && m.number <= ZWM_MBUTTONDBLCLK);
+  *number = m.number;
+  return true;
 }
-ModalPump g_pump{x_dispatch_one, x_input_next};
+int32_t x_dispatch_number(uint32_t number) {
+  XfMessage m{};
+  if (!WinPeekMsg(&m, nullptr, number, number, 1)) return 0;
+  return dispatched(m);
+}
+ModalPump g_pump{x_dispatch_one, x_peek, x_dispatch_number};
 std::string g_result;
 int32_t g_wait_depth = 0;
 int32_t g_last_modal = 0;
 
 constexpr int32_t kWaitNesting = 10;
-constexpr int32_t kWaitTimers = 20;
 
 bool fixed_or_editor(const WindowObject* o) {
   return o->handle <= kCommandLineId || (obj_is_frame_child(o) && !o->mdi_form) || o == obj_command_line();
@@ -64,7 +71,7 @@ void restore_outer(WindowObject* next) {
 }  // namespace
 
 ModalPump& modal_pump() { return g_pump; }
-void modal_pump_reset() { g_pump = ModalPump{x_dispatch_one, x_input_next}; }
+void modal_pump_reset() { g_pump = ModalPump{x_dispatch_one, x_peek, x_dispatch_number}; }
 const std::string& modal_result() { return g_result; }
 void modal_reset() {
   g_result.clear();
@@ -262,28 +269,45 @@ void bi_end_all_modal() {
   if (start_id && obj_same(start_id, start_serial)) window_set_current(obj_get(start_id), 0);
 }
 
-// The messages waiting now, for the key wait's P option
-// (macro/screen_port.h); timers that keep coming end it as in wait_var.
-// A key or click already typed stays for the wait that follows: dispatched,
-// it would run its binding instead of being read.
-void input_dispatch_waiting() {
+namespace {
+constexpr int32_t kPendingTimers = 20;
+// A key, or a mouse button's press, release or double click; pointer
+// motion is not.
+bool is_input(uint32_t number) {
+  return number == ZWM_CHAR || (number >= ZWM_LBUTTONDOWN && number <= ZWM_MBUTTONDBLCLK);
+}
+}  // namespace
+
+int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode) {
   for (int32_t timers = 0;;) {
-    if (g_pump.input_next && g_pump.input_next()) break;
-    const int32_t r = g_pump.dispatch_one(false);
-    if (r == 0 || (r == 2 && ++timers >= kWaitTimers)) break;
+    if (test) {
+      if (const int32_t r = test()) return r;
+    }
+    int32_t r = 0;
+    if (mode == 1) {
+      // Input typed ahead stays queued for whoever reads it next.
+      uint32_t number = 0;
+      if (!g_pump.peek || !g_pump.peek(&number)) return 0;
+      if (is_input(number)) return 1;
+      r = g_pump.dispatch_number(number);
+    } else {
+      r = g_pump.dispatch_one(false);
+    }
+    if (r == 0) return 0;
+    // Timers that keep coming would hold the caller for ever.
+    if (r == 2 && ++timers >= kPendingTimers) return 1;
+    if (evt_break_pressed()) return 1;
   }
 }
+
+// The key wait's P option (macro/screen_port.h).
+void input_dispatch_waiting() { app_dispatch_pending(nullptr, 1); }
 
 // Ext 190: variable: serves waiting messages until it is no longer "0".
 void bi_wait_var() {
   const uint32_t var = vm_fetch_var_operand();
   if (!var || g_wait_depth >= kWaitNesting) return;
   ++g_wait_depth;
-  int32_t timers = 0;
-  while (lstr_view(var_value(var)) == "0") {
-    if (vm_check_break() != ERR_OK) break;
-    const int32_t r = g_pump.dispatch_one(false);
-    if (r == 0 || (r == 2 && ++timers >= kWaitTimers)) break;
-  }
+  app_dispatch_pending([var] { return lstr_view(var_value(var)) != "0" || vm_check_break() != ERR_OK ? 1 : 0; }, 0);
   --g_wait_depth;
 }

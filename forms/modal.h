@@ -15,20 +15,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "macro/window_port.h"
 #include "text/buffer.h"
 
-// Dispatches one waiting message (waiting for one when `wait`): 1 for a
-// message, 2 for a timer message, 0 when none is waiting or the queue has
-// ended. The window system's queue; tests without one put their own
-// messages here (a fake pump), and modal_pump_reset puts the queue back.
+// The window system's queue as the modal loops use it; tests without one
+// put their own messages here (a fake pump), and modal_pump_reset puts the
+// queue back.
 struct ModalPump {
+  // Dispatches one waiting message (waiting for one when `wait`): 1 for a
+  // message, 2 for a timer message, 0 when none is waiting or the queue has
+  // ended.
   int32_t (*dispatch_one)(bool wait);
-  // Whether a key or a mouse button's message is the next one waiting
-  // (null: never); the key wait's dispatch stops there.
-  bool (*input_next)() = nullptr;
+  // The number of the next waiting message, left in the queue; false when
+  // none waits.
+  bool (*peek)(uint32_t* number) = nullptr;
+  // Takes the next waiting message with that number and dispatches it, as
+  // dispatch_one answers.
+  int32_t (*dispatch_number)(uint32_t number) = nullptr;
 };
 ModalPump& modal_pump();
 void modal_pump_reset();
@@ -47,6 +53,14 @@ void modal_hold_windows(bool hold);
 // Closing the current object with a result (window_close_result) is the
 // text built-ins' port, macro/window_port.h: forms and controls are closed
 // here, editor windows quit their views.
+
+// Dispatches the messages waiting now, never waiting for one. Before each,
+// a nonzero answer of `test` (when given) ends it with that value. Mode 0
+// takes any message; mode 1 stops (1) before a key or a mouse button's
+// message, which stays queued (pointer motion is dispatched). It stops with
+// 0 when nothing waits, with 1 after the 20th timer message and when the
+// break key is pressed.
+int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode);
 
 // The result kept by the last end of a modal state.
 const std::string& modal_result();

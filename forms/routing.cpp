@@ -22,8 +22,6 @@
 #include "macro/key_dispatch.h"
 #include "macro/names.h"
 
-int32_t obj_event_arg = 0;
-
 namespace {
 
 // Names indexes of the design and dialog-manager tables, looked up once.
@@ -493,12 +491,18 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
 
 // ---- events ----
 
-void obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::string_view> args) {
-  if (!obj || form_is_loading()) return;  // a template being applied raises nothing
+bool obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::string_view> args) {
+  if (!obj || form_is_loading()) return false;  // a template being applied raises nothing
   WindowObject* target = obj;
   uint32_t binding = 0;
-  if (obj_find_binding(obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return;
+  if (obj_find_binding(obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return false;
   g_runner(target, event, binding, args);
+  return true;
+}
+
+bool obj_raise_resize(WindowObject* obj, bool moved) {
+  const std::string_view flag[1] = {moved ? "1" : "0"};
+  return obj_raise_event(obj, kEvOnResize, flag);
 }
 
 namespace {
@@ -532,12 +536,9 @@ void obj_send_create_events(WindowObject* obj, const std::span<const std::string
       if (!obj_same(n.id, n.serial)) continue;
       bool gone = false;
       for (int32_t flag = 0; flag <= 1 && !gone; ++flag) {
-        const std::string_view moved[] = {flag ? "1" : "0"};  // the move flag, its one argument
-        obj_event_arg = flag;
-        obj_raise_event(o, kEvOnResize, moved);
+        obj_raise_resize(o, flag != 0);
         gone = !obj_same(n.id, n.serial);
       }
-      obj_event_arg = 0;
       if (gone) continue;
     }
     obj_raise_event(o, kEvOnCreate2);

@@ -91,11 +91,13 @@ void routing_reset();
 using ObjEventRunner = void (*)(WindowObject* target, EventCode event, uint32_t binding,
                                 std::span<const std::string_view> args);
 void obj_set_event_runner(ObjEventRunner runner);
-// The event's argument while it runs (ON-RESIZE's move flag).
-extern int32_t obj_event_arg;
 
-// Finds and runs the binding of an event for an object; nothing when none.
-void obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::string_view> args = {});
+// Finds and runs the binding of an event for an object; nothing (false)
+// when none.
+bool obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::string_view> args = {});
+// ON-RESIZE with its one argument: "1" when the object moved, "0" when it
+// changed size (or was made).
+bool obj_raise_resize(WindowObject* obj, bool moved);
 // ON-CREATE (with the arguments, when given), ON-RESIZE 0 and 1, ON-CREATE2
 // over the tree, children first; each object once.
 void obj_send_create_events(WindowObject* obj, const std::span<const std::string_view>* args);

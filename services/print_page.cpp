@@ -62,8 +62,7 @@ void print_set_device(PrintDevice* d) { ps().device = d ? d : &print_ps_device()
 // ------------------------------------------------------------------ the layer
 
 bool print_poll(bool check) {
-  XfMessage m{};
-  while (WinPeekMsg(&m, nullptr, 0, 0, 1)) WinDispatchMsg(&m);
+  app_dispatch_pending(nullptr, 0);
   if (!check) return false;
   if (ui_break_pressed() || ps().abort) {
     ps().cancelled = true;

@@ -497,6 +497,34 @@ TEST(ProbeForms, AFormsMenuBarRaisesOnInitMenuOnTheForm) {
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// A form's menu bar runs the command of the item chosen from it, with the
+// form as the current object.
+TEST(ProbeForms, AnItemChosenFromAFormsMenuBarRunsItsCommandOnTheForm) {
+  std::string source = kFormMenuProbe;
+  const std::string item = "    item \"&Quit\" \"probe-quit\"\n";
+  const size_t at = source.find(item);
+  ASSERT_NE(at, std::string::npos);
+  source.replace(at, item.size(), "    item \"&Go\" \"probe-chosen\"\n" + item);
+  source += R"(
+command probe-chosen()
+  push_const "chosen"
+  property_get_current "name"
+  call_link 2, note
+  return
+end
+)";
+  auto p = start({.source = source});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe menu form", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->keys(form, {"F10", "Down", "Return"}));
+  EXPECT_EQ(p->wait_note("chosen", 5s), "menuform") << p->notes();
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // A form in pixels with two text boxes asked to be 60 pixels high: "auto"
 // (x 10, y 10, 205 wide) sizes itself, "fixed" (x 10, y 100, 206 wide) has
 // auto-size turned off once made. F9 gives both 24 points, F8 8 points, F7 notes their heights as the
@@ -1570,7 +1598,8 @@ end
 
 // A form template with two command buttons, "one" and "two" (tab stops 1
 // and 2), whose event tables log the creation events: show_form's
-// arguments go to ON-CREATE, ON-RESIZE comes twice, ON-CREATE2 last; the
+// arguments go to ON-CREATE, ON-RESIZE comes twice (made "0", placed
+// "1"), ON-CREATE2 last; the
 // buttons get theirs before the form. A form ("evgone") that its ON-CREATE
 // closes gets its destruction events (a macro closed it) and no more
 // creation events. Tab on a free-standing form
@@ -1637,8 +1666,10 @@ proc ev-create()
   return
 end
 
-proc ev-resize()
+proc ev-resize(flag)
   push_const "resize"
+  push_var $flag
+  concat
   call_link 1, add
   return
 end
@@ -1769,7 +1800,7 @@ bind "default-keys" F12 probe-quit
 TEST(ProbeForms, AShownFormRaisesItsCreationEventsAndTabMovesThroughTheDialogManager) {
   auto p = start({.source = kEventsProbe});
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->wait_note("log"), "one-create create(alpha,beta) resize resize create2 ") << p->notes();
+  EXPECT_EQ(p->wait_note("log"), "one-create create(alpha,beta) resize0 resize1 create2 ") << p->notes();
   EXPECT_EQ(p->wait_note("gone-log"), "gone-create gone-destroy gone-destroy2 ")
       << "a form closed by its ON-CREATE gets no more\n"
       << p->notes();

@@ -23,7 +23,7 @@ constexpr EventCode kF2 = 470, kF5 = 473, kF6 = 474, kF7 = 475, kF8 = 476;
 struct Raised {
   int32_t id;
   EventCode event;
-  int32_t arg;
+  std::vector<std::string> args;
 };
 std::vector<Raised> raised;
 void (*on_raise)(WindowObject*, EventCode) = nullptr;
@@ -37,8 +37,8 @@ class Routing : public KeyTest {
     routing_reset();
     raised.clear();
     on_raise = nullptr;
-    obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view>) {
-      raised.push_back({t->handle, e, obj_event_arg});
+    obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
+      raised.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
       if (on_raise) on_raise(t, e);
     });
     ASSERT_EQ(objects_init(1024, 768), 0);
@@ -177,8 +177,9 @@ TEST_F(Routing, CreationEventsInOrder) {
     EXPECT_EQ(raised[i].id, want[i].first) << i;
     EXPECT_EQ(raised[i].event, want[i].second) << i;
   }
-  EXPECT_EQ(raised[1].arg, 0);
-  EXPECT_EQ(raised[2].arg, 1);
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(raised[1].args, Args{"0"}) << "ON-RESIZE as made";
+  EXPECT_EQ(raised[2].args, Args{"1"}) << "ON-RESIZE as placed";
   raised.clear();
   obj_send_create_events(f, &args);
   EXPECT_TRUE(raised.empty()) << "each object once";

@@ -12,6 +12,7 @@
 #include "macro/screen_port.h"
 #include "macro/state_settings.h"
 #include "tests/forms/forms_fixture.h"
+#include "winsys/message_numbers.h"
 #include "winsys/x_event_codes.h"
 
 namespace {
@@ -94,26 +95,45 @@ TEST_F(SmallForms, TheEventQueryBResetsTheClickCount) {
 }
 
 // What the key wait's option P asks for (macro/screen_port.h): the waiting
-// messages, never a wait for one.
-TEST_F(SmallForms, TheWaitingMessagesAreDispatchedWithoutWaiting) {
-  modal_pump().dispatch_one = [](bool wait) -> int32_t {
-    if (wait) return ++waited, 0;
-    return ++dispatched <= 3 ? 1 : 0;
+// messages, never a wait for one, up to a key or a mouse button's message,
+// which stays queued; 20 timer messages in a row end it too.
+std::vector<uint32_t> queue;  // the numbers of the waiting messages, next first
+std::vector<uint32_t> taken;
+
+TEST_F(SmallForms, TheWaitingMessagesAreDispatchedUpToInput) {
+  modal_pump().dispatch_one = [](bool wait) -> int32_t { return wait ? ++waited, 0 : 0; };
+  modal_pump().peek = [](uint32_t* number) {
+    if (queue.empty()) return false;
+    *number = queue.front();
+    return true;
   };
-  input_dispatch_waiting();
-  EXPECT_EQ(dispatched, 4) << "three messages, then the empty queue";
-  EXPECT_EQ(waited, 0);
-  // Timers that keep coming end it as they end a wait for a variable.
-  modal_pump().dispatch_one = [](bool) -> int32_t { return ++dispatched, 2; };
-  dispatched = 0;
-  input_dispatch_waiting();
-  EXPECT_EQ(dispatched, 20);
-  // A key typed ahead stays for the wait: the dispatch stops before it.
-  modal_pump().dispatch_one = [](bool) -> int32_t { return ++dispatched, 1; };
-  modal_pump().input_next = [] { return dispatched == 2; };
-  dispatched = 0;
-  input_dispatch_waiting();
-  EXPECT_EQ(dispatched, 2) << "two messages, then the key is next";
+  modal_pump().dispatch_number = [](uint32_t number) -> int32_t {
+    if (queue.empty() || queue.front() != number) return 0;
+    taken.push_back(number);
+    queue.erase(queue.begin());
+    return number == ZWM_TIMER ? 2 : 1;
+  };
+  const std::vector<uint32_t> timers(25, ZWM_TIMER);
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> waiting;
+    size_t dispatched;
+  };
+  const Case cases[] = {
+      {"all of them", {ZWM_PAINT, ZWM_SIZE, ZWM_MOUSEMOVE}, 3},    {"up to a key", {ZWM_PAINT, ZWM_CHAR, ZWM_PAINT}, 1},
+      {"up to a press", {ZWM_MOUSEMOVE, ZWM_LBUTTONDOWN}, 1},      {"up to a release", {ZWM_RBUTTONUP}, 0},
+      {"up to a double click", {ZWM_PAINT, ZWM_MBUTTONDBLCLK}, 1}, {"20 timers", timers, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    queue = c.waiting;
+    taken.clear();
+    input_dispatch_waiting();
+    EXPECT_EQ(taken, std::vector<uint32_t>(c.waiting.begin(), c.waiting.begin() + static_cast<long>(c.dispatched)));
+    EXPECT_EQ(queue.size(), c.waiting.size() - c.dispatched) << "the rest stays queued";
+  }
+  EXPECT_EQ(waited, 0) << "never a wait";
+  queue.clear();
 }
 
 }  // namespace
