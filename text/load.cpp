@@ -1036,25 +1036,26 @@ int32_t store_read_source_bytes(BufferRec* buf, uint8_t* dst, int64_t n, int64_t
   return whole ? 0 : ERR_READING_FILE;
 }
 
-int32_t store_count_unread(int32_t b, BufferRec* buf) {
+namespace {
+
+// Counts unread blocks from b (its predecessor counted) whose bytes lie in
+// s, the run read from run.file_off, exactly as reading them would.
+int32_t count_from_bytes(int32_t b, BufferRec* buf, const SourceRun& run, const uint8_t* s) {
   const StoreLoadState& ls = store_load_state();
   if (buf->record_len || ls.raw || ls.ctrlz_mode == 2 || ls.detect_eol || !unread_source(b)) return 0;
   const int32_t p = store_block(b).prev;
   if (p < 0 || (store_block(p).count & kCountLinesMask) == kCountUnknown) return 0;  // b's start may still move
-  SourceRun run;
-  if (!store_source_run(b, buf, kCountChunk, run)) return 0;
-  std::vector<uint8_t>& s = scan_buffer();
-  s.resize(static_cast<size_t>(run.bytes + 64));
-  if (store_read_source_bytes(buf, s.data(), run.bytes, run.file_off) != 0) return 0;  // a read reports it
   const int64_t image = store_image_size();
+  const int64_t run_end = run.file_off + run.bytes;
   int32_t done = 0;
   const int32_t end = store_block(run.last).next;
   for (int32_t cur = b; cur != end && unread_source(cur);) {
     BlockEntry& e = store_block(cur);
     const int64_t at = store_loc_source_offset(e.loc) - run.file_off;
     const int64_t len = e.bytes;
+    if (at < 0 || run.file_off + at + len > run_end) break;  // moved out of what was read
     LineScan sc;
-    line_scan(sc, s.data() + at, 0, len, buf->eol[1]);
+    line_scan(sc, s + at, 0, len, buf->eol[1]);
     if (sc.over_limit) break;
     const int64_t eols = sc.eols, tail = len - sc.line_start;
     if (tail >= kMaxLineBytes || 8 + len + 4 * (eols + (tail > 0) + 1) > image) break;  // counting would split the page
@@ -1074,4 +1075,23 @@ int32_t store_count_unread(int32_t b, BufferRec* buf) {
     cur = next;
   }
   return done;
+}
+
+}  // namespace
+
+int32_t store_count_unread(int32_t b, BufferRec* buf) {
+  const StoreLoadState& ls = store_load_state();
+  if (buf->record_len || ls.raw || ls.ctrlz_mode == 2 || ls.detect_eol || !unread_source(b)) return 0;
+  const int32_t p = store_block(b).prev;
+  if (p < 0 || (store_block(p).count & kCountLinesMask) == kCountUnknown) return 0;  // b's start may still move
+  SourceRun run;
+  if (!store_source_run(b, buf, kCountChunk, run)) return 0;
+  std::vector<uint8_t>& s = scan_buffer();
+  if (s.size() < static_cast<size_t>(run.bytes + 64)) s.resize(static_cast<size_t>(run.bytes + 64));
+  if (store_read_source_bytes(buf, s.data(), run.bytes, run.file_off) != 0) return 0;  // a read reports it
+  return count_from_bytes(b, buf, run, s.data());
+}
+
+int32_t store_count_read(BufferRec* buf, const SourceRun& run, const uint8_t* bytes) {
+  return count_from_bytes(run.first, buf, run, bytes);
 }

@@ -84,3 +84,7 @@ void page_table_in_steps(Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, i
 // the ordinary way (a line over the limit, fixed-length records, a page
 // whose table would fill); or a negative code.
 int32_t store_count_unread(int32_t b, BufferRec* buf);
+// The same count from bytes already read: run as store_source_run gave it,
+// its bytes at `bytes`, readable 64 bytes past the run's end. Blocks from
+// run.first on are counted while they are unread and follow a counted one.
+int32_t store_count_read(BufferRec* buf, const SourceRun& run, const uint8_t* bytes);

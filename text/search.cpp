@@ -180,8 +180,19 @@ ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
        b = store_block(run.last).next) {
     if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
     if (run.file_off != file_end) keep = 0;
-    chunk.resize(static_cast<size_t>(keep + run.bytes));
+    // 64 bytes to spare past the end for the count's wide loads.
+    chunk.resize(static_cast<size_t>(keep + run.bytes + 64));
     if (store_read_source_bytes(buf, chunk.data() + keep, run.bytes, run.file_off) != 0) break;
+    // The bytes are here: their blocks are counted too, so that the line
+    // found has its number and no later count reads them again. Counting
+    // may move the start of a line that ends in the next run into that run.
+    store_count_read(buf, run, chunk.data() + keep);
+    run.bytes = 0;
+    for (int32_t x = run.first;; x = store_block(x).next) {
+      run.bytes += store_block(x).bytes;
+      if (x == run.last) break;
+    }
+    chunk.resize(static_cast<size_t>(keep + run.bytes));
     if (chain) {
       const int32_t at = re_find_chain(st, chunk.data(), static_cast<int32_t>(chunk.size()));
       if (at >= 0) found = base - keep + at;

@@ -327,6 +327,9 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
       SearchOutcome r = find(k.pattern, options.c_str());
       ASSERT_EQ(0, r.rc);
       EXPECT_LT(store_pages_allocated(), 20) << "pages were built for lines passed over";
+      if (!back) {
+        EXPECT_EQ(want.front().first, view_->line) << "the text passed over was counted as it was read";
+      }
       for (; r.rc == 0 && got.size() <= want.size(); r = search_repeat("", -1)) {
         ASSERT_EQ(0, pos_line_number(view_, b, 1));
         got.push_back({view_->line, search_state.match_column});
