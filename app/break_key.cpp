@@ -7,3 +7,5 @@
 bool ui_break_pressed() { return evt_break_pressed(); }
 void ui_poll_break_soon() { evt_set_break_poll_count(1); }
 void ui_clear_break() { evt_clear_break(); }
+// The window system's probe only reads key presses and the keymap.
+bool ui_break_poll_runs_code() { return false; }

@@ -59,6 +59,9 @@ class VmTest : public ::testing::Test {
     on_break_poll = nullptr;
     uitest::install();
     uitest::ui.break_source = poll_break;
+    // The scripts only answer; a test whose script changes macro state
+    // says so (source_runs_code).
+    uitest::ui.source_runs_code = false;
     vm_set_name_hooks(VmNameHooks{});
     install_upper_fakes();
   }

@@ -14,3 +14,4 @@ bool ui_break_pressed() {
 }
 void ui_poll_break_soon() { uitest::ui.countdown = 1; }
 void ui_clear_break() { uitest::ui.break_flagged = false; }
+bool ui_break_poll_runs_code() { return uitest::ui.break_source && uitest::ui.source_runs_code; }
