@@ -126,20 +126,20 @@ const void* const* kind_labels = nullptr;
 struct Rec {
   const void* label = nullptr;  // where the run loop runs this kind
   Kind kind = kPlain;
-  uint8_t steps = 1;            // instructions the record stands for
-  uint8_t then_jump = 0;        // ends with a jump to `target` (which polls)
-  Oper oper;                    // kOperate and the pushes that operate
-  uint8_t when_true = 0;        // a branch jumps on a true value (else on "0")
-  uint8_t poll_always = 0;      // polls the break key whether it jumps or not
-  uint8_t poll_taken = 0;       // polls when it jumps
-  uint8_t go_when = 0;          // a fused comparison's test: which of <, =, > make it jump (bits 0-2)
-  uint32_t at = 0;              // byte offset of its first instruction in the image
-  const Rec* next = nullptr;    // the record after it
-  const Rec* target = nullptr;  // the record a jump goes to
-  const Rec* fail = nullptr;    // the record that takes over when a guard fails; null: the handler
-  Src a;                        // the pushed, stepped or assigned variable; a fused run's first push
-  Src b;                        // a fused run's second push
-  Src dst;                      // the variable a fused run assigns
+  uint8_t steps = 1;                      // instructions the record stands for
+  uint8_t then_jump = 0;                  // ends with a jump to `target` (which polls)
+  Oper oper;                              // kOperate and the pushes that operate
+  uint8_t when_true = 0;                  // a branch jumps on a true value (else on "0")
+  uint8_t poll_always = 0;                // polls the break key whether it jumps or not
+  uint8_t poll_taken = 0;                 // polls when it jumps
+  uint8_t go_when = 0;                    // a fused comparison's test: which of <, =, > make it jump (bits 0-2)
+  uint32_t at = 0;                        // byte offset of its first instruction in the image
+  const Rec* next = nullptr;              // the record after it
+  const Rec* target = nullptr;            // the record a jump goes to
+  const Rec* fail = nullptr;              // the record that takes over when a guard fails; null: the handler
+  Src a;                                  // the pushed, stepped or assigned variable; a fused run's first push
+  Src b;                                  // a fused run's second push
+  Src dst;                                // the variable a fused run assigns
   const struct LoopPlan* plan = nullptr;  // a loop head: the whole loop
   // A call: its arguments, and the callee: a names index, or the code
   // offset of a procedure of this module.
@@ -180,8 +180,8 @@ struct Decoded {
   std::vector<int32_t> rec_at;  // by offset - lo: the record starting there, or -1
   std::vector<Rec> recs;
   std::vector<LoopPlan> plans;  // never grows once records point into it
-  std::vector<Span> spans;     // the bytes the records were read from
-  std::vector<uint8_t> bytes;  // their copy, span after span
+  std::vector<Span> spans;      // the bytes the records were read from
+  std::vector<uint8_t> bytes;   // their copy, span after span
 
   // Whether the image at base still holds the bytes this form was read from.
   bool same(const uint8_t* image) const {
@@ -1021,7 +1021,7 @@ void vm_run_decoded() {
       &&plain,        &&push_local,  &&push_int,    &&assign_local, &&incr,         &&decr,          &&operate,
       &&go_to,        &&branch,      &&call,        &&ret,          &&ret,          &&operate_store, &&push_return,
       &&push_op_0,    &&push_op_1,   &&push_op_2,   &&push_op_3,    &&push_store_0, &&push_store_1,  &&push_store_2,
-      &&push_store_3, &&push_test_0, &&push_test_1, &&push_test_2,  &&push_test_3, &&loop_head};
+      &&push_store_3, &&push_test_0, &&push_test_1, &&push_test_2,  &&push_test_3,  &&loop_head};
 #define ZVX_NEXT() goto * r->label
   kind_labels = kLabels;
 #else
