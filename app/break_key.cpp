@@ -2,6 +2,7 @@
 // window system's: the window system stands on the foundation alone and
 // cannot see the text engine's port, so the program hands it over here.
 #include "winsys/break_key.h"
+#include "text/break_poll_port.h"
 #include "text/ui_port.h"
 
 bool ui_break_pressed() { return evt_break_pressed(); }

@@ -1,6 +1,7 @@
 // Code cache: the LRU ring of resident data blocks and on-demand loading
 // from the open state file.
 #include "macro/code_cache.h"
+#include "macro/code_cache_block.h"
 
 #include <cstdlib>
 #include <cstring>

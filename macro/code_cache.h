@@ -18,7 +18,6 @@
 #include "base/messages.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 constexpr int64_t kCacheMinLimit = 150 * 1024;  // the cache-size setting's floor
@@ -31,10 +30,6 @@ void cache_reset();
 // the state file cannot be read, -3000 when the stored record is corrupt,
 // -3002 / -8 when memory runs out.
 int name_load_data(uint32_t index);
-
-// name_load_data, then the entry's block and size in *out: one lookup of
-// the entry on the way a call takes every time.
-int name_load_block(uint32_t index, std::span<const uint8_t>* out);
 
 // The resident block of an entry, or null. Valid until the block is dropped
 // (any name_load_data or name_data_alloc may drop unlocked blocks).

@@ -60,7 +60,7 @@
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
-#include "text/ui_port.h"
+#include "text/break_poll_port.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "macro/catch.h"
 #include "macro/code_cache.h"
+#include "macro/code_cache_block.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
 #include "macro/module.h"

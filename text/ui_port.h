@@ -22,10 +22,6 @@ bool ui_break_pressed();
 void ui_poll_break_soon();
 // Forgets a break that has been handled.
 void ui_clear_break();
-// Whether a poll of the break key may run other code that changes macro
-// state (a test's hook may). When it cannot, a macro loop checks its
-// operands once as it starts rather than again after every poll.
-bool ui_break_poll_runs_code();
 // "Spill file I/O error", retry or cancel: true to retry. Without anyone to
 // ask the answer is cancel (a retry nobody asked for could loop).
 bool ui_ask_spill_retry();

@@ -1396,7 +1396,7 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
           uint32_t slots[kGlobals];
           for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
           const Listing l = assemble(f.listing, slots, "0", "40");
-          uitest::ui.source_runs_code = true;
+          uitest::source_runs_code = true;
           const uint32_t g0 = slots[0];
           vmtest::on_break_poll = [at, value, g0](int n) {
             if (n != at) return 0;

@@ -27,7 +27,6 @@ struct FakeUi {
   bool key_down = false;                                // seen when a poll looks at the keyboard
   int countdown = kPollInterval;                        // polls until the next look
   bool (*break_source)() = nullptr;                     // when set, the keyboard's answer at every poll
-  bool source_runs_code = true;                         // break_source may change macro state
 };
 inline FakeUi ui;
 
