@@ -286,10 +286,13 @@ if "save" in jobs:
 
 if "loop" in jobs:
     log("== byte-code loops, five forms and two calls")
-    # Wall time on both sides. Zorvex: the benchmark's real time of a call
-    # of 10^6 iterations. python3 and lua5.4: the wall time of a process
-    # running n iterations less that of one running none (start-up), each
-    # printing its final counter, which must be n.
+    # Wall time on all sides. Zorvex: the benchmark's real time of a call
+    # of 10^6 iterations. python3: time.perf_counter around the loop inside
+    # the script (its start-up of 15-30 ms varies more than a whole loop's
+    # difference between forms). lua5.4, whose standard library has no wall
+    # clock: the wall time of a process running n iterations less that of
+    # one running none, its start-up being about a millisecond. Each
+    # prints its final counter, which must be n.
     n = 10_000_000
     py_forms = [
         "i = 0\nwhile i < N: i = i + 1\nprint(i)",
@@ -305,6 +308,8 @@ if "loop" in jobs:
     py_defs = "def one():\n    return 1\ndef inc(x):\n    y = x + 1\n    return y\n"
     py_forms = [py_defs + "def main():\n" + "\n".join("    " + l for l in f.split("\n")) + "\nmain()"
                 if k != 4 else f for k, f in enumerate(py_forms)]
+    py_forms = ["import time\n_t0 = time.perf_counter()\n" + f + "\nprint(time.perf_counter() - _t0)"
+                for f in py_forms]
     lua_forms = [
         "local i = 0; while i < N do i = i + 1 end; print(i)",
         "local i = 0; while i < N do i = 1 + i end; print(i)",
@@ -325,14 +330,30 @@ if "loop" in jobs:
         empty, _ = timed(cmd + [src.replace("N", "0")])
         return (full - empty) * 1e9 / count
 
+    def per_iteration_inside(cmd, src, count):
+        _, out = timed(cmd + [src.replace("N", str(count))])
+        words = out.split()
+        if int(words[-2]) != count:
+            raise RuntimeError("%s counted %s, not %d" % (cmd[0], out, count))
+        return float(words[-1]) * 1e9 / count
+
     have_lua = subprocess.run(["sh", "-c", "command -v lua5.4"], capture_output=True).returncode == 0
     for k in range(len(labels)):
-        zvx, _ = median(lambda: seconds(zorvex("bench_interp_bench", "BM_LoopForm/%d" % k, 0.5)) * 1e9 / 1e6)
-        py, _ = median(lambda: per_iteration([python, "-c"], py_forms[k], n))
+        # The sides interleaved, run by run, in a turning order.
+        sides = [lambda: seconds(zorvex("bench_interp_bench", "BM_LoopForm/%d" % k, 0.5)) * 1e9 / 1e6,
+                 lambda: per_iteration_inside([python, "-c"], py_forms[k], n)]
+        if have_lua:
+            sides.append(lambda: per_iteration(["lua5.4", "-e"], lua_forms[k], n))
+        got = [[] for _ in sides]
+        for i in range(runs):
+            for j in range(len(sides)):
+                at = (i + j) % len(sides)
+                got[at].append(sides[at]())
+        zvx, py = statistics.median(got[0]), statistics.median(got[1])
         limits = ["python3 %.1f ns" % py]
         ratios = ["%.2fx python3" % (zvx / py)]
         if have_lua:
-            lua, _ = median(lambda: per_iteration(["lua5.4", "-e"], lua_forms[k], n))
+            lua = statistics.median(got[2])
             limits.append("lua5.4 %.1f ns" % lua)
             ratios.append("%.2fx lua5.4" % (zvx / lua))
         else:

@@ -1,6 +1,7 @@
 // Code cache: the LRU ring of resident data blocks and on-demand loading
 // from the open state file.
 #include "macro/code_cache.h"
+#include "macro/code_cache_block.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,18 @@ void cache_register(uint32_t index, uint8_t* block, uint32_t file_offset, uint32
   e->data = 0;
   ring_push_front(index);
   if (counted(*e)) c.resident_total += size;
+}
+
+int name_load_block(uint32_t index, std::span<const uint8_t>* out) {
+  NameEntry* e = name_entry(index);
+  if (e && (e->flags & NF_HAS_DATA) && (e->state & NS_RESIDENT) && index < c.slots.size()) {
+    touch(index);
+    *out = {c.slots[index].block, e->size};
+    return 0;
+  }
+  if (const int r = name_load_data(index); r != 0) return r;
+  *out = {name_block(index), name_entry(index)->size};
+  return 0;
 }
 
 int name_load_data(uint32_t index) {

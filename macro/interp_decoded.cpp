@@ -60,6 +60,7 @@
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
+#include "text/break_poll_port.h"
 
 namespace {
 
@@ -125,20 +126,21 @@ const void* const* kind_labels = nullptr;
 struct Rec {
   const void* label = nullptr;  // where the run loop runs this kind
   Kind kind = kPlain;
-  uint8_t steps = 1;            // instructions the record stands for
-  uint8_t then_jump = 0;        // ends with a jump to `target` (which polls)
-  Oper oper;                    // kOperate and the pushes that operate
-  uint8_t when_true = 0;        // a branch jumps on a true value (else on "0")
-  uint8_t poll_always = 0;      // polls the break key whether it jumps or not
-  uint8_t poll_taken = 0;       // polls when it jumps
-  uint8_t go_when = 0;          // a fused comparison's test: which of <, =, > make it jump (bits 0-2)
-  uint32_t at = 0;              // byte offset of its first instruction in the image
-  const Rec* next = nullptr;    // the record after it
-  const Rec* target = nullptr;  // the record a jump goes to
-  const Rec* fail = nullptr;    // the record that takes over when a guard fails; null: the handler
-  Src a;                        // the pushed, stepped or assigned variable; a fused run's first push
-  Src b;                        // a fused run's second push
-  Src dst;                      // the variable a fused run assigns
+  uint8_t steps = 1;                      // instructions the record stands for
+  uint8_t then_jump = 0;                  // ends with a jump to `target` (which polls)
+  Oper oper;                              // kOperate and the pushes that operate
+  uint8_t when_true = 0;                  // a branch jumps on a true value (else on "0")
+  uint8_t poll_always = 0;                // polls the break key whether it jumps or not
+  uint8_t poll_taken = 0;                 // polls when it jumps
+  uint8_t go_when = 0;                    // a fused comparison's test: which of <, =, > make it jump (bits 0-2)
+  uint32_t at = 0;                        // byte offset of its first instruction in the image
+  const Rec* next = nullptr;              // the record after it
+  const Rec* target = nullptr;            // the record a jump goes to
+  const Rec* fail = nullptr;              // the record that takes over when a guard fails; null: the handler
+  Src a;                                  // the pushed, stepped or assigned variable; a fused run's first push
+  Src b;                                  // a fused run's second push
+  Src dst;                                // the variable a fused run assigns
+  const struct LoopPlan* plan = nullptr;  // a loop head: the whole loop
   // A call: its arguments, and the callee: a names index, or the code
   // offset of a procedure of this module.
   uint8_t argc = 0;
@@ -150,6 +152,18 @@ struct Rec {
   mutable uint64_t callee_serial = 0;
   mutable const uint8_t* callee_base = nullptr;
   mutable uint32_t callee_size = 0, callee_off = 0;
+};
+
+// A while loop run as a whole while its guards hold: a fused comparison
+// at its head that leaves by a forward jump_if_false, then fused
+// statements (an operator into a variable, incr, decr) over locals,
+// globals and constants, the last jumping back to the head.
+constexpr int kMaxLoopBody = 4;
+struct LoopPlan {
+  const Rec* head = nullptr;
+  const Rec* body[kMaxLoopBody] = {};
+  int count = 0;
+  int64_t steps = 0;  // the instructions of one round
 };
 
 struct Span {
@@ -165,8 +179,9 @@ struct Decoded {
   uint32_t lo = 0, hi = 0;
   std::vector<int32_t> rec_at;  // by offset - lo: the record starting there, or -1
   std::vector<Rec> recs;
-  std::vector<Span> spans;     // the bytes the records were read from
-  std::vector<uint8_t> bytes;  // their copy, span after span
+  std::vector<LoopPlan> plans;  // never grows once records point into it
+  std::vector<Span> spans;      // the bytes the records were read from
+  std::vector<uint8_t> bytes;   // their copy, span after span
 
   // Whether the image at base still holds the bytes this form was read from.
   bool same(const uint8_t* image) const {
@@ -276,7 +291,8 @@ class Decoder {
       if (i < target.size() && target[i] >= 0) recs[i].target = recs + target[i];
       if (i < fail_.size() && fail_[i] >= 0) recs[i].fail = recs + fail_[i];
     }
-    for (Rec& rec : d_->recs) rec.label = kind_labels ? kind_labels[rec.kind] : nullptr;
+    plan_loops();
+    for (Rec& rec : d_->recs) rec.label = kind_labels ? kind_labels[rec.plan ? kKinds : rec.kind] : nullptr;
     keep(d_->proc, d_->hi - d_->proc);
     return std::move(d_);
   }
@@ -383,6 +399,38 @@ class Decoder {
     r->named = u16_at(e + 2) != LK_PRIVATE_PROC;
     r->callee = u16_at(r->named ? e : e + 6);
     return true;
+  }
+
+  // The loops a LoopPlan runs: a head of each first at its byte.
+  void plan_loops() {
+    auto plain_src = [](const Src& v) { return v.kind != kSrcArg; };
+    std::vector<LoopPlan> found;
+    for (const int32_t i : d_->rec_at) {
+      if (i < 0) continue;
+      const Rec& h = d_->recs[static_cast<size_t>(i)];
+      if (h.kind != kPushOperateTest + 3 || h.when_true || h.poll_taken || h.poll_always || !plain_src(h.a) ||
+          !plain_src(h.b))
+        continue;
+      LoopPlan p;
+      p.head = &h;
+      p.steps = h.steps;
+      bool closed = false;
+      for (const Rec* b = h.next; b && p.count < kMaxLoopBody; b = b->next) {
+        const bool store = b->kind >= kPushOperateStore && b->kind < kPushOperateTest && plain_src(b->a) &&
+                           plain_src(b->b) && plain_src(b->dst);
+        const bool step = (b->kind == kIncrLocal || b->kind == kDecrLocal) && plain_src(b->a);
+        if (!store && !step) break;
+        p.body[p.count++] = b;
+        p.steps += b->steps;
+        if (b->then_jump) {
+          closed = b->target == &h;
+          break;
+        }
+      }
+      if (closed) found.push_back(p);
+    }
+    d_->plans = std::move(found);
+    for (const LoopPlan& p : d_->plans) const_cast<Rec*>(p.head)->plan = &p;
   }
 
   void keep(uint32_t at, uint32_t len) {
@@ -591,6 +639,280 @@ namespace {
   std::swap(a.text_made, b.text_made);
 }
 
+// The run loop's registers, as a loop plan takes them over and hands them
+// back.
+struct Regs {
+  uint32_t* s;
+  VarNumSlot* n;
+  int32_t lb, last, locals, top;
+  int64_t steps;
+  void load() {
+    lb = var_slots.local_base;
+    s = var_slots.slots.data() + lb;
+    n = var_slots.nums.data() + lb;
+    last = var_slots.last_slot - lb;
+    locals = vm.regs.locals_base;
+    top = vm_stack.top;
+    steps = vm.steps_left;
+  }
+  [[gnu::always_inline]] bool int_at(int32_t i, int64_t* out) const {
+    if ((s[i] & (kSlotNumber | kSlotRef)) != kSlotNumber || n[i].scale != 0) return false;
+    *out = n[i].mant;
+    return true;
+  }
+  [[gnu::always_inline]] bool fits(int32_t i, int64_t m) const {
+    return (s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber && m >= n[i].fit_lo && m <= n[i].fit_hi;
+  }
+  [[gnu::always_inline]] void put(int32_t i, int64_t m) const {
+    VarNumSlot& x = n[i];
+    x.mant = m;
+    x.scale = 0;
+    x.text_made = 0;
+  }
+  // A local or a global (plans hold no arguments), as the run loop's
+  // slot_of finds it.
+  [[gnu::always_inline]] bool slot_of(const Src& v, int32_t limit, int32_t* i, uint32_t* number) const {
+    if (v.kind == kSrcLocal) {
+      *i = locals + v.off;
+      *number = v.operand + static_cast<uint32_t>(locals);
+      return *i <= limit;
+    }
+    *i = v.off - lb;
+    *number = v.operand;
+    return *i <= -1;
+  }
+  [[gnu::always_inline]] bool value_of(const Src& v, int64_t* out, uint32_t* number) const {
+    if (v.kind == kSrcInt) {
+      *out = v.k;
+      *number = 0;
+      return true;
+    }
+    int32_t i;
+    return slot_of(v, top, &i, number) && int_at(i, out);
+  }
+};
+
+// The pushes and operator of a fused run at r, with the run loop's guards;
+// *idx: a comparison's order.
+template <int O>
+[[gnu::always_inline]] inline bool fused(const Regs& g, const Rec* r, int64_t* w, int64_t* m, int* idx) {
+  const int32_t t1 = g.top + 1, t2 = g.top + 2;
+  int64_t u;
+  uint32_t nu, nw;
+  if (t2 > g.last || !g.value_of(r->a, &u, &nu) || !g.fits(t1, u) || !g.value_of(r->b, w, &nw) || !g.fits(t2, *w) ||
+      !fused_value<O>(u, *w, r->oper.holds, m, idx) || !g.fits(t1, *m))
+    return false;
+  if (nu | nw) vm_last_read_var = nw ? nw : nu;
+  return true;
+}
+
+// One fused statement of a loop body, as its record runs it; false (with
+// nothing changed) where the record's guards fail.
+template <int O>
+[[gnu::always_inline]] inline bool fused_store(Regs& g, const Rec* r) {
+  int32_t dst;
+  uint32_t nd;
+  int64_t w, m;
+  int idx = 0;
+  if (!g.slot_of(r->dst, g.last, &dst, &nd) || !fused<O>(g, r, &w, &m, &idx) || !g.fits(dst, m)) return false;
+  g.put(g.top + 1, m);
+  g.put(g.top + 2, w);
+  g.put(dst, m);
+  g.steps -= r->steps;
+  return true;
+}
+
+// Where a loop plan's run ended: at a record (the head's own kind when
+// `head` is set), or at resync after a poll.
+struct LoopEnd {
+  const Rec* at;
+  bool head;
+  bool resync;
+};
+
+// A loop's statements with their slots found and checked once: where
+// polls run no other code, nothing but the loop itself writes its slots,
+// and the loop never changes a slot's kind, scale, block or place, so
+// what is left to check each round is the values.
+struct Step {
+  const int64_t* a = nullptr;  // the sources' numbers (a constant's own)
+  const int64_t* b = nullptr;
+  VarNumSlot* dst = nullptr;  // the variable written (incr, decr: also read)
+  int64_t lo = 0, hi = 0;     // what fits dst
+  uint32_t last_read = 0;     // vm_last_read_var after the pushes; 0: unchanged
+  int op = 0;                 // fused operator 0-3; 4 incr, 5 decr
+  uint8_t holds = 0;
+  uint8_t go_when = 0;  // the head: which orders leave the loop
+  int64_t steps = 0;
+  const Rec* rec = nullptr;
+};
+
+// The statement of record r, or false when a guard its record checks
+// would fail as things stand (the records then run it).
+bool compile_step(const Regs& g, const Rec* r, Step* out) {
+  const int32_t t1 = g.top + 1, t2 = g.top + 2;
+  auto number_slot = [&](int32_t i) { return (g.s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber; };
+  auto source = [&](const Src& v, const int64_t** p, uint32_t* number) {
+    if (v.kind == kSrcInt) {
+      *p = &v.k;
+      *number = 0;
+      return true;
+    }
+    int32_t i;
+    if (!g.slot_of(v, g.top, &i, number) || !number_slot(i) || g.n[i].scale != 0) return false;
+    *p = &g.n[i].mant;
+    return true;
+  };
+  out->rec = r;
+  out->steps = r->steps;
+  int32_t d;
+  uint32_t nd;
+  if (r->kind == kIncrLocal || r->kind == kDecrLocal) {
+    out->op = r->kind == kIncrLocal ? 4 : 5;
+    if (!g.slot_of(r->a, g.last, &d, &nd) || !number_slot(d) || g.n[d].scale != 0) return false;
+  } else {
+    out->op = fused_operator(r->oper);
+    out->holds = r->oper.holds;
+    out->go_when = r->go_when;
+    uint32_t na, nb;
+    if (t2 > g.last || !number_slot(t1) || !number_slot(t2) || !source(r->a, &out->a, &na) ||
+        !source(r->b, &out->b, &nb))
+      return false;
+    out->last_read = nb ? nb : na;
+    if (r->kind >= kPushOperateTest) return true;
+    if (!g.slot_of(r->dst, g.last, &d, &nd) || !number_slot(d)) return false;
+  }
+  out->dst = &g.n[d];
+  out->lo = g.n[d].fit_lo;
+  out->hi = g.n[d].fit_hi;
+  return true;
+}
+
+// v op k as fused_value does, for an operator known only at run time.
+[[gnu::always_inline]] inline bool step_value(int op, int64_t u, int64_t w, uint8_t holds, int64_t* m, int* idx) {
+  switch (op) {
+    case 0:
+      return fused_value<0>(u, w, holds, m, idx);
+    case 1:
+      return fused_value<1>(u, w, holds, m, idx);
+    case 2:
+      return fused_value<2>(u, w, holds, m, idx);
+    default:
+      return fused_value<3>(u, w, holds, m, idx);
+  }
+}
+
+// Rounds of a loop whose polls run no other code: each round does what
+// its records would, checking only values. Ends as run_loop does.
+LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
+  const Rec* h = p.head;
+  Step steps[kMaxLoopBody + 1];
+  const int count = p.count + 1;
+  if (!compile_step(g, h, &steps[0])) return {h, true, false};
+  for (int k = 0; k < p.count; ++k)
+    if (!compile_step(g, p.body[k], &steps[k + 1])) return {nullptr, false, false};  // run by records
+  VarNumSlot& t1 = g.n[g.top + 1];
+  VarNumSlot& t2 = g.n[g.top + 2];
+  const int64_t lo1 = t1.fit_lo, hi1 = t1.fit_hi, lo2 = t2.fit_lo, hi2 = t2.fit_hi;
+  auto put = [](VarNumSlot& x, int64_t m) {
+    x.mant = m;
+    x.scale = 0;
+    x.text_made = 0;
+  };
+  for (;;) {
+    if (g.steps <= p.steps) return {h, true, false};
+    for (int k = 0; k < count; ++k) {
+      const Step& st = steps[k];
+      int64_t m;
+      if (st.op >= 4) {
+        m = st.dst->mant + (st.op == 4 ? 1 : -1);
+        if (m > kNumMantMax || m < -kNumMantMax || m < st.lo || m > st.hi) return {st.rec, k == 0, false};
+        put(*st.dst, m);
+      } else {
+        const int64_t u = *st.a, w = *st.b;
+        int idx = 0;
+        if (u < lo1 || u > hi1 || w < lo2 || w > hi2 || !step_value(st.op, u, w, st.holds, &m, &idx) || m < lo1 ||
+            m > hi1 || (k > 0 && (m < st.lo || m > st.hi)))
+          return {st.rec, k == 0, false};
+        if (st.last_read) vm_last_read_var = st.last_read;
+        put(t1, m);
+        put(t2, w);
+        if (k == 0) {
+          g.steps -= st.steps;
+          if ((st.go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
+          continue;
+        }
+        put(*st.dst, m);
+      }
+      g.steps -= st.steps;
+    }
+    vm.regs.ip = d->base + h->at;
+    vm.steps_left = g.steps;
+    vm_stack.top = g.top;
+    if (vm_check_break() != ERR_OK || seen != serial) return {nullptr, false, true};
+  }
+}
+
+// Rounds of the loop at plan.head, each exactly what its records do one
+// by one, until the loop leaves, a guard fails or the poll at the jump back
+// stops it. Each round needs the budget of a whole round; else the head
+// runs by its records.
+LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
+  const Rec* h = p.head;
+  if (!ui_break_poll_runs_code()) {
+    const LoopEnd e = run_checked_loop(d, p, g, seen);
+    if (e.at || e.resync) return e;
+  }
+  for (;;) {
+    if (g.steps <= p.steps) return {h, true, false};
+    int64_t w, m;
+    int idx = 0;
+    if (!fused<3>(g, h, &w, &m, &idx)) return {h, true, false};
+    g.put(g.top + 1, m);
+    g.put(g.top + 2, w);
+    g.steps -= h->steps;
+    if ((h->go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
+    for (int k = 0; k < p.count; ++k) {
+      const Rec* b = p.body[k];
+      bool done;
+      switch (static_cast<int>(b->kind)) {
+        case kPushOperateStore + 0:
+          done = fused_store<0>(g, b);
+          break;
+        case kPushOperateStore + 1:
+          done = fused_store<1>(g, b);
+          break;
+        case kPushOperateStore + 2:
+          done = fused_store<2>(g, b);
+          break;
+        case kPushOperateStore + 3:
+          done = fused_store<3>(g, b);
+          break;
+        default: {  // incr, decr
+          int32_t i;
+          uint32_t number;
+          int64_t v = 0;
+          done = g.slot_of(b->a, g.last, &i, &number) && g.int_at(i, &v);
+          const int64_t next = v + (b->kind == kIncrLocal ? 1 : -1);
+          done = done && next <= kNumMantMax && next >= -kNumMantMax && g.fits(i, next);
+          if (done) {
+            g.put(i, next);
+            g.steps -= b->steps;
+          }
+        }
+      }
+      if (!done) return {b, false, false};
+    }
+    // The jump back and its poll, which may run other code: everything is
+    // read again after it.
+    vm.regs.ip = d->base + h->at;
+    vm.steps_left = g.steps;
+    vm_stack.top = g.top;
+    if (vm_check_break() != ERR_OK || seen != serial) return {nullptr, false, true};
+    g.load();
+  }
+}
+
 }  // namespace
 
 // The loop's helpers are lambdas on its registers; one left out of line
@@ -695,11 +1017,11 @@ void vm_run_decoded() {
   };
 
 #if defined(__GNUC__)
-  static const void* const kLabels[kKinds] = {
+  static const void* const kLabels[kKinds + 1] = {
       &&plain,        &&push_local,  &&push_int,    &&assign_local, &&incr,         &&decr,          &&operate,
       &&go_to,        &&branch,      &&call,        &&ret,          &&ret,          &&operate_store, &&push_return,
       &&push_op_0,    &&push_op_1,   &&push_op_2,   &&push_op_3,    &&push_store_0, &&push_store_1,  &&push_store_2,
-      &&push_store_3, &&push_test_0, &&push_test_1, &&push_test_2,  &&push_test_3};
+      &&push_store_3, &&push_test_0, &&push_test_1, &&push_test_2,  &&push_test_3,  &&loop_head};
 #define ZVX_NEXT() goto * r->label
   kind_labels = kLabels;
 #else
@@ -1034,6 +1356,21 @@ branch : {
   const bool polls = r->poll_always || (go && r->poll_taken);
   r = go ? r->target : r->next;
   if (polls) goto poll;
+  ZVX_NEXT();
+}
+loop_head : {
+  Regs g{s, n, lb, last, locals, top, steps};
+  const LoopEnd e = run_loop(d, *r->plan, g, seen);
+  if (e.resync) goto resync;
+  s = g.s;
+  n = g.n;
+  lb = g.lb;
+  last = g.last;
+  locals = g.locals;
+  top = g.top;
+  steps = g.steps;
+  r = e.at;
+  if (e.head) goto push_test_3;
   ZVX_NEXT();
 }
 // The fused runs, one body per operator. Each checks what the three or

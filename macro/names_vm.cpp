@@ -6,6 +6,7 @@
 
 #include "macro/catch.h"
 #include "macro/code_cache.h"
+#include "macro/code_cache_block.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
 #include "macro/module.h"
@@ -16,22 +17,20 @@ namespace {
 // The image of a loaded module, made resident; empty on failure.
 ErrorCode module_image(uint32_t module, std::span<const uint8_t>& out) {
   if (!(name_is_valid(module) & NF_MODULE)) return ERR_INVALID_ARGUMENT;
-  ErrorCode e = name_load_data(module);
-  if (e) return e;
-  out = {name_block(module), name_entry(module)->size};
-  return ERR_OK;
+  return name_load_block(module, &out);
 }
 
 ErrorCode resolve(int32_t index, VmCallable* out) {
   *out = VmCallable{};
-  uint32_t flags = name_is_valid(uint32_t(index));
+  const NameEntry* entry = name_entry(uint32_t(index));
+  const uint32_t flags = entry ? entry->flags : 0;
   if (!(flags & NF_CALLABLE)) return ERR_OK;  // not callable
   out->command = flags & NF_COMMAND;
   if (flags & NF_DLL_FUNC) {
     out->kind = VmCallable::Kind::Dll;
     return ERR_OK;
   }
-  uint32_t data = name_entry(uint32_t(index))->data;
+  uint32_t data = entry->data;
   uint32_t module = data >> 16;
   if (module == 0) {  // linked, but nothing defines it now
     msg_arg.assign(name_text(uint32_t(index)).substr(0, 256));

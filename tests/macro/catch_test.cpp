@@ -111,6 +111,7 @@ TEST_F(Catch, ErrorsWithoutStopFlagOnlySetRc) {
     if (n == 2) vm_raise_error(ERR_STRING_NOT_FOUND);
     return 0;
   };
+  uitest::source_runs_code = true;
   const uint32_t g = var_alloc_global();
   ImageBuilder b;
   const uint16_t lg = b.global(g), lrc = b.global(1);

@@ -1379,3 +1379,43 @@ proc step 0 0 0
 }
 
 }  // namespace
+
+// A break poll that runs other code and changes the loop's variables (the
+// running frame's first local and g0) to a value from the table, or
+// compacts the heap: the decoded form reads its operands again after every
+// such poll, and leaves what the handlers leave.
+TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
+  const char* const kValues[] = {"7", "-3", "2.5", "abc", "123456789012345", "", nullptr};
+  for (const LoopForm& f : kForms) {
+    for (const char* value : kValues) {
+      for (const int at : {1, 2, 5, 9}) {
+        Outcome out[kModes];
+        for (int mode = 0; mode < kModes; ++mode) {
+          reset();
+          set_mode(mode);
+          uint32_t slots[kGlobals];
+          for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+          const Listing l = assemble(f.listing, slots, "0", "40");
+          uitest::source_runs_code = true;
+          const uint32_t g0 = slots[0];
+          vmtest::on_break_poll = [at, value, g0](int n) {
+            if (n != at) return 0;
+            if (value == nullptr) {
+              var_compact();
+              return 0;
+            }
+            const int32_t len = static_cast<int32_t>(std::string_view(value).size());
+            if (vm.regs.local_count > 0) var_assign_bytes_at(var_slots.local_base + vm.regs.locals_base, value, len);
+            var_assign_bytes(g0, value, len);
+            return 0;
+          };
+          out[mode] = outcome_of(vm_call_image(l.image, l.first, {}), slots);
+        }
+        const std::string what = std::string(f.what) + ", poll " + std::to_string(at) + " sets " +
+                                 (value ? "\"" + std::string(value) + "\"" : std::string("nothing, compacts"));
+        for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << what << ", mode " << m;
+        EXPECT_EQ(out[kHandlers].check, "") << what;
+      }
+    }
+  }
+}

@@ -14,6 +14,7 @@
 #include "macro/varheap.h"
 #include "tests/macro/bytecode_builder.h"
 #include "tests/macro/opcode_setup.h"
+#include "tests/support/headless/break_poll_fake.h"
 #include "tests/support/headless/command_fakes.h"
 #include "tests/support/headless/dll_fakes.h"
 #include "tests/support/headless/exit_fakes.h"
@@ -49,7 +50,10 @@ inline void install_upper_fakes() {
 class VmTest : public ::testing::Test {
  protected:
   void SetUp() override { reset(); }
-  void TearDown() override { EXPECT_EQ(var_check(), nullptr); }
+  void TearDown() override {
+    EXPECT_EQ(var_check(), nullptr);
+    uitest::source_runs_code = true;  // the fake's own answer for the tests after
+  }
 
   void reset(int32_t slots = 10000, int32_t heap = 200000) {
     ASSERT_EQ(vm_reset(slots, heap), ERR_OK);
@@ -59,6 +63,9 @@ class VmTest : public ::testing::Test {
     on_break_poll = nullptr;
     uitest::install();
     uitest::ui.break_source = poll_break;
+    // The scripts only answer; a test whose script changes macro state
+    // says so (source_runs_code).
+    uitest::source_runs_code = false;
     vm_set_name_hooks(VmNameHooks{});
     install_upper_fakes();
   }

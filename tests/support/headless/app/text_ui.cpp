@@ -1,7 +1,9 @@
 // The break key without a keyboard: a flag, or a key held down that a poll
 // sees when its countdown runs out.
+#include "tests/support/headless/break_poll_fake.h"
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/text_ui_fakes.h"
+#include "text/break_poll_port.h"
 #include "text/ui_port.h"
 
 bool ui_break_pressed() {
@@ -14,3 +16,4 @@ bool ui_break_pressed() {
 }
 void ui_poll_break_soon() { uitest::ui.countdown = 1; }
 void ui_clear_break() { uitest::ui.break_flagged = false; }
+bool ui_break_poll_runs_code() { return uitest::ui.break_source && uitest::source_runs_code; }
