@@ -742,6 +742,13 @@ end
   EXPECT_EQ(*rc, "-3020");
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
+  // Keys still held after the catch may break off what runs next, as a
+  // held break key should; its box is closed before typing.
+  ASSERT_TRUE(p->server().sync(frame));
+  if (const Window box = p->wait_window("Zorvex-C Error", 0s)) {
+    ASSERT_TRUE(p->keys(box, {"Return"}));
+    ASSERT_TRUE(xtest::eventually([&] { return p->wait_window("Zorvex-C Error", 0s) == 0; }, 5s));
+  }
   ASSERT_TRUE(p->keys(frame, {"x", "ctrl+s", "F3"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
