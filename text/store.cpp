@@ -300,7 +300,8 @@ Page* evict_page(int32_t* err) {
     }
     rc = spill_write_at(&v->cont, static_cast<size_t>(g.image), slot);
     if (rc) {
-      if (v->loc < 0) spill_free_slot(slot);
+      // A slot at the file's end was never written: there is nothing to give back.
+      if (v->loc < 0 && slot < g.spill_end) spill_free_slot(slot);
       ui_show_error(rc);
       *err = rc;
       return nullptr;

@@ -269,6 +269,31 @@ TEST_F(StoreTest, SpillWriteErrorsKeepThePage) {
   EXPECT_EQ(static_cast<size_t>(inserted + 1), lines_forward(b).size());
 }
 
+// A page whose write to a new slot at the file's end fails gives nothing
+// back: the slot was never the file's, so the file does not grow by a
+// free-list link and no later page is put past its end.
+TEST_F(StoreTest, AFailedWriteAtTheSpillFilesEndLeavesTheFileAsItWas) {
+  init(kThreePagesKb);
+  BufferRec* b = new_text();
+  PosRecord p{};
+  pos_first_line(&p, b);
+  file_io().pwrite = [](int fd, const void* buf, size_t n, int64_t off) -> long {
+    return n > sizeof(int64_t) ? -1 : ::pwrite(fd, buf, n, off);  // pages fail, links do not
+  };
+  std::string t(100, 'w');
+  int32_t rc = 0;
+  for (int i = 0; rc == 0 && i < 1000; ++i) rc = line_insert_text(t.data(), 100, &p, b);
+  ASSERT_EQ(ERR_SPILL_IO, rc);
+  file_io_reset();
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(store_spill_path().c_str(), &st));
+  EXPECT_EQ(store_spill_end(), static_cast<int64_t>(st.st_size));
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 100, &p, b));
+  EXPECT_EQ("", store_check(b));
+  ASSERT_EQ(0, ::stat(store_spill_path().c_str(), &st));
+  EXPECT_EQ(store_spill_end(), static_cast<int64_t>(st.st_size));
+}
+
 TEST_F(StoreTest, StoreMallocEvictsPagesWhenTheSystemRefuses) {
   BufferRec* b = new_text();
   PosRecord p{};
