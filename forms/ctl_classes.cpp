@@ -294,13 +294,12 @@ void run_menu_item(WindowObject* o, int32_t id) {
 intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (!o) return call_default(dflt, w, m, mp1, mp2);
+  // Whatever runs below may close the object.
   const int32_t o_id = o->handle;
   const uint32_t o_serial = o->serial;
   if (is_input(m)) {
-    const int32_t id = o->handle;
-    const uint32_t serial = o->serial;
     if (run_input_binding(o, w, m, mp1, mp2)) return 0;
-    if (!obj_same(id, serial)) return 0;  // closed?
+    if (!obj_same(o_id, o_serial)) return 0;
   }
   switch (m) {
     case ZWM_COMMAND:
