@@ -113,7 +113,9 @@ TEST_F(PrintPsTest, TheSpoolerTakesTheDocumentOrTheJobFails) {
   EXPECT_EQ(slurp(dir_ / "args").rfind("-P office ", 0), 0u) << slurp(dir_ / "args");
   print_ps_choose("");
   ASSERT_EQ(0, print(5));
-  EXPECT_EQ(slurp(dir_ / "args").find("-P"), std::string::npos) << "the default queue: " << slurp(dir_ / "args");
+  // No "-P" argument; the spooled file's random name may hold those letters.
+  const std::string args = " " + slurp(dir_ / "args");
+  EXPECT_EQ(args.find(" -P "), std::string::npos) << "the default queue: " << args;
   spooler(1);
   EXPECT_EQ(-2093, print(5));
 }
