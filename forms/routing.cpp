@@ -496,6 +496,10 @@ bool obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::st
   WindowObject* target = obj;
   uint32_t binding = 0;
   if (obj_find_binding(obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return false;
+  // As the event-handler call does: the handler reads its own event, and no
+  // integer arguments left by an earlier key.
+  key_globals.last_event = event;
+  key_globals.key_arg_count = 0;
   g_runner(target, event, binding, args);
   return true;
 }
