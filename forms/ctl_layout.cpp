@@ -6,11 +6,13 @@
 #include <string>
 
 #include "display/picture_frame.h"
+#include "display/text_display.h"
 #include "forms/ctl_combo.h"
 #include "forms/ctl_common.h"
 #include "forms/ctl_props.h"
 #include "forms/designer.h"
 #include "forms/geometry.h"
+#include "forms/input_field.h"
 #include "forms/list_display.h"
 #include "forms/native.h"
 #include "forms/obj_window.h"
@@ -150,6 +152,9 @@ void obj_single_line_height(const WindowObject* o, int32_t* total, int32_t* text
   if (lead == 0) lead = twips_to_pixels(70, screen_metrics().twips_y);
   int32_t border = 0;
   if (ctl_prop(o, 16)) border = 2 * g_metrics.sys_value(o == obj_command_line() ? kSysCmdlineBorder : kSysTextBorder);
+  // A text box's line lies inside the border its field draws, which is
+  // wider than the window system's border width.
+  if (const int style = ifield_border_style(o)) border = std::max(border, 2 * disp_border_inset(style));
   int32_t t = h + lead + border;
   if (t < 1) t = 16;
   if (o->parent && o->parent->type == kObjCombo) t = std::max(t, 20);

@@ -6,7 +6,9 @@
 #include <memory>
 #include <unordered_map>
 
+#include "display/text_display.h"
 #include "display/textctl.h"
+#include "display/winsys_surface.h"
 #include "forms/cmdline_port.h"
 #include "forms/ctl_props.h"
 #include "forms/input_translate.h"
@@ -222,12 +224,18 @@ void open_dc(DrawContext* dc, XfWindow* w, WinRect* update = nullptr) {
 std::string_view prompt_of(const InputField& f) {
   return f.owner && f.owner == obj_command_line() ? std::string_view(cmdline_prompt()) : std::string_view();
 }
+int border_style(const InputField& f) { return ifield_border_style(f.owner); }
+int32_t border_inset(const InputField& f) { return disp_border_inset(border_style(f)); }
+
 // Where the text starts: after the border, and after the prompt and a blank.
 int32_t text_left(const InputField& f, DrawContext* dc) {
+  const int32_t start = ifield_text_start(f);
   const std::string_view p = prompt_of(f);
-  if (p.empty()) return kTextLeft;
-  return kTextLeft + WinQueryTextWidth(dc, p.data(), static_cast<int32_t>(p.size())) + WinQueryTextWidth(dc, " ", 1);
+  if (p.empty()) return start;
+  return start + WinQueryTextWidth(dc, p.data(), static_cast<int32_t>(p.size())) + WinQueryTextWidth(dc, " ", 1);
 }
+// The width the text may use up to the border's right edge.
+int32_t view_width(const InputField& f, int32_t left) { return f.width - border_inset(f) - left; }
 
 int32_t measure_width(const InputField& f, int32_t n, void* ctx) {
   auto* m = static_cast<MeasureCtx*>(ctx);
@@ -261,7 +269,7 @@ void paint(InputField& f) {
   select_owner_font(&dc, f);
   MeasureCtx m{&dc};
   const int32_t left = text_left(f, &dc);
-  ifield_scroll_to_caret(f, measure_width, &m, left, f.width - left);
+  ifield_scroll_to_caret(f, measure_width, &m, left, view_width(f, left));
   const WindowObject* o = f.owner;
   bool enabled = !o || ctl_prop(o, 2) != 0;
   if (o && obj_is_part(o))
@@ -294,7 +302,7 @@ void paint(InputField& f) {
     const WinRect cell{0, 0, left, f.height};
     WinSetTextColor(&dc, fg);
     WinSetBkColor(&dc, bg);
-    WinExtTextOut(&dc, kTextLeft, top, 1, &cell, p.data(), static_cast<int32_t>(p.size()), nullptr);
+    WinExtTextOut(&dc, ifield_text_start(f), top, 1, &cell, p.data(), static_cast<int32_t>(p.size()), nullptr);
   }
   if (!enabled) {
     Brush s{};
@@ -308,6 +316,11 @@ void paint(InputField& f) {
   }
   f.paint_requested = false;
   WinEndPaint(&dc, f.window);
+  // Over the text's edges: the text is cut to the inside of the border.
+  if (const int style = border_style(f)) {
+    WinsysSurface surface(f.window, nullptr);
+    disp_draw_border(&surface, f.width, f.height, style, xfHasFocus(f.window) && !(o && o->design_mode));
+  }
 }
 
 // ON-CHANGE through the window's own procedure chain (the control procedure
@@ -320,12 +333,20 @@ int32_t field_char_from_pos(InputField& f, int32_t x, bool fit) {
   select_owner_font(&dc, f);
   MeasureCtx m{&dc};
   const int32_t left = text_left(f, &dc);
-  const int32_t r = ifield_char_from_pos(f, x, fit, measure_width, &m, left, f.width - left);
+  const int32_t r = ifield_char_from_pos(f, x, fit, measure_width, &m, left, view_width(f, left));
   WinReleasePS(&dc);
   return r;
 }
 
 }  // namespace
+
+int ifield_border_style(const WindowObject* owner) {
+  if (!owner || owner->type != kObjText || !ctl_prop(owner, 16)) return 0;
+  if (owner == obj_command_line() || obj_is_part(owner)) return 0;
+  return 16;
+}
+
+int32_t ifield_text_start(const InputField& f) { return kTextLeft + border_inset(f); }
 
 InputField* ifield_from_hwnd(XfWindow* window) {
   auto it = window_fields().find(window);
@@ -387,7 +408,8 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       WinInvalidateRect(window, nullptr);
       return 0;
     case ZWM_KILLFOCUS:
-      if (!design) ifield_invalidate(F);
+      // The whole window: a border's focus frame goes with the focus.
+      if (!design) WinInvalidateRect(window, nullptr);
       WinHideCaret(window);
       WinDestroyCaret(window);
       break;
@@ -496,7 +518,7 @@ bool ctl_text_scroll_to_caret(WindowObject* obj) {
   select_owner_font(&dc, *f);
   MeasureCtx m{&dc};
   const int32_t left = text_left(*f, &dc);
-  const bool changed = ifield_scroll_to_caret(*f, measure_width, &m, left, f->width - left);
+  const bool changed = ifield_scroll_to_caret(*f, measure_width, &m, left, view_width(*f, left));
   WinReleasePS(&dc);
   if (changed) ifield_invalidate(*f);
   return changed;

@@ -119,6 +119,14 @@ XfWindow* ctl_input_field_create(XfWindow* parent, WindowObject* owner, int32_t 
 intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 // The field of a window; null when none.
 InputField* ifield_from_hwnd(XfWindow* window);
+// The border a text box's field draws (a text display border style): a
+// bordered text box its three frames and a bevel, so that it shows on a
+// form of its own colour; 0 for the command line, a combo box's part (its
+// combo box frames it) and a box without a border.
+int ifield_border_style(const WindowObject* owner);
+// Where a field's text starts in its window: inside its border, before any
+// prompt.
+int32_t ifield_text_start(const InputField& f);
 // The field of a text control object: its window's, or (without a native
 // window) one kept for the object until it is closed. Null for objects that
 // are not text controls (a combo box gives its edit part's).

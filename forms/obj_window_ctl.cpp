@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t kTextCap = 1024;
-constexpr int32_t kFieldTextLeft = 2;  // the field's text starts this far in
 
 InputField* field(WindowObject* o) { return o ? ctl_text_field(o) : nullptr; }
 
@@ -67,14 +66,14 @@ int32_t ctl_text_col_to_x(WindowObject* o, int32_t value, int32_t mode) {
   if (!f) return -1;
   if (mode == kXToCol) {
     const int32_t r = f->window ? static_cast<int32_t>(WinSendMsg(f->window, ZWM_EDIT_CHARFROMPOS, value, 0))
-                                : std::clamp((value - kFieldTextLeft + f->scroll) / 8, 0,
+                                : std::clamp((value - ifield_text_start(*f) + f->scroll) / 8, 0,
                                              static_cast<int32_t>(ifield_text(*f).size()));
     return r < 0 ? r : r + 1;
   }
   const std::string_view text = ifield_text(*f);
   const int32_t n = std::clamp(value, 0, static_cast<int32_t>(text.size()));
   WindowObject* owner = f->owner ? f->owner : o;
-  const int32_t x = kFieldTextLeft + obj_text_width(owner, text.substr(0, static_cast<size_t>(n))) - f->scroll;
+  const int32_t x = ifield_text_start(*f) + obj_text_width(owner, text.substr(0, static_cast<size_t>(n))) - f->scroll;
   return x < 0 ? x : x + 1;
 }
 

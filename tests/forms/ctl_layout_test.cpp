@@ -147,7 +147,7 @@ TEST_F(Layout, ScrollBarsTextBoxesAndTypesWithoutARule) {
   obj_natural_size(t, &w, &h, false);
   EXPECT_EQ(h, 13 + 5) << "font and a leading of 70 twips (5 pixels)";
   obj_natural_size(tb, &w, &h, false);
-  EXPECT_EQ(h, 13 + 5 + 4) << "two borders";
+  EXPECT_EQ(h, 13 + 5 + 10) << "the five pixels of the border its field draws, on both sides";
   w = h = -1;
   obj_natural_size(g, &w, &h, false);
   EXPECT_EQ(w, -1) << "a gauge has no natural size";
