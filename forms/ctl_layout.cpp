@@ -236,7 +236,9 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
       break;
     case kObjList:
       if (autosize) {
-        const int32_t border = g_metrics.sys_value(kSysTextBorder);
+        // Each side holds the control frame's sunken border and, inside it,
+        // the border the list's display draws.
+        const int32_t border = g_metrics.sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
         const bool hbar = (ctl_prop(o, 18) & 1) != 0;
         const int32_t line = g_metrics.list_row_height(o);
         const int32_t wanted = px_h(o, *h);

@@ -38,6 +38,7 @@ void layout_metrics_reset();
 // the horizontal scroll bar's height and the vertical one's width.
 inline constexpr int32_t kSysTextBorder = 2054;
 inline constexpr int32_t kSysCmdlineBorder = 2056;
+inline constexpr int32_t kSysSunkenBorderY = 2057;  // a bordered control frame's top and bottom
 inline constexpr int32_t kSysHScrollHeight = 512;
 inline constexpr int32_t kSysVScrollWidth = 1024;
 

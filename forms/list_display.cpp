@@ -91,7 +91,7 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   // The old surface goes after the layout: the display holds it until then.
   auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
   const DispLayoutOptions options = layout_options(o);
-  disp_layout(&e->list.disp, surface.get(), obj_left_margin(o), 0, ctl_prop(o, 16) ? 2 : 0, options);
+  disp_layout(&e->list.disp, surface.get(), obj_left_margin(o), 0, ctl_prop(o, 16) ? kListBorderStyle : 0, options);
   e->surface = std::move(surface);
   e->list.pictures = options.picture != 0 && e->list.disp.picture_natural_width > 0;
   // Like an editor window's, the list object knows its display's grid, which

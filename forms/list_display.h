@@ -23,6 +23,8 @@ ListDisplay* list_display_of(XfWindow* w);
 // line gap, inside its border, and sets its slots from the list's colours;
 // the next update draws every row.
 ListDisplay* list_display_layout(XfWindow* w, WindowObject* list);
+// The border a bordered list's display draws inside its control frame.
+inline constexpr int kListBorderStyle = 2;
 // The display as last laid out when it still fits the window's size, else
 // null (the window needs a paint).
 ListDisplay* list_display_current(XfWindow* w);

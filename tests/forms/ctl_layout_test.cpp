@@ -57,6 +57,8 @@ int32_t fake_sys(int32_t id) {
       return 2;
     case kSysCmdlineBorder:
       return 3;
+    case kSysSunkenBorderY:
+      return 2;
     case kSysHScrollHeight:
       return 17;
     case kSysVScrollWidth:
@@ -92,11 +94,12 @@ TEST_F(Layout, ListKeepsWholeRows) {
     int32_t wanted, want;
   };
   const Case cases[] = {
-      {"border, 100 asked", true, false, false, 100, 7 + 15 * 6},  // extra 2*2+3
+      // A border's side: the frame's sunken 2 and the display's own 1.
+      {"border, 100 asked", true, false, false, 100, 9 + 15 * 6},  // extra 2*3+3
       {"no border", false, false, false, 100, 3 + 15 * 6},
-      {"horizontal bar", true, true, false, 100, 24 + 15 * 5},
+      {"horizontal bar", true, true, false, 100, 26 + 15 * 4},
       {"editor style has no 3 pixels", false, false, true, 100, 90},
-      {"less than a line gets one", true, false, false, 5, 7 + 15},
+      {"less than a line gets one", true, false, false, 5, 9 + 15},
       {"nothing asked", false, false, false, 0, 3 + 15},
   };
   for (const Case& c : cases) {
@@ -122,7 +125,7 @@ TEST_F(Layout, SizesAreStoredInTheObjectsUnit) {
   ctl_prop_set(l, 16, 1);
   int32_t w = 0, h = 1500;  // 100 pixels
   obj_natural_size(l, &w, &h, false);
-  EXPECT_EQ(h, (7 + 15 * 6) * 15);
+  EXPECT_EQ(h, (9 + 15 * 6) * 15);
   WindowObject* vs = sized(f, kObjVScroll, 300, 900);
   ctl_prop_set(vs, 61, 1);
   obj_natural_size(vs, &w, &h, false);
