@@ -238,10 +238,16 @@ constexpr int32_t kFocusDepthLimit = 20;
 WindowObject* target() { return obj_owner_or_self(window_current()); }
 bool frame_or_form(const WindowObject* o) { return o && (o == obj_frame_object() || o->type == kObjForm); }
 
-// Pixels to the object's own unit (its scale mode) and back.
+// The scale mode the object's children are placed in (drawing on it).
 int32_t own_unit(const WindowObject* o) { return prop_field_value(o->props, 47); }
-int32_t px_to_unit_x(const WindowObject* o, int32_t v) { return ctl_pixels_to_twips_x(own_unit(o), v); }
-int32_t px_to_unit_y(const WindowObject* o, int32_t v) { return ctl_pixels_to_twips_y(own_unit(o), v); }
+// Pixels to the object's unit: its container's scale mode, in which its own
+// geometry is given (a control's own scale mode is its children's).
+int32_t px_to_unit_x(const WindowObject* o, int32_t v) {
+  return ctl_pixels_to_twips_x(obj_container_unit(o, kContainerScale), v);
+}
+int32_t px_to_unit_y(const WindowObject* o, int32_t v) {
+  return ctl_pixels_to_twips_y(obj_container_unit(o, kContainerScale), v);
+}
 
 }  // namespace
 

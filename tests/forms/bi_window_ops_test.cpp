@@ -198,15 +198,22 @@ TEST_F(WindowOps, MapWindowPointsThroughObjects) {
 }
 
 TEST_F(WindowOps, MeasuringInTheObjectsUnit) {
-  // 8 pixels a byte and 12 pixels high without a screen; the object's own
-  // scale mode says pixels (3) or twips (1).
-  window_set_current(f_, 0);
+  // 8 pixels a byte and 12 pixels high without a screen, in the unit the
+  // object's geometry is given in: its container's scale mode, pixels (3)
+  // or twips (1), never the control's own (its children's).
+  window_set_current(button_, 0);
+  prop_set_field(button_->props, 47, kScaleTwips);
   EXPECT_EQ(call("text_width", {"abc"}).value, "24");
   EXPECT_EQ(call("text_width", {""}).value, "0");
   EXPECT_EQ(call("font_height", {}).value, "12");
   prop_set_field(f_->props, 47, kScaleTwips);
+  prop_set_field(button_->props, 47, kScalePixels);
   EXPECT_EQ(call("text_width", {"abc"}).value, "360");
   EXPECT_EQ(call("font_height", {}).value, "180");
+  // A free-standing form lies on the screen in twips.
+  prop_set_field(f_->props, 47, kScalePixels);
+  window_set_current(f_, 0);
+  EXPECT_EQ(call("text_width", {"abc"}).value, "360");
 }
 
 TEST_F(WindowOps, ViewBuiltins) {
@@ -218,7 +225,7 @@ TEST_F(WindowOps, ViewBuiltins) {
   prop_set_field(w->props, 47, kScalePixels);
   EXPECT_EQ(call("widest_line_width", {}).value, "32");
   prop_set_field(w->props, 47, kScaleTwips);
-  EXPECT_EQ(call("widest_line_width", {}).value, "480");
+  EXPECT_EQ(call("widest_line_width", {}).value, "32") << "an editor window lies in the frame's pixels";
   EXPECT_EQ(call("mark_window_changed", {}).raised, 0);
   EXPECT_EQ(w->changed, 1);
   EXPECT_EQ(call("mark_window_changed", {}).raised, 0);
