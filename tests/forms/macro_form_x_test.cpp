@@ -280,7 +280,8 @@ TEST_F(EveryControl, EachControlShowsWhereTheMacroPutIt) {
     return XGetWindowAttributes(d, obj[id].frame, &a) ? a.height : -1;
   };
   EXPECT_GT(height(kEvText), 0);
-  EXPECT_LT(height(kEvText), 24);
+  EXPECT_NE(height(kEvText), 24);
+  EXPECT_LT(height(kEvText), 40);
   EXPECT_GT(height(kEvList), height(kEvText));
   EXPECT_LE(height(kEvList), 60);
   EXPECT_FALSE(viewable(obj[kEvComboList].client)) << "the drop-down list starts closed";

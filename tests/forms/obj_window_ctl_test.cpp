@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/ctl_layout.h"
+#include "forms/ctl_props.h"
 #include "forms/input_field.h"
 #include "forms/obj_window_ctl.h"
 #include "tests/forms/forms_fixture.h"
@@ -82,8 +83,12 @@ TEST_F(ControlOps, EditingSteps) {
 }
 
 TEST_F(ControlOps, ColumnsAndPixels) {
-  // Without a window the field measures 8 pixels a byte from its text's left edge (2).
+  // Without a window the field measures 8 pixels a byte from its text's
+  // left edge: 2, or inside the five pixels of a border 7.
   ctl_text_set_text(text_, "abcdef", 0, 0);
+  EXPECT_EQ(ctl_text_col_to_x(text_, 0, kColToX), 8) << "x 7 in a bordered box, plus one";
+  EXPECT_EQ(ctl_text_col_to_x(text_, 31, kXToCol), 4);
+  ctl_prop_set(text_, 16, 0);
   EXPECT_EQ(ctl_text_col_to_x(text_, 0, kColToX), 3) << "x 2, plus one";
   EXPECT_EQ(ctl_text_col_to_x(text_, 3, kColToX), 27);
   EXPECT_EQ(ctl_text_col_to_x(text_, 99, kColToX), 51) << "past the end: the end";
