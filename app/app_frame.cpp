@@ -119,6 +119,18 @@ void layout(XfWindow* w) {
   if (F.mdi_client) dock_last_mdi_form(frame, client_width);
 }
 
+// Minimising the frame keeps, in the frame object's window state, the
+// state the frame is in until then (what it is restored to), while the
+// application object stands alone.
+void note_frame_state_before_minimise(XfWindow* client) {
+  WindowObject* frame = obj_frame_object();
+  const WindowObject* app = obj_app_form();
+  if (!frame || !app || app->next != app->prev) return;
+  XfWindow* outer = WinQueryParent(client);
+  const char state = static_cast<char>(WinQueryWindowState(outer ? outer : client));
+  prop_set_field(frame->props, 23, static_cast<uint8_t>(state));
+}
+
 // The editor window in front takes the keys again.
 void back_to_editor() {
   if (WindowObject* a = app_active_editor()) app_editor_activate(a);
@@ -607,6 +619,9 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_COMMAND:
       menu_command(mp1, mp2);
       return 0;
+    case ZWM_SYSCOMMAND:
+      if ((mp1 & 0xFFFF) == kMdiCmdMinimise) note_frame_state_before_minimise(w);
+      return WinDefWindowProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:
       app_menu_select(mp1);
       return 0;

@@ -121,6 +121,7 @@ void bi_move_window() {
     if (state && state != 'N') return bi_fail(n);
   }
   core_drop(n);
+  o->geometry_set = 1;
   const char state = native_ops(o).get_state(o);
   if (!(option == 'N' && state && state != 'N')) {
     // A windowless image is erased where it was and drawn where it goes, at

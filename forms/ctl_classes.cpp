@@ -1031,32 +1031,62 @@ void combo_show_dropdown(WindowObject* list, bool show) {
   WinShowWindow(list->client_window, 4);  // shown without activation
 }
 
+namespace {
+
+// An object's stored rectangle in pixels, and a rectangle in pixels stored
+// in the object's unit (its container's scale mode): a combo box and its
+// parts keep their geometry as every other control does.
+struct PixelRect {
+  int32_t x, y, w, h;
+};
+PixelRect stored_pixels(const WindowObject* o) {
+  const int32_t unit = obj_container_unit(o, kContainerScale);
+  return {ctl_twips_to_pixels_x(unit, ctl_prop(o, 40)), ctl_twips_to_pixels_y(unit, ctl_prop(o, 41)),
+          ctl_twips_to_pixels_x(unit, ctl_prop(o, 39)), ctl_twips_to_pixels_y(unit, ctl_prop(o, 36))};
+}
+void store_pixels(WindowObject* o, const PixelRect& r) {
+  const int32_t unit = obj_container_unit(o, kContainerScale);
+  ctl_prop_set(o, 40, ctl_pixels_to_twips_x(unit, r.x));
+  ctl_prop_set(o, 41, ctl_pixels_to_twips_y(unit, r.y));
+  ctl_prop_set(o, 39, ctl_pixels_to_twips_x(unit, r.w));
+  ctl_prop_set(o, 36, ctl_pixels_to_twips_y(unit, r.h));
+}
+
+// Lays the combo box out at its stored place: its own height follows its
+// font (and, for the simple style, whole rows of its list), its window moves
+// there; gives where the parts go, in pixels.
+ComboLayout combo_place(WindowObject* c) {
+  PixelRect r = stored_pixels(c);
+  const ComboLayout l = combo_measure(c, r.x, r.y, r.w, r.h);
+  r.h = l.combo_height;
+  ctl_prop_set(c, 36, ctl_pixels_to_twips_y(obj_container_unit(c, kContainerScale), r.h));
+  WinMoveWindow(c->client_window, r.x, r.y, r.w, r.h, 1);
+  return l;
+}
+
+}  // namespace
+
 int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
   if (!c || !c->client_window) return -1;
   const int32_t style = ctl_prop(c, 15);
-  const ComboLayout l = combo_measure(c, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), ctl_prop(c, 36));
-  ctl_prop_set(c, 36, l.combo_height);
-  WinMoveWindow(c->client_window, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), l.combo_height, 1);
+  const ComboLayout l = combo_place(c);
   struct Part {
     int32_t type;
-    int32_t x, y, w, h;
+    PixelRect r;
     XfWindow* parent;
   };
   const Part parts[] = {
-      {kObjText, l.edit_x, l.edit_y, l.edit_w, l.edit_h, c->client_window},
-      {kObjPicture, l.button_x, l.button_y, l.button_w, l.button_h, c->client_window},
-      {kObjList, l.list_x, l.list_y, l.list_w, l.list_h, container},
+      {kObjText, {l.edit_x, l.edit_y, l.edit_w, l.edit_h}, c->client_window},
+      {kObjPicture, {l.button_x, l.button_y, l.button_w, l.button_h}, c->client_window},
+      {kObjList, {l.list_x, l.list_y, l.list_w, l.list_h}, container},
   };
   for (const Part& p : parts) {
     if (p.type == kObjPicture && style == 1) continue;
     WindowObject* o = window_new_child(c);
     if (!o) return -1;
     obj_set_type(o, p.type);
-    o->owner = c->handle;
-    ctl_prop_set(o, 40, p.x);
-    ctl_prop_set(o, 41, p.y);
-    ctl_prop_set(o, 39, p.w);
-    ctl_prop_set(o, 36, p.h);
+    o->owner = c->handle;  // before its geometry: a drop-down list's unit is its own
+    store_pixels(o, p.r);
     ctl_prop_set(o, 31, ctl_prop(c, 31));
     ctl_prop_set(o, 35, ctl_prop(c, 35));
     ctl_prop_set(o, 16, p.type == kObjList ? 1 : 0);
@@ -1083,20 +1113,15 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
 void combo_relayout(WindowObject* c) {
   if (!c || !c->client_window || !c->edit_part) return;
   const int32_t style = ctl_prop(c, 15);
-  const ComboLayout l = combo_measure(c, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), ctl_prop(c, 36));
-  ctl_prop_set(c, 36, l.combo_height);
-  WinMoveWindow(c->client_window, ctl_prop(c, 40), ctl_prop(c, 41), ctl_prop(c, 39), l.combo_height, 1);
-  auto place = [](WindowObject* part, int32_t x, int32_t y, int32_t w, int32_t h) {
+  const ComboLayout l = combo_place(c);
+  auto place = [](WindowObject* part, const PixelRect& r) {
     if (!part) return;
-    ctl_prop_set(part, 40, x);
-    ctl_prop_set(part, 41, y);
-    ctl_prop_set(part, 39, w);
-    ctl_prop_set(part, 36, h);
-    if (part->client_window) WinMoveWindow(part->client_window, x, y, w, h, 1);
+    store_pixels(part, r);
+    if (part->client_window) WinMoveWindow(part->client_window, r.x, r.y, r.w, r.h, 1);
   };
-  place(obj_get(c->edit_part), l.edit_x, l.edit_y, l.edit_w, l.edit_h);
-  if (style != 1) place(combo_button(c), l.button_x, l.button_y, l.button_w, l.button_h);
-  place(obj_get(c->list_part), l.list_x, l.list_y, l.list_w, l.list_h);
+  place(obj_get(c->edit_part), {l.edit_x, l.edit_y, l.edit_w, l.edit_h});
+  if (style != 1) place(combo_button(c), {l.button_x, l.button_y, l.button_w, l.button_h});
+  place(obj_get(c->list_part), {l.list_x, l.list_y, l.list_w, l.list_h});
 }
 
 int32_t ctl_register_classes() {
@@ -1177,9 +1202,9 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
   }
   if (o->type == kObjLabel && ctl_prop(o, 61)) obj_label_autosize(o);  // sized to its caption before it shows
   const std::string caption(prop_block_string(o->props, 29));
-  XfWindow* w =
-      WinCreateStdWindow(kCreateChild, 0, cls, caption.c_str(), style, ctl_prop(o, 40), ctl_prop(o, 41),
-                         ctl_prop(o, 39), ctl_prop(o, 36), parent, static_cast<uint32_t>(o->handle), o, nullptr);
+  const PixelRect r = stored_pixels(o);  // in its container's unit
+  XfWindow* w = WinCreateStdWindow(kCreateChild, 0, cls, caption.c_str(), style, r.x, r.y, r.w, r.h, parent,
+                                   static_cast<uint32_t>(o->handle), o, nullptr);
   if (!w) return nullptr;
   o->frame_window = w;
   o->client_window = w;

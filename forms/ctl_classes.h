@@ -18,8 +18,9 @@ using XfProc = intptr_t (*)(XfWindow* window, uint32_t message, intptr_t mp1, in
 // Registers the control classes ("zx_form", "zx_control", "zx_text",
 // "zx_label", "zx_frame", "zx_guage", "zx_spin", ...); 0.
 int32_t ctl_register_classes();
-// Makes the native window of obj inside parent at its stored geometry
-// (pixels); null when the type has no class here or the window fails.
+// Makes the native window of obj inside parent at its stored geometry (in
+// its container's unit); null when the type has no class here or the
+// window fails.
 XfWindow* ctl_create_window(WindowObject* obj, XfWindow* parent);
 
 // The common control procedure: default gets what it does not consume (a

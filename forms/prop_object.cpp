@@ -311,6 +311,7 @@ void pa_set_geometry() {
   WindowObject* o = live();
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   store_num();
+  if (o) o->geometry_set = 1;
   int32_t r[4];
   if (o && native_ops(o).get_rect(o, r)) {
     r[geo_index(S.id)] = to_px(obj_container_unit(o, kContainerScale), S.id, S.num);

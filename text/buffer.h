@@ -85,6 +85,7 @@ struct WindowObject {
   uint8_t colour_set;
   uint8_t byte_property154;
   uint8_t redraw_on;
+  uint8_t geometry_set;  // 1 once a macro gave the object a place or size
 };
 
 inline constexpr int32_t kWinHidden = 32;          // the placeholder editor window

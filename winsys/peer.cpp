@@ -19,6 +19,7 @@ XfPeer& P() { return xf().peer; }
 constexpr uint32_t kPeerCommands[] = {
     ZWM_PEERLISTREQUEST,  // mp1 a window id, mp2 a property atom
     ZWM_COMMAND,          // mp1 a command id, mp2 its source code
+    ZWM_SYSCOMMAND,       // mp1 a system command, mp2 its source code
     ZWM_CLOSE,
 };
 
