@@ -6,8 +6,8 @@
 // cache). first_ms is the first iteration, the one a user waits for after
 // starting the editor; the time column is the average of the later, warm
 // ones. BM_GoToLine is the editor's go-to-line command on a view of a fresh
-// buffer: to the bottom and its line number, to the top, then down to the
-// line of the marker (95 % into the file). BM_CountNewlines is a `wc -l` stand-in (read(2) in 128 KiB chunks
+// buffer: to the top, then down to the line of the marker (95 % into the
+// file), counting no line after it. BM_CountNewlines is a `wc -l` stand-in (read(2) in 128 KiB chunks
 // and memchr); bench/compare.sh times `wc -l` itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -142,7 +142,7 @@ void BM_GoToLine(benchmark::State& state) {
   }
   bench::TempDir spill;
   double first_ms = -1;
-  int32_t last = 0, reached = 0;
+  int32_t reached = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (store_init(kWalkLimitKb, spill.path(), kMaxFileMb) != 0) {
@@ -164,9 +164,7 @@ void BM_GoToLine(benchmark::State& state) {
       window_set_current(w, 0);
       ok = view_attach_buffer(pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
     }
-    // What the command does: the bottom and its number, the top, then down.
-    ok = ok && view_bottom_of_buffer() == 0 && pos_line_number(v, b, 1) == 0;
-    if (ok) last = v->line;
+    // What the command does: the top, then down.
     ok = ok && view_top_of_buffer() == 0 && view_cursor_lines(pos_next_line, target - 1) == 0;
     if (ok) cursor_begin_line();
     if (first_ms < 0)
@@ -186,7 +184,6 @@ void BM_GoToLine(benchmark::State& state) {
   }
   state.counters["first_ms"] = first_ms;
   state.counters["line"] = reached;
-  state.counters["last_line"] = last;
   state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 

@@ -1341,19 +1341,20 @@ end
 
 ; The cursor to the start of the line numbered by the argument (1 is the
 ; first), counted as the file counts them; past the end it stops on the
-; last line.
+; last line. The move down stops there by itself: the lines after the
+; target are never counted.
 command go-to-line "Line number,16" (number)
   var target
   var missing
   var before
   push_var $number
   assign $target
-  bottom_of_buffer
+  ; No file has more lines than a move can count.
   push_var $target
-  call_link 0, file_line
+  push_const "2147483647"
   num_gt
   jump_if_false @from_top
-  call_link 0, file_line
+  push_const "2147483647"
   assign $target
 from_top:
   top_of_buffer
@@ -1385,8 +1386,10 @@ more:
   num_eq
   jump_if_false @more
 home:
+  ; Stopping on the last line is what was asked for past the end: no error.
   begin_line
-  return
+  push_const "0"
+  return_rc
 end
 
 ; Save the current buffer under the file name given; the buffer then

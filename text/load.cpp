@@ -973,10 +973,64 @@ __attribute__((target("avx2,popcnt,lzcnt,bmi"))) void line_scan_avx2(LineScan& s
   }
 }
 
+bool have_avx512() {
+  static const bool yes = __builtin_cpu_supports("avx512bw");
+  return yes;
+}
+
+// Counting alone (no blanks asked for), 512 bytes a step: a line within the
+// limit leaves at most 1023 bytes between two ends of line, so a step that
+// holds an end and starts near enough to the last line start cannot hold an
+// over-long line; only the others go 64 bytes at a time with the check.
+__attribute__((target("avx512bw,avx512f,popcnt,lzcnt,bmi"))) void line_count_avx512(LineScan& sc, const uint8_t* t,
+                                                                                    int64_t from, int64_t to,
+                                                                                    uint8_t eol) {
+  const __m512i needle = _mm512_set1_epi8(static_cast<char>(eol));
+  constexpr int64_t kStep = 512;
+  static_assert(2 * kStep <= kMaxLineBytes + 1);
+  int64_t base = from;
+  for (; to - base >= kStep; base += kStep) {
+    uint64_t m[8];
+    uint64_t any = 0;
+    for (int i = 0; i < 8; ++i) {
+      m[i] = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + base + 64 * i), needle));
+      any |= m[i];
+    }
+    if (any && sc.line_start + kMaxLineBytes >= base + kStep) {
+      int64_t n = 0;
+      for (int i = 0; i < 8; ++i) n += _mm_popcnt_u64(m[i]);
+      sc.eols += n;
+      int last = 7;
+      while (!m[last]) --last;
+      sc.line_start = base + 64 * last + 64 - __builtin_clzll(m[last]);
+      continue;
+    }
+    for (int i = 0; i < 8; ++i) {
+      if (!m[i]) continue;
+      const int64_t at = base + 64 * i;
+      if (at + __builtin_ctzll(m[i]) + 1 - sc.line_start > kMaxLineBytes) sc.over_limit = true;
+      sc.eols += _mm_popcnt_u64(m[i]);
+      sc.line_start = at + 64 - __builtin_clzll(m[i]);
+    }
+  }
+  for (; base < to; base += 64) {
+    uint64_t mask = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + base), needle));
+    if (to - base < 64) mask &= (uint64_t{1} << (to - base)) - 1;
+    if (!mask) continue;
+    if (base + __builtin_ctzll(mask) + 1 - sc.line_start > kMaxLineBytes) sc.over_limit = true;
+    sc.eols += _mm_popcnt_u64(mask);
+    sc.line_start = base + 64 - __builtin_clzll(mask);
+  }
+}
+
 }  // namespace
 
 ZVX_POPCNT_CLONES void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol,
                                  ScanWidth width) {
+  if (width == ScanWidth::Widest && !sc.want_blanks && have_avx512()) {
+    line_count_avx512(sc, t, from, to, eol);
+    return;
+  }
   if (width == ScanWidth::Widest && have_avx2()) {
     line_scan_avx2(sc, t, from, to, eol);
     return;

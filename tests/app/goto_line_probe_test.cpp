@@ -1,6 +1,6 @@
 // Go to line in the shipped editor on a file of millions of lines: the
-// command counts the lines at the bottom, goes to the top and moves down,
-// and the long move goes by the blocks' line counts. It must reach the very
+// command goes to the top and moves down, and the long move goes by the
+// blocks' line counts, stopping at the last line by itself. It must reach the very
 // line asked for, and the last line when asked for one past the end.
 #include <gtest/gtest.h>
 

@@ -223,10 +223,9 @@ TEST_F(DefaultMacros, GoToLine) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"go-to-line 2", {"a", "Xb", "c"}},
-      {"go-to-line 1", {"Xa", "b", "c"}},
-      {"go-to-line 0", {"Xa", "b", "c"}},
-      {"go-to-line 99", {"a", "b", "Xc"}},
+      {"go-to-line 2", {"a", "Xb", "c"}}, {"go-to-line 1", {"Xa", "b", "c"}},
+      {"go-to-line 0", {"Xa", "b", "c"}}, {"go-to-line 99", {"a", "b", "Xc"}},
+      {"go-to-line 3", {"a", "b", "Xc"}}, {"go-to-line 99999999999", {"a", "b", "Xc"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -217,7 +217,9 @@ TEST_F(StoreTest, BothScanWidthsGiveTheSameTablesAndScans) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int64_t bytes = round < 2 ? room : 1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(room));
     // Round 0: every byte ends a line, so the table fills long before the end.
-    const uint32_t density = round == 0 ? 1 : round == 1 ? 3000 : 1 + rng() % 300;
+    // Every third round spaces ends of line around the 512 bytes the count
+    // alone checks in one step, some lines just within the limit.
+    const uint32_t density = round == 0 ? 1 : round == 1 ? 3000 : round % 3 == 0 ? 400 + rng() % 800 : 1 + rng() % 300;
     for (int64_t i = 0; i < bytes; ++i) {
       const uint32_t r = rng();
       wide->text[i] = r % density == 0 ? '\n' : static_cast<uint8_t>("ab \r\t xyz"[r % 9]);
@@ -241,15 +243,21 @@ TEST_F(StoreTest, BothScanWidthsGiveTheSameTablesAndScans) {
       EXPECT_LT(pw, bytes) << "the table filled first";
     }
     const int64_t from = bytes > 100 ? static_cast<int64_t>(rng() % 100) : 0;
-    LineScan sw, sn;
-    sw.want_blanks = sn.want_blanks = true;
-    line_scan(sw, wide->text, from, bytes, '\n', ScanWidth::Widest);
-    line_scan(sn, narrow->text, from, bytes, '\n', ScanWidth::Narrow);
-    EXPECT_EQ(std::count(wide->text + from, wide->text + bytes, '\n'), sw.eols);
-    EXPECT_EQ(sn.eols, sw.eols);
-    EXPECT_EQ(sn.line_start, sw.line_start);
-    EXPECT_EQ(sn.over_limit, sw.over_limit);
-    EXPECT_EQ(sn.blank_end, sw.blank_end);
+    // With and without the blanks: counting alone takes a path of its own.
+    for (const bool blanks : {true, false}) {
+      SCOPED_TRACE(blanks ? "with blanks" : "count alone");
+      LineScan sw, sn;
+      sw.want_blanks = sn.want_blanks = blanks;
+      line_scan(sw, wide->text, from, bytes, '\n', ScanWidth::Widest);
+      line_scan(sn, narrow->text, from, bytes, '\n', ScanWidth::Narrow);
+      EXPECT_EQ(std::count(wide->text + from, wide->text + bytes, '\n'), sw.eols);
+      EXPECT_EQ(sn.eols, sw.eols);
+      EXPECT_EQ(sn.line_start, sw.line_start);
+      EXPECT_EQ(sn.over_limit, sw.over_limit);
+      if (blanks) {
+        EXPECT_EQ(sn.blank_end, sw.blank_end);
+      }
+    }
   }
   store_release_page(wide);
   store_release_page(narrow);
