@@ -1003,7 +1003,9 @@ std::string check_page(const Page* p, bool table) {
     return block_fault(b, "next block links back elsewhere");
   if (const BlockEntry* q = peek_block(e.prev); q && q->next != b)
     return block_fault(b, "prev block links on elsewhere");
-  if (!table || (e.count & kCountLinesMask) == kCountUnknown) return {};
+  // An undo block (no text, no neighbours) holds records, not lines.
+  const bool undo_block = e.bytes == 0 && e.next < 0 && e.prev < 0;
+  if (!table || undo_block || (e.count & kCountLinesMask) == kCountUnknown) return {};
   int64_t len = 0;
   for (uint32_t k = 0; k < p->nlines; ++k) len += page_entry(const_cast<Page*>(p), static_cast<int>(k))->length;
   if (len != e.bytes) return block_fault(b, "line table does not sum to the block's bytes");

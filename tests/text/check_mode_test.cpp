@@ -113,6 +113,34 @@ TEST_F(CheckMode, EachBrokenStateIsNamed) {
   EXPECT_EQ("", text_check()) << "whole after";
 }
 
+// The check costs what is in memory: on a file of 1 GiB read lazily it
+// visits no block the editing did not, so it can run after every command.
+TEST_F(CheckMode, TheCheckOfAHugeFileVisitsOnlyWhatIsInMemory) {
+  const std::string path = dir_.file("huge");
+  const std::string head = lines(200);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(static_cast<ssize_t>(head.size()), ::write(fd, head.data(), head.size()));
+  const int64_t size = int64_t{1} << 30;
+  if (::ftruncate(fd, size - 1) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no sparse files here";
+  }
+  ASSERT_EQ(1, ::pwrite(fd, "\n", 1, size - 1));
+  ::close(fd);
+  b_ = buftest::load_buffer(path);
+  ASSERT_NE(nullptr, b_);
+  PosRecord p{};
+  p.buffer = b_;
+  ASSERT_EQ(0, pos_goto_line(100, &p, b_));
+  const std::string s = "edited";
+  ASSERT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b_));
+  ASSERT_GT(store_lazy_entries(), 10000) << "the file is held as lazy entries";
+  const int64_t made = store_lazy_made();
+  EXPECT_EQ("", text_check());
+  EXPECT_EQ(made, store_lazy_made()) << "the check made no entry";
+}
+
 TEST_F(CheckMode, AStepClosedOnABrokenLogAsserts) {
   if (!kAssertsOn) GTEST_SKIP() << "asserts are compiled out in this build";
   const Ctx c = broken_free();
