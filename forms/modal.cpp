@@ -1,6 +1,7 @@
 // Modal forms and modal waits (see modal.h).
 #include "forms/modal.h"
 
+#include "base/check.h"
 #include "forms/ctl_props.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -77,6 +78,23 @@ void modal_reset() {
   g_result.clear();
   g_wait_depth = 0;
   g_last_modal = 0;
+}
+
+std::string modal_check() {
+  if (g_wait_depth < 0 || g_wait_depth > kWaitNesting) return "wait nesting outside 0..10";
+  uint64_t seen[4] = {};  // the levels held, one bit each
+  for (int32_t id = 1; id <= obj_last_id(); ++id) {
+    const WindowObject* o = obj_get(id);
+    if (!o) continue;
+    if (o->modal_done && !o->modal_level) return "a modal wait on a form that is not modal";
+    if (!o->modal_level) continue;
+    if (o->type != kObjForm) return "a modal level on an object that is not a form";
+    uint64_t& word = seen[o->modal_level >> 6];
+    const uint64_t bit = uint64_t{1} << (o->modal_level & 63);
+    if (word & bit) return "two forms share a modal level";
+    word |= bit;
+  }
+  return {};
 }
 
 void forms_find_modal(int32_t* level, WindowObject** top, WindowObject** next) {
@@ -179,7 +197,9 @@ void bi_show_modal() {
     set_enabled(top, false);
   else
     windows_enable_all(false, o);
+  ZVX_ASSERT(level < 255, "modal levels: one past the innermost does not fit");
   o->modal_level = static_cast<uint8_t>(level + 1);
+  ZVX_ASSERT(modal_check().empty(), "modal levels: a form shown modally");
   g_last_modal = id;
   const uint32_t serial = o->serial;
   bool done = false;
@@ -241,6 +261,7 @@ void bi_end_modal() {
   if (o->modal_done) *o->modal_done = true;
   o->modal_done = nullptr;
   if (next) restore_outer(next);
+  ZVX_ASSERT(modal_check().empty(), "modal levels: a modal state ended");
 }
 
 // Ext 152: [text]: ends and closes every modal form, innermost first.

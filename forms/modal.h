@@ -12,6 +12,12 @@
 // error-catch context of its own: an error that stops one of the form's
 // handlers ends there, and with it the modal show (what it disabled is
 // enabled again; the caller gets the empty text and goes on).
+//
+// Invariant: only forms have a modal level, and no two live forms share
+// one; a show adds one above the innermost, and only the innermost ends
+// (by the form itself, or all at once), so the innermost is the form the
+// user can reach. A form waited on by a show (modal_done) is modal, and the
+// variable waits nest at most ten deep.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +67,10 @@ void modal_hold_windows(bool hold);
 // 0 when nothing waits, with 1 after the 20th timer message and when the
 // break key is pressed.
 int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode);
+
+// The invariant above; empty, or what broke (the asserts at each change
+// of a level call it).
+std::string modal_check();
 
 // The result kept by the last end of a modal state.
 const std::string& modal_result();

@@ -2,6 +2,7 @@
 // Start reading at vm_report_error, then vm_unwind_error.
 #include "macro/catch.h"
 
+#include "base/check.h"
 #include "base/le.h"
 #include "macro/decimal.h"
 #include "macro/error_port.h"
@@ -180,6 +181,7 @@ ErrorCode vm_push_catch() {
   c.break_mode = 0;
   c.status = kCatchNestedRun;
   c.stops = 0;
+  ZVX_ASSERT(c.saved_target <= vm.frame_depth, "catch contexts: the run target above the frames");
   vm.target_depth = vm.frame_depth;
   return ERR_OK;
 }
@@ -191,6 +193,8 @@ void vm_pop_catch() {
   // A module run is over: its module goes with it.
   if (c.unload_module > 0) mod_unload(static_cast<uint32_t>(c.unload_module), false, {});
   --vm_catch.depth;
+  // The runs this context held have returned: the outer run goes on.
+  ZVX_ASSERT(c.saved_target <= vm.frame_depth, "catch contexts: closed with the outer run's frames gone");
   vm.target_depth = c.saved_target;
   vm.regs = c.saved_regs;
 }

@@ -11,6 +11,12 @@
 // Context 0, opened first, is never closed. The break key is the text
 // engine's (text/ui_port.h); what the report shows goes to the layers above
 // (macro/error_port.h).
+//
+// Invariant: -1 <= depth < 100, and contexts nest: each saved the target
+// depth of the run outside it, which is never above the current frame depth,
+// so closing a context resumes a run whose frames still exist. A saved
+// stack top may lie above a stack trimmed since (damaged code); restoring
+// clamps it. The loop depth never passes the loop frames held.
 #pragma once
 
 #include <cstdint>

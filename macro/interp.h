@@ -11,6 +11,9 @@
 // have returned. Errors unwind by resetting depth, stack top and registers
 // from that context; handlers return at once after raising.
 //
+// Invariant: 0 <= target depth <= frame depth <= frames held; frames
+// above the target belong to the run the innermost catch context started.
+//
 // Every fetch is checked against the image: an operand, jump target,
 // constant or link entry outside it raises -3014 "Illegal opcode", so no
 // byte string can make the loop read outside its image.

@@ -20,6 +20,7 @@
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
+#include "macro/vm_check.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -150,6 +151,7 @@ void dispatch(WindowObject* window, uint32_t binding, bool refresh, bool editor)
       if (!run_command(binding, editor, flags)) break;
     }
     kbdmac_clear_r_flag();
+    check_after_command();
   }
   key_globals.repeat_left = 0;
   key_globals.keys_pending = kbdmac_control('r', nullptr) != 0;

@@ -8,6 +8,9 @@
 // same position reuses it when it is big enough. Pushes may compact the
 // heap: values fetched before a push must be fetched again after it.
 //
+// Invariant: -1 <= top < the stack scope's slot count, so every entry is a
+// slot of the area; entries above the top are free and may be reused.
+//
 // Numbers stay numbers: a constant, a computed result or an integer a
 // built-in pushes is kept in number form (varheap.h) whenever its text is
 // the text the decimal rules write for it, and becomes text only when

@@ -858,3 +858,30 @@ int32_t sel_change_case(SelectionMarks* sel, char mode) {
       convert_cols(line, bc, ec + 1);
   });
 }
+
+namespace {
+// A set mark is linked into its buffer's ring, and that buffer is live.
+std::string mark_fault(const PosRecord* p, const BufferRec* buf) {
+  if (p->buffer != buf) return "marks in two buffers";
+  if (!p->buf_next || !p->buf_prev) return "a set mark outside its buffer's ring";
+  if (p->buf_next->buf_prev != p || p->buf_prev->buf_next != p) return "a mark's ring links disagree";
+  if (p->column < 0 || p->column > kSelMaxColumn) return "a mark column outside 0..1023";
+  return {};
+}
+}  // namespace
+
+std::string sel_check_rings() {
+  bool active_found = g_active == nullptr;
+  for (const SelectionMarks* s : g_sels) {
+    if (!s || !s->begin || !s->end) return "a selection without marks";
+    active_found |= s == g_active;
+    const uint8_t kind = s->begin->kind[1];
+    if (kind != kSelNone && kind != kSelLine && kind != kSelChar && kind != kSelBlock) return "an unknown kind";
+    if (kind == kSelNone) continue;
+    const BufferRec* buf = s->begin->buffer;
+    if (!buf || buf_record(buf->handle) != buf) return "a selection in a dead buffer";
+    if (std::string f = mark_fault(s->begin, buf); !f.empty()) return f;
+    if (std::string f = mark_fault(s->end, buf); !f.empty()) return f;
+  }
+  return active_found ? std::string() : "the active selection is not a live one";
+}

@@ -22,6 +22,11 @@
 // buffer's ring, or unlinked), so that they work without a window. Each line
 // they change goes through the store edits and so into the undo log.
 //
+// Invariant: every live selection is in the list of selections, and the
+// active one is one of them; its kind is one of the four above; while set,
+// both marks are in the ring of the same live buffer and their columns are
+// 0..1023; a single-mark selection's begin and end are one record.
+//
 // Start reading at sel_alloc_pair, sel_extend and sel_delete.
 #pragma once
 
@@ -87,6 +92,9 @@ BufferRec* sel_buffer(const SelectionMarks* sel);
 // Deselects a selection whose text vanished, or whose marks no longer make
 // sense (on the top-of-file line, or an end before the begin on one line).
 void sel_check_after_adjust(SelectionMarks* sel);
+// The check mode's selection check over every live selection (the
+// invariant above). Empty, or what broke.
+std::string sel_check_rings();
 
 // ---- following edits ----
 

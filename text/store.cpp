@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/check.h"
 #include "base/file_io.h"
 #include "base/mem.h"
 #include "base/mem_port.h"
@@ -246,6 +247,7 @@ int32_t ensure_spill() {
     ui_show_error(fd);
     return fd;
   }
+  ZVX_ASSERT(g.spill_end == 0 && g.spill_free == -1, "spill file: slots before it was made");
   g.spill_fd = fd;
   g.spill_path = dir;
   return 0;
@@ -255,6 +257,8 @@ int32_t ensure_spill() {
 // leaks the slot; nothing else depends on it.
 void spill_free_slot(int64_t slot) {
   if (g.spill_fd < 0 || slot < 0) return;
+  ZVX_ASSERT(slot < g.spill_end && slot % g.image == 0, "spill file: freeing no slot");
+  ZVX_ASSERT(slot != g.spill_free, "spill file: a slot freed twice");
   int64_t head = g.spill_free;
   if (file_io().pwrite(g.spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head)) g.spill_free = slot;
 }
@@ -266,6 +270,8 @@ int32_t spill_take_slot(int64_t& slot) {
     if (rc) return rc;
     slot = g.spill_free;
     g.spill_free = next;
+    ZVX_ASSERT(next == -1 || (next >= 0 && next < g.spill_end && next % g.image == 0),
+               "spill file: the free list links outside the file");
     return 0;
   }
   slot = g.spill_end;
@@ -307,6 +313,7 @@ Page* evict_page(int32_t* err) {
       return nullptr;
     }
     if (slot + g.image > g.spill_end) g.spill_end = slot + g.image;
+    ZVX_ASSERT(slot >= 0 && slot % g.image == 0, "spill file: a page written between slots");
     v->loc = slot;
     v->dirty = 0;
   }
@@ -967,5 +974,70 @@ std::string store_check(BufferRec* buf) {
   int64_t tof = buf->record_len ? buf->record_len : 1;
   if (sum - tof != buf->bytes)
     return "buffer bytes " + std::to_string(buf->bytes) + " but blocks hold " + std::to_string(sum - tof);
+  return {};
+}
+
+namespace {
+// Pages whose line tables the check sums: the most recently used, which the
+// last command touched, so the check costs the same on a file of any size.
+constexpr int kCheckedTables = 32;
+
+std::string block_fault(int32_t b, const char* what) { return "block " + std::to_string(b) + ": " + what; }
+
+// A neighbour named by a link, read without making a lazy entry.
+const BlockEntry* peek_block(int32_t b) {
+  if (!store_block_valid(b)) return nullptr;
+  if (b >= kLazyBlockBase && !g.lazy[b - kLazyBlockBase].made) return nullptr;
+  return &store_block(b);
+}
+
+std::string check_page(const Page* p, bool table) {
+  if (p->loc >= 0 && (g.spill_fd < 0 || p->loc >= g.spill_end || p->loc % g.image != 0))
+    return "page names a slot outside the spill file";
+  if (p->owner < 0) return {};
+  const int32_t b = p->owner;
+  if (!store_block_valid(b)) return block_fault(b, "page owner is no block");
+  const BlockEntry& e = store_block(b);
+  if (!(e.count & kCountInMemory) || e.page != p) return block_fault(b, "page in memory but not its block's");
+  if (const BlockEntry* n = peek_block(e.next); n && n->prev != b)
+    return block_fault(b, "next block links back elsewhere");
+  if (const BlockEntry* q = peek_block(e.prev); q && q->next != b)
+    return block_fault(b, "prev block links on elsewhere");
+  // An undo block (no text, no neighbours) holds records, not lines.
+  const bool undo_block = e.bytes == 0 && e.next < 0 && e.prev < 0;
+  if (!table || undo_block || (e.count & kCountLinesMask) == kCountUnknown) return {};
+  int64_t len = 0;
+  for (uint32_t k = 0; k < p->nlines; ++k) len += page_entry(const_cast<Page*>(p), static_cast<int>(k))->length;
+  if (len != e.bytes) return block_fault(b, "line table does not sum to the block's bytes");
+  if ((e.count & kCountLinesMask) != p->nlines - p->cont) return block_fault(b, "count word");
+  if (page_free_space(p, e.bytes) < 0) return block_fault(b, "page overfull");
+  return {};
+}
+}  // namespace
+
+std::string store_check_memory() {
+  if (g.spill_fd < 0 && (g.spill_end != 0 || g.spill_free != -1)) return "spill slots without a spill file";
+  if (g.spill_fd >= 0 && g.spill_path.empty()) return "spill file without a name";
+  if (g.spill_end % g.image != 0) return "spill end between slots";
+  if (g.spill_free >= 0 && (g.spill_free >= g.spill_end || g.spill_free % g.image != 0))
+    return "free slot list head outside the spill file";
+  if (!g.lru) return g.lru_n == 0 ? std::string() : "LRU count without pages";
+  int n = 0;
+  const Page* p = g.lru;
+  do {
+    if (p->lru_next->lru_prev != p) return "LRU links disagree";
+    if (++n > g.lru_n) return "LRU list longer than its count";
+    if (std::string f = check_page(p, n <= kCheckedTables); !f.empty()) return f;
+    p = p->lru_next;
+  } while (p != g.lru);
+  return n == g.lru_n ? std::string() : "LRU list shorter than its count";
+}
+
+std::string store_check_head(const BufferRec* buf) {
+  if (buf->first_block < 0) return buf->bytes == 0 ? std::string() : "bytes without blocks";
+  if (!store_block_valid(buf->first_block)) return "first block is no block";
+  const BlockEntry* e = peek_block(buf->first_block);
+  if (e && e->prev != -1) return "first block has a predecessor";
+  if (buf->bytes < 0) return "negative byte count";
   return {};
 }

@@ -211,6 +211,14 @@ void* store_realloc(void* p, size_t n);
 bool store_release_memory(size_t n);
 
 // ---- spill file -------------------------------------------------------------
+//
+// The spill file is made on the first eviction that needs it (O_EXCL, mode
+// 0600, "$zvx." name) and holds page images in fixed slots of the image
+// size. Invariant: without the file there are no slots (end 0, no free
+// list); with it, the end and every slot are whole multiples of the image
+// size, every free slot lies before the end and links to the next free one
+// through its first 8 bytes, and a page or block names a slot only while the
+// file is open. Closing the file makes the pages in memory forget theirs.
 
 // Closes and deletes the spill file.
 void store_close_spill();
@@ -284,3 +292,12 @@ int32_t store_read_source_page(int32_t block, BufferRec* buf);
 // Walks a buffer's chain and checks links, byte counts and the line tables of
 // the pages in memory; returns an empty string or a description of the fault.
 std::string store_check(BufferRec* buf);
+// The check mode's store check, which walks only what is in memory (a file
+// of any size costs the same): the LRU list and its count, each page's
+// block, the links beside it and the spill slot it names, the line tables
+// of the most recently used pages, and the spill file's end and free list.
+// Empty, or what broke.
+std::string store_check_memory();
+// A buffer's head: its first block starts the chain, its byte count is not
+// negative. Empty, or what broke.
+std::string store_check_head(const BufferRec* buf);

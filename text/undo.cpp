@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/check.h"
 #include "base/le.h"
 #include "base/messages.h"
 #include "text/buffer.h"
@@ -128,6 +129,7 @@ int32_t new_block(UndoState& st, BufferRec* buf) {
     q->dirty = 1;
   }
   st.newest = b;
+  ZVX_ASSERT(st.oldest >= 0, "undo log: a newest block without an oldest");
   return 0;
 }
 
@@ -148,6 +150,8 @@ uint8_t* undo_alloc(int32_t size, BufferRec* buf, int32_t* err) {
     *err = get_block(p, st.newest, buf);
     if (*err) return nullptr;
     UndoBlockHeader* h = header(p);
+    ZVX_ASSERT(h->free >= 0 && h->free <= area_size(), "undo log: free bytes of the newest block");
+    ZVX_ASSERT(h->newer == -1, "undo log: records written into a block that is not the newest");
     if (h->free - size >= 0) {
       h->free -= size;
       p->dirty = 1;
@@ -513,6 +517,7 @@ int32_t replay_step(char mode, UndoState& st, BufferRec* buf, bool dry) {
 
 void free_oldest_block(UndoState& st, BufferRec* buf) {
   int32_t b = st.oldest;
+  ZVX_ASSERT(b >= 0 && b != st.newest, "undo log: dropping the only block");
   Page* p = nullptr;
   int32_t newer = -1;
   if (get_block(p, b, buf) == 0) newer = header(p)->newer;
@@ -549,6 +554,7 @@ int32_t enforce_limit(UndoState& st, BufferRec* buf) {
       p->dirty = 1;
     }
     st.oldest_steps = h->steps;
+    ZVX_ASSERT(st.total_steps >= st.oldest_steps, "undo log: steps dropped past the count");
   }
   return 0;
 }
@@ -920,6 +926,8 @@ int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
     if (get_block(p, st.newest, buf) == 0) {
       UndoBlockHeader* h = header(p);
       if (h->free < area_size() && !(area(p)[h->free] & kUndoStepEnd)) {
+        // Closing a step: its newest record must be one of this block's.
+        ZVX_ASSERT(h->free >= 0 && h->newer == -1, "undo log: closing a step outside the newest block");
         area(p)[h->free] |= static_cast<uint8_t>(kUndoStepEnd | cursor_only);
         if (h->steps == 0) h->first_step = h->free;
         h->steps += st.step_has_changes;
@@ -936,6 +944,7 @@ int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
     }
   }
   st.step_has_changes = 0;
+  ZVX_ASSERT(st.total_steps >= 0 && (st.newest < 0) == (st.oldest < 0), "undo log: a step closed");
   return result;
 }
 
@@ -955,6 +964,8 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
     st.redo = 0;
     replay_reset(st, buf);
   }
+  // A replay writes its inverse records into the log it reads: never two at once.
+  ZVX_ASSERT(!g.replay.replaying && !g.hint_linked, "undo log: an undo inside an undo");
   g.replay = ReplayState{};
   g.replay.replaying = true;
   g.replay.modified = buf->modified;
@@ -1052,3 +1063,37 @@ int32_t undo_can_step(char mode, BufferRec* buf) {
 
 // Sets the deletion sign for a multi-line deletion (selections use it).
 void undo_set_deletion_sign(int32_t sign) { g.deletion_sign = sign; }
+
+// ---- checks ----
+
+namespace {
+bool undo_block_ok(int32_t b) { return b >= 0 && b < kLazyBlockBase && store_block_valid(b); }
+// The header of an undo block whose page is in memory; null otherwise, so
+// the check never reads from the spill file.
+const UndoBlockHeader* header_in_memory(int32_t b) {
+  const BlockEntry& e = store_block(b);
+  return (e.count & kCountInMemory) && e.page ? header(e.page) : nullptr;
+}
+}  // namespace
+
+std::string undo_check(const BufferRec* buf) {
+  auto it = g.states.find(buf);
+  if (it == g.states.end()) return {};
+  const UndoState& st = it->second;
+  if ((st.newest < 0) != (st.oldest < 0)) return "newest and oldest block disagree";
+  if (st.total_steps < 0 || st.oldest_steps < 0) return "negative step count";
+  if (st.reading_off < 0 || st.reading_off > area_size()) return "reading offset outside the record area";
+  if (st.last_block >= 0 && (!undo_block_ok(st.last_block) || st.last_off < 0 || st.last_off >= area_size()))
+    return "the newest record names no record";
+  if (st.newest < 0) return st.reading < 0 ? std::string() : "a reading block without blocks";
+  if (!undo_block_ok(st.newest) || !undo_block_ok(st.oldest)) return "newest or oldest is no block";
+  if (st.reading >= 0 && !undo_block_ok(st.reading)) return "reading block is no block";
+  if (const UndoBlockHeader* h = header_in_memory(st.newest)) {
+    if (h->newer != -1) return "the newest block has a newer one";
+    if (h->free < 0 || h->free > area_size()) return "free bytes outside the record area";
+    if (h->steps < 0) return "a block with negative steps";
+  }
+  if (const UndoBlockHeader* h = header_in_memory(st.oldest); h && h->older != -1)
+    return "the oldest block has an older one";
+  return {};
+}

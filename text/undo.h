@@ -15,10 +15,18 @@
 // same store edits, which log the inverse records; those close as a new step,
 // and redo is undoing that step again.
 //
+// Invariant: a buffer's undo blocks form one chain from oldest to newest
+// (newer/older links; both ends -1 outward), which is empty exactly when
+// oldest and newest are both -1; records go only into the newest block,
+// whose free offset lies in its record area; a step is open from one
+// checkpoint to the next, and only one replay runs at a time (its inverse
+// records go into the same log). Step counts are never negative.
+//
 // Start reading at undo_install, undo_checkpoint and undo_step.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
@@ -157,5 +165,9 @@ int32_t undo_can_step(char mode, BufferRec* buf);
 
 // ---- checks ----
 
+// The check mode's undo check: the buffer's state and the headers of its
+// newest and oldest blocks when their pages are in memory (nothing is read
+// back from the spill file). Empty, or what broke.
+std::string undo_check(const BufferRec* buf);
 // Number of undo blocks of the buffer (walking the older links).
 int32_t undo_block_count(BufferRec* buf);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 
+#include "base/check.h"
 #include "forms/modal.h"
 #include "tests/forms/forms_fixture.h"
 
@@ -163,6 +164,45 @@ TEST_F(Modal, FindModalAndEnableAll) {
   windows_enable_all(true, b);
   EXPECT_EQ(enabled(a), 1);
   EXPECT_EQ(enabled(c), 1);
+}
+
+TEST_F(Modal, TheModalCheckNamesBrokenLevels) {
+  frame();
+  WindowObject* a = shown_form();
+  WindowObject* b = shown_form();
+  WindowObject* c = control(a, kObjCommand);
+  bool done = false;
+  struct Case {
+    int levels[3];  // of a, b and the control c
+    bool waited;    // a show waits on a
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, false, ""},
+      {{1, 2, 0}, true, ""},
+      {{2, 2, 0}, false, "two forms share a modal level"},
+      {{0, 255, 0}, false, ""},
+      {{0, 0, 1}, false, "a modal level on an object that is not a form"},
+      {{0, 1, 0}, true, "a modal wait on a form that is not modal"},
+  };
+  WindowObject* objs[] = {a, b, c};
+  for (const Case& k : cases) {
+    for (int i = 0; i < 3; ++i) objs[i]->modal_level = static_cast<uint8_t>(k.levels[i]);
+    a->modal_done = k.waited ? &done : nullptr;
+    EXPECT_EQ(modal_check(), k.fault) << k.levels[0] << k.levels[1] << k.levels[2];
+  }
+  for (WindowObject* o : objs) o->modal_level = 0;
+  a->modal_done = nullptr;
+  // A show over two forms that share a level asserts, where asserts are on.
+  if (kAssertsOn) {
+    WindowObject* f = shown_form();
+    EXPECT_DEATH(
+        {
+          a->modal_level = b->modal_level = 1;
+          call("show_modal", {id(f)});
+        },
+        "assertion `modal_check\\(\\)\\.empty\\(\\)` failed: modal levels: a form shown modally");
+  }
 }
 
 TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {

@@ -11,6 +11,7 @@
 
 #include "macro/code_cache.h"
 #include "macro/stack.h"
+#include "macro/vm_check.h"
 #include "tests/macro/key_fixture.h"
 #include "text/selection.h"
 
@@ -101,6 +102,27 @@ TEST_F(KeyDispatch, AnErrorInACommandIsReportedAndTheNextKeyWorks) {
   vmtest::shown.clear();
   key_feed_event(w, fkey(4), 2);
   EXPECT_EQ(shown_codes(), (std::vector<int>{ERR_DIVIDE_BY_ZERO, ERR_DIVIDE_BY_ZERO}));
+}
+
+// In the check mode every command the key path runs is followed by the
+// check: a state broken before a key is reported once its command is done.
+TEST_F(KeyDispatch, TheCheckModeChecksAfterEveryCommand) {
+  if (!kCheckMode) GTEST_SKIP() << "the check mode is off in this build";
+  WindowObject* w = fresh();
+  type(w, {'a', fkey(3)});  // a whole state passes
+  EXPECT_EQ(text_of(w), std::vector<std::string>{"a-"});
+  EXPECT_DEATH(
+      {
+        vm_catch.contexts[0].stack_depth = -2;
+        type(w, {'b'});
+      },
+      "interpreter broken: a catch context's stack top below the bottom");
+  EXPECT_DEATH(
+      {
+        w->view->buffer->bytes = -100;
+        type(w, {fkey(3)});
+      },
+      "text broken: buffer: negative byte count");
 }
 
 TEST_F(KeyDispatch, ACommandThatCannotStartLeavesNoCatchContext) {

@@ -1,0 +1,64 @@
+// The check mode's interpreter check: each broken state of the machine
+// (stack, catch contexts, frames, loops, variable heap) is named by
+// vm_check, and the report ends the process with that name.
+#include "macro/vm_check.h"
+
+#include <functional>
+
+#include "macro/catch.h"
+#include "macro/interp.h"
+#include "macro/stack.h"
+#include "tests/macro/vm_fixture.h"
+
+namespace {
+
+using vmtest::VmTest;
+
+class VmCheck : public VmTest {};
+
+TEST_F(VmCheck, EachBrokenStateIsNamed) {
+  struct Case {
+    const char* fault;
+    std::function<void()> breaks;
+  };
+  const Case cases[] = {
+      {"stack top outside the stack scope", [] { vm_stack.top = var_stack_capacity(); }},
+      {"stack top outside the stack scope", [] { vm_stack.top = -2; }},
+      {"target depth above the frame depth", [] { vm.target_depth = vm.frame_depth + 1; }},
+      {"frame depth past its frames", [] { vm.frame_depth = static_cast<int32_t>(vm.frames.size()) + 1; }},
+      {"catch depth outside 0..99", [] { vm_catch.depth = kMaxCatchContexts; }},
+      {"a catch context's target depth", [] { vm_catch.contexts[0].saved_target = vm.frame_depth + 1; }},
+      {"a catch context's stack top below the bottom", [] { vm_catch.contexts[0].stack_depth = -2; }},
+      {"loop depth past its frames", [] { vm_catch.loop_depth = static_cast<int32_t>(vm_catch.loops.size()) + 1; }},
+      {"variables: heap_free", [] { var_slots.heap_free = static_cast<uint32_t>(var_slots.heap.size()) + 4; }},
+  };
+  ASSERT_EQ(vm_push_catch(), ERR_OK);  // the key path's context 0
+  ASSERT_EQ("", vm_check()) << "whole before";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.fault);
+    EXPECT_DEATH(
+        {
+          k.breaks();
+          ZVX_CHECK_REPORT("interpreter", vm_check());
+        },
+        std::string("interpreter broken: ") + k.fault);
+  }
+  EXPECT_EQ("", vm_check()) << "whole after";
+}
+
+// A context closed after the run outside it lost its frames asserts: the
+// outer run could not go on.
+TEST_F(VmCheck, ClosingAContextAboveItsCallersFramesAsserts) {
+  if (!kAssertsOn) GTEST_SKIP() << "asserts are compiled out in this build";
+  ASSERT_EQ(vm_push_catch(), ERR_OK);
+  ASSERT_EQ(vm_push_catch(), ERR_OK);
+  EXPECT_DEATH(
+      {
+        vm_catch.contexts[vm_catch.depth].saved_target = vm.frame_depth + 2;
+        vm_pop_catch();
+      },
+      "failed: catch contexts: closed with the outer run's frames gone");
+  vm_pop_catch();
+}
+
+}  // namespace

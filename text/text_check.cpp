@@ -1,0 +1,25 @@
+// The text layer's check for the check mode (see text_check.h).
+#include "text/text_check.h"
+
+#include "text/buffer.h"
+#include "text/selection.h"
+#include "text/store.h"
+#include "text/undo.h"
+
+namespace {
+std::string named(const char* what, std::string fault) { return fault.empty() ? fault : what + (": " + fault); }
+}  // namespace
+
+std::string text_check() {
+  if (std::string f = named("buffers", buf_check()); !f.empty()) return f;
+  if (std::string f = named("store", store_check_memory()); !f.empty()) return f;
+  if (BufferRec* head = buf_ring_head()) {
+    BufferRec* b = head;
+    do {
+      if (std::string f = named("buffer", store_check_head(b)); !f.empty()) return f;
+      if (std::string f = named("undo", undo_check(b)); !f.empty()) return f;
+      b = b->ring_next;
+    } while (b != head);
+  }
+  return named("selections", sel_check_rings());
+}
