@@ -47,6 +47,10 @@ echo "== formatting =="
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
+# ctest's jobs: one per core unless ZVX_TEST_JOBS says otherwise. The X tests
+# spend about half their time waiting on Xvfb and the editor, so more jobs
+# than cores can pay, once every X test survives that load.
+test_jobs=${ZVX_TEST_JOBS:-$jobs}
 
 # Inputs per target, chosen so that each takes 6-17 s on one core of a busy
 # 8-core machine (the runs are one process each, so a two-core machine takes
@@ -103,7 +107,7 @@ run_suite() {  # <build dir> <cmake args...>
   chmod 755 "$scratch"  # tests that run as nobody reach their directories through it
   local rc=0
   started=$SECONDS
-  (cd "$dir" && TMPDIR=$scratch ctest -j "$jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
+  (cd "$dir" && TMPDIR=$scratch ctest -j "$test_jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
   local failed total
   read -r failed total < <(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$dir/ctest-last.log" | tail -1)
   phases+=("$dir: build $built s, $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed, $((SECONDS - started)) s")
