@@ -98,7 +98,7 @@ run_suite() {  # <build dir> <cmake args...>
   local started=$SECONDS
   cmake -S . -B "$dir" -G Ninja "$@"
   if ! cmake --build "$dir" -j "$jobs"; then
-    phases+=("$dir: build FAILED after $((SECONDS - started)) s")
+    phases+=("$dir: compile FAILED after $((SECONDS - started)) s")
     exit 1
   fi
   local built=$((SECONDS - started))
@@ -110,7 +110,7 @@ run_suite() {  # <build dir> <cmake args...>
   (cd "$dir" && TMPDIR=$scratch ctest -j "$test_jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
   local failed total
   read -r failed total < <(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$dir/ctest-last.log" | tail -1)
-  phases+=("$dir: build $built s, $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed, $((SECONDS - started)) s")
+  phases+=("$dir: compiled in $built s, $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed in $((SECONDS - started)) s")
   [ "$rc" -eq 0 ] || exit "$rc"
   check_devices
   if [ -n "$(ls -A "$scratch")" ]; then
@@ -174,7 +174,7 @@ fi
 echo "== fuzz targets (seed 1, a fixed number of inputs each) =="
 started=$SECONDS
 if ! fuzz_build "$jobs"; then
-  phases+=("fuzz: build FAILED after $((SECONDS - started)) s")
+  phases+=("fuzz: compile FAILED after $((SECONDS - started)) s")
   exit 1
 fi
 fuzz_built=$((SECONDS - started))
@@ -193,7 +193,7 @@ for name in "${targets[@]}"; do
   [ -x "$fuzz_build_dir/fuzz/fuzz_$name" ] || { echo "no fuzz target $name"; failed+=("$name"); continue; }
   fuzz_ci_run "$name" "${fuzz_runs[$name]:-$fuzz_default_runs}" || failed+=("$name")
 done
-phases+=("fuzz: build $fuzz_built s, $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed, $((SECONDS - fuzz_started)) s")
+phases+=("fuzz: compiled in $fuzz_built s, $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed in $((SECONDS - fuzz_started)) s")
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets failed: ${failed[*]} (inputs kept in $fuzz_failures/)"
   exit 1
