@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct Polled {
   uint32_t interval, last;
 };
 std::vector<Polled> g_polled;
+// The ids g_polled holds: starting a new id needs no search of the list
+// (65535 timers once took seconds).
+std::bitset<65536> g_polled_ids;
 
 uint32_t system_clock_ms() {
   timespec ts{};
@@ -51,6 +55,8 @@ uint32_t (*g_clock)() = system_clock_ms;
 
 void native_stop(uint16_t id) {
   cmdline_timer_stop(id);
+  if (!g_polled_ids[id]) return;
+  g_polled_ids[id] = false;
   for (size_t i = 0; i < g_polled.size(); ++i)
     if (g_polled[i].id == id) {
       g_polled.erase(g_polled.begin() + static_cast<std::ptrdiff_t>(i));
@@ -64,6 +70,7 @@ bool native_start(uint16_t id, uint32_t ms) {
   native_stop(id);
   if (obj_timer_window()) return cmdline_timer_start(id, ms);
   g_polled.push_back({id, ms, g_clock()});
+  g_polled_ids[id] = true;
   return true;
 }
 
@@ -92,6 +99,7 @@ uint32_t obj_timers_now() { return g_clock(); }
 void obj_timers_use_clock(uint32_t (*now)()) {
   g_clock = now ? now : system_clock_ms;
   g_polled.clear();
+  g_polled_ids.reset();
 }
 
 bool obj_timer_free(int32_t index) {

@@ -21,8 +21,9 @@ only=${1:-all}
 case $only in all|fuzz) ;; *) echo "usage: $0 [fuzz [TARGET...]]" >&2; exit 2 ;; esac
 [ $# -gt 0 ] && shift
 
-# One closing line for a CI reader, however the run ends: per phase the
-# tests passed and failed, and the whole time.
+# One closing line for a CI reader, however the run ends: the install's
+# time, per phase its build time, the tests passed and failed and their
+# time, and the whole time.
 started_all=$SECONDS
 phases=()
 closing_line() {
@@ -35,7 +36,9 @@ closing_line() {
 }
 trap closing_line EXIT
 
+started=$SECONDS
 bash scripts/install-deps.sh
+phases+=("install: $((SECONDS - started)) s")
 
 echo "== layer order =="
 bash scripts/check-layers.sh
@@ -44,6 +47,10 @@ echo "== formatting =="
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
+# ctest's jobs: one per core unless ZVX_TEST_JOBS says otherwise. The X tests
+# spend about half their time waiting on Xvfb and the editor, so more jobs
+# than cores can pay, once every X test survives that load.
+test_jobs=${ZVX_TEST_JOBS:-$jobs}
 
 # Inputs per target, chosen so that each takes 6-17 s on one core of a busy
 # 8-core machine (the runs are one process each, so a two-core machine takes
@@ -88,16 +95,22 @@ check_devices() {
 # empty afterwards: tests keep their files in directories they remove.
 run_suite() {  # <build dir> <cmake args...>
   local dir=$1; shift
+  local started=$SECONDS
   cmake -S . -B "$dir" -G Ninja "$@"
-  cmake --build "$dir" -j "$jobs"
+  if ! cmake --build "$dir" -j "$jobs"; then
+    phases+=("$dir: compile FAILED after $((SECONDS - started)) s")
+    exit 1
+  fi
+  local built=$((SECONDS - started))
   local scratch
   scratch=$(mktemp -d)
   chmod 755 "$scratch"  # tests that run as nobody reach their directories through it
-  local rc=0 started=$SECONDS
-  (cd "$dir" && TMPDIR=$scratch ctest -j "$jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
+  local rc=0
+  started=$SECONDS
+  (cd "$dir" && TMPDIR=$scratch ctest -j "$test_jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
   local failed total
   read -r failed total < <(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$dir/ctest-last.log" | tail -1)
-  phases+=("$dir: $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed, $((SECONDS - started)) s")
+  phases+=("$dir: compiled in $built s, $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed in $((SECONDS - started)) s")
   [ "$rc" -eq 0 ] || exit "$rc"
   check_devices
   if [ -n "$(ls -A "$scratch")" ]; then
@@ -146,17 +159,25 @@ fuzz_ci_run() {  # <name> <runs>
   rm -rf "$work"
 }
 
+# Line tables only (-g1): a failure's backtrace and the sanitizers' reports
+# still name file and line, and each test file compiles in about a third
+# less CPU time than with full debug information.
 if [ "$only" = all ]; then
   echo "== normal build =="
-  run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVX_BENCH=ON
+  run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DZVX_BENCH=ON
 
   echo "== ASan+UBSan build =="
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZVX_SANITIZE=ON
+    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DZVX_SANITIZE=ON
 fi
 
 echo "== fuzz targets (seed 1, a fixed number of inputs each) =="
-fuzz_build "$jobs"
+started=$SECONDS
+if ! fuzz_build "$jobs"; then
+  phases+=("fuzz: compile FAILED after $((SECONDS - started)) s")
+  exit 1
+fi
+fuzz_built=$((SECONDS - started))
 symbolizer=$(fuzz_symbolizer)
 norandom=(setarch "$(uname -m)" -R)
 if ! "${norandom[@]}" true 2>/dev/null; then
@@ -172,7 +193,7 @@ for name in "${targets[@]}"; do
   [ -x "$fuzz_build_dir/fuzz/fuzz_$name" ] || { echo "no fuzz target $name"; failed+=("$name"); continue; }
   fuzz_ci_run "$name" "${fuzz_runs[$name]:-$fuzz_default_runs}" || failed+=("$name")
 done
-phases+=("fuzz: $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed, $((SECONDS - fuzz_started)) s")
+phases+=("fuzz: compiled in $fuzz_built s, $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed in $((SECONDS - fuzz_started)) s")
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets failed: ${failed[*]} (inputs kept in $fuzz_failures/)"
   exit 1
