@@ -1449,6 +1449,8 @@ top:
   call_link 0, step
   add
   assign $g0
+  push_const "0"
+  pop
   push_var $i
   call_link 1, inc
   assign $i
@@ -1479,6 +1481,20 @@ proc inc(x)
 end
 )";
 
+// pop's handler, and how many pops run before the one that points "step"
+// at step2 (0: none).
+OpHandler plain_pop = nullptr;
+int pops_left = 0;
+
+void point_step_at_step2() {
+  name_entry(name_find("step", NF_CALLABLE))->data = name_entry(name_find("step2", NF_CALLABLE))->data;
+}
+
+void pop_then_rebind() {
+  plain_pop();
+  if (pops_left > 0 && --pops_left == 0) point_step_at_step2();
+}
+
 bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std::string& source) {
   std::vector<uint8_t> bytes;
   std::vector<ZozuDiag> diags;
@@ -1496,48 +1512,55 @@ bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std
 
 }  // namespace
 
-// A poll that runs code points the name "step" at step2 at poll `at` (0:
-// never): from the next call on, every call by that name finds step2, with
-// the handlers alone, the inline steps and the decoded form alike, and
-// the calls between polls that run nothing leave what the handlers leave.
+// The name "step" pointed at step2 by a poll that runs code, at poll
+// `at`, or by a handler (the `at`-th pop) while polls run nothing (0:
+// never): from the next call on, every call by that name finds step2,
+// with the handlers alone, the inline steps and the decoded form alike,
+// and calls between which nothing else ran leave what the handlers leave.
 TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
   zvxtest::TempDir dir{"zvx-byname"};
+  const uint8_t pop_slot = opcode_find("pop")->slot;
   for (const bool other_module : {false, true}) {
-    for (const int at : {0, 1, 2, 3, 4, 5, 11, 40, 89}) {
-      Outcome out[kModes];
-      for (int mode = 0; mode < kModes; ++mode) {
-        reset();
-        set_mode(mode);
-        ASSERT_EQ(name_pool_init(), 0);
-        names_attach_vm();
-        cache_set_limit(-1);
-        if (other_module) {
-          ASSERT_TRUE(load_module(dir, "inc", kByNameInc));
-          ASSERT_TRUE(load_module(dir, "main", kByNameMain));
-        } else {
-          ASSERT_TRUE(load_module(dir, "main", std::string(kByNameMain) + kByNameInc));
+    for (const bool by_poll : {true, false}) {
+      for (const int at : {0, 1, 2, 3, 4, 5, 11, 29, 40, 89}) {
+        Outcome out[kModes];
+        for (int mode = 0; mode < kModes; ++mode) {
+          reset();
+          set_mode(mode);
+          ASSERT_EQ(name_pool_init(), 0);
+          names_attach_vm();
+          cache_set_limit(-1);
+          if (other_module) {
+            ASSERT_TRUE(load_module(dir, "inc", kByNameInc));
+            ASSERT_TRUE(load_module(dir, "main", kByNameMain));
+          } else {
+            ASSERT_TRUE(load_module(dir, "main", std::string(kByNameMain) + kByNameInc));
+          }
+          uitest::source_runs_code = by_poll && at != 0;
+          vmtest::on_break_poll = [at, by_poll](int n) {
+            if (by_poll && n == at) point_step_at_step2();
+            return 0;
+          };
+          plain_pop = vm_dispatch.main[pop_slot];
+          vm_dispatch.main[pop_slot] = pop_then_rebind;
+          pops_left = by_poll ? 0 : at;
+          const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
+                                            name_entry(name_find("g1", NF_GLOBAL))->data};
+          out[mode] = outcome_of(vm_call_index(static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+          vm_dispatch.main[pop_slot] = plain_pop;
         }
-        uitest::source_runs_code = at != 0;
-        vmtest::on_break_poll = [at](int n) {
-          if (n == at)
-            name_entry(name_find("step", NF_CALLABLE))->data = name_entry(name_find("step2", NF_CALLABLE))->data;
-          return 0;
-        };
-        const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
-                                          name_entry(name_find("g1", NF_GLOBAL))->data};
-        out[mode] = outcome_of(vm_call_index(static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+        const std::string what = std::string(other_module ? "inc in another module" : "one module") +
+                                 (by_poll ? ", poll " : ", pop ") + std::to_string(at);
+        for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << what << ", mode " << m;
+        // Poll 1 is main's entry; round k polls at step's entry (2 + 3k),
+        // inc's (3 + 3k) and the jump back (4 + 3k), so step's call in round
+        // k follows poll 1 + 3k; it follows pop k (counting from 1).
+        int64_t want = 0;
+        for (int k = 0; k < 30; ++k) want += at != 0 && (by_poll ? at <= 1 + 3 * k : at <= k) ? 10 : 1;
+        EXPECT_EQ(out[kDecoded].values[0], std::to_string(want)) << what;
+        EXPECT_EQ(out[kDecoded].values[1], "30") << what;
+        EXPECT_EQ(out[kDecoded].polls, 91) << what;
       }
-      const std::string what =
-          std::string(other_module ? "inc in another module" : "one module") + ", poll " + std::to_string(at);
-      for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << what << ", mode " << m;
-      // Poll 1 is main's entry; round k polls at step's entry (2 + 3k),
-      // inc's (3 + 3k) and the jump back (4 + 3k): step's call in round k
-      // resolves after poll 1 + 3k.
-      int64_t want = 0;
-      for (int k = 0; k < 30; ++k) want += at != 0 && at <= 1 + 3 * k ? 10 : 1;
-      EXPECT_EQ(out[kDecoded].values[0], std::to_string(want)) << what;
-      EXPECT_EQ(out[kDecoded].values[1], "30") << what;
-      EXPECT_EQ(out[kDecoded].polls, 91) << what;
     }
   }
   name_pool_init();
