@@ -100,8 +100,7 @@ void vm_report_error(int code, bool fatal) {
   vm_set_rc(code);
 }
 
-ErrorCode vm_check_break() {
-  if (!ui_break_pressed()) return ERR_OK;
+ErrorCode vm_break_seen() {
   if (const CatchContext* c = innermost(); c && c->break_mode == -1) return ERR_OK;
   ui_clear_break();  // handled here: the macro stops
   vm_raise_error(ERR_BREAK_KEY);

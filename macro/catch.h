@@ -25,6 +25,7 @@
 
 #include "base/messages.h"
 #include "macro/interp.h"
+#include "text/ui_port.h"
 
 inline constexpr int32_t kMaxCatchContexts = 100;
 inline constexpr int32_t kLoopGrowStep = 20;
@@ -87,9 +88,12 @@ void vm_raise_error(int code);
 void vm_raise_fatal(int code);
 // The error report: message, unwinding, rc (see catch.cpp).
 void vm_report_error(int code, bool fatal);
+// What a poll that saw the break key does: -3020 raised unless the
+// innermost context ignores it (then 0).
+ErrorCode vm_break_seen();
 // Poll the break key: 0, or -3020 raised unless the innermost context
-// ignores it.
-ErrorCode vm_check_break();
+// ignores it. Inline: the loops and calls poll it all the time.
+inline ErrorCode vm_check_break() { return ui_break_pressed() ? vm_break_seen() : ERR_OK; }
 // Unwind for a stopping error; returns whether it stops anything, and in
 // *show whether its message is to be shown in a box.
 bool vm_unwind_error(int code, bool* show);

@@ -156,8 +156,10 @@ void cache_register(uint32_t index, uint8_t* block, uint32_t file_offset, uint32
   if (counted(*e)) c.resident_total += size;
 }
 
-int name_load_block(uint32_t index, std::span<const uint8_t>* out) {
-  NameEntry* e = name_entry(index);
+namespace {
+
+// name_load_block with the entry e of index already looked up.
+int load_block(uint32_t index, const NameEntry* e, std::span<const uint8_t>* out) {
   if (e && (e->flags & NF_HAS_DATA) && (e->state & NS_RESIDENT) && index < c.slots.size()) {
     touch(index);
     *out = {c.slots[index].block, e->size};
@@ -166,6 +168,16 @@ int name_load_block(uint32_t index, std::span<const uint8_t>* out) {
   if (const int r = name_load_data(index); r != 0) return r;
   *out = {name_block(index), name_entry(index)->size};
   return 0;
+}
+
+}  // namespace
+
+int name_load_block(uint32_t index, std::span<const uint8_t>* out) { return load_block(index, name_entry(index), out); }
+
+int name_load_module_block(uint32_t index, std::span<const uint8_t>* out) {
+  const NameEntry* e = name_entry(index);
+  if (!e || !(e->flags & NF_MODULE)) return ERR_INVALID_ARGUMENT;
+  return load_block(index, e, out);
 }
 
 int name_load_data(uint32_t index) {

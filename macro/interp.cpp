@@ -35,7 +35,7 @@ void command_none(int32_t) {}
 int32_t module_none(int32_t) { return 0; }
 std::string_view name_none(int32_t) { return std::string_view(""); }
 
-VmNameHooks hooks = {resolve_none, dll_none, command_none, module_none, name_none};
+VmNameHooks hooks = {resolve_none, dll_none, command_none, module_none, name_none, false};
 
 size_t image_size() { return static_cast<size_t>(vm.regs.module_end - vm.regs.module_base); }
 
@@ -130,10 +130,12 @@ void vm_set_name_hooks(const VmNameHooks& h) {
   hooks.on_command = h.on_command ? h.on_command : command_none;
   hooks.proc_module = h.proc_module ? h.proc_module : module_none;
   hooks.module_name = h.module_name ? h.module_name : name_none;
+  hooks.resolve_keeps = h.resolve && h.resolve_keeps;
 }
 
 std::string_view vm_module_name(int32_t index) { return hooks.module_name(index); }
 ErrorCode vm_resolve_index(int32_t index, VmCallable* out) { return hooks.resolve(index, out); }
+bool vm_resolve_keeps() { return hooks.resolve_keeps; }
 ErrorCode vm_call_dll(int32_t index, int32_t argc) { return hooks.dll_call(index, argc); }
 
 // ------------------------------------------------------------- lifecycle

@@ -89,6 +89,9 @@ struct VmNameHooks {
   int32_t (*proc_module)(int32_t index);
   // Name of a module by its names index (error positions), empty if none.
   std::string_view (*module_name)(int32_t index);
+  // resolve answers from the names table and the code cache alone, so the
+  // same index resolves alike until other code changed them.
+  bool resolve_keeps = false;
 };
 // Install hooks; a null member keeps the plain default.
 void vm_set_name_hooks(const VmNameHooks& hooks);
@@ -96,6 +99,8 @@ void vm_set_name_hooks(const VmNameHooks& hooks);
 std::string_view vm_module_name(int32_t index);
 // Resolve a names index through the hook (nothing is raised).
 ErrorCode vm_resolve_index(int32_t index, VmCallable* out);
+// Whether the installed resolve hook keeps its answers (resolve_keeps).
+bool vm_resolve_keeps();
 // Call a DLL function through the hook with argc arguments on the stack.
 ErrorCode vm_call_dll(int32_t index, int32_t argc);
 

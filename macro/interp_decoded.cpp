@@ -12,12 +12,29 @@
 // and an assignment, incr or decr followed by the jump that closes a loop.
 // Every other instruction is a plain record that runs its handler.
 //
-// Calls of the module's own procedures (call_link of a private procedure)
-// and the two plain returns are records too: a call pushes the frame the
-// handler would push and goes straight on in the callee's decoded form, and
-// a return goes back to the record after the call, with no lookup of the
-// form on either side. A form found for a call is remembered in the call's
-// record for the rest of the run.
+// Beside the records, a while loop of the commonest shape has a loop plan:
+// a head that is a fused comparison leaving by a forward jump_if_false,
+// then up to four fused statements (an operator into a variable, incr,
+// decr) over locals, globals and constants, the last jumping back to the
+// head. The head's record then runs the whole loop, round after round,
+// each round doing what the records would do one by one, with their
+// guards, and the poll at the jump back; a round starts only while the
+// budget holds a whole round. Where polls run no other code, the loop's
+// slots are found and checked once and each round checks only values
+// (run_checked_loop); otherwise every poll is followed by a fresh read
+// (run_loop). Where a guard fails, the record it belongs to takes over
+// with nothing of its statement done, so the records, and after them the
+// handlers, see the loop exactly where it stopped.
+//
+// Calls (call_link of a procedure of the running module, or of a name
+// the handler resolves to a procedure) and the two plain returns are
+// records too: a call pushes the frame the handler would push and goes
+// straight on in the callee's decoded form, and a return goes back to the
+// record after the call, with no lookup of the form on either side. A form
+// found for a call is remembered in the call's record for the rest of the
+// run; a callee found by name, while nothing but records and polls that
+// run no code ran since, and no other module was touched in the code
+// cache since.
 //
 // A record runs only while its guards hold: every slot it reads holds an
 // integer in number form, every slot it writes can take the result without
@@ -152,6 +169,12 @@ struct Rec {
   mutable uint64_t callee_serial = 0;
   mutable const uint8_t* callee_base = nullptr;
   mutable uint32_t callee_size = 0, callee_off = 0;
+  // A call by names index: what it resolved to in the quiet stretch
+  // `resolved_in` (see quiet).
+  mutable uint64_t resolved_in = 0;
+  mutable const uint8_t* resolved_base = nullptr;
+  mutable uint32_t resolved_size = 0;
+  mutable uint16_t resolved_off = 0;
 };
 
 // A while loop run as a whole while its guards hold: a fused comparison
@@ -583,6 +606,13 @@ uint64_t decodes = 0;
 // a run a handler or a poll interrupted) is looked up again, so one whose
 // image changed between runs, or one freed since, is never used.
 uint64_t serial = 0;
+// Raised whenever other code may have run in a run of the records (a
+// handler, a poll that runs code, a nested run): in between, only records
+// and polls that run nothing, so the names table and the code cache stay
+// as they are, and a call by names index that found its callee in this
+// stretch finds the same one again, with its module at the head of the
+// cache's ring while no call resolved into another module since.
+uint64_t quiet = 0;
 
 void drop_all() {
   kept.clear();
@@ -943,6 +973,13 @@ void vm_run_decoded() {
   int32_t lb = 0;  // the stack scope's first slot: globals sit below it
   int64_t steps = 0;
   bool returns_value = false;  // the return under way returns a value
+  // Polls run no other code (read again after every handler): a poll that
+  // raises nothing then leaves the registers as they were.
+  bool pure_polls = !ui_break_poll_runs_code();
+  // The image whose module the last call by names index touched in this
+  // quiet stretch; none while the resolve hook may answer otherwise.
+  const uint8_t* touched = nullptr;
+  bool keep_resolved = vm_resolve_keeps();
 
   // The registers from the machine, after every handler and poll.
   auto load = [&] {
@@ -1029,7 +1066,11 @@ void vm_run_decoded() {
 #endif
 
 resync:
+  ++quiet;
+  touched = nullptr;
   if (vm.target_depth >= vm.frame_depth) return;
+  pure_polls = !ui_break_poll_runs_code();
+  keep_resolved = vm_resolve_keeps();
   if (seen != serial) d = nullptr;  // it may have been freed meanwhile
   if (!d || vm.regs.module_base != d->base || vm.regs.proc != d->base + d->proc ||
       vm.regs.module_end != d->base + d->size || vm.regs.constants != d->base + d->consts ||
@@ -1118,7 +1159,11 @@ poll:
   // everything is read again after it.
   store(r->at);
   if (vm_check_break() != ERR_OK || seen != serial) goto resync;
-  load();
+  if (!pure_polls) {
+    ++quiet;
+    touched = nullptr;
+    load();
+  }
   ZVX_NEXT();
 
 push_local : {
@@ -1187,13 +1232,24 @@ call : {
   const uint8_t* base = d->base;
   uint32_t size = d->size, off = r->callee;
   if (r->named) {
-    VmCallable c;
-    if (vm_resolve_index(static_cast<int32_t>(r->callee), &c) != ERR_OK || c.kind != VmCallable::Kind::Proc ||
-        c.command)
-      goto fail;
-    base = c.image.data();
-    size = static_cast<uint32_t>(c.image.size());
-    off = c.offset;
+    if (r->resolved_in == quiet && r->resolved_base == touched && touched) {
+      base = r->resolved_base;
+      size = r->resolved_size;
+      off = r->resolved_off;
+    } else {
+      VmCallable c;
+      if (vm_resolve_index(static_cast<int32_t>(r->callee), &c) != ERR_OK || c.kind != VmCallable::Kind::Proc ||
+          c.command)
+        goto fail;
+      base = c.image.data();
+      size = static_cast<uint32_t>(c.image.size());
+      off = c.offset;
+      touched = keep_resolved ? base : nullptr;
+      r->resolved_in = quiet;
+      r->resolved_base = base;
+      r->resolved_size = size;
+      r->resolved_off = c.offset;
+    }
   }
   if (size < kModuleHeaderSize || off + kProcHeaderSize > size) goto fail;
   const uint8_t* h = base + off;  // locals, parameters, by-value mask
@@ -1241,6 +1297,10 @@ call : {
   vm.steps_left = steps;
   vm_stack.top = top;
   if (vm_check_break() != ERR_OK || seen != serial) goto resync;
+  if (!pure_polls) {
+    ++quiet;
+    touched = nullptr;
+  }
   if (r->callee_serial != serial || r->callee_form == nullptr || r->callee_base != base || r->callee_size != size ||
       r->callee_off != off) {
     const Decoded* f = running_form();
@@ -1256,7 +1316,10 @@ call : {
   if (i < 0) goto resync;
   d = callee;
   r = d->recs.data() + i;
-  load();
+  if (pure_polls)
+    locals = first_arg + argc;
+  else
+    load();
   ZVX_NEXT();
 }
 ret : {
@@ -1306,7 +1369,7 @@ leave : {
         vm.regs.constants == f->base + f->consts && vm.regs.link_table == f->base + f->links) {
       d = f;
       r = back.at;
-      load();
+      locals = vm.regs.locals_base;  // nothing else ran: the slots are where they were
       ZVX_NEXT();
     }
   }
@@ -1362,6 +1425,10 @@ loop_head : {
   Regs g{s, n, lb, last, locals, top, steps};
   const LoopEnd e = run_loop(d, *r->plan, g, seen);
   if (e.resync) goto resync;
+  if (!pure_polls) {
+    ++quiet;
+    touched = nullptr;
+  }
   s = g.s;
   n = g.n;
   lb = g.lb;

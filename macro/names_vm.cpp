@@ -15,10 +15,7 @@
 namespace {
 
 // The image of a loaded module, made resident; empty on failure.
-ErrorCode module_image(uint32_t module, std::span<const uint8_t>& out) {
-  if (!(name_is_valid(module) & NF_MODULE)) return ERR_INVALID_ARGUMENT;
-  return name_load_block(module, &out);
-}
+ErrorCode module_image(uint32_t module, std::span<const uint8_t>& out) { return name_load_module_block(module, &out); }
 
 ErrorCode resolve(int32_t index, VmCallable* out) {
   *out = VmCallable{};
@@ -85,6 +82,7 @@ void names_attach_vm() {
   h.proc_module = proc_module;
   h.module_name = module_name;
   h.on_command = evtab_command_called;
+  h.resolve_keeps = true;
   vm_set_name_hooks(h);
   cache_module_in_use = module_in_use;
   mod_call_entry = call_entry;

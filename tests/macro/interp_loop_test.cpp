@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,12 +18,17 @@
 #include <utility>
 #include <vector>
 
+#include "macro/code_cache.h"
 #include "macro/interp.h"
 #include "macro/module.h"
+#include "macro/names.h"
+#include "macro/names_vm.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "tests/macro/random_rounds.h"
 #include "tests/macro/vm_fixture.h"
+#include "tests/temp_dir.h"
+#include "tools/zozu/zozu.h"
 
 namespace {
 
@@ -1418,4 +1424,144 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
       }
     }
   }
+}
+
+// ---- calls by name ---------------------------------------------------------------
+
+namespace {
+
+// g0 = g0 + step() and i = inc(i), 30 times, step and inc called by their
+// names as the editor's macros call them; inc in the same module or in
+// another one. step2 is what a poll may point the name "step" at.
+const char kByNameMain[] = R"(
+global g0 = "0"
+global g1 = "0"
+proc main()
+  var i
+  push_const "0"
+  assign $i
+top:
+  push_var $i
+  push_const "30"
+  num_lt
+  jump_if_false @done
+  push_var $g0
+  call_link 0, step
+  add
+  assign $g0
+  push_const "0"
+  pop
+  push_var $i
+  call_link 1, inc
+  assign $i
+  jump @top
+done:
+  push_var $i
+  assign $g1
+  return
+end
+proc step()
+  push_const "1"
+  return_value
+end
+proc step2()
+  push_const "10"
+  return_value
+end
+)";
+const char kByNameInc[] = R"(
+proc inc(x)
+  var y
+  push_var $x
+  push_const "1"
+  add
+  assign $y
+  push_var $y
+  return_value
+end
+)";
+
+// pop's handler, and how many pops run before the one that points "step"
+// at step2 (0: none).
+OpHandler plain_pop = nullptr;
+int pops_left = 0;
+
+void point_step_at_step2() {
+  name_entry(name_find("step", NF_CALLABLE))->data = name_entry(name_find("step2", NF_CALLABLE))->data;
+}
+
+void pop_then_rebind() {
+  plain_pop();
+  if (pops_left > 0 && --pops_left == 0) point_step_at_step2();
+}
+
+bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std::string& source) {
+  std::vector<uint8_t> bytes;
+  std::vector<ZozuDiag> diags;
+  if (!zozu_assemble(name + ".e", source, bytes, diags)) {
+    ADD_FAILURE() << (diags.empty() ? std::string("?") : diags[0].message);
+    return false;
+  }
+  const std::string path = dir / (name + ".ex");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  uint32_t index = 0;
+  bool module_file = false;
+  return mod_load_file(path, &index, &module_file, true) == ERR_OK;
+}
+
+}  // namespace
+
+// The name "step" pointed at step2 by a poll that runs code, at poll
+// `at`, or by a handler (the `at`-th pop) while polls run nothing (0:
+// never): from the next call on, every call by that name finds step2,
+// with the handlers alone, the inline steps and the decoded form alike,
+// and calls between which nothing else ran leave what the handlers leave.
+TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
+  zvxtest::TempDir dir{"zvx-byname"};
+  const uint8_t pop_slot = opcode_find("pop")->slot;
+  for (const bool other_module : {false, true}) {
+    for (const bool by_poll : {true, false}) {
+      for (const int at : {0, 1, 2, 3, 4, 5, 11, 29, 40, 89}) {
+        Outcome out[kModes];
+        for (int mode = 0; mode < kModes; ++mode) {
+          reset();
+          set_mode(mode);
+          ASSERT_EQ(name_pool_init(), 0);
+          names_attach_vm();
+          cache_set_limit(-1);
+          if (other_module) {
+            ASSERT_TRUE(load_module(dir, "inc", kByNameInc));
+            ASSERT_TRUE(load_module(dir, "main", kByNameMain));
+          } else {
+            ASSERT_TRUE(load_module(dir, "main", std::string(kByNameMain) + kByNameInc));
+          }
+          uitest::source_runs_code = by_poll && at != 0;
+          vmtest::on_break_poll = [at, by_poll](int n) {
+            if (by_poll && n == at) point_step_at_step2();
+            return 0;
+          };
+          plain_pop = vm_dispatch.main[pop_slot];
+          vm_dispatch.main[pop_slot] = pop_then_rebind;
+          pops_left = by_poll ? 0 : at;
+          const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
+                                            name_entry(name_find("g1", NF_GLOBAL))->data};
+          out[mode] = outcome_of(vm_call_index(static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+          vm_dispatch.main[pop_slot] = plain_pop;
+        }
+        const std::string what = std::string(other_module ? "inc in another module" : "one module") +
+                                 (by_poll ? ", poll " : ", pop ") + std::to_string(at);
+        for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << what << ", mode " << m;
+        // Poll 1 is main's entry; round k polls at step's entry (2 + 3k),
+        // inc's (3 + 3k) and the jump back (4 + 3k), so step's call in round
+        // k follows poll 1 + 3k; it follows pop k (counting from 1).
+        int64_t want = 0;
+        for (int k = 0; k < 30; ++k) want += at != 0 && (by_poll ? at <= 1 + 3 * k : at <= k) ? 10 : 1;
+        EXPECT_EQ(out[kDecoded].values[0], std::to_string(want)) << what;
+        EXPECT_EQ(out[kDecoded].values[1], "30") << what;
+        EXPECT_EQ(out[kDecoded].polls, 91) << what;
+      }
+    }
+  }
+  name_pool_init();
 }
