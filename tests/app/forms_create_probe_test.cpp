@@ -284,10 +284,12 @@ TEST(ProbeForms, FormsAndControlsAreMadeWithTheirShownValuePlaceAndState) {
     const Window form = p->wait_window(title, 5s);
     Window button = 0;
     int ink = -1, last = -2;
-    // Read until two reads agree, once the caption is drawn.
+    // Read once the editor has drawn all it was sent (a window just mapped
+    // may still show its background), until two reads agree.
     xtest::eventually(
         [&] {
           if (!form || !(button = window_of_width(*p, form, 150))) return false;
+          if (!p->server().sync(p->frame())) return false;
           const std::vector<unsigned long> px = box_pixels(d, button, 6, 6, 138, 28);
           last = ink;
           ink = px.empty() ? -1 : black(px);
