@@ -816,21 +816,21 @@ void store_close_spill() {
   }
 }
 
-int32_t spill_read_at(void* dst, size_t n, int64_t off) {
+ErrorResult spill_read_at(void* dst, size_t n, int64_t off) {
   for (;;) {
     if (file_io().pread(g.spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
-int32_t spill_write_at(const void* src, size_t n, int64_t off) {
+ErrorResult spill_write_at(const void* src, size_t n, int64_t off) {
   for (;;) {
     if (file_io().pwrite(g.spill_fd, src, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
-int32_t file_seek_retry(int fd, int64_t off) {
+ErrorResult file_seek_retry(int fd, int64_t off) {
   for (;;) {
     if (file_io().seek(fd, static_cast<off_t>(off), SEEK_SET) == static_cast<off_t>(off)) return 0;
     if (!ui_ask_spill_retry()) return ERR_READING_FILE;

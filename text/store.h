@@ -224,12 +224,12 @@ int64_t store_spill_free_head();
 
 // Raw spill-file I/O at a 64-bit offset, asking the user to retry while it
 // fails; 0 or -2031 when declined. Used by undo blocks as well.
-int32_t spill_read_at(void* dst, size_t n, int64_t off);
-int32_t spill_write_at(const void* src, size_t n, int64_t off);
+ErrorResult spill_read_at(void* dst, size_t n, int64_t off);
+ErrorResult spill_write_at(const void* src, size_t n, int64_t off);
 
 // Seeks a descriptor to an absolute offset, asking to retry while it fails;
 // 0 or -33 when the user declines.
-int32_t file_seek_retry(int fd, int64_t off);
+ErrorResult file_seek_retry(int fd, int64_t off);
 
 // Creates a new file with a unique name dir + prefix + number (numbers start
 // at the process id), exclusively and with the given permissions. On success
