@@ -566,7 +566,7 @@ int32_t align_block_start(int32_t b, BufferRec* buf) {
 
 }  // namespace
 
-int32_t store_read_source_page(int32_t block, BufferRec* buf) {
+ErrorResult store_read_source_page(int32_t block, BufferRec* buf) {
   StoreLoadState& ls0 = store_load_state();
   const uint32_t counted_before = store_block(block).count & kCountLinesMask;
   if (counted_before == kCountUnknown && block != buf->first_block && buf->record_len == 0 && !ls0.raw &&

@@ -484,7 +484,7 @@ void store_shutdown() {
   g.undo_hook = nullptr;
 }
 
-int32_t store_set_page_limit(int32_t& kb, int32_t& limit) {
+ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit) {
   if (kb < 0) {
     kb = -1;
     limit = -1;
@@ -536,7 +536,7 @@ bool store_adopt_page(Page* p, int32_t block) {
   return true;
 }
 
-int32_t store_fill_reserve() {
+ErrorResult store_fill_reserve() {
   while (g.pages <= 2) {
     Page* p = sys_new_page();
     if (!p) return ERR_NOT_ENOUGH_MEMORY;
@@ -696,7 +696,7 @@ void store_close_buffer(BufferRec* buf) {
   buf->keep_open = 0;
 }
 
-int32_t store_get_page(Page*& page, int32_t block, BufferRec* buf) {
+ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
   // A buffer never loaded has no blocks: it has no lines either.
   if (!store_block_valid(block)) return ERR_BOTTOM_OF_FILE;
   BlockEntry* e = &store_block(block);
@@ -741,7 +741,7 @@ int32_t store_get_page(Page*& page, int32_t block, BufferRec* buf) {
   return 0;
 }
 
-int32_t store_get_page_counted(Page*& page, int32_t block, BufferRec* buf) {
+ErrorResult store_get_page_counted(Page*& page, int32_t block, BufferRec* buf) {
   int32_t rc = store_get_page(page, block, buf);
   if (rc) return rc;
   if ((store_block(block).count & kCountLinesMask) == kCountUnknown) {
@@ -756,7 +756,7 @@ int32_t store_get_page_counted(Page*& page, int32_t block, BufferRec* buf) {
   return 0;
 }
 
-int32_t store_get_page_counted_at(Page*& page, int32_t block, int64_t& base, BufferRec* buf) {
+ErrorResult store_get_page_counted_at(Page*& page, int32_t block, int64_t& base, BufferRec* buf) {
   if (!store_block_valid(block)) return ERR_BOTTOM_OF_FILE;
   const BlockEntry& e = store_block(block);
   if (!(e.count & kCountInMemory) && store_loc_is_source(e.loc) && (e.count & kCountLinesMask) == kCountUnknown) {
