@@ -88,7 +88,7 @@ int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
   w->rows = cur ? cur->rows : kFirstRows;
   w->cols = cur ? cur->cols : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
-  w->prop19 = 3;
+  w->display_mode = 3;
   w->group = window_next_group();
   if (frame && cur) {
     w->parent = frame;

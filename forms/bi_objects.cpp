@@ -210,16 +210,16 @@ void bi_find_form_instance() {
 }
 
 // Constant answers of this platform.
-void bi_noop_ext139() {
+void bi_drop_args() {
   int32_t n = 0;
   if (bi_count(0, 3, &n)) core_drop(n);
 }
-void bi_empty_string_ext111() { vm_push_bytes("", 0); }
+void bi_empty_string() { vm_push_bytes("", 0); }
 void bi_const3_ext151() {
   vm_pop();
   vm_push_int(3);
 }
-void bi_get_byte_setting_ext194() { vm_push_int(0); }
+void bi_byte_setting() { vm_push_int(0); }
 void bi_reserved() { vm_raise_error(ERR_ILLEGAL_OPCODE); }
 // Ext 150: no drives on this platform, so nothing is inserted.
 void bi_insert_drive_list() {
@@ -416,7 +416,7 @@ void bi_widest_line_width() {
     any = true;
     const std::string line = line_get_string(&p, b);
     // A list's items are measured as shown, without their marker.
-    const std::string_view shown = o->type == kObjList && o->prop19 != 3 ? disp_list_item(line).text : line;
+    const std::string_view shown = o->type == kObjList && o->display_mode != 3 ? disp_list_item(line).text : line;
     widest = std::max(widest, obj_text_width(o, shown));
   }
   if (!any) return (void)vm_push_bytes("", 0);

@@ -116,7 +116,7 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
     // last, and in design mode the combo box takes the event itself.
     WindowObject* owner = o->type == kObjCombo ? o : obj_get(o->owner);
     if (owner) {
-      owner->property58 = o->handle;
+      owner->mouse_part = o->handle;
       if (o->design_mode) target = owner;
     }
   }
@@ -174,7 +174,7 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
   int32_t id = ctl_prop(under, 24);
   // An editor-style control with the focus: the I-beam over its text, not
   // over its left margin.
-  if (id == 0 && under->prop19 == 3 && under->view && !obj_is_frame_child(under) && xfHasFocus(w) &&
+  if (id == 0 && under->display_mode == 3 && under->view && !obj_is_frame_child(under) && xfHasFocus(w) &&
       pt[0] >= obj_left_margin(under))
     id = 3;
   if (id == 0 && under->type == kObjText && under->owner)
@@ -858,7 +858,7 @@ void draw_list_items(WindowObject* o, ListDisplay* ld) {
   pos_copy_place(&p, view);
   // A list shown as editor text shows whole lines; other lists show items,
   // through the buffer's glyph table when it has one.
-  ListLineStyle style{o->prop19 != 3, ld->text_slot, ld->chosen_slot, false};
+  ListLineStyle style{o->display_mode != 3, ld->text_slot, ld->chosen_slot, false};
   style.pictures = ld->pictures;
   style.glyphs = disp_buffer_glyphs(b);
   const bool framed = o->client_window && list_frame_shown(o->client_window, o);

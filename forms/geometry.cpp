@@ -65,7 +65,7 @@ int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
     if (obj->mdi_form) return answer(kScaleTwips, obj->owner_form_id);
     // Editor windows the text engine made before they had a parent count as
     // the frame's children: they show a view as a full editor window.
-    const bool editor = obj->parent == frame || (!obj->parent && obj->view && obj->prop19 == 3);
+    const bool editor = obj->parent == frame || (!obj->parent && obj->view && obj->display_mode == 3);
     if (!editor && !(obj->flags & kWinHidden)) return answer(kScaleTwips, 0);
     return answer(kScalePixels, frame ? frame->handle : 0);
   }

@@ -77,7 +77,7 @@ DispLayoutOptions layout_options(const WindowObject* o) {
   options.design_height = ctl_prop(o, 53);
   options.indent_twips = ctl_prop(o, 54);
   options.line_gap_twips = ctl_prop(o, 55);
-  options.list_mode = o->prop19 != 3;
+  options.list_mode = o->display_mode != 3;
   return options;
 }
 

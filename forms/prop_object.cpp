@@ -196,15 +196,15 @@ void pa_set_scroll_bars() {
 }
 
 // A live object keeps its display mode in the text engine's own field.
-void pa_get_display_mode() { vm_push_int(live() ? live()->prop19 : static_cast<int32_t>(field())); }
+void pa_get_display_mode() { vm_push_int(live() ? live()->display_mode : static_cast<int32_t>(field())); }
 void pa_set_display_mode() {
   store_num();
   WindowObject* o = live();
   if (!o) return;
-  const int32_t old = o->prop19;
-  o->prop19 = static_cast<int32_t>(field());
-  if (o->prop19 != 3 && o->view && o->view->buffer) o->view->buffer->redraw = 1;
-  if ((old == 3) != (o->prop19 == 3)) relayout(o), repaint(o);
+  const int32_t old = o->display_mode;
+  o->display_mode = static_cast<int32_t>(field());
+  if (o->display_mode != 3 && o->view && o->view->buffer) o->view->buffer->redraw = 1;
+  if ((old == 3) != (o->display_mode == 3)) relayout(o), repaint(o);
 }
 
 void pa_set_recreate() {
@@ -390,8 +390,8 @@ void pa_set_picture() {
   }
 }
 
-void pa_get_mouse_part() { vm_push_int(live()->property58); }
-void pa_set_mouse_part() { live()->property58 = S.num; }
+void pa_get_mouse_part() { vm_push_int(live()->mouse_part); }
+void pa_set_mouse_part() { live()->mouse_part = S.num; }
 
 void pa_set_redraw_after() {
   store_flag_or_num();
@@ -432,7 +432,7 @@ void pa_get_next_sibling() {
   push_id(next_sibling(live()));
 }
 
-void pa_set_69() {
+void pa_set_own_paint() {
   WindowObject* o = live();
   if (o && !o->design_mode && (frame_child(o) || o->mdi_form)) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
@@ -482,8 +482,8 @@ void pa_set_combo_string() {
   if (prop_block_set_string(*owner_block(), 86, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_88() { vm_push_int(live()->property88); }
-void pa_set_88() { live()->property88 = S.num; }
+void pa_get_object_word() { vm_push_int(live()->object_word); }
+void pa_set_object_word() { live()->object_word = S.num; }
 
 void pa_get_combo_flag() { vm_push_int(static_cast<int32_t>(prop_get_field(*owner_block(), 89))); }
 void pa_set_combo_flag() { prop_set_field(*owner_block(), 89, S.num != 0); }
@@ -545,8 +545,8 @@ void pa_set_free_string() {
     prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_154() { vm_push_int(live()->byte_property154); }
-void pa_set_154() { live()->byte_property154 = static_cast<uint8_t>(S.num); }
+void pa_get_byte_option() { vm_push_int(live()->byte_option); }
+void pa_set_byte_option() { live()->byte_option = static_cast<uint8_t>(S.num); }
 
 void pa_get_window_id() { vm_push_int(window_id_of(live())); }
 void pa_set_window_id() {

@@ -438,7 +438,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
     } else {
       table = top_editor->view->buffer ? top_editor->view->buffer->locals.event_table : 0;
     }
-  } else if (obj->view && obj->prop19 == 3) {
+  } else if (obj->view && obj->display_mode == 3) {
     editor = true;
     table = obj->view->buffer ? obj->view->buffer->locals.event_table : 0;
   } else if (obj->type == kObjText) {
