@@ -127,7 +127,7 @@ int32_t screen_dimension(bool height, char option) {
   WindowObject* o = window_current();
   obj_map_point(nullptr, o, &x, &y);
   if (option != 'M' || !o) return height ? y : x;
-  const int32_t unit = prop_field_value(o->props, 47);
+  const int32_t unit = prop_field_value(o->props, Prop::ScaleMode);
   return height ? ctl_pixels_to_twips_y(unit, y) : ctl_pixels_to_twips_x(unit, x);
 }
 // The pointer stays where the user put it: a macro only asks.

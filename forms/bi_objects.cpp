@@ -68,8 +68,8 @@ void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
     r[2] = ctl_pixels_to_twips_x(unit, px[2]), r[3] = ctl_pixels_to_twips_y(unit, px[3]);
     return;
   }
-  r[0] = prop_field_value(o->props, 40), r[1] = prop_field_value(o->props, 41);
-  r[2] = prop_field_value(o->props, 39), r[3] = prop_field_value(o->props, 36);
+  r[0] = prop_field_value(o->props, Prop::Left), r[1] = prop_field_value(o->props, Prop::Top);
+  r[2] = prop_field_value(o->props, Prop::Width), r[3] = prop_field_value(o->props, Prop::Height);
 }
 
 }  // namespace
@@ -127,10 +127,10 @@ void bi_move_window() {
     // the size its kind gives it.
     const bool windowless = o->type == kObjImage && !o->frame_window;
     if (windowless) native_ops(o).repaint(o);
-    prop_set_field(o->props, 40, static_cast<uint32_t>(r[0]));
-    prop_set_field(o->props, 41, static_cast<uint32_t>(r[1]));
-    prop_set_field(o->props, 39, static_cast<uint32_t>(r[2]));
-    prop_set_field(o->props, 36, static_cast<uint32_t>(r[3]));
+    prop_set_field(o->props, Prop::Left, static_cast<uint32_t>(r[0]));
+    prop_set_field(o->props, Prop::Top, static_cast<uint32_t>(r[1]));
+    prop_set_field(o->props, Prop::Width, static_cast<uint32_t>(r[2]));
+    prop_set_field(o->props, Prop::Height, static_cast<uint32_t>(r[3]));
     int32_t px[4];
     if (native_ops(o).get_rect(o, px)) {
       const int32_t unit = obj_container_unit(o, kContainerScale);
@@ -239,7 +239,7 @@ WindowObject* target() { return obj_owner_or_self(window_current()); }
 bool frame_or_form(const WindowObject* o) { return o && (o == obj_frame_object() || o->type == kObjForm); }
 
 // Pixels to the object's own unit (its scale mode) and back.
-int32_t own_unit(const WindowObject* o) { return prop_field_value(o->props, 47); }
+int32_t own_unit(const WindowObject* o) { return prop_field_value(o->props, Prop::ScaleMode); }
 int32_t px_to_unit_x(const WindowObject* o, int32_t v) { return ctl_pixels_to_twips_x(own_unit(o), v); }
 int32_t px_to_unit_y(const WindowObject* o, int32_t v) { return ctl_pixels_to_twips_y(own_unit(o), v); }
 
@@ -464,7 +464,7 @@ void bi_draw_shape() {
   for (int32_t i = 0; i < 4; ++i)
     if (!bi_arg_int(n, i, &c[i])) return;
   WindowObject* o = target();
-  int32_t colour = o ? prop_field_value(o->props, 35) : 0;
+  int32_t colour = o ? prop_field_value(o->props, Prop::ForeColour) : 0;
   if (n >= 5 && !bi_arg_int(n, 4, &colour)) return;
   char option = 'N';
   if (n == 6 && !bi_arg_letter(n, 5, "NE", &option)) return;

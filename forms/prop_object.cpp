@@ -82,7 +82,7 @@ void pa_set_default_button() {
       [](WindowObject* c, void* p) {
         auto* arg = static_cast<Arg*>(p);
         if (c != arg->self && c->type == kObjCommand) {
-          prop_set_field(c->props, 1, 0);
+          prop_set_field(c->props, Prop::Default, 0);
           if (!c->design_mode) c->shows_default = 0;
         }
         return 0;
@@ -243,7 +243,7 @@ void pa_set_event_table() {
 }
 
 void pa_get_name() {
-  std::string n(live() ? prop_block_string(*S.block, 28) : tpl_string(*S.block, 28));
+  std::string n(live() ? prop_block_string(*S.block, Prop::Name) : tpl_string(*S.block, Prop::Name));
   std::replace(n.begin(), n.end(), '-', '_');
   push_string(n);
 }
@@ -251,7 +251,7 @@ void pa_get_name() {
 void pa_set_name() {
   std::string n(S.str.view());
   std::replace(n.begin(), n.end(), '_', '-');
-  if (prop_block_set_string(*S.block, 28, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_block_set_string(*S.block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
   WindowObject* o = live();
   if (o && o->type != kObjForm)
     if (WindowObject* top = obj_top_level(o); top && top->name_index) {
@@ -268,7 +268,7 @@ void pa_get_caption() {
 void pa_set_caption() {
   prop_set_string_value();
   if (WindowObject* o = live()) {
-    const std::string_view c = prop_block_string(o->props, 29);
+    const std::string_view c = prop_block_string(o->props, Prop::Caption);
     native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
     repaint(o);
   }
@@ -334,10 +334,10 @@ void pa_set_scale_mode() {
   if (o && ((o->type != kObjForm && o->type != kObjPicture) || o == obj_command_line() || o == obj_frame_object() ||
             frame_child(o)))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  const int32_t old = prop_field_value(*S.block, 47);
+  const int32_t old = prop_field_value(*S.block, Prop::ScaleMode);
   store_num();
   if (!o) return;
-  const int32_t now = prop_field_value(*S.block, 47);
+  const int32_t now = prop_field_value(*S.block, Prop::ScaleMode);
   if (WindowObject* first = o->first_child) {
     WindowObject* c = first;
     do {
@@ -375,17 +375,17 @@ void pa_set_text_layout() {
 
 void pa_set_picture() {
   PropertyBlock* b = edit_part_block();
-  const uint32_t old = prop_get_field(*b, 57);
-  prop_set_field(*b, 57, static_cast<uint32_t>(S.num));
+  const uint32_t old = prop_get_field(*b, Prop::Picture);
+  prop_set_field(*b, Prop::Picture, static_cast<uint32_t>(S.num));
   WindowObject* o = live();
   if (!o) return;
-  if (old != prop_get_field(*b, 57) || S.num == 0) {
+  if (old != prop_get_field(*b, Prop::Picture) || S.num == 0) {
     repaint(o);
   } else {
     // The same picture again: every object showing it is redrawn.
     for (int32_t id = 1; id <= obj_last_id(); ++id)
-      if (WindowObject* w = obj_get(id);
-          w && (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) && prop_get_field(w->props, 57) == old)
+      if (WindowObject* w = obj_get(id); w && (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) &&
+                                         prop_get_field(w->props, Prop::Picture) == old)
         native_ops(w).repaint(w);
   }
 }
@@ -475,18 +475,18 @@ void pa_get_template_handle() { bi_push_int64(static_cast<int64_t>(live()->templ
 
 void pa_get_combo_string() {
   if (!live()) return prop_get_string_push();
-  push_string(prop_block_string(*owner_block(), 86));
+  push_string(prop_block_string(*owner_block(), Prop::ListString));
 }
 void pa_set_combo_string() {
   if (!live()) return prop_set_string_value();
-  if (prop_block_set_string(*owner_block(), 86, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_block_set_string(*owner_block(), Prop::ListString, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
 void pa_get_object_word() { vm_push_int(live()->object_word); }
 void pa_set_object_word() { live()->object_word = S.num; }
 
-void pa_get_combo_flag() { vm_push_int(static_cast<int32_t>(prop_get_field(*owner_block(), 89))); }
-void pa_set_combo_flag() { prop_set_field(*owner_block(), 89, S.num != 0); }
+void pa_get_combo_flag() { vm_push_int(static_cast<int32_t>(prop_get_field(*owner_block(), Prop::TextOption))); }
+void pa_set_combo_flag() { prop_set_field(*owner_block(), Prop::TextOption, S.num != 0); }
 
 void pa_get_prev_sibling() {
   WindowObject* o = live();
