@@ -335,9 +335,10 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
     }
   }
   const uint32_t bit = obj_type_bit(static_cast<uint32_t>(obj->type));
-  for (uint32_t id : {2u, 11u})
+  for (uint32_t id : {Prop::Enabled, Prop::Visible})
     if (prop_get_int_by_handle(h, id) != want(id)) prop_set_int_by_handle(h, id, want(id));
-  static constexpr uint32_t kValueIds[] = {42, 15, 77, 78, 57, 90, 81};
+  static constexpr uint32_t kValueIds[] = {Prop::Value,   Prop::Style,    Prop::Min,       Prop::Max,
+                                           Prop::Picture, Prop::SpinStep, Prop::SpinNumber};
   const bool valued = obj->type == kObjCheck || obj->type == kObjRadio || obj->type == kObjList ||
                       obj->type == kObjHScroll || obj->type == kObjVScroll || obj->type == kObjPicture ||
                       obj->type == kObjImage || obj->type == kObjGauge || obj->type == kObjSpin;
