@@ -6,11 +6,10 @@ with a number for the id gets the id's name from forms/prop_table.h instead
 (prop_get_field(b, Prop::Width)). The names come from the rows' names, as
 the Prop enum takes them.
 
-    scripts/name-prop-ids.py           rewrites the files outside tests/
+    scripts/name-prop-ids.py           rewrites the code outside tests/
     scripts/name-prop-ids.py --check   lists what it would rewrite; exit 1 if any
 """
 import re
-import subprocess
 import sys
 from pathlib import Path
 
@@ -25,6 +24,8 @@ ID_ARGUMENT = {
     "prop_set_cstr_by_handle": 1, "prop_block_set_string": 1, "prop_block_string": 1,
     "tpl_is_string_prop": 1, "tpl_string": 1, "tpl_set_string": 1, "tpl_update_string": 1,
 }
+# Where the code is; the tests keep the numbers they were written with.
+FOLDERS = ("base", "text", "macro", "winsys", "display", "forms", "services", "app", "tools", "bench", "fuzz")
 CALL = re.compile(r"\b(" + "|".join(ID_ARGUMENT) + r")\(")
 DECLARATION = re.compile(r"\s*(constexpr |inline |static )*[\w:<>]+[&* ]+")
 
@@ -72,13 +73,12 @@ def rewrites(text, names):
 def main():
     check = "--check" in sys.argv[1:]
     names = property_names()
-    listed = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], cwd=ROOT, capture_output=True, text=True,
-                            check=True).stdout.split()
+    listed = sorted(p for folder in FOLDERS for p in (ROOT / folder).rglob("*") if p.suffix in (".cpp", ".h"))
     found = 0
-    for name in listed:
-        if name.startswith("tests/") or name == "forms/prop_table.h":
+    for path in listed:
+        name = str(path.relative_to(ROOT))
+        if name == "forms/prop_table.h":
             continue
-        path = ROOT / name
         text = path.read_text()
         edits = list(rewrites(text, names))
         found += len(edits)
