@@ -604,7 +604,8 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       // Over its own text, while it has the focus and its object asks for
       // no pointer of its own: the I-beam; over the left margin the plain
       // pointer stays.
-      if (p && reinterpret_cast<XfWindow*>(mp1) == w && prop_field_value(p->obj->props, 24) == 0 && xfHasFocus(w)) {
+      if (p && reinterpret_cast<XfWindow*>(mp1) == w && prop_field_value(p->obj->props, Prop::MousePointer) == 0 &&
+          xfHasFocus(w)) {
         int32_t at[2] = {0, 0};
         WinQueryPointerPos(at);
         WinMapWindowPoints(nullptr, w, at, 1);

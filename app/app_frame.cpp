@@ -95,7 +95,7 @@ void dock_last_mdi_form(const WindowObject* frame, int32_t client_width) {
   // A maximised or minimised form keeps the place its state gives it.
   if (xfMdiQueryState(form->frame_window) != 'N') return;
   const int32_t unit = obj_container_unit(form, kContainerScale);
-  const int32_t height = ctl_twips_to_pixels_y(unit, static_cast<int32_t>(prop_get_field(form->props, 36)));
+  const int32_t height = ctl_twips_to_pixels_y(unit, static_cast<int32_t>(prop_get_field(form->props, Prop::Height)));
   constexpr int32_t kSysBorderX = 2054, kSysBorderY = 2055;
   const int32_t bx = WinQuerySysValue(kSysBorderX), by = WinQuerySysValue(kSysBorderY);
   WinMoveWindow(form->frame_window, -bx, -by, client_width + 2 * bx, height, 1);
@@ -112,10 +112,10 @@ void layout(XfWindow* w) {
   WindowObject* frame = obj_frame_object();
   if (!frame) return;
   // The MDI client's insets: the bands lie below it, nothing above.
-  prop_set_field(frame->props, 43, 0);
-  prop_set_field(frame->props, 44, 0);
-  prop_set_field(frame->props, 45, 0);
-  prop_set_field(frame->props, 46, static_cast<uint32_t>(bottom));
+  prop_set_field(frame->props, Prop::ClientLeftInset, 0);
+  prop_set_field(frame->props, Prop::ClientTopInset, 0);
+  prop_set_field(frame->props, Prop::ClientRightInset, 0);
+  prop_set_field(frame->props, Prop::ClientBottomInset, static_cast<uint32_t>(bottom));
   if (F.mdi_client) dock_last_mdi_form(frame, client_width);
 }
 
@@ -128,7 +128,7 @@ void note_frame_state_before_minimise(XfWindow* client) {
   if (!frame || !app || app->next != app->prev) return;
   XfWindow* outer = WinQueryParent(client);
   const char state = static_cast<char>(WinQueryWindowState(outer ? outer : client));
-  prop_set_field(frame->props, 23, static_cast<uint8_t>(state));
+  prop_set_field(frame->props, Prop::WindowState, static_cast<uint8_t>(state));
 }
 
 // The editor window in front takes the keys again.

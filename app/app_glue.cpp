@@ -88,7 +88,7 @@ int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
   w->rows = cur ? cur->rows : kFirstRows;
   w->cols = cur ? cur->cols : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
-  w->prop19 = 3;
+  w->display_mode = 3;
   w->group = window_next_group();
   if (frame && cur) {
     w->parent = frame;
@@ -127,7 +127,7 @@ int32_t screen_dimension(bool height, char option) {
   WindowObject* o = window_current();
   obj_map_point(nullptr, o, &x, &y);
   if (option != 'M' || !o) return height ? y : x;
-  const int32_t unit = prop_field_value(o->props, 47);
+  const int32_t unit = prop_field_value(o->props, Prop::ScaleMode);
   return height ? ctl_pixels_to_twips_y(unit, y) : ctl_pixels_to_twips_x(unit, x);
 }
 // The pointer stays where the user put it: a macro only asks.

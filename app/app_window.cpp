@@ -89,8 +89,8 @@ void app_window_suppress_deactivation() { A.exiting = true; }
 XfWindow* app_window_create() {
   WindowObject* app = obj_app_form();
   if (!app || A.window) return A.window;
-  prop_block_set_string(app->props, 29, "Zorvex");
-  ctl_prop_set(app, 11, 0);
+  prop_block_set_string(app->props, Prop::Caption, "Zorvex");
+  ctl_prop_set(app, Prop::Visible, 0);
   if (obj_create_native(app, kCreateModeHidden) != 0 || !app->frame_window) return nullptr;
   A.window = app->frame_window;
   A.previous = xfSubclassWindow(A.window, app_window_subclass_proc);

@@ -221,7 +221,7 @@ int bufio_putc(int byte, BufFile* s) {
   return bufio_write(&c, 1, 1, s) == 1 ? c : -1;
 }
 
-ErrorCode bufio_seek(BufFile* s, off_t offset, int whence) {
+ErrorResult bufio_seek(BufFile* s, off_t offset, int whence) {
   if (whence == 0 || whence == 1) {
     off_t target = whence == 0 ? offset : bufio_tell(s) + offset;
     if (target >= s->window_pos && target <= s->window_pos + static_cast<off_t>(window_len(s))) {
@@ -275,14 +275,14 @@ int bwriter_open(const LStr* name, int mode, BufWriter* w, uint32_t size) {
   return w->handle;
 }
 
-ErrorCode bwriter_flush(BufWriter* w) {
+ErrorResult bwriter_flush(BufWriter* w) {
   if (w->cur == w->base) return 0;
   ErrorCode rc = os_write_all(w->handle, w->base, static_cast<size_t>(w->cur - w->base));
   w->cur = w->base;
   return rc;
 }
 
-ErrorCode bwriter_write(BufWriter* w, const void* data, size_t n) {
+ErrorResult bwriter_write(BufWriter* w, const void* data, size_t n) {
   if (n >= static_cast<size_t>(w->end - w->cur)) {
     if (ErrorCode rc = bwriter_flush(w); rc != 0) return rc;
     if (n >= w->size) return os_write_all(w->handle, data, n);
@@ -297,7 +297,7 @@ off_t bwriter_seek(BufWriter* w, off_t offset, int whence) {
   return os_seek(w->handle, offset, whence);
 }
 
-ErrorCode bwriter_close(BufWriter* w) {
+ErrorResult bwriter_close(BufWriter* w) {
   ErrorCode rc = bwriter_flush(w);
   mem_free(w->base);
   w->base = w->cur = w->end = nullptr;

@@ -58,7 +58,7 @@ int bufio_getc(BufFile* stream);            // 0..255, or -1 at the end or on er
 int bufio_putc(int byte, BufFile* stream);  // the byte, or -1
 // whence 0 start, 1 current logical position, 2 end. A target inside the
 // window only moves cur. 0, or the ErrorCode of the failed flush or seek.
-ErrorCode bufio_seek(BufFile* stream, off_t offset, int whence);
+ErrorResult bufio_seek(BufFile* stream, off_t offset, int whence);
 int bufio_flush(BufFile* stream);  // 0, or -1 with the error recorded
 int bufio_close(BufFile* stream);  // flushes, closes, frees (also on failure); 0 or -1
 off_t bufio_tell(const BufFile* stream);
@@ -79,12 +79,12 @@ struct BufWriter {
 int bwriter_open(const LStr* name, int mode, BufWriter* writer, uint32_t size);
 // 0 or an ErrorCode. A block that does not fit goes after the buffered bytes,
 // directly when it is larger than the buffer.
-ErrorCode bwriter_write(BufWriter* writer, const void* data, size_t n);
+ErrorResult bwriter_write(BufWriter* writer, const void* data, size_t n);
 // Writes the buffered bytes (os_write_all); the buffer is empty afterwards
 // even when the write failed. 0 or its ErrorCode.
-ErrorCode bwriter_flush(BufWriter* writer);
+ErrorResult bwriter_flush(BufWriter* writer);
 // Flushes, then seeks; the new offset, or the flush's ErrorCode.
 off_t bwriter_seek(BufWriter* writer, off_t offset, int whence);
 // Flushes, frees the buffer, closes the handle: the flush's ErrorCode when it
 // failed, else the close's result.
-ErrorCode bwriter_close(BufWriter* writer);
+ErrorResult bwriter_close(BufWriter* writer);

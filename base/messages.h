@@ -16,6 +16,19 @@
 // A plain int so that it works in switch, comparisons and arithmetic.
 using ErrorCode = int32_t;
 
+// The result of an operation whose failure must not go unseen (file input
+// and output, saves, the spill file, loading files and modules): an
+// ErrorCode that the compiler will not let a caller drop. It converts to
+// and from ErrorCode, so callers test, store and compare it as before; a
+// caller that really has nothing to do with a failure writes (void) and
+// says why.
+struct [[nodiscard]] ErrorResult {
+  ErrorCode code = 0;
+  constexpr ErrorResult() = default;
+  constexpr ErrorResult(ErrorCode c) : code(c) {}  // a code becomes an ErrorResult wherever one is returned
+  constexpr operator ErrorCode() const { return code; }
+};
+
 inline constexpr ErrorCode ERR_OK = 0;
 
 // Codes 0..-53: operating-system errors in the classic DOS numbering.

@@ -310,7 +310,7 @@ int64_t os_write(int handle, const void* buffer, size_t n) {
   return r < 0 ? os_errno_code(errno, kWriteError) : r;
 }
 
-ErrorCode os_write_all(int handle, const void* buffer, size_t n) {
+ErrorResult os_write_all(int handle, const void* buffer, size_t n) {
   const int e = fd_write_all(handle, buffer, n);
   if (e == 0) return 0;
   if (e == ENOSPC || e == EDQUOT) return kDiskFull;  // a write that took nothing counts as ENOSPC
@@ -334,9 +334,9 @@ int os_exists(const char* path) {
   return stat(path, &sb) == 0 ? 1 : 0;
 }
 
-ErrorCode os_delete(const char* path) { return unlink(path) == 0 ? 0 : os_errno_code(errno, kAccessDenied); }
+ErrorResult os_delete(const char* path) { return unlink(path) == 0 ? 0 : os_errno_code(errno, kAccessDenied); }
 
-ErrorCode os_rename(const char* new_name, const char* old_name) {
+ErrorResult os_rename(const char* new_name, const char* old_name) {
   // The kernel's no-replace rename is one step and also moves directories;
   // file systems without it get the link-and-unlink of old.
   if (renameat2(AT_FDCWD, old_name, AT_FDCWD, new_name, RENAME_NOREPLACE) == 0) return 0;
@@ -380,7 +380,7 @@ ErrorCode os_file_mtime(const char* path, time_t* out) {
 
 void os_cwd_cache_clear() { cwd_valid = false; }
 
-ErrorCode os_chdir(const char* path) {
+ErrorResult os_chdir(const char* path) {
   os_cwd_cache_clear();
   return chdir(path) == 0 ? 0 : os_errno_code(errno, kPathNotFound);
 }
@@ -509,8 +509,8 @@ ErrorCode os_shell(char* out, size_t size) {
   return kPathNotFound;
 }
 
-ErrorCode os_mkdir(const char* path) { return mkdir(path, 0777) == 0 ? 0 : kMkdirError; }
-ErrorCode os_rmdir(const char* path) { return rmdir(path) == 0 ? 0 : kPathNotFound; }
+ErrorResult os_mkdir(const char* path) { return mkdir(path, 0777) == 0 ? 0 : kMkdirError; }
+ErrorResult os_rmdir(const char* path) { return rmdir(path) == 0 ? 0 : kPathNotFound; }
 
 int os_getpid() { return static_cast<int>(getpid()); }
 

@@ -137,16 +137,16 @@ int64_t os_read(int handle, void* buffer, size_t n);         // bytes, or ErrorC
 int64_t os_write(int handle, const void* buffer, size_t n);  // bytes, or ErrorCode (default -34)
 // 0 when all n bytes were written; -36 when the disk filled up part-way; the
 // mapped error of the failing write otherwise.
-ErrorCode os_write_all(int handle, const void* buffer, size_t n);
+ErrorResult os_write_all(int handle, const void* buffer, size_t n);
 // New offset (whence 0 start, 1 current, 2 end), -1 on failure.
 off_t os_seek(int handle, off_t offset, int whence);
 ErrorCode os_lock_region(int handle, int kind, off_t length);  // always 0
 off_t os_file_size(const char* path);                          // -1 when it cannot be examined
 int os_exists(const char* path);                               // 1 when stat works (any type)
-ErrorCode os_delete(const char* path);                         // default -5
+ErrorResult os_delete(const char* path);                       // default -5
 // Renames old_name to new_name without replacing an existing new_name (which
 // gives -3). Note the order of the arguments. Default -3.
-ErrorCode os_rename(const char* new_name, const char* old_name);
+ErrorResult os_rename(const char* new_name, const char* old_name);
 ErrorCode os_file_time(const char* path, FileTime* out);  // default -33
 ErrorCode os_file_mtime(const char* path, time_t* out);   // default -33
 
@@ -155,7 +155,7 @@ ErrorCode os_file_mtime(const char* path, time_t* out);   // default -33
 
 inline constexpr size_t OS_CWD_SIZE = 256;  // what os_getcwd's callers provide
 
-ErrorCode os_chdir(const char* path);  // clears the cwd cache; default -3
+ErrorResult os_chdir(const char* path);  // clears the cwd cache; default -3
 // Drops the cached current directory (the file-name layer calls it when it
 // changes directory itself).
 void os_cwd_cache_clear();
@@ -196,9 +196,9 @@ ErrorCode os_search_env_path_with(char* out, const char* name, const char* varia
 // -3 (out empty) when it does not fit.
 ErrorCode os_shell(char* out, size_t size);
 // Makes one directory with mkdir(2) (no shell); 0 or -38.
-ErrorCode os_mkdir(const char* path);
+ErrorResult os_mkdir(const char* path);
 // Removes one empty directory with rmdir(2); 0 or -3.
-ErrorCode os_rmdir(const char* path);
+ErrorResult os_rmdir(const char* path);
 int os_getpid();
 // Waits for a child process to end: its exit code, the signal that ended
 // it times 256, or -32 when the wait fails.

@@ -54,7 +54,7 @@ RegularFile regular_file_open(const char* path, int64_t max_bytes) {
   return f;
 }
 
-ErrorCode regular_file_read(const char* path, int64_t max_bytes, std::string* out, RegularFileRefusal* refused) {
+ErrorResult regular_file_read(const char* path, int64_t max_bytes, std::string* out, RegularFileRefusal* refused) {
   out->clear();
   RegularFile f = regular_file_open(path, max_bytes);
   if (refused) *refused = f.refused;

@@ -43,8 +43,8 @@ RegularFile regular_file_open(const char* path, int64_t max_bytes);
 // regular_file_open (with *refused when given), or -33 "Error reading file"
 // when the read fails. A file that shrinks while it is read gives what it
 // still held; one that grows gives its size when opened.
-ErrorCode regular_file_read(const char* path, int64_t max_bytes, std::string* out,
-                            RegularFileRefusal* refused = nullptr);
+ErrorResult regular_file_read(const char* path, int64_t max_bytes, std::string* out,
+                              RegularFileRefusal* refused = nullptr);
 
 // A few words for a refusal, for a line that names the file: "is not a
 // regular file", "is too large"; empty for NotRefused.

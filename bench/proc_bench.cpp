@@ -41,7 +41,7 @@ void BM_ProcessOutput(benchmark::State& state) {
     WindowObject* w = window_alloc_record();
     w->rows = 60;
     w->cols = 100;
-    w->prop19 = 3;
+    w->display_mode = 3;
     window_set_current(w, 0);
     PosRecord* view = nullptr;
     if (view_attach_buffer(pos_record(b->own_pos), b, &view, 0, false)) std::abort();

@@ -340,7 +340,7 @@ bool view_scroll_to_cursor(EditorDisplay* ed) {
   in.right_x = cols * cw;
   // Style 'C' centres the cursor when it leaves the text area; a window
   // that is not a full editor window only scrolls enough.
-  in.style = ed->window->prop19 == 3 ? edit_settings.scroll_style : 'S';
+  in.style = ed->window->display_mode == 3 ? edit_settings.scroll_style : 'S';
   in.fixed_columns = true;  // the grid scrolls by whole cells
   in.cursor_col = v->column;
   in.columns = cols;

@@ -68,8 +68,8 @@ void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
     r[2] = ctl_pixels_to_twips_x(unit, px[2]), r[3] = ctl_pixels_to_twips_y(unit, px[3]);
     return;
   }
-  r[0] = prop_field_value(o->props, 40), r[1] = prop_field_value(o->props, 41);
-  r[2] = prop_field_value(o->props, 39), r[3] = prop_field_value(o->props, 36);
+  r[0] = prop_field_value(o->props, Prop::Left), r[1] = prop_field_value(o->props, Prop::Top);
+  r[2] = prop_field_value(o->props, Prop::Width), r[3] = prop_field_value(o->props, Prop::Height);
 }
 
 }  // namespace
@@ -128,10 +128,10 @@ void bi_move_window() {
     // the size its kind gives it.
     const bool windowless = o->type == kObjImage && !o->frame_window;
     if (windowless) native_ops(o).repaint(o);
-    prop_set_field(o->props, 40, static_cast<uint32_t>(r[0]));
-    prop_set_field(o->props, 41, static_cast<uint32_t>(r[1]));
-    prop_set_field(o->props, 39, static_cast<uint32_t>(r[2]));
-    prop_set_field(o->props, 36, static_cast<uint32_t>(r[3]));
+    prop_set_field(o->props, Prop::Left, static_cast<uint32_t>(r[0]));
+    prop_set_field(o->props, Prop::Top, static_cast<uint32_t>(r[1]));
+    prop_set_field(o->props, Prop::Width, static_cast<uint32_t>(r[2]));
+    prop_set_field(o->props, Prop::Height, static_cast<uint32_t>(r[3]));
     int32_t px[4];
     if (native_ops(o).get_rect(o, px)) {
       const int32_t unit = obj_container_unit(o, kContainerScale);
@@ -211,16 +211,16 @@ void bi_find_form_instance() {
 }
 
 // Constant answers of this platform.
-void bi_noop_ext139() {
+void bi_drop_args() {
   int32_t n = 0;
   if (bi_count(0, 3, &n)) core_drop(n);
 }
-void bi_empty_string_ext111() { vm_push_bytes("", 0); }
+void bi_empty_string() { vm_push_bytes("", 0); }
 void bi_const3_ext151() {
   vm_pop();
   vm_push_int(3);
 }
-void bi_get_byte_setting_ext194() { vm_push_int(0); }
+void bi_byte_setting() { vm_push_int(0); }
 void bi_reserved() { vm_raise_error(ERR_ILLEGAL_OPCODE); }
 // Ext 150: no drives on this platform, so nothing is inserted.
 void bi_insert_drive_list() {
@@ -240,7 +240,7 @@ WindowObject* target() { return obj_owner_or_self(window_current()); }
 bool frame_or_form(const WindowObject* o) { return o && (o == obj_frame_object() || o->type == kObjForm); }
 
 // The scale mode the object's children are placed in (drawing on it).
-int32_t own_unit(const WindowObject* o) { return prop_field_value(o->props, 47); }
+int32_t own_unit(const WindowObject* o) { return prop_field_value(o->props, Prop::ScaleMode); }
 // Pixels to the object's unit: its container's scale mode, in which its own
 // geometry is given (a control's own scale mode is its children's).
 int32_t px_to_unit_x(const WindowObject* o, int32_t v) {
@@ -423,7 +423,7 @@ void bi_widest_line_width() {
     any = true;
     const std::string line = line_get_string(&p, b);
     // A list's items are measured as shown, without their marker.
-    const std::string_view shown = o->type == kObjList && o->prop19 != 3 ? disp_list_item(line).text : line;
+    const std::string_view shown = o->type == kObjList && o->display_mode != 3 ? disp_list_item(line).text : line;
     widest = std::max(widest, obj_text_width(o, shown));
   }
   if (!any) return (void)vm_push_bytes("", 0);
@@ -471,7 +471,7 @@ void bi_draw_shape() {
   for (int32_t i = 0; i < 4; ++i)
     if (!bi_arg_int(n, i, &c[i])) return;
   WindowObject* o = target();
-  int32_t colour = o ? prop_field_value(o->props, 35) : 0;
+  int32_t colour = o ? prop_field_value(o->props, Prop::ForeColour) : 0;
   if (n >= 5 && !bi_arg_int(n, 4, &colour)) return;
   char option = 'N';
   if (n == 6 && !bi_arg_letter(n, 5, "NE", &option)) return;

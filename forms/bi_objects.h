@@ -68,10 +68,10 @@ void bi_col_to_x();
 void bi_x_to_col();
 void bi_find_object();
 void bi_find_form_instance();
-void bi_noop_ext139();
-void bi_empty_string_ext111();
+void bi_drop_args();
+void bi_empty_string();
 void bi_const3_ext151();
-void bi_get_byte_setting_ext194();
+void bi_byte_setting();
 void bi_reserved();
 void bi_insert_drive_list();
 void bi_set_zorder();               // ext 225

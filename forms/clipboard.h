@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/prop_table.h"
 #include "macro/opcodes.h"
 #include "macro/window_port.h"
 #include "text/prop_block.h"
@@ -59,7 +60,9 @@ int32_t clip_put_controls(std::span<const uint8_t> block);
 int32_t clip_paste_text();
 
 // The string properties a control record carries, in block order.
-inline constexpr std::array<uint32_t, 10> kClipStringProps = {25, 26, 28, 29, 30, 52, 86, 92, 93, 162};
+inline constexpr std::array<uint32_t, 10> kClipStringProps = {
+    Prop::Tag,  Prop::TextTag,    Prop::Name,    Prop::Caption,     Prop::FontName,
+    Prop::Text, Prop::ListString, Prop::Command, Prop::HelpMessage, Prop::HelpCommand};
 inline constexpr uint32_t kClipRecordBytes = 120;
 
 // One copied object and its subtree, records in depth-first order.

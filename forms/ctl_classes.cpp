@@ -97,8 +97,8 @@ void frame_rect(DrawContext* dc, const WinRect& r, uint32_t colour) {
   fill(dc, WinRect{r.right - 1, r.top, r.right, r.bottom}, colour);
 }
 
-uint32_t fg_of(const WindowObject* o) { return ctl_colour(static_cast<uint32_t>(ctl_prop(o, 35))); }
-uint32_t bg_of(const WindowObject* o) { return ctl_colour(static_cast<uint32_t>(ctl_prop(o, 31))); }
+uint32_t fg_of(const WindowObject* o) { return ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))); }
+uint32_t bg_of(const WindowObject* o) { return ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour))); }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
     // last, and in design mode the combo box takes the event itself.
     WindowObject* owner = o->type == kObjCombo ? o : obj_get(o->owner);
     if (owner) {
-      owner->property58 = o->handle;
+      owner->mouse_part = o->handle;
       if (o->design_mode) target = owner;
     }
   }
@@ -171,14 +171,14 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
       return obj_pointer_system_id(2);
     return obj_pointer_system_id(1);
   }
-  int32_t id = ctl_prop(under, 24);
+  int32_t id = ctl_prop(under, Prop::MousePointer);
   // An editor-style control with the focus: the I-beam over its text, not
   // over its left margin.
-  if (id == 0 && under->prop19 == 3 && under->view && !obj_is_frame_child(under) && xfHasFocus(w) &&
+  if (id == 0 && under->display_mode == 3 && under->view && !obj_is_frame_child(under) && xfHasFocus(w) &&
       pt[0] >= obj_left_margin(under))
     id = 3;
   if (id == 0 && under->type == kObjText && under->owner)
-    if (const WindowObject* c = obj_get(under->owner); c && ctl_prop(c, 15) == 2) id = 1;
+    if (const WindowObject* c = obj_get(under->owner); c && ctl_prop(c, Prop::Style) == 2) id = 1;
   return id ? obj_pointer_system_id(id) : -1;
 }
 
@@ -187,7 +187,7 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
 // in its new font.
 void relayout_single_line(XfWindow* w, WindowObject* c) {
   if (!c || !obj_same(c->handle, c->serial) || !c->frame_window) return;
-  if (c != obj_command_line() && !ctl_prop(c, 61)) return;
+  if (c != obj_command_line() && !ctl_prop(c, Prop::AutoSize)) return;
   int32_t total = 0, text = 0;
   obj_single_line_height(c, &total, &text);
   int32_t origin[2] = {0, 0};
@@ -257,7 +257,7 @@ intptr_t mouse_activate(WindowObject* o, XfWindow* w, int32_t code) {
 }  // namespace
 
 void ctl_focus_on_click(WindowObject* o) {
-  if (!o || o->design_mode || (o->type != kObjForm && ctl_prop(o, 12))) return;
+  if (!o || o->design_mode || (o->type != kObjForm && ctl_prop(o, Prop::TabStop))) return;
   WindowObject* top = obj_top_level(o);
   if (!top || !top->client_window) return;
   for (XfWindow* f = xfQueryFocus(); f; f = f->parent)
@@ -395,8 +395,8 @@ intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1
         const intptr_t r = ctl_common_proc(dflt, w, m, mp1, mp2);
         if (!obj_same(id, serial) || !(combo = obj_get(o->owner))) return r;
         if (combo->client_window) WinInvalidateRect(combo->client_window, nullptr);
-        if (ctl_prop(combo, 15) != 1)
-          if (WindowObject* list = obj_get(combo->list_part); list && ctl_prop(list, 11))
+        if (ctl_prop(combo, Prop::Style) != 1)
+          if (WindowObject* list = obj_get(combo->list_part); list && ctl_prop(list, Prop::Visible))
             combo_show_dropdown(list, false);
         return type == kObjText ? r : 0;
       }
@@ -559,16 +559,16 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
       WinRect r{};
       WinQueryWindowRect(w, &r);
       fill(&dc, r, bg_of(o));
-      if (ctl_prop(o, 16)) {
+      if (ctl_prop(o, Prop::BorderStyle)) {
         frame_rect(&dc, r, 0x000000);
         r = WinRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
       }
-      const std::string caption(prop_block_string(o->props, 29));
-      const int32_t align = ctl_prop(o, 22);
+      const std::string caption(prop_block_string(o->props, Prop::Caption));
+      const int32_t align = ctl_prop(o, Prop::Alignment);
       uint32_t flags = (align & 3) == 1 ? 8 : (align & 3) == 2 ? 4 : 0;
-      if (ctl_prop(o, 70)) flags |= 0x40;
+      if (ctl_prop(o, Prop::WordWrap)) flags |= 0x40;
       WinSetBkMode(&dc, 57);
-      WinSetTextColor(&dc, ctl_prop(o, 2) ? fg_of(o) : 0x808080);
+      WinSetTextColor(&dc, ctl_prop(o, Prop::Enabled) ? fg_of(o) : 0x808080);
       if (align & 4) {
         WinRect m = r;
         WinDrawText(&dc, caption.data(), static_cast<int32_t>(caption.size()), &m, flags | 0x1000);
@@ -587,8 +587,8 @@ intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   return painted_control(w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     frame_rect(&dc, r, 0x808080);
     const WinRect in{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-    const GaugeBar g = gauge_bar(ctl_prop(o, 77), ctl_prop(o, 78), ctl_prop(o, 42), ctl_prop(o, 15), in.right - in.left,
-                                 in.bottom - in.top);
+    const GaugeBar g = gauge_bar(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max), ctl_prop(o, Prop::Value),
+                                 ctl_prop(o, Prop::Style), in.right - in.left, in.bottom - in.top);
     const uint32_t fg = fg_of(o), bg = bg_of(o);
     fill(&dc, WinRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, bg);
     if (g.drawn) {
@@ -621,7 +621,7 @@ intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     WinMakePen(&p, 0, 1, fg_of(o));
     WinSelectPen(&oldp, &dc, &p);
     const int32_t W = r.right, H = r.bottom, half = H / 2;
-    if (ctl_prop(o, 15) == 0) {
+    if (ctl_prop(o, Prop::Style) == 0) {
       const XfPoint up[3] = {{2, half - 2}, {W - 3, half - 2}, {W / 2, 2}};
       const XfPoint down[3] = {{2, half + 2}, {W - 3, half + 2}, {W / 2, H - 3}};
       WinPolygon(&dc, up, 3);
@@ -648,14 +648,14 @@ namespace {
 void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect& face, const XfPicture* pic) {
   constexpr uint32_t kFace = 0xCCCCCC;
   fill(dc, face, kFace);
-  const bool pressed = ctl_prop(o, 42) != 0;
-  const bool stretch = ctl_prop(o, 59) != 0;
+  const bool pressed = ctl_prop(o, Prop::Value) != 0;
+  const bool stretch = ctl_prop(o, Prop::Stretch) != 0;
   const int32_t pw = xfPictureWidth(pic), ph = xfPictureHeight(pic);
   const WinRect d = picture_button_dest(face, pw, ph, pressed, stretch);
   if (d.right > d.left && d.bottom > d.top)
     disp_draw_picture_frame(dc, pic, d.left, d.top, stretch ? d.right - d.left : 0, stretch ? d.bottom - d.top : 0, 0,
                             0, 0, 0, 1);
-  if (ctl_prop(o, 2) == 0) {
+  if (ctl_prop(o, Prop::Enabled) == 0) {
     Brush grey{}, old{};
     WinMakeHatchBrush(&grey, 0xFFFFFF, 18);
     WinSelectBrush(&old, dc, &grey);
@@ -687,29 +687,29 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   obj_select_font(&dc, o);
   WinRect r{};
   WinQueryWindowRect(w, &r);
-  if (o->type == kObjPicture && !o->owner && ctl_prop(o, 15) == 1 && ctl_prop(o, 57))
-    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, 57)))) {
+  if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) == 1 && ctl_prop(o, Prop::Picture))
+    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
       paint_picture_button(&dc, o, r, pic);
       if (inside) inside(dc, o, r);
       WinEndPaint(&dc, w);
       return;
     }
   fill(&dc, r, bg_of(o));
-  if (ctl_prop(o, 16) && o->type != kObjCombo) frame_rect(&dc, r, 0x000000);
+  if (ctl_prop(o, Prop::BorderStyle) && o->type != kObjCombo) frame_rect(&dc, r, 0x000000);
   const XfPicture* arrow = nullptr;
-  if (o->type == kObjPicture && o->owner && ctl_prop(o, 57))
-    arrow = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, 57)));
+  if (o->type == kObjPicture && o->owner && ctl_prop(o, Prop::Picture))
+    arrow = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)));
   if (arrow) {
     // The drop-down button of a combo box: its arrow picture, centred.
     const int32_t pw = xfPictureWidth(arrow), ph = xfPictureHeight(arrow);
     xfDrawPicture(&dc, arrow, (r.right - pw) / 2, (r.bottom - ph) / 2, pw, ph, 0, 0, 0, 0, 0);
-  } else if (o->type == kObjPicture && !o->owner && ctl_prop(o, 15) != 1 && ctl_prop(o, 57)) {
+  } else if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) != 1 && ctl_prop(o, Prop::Picture)) {
     // A picture box shows the frame of its strip that its value names,
     // stretched to the window or at its own size.
-    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, 57)))) {
+    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
       const int32_t frames = obj_picture_frame_count(o);
-      const int32_t frame = frames > 1 ? std::clamp(ctl_prop(o, 42), 0, frames - 1) : 0;
-      const bool stretch = ctl_prop(o, 59) != 0;
+      const int32_t frame = frames > 1 ? std::clamp(ctl_prop(o, Prop::Value), 0, frames - 1) : 0;
+      const bool stretch = ctl_prop(o, Prop::Stretch) != 0;
       disp_draw_picture_frame(&dc, pic, r.left, r.top, stretch ? r.right - r.left : 0, stretch ? r.bottom - r.top : 0,
                               -frame, 0, 0, 0, frames);
     }
@@ -734,11 +734,12 @@ WindowObject* combo_of(WindowObject* part) { return part && part->owner ? obj_ge
 // long as the range left it no room, and its arrows no step). The bar keeps
 // 16-bit positions: a maximum at the top of that range is not passed.
 void sync_scroll_bar(XfWindow* bar, const WindowObject* o) {
-  const int32_t lo = std::min(ctl_prop(o, 77), ctl_prop(o, 78)), hi = std::max(ctl_prop(o, 77), ctl_prop(o, 78));
+  const int32_t lo = std::min(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max)),
+                hi = std::max(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max));
   const int32_t end = hi < INT16_MAX ? hi + 1 : hi;
   WinSetScrollRange(bar, lo, end, 0);
   WinSetScrollPage(bar, 1, end, 0);
-  WinSetScrollPos(bar, ctl_prop(o, 42), 0);
+  WinSetScrollPos(bar, ctl_prop(o, Prop::Value), 0);
 }
 }  // namespace
 
@@ -755,7 +756,7 @@ intptr_t ctl_scroll_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
     ctl_scroll_notify(o, xf_high(mp2), xf_low(mp2));
-    if (obj_same(id, serial) && o->client_window == w) WinSetScrollPos(w, ctl_prop(o, 42), 0);  // not closed?
+    if (obj_same(id, serial) && o->client_window == w) WinSetScrollPos(w, ctl_prop(o, Prop::Value), 0);  // not closed?
     return 0;
   }
   if (m == ZWM_MOUSEMOVE || m == ZWM_LBUTTONDOWN || m == ZWM_LBUTTONUP) return xfScrollBarProc(w, m, mp1, mp2);
@@ -771,7 +772,7 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (o && o->owner && m == ZWM_LBUTTONDOWN) {
     // The arrow of a combo box opens or closes its list.
     if (WindowObject* c = combo_of(o))
-      if (WindowObject* list = obj_get(c->list_part)) combo_show_dropdown(list, !ctl_prop(list, 11));
+      if (WindowObject* list = obj_get(c->list_part)) combo_show_dropdown(list, !ctl_prop(list, Prop::Visible));
     return 0;
   }
   if (o && o->owner && m == ZWM_MOUSEACTIVATE) {
@@ -840,7 +841,7 @@ bool list_frame_shown(XfWindow* w, WindowObject* o) {
   if (o->design_mode) return false;
   if (xfHasFocus(w)) return true;
   const WindowObject* c = combo_of(o);
-  return c && ctl_prop(c, 15) != 1;
+  return c && ctl_prop(c, Prop::Style) != 1;
 }
 
 // The list's rows from its top item, through its text display: after a
@@ -858,7 +859,7 @@ void draw_list_items(WindowObject* o, ListDisplay* ld) {
   pos_copy_place(&p, view);
   // A list shown as editor text shows whole lines; other lists show items,
   // through the buffer's glyph table when it has one.
-  ListLineStyle style{o->prop19 != 3, ld->text_slot, ld->chosen_slot, false};
+  ListLineStyle style{o->display_mode != 3, ld->text_slot, ld->chosen_slot, false};
   style.pictures = ld->pictures;
   style.glyphs = disp_buffer_glyphs(b);
   const bool framed = o->client_window && list_frame_shown(o->client_window, o);
@@ -1009,7 +1010,8 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   }
   if (o && m == ZWM_MOUSEACTIVATE) return 3;
   if (o && m == ZWM_CLOSEDROPDOWN) {
-    if (WindowObject* c = combo_of(o); c && ctl_prop(c, 15) != 1 && ctl_prop(o, 11)) combo_show_dropdown(o, false);
+    if (WindowObject* c = combo_of(o); c && ctl_prop(c, Prop::Style) != 1 && ctl_prop(o, Prop::Visible))
+      combo_show_dropdown(o, false);
     return 0;
   }
   return ctl_list_proc(w, m, mp1, mp2);
@@ -1017,17 +1019,17 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 
 void combo_show_dropdown(WindowObject* list, bool show) {
   if (!list || !list->client_window) return;
-  if ((ctl_prop(list, 11) != 0) == show) return;
+  if ((ctl_prop(list, Prop::Visible) != 0) == show) return;
   WindowObject* c = combo_of(list);
-  const bool grab = !c || ctl_prop(c, 15) != 1;
+  const bool grab = !c || ctl_prop(c, Prop::Style) != 1;
   if (!show) {
     if (grab) WinReleaseCapture();
-    ctl_prop_set(list, 11, 0);
+    ctl_prop_set(list, Prop::Visible, 0);
     WinShowWindow(list->client_window, 0);
     return;
   }
   if (grab) WinSetCapture(list->client_window);
-  ctl_prop_set(list, 11, 1);
+  ctl_prop_set(list, Prop::Visible, 1);
   WinShowWindow(list->client_window, 4);  // shown without activation
 }
 
@@ -1041,15 +1043,16 @@ struct PixelRect {
 };
 PixelRect stored_pixels(const WindowObject* o) {
   const int32_t unit = obj_container_unit(o, kContainerScale);
-  return {ctl_twips_to_pixels_x(unit, ctl_prop(o, 40)), ctl_twips_to_pixels_y(unit, ctl_prop(o, 41)),
-          ctl_twips_to_pixels_x(unit, ctl_prop(o, 39)), ctl_twips_to_pixels_y(unit, ctl_prop(o, 36))};
+  return {ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Left)), ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Top)),
+          ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Width)),
+          ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Height))};
 }
 void store_pixels(WindowObject* o, const PixelRect& r) {
   const int32_t unit = obj_container_unit(o, kContainerScale);
-  ctl_prop_set(o, 40, ctl_pixels_to_twips_x(unit, r.x));
-  ctl_prop_set(o, 41, ctl_pixels_to_twips_y(unit, r.y));
-  ctl_prop_set(o, 39, ctl_pixels_to_twips_x(unit, r.w));
-  ctl_prop_set(o, 36, ctl_pixels_to_twips_y(unit, r.h));
+  ctl_prop_set(o, Prop::Left, ctl_pixels_to_twips_x(unit, r.x));
+  ctl_prop_set(o, Prop::Top, ctl_pixels_to_twips_y(unit, r.y));
+  ctl_prop_set(o, Prop::Width, ctl_pixels_to_twips_x(unit, r.w));
+  ctl_prop_set(o, Prop::Height, ctl_pixels_to_twips_y(unit, r.h));
 }
 
 // Lays the combo box out at its stored place: its own height follows its
@@ -1059,7 +1062,7 @@ ComboLayout combo_place(WindowObject* c) {
   PixelRect r = stored_pixels(c);
   const ComboLayout l = combo_measure(c, r.x, r.y, r.w, r.h);
   r.h = l.combo_height;
-  ctl_prop_set(c, 36, ctl_pixels_to_twips_y(obj_container_unit(c, kContainerScale), r.h));
+  ctl_prop_set(c, Prop::Height, ctl_pixels_to_twips_y(obj_container_unit(c, kContainerScale), r.h));
   WinMoveWindow(c->client_window, r.x, r.y, r.w, r.h, 1);
   return l;
 }
@@ -1068,7 +1071,7 @@ ComboLayout combo_place(WindowObject* c) {
 
 int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
   if (!c || !c->client_window) return -1;
-  const int32_t style = ctl_prop(c, 15);
+  const int32_t style = ctl_prop(c, Prop::Style);
   const ComboLayout l = combo_place(c);
   struct Part {
     int32_t type;
@@ -1087,18 +1090,18 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
     obj_set_type(o, p.type);
     o->owner = c->handle;  // before its geometry: a drop-down list's unit is its own
     store_pixels(o, p.r);
-    ctl_prop_set(o, 31, ctl_prop(c, 31));
-    ctl_prop_set(o, 35, ctl_prop(c, 35));
-    ctl_prop_set(o, 16, p.type == kObjList ? 1 : 0);
+    ctl_prop_set(o, Prop::BackColour, ctl_prop(c, Prop::BackColour));
+    ctl_prop_set(o, Prop::ForeColour, ctl_prop(c, Prop::ForeColour));
+    ctl_prop_set(o, Prop::BorderStyle, p.type == kObjList ? 1 : 0);
     const bool hidden_list = p.type == kObjList && style != 1;
-    ctl_prop_set(o, 11, hidden_list ? 0 : 1);
+    ctl_prop_set(o, Prop::Visible, hidden_list ? 0 : 1);
     if (p.type == kObjPicture) {
-      ctl_prop_set(o, 15, 1);
-      ctl_prop_set(o, 57, static_cast<int32_t>(combo_arrow_picture(screen_metrics().width)));
+      ctl_prop_set(o, Prop::Style, 1);
+      ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(screen_metrics().width)));
     }
     if (p.type != kObjPicture) {
       // The text and list parts show the combo box's font.
-      prop_block_set_string(o->props, 30, prop_block_string(c->props, 30));
+      prop_block_set_string(o->props, Prop::FontName, prop_block_string(c->props, Prop::FontName));
       for (const uint32_t id : {5u, 3u, 4u, 6u, 7u, 8u}) ctl_prop_set(o, id, ctl_prop(c, id));
     }
     if (p.type == kObjText) c->edit_part = o->handle;
@@ -1112,7 +1115,7 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
 
 void combo_relayout(WindowObject* c) {
   if (!c || !c->client_window || !c->edit_part) return;
-  const int32_t style = ctl_prop(c, 15);
+  const int32_t style = ctl_prop(c, Prop::Style);
   const ComboLayout l = combo_place(c);
   auto place = [](WindowObject* part, const PixelRect& r) {
     if (!part) return;
@@ -1185,11 +1188,11 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
     case kObjVScroll: {
       // Its geometry is in its container's unit.
       const int32_t unit = obj_container_unit(o, kContainerScale);
-      XfWindow* bar =
-          xfCreateScrollBar(parent, nullptr, kChildVisible | (o->type == kObjHScroll ? 4 : 0), kScrollClass,
-                            static_cast<uint32_t>(o->handle), ctl_twips_to_pixels_x(unit, ctl_prop(o, 40)),
-                            ctl_twips_to_pixels_y(unit, ctl_prop(o, 41)), ctl_twips_to_pixels_x(unit, ctl_prop(o, 39)),
-                            ctl_twips_to_pixels_y(unit, ctl_prop(o, 36)));
+      XfWindow* bar = xfCreateScrollBar(
+          parent, nullptr, kChildVisible | (o->type == kObjHScroll ? 4 : 0), kScrollClass,
+          static_cast<uint32_t>(o->handle), ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Left)),
+          ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Top)), ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Width)),
+          ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Height)));
       if (!bar) return nullptr;
       bar->owner = bar;  // its notifications come back to its own procedure
       xfSubclassWindow(bar, ctl_scroll_proc);
@@ -1200,14 +1203,15 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
     default:
       return nullptr;
   }
-  if (o->type == kObjLabel && ctl_prop(o, 61)) obj_label_autosize(o);  // sized to its caption before it shows
-  const std::string caption(prop_block_string(o->props, 29));
+  if (o->type == kObjLabel && ctl_prop(o, Prop::AutoSize))
+    obj_label_autosize(o);  // sized to its caption before it shows
+  const std::string caption(prop_block_string(o->props, Prop::Caption));
   const PixelRect r = stored_pixels(o);  // in its container's unit
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, cls, caption.c_str(), style, r.x, r.y, r.w, r.h, parent,
                                    static_cast<uint32_t>(o->handle), o, nullptr);
   if (!w) return nullptr;
   o->frame_window = w;
   o->client_window = w;
-  if (o->type == kObjCheck || o->type == kObjRadio) set_check(o, ctl_prop(o, 42));
+  if (o->type == kObjCheck || o->type == kObjRadio) set_check(o, ctl_prop(o, Prop::Value));
   return w;
 }

@@ -98,8 +98,10 @@ WindowObject* ctl_next_tab_stop(WindowObject* from, bool backwards) {
       top, &walk,
       [](WindowObject* o, void* a) {
         auto* w = static_cast<Walk*>(a);
-        if (o == w->top || !ctl_prop(o, 12) || !ctl_prop(o, 11) || !obj_is_enabled_in_chain(o, true)) return 0;
-        const int32_t index = ctl_prop(o, 38);
+        if (o == w->top || !ctl_prop(o, Prop::TabStop) || !ctl_prop(o, Prop::Visible) ||
+            !obj_is_enabled_in_chain(o, true))
+          return 0;
+        const int32_t index = ctl_prop(o, Prop::TabIndex);
         if (index >= 1) w->stops.push_back({index, static_cast<int32_t>(w->stops.size()), o});
         return 0;
       },
@@ -119,21 +121,21 @@ WindowObject* ctl_next_tab_stop(WindowObject* from, bool backwards) {
 // ---------------------------------------------------------------- scroll bars
 
 bool ctl_scroll_value(const WindowObject* sb, int32_t code, int32_t position, int32_t* value, EventCode* event) {
-  const int32_t now = ctl_prop(sb, 42);
+  const int32_t now = ctl_prop(sb, Prop::Value);
   int32_t v = now;
   *event = kEvOnChange;
   switch (code) {
     case 1:  // line down
-      v = now + ctl_prop(sb, 79);
+      v = now + ctl_prop(sb, Prop::SmallChange);
       break;
     case 2:  // line up
-      v = now - ctl_prop(sb, 79);
+      v = now - ctl_prop(sb, Prop::SmallChange);
       break;
     case 4:  // page up
-      v = now - ctl_prop(sb, 80);
+      v = now - ctl_prop(sb, Prop::LargeChange);
       break;
     case 8:  // page down
-      v = now + ctl_prop(sb, 80);
+      v = now + ctl_prop(sb, Prop::LargeChange);
       break;
     case 16:  // thumb track: every position, as ON-SCROLL
       *value = position;
@@ -145,7 +147,7 @@ bool ctl_scroll_value(const WindowObject* sb, int32_t code, int32_t position, in
     default:
       return false;
   }
-  const int32_t lo = ctl_prop(sb, 77), hi = ctl_prop(sb, 78);
+  const int32_t lo = ctl_prop(sb, Prop::Min), hi = ctl_prop(sb, Prop::Max);
   v = std::clamp(v, std::min(lo, hi), std::max(lo, hi));
   if (v == now && code != 32) return false;
   *value = v;
@@ -156,7 +158,7 @@ bool ctl_scroll_notify(WindowObject* sb, int32_t code, int32_t position) {
   int32_t v = 0;
   EventCode ev = 0;
   if (!ctl_scroll_value(sb, code, position, &v, &ev)) return false;
-  ctl_prop_set(sb, 42, v);
+  ctl_prop_set(sb, Prop::Value, v);
   raise(sb, ev);
   return true;
 }
@@ -196,19 +198,19 @@ void btn_click(WindowObject* o, int32_t notification, SetCheckFn set_check) {
       for (WindowObject* s = o->next; s && s != o; s = s->next) {
         if (s->type != kObjRadio) continue;
         if (set_check) set_check(s, 0);
-        ctl_prop_set(s, 42, 0);
+        ctl_prop_set(s, Prop::Value, 0);
         s->design_changed = 1;
       }
       if (set_check) set_check(o, 1);
-      ctl_prop_set(o, 42, 1);
+      ctl_prop_set(o, Prop::Value, 1);
       o->changed = 1;
       if (!design) btn_raise_click(o);
       break;
     }
     case kObjCheck: {
-      const int32_t v = check_next_value(ctl_prop(o, 15), ctl_prop(o, 42));
+      const int32_t v = check_next_value(ctl_prop(o, Prop::Style), ctl_prop(o, Prop::Value));
       if (set_check) set_check(o, v);
-      ctl_prop_set(o, 42, v);
+      ctl_prop_set(o, Prop::Value, v);
       o->changed = 1;
       if (!design) btn_raise_click(o);
       break;

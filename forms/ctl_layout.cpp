@@ -112,12 +112,12 @@ LayoutMetrics g_metrics = kXMetrics;
 int32_t unit_of(const WindowObject* o) { return obj_container_unit(o, kContainerScale); }
 int32_t px_w(const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_x(unit_of(o), v); }
 int32_t px_h(const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_y(unit_of(o), v); }
-void store_w(WindowObject* o, int32_t px) { ctl_prop_set(o, 39, ctl_pixels_to_twips_x(unit_of(o), px)); }
-void store_h(WindowObject* o, int32_t px) { ctl_prop_set(o, 36, ctl_pixels_to_twips_y(unit_of(o), px)); }
+void store_w(WindowObject* o, int32_t px) { ctl_prop_set(o, Prop::Width, ctl_pixels_to_twips_x(unit_of(o), px)); }
+void store_h(WindowObject* o, int32_t px) { ctl_prop_set(o, Prop::Height, ctl_pixels_to_twips_y(unit_of(o), px)); }
 
 WinRect rect_in_parent(const WindowObject* o) {
-  const int32_t x = px_w(o, ctl_prop(o, 40)), y = px_h(o, ctl_prop(o, 41));
-  return {x, y, x + px_w(o, ctl_prop(o, 39)), y + px_h(o, ctl_prop(o, 36))};
+  const int32_t x = px_w(o, ctl_prop(o, Prop::Left)), y = px_h(o, ctl_prop(o, Prop::Top));
+  return {x, y, x + px_w(o, ctl_prop(o, Prop::Width)), y + px_h(o, ctl_prop(o, Prop::Height))};
 }
 
 bool meets(const WinRect& a, const WinRect& b) {
@@ -151,7 +151,8 @@ void obj_single_line_height(const WindowObject* o, int32_t* total, int32_t* text
   g_metrics.font_metrics(o, &h, &lead);
   if (lead == 0) lead = twips_to_pixels(70, screen_metrics().twips_y);
   int32_t border = 0;
-  if (ctl_prop(o, 16)) border = 2 * g_metrics.sys_value(o == obj_command_line() ? kSysCmdlineBorder : kSysTextBorder);
+  if (ctl_prop(o, Prop::BorderStyle))
+    border = 2 * g_metrics.sys_value(o == obj_command_line() ? kSysCmdlineBorder : kSysTextBorder);
   // A text box's line lies inside the border its field draws, which is
   // wider than the window system's border width.
   if (const int style = ifield_border_style(o)) border = std::max(border, 2 * disp_border_inset(style));
@@ -182,18 +183,18 @@ ComboLayout combo_measure(const WindowObject* c, int32_t x, int32_t y, int32_t w
   const WindowObject* list = obj_get(c->list_part);
   int32_t list_total = 0, row = text;
   if (list) obj_single_line_height(list, &list_total, &row);
-  const int32_t style = ctl_prop(c, 15);
+  const int32_t style = ctl_prop(c, Prop::Style);
   const WindowObject* button = combo_button(c);
   const uint32_t arrow =
-      button ? static_cast<uint32_t>(ctl_prop(button, 57)) : combo_arrow_picture(screen_metrics().width);
+      button ? static_cast<uint32_t>(ctl_prop(button, Prop::Picture)) : combo_arrow_picture(screen_metrics().width);
   int32_t pw = 0, ph = 0;
   if (style == 1 || !g_metrics.picture_size(arrow, &pw, &ph)) pw = kComboArrowWidth;
   return combo_layout_compute(style, x, y, w, h, total, row, pw, screen_metrics().ppi);
 }
 
 int32_t obj_picture_frame_count(const WindowObject* o) {
-  if (o->type == kObjPicture && ctl_prop(o, 15) == 1) return 1;
-  const int32_t n = ctl_prop(o, 83);
+  if (o->type == kObjPicture && ctl_prop(o, Prop::Style) == 1) return 1;
+  const int32_t n = ctl_prop(o, Prop::Frames);
   return n >= 1 && n <= 200 ? n : 1;
 }
 
@@ -204,13 +205,13 @@ bool obj_picture_width(const WindowObject*, uint32_t picture, int32_t* w, int32_
 }
 
 void obj_label_autosize(WindowObject* label) {
-  const std::string caption(prop_block_string(label->props, 29));
+  const std::string caption(prop_block_string(label->props, Prop::Caption));
   if (caption.empty()) return;
-  const int32_t border = ctl_prop(label, 16) ? 2 : 0;
-  const int32_t width = std::max(0, px_w(label, ctl_prop(label, 39)) - border);
-  const int32_t align = ctl_prop(label, 22) & 3;
+  const int32_t border = ctl_prop(label, Prop::BorderStyle) ? 2 : 0;
+  const int32_t width = std::max(0, px_w(label, ctl_prop(label, Prop::Width)) - border);
+  const int32_t align = ctl_prop(label, Prop::Alignment) & 3;
   uint32_t flags = align == 1 ? 8 : align == 2 ? 4 : 0;
-  if (ctl_prop(label, 70)) flags |= 0x40;
+  if (ctl_prop(label, Prop::WordWrap)) flags |= 0x40;
   int32_t w = 0, h = 0;
   g_metrics.measure_text(label, caption, width, flags, &w, &h);
   // Wrapped lines were laid out in the label's width, which it keeps (the
@@ -222,7 +223,7 @@ void obj_label_autosize(WindowObject* label) {
 
 void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handles) {
   if (erase_handles && o->selected && o->design_mode) obj_draw_grab_handles(o);
-  const bool autosize = ctl_prop(o, 61) != 0;
+  const bool autosize = ctl_prop(o, Prop::AutoSize) != 0;
   switch (o->type) {
     case kObjText:
       if (autosize) {
@@ -239,11 +240,12 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
         // Each side holds the control frame's sunken border and, inside it,
         // the border the list's display draws.
         const int32_t border = g_metrics.sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
-        const bool hbar = (ctl_prop(o, 18) & 1) != 0;
+        const bool hbar = (ctl_prop(o, Prop::ScrollBars) & 1) != 0;
         const int32_t line = g_metrics.list_row_height(o);
         const int32_t wanted = px_h(o, *h);
-        store_h(o, list_natural_height(wanted, line, border, ctl_prop(o, 16) != 0,
-                                       hbar ? g_metrics.sys_value(kSysHScrollHeight) : 0, ctl_prop(o, 19) == 3));
+        store_h(o, list_natural_height(wanted, line, border, ctl_prop(o, Prop::BorderStyle) != 0,
+                                       hbar ? g_metrics.sys_value(kSysHScrollHeight) : 0,
+                                       ctl_prop(o, Prop::DisplayMode) == 3));
       }
       break;
     case kObjHScroll:
@@ -253,16 +255,17 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
       if (autosize) store_w(o, g_metrics.sys_value(kSysVScrollWidth));
       break;
     case kObjCombo: {
-      const ComboLayout l = combo_measure(o, 0, 0, px_w(o, ctl_prop(o, 39)), px_h(o, ctl_prop(o, 36)));
+      const ComboLayout l =
+          combo_measure(o, 0, 0, px_w(o, ctl_prop(o, Prop::Width)), px_h(o, ctl_prop(o, Prop::Height)));
       store_h(o, l.combo_height);
       break;
     }
     case kObjPicture:
     case kObjImage: {
-      const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, 57));
+      const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, Prop::Picture));
       int32_t pw = 0, ph = 0;
-      if (!picture || !autosize || ctl_prop(o, 59) || obj_is_part(o)) break;
-      if (o->type == kObjPicture && ctl_prop(o, 15) == 1) {
+      if (!picture || !autosize || ctl_prop(o, Prop::Stretch) || obj_is_part(o)) break;
+      if (o->type == kObjPicture && ctl_prop(o, Prop::Style) == 1) {
         // A picture button: its picture with room around it on its face, 2
         // pixels on each side, where the pressed picture moves.
         if (!obj_picture_width(o, picture, &pw, &ph)) break;
@@ -270,7 +273,7 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
       } else if (!g_metrics.picture_size(picture, &pw, &ph)) {
         break;
       }
-      if (ctl_prop(o, 16)) {
+      if (ctl_prop(o, Prop::BorderStyle)) {
         const bool image = o->type == kObjImage;
         pw += 2 * (image ? 1 : g_metrics.sys_value(kSysTextBorder));
         ph += 2 * (image ? 1 : g_metrics.sys_value(kSysTextBorder));
@@ -283,8 +286,8 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
     default:
       return;
   }
-  *w = ctl_prop(o, 39);
-  *h = ctl_prop(o, 36);
+  *w = ctl_prop(o, Prop::Width);
+  *h = ctl_prop(o, Prop::Height);
 }
 
 // ---- windowless images ----
@@ -339,7 +342,7 @@ void obj_paint_windowless_children(DrawContext* dc, WindowObject* o, const WinRe
   if (!o || !o->first_child) return;
   WindowObject* c = o->first_child;
   do {
-    const bool shown = c->design_mode ? c->design_visible != 0 : ctl_prop(c, 11) != 0;
+    const bool shown = c->design_mode ? c->design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
     if (!c->frame_window && !c->client_window && c->type == kObjImage && shown && meets(rect_in_parent(c), area))
       obj_paint_image(dc, c, true);
     c = c->next;
@@ -355,13 +358,13 @@ void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
     dc = &own;
   }
   const WinRect r = rect_in_parent(o);
-  const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, 57));
+  const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, Prop::Picture));
   const XfPicture* pic = picture ? ctl_picture_get(picture) : nullptr;
-  const std::string caption(prop_block_string(o->props, 29));
+  const std::string caption(prop_block_string(o->props, Prop::Caption));
   const bool text = !pic && !caption.empty();
-  const ImagePlan p =
-      image_plan(r, o->design_mode, ctl_prop(o, 16) != 0, pic ? xfPictureWidth(pic) : 0, pic ? xfPictureHeight(pic) : 0,
-                 obj_picture_frame_count(o), ctl_prop(o, 42), ctl_prop(o, 59) != 0);
+  const ImagePlan p = image_plan(r, o->design_mode, ctl_prop(o, Prop::BorderStyle) != 0, pic ? xfPictureWidth(pic) : 0,
+                                 pic ? xfPictureHeight(pic) : 0, obj_picture_frame_count(o), ctl_prop(o, Prop::Value),
+                                 ctl_prop(o, Prop::Stretch) != 0);
   if (p.frame_style >= 0 && !text) {
     const int32_t old_rop = WinSetRop2(dc, 13);
     const uint32_t old_bg = WinSetBkColor(dc, 0xFFFFFF);
@@ -387,11 +390,11 @@ void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
   } else if (text) {
     WinRect tr = r;
     WinSetBkMode(dc, 57);
-    WinSetTextColor(dc, ctl_colour(static_cast<uint32_t>(ctl_prop(o, 35))));
+    WinSetTextColor(dc, ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))));
     WinDrawText(dc, caption.data(), static_cast<int32_t>(caption.size()), &tr, 0x2000);
   }
-  if (for_paint && !text && (!pic || (!ctl_prop(o, 61) && !ctl_prop(o, 59)))) {
-    const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, 31)));
+  if (for_paint && !text && (!pic || (!ctl_prop(o, Prop::AutoSize) && !ctl_prop(o, Prop::Stretch)))) {
+    const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
     const int32_t in = p.frame_style >= 0 ? 1 : 0;  // keep the frame
     WinRect a = p.right, b = p.below;
     if (a.right > a.left) a = {std::max(a.left, r.left + in), r.top + in, r.right - in, r.bottom - in};

@@ -39,7 +39,7 @@ int32_t list_create_buffer(WindowObject* list) {
     // A new buffer holds one empty line under its top line: a list
     // starts without items.
     line_flush_current();
-    if (list->prop19 != 3 && pos_goto_line(1, list->view, b) >= 0) line_delete_current();
+    if (list->display_mode != 3 && pos_goto_line(1, list->view, b) >= 0) line_delete_current();
     line_flush_current();
   });
   if (rc != 0) {

@@ -74,14 +74,16 @@ int32_t from_twips_y(const WindowObject* o, int32_t v) {
 // The stored rectangle of o in its parent's client, pixels.
 WinRect stored_rect(const WindowObject* o) {
   const int32_t unit = obj_container_unit(o, kContainerScale);
-  const int32_t x = ctl_twips_to_pixels_x(unit, ctl_prop(o, 40)), y = ctl_twips_to_pixels_y(unit, ctl_prop(o, 41));
-  return {x, y, x + ctl_twips_to_pixels_x(unit, ctl_prop(o, 39)), y + ctl_twips_to_pixels_y(unit, ctl_prop(o, 36))};
+  const int32_t x = ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Left)),
+                y = ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Top));
+  return {x, y, x + ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Width)),
+          y + ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Height))};
 }
 
 // Moves the object to (x, y) twips: the block in its unit, then its window.
 void move_object(WindowObject* o, int32_t x, int32_t y) {
-  ctl_prop_set(o, 40, from_twips_x(o, x));
-  ctl_prop_set(o, 41, from_twips_y(o, y));
+  ctl_prop_set(o, Prop::Left, from_twips_x(o, x));
+  ctl_prop_set(o, Prop::Top, from_twips_y(o, y));
   o->design_changed = 1;
   const WinRect r = stored_rect(o);
   const int32_t px[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
@@ -253,8 +255,8 @@ WinRect design_object_rect(const WindowObject* o) {
     native_ops(o).client_size(o, &w, &h);
     if (w == 0 && h == 0) {
       const int32_t unit = obj_container_unit(o, kContainerScale);
-      w = ctl_twips_to_pixels_x(unit, ctl_prop(o, 39));
-      h = ctl_twips_to_pixels_y(unit, ctl_prop(o, 36));
+      w = ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Width));
+      h = ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Height));
     }
     return {0, 0, w, h};
   }
@@ -398,7 +400,7 @@ WindowObject* obj_windowless_child_at(WindowObject* parent, int32_t x, int32_t y
   if (!parent || !parent->first_child) return nullptr;
   WindowObject* c = parent->first_child;
   do {
-    const bool shown = c->design_mode ? c->design_visible != 0 : ctl_prop(c, 11) != 0;
+    const bool shown = c->design_mode ? c->design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
     if (!c->client_window && !c->frame_window && shown && contains(stored_rect(c), x, y)) return c;
     c = c->next;
   } while (c && c != parent->first_child);
@@ -426,8 +428,8 @@ int32_t track_start(WindowObject* cur, uint32_t colour, int32_t px, int32_t py, 
   g_track.pointer_y = py;
   g_track.id = o->handle;
   g_track.serial = o->serial;
-  g_track.start_x = to_twips_x(o, ctl_prop(o, 40));
-  g_track.start_y = to_twips_y(o, ctl_prop(o, 41));
+  g_track.start_x = to_twips_x(o, ctl_prop(o, Prop::Left));
+  g_track.start_y = to_twips_y(o, ctl_prop(o, Prop::Top));
   g_track.colour = colour;
   g_track.hit = out->hit;
   // One object's outline position starts where the object is; several
@@ -495,8 +497,8 @@ int32_t track_end(char letter) {
     g_track.erasing = false;
     if (letter == 'T' && g_track.shown && (g_track.shown_x || g_track.shown_y))
       for (WindowObject* s : sel)
-        move_object(s, to_twips_x(s, ctl_prop(s, 40)) + g_track.shown_x,
-                    to_twips_y(s, ctl_prop(s, 41)) + g_track.shown_y);
+        move_object(s, to_twips_x(s, ctl_prop(s, Prop::Left)) + g_track.shown_x,
+                    to_twips_y(s, ctl_prop(s, Prop::Top)) + g_track.shown_y);
     g_track.shown = false;
   }
   if (g_track.selected < 2)

@@ -52,7 +52,7 @@ std::vector<WindowObject*> tab_children(WindowObject* obj) {
     } while (c && c != first);
   }
   std::stable_sort(kids.begin(), kids.end(), [](const WindowObject* a, const WindowObject* b) {
-    return prop_get_field(a->props, 38) < prop_get_field(b->props, 38);
+    return prop_get_field(a->props, Prop::TabIndex) < prop_get_field(b->props, Prop::TabIndex);
   });
   return kids;
 }
@@ -61,8 +61,9 @@ std::vector<WindowObject*> tab_children(WindowObject* obj) {
 void save_edit_text(WindowObject* obj) {
   if (obj->type != kObjText) return;
   char buf[1100];
-  const int32_t n = prop_get_cstr_by_handle(obj->handle, 52, buf, sizeof buf);
-  if (n >= 0) prop_block_set_string(obj->props, 52, std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf)));
+  const int32_t n = prop_get_cstr_by_handle(obj->handle, Prop::Text, buf, sizeof buf);
+  if (n >= 0)
+    prop_block_set_string(obj->props, Prop::Text, std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf)));
 }
 
 void release_records(std::vector<PropertyBlock>& recs) {
@@ -82,8 +83,8 @@ int32_t add_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
   if (r == 0 && obj->type == kObjForm) {
     int32_t w = 0, h = 0;
     form_frame_extra(obj, &w, &h);
-    prop_set_field(b, 39, static_cast<uint32_t>(static_cast<int32_t>(prop_get_field(b, 39)) - w));
-    prop_set_field(b, 36, static_cast<uint32_t>(static_cast<int32_t>(prop_get_field(b, 36)) - h));
+    prop_set_field(b, Prop::Width, static_cast<uint32_t>(static_cast<int32_t>(prop_get_field(b, Prop::Width)) - w));
+    prop_set_field(b, Prop::Height, static_cast<uint32_t>(static_cast<int32_t>(prop_get_field(b, Prop::Height)) - h));
   }
   out->push_back(b);
   for (uint32_t id : kTemplateStringProps) {
@@ -144,7 +145,7 @@ WindowObject* create_record(const std::vector<PropertyBlock>& recs, uint32_t tpl
       return obj;
     }
   }
-  if (top && (flags & kShowHidden)) prop_set_field(obj->props, 11, 0);
+  if (top && (flags & kShowHidden)) prop_set_field(obj->props, Prop::Visible, 0);
   if (const int32_t e = native_ops(obj).create(obj); e != 0) {
     *err = e;
     return obj;
@@ -154,8 +155,10 @@ WindowObject* create_record(const std::vector<PropertyBlock>& recs, uint32_t tpl
     int32_t w = 0, h = 0;
     form_frame_extra(obj, &w, &h);
     if (w || h) {
-      prop_set_int_by_handle(obj->handle, 39, static_cast<int32_t>(prop_get_field(obj->props, 39)) + w);
-      prop_set_int_by_handle(obj->handle, 36, static_cast<int32_t>(prop_get_field(obj->props, 36)) + h);
+      prop_set_int_by_handle(obj->handle, Prop::Width,
+                             static_cast<int32_t>(prop_get_field(obj->props, Prop::Width)) + w);
+      prop_set_int_by_handle(obj->handle, Prop::Height,
+                             static_cast<int32_t>(prop_get_field(obj->props, Prop::Height)) + h);
     }
   }
   if (const uint32_t first = rec.child) {
@@ -188,7 +191,7 @@ void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height)
 
 int32_t form_make_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
   out->clear();
-  if (prop_block_string(obj->props, 28).empty()) return ERR_NO_NAME;
+  if (prop_block_string(obj->props, Prop::Name).empty()) return ERR_NO_NAME;
   obj_visit_preorder(obj, nullptr, count_and_save_text, false);
   const int32_t r = add_records(obj, out);
   if (r < 0) {
@@ -202,7 +205,7 @@ int32_t form_make_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
 int32_t form_save(WindowObject* obj) {
   std::vector<PropertyBlock> recs;
   if (const int32_t r = form_make_records(obj, &recs); r != 0) return r;
-  const std::string name(prop_block_string(obj->props, 28));
+  const std::string name(prop_block_string(obj->props, Prop::Name));
   // A form saved under a new name takes its template along.
   if (obj->type == kObjForm && tpl_is_template(static_cast<uint32_t>(obj->template_index))) {
     const uint32_t old = static_cast<uint32_t>(obj->template_index);
@@ -251,7 +254,7 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
     return err;
   }
   obj_tree_set_design_changed(obj, 0);
-  if (prop_get_field(obj->props, 11))
+  if (prop_get_field(obj->props, Prop::Visible))
     window_make_current_redraw(obj);
   else if (parent)
     window_set_current(parent, 0);
@@ -277,7 +280,7 @@ int32_t form_load_mdi(uint32_t template_index) {
         if (WindowObject* t = obj_first_tab_stop(form); t && t->client_window) xfSetFocus(t->client_window);
         obj_raise_event(form, kEvOnLoad);
       }
-      if (obj_same(id, serial)) prop_set_int_by_handle(id, 11, 1);
+      if (obj_same(id, serial)) prop_set_int_by_handle(id, Prop::Visible, 1);
     }
   } else if (frame) {
     frame->last_mdi_form = last;
@@ -299,7 +302,7 @@ int32_t reapply_one(WindowObject* obj, void* arg) {
   if (obj_is_part(obj)) return 0;
   obj->flags &= ~kWinCreateEvents;
   if (!(ra.flags & kShowRecords)) return 0;
-  int32_t r = obj->type == kObjForm ? 0 : tpl_find_control(ra.tpl, prop_block_string(obj->props, 28));
+  int32_t r = obj->type == kObjForm ? 0 : tpl_find_control(ra.tpl, prop_block_string(obj->props, Prop::Name));
   PropertyBlock rec;
   if (r >= 0 && tpl_read(ra.tpl, static_cast<uint32_t>(r), &rec) && rec.type == obj->type) obj_apply_record(obj, &rec);
   return 0;
@@ -325,16 +328,17 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
     bool moved = false;
     for (uint32_t id : {40u, 41u, 39u, 36u}) moved |= prop_get_int_by_handle(h, id) != prop_field_value(*rec, id);
     if (moved) {
-      const uint32_t keep61 = prop_get_field(obj->props, 61);
-      prop_set_field(obj->props, 61, 0);
+      const uint32_t keep61 = prop_get_field(obj->props, Prop::AutoSize);
+      prop_set_field(obj->props, Prop::AutoSize, 0);
       for (uint32_t id : {40u, 41u, 39u, 36u}) prop_set_int_by_handle(h, id, prop_field_value(*rec, id));
-      prop_set_field(obj->props, 61, keep61);
+      prop_set_field(obj->props, Prop::AutoSize, keep61);
     }
   }
   const uint32_t bit = obj_type_bit(static_cast<uint32_t>(obj->type));
-  for (uint32_t id : {2u, 11u})
+  for (uint32_t id : {Prop::Enabled, Prop::Visible})
     if (prop_get_int_by_handle(h, id) != want(id)) prop_set_int_by_handle(h, id, want(id));
-  static constexpr uint32_t kValueIds[] = {42, 15, 77, 78, 57, 90, 81};
+  static constexpr uint32_t kValueIds[] = {Prop::Value,   Prop::Style,    Prop::Min,       Prop::Max,
+                                           Prop::Picture, Prop::SpinStep, Prop::SpinNumber};
   const bool valued = obj->type == kObjCheck || obj->type == kObjRadio || obj->type == kObjList ||
                       obj->type == kObjHScroll || obj->type == kObjVScroll || obj->type == kObjPicture ||
                       obj->type == kObjImage || obj->type == kObjGauge || obj->type == kObjSpin;
@@ -346,13 +350,14 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
     }
   }
   if (obj->type == kObjText || obj->type == kObjCombo) {
-    const std::string text(rec ? tpl_string(*rec, 52) : std::string_view());
-    prop_set_cstr_by_handle(h, 52, text.c_str());
+    const std::string text(rec ? tpl_string(*rec, Prop::Text) : std::string_view());
+    prop_set_cstr_by_handle(h, Prop::Text, text.c_str());
   }
   if (obj->type == kObjList) list_clear(obj);  // a template holds no items
   if (obj->type == kObjCheck || obj->type == kObjCommand || obj->type == kObjGroup || obj->type == kObjLabel) {
-    const std::string caption(rec ? tpl_string(*rec, 29) : std::string_view());
-    if (prop_block_string(obj->props, 29) != caption) prop_set_cstr_by_handle(h, 29, caption.c_str());
+    const std::string caption(rec ? tpl_string(*rec, Prop::Caption) : std::string_view());
+    if (prop_block_string(obj->props, Prop::Caption) != caption)
+      prop_set_cstr_by_handle(h, Prop::Caption, caption.c_str());
   }
 }
 

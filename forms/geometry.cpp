@@ -65,15 +65,15 @@ int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
     if (obj->mdi_form) return answer(kScaleTwips, obj->owner_form_id);
     // Editor windows the text engine made before they had a parent count as
     // the frame's children: they show a view as a full editor window.
-    const bool editor = obj->parent == frame || (!obj->parent && obj->view && obj->prop19 == 3);
+    const bool editor = obj->parent == frame || (!obj->parent && obj->view && obj->display_mode == 3);
     if (!editor && !(obj->flags & kWinHidden)) return answer(kScaleTwips, 0);
     return answer(kScalePixels, frame ? frame->handle : 0);
   }
   if (obj->type == kObjList && obj->owner) {
     const WindowObject* combo = obj_get(obj->owner);
-    if (combo && prop_get_field(combo->props, 15) != 1) return answer(kScaleTwips, 0);
+    if (combo && prop_get_field(combo->props, Prop::Style) != 1) return answer(kScaleTwips, 0);
   }
-  if (obj->parent) return answer(prop_field_value(obj->parent->props, 47), obj->parent->handle);
+  if (obj->parent) return answer(prop_field_value(obj->parent->props, Prop::ScaleMode), obj->parent->handle);
   if (obj == obj_command_line()) return answer(kScaleTwips, 0);
   std::fputs("DEBUG: GUI_XY: Should not get here!\n", stderr);
   return 0;

@@ -271,11 +271,11 @@ void paint(InputField& f) {
   const int32_t left = text_left(f, &dc);
   ifield_scroll_to_caret(f, measure_width, &m, left, view_width(f, left));
   const WindowObject* o = f.owner;
-  bool enabled = !o || ctl_prop(o, 2) != 0;
+  bool enabled = !o || ctl_prop(o, Prop::Enabled) != 0;
   if (o && obj_is_part(o))
-    if (const WindowObject* c = obj_get(o->owner)) enabled = enabled && ctl_prop(c, 2) != 0;
-  const uint32_t fg = o ? ctl_colour(static_cast<uint32_t>(ctl_prop(o, 35))) : 0;
-  const uint32_t bg = o ? ctl_colour(static_cast<uint32_t>(ctl_prop(o, 31))) : 0xFFFFFF;
+    if (const WindowObject* c = obj_get(o->owner)) enabled = enabled && ctl_prop(c, Prop::Enabled) != 0;
+  const uint32_t fg = o ? ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))) : 0;
+  const uint32_t bg = o ? ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour))) : 0xFFFFFF;
   const WinRect all{0, 0, f.width, f.height};
   Brush b{};
   WinMakeSolidBrush(&b, bg);
@@ -341,7 +341,7 @@ int32_t field_char_from_pos(InputField& f, int32_t x, bool fit) {
 }  // namespace
 
 int ifield_border_style(const WindowObject* owner) {
-  if (!owner || owner->type != kObjText || !ctl_prop(owner, 16)) return 0;
+  if (!owner || owner->type != kObjText || !ctl_prop(owner, Prop::BorderStyle)) return 0;
   if (owner == obj_command_line() || obj_is_part(owner)) return 0;
   return 16;
 }

@@ -73,11 +73,11 @@ Entry* entry_of(XfWindow* w) {
 
 DispLayoutOptions layout_options(const WindowObject* o) {
   DispLayoutOptions options;
-  options.picture = ctl_prop(o, 57);
-  options.design_height = ctl_prop(o, 53);
-  options.indent_twips = ctl_prop(o, 54);
-  options.line_gap_twips = ctl_prop(o, 55);
-  options.list_mode = o->prop19 != 3;
+  options.picture = ctl_prop(o, Prop::Picture);
+  options.design_height = ctl_prop(o, Prop::DesignSize);
+  options.indent_twips = ctl_prop(o, Prop::TextIndent);
+  options.line_gap_twips = ctl_prop(o, Prop::LineGap);
+  options.list_mode = o->display_mode != 3;
   return options;
 }
 
@@ -91,7 +91,8 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   // The old surface goes after the layout: the display holds it until then.
   auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
   const DispLayoutOptions options = layout_options(o);
-  disp_layout(&e->list.disp, surface.get(), obj_left_margin(o), 0, ctl_prop(o, 16) ? kListBorderStyle : 0, options);
+  disp_layout(&e->list.disp, surface.get(), obj_left_margin(o), 0,
+              ctl_prop(o, Prop::BorderStyle) ? kListBorderStyle : 0, options);
   e->surface = std::move(surface);
   e->list.pictures = options.picture != 0 && e->list.disp.picture_natural_width > 0;
   // Like an editor window's, the list object knows its display's grid, which
@@ -101,8 +102,8 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   o->line_height = e->list.disp.line_height;
   e->laid_width = e->surface->client_width();
   e->laid_height = e->surface->client_height();
-  const uint32_t fg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, 35)));
-  const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, 31)));
+  const uint32_t fg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour)));
+  const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
   colour_slot_set(e->list.text_slot, fg, bg);
   colour_slot_set(e->list.chosen_slot, bg, fg);
   return &e->list;

@@ -54,17 +54,17 @@ bool fixed_or_editor(const WindowObject* o) {
 }
 
 void set_shown(WindowObject* o, bool on) {
-  ctl_prop_set(o, 11, on ? 1 : 0);
+  ctl_prop_set(o, Prop::Visible, on ? 1 : 0);
   native_ops(o).show(o, on);
 }
 void set_enabled(WindowObject* o, bool on) {
-  ctl_prop_set(o, 2, on ? 1 : 0);
+  ctl_prop_set(o, Prop::Enabled, on ? 1 : 0);
   native_ops(o).enable(o, on);
 }
 
 // The outer modal form becomes usable again and current.
 void restore_outer(WindowObject* next) {
-  if (!ctl_prop(next, 11)) set_shown(next, true);
+  if (!ctl_prop(next, Prop::Visible)) set_shown(next, true);
   set_enabled(next, true);
   window_set_current(next, 0);
 }
@@ -121,7 +121,7 @@ void windows_enable_all(bool enable, WindowObject* except) {
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
     if (!o || !(o->type == kObjFrame || (o->type == kObjForm && (!frame || o->parent != frame)))) continue;
-    if (!ctl_prop(o, 11) || (!enable && o == except)) continue;
+    if (!ctl_prop(o, Prop::Visible) || (!enable && o == except)) continue;
     set_enabled(o, enable);
   }
 }
@@ -157,7 +157,7 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
   const int32_t back = next ? next->handle : 0;
   const uint32_t back_serial = next ? next->serial : 0;
   if (result) g_result = *result;
-  if (!close_flag && (ctl_prop(o, 20) & 6)) {
+  if (!close_flag && (ctl_prop(o, Prop::OptionByte) & 6)) {
     // A form kept for showing again: hidden, its modal state ended.
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;

@@ -45,7 +45,7 @@ NativeKind native_kind(const WindowObject* o) {
   if (o->type == kObjHelp) return NativeKind::Help;
   if (o->mdi_form && o->type == kObjForm) return NativeKind::Control;
   if (obj_is_frame_child(o)) return NativeKind::Editor;
-  if (o->view && o->prop19 == 3 && o->type != kObjList) return NativeKind::Editor;  // an editor view
+  if (o->view && o->display_mode == 3 && o->type != kObjList) return NativeKind::Editor;  // an editor view
   return o->type >= kObjForm && o->type <= kObjSpin ? NativeKind::Control : NativeKind::Editor;
 }
 

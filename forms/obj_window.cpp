@@ -126,7 +126,7 @@ void finish_window(WindowObject* o) {
   if (o->type != kObjForm && o->type != kObjText) obj_apply_font(o);
   switch (o->type) {
     case kObjText:
-      set_field_text(o, prop_block_string(o->props, 52));
+      set_field_text(o, prop_block_string(o->props, Prop::Text));
       break;
     case kObjCheck:
     case kObjRadio:
@@ -229,7 +229,7 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   if (r[0] != kWinDefaultPos) g_menubar_offset = r[3] - WinQuerySysValue(0x807);
   const int32_t state = prop(o, 23);  // the state letter asked for
   const uint32_t style = state == 'M' ? 0x1000u : state == 'I' ? 0x800u : 0u;
-  const std::string caption(prop_block_string(o->props, 29));
+  const std::string caption(prop_block_string(o->props, Prop::Caption));
   XfWindow* child =
       WinCreateMDIChild(client, style, s.frame_flags, s.cls, caption.c_str(), r[0], r[1], r[2], r[3], 0, nullptr, o);
   if (!child) {
@@ -305,7 +305,7 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
     }
     if (o->type == kObjCombo && !o->edit_part && combo_create_parts(o, parent) != 0) return ERR_NOT_ENOUGH_MEMORY;
     if (o->type == kObjCombo) {
-      if (WindowObject* e = obj_get(o->edit_part)) set_field_text(e, prop_block_string(o->props, 52));
+      if (WindowObject* e = obj_get(o->edit_part)) set_field_text(e, prop_block_string(o->props, Prop::Text));
     }
     if (!(obj_style_for_type(o, mode).style & kObjStyleVisible)) WinShowWindow(o->frame_window, 0);
     o->show_state = 'N';
@@ -315,7 +315,7 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
   const ObjWindowStyle s = obj_style_for_type(o, mode);
   int32_t r[4];
   pixel_geometry(o, r);
-  const std::string caption(prop_block_string(o->props, 29));
+  const std::string caption(prop_block_string(o->props, Prop::Caption));
   XfWindow* w = WinCreateStdWindow(s.create_flags, s.frame_flags, s.cls, caption.c_str(), s.style, r[0], r[1], r[2],
                                    r[3], parent, static_cast<uint32_t>(o->handle), o, s.outer);
   if (!w) {
@@ -500,8 +500,8 @@ void stored_origin(const WindowObject* o, int32_t* x, int32_t* y) {
   int64_t sx = 0, sy = 0;
   for (; o; o = o->parent) {
     const int32_t unit = obj_container_unit(o, kContainerScale);
-    sx += ctl_twips_to_pixels_x(unit, prop_field_value(o->props, 40));
-    sy += ctl_twips_to_pixels_y(unit, prop_field_value(o->props, 41));
+    sx += ctl_twips_to_pixels_x(unit, prop_field_value(o->props, Prop::Left));
+    sy += ctl_twips_to_pixels_y(unit, prop_field_value(o->props, Prop::Top));
     sx = std::clamp<int64_t>(sx, INT32_MIN, INT32_MAX);
     sy = std::clamp<int64_t>(sy, INT32_MIN, INT32_MAX);
   }
@@ -729,7 +729,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
     case kObjGroup:
       // A group box: its groove with the caption in it.
       s.cls = "zx_frame";
-      ctl_prop_set(o, 69, 1);
+      ctl_prop_set(o, Prop::OwnPaint, 1);
       s.style = (s.style & ~kObjStyleTabStop) | 0x2001;
       break;
     case kObjLabel:
@@ -740,7 +740,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
       s.outer = "ctlframe";
       if (mode & kCreateModeForm) {
         s.style &= ~kObjStyleVisible;
-        ctl_prop_set(o, 11, 0);
+        ctl_prop_set(o, Prop::Visible, 0);
       }
       s.style |= border_bits(border, 4);
       s.style |= frame_scroll_bits(prop(o, 18));
@@ -799,10 +799,10 @@ int32_t obj_create_native(WindowObject* o, uint32_t mode) {
 
 void obj_save_edit_text(WindowObject* o) {
   if (o->type == kObjText && o->client_window) {
-    if (InputField* f = ctl_text_field(o)) prop_block_set_string(o->props, 52, ifield_text(*f));
+    if (InputField* f = ctl_text_field(o)) prop_block_set_string(o->props, Prop::Text, ifield_text(*f));
   } else if (o->type == kObjCombo) {
     if (WindowObject* e = obj_get(o->edit_part); e && e->client_window)
-      if (InputField* f = ctl_text_field(e)) prop_block_set_string(o->props, 52, ifield_text(*f));
+      if (InputField* f = ctl_text_field(e)) prop_block_set_string(o->props, Prop::Text, ifield_text(*f));
   }
 }
 
@@ -810,13 +810,13 @@ std::string obj_text_value(WindowObject* o) {
   WindowObject* src = o->type == kObjCombo ? obj_get(o->edit_part) : o;
   if (src && src->client_window)
     if (InputField* f = ctl_text_field(src)) return std::string(ifield_text(*f));
-  return std::string(prop_block_string(o->props, 52));
+  return std::string(prop_block_string(o->props, Prop::Text));
 }
 
 void obj_show_text_value(WindowObject* o) {
   if (o->type != kObjText && o->type != kObjCombo) return;
   WindowObject* dst = o->type == kObjCombo ? obj_get(o->edit_part) : o;
-  if (dst && dst->client_window) set_field_text(dst, prop_block_string(o->props, 52));
+  if (dst && dst->client_window) set_field_text(dst, prop_block_string(o->props, Prop::Text));
 }
 
 void obj_destroy_native_window(WindowObject* o) {
@@ -925,17 +925,17 @@ void obj_redraw_after_change(WindowObject* o, bool force) {
 
 void obj_set_font(const FontDescription& d, WindowObject* o) {
   const size_t n = std::char_traits<char>::length(d.face);
-  prop_block_set_string(o->props, 30, std::string_view(d.face, n < sizeof d.face ? n : sizeof d.face - 1));
-  ctl_prop_set(o, 5, d.size);
-  ctl_prop_set(o, 3, (d.attrs & 1) ? 1 : 0);
-  ctl_prop_set(o, 4, (d.attrs & 2) ? 1 : 0);
-  ctl_prop_set(o, 8, (d.attrs & 8) ? 1 : 0);
-  ctl_prop_set(o, 6, (d.attrs & 4) ? 1 : 0);
-  ctl_prop_set(o, 60, (d.attrs & 0x200) ? 1 : 0);
+  prop_block_set_string(o->props, Prop::FontName, std::string_view(d.face, n < sizeof d.face ? n : sizeof d.face - 1));
+  ctl_prop_set(o, Prop::FontSize, d.size);
+  ctl_prop_set(o, Prop::FontBold, (d.attrs & 1) ? 1 : 0);
+  ctl_prop_set(o, Prop::FontItalic, (d.attrs & 2) ? 1 : 0);
+  ctl_prop_set(o, Prop::FontUnderline, (d.attrs & 8) ? 1 : 0);
+  ctl_prop_set(o, Prop::FontStrikeout, (d.attrs & 4) ? 1 : 0);
+  ctl_prop_set(o, Prop::FontFlag, (d.attrs & 0x200) ? 1 : 0);
 }
 
 void obj_get_font(const WindowObject* o, FontDescription* d) {
-  const std::string face(prop_block_string(o->props, 30));
+  const std::string face(prop_block_string(o->props, Prop::FontName));
   uint32_t attrs = 0;
   if (prop(o, 3)) attrs |= 1;
   if (prop(o, 4)) attrs |= 2;
@@ -946,7 +946,7 @@ void obj_get_font(const WindowObject* o, FontDescription* d) {
 }
 
 bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
-  if (!o || !xf_display() || prop_block_string(o->props, 30).empty() || prop(o, 5) == 0) return false;
+  if (!o || !xf_display() || prop_block_string(o->props, Prop::FontName).empty() || prop(o, 5) == 0) return false;
   FontDescription d{};
   obj_get_font(o, &d);
   const int32_t slot = font_cache_find(&d);
@@ -964,7 +964,7 @@ void obj_select_font(DrawContext* dc, const WindowObject* o) {
 namespace {
 // A combo box's parts show its font: face, size and the style bits.
 void combo_copy_font(WindowObject* part, const WindowObject* c) {
-  prop_block_set_string(part->props, 30, prop_block_string(c->props, 30));
+  prop_block_set_string(part->props, Prop::FontName, prop_block_string(c->props, Prop::FontName));
   for (const uint32_t id : {5u, 3u, 4u, 6u, 7u, 8u}) ctl_prop_set(part, id, ctl_prop(c, id));
 }
 }  // namespace

@@ -124,7 +124,7 @@ void ctl_text_set_text(WindowObject* o, std::string_view text, int32_t start, in
 // layer keeps no copy to read back).
 std::string ctl_window_text(WindowObject* o) {
   if (!o || !o->frame_window) return std::string();
-  return std::string(prop_block_string(o->props, 29).substr(0, kTextCap));
+  return std::string(prop_block_string(o->props, Prop::Caption).substr(0, kTextCap));
 }
 
 ScrollRangeChange scroll_range_change(int32_t cur_min, int32_t cur_max, int32_t min, int32_t max, int32_t page,

@@ -26,7 +26,7 @@ namespace {
 // A control of a form (not an editor window, the command line or a fixed object).
 bool form_control(const WindowObject* o) {
   return o && o->handle > kCommandLineId && (!obj_is_frame_child(o) || o->mdi_form) && o != obj_command_line() &&
-         o->type >= kObjForm && !(o->view && o->prop19 == 3);
+         o->type >= kObjForm && !(o->view && o->display_mode == 3);
 }
 
 // The system pointer every window starts with.

@@ -47,7 +47,7 @@ void base_defaults(PropertyBlock& b) {
 
 void font_defaults(PropertyBlock& b) {
   base_defaults(b);
-  prop_block_set_string(b, 30, "MS Sans Serif");
+  prop_block_set_string(b, Prop::FontName, "MS Sans Serif");
 }
 
 void scroll_defaults(PropertyBlock& b) {
@@ -333,7 +333,7 @@ int32_t edit_window_create(WindowObject* w, bool) {
   return native_ops(w).create(w);
 }
 
-bool edit_window_shown(const WindowObject* w) { return prop_field_value(w->props, 11) != 0; }
+bool edit_window_shown(const WindowObject* w) { return prop_field_value(w->props, Prop::Visible) != 0; }
 
 namespace {
 // The window to work in once the current one is closed: the frame's first
@@ -430,7 +430,7 @@ void bi_create_object() {
   if (type == kObjCombo && (flags & 0x8000)) set(b, 15, 2);
   set(b, 40, geo[0]), set(b, 41, geo[1]), set(b, 39, geo[2]), set(b, 36, geo[3]);
   if (border >= 0) set(b, 16, border);
-  if (prop_block_set_string(b, 29, caption) != 0) {
+  if (prop_block_set_string(b, Prop::Caption, caption) != 0) {
     obj_destroy(obj);
     return vm_raise_fatal(ERR_NOT_ENOUGH_MEMORY);
   }

@@ -231,6 +231,6 @@ void bi_post_frame_command() {
 }
 
 int32_t obj_left_margin(const WindowObject* obj) {
-  if (!obj || obj->prop19 != 3) return 3;
+  if (!obj || obj->display_mode != 3) return 3;
   return editor_options().left_margin / std::max(screen_metrics().twips_x, 1);
 }

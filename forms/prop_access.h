@@ -55,7 +55,7 @@ void pa_get_owner_combo();    // 65
 void pa_get_type();           // 66
 void pa_get_first_child();    // 67
 void pa_get_next_sibling();   // 68
-void pa_set_69();             // 69
+void pa_set_own_paint();      // 69
 void pa_get_shows_default();  // 71
 void pa_get_design_mode();    // 72
 void pa_set_design_mode();
@@ -68,8 +68,8 @@ void pa_get_top_level();        // 84
 void pa_get_template_handle();  // 85
 void pa_get_combo_string();     // 86
 void pa_set_combo_string();
-void pa_get_88();  // 88
-void pa_set_88();
+void pa_get_object_word();  // 88
+void pa_set_object_word();
 void pa_get_combo_flag();  // 89
 void pa_set_combo_flag();
 void pa_get_prev_sibling();   // 91
@@ -92,8 +92,8 @@ void pa_set_design_visible();
 void pa_get_modal_level();  // 150
 void pa_get_free_string();  // 152, 153
 void pa_set_free_string();
-void pa_get_154();  // 154
-void pa_set_154();
+void pa_get_byte_option();  // 154
+void pa_set_byte_option();
 void pa_get_window_id();  // 155
 void pa_set_window_id();
 void pa_get_container_scale();  // 158

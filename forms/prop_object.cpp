@@ -82,7 +82,7 @@ void pa_set_default_button() {
       [](WindowObject* c, void* p) {
         auto* arg = static_cast<Arg*>(p);
         if (c != arg->self && c->type == kObjCommand) {
-          prop_set_field(c->props, 1, 0);
+          prop_set_field(c->props, Prop::Default, 0);
           if (!c->design_mode) c->shows_default = 0;
         }
         return 0;
@@ -196,15 +196,15 @@ void pa_set_scroll_bars() {
 }
 
 // A live object keeps its display mode in the text engine's own field.
-void pa_get_display_mode() { vm_push_int(live() ? live()->prop19 : static_cast<int32_t>(field())); }
+void pa_get_display_mode() { vm_push_int(live() ? live()->display_mode : static_cast<int32_t>(field())); }
 void pa_set_display_mode() {
   store_num();
   WindowObject* o = live();
   if (!o) return;
-  const int32_t old = o->prop19;
-  o->prop19 = static_cast<int32_t>(field());
-  if (o->prop19 != 3 && o->view && o->view->buffer) o->view->buffer->redraw = 1;
-  if ((old == 3) != (o->prop19 == 3)) relayout(o), repaint(o);
+  const int32_t old = o->display_mode;
+  o->display_mode = static_cast<int32_t>(field());
+  if (o->display_mode != 3 && o->view && o->view->buffer) o->view->buffer->redraw = 1;
+  if ((old == 3) != (o->display_mode == 3)) relayout(o), repaint(o);
 }
 
 void pa_set_recreate() {
@@ -243,7 +243,7 @@ void pa_set_event_table() {
 }
 
 void pa_get_name() {
-  std::string n(live() ? prop_block_string(*S.block, 28) : tpl_string(*S.block, 28));
+  std::string n(live() ? prop_block_string(*S.block, Prop::Name) : tpl_string(*S.block, Prop::Name));
   std::replace(n.begin(), n.end(), '-', '_');
   push_string(n);
 }
@@ -251,7 +251,7 @@ void pa_get_name() {
 void pa_set_name() {
   std::string n(S.str.view());
   std::replace(n.begin(), n.end(), '_', '-');
-  if (prop_block_set_string(*S.block, 28, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_block_set_string(*S.block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
   WindowObject* o = live();
   if (o && o->type != kObjForm)
     if (WindowObject* top = obj_top_level(o); top && top->name_index) {
@@ -268,7 +268,7 @@ void pa_get_caption() {
 void pa_set_caption() {
   prop_set_string_value();
   if (WindowObject* o = live()) {
-    const std::string_view c = prop_block_string(o->props, 29);
+    const std::string_view c = prop_block_string(o->props, Prop::Caption);
     native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
     repaint(o);
   }
@@ -335,10 +335,10 @@ void pa_set_scale_mode() {
   if (o && ((o->type != kObjForm && o->type != kObjPicture) || o == obj_command_line() || o == obj_frame_object() ||
             frame_child(o)))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  const int32_t old = prop_field_value(*S.block, 47);
+  const int32_t old = prop_field_value(*S.block, Prop::ScaleMode);
   store_num();
   if (!o) return;
-  const int32_t now = prop_field_value(*S.block, 47);
+  const int32_t now = prop_field_value(*S.block, Prop::ScaleMode);
   if (WindowObject* first = o->first_child) {
     WindowObject* c = first;
     do {
@@ -376,23 +376,23 @@ void pa_set_text_layout() {
 
 void pa_set_picture() {
   PropertyBlock* b = edit_part_block();
-  const uint32_t old = prop_get_field(*b, 57);
-  prop_set_field(*b, 57, static_cast<uint32_t>(S.num));
+  const uint32_t old = prop_get_field(*b, Prop::Picture);
+  prop_set_field(*b, Prop::Picture, static_cast<uint32_t>(S.num));
   WindowObject* o = live();
   if (!o) return;
-  if (old != prop_get_field(*b, 57) || S.num == 0) {
+  if (old != prop_get_field(*b, Prop::Picture) || S.num == 0) {
     repaint(o);
   } else {
     // The same picture again: every object showing it is redrawn.
     for (int32_t id = 1; id <= obj_last_id(); ++id)
-      if (WindowObject* w = obj_get(id);
-          w && (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) && prop_get_field(w->props, 57) == old)
+      if (WindowObject* w = obj_get(id); w && (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) &&
+                                         prop_get_field(w->props, Prop::Picture) == old)
         native_ops(w).repaint(w);
   }
 }
 
-void pa_get_mouse_part() { vm_push_int(live()->property58); }
-void pa_set_mouse_part() { live()->property58 = S.num; }
+void pa_get_mouse_part() { vm_push_int(live()->mouse_part); }
+void pa_set_mouse_part() { live()->mouse_part = S.num; }
 
 void pa_set_redraw_after() {
   store_flag_or_num();
@@ -433,7 +433,7 @@ void pa_get_next_sibling() {
   push_id(next_sibling(live()));
 }
 
-void pa_set_69() {
+void pa_set_own_paint() {
   WindowObject* o = live();
   if (o && !o->design_mode && (frame_child(o) || o->mdi_form)) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
@@ -476,18 +476,18 @@ void pa_get_template_handle() { bi_push_int64(static_cast<int64_t>(live()->templ
 
 void pa_get_combo_string() {
   if (!live()) return prop_get_string_push();
-  push_string(prop_block_string(*owner_block(), 86));
+  push_string(prop_block_string(*owner_block(), Prop::ListString));
 }
 void pa_set_combo_string() {
   if (!live()) return prop_set_string_value();
-  if (prop_block_set_string(*owner_block(), 86, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_block_set_string(*owner_block(), Prop::ListString, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_88() { vm_push_int(live()->property88); }
-void pa_set_88() { live()->property88 = S.num; }
+void pa_get_object_word() { vm_push_int(live()->object_word); }
+void pa_set_object_word() { live()->object_word = S.num; }
 
-void pa_get_combo_flag() { vm_push_int(static_cast<int32_t>(prop_get_field(*owner_block(), 89))); }
-void pa_set_combo_flag() { prop_set_field(*owner_block(), 89, S.num != 0); }
+void pa_get_combo_flag() { vm_push_int(static_cast<int32_t>(prop_get_field(*owner_block(), Prop::TextOption))); }
+void pa_set_combo_flag() { prop_set_field(*owner_block(), Prop::TextOption, S.num != 0); }
 
 void pa_get_prev_sibling() {
   WindowObject* o = live();
@@ -546,8 +546,8 @@ void pa_set_free_string() {
     prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_154() { vm_push_int(live()->byte_property154); }
-void pa_set_154() { live()->byte_property154 = static_cast<uint8_t>(S.num); }
+void pa_get_byte_option() { vm_push_int(live()->byte_option); }
+void pa_set_byte_option() { live()->byte_option = static_cast<uint8_t>(S.num); }
 
 void pa_get_window_id() { vm_push_int(window_id_of(live())); }
 void pa_set_window_id() {

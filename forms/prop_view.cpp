@@ -128,7 +128,7 @@ void pv_set_line() {
     redraw_buffer(2);
     line = 1;
     v->line = 1;
-    v->row = ((editor_options().flags & kOptTopLine) && win()->prop19 == 3) ? 1 : 0;
+    v->row = ((editor_options().flags & kOptTopLine) && win()->display_mode == 3) ? 1 : 0;
     d = n - line;
   }
   if (!view_select(win())) return;

@@ -85,10 +85,10 @@ bool char_event(EventCode event) {
 // 0 found, 1 none, negative error.
 int32_t search_object_chains(WindowObject* t, EventCode event, uint32_t* binding, bool own) {
   if (own) {
-    if (int32_t r = search_chain(prop_field_value(t->props, 27), event, binding); r < 0) return r;
+    if (int32_t r = search_chain(prop_field_value(t->props, Prop::EventTable), event, binding); r < 0) return r;
     if (*binding) return 0;
   }
-  if (int32_t r = search_chain(prop_field_value(t->props, 76), event, binding); r < 0) return r;
+  if (int32_t r = search_chain(prop_field_value(t->props, Prop::EventTable2), event, binding); r < 0) return r;
   return *binding ? 0 : 1;
 }
 
@@ -182,7 +182,7 @@ int32_t obj_visit_tab_order(WindowObject* obj, void* arg, ObjVisit cb, bool all)
   });
   // Stable: equal tab indexes keep ring order.
   std::stable_sort(kids.begin(), kids.end(), [](const WindowObject* a, const WindowObject* b) {
-    return prop_field_value(a->props, 38) < prop_field_value(b->props, 38);
+    return prop_field_value(a->props, Prop::TabIndex) < prop_field_value(b->props, Prop::TabIndex);
   });
   for (WindowObject* k : kids)
     if (int32_t r = obj_visit_tab_order(k, arg, cb, all)) return r;
@@ -220,7 +220,7 @@ WindowObject* obj_find_by_name(std::string_view name) {
   for (int32_t id = 1; id < window_table_count(); ++id) {
     WindowObject* o = window_record(id);
     if (!o || o->type < 1 || o->type > 18) continue;
-    const std::string_view n = prop_block_string(o->props, 28);
+    const std::string_view n = prop_block_string(o->props, Prop::Name);
     if (n.size() == dash.size() && std::equal(n.begin(), n.end(), dash.begin(), [](char a, char b) {
           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
         }))
@@ -256,7 +256,7 @@ struct NameTableBuild {
 int32_t enter_control_name(WindowObject* o, void* arg) {
   auto* b = static_cast<NameTableBuild*>(arg);
   if (o == b->form || obj_is_part(o)) return 0;
-  const std::string_view name = prop_block_string(o->props, 28);
+  const std::string_view name = prop_block_string(o->props, Prop::Name);
   if (name.empty()) return 0;
   const uint32_t at = b->bytes;
   b->bytes += name_entry_bytes(name.size());
@@ -335,8 +335,8 @@ struct AttachTarget {
 };
 int32_t attach_to_named(WindowObject* o, void* arg) {
   const auto* t = static_cast<const AttachTarget*>(arg);
-  if (!same_name(prop_block_string(o->props, 28), t->control)) return 0;
-  prop_set_field(o->props, 27, static_cast<uint32_t>(t->table));
+  if (!same_name(prop_block_string(o->props, Prop::Name), t->control)) return 0;
+  prop_set_field(o->props, Prop::EventTable, static_cast<uint32_t>(t->table));
   return 1;
 }
 }  // namespace
@@ -347,9 +347,9 @@ void obj_attach_event_table(std::string_view name, int32_t table) {
   AttachTarget target{dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1), table};
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
-    if (!o || !same_name(prop_block_string(o->props, 28), form)) continue;
+    if (!o || !same_name(prop_block_string(o->props, Prop::Name), form)) continue;
     if (target.control.empty())
-      prop_set_field(o->props, 27, static_cast<uint32_t>(table));
+      prop_set_field(o->props, Prop::EventTable, static_cast<uint32_t>(table));
     else
       obj_visit_preorder(o, &target, attach_to_named, true);
   }
@@ -362,17 +362,17 @@ void form_event_table_made(std::string_view name, int32_t table) {
 void obj_attach_tables_by_name(WindowObject* o) {
   if (!o) return;
   WindowObject* top = obj_top_level(o);
-  const std::string form(top ? prop_block_string(top->props, 28) : std::string_view());
+  const std::string form(top ? prop_block_string(top->props, Prop::Name) : std::string_view());
   if (form.empty()) return;
   auto attach = [&form, top](WindowObject* c) {
     std::string n = form;
     if (c != top) {
-      const std::string_view own = prop_block_string(c->props, 28);
+      const std::string_view own = prop_block_string(c->props, Prop::Name);
       if (own.empty()) return;
       n += '.';
       n += own;
     }
-    if (const uint32_t t = name_find(n, NF_EVENT_TABLE)) prop_set_field(c->props, 27, t);
+    if (const uint32_t t = name_find(n, NF_EVENT_TABLE)) prop_set_field(c->props, Prop::EventTable, t);
   };
   if (o != top) return attach(o);
   // A form named anew: its own table and every named control's.
@@ -397,7 +397,7 @@ int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode eve
   if (obj->design_mode) {
     *target = obj_owner_or_self(obj);
     if (event == kEvOnCreate2 || event == kEvOnDestroy2) {
-      r = search_chain(prop_field_value((*target)->props, 76), event, binding);
+      r = search_chain(prop_field_value((*target)->props, Prop::EventTable2), event, binding);
       if (r == 0 && *binding)
         r = 0;
       else if (r == 0)
@@ -438,12 +438,12 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
     } else {
       table = top_editor->view->buffer ? top_editor->view->buffer->locals.event_table : 0;
     }
-  } else if (obj->view && obj->prop19 == 3) {
+  } else if (obj->view && obj->display_mode == 3) {
     editor = true;
     table = obj->view->buffer ? obj->view->buffer->locals.event_table : 0;
   } else if (obj->type == kObjText) {
     const WindowObject* owner = obj->owner ? obj_get(obj->owner) : nullptr;
-    if (owner && prop_get_field(owner->props, 15) == 2) return 0;  // a drop-down list's edit part
+    if (owner && prop_get_field(owner->props, Prop::Style) == 2) return 0;  // a drop-down list's edit part
     text_box = true;
     table = defaults;
   } else {
@@ -571,14 +571,14 @@ void obj_default_button_focus(WindowObject* obj) {
       [](WindowObject* o, void* a) {
         auto* s = static_cast<Buttons*>(a);
         if (o->type != kObjCommand && o->type != kObjImage) return 0;
-        if (o->type == kObjCommand && !s->marked && prop_get_field(o->props, 1)) s->marked = o;
+        if (o->type == kObjCommand && !s->marked && prop_get_field(o->props, Prop::Default)) s->marked = o;
         if (o->shows_default && !s->shown) s->shown = o;
         return 0;
       },
       true);
   const bool acts_as_button =
-      obj->type == kObjCommand ||
-      (obj->type == kObjImage && prop_get_field(obj->props, 57) == 0 && !prop_block_string(obj->props, 29).empty());
+      obj->type == kObjCommand || (obj->type == kObjImage && prop_get_field(obj->props, Prop::Picture) == 0 &&
+                                   !prop_block_string(obj->props, Prop::Caption).empty());
   WindowObject* want = acts_as_button ? obj : b.marked;
   if (want == b.shown) return;
   if (b.shown) obj_set_default_look(b.shown, false);
@@ -590,8 +590,8 @@ bool obj_is_enabled_in_chain(WindowObject* obj, bool need_visible) {
   WindowObject* frame = obj_frame_object();
   for (WindowObject* o = obj; o && o != frame; o = o->parent) {
     if (!(o->flags & kWinHidden)) {
-      if (!prop_get_field(o->props, 2)) return false;
-      if (need_visible && !prop_get_field(o->props, 11)) return false;
+      if (!prop_get_field(o->props, Prop::Enabled)) return false;
+      if (need_visible && !prop_get_field(o->props, Prop::Visible)) return false;
     }
     if (!o->parent || (o->type == kObjForm && o->parent != frame)) break;
   }
@@ -607,17 +607,18 @@ WindowObject* obj_first_tab_stop(WindowObject* form) {
       form, &st,
       [](WindowObject* o, void* a) {
         auto* s = static_cast<Best*>(a);
-        if (o == s->form || !prop_get_field(o->props, 12) || !prop_get_field(o->props, 11)) return 0;
+        if (o == s->form || !prop_get_field(o->props, Prop::TabStop) || !prop_get_field(o->props, Prop::Visible))
+          return 0;
         if (!obj_is_enabled_in_chain(o, true)) return 0;
-        const int32_t idx = prop_field_value(o->props, 38);
+        const int32_t idx = prop_field_value(o->props, Prop::TabIndex);
         if (idx < 1) return 0;
         WindowObject* b = s->best;
         if (!b) {
           s->best = o;
         } else if (o->type == kObjRadio && b->type == kObjRadio && o->parent == b->parent &&
-                   (prop_get_field(o->props, 42) != 0) != (prop_get_field(b->props, 42) != 0)) {
-          if (prop_get_field(o->props, 42)) s->best = o;  // a checked one wins; an unchecked never replaces it
-        } else if (idx < prop_field_value(b->props, 38)) {
+                   (prop_get_field(o->props, Prop::Value) != 0) != (prop_get_field(b->props, Prop::Value) != 0)) {
+          if (prop_get_field(o->props, Prop::Value)) s->best = o;  // a checked one wins; an unchecked never replaces it
+        } else if (idx < prop_field_value(b->props, Prop::TabIndex)) {
           s->best = o;
         }
         return 0;

@@ -33,14 +33,18 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/prop_table.h"
 #include "text/prop_block.h"
 
 inline constexpr uint32_t kTemplateRecordSize = 120;
 // Records of a template in memory: numbers are u16 link words.
 inline constexpr uint32_t kTemplateMaxRecords = 0xFFFF;
 // The properties a template keeps as strings, in their stored order.
-inline constexpr std::array<uint32_t, 11> kTemplateStringProps = {25, 26, 28, 29, 30, 52, 86, 92, 93, 162, 94};
-inline constexpr uint32_t kTplEventTable = 27, kTplName = 28, kTplPicture = 57, kTplEventTable2 = 76;
+inline constexpr std::array<uint32_t, 11> kTemplateStringProps = {
+    Prop::Tag,        Prop::TextTag, Prop::Name,        Prop::Caption,     Prop::FontName,  Prop::Text,
+    Prop::ListString, Prop::Command, Prop::HelpMessage, Prop::HelpCommand, Prop::Categories};
+inline constexpr uint32_t kTplEventTable = Prop::EventTable, kTplName = Prop::Name, kTplPicture = Prop::Picture,
+                          kTplEventTable2 = Prop::EventTable2;
 
 // Whether property `id` holds a string in a record or object of `type`.
 bool tpl_is_string_prop(uint32_t type, uint32_t id);

@@ -319,7 +319,7 @@ void bi_set_name_data() { set_name_data_common(); }
 // Ext 32: index new-name [, info [, flag]] -> the index, or the code: renames
 // an event table, template or picture (-3029, fatal, for other entries);
 // without an info argument the present info string stays.
-void bi_name_op_ext32() {
+void bi_rename_name() {
   int32_t n = 0;
   if (!bi_count(2, 4, &n)) return;
   uint32_t h = 0;

@@ -222,7 +222,7 @@ void bi_mouse_move_events() {
 }
 
 // Ext 109.
-void bi_reserved_ext109() { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
+void bi_reserved_fatal() { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
 
 // Ext 110: x y.
 void bi_set_pointer_pos() {
@@ -234,7 +234,7 @@ void bi_set_pointer_pos() {
 }
 
 // Ext 143: four numbers, dropped once the object passes the type check.
-void bi_map_rect_ext143() {
+void bi_drop_rect() {
   if (!core_have(4)) return;
   core_drop(4);
   if (!object_has_type_bit()) vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
@@ -245,7 +245,7 @@ void bi_grid_width() { grid(SET_GRID_X, false); }
 void bi_grid_height() { grid(SET_GRID_Y, true); }
 
 // Ext 175: [value].
-void bi_int_setting_ext175() {
+void bi_int_setting() {
   int32_t v = 0;
   bool given = false;
   if (!optional_value(&v, &given)) return;

@@ -220,7 +220,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
   return 0;
 }
 
-int32_t dll_load(const char* file_name, char op) {
+ErrorResult dll_load(const char* file_name, char op) {
   const std::string file = file_name ? file_name : "";
   const std::string name = leaf(file);
   uint32_t module = name_find(name, NF_DLL_MODULE);

@@ -48,7 +48,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags);
 
 // Op 'L' loads (or reloads) a library by file name; 'U' unloads its module.
 // 0, -2 when no library can be loaded, or -3002.
-int32_t dll_load(const char* file_name, char op);
+ErrorResult dll_load(const char* file_name, char op);
 
 // The interpreter's call of a DLL function entry with argc arguments on the
 // stack (installed as its dll_call hook).

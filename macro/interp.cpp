@@ -191,8 +191,8 @@ void replace_pending_modules() {
       uint8_t* image = name_block(p.module_index);
       image[MH_PENDING] = image[MH_PENDING + 1] = 0;
       uint32_t fresh = 0;
-      rc = mod_can_unload(p.module_index) ? mod_load_and_init(p.file_name, &fresh, std::nullopt)
-                                          : ERR_CANT_REMOVE_MODULE;
+      rc = ERR_CANT_REMOVE_MODULE;
+      if (mod_can_unload(p.module_index)) rc = mod_load_and_init(p.file_name, &fresh, std::nullopt);
     }
     if (rc == ERR_OK)
       mod_unload(p.module_index, false, {});

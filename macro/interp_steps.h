@@ -7,33 +7,32 @@
 #include <cstdint>
 #include <string_view>
 
+#include "macro/opcode_names.h"
 #include "macro/opcodes.h"
 #include "macro/varheap.h"
 
 namespace vm_steps {
 
-consteval uint8_t slot_of(std::string_view m) { return opcode_slot(m).slot; }
-
-inline constexpr uint8_t kReturn = slot_of("return");
-inline constexpr uint8_t kReturnValue = slot_of("return_value");
-inline constexpr uint8_t kCallLink = slot_of("call_link");
-inline constexpr uint8_t kJump = slot_of("jump");
-inline constexpr uint8_t kJumpIfTrue = slot_of("jump_if_true");
-inline constexpr uint8_t kJumpIfFalse = slot_of("jump_if_false");
-inline constexpr uint8_t kPushVar = slot_of("push_var");
-inline constexpr uint8_t kPushConst = slot_of("push_const");
-inline constexpr uint8_t kAssign = slot_of("assign");
-inline constexpr uint8_t kAdd = slot_of("add");
-inline constexpr uint8_t kSub = slot_of("sub");
-inline constexpr uint8_t kSubSwapped = slot_of("sub_swapped");
-inline constexpr uint8_t kNumEq = slot_of("num_eq");
-inline constexpr uint8_t kNumNe = slot_of("num_ne");
-inline constexpr uint8_t kNumLt = slot_of("num_lt");
-inline constexpr uint8_t kNumGt = slot_of("num_gt");
-inline constexpr uint8_t kNumLe = slot_of("num_le");
-inline constexpr uint8_t kNumGe = slot_of("num_ge");
-inline constexpr uint8_t kIncr = slot_of("incr");
-inline constexpr uint8_t kDecr = slot_of("decr");
+inline constexpr uint8_t kReturn = Op::Return;
+inline constexpr uint8_t kReturnValue = Op::ReturnValue;
+inline constexpr uint8_t kCallLink = Op::CallLink;
+inline constexpr uint8_t kJump = Op::Jump;
+inline constexpr uint8_t kJumpIfTrue = Op::JumpIfTrue;
+inline constexpr uint8_t kJumpIfFalse = Op::JumpIfFalse;
+inline constexpr uint8_t kPushVar = Op::PushVar;
+inline constexpr uint8_t kPushConst = Op::PushConst;
+inline constexpr uint8_t kAssign = Op::Assign;
+inline constexpr uint8_t kAdd = Op::Add;
+inline constexpr uint8_t kSub = Op::Sub;
+inline constexpr uint8_t kSubSwapped = Op::SubSwapped;
+inline constexpr uint8_t kNumEq = Op::NumEq;
+inline constexpr uint8_t kNumNe = Op::NumNe;
+inline constexpr uint8_t kNumLt = Op::NumLt;
+inline constexpr uint8_t kNumGt = Op::NumGt;
+inline constexpr uint8_t kNumLe = Op::NumLe;
+inline constexpr uint8_t kNumGe = Op::NumGe;
+inline constexpr uint8_t kIncr = Op::Incr;
+inline constexpr uint8_t kDecr = Op::Decr;
 
 inline constexpr uint32_t kFirstLocal = 8001;
 inline constexpr uint32_t kLastLocal = 8999;

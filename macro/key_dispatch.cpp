@@ -123,7 +123,7 @@ void dispatch(WindowObject* window, uint32_t binding, bool refresh, bool editor)
     cur.prev_record = recording ? 1 : 0;
     WindowObject* obj = window_current();
     const bool view = obj->view != nullptr;
-    if (view && ev < kEvObject && obj->prop19 == kFullEditorWindow && (flags & kCmdKeepScrollPoint) == 0)
+    if (view && ev < kEvObject && obj->display_mode == kFullEditorWindow && (flags & kCmdKeepScrollPoint) == 0)
       evt_restore_scroll_point(obj);
     if (editor && (iconized(obj) || (obj == cmdline && iconized(evt_active_editor())))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;
@@ -248,7 +248,8 @@ void key_record_command(bool record, EventCode event) {
 
 bool key_selection_binding(WindowObject* obj, EventCode event, int32_t stage, uint32_t* out) {
   *out = 0;
-  if (obj == nullptr || obj->view == nullptr || iconized(obj) || obj->prop19 != kFullEditorWindow || event >= kEvObject)
+  if (obj == nullptr || obj->view == nullptr || iconized(obj) || obj->display_mode != kFullEditorWindow ||
+      event >= kEvObject)
     return false;
   // Stages below 2 would first ask the buffer's own key handler; buffer
   // records keep none yet.
@@ -269,7 +270,7 @@ void views_leave_top_of_file() {
   WindowObject* head = window_edit_list_head();
   for (WindowObject* w = head; w != nullptr && !may_rest; w = w->edit_next == head ? nullptr : w->edit_next) {
     PosRecord* v = w->view;
-    if (v == nullptr || v->buffer == nullptr || iconized(w) || w->prop19 != kFullEditorWindow) continue;
+    if (v == nullptr || v->buffer == nullptr || iconized(w) || w->display_mode != kFullEditorWindow) continue;
     BufferRec* b = v->buffer;
     if (v->block != b->first_block || v->index != 0) continue;  // not on the top-of-file line
     line_flush_if(b);

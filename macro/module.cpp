@@ -560,7 +560,7 @@ void mod_set_extensions(std::string_view source_ext, std::string_view compiled_e
 const std::string& mod_source_ext() { return g.source_ext; }
 const std::string& mod_compiled_ext() { return g.compiled_ext; }
 
-int mod_load_file(std::string_view name, uint32_t* index, bool* module_file, bool check_loaded) {
+ErrorResult mod_load_file(std::string_view name, uint32_t* index, bool* module_file, bool check_loaded) {
   std::string abs(name);
   if (!abs.empty() && abs[0] != '/') {
     char cwd[4096];
@@ -649,7 +649,7 @@ int mod_compile_if_needed(std::string_view name, bool force, std::optional<std::
 
 int (*mod_call_entry)(uint32_t, uint16_t, std::optional<std::string_view>) = nullptr;
 
-int mod_load_and_init(std::string_view name, uint32_t* index, std::optional<std::string_view> source_ext) {
+ErrorResult mod_load_and_init(std::string_view name, uint32_t* index, std::optional<std::string_view> source_ext) {
   bool module_file = false;
   int r = mod_load_file(name, index, &module_file, false);
   if (r == ERR_INCORRECT_VERSION && source_ext) {

@@ -116,7 +116,7 @@ const std::string& mod_compiled_ext();
 // Reads a module file (or state file) and links it. Outputs the module's names
 // index and whether the file was a module file. -3006 with `check_loaded`
 // when a module of that name is loaded already.
-int mod_load_file(std::string_view name, uint32_t* index, bool* module_file, bool check_loaded);
+ErrorResult mod_load_file(std::string_view name, uint32_t* index, bool* module_file, bool check_loaded);
 
 // Runs the compiler when the source is newer than the compiled file, when
 // the compiled file is missing, or when forced: "zozu -q -w <source>" through
@@ -133,7 +133,7 @@ int mod_run_compiler_default(const std::string& command_line);
 
 // Loads a module file and runs its load and init entries; one forced
 // recompile on -3000 when a source extension is given.
-int mod_load_and_init(std::string_view name, uint32_t* index, std::optional<std::string_view> source_ext);
+ErrorResult mod_load_and_init(std::string_view name, uint32_t* index, std::optional<std::string_view> source_ext);
 
 // Entry procedures of a module (set by the interpreter; default runs
 // nothing): call the procedure at `offset` of module `index` with the given

@@ -262,7 +262,7 @@ void bi_get_global_var();
 void bi_set_global_var();
 void bi_name_data();
 void bi_set_name_data();
-void bi_name_op_ext32();
+void bi_rename_name();
 void bi_purge_unused_names();
 
 // bi_small.cpp: the shell, permissions, screen, pointer, settings, waits.
@@ -271,12 +271,12 @@ void bi_chmod();
 void bi_screen_width();
 void bi_screen_height();
 void bi_mouse_move_events();
-void bi_reserved_ext109();
+void bi_reserved_fatal();
 void bi_set_pointer_pos();
-void bi_map_rect_ext143();
+void bi_drop_rect();
 void bi_grid_width();
 void bi_grid_height();
-void bi_int_setting_ext175();
+void bi_int_setting();
 void bi_get_pointer_pos();
 void bi_last_event();
 void bi_get_key();

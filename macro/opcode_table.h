@@ -399,7 +399,7 @@ inline constexpr std::array<OpcodeInfo, kExtSlots> kExtOpcodes = {{
     {131, "getpid", "", 0, 1, Layer::Display, "-> the process id"},
     {132, "display_width", "", 0, 1, Layer::Forms, "-> screen width in pixels"},
     {133, "display_height", "", 0, 1, Layer::Forms, "-> screen height in pixels"},
-    {134, "create_object", "c", kPopCount, 0, Layer::Forms, "type parent [caption [x [y [width [height [flags [prop16]]]]]]]: create an object; rc = id"},
+    {134, "create_object", "c", kPopCount, 0, Layer::Forms, "type parent [caption [x [y [width [height [flags [border-style]]]]]]]: create an object; rc = id"},
     {135, "object_show", "c", kPopCount, 0, Layer::Macro, "[result [close flag]]: close the current object"},
     {136, "insert_font_list", "c", kPopCount, 0, Layer::Macro, "[options SPFX [face]]: insert the font list; rc"},
     {137, "pixels_per_inch", "", 0, 1, Layer::Forms, "-> horizontal pixels per inch"},

@@ -27,6 +27,7 @@
 #include "base/messages.h"
 #include "base/os.h"
 #include "base/regular_file.h"
+#include "base/words.h"
 #include "macro/bi_args.h"
 #include "macro/bi_file.h"
 #include "macro/bi_misc.h"
@@ -300,15 +301,7 @@ bool s_option(const std::string& w, bool plus, std::string* line, StartOptions* 
 RestoreScreen startup_parse_restore(std::string_view text, int32_t screen_width, int32_t screen_height) {
   RestoreScreen r;
   text = text.substr(0, kRestoreBytes);
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (words.size() < 10) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    if (i >= text.size()) break;
-    const size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') ++i;
-    words.emplace_back(text.substr(start, i - start));
-  }
+  std::vector<std::string> words = split_words(text, {.separators = " \t\r\n"});
   if (words.empty() || words[0] != "SCREEN:") return r;
   words.resize(10);
   int32_t v[8];

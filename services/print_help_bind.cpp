@@ -15,7 +15,7 @@ constexpr OpcodeBinding kPrintHelpOpcodes[] = {
     // print_page.cpp: page printing.
     {opcode_slot("print"), bi_print},
     {opcode_slot("printer_setup"), bi_printer_setup},
-    {opcode_slot("set_flag_ext184"), bi_set_flag_ext184},
+    {opcode_slot("set_flag_ext184"), bi_print_abort},
     // help_ext.cpp and dde.cpp: external help and DDE requests.
     {opcode_slot("help"), bi_help},
     {opcode_slot("dde_execute"), bi_dde_execute},

@@ -382,4 +382,4 @@ void bi_printer_setup() {
   vm_push_bytes("0", 1);
 }
 
-void bi_set_flag_ext184() { print_abort(); }
+void bi_print_abort() { print_abort(); }

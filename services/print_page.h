@@ -77,6 +77,6 @@ int32_t print_page_run(const PrintPageJob& job);
 // ext 179, 183, 184.
 void bi_print();
 void bi_printer_setup();
-void bi_set_flag_ext184();
+void bi_print_abort();
 // Whether a job's callback is running (a print request then gives -3030).
 bool print_busy();

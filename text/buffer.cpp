@@ -413,7 +413,7 @@ int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** vi
   window_link_edit_list(w);
   if (!had_view && !keep_window) {
     w->type = kObjTypeEditor;
-    w->prop19 = 3;
+    w->display_mode = 3;
     const bool first = (w->flags & kWinHidden) != 0;
     if (edit_window_create(w, first) != 0) {
       if (made) {
@@ -658,7 +658,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   }
   if (a.no_reread) b->no_reread = 1;
   // The row of the own position: its line, with the top-of-file line as row 0 when shown.
-  bool shown = edit_settings.show_top_line && (!a.window || a.window->prop19 == 3);
+  bool shown = edit_settings.show_top_line && (!a.window || a.window->display_mode == 3);
   o->row = o->line < 0 ? 0 : (shown ? o->line : o->line - 1);
   if (o->row < 0) o->row = 0;
   o->display[0] = (o->block == b->first_block && o->index == 0) ? 1 : 0;

@@ -38,7 +38,7 @@ struct WindowObject {
   int32_t rows;          // height in text rows
   int32_t cols;          // width in columns
   int32_t line_height;   // pixels per text row
-  int32_t prop19;        // 3 = a full editor window (top-of-file line, scroll margin)
+  int32_t display_mode;  // 3 = editor-style text display: a full editor window (top-of-file line, scroll margin)
   int32_t flags;         // kWinHidden
   int32_t scroll_count;  // lines a cursor move scrolled, consumed by the refresh
   int32_t scroll_row;
@@ -55,7 +55,7 @@ struct WindowObject {
   WindowObject* first_child;
   PropertyBlock props;     // props.type repeats `type`
   int32_t layout_rect[4];  // x, y, width, height of the normal rectangle
-  int32_t property58;      // combo box: the part that last had a mouse message
+  int32_t mouse_part;      // combo box: the part that last had a mouse message
   int32_t list_part;       // combo box: its list part's id
   int32_t edit_part;       // combo box: its edit part's id
   int32_t colour_slot;
@@ -66,8 +66,8 @@ struct WindowObject {
   int32_t template_index;  // names index of the form's template, 0 none
   int32_t free_string[2];  // heap handles of properties 152 and 153, 0 none
   int32_t owner_form_id;   // form: the object whose frame owns its window
-  int32_t property88;
-  int32_t menu;  // macro menu bar attached, 0 none
+  int32_t object_word;     // form or list: a word macros store in it
+  int32_t menu;            // macro menu bar attached, 0 none
   int32_t v_scroll_range[2];
   int32_t h_scroll_range[2];
   uint32_t serial;   // creation serial: tells a reused id from the object it named
@@ -83,7 +83,7 @@ struct WindowObject {
   uint8_t design_changed;
   uint8_t design_visible;
   uint8_t colour_set;
-  uint8_t byte_property154;
+  uint8_t byte_option;  // form or list: a byte macros store in it
   uint8_t redraw_on;
   uint8_t geometry_set;  // 1 once a macro gave the object a place or size
 };

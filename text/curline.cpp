@@ -31,8 +31,8 @@ void set_redraw(BufferRec* b, uint32_t bits) {
 
 // Margin and style of the snapshot's window (a window that is not a full
 // editor window scrolls to no margin).
-int32_t margin_of(const WindowObject* w) { return w && w->prop19 == 3 ? edit_settings.scroll_margin : 0; }
-char style_of(const WindowObject* w) { return w && w->prop19 == 3 ? edit_settings.scroll_style : 'S'; }
+int32_t margin_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings.scroll_margin : 0; }
+char style_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings.scroll_style : 'S'; }
 
 // Steps a copy of pos back at most `limit` lines; the number of steps and
 // whether it ended on the top-of-file line.
@@ -128,7 +128,7 @@ int32_t line_flush_current() {
   }
   if (!b->modified) {
     WindowObject* w = window_record(v->owner);
-    if (w && w->prop19 == 3) set_redraw(b, kRedrawCaption);
+    if (w && w->display_mode == 3) set_redraw(b, kRedrawCaption);
   }
   // Clean before the write, so that nothing the store calls flushes again.
   current_line.dirty = 0;
@@ -150,7 +150,7 @@ bool view_shows_top_line(const PosRecord* pos) {
   if (!edit_settings.show_top_line) return false;
   WindowObject* w = pos->owner > 0 ? window_record(pos->owner) : nullptr;
   if (!w || !pos->win_next) return true;
-  return w->prop19 == 3;
+  return w->display_mode == 3;
 }
 
 void view_check_row(PosRecord* view) {

@@ -566,7 +566,7 @@ int32_t align_block_start(int32_t b, BufferRec* buf) {
 
 }  // namespace
 
-int32_t store_read_source_page(int32_t block, BufferRec* buf) {
+ErrorResult store_read_source_page(int32_t block, BufferRec* buf) {
   StoreLoadState& ls0 = store_load_state();
   const uint32_t counted_before = store_block(block).count & kCountLinesMask;
   if (counted_before == kCountUnknown && block != buf->first_block && buf->record_len == 0 && !ls0.raw &&
@@ -800,7 +800,7 @@ int32_t end_chain_at_ctrlz(BufferRec* buf, int32_t read) {
 
 }  // namespace
 
-int32_t store_read_all(BufferRec* buf, bool count) {
+ErrorResult store_read_all(BufferRec* buf, bool count) {
   buf->no_reread = 1;
   int32_t rc = 0;
   for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
@@ -828,7 +828,7 @@ int32_t store_read_all(BufferRec* buf, bool count) {
   return rc;
 }
 
-int32_t store_detach_source(BufferRec* buf) {
+ErrorResult store_detach_source(BufferRec* buf) {
   if (buf->source_fd < 0) return 0;
   buf->no_reread = 1;
   for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
@@ -843,7 +843,7 @@ int32_t store_detach_source(BufferRec* buf) {
   return 0;
 }
 
-int32_t store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt) {
+ErrorResult store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt) {
   store_source_opened(buf);
   StoreLoadState& ls = store_load_state();
   const bool raw = opt.mode == 2;

@@ -22,12 +22,12 @@ struct StoreLoadOptions {
 // Loads the file open on buf->source_fd (-1: a new buffer without a file) and
 // puts pos on the first line. Returns 0 or a negative code (-33 "Error reading
 // file", -2029); on failure the buffer's storage is released.
-int32_t store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt);
+ErrorResult store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt);
 // Reads every block of the buffer into pages (counting them when asked) and
 // lets the source file go; pages then spill instead of being read again.
-int32_t store_read_all(BufferRec* buf, bool count);
+ErrorResult store_read_all(BufferRec* buf, bool count);
 // Makes the buffer independent of its source file before it is overwritten.
-int32_t store_detach_source(BufferRec* buf);
+ErrorResult store_detach_source(BufferRec* buf);
 // Text bytes of one lazily read block (the first covers the top-of-file line too).
 int64_t store_lazy_block_bytes(const BufferRec* buf);
 

@@ -741,7 +741,7 @@ void sync_dir(const std::string& dir) {
 ErrorCode prepare_backup(const std::string& file, const std::string& backup, bool may_link, std::string* pending,
                          Fd* hold = nullptr) {
   const std::string bdir = dir_of(backup);
-  file_make_dirs(bdir);
+  (void)file_make_dirs(bdir);  // without it the temporary names below fail, and give the code
   const std::string prefix = temp_prefix(bdir);
   const int base = os_getpid();
   for (int i = 0; may_link && i < kTempNameTries; ++i) {
@@ -793,7 +793,7 @@ ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
     // The file's directory takes no new file: the copy goes where the
     // file's backup would.
     named_after = buf_backup_name(file, 'S', 0);
-    file_make_dirs(dir_of(named_after));
+    (void)file_make_dirs(dir_of(named_after));  // without it make_temp fails, and gives the code
     fd = make_temp(dir_of(named_after), tmp);
   }
   if (fd < 0) return fd;
@@ -1043,7 +1043,9 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
   // the new text is in place.
   std::string pending;
   if (!rc && !backup.empty()) {
-    file_make_dirs(dir_of(backup));  // made before the last look, to keep the look and the link close
+    // Made before the last look, to keep the look and the link close; without
+    // it prepare_backup fails and gives the code.
+    (void)file_make_dirs(dir_of(backup));
     rc = source_still_whole(buf, sc);
     if (!rc) rc = own_step(buf, [&] { return prepare_backup(target, backup, true, &pending); });
   }
@@ -1225,7 +1227,7 @@ std::string buf_backup_name(std::string_view file, char style, uint32_t flags) {
   return g + f.substr(start);
 }
 
-ErrorCode file_make_dirs(std::string_view path) {
+ErrorResult file_make_dirs(std::string_view path) {
   std::string p(path);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   if (p.empty()) return 0;
@@ -1267,18 +1269,18 @@ int file_is_link(const char* name) {
   return S_ISLNK(st.st_mode) || st.st_nlink > 1 ? 1 : 0;
 }
 
-ErrorCode buf_copy_or_move(const char* dest, const char* src, bool copy, bool delete_source) {
+ErrorResult buf_copy_or_move(const char* dest, const char* src, bool copy, bool delete_source) {
   // The destination is replaced by the rename or the copy's own rename,
   // never deleted first: a failure leaves it as it was.
   std::string d(dest);
   if (!copy) {
     if (::rename(src, dest) == 0) return 0;
     if (errno == ENOENT) {
-      file_make_dirs(dir_of(d));
+      (void)file_make_dirs(dir_of(d));  // without it the rename fails again and the copy reports it
       if (::rename(src, dest) == 0) return 0;
     }
   } else {
-    file_make_dirs(dir_of(d));
+    (void)file_make_dirs(dir_of(d));  // without it the copy fails and reports it
   }
   ErrorCode rc = copy_file_safely(d, src);
   if (rc) return copy_move_error(rc, src, dest);
@@ -1286,7 +1288,7 @@ ErrorCode buf_copy_or_move(const char* dest, const char* src, bool copy, bool de
   return 0;
 }
 
-ErrorCode buffers_detach_from(const char* name) {
+ErrorResult buffers_detach_from(const char* name) {
   struct stat st;
   if (::stat(name, &st) != 0) return 0;
   BufferRec* head = buf_ring_head();
@@ -1428,7 +1430,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
 
 }  // namespace
 
-ErrorCode buf_save(std::string_view cmd) {
+ErrorResult buf_save(std::string_view cmd) {
   BufferRec* buf = buf_current();
   // The command line's history is no file of the user's.
   if (!buf || buf == buf_cmdline) return ERR_NOT_ALLOWED_ON_OBJECT;

@@ -66,7 +66,7 @@ extern SaveSettings save_settings;
 std::string buf_backup_name(std::string_view file, char style, uint32_t flags);
 
 // Creates a directory and its missing parents with mkdir(2); 0 or -38.
-ErrorCode file_make_dirs(std::string_view path);
+ErrorResult file_make_dirs(std::string_view path);
 
 // Entabs one line: 8-byte chunks whose kept part (up to its last non-blank)
 // is 6 bytes or fewer become that part plus a tab; a chunk with a quote in
@@ -81,13 +81,13 @@ int file_is_link(const char* name);
 // Copies (copy true) or moves a file, replacing the destination and making
 // its missing directories; a move that cannot rename copies. 0, -2101 or
 // -2105 (msg_arg and msg_arg2 hold the names).
-ErrorCode buf_copy_or_move(const char* dest, const char* src, bool copy, bool delete_source);
+ErrorResult buf_copy_or_move(const char* dest, const char* src, bool copy, bool delete_source);
 
 // Every buffer whose source is the named file (by device and inode) reads its
 // unread blocks and lets the file go; one whose source changed since loading
 // has nothing more to read. 0, or the first error (a failed read or spill
 // write), with that buffer still reading from the file.
-ErrorCode buffers_detach_from(const char* name);
+ErrorResult buffers_detach_from(const char* name);
 
 // Saves buf. cmd holds option words ("+ST", "-S", "+DK", ...) and at most one
 // file name (the last word counts); no name: the buffer's name. Returns 0 or:
@@ -103,4 +103,4 @@ ErrorCode buffers_detach_from(const char* name);
 ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd);
 // buf_save_buffer on the current buffer after flushing the current line;
 // -2073 without a view.
-ErrorCode buf_save(std::string_view cmd);
+ErrorResult buf_save(std::string_view cmd);

@@ -491,7 +491,7 @@ void store_shutdown() {
   g.undo_hook = nullptr;
 }
 
-int32_t store_set_page_limit(int32_t& kb, int32_t& limit) {
+ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit) {
   if (kb < 0) {
     kb = -1;
     limit = -1;
@@ -543,7 +543,7 @@ bool store_adopt_page(Page* p, int32_t block) {
   return true;
 }
 
-int32_t store_fill_reserve() {
+ErrorResult store_fill_reserve() {
   while (g.pages <= 2) {
     Page* p = sys_new_page();
     if (!p) return ERR_NOT_ENOUGH_MEMORY;
@@ -703,7 +703,7 @@ void store_close_buffer(BufferRec* buf) {
   buf->keep_open = 0;
 }
 
-int32_t store_get_page(Page*& page, int32_t block, BufferRec* buf) {
+ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
   // A buffer never loaded has no blocks: it has no lines either.
   if (!store_block_valid(block)) return ERR_BOTTOM_OF_FILE;
   BlockEntry* e = &store_block(block);
@@ -748,7 +748,7 @@ int32_t store_get_page(Page*& page, int32_t block, BufferRec* buf) {
   return 0;
 }
 
-int32_t store_get_page_counted(Page*& page, int32_t block, BufferRec* buf) {
+ErrorResult store_get_page_counted(Page*& page, int32_t block, BufferRec* buf) {
   int32_t rc = store_get_page(page, block, buf);
   if (rc) return rc;
   if ((store_block(block).count & kCountLinesMask) == kCountUnknown) {
@@ -763,7 +763,7 @@ int32_t store_get_page_counted(Page*& page, int32_t block, BufferRec* buf) {
   return 0;
 }
 
-int32_t store_get_page_counted_at(Page*& page, int32_t block, int64_t& base, BufferRec* buf) {
+ErrorResult store_get_page_counted_at(Page*& page, int32_t block, int64_t& base, BufferRec* buf) {
   if (!store_block_valid(block)) return ERR_BOTTOM_OF_FILE;
   const BlockEntry& e = store_block(block);
   if (!(e.count & kCountInMemory) && store_loc_is_source(e.loc) && (e.count & kCountLinesMask) == kCountUnknown) {
@@ -823,21 +823,21 @@ void store_close_spill() {
   }
 }
 
-int32_t spill_read_at(void* dst, size_t n, int64_t off) {
+ErrorResult spill_read_at(void* dst, size_t n, int64_t off) {
   for (;;) {
     if (file_io().pread(g.spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
-int32_t spill_write_at(const void* src, size_t n, int64_t off) {
+ErrorResult spill_write_at(const void* src, size_t n, int64_t off) {
   for (;;) {
     if (file_io().pwrite(g.spill_fd, src, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
-int32_t file_seek_retry(int fd, int64_t off) {
+ErrorResult file_seek_retry(int fd, int64_t off) {
   for (;;) {
     if (file_io().seek(fd, static_cast<off_t>(off), SEEK_SET) == static_cast<off_t>(off)) return 0;
     if (!ui_ask_spill_retry()) return ERR_READING_FILE;

@@ -165,7 +165,7 @@ void* store_work_selection();
 
 // Converts a memory size in KB (16-bit) into a page limit; kb gets the size
 // actually used. -2029 when fewer than 3 pages would result (nothing changes).
-int32_t store_set_page_limit(int32_t& kb, int32_t& limit);
+ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit);
 
 // ---- blocks and pages -----------------------------------------------------
 
@@ -174,14 +174,14 @@ int32_t store_set_page_limit(int32_t& kb, int32_t& limit);
 // while fewer than the limit's pages are in use since they were fetched: callers
 // fetch again after any call that may load or create a page. Errors are also
 // shown (ui_show_error).
-int32_t store_get_page(Page*& page, int32_t block, BufferRec* buf);
+ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf);
 // As store_get_page, and builds the line table first if needed.
-int32_t store_get_page_counted(Page*& page, int32_t block, BufferRec* buf);
+ErrorResult store_get_page_counted(Page*& page, int32_t block, BufferRec* buf);
 // As store_get_page_counted for a block whose buffer offset `base` was summed
 // before it was read: a block read for the first time may start earlier (it
 // takes over the start of a line its predecessor ends inside), and base goes
 // down by as much. Every byte keeps its buffer offset.
-int32_t store_get_page_counted_at(Page*& page, int32_t block, int64_t& base, BufferRec* buf);
+ErrorResult store_get_page_counted_at(Page*& page, int32_t block, int64_t& base, BufferRec* buf);
 // A fresh empty page for a new entry (block -1) or the given one; links set,
 // bytes 0, count 0x80000000, page most recently used. Block number or an error.
 int32_t store_new_block(int32_t block, int32_t next, int32_t prev);
@@ -199,7 +199,7 @@ void store_release_page(Page* p);
 // Makes a freshly filled page the block's page in memory (most recently used);
 // the block's low count bits are kept. Always true.
 bool store_adopt_page(Page* p, int32_t block);
-int32_t store_fill_reserve();
+ErrorResult store_fill_reserve();
 
 // ---- allocation with eviction ------------------------------------------------
 
@@ -232,12 +232,12 @@ int64_t store_spill_free_head();
 
 // Raw spill-file I/O at a 64-bit offset, asking the user to retry while it
 // fails; 0 or -2031 when declined. Used by undo blocks as well.
-int32_t spill_read_at(void* dst, size_t n, int64_t off);
-int32_t spill_write_at(const void* src, size_t n, int64_t off);
+ErrorResult spill_read_at(void* dst, size_t n, int64_t off);
+ErrorResult spill_write_at(const void* src, size_t n, int64_t off);
 
 // Seeks a descriptor to an absolute offset, asking to retry while it fails;
 // 0 or -33 when the user declines.
-int32_t file_seek_retry(int fd, int64_t off);
+ErrorResult file_seek_retry(int fd, int64_t off);
 
 // Creates a new file with a unique name dir + prefix + number (numbers start
 // at the process id), exclusively and with the given permissions. On success
@@ -285,7 +285,7 @@ StoreLoadState& store_load_state();
 // Builds a page's line table (loading defines it).
 int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf);
 // Reads a block's text from the buffer's source file into a new page (loading defines it).
-int32_t store_read_source_page(int32_t block, BufferRec* buf);
+ErrorResult store_read_source_page(int32_t block, BufferRec* buf);
 
 // ---- checks ---------------------------------------------------------------------
 

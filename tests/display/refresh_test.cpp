@@ -459,7 +459,7 @@ class RefreshWindows : public Refresh {
     w->type = 2;
     w->rows = like->rows;
     w->cols = like->cols;
-    w->prop19 = 3;
+    w->display_mode = 3;
     window_link_edit_list(w);
     window_set_current(w, 0);
     return w;

@@ -45,7 +45,7 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   WindowObject* f = form();
   WindowObject* list = control(f, kObjList);
   WindowObject* text_list = control(f, kObjList);
-  text_list->prop19 = 3;
+  text_list->display_mode = 3;
   WindowObject* label = control(f, kObjLabel);
   window_set_current(f, 0);
   const int before = buf_live_count();
@@ -59,7 +59,7 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   ASSERT_NE(list->view, nullptr);
   EXPECT_EQ(list->type, kObjList) << "the list stays a list, not an editor window";
   EXPECT_EQ(get(list->handle, 66).value, "9") << "its type property too";
-  EXPECT_NE(list->prop19, 3);
+  EXPECT_NE(list->display_mode, 3);
   BufferRec* b = list->view->buffer;
   ASSERT_NE(b, nullptr);
   EXPECT_NE(b, text_list->view->buffer) << "one buffer per list";

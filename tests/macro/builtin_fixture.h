@@ -200,7 +200,7 @@ class BufferBuiltinTest : public BuiltinTest {
     WindowObject* w = window_alloc_record();
     w->rows = 20;
     w->cols = 80;
-    w->prop19 = 3;
+    w->display_mode = 3;
     window_set_current(w, 0);
     EXPECT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &view_, 0, false));
     EXPECT_EQ(0, pos_goto_line(line, view_, b));

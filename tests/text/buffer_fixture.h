@@ -45,7 +45,7 @@ class BufferTest : public ::testing::Test {
     EXPECT_NE(nullptr, w);
     w->rows = rows;
     w->cols = cols;
-    w->prop19 = 3;
+    w->display_mode = 3;
     return w;
   }
   // A buffer loaded from a file holding `text`.

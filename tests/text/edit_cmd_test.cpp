@@ -19,7 +19,7 @@ WindowObject* counting_window(const EditPlacement& p) {
   WindowObject* w = window_alloc_record();
   w->rows = 20;
   w->cols = 80;
-  w->prop19 = 3;
+  w->display_mode = 3;
   window_set_current(w, 0);
   return w;
 }

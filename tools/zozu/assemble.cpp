@@ -931,8 +931,8 @@ bool Assembler::menu_block(const Line& l, size_t& i) {
   auto add = [&](uint32_t type, const std::string& caption) {
     const uint32_t r = uint32_t(recs.size());
     recs.push_back(tpl_default_record(type));
-    prop_set_field(recs[r].block, 2, 1);
-    prop_set_field(recs[r].block, 95, 0);
+    prop_set_field(recs[r].block, Prop::Enabled, 1);
+    prop_set_field(recs[r].block, Prop::Checked, 0);
     recs[r].strings[string_slot(29)] = caption;
     children[parents.back()].push_back(r);
     children.emplace_back();

@@ -43,7 +43,7 @@ inline WindowObject* one_window() {
   w->rows = kRows;
   w->cols = kCols;
   w->line_height = kLineHeight;
-  w->prop19 = 3;
+  w->display_mode = 3;
   return w;
 }
 
