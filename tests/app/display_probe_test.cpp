@@ -264,10 +264,15 @@ bind "default-keys" F12 probe-quit
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   auto inits = [&] { return std::stoi(p->note("inits").value_or("0")); };
-  const std::vector<std::string> steps[] = {{"ctrl+g", "F10", "Down"}, {"Escape", "Escape", "ctrl+g", "alt+e"}};
-  for (const std::vector<std::string>& keys : steps) {
+  // The prompt has the keys once the editor has handled Ctrl+G: keys sent
+  // with it could reach the editor window before the focus moves.
+  const std::vector<std::string> steps[][2] = {{{"ctrl+g"}, {"F10", "Down"}},
+                                               {{"Escape", "Escape", "ctrl+g"}, {"alt+e"}}};
+  for (const auto& [prompt, keys] : steps) {
     SCOPED_TRACE(keys.back());
     const int before = inits();
+    ASSERT_TRUE(p->keys(frame, prompt));
+    ASSERT_TRUE(p->server().sync(frame));
     ASSERT_TRUE(p->keys(frame, keys));
     EXPECT_TRUE(xtest::eventually([&] { return inits() > before; }, 5s)) << p->notes();
   }
