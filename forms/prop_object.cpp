@@ -153,8 +153,15 @@ void pa_set_visible() {
   WindowObject* o = live();
   if (o && ((o == obj_frame_object() && S.num == 0) || o == obj_command_line()))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  const uint32_t old = field();
   store(S.num != 0);
   if (!o || (o->design_mode && S.num == 0)) return;
+  if (o->type == kObjList && obj_is_part(o) && !o->design_mode && o->client_window) {
+    // A combo box's list drops down or closes, from where the box is.
+    store(old);
+    combo_show_dropdown(o, S.num != 0);
+    return;
+  }
   native_ops(o).show(o, S.num != 0);
 }
 
@@ -399,7 +406,8 @@ void pa_set_redraw_after() {
   obj_redraw_after_change(live(), false);
 }
 
-void pa_get_arrow_part() { vm_push_int(live()->owner); }
+// A combo box's arrow button is its child picture (none for style 1).
+void pa_get_arrow_part() { push_id(combo_button(live())); }
 void pa_get_list_part() { vm_push_int(live()->list_part); }
 void pa_get_edit_part() { vm_push_int(live()->edit_part); }
 
