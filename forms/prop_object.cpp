@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/ctl_classes.h"
+#include "forms/ctl_common.h"
 #include "forms/ctl_layout.h"
 #include "forms/designer.h"
 #include "forms/form_resource.h"
@@ -83,12 +84,17 @@ void pa_set_default_button() {
         auto* arg = static_cast<Arg*>(p);
         if (c != arg->self && c->type == kObjCommand) {
           prop_set_field(c->props, 1, 0);
-          if (!c->design_mode) c->shows_default = 0;
+          if (!c->design_mode) obj_set_default_look(c, false);
         }
         return 0;
       },
       true);
-  if (!o->design_mode) o->shows_default = 1;
+  if (o->design_mode) return;
+  // The button with the focus shows the default look itself; else the new
+  // default button does.
+  WindowObject* top = obj_top_level(o);
+  WindowObject* focused = obj_get(focus_events().holder);
+  obj_default_button_focus(focused && obj_top_level(focused) == top ? focused : top);
 }
 
 void pa_set_enabled() {
