@@ -284,6 +284,8 @@ void pa_set_caption() {
     const std::string_view c = prop_block_string(o->props, 29);
     native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
     repaint(o);
+    // A label that sizes itself takes the new caption's size.
+    if (o->type == kObjLabel && prop_get_field(o->props, 61)) relayout(o);
   }
 }
 
