@@ -983,6 +983,22 @@ void ctl_lists_follow_items() {
 
 intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
+  if (o && (m == ZWM_SIZE || m == ZWM_MOVE)) {
+    // Sized or moved while its parts are being made: they are placed then.
+    const WindowObject* list = obj_get(o->list_part);
+    if (!list || !list->frame_window) return 0;
+    const int32_t id = o->handle;
+    const uint32_t serial = o->serial;
+    const intptr_t r = ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
+    // The parts follow the box; laying out moves the box to its own
+    // height, which comes back here.
+    if (obj_same(id, serial) && !o->resizing) {
+      o->resizing = 1;
+      combo_relayout(o);
+      o->resizing = 0;
+    }
+    return r;
+  }
   if (o && m == ZWM_PAINT) {
     paint_box(w, o);
     // Three frames round the parts, the outermost black while the text
@@ -1029,6 +1045,17 @@ void combo_show_dropdown(WindowObject* list, bool show) {
     return;
   }
   if (grab) WinSetCapture(list->client_window);
+  if (grab && c && c->client_window && list->frame_window) {
+    // It drops from where the box is now, which a macro or the designer
+    // may have changed: at its left edge, 5 pixels above its bottom.
+    const XfWindow* box = c->client_window;
+    const XfWindow* lw = list->frame_window;
+    const int32_t x = box->x, y = box->y + box->height - 5;
+    WinMoveWindow(list->frame_window, x, y, lw->width, lw->height, 0);
+    const int32_t unit = obj_container_unit(list, kContainerScale);
+    ctl_prop_set(list, Prop::Left, ctl_pixels_to_twips_x(unit, x));
+    ctl_prop_set(list, Prop::Top, ctl_pixels_to_twips_y(unit, y));
+  }
   ctl_prop_set(list, Prop::Visible, 1);
   WinShowWindow(list->client_window, 4);  // shown without activation
 }
@@ -1076,39 +1103,46 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
   struct Part {
     int32_t type;
     PixelRect r;
-    XfWindow* parent;
+    WindowObject* made;
   };
   const Part parts[] = {
-      {kObjText, {l.edit_x, l.edit_y, l.edit_w, l.edit_h}, c->client_window},
-      {kObjPicture, {l.button_x, l.button_y, l.button_w, l.button_h}, c->client_window},
-      {kObjList, {l.list_x, l.list_y, l.list_w, l.list_h}, container},
+      {kObjText, {l.edit_x, l.edit_y, l.edit_w, l.edit_h}, obj_get(c->edit_part)},
+      {kObjPicture, {l.button_x, l.button_y, l.button_w, l.button_h}, combo_button(c)},
+      {kObjList, {l.list_x, l.list_y, l.list_w, l.list_h}, obj_get(c->list_part)},
   };
   for (const Part& p : parts) {
-    if (p.type == kObjPicture && style == 1) continue;
-    WindowObject* o = window_new_child(c);
-    if (!o) return -1;
-    obj_set_type(o, p.type);
-    o->owner = c->handle;  // before its geometry: a drop-down list's unit is its own
-    store_pixels(o, p.r);
-    ctl_prop_set(o, Prop::BackColour, ctl_prop(c, Prop::BackColour));
-    ctl_prop_set(o, Prop::ForeColour, ctl_prop(c, Prop::ForeColour));
-    ctl_prop_set(o, Prop::BorderStyle, p.type == kObjList ? 1 : 0);
-    const bool hidden_list = p.type == kObjList && style != 1;
-    ctl_prop_set(o, Prop::Visible, hidden_list ? 0 : 1);
-    if (p.type == kObjPicture) {
-      ctl_prop_set(o, Prop::Style, 1);
-      ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(screen_metrics().width)));
+    // Windows made again (a style change) keep the part objects, and with
+    // them the list's items; a simple box has no arrow.
+    WindowObject* o = p.made;
+    if (p.type == kObjPicture && style == 1 && !o) continue;
+    if (!o) {
+      if (!(o = window_new_child(c))) return -1;
+      obj_set_type(o, p.type);
+      o->owner = c->handle;  // before its geometry: a drop-down list's unit is its own
+      ctl_prop_set(o, Prop::BackColour, ctl_prop(c, Prop::BackColour));
+      ctl_prop_set(o, Prop::ForeColour, ctl_prop(c, Prop::ForeColour));
+      ctl_prop_set(o, Prop::BorderStyle, p.type == kObjList ? 1 : 0);
+      if (p.type == kObjPicture) {
+        ctl_prop_set(o, Prop::Style, 1);
+        ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(screen_metrics().width)));
+      }
+      if (p.type == kObjText) c->edit_part = o->handle;
+      if (p.type == kObjList) c->list_part = o->handle;
+      if (list_create_buffer(o) != 0) return -1;
     }
+    store_pixels(o, p.r);
     if (p.type != kObjPicture) {
       // The text and list parts show the combo box's font.
       prop_block_set_string(o->props, Prop::FontName, prop_block_string(c->props, Prop::FontName));
       for (const uint32_t id : {5u, 3u, 4u, 6u, 7u, 8u}) ctl_prop_set(o, id, ctl_prop(c, id));
     }
-    if (p.type == kObjText) c->edit_part = o->handle;
-    if (p.type == kObjList) c->list_part = o->handle;
-    if (list_create_buffer(o) != 0) return -1;
-    if (!ctl_create_window(o, p.parent)) return -1;
-    if (hidden_list) WinShowWindow(o->client_window, 0);
+    // The arrow shows with a drop-down list, which waits to be dropped; a
+    // simple box shows its list, inside itself, and no arrow.
+    const bool hidden = (p.type == kObjList && style != 1) || (p.type == kObjPicture && style == 1);
+    ctl_prop_set(o, Prop::Visible, hidden ? 0 : 1);
+    if (o->frame_window) continue;
+    if (!ctl_create_window(o, p.type == kObjList && style != 1 ? container : c->client_window)) return -1;
+    if (hidden) WinShowWindow(o->client_window, 0);
   }
   return 0;
 }

@@ -64,8 +64,9 @@ void ctl_focus_on_click(WindowObject* obj);
 // Opens or closes a combo box's drop-down list part: while open, the list
 // holds the pointer capture, and a press outside it closes it again.
 void combo_show_dropdown(WindowObject* list, bool show);
-// Makes a combo box's three parts (edit, arrow button, list) as objects and
-// windows; the combo box's window must exist. 0 or -1.
+// Makes a combo box's three parts (edit, arrow button, list) as objects,
+// or keeps the ones it has, and gives them windows laid out for its style;
+// the combo box's window must exist. 0 or -1.
 int32_t combo_create_parts(WindowObject* combo, XfWindow* container);
 // Lays a combo box's parts out again for its font (after a font change).
 void combo_relayout(WindowObject* combo);

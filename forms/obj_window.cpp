@@ -303,7 +303,7 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
       clear_windows(o);
       return ERR_NOT_ENOUGH_MEMORY;
     }
-    if (o->type == kObjCombo && !o->edit_part && combo_create_parts(o, parent) != 0) return ERR_NOT_ENOUGH_MEMORY;
+    if (o->type == kObjCombo && combo_create_parts(o, parent) != 0) return ERR_NOT_ENOUGH_MEMORY;
     if (o->type == kObjCombo) {
       if (WindowObject* e = obj_get(o->edit_part)) set_field_text(e, prop_block_string(o->props, Prop::Text));
     }

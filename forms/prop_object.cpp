@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/ctl_classes.h"
+#include "forms/ctl_common.h"
 #include "forms/ctl_layout.h"
 #include "forms/designer.h"
 #include "forms/form_resource.h"
@@ -83,12 +84,17 @@ void pa_set_default_button() {
         auto* arg = static_cast<Arg*>(p);
         if (c != arg->self && c->type == kObjCommand) {
           prop_set_field(c->props, Prop::Default, 0);
-          if (!c->design_mode) c->shows_default = 0;
+          if (!c->design_mode) obj_set_default_look(c, false);
         }
         return 0;
       },
       true);
-  if (!o->design_mode) o->shows_default = 1;
+  if (o->design_mode) return;
+  // The button with the focus shows the default look itself; else the new
+  // default button does.
+  WindowObject* top = obj_top_level(o);
+  WindowObject* focused = obj_get(focus_events().holder);
+  obj_default_button_focus(focused && obj_top_level(focused) == top ? focused : top);
 }
 
 void pa_set_enabled() {
@@ -153,8 +159,15 @@ void pa_set_visible() {
   WindowObject* o = live();
   if (o && ((o == obj_frame_object() && S.num == 0) || o == obj_command_line()))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  const uint32_t old = field();
   store(S.num != 0);
   if (!o || (o->design_mode && S.num == 0)) return;
+  if (o->type == kObjList && obj_is_part(o) && !o->design_mode && o->client_window) {
+    // A combo box's list drops down or closes, from where the box is.
+    store(old);
+    combo_show_dropdown(o, S.num != 0);
+    return;
+  }
   native_ops(o).show(o, S.num != 0);
 }
 
@@ -271,6 +284,8 @@ void pa_set_caption() {
     const std::string_view c = prop_block_string(o->props, Prop::Caption);
     native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
     repaint(o);
+    // A label that sizes itself takes the new caption's size.
+    if (o->type == kObjLabel && prop_get_field(o->props, Prop::AutoSize)) relayout(o);
   }
 }
 
@@ -399,7 +414,8 @@ void pa_set_redraw_after() {
   obj_redraw_after_change(live(), false);
 }
 
-void pa_get_arrow_part() { vm_push_int(live()->owner); }
+// A combo box's arrow button is its child picture (none for style 1).
+void pa_get_arrow_part() { push_id(combo_button(live())); }
 void pa_get_list_part() { vm_push_int(live()->list_part); }
 void pa_get_edit_part() { vm_push_int(live()->edit_part); }
 

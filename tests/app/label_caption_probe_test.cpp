@@ -1,0 +1,161 @@
+// A label that sizes itself (auto-size) in the shipped editor takes the
+// size of a caption a macro gives it later, as it does of the caption it
+// was made with.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::ProbeResult;
+using probe::start;
+
+// A form "labels" in pixels with two auto-size labels: "made" at (10, 10)
+// made with the long caption, "grown" at (10, 60) made with "ab" and given
+// the long caption once shown. Noted: "before" (grown's width and height
+// with "ab"), "made" and "grown" (width and height at the end).
+constexpr const char* kLabelProbe = R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+private size(id)
+  var v
+  push_var $id
+  property_get_handle "width", 0
+  push_const " "
+  concat
+  push_var $id
+  property_get_handle "height", 0
+  concat
+  assign $v
+  push_var $v
+  return_value
+end
+
+private label(form, caption, y)
+  push_const "8"
+  push_var $form
+  push_var $caption
+  push_const "10"
+  push_var $y
+  push_const "20"
+  push_const "20"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  push_const "1"
+  property_set_handle "auto-size", 0
+  return
+end
+
+private probe()
+  var form
+  var made
+  var grown
+  push_const "2"
+  push_const "2"
+  push_const "labels"
+  push_const "1500"
+  push_const "600"
+  push_const "6000"
+  push_const "3000"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "A caption much longer than two"
+  push_const "10"
+  call_link 3, label
+  push_var $rc
+  assign $made
+  push_var $form
+  push_const "ab"
+  push_const "60"
+  call_link 3, label
+  push_var $rc
+  assign $grown
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "before"
+  push_var $grown
+  call_link 1, size
+  call_link 2, note
+  push_var $grown
+  push_const "A caption much longer than two"
+  property_set_handle "caption", 0
+  push_const "made"
+  push_var $made
+  call_link 1, size
+  call_link 2, note
+  push_const "grown"
+  push_var $grown
+  call_link 1, size
+  call_link 2, note
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+TEST(ProbeForms, AnAutoSizeLabelTakesTheSizeOfANewCaption) {
+  auto p = start({.source = kLabelProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  int bw = 0, bh = 0, mw = 0, mh = 0, gw = 0, gh = 0;
+  ASSERT_EQ(std::sscanf(p->note("before").value_or("").c_str(), "%d %d", &bw, &bh), 2) << p->notes();
+  ASSERT_EQ(std::sscanf(p->note("made").value_or("").c_str(), "%d %d", &mw, &mh), 2) << p->notes();
+  ASSERT_EQ(std::sscanf(p->note("grown").value_or("").c_str(), "%d %d", &gw, &gh), 2) << p->notes();
+  EXPECT_GT(mw, bw) << "the long caption is wider than \"ab\"";
+  EXPECT_EQ(gw, mw) << p->notes();
+  EXPECT_EQ(gh, mh) << p->notes();
+  // The window shows that size: the two labels are as wide on screen.
+  const Window form = p->wait_window("labels", 5s);
+  ASSERT_NE(form, 0u);
+  auto width_at = [&](int y) {
+    for (Window w : p->shown_descendants(form)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(p->display(), w, &a) && a.x == 10 && a.y == y) return a.width;
+    }
+    return -1;
+  };
+  EXPECT_TRUE(xtest::eventually([&] { return width_at(60) == mw && width_at(10) == mw; }, 5s))
+      << width_at(10) << " " << width_at(60);
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+}  // namespace
