@@ -101,8 +101,9 @@ class XMsgBox : public ::testing::Test {
       }
       if (failure.empty() && xtest::eventually([&] { return answered.load(); }, kBound)) return;
       if (failure.empty()) failure = "the keys did not answer the box";
-      // The box would wait for good: a command ends it, as from another client.
-      if (!w || !end_box(w)) {
+      // The box would wait for good: a command ends it, as from another
+      // client; when even that does not, the run ends here.
+      if (!w || !end_box(w) || !xtest::eventually([&] { return answered.load(); }, kBound)) {
         std::fprintf(stderr, "%s: %s, and it could not be ended\n", title.c_str(), failure.c_str());
         std::abort();
       }
