@@ -282,11 +282,11 @@ ChildRun run_zorvex(const std::string& dir, std::vector<std::string> args, const
         if (pressed) next_press = Clock::now() + std::chrono::milliseconds(500);
       } else if (s.frame) {
         seen = "the frame shown, never idle";
-        // Idle with no box over it: the start-up macros have run. A box up
-        // meanwhile answers the sync too, so the screen is read again after.
-        if (server->sync(s.frame, std::chrono::seconds(1)) && !editor_screen(xd).box &&
-            waitpid(pid, &status, WNOHANG) == 0) {
-          started = true;
+        // Idle with no box over it: the editor waits for input only once its
+        // start-up macros have run, or under a box, which answers the sync
+        // too: so the screen is read again after it.
+        if (server->sync(s.frame, std::chrono::seconds(1)) && !editor_screen(xd).box) {
+          started = !(ended = waitpid(pid, &status, WNOHANG) == pid);
           break;
         }
       }
