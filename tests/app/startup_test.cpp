@@ -26,6 +26,10 @@
 #include "tests/temp_dir.h"
 #include "text/save.h"
 
+// Last: Xlib's macros would spoil the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 TEST(StartOptions, TheLoopTable) {
@@ -175,9 +179,14 @@ TEST(StartOptions, TheFileOptionsReachTheirSettings) {
 
 // ---- the real program ----------------------------------------------------------
 
-// The exit code of a run, or kStillRunning when the editor was still up
-// (started) after the settle time and was ended by the test.
+// The exit code of a run; kStillRunning when the editor had started (its
+// frame shown and idle with no box over it) and was ended by the test;
+// kNoOutcome when it did neither within the bound (a failure is added).
 inline constexpr int kStillRunning = 1000;
+inline constexpr int kNoOutcome = 1001;
+
+// Generous for a sanitized build on a loaded machine; only a fault waits it out.
+constexpr std::chrono::seconds kRunBound{90};
 
 struct ChildRun {
   int code = -1;
@@ -190,11 +199,44 @@ std::string slurp(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
+// The editor's windows vanish under the walk when it ends.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// The editor's top-level windows shown on the server: its frame, and a box
+// (a window it made transient for the frame) when one is up.
+struct EditorScreen {
+  Window frame = 0, box = 0;
+};
+
+EditorScreen editor_screen(Display* d) {
+  EditorScreen s;
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return s;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+    XClassHint hint{};
+    if (!XGetClassHint(d, kids[i], &hint)) continue;
+    const bool ours = hint.res_class && std::string(hint.res_class) == "Halvorn";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    if (!ours) continue;
+    Window owner = 0;
+    if (XGetTransientForHint(d, kids[i], &owner) && owner)
+      s.box = kids[i];
+    else if (!s.frame)
+      s.frame = kids[i];
+  }
+  if (kids) XFree(kids);
+  return s;
+}
+
 // Runs the editor in dir with HOME there and a PATH that holds no state
 // file, so only what the test put in place is found; on `display` (none
-// when empty).
+// when empty), which is `server`'s when the test watches the screen.
 ChildRun run_zorvex(const std::string& dir, std::vector<std::string> args, const std::string& program,
-                    const std::string& display) {
+                    const std::string& display, xtest::XvfbServer* server = nullptr) {
   const std::string out = dir + "/.out", err = dir + "/.err";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -218,32 +260,55 @@ ChildRun run_zorvex(const std::string& dir, std::vector<std::string> args, const
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  // A start-up that fails on the screen shows a box and ends once it is
-  // answered: Return goes to the window with the keys now and then (into
-  // an editor that started, it only types). One that fails before the
-  // screen ends by itself; one that works keeps the editor running.
+  // A start-up that fails on the screen shows a box and ends once Return
+  // answers it; one that fails before the screen ends by itself; one that
+  // works shows its frame and goes idle with no box over it.
+  using Clock = std::chrono::steady_clock;
+  Display* xd = server ? server->display() : nullptr;
+  const XErrorHandler old_handler = xd ? XSetErrorHandler(ignore_x_errors) : nullptr;
   int status = 0;
-  bool ended = false, pressed = false;
-  const auto begin = std::chrono::steady_clock::now();
-  const auto until = begin + std::chrono::milliseconds(6000);  // room for a sanitized build
-  auto next_key = begin + std::chrono::milliseconds(1500);     // a start-up that fails without a box has ended by then
-  while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!display.empty() && std::chrono::steady_clock::now() >= next_key) {
-      const std::string cmd = "DISPLAY=" + display + " xdotool key Return >/dev/null 2>&1";
-      pressed = std::system(cmd.c_str()) == 0 || pressed;
-      next_key = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  bool ended = false, started = false, pressed = false;
+  const auto until = Clock::now() + kRunBound;
+  auto next_press = Clock::now();
+  std::string seen = "nothing shown";
+  for (;;) {
+    if ((ended = waitpid(pid, &status, WNOHANG) == pid) || Clock::now() >= until) break;
+    if (xd) {
+      const EditorScreen s = editor_screen(xd);
+      if (s.box) {
+        seen = "a box shown";
+        // Retyped while the box stays: a key may land before it has the focus.
+        if (Clock::now() >= next_press && server->focus(s.box) && server->keys({"Return"})) pressed = true;
+        if (pressed) next_press = Clock::now() + std::chrono::milliseconds(500);
+      } else if (s.frame) {
+        seen = "the frame shown, never idle";
+        // Idle with no box over it: the editor waits for input only once its
+        // start-up macros have run, or under a box, which answers the sync
+        // too: so the screen is read again after it.
+        if (server->sync(s.frame, std::chrono::seconds(1)) && !editor_screen(xd).box) {
+          started = !(ended = waitpid(pid, &status, WNOHANG) == pid);
+          break;
+        }
+      }
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (xd) {
+    XSync(xd, False);
+    XSetErrorHandler(old_handler);
   }
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
   ChildRun r;
-  r.code = !ended ? kStillRunning : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.code = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : -1) : started ? kStillRunning : kNoOutcome;
   r.answered = ended && pressed;
   r.out = slurp(out);
   r.err = slurp(err);
+  if (r.code == kNoOutcome)
+    ADD_FAILURE() << "zorvex neither ended nor started within " << kRunBound.count() << " s (" << seen << "); stderr:\n"
+                  << r.err;
   return r;
 }
 
@@ -264,7 +329,7 @@ class StartupProgram : public ::testing::Test {
   }
   void put(const std::string& name, const std::string& bytes) { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
   ChildRun run(std::vector<std::string> args = {}) {
-    return run_zorvex(dir_.path(), std::move(args), program_, server_->display_name());
+    return run_zorvex(dir_.path(), std::move(args), program_, server_->display_name(), server_.get());
   }
   ChildRun run_without_display() { return run_zorvex(dir_.path(), {}, program_, ""); }
   std::unique_ptr<xtest::XvfbServer> server_;

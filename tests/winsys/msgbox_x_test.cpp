@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,25 +61,78 @@ class XMsgBox : public ::testing::Test {
     server.reset();
   }
 
-  // Runs a box titled `title`; meanwhile a helper finds it, focuses it,
-  // runs `look` on it and types `keys`. The box's answer.
+  // Runs a box titled `title`; meanwhile a helper waits until the box is
+  // shown and has the focus, runs `look` on it and types `keys`. The
+  // box's answer, or kGaveUp when the helper had to end the box itself.
   int answer(uint32_t style, const std::string& text, const std::vector<std::string>& keys,
              std::function<void(Window)> look = nullptr) {
     std::string title = "Box " + std::to_string(++boxes);
-    std::atomic<bool> ok{false};
+    std::atomic<bool> answered{false};
+    std::string failure;  // the helper's, read after join
     std::thread helper([&] {
-      Window w = server->wait_for_class("Halvorn", title);
-      if (!w) return;
-      server->focus(w);
-      if (look) look(w);
-      ok = server->keys(keys);
+      Display* td = server->display();
+      Window w = 0;
+      // The box's window exists before it is mapped: keys sent then are lost.
+      auto shown = [&] {
+        w = server->wait_for_class("Halvorn", title, 0ms);
+        XWindowAttributes a{};
+        return w && XGetWindowAttributes(td, w, &a) && a.map_state == IsViewable;
+      };
+      // Focus given and held (the box may move it to a button of its own).
+      auto focused = [&] {
+        Window f = 0, root = 0, parent = 0, *kids = nullptr;
+        int revert = 0;
+        unsigned n = 0;
+        XGetInputFocus(td, &f, &revert);
+        for (; f && f != PointerRoot && f != w; f = parent) {
+          if (!XQueryTree(td, f, &root, &parent, &kids, &n)) return false;
+          if (kids) XFree(kids);
+          if (f == root) return false;
+        }
+        return f == w;
+      };
+      if (!xtest::eventually(shown, kBound))
+        failure = "the box was not shown";
+      else if (!xtest::eventually([&] { return focused() || (server->focus(w) && focused()); }, kBound, 50ms))
+        failure = "the box did not take the focus";
+      if (failure.empty()) {
+        if (look) look(w);
+        if (!server->keys(keys)) failure = "xdotool could not type the keys";
+      }
+      if (failure.empty() && xtest::eventually([&] { return answered.load(); }, kBound)) return;
+      if (failure.empty()) failure = "the keys did not answer the box";
+      // The box would wait for good: a command ends it, as from another
+      // client; when even that does not, the run ends here.
+      if (!w || !end_box(w) || !xtest::eventually([&] { return answered.load(); }, kBound)) {
+        std::fprintf(stderr, "%s: %s, and it could not be ended\n", title.c_str(), failure.c_str());
+        std::abort();
+      }
     });
     int r = xfMessageBox(nullptr, text.c_str(), title.c_str(), style, kMbCentre, kMbCentre);
+    answered = true;
     helper.join();
-    EXPECT_TRUE(ok) << title;
+    EXPECT_EQ(failure, "") << title;
     return r;
   }
 
+  // Sends the box the command kGaveUp, which ends its loop with that value.
+  bool end_box(Window w) {
+    Display* td = server->display();
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(td, "TC_COMMAND", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = ZWM_COMMAND;
+    ev.xclient.data.l[1] = kGaveUp;
+    const bool sent = XSendEvent(td, w, False, 0, &ev) != 0;
+    XFlush(td);
+    return sent;
+  }
+
+  // Generous for a sanitized build on a loaded machine; only a fault waits it out.
+  static constexpr std::chrono::milliseconds kBound = 60s;
+  static constexpr int kGaveUp = 0x7A7A;  // no button's id
   std::unique_ptr<xtest::XvfbServer> server;
   Display* d = nullptr;
   XErrorHandler old_handler = nullptr;
