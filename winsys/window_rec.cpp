@@ -212,6 +212,9 @@ void destroy_tree(XfWindow* w, bool top) {
   }
   xfHashRemove(w);
   xfUnlinkChild(w);
+  // Idle marks go to the window the last sync came to while there is no
+  // application frame; one that is gone would earn each mark a BadWindow.
+  if (w->xwin && xf().queues.sync_window == w->xwin) xf().queues.sync_window = 0;
   Display* d = xf_display();
   if ((top || w->toplevel) && d && w->xwin) XDestroyWindow(d, w->xwin);
   xfFreeWindowRecord(w);

@@ -206,6 +206,10 @@ TEST_F(XMsgBox, TextWrappedAtSixtyColumnsAndTheIcon) {
       if (px(x, y2) == black) ++dark_past_line2;
   });
   EXPECT_EQ(r, kMbOk);
+  // The box the sync came to is gone: the next box's idle marks must not
+  // go to it.
+  EXPECT_EQ(answer(0x00, "Again?", {"Return"}), kMbOk);
+  EXPECT_EQ(xf_x_error_count(), 0u);
   EXPECT_EQ(client_width, l.width);
   EXPECT_EQ(icon_centre, red);
   EXPECT_EQ(icon_corner, xf().values.mdi_client);
