@@ -29,7 +29,14 @@ struct MacroTimer {
 };
 
 constexpr uint16_t kTimerPoolStep = 10;
-RecordPool g_pool = record_pool_make(sizeof(MacroTimer), kTimerPoolStep);
+// Ten records first, then half again each time: a fixed step copied the
+// whole table once per ten timers, quadratic in a macro that starts many.
+RecordPool make_timer_pool() {
+  RecordPool p = record_pool_make(sizeof(MacroTimer), kTimerPoolStep);
+  p.growth_percent = 50;
+  return p;
+}
+RecordPool g_pool = make_timer_pool();
 int32_t g_current = -1;
 uint16_t g_current_native = 0;
 int32_t g_running = 0;
