@@ -1062,31 +1062,11 @@ void combo_show_dropdown(WindowObject* list, bool show) {
 
 namespace {
 
-// An object's stored rectangle in pixels, and a rectangle in pixels stored
-// in the object's unit (its container's scale mode): a combo box and its
-// parts keep their geometry as every other control does.
-struct PixelRect {
-  int32_t x, y, w, h;
-};
-PixelRect stored_pixels(const WindowObject* o) {
-  const int32_t unit = obj_container_unit(o, kContainerScale);
-  return {ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Left)), ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Top)),
-          ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Width)),
-          ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Height))};
-}
-void store_pixels(WindowObject* o, const PixelRect& r) {
-  const int32_t unit = obj_container_unit(o, kContainerScale);
-  ctl_prop_set(o, Prop::Left, ctl_pixels_to_twips_x(unit, r.x));
-  ctl_prop_set(o, Prop::Top, ctl_pixels_to_twips_y(unit, r.y));
-  ctl_prop_set(o, Prop::Width, ctl_pixels_to_twips_x(unit, r.w));
-  ctl_prop_set(o, Prop::Height, ctl_pixels_to_twips_y(unit, r.h));
-}
-
 // Lays the combo box out at its stored place: its own height follows its
 // font (and, for the simple style, whole rows of its list), its window moves
 // there; gives where the parts go, in pixels.
 ComboLayout combo_place(WindowObject* c) {
-  PixelRect r = stored_pixels(c);
+  PixelRect r = obj_stored_pixels(c);
   const ComboLayout l = combo_measure(c, r.x, r.y, r.w, r.h);
   r.h = l.combo_height;
   ctl_prop_set(c, Prop::Height, ctl_pixels_to_twips_y(obj_container_unit(c, kContainerScale), r.h));
@@ -1130,7 +1110,7 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
       if (p.type == kObjList) c->list_part = o->handle;
       if (list_create_buffer(o) != 0) return -1;
     }
-    store_pixels(o, p.r);
+    obj_store_pixels(o, p.r);
     if (p.type != kObjPicture) {
       // The text and list parts show the combo box's font.
       prop_block_set_string(o->props, Prop::FontName, prop_block_string(c->props, Prop::FontName));
@@ -1153,7 +1133,7 @@ void combo_relayout(WindowObject* c) {
   const ComboLayout l = combo_place(c);
   auto place = [](WindowObject* part, const PixelRect& r) {
     if (!part) return;
-    store_pixels(part, r);
+    obj_store_pixels(part, r);
     if (part->client_window) WinMoveWindow(part->client_window, r.x, r.y, r.w, r.h, 1);
   };
   place(obj_get(c->edit_part), {l.edit_x, l.edit_y, l.edit_w, l.edit_h});
@@ -1221,12 +1201,9 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
     case kObjHScroll:
     case kObjVScroll: {
       // Its geometry is in its container's unit.
-      const int32_t unit = obj_container_unit(o, kContainerScale);
-      XfWindow* bar = xfCreateScrollBar(
-          parent, nullptr, kChildVisible | (o->type == kObjHScroll ? 4 : 0), kScrollClass,
-          static_cast<uint32_t>(o->handle), ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Left)),
-          ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Top)), ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Width)),
-          ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Height)));
+      const PixelRect r = obj_stored_pixels(o);
+      XfWindow* bar = xfCreateScrollBar(parent, nullptr, kChildVisible | (o->type == kObjHScroll ? 4 : 0), kScrollClass,
+                                        static_cast<uint32_t>(o->handle), r.x, r.y, r.w, r.h);
       if (!bar) return nullptr;
       bar->owner = bar;  // its notifications come back to its own procedure
       xfSubclassWindow(bar, ctl_scroll_proc);
@@ -1240,7 +1217,7 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
   if (o->type == kObjLabel && ctl_prop(o, Prop::AutoSize))
     obj_label_autosize(o);  // sized to its caption before it shows
   const std::string caption(prop_block_string(o->props, Prop::Caption));
-  const PixelRect r = stored_pixels(o);  // in its container's unit
+  const PixelRect r = obj_stored_pixels(o);  // in its container's unit
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, cls, caption.c_str(), style, r.x, r.y, r.w, r.h, parent,
                                    static_cast<uint32_t>(o->handle), o, nullptr);
   if (!w) return nullptr;

@@ -73,11 +73,8 @@ int32_t from_twips_y(const WindowObject* o, int32_t v) {
 
 // The stored rectangle of o in its parent's client, pixels.
 WinRect stored_rect(const WindowObject* o) {
-  const int32_t unit = obj_container_unit(o, kContainerScale);
-  const int32_t x = ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Left)),
-                y = ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Top));
-  return {x, y, x + ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Width)),
-          y + ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Height))};
+  const PixelRect p = obj_stored_pixels(o);
+  return {p.x, p.y, p.x + p.w, p.y + p.h};
 }
 
 // Moves the object to (x, y) twips: the block in its unit, then its window.

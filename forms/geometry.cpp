@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "forms/ctl_props.h"
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "forms/prop_table.h"
@@ -79,6 +80,21 @@ int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
   return 0;
 }
 
+PixelRect obj_stored_pixels(const WindowObject* obj) {
+  const int32_t unit = obj_container_unit(obj, kContainerScale);
+  return {ctl_twips_to_pixels_x(unit, ctl_prop(obj, Prop::Left)), ctl_twips_to_pixels_y(unit, ctl_prop(obj, Prop::Top)),
+          ctl_twips_to_pixels_x(unit, ctl_prop(obj, Prop::Width)),
+          ctl_twips_to_pixels_y(unit, ctl_prop(obj, Prop::Height))};
+}
+
+void obj_store_pixels(WindowObject* obj, const PixelRect& r) {
+  const int32_t unit = obj_container_unit(obj, kContainerScale);
+  ctl_prop_set(obj, Prop::Left, ctl_pixels_to_twips_x(unit, r.x));
+  ctl_prop_set(obj, Prop::Top, ctl_pixels_to_twips_y(unit, r.y));
+  ctl_prop_set(obj, Prop::Width, ctl_pixels_to_twips_x(unit, r.w));
+  ctl_prop_set(obj, Prop::Height, ctl_pixels_to_twips_y(unit, r.h));
+}
+
 namespace {
 
 int g_geometry_quiet = 0;
@@ -90,7 +106,7 @@ void follow_window(WindowObject* o, bool moved) {
     const int32_t unit = obj_container_unit(o, kContainerScale);
     const int32_t x = ctl_pixels_to_twips_x(unit, moved ? r[0] : r[2]);
     const int32_t y = ctl_pixels_to_twips_y(unit, moved ? r[1] : r[3]);
-    const uint32_t id_x = moved ? 40 : 39, id_y = moved ? 41 : 36;
+    const uint32_t id_x = moved ? Prop::Left : Prop::Width, id_y = moved ? Prop::Top : Prop::Height;
     bool changed = false;
     for (const auto& [id, v] : {std::pair{id_x, x}, std::pair{id_y, y}}) {
       if (prop_field_value(o->props, id) == v) continue;

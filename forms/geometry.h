@@ -45,6 +45,14 @@ inline constexpr int32_t kContainerScale = 83;
 inline constexpr int32_t kContainerHandle = 80;
 int32_t obj_container_unit(const WindowObject* obj, int32_t which);
 
+// An object's stored place and size in pixels, and a place and size in
+// pixels stored in the object's unit.
+struct PixelRect {
+  int32_t x, y, w, h;
+};
+PixelRect obj_stored_pixels(const WindowObject* obj);
+void obj_store_pixels(WindowObject* obj, const PixelRect& r);
+
 // The stored geometry follows an object's window when it was sized
 // (width and height) or moved (x and y), in the object's unit, and ON-RESIZE
 // is raised with the move flag (0 sized, 1 moved) as its argument. While a
