@@ -4,10 +4,10 @@
 #include <elf.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -24,22 +24,33 @@ namespace {
 
 struct Symbol {
   uintptr_t value;
-  std::string name;
+  const char* name;  // in the image's string table
 };
 
 // The function symbols of the program's own file, by address.
 class SymbolTable {
  public:
+  // The image is read in one piece and the symbols sorted by address: a
+  // test program's table holds tens of thousands of functions, and a
+  // sanitized build read it a byte at a time and searched it once per port.
   SymbolTable() {
-    std::ifstream in("/proc/self/exe", std::ios::binary);
-    image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in("/proc/self/exe", std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size > 0) {
+      image_.resize(static_cast<size_t>(size));
+      in.seekg(0);
+      if (!in.read(image_.data(), size)) image_.clear();
+    }
     read();
+    // Stable: of several names at one address the table's first is found.
+    std::stable_sort(symbols_.begin(), symbols_.end(),
+                     [](const Symbol& a, const Symbol& b) { return a.value < b.value; });
   }
   std::string lookup(uintptr_t run_address) const {
     const uintptr_t a = run_address - bias();
-    for (const Symbol& s : symbols_)
-      if (s.value == a) return demangle(s.name);
-    return "?";
+    const auto it =
+        std::lower_bound(symbols_.begin(), symbols_.end(), a, [](const Symbol& s, uintptr_t v) { return s.value < v; });
+    return it != symbols_.end() && it->value == a ? demangle(it->name) : "?";
   }
 
  private:
@@ -72,10 +83,9 @@ class SymbolTable {
         &b);
     return b;
   }
-  static std::string demangle(const std::string& name) {
+  static std::string demangle(const char* name) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> d(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
-                                                  &std::free);
+    std::unique_ptr<char, decltype(&std::free)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
     return status == 0 && d ? std::string(d.get()) : name;
   }
 
