@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,10 +16,32 @@
 #include "text/ui_port.h"
 #include "winsys/gfx.h"
 #include "winsys/keyboard.h"
+#include "winsys/message_numbers.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Generous for a sanitized build on a loaded machine; only a fault waits it out.
+constexpr std::chrono::milliseconds kBound = 60s;
+constexpr int kGaveUp = 0x7A7A;  // no button's id: the question's answer is no
+
+// Sends the box the command kGaveUp, which ends its loop with that value.
+bool end_box(xtest::XvfbServer& server, Window w) {
+  Display* td = server.display();
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(td, "TC_COMMAND", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = ZWM_COMMAND;
+  ev.xclient.data.l[1] = kGaveUp;
+  const bool sent = XSendEvent(td, w, False, 0, &ev) != 0;
+  XFlush(td);
+  return sent;
+}
 
 TEST(TextQuestions, WithoutADisplayTheyCancel) {
   xf_reset();
@@ -39,21 +63,40 @@ TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
   xf_gfx_start();
   xfInitKeyboard();
   xfReadResources();
-  // Answers the box titled `title` with the key, while `question` waits for it.
+  // Answers the box titled `title` with the key, while `question` waits for
+  // it. On a slow (sanitized) run the box may not be there yet, or the first
+  // key may arrive before it has the focus: the helper tries again, for up
+  // to kBound. Then it ends the box itself with a command, as another client
+  // could, and the test fails saying why; when even that leaves the box up,
+  // the run ends here rather than waiting for good.
   auto answer = [&](const char* title, const char* key, auto question) {
-    // Until the box answers: on a slow (sanitized) run the box may not be
-    // there yet, or the first key may arrive before it has the focus.
     std::atomic<bool> answered{false};
+    std::string failure;  // the helper's, read after join
     std::thread helper([&] {
-      while (!answered) {
-        Window w = server->wait_for_class("Halvorn", title);
-        if (w && server->focus(w)) server->keys({key});
-        for (int i = 0; i < 20 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      auto done = [&] { return answered.load(); };
+      Window w = 0;
+      int tries = 0;
+      for (const auto until = std::chrono::steady_clock::now() + kBound;
+           !answered && std::chrono::steady_clock::now() < until;) {
+        if (Window found = server->wait_for_class("Halvorn", title)) w = found;
+        if (w && server->focus(w) && server->keys({key})) ++tries;
+        xtest::eventually(done, 1s, 50ms);
+      }
+      if (answered) return;
+      failure = std::string("the box titled \"") + title + "\" " +
+                (!w      ? "was not shown"
+                 : tries ? "took none of " + std::to_string(tries) + " \"" + key + "\" keys"
+                         : "never had the focus for the key \"" + std::string(key) + "\"") +
+                " within " + std::to_string(kBound.count()) + " ms";
+      if (!w || !end_box(*server, w) || !xtest::eventually(done, kBound)) {
+        std::fprintf(stderr, "%s, and it could not be ended\n", failure.c_str());
+        std::abort();
       }
     });
     bool yes = question();
     answered = true;
     helper.join();
+    EXPECT_EQ(failure, "");
     return yes;
   };
   auto spill = [] { return ui_ask_spill_retry(); };
