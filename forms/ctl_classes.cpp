@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "display/colours.h"
 #include "display/list_line.h"
+#include "display/msgline.h"
 #include "display/picture_frame.h"
 #include "display/text_display.h"
 #include "forms/bi_objects.h"
@@ -499,6 +500,14 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     if (WindowObject* o = object_of(w)) {
       obj_raise_event(o, kEvOnInitMenu);
       return 0;
+    }
+  }
+  if (m == ZWM_MENUSELECT) {
+    // An item of the form's bar or system menu is highlighted: its help.
+    if (WindowObject* o = object_of(w)) {
+      const std::string help = menu_item_select_help(o->menu, static_cast<uint32_t>(mp1 & 0xFFFF));
+      if (!help.empty()) msgline_show(help);
+      return 1;
     }
   }
   if (m == ZWM_MOVE) {
