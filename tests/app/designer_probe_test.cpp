@@ -638,4 +638,26 @@ TEST_F(DesignerDrag, DraggingAHandleSizesTheControl) {
   EXPECT_EQ(a.height, 85);
 }
 
+// In the designer every control shows a one-pixel outline just outside it
+// in the highlight colour (navy), over the form; the selected one shows
+// its handles in that colour too, also where they lie over the control.
+TEST_F(DesignerDrag, ControlsShowTheirOutlineAndTheSelectedOneItsHandles) {
+  constexpr unsigned long kNavy = 0x000080;
+  struct Spot {
+    const char* where;
+    int x, y;
+    bool navy;
+  };
+  const Spot spots[] = {
+      {"left of b2", 304, 130, true},         {"right of b2", 425, 130, true},  {"above b2", 360, 99, true},
+      {"below b2", 360, 160, true},           {"clear of b2", 301, 130, false}, {"b1's top-left handle", 98, 98, true},
+      {"inside b1's handle", 101, 101, true}, {"above b1", 130, 99, true},      {"inside b1", 130, 101, false},
+  };
+  for (const Spot& s : spots) {
+    SCOPED_TRACE(s.where);
+    unsigned long now = 0;
+    EXPECT_TRUE(xtest::eventually([&] { return ((now = pixel(s.x, s.y)) == kNavy) == s.navy; }, 5s)) << std::hex << now;
+  }
+}
+
 }  // namespace
