@@ -501,25 +501,17 @@ void app_frame_set_client(XfWindow* client, const FontAttrs* font) {
 void app_menu_select(intptr_t mp1) {
   const auto id = static_cast<uint32_t>(mp1 & 0xFFFF);
   if (id == 0) return;
-  // The system menu's items by their commands (minimise to the task list),
-  // and the messages that say what they do. The frame's own system menu is
-  // the window manager's: these are an editor window's, in the window or
-  // merged into the bar while it is maximised.
-  static constexpr ErrorCode kSystemHelp[] = {-2065, -2066, -2068, -2062, -2063, -2067, -2064, -2069};
-  if (id >= kMdiCmdMinimise && id < kMdiCmdMinimise + std::size(kSystemHelp)) {
-    app_show_message(msg_text(kSystemHelp[id - kMdiCmdMinimise]));
-    return;
-  }
   // A macro's pop-up menu, while it is open, is the one the item is in;
-  // else the frame's bar.
+  // else the frame's bar. The system-menu items here are an editor
+  // window's (in the window, or merged into the bar while it is
+  // maximised): the frame's own system menu is the window manager's.
   int32_t menu = 0;
   if (!menu_popup_tracking(nullptr, &menu)) {
     const WindowObject* f = obj_frame_object();
     menu = f ? f->menu : 0;
   }
-  MenuStrings s;
-  if (!menu) return;
-  if (menu_get_item_info(menu, id, &s) == 0 && !s.help_message.empty()) app_show_message(s.help_message);
+  const std::string help = menu_item_select_help(menu, id);
+  if (!help.empty()) app_show_message(help);
 }
 
 intptr_t app_menubar_key_hook(intptr_t id) {

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "display/colours.h"
 #include "display/list_line.h"
+#include "display/msgline.h"
 #include "display/picture_frame.h"
 #include "display/text_display.h"
 #include "forms/bi_objects.h"
@@ -291,6 +292,15 @@ void run_menu_item(WindowObject* o, int32_t id) {
 }
 }  // namespace
 
+namespace {
+// After a control in design mode painted itself: its outline (and its
+// handles when selected) over the form. The parts of a combo box are
+// inside its own.
+void design_painted(WindowObject* o) {
+  if (o && o->design_mode && !obj_is_part(o)) obj_draw_design_outline(o);
+}
+}  // namespace
+
 intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (!o) return call_default(dflt, w, m, mp1, mp2);
@@ -351,6 +361,13 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
       break;
     case ZWM_HITTEST:
       if (o->design_mode && o->type != kObjFrame && o->type != kObjForm) return 1;
+      break;
+    case ZWM_PAINT:
+      if (o->design_mode && o->type != kObjForm) {
+        const intptr_t r = call_default(dflt, w, m, mp1, mp2);
+        if (obj_same(o_id, o_serial)) design_painted(o);
+        return r;
+      }
       break;
     case ZWM_CHAR: {
       const unsigned long keysym = xf_key_keysym(mp1);
@@ -501,6 +518,14 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
       return 0;
     }
   }
+  if (m == ZWM_MENUSELECT) {
+    // An item of the form's bar or system menu is highlighted: its help.
+    if (WindowObject* o = object_of(w)) {
+      const std::string help = menu_item_select_help(o->menu, static_cast<uint32_t>(mp1 & 0xFFFF));
+      if (!help.empty()) msgline_show(help);
+      return 1;
+    }
+  }
   if (m == ZWM_MOVE) {
     // A form that moves closes the drop-down lists of its combo boxes.
     if (WindowObject* o = object_of(w))
@@ -524,7 +549,18 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
         form_paint_design(&dc, o, all);
         WinEndPaint(&dc, w);
       }
-      if (o->design_mode && o->selected) obj_draw_design_outline(o);
+      if (o->design_mode) {
+        if (o->selected) obj_draw_design_outline(o);
+        // The outlines of the controls lie on the form: painting it over
+        // them draws them again.
+        obj_visit_preorder(
+            o, o,
+            [](WindowObject* c, void* form) {
+              if (c != form) design_painted(c);
+              return 0;
+            },
+            false);
+      }
       return 0;
     }
   }
@@ -545,6 +581,7 @@ intptr_t painted_control(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Bo
     body(dc, o, r);
     WinEndPaint(&dc, w);
   }
+  design_painted(o);
   return 0;
 }
 
@@ -767,6 +804,7 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (o && m == ZWM_PAINT) {
     paint_box(w, o);
+    design_painted(o);
     return 0;
   }
   if (o && o->owner && m == ZWM_LBUTTONDOWN) {
@@ -949,6 +987,7 @@ intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (o && m == ZWM_PAINT) {
     paint_list(w, o);
+    design_painted(o);
     return 0;
   }
   if (m == ZWM_DESTROY) list_display_forget(w);
@@ -1006,6 +1045,7 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     const WindowObject* edit = obj_get(o->edit_part);
     const bool focused = !o->design_mode && edit && edit->client_window && xfHasFocus(edit->client_window);
     list_draw_border(w, 32, focused);
+    design_painted(o);
     return 0;
   }
   return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);

@@ -11,6 +11,7 @@
 #include "forms/options.h"
 #include "forms/routing.h"
 #include "forms/timers.h"
+#include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 #include "text/buffer.h"
 #include "winsys/app_port.h"
@@ -301,6 +302,14 @@ EventCode evt_get() {
     uint8_t caller = le.capture_held;
     ~Restore() { le.capture_held = caller; }
   } restore{le};
+  // A macro that lets MOUSE-MOVE through follows the mouse, a drag to its
+  // release: motion and button releases count while it waits.
+  struct Follow {
+    XfLastEvent& le;
+    uint32_t caller = le.wait_for_button;
+    ~Follow() { le.wait_for_button = caller; }
+  } follow{le};
+  if (kbdmac.mouse_move_events) le.wait_for_button = 1;
   const bool held = le.capture_held || xfQueryCapture() != nullptr;
   le.capture_held = held ? 1 : 0;
   if (!held) {

@@ -490,6 +490,17 @@ int32_t menu_item_count(int32_t menu) {
   return static_cast<int32_t>(m->items.size());
 }
 
+std::string menu_item_select_help(int32_t menu, uint32_t id) {
+  // By command: minimise, maximise, restore, size, move, next, close, task list.
+  static constexpr ErrorCode kSystemHelp[] = {-2065, -2066, -2068, -2062, -2063, -2067, -2064, -2069};
+  constexpr uint32_t kFirstSystem = 16385;
+  if (id >= kFirstSystem && id < kFirstSystem + std::size(kSystemHelp))
+    return std::string(msg_text(kSystemHelp[id - kFirstSystem]));
+  MenuStrings s;
+  if (!menu || menu_get_item_info(menu, id, &s) != 0) return std::string();
+  return s.help_message;
+}
+
 int32_t menu_get_item_info(int32_t menu, uint32_t id, MenuStrings* out) {
   *out = MenuStrings{};
   if (!rec(menu)) return ERR_INVALID_MENU_HANDLE;

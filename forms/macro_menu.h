@@ -101,6 +101,11 @@ int32_t menu_item_count(int32_t menu);
 // The item with the native id below menu; -1 when none. The command is cut
 // at its first TAB.
 int32_t menu_get_item_info(int32_t menu, uint32_t id, MenuStrings* out);
+// What a highlighted item says on the message line: a system-menu command
+// (16385..16392) its fixed message, any other item the help message of the
+// menu's item. Empty when there is nothing to say. (The frame's own system
+// menu, whose close would quit, is the window manager's.)
+std::string menu_item_select_help(int32_t menu, uint32_t id);
 // flags gets 16 added for a cascade item, whose command is its submenu handle.
 int32_t menu_get_item_at(int32_t menu, int32_t position, uint32_t* flags, MenuStrings* out);
 // option 'P' (key a position), 'M' (command name) or 'C' (category word).

@@ -20,8 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr unsigned long kFormBg = 0xC0C0C0;
-constexpr unsigned long kInverted = 0x3F3F3F;  // the background with every bit inverted
-constexpr unsigned long kOutline = 0x404040;   // the background exclusive-or 0x808080
+constexpr unsigned long kHandle = 0x000080;   // the highlight colour of outlines and handles
+constexpr unsigned long kOutline = 0x404040;  // the background exclusive-or 0x808080
 
 class DesignerX : public ::testing::Test {
  protected:
@@ -66,8 +66,8 @@ class DesignerX : public ::testing::Test {
 TEST_F(DesignerX, DragShowsSnappedOutlinesAndMovesTheControl) {
   // The button at (60, 40) 80 x 26 is selected: its handles are 5 pixels
   // centred on its corners, half outside it over the form.
-  EXPECT_EQ(settled(58, 38, kInverted), kInverted) << "top-left handle";
-  EXPECT_EQ(px(142, 68), kInverted) << "bottom-right handle";
+  EXPECT_EQ(settled(58, 38, kHandle), kHandle) << "top-left handle";
+  EXPECT_EQ(px(142, 68), kHandle) << "bottom-right handle";
   EXPECT_EQ(px(100, 36), kFormBg) << "no handle between them";
   // The windowless image at (200, 120) 40 x 30 with a border: the form
   // paints its solid frame and fills it with its background.
@@ -115,7 +115,7 @@ TEST_F(DesignerX, DragShowsSnappedOutlinesAndMovesTheControl) {
   EXPECT_EQ(x, 110);
   EXPECT_EQ(y, 50);
   // The handles follow the button; the old ones and the outline are gone.
-  EXPECT_EQ(settled(108, 48, kInverted), kInverted) << "new top-left handle";
+  EXPECT_EQ(settled(108, 48, kHandle), kHandle) << "new top-left handle";
   EXPECT_EQ(settled(58, 38, kFormBg), kFormBg) << "old top-left handle";
   EXPECT_EQ(px(100, 75), kFormBg) << "no outline left where the first one was";
   EXPECT_EQ(px(170, 80), kFormBg) << "below the moved button";

@@ -1,0 +1,339 @@
+// Thin operations on the windows of objects, in the shipped editor: what a
+// highlighted item of a free form's system menu says, the stacking order
+// set_zorder gives controls, and the command-line prompt's length.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::ProbeResult;
+using probe::start;
+
+constexpr const char* kMake = R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+
+; Every 100 ms: the message line's text, when there is one, as "message".
+proc probe-peek()
+  get_message 0
+  push_const ""
+  str_eq
+  jump_if_true @peek_done
+  push_const "message"
+  get_message 0
+  call_link 2, note
+peek_done:
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-quit
+)";
+
+// A shown pop-up: an override-redirect top-level window.
+Window open_popup(Display* d) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable) found = kids[i];
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+// A free form's system menu (Alt+Space): the item highlighted says what it
+// does on the message line, as an editor window's does.
+TEST(ProbeControlOps, AFreeFormsSystemMenuItemsShowTheirHelp) {
+  auto p = start({.source = std::string(kMake) + R"(
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe system menu"
+  push_const "1500"
+  push_const "1500"
+  push_const "4500"
+  push_const "3000"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "100"
+  push_const "probe-peek"
+  find_index 1
+  set_timer 2
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe system menu", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Display* d = p->display();
+  ASSERT_TRUE(p->server().focus_top_level(form));
+  ASSERT_TRUE(p->server().keys({"alt+space"}));
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "Alt+Space opens the system menu";
+  ASSERT_TRUE(p->server().keys({"Down", "Escape"}));
+  const std::string message = p->wait_note("message", 5s).value_or("(none)");
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  static const std::vector<std::string> kHelp = {"Reduces the window to an icon",
+                                                 "Enlarges the window to full size",
+                                                 "Restores the window to normal size",
+                                                 "Changes the window size",
+                                                 "Changes the window position",
+                                                 "Switches to the next window",
+                                                 "Closes the window",
+                                                 "Displays the task list menu"};
+  EXPECT_NE(std::find(kHelp.begin(), kHelp.end(), message), kHelp.end()) << message << "\n" << r.describe();
+}
+
+// A form in pixels ("Probe zorder") with three command buttons over one
+// another, c1, c2, c3 (made in that order), each 100 x 40, 20 pixels apart.
+// F5 raises c1 to the top, F6 lowers it to the bottom, F7 puts c3 behind
+// c1; each notes "done=<key>".
+constexpr const char* kZOrderProbe = R"(
+global c1 = "0"
+global c2 = "0"
+global c3 = "0"
+
+private done(key)
+  push_const "done"
+  push_var $key
+  call_link 2, note
+  return
+end
+
+proc probe-top()
+  push_var $c1
+  push_const "0"
+  with_object 1
+  set_zorder
+  push_const "top"
+  call_link 1, done
+  return
+end
+
+proc probe-bottom()
+  push_var $c1
+  push_const "-1"
+  with_object 1
+  set_zorder
+  push_const "bottom"
+  call_link 1, done
+  return
+end
+
+proc probe-behind()
+  push_var $c3
+  push_var $c1
+  with_object 1
+  set_zorder
+  push_const "behind"
+  call_link 1, done
+  return
+end
+
+bind "default-keys" F5 probe-top
+bind "default-keys" F6 probe-bottom
+bind "default-keys" F7 probe-behind
+
+private button(form, caption, x)
+  push_const "5"
+  push_var $form
+  push_var $caption
+  push_var $x
+  push_var $x
+  push_const "100"
+  push_const "40"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  return_value
+end
+
+private probe()
+  var form
+  push_const "2"
+  push_const "2"
+  push_const "Probe zorder"
+  push_const "1500"
+  push_const "1500"
+  push_const "4500"
+  push_const "3000"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "c1"
+  push_const "10"
+  call_link 3, button
+  assign $c1
+  push_var $form
+  push_const "c2"
+  push_const "30"
+  call_link 3, button
+  assign $c2
+  push_var $form
+  push_const "c3"
+  push_const "50"
+  call_link 3, button
+  assign $c3
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)";
+
+// The parent of w's window, and the order of its children from the bottom.
+std::vector<Window> stacking(Display* d, Window w, Window* parent) {
+  Window root = 0, *kids = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (!XQueryTree(d, w, &root, parent, &kids, &n)) return out;
+  if (kids) XFree(kids);
+  if (!XQueryTree(d, *parent, &root, parent, &kids, &n)) return out;
+  out.assign(kids, kids + n);
+  if (kids) XFree(kids);
+  return out;
+}
+
+// set_zorder on controls: 0 raises to the top, -1 lowers to the bottom, an
+// object's id puts the control right behind that object.
+TEST(ProbeControlOps, SetZorderRaisesLowersAndPutsBehind) {
+  auto p = start({.source = std::string(kMake) + kZOrderProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window form = p->wait_window("Probe zorder", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Display* d = p->display();
+  // The buttons' outer windows by their places.
+  Window c[3] = {};
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        for (Window w : p->shown_descendants(form)) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(d, w, &a) && a.width == 100 && a.height == 40 && a.x == a.y)
+            for (int i = 0; i < 3; ++i)
+              if (a.x == 10 + 20 * i) c[i] = w;
+        }
+        return c[0] && c[1] && c[2];
+      },
+      5s));
+  // The buttons' names in stacking order, bottom first.
+  auto order = [&] {
+    Window parent = 0;
+    std::string names;
+    for (Window w : stacking(d, c[0], &parent))
+      for (int i = 0; i < 3; ++i)
+        if (w == c[i]) names += "c" + std::to_string(i + 1) + " ";
+    return names;
+  };
+  EXPECT_EQ(order(), "c1 c2 c3 ");
+  struct Step {
+    const char* key;
+    const char* done;
+    const char* order;
+  };
+  const Step steps[] = {
+      {"F5", "top", "c2 c3 c1 "},
+      {"F6", "bottom", "c1 c2 c3 "},
+      {"F7", "behind", "c3 c1 c2 "},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.done);
+    ASSERT_TRUE(p->keys(p->frame(), {s.key}));
+    ASSERT_EQ(p->wait_note("done", 5s), s.done) << p->notes();
+    std::string now;
+    EXPECT_TRUE(xtest::eventually([&] { return (now = order()) == s.order; }, 5s)) << now;
+  }
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+// A prompt given with the command line's text keeps its first 80
+// characters.
+TEST(ProbeControlOps, TheCommandLinePromptKeepsEightyCharacters) {
+  std::string prompt;
+  for (int i = 0; i < 10; ++i) prompt += "prompt-" + std::to_string(i) + "..";  // 10 characters each
+  auto p = start({.source = std::string(kMake) + R"(
+private probe()
+  var text
+  var a
+  var b
+  var shown
+  focus_cmdline
+  push_const "answer"
+  push_const "1"
+  push_const "7"
+  push_const ")" + prompt + R"("
+  set_ctl_text 4
+  get_ctl_text [ $text $a $b $shown ]
+  push_const "prompt"
+  push_var $shown
+  call_link 2, note
+  push_const "text"
+  push_var $text
+  call_link 2, note
+  push_const ""
+  push_const "-1"
+  push_const "-1"
+  push_const ""
+  set_ctl_text 4
+  focus_edit_window
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("prompt"), prompt.substr(0, 80)) << r.describe();
+  EXPECT_EQ(r.note("text"), "answer") << r.describe();
+}
+
+}  // namespace
