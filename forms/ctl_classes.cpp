@@ -1141,7 +1141,8 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
       o->owner = c->handle;  // before its geometry: a drop-down list's unit is its own
       ctl_prop_set(o, Prop::BackColour, ctl_prop(c, Prop::BackColour));
       ctl_prop_set(o, Prop::ForeColour, ctl_prop(c, Prop::ForeColour));
-      ctl_prop_set(o, Prop::BorderStyle, p.type == kObjList ? 1 : 0);
+      // The text and list parts keep their kinds' border; the arrow has none.
+      if (p.type == kObjPicture) ctl_prop_set(o, Prop::BorderStyle, 0);
       if (p.type == kObjPicture) {
         ctl_prop_set(o, Prop::Style, 1);
         ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(screen_metrics().width)));

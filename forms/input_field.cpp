@@ -342,7 +342,9 @@ int32_t field_char_from_pos(InputField& f, int32_t x, bool fit) {
 
 int ifield_border_style(const WindowObject* owner) {
   if (!owner || owner->type != kObjText || !ctl_prop(owner, Prop::BorderStyle)) return 0;
-  if (owner == obj_command_line() || obj_is_part(owner)) return 0;
+  // The command line and a combo box's text part take the plain bevel: the
+  // combo box draws the frames around its parts itself.
+  if (owner == obj_command_line() || obj_is_part(owner)) return 4;
   return 16;
 }
 

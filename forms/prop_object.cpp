@@ -548,8 +548,15 @@ void pa_get_design_visible() { vm_push_int(live()->design_visible); }
 void pa_set_design_visible() {
   WindowObject* o = obj_owner_or_self(live());
   if (!o->design_mode || o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  // The handles go first and come back for a selected object: the area
+  // they cover is painted again once the object is shown or hidden.
+  obj_draw_grab_handles(o);
   o->design_visible = S.num != 0;
   native_ops(o).show(o, S.num != 0);
+  // A windowless object (an image) is drawn by its parent, no window of its
+  // own appears or goes.
+  if (!o->frame_window && !o->client_window) native_ops(o).repaint(o);
+  obj_draw_grab_handles(o);
   if (WindowObject* top = obj_top_level(o); top && top->name_index)
     prop_assign_string_slot(&top->name_index, std::nullopt);
 }

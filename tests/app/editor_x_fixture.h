@@ -251,7 +251,20 @@ class EditorXFixture : public ::testing::Test {
     const std::vector<Window> k = children(band(1));
     return k.empty() ? 0 : k.front();
   }
-  int field_ink(int x0 = 0, int x1 = -1) { return ink_on_own_paper(command_field(), x0, x1); }
+  // Ink inside the command line's two-pixel bevel, on the paper near its
+  // right end, over [x0, x1) (x1 < 0: up to that paper).
+  int field_ink(int x0 = 0, int x1 = -1) {
+    constexpr int kBevel = 2;
+    const Window f = command_field();
+    XWindowAttributes a{};
+    if (!f || !XGetWindowAttributes(d_, f, &a) || a.width < 12 || a.height <= 2 * kBevel) return -1;
+    const xtest::Image im = xtest::read_image(d_, f, a.width - kBevel - 2, a.height / 2, 1, 1);
+    if (!im) return -1;
+    const unsigned long paper = XGetPixel(im.get(), 0, 0) & 0xFFFFFF;
+    x0 = std::max(x0, kBevel);
+    x1 = x1 < 0 ? a.width - kBevel - 4 : std::min(x1, a.width - kBevel);
+    return x1 > x0 ? ink_in(f, x0, kBevel, x1, a.height - kBevel, paper) : 0;
+  }
   // A click into the command line gives it the keys.
   bool click_command_line() {
     const Window f = command_field();

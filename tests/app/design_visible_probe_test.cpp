@@ -1,0 +1,277 @@
+// A selected control of a form in design mode hidden and shown again through
+// its "design-visible" property in the shipped editor: its sizing handles
+// are taken off the screen first and drawn again for the selected control,
+// so they never end up half drawn or inverted twice.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/probe.h"
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::start;
+
+// A form in design mode (saved, then shown again with "E") holding a
+// marker button at (10,10) 40x20 of its client and the command button
+// probed at (100,100) 120x60. F9 and F8 select and unselect the probed
+// button, F7 and F6 set its design-visible to 0 and 1; each
+// notes "step" as the number of steps so far and what the property reads
+// back.
+constexpr const char* kDesignVisibleProbe = R"(
+global button = "0"
+global steps = "0"
+
+proc probe-select()
+  push_var $button
+  push_const "1"
+  property_set_handle "selected", 0
+  incr $steps
+  push_const "step"
+  push_var $steps
+  push_const ":"
+  concat
+  push_var $button
+  property_get_handle "selected", 0
+  concat
+  call_link 2, note
+  return
+end
+
+proc probe-unselect()
+  push_var $button
+  push_const "0"
+  property_set_handle "selected", 0
+  incr $steps
+  push_const "step"
+  push_var $steps
+  push_const ":"
+  concat
+  push_var $button
+  property_get_handle "selected", 0
+  concat
+  call_link 2, note
+  return
+end
+
+proc probe-hide()
+  push_var $button
+  push_const "0"
+  property_set_handle "design-visible", 0
+  incr $steps
+  push_const "step"
+  push_var $steps
+  push_const ":"
+  concat
+  push_var $button
+  property_get_handle "design-visible", 0
+  concat
+  call_link 2, note
+  return
+end
+
+proc probe-show()
+  push_var $button
+  push_const "1"
+  property_set_handle "design-visible", 0
+  incr $steps
+  push_const "step"
+  push_var $steps
+  push_const ":"
+  concat
+  push_var $button
+  property_get_handle "design-visible", 0
+  concat
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-select
+bind "default-keys" F8 probe-unselect
+bind "default-keys" F7 probe-hide
+bind "default-keys" F6 probe-show
+bind "default-keys" F12 probe-quit
+
+private probe()
+  var form
+  var saved
+  var design
+  push_const "2"
+  push_const "2"
+  push_const "Probe design visible"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_var $form
+  push_const "visform"
+  property_set_handle "name", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $form
+  activate_window
+  save_form
+  assign $saved
+  push_var $form
+  push_const "0"
+  property_set_handle "visible", 0
+  push_var $saved
+  push_const ""
+  push_const "E"
+  show_form 3
+  assign $design
+  push_const "5"
+  push_var $design
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "40"
+  push_const "20"
+  push_const "64"
+  create_object 8
+  push_const "5"
+  push_var $design
+  push_const ""
+  push_const "100"
+  push_const "100"
+  push_const "120"
+  push_const "60"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  assign $button
+  push_const "ready"
+  push_var $button
+  property_get_handle "design-mode", 0
+  call_link 2, note
+  return
+end
+)";
+
+// The pixels of a box of w, read from the screen; empty when the read fails.
+std::vector<unsigned long> box_pixels(Display* d, Window w, int x, int y, int width, int height) {
+  const xtest::Image image = xtest::try_read_image(d, w, x, y, width, height);
+  XImage* im = image.get();
+  std::vector<unsigned long> out;
+  if (!im) return out;
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) out.push_back(XGetPixel(im, i, j) & 0xFFFFFF);
+  return out;
+}
+
+TEST(ProbeDesignVisible, HidingAndShowingASelectedControlRedrawsItsHandles) {
+  auto p = start({.source = kDesignVisibleProbe});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << "the button is in design mode\n" << p->notes();
+  Display* d = p->display();
+  const Window form = p->wait_window("Probe design visible", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  // The form's client: the marker button's parent.
+  Window marker = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        for (Window w : p->shown_descendants(form)) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(d, w, &a) && a.x == 10 && a.y == 10 && a.width == 40) marker = w;
+        }
+        return marker != 0;
+      },
+      5s));
+  Window root = 0, client = 0, *kids = nullptr;
+  unsigned n = 0;
+  ASSERT_TRUE(XQueryTree(d, marker, &root, &client, &kids, &n));
+  if (kids) XFree(kids);
+  // The box around the control, handles included, in the client.
+  constexpr int kMargin = 12, kW = 120 + 2 * kMargin, kH = 60 + 2 * kMargin;
+  auto box = [&] {
+    if (!p->server().sync(p->frame())) return std::vector<unsigned long>();
+    return box_pixels(d, client, 100 - kMargin, 100 - kMargin, kW, kH);
+  };
+  auto differing = [](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+    if (a.size() != b.size() || a.empty()) return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  // Whether every pixel that differs between a and b lies in one of the
+  // eight handle squares (5 pixels, centred on the button's corners and
+  // edge middles), and how many differ.
+  auto only_handles = [&](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+    if (a.size() != b.size() || a.empty()) return -1;
+    const int cx[3] = {kMargin, kMargin + 60, kMargin + 120}, cy[3] = {kMargin, kMargin + 30, kMargin + 60};
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const size_t i = static_cast<size_t>(y * kW + x);
+        if (a[i] == b[i]) continue;
+        bool in = false;
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 3; ++c)
+            in = in || ((r != 1 || c != 1) && x >= cx[c] - 2 && x <= cx[c] + 2 && y >= cy[r] - 2 && y <= cy[r] + 2);
+        if (!in) return -2;
+        ++n;
+      }
+    return n;
+  };
+  std::vector<unsigned long> plain, selected, hidden, hidden_plain, now;
+  ASSERT_TRUE(xtest::eventually([&] { return !(plain = box()).empty(); }, 5s));
+  struct Step {
+    const char* key;
+    const char* value;
+  };
+  int steps = 0;
+  auto step = [&](const Step& s) {
+    if (!p->keys(p->frame(), {s.key})) return false;
+    const std::string want = std::to_string(++steps) + ":" + s.value;
+    const bool done = xtest::eventually([&] { return p->note("step") == want; }, 5s);
+    EXPECT_TRUE(done) << "step " << want << "\n" << p->notes();
+    return done;
+  };
+  // Selected: the handles show around the button.
+  ASSERT_TRUE(step({"F9", "1"}));
+  ASSERT_TRUE(xtest::eventually([&] { return only_handles(plain, selected = box()) > 8 * 4; }, 5s))
+      << "the handles show: " << only_handles(plain, selected);
+  // Hidden while selected: the control goes, its handles stay whole.
+  ASSERT_TRUE(step({"F7", "0"}));
+  ASSERT_TRUE(xtest::eventually([&] { return differing(selected, hidden = box()) > 0; }, 5s))
+      << "the control goes: " << differing(selected, hidden) << " pixels changed";
+  // Unselected while hidden: exactly the eight whole squares go.
+  ASSERT_TRUE(step({"F8", "0"}));
+  EXPECT_TRUE(xtest::eventually([&] { return only_handles(hidden, hidden_plain = box()) == 8 * 25; }, 5s))
+      << "the hidden control's handles were whole, nothing else changed: " << only_handles(hidden, hidden_plain);
+  // Selected and shown again: the picture of the selected control, handles
+  // drawn once.
+  ASSERT_TRUE(step({"F9", "1"}));
+  EXPECT_TRUE(xtest::eventually([&] { return differing(hidden, box()) == 0; }, 5s)) << "the handles come back";
+  ASSERT_TRUE(step({"F6", "1"}));
+  EXPECT_TRUE(xtest::eventually([&] { return differing(selected, now = box()) == 0; }, 5s))
+      << "the control shown again: " << only_handles(selected, now) << " pixels unlike before";
+  ASSERT_TRUE(step({"F8", "0"}));
+  EXPECT_TRUE(xtest::eventually([&] { return differing(plain, now = box()) == 0; }, 5s))
+      << "no handle left: " << only_handles(plain, now);
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  EXPECT_TRUE(p->finish().ended);
+}
+
+}  // namespace
