@@ -595,6 +595,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_CREATE:
       return 0;
     case ZWM_SIZE:
+    case ZWM_APP_102B:  // a height of the bands or of an MDI form changed
       if (w == F.client) layout(w);
       return 0;
     case ZWM_PAINT:

@@ -5,6 +5,7 @@
 
 #include "display/cmdline_port.h"
 #include "display/msgline.h"
+#include "forms/ctl_layout.h"
 #include "forms/input_field.h"
 #include "forms/objects.h"
 #include "winsys/winapi.h"
@@ -41,4 +42,12 @@ void cmdline_set_text(std::string_view text) {
     ifield_set_text(*f, text);
   }
   ifield_set_caret(*f, static_cast<int32_t>(text.size()));
+}
+
+int32_t cmdline_line_height() {
+  WindowObject* o = obj_command_line();
+  if (!o || !o->client_window) return 0;
+  int32_t total = 0, text = 0;
+  obj_single_line_height(o, &total, &text);
+  return total;
 }

@@ -1,5 +1,6 @@
 // What the message line needs of the command line's input field, which the
-// forms own: making the field inside the status band, and its text.
+// forms own: making the field inside the status band, its text, and the
+// height of a line in its font.
 //
 // A program without the forms has no field; the headless answer keeps the
 // text in memory so the history and prompt built-ins still work.
@@ -17,3 +18,6 @@ XfWindow* cmdline_create(XfWindow* parent, int32_t x, int32_t y, int32_t cx, int
 std::string cmdline_get_text();
 // A new whole text, the caret at its end, nothing selected.
 void cmdline_set_text(std::string_view text);
+// The height the command line's field takes for one line of its font; 0
+// while there is no field (the bands' font then decides).
+int32_t cmdline_line_height();

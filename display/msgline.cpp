@@ -181,9 +181,11 @@ StatusLayout msgline_status_layout_compute(const StatusMetrics& m, int32_t band_
   StatusLayout l;
   const int32_t text_h = m.font_height + m.font_height / 7 + 2;
   l.cmd_top = 3;
-  l.cmd_height = text_h;
-  l.band_height = text_h + 6;
-  l.text_top = l.cmd_top + (text_h - m.font_height) / 2;
+  l.cmd_height = m.cmd_line_height > 0 ? m.cmd_line_height : text_h;
+  // The band holds the taller of its fields' line and the command line.
+  const int32_t inside = std::max(text_h, l.cmd_height);
+  l.band_height = inside + 6;
+  l.text_top = l.cmd_top + (inside - m.font_height) / 2;
   // Fields measured from 0, shifted behind the command line at the end.
   l.line_label = 0;
   // Each value box holds its widest text with the pad on either side.

@@ -107,6 +107,9 @@ struct StatusMetrics {
   int32_t w_insert = 0;      // the wider of "Ins" and "Rep"
   int32_t w_w = 0;           // "W"
   int32_t edge = 0;          // system value 0x807
+  // The command line's own height, a line of its font; 0 while it has no
+  // field: a line of the bands' font then.
+  int32_t cmd_line_height = 0;
 };
 
 // Where everything lies in the status band, x in pixels from its left.

@@ -25,6 +25,9 @@ constexpr int32_t kStatusFontId = 5;
 constexpr int32_t kCommandFontId = 6;
 constexpr uint32_t kCmdlineId = 3;
 constexpr int32_t kTextX = 4;
+// A one-line control whose font changed asks its parent to lay it out
+// again; the frame's client lays out the bands, the command line in them.
+constexpr uint32_t kMsgRelayout = 0x102B;
 
 struct Bands {
   XfWindow* host = nullptr;  // whose client area holds the bands
@@ -64,6 +67,7 @@ void measure(XfWindow* w) {
   m.w_insert = std::max(width("Ins"), width("Rep"));
   m.w_w = width("W");
   m.edge = WinQuerySysValue(0x807);
+  m.cmd_line_height = bands.command ? cmdline_line_height() : 0;
   bands.font_height = m.font_height;
   WinReleasePS(&dc);
 }
@@ -266,6 +270,9 @@ intptr_t msgline_status_proc(XfWindow* window, uint32_t message, intptr_t mp1, i
     }
     case ZWM_PAINT:
       paint_status(window);
+      return 0;
+    case kMsgRelayout:
+      if (bands.host) WinSendMsg(bands.host, message, mp1, mp2);
       return 0;
     default:
       return WinDefWindowProc(window, message, mp1, mp2);

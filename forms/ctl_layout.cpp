@@ -49,10 +49,19 @@ struct MeasureContext {
   explicit MeasureContext(const WindowObject* o) {
     XfWindow* w = measure_window(o);
     open = w && WinGetPS(&dc, w);
-    if (!open || !o || o == obj_command_line()) return;
+    if (!open || !o) return;
+    // The command line measures in the line font its window was given.
+    if (o == obj_command_line() && !w->font) return;
     // A window with a context of its own keeps it: its font goes back.
     previous = dc.state->font;
     restore = true;
+    if (o == obj_command_line()) {
+      FontAttrs line{};
+      line.length = 280;
+      line.font = static_cast<XfFont*>(w->font);
+      WinSelectFont(nullptr, &dc, &line);
+      return;
+    }
     obj_select_font(&dc, o);
   }
   ~MeasureContext() {

@@ -332,6 +332,11 @@ void pa_set_geometry() {
     r[geo_index(S.id)] = to_px(obj_container_unit(o, kContainerScale), S.id, S.num);
     native_ops(o).set_rect(o, r);
   }
+  // An MDI form's new height changes what it takes of the frame's client:
+  // the client arranges itself again (a template being loaded sets every
+  // value and is arranged once it stands).
+  if (o && S.id == Prop::Height && o->type == kObjForm && o->mdi_form && !form_is_loading())
+    app_frame_client_msg_4139();
 }
 
 void pa_set_value() {

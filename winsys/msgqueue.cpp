@@ -182,6 +182,13 @@ int filter_default(XfMessage* m, XfWindow** target) {
     return 1;
   }
   if (q.capture) {
+    // The position goes with the message: the capture window reads it in
+    // its own coordinates, not in those of the window the pointer was over.
+    if (m->window && m->window != q.capture) {
+      int32_t pt[2] = {xf_low(m->mp1), xf_high(m->mp1)};
+      xfMapPoint(m->window, q.capture, pt);
+      m->mp1 = xf_mouse_moved(m->mp1, pt[0], pt[1]);
+    }
     m->window = q.capture;
     *target = q.capture;
   }

@@ -1341,6 +1341,67 @@ end
   }
 }
 
+// A larger font of the command line lays it out again at once: its field
+// takes the height of a line in the new font, and the status band grows to
+// hold it, while the macro still runs.
+TEST(ProbeDisplay, ALargerCommandLineFontMakesItsFieldAndBandTaller) {
+  auto p = start({.source = std::string(kSpinUntil) + R"(
+private probe()
+  push_const "before"
+  push_const "1"
+  call_link 2, note
+  push_const "go"
+  call_link 1, spin-until
+  push_const "6"
+  push_const "Helvetica,24,0"
+  default_font 2
+  pop
+  push_const "set"
+  push_const "1"
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  exit 0
+  return
+end
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("before")) << p->notes();
+  Display* d = p->display();
+  // The status band and the command line's field, its first child.
+  struct Field {
+    int band = 0, top = 0, height = 0;
+  };
+  auto field = [&]() -> Field {
+    const Window status = band_window(*p, 1);
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!status || !XQueryTree(d, status, &root, &parent, &kids, &n)) return {};
+    const Window first = n > 0 ? kids[0] : 0;
+    if (kids) XFree(kids);
+    XWindowAttributes a{};
+    if (!first || !XGetWindowAttributes(d, first, &a)) return {};
+    return {height_of(d, status), a.y, a.height};
+  };
+  Field before;
+  ASSERT_TRUE(xtest::eventually([&] { return (before = field()).height > 0; }, 10s));
+  std::ofstream(p->path("go")) << "go";
+  ASSERT_TRUE(p->wait_note("set")) << p->notes();
+  Field after;
+  // A line of 24 points is some 13 pixels taller than one of 10 at the
+  // server's 100 dots an inch.
+  EXPECT_TRUE(xtest::eventually([&] { return (after = field()).height >= before.height + 10; }, 5s))
+      << "the field was " << before.height << " pixels high, then " << after.height;
+  EXPECT_EQ(after.top, before.top) << "the field keeps its place";
+  EXPECT_GT(after.band, before.band);
+  EXPECT_LE(after.top + after.height, after.band) << "the field lies inside its band";
+  std::ofstream(p->path("done")) << "done";
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // The ink of a text as the menus draw it: their font is the server's
 // "fixed" while no macro sets one. Rows from the font's top to one below
 // the baseline (the mnemonic's underline lies lower), columns across the

@@ -26,14 +26,18 @@ using probe::start;
 // its pointer the cross), a command button "btn" (200,10 150x40) and a list
 // "ed" shown as editor text (10,100 200x120). Presses on the form and the
 // image, and the button's click, write notes (tables indexes 467 and 476:
-// LBUTTON-DOWN and LBUTTON-UP). The image's first press takes
-// the mouse for the image, its second lets it go. After F11 the first press
-// stops at a macro error once it has taken the mouse.
+// LBUTTON-DOWN and LBUTTON-UP); the image's presses and releases note where
+// they happened ("img-atN", "img-upN": x and y in the form's pixels). The
+// image's first press takes the mouse for the image, its second lets it go
+// (after F9 its third). After F11 the first press stops at a macro error
+// once it has taken the mouse.
 constexpr const char* kMouseProbe = R"(
 global form-downs = "0"
 global img-downs = "0"
 global btn-ups = "0"
 global fail = "0"
+global keep = "0"
+global img-ups = "0"
 
 proc make(type, parent, caption, x, y, w, h, flags)
   push_var $type
@@ -76,15 +80,24 @@ proc form-down()
   return
 end
 
-proc img-down()
+proc img-down(x, y)
   incr $img-downs
   push_const "img-down"
   push_var $img-downs
   call_link 2, note
+  push_const "img-at"
+  push_var $img-downs
+  concat
+  push_var $x
+  push_const " "
+  concat
+  push_var $y
+  concat
+  call_link 2, note
   push_var $img-downs
   push_const "1"
   num_ne
-  jump_if_true @free
+  jump_if_true @again
   set_capture
   push_const "captured"
   push_const "1"
@@ -97,10 +110,44 @@ proc img-down()
   kill_timer 1
 kept:
   return
+again:
+  ; With F9 the image keeps the mouse over its second press as well.
+  push_var $keep
+  push_const "1"
+  num_ne
+  jump_if_true @free
+  push_var $img-downs
+  push_const "2"
+  num_ne
+  jump_if_true @free
+  return
 free:
   release_capture
   push_const "released"
   push_var $img-downs
+  call_link 2, note
+  return
+end
+
+proc img-up(x, y)
+  incr $img-ups
+  push_const "img-up"
+  push_var $img-ups
+  concat
+  push_var $x
+  push_const " "
+  concat
+  push_var $y
+  concat
+  call_link 2, note
+  return
+end
+
+proc probe-keep()
+  push_const "1"
+  assign $keep
+  push_const "keep"
+  push_const "1"
   call_link 2, note
   return
 end
@@ -194,6 +241,11 @@ private probe()
   push_const "img-down"
   find_index 1
   set_eventtab_index
+  push_event_table table:"mouseform.img"
+  push_const "476"
+  push_const "img-up"
+  find_index 1
+  set_eventtab_index
   push_event_table table:"mouseform.btn"
   push_const "476"
   push_const "btn-up"
@@ -208,8 +260,13 @@ private probe()
   return
 end
 
+bind "default-keys" F9 probe-keep
 bind "default-keys" F11 probe-arm
 bind "default-keys" F12 probe-quit
+
+table "mouseform"
+  F12 probe-quit
+end
 )";
 
 // The shown window below `form` at (x, y) of its parent with this width.
@@ -254,7 +311,8 @@ class MouseForm : public testing::Test {
   void TearDown() override {
     if (!p_) return;
     ASSERT_TRUE(p_->keys(p_->frame(), {"F12"}));
-    EXPECT_TRUE(p_->finish().ended);
+    const probe::ProbeResult r = p_->finish();
+    EXPECT_TRUE(r.ended) << r.describe();
   }
   // A click or a move at (x, y) of the form's client area.
   bool click(int x, int y) { return p_->server().click(DefaultRootWindow(p_->display()), at_x(x), at_y(y)); }
@@ -296,6 +354,39 @@ TEST_F(MouseForm, ThePressGoesToTheImageUnderThePointerOrToTheObjectHoldingTheMo
   ASSERT_TRUE(p_->server().sync(p_->frame()));
   EXPECT_EQ(count("img-down"), "2") << p_->notes();
   EXPECT_EQ(count("form-down"), "1") << p_->notes();
+}
+
+// While the image holds the mouse, a press on the button and a drag from
+// it reach the image where they happened in the form, not where they were
+// in the button's window.
+TEST_F(MouseForm, TheObjectHoldingTheMouseGetsItsPositionInItsOwnWindow) {
+  ASSERT_TRUE(p_->keys(p_->frame(), {"F9"}));
+  ASSERT_TRUE(p_->wait_note("keep", 5s)) << p_->notes();
+  ASSERT_TRUE(click(40, 30));  // the image
+  ASSERT_TRUE(p_->wait_note("captured", 5s)) << p_->notes();
+  EXPECT_EQ(p_->wait_note("img-at1", 5s), "40 30") << p_->notes();
+  EXPECT_EQ(p_->wait_note("img-up1", 5s), "40 30") << p_->notes();
+
+  // Pressed on the button, dragged onto the form's own area, let go there.
+  ASSERT_TRUE(move(275, 30));
+  ASSERT_TRUE(p_->server().xdotool({"mousedown", "1"}));
+  EXPECT_EQ(p_->wait_note("img-at2", 5s), "275 30") << p_->notes();
+  ASSERT_TRUE(move(150, 75));
+  ASSERT_TRUE(p_->server().xdotool({"mouseup", "1"}));
+  EXPECT_EQ(p_->wait_note("img-up2", 5s), "150 75") << p_->notes();
+
+  ASSERT_TRUE(click(150, 75));  // the third press lets the mouse go
+  ASSERT_TRUE(p_->wait_note("released", 5s)) << p_->notes();
+  EXPECT_EQ(p_->note("img-at3"), "150 75") << p_->notes();
+  EXPECT_EQ(count("btn-up"), "0") << p_->notes();
+  EXPECT_EQ(count("form-down"), "0") << p_->notes();
+  ASSERT_TRUE(click(275, 30));  // the button has its click again
+  EXPECT_EQ(p_->wait_note("btn-up", 5s), "1") << p_->notes();
+  // Ended from the form, which holds the keys now.
+  ASSERT_TRUE(p_->keys(form_, {"F12"}));
+  const probe::ProbeResult r = p_->finish();
+  p_.reset();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // A macro error's box ends a macro's hold on the mouse: once the box is

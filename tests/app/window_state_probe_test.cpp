@@ -746,6 +746,107 @@ TEST(ProbeWindowState, TheLastMdiFormLiesAcrossTheTopOfTheClient) {
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// F7 makes the template "bandform" the frame's last MDI form once the
+// editor runs; F9 gives that form a new height, 2400 twips.
+constexpr const char* kBandLaterProbe = R"(
+global band = "0"
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+proc probe-make()
+  push_const "2"
+  push_object form2:"bandform"
+  push_const "65536"
+  idiv
+  property_set_handle "last-mdi-form", 0
+  push_const "2"
+  property_get_handle "last-mdi-form", 0
+  assign $band
+  push_const "made"
+  push_var $band
+  call_link 2, note
+  return
+end
+
+proc probe-taller()
+  push_var $band
+  push_const "2400"
+  property_set_handle "height", 0
+  push_const "taller"
+  push_const "1"
+  call_link 2, note
+  push_const "tpp"
+  twips_per_pixel_y
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F7 probe-make
+bind "default-keys" F9 probe-taller
+bind "default-keys" F12 probe-quit
+
+table "bandform"
+  F9 probe-taller
+  F12 probe-quit
+end
+
+form "bandform"
+  prop caption "Band form"
+  prop left 450
+  prop top 300
+  prop width 4500
+  prop height 1800
+end
+)";
+
+// An MDI form made while the editor runs stays where its template puts it
+// until the frame is arranged again; a height set on it asks the frame's
+// client for that, and the form, the last one made, then lies across the
+// top of the MDI client at its new height.
+TEST(ProbeWindowState, AHeightSetOnTheLastMdiFormLaysItAcrossTheTop) {
+  auto p = start({.source = kBandLaterProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F7"}));
+  const std::optional<std::string> id = p->wait_note("made");
+  ASSERT_TRUE(id) << p->finish(1s).describe();
+  ASSERT_NE(*id, "0") << "the frame made the form";
+  ASSERT_TRUE(p->server().sync(frame));
+  EXPECT_EQ(docked_band(*p, frame).first, 0u) << "docked before the frame was arranged again";
+
+  ASSERT_TRUE(p->keys(frame, {"F9"}));
+  ASSERT_TRUE(p->wait_note("tpp")) << p->notes();
+  const int per = std::stoi(p->note("tpp").value_or("15"));
+  ASSERT_GT(per, 0);
+  const int height = 2400 / per + (2400 % per >= (per >> 1) + (per & 1) ? 1 : 0);
+  std::pair<Window, Window> band{0, 0};
+  XWindowAttributes c{}, b{};
+  auto docked = [&] {
+    band = docked_band(*p, frame);
+    return band.first && XGetWindowAttributes(d, band.second, &c) && XGetWindowAttributes(d, band.first, &b) &&
+           b.width == c.width + 2 && b.height == height;
+  };
+  EXPECT_TRUE(xtest::eventually(docked, 10s))
+      << "the form at " << b.x << "," << b.y << " " << b.width << "x" << b.height << " in a client " << c.width
+      << " wide; " << height << " pixels high";
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // With the only editor window minimised, typed keys still reach it: each
 // of its characters is refused with the iconized message on the message
 // line (a timer counts the refusals, clearing the message after each), and

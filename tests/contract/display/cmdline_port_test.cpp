@@ -1,5 +1,6 @@
 // What the message line may count on from the command line's field, whoever
-// answers: a text set reads back whole, and a new one replaces it.
+// answers: a text set reads back whole, and a new one replaces it; without
+// a field on the screen the height of its line is left to the bands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,7 @@ class CmdlinePort : public ::testing::Test {
 };
 
 TEST_F(CmdlinePort, ASetTextReadsBackAndTheNextReplacesIt) {
+  EXPECT_EQ(0, cmdline_line_height());
   cmdline_set_text("open-file a.c");
   EXPECT_EQ("open-file a.c", cmdline_get_text());
   cmdline_set_text("x");
