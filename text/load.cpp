@@ -978,16 +978,21 @@ bool have_avx512() {
   return yes;
 }
 
-// Counting alone (no blanks asked for), 512 bytes a step: a line within the
-// limit leaves at most 1023 bytes between two ends of line, so a step that
-// holds an end and starts near enough to the last line start cannot hold an
-// over-long line; only the others go 64 bytes at a time with the check.
+// Counting, 512 bytes a step: a line within the limit leaves at most 1023
+// bytes between two ends of line, so a step that holds an end and starts
+// near enough to the last line start cannot hold an over-long line; only the
+// others go 64 bytes at a time with the check. Blanks before an end of line
+// are looked for only when asked (Blanks).
+template <bool Blanks>
 __attribute__((target("avx512bw,avx512f,popcnt,lzcnt,bmi"))) void line_count_avx512(LineScan& sc, const uint8_t* t,
                                                                                     int64_t from, int64_t to,
                                                                                     uint8_t eol) {
   const __m512i needle = _mm512_set1_epi8(static_cast<char>(eol));
+  const __m512i blank = _mm512_set1_epi8(' ');
   constexpr int64_t kStep = 512;
   static_assert(2 * kStep <= kMaxLineBytes + 1);
+  uint64_t carry = from > 0 && t[from - 1] == ' ';  // a blank right before the first byte
+  uint64_t blank_ends = 0;
   int64_t base = from;
   for (; to - base >= kStep; base += kStep) {
     uint64_t m[8];
@@ -995,6 +1000,11 @@ __attribute__((target("avx512bw,avx512f,popcnt,lzcnt,bmi"))) void line_count_avx
     for (int i = 0; i < 8; ++i) {
       m[i] = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + base + 64 * i), needle));
       any |= m[i];
+      if constexpr (Blanks) {
+        const uint64_t sp = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + base + 64 * i), blank));
+        blank_ends |= m[i] & (sp << 1 | carry);
+        carry = sp >> 63;
+      }
     }
     if (any && sc.line_start + kMaxLineBytes >= base + kStep) {
       int64_t n = 0;
@@ -1016,19 +1026,28 @@ __attribute__((target("avx512bw,avx512f,popcnt,lzcnt,bmi"))) void line_count_avx
   for (; base < to; base += 64) {
     uint64_t mask = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + base), needle));
     if (to - base < 64) mask &= (uint64_t{1} << (to - base)) - 1;
+    if constexpr (Blanks) {
+      const uint64_t sp = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + base), blank));
+      blank_ends |= mask & (sp << 1 | carry);
+      carry = sp >> 63;
+    }
     if (!mask) continue;
     if (base + __builtin_ctzll(mask) + 1 - sc.line_start > kMaxLineBytes) sc.over_limit = true;
     sc.eols += _mm_popcnt_u64(mask);
     sc.line_start = base + 64 - __builtin_clzll(mask);
   }
+  if (blank_ends) sc.blank_end = true;
 }
 
 }  // namespace
 
 ZVX_POPCNT_CLONES void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t eol,
                                  ScanWidth width) {
-  if (width == ScanWidth::Widest && !sc.want_blanks && have_avx512()) {
-    line_count_avx512(sc, t, from, to, eol);
+  if (width == ScanWidth::Widest && have_avx512()) {
+    if (sc.want_blanks)
+      line_count_avx512<true>(sc, t, from, to, eol);
+    else
+      line_count_avx512<false>(sc, t, from, to, eol);
     return;
   }
   if (width == ScanWidth::Widest && have_avx2()) {
@@ -1109,9 +1128,16 @@ int32_t count_from_bytes(int32_t b, BufferRec* buf, const SourceRun& run, const 
     const int64_t len = e.bytes;
     if (at < 0 || run.file_off + at + len > run_end) break;  // moved out of what was read
     LineScan sc;
-    line_scan(sc, s + at, 0, len, buf->eol[1]);
+    sc.line_start = at;
+    // Whether a blank ends a line is seen for a save (kBlockNoBlankEnd),
+    // with one-byte ends of line only.
+    sc.want_blanks = buf->eol[0] == buf->eol[1];
+    line_scan(sc, s, at, at + len, buf->eol[1]);
     if (sc.over_limit) break;
-    const int64_t eols = sc.eols, tail = len - sc.line_start;
+    const int64_t eols = sc.eols, tail = at + len - sc.line_start;
+    // The byte before the run was not read, but the block starts a line:
+    // its predecessor is counted, so it ends with an end of line.
+    const bool no_blank_end = sc.want_blanks && !sc.blank_end;
     if (tail >= kMaxLineBytes || 8 + len + 4 * (eols + (tail > 0) + 1) > image) break;  // counting would split the page
     const int32_t next = e.next;
     int64_t lines = eols;
@@ -1125,6 +1151,7 @@ int32_t count_from_bytes(int32_t b, BufferRec* buf, const SourceRun& run, const 
       }
     }
     store_block(cur).count = static_cast<uint32_t>(lines);
+    store_block(cur).flags = no_blank_end ? kBlockNoBlankEnd : 0;
     ++done;
     cur = next;
   }

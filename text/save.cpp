@@ -42,7 +42,7 @@ constexpr uint8_t kCtrlZ = 26;
 // large files; the smaller ones are the fall-backs when memory is short.
 constexpr size_t kOutSizes[] = {1 << 20, 15000, 8000};
 constexpr size_t kOutStatic = 2000;
-constexpr int kCopyChunk = 1 << 20;
+constexpr size_t kCopyChunk = 1 << 20;
 // Runs of unchanged lines at least this long go from the page to the file
 // without a copy into the output buffer.
 constexpr size_t kDirectRun = 16384;
@@ -92,6 +92,12 @@ struct Fd {
 class Out {
  public:
   explicit Out(int fd) : fd_(fd) {
+    // The large one is the store's, kept from save to save.
+    if ((buf_ = reinterpret_cast<char*>(store_save_area(SaveArea::Out, kOutSizes[0])))) {
+      cap_ = kOutSizes[0];
+      own_ = false;
+      return;
+    }
     for (size_t n : kOutSizes) {
       buf_ = static_cast<char*>(n > 15000 ? mem_alloc(n) : store_malloc(n));
       if (buf_) {
@@ -101,9 +107,10 @@ class Out {
     }
     buf_ = static_buf_;
     cap_ = kOutStatic;
+    own_ = false;
   }
   ~Out() {
-    if (buf_ != static_buf_) mem_free(buf_);
+    if (own_) mem_free(buf_);
   }
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
@@ -150,19 +157,22 @@ class Out {
   // Copies a range of another file, in the kernel when it can.
   ErrorCode copy_from(int in, int64_t off, int64_t n) {
     if (err_ || (err_ = flush())) return err_;
-    total_ += n;
     last_ = -1;
     while (n > 0) {
-      ssize_t r = file_io().copy_range(in, &off, fd_, static_cast<size_t>(n));
+      // With a flush to come, in pieces: the disk writes of one go on while
+      // the next is copied.
+      const int64_t piece = save_settings.sync ? std::min(n, kCopyPiece) : n;
+      ssize_t r = file_io().copy_range(in, &off, fd_, static_cast<size_t>(piece));
       if (r > 0) {
         n -= r;
+        total_ += r;
+        start_writeback();
         continue;
       }
       if (r < 0 && errno == EINTR) continue;
       if (r < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
       return err_ = (r == 0 ? ERR_READING_FILE : write_errno(errno));
     }
-    if (n == 0) start_writeback();
     // The fall-back: through the output buffer.
     while (n > 0) {
       size_t want = static_cast<size_t>(n) < cap_ ? static_cast<size_t>(n) : cap_;
@@ -171,16 +181,21 @@ class Out {
       if ((err_ = write_all(fd_, buf_, static_cast<size_t>(r)))) return err_;
       off += r;
       n -= r;
+      total_ += r;
     }
     start_writeback();
     return 0;
   }
 
  private:
+  // Copies in the kernel go this much at a time when the file is flushed
+  // after: few calls, and the disk busy meanwhile.
+  static constexpr int64_t kCopyPiece = 64 << 20;
   static constexpr int64_t kWritebackRun = 8 << 20;
   int fd_;
   int64_t kicked_ = 0;
   char* buf_ = nullptr;
+  bool own_ = true;  // allocated here, freed with the Out
   size_t cap_ = 0;
   size_t used_ = 0;
   int64_t total_ = 0;
@@ -276,12 +291,19 @@ class Writer {
   // the rest of that block's range moves to the start of the next one, still
   // unread, as reading that one would do. b becomes the first block left for
   // the ordinary walk, up to the block of a line that needs processing.
+  // Blocks that an earlier read (a search, a count) found clean are copied
+  // without reading them again.
   ErrorCode copy_unread(int32_t& b) {
     if (!strip_ || expand_ || raw_ || buf_->record_len || pending_cr_ || buf_->source_changed) return 0;
     SourceRun run;
-    while (store_source_run(b, buf_, window_, run)) {
-      scan_.resize(static_cast<size_t>(run.bytes + 64));
-      if (ErrorCode rc = store_read_source_bytes(buf_, scan_.data(), run.bytes, run.file_off)) return rc;
+    for (;;) {
+      if (ErrorCode rc = copy_marked(b)) return rc;
+      if (!store_source_run(b, buf_, window_, run)) break;
+      // 64 bytes to spare past the end for the scan's wide loads.
+      scan_ = store_save_area(SaveArea::Read, static_cast<size_t>(run.bytes + 64));
+      if (!scan_) return ERR_INSUFFICIENT_MEMORY;
+      if (ErrorCode rc = store_read_source_bytes(buf_, scan_, run.bytes, run.file_off)) return rc;
+      std::memset(scan_ + run.bytes, 0, 64);
       LineScan sc;
       // Two-byte ends of line are checked apart (two_byte_clean).
       sc.want_blanks = !two_byte_;
@@ -291,8 +313,8 @@ class Writer {
       bool clean = true;
       for (int32_t x = run.first;; x = store_block(x).next) {
         const int64_t end = at + store_block(x).bytes;
-        line_scan(sc, scan_.data(), at, end, buf_->eol[1]);
-        if (sc.blank_end || sc.over_limit || (two_byte_ && !two_byte_clean(scan_.data(), at, end))) {
+        line_scan(sc, scan_, at, end, buf_->eol[1]);
+        if (sc.blank_end || sc.over_limit || (two_byte_ && !two_byte_clean(scan_, at, end))) {
           clean = false;
           bad = x;
           break;
@@ -327,7 +349,7 @@ class Writer {
         break;
       }
     }
-    return 0;
+    return flush_fresh();
   }
 
   ErrorCode run() {
@@ -413,6 +435,33 @@ class Writer {
     return put_eol();
   }
 
+  // The blocks from b on that counting marked kBlockNoBlankEnd, their
+  // ranges following each other in the file, go out in one copy; b becomes
+  // the first block after them. Each holds whole lines (counting gave its
+  // last line's start to the next block); the last block of the text is
+  // left to the walk, whose last line may lack its end.
+  ErrorCode copy_marked(int32_t& b) {
+    int64_t off = 0, len = 0, lines = 0;
+    int32_t x = b;
+    for (; x >= 0 && x != buf_->first_block; x = store_block(x).next) {
+      const BlockEntry& e = store_block(x);
+      if (e.next < 0 || !(e.flags & kBlockNoBlankEnd) || (e.count & kCountInMemory) || !store_loc_is_source(e.loc) ||
+          (e.count & kCountLinesMask) == kCountUnknown || store_block_lost(buf_, x))
+        break;
+      const int64_t o = store_loc_source_offset(e.loc);
+      if (len == 0) off = o;
+      if (o != off + len) break;
+      len += e.bytes;
+      lines += e.count & kCountLinesMask;
+    }
+    if (len == 0 || buf_->source_fd < 0) return 0;
+    if (ErrorCode rc = flush_fresh()) return rc;
+    if (ErrorCode rc = copy_source(off, len)) return rc;
+    line_no_ += static_cast<int32_t>(lines);
+    b = x;
+    return 0;
+  }
+
   // Copies a range of the source file. The file is checked before and after:
   // bytes copied while another program changed it may be a mix (-33). Text
   // read before has sums: it goes through memory and must match them (a
@@ -432,15 +481,32 @@ class Writer {
   // Copies n bytes at off that the scan just read into scan_ (checked there
   // against the sums of text the buffer showed): that text goes as read, the
   // text it never showed by the kernel.
+  // The kernel's copies wait in fresh_ while the scan goes on, so that
+  // ranges scanned one after the other go in one copy (flush_fresh).
   ErrorCode copy_scanned(int64_t off, int64_t n) {
     for (int64_t at = 0; at < n;) {
       bool known = false;
       const int64_t len = store_source_sum_run(buf_, off + at, n - at, known);
-      if (ErrorCode rc = known ? out_.put(scan_.data() + at, static_cast<size_t>(len)) : copy_fresh(off + at, len))
-        return rc;
+      if (known) {
+        if (ErrorCode rc = flush_fresh()) return rc;
+        if (ErrorCode rc = out_.put(scan_ + at, static_cast<size_t>(len))) return rc;
+      } else if (fresh_len_ > 0 && fresh_off_ + fresh_len_ == off + at) {
+        fresh_len_ += len;
+      } else {
+        if (ErrorCode rc = flush_fresh()) return rc;
+        fresh_off_ = off + at;
+        fresh_len_ = len;
+      }
       at += len;
     }
     return 0;
+  }
+
+  ErrorCode flush_fresh() {
+    if (fresh_len_ == 0) return 0;
+    const int64_t n = fresh_len_;
+    fresh_len_ = 0;
+    return copy_fresh(fresh_off_, n);
   }
 
   // Copies source text the buffer never showed: only the stamp can speak
@@ -454,18 +520,18 @@ class Writer {
   // Source text with sums, through memory: what goes out is what was checked.
   ErrorCode copy_checked(int64_t off, int64_t n) {
     constexpr int64_t kPiece = 64 * kSourceSumChunk;
-    checked_.resize(static_cast<size_t>(kPiece));
+    uint8_t* checked = store_save_area(SaveArea::Read, static_cast<size_t>(std::min(n, kPiece)));
+    if (!checked) return ERR_INSUFFICIENT_MEMORY;
     while (n > 0) {
       const int64_t want = std::min(n, kPiece - off % kSourceSumChunk);
       int64_t got = 0;
       while (got < want) {
-        const ssize_t r =
-            file_io().pread(buf_->source_fd, checked_.data() + got, static_cast<size_t>(want - got), off + got);
+        const ssize_t r = file_io().pread(buf_->source_fd, checked + got, static_cast<size_t>(want - got), off + got);
         if (r <= 0) return ERR_READING_FILE;
         got += r;
       }
-      if (store_source_verify(buf_, checked_.data(), want, off) != 0) return ERR_READING_FILE;
-      if (ErrorCode rc = out_.put(checked_.data(), static_cast<size_t>(want))) return rc;
+      if (store_source_verify(buf_, checked, want, off) != 0) return ERR_READING_FILE;
+      if (ErrorCode rc = out_.put(checked, static_cast<size_t>(want))) return rc;
       off += want;
       n -= want;
     }
@@ -597,10 +663,10 @@ class Writer {
   bool changed_ = false;
   bool after_backslash_ = false;
   int32_t line_no_ = 0;
-  int32_t ordinary_until_ = -1;  // the walk reads up to this block before copying again
-  int64_t window_ = kScanRun;    // how much unread text is read at a time
-  std::vector<uint8_t> scan_;
-  std::vector<uint8_t> checked_;  // text copied through memory to be checked
+  int32_t ordinary_until_ = -1;            // the walk reads up to this block before copying again
+  int64_t window_ = kScanRun;              // how much unread text is read at a time
+  uint8_t* scan_ = nullptr;                // the unread text copy_unread read last (the store's save area)
+  int64_t fresh_off_ = 0, fresh_len_ = 0;  // scanned source text still to be copied
   std::vector<StripEdit> strips_;
   LStrLine expanded_;
 };
@@ -672,16 +738,17 @@ mode_t current_umask() {
 ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
   Fd in(file_io().open(src, O_RDONLY | O_CLOEXEC, 0));
   if (in.fd < 0) return os_errno_code(errno, ERR_OPENING_FILE);
-  std::vector<char> chunk(kCopyChunk);
+  uint8_t* chunk = store_save_area(SaveArea::Read, kCopyChunk);
+  if (!chunk) return ERR_INSUFFICIENT_MEMORY;
   int64_t total = 0;
   for (;;) {
-    ssize_t r = file_io().read(in.fd, chunk.data(), chunk.size());
+    ssize_t r = file_io().read(in.fd, chunk, kCopyChunk);
     if (r < 0) {
       if (errno == EINTR) continue;
       return ERR_READING_FILE;
     }
     if (r == 0) break;
-    if (ErrorCode rc = write_all(dst, chunk.data(), static_cast<size_t>(r))) return rc;
+    if (ErrorCode rc = write_all(dst, chunk, static_cast<size_t>(r))) return rc;
     total += r;
   }
   if (copied) *copied = total;

@@ -80,6 +80,8 @@ struct Store {
   StoreLoadState load{};
   StoreUndoEvictHook undo_hook = nullptr;
   StoreCloseHook close_hook = nullptr;
+  uint8_t* save_area[2] = {nullptr, nullptr};
+  size_t save_area_size[2] = {0, 0};
 };
 
 Store g;
@@ -400,7 +402,7 @@ void make_lazy_entry(int32_t b) {
   e.loc = store_loc_source(off);
   e.page = nullptr;
   e.made = 1;
-  e.pad = 0;
+  e.flags = 0;
   run.made[k >> 6] |= uint64_t{1} << (k & 63);
   ++run.made_count;
   ++g.lazy_made;
@@ -489,6 +491,21 @@ void store_shutdown() {
   g.spill_free = -1;
   g.spill_limit = kSpillSoftLimit;
   g.undo_hook = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    mem_free(g.save_area[i]);
+    g.save_area[i] = nullptr;
+    g.save_area_size[i] = 0;
+  }
+}
+
+uint8_t* store_save_area(SaveArea which, size_t n) {
+  const auto i = static_cast<size_t>(which);
+  if (n <= g.save_area_size[i]) return g.save_area[i];
+  // Replaced, not grown: the old contents are of no use.
+  mem_free(g.save_area[i]);
+  g.save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
+  g.save_area_size[i] = g.save_area[i] ? n : 0;
+  return g.save_area[i];
 }
 
 ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit) {
@@ -623,6 +640,7 @@ int32_t block_alloc(int32_t next, int32_t prev) {
   e.loc = kLocNone;
   e.page = nullptr;
   e.made = 1;
+  e.flags = 0;
   return b;
 }
 

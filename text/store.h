@@ -79,8 +79,14 @@ struct BlockEntry {
   int64_t loc;     // when not in memory: slot, kLocNone or source offset
   Page* page;      // when in memory
   uint32_t made;   // 0 only for a lazy entry never visited (see below)
-  uint32_t pad;
+  uint32_t flags;  // kBlock* bits
 };
+
+// The block was counted from its file bytes, and no blank comes right before
+// an end of line in them (the byte before its range included): a save that
+// strips trailing blanks may copy its range as it is without reading it
+// again. A counted block's range never moves, so the mark stays true.
+inline constexpr uint32_t kBlockNoBlankEnd = 1;
 
 // Block numbers from kLazyBlockBase on name the entries of lazily loaded
 // files. A load takes one run of consecutive numbers in a table of its own,
@@ -159,9 +165,18 @@ inline int64_t page_free_space(const Page* p, int64_t bytes) {
 // maximum file size (clamped to 2..900 MB). Returns 0 or -2029; may be called
 // again after store_shutdown().
 int32_t store_init(int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb, void* work_selection = nullptr);
-// Frees every page and the block table and removes the spill file.
+// Frees every page, the block table and the save areas, and removes the
+// spill file.
 void store_shutdown();
 void* store_work_selection();
+
+// The working memory of saves, kept by the store from one save to the next
+// so that saving a large file neither allocates nor clears a megabyte each
+// time. Two areas, used at the same time: the output buffer, and the source
+// text a save reads. At least n bytes, not cleared (an area only grows), or
+// null when memory is short.
+enum class SaveArea : uint8_t { Out, Read };
+uint8_t* store_save_area(SaveArea which, size_t n);
 
 // Converts a memory size in KB (16-bit) into a page limit; kb gets the size
 // actually used. -2029 when fewer than 3 pages would result (nothing changes).

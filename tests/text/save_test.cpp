@@ -362,7 +362,9 @@ TEST_F(SaveTest, StripAlsoCleansTheBuffer) {
 // change from the old file, and still strips every line that does, in the
 // file and in the buffer, at the right line: blanks before ends of line
 // anywhere (at 64-byte steps and page ends too), lines past the limit, an
-// edited line between unread text, a two-byte convention.
+// edited line between unread text, a two-byte convention. The same when the
+// lines were counted before (as going to the end does): text the count found
+// clean is copied without being read again, the rest is still read.
 TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
   uitest::ui.changing_answer = [](const char*) { return true; };  // lines past the limit: the user agreed
   std::mt19937 rng(977);
@@ -401,48 +403,63 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
       // Lines that end in the second byte alone are written with both.
       {"CR LF, some LF alone", lf_alone(text_with(4000, 500, "\r\n", 0), 350), 0, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool crlf = c.text.find('\r') != std::string::npos;
-    std::vector<std::string> rows;  // lines without their end of line
-    for (size_t at = 0; at < c.text.size();) {
-      size_t nl = c.text.find('\n', at);
-      rows.push_back(c.text.substr(at, nl - at - (crlf && c.text[nl - 1] == '\r' ? 1 : 0)));
-      at = nl + 1;
-    }
-    BufferRec* b = load_text("f", c.text);
-    if (c.edit_line) {
-      replace_line(b, c.edit_line, "edited  ");
-      rows[static_cast<size_t>(c.edit_line - 1)] = "edited  ";
-    }
-    std::string want, lines;
-    for (std::string r : rows) {
-      while (!r.empty() && r.back() == ' ') r.pop_back();
-      want += r + (crlf ? "\r\n" : "\n");
-      std::string raw = r + "\n";  // as the buffer holds it: over-long lines cut every 1024 bytes
-      for (size_t k = 0; k < raw.size(); k += kMaxLineBytes) {
-        std::string piece = raw.substr(k, kMaxLineBytes);
-        if (piece.back() == '\n') piece.pop_back();
-        lines += piece + "\n";
+  for (const bool counted_first : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (counted_first ? ", counted first" : ""));
+      const bool crlf = c.text.find('\r') != std::string::npos;
+      std::vector<std::string> rows;  // lines without their end of line
+      for (size_t at = 0; at < c.text.size();) {
+        size_t nl = c.text.find('\n', at);
+        rows.push_back(c.text.substr(at, nl - at - (crlf && c.text[nl - 1] == '\r' ? 1 : 0)));
+        at = nl + 1;
       }
+      BufferRec* b = load_text("f", c.text);
+      if (c.edit_line) {
+        replace_line(b, c.edit_line, "edited  ");
+        rows[static_cast<size_t>(c.edit_line - 1)] = "edited  ";
+      }
+      std::string want, lines;
+      for (std::string r : rows) {
+        while (!r.empty() && r.back() == ' ') r.pop_back();
+        want += r + (crlf ? "\r\n" : "\n");
+        std::string raw = r + "\n";  // as the buffer holds it: over-long lines cut every 1024 bytes
+        for (size_t k = 0; k < raw.size(); k += kMaxLineBytes) {
+          std::string piece = raw.substr(k, kMaxLineBytes);
+          if (piece.back() == '\n') piece.pop_back();
+          lines += piece + "\n";
+        }
+      }
+      if (counted_first) {
+        int32_t total = -1;
+        ASSERT_EQ(0, pos_count_lines(nullptr, b, total));
+      }
+      static int64_t copied, read;
+      copied = read = 0;
+      file_io().copy_range = [](int in, int64_t* off, int out, size_t n) -> ssize_t {
+        loff_t o = *off;
+        ssize_t r = ::copy_file_range(in, &o, out, nullptr, n, 0);
+        if (r > 0) copied += r, *off = o;
+        return r;
+      };
+      file_io().pread = [](int fd, void* to, size_t n, int64_t off) -> ssize_t {
+        const ssize_t r = ::pread(fd, to, n, off);
+        if (r > 0) read += r;
+        return r;
+      };
+      ASSERT_EQ(0, buf_save_buffer(b, ""));
+      file_io_reset();
+      EXPECT_TRUE(want == read_file(dir_ / "f")) << "the file holds other bytes";
+      EXPECT_EQ(c.copies, copied > 0);
+      // Counted clean text is not read again: the save reads little besides
+      // the file's last block and the text around lines that need stripping.
+      if (counted_first && c.copies && !crlf && std::string(c.name) == "no blanks") {
+        EXPECT_LT(read, static_cast<int64_t>(c.text.size()) / 4);
+      }
+      EXPECT_TRUE(lines == buffer_text(b)) << "the buffer's lines were stripped elsewhere";
+      EXPECT_EQ(0, b->modified);
+      EXPECT_EQ("", store_check(b));
+      buf_shutdown();
     }
-    static int64_t copied;
-    copied = 0;
-    file_io().copy_range = [](int in, int64_t* off, int out, size_t n) -> ssize_t {
-      loff_t o = *off;
-      ssize_t r = ::copy_file_range(in, &o, out, nullptr, n, 0);
-      if (r > 0) copied += r, *off = o;
-      return r;
-    };
-    ASSERT_EQ(0, buf_save_buffer(b, ""));
-    file_io_reset();
-    EXPECT_TRUE(want == read_file(dir_ / "f")) << "the file holds other bytes";
-    EXPECT_EQ(c.copies, copied > 0);
-    EXPECT_TRUE(lines == buffer_text(b)) << "the buffer's lines were stripped elsewhere";
-    EXPECT_EQ(0, b->modified);
-    EXPECT_EQ("", store_check(b));
-    buf_shutdown();
-  }
 }
 
 TEST_F(SaveTest, EntabRules) {
