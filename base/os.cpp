@@ -294,7 +294,7 @@ int os_open(const char* path, int mode) {
   return fd;
 }
 
-ErrorCode os_close(int handle) { return file_io().close(handle) == 0 ? 0 : kCloseError; }
+ErrorResult os_close(int handle) { return file_io().close(handle) == 0 ? 0 : kCloseError; }
 
 int64_t os_read(int handle, void* buffer, size_t n) {
   ssize_t r;

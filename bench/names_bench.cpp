@@ -51,7 +51,10 @@ void BM_LinkModule500(benchmark::State& state) {
     std::copy(image.begin(), image.end(), block);
     int32_t index = mod_link(block, "big.ex", m.strings, false);
     state.PauseTiming();
-    mod_unload(uint32_t(index), false, {});
+    if (mod_unload(uint32_t(index), false, {}) != 0) {
+      state.SkipWithError("the module did not unload");
+      break;
+    }
     state.ResumeTiming();
   }
 }
@@ -64,7 +67,10 @@ void BM_StateWriteRead(benchmark::State& state) {
     fill(int(state.range(0)));
     cache_set_limit(0);
     state.ResumeTiming();
-    state_write(path);
+    if (state_write(path) != 0) {
+      state.SkipWithError("state_write failed");
+      break;
+    }
     name_pool_init();
     state_reset_read_flag();
     cache_set_limit(0);

@@ -27,7 +27,7 @@ void release_kept(BufferRec* b) {
   const uint32_t k = static_cast<uint32_t>(b->keep_open);
   if (!(k & kKeepOpen)) return;
   const int fd = static_cast<int>(k & ~kKeepOpen);
-  if (fd > 0) os_close(fd);
+  if (fd > 0) (void)os_close(fd);  // a read lock: nothing of the file is lost if its close fails
   b->keep_open = static_cast<int32_t>(kKeepOpen);
 }
 

@@ -190,7 +190,8 @@ void vm_pop_catch() {
   restore_stacks();
   const CatchContext c = vm_catch.contexts[vm_catch.depth];
   // A module run is over: its module goes with it.
-  if (c.unload_module > 0) mod_unload(static_cast<uint32_t>(c.unload_module), false, {});
+  // A module still in use stays loaded; nothing else to do about it here.
+  if (c.unload_module > 0) (void)mod_unload(static_cast<uint32_t>(c.unload_module), false, {});
   --vm_catch.depth;
   // The runs this context held have returned: the outer run goes on.
   ZVX_ASSERT(c.saved_target <= vm.frame_depth, "catch contexts: closed with the outer run's frames gone");

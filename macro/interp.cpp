@@ -195,7 +195,7 @@ void replace_pending_modules() {
       if (mod_can_unload(p.module_index)) rc = mod_load_and_init(p.file_name, &fresh, std::nullopt);
     }
     if (rc == ERR_OK)
-      mod_unload(p.module_index, false, {});
+      (void)mod_unload(p.module_index, false, {});  // mod_can_unload said yes above
     else
       vm_raise_error(rc);
   }

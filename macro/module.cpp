@@ -503,7 +503,7 @@ bool mod_can_unload(uint32_t index) {
   return !(cache_module_in_use && cache_module_in_use(index));
 }
 
-int mod_unload(uint32_t index, bool replace, std::string_view file_name) {
+ErrorResult mod_unload(uint32_t index, bool replace, std::string_view file_name) {
   if (!(name_is_valid(index) & NF_MODULE)) return ERR_FILE_NOT_FOUND;
   int r = name_load_data(index);
   if (r) return r;
@@ -634,7 +634,7 @@ int mod_run_compiler_default(const std::string& line) {
 
 int (*mod_run_compiler)(const std::string&) = mod_run_compiler_default;
 
-int mod_compile_if_needed(std::string_view name, bool force, std::optional<std::string_view> source_ext) {
+ErrorResult mod_compile_if_needed(std::string_view name, bool force, std::optional<std::string_view> source_ext) {
   std::string source = source_ext ? replace_ext(name, *source_ext) : std::string(name);
   if (!source.empty() && (source.back() == 'x' || source.back() == 'X')) return 0;
   struct stat src, out;
@@ -663,7 +663,7 @@ ErrorResult mod_load_and_init(std::string_view name, uint32_t* index, std::optio
   uint16_t init = image ? le::get_u16(image + MH_INIT) : 0;
   if ((load && mod_call_entry(*index, load, std::nullopt) != 0) ||
       (init && mod_call_entry(*index, init, std::string_view("L")) != 0)) {
-    mod_unload(*index, false, {});
+    (void)mod_unload(*index, false, {});  // the failed start is the error to report
     return -3010;
   }
   return 0;

@@ -93,7 +93,7 @@ void mod_unlink(uint32_t index);
 bool mod_can_unload(uint32_t index);
 // Unloads a module (-3007 when it may not go now), or with `replace` queues
 // `file_name` to replace it when it no longer runs.
-int mod_unload(uint32_t index, bool replace, std::string_view file_name);
+ErrorResult mod_unload(uint32_t index, bool replace, std::string_view file_name);
 
 // True when a link of kind 35 of a loaded module refers to `index`.
 bool mod_link_refers(uint32_t index);
@@ -122,7 +122,7 @@ ErrorResult mod_load_file(std::string_view name, uint32_t* index, bool* module_f
 // the compiled file is missing, or when forced: "zozu -q -w <source>" through
 // mod_run_compiler. Returns its result, 0 when nothing needed doing, or the
 // error of taking the source's time.
-int mod_compile_if_needed(std::string_view name, bool force, std::optional<std::string_view> source_ext);
+ErrorResult mod_compile_if_needed(std::string_view name, bool force, std::optional<std::string_view> source_ext);
 
 // Runs a command line with the command executor's rules (flags 1027). The
 // default runs the program found along ZORVEXPATH and PATH with an argument

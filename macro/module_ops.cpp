@@ -127,7 +127,7 @@ void bi_load_module() {
     std::string compiled = with_extension(name, mod_compiled_ext());
     int32_t loaded = mod_find(base_name(compiled));
     if (option == 'U') {
-      result = loaded > 0 ? mod_unload(uint32_t(loaded), false, {}) : ERR_FILE_NOT_FOUND;
+      result = loaded > 0 ? ErrorCode{mod_unload(uint32_t(loaded), false, {})} : ERR_FILE_NOT_FOUND;
       if (result < 0) vm_raise_error(result);
       continue;
     }
@@ -141,7 +141,9 @@ void bi_load_module() {
       continue;
     }
     // A source newer than its module is compiled first.
-    if (name != compiled) mod_compile_if_needed(name, false, std::nullopt);
+    // A failed compile leaves the old module, which the load still tries; its
+    // own result is what the macro sees.
+    if (name != compiled) (void)mod_compile_if_needed(name, false, std::nullopt);
     uint32_t index = 0;
     result = mod_load_and_init(compiled, &index,
                                name != compiled ? std::optional<std::string_view>(mod_source_ext()) : std::nullopt);

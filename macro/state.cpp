@@ -353,7 +353,7 @@ void state_append_record(std::vector<uint8_t>& out, uint8_t type, std::span<cons
   out.insert(out.end(), data.begin(), data.end());
 }
 
-int state_read(const std::string& name, uint32_t* index, bool* module_file) {
+ErrorResult state_read(const std::string& name, uint32_t* index, bool* module_file) {
   RegularFile file = regular_file_open(name.c_str(), kStateFileMax);
   if (file.refused != RegularFileRefusal::NotRefused) return ERR_INCORRECT_VERSION;  // no state file can be that
   if (file.error) return file.error;
@@ -457,7 +457,7 @@ int write_into(const std::string& name, const std::vector<uint8_t>& out) {
 StateFileOps& state_file_ops() { return g_ops; }
 void state_file_ops_reset() { g_ops = StateFileOps{sys_open_temp, sys_write, sys_fsync, sys_rename}; }
 
-int state_write(const std::string& name) {
+ErrorResult state_write(const std::string& name) {
   struct stat st;
   const FileTarget kind = file_target_kind(name.c_str(), &st);
   const bool exists = kind != FileTarget::Missing;

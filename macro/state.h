@@ -55,13 +55,13 @@ void state_append_record(std::vector<uint8_t>& out, uint8_t type, std::span<cons
 // -3000 for a bad or corrupt file, for a second state file in one process, or
 // for a record that does not fit its destination; -3002 for record type 5 or
 // an unknown type; the error of opening the file.
-int state_read(const std::string& name, uint32_t* index, bool* module_file);
+ErrorResult state_read(const std::string& name, uint32_t* index, bool* module_file);
 
 // Writes the whole state. 0, or -5 (also for a directory, socket or block
 // device), -3021, -8, -33, -34, or the error of creating or renaming the
 // file; on any failure the old file is unchanged and the temporary file is
 // removed.
-int state_write(const std::string& name);
+ErrorResult state_write(const std::string& name);
 
 // Forgets that a state file has been read (start of a test or a tool run).
 void state_reset_read_flag();

@@ -442,7 +442,7 @@ int64_t store_spill_free_head() { return g.spill_free; }
 
 // ---- set-up ----
 
-int32_t store_init(int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb, void* work_selection) {
+ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb, void* work_selection) {
   store_shutdown();
   int64_t mb = max_file_mb < kMinFileMb ? kMinFileMb : (max_file_mb > kMaxFileMb ? kMaxFileMb : max_file_mb);
   int best_s = kPageSizes[0];

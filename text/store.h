@@ -164,7 +164,8 @@ inline int64_t page_free_space(const Page* p, int64_t bytes) {
 // Sets up the store. memory_kb < 0: no page limit. The page size follows the
 // maximum file size (clamped to 2..900 MB). Returns 0 or -2029; may be called
 // again after store_shutdown().
-int32_t store_init(int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb, void* work_selection = nullptr);
+ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb,
+                       void* work_selection = nullptr);
 // Frees every page, the block table and the save areas, and removes the
 // spill file.
 void store_shutdown();

@@ -169,7 +169,7 @@ TEST_F(FileNameTest, DirectoryOperationsTouchOnlyTheNamedPath) {
     EXPECT_EQ(file_dir_op(3, name), -3);
     int fd = file_open(name, 2);
     EXPECT_GE(fd, 0);
-    os_close(fd);
+    EXPECT_EQ(os_close(fd), 0);
     expected = before;
     expected.insert(n);
     EXPECT_EQ(listing(real_), expected);
@@ -229,7 +229,7 @@ TEST_F(FileNameTest, AbsoluteOpenExistsAndFind) {
   EXPECT_EQ(file_exists(Name(std::string_view("two.txt"))), 0);
   int fd = file_open(Name(std::string_view("one.txt")), 0);
   EXPECT_GE(fd, 0);
-  os_close(fd);
+  EXPECT_EQ(os_close(fd), 0);
 
   Line pat(real_ + "/*");
   int h = -1;

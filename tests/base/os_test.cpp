@@ -138,7 +138,7 @@ TEST_F(OsTest, OpenMode0WithoutOwnerWriteBitFallsBackToReadOnly) {
   EXPECT_EQ(os_open_state.open_state, 3u);
   EXPECT_EQ(os_open_state.root_override, geteuid() == 0 ? 1 : 0);
   EXPECT_LT(os_write(fd, "x", 1), 0);
-  os_close(fd);
+  EXPECT_EQ(os_close(fd), 0);
   EXPECT_EQ(read_file(f), "data");
 
   // An ordinary user gets the same fallback without the flag.
@@ -180,7 +180,7 @@ TEST_F(OsTest, OpenMode1TruncatesAndKeepsModeAndOwner) {
   int fd = os_open(f.c_str(), 1);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(os_write_all(fd, "new", 3), 0);
-  os_close(fd);
+  EXPECT_EQ(os_close(fd), 0);
   EXPECT_EQ(read_file(f), "new");
   struct stat sb;
   ASSERT_EQ(stat(f.c_str(), &sb), 0);
@@ -216,12 +216,12 @@ TEST_F(OsTest, OpenMode2CreatesWith0644) {
   std::string f = tmp_ / "new.bin";
   int fd = os_open(f.c_str(), 2);
   ASSERT_GE(fd, 0);
-  os_close(fd);
+  EXPECT_EQ(os_close(fd), 0);
   struct stat sb;
   ASSERT_EQ(stat(f.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 0777, 0644u);
   EXPECT_EQ(fcntl(fd = os_open(f.c_str(), 3), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-  os_close(fd);
+  EXPECT_EQ(os_close(fd), 0);
 }
 
 TEST_F(OsTest, WriteAllReportsClosedHandlesAndFullDisks) {
@@ -246,7 +246,7 @@ TEST_F(OsTest, OffsetsAndSizesAre64Bit) {
   char c = 0;
   EXPECT_EQ(os_read(fd, &c, 1), 1);
   EXPECT_EQ(c, 'z');
-  os_close(fd);
+  EXPECT_EQ(os_close(fd), 0);
   EXPECT_EQ(os_file_size(f.c_str()), five_gib + 1);
   EXPECT_EQ(os_file_size((tmp_ / "none").c_str()), -1);
   EXPECT_EQ(os_seek(-1, 0, 0), -1);
