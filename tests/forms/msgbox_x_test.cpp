@@ -16,6 +16,7 @@
 #include "winsys/keyboard.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tests/winsys/bitmap_file_writer.h"
 #include "tests/winsys/gfx_fixture.h"
-#include "winsys/bitmap_file.h"
+#include "winsys/bitmap_file_x.h"
 #include "winsys/draw.h"
 
 namespace {
