@@ -8,6 +8,7 @@
 #include "tests/winsys/gfx_fixture.h"
 #include "winsys/bitmap_file_x.h"
 #include "winsys/draw.h"
+#include "winsys/present_x.h"
 
 namespace {
 
