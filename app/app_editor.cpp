@@ -49,12 +49,12 @@
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/scrollbar.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
 #include "winsys/x_event_codes.h"
-#include "winsys/xfsys.h"
 
 namespace {
 

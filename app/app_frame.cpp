@@ -53,10 +53,10 @@
 #include "winsys/message_numbers.h"
 #include "winsys/msgbox.h"
 #include "winsys/paint.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -523,7 +523,7 @@ intptr_t app_menubar_key_hook(intptr_t id) {
     return 0;
   // The menu's end gives the keys back to the frame; that comes first, so
   // that a window the command opens keeps them.
-  if (Display* d = xf_display()) XSync(d, False);
+  xfRoundTrip();
   app_dispatch_pending(nullptr, 0);
   WindowObject* on = app_active_editor();
   cmd_execute_text(on ? on : window_current(), s.help_command, 0x260, true);
@@ -637,7 +637,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case kMsgRestorePointer:
       // The macro that put up the watch is done: what was there comes back.
       if (xfQueryPointer() == xfQuerySysPointer(w, 3))
-        xfSetPointer(w, mp1 ? static_cast<Cursor>(mp1) : xfQuerySysPointer(w, 1));
+        xfSetPointer(w, mp1 ? static_cast<XfCursor>(mp1) : xfQuerySysPointer(w, 1));
       return 0;
     case kMsgDestroyMenu:
       menu_destroy_deferred(static_cast<int32_t>(mp2));

@@ -38,9 +38,9 @@
 #include "winsys/focus.h"
 #include "winsys/mdi.h"
 #include "winsys/msgbox.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/x_event_codes.h"
-#include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -120,9 +120,7 @@ void window_focus(WindowObject* w) {
 // 'D': pixels; otherwise the screen's far corner mapped into the current
 // object's client area, and with 'M' in the object's scale mode.
 int32_t screen_dimension(bool height, char option) {
-  Display* d = xf_display();
-  const int s = d ? DefaultScreen(d) : 0;
-  int32_t x = d ? DisplayWidth(d, s) : 1024, y = d ? DisplayHeight(d, s) : 768;
+  int32_t x = xf_screen_width(), y = xf_screen_height();
   if (option == 'D') return height ? y : x;
   WindowObject* o = window_current();
   obj_map_point(nullptr, o, &x, &y);
@@ -132,15 +130,7 @@ int32_t screen_dimension(bool height, char option) {
 }
 // The pointer stays where the user put it: a macro only asks.
 void pointer_move(int32_t x, int32_t y) { WinSetPointerPos(x, y); }
-void pointer_position(int32_t* x, int32_t* y) {
-  *x = *y = 0;
-  Display* d = xf_display();
-  if (!d) return;
-  Window root = 0, child = 0;
-  int rx = 0, ry = 0, wx = 0, wy = 0;
-  unsigned mask = 0;
-  if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) *x = rx, *y = ry;
-}
+void pointer_position(int32_t* x, int32_t* y) { xfQueryScreenPointer(x, y); }
 void screen_refresh_before_wait() { app_refresh(); }
 
 // The stop icon and an OK button.

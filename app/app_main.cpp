@@ -1,7 +1,5 @@
 #include "app/app_main.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include "forms/macro_menu.h"
@@ -40,11 +38,11 @@
 #include "winsys/msgbox.h"
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
 #include "winsys/x_event_codes.h"
-#include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -91,17 +89,7 @@ void apply_window_options(const StartOptions& o) {
 // without a window manager shows it normal).
 void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
   WinSetIconPos(frame, icon_x, icon_y);
-  Display* d = xf_display();
-  if (!d) return;
-  XWMHints* hints = XGetWMHints(d, frame->xwin);
-  if (!hints) hints = XAllocWMHints();
-  if (!hints) return;
-  hints->flags |= StateHint | IconPositionHint;
-  hints->initial_state = IconicState;
-  hints->icon_x = icon_x;
-  hints->icon_y = icon_y;
-  XSetWMHints(d, frame->xwin, hints);
-  XFree(hints);
+  xfSetInitialIconic(frame, icon_x, icon_y);
 }
 
 }  // namespace
@@ -171,9 +159,7 @@ int app_main(StartupConfig* cfg) {
   // The dialog font, the search path and the frame where the restore file
   // left it (the default place and size when it says nothing for this
   // screen).
-  Display* dpy = xf_display();
-  const RestoreScreen rs =
-      startup_restore_screen(*cfg, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy)));
+  const RestoreScreen rs = startup_restore_screen(*cfg, xf_screen_width(), xf_screen_height());
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
   screen_metrics_measure();

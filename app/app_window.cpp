@@ -1,8 +1,5 @@
 #include "app/app_window.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <memory>
 #include <string>
 
@@ -19,8 +16,8 @@
 #include "services/dde.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -95,10 +92,6 @@ XfWindow* app_window_create() {
   A.window = app->frame_window;
   A.previous = xfSubclassWindow(A.window, app_window_subclass_proc);
   WinSetWindowText(A.window, server_name());
-  if (Display* d = xf_display()) {
-    XClassHint hint{const_cast<char*>(server_name()), const_cast<char*>(server_name())};
-    XSetClassHint(d, A.window->xwin, &hint);
-    XFlush(d);
-  }
+  xfSetClassHint(A.window, server_name(), server_name());
   return A.window;
 }

@@ -10,7 +10,7 @@
 #include "text/recovery.h"
 #include "text/store.h"
 #include "winsys/keyboard.h"
-#include "winsys/xfsys.h"
+#include "winsys/session.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -53,10 +53,9 @@ void wait_then_check(void* ctx, uint32_t ms) {
 }  // namespace
 
 void app_install_signal_recovery() {
-  XfEventSource& ev = xf().events;
-  if (ev.wait == wait_then_check) return;
-  g_wait = ev.wait;
-  ev.wait = wait_then_check;
+  const XfIdleWait was = xf_replace_idle_wait(wait_then_check);
+  if (was == wait_then_check) return;
+  g_wait = was;
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sa.sa_flags = SA_RESETHAND;  // no SA_RESTART: the wait ends at once

@@ -46,7 +46,7 @@ bool colour_line_at(PosRecord* pos, BufferRec* buf, ColouredLine* out) {
     tab_expand_range(reinterpret_cast<LStr*>(&out->text), LSTR_CAP_LINE, raw, 1, -1, 'E', ts);
   else
     out->text.assign(raw);
-  lex_select(buf->lexer);
+  lex_select(lex_by_handle(buf->lexer));
   out->end_state =
       lex_colour_line(reinterpret_cast<const uint8_t*>(out->text.text), out->text.len, out->attrs.data(), start);
   return true;

@@ -43,14 +43,15 @@ void lex_lexer_reparsed(LexerDef* lexer) {
   if (!head) return;
   BufferRec* b = head;
   do {
-    if (b->lexer == lexer) set_whole_dirty(b);
+    if (lexer && b->lexer == lexer->handle) set_whole_dirty(b);
     b = b->ring_next;
   } while (b && b != head);
 }
 
 void lex_set_buffer_lexer(BufferRec* buf, LexerDef* lexer) {
-  if (buf->lexer == lexer) return;
-  buf->lexer = lexer;
+  const int32_t handle = lexer ? lexer->handle : 0;
+  if (buf->lexer == handle) return;
+  buf->lexer = handle;
   set_whole_dirty(buf);
   buf->redraw = 1;
 }
@@ -75,7 +76,7 @@ LexerDef* lex_for_file_name(const char* name) {
 }
 
 int lex_recolour(BufferRec* buf) {
-  LexerDef* lexer = buf->lexer;
+  LexerDef* lexer = lex_by_handle(buf->lexer);
   const bool cursor_loaded = current_line.dirty && current_line.buffer == buf && current_line.view;
   if (cursor_loaded) {
     int64_t point = 0;

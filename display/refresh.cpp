@@ -187,7 +187,7 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
   int end_state = 0;
   if (coded) {
     lex_set_class_attr(0, text_attr);
-    lex_select(buf->lexer);
+    lex_select(lex_by_handle(buf->lexer));
     end_state = lex_colour_line(reinterpret_cast<const uint8_t*>(text.text), text.len, attrs, start_state);
     lex_set_class_attr(0, kTextSlot);
   } else {

@@ -1,8 +1,5 @@
 #include "display/winsys_surface.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,7 +13,6 @@
 #include "winsys/focus.h"
 #include "winsys/winapi.h"
 #include "winsys/winquery.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -173,37 +169,7 @@ void WinsysSurface::draw_xf_picture(const XfPicture* picture, int32_t x, int32_t
   if (!picture || width <= 0 || height <= 0) return;
   Context c(window_, font_);
   if (!c) return;
-  if (picture->mask) {
-    xfDrawPicture(c.get(), picture, x, y, width, height, 0, 0, 0, 0, 0);
-    return;
-  }
-  // A strip of the image and its stencil: the image is the left half,
-  // drawn where the right half is black.
-  Display* d = xf_display();
-  XImage* image = picture->image;
-  const int32_t half = image ? image->width / 2 : 0;
-  if (!d || half < 1 || image->height < 1) return;
-  XImage* left = XSubImage(image, 0, 0, static_cast<unsigned>(half), static_cast<unsigned>(image->height));
-  XImage* mask = XCreateImage(d, DefaultVisual(d, DefaultScreen(d)), 1, XYBitmap, 0, nullptr,
-                              static_cast<unsigned>(half), static_cast<unsigned>(image->height), 8, 0);
-  if (mask) {
-    mask->data = static_cast<char*>(
-        std::calloc(static_cast<size_t>(mask->bytes_per_line) * static_cast<size_t>(mask->height), 1));
-    if (!mask->data) {
-      XDestroyImage(mask);
-      mask = nullptr;
-    }
-  }
-  if (left && mask) {
-    const unsigned long black = BlackPixel(d, DefaultScreen(d));
-    for (int32_t row = 0; row < image->height; ++row)
-      for (int32_t col = 0; col < half; ++col)
-        XPutPixel(mask, col, row, XGetPixel(image, half + col, row) == black ? 1 : 0);
-    const XfPicture through{left, mask};
-    xfDrawPicture(c.get(), &through, x, y, width, height, 0, 0, 0, 0, 0);
-  }
-  if (left) XDestroyImage(left);
-  if (mask) XDestroyImage(mask);
+  xfDrawPictureStencilled(c.get(), picture, x, y, width, height);
 }
 
 void disp_draw_picture_frame(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width,

@@ -30,8 +30,8 @@
 #include "text/tabs.h"
 #include "winsys/app_port.h"
 #include "winsys/selection.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -142,12 +142,12 @@ bool x_available(ClipFormat f) {
 }  // namespace
 
 int32_t clip_put(std::span<const std::pair<ClipFormat, std::string>> data) {
-  return xf_display() ? x_put(data) : memory_put(data);
+  return xf_connected() ? x_put(data) : memory_put(data);
 }
 int32_t clip_get(ClipFormat format, std::string* out) {
-  return xf_display() ? x_get(format, out) : memory_get(format, out);
+  return xf_connected() ? x_get(format, out) : memory_get(format, out);
 }
-bool clip_available(ClipFormat format) { return xf_display() ? x_available(format) : memory_available(format); }
+bool clip_available(ClipFormat format) { return xf_connected() ? x_available(format) : memory_available(format); }
 
 namespace {
 
@@ -370,7 +370,7 @@ bool app_primary_text(std::string* out) {
 }
 
 void clip_follow_selection() {
-  if (!xf_display()) return;
+  if (!xf_connected()) return;
   // Where the selection lies: a new place is a new selection.
   static std::array<int64_t, 6> offered{};
   const SelectionMarks* s = sel_active_peek();

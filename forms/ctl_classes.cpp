@@ -53,11 +53,11 @@
 #include "winsys/pixels.h"
 #include "winsys/present.h"
 #include "winsys/scrollbar.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -482,7 +482,7 @@ intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // The groove and caption in the frame's own colours (background 31,
     // caption 35).
     if (const WindowObject* o = object_of(w)) {
-      const Colormap cm = xf().conn.colormap;
+      const XfColormap cm = xfQueryColormap();
       xfSetWindowColors(w, xfColorToPixel(cm, bg_of(o)), static_cast<long>(xfColorToPixel(cm, fg_of(o))));
     }
   }

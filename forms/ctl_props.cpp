@@ -2,7 +2,7 @@
 
 #include "display/colours.h"
 #include "winsys/colours.h"
-#include "winsys/xfsys.h"
+#include "winsys/session.h"
 
 namespace {
 // The system colours objects name, taken from the window system once it is
@@ -18,7 +18,7 @@ constexpr uint32_t kWindowText = 0x000000, kHighlight = 0x800000, kHighlightText
 }  // namespace
 
 void ctl_init_sys_colors() {
-  if (!xf_display()) return;  // the server's colours are not known yet
+  if (!xf_connected()) return;  // the server's colours are not known yet
   // The window background is the text boxes' colour of the X resources.
   g_sys.window_bg = WinQuerySysColor(16);
   g_sys.filled = true;

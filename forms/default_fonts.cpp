@@ -16,8 +16,8 @@
 #include "forms/sys_fonts.h"
 #include "winsys/fonts.h"
 #include "winsys/message_numbers.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t sty
     rec->size = tenths >= 0 ? tenths / 10 : tenths;  // a pixel cell as it is
     rec->flags = style;
   }
-  if (!xf_display()) return;  // fonts need the server
+  if (!xf_connected()) return;  // fonts need the server
   WinSetSysFont(e, face, tenths, style);
   // The dialog units follow the dialog font.
   screen_metrics_measure();

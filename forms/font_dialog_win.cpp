@@ -4,9 +4,6 @@
 // Cancel buttons. A loop of its own serves it until the user answers, with
 // every other top-level frame disabled meanwhile; keys go to the model
 // whatever has the focus.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -14,17 +11,18 @@
 #include "forms/font_dialog.h"
 #include "forms/objects.h"
 #include "winsys/classes.h"
+#include "winsys/colours.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
+#include "winsys/keysyms.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/pixels.h"
-#include "winsys/present.h"
+#include "winsys/session.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
-#include "winsys/xfont.h"
-#include "winsys/xfsys.h"
+#include "winsys/xinit.h"
 #include "winsys/xwindows.h"
 
 namespace {
@@ -58,56 +56,40 @@ struct DialogWin {
   int32_t row = 16;
 };
 
-const XfFont* label_font() {
-  auto* f = static_cast<const XfFont*>(xf().values.label_font);
-  return f ? f : xf_ps_default_font();
-}
-
 int rows_of(const Box& b, int32_t row) { return std::max((b.h - 2) / std::max(row, 1), 1); }
 
-unsigned long rgb(uint32_t c) { return xfRgbToPixel(xf().conn.colormap, c); }
+unsigned long rgb(uint32_t c) { return xfRgbToPixel(xfQueryColormap(), c); }
 
-void draw_text(Display* d, Drawable w, GC gc, const XfFont* f, int x, int y, const std::string& s) {
-  if (f && f->fid) XSetFont(d, gc, f->fid);
-  const int ascent = f && f->fs ? f->fs->ascent : 10;
-  XDrawString(d, w, gc, x, y + ascent, s.data(), static_cast<int>(s.size()));
+void draw_text(XfWindow* w, const XfFont* f, int x, int y, const std::string& s, uint32_t colour) {
+  xfCanvasText(w, f, x, y, s.data(), static_cast<int32_t>(s.size()), rgb(colour));
 }
 
-void frame_rect(Display* d, Drawable w, GC gc, const Box& b, uint32_t colour) {
-  XSetForeground(d, gc, rgb(colour));
-  XDrawRectangle(d, w, gc, b.x, b.y, static_cast<unsigned>(b.w - 1), static_cast<unsigned>(b.h - 1));
-}
+void frame_rect(XfWindow* w, const Box& b, uint32_t colour) { xfCanvasFrame(w, b.x, b.y, b.w, b.h, rgb(colour)); }
 
-void paint_list(Display* d, Drawable w, GC gc, const DialogWin& dw, const Box& b, const std::vector<std::string>& items,
-                int chosen, int top) {
-  XSetForeground(d, gc, rgb(0xFFFFFF));
-  XFillRectangle(d, w, gc, b.x, b.y, static_cast<unsigned>(b.w), static_cast<unsigned>(b.h));
-  frame_rect(d, w, gc, b, 0x000000);
+void paint_list(XfWindow* w, const DialogWin& dw, const Box& b, const std::vector<std::string>& items, int chosen,
+                int top) {
+  xfCanvasFill(w, b.x, b.y, b.w, b.h, rgb(0xFFFFFF));
+  frame_rect(w, b, 0x000000);
   const int rows = rows_of(b, dw.row);
   for (int r = 0; r < rows && top + r < static_cast<int>(items.size()); ++r) {
     const int i = top + r, y = b.y + 1 + r * dw.row;
-    if (i == chosen) {
-      XSetForeground(d, gc, rgb(0x000080));
-      XFillRectangle(d, w, gc, b.x + 1, y, static_cast<unsigned>(b.w - 2), static_cast<unsigned>(dw.row));
-    }
-    XSetForeground(d, gc, rgb(i == chosen ? 0xFFFFFF : 0x000000));
-    draw_text(d, w, gc, dw.font, b.x + 4, y + 1, items[static_cast<size_t>(i)]);
+    if (i == chosen) xfCanvasFill(w, b.x + 1, y, b.w - 2, dw.row, rgb(0x000080));
+    draw_text(w, dw.font, b.x + 4, y + 1, items[static_cast<size_t>(i)], i == chosen ? 0xFFFFFF : 0x000000);
   }
 }
 
-void paint_check(Display* d, Drawable w, GC gc, const DialogWin& dw, const Box& b, const char* label, bool on) {
+void paint_check(XfWindow* w, const DialogWin& dw, const Box& b, const char* label, bool on) {
   const int s = 13, y = b.y + (b.h - s) / 2;
-  XSetForeground(d, gc, rgb(0xFFFFFF));
-  XFillRectangle(d, w, gc, b.x, y, s, s);
-  XSetForeground(d, gc, rgb(0x000000));
-  XDrawRectangle(d, w, gc, b.x, y, s - 1, s - 1);
+  const unsigned long black = rgb(0x000000);
+  xfCanvasFill(w, b.x, y, s, s, rgb(0xFFFFFF));
+  xfCanvasFrame(w, b.x, y, s, s, black);
   if (on) {
-    XDrawLine(d, w, gc, b.x + 3, y + 6, b.x + 5, y + 9);
-    XDrawLine(d, w, gc, b.x + 5, y + 9, b.x + 9, y + 3);
-    XDrawLine(d, w, gc, b.x + 3, y + 7, b.x + 5, y + 10);
-    XDrawLine(d, w, gc, b.x + 5, y + 10, b.x + 9, y + 4);
+    xfCanvasLine(w, b.x + 3, y + 6, b.x + 5, y + 9, black);
+    xfCanvasLine(w, b.x + 5, y + 9, b.x + 9, y + 3, black);
+    xfCanvasLine(w, b.x + 3, y + 7, b.x + 5, y + 10, black);
+    xfCanvasLine(w, b.x + 5, y + 10, b.x + 9, y + 4, black);
   }
-  draw_text(d, w, gc, dw.font, b.x + s + 6, b.y + 1, label);
+  draw_text(w, dw.font, b.x + s + 6, b.y + 1, label, 0x000000);
 }
 
 // The chosen font opened through the font cache; null when there is none.
@@ -122,50 +104,38 @@ const XfFont* sample_font(const FontDialog& m) {
 
 void paint_dialog(XfWindow* client) {
   auto* dw = reinterpret_cast<DialogWin*>(client->user);
-  Display* d = xf_display();
-  GC gc = xfControlGc();
-  if (!d || !gc || !dw) {
+  if (!dw || !xfCanvasBegin(client)) {
     xfValidateWindow(client);
     return;
   }
   const FontDialog& m = dw->model;
-  xfBeginGcPaint(client, gc);
-  XSetFillStyle(d, gc, FillSolid);
-  const Drawable w = client->xwin;
-  XSetForeground(d, gc, xf().values.dialog);
-  XFillRectangle(d, w, gc, 0, 0, kWidth, kHeight);
-  XSetForeground(d, gc, rgb(0x000000));
-  draw_text(d, w, gc, dw->font, kFaceList.x, 6, "Font:");
-  draw_text(d, w, gc, dw->font, kSizeField.x, 6, "Size:");
-  draw_text(d, w, gc, dw->font, kSample.x, kSample.y - 18, "Sample:");
-  paint_list(d, w, gc, *dw, kFaceList, m.faces, m.face, m.face_top);
-  XSetForeground(d, gc, rgb(0xFFFFFF));
-  XFillRectangle(d, w, gc, kSizeField.x, kSizeField.y, kSizeField.w, kSizeField.h);
-  frame_rect(d, w, gc, kSizeField, 0x000000);
-  XSetForeground(d, gc, rgb(0x000000));
-  draw_text(d, w, gc, dw->font, kSizeField.x + 4, kSizeField.y + 2, m.size_field);
-  paint_list(d, w, gc, *dw, kSizeList, m.sizes, m.size, m.size_top);
-  XSetForeground(d, gc, rgb(0x000000));
-  paint_check(d, w, gc, *dw, kBoldBox, "Bold", m.bold);
-  paint_check(d, w, gc, *dw, kItalicBox, "Italic", m.italic);
+  XfWindow* w = client;
+  xfCanvasFill(w, 0, 0, kWidth, kHeight, xf_dialog_pixel());
+  draw_text(w, dw->font, kFaceList.x, 6, "Font:", 0x000000);
+  draw_text(w, dw->font, kSizeField.x, 6, "Size:", 0x000000);
+  draw_text(w, dw->font, kSample.x, kSample.y - 18, "Sample:", 0x000000);
+  paint_list(w, *dw, kFaceList, m.faces, m.face, m.face_top);
+  xfCanvasFill(w, kSizeField.x, kSizeField.y, kSizeField.w, kSizeField.h, rgb(0xFFFFFF));
+  frame_rect(w, kSizeField, 0x000000);
+  draw_text(w, dw->font, kSizeField.x + 4, kSizeField.y + 2, m.size_field, 0x000000);
+  paint_list(w, *dw, kSizeList, m.sizes, m.size, m.size_top);
+  paint_check(w, *dw, kBoldBox, "Bold", m.bold);
+  paint_check(w, *dw, kItalicBox, "Italic", m.italic);
   // The sample in the chosen font, on white inside a frame.
-  XSetForeground(d, gc, rgb(0xFFFFFF));
-  XFillRectangle(d, w, gc, kSample.x, kSample.y, kSample.w, kSample.h);
-  frame_rect(d, w, gc, kSample, 0x000000);
-  if (const XfFont* f = sample_font(m); f && f->fs) {
-    XRectangle clip{static_cast<short>(kSample.x + 1), static_cast<short>(kSample.y + 1),
-                    static_cast<unsigned short>(kSample.w - 2), static_cast<unsigned short>(kSample.h - 2)};
-    XSetClipRectangles(d, gc, 0, 0, &clip, 1, Unsorted);
-    XSetForeground(d, gc, rgb(0x000000));
-    const int h = f->fs->ascent + f->fs->descent;
-    draw_text(d, w, gc, f, kSample.x + 8, kSample.y + std::max((kSample.h - h) / 2, 1), kSampleText);
-    XSetClipMask(d, gc, None);
+  xfCanvasFill(w, kSample.x, kSample.y, kSample.w, kSample.h, rgb(0xFFFFFF));
+  frame_rect(w, kSample, 0x000000);
+  int32_t ascent = 0, descent = 0;
+  if (const XfFont* f = sample_font(m); xf_font_extent(f, &ascent, &descent)) {
+    xfCanvasClip(w, kSample.x + 1, kSample.y + 1, kSample.w - 2, kSample.h - 2);
+    const int h = ascent + descent;
+    draw_text(w, f, kSample.x + 8, kSample.y + std::max((kSample.h - h) / 2, 1), kSampleText, 0x000000);
+    xfCanvasUnclip(w);
   }
   // The focus mark: a frame around the part that takes the keys.
   const Box parts[] = {kFaceList, kSizeField, kBoldBox, kItalicBox, kOkButton, kCancelButton};
   const Box& f = parts[static_cast<int>(m.focus)];
-  frame_rect(d, w, gc, Box{f.x - 3, f.y - 3, f.w + 6, f.h + 6}, 0x000000);
-  xfEndGcPaint(client, gc);
+  frame_rect(w, Box{f.x - 3, f.y - 3, f.w + 6, f.h + 6}, 0x000000);
+  xfCanvasEnd(client);
 }
 
 intptr_t client_proc(XfWindow* window, uint32_t message, intptr_t, intptr_t) {
@@ -186,45 +156,45 @@ intptr_t frame_proc(XfWindow* window, uint32_t message, intptr_t, intptr_t) {
 bool to_key(intptr_t mp1, FontDlgKey* key, char* text) {
   const uint32_t state = xf_key_state(mp1);
   const unsigned long keysym = xf_key_keysym(mp1);
-  if (state & ControlMask) return false;
+  if (state & kXfControlMask) return false;
   switch (keysym) {
-    case XK_Up:
-    case XK_KP_Up:
+    case kKeysymUp:
+    case kKeysymKpUp:
       *key = FontDlgKey::up;
       return true;
-    case XK_Down:
-    case XK_KP_Down:
+    case kKeysymDown:
+    case kKeysymKpDown:
       *key = FontDlgKey::down;
       return true;
-    case XK_Home:
+    case kKeysymHome:
       *key = FontDlgKey::home;
       return true;
-    case XK_End:
+    case kKeysymEnd:
       *key = FontDlgKey::end;
       return true;
-    case XK_Prior:
+    case kKeysymPrior:
       *key = FontDlgKey::page_up;
       return true;
-    case XK_Next:
+    case kKeysymNext:
       *key = FontDlgKey::page_down;
       return true;
-    case XK_Tab:
-      *key = state & ShiftMask ? FontDlgKey::back_tab : FontDlgKey::tab;
+    case kKeysymTab:
+      *key = state & kXfShiftMask ? FontDlgKey::back_tab : FontDlgKey::tab;
       return true;
-    case XK_ISO_Left_Tab:
+    case kKeysymIsoLeftTab:
       *key = FontDlgKey::back_tab;
       return true;
-    case XK_space:
+    case kKeysymSpace:
       *key = FontDlgKey::space;
       return true;
-    case XK_Return:
-    case XK_KP_Enter:
+    case kKeysymReturn:
+    case kKeysymKpEnter:
       *key = FontDlgKey::enter;
       return true;
-    case XK_Escape:
+    case kKeysymEscape:
       *key = FontDlgKey::escape;
       return true;
-    case XK_BackSpace:
+    case kKeysymBackSpace:
       *key = FontDlgKey::backspace;
       return true;
     default:
@@ -313,7 +283,7 @@ XfWindow* make_button(XfWindow* client, const Box& b, const char* label, int id,
   XfWindow* w = xfCreateWindow(client, kButtonClass, label, 0x800004, b.x, b.y, b.w, b.h, nullptr, nullptr,
                                static_cast<uint32_t>(id));
   if (!w) return nullptr;
-  xfSetWindowColors(w, xf().values.dialog, -1);
+  xfSetWindowColors(w, xf_dialog_pixel(), -1);
   xfSendMsg(w, ZWM_SETTEXT, 0, reinterpret_cast<intptr_t>(label));
   w->id = static_cast<uint32_t>(id);
   w->style = is_default ? 8 : 0;
@@ -323,23 +293,23 @@ XfWindow* make_button(XfWindow* client, const Box& b, const char* label, int id,
 }  // namespace
 
 bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error) {
-  if (!xf_display()) {
+  if (!xf_connected()) {
     *error = -2087;  // no window system: the dialog cannot be shown
     return false;
   }
   DialogWin dw;
   fontdlg_init(dw.model, flags, initial, font_system_lister());
-  dw.font = label_font();
-  if (dw.font && dw.font->fs) dw.row = dw.font->fs->ascent + dw.font->fs->descent + 2;
+  dw.font = xf_label_font();
+  if (int32_t ascent = 0, descent = 0; xf_font_extent(dw.font, &ascent, &descent)) dw.row = ascent + descent + 2;
   if (dw.model.face >= 0) dw.model.face_top = std::max(dw.model.face - rows_of(kFaceList, dw.row) / 2, 0);
 
   // A dialog opened from a form stays above that form.
   XfWindow* owner = app_dialog_owner();
-  if (!owner) owner = xf().main_window;
+  if (!owner) owner = xf_main_window();
   const uint32_t deco = xf_frame_decorations(kFrameBorder | kFrameTitle);
   const uint32_t func = xf_frame_functions(kFrameBorder | kFrameTitle);
   const bool owned = owner && owner->shown == 1;
-  const int32_t x = (xf().conn.width - kWidth) / 2, y = (xf().conn.height - kHeight) / 2;
+  const int32_t x = (xf_screen_width() - kWidth) / 2, y = (xf_screen_height() - kHeight) / 2;
   dw.frame = owned ? xfCreateOwnedFrameWindow(owner, owner, "Font", "Font", "Halvorn", x, y, kWidth, kHeight, kWidth,
                                               kHeight, kWidth, kHeight, deco, func, false)
                    : xfCreateFrameWindow(owner, owner, "Font", "Font", "Halvorn", x, y, kWidth, kHeight, kWidth,
@@ -352,7 +322,7 @@ bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* o
   dw.frame->proc = frame_proc;
   dw.frame->id = 1;
   dw.frame->k.frame.fixed_size = true;
-  dw.frame->k.frame.pos_mode = xf().server.positioning_mode;
+  dw.frame->k.frame.pos_mode = xf_positioning_mode();
   xfSetWMProtocols(dw.frame);
   xfAddTopFrame(dw.frame);
 

@@ -3,8 +3,6 @@
 // evt_get and evt_test, which read the queue themselves while a macro waits.
 #include "forms/input_translate.h"
 
-#include <X11/keysym.h>
-
 #include "display/key_feedback.h"
 #include "forms/input_port.h"
 #include "forms/objects.h"
@@ -18,13 +16,13 @@
 #include "winsys/break_key.h"
 #include "winsys/focus.h"
 #include "winsys/key_alias_port.h"
+#include "winsys/keysyms.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/timers.h"
 #include "winsys/winapi.h"
 #include "winsys/winquery.h"
 #include "winsys/x_event_codes.h"
-#include "winsys/xevents.h"
 
 // The window layer speaks in plain numbers; they are the macro layer's codes.
 static_assert(kXeShiftSpace == kEvShiftSpace && kXeCtrlDot == kEvCtrlDot && kXeCtrlComma == kEvCtrlComma);
@@ -117,8 +115,8 @@ bool menu_takes(XfWindow* window, int menu_mode, EventCode event) {
 }
 
 bool is_wait_key(unsigned long keysym) {
-  return keysym == XK_Meta_L || keysym == XK_Meta_R || keysym == XK_Alt_L || keysym == XK_Alt_R ||
-         keysym == XK_Mode_switch;
+  return keysym == kKeysymMetaL || keysym == kKeysymMetaR || keysym == kKeysymAltL || keysym == kKeysymAltR ||
+         keysym == kKeysymModeSwitch;
 }
 
 int translate_key(XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode) {
@@ -137,7 +135,7 @@ int translate_key(XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, i
   if (!event) return kInputNone;
   S().other_key = true;
   if (menu_mode != kMenuNever) {
-    bool menu_key = keysym == XK_F10;
+    bool menu_key = keysym == kKeysymF10;
     bool mnemonic =
         (event >= kAltUpperFirst && event <= kAltUpperLast) || (event >= kAltLowerFirst && event <= kAltLowerLast);
     if ((menu_key || mnemonic) && menu_takes(window, menu_mode, event)) {

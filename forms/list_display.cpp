@@ -23,7 +23,7 @@ class ListSurface : public WinsysSurface {
     const XfPicture* p = find(picture);
     *width = p ? xfPictureWidth(p) : 0;
     *height = p ? xfPictureHeight(p) : 0;
-    *masked = !p || p->mask;
+    *masked = !p || xfPictureHasMask(p);
     return p != nullptr;
   }
   void draw_picture(int32_t picture, int32_t x, int32_t y, int32_t width, int32_t height) override {

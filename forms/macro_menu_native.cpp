@@ -9,10 +9,9 @@
 #include "winsys/menu.h"
 #include "winsys/menu_api.h"
 #include "winsys/message_numbers.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
-#include "winsys/xfont.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -99,9 +98,9 @@ void get_font(std::string* face, int32_t* tenths, uint32_t* style) {
 
 // Every menu is laid out again in the new font.
 void set_font(const char* face, int32_t tenths, uint32_t style) {
-  if (!xf_display()) return;  // fonts need the server
+  if (!xf_connected()) return;  // fonts need the server
   WinSetMenuFont(0, face, tenths, style);
-  if (XfFont* f = xf_sys_font_record(0); f && f->fs) xfSetMenuFont(f->fs, style);
+  xfSetMenuFont(xf_sys_font_record(0), style);
 }
 
 const MenuNativeOps* g_ops = nullptr;  // null: the window system's

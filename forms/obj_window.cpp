@@ -38,19 +38,19 @@
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/present.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_ctlframe.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
 #include "winsys/x_event_codes.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
 // A shape's pointer: the custom shape (255) is the window system's own
 // resource pointer, the others its system pointers.
-Cursor shape_pointer(XfWindow* w, int32_t shape, int32_t sys) {
+XfCursor shape_pointer(XfWindow* w, int32_t shape, int32_t sys) {
   return shape == 255 ? WinLoadPointer(nullptr, sys) : xfQuerySysPointer(w, sys);
 }
 
@@ -950,7 +950,7 @@ void obj_get_font(const WindowObject* o, FontDescription* d) {
 }
 
 bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
-  if (!o || !xf_display() || prop_block_string(o->props, Prop::FontName).empty() || prop(o, 5) == 0) return false;
+  if (!o || !xf_connected() || prop_block_string(o->props, Prop::FontName).empty() || prop(o, 5) == 0) return false;
   FontDescription d{};
   obj_get_font(o, &d);
   const int32_t slot = font_cache_find(&d);

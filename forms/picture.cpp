@@ -8,14 +8,13 @@
 #include "macro/code_cache.h"
 #include "macro/names.h"
 #include "winsys/bitmap_file.h"
-#include "winsys/xfsys.h"
+#include "winsys/session.h"
 
 namespace {
 
 XfPicture* make_with_display(const std::string& xpm) {
-  Display* d = xf_display();
   XfPicture* p = nullptr;
-  if (!d || xfXpmToPicture(d, &p, xpm.data(), xpm.size(), kImageXpmText) != 0) return nullptr;
+  if (!xf_connected() || xfXpmToPicture(&p, xpm.data(), xpm.size(), kImageXpmText) != 0) return nullptr;
   return p;
 }
 

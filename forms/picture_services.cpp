@@ -50,7 +50,7 @@ bool app_post_frame_event(int32_t index, const std::string* argument) {
 void app_post_restore_pointer() {
   XfWindow* client = app_frame_client();
   if (!client || xfQueryCapture()) return;
-  const Cursor now = xfQueryPointer();
+  const XfCursor now = xfQueryPointer();
   if (now == xfQuerySysPointer(client, 3)) return;  // system pointer 3: the watch
   WinPostMsg(client, kMsgRestorePointer, static_cast<intptr_t>(now), 0);
 }

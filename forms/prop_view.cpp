@@ -319,12 +319,15 @@ void pv_set_file_date() {
 void pv_get_word_chars() { push_string(buf()->word_chars.view()); }
 void pv_set_word_chars() { buf()->word_chars.assign(S.str.view()); }
 
-void pv_get_lexer() { push_string(buf()->lexer ? std::string_view(buf()->lexer->name) : std::string_view()); }
+void pv_get_lexer() {
+  const LexerDef* lexer = lex_by_handle(buf()->lexer);
+  push_string(lexer ? std::string_view(lexer->name) : std::string_view());
+}
 void pv_set_lexer() {
   const std::string_view name = S.str.view();
   LexerDef* lexer = name.empty() ? nullptr : lex_find(name);
   if (!name.empty() && !lexer) return;  // an unknown lexer changes nothing
-  if (lexer != buf()->lexer) {
+  if (lexer != lex_by_handle(buf()->lexer)) {
     lex_set_buffer_lexer(buf(), lexer);  // recolours the whole buffer
     redraw_buffer(0x8000);
   }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "winsys/bitmap_file.h"
+#include "winsys/bitmap_file_x.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "forms/picture.h"
-#include "winsys/bitmap_file.h"
+#include "winsys/bitmap_file_x.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 18)) return 0;

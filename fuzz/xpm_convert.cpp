@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "winsys/bitmap_file.h"
+#include "winsys/bitmap_file_x.h"
 
 namespace {
 

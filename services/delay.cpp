@@ -8,8 +8,8 @@
 #include "services/proc.h"
 #include "text/ui_port.h"
 #include "winsys/message_numbers.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool is_input(uint32_t number) {
 }  // namespace
 
 bool proc_input_pending() {
-  if (!xf().events.pending) return false;  // no display: nothing can arrive
+  if (!xf_events_can_arrive()) return false;  // no display: nothing can arrive
   // What lies before the input in the queue (paints, focus changes, pointer
   // motion) is handled as the main loop would, so a key behind it is seen;
   // the input itself stays for its reader.

@@ -6,13 +6,14 @@
 #include "services/help_ini.h"
 #include "services/help_view.h"
 #include "services/help_view_win.h"
+#include "winsys/classes.h"
 #include "winsys/focus.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/window_rec.h"
-#include "winsys/xfsys.h"
 #include "winsys/xwindows.h"
 
 namespace {
@@ -129,7 +130,7 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
     WinSetFocus(g.client);
     return 1;
   }
-  if (!xf_display()) return 0;
+  if (!xf_connected()) return 0;
   register_class();
   const HelpPlace at = help_instance_place(WinQuerySysValue(kSysScreenWidth), WinQuerySysValue(kSysScreenHeight));
   XfWindow* client = nullptr;

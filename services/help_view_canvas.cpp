@@ -15,10 +15,10 @@
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/selection.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/winquery.h"
-#include "winsys/xfsys.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ class WinCanvas : public HelpWinCanvas {
   }
   void* make_picture(const char* xpm, size_t length, int32_t* w, int32_t* h) override {
     XfPicture* p = nullptr;
-    if (!xf_display() || xfXpmToPicture(xf_display(), &p, xpm, length, kImageXpmText) != 0 || !p) return nullptr;
+    if (!xf_connected() || xfXpmToPicture(&p, xpm, length, kImageXpmText) != 0 || !p) return nullptr;
     *w = xfPictureWidth(p);
     *h = xfPictureHeight(p);
     pictures_.push_back(p);
@@ -193,7 +193,7 @@ class WinCanvas : public HelpWinCanvas {
   DrawContext* active_;
   std::vector<FontAttrs> fonts_;
   std::vector<XfPicture*> pictures_;
-  Cursor saved_pointer_ = 0;
+  XfCursor saved_pointer_ = 0;
 };
 
 }  // namespace

@@ -16,10 +16,10 @@
 #include "winsys/keyboard.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
+#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
-#include "winsys/xfsys.h"
 
 namespace {
 

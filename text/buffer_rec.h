@@ -18,7 +18,6 @@
 #include "text/tab_columns.h"
 
 struct PosRecord;
-struct LexerDef;  // the display's colour coder
 
 inline constexpr int32_t kTabStopEnd = 1024;  // ends the list of explicit stops
 inline constexpr int32_t kModeNameCap = 20;   // the mode name of the buffer-local block
@@ -91,7 +90,7 @@ struct BufferRec {
                                       // may not be what was loaded; a save asks first
   LStrBuf<kWordCharsCap> word_chars;  // characters that form words
   int32_t inherit[2];                 // heap handles of settings a replacing buffer inherits, 0 none
-  LexerDef* lexer;                    // colour coding with this lexer, null none
+  int32_t lexer;                      // colour coding: a lexer handle the display resolves, 0 none
 
   // Settings macros keep with a buffer through the window properties.
   int32_t user_word;      // a word a macro stores with the buffer

@@ -1,4 +1,6 @@
 #include "winsys/bitmap_file.h"
+#include "winsys/bitmap_file_x.h"
+#include "winsys/present_x.h"
 
 #include <X11/Xutil.h>
 #include <X11/xpm.h>
@@ -393,6 +395,15 @@ void xfFreePicture(XfPicture* picture) {
 
 int32_t xfPictureWidth(const XfPicture* p) { return p && p->image ? p->image->width : 0; }
 int32_t xfPictureHeight(const XfPicture* p) { return p && p->image ? p->image->height : 0; }
+bool xfPictureHasMask(const XfPicture* p) { return p && p->mask; }
+
+int xfXpmToPicture(XfPicture** out, const void* data, size_t size, int kind) {
+  if (!xf_display()) {
+    *out = nullptr;
+    return kErrUnsupportedGraphics;
+  }
+  return xfXpmToPicture(xf_display(), out, data, size, kind);
+}
 
 XImage* xfScaleImage(Display* display, const XImage* image, int32_t width, int32_t height) {
   if (!display || !image || width <= 0 || height <= 0) return nullptr;
@@ -488,4 +499,38 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
   }
   if (scaled) XDestroyImage(scaled);
   if (scaled_mask) XDestroyImage(scaled_mask);
+}
+
+void xfDrawPictureStencilled(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width,
+                             int32_t height) {
+  if (!picture) return;
+  if (picture->mask) {
+    xfDrawPicture(context, picture, x, y, width, height, 0, 0, 0, 0, 0);
+    return;
+  }
+  Display* d = xf_display();
+  XImage* image = picture->image;
+  const int32_t half = image ? image->width / 2 : 0;
+  if (!d || half < 1 || image->height < 1) return;
+  XImage* left = XSubImage(image, 0, 0, static_cast<unsigned>(half), static_cast<unsigned>(image->height));
+  XImage* mask = XCreateImage(d, DefaultVisual(d, DefaultScreen(d)), 1, XYBitmap, 0, nullptr,
+                              static_cast<unsigned>(half), static_cast<unsigned>(image->height), 8, 0);
+  if (mask) {
+    mask->data = static_cast<char*>(
+        std::calloc(static_cast<size_t>(mask->bytes_per_line) * static_cast<size_t>(mask->height), 1));
+    if (!mask->data) {
+      XDestroyImage(mask);
+      mask = nullptr;
+    }
+  }
+  if (left && mask) {
+    const unsigned long black = BlackPixel(d, DefaultScreen(d));
+    for (int32_t row = 0; row < image->height; ++row)
+      for (int32_t col = 0; col < half; ++col)
+        XPutPixel(mask, col, row, XGetPixel(image, half + col, row) == black ? 1 : 0);
+    const XfPicture through{left, mask};
+    xfDrawPicture(context, &through, x, y, width, height, 0, 0, 0, 0, 0);
+  }
+  if (left) XDestroyImage(left);
+  if (mask) XDestroyImage(mask);
 }

@@ -9,8 +9,6 @@
 // the buffer. Memory failures give -8.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,23 +63,27 @@ std::string xpm_code(uint32_t value, int width);
 // (-2550 for a picture too large).
 int xf_xpm_check(const char* text, size_t length);
 
-struct XfPicture {
-  XImage* image;
-  XImage* mask;  // 1 bit per pixel, or none
-};
+// A picture: bitmap_file_x.h, private to winsys.
+struct XfPicture;
 
 // kind 3: XPM text (data, size); kind 6: XPM data lines (data is char**,
-// size the number of lines). 0, -2550 for another kind, -2551 for text
-// libXpm refuses, -8.
-int xfXpmToPicture(Display* display, XfPicture** out, const void* data, size_t size, int kind);
+// size the number of lines), made on the window system's server. 0, -2550
+// for another kind, -2551 for text libXpm refuses, -8; -2550 without a
+// server.
+int xfXpmToPicture(XfPicture** out, const void* data, size_t size, int kind);
 void xfFreePicture(XfPicture* picture);
 int32_t xfPictureWidth(const XfPicture* picture);
 int32_t xfPictureHeight(const XfPicture* picture);
+// Whether the picture has a transparency mask.
+bool xfPictureHasMask(const XfPicture* picture);
 // Draws the part of the picture at source_x, source_y, image_width x
 // image_height (0 = to the image's edge) at x, y, scaled to width x height
 // (0 = its own size); with a mask only the masked pixels, combined by the
 // raster code (0 copy, 1 or, 2 and, else clear).
 void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width, int32_t height,
                    int32_t source_x, int32_t source_y, int32_t image_width, int32_t image_height, int32_t raster);
-// A nearest-pixel copy of an image at another size; none on failure.
-XImage* xfScaleImage(Display* display, const XImage* image, int32_t width, int32_t height);
+// Draws a picture at x, y, scaled to width x height: through its mask when
+// it has one, else as a strip whose left half is the image and whose right
+// half its stencil (the image shows where the stencil is black).
+void xfDrawPictureStencilled(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width,
+                             int32_t height);

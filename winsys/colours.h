@@ -5,14 +5,13 @@
 // (winsys/pixels.h turns them into pixels through a 256-entry cache).
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
-Colormap xfQueryColormap();
-uint32_t xfPixelToBgr(Colormap colormap, unsigned long pixel);
+XfColormap xfQueryColormap();
+uint32_t xfPixelToBgr(XfColormap colormap, unsigned long pixel);
 
 // Index 0..5 gets the pixel of the colour (5 the dialog colour and its
 // copy); answers the pixel.

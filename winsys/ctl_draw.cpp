@@ -1,4 +1,5 @@
 #include "winsys/ctl_draw.h"
+#include "winsys/ctl_draw_x.h"
 
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "winsys/winquery.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 
 namespace {
 

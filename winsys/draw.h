@@ -19,6 +19,7 @@
 #include "winsys/present.h"
 #include "winsys/win_rect.h"
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
 struct Pen {
   int32_t style;  // 0 solid, 1..3 dashed, 4 second dashed, 5 none, 6 inside frame
@@ -47,7 +48,7 @@ struct DrawState {
   uint32_t text_colour, back_colour;
   int16_t back_mode;  // 57 transparent, else opaque
   PresentSpace* ps2;
-  Region clip;
+  XfRegion clip;
 };
 
 struct DrawContext {
@@ -130,8 +131,8 @@ std::vector<XfTextLine> xf_layout_text(const char* text, int32_t count, int32_t 
                                        bool* capped);
 
 // Clip regions.
-Region WinCreateRectRegion(DrawContext* context, int32_t left, int32_t top, int32_t right, int32_t bottom);
-void WinSelectClipRegion(DrawContext* context, Region region);
-void WinDestroyRegion(DrawContext* context, Region region);
+XfRegion WinCreateRectRegion(DrawContext* context, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void WinSelectClipRegion(DrawContext* context, XfRegion region);
+void WinDestroyRegion(DrawContext* context, XfRegion region);
 void WinExcludeClipRect(DrawContext* context, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void WinIntersectClipRegion(DrawContext* context, int32_t left, int32_t top, int32_t right, int32_t bottom);

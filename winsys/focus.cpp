@@ -6,6 +6,7 @@
 #include "winsys/msgqueue.h"
 #include "winsys/timers.h"
 #include "winsys/winquery.h"
+#include "winsys/x_event_codes.h"
 #include "winsys/xevents.h"
 #include "winsys/xfsys.h"
 

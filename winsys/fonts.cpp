@@ -1,4 +1,5 @@
 #include "winsys/fonts.h"
+#include "winsys/present_x.h"
 
 #include <strings.h>
 
@@ -407,7 +408,7 @@ void apply_sys_font(int32_t element, XfFont* font, uint32_t style) {
   switch (element) {
     case 0:
       v.menu_font = font;
-      if (font->fs) xfSetMenuFont(font->fs, style);
+      xfSetMenuFont(font, style);
       break;
     case 2: {
       FontSwap swap{{v.button_font, v.label_font}, font, is_button_or_label};

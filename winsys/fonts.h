@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "base/record_pool.h"
-#include "winsys/xfont.h"
+
+struct XfFont;  // xfont.h, private to winsys
 
 // The editor's font key: all 72 bytes compare, so unused face bytes are 0.
 struct FontDescription {

@@ -2,11 +2,11 @@
 #include "base/mem.h"
 
 #include "winsys/colours.h"
-#include "winsys/ctl_draw.h"
+#include "winsys/ctl_draw_x.h"
 #include "winsys/draw.h"
 #include "winsys/font_names.h"
 #include "winsys/images.h"
-#include "winsys/present.h"
+#include "winsys/present_x.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 

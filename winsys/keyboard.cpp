@@ -11,9 +11,19 @@
 
 #include "base/regular_file.h"
 #include "winsys/break_key.h"
+#include "winsys/keysyms.h"
 #include "winsys/peer.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xfsys.h"
+
+// The names the layers above use for keysyms and modifier bits.
+static_assert(kKeysymUp == XK_Up && kKeysymKpUp == XK_KP_Up && kKeysymDown == XK_Down && kKeysymKpDown == XK_KP_Down &&
+              kKeysymHome == XK_Home && kKeysymEnd == XK_End && kKeysymPrior == XK_Prior && kKeysymNext == XK_Next &&
+              kKeysymTab == XK_Tab && kKeysymIsoLeftTab == XK_ISO_Left_Tab && kKeysymSpace == XK_space &&
+              kKeysymReturn == XK_Return && kKeysymKpEnter == XK_KP_Enter && kKeysymEscape == XK_Escape &&
+              kKeysymBackSpace == XK_BackSpace && kKeysymAltL == XK_Alt_L && kKeysymAltR == XK_Alt_R &&
+              kKeysymMetaL == XK_Meta_L && kKeysymMetaR == XK_Meta_R && kKeysymModeSwitch == XK_Mode_switch &&
+              kKeysymF10 == XK_F10 && kXfShiftMask == ShiftMask && kXfControlMask == ControlMask);
 
 namespace {
 

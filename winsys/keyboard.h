@@ -8,17 +8,17 @@
 // display every key is up.
 #pragma once
 
-#include <X11/X.h>
-
 #include <cstdint>
 #include <cstdio>
+
+#include "winsys/xids.h"
 
 inline constexpr int kKeymapSize = 256;
 
 // The keymap file's table: two keysyms per keycode (column 0 plain or
 // navigation, column 1 keypad), plus what the file said about NumLock.
 struct XfKeymapTable {
-  KeySym keys[kKeymapSize][2];
+  XfKeysym keys[kKeymapSize][2];
   bool loaded;
   bool simulate_numlock;
   uint32_t numlock_mask;
@@ -44,7 +44,7 @@ void xfInitKeyboard();
 // Fills NoSymbol keycodes 136..157 and makes keycode 22 BackSpace, in the
 // mapping `map` (keysyms_per_keycode columns from keycode `min`); answers
 // whether anything changed.
-bool xf_remap_spare_keycodes(KeySym* map, int min_keycode, int max_keycode, int per_keycode);
+bool xf_remap_spare_keycodes(XfKeysym* map, int min_keycode, int max_keycode, int per_keycode);
 void xfRemapSpareKeycodes();
 // At exit: the keycodes the rewrite changed get their keysyms back, unless
 // another editor on the display still runs (it relies on them) or someone
@@ -59,7 +59,7 @@ bool xfIsCtrlDown();
 bool xfIsShiftDown();
 bool xfIsBreakDown();
 bool xfIsCtrlAltShiftDown();
-uint32_t xfModifierMaskOf(KeySym keysym);
+uint32_t xfModifierMaskOf(XfKeysym keysym);
 void xfToggleNumLock();
 bool xfQueryNumLock();
 void xfSetKeypadTranslation(int v);

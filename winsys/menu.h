@@ -16,13 +16,13 @@
 // winsys/menu_api.h.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <string>
 
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
+struct XfFont;
 struct XfMenuItem;
 
 // Menu states and types; item kinds and shown states.
@@ -52,7 +52,7 @@ struct XfMenu {
   int32_t depth;
   char type;         // kMenuBar, kMenuPopup (a cascade takes its parent's)
   XfWindow* window;  // bar: its bar window; popup: the first shown top-level frame
-  Window xwin;       // bar: its window's X window; popup: its own, 0 before first shown
+  XfWindowId xwin;   // bar: its window's X window; popup: its own, 0 before first shown
   XfMenuItem** items;
   int32_t count, capacity;
   XfMenu* parent;
@@ -63,11 +63,11 @@ struct XfMenu {
   bool needs_layout, needs_measuring;
   XfWindow* owner;
   XfWindow* notify;  // receives ZWM_INITMENU
-  Pixmap save_under, save_spare;
+  XfPixmap save_under, save_spare;
   int32_t save_width, save_height;  // of save_under
   int32_t track[3];
   bool own_window;
-  GC gc;
+  XfGc gc;
   int32_t win_x, win_y, win_width, win_height;  // of a popup's X window; -1 for a bar
   XfMenu* next_free;                            // pool link while free
 };
@@ -78,7 +78,7 @@ struct XfMenuItem {
   char shown;  // kMenuShown, kMenuHidden
   std::string text, accel, full_text;
   char mnemonic, mnemonic_upper;  // 0 when none
-  Pixmap image, mask;
+  XfPixmap image, mask;
   int32_t image_width, image_height;
   bool flag10, sys_command, flag20;  // template kind bits 0x10, 0x8, 0x20
   bool checked, disabled;
@@ -106,8 +106,8 @@ struct XfMenuTemplate {
 
 // ----- records -----
 XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window);
-XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, Pixmap image,
-                          Pixmap mask, bool flag10, bool flag8, bool flag20, bool checked, bool disabled,
+XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, XfPixmap image,
+                          XfPixmap mask, bool flag10, bool flag8, bool flag20, bool checked, bool disabled,
                           XfMenu* submenu, const char* full_text);
 void xfFreeMenuItem(XfMenuItem* item);
 // Frees submenus first, then the items; detaches from the owning item;
@@ -161,7 +161,8 @@ bool xfMenuItemSelectable(const XfMenuItem* item);
 void xfMenuSetMetrics(const int32_t widths[256], int32_t ascent);
 int32_t xfMenuAscent();
 int32_t xfMenuRowHeight();
-void xfSetMenuFont(XFontStruct* font, uint32_t style);
+// The font record's metrics for every menu; nothing without a server font.
+void xfSetMenuFont(XfFont* font, uint32_t style);
 void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style);
 void xfSetMenuColor(XfMenu* menu, unsigned long pixel);
 void xfShowMenuBar(XfMenu* menu, char state);

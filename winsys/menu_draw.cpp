@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "winsys/caret.h"
-#include "winsys/ctl_draw.h"
+#include "winsys/ctl_draw_x.h"
 #include "winsys/gfx.h"
 #include "winsys/images.h"
 #include "winsys/menu.h"
@@ -336,7 +336,8 @@ int32_t xfMenuTextWidth(const char* text, int32_t n) {
   return w;
 }
 
-void xfSetMenuFont(XFontStruct* font, uint32_t style) {
+void xfSetMenuFont(XfFont* record, uint32_t style) {
+  XFontStruct* font = record ? record->fs : nullptr;
   if (!font) return;
   ensure_x();
   DrawState& s = S();

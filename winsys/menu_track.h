@@ -13,11 +13,10 @@
 // menu is what it was before it opened.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 
 #include "winsys/menu.h"
+#include "winsys/xids.h"
 
 // Tracking modes: 'S' the pointer highlights until the first release (the
 // button was up when the menu opened), 'C' the first item is highlighted
@@ -68,7 +67,7 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up);
 // Reads X events until `window` is exposed (at most timeout_ms): every
 // other event keeps its turn in the layer's queues; the tracking run takes
 // the input among them in order.
-void xf_menu_wait_expose(Window window, uint32_t timeout_ms);
+void xf_menu_wait_expose(XfWindowId window, uint32_t timeout_ms);
 // Takes the newest message the tracker posted to itself.
 bool xf_menu_take_posted(struct XfMessage* out);
 

@@ -16,7 +16,7 @@
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/pixels.h"
-#include "winsys/present.h"
+#include "winsys/present_x.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
 #include "winsys/xfont.h"

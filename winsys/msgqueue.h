@@ -14,8 +14,6 @@
 
 #include <cstdint>
 
-#include <X11/Xlib.h>
-
 #include "base/dynarray.h"
 #include "winsys/window_rec.h"
 
@@ -39,8 +37,6 @@ inline constexpr int kMessageBlock = 500;
 // ----- records -----
 XfMessage* xfAllocMsg();
 XfMessage* xfNewMsg(XfWindow* window);
-// A record for the window, timed with the X event's time when it has one.
-XfMessage* xfNewEventMsg(const XEvent* event, XfWindow* window);
 void xfFreeMsg(XfMessage* m);
 
 // ----- queue maintenance -----
@@ -85,9 +81,6 @@ bool xf_take_posted_input(XfMessage* out);
 // nothing-messages are freed, the rest are appended to the posted queue.
 // Returns false when no event was pending.
 bool xf_pump_one_event();
-// The same for an event already taken from the source (a wait that looks
-// at raw events hands back the ones it does not want).
-void xf_queue_event(XEvent* event);
 
 // ----- repeated messages -----
 int xfTakeRepeatedMsgs(const XfMessage* probe, bool any_window);

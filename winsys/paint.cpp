@@ -10,7 +10,7 @@
 #include "base/mem.h"
 #include "winsys/app_port.h"
 #include "winsys/caret.h"
-#include "winsys/ctl_draw.h"
+#include "winsys/ctl_draw_x.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
 #include "winsys/frame_sysmenu.h"
@@ -25,6 +25,7 @@
 #include "winsys/xevents.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 #include "winsys/xwindows.h"
 
 // ----- update regions -----

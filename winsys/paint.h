@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
 // {left, top, right, bottom}, right and bottom exclusive.
 struct XfRectLTRB {
@@ -60,4 +61,4 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source);
 void xfRepaintCtlFrame(XfWindow* window);
 
 // The layer's scratch graphics context (made on first use).
-GC xf_scratch_gc();
+XfGc xf_scratch_gc();

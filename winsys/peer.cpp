@@ -1,4 +1,5 @@
 #include "winsys/peer.h"
+#include "winsys/xevents.h"
 
 #include <X11/Xatom.h>
 

@@ -7,19 +7,18 @@
 // data is read only as format-32 window lists.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <span>
 
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
 // The message numbers a TC_COMMAND may carry.
 bool xf_peer_command_allowed(uint32_t number);
 
 void peer_register_frame(XfWindow* frame);
 void peer_selection_lost();
-void peer_send_list(XfWindow* frame, Window requestor, Atom property);
+void peer_send_list(XfWindow* frame, XfWindowId requestor, XfAtom property);
 void peer_read_list(XfWindow* frame);
 void peer_add(uint32_t id);
 // Appends every id of `items` (format-32 data: the count, then the ids)
@@ -27,9 +26,6 @@ void peer_add(uint32_t id);
 void xf_peer_merge(std::span<const long> items);
 std::span<const uint32_t> xf_peer_list();
 bool xf_peer_owns_selection();
-
-// Decodes a TC_COMMAND client message; false when it is to be dropped.
-bool xfPeerDecodeCommand(const XClientMessageEvent* event, uint32_t* number, intptr_t* mp1, intptr_t* mp2);
 
 void xfOwnPrimary(XfWindow* window);
 bool xfIsOpenWindowsServer();

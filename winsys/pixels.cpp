@@ -39,7 +39,9 @@ uint32_t WinRgbSwap(uint32_t colour) { return (colour & 0xFF) << 16 | (colour & 
 
 uint32_t xfComplementRgb(uint32_t rgb) { return ~rgb & 0xFFFFFF; }
 
-int xfAllocColorNearest(Display* display, Colormap colormap, XColor* cell) {
+// Allocates the cell's colour, or fills the cell with the nearest existing
+// colour of the colormap (without allocating); answers 1.
+static int xfAllocColorNearest(Display* display, Colormap colormap, XColor* cell) {
   if (XAllocColor(display, colormap, cell)) return 1;
   cell->pixel = 1;
   int n = DefaultVisual(display, DefaultScreen(display))->map_entries;

@@ -5,17 +5,14 @@
 // Without a display every colour is pixel 1, and shades are the base.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 
+#include "winsys/xids.h"
+
 uint32_t WinRgbSwap(uint32_t colour);
-// Allocates the cell's colour, or fills the cell with the nearest existing
-// colour of the colormap (without allocating); answers 1.
-int xfAllocColorNearest(Display* display, Colormap colormap, XColor* cell);
-unsigned long xfRgbToPixel(Colormap colormap, uint32_t rgb);
-unsigned long xfColorToPixel(Colormap colormap, uint32_t bgr);
-uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel);
+unsigned long xfRgbToPixel(XfColormap colormap, uint32_t rgb);
+unsigned long xfColorToPixel(XfColormap colormap, uint32_t bgr);
+uint32_t xfPixelToRgb(XfColormap colormap, unsigned long pixel);
 // The resource text (or `default_text` for "none") parsed by X and
 // allocated; *pixel 1 when X cannot parse it, and the answer false.
 bool xfParseColorResource(const char* text, unsigned long* pixel, const char* default_text);

@@ -1,4 +1,5 @@
 #include "winsys/present.h"
+#include "winsys/present_x.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "winsys/winquery.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 
 namespace {
 

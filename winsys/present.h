@@ -14,37 +14,18 @@
 // (text, regions), bottom being the larger y in both.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cstdint>
 
 #include "winsys/window_rec.h"
-#include "winsys/xfont.h"
+
+// A presentation space: present_x.h, private to winsys.
+struct PresentSpace;
+struct XfFont;
 
 // Line types.
 inline constexpr uint32_t kLineSolid = 0;
 inline constexpr uint32_t kLineNone = 0xFF00;
 inline constexpr uint32_t kLineInsideFrame = 0xFF01;
-
-struct PresentSpace {
-  XfWindow* window;  // none for the desktop
-  Drawable drawable;
-  GC gc;
-  Region clip;
-  int32_t back_mode;  // 2 opaque, 1 transparent
-  unsigned long text_pixel;
-  unsigned long fill_pixel;
-  int32_t fill_pattern;  // 1 solid, 2..6 stipples
-  int32_t fill_mix;      // X function of fills
-  unsigned long line_pixel;
-  uint32_t line_type;
-  int32_t line_width;
-  unsigned long gc_fg, gc_bg;
-  int32_t gc_function, gc_fill_style;
-  XfFont* font;
-  bool underline, strike_out;
-};
 
 struct XfPoint {
   int32_t x, y;
@@ -60,7 +41,6 @@ void* xfQueryOwnDrawState(XfWindow* window);
 bool xfHasOwnDrawState(XfWindow* window);
 // Draws into the window's outermost X window (a frame's manager frame).
 void xfBindPresentSpace(PresentSpace* ps, XfWindow* window);
-Drawable xfBindPresentSpaceInner(PresentSpace* ps, XfWindow* window);
 // 'c' (99) clips by child windows; anything else draws over them.
 void xfSetSubwindowMode(PresentSpace* ps, int mode);
 void xfSetPlaneMask(PresentSpace* ps, unsigned long mask);
@@ -95,7 +75,6 @@ int32_t xfPsTextWidth(PresentSpace* ps, const char* text, int32_t count);
 // Ascent and descent of "Tg" (each optional); answers their sum.
 int32_t xfPsFontHeight(PresentSpace* ps, int32_t* ascent, int32_t* descent);
 void xfPsTextExtent(PresentSpace* ps, const char* text, int32_t count, int32_t* width, int32_t* height);
-XFontStruct* xfPsFontStruct(PresentSpace* ps);
 
 void xfPsPolyline(PresentSpace* ps, const XfPoint* points, int32_t count);
 void xfPsFillPolygon(PresentSpace* ps, const XfPoint* points, int32_t count);
@@ -111,21 +90,8 @@ void xfDrawDotGrid(PresentSpace* ps, int32_t dx, int32_t dy, int32_t nx, int32_t
 // XOR over all planes, visibly on every visual; the GC as it was after.
 void xfInvertRect(PresentSpace* ps, const XfRect4& rect);
 
-// rect {left, bottom, right, top}.
-Region xfRegionFromRect(PresentSpace* ps, const XfRect4& rect);
-void xfDestroyRegion(PresentSpace* ps, Region region);
-void xfPsSelectClipRegion(PresentSpace* ps, Region region);
 void xfPsExcludeClipRect(PresentSpace* ps, const XfRect4& rect);
 void xfPsIntersectClipRegion(PresentSpace* ps, const XfRect4& rect);
-void xfBeginGcPaint(XfWindow* window, GC gc);
-void xfEndGcPaint(XfWindow* window, GC gc);
-
-GC xfNewGc();
-void xfFreeGc(GC gc);
-void xfFreeAllGcs();
-int32_t xf_gc_count();
-GC xfControlGc();
-void xfFreeControlGc();
 // The X line width of a pen width: 1 is drawn as X "thin" lines (width 0),
 // which light both end points, as every coordinate here means.
 unsigned xf_x_line_width(int32_t width);

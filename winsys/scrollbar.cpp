@@ -4,14 +4,15 @@
 
 #include <algorithm>
 
-#include "winsys/ctl_draw.h"
+#include "winsys/ctl_draw_x.h"
 #include "winsys/focus.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
-#include "winsys/present.h"
+#include "winsys/present_x.h"
 #include "winsys/timers.h"
 #include "winsys/winquery.h"
+#include "winsys/x_event_codes.h"
 #include "winsys/xevents.h"
 #include "winsys/xfsys.h"
 

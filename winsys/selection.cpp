@@ -13,6 +13,7 @@
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/sel_receive.h"
+#include "winsys/x_event_codes.h"
 #include "winsys/xevents.h"
 #include "winsys/xfsys.h"
 

@@ -14,13 +14,12 @@
 // the xf_sel_ calls take the selection.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
 enum class XfSel : uint8_t { primary = 0, clipboard = 1 };
 
@@ -39,23 +38,23 @@ inline constexpr uint32_t kOwnerAnswerMs = 1000;
 inline constexpr uint32_t kStalledOwnerMs = 5000;
 
 // Interns a format name; the atom (also kept in the registered lists).
-Atom xfRegisterClipFormat(const char* name);
+XfAtom xfRegisterClipFormat(const char* name);
 
 // ----- per selection -----
 void xf_sel_empty(XfSel sel);
 // Stores data of a format and takes the selection when not owned. 0.
-int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length);
+int xf_sel_set(XfSel sel, XfAtom format, const void* data, size_t length);
 // A copy of the data of a format (owned or fetched); 0, or -1 when there
 // is none; out->size() is the length.
-int xf_sel_get(XfSel sel, Atom format, std::vector<uint8_t>* out);
+int xf_sel_get(XfSel sel, XfAtom format, std::vector<uint8_t>* out);
 // 1 when data of the format can be had, else 0.
-int xf_sel_available(XfSel sel, Atom format);
+int xf_sel_available(XfSel sel, XfAtom format);
 bool xf_sel_owned(XfSel sel);
 // True when the last xf_sel_get or xf_sel_available of the selection
 // failed because its owner did not answer in time (or had left a request
 // unanswered a moment before).
 bool xf_sel_stalled(XfSel sel);
-void xf_sel_lost(Atom selection);
+void xf_sel_lost(XfAtom selection);
 
 // ----- PRIMARY for the application's selection -----
 // Takes PRIMARY without data of its own: its text is asked of the
@@ -69,18 +68,14 @@ bool xf_primary_offered();
 
 // ----- PRIMARY, in the window API's words -----
 void xfEmptyClipboard();
-int xfSetClipboardData(Atom format, const void* data, size_t length);  // 1
-int xfSetClipData(Atom format, const void* data, size_t length);       // 0
-int xfGetClipboardData(Atom format, std::vector<uint8_t>* out);        // 1 on success
-int xfGetClipData(Atom format, std::vector<uint8_t>* out);             // 0 or -1
-int xfIsClipFormatAvailable(Atom format);
+int xfSetClipboardData(XfAtom format, const void* data, size_t length);  // 1
+int xfSetClipData(XfAtom format, const void* data, size_t length);       // 0
+int xfGetClipboardData(XfAtom format, std::vector<uint8_t>* out);        // 1 on success
+int xfGetClipData(XfAtom format, std::vector<uint8_t>* out);             // 0 or -1
+int xfIsClipFormatAvailable(XfAtom format);
 void xfSelectionLost();
 
 // Answers one SelectionRequest of `selection` (PRIMARY or CLIPBOARD).
-void xfServeSelection(XfWindow* window, Atom selection, Window requestor, Atom target, Atom property);
-// Offered to every X event before it is translated: true when it belonged
-// to a transfer in progress (PropertyNotify or DestroyNotify of a
-// requestor) and was handled.
-bool xf_sel_transfer_event(const XEvent* event);
+void xfServeSelection(XfWindow* window, XfAtom selection, XfWindowId requestor, XfAtom target, XfAtom property);
 // Outgoing INCR transfers in progress.
 int xf_sel_transfers();

@@ -10,14 +10,13 @@
 // the first registration, never left to a caller to set.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstddef>
 #include <cstdint>
 
 #include "winsys/msgqueue.h"
 #include "winsys/win_rect.h"
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
 struct WinClassInfo {
   int32_t style;
@@ -159,11 +158,11 @@ void WinBeep();
 // ----- focus and pointers -----
 XfWindow* WinQueryFocus();
 int WinSetFocus(XfWindow* window);
-Cursor WinQuerySysPointer(int32_t id);
+XfCursor WinQuerySysPointer(int32_t id);
 // Pointer 36 is the built-in resource pointer; any other the question arrow.
-Cursor WinLoadPointer(void* module, int32_t id);
-int WinSetPointer(Cursor pointer);
-Cursor WinQueryPointer();
+XfCursor WinLoadPointer(void* module, int32_t id);
+int WinSetPointer(XfCursor pointer);
+XfCursor WinQueryPointer();
 int WinQueryPointerPos(int32_t point[2]);    // on the screen
 int WinSetPointerPos(int32_t x, int32_t y);  // 1; the pointer stays
 // A hook grabs the pointer on the first shown frame; none releases it.

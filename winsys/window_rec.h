@@ -13,9 +13,9 @@
 // is a pointer here; coordinates and flags keep their widths.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
+
+#include "winsys/xids.h"
 
 struct XfWindow;
 struct XfClass;
@@ -71,7 +71,7 @@ struct XfCaret {
   int32_t hide;  // -1 no caret; 0 shown; above 0 hidden that many times
   bool drawn;
   uint32_t timer;  // blink timer id, 0 when none
-  Pixmap save;     // the pixels under the caret
+  XfPixmap save;   // the pixels under the caret
   bool saved;
   int32_t save_width, save_height;
   unsigned long xor_mask;  // the exclusive-or colour it was drawn with
@@ -94,10 +94,10 @@ struct XfFrameWords {  // XFTYPE_STDFRAME
   bool fixed_size;
   int32_t pos_mode;
   int32_t deco_left, deco_top;  // our window inside the manager's frame
-  Window wm_frame;
+  XfWindowId wm_frame;
   int32_t wm_x, wm_y, wm_width, wm_height, wm_border;
-  Window wm_stop;  // the manager's frame found last time
-  void* sysmenu;   // its system menu (an XfMenu), frame_sysmenu.h; null none
+  XfWindowId wm_stop;  // the manager's frame found last time
+  void* sysmenu;       // its system menu (an XfMenu), frame_sysmenu.h; null none
 };
 
 struct XfCtlFrameWords {  // XFTYPE_CTLFRAME
@@ -164,7 +164,7 @@ union XfKindWords {
 
 struct XfWindow {
   uint32_t kind;
-  Window xwin;
+  XfWindowId xwin;
   XfWindow* parent;  // logical parent (a frame part's parent is its frame)
   XfWindow* owner;
   XfClass* cls;
@@ -196,7 +196,7 @@ struct XfWindow {
   unsigned long light, dark, medium;  // shades 2, 3, 4
   char* text;                         // NUL-terminated, owned
   int32_t text_capacity;
-  Cursor pointer;
+  XfCursor pointer;
   bool live;      // between init and free (for checks)
   bool toplevel;  // its X window is a child of the root
   bool dying;     // its destruction has begun
@@ -217,10 +217,10 @@ XfWindow* xfNewWindowRecord();
 void xfFreeWindowRecord(XfWindow* w);
 // Sets the fields a new record starts with, hashes it by `xid` and links it
 // as the topmost child of `parent` (when given).
-void xfInitWindowRecord(XfWindow* w, uint32_t kind, Window xid, XfWindow* parent, XfWindow* owner, int32_t x, int32_t y,
-                        int32_t width, int32_t height);
+void xfInitWindowRecord(XfWindow* w, uint32_t kind, XfWindowId xid, XfWindow* parent, XfWindow* owner, int32_t x,
+                        int32_t y, int32_t width, int32_t height);
 
-XfWindow* xfFindWindow(Window xid);
+XfWindow* xfFindWindow(XfWindowId xid);
 void xfHashInsert(XfWindow* w);
 void xfHashRemove(XfWindow* w);
 

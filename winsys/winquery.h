@@ -9,11 +9,10 @@
 // ignores writes.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
 // Reserved window-word ids.
 inline constexpr uint32_t kWordProc = 0x7FFFFFFF;
@@ -66,12 +65,12 @@ void xfQueryFrameOuter(XfWindow* frame, int32_t* x, int32_t* y, int32_t* width, 
 
 // ----- the window manager's frame -----
 void xfMeasureFrame(XfWindow* frame, bool force);
-Window xfFindWmFrame(Window xwindow, Window stop, Window* parent_out, int depth);
+XfWindowId xfFindWmFrame(XfWindowId xwindow, XfWindowId stop, XfWindowId* parent_out, int depth);
 // The window manager's frame around a standard frame (measured unless
 // known): its window, place and size, the left border and title height
 // between it and the frame's own window, and twice its border width.
 struct XfFrameDecor {
-  Window wm_frame;
+  XfWindowId wm_frame;
   int32_t x, y, width, height;
   int32_t left, title, border2;
 };
@@ -103,14 +102,14 @@ uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index);
 XfWindow* xfQueryCapture();
 void xfSetCapture(XfWindow* window);
 void xfReleaseCapture(XfWindow* window);
-int xfSetPointer(XfWindow* window, Cursor pointer);
-Cursor xfQueryPointer();
-Cursor xfQuerySysPointer(XfWindow* window, int32_t id);
+int xfSetPointer(XfWindow* window, XfCursor pointer);
+XfCursor xfQueryPointer();
+XfCursor xfQuerySysPointer(XfWindow* window, int32_t id);
 // Resource pointer 36 is the built-in pen; any other id the question arrow.
 inline constexpr int32_t kResourcePointerId = 36;
-Cursor xfLoadPointer(void* module, XfWindow* window, int32_t id);
+XfCursor xfLoadPointer(void* module, XfWindow* window, int32_t id);
 // Installs a built-in pointer for a system id (the image layer's cursors).
-void xf_set_sys_pointer(int32_t id, Cursor cursor);
+void xf_set_sys_pointer(int32_t id, XfCursor cursor);
 
 // ----- z-order -----
 void xfRaiseWindow(XfWindow* window);
@@ -130,9 +129,9 @@ void xf_wheel_scroll(XfWindow* window, int direction);
 void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg);
 
 // ----- server resources freed at exit -----
-void xfRegisterPixmap(Pixmap p);
-void xfRegisterCursor(Cursor c);
-void xfFreePixmap(Pixmap p);
+void xfRegisterPixmap(XfPixmap p);
+void xfRegisterCursor(XfCursor c);
+void xfFreePixmap(XfPixmap p);
 void xfFreeAllPixmaps();
 void xfFreeAllCursors();
 

@@ -19,11 +19,10 @@
 // (winsys/key_alias_port.h).
 #pragma once
 
-#include <X11/X.h>
-
 #include <cstdint>
 
 #include "winsys/keyboard.h"
+#include "winsys/xids.h"
 
 struct XfWindow;
 
@@ -85,6 +84,9 @@ struct XfLastEvent {
   uint8_t no_paint = 0;
 };
 XfLastEvent& evt_last_event();
+// The modifier state and the time of the last input event translated.
+uint32_t xfQueryLastEventState();
+uint32_t xfLastEventTime();
 // Back to the start-up state: the last event, the click counter and the
 // busy flag (tests, and a new session of the layer).
 void evt_reset_state();
@@ -92,14 +94,14 @@ void evt_reset_state();
 // ----- what the key translation knows about the keyboard -----
 // Built from the live keyboard by xf_key_context(); tests build their own.
 struct XfKeyContext {
-  uint32_t alt_mask = Mod1Mask;  // state bits that mean Alt (never AltGr's own bit)
-  int family = 0;                // server family (1 PC, 2 Sun, 4 HP, 5 IBM, 6 and 7 DEC)
+  uint32_t alt_mask = 1u << 3;  // Mod1Mask; state bits that mean Alt (never AltGr's own bit)
+  int family = 0;               // server family (1 PC, 2 Sun, 4 HP, 5 IBM, 6 and 7 DEC)
   bool keypad_translation = false;
   const XfKeymapTable* keymap = nullptr;  // null, or not loaded: no keymap file
   bool raw_alt_keysyms = false;
   // The server's keyboard mapping (HP family): per_keycode keysyms for each
   // keycode from min_keycode to max_keycode; null when not fetched.
-  const KeySym* mapping = nullptr;
+  const XfKeysym* mapping = nullptr;
   int min_keycode = 0, max_keycode = 0, per_keycode = 0;
   unsigned f1_keycode = 0, f2_keycode = 0;  // 0: no such key
   // NumLock on: the key held down or the NumLock modifier in state.

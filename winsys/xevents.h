@@ -20,9 +20,22 @@ void xfInitEventTranslators();
 // MappingNotify are translated for the main window instead).
 void xfTranslateEvent(XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool peek);
 unsigned long xfLookupKeysym(XEvent* ev);
-uint32_t xfQueryLastEventState();
-uint32_t xfLastEventTime();
 // The target of the last SelectionRequest for PRIMARY.
 Atom xf_pending_selection_target();
 // Which selection that request was for (PRIMARY or CLIPBOARD).
 Atom xf_pending_selection();
+
+// ----- X events into the queues -----
+// A record for the window, timed with the X event's time when it has one.
+XfMessage* xfNewEventMsg(const XEvent* event, XfWindow* window);
+// Queues an event already taken from the source, as xf_pump_one_event
+// does (a wait that looks at raw events hands back the ones it does not
+// want).
+void xf_queue_event(XEvent* event);
+// The clipboard's part (selection.cpp): offered to every X event before it is translated: true when it belonged
+// to a transfer in progress (PropertyNotify or DestroyNotify of a
+// requestor) and was handled.
+bool xf_sel_transfer_event(const XEvent* event);
+// The peer list's part (peer.cpp): decodes a TC_COMMAND client message;
+// false when it is to be dropped.
+bool xfPeerDecodeCommand(const XClientMessageEvent* event, uint32_t* number, intptr_t* mp1, intptr_t* mp2);

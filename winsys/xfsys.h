@@ -1,5 +1,6 @@
 // The window layer's process-wide state, one named record per concern,
-// gathered in one XfSystem. Only winsys/ sources include this header.
+// gathered in one XfSystem. Private to winsys: the layers above ask winsys
+// for what they need (winsys/session.h).
 //
 // The connection may be absent (display none): then the layer runs its
 // logic without talking to X, which is how the tests that need no server
@@ -9,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "base/dynarray.h"
@@ -19,6 +21,12 @@
 #include "winsys/seams.h"
 #include "winsys/timers.h"
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
+
+// The ids the layers above hold are Xlib's own.
+static_assert(std::is_same_v<XfXid, XID> && std::is_same_v<XfWindowId, Window> && std::is_same_v<XfPixmap, Pixmap> &&
+              std::is_same_v<XfCursor, Cursor> && std::is_same_v<XfAtom, Atom> &&
+              std::is_same_v<XfColormap, Colormap> && std::is_same_v<XfKeysym, KeySym>);
 
 struct XfConnection {
   Display* display = nullptr;

@@ -8,8 +8,6 @@
 // the process.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,19 +54,10 @@ void xfInitDefaultFonts();
 const XfDefaultFonts& xf_defaults();
 
 // ----- drawing helper of the decorations -----
-// The endpoints xfDrawLine draws on the current server family.
+// The endpoints xfDrawLine (xinit_x.h) draws on the current server family.
 void xf_line_endpoints(int family, int* x1, int* y1, int* x2, int* y2);
-void xfDrawLine(Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2);
 
 void xfPrintDiagnostics();
 void xfSync();
 // The X errors survived so far.
 uint32_t xf_x_error_count();
-// The window layer's error handlers (installed by xfInitX; tests install
-// them on connections of their own).
-int xfXErrorHandler(Display* display, XErrorEvent* error);
-int xfXIOErrorHandler(Display* display);
-
-// Opens the layer on an already open display (tests, and xfInitX itself):
-// records the screen, atoms and server, sets up the keyboard.
-void xf_attach_display(Display* display);

@@ -13,6 +13,7 @@
 #include "winsys/peer.h"
 #include "winsys/timers.h"
 #include "winsys/xfsys.h"
+#include "winsys/xinit_x.h"
 
 namespace {
 

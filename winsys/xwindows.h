@@ -7,20 +7,18 @@
 // numbering), so the layer's logic runs in tests that need no server.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <string>
 
 #include "winsys/window_rec.h"
+#include "winsys/xids.h"
 
 // Event masks.
-inline constexpr long kTopLevelMask = 0x22807F | PropertyChangeMask;  // + PropertyChange: peer data
-inline constexpr long kChildMask = 0x804D;                            // keys, buttons, motion, expose
-inline constexpr long kButtonMask = 0x807D;                           // + crossing
-inline constexpr long kInnerMask = 0x800D;                            // keys, buttons, expose
+inline constexpr long kTopLevelMask = 0x22807F | (1L << 22);  // + PropertyChangeMask: peer data
+inline constexpr long kChildMask = 0x804D;                    // keys, buttons, motion, expose
+inline constexpr long kButtonMask = 0x807D;                   // + crossing
+inline constexpr long kInnerMask = 0x800D;                    // keys, buttons, expose
 
-Display* xfOpenDisplay(const char* name, const char* res_class);
 void xfInternAtoms();
 
 XfWindow* xfCreateFrameWindow(XfWindow* parent, XfWindow* owner, const char* name, const char* icon_name,
@@ -40,14 +38,14 @@ void xfUnmapWindow(XfWindow* w);
 void xfSetWMProperties(XfWindow* w, const char* name, const char* icon_name, const char* res_class, int32_t min_width,
                        int32_t min_height, int32_t max_width, int32_t max_height);
 void xfSetSizeHints(XfWindow* w, int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height);
-void xfSetMotifHints(Window xid, uint32_t decorations, uint32_t functions);
+void xfSetMotifHints(XfWindowId xid, uint32_t decorations, uint32_t functions);
 void xfSetWMProtocols(XfWindow* w);
 void xfSetWMName(XfWindow* w, const char* text);
 // The title (WM_NAME) another client gave the window: false when it is the
 // one the window holds (its own change coming back); else the window keeps
 // it as its text and *out gets it.
 bool xf_take_peer_wm_name(XfWindow* w, std::string* out);
-void xfSetWMIcon(XfWindow* w, Pixmap pixmap, Pixmap mask);
+void xfSetWMIcon(XfWindow* w, XfPixmap pixmap, XfPixmap mask);
 // A standard frame (not an MDI child) takes the program's icon.
 void xfSetDefaultFrameIcon(XfWindow* w);
 
@@ -70,4 +68,4 @@ bool xfQueryFrameExtents(XfWindow* w, int32_t out[4]);
 void xfKeepFrameOnScreen(XfWindow* w);
 
 // The X ids handed out without a connection start here.
-inline constexpr Window kFirstFakeXid = 0x0A00001;
+inline constexpr XfWindowId kFirstFakeXid = 0x0A00001;

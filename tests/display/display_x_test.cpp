@@ -20,6 +20,7 @@
 #include "winsys/winquery.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 #include "winsys/xwindows.h"
 
 // Xlib's macros (None, Bool, Status) last, after the headers they would spoil.

@@ -16,6 +16,7 @@
 #include "winsys/fonts.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 
 // Xlib's macros (None, Bool, Status) last, after the headers they would spoil.
 #include <X11/Xlib.h>

@@ -26,6 +26,7 @@
 #include "winsys/winquery.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 
 #include <X11/Xlib.h>
 

@@ -24,6 +24,7 @@
 #include "winsys/window.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 
 // X's own headers last: their macros (None) would break ours.
 #include <X11/Xatom.h>

@@ -19,6 +19,7 @@
 #include "winsys/message_numbers.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "winsys/xevents.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 #include "winsys/xwindows.h"
 
 // Xlib's macros last, after the headers they would spoil.

@@ -14,7 +14,7 @@
 #include "tests/special_files.h"
 #include "tests/temp_dir.h"
 #include "tests/winsys/bitmap_file_writer.h"
-#include "winsys/bitmap_file.h"
+#include "winsys/bitmap_file_x.h"
 
 namespace {
 

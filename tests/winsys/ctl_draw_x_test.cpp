@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/winsys/gfx_fixture.h"
-#include "winsys/ctl_draw.h"
+#include "winsys/ctl_draw_x.h"
 #include "winsys/draw.h"
 #include "winsys/images.h"
 

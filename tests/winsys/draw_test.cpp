@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "winsys/colours.h"
-#include "winsys/ctl_draw.h"
+#include "winsys/ctl_draw_x.h"
 #include "winsys/draw.h"
 #include "winsys/images.h"
 #include "winsys/pixels.h"

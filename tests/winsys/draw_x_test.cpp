@@ -11,7 +11,7 @@
 #include "winsys/fonts.h"
 #include "winsys/images.h"
 #include "winsys/paint.h"
-#include "winsys/present.h"
+#include "winsys/present_x.h"
 
 namespace {
 

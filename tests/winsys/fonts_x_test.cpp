@@ -20,6 +20,7 @@
 #include "winsys/font_names.h"
 #include "winsys/fonts.h"
 #include "winsys/menu.h"
+#include "winsys/present_x.h"
 #include "winsys/xfont.h"
 
 namespace {

@@ -6,8 +6,9 @@
 
 #include "tests/winsys/bitmap_file_writer.h"
 #include "tests/winsys/gfx_fixture.h"
-#include "winsys/bitmap_file.h"
+#include "winsys/bitmap_file_x.h"
 #include "winsys/draw.h"
+#include "winsys/present_x.h"
 
 namespace {
 

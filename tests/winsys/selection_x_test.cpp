@@ -25,6 +25,7 @@
 #include "winsys/window.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 
 namespace {
 

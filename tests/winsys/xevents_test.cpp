@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include "winsys/peer.h"
+#include "winsys/x_event_codes.h"
 #include "winsys/xevents.h"
 #include "winsys/xwindows.h"
 

@@ -27,6 +27,7 @@
 #include "winsys/winquery.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
+#include "winsys/xinit_x.h"
 #include "winsys/xwindows.h"
 
 namespace {

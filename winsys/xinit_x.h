@@ -1,0 +1,18 @@
+// Bringing the window layer up on a server: what takes Xlib's types.
+// Private to winsys; the rest is xinit.h and xwindows.h.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "winsys/xinit.h"
+
+Display* xfOpenDisplay(const char* name, const char* res_class);
+void xfDrawLine(Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2);
+// The window layer's error handlers (installed by xfInitX; tests install
+// them on connections of their own).
+int xfXErrorHandler(Display* display, XErrorEvent* error);
+int xfXIOErrorHandler(Display* display);
+
+// Opens the layer on an already open display (tests, and xfInitX itself):
+// records the screen, atoms and server, sets up the keyboard.
+void xf_attach_display(Display* display);
