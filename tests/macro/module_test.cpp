@@ -168,7 +168,7 @@ TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
   EXPECT_EQ(runs.size(), 3u);
   // A blank in the name is quoted.
   write_file(path("with blank.e"), {'c'});
-  mod_compile_if_needed(path("with blank.e"), false, std::nullopt);
+  (void)mod_compile_if_needed(path("with blank.e"), false, std::nullopt);  // the command it ran is what counts
   EXPECT_EQ(runs.back(), "zozu -q -w \"" + path("with blank.e") + "\"");
   mod_run_compiler = mod_run_compiler_default;
 }

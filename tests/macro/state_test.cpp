@@ -150,7 +150,7 @@ TEST_F(StateTest, RelinkPendingRefusesAndLeavesTheOldFile) {
   load_modules();
   ASSERT_EQ(state_write(path("z.stu")), 0);
   std::vector<uint8_t> old = read_file(path("z.stu"));
-  mod_unload(name_find("b.ex", NF_MODULE), true, "b.ex");
+  (void)mod_unload(name_find("b.ex", NF_MODULE), true, "b.ex");
   EXPECT_EQ(state_write(path("z.stu")), ERR_WRITE_STATE_DURING_RELINK);
   EXPECT_EQ(read_file(path("z.stu")), old);
 }
@@ -227,7 +227,7 @@ TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
       write_file(path("flip"), bad);
       fresh_process();
       cache_set_limit(0);
-      state_read(path("flip"), nullptr, nullptr);
+      (void)state_read(path("flip"), nullptr, nullptr);  // any answer, so long as the table stays whole
       ASSERT_TRUE(name_table_check()) << "flip at " << at;
     }
   }
@@ -360,7 +360,7 @@ TEST_F(StateTest, KilledWriterLeavesTheOldFileUsable) {
         return long(write(fd, p, n < 64 ? n : 64));
       };
       name_create("in-child", NF_COMMAND, std::nullopt);
-      state_write(path("z.stu"));
+      (void)state_write(path("z.stu"));
       _exit(0);
     }
     int status = 0;
