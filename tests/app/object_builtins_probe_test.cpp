@@ -280,6 +280,9 @@ TEST(ProbeObjectBuiltins, TextBoxColumnsFocusAndFontHeights) {
     XWindowAttributes a{};
     ASSERT_TRUE(XGetWindowAttributes(p->display(), w, &a));
     auto painted = [&] { return (p->pixel(w, 150, a.height / 2).value_or(0) & 0xFFFFFF) == 0xFFFFFF; };
+    // A box may be painted more than once while the form settles: read what
+    // the editor has drawn once it has handled everything it was sent.
+    ASSERT_TRUE(p->server().sync(p->frame()));
     EXPECT_TRUE(
         xtest::eventually([&] { return painted() && (ink = first_ink_column(p->display(), w, 5, x3)) >= 0; }, 5s));
     EXPECT_GE(ink, x1) << p->notes();
