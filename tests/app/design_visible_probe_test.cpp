@@ -19,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using probe::start;
+using xtest::box_pixels;
 
 // A form in design mode (saved, then shown again with "E") holding a
 // marker button at (10,10) 40x20 of its client and the command button
@@ -168,17 +169,6 @@ private probe()
   return
 end
 )";
-
-// The pixels of a box of w, read from the screen; empty when the read fails.
-std::vector<unsigned long> box_pixels(Display* d, Window w, int x, int y, int width, int height) {
-  const xtest::Image image = xtest::try_read_image(d, w, x, y, width, height);
-  XImage* im = image.get();
-  std::vector<unsigned long> out;
-  if (!im) return out;
-  for (int j = 0; j < height; ++j)
-    for (int i = 0; i < width; ++i) out.push_back(XGetPixel(im, i, j) & 0xFFFFFF);
-  return out;
-}
 
 TEST(ProbeDesignVisible, HidingAndShowingASelectedControlRedrawsItsHandles) {
   auto p = start({.source = kDesignVisibleProbe});

@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using probe::Probe;
 using probe::start;
+using xtest::box_pixels;
 
 // Apart on the screen, so that each is read as shown: the same form twice, a disabled command button "HHHH" 150 pixels
 // wide on it: "prun" shown to run, "pdesign" opened in the designer. A form at the window system's default place (x
@@ -230,18 +231,6 @@ private probe()
   return
 end
 )";
-
-// The pixels of a box of w, read from the screen; empty when the read fails.
-std::vector<unsigned long> box_pixels(Display* d, Window w, int x, int y, int width, int height) {
-  XSync(d, False);
-  XImage* im = XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  if (!im) return {};
-  std::vector<unsigned long> px;
-  for (int j = 0; j < height; ++j)
-    for (int i = 0; i < width; ++i) px.push_back(XGetPixel(im, i, j) & 0xFFFFFF);
-  XDestroyImage(im);
-  return px;
-}
 
 int black(const std::vector<unsigned long>& px) { return static_cast<int>(std::count(px.begin(), px.end(), 0ul)); }
 

@@ -24,6 +24,7 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::slurp;
 using probe::start;
+using xtest::box_pixels;
 
 // Rows of w, inside a margin, that hold a black pixel: the height of the
 // text's ink (-1 when the window cannot be read).
@@ -1043,17 +1044,6 @@ private probe()
   return
 end
 )";
-
-// The pixels of a box of w, read from the screen; empty when the read fails.
-std::vector<unsigned long> box_pixels(Display* d, Window w, int x, int y, int width, int height) {
-  const xtest::Image image = xtest::try_read_image(d, w, x, y, width, height);
-  XImage* im = image.get();
-  std::vector<unsigned long> out;
-  if (!im) return out;
-  for (int j = 0; j < height; ++j)
-    for (int i = 0; i < width; ++i) out.push_back(XGetPixel(im, i, j) & 0xFFFFFF);
-  return out;
-}
 
 // A macro that selects a control of a form in design mode through its
 // "selected" property shows its sizing handles at once, and taking the

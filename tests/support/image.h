@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace xtest {
 
@@ -35,6 +36,10 @@ bool try_window_attributes(Display* d, Window w, XWindowAttributes* out, std::st
 // a test failure that says why, and null.
 Image read_image(Display* d, Drawable w, int x, int y, int width, int height,
                  std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// The pixels (RGB) of one read of the box, row by row; empty when the read
+// fails.
+std::vector<unsigned long> box_pixels(Display* d, Drawable w, int x, int y, int width, int height);
 
 // The whole window, its size taken again at each try (a window laid out
 // again may have changed it); *attrs, when given, holds the attributes the

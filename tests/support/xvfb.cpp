@@ -152,6 +152,16 @@ Image try_read_image(Display* d, Drawable w, int x, int y, int width, int height
   return Image(im);
 }
 
+std::vector<unsigned long> box_pixels(Display* d, Drawable w, int x, int y, int width, int height) {
+  const Image image = try_read_image(d, w, x, y, width, height);
+  std::vector<unsigned long> out;
+  if (!image) return out;
+  out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) out.push_back(XGetPixel(image.get(), i, j) & 0xFFFFFF);
+  return out;
+}
+
 bool try_window_attributes(Display* d, Window w, XWindowAttributes* out, std::string* why) {
   XSync(d, False);
   t_error = 0;
