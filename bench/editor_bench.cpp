@@ -7,6 +7,10 @@
 //   and the 1 GiB reference file (the first lines' ink shows).
 // - BM_PeakMemory1GiB: the peak resident memory (VmHWM) after the 1 GiB
 //   reference file was opened and walked to its end with Ctrl+End.
+// - BM_CtrlEndLineNumber1GiB: from Ctrl+End in the 1 GiB reference file
+//   until the status line shows what it shows at the end of a small file
+//   with as many lines (the last line's number, counted while the editor
+//   waits for input).
 // The files are bench/gen_files.py's (bench/ref_files.h), the ones the
 // other benchmarks and the tools in bench/compare.sh read.
 #include <benchmark/benchmark.h>
@@ -104,6 +108,41 @@ struct Session {
       if (XGetWindowAttributes(d, k, &a) && a.x == 0 && a.y == 0 && !children(k).empty()) return k;
     }
     return 0;
+  }
+  // The status line: the second lowest band of the frame's client.
+  Window status_band() {
+    Window w = frame;
+    for (int depth = 0; depth < 2 && w; ++depth) {
+      Window best = 0;
+      long best_area = -1;
+      for (Window k : children(w)) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, k, &a)) continue;
+        const long area = static_cast<long>(a.width) * a.height;
+        if (area >= best_area) best_area = area, best = k;
+      }
+      w = best;
+    }
+    std::vector<std::pair<int, Window>> by_y;
+    for (Window k : children(w)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, k, &a) && a.map_state == IsViewable) by_y.emplace_back(a.y, k);
+    }
+    std::sort(by_y.rbegin(), by_y.rend());
+    return by_y.size() > 1 ? by_y[1].second : 0;
+  }
+  // All pixels of a window, row by row; empty when the read fails.
+  std::vector<unsigned long> pixels(Window w) {
+    XWindowAttributes a{};
+    std::vector<unsigned long> out;
+    if (!w || !XGetWindowAttributes(d, w, &a)) return out;
+    XImage* im =
+        XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!im) return out;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
+    XDestroyImage(im);
+    return out;
   }
   // Pixels that are not paper in a box of w; -1 when the read fails.
   int ink(Window w, int x0, int y0, int x1, int y1) {
@@ -277,5 +316,75 @@ void BM_PeakMemory1GiB(benchmark::State& state) {
   state.counters["peak_MiB"] = peak_kb / 1024;
 }
 BENCHMARK(BM_PeakMemory1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CtrlEndLineNumber1GiB(benchmark::State& state) {
+  const std::string path = bench::ref_files().path(1024);
+  if (path.empty()) {
+    state.SkipWithError("no reference file");
+    return;
+  }
+  // A small file of as many lines: its status line at the end is the
+  // picture the large file's must reach.
+  int64_t lines = 0;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buf(1 << 20);
+    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0)
+      lines += std::count(buf.data(), buf.data() + in.gcount(), '\n');
+  }
+  const std::string dir = temp_dir();
+  const std::string small = dir + "/lines.txt";
+  std::ofstream(small, std::ios::binary) << std::string(static_cast<size_t>(lines), '\n');
+  // Starts the editor on a file and presses Ctrl+End; the status band, its
+  // picture before the key and the time of the key.
+  struct AtEnd {
+    Session s;
+    Window band = 0;
+    std::vector<unsigned long> before;
+    Clock::time_point pressed;
+  };
+  auto ctrl_end = [&](AtEnd& e, const std::string& file) {
+    if (!e.s.start_server()) return false;
+    e.s.start_editor({file});
+    if (!e.s.find_frame(10s) || !eventually([&] { return e.s.pane() != 0 && (e.band = e.s.status_band()) != 0; }, 10s))
+      return false;
+    e.s.server->focus(e.s.frame);
+    e.before = e.s.pixels(e.band);
+    e.pressed = Clock::now();
+    e.s.server->keys({"ctrl+End", "Home"});  // column 1: the line field alone differs
+    return true;
+  };
+  std::vector<unsigned long> want;
+  {
+    AtEnd e;
+    // Settled: the same picture twice, 300 ms apart, unlike the one before the key.
+    if (!ctrl_end(e, small) || !eventually(
+                                   [&] {
+                                     const std::vector<unsigned long> a = e.s.pixels(e.band);
+                                     std::this_thread::sleep_for(300ms);
+                                     want = e.s.pixels(e.band);
+                                     return !want.empty() && a == want && want != e.before;
+                                   },
+                                   30s)) {
+      state.SkipWithError("no status line at the end of the small file");
+      std::system(("rm -rf '" + dir + "'").c_str());
+      return;
+    }
+  }
+  std::vector<double> ms;
+  for (auto _ : state) {
+    AtEnd e;
+    if (!ctrl_end(e, path) || !eventually([&] { return e.s.pixels(e.band) == want; }, 30s)) {
+      state.SkipWithError("the status line never showed the last line's number");
+      break;
+    }
+    const double t = std::chrono::duration<double, std::milli>(Clock::now() - e.pressed).count();
+    ms.push_back(t);
+    state.SetIterationTime(t / 1000);
+  }
+  state.counters["p50_ms"] = percentile(ms, 0.50);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+BENCHMARK(BM_CtrlEndLineNumber1GiB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
