@@ -1,7 +1,9 @@
 #include "text/source_stream.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -111,13 +113,19 @@ bool SourceStream::restart(BufferRec* buf, int64_t off) {
 }
 
 bool SourceStream::start_workers() {
+  if (workers_tried_) return !workers_.empty();
+  workers_tried_ = true;
   if (!two_cores()) return false;
+  // The workers take no signals: the editor's handlers run where they did.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
   try {
     for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
-    return !workers_.empty();
   }
-  return true;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return !workers_.empty();
 }
 
 // Window w to the workers, unless its slot holds it already. The file is

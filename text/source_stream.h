@@ -84,4 +84,5 @@ class SourceStream {
   std::vector<int> queue_;  // slots to read, oldest first
   std::vector<std::thread> workers_;
   bool stop_ = false;
+  bool workers_tried_ = false;
 };
