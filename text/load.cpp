@@ -21,6 +21,7 @@
 
 #include "base/file_io.h"
 #include "text/source_check.h"
+#include "text/source_stream.h"
 #include "text/store_edit.h"
 #include "text/ui_port.h"
 
@@ -1160,13 +1161,19 @@ int32_t count_from_bytes(int32_t b, BufferRec* buf, const SourceRun& run, const 
 
 }  // namespace
 
-int32_t store_count_unread(int32_t b, BufferRec* buf) {
+int32_t store_count_unread(int32_t b, BufferRec* buf, SourceStream* stream) {
   const StoreLoadState& ls = store_load_state();
   if (buf->record_len || ls.raw || ls.ctrlz_mode == 2 || ls.detect_eol || !unread_source(b)) return 0;
   const int32_t p = store_block(b).prev;
   if (p < 0 || (store_block(p).count & kCountLinesMask) == kCountUnknown) return 0;  // b's start may still move
   SourceRun run;
   if (!store_source_run(b, buf, kCountChunk, run)) return 0;
+  if (stream) {
+    // The blocks that lie whole in the window read ahead.
+    int64_t avail = 0;
+    const uint8_t* s = stream->get(buf, run.file_off, store_block(b).bytes, avail);
+    if (s && store_source_run(b, buf, avail, run)) return count_from_bytes(b, buf, run, s);
+  }
   std::vector<uint8_t>& s = scan_buffer();
   if (s.size() < static_cast<size_t>(run.bytes + 64)) s.resize(static_cast<size_t>(run.bytes + 64));
   if (store_read_source_bytes(buf, s.data(), run.bytes, run.file_off) != 0) return 0;  // a read reports it

@@ -12,6 +12,8 @@
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
 
+class SourceStream;
+
 struct StoreLoadOptions {
   bool whole = false;       // read every block now
   bool ctrlz_stop = false;  // the text ends at the first Ctrl-Z
@@ -83,7 +85,8 @@ void page_table_in_steps(Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, i
 // give it. Returns the number of blocks counted; 0 when b has to be read
 // the ordinary way (a line over the limit, fixed-length records, a page
 // whose table would fill); or a negative code.
-int32_t store_count_unread(int32_t b, BufferRec* buf);
+// With a stream, the bytes come from the windows it reads ahead.
+int32_t store_count_unread(int32_t b, BufferRec* buf, SourceStream* stream = nullptr);
 // The same count from bytes already read: run as store_source_run gave it,
 // its bytes at `bytes`, readable 64 bytes past the run's end. Blocks from
 // run.first on are counted while they are unread and follow a counted one.
