@@ -27,23 +27,27 @@
 #include "macro/names_vm.h"
 #include "macro/opcodes.h"
 #include "tests/support/probe_start.h"
+#include "tests/support/sanitized.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kRuns = 5;
+// The sanitizer build times nothing: each side runs once, for its results.
+constexpr int kRuns = zvxtest::kSanitized ? 1 : 5;
 
-// i = 0; while (i < 10000000) i = i + 1
-const char kLoop[] = R"(
+// i = 0; while (i < kSpinCount) i = i + 1
+const std::string kSpinCount = zvxtest::kSanitized ? "1000000" : "10000000";
+const std::string kLoop = R"(
 proc spin()
   var i
   push_const "0"
   assign $i
 top:
   push_var $i
-  push_const "10000000"
+  push_const ")" + kSpinCount +
+                          R"("
   num_lt
   jump_if_false @done
   push_var $i
@@ -150,7 +154,7 @@ TEST(MacroLoopSpeed, ALoopInTheEditorRunsAsFastAsWithoutAWindow) {
   // The editor runs the loop once for each file "goN" the test makes, timed
   // by the macro itself, with its thread's schedstat copied before and
   // after. Between runs it waits with the delay built-in, nearly idle.
-  std::string probe_source = std::string(kLoop) + R"(
+  std::string probe_source = kLoop + R"(
 private wait-for(file)
 wait:
   push_var $file
@@ -240,10 +244,15 @@ end
 
   const double in_editor = best_editor->own_ms(), without = best_alone->own_ms();
   std::printf(
-      "10M iterations, the fastest of %d turns each, less the wait for a processor: %.0f ms in the editor, "
+      "%s iterations, the fastest of %d turns each, less the wait for a processor: %.0f ms in the editor, "
       "%.0f ms without a window (%.2fx)\n  in the editor: %s\n  without a window: %s\n",
-      kRuns, in_editor, without, in_editor / without, best_editor->text().c_str(), best_alone->text().c_str());
+      kSpinCount.c_str(), kRuns, in_editor, without, in_editor / without, best_editor->text().c_str(),
+      best_alone->text().c_str());
   if (!best_editor->sched) std::printf("  (no schedstat here: wall times compared)\n");
+  if (zvxtest::kSanitized) {
+    std::printf("  (sanitizer build: the times are not compared)\n");
+    return;
+  }
   // The goal is 1.1x; a loaded machine still slows either side a little
   // (shared caches, a busy X server), and a poll that asked the server
   // every few hundred jumps made it 9x.
@@ -446,11 +455,14 @@ const FormRun kFormRuns[] = {{"f0", "1000000"}, {"f1", "1000000"}, {"f2", "10000
 // as fast as in this process: the editor runs the same fast loop.
 TEST(MacroLoopSpeed, EveryLoopFormCountsToItsEndInTheEditorAsFastAsWithoutAWindow) {
   std::string why;
-  ASSERT_TRUE(load_headless(kForms, &why)) << why;
-  double alone[std::size(kFormRuns)];
-  for (size_t f = 0; f < std::size(kFormRuns); ++f) {
-    alone[f] = best_headless_ms(kFormRuns[f].proc, &why);
-    ASSERT_GT(alone[f], 0) << why;
+  // Without a window the forms run only to be timed: not in the sanitizer build.
+  double alone[std::size(kFormRuns)] = {};
+  if (!zvxtest::kSanitized) {
+    ASSERT_TRUE(load_headless(kForms, &why)) << why;
+    for (size_t f = 0; f < std::size(kFormRuns); ++f) {
+      alone[f] = best_headless_ms(kFormRuns[f].proc, &why);
+      ASSERT_GT(alone[f], 0) << why;
+    }
   }
 
   // In the editor: each form kRuns times, noting its result and the
@@ -510,7 +522,7 @@ end
   double in_editor[std::size(kFormRuns)];
   std::fill(std::begin(in_editor), std::end(in_editor), 1e9);
   const auto slow = [&](size_t f) { return in_editor[f] >= 2.0 * alone[f] + 20; };
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < (zvxtest::kSanitized ? 1 : 3); ++round) {
     SCOPED_TRACE(round);
     if (round > 0) {
       if (std::none_of(std::begin(kFormRuns), std::end(kFormRuns),
@@ -534,6 +546,7 @@ end
   }
   // As above: loose, for a loaded machine; a form the editor ran by its
   // handlers alone takes several times as long.
+  if (zvxtest::kSanitized) return;  // the counts were checked; the times say nothing
   for (size_t f = 0; f < std::size(kFormRuns); ++f)
     EXPECT_FALSE(slow(f)) << kFormRuns[f].proc << ": " << in_editor[f] << " ms in the editor, " << alone[f]
                           << " ms without a window";

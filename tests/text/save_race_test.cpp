@@ -1,6 +1,6 @@
 // Another program changes the file while a save runs. At a chosen call of
-// the file-operation seam (the n-th read, copy, write, sync or rename) a
-// child process appends to the file, truncates it, overwrites bytes in place
+// the file-operation seam (the n-th read, copy, write, sync or rename) the
+// other program appends to the file, truncates it, overwrites bytes in place
 // or renames a new file over it, and the save goes on. Afterwards the file is
 // one whole version, the other program's or the buffer's, never a mix; a
 // failed save says so and leaves the buffer modified, and nothing is left
@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,55 +58,54 @@ int64_t place_offset(Place p, int64_t size, int64_t len) {
   return 0;
 }
 
-// The other program: a child process that changes the file and exits.
+// The other program's change, made through descriptors and names of its
+// own as another process makes it: nothing these steps use tells one
+// process from another. (A fork of this process per change cost more than
+// the save it raced under the sanitizer: every page of the parent's heap
+// copied into page tables and faulted again after the child ended.)
 void other_program(const std::string& path, Change c, Place place = Place::Middle) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    bool ok = false;
-    switch (c) {
-      case Change::Append: {  // through a descriptor of its own, as a logger does
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
-        const char line[] = "a line appended by another program\n";
-        ok = fd >= 0 && ::write(fd, line, sizeof line - 1) == static_cast<ssize_t>(sizeof line - 1);
-        break;
-      }
-      case Change::Truncate:  // as a log rotation that copies and truncates
-        ok = ::truncate(path.c_str(), 0) == 0;
-        break;
-      case Change::Overwrite: {  // the same size, other bytes in the middle
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        struct stat st;
-        const std::string xs(64, 'X');
-        ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
-             ::pwrite(fd, xs.data(), xs.size(), st.st_size / 2) == static_cast<ssize_t>(xs.size());
-        break;
-      }
-      case Change::KeepTime: {
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        struct stat st;
-        const std::string xs(64, 'X');
-        ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
-             ::pwrite(fd, xs.data(), xs.size(), place_offset(place, st.st_size, 64)) == static_cast<ssize_t>(xs.size());
-        const struct timespec t[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        ok = ok && ::futimens(fd, t) == 0;
-        break;
-      }
-      case Change::Replace: {
-        const std::string tmp = path + ".new";
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char text[] = "a new file put in place by another program\n";
-        ok = fd >= 0 && ::write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1) &&
-             ::close(fd) == 0 && ::rename(tmp.c_str(), path.c_str()) == 0;
-        break;
-      }
+  bool ok = false;
+  switch (c) {
+    case Change::Append: {  // through a descriptor of its own, as a logger does
+      const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      const char line[] = "a line appended by another program\n";
+      ok = fd >= 0 && ::write(fd, line, sizeof line - 1) == static_cast<ssize_t>(sizeof line - 1);
+      ok = fd >= 0 && ::close(fd) == 0 && ok;
+      break;
     }
-    ::_exit(ok ? 0 : 1);
+    case Change::Truncate:  // as a log rotation that copies and truncates
+      ok = ::truncate(path.c_str(), 0) == 0;
+      break;
+    case Change::Overwrite: {  // the same size, other bytes in the middle
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      struct stat st;
+      const std::string xs(64, 'X');
+      ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
+           ::pwrite(fd, xs.data(), xs.size(), st.st_size / 2) == static_cast<ssize_t>(xs.size());
+      ok = fd >= 0 && ::close(fd) == 0 && ok;
+      break;
+    }
+    case Change::KeepTime: {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      struct stat st;
+      const std::string xs(64, 'X');
+      ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
+           ::pwrite(fd, xs.data(), xs.size(), place_offset(place, st.st_size, 64)) == static_cast<ssize_t>(xs.size());
+      const struct timespec t[2] = {{0, UTIME_OMIT}, st.st_mtim};
+      ok = ok && ::futimens(fd, t) == 0;
+      ok = fd >= 0 && ::close(fd) == 0 && ok;
+      break;
+    }
+    case Change::Replace: {
+      const std::string tmp = path + ".new";
+      const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const char text[] = "a new file put in place by another program\n";
+      ok = fd >= 0 && ::write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1) && ::close(fd) == 0 &&
+           ::rename(tmp.c_str(), path.c_str()) == 0;
+      break;
+    }
   }
-  int status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program failed";
+  ASSERT_TRUE(ok) << "the other program failed";
 }
 
 // Where in the save the other program runs: before the n-th call of a kind.
@@ -154,6 +152,9 @@ ssize_t race_write(int fd, const void* b, size_t n) {
   before(Call::Write);
   return file_io_system.write(fd, b, n);
 }
+// The saves flush their files to disk only where the other program runs at
+// the flush: every program sees the same file either way, and the hundreds
+// of saves here otherwise spent most of their time waiting on the disk.
 int race_fsync(int fd) {
   before(Call::Sync);
   return file_io_system.fsync(fd);
@@ -252,6 +253,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
           io.fsync = race_fsync;
           io.rename = race_rename;
           save_settings.in_place = m.in_place;
+          save_settings.sync = call == Call::Sync;  // see race_fsync
           g_answer = false;
           const ErrorCode rc = buf_save_buffer(b, m.opt);
           file_io_reset();
@@ -353,6 +355,7 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             io.copy_range = race_copy;
             io.write = race_write;
             save_settings.in_place = m.in_place;
+            save_settings.sync = false;  // no race at the flush here (race_fsync)
             uitest::ui.touched_asked = 0;
             const ErrorCode rc = buf_save_buffer(b, m.opt);
             save_settings.in_place = false;
@@ -446,6 +449,7 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
             io.fsync = race_fsync;
             io.rename = race_rename;
             save_settings.in_place = m.in_place;
+            save_settings.sync = call == Call::Sync;  // see race_fsync
             asked = 0;
             uitest::ui.touched_answer =
                 yes ? +[](const char*) { return ++asked, true; } : +[](const char*) { return ++asked, false; };

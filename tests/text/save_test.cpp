@@ -643,6 +643,9 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         replace_line(b, 2, "edited");
         auto files = fstest::listing(d.path());
         save_settings.in_place = m.in_place;
+        // A flush to disk only where the fault is in it: elsewhere it changed
+        // nothing the test reads and most of the time went to waiting on it.
+        save_settings.sync = op == Op::Fsync;
         FileIo& io = file_io();
         io.write = f_write;
         io.copy_range = f_copy;
