@@ -103,7 +103,7 @@ void layout(EditorPane* p) {
   disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
   p->obj->rows = std::max(d.rows, 1);
-  p->obj->cols = std::max(d.columns, 1);
+  p->obj->columns = std::max(d.columns, 1);
   p->obj->line_height = d.line_height;
   if (p->obj->view) p->obj->view->row = std::min(p->obj->view->row, p->obj->rows - 1);
 }
@@ -361,8 +361,8 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   p->frame_proc = p->child->proc;
   p->child->proc = editor_frame_proc;
   p->window = p->child->k.mdi.client ? p->child->k.mdi.client : p->child;
-  obj->frame_window = p->child;
-  obj->client_window = p->window;
+  form_object(obj).frame_window = p->child;
+  form_object(obj).client_window = p->window;
   p->surface = std::make_unique<WinsysSurface>(p->window, S.font);
   p->ed.window = obj;
   p->ed.chrome = &kChrome;
@@ -391,7 +391,7 @@ void app_editor_destroy(WindowObject* obj) {
   p->surface.reset();
   XfWindow* child = p->child;
   S.panes.erase(it);
-  obj->frame_window = obj->client_window = nullptr;
+  form_object(obj).frame_window = form_object(obj).client_window = nullptr;
   if (child) WinMDIDestroy(nullptr, child);
   if (!S.panes.empty())
     app_editor_activate(S.panes.back()->obj);
@@ -450,7 +450,7 @@ bool a_form_takes_input() {
   const WindowObject* app_form = obj_app_form();
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
-    if (o && o->type == kObjForm && o != app_form && o->parent != frame && obj_is_enabled_in_chain(o, true))
+    if (o && o->type == kObjForm && o != app_form && form_object(o).parent != frame && obj_is_enabled_in_chain(o, true))
       return true;
   }
   return false;
@@ -604,8 +604,8 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       // Over its own text, while it has the focus and its object asks for
       // no pointer of its own: the I-beam; over the left margin the plain
       // pointer stays.
-      if (p && reinterpret_cast<XfWindow*>(mp1) == w && prop_field_value(p->obj->props, Prop::MousePointer) == 0 &&
-          xfHasFocus(w)) {
+      if (p && reinterpret_cast<XfWindow*>(mp1) == w &&
+          prop_field_value(form_object(p->obj).props, Prop::MousePointer) == 0 && xfHasFocus(w)) {
         int32_t at[2] = {0, 0};
         WinQueryPointerPos(at);
         WinMapWindowPoints(nullptr, w, at, 1);

@@ -90,15 +90,16 @@ int32_t bands_height() { return msgline_message_window() ? msgline_bands_height(
 // The MDI form made last lies across the top of the MDI client as a band,
 // its side borders just outside the client.
 void dock_last_mdi_form(const WindowObject* frame, int32_t client_width) {
-  WindowObject* form = obj_get(frame->last_mdi_form);
-  if (!form || form->type != kObjForm || !form->mdi_form || !form->frame_window) return;
+  WindowObject* form = obj_get(form_object(frame).last_mdi_form);
+  if (!form || form->type != kObjForm || !form_object(form).mdi_form || !form_object(form).frame_window) return;
   // A maximised or minimised form keeps the place its state gives it.
-  if (xfMdiQueryState(form->frame_window) != 'N') return;
+  if (xfMdiQueryState(form_object(form).frame_window) != 'N') return;
   const int32_t unit = obj_container_unit(form, kContainerScale);
-  const int32_t height = ctl_twips_to_pixels_y(unit, static_cast<int32_t>(prop_get_field(form->props, Prop::Height)));
+  const int32_t height =
+      ctl_twips_to_pixels_y(unit, static_cast<int32_t>(prop_get_field(form_object(form).props, Prop::Height)));
   constexpr int32_t kSysBorderX = 2054, kSysBorderY = 2055;
   const int32_t bx = WinQuerySysValue(kSysBorderX), by = WinQuerySysValue(kSysBorderY);
-  WinMoveWindow(form->frame_window, -bx, -by, client_width + 2 * bx, height, 1);
+  WinMoveWindow(form_object(form).frame_window, -bx, -by, client_width + 2 * bx, height, 1);
 }
 
 void layout(XfWindow* w) {
@@ -112,10 +113,10 @@ void layout(XfWindow* w) {
   WindowObject* frame = obj_frame_object();
   if (!frame) return;
   // The MDI client's insets: the bands lie below it, nothing above.
-  prop_set_field(frame->props, Prop::ClientLeftInset, 0);
-  prop_set_field(frame->props, Prop::ClientTopInset, 0);
-  prop_set_field(frame->props, Prop::ClientRightInset, 0);
-  prop_set_field(frame->props, Prop::ClientBottomInset, static_cast<uint32_t>(bottom));
+  prop_set_field(form_object(frame).props, Prop::ClientLeftInset, 0);
+  prop_set_field(form_object(frame).props, Prop::ClientTopInset, 0);
+  prop_set_field(form_object(frame).props, Prop::ClientRightInset, 0);
+  prop_set_field(form_object(frame).props, Prop::ClientBottomInset, static_cast<uint32_t>(bottom));
   if (F.mdi_client) dock_last_mdi_form(frame, client_width);
 }
 
@@ -125,10 +126,10 @@ void layout(XfWindow* w) {
 void note_frame_state_before_minimise(XfWindow* client) {
   WindowObject* frame = obj_frame_object();
   const WindowObject* app = obj_app_form();
-  if (!frame || !app || app->next != app->prev) return;
+  if (!frame || !app || form_object(app).next != form_object(app).prev) return;
   XfWindow* outer = WinQueryParent(client);
   const char state = static_cast<char>(WinQueryWindowState(outer ? outer : client));
-  prop_set_field(frame->props, Prop::WindowState, static_cast<uint8_t>(state));
+  prop_set_field(form_object(frame).props, Prop::WindowState, static_cast<uint8_t>(state));
 }
 
 // The editor window in front takes the keys again.
@@ -360,15 +361,15 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
   MenuStrings s;
   int32_t popup_object = 0, popup = 0;
   menu_popup_tracking(&popup_object, &popup);
-  if (f && f->menu && menu_get_item_info(f->menu, id, &s) == 0) {
+  if (f && form_object(f).menu && menu_get_item_info(form_object(f).menu, id, &s) == 0) {
     // an item of the frame's bar
   } else if (popup && menu_get_item_info(popup, id, &s) == 0) {
     // an item of the popup a macro showed last: it runs for the object that
     // showed it, or for the frame's first window when that one is gone
     if (WindowObject* o = obj_get(popup_object))
       target = o;
-    else if (f && f->first_child)
-      target = f->first_child;
+    else if (f && form_object(f).first_child)
+      target = form_object(f).first_child;
   } else {
     return;
   }
@@ -508,7 +509,7 @@ void app_menu_select(intptr_t mp1) {
   int32_t menu = 0;
   if (!menu_popup_tracking(nullptr, &menu)) {
     const WindowObject* f = obj_frame_object();
-    menu = f ? f->menu : 0;
+    menu = f ? form_object(f).menu : 0;
   }
   const std::string help = menu_item_select_help(menu, id);
   if (!help.empty()) app_show_message(help);
@@ -518,8 +519,8 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   if (id & 0x8000) return 0;
   const WindowObject* f = obj_frame_object();
   MenuStrings s;
-  if (!f || !f->menu || menu_get_item_info(f->menu, static_cast<uint32_t>(id & 0xFFFF), &s) != 0 ||
-      s.help_command.empty())
+  if (!f || !form_object(f).menu ||
+      menu_get_item_info(form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) != 0 || s.help_command.empty())
     return 0;
   // The menu's end gives the keys back to the frame; that comes first, so
   // that a window the command opens keeps them.

@@ -67,14 +67,14 @@ int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
   WindowObject* cur = window_current();
   WindowObject* frame = obj_frame_object();
   WindowObject* after = nullptr;
-  if (frame && cur && frame->first_child) {
-    if (cur->parent == frame) {
+  if (frame && cur && form_object(frame).first_child) {
+    if (form_object(cur).parent == frame) {
       after = cur;
     } else if (cur == obj_command_line()) {
       // A command run from the command line (a prompt's answer, a key
       // pressed there) opens its file beside the window the user works in.
       WindowObject* active = app_active_editor();
-      after = active && active->parent == frame ? active : frame->first_child->prev;
+      after = active && form_object(active).parent == frame ? active : form_object(form_object(frame).first_child).prev;
     } else {
       return ERR_INVALID_OPTION;  // a form or control: no place among the frame's windows
     }
@@ -86,18 +86,18 @@ int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
   else
     app_editor_forget_place(w);
   w->rows = cur ? cur->rows : kFirstRows;
-  w->cols = cur ? cur->cols : kFirstCols;
+  w->columns = cur ? cur->columns : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
   w->display_mode = 3;
   w->group = window_next_group();
   if (frame && cur) {
-    w->parent = frame;
+    form_object(w).parent = frame;
     if (after) {
-      w->prev = after, w->next = after->next;
-      after->next->prev = w, after->next = w;
+      form_object(w).prev = after, form_object(w).next = form_object(after).next;
+      form_object(form_object(after).next).prev = w, form_object(after).next = w;
     } else {
-      w->next = w->prev = w;
-      frame->first_child = w;
+      form_object(w).next = form_object(w).prev = w;
+      form_object(frame).first_child = w;
     }
   }
   window_set_current(w, 0);
@@ -125,7 +125,7 @@ int32_t screen_dimension(bool height, char option) {
   WindowObject* o = window_current();
   obj_map_point(nullptr, o, &x, &y);
   if (option != 'M' || !o) return height ? y : x;
-  const int32_t unit = prop_field_value(o->props, Prop::ScaleMode);
+  const int32_t unit = prop_field_value(form_object(o).props, Prop::ScaleMode);
   return height ? ctl_pixels_to_twips_y(unit, y) : ctl_pixels_to_twips_x(unit, x);
 }
 // The pointer stays where the user put it: a macro only asks.

@@ -14,10 +14,12 @@ void window_save_child_layout(int32_t mode) {
   int32_t group = 1;
   for (WindowObject* w = head; w;) {
     int32_t px[4];
-    if (!(w->flags & kWinHidden) && w->frame_window && native_ops(w).get_rect(w, px)) {
+    if (!(w->flags & kWinHidden) && form_object(w).frame_window && native_ops(w).get_rect(w, px)) {
       const int32_t unit = obj_container_unit(w, kContainerScale);
-      w->layout_rect[0] = ctl_pixels_to_twips_x(unit, px[0]), w->layout_rect[1] = ctl_pixels_to_twips_y(unit, px[1]);
-      w->layout_rect[2] = ctl_pixels_to_twips_x(unit, px[2]), w->layout_rect[3] = ctl_pixels_to_twips_y(unit, px[3]);
+      form_object(w).layout_rect[0] = ctl_pixels_to_twips_x(unit, px[0]),
+      form_object(w).layout_rect[1] = ctl_pixels_to_twips_y(unit, px[1]);
+      form_object(w).layout_rect[2] = ctl_pixels_to_twips_x(unit, px[2]),
+      form_object(w).layout_rect[3] = ctl_pixels_to_twips_y(unit, px[3]);
       w->group = mode == 0 ? 1 : group++;
     }
     w = w->edit_next;
@@ -26,11 +28,12 @@ void window_save_child_layout(int32_t mode) {
 }
 
 void window_group_follow(WindowObject* w) {
-  if (!w || !w->frame_window || xfMdiQueryState(w->frame_window) != 'N') return;
-  XfWindow* behind = w->frame_window;
-  for (WindowObject* o = w->next; o && o != w; o = o->next) {
-    if (o->group != w->group || !o->frame_window || !WinIsWindowVisible(o->frame_window)) continue;
-    xfMdiSetWindowPos(o->frame_window, behind, 0, 0, 0, 0, kWinPosZOrder);
-    behind = o->frame_window;
+  if (!w || !form_object(w).frame_window || xfMdiQueryState(form_object(w).frame_window) != 'N') return;
+  XfWindow* behind = form_object(w).frame_window;
+  for (WindowObject* o = form_object(w).next; o && o != w; o = form_object(o).next) {
+    if (o->group != w->group || !form_object(o).frame_window || !WinIsWindowVisible(form_object(o).frame_window))
+      continue;
+    xfMdiSetWindowPos(form_object(o).frame_window, behind, 0, 0, 0, 0, kWinPosZOrder);
+    behind = form_object(o).frame_window;
   }
 }

@@ -86,10 +86,10 @@ void app_window_suppress_deactivation() { A.exiting = true; }
 XfWindow* app_window_create() {
   WindowObject* app = obj_app_form();
   if (!app || A.window) return A.window;
-  prop_block_set_string(app->props, Prop::Caption, "Zorvex");
+  prop_block_set_string(form_object(app).props, Prop::Caption, "Zorvex");
   ctl_prop_set(app, Prop::Visible, 0);
-  if (obj_create_native(app, kCreateModeHidden) != 0 || !app->frame_window) return nullptr;
-  A.window = app->frame_window;
+  if (obj_create_native(app, kCreateModeHidden) != 0 || !form_object(app).frame_window) return nullptr;
+  A.window = form_object(app).frame_window;
   A.previous = xfSubclassWindow(A.window, app_window_subclass_proc);
   WinSetWindowText(A.window, server_name());
   xfSetClassHint(A.window, server_name(), server_name());

@@ -46,7 +46,7 @@ void cmdline_set_text(std::string_view text) {
 
 int32_t cmdline_line_height() {
   WindowObject* o = obj_command_line();
-  if (!o || !o->client_window) return 0;
+  if (!o || !form_object(o).client_window) return 0;
   int32_t total = 0, text = 0;
   obj_single_line_height(o, &total, &text);
   return total;

@@ -38,7 +38,8 @@ void redraw_views() {
   for (WindowObject* w = head; w;) {
     if (EditorDisplay* ed = app_editor_display(w)) {
       ed->whole_pending = true;
-      if (w->client_window) xfInvalidateRect(w->client_window, nullptr);  // its paint draws every row anew
+      if (form_object(w).client_window)
+        xfInvalidateRect(form_object(w).client_window, nullptr);  // its paint draws every row anew
     }
     w = w->edit_next;
     if (w == head) break;

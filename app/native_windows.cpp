@@ -21,26 +21,29 @@ int32_t editor_create(WindowObject* obj) {
 }
 void editor_destroy(WindowObject* obj) {
   app_editor_destroy(obj);
-  obj->frame_window = obj->client_window = nullptr;
+  form_object(obj).frame_window = form_object(obj).client_window = nullptr;
 }
 bool editor_get_rect(const WindowObject* obj, int32_t rect[4]) {
-  const XfWindow* w = obj->frame_window;
+  const XfWindow* w = form_object(obj).frame_window;
   if (!w) return false;
   rect[0] = w->x, rect[1] = w->y, rect[2] = w->width, rect[3] = w->height;
   return true;
 }
 // Moved as an MDI child: its text display follows the new size.
 void editor_set_rect(WindowObject* obj, const int32_t rect[4]) {
-  if (XfWindow* child = obj->frame_window) xfMdiSetWindowPos(child, nullptr, rect[0], rect[1], rect[2], rect[3], 0);
+  if (XfWindow* child = form_object(obj).frame_window)
+    xfMdiSetWindowPos(child, nullptr, rect[0], rect[1], rect[2], rect[3], 0);
 }
 void editor_client_size(const WindowObject* obj, int32_t* width, int32_t* height) {
-  const XfWindow* w = obj->client_window;
+  const XfWindow* w = form_object(obj).client_window;
   *width = w ? w->width : 0;
   *height = w ? w->height : 0;
 }
-char editor_get_state(const WindowObject* obj) { return obj->frame_window ? xfMdiQueryState(obj->frame_window) : 0; }
+char editor_get_state(const WindowObject* obj) {
+  return form_object(obj).frame_window ? xfMdiQueryState(form_object(obj).frame_window) : 0;
+}
 void editor_set_state(WindowObject* obj, char state) {
-  XfWindow* child = obj->frame_window;
+  XfWindow* child = form_object(obj).frame_window;
   if (!child) return;
   if (state == 'M')
     xfMdiMaximize(child);

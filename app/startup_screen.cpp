@@ -39,7 +39,7 @@ int startup_screen_start() {
   // The view made it look like an editor window: it stays the text box the
   // text-control built-ins work on.
   cl->type = kObjText;
-  cl->props.type = kObjText;
+  form_object(cl).props.type = kObjText;
   if (rc == 0) {
     if (PosRecord* v = view_current(); v && v->buffer) {
       v->buffer->name.assign(".command");

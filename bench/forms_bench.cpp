@@ -73,7 +73,8 @@ void BM_PropertyGetSet(benchmark::State& state) {
   for (auto _ : state)
     if (vm_call_index(loop, args)) state.SkipWithError("the loop stopped");
   // Tab indexes are 16 bits: the count comes back modulo 65536.
-  if (prop_get_field(form->props, Prop::TabIndex) != ((state.iterations() * kAccesses) & 0xFFFF)) std::abort();
+  if (prop_get_field(form_object(form).props, Prop::TabIndex) != ((state.iterations() * kAccesses) & 0xFFFF))
+    std::abort();
   state.SetItemsProcessed(state.iterations() * kAccesses);
   objects_shutdown();
   buf_shutdown();

@@ -66,7 +66,7 @@ struct Editor {
 
     window = window_alloc_record();
     window->rows = 40;
-    window->cols = 100;
+    window->columns = 100;
     window->display_mode = 3;
     const std::string text = dir + "/text";  // a file being edited, read at once
     std::ofstream(text) << "first line\nsecond line\n";

@@ -29,7 +29,7 @@ PosRecord* open_in_window(const std::string& path, BufferRec** out) {
   WindowObject* w = window_alloc_record();
   if (!w) return nullptr;
   w->rows = 40;
-  w->cols = 100;
+  w->columns = 100;
   window_set_current(w, 0);
   PosRecord* v = nullptr;
   if (view_attach_buffer(pos_record((*out)->own_pos), *out, &v, 0, false) != 0) return nullptr;

@@ -40,7 +40,7 @@ void BM_ProcessOutput(benchmark::State& state) {
     if (buf_create_from_file(&b, a)) std::abort();
     WindowObject* w = window_alloc_record();
     w->rows = 60;
-    w->cols = 100;
+    w->columns = 100;
     w->display_mode = 3;
     window_set_current(w, 0);
     PosRecord* view = nullptr;

@@ -111,7 +111,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
     PosRecord* view = nullptr;
     if (w) {
       w->rows = 40;
-      w->cols = 100;
+      w->columns = 100;
       window_set_current(w, 0);
       rc = view_attach_buffer(pos_record(b->own_pos), b, &view, 0, false);
     }

@@ -160,7 +160,7 @@ void BM_GoToLine(benchmark::State& state) {
     PosRecord* v = nullptr;
     if (w) {
       w->rows = 40;
-      w->cols = 100;
+      w->columns = 100;
       window_set_current(w, 0);
       ok = view_attach_buffer(pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
     }

@@ -8,6 +8,7 @@
 #include "display/textctl_port.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
+#include "macro/command_port.h"
 #include "macro/core_ops.h"
 #include "macro/stack.h"
 #include "text/buffer_rec.h"
@@ -17,7 +18,6 @@ uint8_t startup_insert_mode = 1;
 
 namespace {
 
-constexpr int32_t kFrameHandle = 2;
 constexpr int32_t kCommandLineHandle = 3;
 constexpr int32_t kTypeForm = 2, kTypeText = 3, kTypeList = 9, kTypeCombo = 12;
 constexpr size_t kPromptCap = 80;
@@ -25,13 +25,11 @@ constexpr size_t kPromptCap = 80;
 std::string prompt;
 std::string prompt_command;
 
-bool is_frame_child(const WindowObject* w) { return w && w->parent && w->parent->handle == kFrameHandle; }
-
 // The text control of the current object (a combo box gives its edit part);
 // null after raising the fatal -2073.
 WindowObject* current_text_control() {
   WindowObject* w = window_current();
-  if (w && w->type == kTypeCombo) w = window_record(w->edit_part);
+  if (w && w->type == kTypeCombo) w = textctl_edit_part(w);
   if (!w || w->type != kTypeText) {
     vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
     return nullptr;
@@ -65,8 +63,7 @@ void mark_editor_redraw(WindowObject* e) {
 // form outside the frame or another text box stops the macro.
 bool focus_allowed() {
   const WindowObject* w = window_current();
-  if (w &&
-      ((w->type == kTypeForm && !is_frame_child(w)) || (w->type == kTypeText && w->handle != kCommandLineHandle))) {
+  if (w && ((w->type == kTypeForm && !cmd_in_frame(w)) || (w->type == kTypeText && w->handle != kCommandLineHandle))) {
     vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
   }
@@ -94,7 +91,7 @@ void focus_edit_window() {
 // combo boxes (the edit part); null after raising the fatal -2073.
 WindowObject* insert_target() {
   WindowObject* w = window_current();
-  if (w && w->type == kTypeCombo) w = window_record(w->edit_part);
+  if (w && w->type == kTypeCombo) w = textctl_edit_part(w);
   const bool ok = w && ((w->type == kTypeForm && w->view) || w->type == kTypeText || w->type == kTypeList);
   if (!ok) {
     vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
@@ -244,7 +241,7 @@ void bi_insert_state() {
     const uint8_t m = mode ? 1 : 0;
     if (startup) {
       startup_insert_mode = m;
-    } else if (is_frame_child(w)) {
+    } else if (cmd_in_frame(w)) {
       edit_settings.insert_mode = m;
       mark_editor_redraw(w);
       redraw_bits |= 0x2080;

@@ -1,11 +1,11 @@
 // What the text-control built-ins need of the forms above the display.
 //
 // The built-ins read and change a text control's input field (its text,
-// selection and insert mode), give the current object the focus and find
-// the frame's active editor window; the fields, the focus and the frame
-// belong to the forms, which define these. A program without the forms has
-// no text controls: the text is empty, nothing moves, and there is no
-// editor window.
+// selection and insert mode), give the current object the focus, find the
+// frame's active editor window and a combo box's edit part; the fields, the
+// focus, the frame and the combo parts belong to the forms, which define
+// these. A program without the forms has no text controls: the text is
+// empty, nothing moves, and there is no editor window and no edit part.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +30,6 @@ void textctl_set_insert(WindowObject* ctl, uint8_t mode);
 void textctl_focus_current();
 // The frame's active editor window: the topmost with a view; null when none.
 WindowObject* textctl_active_editor();
+// A combo box's edit part, the text box its text built-ins act on; null
+// when it has none.
+WindowObject* textctl_edit_part(const WindowObject* combo);

@@ -56,10 +56,10 @@ void convert_vars(int32_t (*fx)(int32_t, int32_t), int32_t (*fy)(int32_t, int32_
 // one, else the block.
 void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
   int32_t px[4];
-  const char state = normal && o->frame_window ? native_ops(o).get_state(o) : 0;
+  const char state = normal && form_object(o).frame_window ? native_ops(o).get_state(o) : 0;
   if (state == 'M' || state == 'I') {
     // Maximised or an icon: the rectangle it goes back to.
-    const XfWindow* w = o->frame_window;
+    const XfWindow* w = form_object(o).frame_window;
     px[0] = w->restore_x, px[1] = w->restore_y, px[2] = w->restore_width, px[3] = w->restore_height;
   }
   if (state == 'M' || state == 'I' || native_ops(o).get_rect(o, px)) {
@@ -68,8 +68,9 @@ void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
     r[2] = ctl_pixels_to_twips_x(unit, px[2]), r[3] = ctl_pixels_to_twips_y(unit, px[3]);
     return;
   }
-  r[0] = prop_field_value(o->props, Prop::Left), r[1] = prop_field_value(o->props, Prop::Top);
-  r[2] = prop_field_value(o->props, Prop::Width), r[3] = prop_field_value(o->props, Prop::Height);
+  r[0] = prop_field_value(form_object(o).props, Prop::Left), r[1] = prop_field_value(form_object(o).props, Prop::Top);
+  r[2] = prop_field_value(form_object(o).props, Prop::Width),
+  r[3] = prop_field_value(form_object(o).props, Prop::Height);
 }
 
 }  // namespace
@@ -97,8 +98,8 @@ void bi_get_window_rect() {
   if (!o) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   int32_t r[4];
   const bool frame_like = o == obj_frame_object() || obj_is_frame_child(o);
-  if (frame_like && option != 'C' && (o->layout_rect[2] || o->layout_rect[3]))
-    std::copy(o->layout_rect, o->layout_rect + 4, r);
+  if (frame_like && option != 'C' && (form_object(o).layout_rect[2] || form_object(o).layout_rect[3]))
+    std::copy(form_object(o).layout_rect, form_object(o).layout_rect + 4, r);
   else
     object_rect(o, r, frame_like && option != 'C');
   for (int32_t i = 0; i < 4; ++i) var_store_int(vars[i], r[i]);
@@ -121,17 +122,17 @@ void bi_move_window() {
     if (state && state != 'N') return bi_fail(n);
   }
   core_drop(n);
-  o->geometry_set = 1;
+  form_object(o).geometry_set = 1;
   const char state = native_ops(o).get_state(o);
   if (!(option == 'N' && state && state != 'N')) {
     // A windowless image is erased where it was and drawn where it goes, at
     // the size its kind gives it.
-    const bool windowless = o->type == kObjImage && !o->frame_window;
+    const bool windowless = o->type == kObjImage && !form_object(o).frame_window;
     if (windowless) native_ops(o).repaint(o);
-    prop_set_field(o->props, Prop::Left, static_cast<uint32_t>(r[0]));
-    prop_set_field(o->props, Prop::Top, static_cast<uint32_t>(r[1]));
-    prop_set_field(o->props, Prop::Width, static_cast<uint32_t>(r[2]));
-    prop_set_field(o->props, Prop::Height, static_cast<uint32_t>(r[3]));
+    prop_set_field(form_object(o).props, Prop::Left, static_cast<uint32_t>(r[0]));
+    prop_set_field(form_object(o).props, Prop::Top, static_cast<uint32_t>(r[1]));
+    prop_set_field(form_object(o).props, Prop::Width, static_cast<uint32_t>(r[2]));
+    prop_set_field(form_object(o).props, Prop::Height, static_cast<uint32_t>(r[3]));
     int32_t px[4];
     if (native_ops(o).get_rect(o, px)) {
       const int32_t unit = obj_container_unit(o, kContainerScale);
@@ -144,13 +145,13 @@ void bi_move_window() {
       obj_natural_size(o, &w, &h, false);
       native_ops(o).repaint(o);
     }
-  } else if (XfWindow* w = o->frame_window) {
+  } else if (XfWindow* w = form_object(o).frame_window) {
     // Maximised or an icon: the rectangle it goes back to when restored.
     const int32_t unit = obj_container_unit(o, kContainerScale);
     w->restore_x = ctl_twips_to_pixels_x(unit, r[0]), w->restore_y = ctl_twips_to_pixels_y(unit, r[1]);
     w->restore_width = ctl_twips_to_pixels_x(unit, r[2]), w->restore_height = ctl_twips_to_pixels_y(unit, r[3]);
   }
-  std::copy(r, r + 4, o->layout_rect);
+  std::copy(r, r + 4, form_object(o).layout_rect);
   vm_set_rc(0);
 }
 
@@ -158,7 +159,7 @@ void bi_move_window() {
 // boxes (a combo box: its edit part) answer through their field.
 namespace {
 WindowObject* text_box_of(WindowObject* o) {
-  if (o && o->type == kObjCombo) o = obj_get(o->edit_part);
+  if (o && o->type == kObjCombo) o = obj_get(form_object(o).edit_part);
   if (o && obj_is_part(o) && o->type != kObjText) o = nullptr;
   return o && o->type == kObjText ? o : nullptr;
 }
@@ -203,8 +204,8 @@ void bi_find_form_instance() {
   if (tpl == 0) return (void)vm_push_int(0);
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
-    if (!o || o->type != kObjForm || o->template_index != tpl) continue;
-    if ((option == 'E' && !o->design_mode) || (option == 'N' && o->design_mode)) continue;
+    if (!o || o->type != kObjForm || form_object(o).template_index != tpl) continue;
+    if ((option == 'E' && !form_object(o).design_mode) || (option == 'N' && form_object(o).design_mode)) continue;
     return (void)vm_push_int(id);
   }
   vm_push_int(0);
@@ -240,7 +241,7 @@ WindowObject* target() { return obj_owner_or_self(window_current()); }
 bool frame_or_form(const WindowObject* o) { return o && (o == obj_frame_object() || o->type == kObjForm); }
 
 // The scale mode the object's children are placed in (drawing on it).
-int32_t own_unit(const WindowObject* o) { return prop_field_value(o->props, Prop::ScaleMode); }
+int32_t own_unit(const WindowObject* o) { return prop_field_value(form_object(o).props, Prop::ScaleMode); }
 // Pixels to the object's unit: its container's scale mode, in which its own
 // geometry is given (a control's own scale mode is its children's).
 int32_t px_to_unit_x(const WindowObject* o, int32_t v) {
@@ -471,7 +472,7 @@ void bi_draw_shape() {
   for (int32_t i = 0; i < 4; ++i)
     if (!bi_arg_int(n, i, &c[i])) return;
   WindowObject* o = target();
-  int32_t colour = o ? prop_field_value(o->props, Prop::ForeColour) : 0;
+  int32_t colour = o ? prop_field_value(form_object(o).props, Prop::ForeColour) : 0;
   if (n >= 5 && !bi_arg_int(n, 4, &colour)) return;
   char option = 'N';
   if (n == 6 && !bi_arg_letter(n, 5, "NE", &option)) return;

@@ -29,21 +29,23 @@ namespace {
 
 constexpr uint32_t kPropTabIndex = 38, kPropName = 28, kPropX = 40, kPropY = 41, kPropWidth = 39, kPropHeight = 36;
 
-int32_t value(const WindowObject* o, uint32_t id) { return prop_field_value(o->props, id); }
+int32_t value(const WindowObject* o, uint32_t id) { return prop_field_value(form_object(o).props, id); }
 int32_t value(const PropertyBlock& b, uint32_t id) { return prop_field_value(b, id); }
 void store(PropertyBlock& b, uint32_t id, int32_t v) { prop_set_field(b, id, static_cast<uint32_t>(v)); }
 
 // Children that travel with their parent: not the parts of a combo box (a
 // combo box makes them again) and not the objects the designer hides.
-bool copied_child(const WindowObject* c) { return !obj_is_part(c) && !(c->design_mode && !c->design_visible); }
+bool copied_child(const WindowObject* c) {
+  return !obj_is_part(c) && !(form_object(c).design_mode && !form_object(c).design_visible);
+}
 
 template <typename F>
 void each_child(WindowObject* o, F f) {
-  WindowObject* first = o->first_child;
+  WindowObject* first = form_object(o).first_child;
   if (!first || o->type == kObjCombo) return;
   WindowObject* c = first;
   do {
-    WindowObject* next = c->next;
+    WindowObject* next = form_object(c).next;
     if (copied_child(c)) f(c);
     c = next;
   } while (c && c != first);
@@ -88,15 +90,15 @@ int64_t number_after(std::string_view name, std::string_view base) {
 }
 
 void drop_name_index(WindowObject* top) {
-  if (top && top->name_index) {
-    hheap_free(static_cast<HeapHandle>(top->name_index));
-    top->name_index = 0;
+  if (top && form_object(top).name_index) {
+    hheap_free(static_cast<HeapHandle>(form_object(top).name_index));
+    form_object(top).name_index = 0;
   }
 }
 
 // The form's control-name lookup serves free-standing forms only.
 bool has_name_lookup(const WindowObject* top) {
-  return top && top->type == kObjForm && !top->mdi_form && !obj_is_frame_child(top);
+  return top && top->type == kObjForm && !form_object(top).mdi_form && !obj_is_frame_child(top);
 }
 
 // ---- copy ------------------------------------------------------------------------------
@@ -105,12 +107,12 @@ bool has_name_lookup(const WindowObject* top) {
 uint16_t add_records(WindowObject* o, size_t base, std::vector<ClipRecord>* out) {
   const size_t at = out->size();
   ClipRecord r;
-  r.block = o->props;
+  r.block = form_object(o).props;
   r.block.type = static_cast<uint16_t>(o->type);
   r.block.next = r.block.child = r.block.link3 = 0;
   for (size_t k = 0; k < kClipStringProps.size(); ++k)
     if (tpl_is_string_prop(static_cast<uint32_t>(o->type), kClipStringProps[k]))
-      r.strings[k] = std::string(prop_block_string(o->props, kClipStringProps[k]));
+      r.strings[k] = std::string(prop_block_string(form_object(o).props, kClipStringProps[k]));
   out->push_back(std::move(r));
   uint16_t first = 0, prev = 0;
   each_child(o, [&](WindowObject* c) {
@@ -128,8 +130,8 @@ uint16_t add_records(WindowObject* o, size_t base, std::vector<ClipRecord>* out)
 // Whether an ancestor of o up to its top level is selected: o then goes
 // with that ancestor's subtree.
 bool ancestor_selected(const WindowObject* o) {
-  for (const WindowObject* p = o->parent; p; p = p->parent) {
-    if (p->selected && !obj_is_part(p)) return true;
+  for (const WindowObject* p = form_object(o).parent; p; p = form_object(p).parent) {
+    if (form_object(p).selected && !obj_is_part(p)) return true;
     if (p->type == kObjForm || p->type == kObjFrame) break;
   }
   return false;
@@ -151,7 +153,7 @@ int32_t clip_collect_controls(std::vector<ClipObject>* out) {
   for (WindowObject* o : tree_of(top, false)) {
     if (obj_is_part(o)) continue;
     if (o->type == kObjText || o->type == kObjCombo) obj_save_edit_text(o);  // what was typed is its text
-    if (o->selected && !ancestor_selected(o)) tops.push_back(o);
+    if (form_object(o).selected && !ancestor_selected(o)) tops.push_back(o);
   }
   if (tops.empty()) return ERR_NOTHING_SELECTED;
   // The selection's top-left corner; a selected form gives its own place.
@@ -163,7 +165,7 @@ int32_t clip_collect_controls(std::vector<ClipObject>* out) {
   obj_visit_preorder(
       top, &corner,
       [](WindowObject* o, void* a) {
-        if (obj_is_part(o) || !o->selected || ancestor_selected(o)) return 0;
+        if (obj_is_part(o) || !form_object(o).selected || ancestor_selected(o)) return 0;
         auto* c = static_cast<Corner*>(a);
         *c->x = std::min(*c->x, value(o, kPropX));
         *c->y = std::min(*c->y, value(o, kPropY));
@@ -204,8 +206,8 @@ void form_unique_name(WindowObject* form, std::optional<std::string_view> base_a
     n = std::max(n, number_after(name_text(i), base));
   for (int32_t id = 1; id <= obj_last_id(); ++id)
     if (const WindowObject* o = obj_get(id); o && o->type == kObjForm)
-      n = std::max(n, number_after(prop_block_string(o->props, kPropName), base));
-  prop_block_set_string(form->props, kPropName, base + std::to_string(n + 1));
+      n = std::max(n, number_after(prop_block_string(form_object(o).props, kPropName), base));
+  prop_block_set_string(form_object(form).props, kPropName, base + std::to_string(n + 1));
   drop_name_index(form);
 }
 
@@ -213,19 +215,20 @@ void ctl_unique_name(WindowObject* obj, std::optional<std::string_view> base_arg
   if (obj->type == kObjForm) return form_unique_name(obj, base_arg);
   WindowObject* top = obj_top_level(obj);
   const std::vector<WindowObject*> all = tree_of(top, true);
-  const std::string name(prop_block_string(obj->props, kPropName));
+  const std::string name(prop_block_string(form_object(obj).props, kPropName));
   if (!name.empty()) {
     bool used = false;
     if (has_name_lookup(top))
       for (const WindowObject* o : all)
-        used = used ||
-               (o != obj && o != top && !obj_is_part(o) && same_name(prop_block_string(o->props, kPropName), name));
+        used = used || (o != obj && o != top && !obj_is_part(o) &&
+                        same_name(prop_block_string(form_object(o).props, kPropName), name));
     if (!used) return;
   }
   const std::string base(base_arg && !base_arg->empty() ? *base_arg : obj_type_name(obj->type));
   int64_t n = 0;
-  for (const WindowObject* o : all) n = std::max(n, number_after(prop_block_string(o->props, kPropName), base));
-  prop_block_set_string(obj->props, kPropName, base + std::to_string(n + 1));
+  for (const WindowObject* o : all)
+    n = std::max(n, number_after(prop_block_string(form_object(o).props, kPropName), base));
+  prop_block_set_string(form_object(obj).props, kPropName, base + std::to_string(n + 1));
   drop_name_index(top);
 }
 
@@ -239,7 +242,7 @@ void ctl_next_tab_index(WindowObject* obj) {
     largest = std::max(largest, value(o, kPropTabIndex));
   }
   if (mine != 0 && !used) return;
-  store(obj->props, kPropTabIndex, largest + 1);
+  store(form_object(obj).props, kPropTabIndex, largest + 1);
 }
 
 // ---- paste -----------------------------------------------------------------------------
@@ -267,8 +270,8 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
     return nullptr;
   }
   if (!form) drop_name_index(obj_top_level(obj));
-  obj->props = rec.block;
-  obj->props.next = obj->props.child = obj->props.link3 = 0;
+  form_object(obj).props = rec.block;
+  form_object(obj).props.next = form_object(obj).props.child = form_object(obj).props.link3 = 0;
   obj->type = rec.block.type;
   auto fail = [&](int32_t e) -> WindowObject* {
     *err = e;
@@ -278,28 +281,28 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
   };
   for (size_t k = 0; k < kClipStringProps.size(); ++k) {
     const uint32_t id = kClipStringProps[k];
-    prop_set_field(obj->props, id, 0);
+    prop_set_field(form_object(obj).props, id, 0);
     if (!rec.strings[k].empty() && tpl_is_string_prop(rec.block.type, id) &&
-        prop_block_set_string(obj->props, id, rec.strings[k]) != 0)
+        prop_block_set_string(form_object(obj).props, id, rec.strings[k]) != 0)
       return fail(ERR_NOT_ENOUGH_MEMORY);
   }
   if (top && !form) {
     const int32_t unit = obj_container_unit(obj, kContainerScale);
-    PropertyBlock& b = obj->props;
+    PropertyBlock& b = form_object(obj).props;
     store(b, kPropX, ctl_pixels_to_twips_x(unit, value(b, kPropX)));
     store(b, kPropY, ctl_pixels_to_twips_y(unit, value(b, kPropY)));
     store(b, kPropWidth, ctl_pixels_to_twips_x(unit, value(b, kPropWidth)));
     store(b, kPropHeight, ctl_pixels_to_twips_y(unit, value(b, kPropHeight)));
   }
-  obj->design_mode = form ? 1 : (parent ? parent->design_mode : 0);
+  form_object(obj).design_mode = form ? 1 : (parent ? form_object(parent).design_mode : 0);
   if (form) {
     form_unique_name(obj, std::nullopt);
   } else if (!in_form) {
     if (!p.keep_tabs) {
-      store(obj->props, kPropTabIndex, 0);
+      store(form_object(obj).props, kPropTabIndex, 0);
       ctl_next_tab_index(obj);
     }
-    if (!prop_block_string(obj->props, kPropName).empty()) ctl_unique_name(obj, std::nullopt);
+    if (!prop_block_string(form_object(obj).props, kPropName).empty()) ctl_unique_name(obj, std::nullopt);
   }
   if (const int32_t e = native_ops(obj).create(obj); e != 0) return fail(e);
   if (const uint16_t first = rec.block.child) {
@@ -333,7 +336,7 @@ int32_t clip_paste_controls(std::span<const ClipObject> objects) {
   WindowObject* cur = obj_owner_or_self(window_current());
   if (!cur) return ERR_NOT_ALLOWED_ON_OBJECT;
   const bool holds = cur->type == kObjForm || cur->type == kObjPicture || cur->type == kObjGroup;
-  WindowObject* container = holds ? cur : cur->parent;
+  WindowObject* container = holds ? cur : form_object(cur).parent;
   if (!container) return ERR_NOT_ALLOWED_ON_OBJECT;
   Paste p;
   p.container_id = container->handle;
@@ -347,7 +350,7 @@ int32_t clip_paste_controls(std::span<const ClipObject> objects) {
     int32_t err = 0;
     WindowObject* obj = make_object(p, 0, into, true, false, &err);
     if (err) return err;
-    obj->selected = 1;
+    form_object(obj).selected = 1;
     obj_draw_grab_handles(obj);
     obj_tree_set_design_changed(obj, 1);
     window_make_current_redraw(obj);

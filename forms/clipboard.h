@@ -31,10 +31,10 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/prop_block.h"
 #include "forms/prop_table.h"
 #include "macro/opcodes.h"
 #include "macro/window_port.h"
-#include "text/prop_block.h"
 
 enum class ClipFormat : uint8_t { Text = 1, ZorvexText = 2, ZorvexControls = 3 };
 

@@ -80,7 +80,7 @@ constexpr uint32_t kShiftMask = 1, kControlMask = 4, kAltMask = 8;  // key messa
 intptr_t call_default(XfProc d, XfWindow* w, uint32_t m, intptr_t a, intptr_t b) { return d ? d(w, m, a, b) : 0; }
 
 void set_check(WindowObject* o, int32_t v) {
-  if (o->client_window) WinSendMsg(o->client_window, ZWM_BTNSETCHECK, v, 0);
+  if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, v, 0);
 }
 
 WindowObject* object_of(XfWindow* w) { return obj_find_by_window(w); }
@@ -117,8 +117,8 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
     // last, and in design mode the combo box takes the event itself.
     WindowObject* owner = o->type == kObjCombo ? o : obj_get(o->owner);
     if (owner) {
-      owner->mouse_part = o->handle;
-      if (o->design_mode) target = owner;
+      form_object(owner).mouse_part = o->handle;
+      if (form_object(o).design_mode) target = owner;
     }
   }
   if (m >= kMouseFirst && m <= kMouseLast) {
@@ -156,11 +156,11 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
   WindowObject* under = o;
   if (inside)
     if (WindowObject* image = obj_windowless_child_at(o, pt[0], pt[1])) under = image;
-  if (o->design_mode) {
+  if (form_object(o).design_mode) {
     if (o->type == kObjForm && !inside) return obj_pointer_system_id(1);
     WindowObject* top = obj_top_level(under);
     int32_t at[2] = {pt[0], pt[1]};
-    if (top && top->client_window) WinMapWindowPoints(w, top->client_window, at, 1);
+    if (top && form_object(top).client_window) WinMapWindowPoints(w, form_object(top).client_window, at, 1);
     int32_t hit_id = 0, count = 0;
     // Handles 1..8 from the top left clockwise: their sizing pointers.
     static constexpr int32_t kSizing[] = {6, 9, 7, 8, 6, 9, 7, 8};
@@ -187,15 +187,15 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
 // auto-size) keeps its left, top and width and takes the height of a line
 // in its new font.
 void relayout_single_line(XfWindow* w, WindowObject* c) {
-  if (!c || !obj_same(c->handle, c->serial) || !c->frame_window) return;
+  if (!c || !obj_same(c->handle, c->serial) || !form_object(c).frame_window) return;
   if (c != obj_command_line() && !ctl_prop(c, Prop::AutoSize)) return;
   int32_t total = 0, text = 0;
   obj_single_line_height(c, &total, &text);
   int32_t origin[2] = {0, 0};
-  WinMapWindowPoints(c->frame_window, w, origin, 1);
-  const uint8_t changed = c->design_changed;
-  WinMoveWindow(c->frame_window, origin[0], origin[1], c->frame_window->width, total, 1);
-  c->design_changed = changed;
+  WinMapWindowPoints(form_object(c).frame_window, w, origin, 1);
+  const uint8_t changed = form_object(c).design_changed;
+  WinMoveWindow(form_object(c).frame_window, origin[0], origin[1], form_object(c).frame_window->width, total, 1);
+  form_object(c).design_changed = changed;
 }
 
 // Controls that never take the focus from a click of their own: frames,
@@ -221,7 +221,7 @@ void design_focus(WindowObject* o, XfWindow* w) {
   WindowObject* top = o->type == kObjForm ? nullptr : obj_top_level(o);
   FocusEvents& f = focus_events();
   const XfWindow* silent = f.silent;
-  if (top) f.silent = top->frame_window;
+  if (top) f.silent = form_object(top).frame_window;
   xfSetFocus(w);
   f.silent = silent;
 }
@@ -232,7 +232,7 @@ intptr_t mouse_activate(WindowObject* o, XfWindow* w, int32_t code) {
   if (passive_on_click(o)) {
     if (code == 0) return 1;
     if (code != 1) return 0;
-    if (o->design_mode)
+    if (form_object(o).design_mode)
       design_focus(o, w);
     else
       ctl_focus_on_click(o);
@@ -243,7 +243,7 @@ intptr_t mouse_activate(WindowObject* o, XfWindow* w, int32_t code) {
     return 3;
   }
   if (code != 1) return 0;
-  if (o->design_mode) {
+  if (form_object(o).design_mode) {
     design_focus(o, w);
     return 1;
   }
@@ -258,11 +258,11 @@ intptr_t mouse_activate(WindowObject* o, XfWindow* w, int32_t code) {
 }  // namespace
 
 void ctl_focus_on_click(WindowObject* o) {
-  if (!o || o->design_mode || (o->type != kObjForm && ctl_prop(o, Prop::TabStop))) return;
+  if (!o || form_object(o).design_mode || (o->type != kObjForm && ctl_prop(o, Prop::TabStop))) return;
   WindowObject* top = obj_top_level(o);
-  if (!top || !top->client_window) return;
+  if (!top || !form_object(top).client_window) return;
   for (XfWindow* f = xfQueryFocus(); f; f = f->parent)
-    if (f == top->client_window) return;  // the focus is inside already
+    if (f == form_object(top).client_window) return;  // the focus is inside already
   switch (top->type) {
     case kObjForm:
     case kObjGroup:
@@ -272,8 +272,10 @@ void ctl_focus_on_click(WindowObject* o) {
     case kObjGauge:
     case kObjSpin: {
       // The control that had the focus last, or the top level itself.
-      WindowObject* last = obj_get(top->focus_child);
-      xfSetFocus(last && last->client_window && obj_top_level(last) == top ? last->client_window : top->client_window);
+      WindowObject* last = obj_get(form_object(top).focus_child);
+      xfSetFocus(last && form_object(last).client_window && obj_top_level(last) == top
+                     ? form_object(last).client_window
+                     : form_object(top).client_window);
       break;
     }
     default:
@@ -286,7 +288,9 @@ namespace {
 // itself, else on the editor window in front.
 void run_menu_item(WindowObject* o, int32_t id) {
   MenuStrings s;
-  if (!o->menu || menu_get_item_info(o->menu, static_cast<uint32_t>(id), &s) != 0 || s.command.empty()) return;
+  if (!form_object(o).menu || menu_get_item_info(form_object(o).menu, static_cast<uint32_t>(id), &s) != 0 ||
+      s.command.empty())
+    return;
   WindowObject* on = o->type == kObjForm ? o : evt_active_editor();
   cmd_execute_text(on ? on : window_current(), s.command, 0x260, true);
 }
@@ -297,7 +301,7 @@ namespace {
 // handles when selected) over the form. The parts of a combo box are
 // inside its own.
 void design_painted(WindowObject* o) {
-  if (o && o->design_mode && !obj_is_part(o)) obj_draw_design_outline(o);
+  if (o && form_object(o).design_mode && !obj_is_part(o)) obj_draw_design_outline(o);
 }
 }  // namespace
 
@@ -339,7 +343,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
       ctl_focus_lost(o, w);
       break;
     case ZWM_SETFOCUS:
-      if (!o->design_mode) obj_default_button_focus(o);
+      if (!form_object(o).design_mode) obj_default_button_focus(o);
       ctl_focus_got(o, w);
       break;
     case ZWM_MOUSEACTIVATE:
@@ -357,13 +361,13 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_LBUTTONDOWN:
     case ZWM_LBUTTONUP:
     case ZWM_LBUTTONDBLCLK:
-      if (o->design_mode) return 0;  // the designer's, not the control's
+      if (form_object(o).design_mode) return 0;  // the designer's, not the control's
       break;
     case ZWM_HITTEST:
-      if (o->design_mode && o->type != kObjFrame && o->type != kObjForm) return 1;
+      if (form_object(o).design_mode && o->type != kObjFrame && o->type != kObjForm) return 1;
       break;
     case ZWM_PAINT:
-      if (o->design_mode && o->type != kObjForm) {
+      if (form_object(o).design_mode && o->type != kObjForm) {
         const intptr_t r = call_default(dflt, w, m, mp1, mp2);
         if (obj_same(o_id, o_serial)) design_painted(o);
         return r;
@@ -371,7 +375,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
       break;
     case ZWM_CHAR: {
       const unsigned long keysym = xf_key_keysym(mp1);
-      if (o->design_mode) {
+      if (form_object(o).design_mode) {
         // Only the menu keys reach a control in design mode.
         if (keysym != kKeyAltL && keysym != kKeyF10) return 0;
         break;
@@ -399,8 +403,8 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
 
 intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
-  const bool button = o && o->type >= kObjCheck && o->type <= kObjRadio && !o->design_mode;
-  WindowObject* combo = o && o->owner && !o->design_mode ? obj_get(o->owner) : nullptr;
+  const bool button = o && o->type >= kObjCheck && o->type <= kObjRadio && !form_object(o).design_mode;
+  WindowObject* combo = o && o->owner && !form_object(o).design_mode ? obj_get(o->owner) : nullptr;
   switch (m) {
     case ZWM_KILLFOCUS:
       if (combo) {
@@ -411,15 +415,15 @@ intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1
         const int32_t type = o->type;
         const intptr_t r = ctl_common_proc(dflt, w, m, mp1, mp2);
         if (!obj_same(id, serial) || !(combo = obj_get(o->owner))) return r;
-        if (combo->client_window) WinInvalidateRect(combo->client_window, nullptr);
+        if (form_object(combo).client_window) WinInvalidateRect(form_object(combo).client_window, nullptr);
         if (ctl_prop(combo, Prop::Style) != 1)
-          if (WindowObject* list = obj_get(combo->list_part); list && ctl_prop(list, Prop::Visible))
+          if (WindowObject* list = obj_get(form_object(combo).list_part); list && ctl_prop(list, Prop::Visible))
             combo_show_dropdown(list, false);
         return type == kObjText ? r : 0;
       }
       break;
     case ZWM_SETFOCUS:
-      if (combo && combo->client_window) WinInvalidateRect(combo->client_window, nullptr);
+      if (combo && form_object(combo).client_window) WinInvalidateRect(form_object(combo).client_window, nullptr);
       break;
     case ZWM_MOUSEMOVE:
     case ZWM_LBUTTONDOWN:
@@ -429,7 +433,7 @@ intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1
       if (button) return call_default(dflt, w, m, mp1, mp2);
       break;
     case ZWM_MOUSEACTIVATE:
-      if (o && o->type != kObjText && !o->design_mode) {
+      if (o && o->type != kObjText && !form_object(o).design_mode) {
         const int32_t code = mp2 & 0xFFFF;
         if (code == 0) return 1;
         if (code == 1) {
@@ -450,8 +454,8 @@ intptr_t ctl_text_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (m == ZWM_SETFOCUS || m == ZWM_KILLFOCUS) {
     // A combo box's border shows whether its text part has the focus.
     if (WindowObject* o = object_of(w); o && o->owner)
-      if (WindowObject* c = obj_get(o->owner); c && c->type == kObjCombo && c->client_window)
-        xfInvalidateRect(c->client_window, nullptr);
+      if (WindowObject* c = obj_get(o->owner); c && c->type == kObjCombo && form_object(c).client_window)
+        xfInvalidateRect(form_object(c).client_window, nullptr);
   }
   return r;
 }
@@ -501,10 +505,10 @@ void form_paint_design(DrawContext* dc, WindowObject* form, const WinRect& updat
   // The grid first: the images stand on it, the handles over everything.
   const ScreenMetrics& sm = screen_metrics();
   const int32_t gx = designer_grid_x(), gy = designer_grid_y();
-  if (form->design_mode && gx >= 2 * sm.twips_x && gy >= 2 * sm.twips_y)
+  if (form_object(form).design_mode && gx >= 2 * sm.twips_x && gy >= 2 * sm.twips_y)
     xfDrawDotGrid(dc->state->ps, gx, gy, sm.twips_x, sm.twips_y);
   obj_paint_windowless_children(dc, form, update);
-  if (!form->design_mode) return;
+  if (!form_object(form).design_mode) return;
   std::pair<DrawContext*, WinRect> arg{dc, update};
   obj_visit_preorder(form, &arg, paint_handles, true);
 }
@@ -521,7 +525,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (m == ZWM_MENUSELECT) {
     // An item of the form's bar or system menu is highlighted: its help.
     if (WindowObject* o = object_of(w)) {
-      const std::string help = menu_item_select_help(o->menu, static_cast<uint32_t>(mp1 & 0xFFFF));
+      const std::string help = menu_item_select_help(form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
       if (!help.empty()) msgline_show(help);
       return 1;
     }
@@ -532,7 +536,8 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
       obj_visit_preorder(
           o, o,
           [](WindowObject* c, void* form) {
-            if (c != form && c->frame_window) WinSendMsg(c->frame_window, ZWM_CLOSEDROPDOWN, 0, 0);
+            if (c != form && form_object(c).frame_window)
+              WinSendMsg(form_object(c).frame_window, ZWM_CLOSEDROPDOWN, 0, 0);
             return 0;
           },
           true);
@@ -549,8 +554,8 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
         form_paint_design(&dc, o, all);
         WinEndPaint(&dc, w);
       }
-      if (o->design_mode) {
-        if (o->selected) obj_draw_design_outline(o);
+      if (form_object(o).design_mode) {
+        if (form_object(o).selected) obj_draw_design_outline(o);
         // The outlines of the controls lie on the form: painting it over
         // them draws them again.
         obj_visit_preorder(
@@ -587,7 +592,7 @@ intptr_t painted_control(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Bo
 
 intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
-  if (o && m == ZWM_MOUSEACTIVATE && !o->design_mode) return 2;  // a label never takes the focus
+  if (o && m == ZWM_MOUSEACTIVATE && !form_object(o).design_mode) return 2;  // a label never takes the focus
   if (o && m == ZWM_PAINT) {
     DrawContext dc{};
     WinRect update{};
@@ -600,7 +605,7 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
         frame_rect(&dc, r, 0x000000);
         r = WinRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
       }
-      const std::string caption(prop_block_string(o->props, Prop::Caption));
+      const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
       const int32_t align = ctl_prop(o, Prop::Alignment);
       uint32_t flags = (align & 3) == 1 ? 8 : (align & 3) == 2 ? 4 : 0;
       if (ctl_prop(o, Prop::WordWrap)) flags |= 0x40;
@@ -781,7 +786,8 @@ void sync_scroll_bar(XfWindow* bar, const WindowObject* o) {
 }  // namespace
 
 void ctl_scroll_sync(WindowObject* o) {
-  if (o && (o->type == kObjHScroll || o->type == kObjVScroll) && o->client_window) sync_scroll_bar(o->client_window, o);
+  if (o && (o->type == kObjHScroll || o->type == kObjVScroll) && form_object(o).client_window)
+    sync_scroll_bar(form_object(o).client_window, o);
 }
 
 intptr_t ctl_scroll_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
@@ -793,7 +799,8 @@ intptr_t ctl_scroll_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
     ctl_scroll_notify(o, xf_high(mp2), xf_low(mp2));
-    if (obj_same(id, serial) && o->client_window == w) WinSetScrollPos(w, ctl_prop(o, Prop::Value), 0);  // not closed?
+    if (obj_same(id, serial) && form_object(o).client_window == w)
+      WinSetScrollPos(w, ctl_prop(o, Prop::Value), 0);  // not closed?
     return 0;
   }
   if (m == ZWM_MOUSEMOVE || m == ZWM_LBUTTONDOWN || m == ZWM_LBUTTONUP) return xfScrollBarProc(w, m, mp1, mp2);
@@ -810,7 +817,8 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (o && o->owner && m == ZWM_LBUTTONDOWN) {
     // The arrow of a combo box opens or closes its list.
     if (WindowObject* c = combo_of(o))
-      if (WindowObject* list = obj_get(c->list_part)) combo_show_dropdown(list, !ctl_prop(list, Prop::Visible));
+      if (WindowObject* list = obj_get(form_object(c).list_part))
+        combo_show_dropdown(list, !ctl_prop(list, Prop::Visible));
     return 0;
   }
   if (o && o->owner && m == ZWM_MOUSEACTIVATE) {
@@ -818,8 +826,9 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     const int32_t code = mp2 & 0xFFFF;
     if (code != 0 && code != 1) return WinDefWindowProc(w, m, mp1, mp2);
     if (WindowObject* c = combo_of(o))
-      if (WindowObject* edit = obj_get(c->edit_part); edit && edit->client_window && !xfHasFocus(edit->client_window))
-        xfSetFocus(edit->client_window);
+      if (WindowObject* edit = obj_get(form_object(c).edit_part);
+          edit && form_object(edit).client_window && !xfHasFocus(form_object(edit).client_window))
+        xfSetFocus(form_object(edit).client_window);
     return 3;
   }
   return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
@@ -866,17 +875,17 @@ ListPage list_page(WindowObject* o, int32_t rows) {
 // lines: top item at the top of the range, a page of the visible rows. The
 // whole list fitting leaves the thumb the whole trough.
 void list_sync_bar(WindowObject* o, const ListPage& pg) {
-  if (!o->frame_window || !WinScrollBarOf(o->frame_window, kSelectVert)) return;
+  if (!form_object(o).frame_window || !WinScrollBarOf(form_object(o).frame_window, kSelectVert)) return;
   const int32_t last_top = std::max(pg.total - pg.rows + 1, 1);
   ctl_scroll_set_range(o, 1, last_top, kSelectVert, pg.rows, true);
-  WinSetScrollPos(o->frame_window, std::min(pg.top, last_top), kSelectVert);
+  WinSetScrollPos(form_object(o).frame_window, std::min(pg.top, last_top), kSelectVert);
 }
 
 // Whether the chosen item carries the item frame: outside design mode,
 // while the list has the focus; a combo box's list, which leaves the focus
 // to the text part, keeps it unless the combo box is a plain list (style 1).
 bool list_frame_shown(XfWindow* w, WindowObject* o) {
-  if (o->design_mode) return false;
+  if (form_object(o).design_mode) return false;
   if (xfHasFocus(w)) return true;
   const WindowObject* c = combo_of(o);
   return c && ctl_prop(c, Prop::Style) != 1;
@@ -900,7 +909,7 @@ void draw_list_items(WindowObject* o, ListDisplay* ld) {
   ListLineStyle style{o->display_mode != 3, ld->text_slot, ld->chosen_slot, false};
   style.pictures = ld->pictures;
   style.glyphs = disp_buffer_glyphs(b);
-  const bool framed = o->client_window && list_frame_shown(o->client_window, o);
+  const bool framed = form_object(o).client_window && list_frame_shown(form_object(o).client_window, o);
   bool more = pos_goto_line(pg.top, &p, b) >= 0;
   for (int32_t row = 0; row < d->line_count; ++row) {
     if (!more) {
@@ -1003,8 +1012,8 @@ intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 TextDisplay* ctl_list_text_display(WindowObject* o) {
-  if (!o || o->type != kObjList || !o->client_window) return nullptr;
-  return &list_display_of(o->client_window)->disp;
+  if (!o || o->type != kObjList || !form_object(o).client_window) return nullptr;
+  return &list_display_of(form_object(o).client_window)->disp;
 }
 
 void ctl_lists_follow_items() {
@@ -1012,11 +1021,11 @@ void ctl_lists_follow_items() {
     WindowObject* o = window_record(h);
     if (!o || o->type != kObjList || !o->view || !o->view->buffer || !o->view->buffer->redraw) continue;
     o->view->buffer->redraw = 0;
-    if (!o->client_window) continue;
-    if (ListDisplay* ld = list_display_current(o->client_window))
+    if (!form_object(o).client_window) continue;
+    if (ListDisplay* ld = list_display_current(form_object(o).client_window))
       draw_list_items(o, ld);
     else
-      xfInvalidateRect(o->client_window, nullptr);
+      xfInvalidateRect(form_object(o).client_window, nullptr);
   }
 }
 
@@ -1024,17 +1033,17 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (o && (m == ZWM_SIZE || m == ZWM_MOVE)) {
     // Sized or moved while its parts are being made: they are placed then.
-    const WindowObject* list = obj_get(o->list_part);
-    if (!list || !list->frame_window) return 0;
+    const WindowObject* list = obj_get(form_object(o).list_part);
+    if (!list || !form_object(list).frame_window) return 0;
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
     const intptr_t r = ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
     // The parts follow the box; laying out moves the box to its own
     // height, which comes back here.
-    if (obj_same(id, serial) && !o->resizing) {
-      o->resizing = 1;
+    if (obj_same(id, serial) && !form_object(o).resizing) {
+      form_object(o).resizing = 1;
       combo_relayout(o);
-      o->resizing = 0;
+      form_object(o).resizing = 0;
     }
     return r;
   }
@@ -1042,8 +1051,9 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     paint_box(w, o);
     // Three frames round the parts, the outermost black while the text
     // part has the focus.
-    const WindowObject* edit = obj_get(o->edit_part);
-    const bool focused = !o->design_mode && edit && edit->client_window && xfHasFocus(edit->client_window);
+    const WindowObject* edit = obj_get(form_object(o).edit_part);
+    const bool focused = !form_object(o).design_mode && edit && form_object(edit).client_window &&
+                         xfHasFocus(form_object(edit).client_window);
     list_draw_border(w, 32, focused);
     design_painted(o);
     return 0;
@@ -1074,30 +1084,30 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 void combo_show_dropdown(WindowObject* list, bool show) {
-  if (!list || !list->client_window) return;
+  if (!list || !form_object(list).client_window) return;
   if ((ctl_prop(list, Prop::Visible) != 0) == show) return;
   WindowObject* c = combo_of(list);
   const bool grab = !c || ctl_prop(c, Prop::Style) != 1;
   if (!show) {
     if (grab) WinReleaseCapture();
     ctl_prop_set(list, Prop::Visible, 0);
-    WinShowWindow(list->client_window, 0);
+    WinShowWindow(form_object(list).client_window, 0);
     return;
   }
-  if (grab) WinSetCapture(list->client_window);
-  if (grab && c && c->client_window && list->frame_window) {
+  if (grab) WinSetCapture(form_object(list).client_window);
+  if (grab && c && form_object(c).client_window && form_object(list).frame_window) {
     // It drops from where the box is now, which a macro or the designer
     // may have changed: at its left edge, 5 pixels above its bottom.
-    const XfWindow* box = c->client_window;
-    const XfWindow* lw = list->frame_window;
+    const XfWindow* box = form_object(c).client_window;
+    const XfWindow* lw = form_object(list).frame_window;
     const int32_t x = box->x, y = box->y + box->height - 5;
-    WinMoveWindow(list->frame_window, x, y, lw->width, lw->height, 0);
+    WinMoveWindow(form_object(list).frame_window, x, y, lw->width, lw->height, 0);
     const int32_t unit = obj_container_unit(list, kContainerScale);
     ctl_prop_set(list, Prop::Left, ctl_pixels_to_twips_x(unit, x));
     ctl_prop_set(list, Prop::Top, ctl_pixels_to_twips_y(unit, y));
   }
   ctl_prop_set(list, Prop::Visible, 1);
-  WinShowWindow(list->client_window, 4);  // shown without activation
+  WinShowWindow(form_object(list).client_window, 4);  // shown without activation
 }
 
 namespace {
@@ -1110,14 +1120,14 @@ ComboLayout combo_place(WindowObject* c) {
   const ComboLayout l = combo_measure(c, r.x, r.y, r.w, r.h);
   r.h = l.combo_height;
   ctl_prop_set(c, Prop::Height, ctl_pixels_to_twips_y(obj_container_unit(c, kContainerScale), r.h));
-  WinMoveWindow(c->client_window, r.x, r.y, r.w, r.h, 1);
+  WinMoveWindow(form_object(c).client_window, r.x, r.y, r.w, r.h, 1);
   return l;
 }
 
 }  // namespace
 
 int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
-  if (!c || !c->client_window) return -1;
+  if (!c || !form_object(c).client_window) return -1;
   const int32_t style = ctl_prop(c, Prop::Style);
   const ComboLayout l = combo_place(c);
   struct Part {
@@ -1126,9 +1136,9 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
     WindowObject* made;
   };
   const Part parts[] = {
-      {kObjText, {l.edit_x, l.edit_y, l.edit_w, l.edit_h}, obj_get(c->edit_part)},
+      {kObjText, {l.edit_x, l.edit_y, l.edit_w, l.edit_h}, obj_get(form_object(c).edit_part)},
       {kObjPicture, {l.button_x, l.button_y, l.button_w, l.button_h}, combo_button(c)},
-      {kObjList, {l.list_x, l.list_y, l.list_w, l.list_h}, obj_get(c->list_part)},
+      {kObjList, {l.list_x, l.list_y, l.list_w, l.list_h}, obj_get(form_object(c).list_part)},
   };
   for (const Part& p : parts) {
     // Windows made again (a style change) keep the part objects, and with
@@ -1147,39 +1157,40 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
         ctl_prop_set(o, Prop::Style, 1);
         ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(screen_metrics().width)));
       }
-      if (p.type == kObjText) c->edit_part = o->handle;
-      if (p.type == kObjList) c->list_part = o->handle;
+      if (p.type == kObjText) form_object(c).edit_part = o->handle;
+      if (p.type == kObjList) form_object(c).list_part = o->handle;
       if (list_create_buffer(o) != 0) return -1;
     }
     obj_store_pixels(o, p.r);
     if (p.type != kObjPicture) {
       // The text and list parts show the combo box's font.
-      prop_block_set_string(o->props, Prop::FontName, prop_block_string(c->props, Prop::FontName));
+      prop_block_set_string(form_object(o).props, Prop::FontName,
+                            prop_block_string(form_object(c).props, Prop::FontName));
       for (const uint32_t id : {5u, 3u, 4u, 6u, 7u, 8u}) ctl_prop_set(o, id, ctl_prop(c, id));
     }
     // The arrow shows with a drop-down list, which waits to be dropped; a
     // simple box shows its list, inside itself, and no arrow.
     const bool hidden = (p.type == kObjList && style != 1) || (p.type == kObjPicture && style == 1);
     ctl_prop_set(o, Prop::Visible, hidden ? 0 : 1);
-    if (o->frame_window) continue;
-    if (!ctl_create_window(o, p.type == kObjList && style != 1 ? container : c->client_window)) return -1;
-    if (hidden) WinShowWindow(o->client_window, 0);
+    if (form_object(o).frame_window) continue;
+    if (!ctl_create_window(o, p.type == kObjList && style != 1 ? container : form_object(c).client_window)) return -1;
+    if (hidden) WinShowWindow(form_object(o).client_window, 0);
   }
   return 0;
 }
 
 void combo_relayout(WindowObject* c) {
-  if (!c || !c->client_window || !c->edit_part) return;
+  if (!c || !form_object(c).client_window || !form_object(c).edit_part) return;
   const int32_t style = ctl_prop(c, Prop::Style);
   const ComboLayout l = combo_place(c);
   auto place = [](WindowObject* part, const PixelRect& r) {
     if (!part) return;
     obj_store_pixels(part, r);
-    if (part->client_window) WinMoveWindow(part->client_window, r.x, r.y, r.w, r.h, 1);
+    if (form_object(part).client_window) WinMoveWindow(form_object(part).client_window, r.x, r.y, r.w, r.h, 1);
   };
-  place(obj_get(c->edit_part), {l.edit_x, l.edit_y, l.edit_w, l.edit_h});
+  place(obj_get(form_object(c).edit_part), {l.edit_x, l.edit_y, l.edit_w, l.edit_h});
   if (style != 1) place(combo_button(c), {l.button_x, l.button_y, l.button_w, l.button_h});
-  place(obj_get(c->list_part), {l.list_x, l.list_y, l.list_w, l.list_h});
+  place(obj_get(form_object(c).list_part), {l.list_x, l.list_y, l.list_w, l.list_h});
 }
 
 int32_t ctl_register_classes() {
@@ -1248,7 +1259,7 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
       if (!bar) return nullptr;
       bar->owner = bar;  // its notifications come back to its own procedure
       xfSubclassWindow(bar, ctl_scroll_proc);
-      o->frame_window = o->client_window = bar;
+      form_object(o).frame_window = form_object(o).client_window = bar;
       sync_scroll_bar(bar, o);
       return bar;
     }
@@ -1257,13 +1268,13 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
   }
   if (o->type == kObjLabel && ctl_prop(o, Prop::AutoSize))
     obj_label_autosize(o);  // sized to its caption before it shows
-  const std::string caption(prop_block_string(o->props, Prop::Caption));
+  const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   const PixelRect r = obj_stored_pixels(o);  // in its container's unit
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, cls, caption.c_str(), style, r.x, r.y, r.w, r.h, parent,
                                    static_cast<uint32_t>(o->handle), o, nullptr);
   if (!w) return nullptr;
-  o->frame_window = w;
-  o->client_window = w;
+  form_object(o).frame_window = w;
+  form_object(o).client_window = w;
   if (o->type == kObjCheck || o->type == kObjRadio) set_check(o, ctl_prop(o, Prop::Value));
   return w;
 }

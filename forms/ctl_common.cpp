@@ -55,7 +55,7 @@ void ctl_focus_got(WindowObject* obj, const XfWindow* w) {
   }
   focus.raising = 0;
   // The top-level object remembers the control that had the focus last.
-  if (WindowObject* top = obj_top_level(obj); top && top != obj) top->focus_child = obj->handle;
+  if (WindowObject* top = obj_top_level(obj); top && top != obj) form_object(top).focus_child = obj->handle;
 }
 
 void ctl_focus_lost(WindowObject* obj, const XfWindow* w) {
@@ -190,20 +190,20 @@ void btn_raise_click(WindowObject* obj) {
 
 void btn_click(WindowObject* o, int32_t notification, SetCheckFn set_check) {
   if (!o) return;
-  const bool design = o->design_mode != 0;
+  const bool design = form_object(o).design_mode != 0;
   switch (o->type) {
     case kObjRadio: {
       // Every other radio button among the siblings is cleared; radio
       // buttons under another parent are not touched.
-      for (WindowObject* s = o->next; s && s != o; s = s->next) {
+      for (WindowObject* s = form_object(o).next; s && s != o; s = form_object(s).next) {
         if (s->type != kObjRadio) continue;
         if (set_check) set_check(s, 0);
         ctl_prop_set(s, Prop::Value, 0);
-        s->design_changed = 1;
+        form_object(s).design_changed = 1;
       }
       if (set_check) set_check(o, 1);
       ctl_prop_set(o, Prop::Value, 1);
-      o->changed = 1;
+      form_object(o).changed = 1;
       if (!design) btn_raise_click(o);
       break;
     }
@@ -211,7 +211,7 @@ void btn_click(WindowObject* o, int32_t notification, SetCheckFn set_check) {
       const int32_t v = check_next_value(ctl_prop(o, Prop::Style), ctl_prop(o, Prop::Value));
       if (set_check) set_check(o, v);
       ctl_prop_set(o, Prop::Value, v);
-      o->changed = 1;
+      form_object(o).changed = 1;
       if (!design) btn_raise_click(o);
       break;
     }

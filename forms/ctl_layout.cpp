@@ -31,14 +31,14 @@ namespace {
 // A drawing context on the object's window, or the frame's client for a
 // windowless object; closed on leaving the scope.
 XfWindow* measure_window(const WindowObject* o) {
-  XfWindow* w = o ? o->client_window : nullptr;
+  XfWindow* w = o ? form_object(o).client_window : nullptr;
   if (!w) {
     const WindowObject* f = obj_frame_object();
-    w = f ? f->client_window : nullptr;
+    w = f ? form_object(f).client_window : nullptr;
   }
   if (!w && o) {
     const WindowObject* top = obj_top_level(const_cast<WindowObject*>(o));
-    w = top ? top->client_window : nullptr;
+    w = top ? form_object(top).client_window : nullptr;
   }
   return w;
 }
@@ -167,17 +167,17 @@ void obj_single_line_height(const WindowObject* o, int32_t* total, int32_t* text
   if (const int style = ifield_border_style(o)) border = std::max(border, 2 * disp_border_inset(style));
   int32_t t = h + lead + border;
   if (t < 1) t = 16;
-  if (o->parent && o->parent->type == kObjCombo) t = std::max(t, 20);
+  if (form_object(o).parent && form_object(o).parent->type == kObjCombo) t = std::max(t, 20);
   *total = t;
   *text = h;
 }
 
 WindowObject* combo_button(const WindowObject* c) {
-  WindowObject* first = c ? c->first_child : nullptr;
+  WindowObject* first = c ? form_object(c).first_child : nullptr;
   WindowObject* k = first;
   while (k) {
     if (k->type == kObjPicture && k->owner == c->handle) return k;
-    k = k->next;
+    k = form_object(k).next;
     if (k == first) break;
   }
   return nullptr;
@@ -189,7 +189,7 @@ ComboLayout combo_measure(const WindowObject* c, int32_t x, int32_t y, int32_t w
   int32_t total = 0, text = 0;
   obj_single_line_height(c, &total, &text);
   total = std::max(total, 20);
-  const WindowObject* list = obj_get(c->list_part);
+  const WindowObject* list = obj_get(form_object(c).list_part);
   int32_t list_total = 0, row = text;
   if (list) obj_single_line_height(list, &list_total, &row);
   const int32_t style = ctl_prop(c, Prop::Style);
@@ -214,7 +214,7 @@ bool obj_picture_width(const WindowObject*, uint32_t picture, int32_t* w, int32_
 }
 
 void obj_label_autosize(WindowObject* label) {
-  const std::string caption(prop_block_string(label->props, Prop::Caption));
+  const std::string caption(prop_block_string(form_object(label).props, Prop::Caption));
   if (caption.empty()) return;
   const int32_t border = ctl_prop(label, Prop::BorderStyle) ? 2 : 0;
   const int32_t width = std::max(0, px_w(label, ctl_prop(label, Prop::Width)) - border);
@@ -231,7 +231,7 @@ void obj_label_autosize(WindowObject* label) {
 }
 
 void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handles) {
-  if (erase_handles && o->selected && o->design_mode) obj_draw_grab_handles(o);
+  if (erase_handles && form_object(o).selected && form_object(o).design_mode) obj_draw_grab_handles(o);
   const bool autosize = ctl_prop(o, Prop::AutoSize) != 0;
   switch (o->type) {
     case kObjText:
@@ -348,32 +348,36 @@ WinRect picture_button_dest(const WinRect& face, int32_t pw, int32_t ph, bool pr
 }
 
 void obj_paint_windowless_children(DrawContext* dc, WindowObject* o, const WinRect& area) {
-  if (!o || !o->first_child) return;
-  WindowObject* c = o->first_child;
+  if (!o || !form_object(o).first_child) return;
+  WindowObject* c = form_object(o).first_child;
   do {
-    const bool shown = c->design_mode ? c->design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
-    if (!c->frame_window && !c->client_window && c->type == kObjImage && shown && meets(rect_in_parent(c), area))
+    const bool shown =
+        form_object(c).design_mode ? form_object(c).design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
+    if (!form_object(c).frame_window && !form_object(c).client_window && c->type == kObjImage && shown &&
+        meets(rect_in_parent(c), area))
       obj_paint_image(dc, c, true);
-    c = c->next;
-  } while (c && c != o->first_child);
+    c = form_object(c).next;
+  } while (c && c != form_object(o).first_child);
 }
 
 void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
-  if (!o || !o->parent) return;
+  if (!o || !form_object(o).parent) return;
   DrawContext own{};
   DrawContext* dc = given;
   if (!dc) {
-    if (!o->parent->client_window || !WinGetPS(&own, o->parent->client_window)) return;
+    if (!form_object(form_object(o).parent).client_window ||
+        !WinGetPS(&own, form_object(form_object(o).parent).client_window))
+      return;
     dc = &own;
   }
   const WinRect r = rect_in_parent(o);
   const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, Prop::Picture));
   const XfPicture* pic = picture ? ctl_picture_get(picture) : nullptr;
-  const std::string caption(prop_block_string(o->props, Prop::Caption));
+  const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   const bool text = !pic && !caption.empty();
-  const ImagePlan p = image_plan(r, o->design_mode, ctl_prop(o, Prop::BorderStyle) != 0, pic ? xfPictureWidth(pic) : 0,
-                                 pic ? xfPictureHeight(pic) : 0, obj_picture_frame_count(o), ctl_prop(o, Prop::Value),
-                                 ctl_prop(o, Prop::Stretch) != 0);
+  const ImagePlan p = image_plan(r, form_object(o).design_mode, ctl_prop(o, Prop::BorderStyle) != 0,
+                                 pic ? xfPictureWidth(pic) : 0, pic ? xfPictureHeight(pic) : 0,
+                                 obj_picture_frame_count(o), ctl_prop(o, Prop::Value), ctl_prop(o, Prop::Stretch) != 0);
   if (p.frame_style >= 0 && !text) {
     const int32_t old_rop = WinSetRop2(dc, 13);
     const uint32_t old_bg = WinSetBkColor(dc, 0xFFFFFF);
@@ -421,9 +425,9 @@ void obj_set_default_look(WindowObject* o, bool on) {
     obj_paint_image(nullptr, o, false);
     return;
   }
-  if ((o->shows_default != 0) == on) return;
-  o->shows_default = on ? 1 : 0;
-  if (o->client_window) WinSendMsg(o->client_window, ZWM_BTNSETDEFAULT, on ? 1 : 0, 0);
+  if ((form_object(o).shows_default != 0) == on) return;
+  form_object(o).shows_default = on ? 1 : 0;
+  if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETDEFAULT, on ? 1 : 0, 0);
 }
 
 void design_handle_rect(WindowObject* o, int32_t left, int32_t top, int32_t right, int32_t bottom, char mode,
@@ -446,15 +450,15 @@ void design_handle_rect(WindowObject* o, int32_t left, int32_t top, int32_t righ
 }
 
 void obj_draw_design_outline(WindowObject* o) {
-  if (!o || !o->design_mode || g_outline.active) return;
+  if (!o || !form_object(o).design_mode || g_outline.active) return;
   WindowObject* t = obj_top_level(o);
-  if (!t || !t->frame_window || !t->client_window) return;
+  if (!t || !form_object(t).frame_window || !form_object(t).client_window) return;
   int32_t origin[2] = {0, 0};
-  WinMapWindowPoints(t->client_window, t->frame_window, origin, 1);
+  WinMapWindowPoints(form_object(t).client_window, form_object(t).frame_window, origin, 1);
   WinRect client{};
-  WinQueryWindowRect(t->client_window, &client);
+  WinQueryWindowRect(form_object(t).client_window, &client);
   DrawContext dc{};
-  if (!WinGetPS(&dc, t->frame_window)) return;
+  if (!WinGetPS(&dc, form_object(t).frame_window)) return;
   xfSetSubwindowMode(dc.state->ps, 0);  // over the child windows
   g_outline = OutlineState{true,
                            &dc,
@@ -474,7 +478,7 @@ void obj_draw_design_outline(WindowObject* o) {
     design_handle_rect(o, r.left - 1, r.top, r.left, r.bottom, 'D', nullptr, cp);
     design_handle_rect(o, r.right, r.top, r.right + 1, r.bottom, 'D', nullptr, cp);
   }
-  if (o->selected) {
+  if (form_object(o).selected) {
     const DesignerSettings& s = designer_settings();
     for (const WinRect& h : design_handle_rects(r, form, s.handle_w, s.handle_h))
       design_handle_rect(o, h.left, h.top, h.right, h.bottom, 'D', nullptr, cp);

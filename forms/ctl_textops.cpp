@@ -63,3 +63,4 @@ WindowObject* textctl_active_editor() {
   }
   return nullptr;
 }
+WindowObject* textctl_edit_part(const WindowObject* combo) { return window_record(form_object(combo).edit_part); }

@@ -25,7 +25,7 @@ constexpr int32_t kMenuFont = kMenuFontId * 2;
 
 int32_t frame_menu() {
   const WindowObject* f = obj_frame_object();
-  return f ? f->menu : 0;
+  return f ? form_object(f).menu : 0;
 }
 
 // The window system's element of ids 502, 504 and 506; -1 for others.

@@ -81,7 +81,7 @@ WinRect stored_rect(const WindowObject* o) {
 void move_object(WindowObject* o, int32_t x, int32_t y) {
   ctl_prop_set(o, Prop::Left, from_twips_x(o, x));
   ctl_prop_set(o, Prop::Top, from_twips_y(o, y));
-  o->design_changed = 1;
+  form_object(o).design_changed = 1;
   const WinRect r = stored_rect(o);
   const int32_t px[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
   native_ops(o).set_rect(o, px);
@@ -132,13 +132,13 @@ WinRect single_outline(const WindowObject* o, int32_t x, int32_t y) {
 }
 
 void draw_single(WindowObject* o, int32_t x, int32_t y) {
-  XfWindow* w = o->parent ? o->parent->client_window : nullptr;
+  XfWindow* w = form_object(o).parent ? form_object(form_object(o).parent).client_window : nullptr;
   OverlayContext c(w);
   if (c.open) xor_frame(&c.dc, single_outline(o, x, y), g_track.colour);
 }
 
 void draw_several(WindowObject* top, int32_t dx_twips, int32_t dy_twips) {
-  OverlayContext c(top ? top->client_window : nullptr);
+  OverlayContext c(top ? form_object(top).client_window : nullptr);
   if (!c.open) return;
   const int32_t dx = twips_to_pixels(dx_twips, screen_metrics().twips_x);
   const int32_t dy = twips_to_pixels(dy_twips, screen_metrics().twips_y);
@@ -150,7 +150,7 @@ struct SelectedWalk {
   std::vector<WindowObject*> objects;
 };
 int32_t collect_selected(WindowObject* o, void* arg) {
-  if (o->selected && o->design_mode) static_cast<SelectedWalk*>(arg)->objects.push_back(o);
+  if (form_object(o).selected && form_object(o).design_mode) static_cast<SelectedWalk*>(arg)->objects.push_back(o);
   return 0;
 }
 std::vector<WindowObject*> selected_objects(WindowObject* top) {
@@ -258,7 +258,7 @@ WinRect design_object_rect(const WindowObject* o) {
     return {0, 0, w, h};
   }
   WinRect r = stored_rect(o);
-  for (const WindowObject* p = o->parent; p && !is_top_level(p); p = p->parent) {
+  for (const WindowObject* p = form_object(o).parent; p && !is_top_level(p); p = form_object(p).parent) {
     const WinRect pr = stored_rect(p);
     r = {r.left + pr.left, r.top + pr.top, r.right + pr.left, r.bottom + pr.top};
   }
@@ -266,8 +266,8 @@ WinRect design_object_rect(const WindowObject* o) {
 }
 
 bool design_handle_clip(const WindowObject* o, WinRect* clip) {
-  if (!o->parent || is_top_level(o->parent)) return false;
-  *clip = design_object_rect(o->parent);
+  if (!form_object(o).parent || is_top_level(form_object(o).parent)) return false;
+  *clip = design_object_rect(form_object(o).parent);
   return true;
 }
 
@@ -306,23 +306,23 @@ namespace {
 // The handle area of one object, in the window it is drawn on.
 void invalidate_handles(WindowObject* o) {
   WindowObject* top = obj_top_level(o);
-  if (!top || !top->client_window) return;
+  if (!top || !form_object(top).client_window) return;
   const int32_t w = g_settings.handle_w, h = g_settings.handle_h;
   if (is_top_level(o)) {
     for (const WinRect& r : design_handle_rects(design_object_rect(o), true, w, h))
-      WinInvalidateRect(top->client_window, &r);
+      WinInvalidateRect(form_object(top).client_window, &r);
     return;
   }
   const WinRect r = design_object_rect(o);
   // Siblings under the grown rectangle are refreshed first, so the handles
   // never stay painted over them.
-  if (o->parent) {
+  if (form_object(o).parent) {
     const WinRect s = stored_rect(o);
-    obj_refresh_children_in_rect(o->parent, s.left - w / 2, s.top - h / 2, s.right + (w - w / 2),
+    obj_refresh_children_in_rect(form_object(o).parent, s.left - w / 2, s.top - h / 2, s.right + (w - w / 2),
                                  s.bottom + (h - h / 2), false);
   }
   const WinRect grown{r.left - w / 2, r.top - h / 2, r.right + (w - w / 2), r.bottom + (h - h / 2)};
-  WinInvalidateRect(top->client_window, &grown);
+  WinInvalidateRect(form_object(top).client_window, &grown);
 }
 
 struct SetSelected {
@@ -330,10 +330,10 @@ struct SetSelected {
 };
 int32_t set_selected_one(WindowObject* o, void* arg) {
   const uint8_t v = static_cast<SetSelected*>(arg)->value;
-  if (o->selected != v) {
-    o->selected = 1;  // so the area of its handles is invalidated
+  if (form_object(o).selected != v) {
+    form_object(o).selected = 1;  // so the area of its handles is invalidated
     obj_draw_grab_handles(o);
-    o->selected = v;
+    form_object(o).selected = v;
   }
   return 0;
 }
@@ -357,12 +357,12 @@ void obj_set_selected(WindowObject* obj, uint8_t value) {
 }
 
 void obj_draw_grab_handles(WindowObject* o) {
-  if (!o || !o->design_mode || !o->selected) return;
+  if (!o || !form_object(o).design_mode || !form_object(o).selected) return;
   invalidate_handles(o);
 }
 
 void obj_paint_grab_handles(DrawContext* dc, const WindowObject* o, const WinRect& clip) {
-  if (!o || !o->design_mode || !o->selected || design_handles_hidden == 'H') return;
+  if (!o || !form_object(o).design_mode || !form_object(o).selected || design_handles_hidden == 'H') return;
   WinRect limit = clip;
   WinRect parent{};
   if (design_handle_clip(o, &parent)) limit = intersect(limit, parent);
@@ -376,31 +376,34 @@ void obj_paint_grab_handles(DrawContext* dc, const WindowObject* o, const WinRec
 
 void obj_refresh_children_in_rect(WindowObject* parent, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                   bool by_window) {
-  if (!parent || !parent->first_child) return;
+  if (!parent || !form_object(parent).first_child) return;
   const WinRect area{x1, y1, x2, y2};
-  WindowObject* c = parent->first_child;
+  WindowObject* c = form_object(parent).first_child;
   do {
     WinRect r = stored_rect(c);
-    if (by_window && c->frame_window) {
+    if (by_window && form_object(c).frame_window) {
       int32_t px[4];
       if (native_ops(c).get_rect(c, px)) r = {px[0], px[1], px[0] + px[2], px[1] + px[3]};
     }
     if (meets(r, area)) {
       native_ops(c).repaint(c);
-      if (c->first_child) obj_refresh_children_in_rect(c, x1 - r.left, y1 - r.top, x2 - r.left, y2 - r.top, by_window);
+      if (form_object(c).first_child)
+        obj_refresh_children_in_rect(c, x1 - r.left, y1 - r.top, x2 - r.left, y2 - r.top, by_window);
     }
-    c = c->next;
-  } while (c && c != parent->first_child);
+    c = form_object(c).next;
+  } while (c && c != form_object(parent).first_child);
 }
 
 WindowObject* obj_windowless_child_at(WindowObject* parent, int32_t x, int32_t y) {
-  if (!parent || !parent->first_child) return nullptr;
-  WindowObject* c = parent->first_child;
+  if (!parent || !form_object(parent).first_child) return nullptr;
+  WindowObject* c = form_object(parent).first_child;
   do {
-    const bool shown = c->design_mode ? c->design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
-    if (!c->client_window && !c->frame_window && shown && contains(stored_rect(c), x, y)) return c;
-    c = c->next;
-  } while (c && c != parent->first_child);
+    const bool shown =
+        form_object(c).design_mode ? form_object(c).design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
+    if (!form_object(c).client_window && !form_object(c).frame_window && shown && contains(stored_rect(c), x, y))
+      return c;
+    c = form_object(c).next;
+  } while (c && c != form_object(parent).first_child);
   return nullptr;
 }
 
@@ -415,8 +418,8 @@ namespace {
 int32_t track_start(WindowObject* cur, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out) {
   // Handles are hit in the top-level client's pixels.
   int32_t at[2] = {px, py};
-  if (WindowObject* top = obj_top_level(cur); top && top->client_window)
-    WinMapWindowPoints(nullptr, top->client_window, at, 1);
+  if (WindowObject* top = obj_top_level(cur); top && form_object(top).client_window)
+    WinMapWindowPoints(nullptr, form_object(top).client_window, at, 1);
   out->hit = obj_hit_handles(cur, at[0], at[1], &out->id, &out->count);
   WindowObject* o = obj_owner_or_self(cur);
   g_track = DesignTrack{};
@@ -444,7 +447,7 @@ int32_t track_start(WindowObject* cur, uint32_t colour, int32_t px, int32_t py, 
 int32_t track_move(int32_t px, int32_t py) {
   WindowObject* o = tracked();
   if (o && o->type == kObjImage) return ERR_NOT_ALLOWED_ON_OBJECT;
-  if (!o || !o->parent) return ERR_INVALID_ARGUMENT;
+  if (!o || !form_object(o).parent) return ERR_INVALID_ARGUMENT;
   const int32_t dx = (px - g_track.pointer_x) * screen_metrics().twips_x;
   const int32_t dy = (py - g_track.pointer_y) * screen_metrics().twips_y;
   if (g_track.selected < 2) {
@@ -471,7 +474,7 @@ int32_t track_move(int32_t px, int32_t py) {
 
 int32_t track_end(char letter) {
   WindowObject* o = tracked();
-  if (!o || !o->parent) return ERR_INVALID_ARGUMENT;
+  if (!o || !form_object(o).parent) return ERR_INVALID_ARGUMENT;
   design_handles_hidden = 'H';
   WindowObject* top = obj_top_level(o);
   const std::vector<WindowObject*> sel = g_track.selected >= 2 ? selected_objects(top) : std::vector<WindowObject*>{};

@@ -44,15 +44,15 @@ struct LoadingScope {
 std::vector<WindowObject*> tab_children(WindowObject* obj) {
   std::vector<WindowObject*> kids;
   if (obj->type == kObjCombo) return kids;  // its parts are made again with it
-  if (WindowObject* first = obj->first_child) {
+  if (WindowObject* first = form_object(obj).first_child) {
     WindowObject* c = first;
     do {
-      if (!obj_is_part(c) && !(c->design_mode && !c->design_visible)) kids.push_back(c);
-      c = c->next;
+      if (!obj_is_part(c) && !(form_object(c).design_mode && !form_object(c).design_visible)) kids.push_back(c);
+      c = form_object(c).next;
     } while (c && c != first);
   }
   std::stable_sort(kids.begin(), kids.end(), [](const WindowObject* a, const WindowObject* b) {
-    return prop_get_field(a->props, Prop::TabIndex) < prop_get_field(b->props, Prop::TabIndex);
+    return prop_get_field(form_object(a).props, Prop::TabIndex) < prop_get_field(form_object(b).props, Prop::TabIndex);
   });
   return kids;
 }
@@ -63,7 +63,8 @@ void save_edit_text(WindowObject* obj) {
   char buf[1100];
   const int32_t n = prop_get_cstr_by_handle(obj->handle, Prop::Text, buf, sizeof buf);
   if (n >= 0)
-    prop_block_set_string(obj->props, Prop::Text, std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf)));
+    prop_block_set_string(form_object(obj).props, Prop::Text,
+                          std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf)));
 }
 
 void release_records(std::vector<PropertyBlock>& recs) {
@@ -75,7 +76,7 @@ void release_records(std::vector<PropertyBlock>& recs) {
 int32_t add_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
   if (out->size() >= kTemplateMaxRecords) return ERR_NOT_ENOUGH_MEMORY;
   const uint32_t r = static_cast<uint32_t>(out->size());
-  PropertyBlock b = obj->props;
+  PropertyBlock b = form_object(obj).props;
   b.type = static_cast<uint16_t>(obj->type);
   b.next = 0;
   b.child = 0;
@@ -89,7 +90,7 @@ int32_t add_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
   out->push_back(b);
   for (uint32_t id : kTemplateStringProps) {
     if (!tpl_is_string_prop(b.type, id)) continue;
-    if (tpl_set_string((*out)[r], id, prop_block_string(obj->props, id)) != 0) return ERR_NOT_ENOUGH_MEMORY;
+    if (tpl_set_string((*out)[r], id, prop_block_string(form_object(obj).props, id)) != 0) return ERR_NOT_ENOUGH_MEMORY;
   }
   uint32_t first = 0, prev = 0;
   for (WindowObject* c : tab_children(obj)) {
@@ -127,38 +128,38 @@ WindowObject* create_record(const std::vector<PropertyBlock>& recs, uint32_t tpl
   }
   // An MDI form names the frame object as its parent, as editor windows do,
   // without joining the ring of editor windows.
-  if (top && frame && parent == frame && (flags & kShowMdi)) obj->parent = frame;
+  if (top && frame && parent == frame && (flags & kShowMdi)) form_object(obj).parent = frame;
   const PropertyBlock& rec = recs[r];
-  obj->props = rec;
-  obj->props.next = 0;
-  obj->props.child = 0;
+  form_object(obj).props = rec;
+  form_object(obj).props.next = 0;
+  form_object(obj).props.child = 0;
   obj->type = rec.type;
-  obj->design_mode = (flags & kShowDesign) ? 1 : 0;
-  obj->mdi_form = (flags & kShowMdi) ? 1 : 0;
-  if (obj->type == kObjForm) obj->template_index = static_cast<int32_t>(tpl);
+  form_object(obj).design_mode = (flags & kShowDesign) ? 1 : 0;
+  form_object(obj).mdi_form = (flags & kShowMdi) ? 1 : 0;
+  if (obj->type == kObjForm) form_object(obj).template_index = static_cast<int32_t>(tpl);
   for (uint32_t id : kTemplateStringProps) {
     if (!tpl_is_string_prop(rec.type, id)) continue;
-    prop_set_field(obj->props, id, 0);
+    prop_set_field(form_object(obj).props, id, 0);
     const std::string_view s = tpl_string(rec, id);
-    if (!s.empty() && prop_block_set_string(obj->props, id, s) != 0) {
+    if (!s.empty() && prop_block_set_string(form_object(obj).props, id, s) != 0) {
       *err = ERR_NOT_ENOUGH_MEMORY;
       return obj;
     }
   }
-  if (top && (flags & kShowHidden)) prop_set_field(obj->props, Prop::Visible, 0);
+  if (top && (flags & kShowHidden)) prop_set_field(form_object(obj).props, Prop::Visible, 0);
   if (const int32_t e = native_ops(obj).create(obj); e != 0) {
     *err = e;
     return obj;
   }
   // A form outside the frame gets its frame parts on top of the client size.
-  if (obj->type == kObjForm && top && !obj->mdi_form) {
+  if (obj->type == kObjForm && top && !form_object(obj).mdi_form) {
     int32_t w = 0, h = 0;
     form_frame_extra(obj, &w, &h);
     if (w || h) {
       prop_set_int_by_handle(obj->handle, Prop::Width,
-                             static_cast<int32_t>(prop_get_field(obj->props, Prop::Width)) + w);
+                             static_cast<int32_t>(prop_get_field(form_object(obj).props, Prop::Width)) + w);
       prop_set_int_by_handle(obj->handle, Prop::Height,
-                             static_cast<int32_t>(prop_get_field(obj->props, Prop::Height)) + h);
+                             static_cast<int32_t>(prop_get_field(form_object(obj).props, Prop::Height)) + h);
     }
   }
   if (const uint32_t first = rec.child) {
@@ -181,7 +182,7 @@ bool cmd_form_loading() { return g_loading; }
 void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height) {
   *width = *height = 0;
   int32_t rect[4] = {};
-  if (!form->frame_window || !native_ops(form).get_rect(form, rect)) return;
+  if (!form_object(form).frame_window || !native_ops(form).get_rect(form, rect)) return;
   int32_t cw = 0, ch = 0;
   native_ops(form).client_size(form, &cw, &ch);
   const int32_t unit = obj_container_unit(form, kContainerScale);
@@ -191,7 +192,7 @@ void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height)
 
 int32_t form_make_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
   out->clear();
-  if (prop_block_string(obj->props, Prop::Name).empty()) return ERR_NO_NAME;
+  if (prop_block_string(form_object(obj).props, Prop::Name).empty()) return ERR_NO_NAME;
   obj_visit_preorder(obj, nullptr, count_and_save_text, false);
   const int32_t r = add_records(obj, out);
   if (r < 0) {
@@ -205,10 +206,10 @@ int32_t form_make_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
 int32_t form_save(WindowObject* obj) {
   std::vector<PropertyBlock> recs;
   if (const int32_t r = form_make_records(obj, &recs); r != 0) return r;
-  const std::string name(prop_block_string(obj->props, Prop::Name));
+  const std::string name(prop_block_string(form_object(obj).props, Prop::Name));
   // A form saved under a new name takes its template along.
-  if (obj->type == kObjForm && tpl_is_template(static_cast<uint32_t>(obj->template_index))) {
-    const uint32_t old = static_cast<uint32_t>(obj->template_index);
+  if (obj->type == kObjForm && tpl_is_template(static_cast<uint32_t>(form_object(obj).template_index))) {
+    const uint32_t old = static_cast<uint32_t>(form_object(obj).template_index);
     if (!name_equal(name_text(old), name, 0) && !(name_find(name, NF_TEMPLATE) >> 16)) {
       if (const int r = name_rename(name, old, std::nullopt, false); r != 0) {
         release_records(recs);
@@ -218,7 +219,7 @@ int32_t form_save(WindowObject* obj) {
   }
   const int32_t h = tpl_store(std::move(recs));
   if (h < 1) return h;
-  if (obj->type == kObjForm) obj->template_index = h >> 16;
+  if (obj->type == kObjForm) form_object(obj).template_index = h >> 16;
   return h;
 }
 
@@ -236,9 +237,9 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
   if (tpl_check_records(block) != 0) return ERR_INCORRECT_VERSION;
   // A control made into a form: its top-level form's name index is stale.
   if (parent && parent != obj_frame_object()) {
-    if (WindowObject* top = obj_top_level(parent); top && top->name_index) {
-      hheap_free(static_cast<HeapHandle>(top->name_index));
-      top->name_index = 0;
+    if (WindowObject* top = obj_top_level(parent); top && form_object(top).name_index) {
+      hheap_free(static_cast<HeapHandle>(form_object(top).name_index));
+      form_object(top).name_index = 0;
     }
   }
   WindowObject* was_current = window_current();
@@ -254,7 +255,7 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
     return err;
   }
   obj_tree_set_design_changed(obj, 0);
-  if (prop_get_field(obj->props, Prop::Visible))
+  if (prop_get_field(form_object(obj).props, Prop::Visible))
     window_make_current_redraw(obj);
   else if (parent)
     window_set_current(parent, 0);
@@ -266,25 +267,26 @@ int32_t form_load_mdi(uint32_t template_index) {
   if (busy) return 0;
   busy = true;
   WindowObject* frame = obj_frame_object();
-  const int32_t last = frame ? frame->last_mdi_form : 0;
-  const int32_t kept_template = frame ? frame->template_index : 0;
+  const int32_t last = frame ? form_object(frame).last_mdi_form : 0;
+  const int32_t kept_template = frame ? form_object(frame).template_index : 0;
   const uint32_t unwinds = vm_catch.unwinds;
   const int32_t id = form_create_from_template(template_index << 16, frame, kShowHidden | kShowMdi);
   if (id > 0) {
-    if (frame) frame->last_mdi_form = id;
+    if (frame) form_object(frame).last_mdi_form = id;
     WindowObject* form = obj_get(id);
     const uint32_t serial = form->serial;
     if (vm_catch.unwinds == unwinds) {
       obj_send_create_events(form, nullptr);
       if (obj_same(id, serial)) {
-        if (WindowObject* t = obj_first_tab_stop(form); t && t->client_window) xfSetFocus(t->client_window);
+        if (WindowObject* t = obj_first_tab_stop(form); t && form_object(t).client_window)
+          xfSetFocus(form_object(t).client_window);
         obj_raise_event(form, kEvOnLoad);
       }
       if (obj_same(id, serial)) prop_set_int_by_handle(id, Prop::Visible, 1);
     }
   } else if (frame) {
-    frame->last_mdi_form = last;
-    frame->template_index = kept_template;
+    form_object(frame).last_mdi_form = last;
+    form_object(frame).template_index = kept_template;
   }
   busy = false;
   return id;
@@ -302,7 +304,8 @@ int32_t reapply_one(WindowObject* obj, void* arg) {
   if (obj_is_part(obj)) return 0;
   obj->flags &= ~kWinCreateEvents;
   if (!(ra.flags & kShowRecords)) return 0;
-  int32_t r = obj->type == kObjForm ? 0 : tpl_find_control(ra.tpl, prop_block_string(obj->props, Prop::Name));
+  int32_t r =
+      obj->type == kObjForm ? 0 : tpl_find_control(ra.tpl, prop_block_string(form_object(obj).props, Prop::Name));
   PropertyBlock rec;
   if (r >= 0 && tpl_read(ra.tpl, static_cast<uint32_t>(r), &rec) && rec.type == obj->type) obj_apply_record(obj, &rec);
   return 0;
@@ -312,7 +315,7 @@ int32_t reapply_one(WindowObject* obj, void* arg) {
 
 int32_t obj_reapply_template(WindowObject* form, uint32_t flags) {
   if (!form || form->type != kObjForm) return ERR_INVALID_ARGUMENT;
-  const uint32_t tpl = static_cast<uint32_t>(form->template_index);
+  const uint32_t tpl = static_cast<uint32_t>(form_object(form).template_index);
   if (!tpl_is_template(tpl) || tpl_load(tpl) != 0) return ERR_INVALID_ARGUMENT;
   Reapply ra{tpl, flags};
   obj_visit_preorder(form, &ra, reapply_one, true);
@@ -321,17 +324,17 @@ int32_t obj_reapply_template(WindowObject* form, uint32_t flags) {
 
 void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
   LoadingScope loading;
-  for (int32_t& s : obj->free_string) prop_assign_string_slot(&s, std::nullopt);
+  for (int32_t& s : form_object(obj).free_string) prop_assign_string_slot(&s, std::nullopt);
   const int64_t h = obj->handle;
   auto want = [&](uint32_t id) { return rec ? prop_field_value(*rec, id) : 1; };
   if (rec) {
     bool moved = false;
     for (uint32_t id : {40u, 41u, 39u, 36u}) moved |= prop_get_int_by_handle(h, id) != prop_field_value(*rec, id);
     if (moved) {
-      const uint32_t keep61 = prop_get_field(obj->props, Prop::AutoSize);
-      prop_set_field(obj->props, Prop::AutoSize, 0);
+      const uint32_t keep61 = prop_get_field(form_object(obj).props, Prop::AutoSize);
+      prop_set_field(form_object(obj).props, Prop::AutoSize, 0);
       for (uint32_t id : {40u, 41u, 39u, 36u}) prop_set_int_by_handle(h, id, prop_field_value(*rec, id));
-      prop_set_field(obj->props, Prop::AutoSize, keep61);
+      prop_set_field(form_object(obj).props, Prop::AutoSize, keep61);
     }
   }
   const uint32_t bit = obj_type_bit(static_cast<uint32_t>(obj->type));
@@ -346,7 +349,8 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
     for (uint32_t id : kValueIds) {
       const PropertyRecord& row = prop_record(id);
       if (!(row.type_mask & bit) || !row.setter || row.word >= kPropWords) continue;
-      if (prop_get_field(obj->props, id) != prop_get_field(*rec, id)) prop_set_int_by_handle(h, id, want(id));
+      if (prop_get_field(form_object(obj).props, id) != prop_get_field(*rec, id))
+        prop_set_int_by_handle(h, id, want(id));
     }
   }
   if (obj->type == kObjText || obj->type == kObjCombo) {
@@ -356,7 +360,7 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
   if (obj->type == kObjList) list_clear(obj);  // a template holds no items
   if (obj->type == kObjCheck || obj->type == kObjCommand || obj->type == kObjGroup || obj->type == kObjLabel) {
     const std::string caption(rec ? tpl_string(*rec, Prop::Caption) : std::string_view());
-    if (prop_block_string(obj->props, Prop::Caption) != caption)
+    if (prop_block_string(form_object(obj).props, Prop::Caption) != caption)
       prop_set_cstr_by_handle(h, Prop::Caption, caption.c_str());
   }
 }
@@ -438,6 +442,7 @@ void bi_show_form() {
   const std::span<const std::string_view> span(views);
   obj_send_create_events(form, &span);  // a list, empty below four arguments
   if (!obj_same(id, serial) || (flags & kShowDesign)) return;
-  if (WindowObject* t = obj_first_tab_stop(form); t && t->client_window) xfSetFocus(t->client_window);
+  if (WindowObject* t = obj_first_tab_stop(form); t && form_object(t).client_window)
+    xfSetFocus(form_object(t).client_window);
   obj_raise_event(form, kEvOnLoad);
 }

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/prop_block.h"
 #include "text/buffer.h"
-#include "text/prop_block.h"
 
 // Options of show_form.
 enum : uint32_t {

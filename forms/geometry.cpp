@@ -63,18 +63,21 @@ int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
   const WindowObject* frame = obj_frame_object();
   if (obj->type == kObjFrame) return answer(kScalePixels, 0);
   if (obj->type == kObjForm) {
-    if (obj->mdi_form) return answer(kScaleTwips, obj->owner_form_id);
+    if (form_object(obj).mdi_form) return answer(kScaleTwips, form_object(obj).owner_form_id);
     // Editor windows the text engine made before they had a parent count as
     // the frame's children: they show a view as a full editor window.
-    const bool editor = obj->parent == frame || (!obj->parent && obj->view && obj->display_mode == 3);
+    const bool editor =
+        form_object(obj).parent == frame || (!form_object(obj).parent && obj->view && obj->display_mode == 3);
     if (!editor && !(obj->flags & kWinHidden)) return answer(kScaleTwips, 0);
     return answer(kScalePixels, frame ? frame->handle : 0);
   }
   if (obj->type == kObjList && obj->owner) {
     const WindowObject* combo = obj_get(obj->owner);
-    if (combo && prop_get_field(combo->props, Prop::Style) != 1) return answer(kScaleTwips, 0);
+    if (combo && prop_get_field(form_object(combo).props, Prop::Style) != 1) return answer(kScaleTwips, 0);
   }
-  if (obj->parent) return answer(prop_field_value(obj->parent->props, Prop::ScaleMode), obj->parent->handle);
+  if (form_object(obj).parent)
+    return answer(prop_field_value(form_object(form_object(obj).parent).props, Prop::ScaleMode),
+                  form_object(obj).parent->handle);
   if (obj == obj_command_line()) return answer(kScaleTwips, 0);
   std::fputs("DEBUG: GUI_XY: Should not get here!\n", stderr);
   return 0;
@@ -101,20 +104,20 @@ int g_geometry_quiet = 0;
 
 void follow_window(WindowObject* o, bool moved) {
   int32_t r[4];
-  if (!o || !o->frame_window || !native_ops(o).get_rect(o, r)) return;
-  if (o->show_state != 'I') {
+  if (!o || !form_object(o).frame_window || !native_ops(o).get_rect(o, r)) return;
+  if (form_object(o).show_state != 'I') {
     const int32_t unit = obj_container_unit(o, kContainerScale);
     const int32_t x = ctl_pixels_to_twips_x(unit, moved ? r[0] : r[2]);
     const int32_t y = ctl_pixels_to_twips_y(unit, moved ? r[1] : r[3]);
     const uint32_t id_x = moved ? Prop::Left : Prop::Width, id_y = moved ? Prop::Top : Prop::Height;
     bool changed = false;
     for (const auto& [id, v] : {std::pair{id_x, x}, std::pair{id_y, y}}) {
-      if (prop_field_value(o->props, id) == v) continue;
-      prop_set_field(o->props, id, static_cast<uint32_t>(v));
+      if (prop_field_value(form_object(o).props, id) == v) continue;
+      prop_set_field(form_object(o).props, id, static_cast<uint32_t>(v));
       changed = true;
     }
     // A form's place is no change to its design.
-    if (changed && !(moved && o->type == kObjForm)) o->design_changed = 1;
+    if (changed && !(moved && o->type == kObjForm)) form_object(o).design_changed = 1;
   }
   if (g_geometry_quiet) return;
   obj_raise_resize(o, moved);

@@ -248,7 +248,7 @@ int32_t measure_width(const InputField& f, int32_t n, void* ctx) {
 
 void place_caret(InputField& f, DrawContext* dc) {
   if (!xfHasFocus(f.window)) return;
-  if (f.owner && f.owner->design_mode) return;
+  if (f.owner && form_object(f.owner).design_mode) return;
   MeasureCtx m{dc};
   const int32_t h = WinQueryFontHeight(dc);
   if (f.caret_shape_changed || !f.insert_mode) {
@@ -319,7 +319,7 @@ void paint(InputField& f) {
   // Over the text's edges: the text is cut to the inside of the border.
   if (const int style = border_style(f)) {
     WinsysSurface surface(f.window, nullptr);
-    disp_draw_border(&surface, f.width, f.height, style, xfHasFocus(f.window) && !(o && o->design_mode));
+    disp_draw_border(&surface, f.width, f.height, style, xfHasFocus(f.window) && !(o && form_object(o).design_mode));
   }
 }
 
@@ -372,8 +372,8 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
     f->width = r.right - r.left;
     f->height = r.bottom - r.top;
     if (f->owner) {
-      if (!f->owner->frame_window) f->owner->frame_window = window;
-      f->owner->client_window = window;
+      if (!form_object(f->owner).frame_window) form_object(f->owner).frame_window = window;
+      form_object(f->owner).client_window = window;
       // A text control's headless field hands its text to the window's.
       auto h = headless_fields().find(f->owner->handle);
       if (h != headless_fields().end()) {
@@ -391,11 +391,11 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
   InputField* f = ifield_from_hwnd(window);
   if (!f) return WinDefWindowProc(window, message, mp1, mp2);
   InputField& F = *f;
-  const bool design = F.owner && F.owner->design_mode;
+  const bool design = F.owner && form_object(F.owner).design_mode;
   switch (message) {
     case ZWM_DESTROY:
       WinDestroyCaret(window);
-      if (F.owner && F.owner->client_window == window) F.owner->client_window = nullptr;
+      if (F.owner && form_object(F.owner).client_window == window) form_object(F.owner).client_window = nullptr;
       window_fields().erase(window);
       return 0;
     case ZWM_SIZE: {
@@ -423,8 +423,9 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       if (mp1) window->font = reinterpret_cast<const FontAttrs*>(mp1)->font;
       WinInvalidateRect(window, nullptr);
       F.caret_moved = F.caret_shape_changed = true;
-      if (F.owner && F.owner->frame_window)
-        WinSendMsg(WinQueryParent(F.owner->frame_window), ZWM_APP_102B, 0, reinterpret_cast<intptr_t>(F.owner));
+      if (F.owner && form_object(F.owner).frame_window)
+        WinSendMsg(WinQueryParent(form_object(F.owner).frame_window), ZWM_APP_102B, 0,
+                   reinterpret_cast<intptr_t>(F.owner));
       return 0;
     case ZWM_SETPOINTER:
       return 0;
@@ -496,10 +497,10 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
 
 InputField* ctl_text_field(WindowObject* obj) {
   if (!obj) return nullptr;
-  if (obj->type == kObjCombo) obj = obj_get(obj->edit_part);
+  if (obj->type == kObjCombo) obj = obj_get(form_object(obj).edit_part);
   if (!obj || obj->type != kObjText) return nullptr;
-  if (obj->client_window)
-    if (InputField* f = ifield_from_hwnd(obj->client_window)) return f;
+  if (form_object(obj).client_window)
+    if (InputField* f = ifield_from_hwnd(form_object(obj).client_window)) return f;
   auto& m = headless_fields();
   auto it = m.find(obj->handle);
   if (it != m.end() && it->second->owner == obj) return it->second.get();

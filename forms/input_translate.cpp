@@ -221,7 +221,7 @@ int app_translate_input(XfWindow* window, uint32_t message, intptr_t mp1, intptr
 
 int32_t obj_menu_key_binding(EventCode event, WindowObject* object) {
   if (!object) return 1;
-  if (object->parent != obj_frame_object() && object->menu == 0) return 0;
+  if (form_object(object).parent != obj_frame_object() && form_object(object).menu == 0) return 0;
   // The lookup must leave the dispatcher as it found it: a key may be
   // half-way through a multi-key binding.
   const KeyDispatchGlobals saved = key_globals;
@@ -279,7 +279,7 @@ bool is_input(uint32_t number) { return number == ZWM_CHAR || (number >= kMouseF
 // The current object's window holds the pointer capture while a macro waits.
 XfWindow* current_native_window() {
   const WindowObject* cur = window_current();
-  return cur ? cur->client_window : nullptr;
+  return cur ? form_object(cur).client_window : nullptr;
 }
 
 // A key goes to the focus window, as the dispatch would send it.

@@ -98,7 +98,7 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   // Like an editor window's, the list object knows its display's grid, which
   // the properties of its text display read.
   o->rows = std::max(e->list.disp.rows, 1);
-  o->cols = std::max(e->list.disp.columns, 1);
+  o->columns = std::max(e->list.disp.columns, 1);
   o->line_height = e->list.disp.line_height;
   e->laid_width = e->surface->client_width();
   e->laid_height = e->surface->client_height();

@@ -33,7 +33,7 @@ MacroDraw& M() {
   return m;
 }
 
-int32_t prop(const WindowObject* o, int32_t id) { return prop_field_value(o->props, id); }
+int32_t prop(const WindowObject* o, int32_t id) { return prop_field_value(form_object(o).props, id); }
 
 Pen object_pen(const WindowObject* o, uint32_t colour) {
   Pen p{};
@@ -57,7 +57,7 @@ bool draw_active() { return M().active; }
 
 int32_t draw_begin(WindowObject* o, uint32_t colour, bool on_frame) {
   MacroDraw& m = M();
-  XfWindow* w = on_frame && o->frame_window ? o->frame_window : o->client_window;
+  XfWindow* w = on_frame && form_object(o).frame_window ? form_object(o).frame_window : form_object(o).client_window;
   if (m.active && (m.window != w || m.on_frame != on_frame)) draw_end();
   if (m.active) {
     // Drawing on: only the colour may have changed.

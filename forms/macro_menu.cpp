@@ -127,7 +127,7 @@ void redraw_bar(int32_t menu) {
   MenuRec* m = rec(menu);
   MenuRec* r = m ? rec(m->root) : nullptr;
   if (!r || !r->window) return;
-  if (WindowObject* o = obj_get(r->window); o && o->menu == m->root) menu_native().relayout(o);
+  if (WindowObject* o = obj_get(r->window); o && form_object(o).menu == m->root) menu_native().relayout(o);
 }
 
 void index_clear(MenuRec& m, bool keep) {
@@ -248,7 +248,8 @@ void destroy_tree(int32_t h, bool top, bool free_native) {
     if (m.native) menu_native().destroy(m.native);
   }
   if (m.window)
-    if (WindowObject* o = obj_get(m.window); o && o->menu == h) o->menu = 0;  // no object names a freed menu
+    if (WindowObject* o = obj_get(m.window); o && form_object(o).menu == h)
+      form_object(o).menu = 0;              // no object names a freed menu
   if (S.track_menu == h) S.track_menu = 0;  // a reused handle is not the popup shown last
   free_record(h);
 }
@@ -454,15 +455,15 @@ int32_t menu_attach(WindowObject* obj, int32_t menu) {
     m = rec(menu);
     if (!m) return ERR_INVALID_MENU_HANDLE;
     if (m->kind != kKindBar) return ERR_MENU_CANNOT_BE_POPUP;
-    if (obj->menu == menu) return 0;
+    if (form_object(obj).menu == menu) return 0;
     if (m->window && m->window != obj->handle) return ERR_MENU_ALREADY_ATTACHED;
   }
   XfMenu* list = m && obj == obj_frame_object() ? submenu_by_caption(menu, "&Window") : nullptr;
   menu_native().attach(obj, m ? m->native : nullptr, list);
   menu_native().relayout(obj);
-  if (MenuRec* old = rec(obj->menu); old && obj->menu != menu) old->window = 0;
+  if (MenuRec* old = rec(form_object(obj).menu); old && form_object(obj).menu != menu) old->window = 0;
   if (m) m->window = obj->handle;
-  obj->menu = menu;
+  form_object(obj).menu = menu;
   return 0;
 }
 
@@ -623,7 +624,7 @@ XfMenu* menu_find_submenu_by_caption(int32_t menu, std::string_view caption) {
 void menus_reset() {
   for (int32_t h = 1; h < static_cast<int32_t>(S.pool.size()); ++h)
     if (S.pool[h].window)
-      if (WindowObject* o = obj_get(S.pool[h].window); o && o->menu == h) o->menu = 0;
+      if (WindowObject* o = obj_get(S.pool[h].window); o && form_object(o).menu == h) form_object(o).menu = 0;
   S.pool.clear();
   S.pool.emplace_back();
   S.free.clear();

@@ -27,7 +27,7 @@ WindowObject* menu_owner() {
   if (!o) return nullptr;
   if (o == obj_frame_object()) return o;
   if (o->type != kObjFrame && o->type != kObjForm) return nullptr;
-  if (o->parent == obj_frame_object() || (o->flags & kWinHidden)) return nullptr;
+  if (form_object(o).parent == obj_frame_object() || (o->flags & kWinHidden)) return nullptr;
   return o;
 }
 
@@ -62,7 +62,7 @@ void bi_set_object_menu() {
   core_drop(1);
   WindowObject* o = menu_owner();
   if (!o) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  if (prop_get_field(o->props, kPropBorder) == kBorderNoMenu) return vm_set_rc(ERR_BORDER_NO_MENUS);
+  if (prop_get_field(form_object(o).props, kPropBorder) == kBorderNoMenu) return vm_set_rc(ERR_BORDER_NO_MENUS);
   vm_set_rc_or_raise(menu_attach(o, handle32(menu)));
 }
 

@@ -21,7 +21,7 @@ uint32_t native_flags(uint32_t flags) { return flags & (kMiChecked | kMiDisabled
 XfWindow* frame_of(WindowObject* obj) {
   if (!obj) return nullptr;
   if (obj == obj_frame_object()) return app_frame_client() ? WinFrameFromClient(app_frame_client()) : nullptr;
-  return obj->frame_window;
+  return form_object(obj).frame_window;
 }
 
 XfMenu* create(int32_t kind, WindowObject* owner) {

@@ -12,7 +12,7 @@
 int32_t app_release_gui() {
   ctl_picture_release_all();
   WindowObject* frame = obj_frame_object();
-  if (frame && frame->menu) {
+  if (frame && form_object(frame).menu) {
     // The frame keeps an empty bar of its own, so no menu is attached any
     // more and every menu can go.
     const int32_t empty = menu_create(frame, 1);
@@ -25,9 +25,10 @@ int32_t app_release_gui() {
   WindowObject* app = obj_app_form();
   for (int32_t id = 1; id < window_table_count(); ++id) {
     WindowObject* o = obj_get(id);
-    if (!o || o->type != 2 || !o->frame_window || o == app || o == frame) continue;
+    if (!o || o->type != 2 || !form_object(o).frame_window || o == app || o == frame) continue;
     // Editor windows are the frame's children, whatever their parent link.
-    if ((frame && o->parent == frame) || o->view || o->edit_next || o->owner_form_id != 0) continue;
+    if ((frame && form_object(o).parent == frame) || o->view || o->edit_next || form_object(o).owner_form_id != 0)
+      continue;
     native_ops(o).show(o, false);
     native_ops(o).destroy(o);
   }

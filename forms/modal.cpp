@@ -50,7 +50,7 @@ int32_t g_last_modal = 0;
 constexpr int32_t kWaitNesting = 10;
 
 bool fixed_or_editor(const WindowObject* o) {
-  return o->handle <= kCommandLineId || (obj_is_frame_child(o) && !o->mdi_form) || o == obj_command_line();
+  return o->handle <= kCommandLineId || (obj_is_frame_child(o) && !form_object(o).mdi_form) || o == obj_command_line();
 }
 
 void set_shown(WindowObject* o, bool on) {
@@ -86,11 +86,11 @@ std::string modal_check() {
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     const WindowObject* o = obj_get(id);
     if (!o) continue;
-    if (o->modal_done && !o->modal_level) return "a modal wait on a form that is not modal";
-    if (!o->modal_level) continue;
+    if (form_object(o).modal_done && !form_object(o).modal_level) return "a modal wait on a form that is not modal";
+    if (!form_object(o).modal_level) continue;
     if (o->type != kObjForm) return "a modal level on an object that is not a form";
-    uint64_t& word = seen[o->modal_level >> 6];
-    const uint64_t bit = uint64_t{1} << (o->modal_level & 63);
+    uint64_t& word = seen[form_object(o).modal_level >> 6];
+    const uint64_t bit = uint64_t{1} << (form_object(o).modal_level & 63);
     if (word & bit) return "two forms share a modal level";
     word |= bit;
   }
@@ -102,8 +102,8 @@ void forms_find_modal(int32_t* level, WindowObject** top, WindowObject** next) {
   WindowObject *t = nullptr, *n = nullptr;
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
-    if (!o || o->type != kObjForm || !o->modal_level) continue;
-    const int32_t l = o->modal_level;
+    if (!o || o->type != kObjForm || !form_object(o).modal_level) continue;
+    const int32_t l = form_object(o).modal_level;
     if (l > best) {
       second = best, n = t;
       best = l, t = o;
@@ -120,7 +120,7 @@ void windows_enable_all(bool enable, WindowObject* except) {
   WindowObject* frame = obj_frame_object();
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
-    if (!o || !(o->type == kObjFrame || (o->type == kObjForm && (!frame || o->parent != frame)))) continue;
+    if (!o || !(o->type == kObjFrame || (o->type == kObjForm && (!frame || form_object(o).parent != frame)))) continue;
     if (!ctl_prop(o, Prop::Visible) || (!enable && o == except)) continue;
     set_enabled(o, enable);
   }
@@ -142,8 +142,8 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
   if (o->owner > 0 && o->type != kObjCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (fixed_or_editor(o) || (o->view && o->type != kObjList && o->type != kObjText)) return bi_close_editor_window();
   line_flush_current();
-  if (close_flag < 0) close_flag = o->design_mode;
-  if (!o->modal_level) {
+  if (close_flag < 0) close_flag = form_object(o).design_mode;
+  if (!form_object(o).modal_level) {
     const int32_t r = obj_destroy(o);
     return r < 0 ? r : 0;
   }
@@ -164,9 +164,9 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
     obj_send_destroy_events(o);
     if (obj_same(id, serial)) {
       set_shown(o, false);
-      o->modal_level = 0;
-      if (o->modal_done) *o->modal_done = true;
-      o->modal_done = nullptr;
+      form_object(o).modal_level = 0;
+      if (form_object(o).modal_done) *form_object(o).modal_done = true;
+      form_object(o).modal_done = nullptr;
     }
   } else {
     obj_destroy(o);
@@ -182,7 +182,7 @@ void bi_show_modal() {
   if (static_cast<uint32_t>(id) >> kHandleTemplateShift) return vm_raise_error(ERR_REQUIRES_DISPLAYED_OBJECT);
   WindowObject* o = obj_get(id);
   if (!o) return vm_raise_error(ERR_INVALID_ARGUMENT);
-  if (o->type != kObjForm || o->modal_level || o->mdi_form || fixed_or_editor(o))
+  if (o->type != kObjForm || form_object(o).modal_level || form_object(o).mdi_form || fixed_or_editor(o))
     return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   // Errors of the form's handlers end here, in a context of its own: the
   // modal show ends with them.
@@ -198,12 +198,12 @@ void bi_show_modal() {
   else
     windows_enable_all(false, o);
   ZVX_ASSERT(level < 255, "modal levels: one past the innermost does not fit");
-  o->modal_level = static_cast<uint8_t>(level + 1);
+  form_object(o).modal_level = static_cast<uint8_t>(level + 1);
   ZVX_ASSERT(modal_check().empty(), "modal levels: a form shown modally");
   g_last_modal = id;
   const uint32_t serial = o->serial;
   bool done = false;
-  o->modal_done = &done;
+  form_object(o).modal_done = &done;
   set_shown(o, true);
   window_set_current(o, 0);
   auto stopped = [&] { return vm_catch.depth < catch_depth || vm_catch.contexts[catch_depth].stops != 0; };
@@ -213,11 +213,11 @@ void bi_show_modal() {
   const bool failed = stopped();
   while (vm_catch.depth >= catch_depth && vm_catch.depth > 0) vm_pop_catch();
   const bool alive = obj_same(id, serial);
-  if (alive && o->modal_done == &done) o->modal_done = nullptr;
+  if (alive && form_object(o).modal_done == &done) form_object(o).modal_done = nullptr;
   if (!done && alive) {
     // An error in a handler, or the end of the queue, with the form still
     // modal: its state ends here and what it disabled is usable again.
-    o->modal_level = 0;
+    form_object(o).modal_level = 0;
     WindowObject* outer = nullptr;
     forms_find_modal(nullptr, &outer, nullptr);
     if (outer)
@@ -251,15 +251,15 @@ void bi_end_modal() {
   const std::string text = n ? bi_arg_str(n, 0) : std::string();
   core_drop(n);
   WindowObject* o = window_current();
-  if (!o || !o->modal_level || fixed_or_editor(o)) return vm_raise_fatal(ERR_INVALID_ARGUMENT);
+  if (!o || !form_object(o).modal_level || fixed_or_editor(o)) return vm_raise_fatal(ERR_INVALID_ARGUMENT);
   WindowObject *top = nullptr, *next = nullptr;
   forms_find_modal(nullptr, &top, &next);
   if (top != o) return vm_raise_error(ERR_INVALID_ARGUMENT);
   if (!next) windows_enable_all(true, nullptr);
   g_result = text;
-  o->modal_level = 0;
-  if (o->modal_done) *o->modal_done = true;
-  o->modal_done = nullptr;
+  form_object(o).modal_level = 0;
+  if (form_object(o).modal_done) *form_object(o).modal_done = true;
+  form_object(o).modal_done = nullptr;
   if (next) restore_outer(next);
   ZVX_ASSERT(modal_check().empty(), "modal levels: a modal state ended");
 }
@@ -280,10 +280,10 @@ void bi_end_all_modal() {
     if (!top) break;
     const int32_t next_id = next ? next->handle : 0;
     const uint32_t next_serial = next ? next->serial : 0;
-    top->modal_level = 0;  // closed whatever its handlers do
+    form_object(top).modal_level = 0;  // closed whatever its handlers do
     obj_destroy(top);
     if (next_id && obj_same(next_id, next_serial)) {
-      obj_get(next_id)->modal_level = 0;
+      form_object(obj_get(next_id)).modal_level = 0;
       obj_destroy(obj_get(next_id));
     }
   }

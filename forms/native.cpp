@@ -5,7 +5,9 @@
 #include "forms/objects.h"
 
 int32_t native_create_none(WindowObject*) { return 0; }
-void native_destroy_none(WindowObject* obj) { obj->frame_window = obj->client_window = nullptr; }
+void native_destroy_none(WindowObject* obj) {
+  form_object(obj).frame_window = form_object(obj).client_window = nullptr;
+}
 void native_show_none(WindowObject*, bool) {}
 void native_enable_none(WindowObject*, bool) {}
 bool native_get_rect_none(const WindowObject*, int32_t*) { return false; }
@@ -43,7 +45,7 @@ NativeWindowTable g_table = kHeadlessTable;
 NativeKind native_kind(const WindowObject* o) {
   if (!o || o == obj_app_form() || o == obj_frame_object() || o == obj_command_line()) return NativeKind::Editor;
   if (o->type == kObjHelp) return NativeKind::Help;
-  if (o->mdi_form && o->type == kObjForm) return NativeKind::Control;
+  if (form_object(o).mdi_form && o->type == kObjForm) return NativeKind::Control;
   if (obj_is_frame_child(o)) return NativeKind::Editor;
   if (o->view && o->display_mode == 3 && o->type != kObjList) return NativeKind::Editor;  // an editor view
   return o->type >= kObjForm && o->type <= kObjSpin ? NativeKind::Control : NativeKind::Editor;

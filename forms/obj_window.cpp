@@ -65,26 +65,29 @@ uint32_t border_bits(int32_t border, uint32_t bit) { return border >= 1 && borde
 // has none yet.
 XfWindow* parent_window(const WindowObject* o, bool* ok) {
   *ok = true;
-  const WindowObject* p = o->parent;
+  const WindowObject* p = form_object(o).parent;
   if (o->type == kObjForm) {
     // Forms are top-level windows of their own; an owned one is owned by
     // its owner's frame, so that it stays in front of it.
-    const WindowObject* owner = o->owner_form_id && o != obj_app_form() ? obj_get(o->owner_form_id) : nullptr;
-    return owner && owner != o && owner->frame_window && !owner->view ? owner->frame_window : nullptr;
+    const WindowObject* owner =
+        form_object(o).owner_form_id && o != obj_app_form() ? obj_get(form_object(o).owner_form_id) : nullptr;
+    return owner && owner != o && form_object(owner).frame_window && !owner->view ? form_object(owner).frame_window
+                                                                                  : nullptr;
   }
-  if (!p || !p->client_window) {
+  if (!p || !form_object(p).client_window) {
     *ok = false;
     return nullptr;
   }
   // A combo box's drop-down list lies in the combo's container, above the rest.
   if (o->type == kObjList && is_combo_part(o)) {
-    if (const WindowObject* combo = obj_get(o->owner); combo && combo->parent && combo->parent->client_window)
-      return combo->parent->client_window;
+    if (const WindowObject* combo = obj_get(o->owner);
+        combo && form_object(combo).parent && form_object(form_object(combo).parent).client_window)
+      return form_object(form_object(combo).parent).client_window;
   }
-  return p->client_window;
+  return form_object(p).client_window;
 }
 
-void clear_windows(WindowObject* o) { o->frame_window = o->client_window = nullptr; }
+void clear_windows(WindowObject* o) { form_object(o).frame_window = form_object(o).client_window = nullptr; }
 
 // The geometry in pixels, or the window system's default for a form whose
 // x is the default marker (or missing, -1).
@@ -103,7 +106,7 @@ void pixel_geometry(const WindowObject* o, int32_t r[4]) {
 
 // An image has no window: its area in its parent's client is painted again.
 void invalidate_in_parent(const WindowObject* o) {
-  XfWindow* w = o->parent ? o->parent->client_window : nullptr;
+  XfWindow* w = form_object(o).parent ? form_object(form_object(o).parent).client_window : nullptr;
   if (!w) return;
   int32_t r[4];
   pixel_geometry(o, r);
@@ -126,16 +129,16 @@ void finish_window(WindowObject* o) {
   if (o->type != kObjForm && o->type != kObjText) obj_apply_font(o);
   switch (o->type) {
     case kObjText:
-      set_field_text(o, prop_block_string(o->props, Prop::Text));
+      set_field_text(o, prop_block_string(form_object(o).props, Prop::Text));
       break;
     case kObjCheck:
     case kObjRadio:
-      if (o->client_window) WinSendMsg(o->client_window, ZWM_BTNSETCHECK, prop(o, 42), 0);
+      if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, prop(o, 42), 0);
       break;
     default:
       break;
   }
-  o->show_state = 'N';
+  form_object(o).show_state = 'N';
 }
 
 int32_t create_children(WindowObject* o);
@@ -218,9 +221,10 @@ void mdi_form_geometry(const WindowObject* o, int32_t r[4]) {
 // closed as they are.
 int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   WindowObject* frame = obj_frame_object();
-  XfWindow* client = frame && frame->client_window && frame->client_window->kind == XFTYPE_MDICLIENT
-                         ? frame->client_window
-                         : app_mdi_client();
+  XfWindow* client =
+      frame && form_object(frame).client_window && form_object(frame).client_window->kind == XFTYPE_MDICLIENT
+          ? form_object(frame).client_window
+          : app_mdi_client();
   if (!client) return 0;  // no frame on the screen: the form stays a record
   const ObjWindowStyle s = obj_style_for_type(o, mode);
   int32_t r[4];
@@ -229,7 +233,7 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   if (r[0] != kWinDefaultPos) g_menubar_offset = r[3] - WinQuerySysValue(0x807);
   const int32_t state = prop(o, 23);  // the state letter asked for
   const uint32_t style = state == 'M' ? 0x1000u : state == 'I' ? 0x800u : 0u;
-  const std::string caption(prop_block_string(o->props, Prop::Caption));
+  const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   XfWindow* child =
       WinCreateMDIChild(client, style, s.frame_flags, s.cls, caption.c_str(), r[0], r[1], r[2], r[3], 0, nullptr, o);
   if (!child) {
@@ -237,8 +241,8 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
     return ERR_NOT_ENOUGH_MEMORY;
   }
   XfWindow* area = child->k.mdi.client ? child->k.mdi.client : child;
-  o->frame_window = child;
-  o->client_window = area;
+  form_object(o).frame_window = child;
+  form_object(o).client_window = area;
   if (area->proc != mdi_form_area_proc) {
     g_form_area_proc = area->proc;
     area->proc = mdi_form_area_proc;
@@ -246,22 +250,22 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   if (!(s.style & kObjStyleVisible)) WinShowWindow(child, 0);
   if (s.style & kObjStyleDisabled) xfEnableWindow(child, false);
   finish_window(o);
-  o->show_state = static_cast<uint8_t>(xfMdiQueryState(child));
-  if (frame) frame->last_mdi_form = o->handle;  // the parent's MDI form
+  form_object(o).show_state = static_cast<uint8_t>(xfMdiQueryState(child));
+  if (frame) form_object(frame).last_mdi_form = o->handle;  // the parent's MDI form
   return 0;
 }
 
 // A free form's system menu: the items its buttons and border do not allow
 // go, and the designer's entries come after the rest.
 void trim_form_system_menu(WindowObject* o) {
-  XfMenu* menu = o->frame_window ? xfFrameSysMenu(o->frame_window) : nullptr;
+  XfMenu* menu = form_object(o).frame_window ? xfFrameSysMenu(form_object(o).frame_window) : nullptr;
   if (!menu) return;
-  const bool sizable = prop(o, 16) == 2 || o->design_mode;
+  const bool sizable = prop(o, 16) == 2 || form_object(o).design_mode;
   form_trim_system_menu(menu, prop(o, 10) != 0, prop(o, 9) != 0, sizable);
-  add_designer_entries(menu, o->design_mode != 0);
+  add_designer_entries(menu, form_object(o).design_mode != 0);
   // Through the window API, so that a standard window's mouse handling
   // reaches the form's procedure behind ours instead of coming back to it.
-  XfWindow* area = o->client_window;
+  XfWindow* area = form_object(o).client_window;
   if (area && WinQueryWindowLong(area, 0) != reinterpret_cast<intptr_t>(free_form_area_proc)) {
     g_free_form_proc = reinterpret_cast<XfProc>(WinQueryWindowLong(area, 0));
     WinSetWindowLong(area, 0, reinterpret_cast<intptr_t>(free_form_area_proc));
@@ -278,8 +282,8 @@ void size_by_kind(WindowObject* o) {
 }
 
 int32_t create_window(WindowObject* o, uint32_t mode) {
-  if (o->frame_window) return 0;
-  if (o->type == kObjForm && o->mdi_form) return create_mdi_form(o, mode);
+  if (form_object(o).frame_window) return 0;
+  if (o->type == kObjForm && form_object(o).mdi_form) return create_mdi_form(o, mode);
   bool ok = true;
   XfWindow* parent = parent_window(o, &ok);
   if (!ok) return 0;  // made later, with its parent
@@ -287,13 +291,13 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
     // Painted on its parent, at the size of its picture when it sizes itself.
     int32_t w = 0, h = 0;
     obj_natural_size(o, &w, &h, false);
-    o->show_state = 'N';
+    form_object(o).show_state = 'N';
     invalidate_in_parent(o);
     return 0;
   }
-  if (o->parent && o->type != kObjForm) {
+  if (form_object(o).parent && o->type != kObjForm) {
     mode |= kCreateModeChild;
-    o->design_mode = o->parent->design_mode;
+    form_object(o).design_mode = form_object(form_object(o).parent).design_mode;
   }
   size_by_kind(o);
   if (o->type == kObjHScroll || o->type == kObjVScroll || o->type == kObjCombo) {
@@ -305,26 +309,27 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
     }
     if (o->type == kObjCombo && combo_create_parts(o, parent) != 0) return ERR_NOT_ENOUGH_MEMORY;
     if (o->type == kObjCombo) {
-      if (WindowObject* e = obj_get(o->edit_part)) set_field_text(e, prop_block_string(o->props, Prop::Text));
+      if (WindowObject* e = obj_get(form_object(o).edit_part))
+        set_field_text(e, prop_block_string(form_object(o).props, Prop::Text));
     }
-    if (!(obj_style_for_type(o, mode).style & kObjStyleVisible)) WinShowWindow(o->frame_window, 0);
-    o->show_state = 'N';
+    if (!(obj_style_for_type(o, mode).style & kObjStyleVisible)) WinShowWindow(form_object(o).frame_window, 0);
+    form_object(o).show_state = 'N';
     return 0;
   }
   if (const int32_t rc = list_create_buffer(o); rc != 0) return rc;
   const ObjWindowStyle s = obj_style_for_type(o, mode);
   int32_t r[4];
   pixel_geometry(o, r);
-  const std::string caption(prop_block_string(o->props, Prop::Caption));
+  const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   XfWindow* w = WinCreateStdWindow(s.create_flags, s.frame_flags, s.cls, caption.c_str(), s.style, r[0], r[1], r[2],
                                    r[3], parent, static_cast<uint32_t>(o->handle), o, s.outer);
   if (!w) {
     clear_windows(o);
     return ERR_NOT_ENOUGH_MEMORY;
   }
-  o->frame_window = w;
+  form_object(o).frame_window = w;
   XfWindow* client = (s.outer || !(s.create_flags & kCreateChild)) ? WinQueryFrameClient(w) : nullptr;
-  if (!o->client_window) o->client_window = client ? client : w;
+  if (!form_object(o).client_window) form_object(o).client_window = client ? client : w;
   if (s.style & kObjStyleDisabled) xfEnableWindow(w, false);
   if (o->type == kObjForm && o != obj_app_form()) trim_form_system_menu(o);
   finish_window(o);
@@ -332,13 +337,13 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
 }
 
 int32_t create_children(WindowObject* o) {
-  WindowObject* first = o->first_child;
-  if (!first || !o->client_window) return 0;
+  WindowObject* first = form_object(o).first_child;
+  if (!first || !form_object(o).client_window) return 0;
   WindowObject* c = first;
   do {
-    WindowObject* next = c->next;
+    WindowObject* next = form_object(c).next;
     // A form under a form is a window of its own, owned by the parent's.
-    if (!is_combo_part(c) && !c->frame_window)
+    if (!is_combo_part(c) && !form_object(c).frame_window)
       if (const int32_t r = obj_create_native(c, c->type == kObjForm ? 0 : kCreateModeChild); r != 0) return r;
     c = next;
   } while (c && c != first);
@@ -353,112 +358,118 @@ void op_destroy(WindowObject* o) {
   obj_destroy_native_window(o);
 }
 void op_show(WindowObject* o, bool on) {
-  if (!o->frame_window) return;
-  WinShowWindow(o->frame_window, on ? 5 : 0);
-  if (on && o->mdi_form) {
+  if (!form_object(o).frame_window) return;
+  WinShowWindow(form_object(o).frame_window, on ? 5 : 0);
+  if (on && form_object(o).mdi_form) {
     // Shown, it is the active child, its first tab stop holding the focus.
-    WinMDIActivate(nullptr, o->frame_window, 1);
+    WinMDIActivate(nullptr, form_object(o).frame_window, 1);
     WindowObject* first = obj_first_tab_stop(o);
-    xfSetFocus(first && first->client_window ? first->client_window : o->client_window);
+    xfSetFocus(first && form_object(first).client_window ? form_object(first).client_window
+                                                         : form_object(o).client_window);
     return;
   }
-  if (on && o->type == kObjForm && !o->parent) {
+  if (on && o->type == kObjForm && !form_object(o).parent) {
     // A form shown takes the focus to its first tab stop.
-    WinSetActiveWindow(o->frame_window);
-    if (WindowObject* first = obj_first_tab_stop(o); first && first->client_window) xfSetFocus(first->client_window);
+    WinSetActiveWindow(form_object(o).frame_window);
+    if (WindowObject* first = obj_first_tab_stop(o); first && form_object(first).client_window)
+      xfSetFocus(form_object(first).client_window);
   }
 }
 void op_enable(WindowObject* o, bool on) {
-  if (!o->frame_window) return;
-  xfEnableWindow(o->frame_window, on);
+  if (!form_object(o).frame_window) return;
+  xfEnableWindow(form_object(o).frame_window, on);
   // The client inside a control frame draws the enabled look itself.
-  if (o->client_window && o->client_window != o->frame_window) WinInvalidateRect(o->client_window, nullptr);
+  if (form_object(o).client_window && form_object(o).client_window != form_object(o).frame_window)
+    WinInvalidateRect(form_object(o).client_window, nullptr);
 }
 bool op_get_rect(const WindowObject* o, int32_t r[4]) {
-  const XfWindow* w = o->frame_window;
+  const XfWindow* w = form_object(o).frame_window;
   if (!w) return false;
   r[0] = w->x, r[1] = w->y, r[2] = w->width, r[3] = w->height;
   return true;
 }
 void op_set_rect(WindowObject* o, const int32_t r[4]) {
-  if (o->frame_window) WinMoveWindow(o->frame_window, r[0], r[1], r[2], r[3], 1);
+  if (form_object(o).frame_window) WinMoveWindow(form_object(o).frame_window, r[0], r[1], r[2], r[3], 1);
 }
 void op_client_size(const WindowObject* o, int32_t* w, int32_t* h) {
-  const XfWindow* c = o->client_window;
+  const XfWindow* c = form_object(o).client_window;
   *w = c ? c->width : 0;
   *h = c ? c->height : 0;
 }
 char op_get_state(const WindowObject* o) {
-  if (!o->frame_window) return o->type == kObjImage ? 'N' : 0;
-  if (o->mdi_form) return xfMdiQueryState(o->frame_window);
-  return static_cast<char>(WinQueryWindowState(o->frame_window));
+  if (!form_object(o).frame_window) return o->type == kObjImage ? 'N' : 0;
+  if (form_object(o).mdi_form) return xfMdiQueryState(form_object(o).frame_window);
+  return static_cast<char>(WinQueryWindowState(form_object(o).frame_window));
 }
 void op_set_state(WindowObject* o, char state) {
-  if (!o->frame_window || o->type != kObjForm) return;
-  if (o->mdi_form) {
-    if (state == 'M') return xfMdiMaximize(o->frame_window);
-    if (state == 'I') return xfMdiMinimize(o->frame_window);
-    return xfMdiRestore(o->frame_window, true);
+  if (!form_object(o).frame_window || o->type != kObjForm) return;
+  if (form_object(o).mdi_form) {
+    if (state == 'M') return xfMdiMaximize(form_object(o).frame_window);
+    if (state == 'I') return xfMdiMinimize(form_object(o).frame_window);
+    return xfMdiRestore(form_object(o).frame_window, true);
   }
-  WinSetWindowState(o->frame_window, state);
+  WinSetWindowState(form_object(o).frame_window, state);
 }
 void op_repaint(WindowObject* o) {
-  if (o->type == kObjImage && !o->frame_window) return invalidate_in_parent(o);
+  if (o->type == kObjImage && !form_object(o).frame_window) return invalidate_in_parent(o);
   if (o->type == kObjCheck || o->type == kObjRadio) {
-    if (o->client_window) WinSendMsg(o->client_window, ZWM_BTNSETCHECK, prop(o, 42), 0);
+    if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, prop(o, 42), 0);
   }
-  if (o->frame_window) WinInvalidateRect(o->frame_window, nullptr);
-  if (o->client_window && o->client_window != o->frame_window) WinInvalidateRect(o->client_window, nullptr);
+  if (form_object(o).frame_window) WinInvalidateRect(form_object(o).frame_window, nullptr);
+  if (form_object(o).client_window && form_object(o).client_window != form_object(o).frame_window)
+    WinInvalidateRect(form_object(o).client_window, nullptr);
 }
 void op_relayout(WindowObject* o) {
   // A font change shows in the windows and in the sizes that follow it.
   obj_apply_font(o);
   if (o->type == kObjCombo) {
     combo_relayout(o);
-  } else if (o->type == kObjLabel && prop(o, 61) && o->frame_window) {
+  } else if (o->type == kObjLabel && prop(o, 61) && form_object(o).frame_window) {
     obj_label_autosize(o);
     int32_t r[4];
     pixel_geometry(o, r);
-    WinMoveWindow(o->frame_window, r[0], r[1], r[2], r[3], 1);
+    WinMoveWindow(form_object(o).frame_window, r[0], r[1], r[2], r[3], 1);
   } else if ((o->type == kObjPicture || o->type == kObjHScroll || o->type == kObjVScroll) && !is_combo_part(o) &&
-             prop(o, 61) && o->frame_window && !o->resizing) {
+             prop(o, 61) && form_object(o).frame_window && !form_object(o).resizing) {
     // Scroll bars and pictures that size themselves take their natural size
     // where they are.
-    XfWindow* w = o->frame_window;
-    const uint8_t changed = o->design_changed;
+    XfWindow* w = form_object(o).frame_window;
+    const uint8_t changed = form_object(o).design_changed;
     int32_t width = prop(o, 39), height = prop(o, 36);
     obj_natural_size(o, &width, &height, false);
     int32_t r[4];
     pixel_geometry(o, r);
     if (r[2] != w->width || r[3] != w->height) WinMoveWindow(w, w->x, w->y, r[2], r[3], 1);
-    o->design_changed = changed;
-  } else if (o->type == kObjList && prop(o, 61) && o->frame_window) {
+    form_object(o).design_changed = changed;
+  } else if (o->type == kObjList && prop(o, 61) && form_object(o).frame_window) {
     // An auto-sized list keeps to whole rows of its font: the window's
     // height is the one wanted.
-    XfWindow* w = o->frame_window;
+    XfWindow* w = form_object(o).frame_window;
     const int32_t unit = obj_container_unit(o, kContainerScale);
     int32_t width = prop(o, 39), height = ctl_pixels_to_twips_y(unit, w->height);
     obj_natural_size(o, &width, &height, false);
     if (const int32_t px = ctl_twips_to_pixels_y(unit, height); px != w->height) {
-      const uint8_t changed = o->design_changed;
+      const uint8_t changed = form_object(o).design_changed;
       WinInvalidateRect(w, nullptr);
       WinMoveWindow(w, w->x, w->y, w->width, px, 1);
-      o->design_changed = changed;
+      form_object(o).design_changed = changed;
     }
   }
   op_repaint(o);
 }
 void op_set_text(WindowObject* o, const char* text, int32_t length) {
-  XfWindow* w = o->type == kObjForm ? o->frame_window : o->client_window;
+  XfWindow* w = o->type == kObjForm ? form_object(o).frame_window : form_object(o).client_window;
   if (!w) return;
   const std::string t(text, static_cast<size_t>(length > 0 ? (length > 1024 ? 1024 : length) : 0));
-  if (o->mdi_form) return xfMdiSetTitle(w, t.c_str());  // the title bar and the Window menu's entry
+  if (form_object(o).mdi_form) return xfMdiSetTitle(w, t.c_str());  // the title bar and the Window menu's entry
   WinSetWindowText(w, t.c_str());
-  if (o->frame_window && o->frame_window != w) WinInvalidateRect(o->frame_window, nullptr);
+  if (form_object(o).frame_window && form_object(o).frame_window != w)
+    WinInvalidateRect(form_object(o).frame_window, nullptr);
 }
 void op_set_pointer(WindowObject* o, int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
-  if (o->client_window && sys >= 0) xfSetPointer(o->client_window, shape_pointer(o->client_window, shape, sys));
+  if (form_object(o).client_window && sys >= 0)
+    xfSetPointer(form_object(o).client_window, shape_pointer(form_object(o).client_window, shape, sys));
 }
 
 // ---- what the built-ins on window objects ask of the window system ----
@@ -466,9 +477,9 @@ void op_set_pointer(WindowObject* o, int32_t shape) {
 // The window an object's drawing and measuring use: its own client, else
 // its top level's.
 XfWindow* drawing_window(WindowObject* o) {
-  if (o->client_window) return o->client_window;
+  if (form_object(o).client_window) return form_object(o).client_window;
   const WindowObject* top = obj_top_level(o);
-  return top ? top->client_window : nullptr;
+  return top ? form_object(top).client_window : nullptr;
 }
 
 // Measures with the object's font in a drawing context of its window;
@@ -498,10 +509,10 @@ bool with_font(WindowObject* o, F f) {
 constexpr int32_t kHeadlessCellWidth = 8, kHeadlessFontHeight = 12;
 void stored_origin(const WindowObject* o, int32_t* x, int32_t* y) {
   int64_t sx = 0, sy = 0;
-  for (; o; o = o->parent) {
+  for (; o; o = form_object(o).parent) {
     const int32_t unit = obj_container_unit(o, kContainerScale);
-    sx += ctl_twips_to_pixels_x(unit, prop_field_value(o->props, Prop::Left));
-    sy += ctl_twips_to_pixels_y(unit, prop_field_value(o->props, Prop::Top));
+    sx += ctl_twips_to_pixels_x(unit, prop_field_value(form_object(o).props, Prop::Left));
+    sy += ctl_twips_to_pixels_y(unit, prop_field_value(form_object(o).props, Prop::Top));
     sx = std::clamp<int64_t>(sx, INT32_MIN, INT32_MAX);
     sy = std::clamp<int64_t>(sy, INT32_MIN, INT32_MAX);
   }
@@ -536,19 +547,19 @@ int32_t obj_font_height(WindowObject* o) {
   return height;
 }
 void obj_map_point(WindowObject* from, WindowObject* to, int32_t* x, int32_t* y) {
-  XfWindow* a = from ? from->client_window : nullptr;
-  XfWindow* b = to ? to->client_window : nullptr;
+  XfWindow* a = from ? form_object(from).client_window : nullptr;
+  XfWindow* b = to ? form_object(to).client_window : nullptr;
   if ((from && !a) || (to && !b)) return stored_map(from, to, x, y);
   int32_t pts[2] = {*x, *y};
   WinMapWindowPoints(a ? a : kDesktop, b ? b : kDesktop, pts, 1);
   *x = pts[0], *y = pts[1];
 }
 void obj_set_zorder(WindowObject* o, int32_t where, WindowObject* behind) {
-  XfWindow* w = o->frame_window;
+  XfWindow* w = form_object(o).frame_window;
   if (!w) return;
   if (where == 0) return xfSetZOrder(w, nullptr);
   if (where == -1) return xfSetZOrder(w, reinterpret_cast<XfWindow*>(intptr_t{-1}));
-  if (behind && behind->frame_window) xfSetZOrder(w, behind->frame_window);
+  if (behind && form_object(behind).frame_window) xfSetZOrder(w, form_object(behind).frame_window);
 }
 int32_t obj_focus_id() {
   const WindowObject* o = obj_find_by_window(xfQueryFocus());
@@ -558,10 +569,11 @@ void obj_set_native_focus(WindowObject* o) {
   WindowObject* target = o;
   if (o->type == kObjCombo || is_combo_part(o)) {
     WindowObject* combo = o->type == kObjCombo ? o : obj_get(o->owner);
-    if (WindowObject* edit = combo ? obj_get(combo->edit_part) : nullptr) target = edit;
+    if (WindowObject* edit = combo ? obj_get(form_object(combo).edit_part) : nullptr) target = edit;
   }
   if (o->type == kObjImage) target = obj_top_level(o);
-  if (target && target->client_window && !xfHasFocus(target->client_window)) xfSetFocus(target->client_window);
+  if (target && form_object(target).client_window && !xfHasFocus(form_object(target).client_window))
+    xfSetFocus(form_object(target).client_window);
 }
 namespace {
 int32_t g_capture_id = 0;  // the object holding the mouse through obj_capture
@@ -588,23 +600,23 @@ void obj_set_pointer_all(int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
   if (sys < 0) return;
   for (int32_t id = 1; id <= obj_last_id(); ++id)
-    if (WindowObject* o = obj_get(id); o && o->client_window)
-      xfSetPointer(o->client_window, shape_pointer(o->client_window, shape, sys));
+    if (WindowObject* o = obj_get(id); o && form_object(o).client_window)
+      xfSetPointer(form_object(o).client_window, shape_pointer(form_object(o).client_window, shape, sys));
 }
 int32_t obj_activate(WindowObject* o) {
-  if (!o->frame_window) return ERR_SYSTEM_CALL_FAILED;
-  WinSetActiveWindow(o->frame_window);
+  if (!form_object(o).frame_window) return ERR_SYSTEM_CALL_FAILED;
+  WinSetActiveWindow(form_object(o).frame_window);
   return 0;
 }
 void obj_mark_changed(WindowObject* o) {
-  XfWindow* w = o->client_window;
+  XfWindow* w = form_object(o).client_window;
   if (!w) return;
   const WinRect band{0, w->height / 2, w->width, w->height / 2 + 1};
   WinInvalidateRect(w, &band);
 }
 
 void obj_repaint_client(WindowObject* o) {
-  if (o->client_window) WinInvalidateRect(o->client_window, nullptr);
+  if (form_object(o).client_window) WinInvalidateRect(form_object(o).client_window, nullptr);
 }
 
 namespace {
@@ -612,22 +624,24 @@ namespace {
 // The MDI child frame whose system menu serves an object: an editor
 // window's or MDI form's own, the frame object's active child.
 XfWindow* mdi_child_of(WindowObject* o) {
-  if (obj_is_frame_child(o) || o->mdi_form) return o->frame_window;
+  if (obj_is_frame_child(o) || form_object(o).mdi_form) return form_object(o).frame_window;
   if (o != obj_frame_object()) return nullptr;
   XfWindow* client = app_mdi_client();
   return client ? xfMdiGetActive(client) : nullptr;
 }
 // A free form's own frame when it has a system menu.
 XfWindow* free_frame_of(WindowObject* o) {
-  if (o->type != kObjForm || o->mdi_form || obj_is_frame_child(o) || !o->frame_window) return nullptr;
-  return xfFrameSysMenu(o->frame_window) ? o->frame_window : nullptr;
+  if (o->type != kObjForm || form_object(o).mdi_form || obj_is_frame_child(o) || !form_object(o).frame_window)
+    return nullptr;
+  return xfFrameSysMenu(form_object(o).frame_window) ? form_object(o).frame_window : nullptr;
 }
 }  // namespace
 
 void obj_system_command(WindowObject* o, uint32_t command) {
   XfWindow* child = mdi_child_of(o);
   if (!child) {
-    if (free_frame_of(o) && o->client_window) WinSendMsg(o->client_window, ZWM_SYSCOMMAND, command, 2);
+    if (free_frame_of(o) && form_object(o).client_window)
+      WinSendMsg(form_object(o).client_window, ZWM_SYSCOMMAND, command, 2);
     return;
   }
   XfWindow* client = WinQueryFrameClient(child);
@@ -643,7 +657,7 @@ void obj_set_system_menu_text(WindowObject* o, uint32_t command, std::string_vie
   WinSetMenuItemText(menu, command, t.c_str(), 0);
 }
 void obj_menu_mnemonic(WindowObject* o, char c) {
-  XfWindow* frame = o->frame_window;
+  XfWindow* frame = form_object(o).frame_window;
   if (o == obj_frame_object())
     if (XfWindow* client = app_mdi_client()) frame = xf_mdi_app_frame(client);
   if (frame) WinMenuSelectMnemonic(frame, nullptr, c);
@@ -682,13 +696,13 @@ void app_frame_client_msg_4139() {
 uint32_t frame_scroll_bits(int32_t bars) { return bars >= 1 && bars <= 3 ? static_cast<uint32_t>(bars) << 12 : 0; }
 
 int32_t obj_set_frame_scroll_bars(WindowObject* o) {
-  if (!o || !o->frame_window) return 0;
-  return WinSetFrameScrollBars(o->frame_window, frame_scroll_bits(prop(o, 18)));
+  if (!o || !form_object(o).frame_window) return 0;
+  return WinSetFrameScrollBars(form_object(o).frame_window, frame_scroll_bits(prop(o, 18)));
 }
 
 ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
   ObjWindowStyle s;
-  const bool design = o->design_mode != 0;
+  const bool design = form_object(o).design_mode != 0;
   const bool part = is_combo_part(o);
   const int32_t border = prop(o, 16);
   const bool design_shows = design && !(o->type == kObjPicture && part);
@@ -699,7 +713,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
     case kObjForm:
       s.cls = "zx_form";
       s.create_flags = (!design && border == 3) ? 0x300 : 0x200;
-      if (o->mdi_form) {
+      if (form_object(o).mdi_form) {
         s.frame_flags = 1;
         s.create_flags = 0x200;
       } else if (design) {
@@ -802,47 +816,48 @@ int32_t obj_create_native(WindowObject* o, uint32_t mode) {
 }
 
 void obj_save_edit_text(WindowObject* o) {
-  if (o->type == kObjText && o->client_window) {
-    if (InputField* f = ctl_text_field(o)) prop_block_set_string(o->props, Prop::Text, ifield_text(*f));
+  if (o->type == kObjText && form_object(o).client_window) {
+    if (InputField* f = ctl_text_field(o)) prop_block_set_string(form_object(o).props, Prop::Text, ifield_text(*f));
   } else if (o->type == kObjCombo) {
-    if (WindowObject* e = obj_get(o->edit_part); e && e->client_window)
-      if (InputField* f = ctl_text_field(e)) prop_block_set_string(o->props, Prop::Text, ifield_text(*f));
+    if (WindowObject* e = obj_get(form_object(o).edit_part); e && form_object(e).client_window)
+      if (InputField* f = ctl_text_field(e)) prop_block_set_string(form_object(o).props, Prop::Text, ifield_text(*f));
   }
 }
 
 std::string obj_text_value(WindowObject* o) {
-  WindowObject* src = o->type == kObjCombo ? obj_get(o->edit_part) : o;
-  if (src && src->client_window)
+  WindowObject* src = o->type == kObjCombo ? obj_get(form_object(o).edit_part) : o;
+  if (src && form_object(src).client_window)
     if (InputField* f = ctl_text_field(src)) return std::string(ifield_text(*f));
-  return std::string(prop_block_string(o->props, Prop::Text));
+  return std::string(prop_block_string(form_object(o).props, Prop::Text));
 }
 
 void obj_show_text_value(WindowObject* o) {
   if (o->type != kObjText && o->type != kObjCombo) return;
-  WindowObject* dst = o->type == kObjCombo ? obj_get(o->edit_part) : o;
-  if (dst && dst->client_window) set_field_text(dst, prop_block_string(o->props, Prop::Text));
+  WindowObject* dst = o->type == kObjCombo ? obj_get(form_object(o).edit_part) : o;
+  if (dst && form_object(dst).client_window) set_field_text(dst, prop_block_string(form_object(o).props, Prop::Text));
 }
 
 void obj_destroy_native_window(WindowObject* o) {
   if (!o) return;
   // Children first: their records hold windows that go with the parent's.
-  if (WindowObject* first = o->first_child) {
+  if (WindowObject* first = form_object(o).first_child) {
     WindowObject* c = first;
     do {
       obj_destroy_native_window(c);
-      c = c->next;
+      c = form_object(c).next;
     } while (c && c != first);
   }
   FocusEvents& f = focus_events();
   if (f.holder == o->handle) f.holder = 0;
   if (f.pending == o->handle) f.pending = 0;
   obj_save_edit_text(o);
-  XfWindow* w = o->frame_window ? o->frame_window : o->client_window;
-  XfWindow* mdi_client = o->mdi_form && w ? xf_mdi_client_of(w) : nullptr;
+  XfWindow* w = form_object(o).frame_window ? form_object(o).frame_window : form_object(o).client_window;
+  XfWindow* mdi_client = form_object(o).mdi_form && w ? xf_mdi_client_of(w) : nullptr;
   clear_windows(o);
   if (w) WinDestroyWindow(w);  // an MDI child leaves the Window menu, another one becomes active
-  if (!o->mdi_form) return;
-  if (WindowObject* f = obj_frame_object(); f && f->last_mdi_form == o->handle) f->last_mdi_form = 0;
+  if (!form_object(o).mdi_form) return;
+  if (WindowObject* f = obj_frame_object(); f && form_object(f).last_mdi_form == o->handle)
+    form_object(f).last_mdi_form = 0;
   // The keys go to the child that is active now.
   if (XfWindow* active = mdi_client ? xfMdiGetActive(mdi_client) : nullptr)
     xfSetFocus(active->k.mdi.client ? active->k.mdi.client : active);
@@ -859,20 +874,20 @@ void obj_set_value(WindowObject* o, int32_t value) {
     case kObjCheck:
     case kObjRadio: {
       const int32_t v = obj_button_shown_value(o, value);
-      if (o->type == kObjRadio && v && o->parent) {
+      if (o->type == kObjRadio && v && form_object(o).parent) {
         // Chosen by a macro as by a click: the other radio buttons among its
         // siblings clear and its click event is raised.
         btn_click(o, 1 << 16, [](WindowObject* b, int32_t check) {
-          if (b->client_window) WinSendMsg(b->client_window, ZWM_BTNSETCHECK, check, 0);
+          if (form_object(b).client_window) WinSendMsg(form_object(b).client_window, ZWM_BTNSETCHECK, check, 0);
         });
         return;
       }
-      if (o->client_window) WinSendMsg(o->client_window, ZWM_BTNSETCHECK, v, 0);
+      if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, v, 0);
       return;
     }
     case kObjHScroll:
     case kObjVScroll:
-      if (o->client_window) WinSetScrollPos(o->client_window, value, 0);
+      if (form_object(o).client_window) WinSetScrollPos(form_object(o).client_window, value, 0);
       ctl_raise(o, kEvOnChange);
       return;
     case kObjPicture:
@@ -887,15 +902,15 @@ void obj_set_value(WindowObject* o, int32_t value) {
 
 void obj_redraw_after_change(WindowObject* o, bool force) {
   if (!o) return;
-  if (o->frame_window && !o->design_mode && !force) {
-    if (!o->redraw_on) return;
+  if (form_object(o).frame_window && !form_object(o).design_mode && !force) {
+    if (!form_object(o).redraw_on) return;
     native_ops(o).repaint(o);
     if (o->type != kObjPicture) native_ops(o).relayout(o);
     return;
   }
-  if (o->frame_window) {
+  if (form_object(o).frame_window) {
     o = obj_owner_or_self(o);
-    if (!o->redraw_on) return;
+    if (!form_object(o).redraw_on) return;
     switch (o->type) {
       case kObjForm:
       case kObjText:
@@ -907,19 +922,19 @@ void obj_redraw_after_change(WindowObject* o, bool force) {
       default: {
         // Its geometry again, at its natural size; the designer's change
         // mark stays as it was.
-        const uint8_t changed = o->design_changed;
+        const uint8_t changed = form_object(o).design_changed;
         native_ops(o).repaint(o);
         int32_t w = 0, h = 0;
         obj_natural_size(o, &w, &h, false);
         int32_t r[4];
         pixel_geometry(o, r);
         native_ops(o).set_rect(o, r);
-        o->design_changed = changed;
+        form_object(o).design_changed = changed;
         return;
       }
     }
   }
-  if (!o->redraw_on) return;
+  if (!form_object(o).redraw_on) return;
   // Windowless: the old area is erased, the new one drawn.
   native_ops(o).repaint(o);
   int32_t w = 0, h = 0;
@@ -929,7 +944,8 @@ void obj_redraw_after_change(WindowObject* o, bool force) {
 
 void obj_set_font(const FontDescription& d, WindowObject* o) {
   const size_t n = std::char_traits<char>::length(d.face);
-  prop_block_set_string(o->props, Prop::FontName, std::string_view(d.face, n < sizeof d.face ? n : sizeof d.face - 1));
+  prop_block_set_string(form_object(o).props, Prop::FontName,
+                        std::string_view(d.face, n < sizeof d.face ? n : sizeof d.face - 1));
   ctl_prop_set(o, Prop::FontSize, d.size);
   ctl_prop_set(o, Prop::FontBold, (d.attrs & 1) ? 1 : 0);
   ctl_prop_set(o, Prop::FontItalic, (d.attrs & 2) ? 1 : 0);
@@ -939,7 +955,7 @@ void obj_set_font(const FontDescription& d, WindowObject* o) {
 }
 
 void obj_get_font(const WindowObject* o, FontDescription* d) {
-  const std::string face(prop_block_string(o->props, Prop::FontName));
+  const std::string face(prop_block_string(form_object(o).props, Prop::FontName));
   uint32_t attrs = 0;
   if (prop(o, 3)) attrs |= 1;
   if (prop(o, 4)) attrs |= 2;
@@ -950,7 +966,8 @@ void obj_get_font(const WindowObject* o, FontDescription* d) {
 }
 
 bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
-  if (!o || !xf_connected() || prop_block_string(o->props, Prop::FontName).empty() || prop(o, 5) == 0) return false;
+  if (!o || !xf_connected() || prop_block_string(form_object(o).props, Prop::FontName).empty() || prop(o, 5) == 0)
+    return false;
   FontDescription d{};
   obj_get_font(o, &d);
   const int32_t slot = font_cache_find(&d);
@@ -968,7 +985,8 @@ void obj_select_font(DrawContext* dc, const WindowObject* o) {
 namespace {
 // A combo box's parts show its font: face, size and the style bits.
 void combo_copy_font(WindowObject* part, const WindowObject* c) {
-  prop_block_set_string(part->props, Prop::FontName, prop_block_string(c->props, Prop::FontName));
+  prop_block_set_string(form_object(part).props, Prop::FontName,
+                        prop_block_string(form_object(c).props, Prop::FontName));
   for (const uint32_t id : {5u, 3u, 4u, 6u, 7u, 8u}) ctl_prop_set(part, id, ctl_prop(c, id));
 }
 }  // namespace
@@ -981,9 +999,9 @@ int32_t obj_apply_font(WindowObject* o) {
     a.length = 280;
     a.font = xf_ps_default_font();
   }
-  if (o->client_window && a.font) WinSetWindowFont(o->client_window, &a, prop(o, 5) * 10, 1);
+  if (form_object(o).client_window && a.font) WinSetWindowFont(form_object(o).client_window, &a, prop(o, 5) * 10, 1);
   if (o->type == kObjCombo)
-    for (const int32_t id : {o->edit_part, o->list_part}) {
+    for (const int32_t id : {form_object(o).edit_part, form_object(o).list_part}) {
       WindowObject* part = obj_get(id);
       if (!part || part->owner != o->handle) continue;
       combo_copy_font(part, o);
@@ -1032,7 +1050,7 @@ int32_t screen_twips_per_pixel(bool vertical) {
 void forms_repaint_design() {
   for (int32_t h = 1; h < window_table_count(); ++h) {
     WindowObject* o = window_record(h);
-    if (o && o->type == kObjForm && o->design_mode) native_ops(o).repaint(o);
+    if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(o).repaint(o);
   }
 }
 
@@ -1049,10 +1067,11 @@ void refresh_update_tree() {
   obj_visit_preorder(
       obj_top_level(cur), nullptr,
       [](WindowObject* o, void*) -> int32_t {
-        if (!o->frame_window || (o->flags & kWinHidden)) return 0;
-        xfUpdateWindow(o->frame_window);
+        if (!form_object(o).frame_window || (o->flags & kWinHidden)) return 0;
+        xfUpdateWindow(form_object(o).frame_window);
         // An MDI child's frame paints only itself: its client area too.
-        if (o->client_window && o->client_window != o->frame_window) xfUpdateWindow(o->client_window);
+        if (form_object(o).client_window && form_object(o).client_window != form_object(o).frame_window)
+          xfUpdateWindow(form_object(o).client_window);
         return 0;
       },
       true);
@@ -1063,7 +1082,7 @@ void obj_redraw_tree(WindowObject* obj, bool full) {
   const ObjVisit redraw = [](WindowObject* o, void* any_view) -> int32_t {
     // An editor view paints from its rows: those are drawn anew below.
     if (o->view) *static_cast<bool*>(any_view) = true;
-    for (XfWindow* w : {o->frame_window, o->client_window})
+    for (XfWindow* w : {form_object(o).frame_window, form_object(o).client_window})
       if (w) xfInvalidateRect(w, nullptr);
     return 0;
   };
@@ -1079,7 +1098,7 @@ void obj_redraw_tree(WindowObject* obj, bool full) {
 void redraw_objects() { obj_redraw_tree(nullptr, true); }
 
 int32_t obj_realize_tree(WindowObject* obj) {
-  if (!obj || (!obj->frame_window && !obj->client_window)) return 0;
+  if (!obj || (!form_object(obj).frame_window && !form_object(obj).client_window)) return 0;
   WindowObject* current = window_current();
   const int32_t current_handle = current ? current->handle : 0;
   native_ops(obj).destroy(obj);
@@ -1092,7 +1111,7 @@ int32_t obj_realize_tree(WindowObject* obj) {
   obj_destroy(obj);
   if (WindowObject* c = obj_get(current_handle); c && c != obj) window_set_current(c, 0);
   WindowObject* now = window_current();
-  if (!now || !now->frame_window)
+  if (!now || !form_object(now).frame_window)
     if (WindowObject* cl = obj_command_line()) window_set_current(cl, 0);
   return rc;
 }

@@ -123,8 +123,8 @@ void ctl_text_set_text(WindowObject* o, std::string_view text, int32_t start, in
 // The window's text is always the caption the object gave it (the window
 // layer keeps no copy to read back).
 std::string ctl_window_text(WindowObject* o) {
-  if (!o || !o->frame_window) return std::string();
-  return std::string(prop_block_string(o->props, Prop::Caption).substr(0, kTextCap));
+  if (!o || !form_object(o).frame_window) return std::string();
+  return std::string(prop_block_string(form_object(o).props, Prop::Caption).substr(0, kTextCap));
 }
 
 ScrollRangeChange scroll_range_change(int32_t cur_min, int32_t cur_max, int32_t min, int32_t max, int32_t page,
@@ -141,7 +141,7 @@ void ctl_scroll_set_range(WindowObject* o, int32_t min, int32_t max, int32_t bar
   if (!o) return;
   if (bar != kSelectHorz && bar != kSelectVert) bar = 0;
   // A bar control is its own window; 'H' and 'V' are parts of the frame.
-  XfWindow* w = bar ? o->frame_window : o->client_window;
+  XfWindow* w = bar ? form_object(o).frame_window : form_object(o).client_window;
   if (!w) return;
   int32_t cur_min = 0, cur_max = 0;
   WinQueryScrollRange(w, &cur_min, &cur_max, bar);
@@ -161,10 +161,10 @@ void obj_set_window_state(WindowObject* o, char state) {
   if (o) native_ops(o).set_state(o, state == 'I' || state == 'M' ? state : 'N');
 }
 
-bool obj_is_changed(const WindowObject* o) { return o && o->changed; }
+bool obj_is_changed(const WindowObject* o) { return o && form_object(o).changed; }
 
 void obj_mark_changed_band(WindowObject* o) {
-  if (!o || o->changed) return;
-  o->changed = 1;
+  if (!o || form_object(o).changed) return;
+  form_object(o).changed = 1;
   obj_mark_changed(o);
 }

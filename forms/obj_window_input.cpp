@@ -25,8 +25,8 @@ namespace {
 
 // A control of a form (not an editor window, the command line or a fixed object).
 bool form_control(const WindowObject* o) {
-  return o && o->handle > kCommandLineId && (!obj_is_frame_child(o) || o->mdi_form) && o != obj_command_line() &&
-         o->type >= kObjForm && !(o->view && o->display_mode == 3);
+  return o && o->handle > kCommandLineId && (!obj_is_frame_child(o) || form_object(o).mdi_form) &&
+         o != obj_command_line() && o->type >= kObjForm && !(o->view && o->display_mode == 3);
 }
 
 // The system pointer every window starts with.
@@ -92,7 +92,7 @@ int32_t evt_text_insert(WindowObject* o, const LStr* text) {
 }
 
 void evt_reset_pointer(WindowObject* o) {
-  XfWindow* w = o ? o->client_window : nullptr;
+  XfWindow* w = o ? form_object(o).client_window : nullptr;
   if (!w) return;
   int32_t x = 0, y = 0, at[2] = {};
   xfWindowRootOrigin(w, &x, &y);

@@ -24,7 +24,6 @@
 
 namespace {
 
-uint32_t g_serial = 0;
 WindowObject* g_fixed[4] = {};
 
 constexpr std::array<std::string_view, kObjTypeCount> kTypeNames = {
@@ -84,33 +83,34 @@ constexpr std::array<Init, kObjTypeCount> kInitialisers = {
 };
 
 void unlink_from_parent(WindowObject* obj) {
-  WindowObject* parent = obj->parent;
-  if (obj->next == obj || !obj->next) {
+  WindowObject* parent = form_object(obj).parent;
+  if (form_object(obj).next == obj || !form_object(obj).next) {
     // An MDI form names the frame without being in its ring of children.
-    if (parent && parent->first_child == obj) parent->first_child = nullptr;
+    if (parent && form_object(parent).first_child == obj) form_object(parent).first_child = nullptr;
   } else {
-    obj->prev->next = obj->next;
-    obj->next->prev = obj->prev;
-    if (parent && parent->first_child == obj) parent->first_child = obj->prev;
+    form_object(form_object(obj).prev).next = form_object(obj).next;
+    form_object(form_object(obj).next).prev = form_object(obj).prev;
+    if (parent && form_object(parent).first_child == obj) form_object(parent).first_child = form_object(obj).prev;
   }
-  obj->next = obj->prev = nullptr;
-  obj->parent = nullptr;
+  form_object(obj).next = form_object(obj).prev = nullptr;
+  form_object(obj).parent = nullptr;
 }
 
 // Frees the object and its subtree (children first).
 void free_tree(WindowObject* obj) {
-  while (WindowObject* c = obj->first_child) free_tree(c);
-  if (obj->frame_window || obj->client_window) native_ops(obj).destroy(obj);
+  while (WindowObject* c = form_object(obj).first_child) free_tree(c);
+  if (form_object(obj).frame_window || form_object(obj).client_window) native_ops(obj).destroy(obj);
   obj_close_own_buffer(obj);
   obj_free_strings(obj);
-  if (obj->name_index) hheap_free(static_cast<HeapHandle>(obj->name_index));
-  obj->name_index = 0;
-  WindowObject* parent = obj->parent;
+  if (form_object(obj).name_index) hheap_free(static_cast<HeapHandle>(form_object(obj).name_index));
+  form_object(obj).name_index = 0;
+  WindowObject* parent = form_object(obj).parent;
   // The previous sibling takes over from a current object; one alone in its
   // ring hands over to its parent.
-  WindowObject* before = obj->next && obj->next != obj ? obj->prev : nullptr;
+  WindowObject* before = form_object(obj).next && form_object(obj).next != obj ? form_object(obj).prev : nullptr;
   unlink_from_parent(obj);
   const bool was_current = window_current() == obj;
+  form_object_clear(obj);
   window_free_record(obj);
   if (!was_current) return;
   if (before && !(before->flags & kWinHidden))
@@ -156,22 +156,21 @@ int32_t objects_init(int32_t screen_width, int32_t screen_height) {
   for (int32_t id = 1; id <= 3; ++id) {
     WindowObject* w = window_alloc_record();
     if (!w || w->handle != id) return ERR_NOT_ENOUGH_MEMORY;  // not a fresh table
-    w->serial = ++g_serial;
-    w->design_visible = 1;
-    w->next = w->prev = w;
+    form_object(w).design_visible = 1;
+    form_object(w).next = form_object(w).prev = w;
     g_fixed[id] = w;
   }
   WindowObject* app = g_fixed[kAppFormId];
   obj_set_type(app, kObjForm);
-  set(app->props, 47, kScalePixels);
-  set(app->props, 11, 1);
-  set(app->props, 40, screen_width + 100);
-  set(app->props, 41, screen_height + 100);
-  set(app->props, 39, 0);
-  set(app->props, 36, 0);
+  set(form_object(app).props, 47, kScalePixels);
+  set(form_object(app).props, 11, 1);
+  set(form_object(app).props, 40, screen_width + 100);
+  set(form_object(app).props, 41, screen_height + 100);
+  set(form_object(app).props, 39, 0);
+  set(form_object(app).props, 36, 0);
   WindowObject* cmd = g_fixed[kCommandLineId];
   obj_set_type(cmd, kObjText);
-  cmd->redraw_on = 1;
+  form_object(cmd).redraw_on = 1;
   return 0;
 }
 
@@ -180,8 +179,8 @@ void objects_shutdown() {
     WindowObject* w = window_record(id);
     if (!w) continue;
     obj_free_strings(w);
-    if (w->name_index) hheap_free(static_cast<HeapHandle>(w->name_index));
-    w->name_index = 0;
+    if (form_object(w).name_index) hheap_free(static_cast<HeapHandle>(form_object(w).name_index));
+    form_object(w).name_index = 0;
   }
   for (auto& f : g_fixed) f = nullptr;
 }
@@ -201,45 +200,54 @@ WindowObject* obj_command_line() { return g_fixed[kCommandLineId] ? obj_get(kCom
 
 // The command executor and the start-up find the frame's edit window here.
 WindowObject* cmd_frame_object() { return obj_frame_object(); }
+WindowObject* cmd_edit_window() {
+  const WindowObject* f = obj_frame_object();
+  return f ? form_object(f).first_child : nullptr;
+}
+bool cmd_in_frame(const WindowObject* w) { return obj_is_frame_child(w); }
+WindowObject* window_sibling(const WindowObject* w, int dir) {
+  const FormObject& f = form_object(w);
+  return dir > 0 ? f.next : f.prev;
+}
 WindowObject* cmd_command_line() { return obj_command_line(); }
 WindowObject* startup_first_child() {
   const WindowObject* f = obj_frame_object();
-  return f ? f->first_child : nullptr;
+  return f ? form_object(f).first_child : nullptr;
 }
 
 void obj_set_type(WindowObject* obj, int32_t type) {
   obj->type = type;
-  obj->props.type = static_cast<uint16_t>(type);
-  obj_init_type_defaults(obj->props, type);
+  form_object(obj).props.type = static_cast<uint16_t>(type);
+  obj_init_type_defaults(form_object(obj).props, type);
 }
 
 WindowObject* window_new_child(WindowObject* parent) {
   WindowObject* w = window_alloc_record();
   if (!w) return nullptr;
-  w->serial = ++g_serial;
-  w->design_visible = 1;
-  w->redraw_on = 1;
+  form_object(w).design_visible = 1;
+  form_object(w).redraw_on = 1;
   if (parent && parent != obj_frame_object()) {
-    w->parent = parent;
-    if (WindowObject* first = parent->first_child) {
-      WindowObject* last = first->prev;
-      w->prev = last;
-      w->next = first;
-      last->next = w;
-      first->prev = w;
+    form_object(w).parent = parent;
+    if (WindowObject* first = form_object(parent).first_child) {
+      WindowObject* last = form_object(first).prev;
+      form_object(w).prev = last;
+      form_object(w).next = first;
+      form_object(last).next = w;
+      form_object(first).prev = w;
     } else {
-      parent->first_child = w;
-      w->next = w->prev = w;
+      form_object(parent).first_child = w;
+      form_object(w).next = form_object(w).prev = w;
     }
   } else {
-    w->next = w->prev = w;
+    form_object(w).next = form_object(w).prev = w;
   }
   window_set_current(w, 0);
   return w;
 }
 
 WindowObject* obj_top_level(WindowObject* obj) {
-  while (obj && obj->type != kObjFrame && obj->type != kObjForm && obj->parent) obj = obj->parent;
+  while (obj && obj->type != kObjFrame && obj->type != kObjForm && form_object(obj).parent)
+    obj = form_object(obj).parent;
   return obj;
 }
 
@@ -254,21 +262,23 @@ WindowObject* obj_owner_or_self(WindowObject* obj) {
 WindowObject* obj_find_by_window(const XfWindow* w) {
   if (!w) return nullptr;
   for (int32_t id = 1; id < window_table_count(); ++id)
-    if (WindowObject* o = window_record(id); o && (o->frame_window == w || o->client_window == w)) return o;
+    if (WindowObject* o = window_record(id);
+        o && (form_object(o).frame_window == w || form_object(o).client_window == w))
+      return o;
   return nullptr;
 }
 
 XfWindow* app_dialog_owner() {
   WindowObject* cur = window_current();
   if (!cur) return nullptr;
-  if (obj_is_frame_child(cur)) return obj_frame_object()->frame_window;
+  if (obj_is_frame_child(cur)) return form_object(obj_frame_object()).frame_window;
   WindowObject* top = obj_top_level(cur);
-  return top ? top->frame_window : nullptr;
+  return top ? form_object(top).frame_window : nullptr;
 }
 
 bool obj_is_frame_child(const WindowObject* obj) {
   const WindowObject* f = obj_frame_object();
-  return obj && f && obj->parent == f;
+  return obj && f && form_object(obj).parent == f;
 }
 
 int32_t obj_destroy(WindowObject* obj) {
@@ -279,11 +289,11 @@ int32_t obj_destroy(WindowObject* obj) {
   const uint32_t serial = obj->serial;
   obj_send_destroy_events(obj);
   if (!obj_same(id, serial)) return 1;  // a handler closed it
-  obj->modal_level = 0;
-  if (obj->modal_done) *obj->modal_done = true;
-  obj->modal_done = nullptr;
-  if (!obj_is_frame_child(obj) && obj->frame_window) native_ops(obj).show(obj, false);
-  WindowObject* parent = obj->parent;
+  form_object(obj).modal_level = 0;
+  if (form_object(obj).modal_done) *form_object(obj).modal_done = true;
+  form_object(obj).modal_done = nullptr;
+  if (!obj_is_frame_child(obj) && form_object(obj).frame_window) native_ops(obj).show(obj, false);
+  WindowObject* parent = form_object(obj).parent;
   const bool was_current = window_current() == obj;
   free_tree(obj);
   if (was_current || !window_current()) {
@@ -299,26 +309,25 @@ int32_t obj_destroy(WindowObject* obj) {
 }
 
 void obj_type_editor_window(WindowObject* w) {
-  if (w->props.type == kObjForm) return;
-  if (!w->serial) w->serial = ++g_serial;
-  w->design_visible = 1;
-  w->redraw_on = 1;
+  if (form_object(w).props.type == kObjForm) return;
+  form_object(w).design_visible = 1;
+  form_object(w).redraw_on = 1;
   obj_set_type(w, kObjForm);
-  set(w->props, 47, kScalePixels);
-  set(w->props, 16, 2);
+  set(form_object(w).props, 47, kScalePixels);
+  set(form_object(w).props, 16, 2);
   if (WindowObject* f = obj_frame_object()) {
     if (f->type != kObjFrame) {
       obj_set_type(f, kObjFrame);
-      set(f->props, 47, kScalePixels);
+      set(form_object(f).props, 47, kScalePixels);
     }
-    if (!w->parent && !w->next) {
-      w->parent = f;
-      if (WindowObject* first = f->first_child) {
-        w->prev = first->prev, w->next = first;
-        first->prev->next = w, first->prev = w;
+    if (!form_object(w).parent && !form_object(w).next) {
+      form_object(w).parent = f;
+      if (WindowObject* first = form_object(f).first_child) {
+        form_object(w).prev = form_object(first).prev, form_object(w).next = first;
+        form_object(form_object(first).prev).next = w, form_object(first).prev = w;
       } else {
-        f->first_child = w;
-        w->next = w->prev = w;
+        form_object(f).first_child = w;
+        form_object(w).next = form_object(w).prev = w;
       }
     }
   }
@@ -333,16 +342,16 @@ int32_t edit_window_create(WindowObject* w, bool) {
   return native_ops(w).create(w);
 }
 
-bool edit_window_shown(const WindowObject* w) { return prop_field_value(w->props, Prop::Visible) != 0; }
+bool edit_window_shown(const WindowObject* w) { return prop_field_value(form_object(w).props, Prop::Visible) != 0; }
 
 namespace {
 // The window to work in once the current one is closed: the frame's first
 // window that shows a buffer, else any window of the edit ring, else the
 // command line, so that the keys and the built-ins always find a view.
 WindowObject* next_working_window() {
-  if (WindowObject* f = obj_frame_object();
-      f && f->first_child && f->first_child->view && !(f->first_child->flags & kWinHidden))
-    return f->first_child;
+  if (WindowObject* f = obj_frame_object(); f && form_object(f).first_child && form_object(f).first_child->view &&
+                                            !(form_object(f).first_child->flags & kWinHidden))
+    return form_object(f).first_child;
   if (WindowObject* head = window_edit_list_head()) {
     WindowObject* w = head;
     do {
@@ -403,20 +412,20 @@ void bi_create_object() {
   line_flush_current();
   window_set_current(parent, 0);
   WindowObject* frame = obj_frame_object();
-  if ((!form && parent == frame) || (frame && parent->parent == frame) || parent == obj_command_line())
+  if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) || parent == obj_command_line())
     return vm_raise_error(ERR_INVALID_PARENT_WINDOW);
   WindowObject* obj = window_new_child(parent == frame ? nullptr : parent);
   if (!obj) return vm_set_rc(ERR_NOT_ENOUGH_MEMORY);
   if (!form) {
-    if (WindowObject* top = obj_top_level(obj); top && top->name_index) {
-      hheap_free(static_cast<HeapHandle>(top->name_index));
-      top->name_index = 0;
+    if (WindowObject* top = obj_top_level(obj); top && form_object(top).name_index) {
+      hheap_free(static_cast<HeapHandle>(form_object(top).name_index));
+      form_object(top).name_index = 0;
     }
   } else if (flags & 0x80) {
-    obj->owner_form_id = parent->handle;
+    form_object(obj).owner_form_id = parent->handle;
   }
   obj_set_type(obj, type);
-  PropertyBlock& b = obj->props;
+  PropertyBlock& b = form_object(obj).props;
   if (flags & 0x1) set(b, 9, 0);
   if (flags & 0x2) set(b, 10, 0);
   if (flags & 0x4) set(b, 13, 0);
@@ -425,7 +434,7 @@ void bi_create_object() {
   if (flags & 0x400) set(b, 22, 0);
   if (flags & 0x800) set(b, 22, 2);
   if (flags & 0x1000) set(b, 1, 1);
-  if (flags & 0x2000) obj->design_mode = 1;
+  if (flags & 0x2000) form_object(obj).design_mode = 1;
   if (type == kObjCombo && (flags & 0x4000)) set(b, 15, 1);
   if (type == kObjCombo && (flags & 0x8000)) set(b, 15, 2);
   set(b, 40, geo[0]), set(b, 41, geo[1]), set(b, 39, geo[2]), set(b, 36, geo[3]);

@@ -16,10 +16,10 @@ XfWindow* obj_focus_target(WindowObject* obj) {
   if (!top) return nullptr;
   // The remembered object must still be the one of this form: its id may
   // have gone to an object elsewhere.
-  WindowObject* remembered = top->focus_child ? obj_get(top->focus_child) : nullptr;
-  if (remembered && remembered != top && obj_top_level(remembered) == top && remembered->client_window)
-    return remembered->client_window;
-  return top->client_window;
+  WindowObject* remembered = form_object(top).focus_child ? obj_get(form_object(top).focus_child) : nullptr;
+  if (remembered && remembered != top && obj_top_level(remembered) == top && form_object(remembered).client_window)
+    return form_object(remembered).client_window;
+  return form_object(top).client_window;
 }
 
 void obj_focus_top_level(WindowObject* obj) {
@@ -27,14 +27,17 @@ void obj_focus_top_level(WindowObject* obj) {
 }
 
 void obj_remember_focus(WindowObject* obj) {
-  if (WindowObject* top = obj ? obj_top_level(obj) : nullptr) top->focus_child = obj->handle;
+  if (WindowObject* top = obj ? obj_top_level(obj) : nullptr) form_object(top).focus_child = obj->handle;
 }
 
 void obj_focus_owner(WindowObject* obj) {
-  if (obj && obj->frame_window && obj->frame_window->owner) xfSetFocus(obj->frame_window->owner);
+  if (obj && form_object(obj).frame_window && form_object(obj).frame_window->owner)
+    xfSetFocus(form_object(obj).frame_window->owner);
 }
 
-bool obj_has_focus(const WindowObject* obj) { return obj && obj->client_window && xfHasFocus(obj->client_window); }
+bool obj_has_focus(const WindowObject* obj) {
+  return obj && form_object(obj).client_window && xfHasFocus(form_object(obj).client_window);
+}
 
 XfWindow* app_query_focus() { return xfQueryFocus(); }
 

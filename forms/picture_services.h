@@ -9,6 +9,8 @@
 
 #include "text/buffer.h"
 
+struct XfWindow;
+
 // The window obj_focus_top_level gives the focus to: the remembered focus
 // object of obj's top-level object when that is a live object of the same
 // top level with a window, else the top-level object's inner window. Null

@@ -78,7 +78,7 @@ ErrorCode check_access(const Target& t, const PropertyRecord& r, bool set) {
     s.block = &g_tpl_copy;
     if (!(r.flags & (set ? kPropTplSet : kPropTplGet))) return ERR_REQUIRES_DISPLAYED_OBJECT;
   } else {
-    s.block = &t.obj->props;
+    s.block = &form_object(t.obj).props;
     if (r.flags & kPropView) {
       if (!t.obj->view || !t.obj->view->buffer) return ERR_NOT_ALLOWED_ON_OBJECT;
       s.view = t.obj->view;
@@ -146,7 +146,7 @@ ErrorCode set_dispatch(const Target& t, uint32_t id, const SetValue& v, bool con
   const bool unwound = vm.frame_depth < depth || (depth > 0 && !macro_running());
   if (!unwound && noted && obj_same(noted, serial) && marks_design_change(id)) {
     WindowObject* o = obj_get(noted);
-    if (o->design_mode) o->design_changed = 1;
+    if (form_object(o).design_mode) form_object(o).design_changed = 1;
   }
   return 0;
 }
@@ -344,10 +344,10 @@ std::string_view prop_block_string(const PropertyBlock& b, uint32_t id) {
 
 void obj_free_strings(WindowObject* obj) {
   for (uint32_t id : {25u, 26u, 28u, 29u, 30u, 52u, 86u, 92u, 93u, 162u}) {
-    if (obj_type_bit(obj->props.type) & prop_record(id).type_mask || id == 30 || id == 52)
-      prop_block_set_string(obj->props, id, std::nullopt);
+    if (obj_type_bit(form_object(obj).props.type) & prop_record(id).type_mask || id == 30 || id == 52)
+      prop_block_set_string(form_object(obj).props, id, std::nullopt);
   }
-  for (int32_t& s : obj->free_string) prop_assign_string_slot(&s, std::nullopt);
+  for (int32_t& s : form_object(obj).free_string) prop_assign_string_slot(&s, std::nullopt);
 }
 
 // ---- generic accessors ----

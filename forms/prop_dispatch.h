@@ -24,6 +24,7 @@
 
 #include "base/lstr.h"
 #include "base/messages.h"
+#include "forms/prop_block.h"
 #include "text/buffer.h"
 
 struct PropDispatchState {

@@ -45,11 +45,11 @@ void push_string(std::string_view s) {
 }
 
 void repaint(WindowObject* o) {
-  if (o && (o->redraw_on || o->design_mode)) native_ops(o).repaint(o);
+  if (o && (form_object(o).redraw_on || form_object(o).design_mode)) native_ops(o).repaint(o);
 }
 void relayout(WindowObject* o) {
   o = obj_owner_or_self(o);
-  if (o && o->redraw_on) native_ops(o).relayout(o);
+  if (o && form_object(o).redraw_on) native_ops(o).relayout(o);
 }
 // New native windows after a change of style, alignment or similar.
 void recreate(WindowObject* o) { obj_realize_tree(o); }
@@ -59,13 +59,13 @@ bool frame_child(const WindowObject* o) { return obj_is_frame_child(o); }
 // The block a combo box's part reads and writes: the owner's for a part.
 PropertyBlock* owner_block() {
   if (live() && obj_is_part(live()))
-    if (WindowObject* o = obj_get(live()->owner)) return &o->props;
+    if (WindowObject* o = obj_get(live()->owner)) return &form_object(o).props;
   return S.block;
 }
 // The edit part's block for a combo box.
 PropertyBlock* edit_part_block() {
   if (live() && live()->type == kObjCombo)
-    if (WindowObject* e = obj_get(live()->edit_part)) return &e->props;
+    if (WindowObject* e = obj_get(form_object(live()).edit_part)) return &form_object(e).props;
   return S.block;
 }
 
@@ -83,13 +83,13 @@ void pa_set_default_button() {
       [](WindowObject* c, void* p) {
         auto* arg = static_cast<Arg*>(p);
         if (c != arg->self && c->type == kObjCommand) {
-          prop_set_field(c->props, Prop::Default, 0);
-          if (!c->design_mode) obj_set_default_look(c, false);
+          prop_set_field(form_object(c).props, Prop::Default, 0);
+          if (!form_object(c).design_mode) obj_set_default_look(c, false);
         }
         return 0;
       },
       true);
-  if (o->design_mode) return;
+  if (form_object(o).design_mode) return;
   // The button with the focus shows the default look itself; else the new
   // default button does.
   WindowObject* top = obj_top_level(o);
@@ -101,7 +101,7 @@ void pa_set_enabled() {
   WindowObject* o = live();
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   store(S.num != 0);
-  if (!o || o->design_mode) return;
+  if (!o || form_object(o).design_mode) return;
   native_ops(o).enable(o, S.num != 0);
   if (S.num == 0) redraw_bits |= 4;
 }
@@ -161,8 +161,8 @@ void pa_set_visible() {
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
   store(S.num != 0);
-  if (!o || (o->design_mode && S.num == 0)) return;
-  if (o->type == kObjList && obj_is_part(o) && !o->design_mode && o->client_window) {
+  if (!o || (form_object(o).design_mode && S.num == 0)) return;
+  if (o->type == kObjList && obj_is_part(o) && !form_object(o).design_mode && form_object(o).client_window) {
     // A combo box's list drops down or closes, from where the box is.
     store(old);
     combo_show_dropdown(o, S.num != 0);
@@ -185,11 +185,12 @@ void pa_set_style() {
 
 void pa_set_border() {
   WindowObject* o = live();
-  if (o && (frame_child(o) || o->mdi_form || o == obj_command_line())) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && (frame_child(o) || form_object(o).mdi_form || o == obj_command_line()))
+    return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
   store_num();
   if (!o || old == field()) return;
-  if (!o->frame_window && o->type == kObjImage) {
+  if (!form_object(o).frame_window && o->type == kObjImage) {
     // Windowless: erased, sized again with or without its border, drawn.
     native_ops(o).repaint(o);
     int32_t w = 0, h = 0;
@@ -197,7 +198,7 @@ void pa_set_border() {
     native_ops(o).repaint(o);
     return;
   }
-  if (!(o->type == kObjForm && o->design_mode)) recreate(o);
+  if (!(o->type == kObjForm && form_object(o).design_mode)) recreate(o);
 }
 
 void pa_set_scroll_bars() {
@@ -228,7 +229,7 @@ void pa_set_recreate() {
 
 void pa_get_window_state() {
   char c = static_cast<char>(field());
-  if (live() && !live()->design_mode)
+  if (live() && !form_object(live()).design_mode)
     if (const char n = native_ops(live()).get_state(live())) c = n;
   push_string(c ? std::string_view(&c, 1) : std::string_view());
 }
@@ -238,9 +239,9 @@ void pa_set_window_state() {
   if (o && o->type != kObjFrame && o->type != kObjForm) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   char c = 0;
   if (val_option_letter(&c, "MINR", S.str.view()) != 0 || c == 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  if (o && !o->design_mode) native_ops(o).set_state(o, c);
+  if (o && !form_object(o).design_mode) native_ops(o).set_state(o, c);
   store(static_cast<uint8_t>(c));
-  if (o) o->show_state = static_cast<uint8_t>(c == 'R' ? 'N' : c);
+  if (o) form_object(o).show_state = static_cast<uint8_t>(c == 'R' ? 'N' : c);
 }
 
 void pa_set_pointer() {
@@ -267,8 +268,8 @@ void pa_set_name() {
   if (prop_block_set_string(*S.block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
   WindowObject* o = live();
   if (o && o->type != kObjForm)
-    if (WindowObject* top = obj_top_level(o); top && top->name_index) {
-      prop_assign_string_slot(&top->name_index, std::nullopt);
+    if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index) {
+      prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
     }
   obj_attach_tables_by_name(o);
 }
@@ -281,11 +282,11 @@ void pa_get_caption() {
 void pa_set_caption() {
   prop_set_string_value();
   if (WindowObject* o = live()) {
-    const std::string_view c = prop_block_string(o->props, Prop::Caption);
+    const std::string_view c = prop_block_string(form_object(o).props, Prop::Caption);
     native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
     repaint(o);
     // A label that sizes itself takes the new caption's size.
-    if (o->type == kObjLabel && prop_get_field(o->props, Prop::AutoSize)) relayout(o);
+    if (o->type == kObjLabel && prop_get_field(form_object(o).props, Prop::AutoSize)) relayout(o);
   }
 }
 
@@ -296,7 +297,7 @@ void pa_set_face_name() {
 
 void pa_set_back_colour() {
   store_num();
-  if (live()) live()->colour_set = 1, repaint(live());
+  if (live()) form_object(live()).colour_set = 1, repaint(live());
 }
 
 void pa_set_repaint() {
@@ -326,7 +327,7 @@ void pa_set_geometry() {
   WindowObject* o = live();
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   store_num();
-  if (o) o->geometry_set = 1;
+  if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
   if (o && native_ops(o).get_rect(o, r)) {
     r[geo_index(S.id)] = to_px(obj_container_unit(o, kContainerScale), S.id, S.num);
@@ -335,7 +336,7 @@ void pa_set_geometry() {
   // An MDI form's new height changes what it takes of the frame's client:
   // the client arranges itself again (a template being loaded sets every
   // value and is arranged once it stands).
-  if (o && S.id == Prop::Height && o->type == kObjForm && o->mdi_form && !form_is_loading())
+  if (o && S.id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading())
     app_frame_client_msg_4139();
 }
 
@@ -359,14 +360,14 @@ void pa_set_scale_mode() {
   store_num();
   if (!o) return;
   const int32_t now = prop_field_value(*S.block, Prop::ScaleMode);
-  if (WindowObject* first = o->first_child) {
+  if (WindowObject* first = form_object(o).first_child) {
     WindowObject* c = first;
     do {
       for (uint32_t id : {40u, 41u, 39u, 36u}) {
-        const int32_t px = to_px(old, id, prop_field_value(c->props, id));
-        prop_set_field(c->props, id, static_cast<uint32_t>(to_unit(now, id, px)));
+        const int32_t px = to_px(old, id, prop_field_value(form_object(c).props, id));
+        prop_set_field(form_object(c).props, id, static_cast<uint32_t>(to_unit(now, id, px)));
       }
-      c = c->next;
+      c = form_object(c).next;
     } while (c && c != first);
   }
 }
@@ -406,13 +407,13 @@ void pa_set_picture() {
     // The same picture again: every object showing it is redrawn.
     for (int32_t id = 1; id <= obj_last_id(); ++id)
       if (WindowObject* w = obj_get(id); w && (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) &&
-                                         prop_get_field(w->props, Prop::Picture) == old)
+                                         prop_get_field(form_object(w).props, Prop::Picture) == old)
         native_ops(w).repaint(w);
   }
 }
 
-void pa_get_mouse_part() { vm_push_int(live()->mouse_part); }
-void pa_set_mouse_part() { live()->mouse_part = S.num; }
+void pa_get_mouse_part() { vm_push_int(form_object(live()).mouse_part); }
+void pa_set_mouse_part() { form_object(live()).mouse_part = S.num; }
 
 void pa_set_redraw_after() {
   store_flag_or_num();
@@ -421,8 +422,8 @@ void pa_set_redraw_after() {
 
 // A combo box's arrow button is its child picture (none for style 1).
 void pa_get_arrow_part() { push_id(combo_button(live())); }
-void pa_get_list_part() { vm_push_int(live()->list_part); }
-void pa_get_edit_part() { vm_push_int(live()->edit_part); }
+void pa_get_list_part() { vm_push_int(form_object(live()).list_part); }
+void pa_get_edit_part() { vm_push_int(form_object(live()).edit_part); }
 
 void pa_get_owner_combo() {
   WindowObject* o = live();
@@ -436,8 +437,9 @@ void pa_get_type() { vm_push_int(S.block->type); }
 namespace {
 // The next sibling, 0 at the end of the parent's ring.
 WindowObject* next_sibling(WindowObject* o) {
-  WindowObject* first = o->parent ? o->parent->first_child : o;
-  return o->next && o->next != first && o->next != o ? o->next : nullptr;
+  WindowObject* first = form_object(o).parent ? form_object(form_object(o).parent).first_child : o;
+  return form_object(o).next && form_object(o).next != first && form_object(o).next != o ? form_object(o).next
+                                                                                         : nullptr;
 }
 int64_t tpl_link(uint16_t control) {
   return control ? (static_cast<int64_t>(S.tpl_index) << kHandleTemplateShift) | control : 0;
@@ -446,7 +448,7 @@ int64_t tpl_link(uint16_t control) {
 
 void pa_get_first_child() {
   if (!live()) return bi_push_int64(tpl_link(S.block->child));
-  push_id(live()->first_child);
+  push_id(form_object(live()).first_child);
 }
 
 void pa_get_next_sibling() {
@@ -456,23 +458,24 @@ void pa_get_next_sibling() {
 
 void pa_set_own_paint() {
   WindowObject* o = live();
-  if (o && !o->design_mode && (frame_child(o) || o->mdi_form)) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && !form_object(o).design_mode && (frame_child(o) || form_object(o).mdi_form))
+    return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
   store(S.num != 0);
-  if (o && !o->design_mode && old != field()) recreate(o);
+  if (o && !form_object(o).design_mode && old != field()) recreate(o);
 }
 
-void pa_get_shows_default() { vm_push_int(live()->shows_default); }
-void pa_get_design_mode() { vm_push_int(live()->design_mode); }
+void pa_get_shows_default() { vm_push_int(form_object(live()).shows_default); }
+void pa_get_design_mode() { vm_push_int(form_object(live()).design_mode); }
 
 void pa_set_design_mode() {
   WindowObject* o = live();
-  if ((S.num != 0) != (o->design_mode != 0) || (S.num != 0 && S.num != 1))
+  if ((S.num != 0) != (form_object(o).design_mode != 0) || (S.num != 0 && S.num != 1))
     return prop_refuse(ERR_INVALID_ARGUMENT, false);
   obj_tree_set_design_mode(o, static_cast<uint8_t>(S.num));
 }
 
-void pa_get_selected() { vm_push_int(live()->selected); }
+void pa_get_selected() { vm_push_int(form_object(live()).selected); }
 void pa_set_selected() {
   WindowObject* o = live();
   if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
@@ -493,7 +496,9 @@ void pa_set_range() {
 }
 
 void pa_get_top_level() { push_id(obj_top_level(live())); }
-void pa_get_template_handle() { bi_push_int64(static_cast<int64_t>(live()->template_index) << kHandleTemplateShift); }
+void pa_get_template_handle() {
+  bi_push_int64(static_cast<int64_t>(form_object(live()).template_index) << kHandleTemplateShift);
+}
 
 void pa_get_combo_string() {
   if (!live()) return prop_get_string_push();
@@ -504,16 +509,16 @@ void pa_set_combo_string() {
   if (prop_block_set_string(*owner_block(), Prop::ListString, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_object_word() { vm_push_int(live()->object_word); }
-void pa_set_object_word() { live()->object_word = S.num; }
+void pa_get_object_word() { vm_push_int(form_object(live()).object_word); }
+void pa_set_object_word() { form_object(live()).object_word = S.num; }
 
 void pa_get_combo_flag() { vm_push_int(static_cast<int32_t>(prop_get_field(*owner_block(), Prop::TextOption))); }
 void pa_set_combo_flag() { prop_set_field(*owner_block(), Prop::TextOption, S.num != 0); }
 
 void pa_get_prev_sibling() {
   WindowObject* o = live();
-  const bool first = !o->parent || o->parent->first_child == o;
-  push_id(first || o->prev == o ? nullptr : o->prev);
+  const bool first = !form_object(o).parent || form_object(form_object(o).parent).first_child == o;
+  push_id(first || form_object(o).prev == o ? nullptr : form_object(o).prev);
 }
 
 void pa_get_arrange_group() { vm_push_int(live()->group); }
@@ -546,36 +551,36 @@ void pa_set_sel_length() { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
 void pa_get_sel_start() { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
 void pa_set_sel_start() { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
 
-void pa_get_parent() { push_id(live()->parent); }
+void pa_get_parent() { push_id(form_object(live()).parent); }
 void pa_get_child_of_frame() { vm_push_int(frame_child(live()) ? 1 : 0); }
 
-void pa_get_design_visible() { vm_push_int(live()->design_visible); }
+void pa_get_design_visible() { vm_push_int(form_object(live()).design_visible); }
 void pa_set_design_visible() {
   WindowObject* o = obj_owner_or_self(live());
-  if (!o->design_mode || o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!form_object(o).design_mode || o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   // The handles go first and come back for a selected object: the area
   // they cover is painted again once the object is shown or hidden.
   obj_draw_grab_handles(o);
-  o->design_visible = S.num != 0;
+  form_object(o).design_visible = S.num != 0;
   native_ops(o).show(o, S.num != 0);
   // A windowless object (an image) is drawn by its parent, no window of its
   // own appears or goes.
-  if (!o->frame_window && !o->client_window) native_ops(o).repaint(o);
+  if (!form_object(o).frame_window && !form_object(o).client_window) native_ops(o).repaint(o);
   obj_draw_grab_handles(o);
-  if (WindowObject* top = obj_top_level(o); top && top->name_index)
-    prop_assign_string_slot(&top->name_index, std::nullopt);
+  if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index)
+    prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
 }
 
-void pa_get_modal_level() { vm_push_int(live()->modal_level); }
+void pa_get_modal_level() { vm_push_int(form_object(live()).modal_level); }
 
-void pa_get_free_string() { push_string(prop_slot_string(live()->free_string[S.id == 152 ? 0 : 1])); }
+void pa_get_free_string() { push_string(prop_slot_string(form_object(live()).free_string[S.id == 152 ? 0 : 1])); }
 void pa_set_free_string() {
-  if (prop_assign_string_slot(&live()->free_string[S.id == 152 ? 0 : 1], S.str.view()) != 0)
+  if (prop_assign_string_slot(&form_object(live()).free_string[S.id == 152 ? 0 : 1], S.str.view()) != 0)
     prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_byte_option() { vm_push_int(live()->byte_option); }
-void pa_set_byte_option() { live()->byte_option = static_cast<uint8_t>(S.num); }
+void pa_get_byte_option() { vm_push_int(form_object(live()).byte_option); }
+void pa_set_byte_option() { form_object(live()).byte_option = static_cast<uint8_t>(S.num); }
 
 void pa_get_window_id() { vm_push_int(window_id_of(live())); }
 void pa_set_window_id() {
@@ -585,7 +590,7 @@ void pa_set_window_id() {
 void pa_get_container_scale() { vm_push_int(obj_container_unit(live(), kContainerScale)); }
 void pa_get_container() { vm_push_int(obj_container_unit(live(), kContainerHandle)); }
 
-void pa_get_last_mdi_form() { vm_push_int(live()->last_mdi_form); }
+void pa_get_last_mdi_form() { vm_push_int(form_object(live()).last_mdi_form); }
 // A set loads a form template as an MDI child of the frame.
 void pa_set_last_mdi_form() {
   if (S.num <= 0 || !tpl_is_template(static_cast<uint32_t>(S.num))) return prop_refuse(ERR_INVALID_ARGUMENT, false);
@@ -596,15 +601,19 @@ void pa_set_last_mdi_form() {
   if (WindowObject* f = obj_get(id); f && vm_catch.unwinds == unwinds) window_make_current_redraw(f);
 }
 
-void pa_get_mdi_form() { vm_push_int(live()->mdi_form); }
-void pa_get_menu() { vm_push_int(live()->menu); }
+void pa_get_mdi_form() { vm_push_int(form_object(live()).mdi_form); }
+void pa_get_menu() { vm_push_int(form_object(live()).menu); }
 
-void pa_get_redraw_on() { vm_push_int(obj_owner_or_self(live())->redraw_on); }
+void pa_get_redraw_on() { vm_push_int(form_object(obj_owner_or_self(live())).redraw_on); }
 void pa_set_redraw_on() {
   WindowObject* o = obj_owner_or_self(live());
-  o->redraw_on = S.num != 0;
+  form_object(o).redraw_on = S.num != 0;
   if (S.num == 1) obj_redraw_after_change(o, false);
 }
 
-void pa_get_inner_window() { bi_push_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(live()->client_window))); }
-void pa_get_outer_window() { bi_push_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(live()->frame_window))); }
+void pa_get_inner_window() {
+  bi_push_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live()).client_window)));
+}
+void pa_get_outer_window() {
+  bi_push_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live()).frame_window)));
+}

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "forms/prop_access.h"
-#include "text/prop_block.h"
+#include "forms/prop_block.h"
 
 // Flags of a row.
 inline constexpr uint32_t kPropTplSet = 0x0001;     // may be set on a template record

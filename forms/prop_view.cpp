@@ -10,6 +10,7 @@
 #include "base/handle_heap.h"
 #include "display/lexer.h"
 #include "display/recolour.h"
+#include "forms/form_object.h"
 #include "forms/options.h"
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
@@ -91,7 +92,7 @@ bool date_part(std::string_view t, size_t at, size_t len, int32_t* out) {
 
 }  // namespace
 
-void pv_get_scroll_scale() { vm_push_int(win()->scroll_scale); }
+void pv_get_scroll_scale() { vm_push_int(form_object(win()).scroll_scale); }
 void pv_get_hoffset() { vm_push_int(view_h_offset(win())); }
 void pv_get_cursor_x() { vm_push_int(view_cursor_x(win())); }
 
@@ -242,13 +243,13 @@ void pv_get_user_word() { vm_push_int(buf()->user_word); }
 void pv_set_user_word() { buf()->user_word = S.num; }
 void pv_get_byte_count() { push_unsigned(static_cast<uint64_t>(buf()->bytes)); }
 void pv_get_rows() { vm_push_int(win()->rows); }
-void pv_get_columns() { vm_push_int(win()->cols); }
+void pv_get_columns() { vm_push_int(win()->columns); }
 void pv_get_vscroll_max() { push_unsigned(static_cast<uint32_t>(view_v_scroll_max(win()))); }
 void pv_get_hscroll_max() { push_unsigned(static_cast<uint32_t>(view_h_scroll_max(win()))); }
 void pv_get_line_height() { vm_push_int(win()->line_height); }
 void pv_get_char_width() { vm_push_int(view_char_width(win())); }
-void pv_get_layout_rect() { vm_push_int(win()->layout_rect[S.id - 133]); }
-void pv_set_layout_rect() { win()->layout_rect[S.id - 133] = S.num; }
+void pv_get_layout_rect() { vm_push_int(form_object(win()).layout_rect[S.id - 133]); }
+void pv_set_layout_rect() { form_object(win()).layout_rect[S.id - 133] = S.num; }
 void pv_get_key_handler() { vm_push_int(buf()->key_handler); }
 void pv_set_key_handler() { buf()->key_handler = S.num; }
 void pv_get_widths() { vm_push_int(view_extra_widths(win())); }

@@ -47,17 +47,19 @@ void run_binding(WindowObject* target, EventCode, uint32_t binding, std::span<co
 }
 ObjEventRunner g_runner = run_binding;
 
-bool visible_in_walk(const WindowObject* o, bool all) { return all || !(o->design_mode && !o->design_visible); }
+bool visible_in_walk(const WindowObject* o, bool all) {
+  return all || !(form_object(o).design_mode && !form_object(o).design_visible);
+}
 
 template <typename F>
 void for_children(WindowObject* obj, F f) {
-  WindowObject* first = obj->first_child;
+  WindowObject* first = form_object(obj).first_child;
   if (!first) return;
   std::vector<WindowObject*> kids;
   WindowObject* c = first;
   do {
     kids.push_back(c);
-    c = c->next;
+    c = form_object(c).next;
   } while (c && c != first && kids.size() <= static_cast<size_t>(window_table_count()));
   for (WindowObject* k : kids) f(k);
 }
@@ -85,10 +87,12 @@ bool char_event(EventCode event) {
 // 0 found, 1 none, negative error.
 int32_t search_object_chains(WindowObject* t, EventCode event, uint32_t* binding, bool own) {
   if (own) {
-    if (int32_t r = search_chain(prop_field_value(t->props, Prop::EventTable), event, binding); r < 0) return r;
+    if (int32_t r = search_chain(prop_field_value(form_object(t).props, Prop::EventTable), event, binding); r < 0)
+      return r;
     if (*binding) return 0;
   }
-  if (int32_t r = search_chain(prop_field_value(t->props, Prop::EventTable2), event, binding); r < 0) return r;
+  if (int32_t r = search_chain(prop_field_value(form_object(t).props, Prop::EventTable2), event, binding); r < 0)
+    return r;
   return *binding ? 0 : 1;
 }
 
@@ -111,13 +115,13 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
     case kEvOnChange2:
       return 1;
     case kEvOnResize:
-      if (t->parent != frame || !frame) return 1;
+      if (form_object(t).parent != frame || !frame) return 1;
       break;
     case kEvOnCreate2:
     case kEvOnDestroy2:
       if (t->type == kObjForm)
         top = t;
-      else if (t->parent != frame || !frame)
+      else if (form_object(t).parent != frame || !frame)
         return 1;
       break;
     default:
@@ -132,12 +136,12 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
       return 0;
     }
     top = obj_top_level(t);
-    if (t->parent && top) {
+    if (form_object(t).parent && top) {
       const int32_t r = search_object_chains(top, event, binding, true);
       if (r <= 0) return r;
     }
   }
-  if (!no_manager && top && top->type == kObjForm && top->parent != frame) {
+  if (!no_manager && top && top->type == kObjForm && form_object(top).parent != frame) {
     const int32_t m = named_table(&g_manager_table, "-ainh-dlg-manager");
     if (m > 0) {
       if (int32_t r = search_chain(m, event, binding); r < 0) return r;
@@ -182,7 +186,8 @@ int32_t obj_visit_tab_order(WindowObject* obj, void* arg, ObjVisit cb, bool all)
   });
   // Stable: equal tab indexes keep ring order.
   std::stable_sort(kids.begin(), kids.end(), [](const WindowObject* a, const WindowObject* b) {
-    return prop_field_value(a->props, Prop::TabIndex) < prop_field_value(b->props, Prop::TabIndex);
+    return prop_field_value(form_object(a).props, Prop::TabIndex) <
+           prop_field_value(form_object(b).props, Prop::TabIndex);
   });
   for (WindowObject* k : kids)
     if (int32_t r = obj_visit_tab_order(k, arg, cb, all)) return r;
@@ -193,7 +198,7 @@ void obj_tree_set_design_changed(WindowObject* obj, uint8_t value) {
   obj_visit_preorder(
       obj, &value,
       [](WindowObject* o, void* a) {
-        o->design_changed = *static_cast<uint8_t*>(a);
+        form_object(o).design_changed = *static_cast<uint8_t*>(a);
         return 0;
       },
       true);
@@ -201,14 +206,14 @@ void obj_tree_set_design_changed(WindowObject* obj, uint8_t value) {
 
 bool obj_tree_design_changed(WindowObject* obj) {
   return obj_visit_preorder(
-             obj, nullptr, [](WindowObject* o, void*) { return o->design_changed ? 1 : 0; }, true) != 0;
+             obj, nullptr, [](WindowObject* o, void*) { return form_object(o).design_changed ? 1 : 0; }, true) != 0;
 }
 
 void obj_tree_set_design_mode(WindowObject* obj, uint8_t value) {
   obj_visit_preorder(
       obj, &value,
       [](WindowObject* o, void* a) {
-        o->design_mode = *static_cast<uint8_t*>(a);
+        form_object(o).design_mode = *static_cast<uint8_t*>(a);
         return 0;
       },
       true);
@@ -220,7 +225,7 @@ WindowObject* obj_find_by_name(std::string_view name) {
   for (int32_t id = 1; id < window_table_count(); ++id) {
     WindowObject* o = window_record(id);
     if (!o || o->type < 1 || o->type > 18) continue;
-    const std::string_view n = prop_block_string(o->props, Prop::Name);
+    const std::string_view n = prop_block_string(form_object(o).props, Prop::Name);
     if (n.size() == dash.size() && std::equal(n.begin(), n.end(), dash.begin(), [](char a, char b) {
           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
         }))
@@ -256,7 +261,7 @@ struct NameTableBuild {
 int32_t enter_control_name(WindowObject* o, void* arg) {
   auto* b = static_cast<NameTableBuild*>(arg);
   if (o == b->form || obj_is_part(o)) return 0;
-  const std::string_view name = prop_block_string(o->props, Prop::Name);
+  const std::string_view name = prop_block_string(form_object(o).props, Prop::Name);
   if (name.empty()) return 0;
   const uint32_t at = b->bytes;
   b->bytes += name_entry_bytes(name.size());
@@ -272,12 +277,12 @@ int32_t enter_control_name(WindowObject* o, void* arg) {
 }
 
 bool free_standing_form(const WindowObject* top) {
-  return top && top->type == kObjForm && !top->mdi_form && !obj_is_frame_child(top);
+  return top && top->type == kObjForm && !form_object(top).mdi_form && !obj_is_frame_child(top);
 }
 
 // The id the form's table gives the name: > 0, or 0 when none.
 int32_t look_up_control(const WindowObject* form, std::string_view name, uint8_t bucket, int32_t excluded) {
-  const uint8_t* p = hheap_data(static_cast<HeapHandle>(form->name_index));
+  const uint8_t* p = hheap_data(static_cast<HeapHandle>(form_object(form).name_index));
   if (!p) return 0;
   for (uint32_t at = le::get_u32(p + 4 * (bucket % kNameChains)); at != 0; at = le::get_u32(p + at)) {
     const int32_t id = static_cast<int32_t>(le::get_u32(p + at + 4));
@@ -290,9 +295,9 @@ int32_t look_up_control(const WindowObject* form, std::string_view name, uint8_t
 }  // namespace
 
 int32_t form_build_name_hash(WindowObject* form) {
-  if (form->name_index) {
-    hheap_free(static_cast<HeapHandle>(form->name_index));
-    form->name_index = 0;
+  if (form_object(form).name_index) {
+    hheap_free(static_cast<HeapHandle>(form_object(form).name_index));
+    form_object(form).name_index = 0;
   }
   NameTableBuild sizes{form, nullptr};
   obj_visit_preorder(form, &sizes, enter_control_name, true);
@@ -301,14 +306,14 @@ int32_t form_build_name_hash(WindowObject* form) {
   obj_visit_preorder(form, &fill, enter_control_name, true);
   const HeapHandle h = hheap_alloc(block.data(), static_cast<uint32_t>(block.size()));
   if (h == HeapHandle::none) return ERR_INTERPRETER_OUT_OF_MEMORY;
-  form->name_index = static_cast<int32_t>(h);
+  form_object(form).name_index = static_cast<int32_t>(h);
   return 0;
 }
 
 int32_t form_find_control_by_name(std::string_view name, uint8_t bucket, int32_t excluded) {
   WindowObject* top = obj_top_level(window_current());
   if (!free_standing_form(top)) return 0;
-  if (!top->name_index)
+  if (!form_object(top).name_index)
     if (const int32_t r = form_build_name_hash(top); r != 0) return r;
   const int32_t id = look_up_control(top, name, bucket, excluded);
   // A control closed since the table was built leaves its entry behind.
@@ -335,8 +340,8 @@ struct AttachTarget {
 };
 int32_t attach_to_named(WindowObject* o, void* arg) {
   const auto* t = static_cast<const AttachTarget*>(arg);
-  if (!same_name(prop_block_string(o->props, Prop::Name), t->control)) return 0;
-  prop_set_field(o->props, Prop::EventTable, static_cast<uint32_t>(t->table));
+  if (!same_name(prop_block_string(form_object(o).props, Prop::Name), t->control)) return 0;
+  prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(t->table));
   return 1;
 }
 }  // namespace
@@ -347,9 +352,9 @@ void obj_attach_event_table(std::string_view name, int32_t table) {
   AttachTarget target{dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1), table};
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
-    if (!o || !same_name(prop_block_string(o->props, Prop::Name), form)) continue;
+    if (!o || !same_name(prop_block_string(form_object(o).props, Prop::Name), form)) continue;
     if (target.control.empty())
-      prop_set_field(o->props, Prop::EventTable, static_cast<uint32_t>(table));
+      prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table));
     else
       obj_visit_preorder(o, &target, attach_to_named, true);
   }
@@ -362,17 +367,17 @@ void form_event_table_made(std::string_view name, int32_t table) {
 void obj_attach_tables_by_name(WindowObject* o) {
   if (!o) return;
   WindowObject* top = obj_top_level(o);
-  const std::string form(top ? prop_block_string(top->props, Prop::Name) : std::string_view());
+  const std::string form(top ? prop_block_string(form_object(top).props, Prop::Name) : std::string_view());
   if (form.empty()) return;
   auto attach = [&form, top](WindowObject* c) {
     std::string n = form;
     if (c != top) {
-      const std::string_view own = prop_block_string(c->props, Prop::Name);
+      const std::string_view own = prop_block_string(form_object(c).props, Prop::Name);
       if (own.empty()) return;
       n += '.';
       n += own;
     }
-    if (const uint32_t t = name_find(n, NF_EVENT_TABLE)) prop_set_field(c->props, Prop::EventTable, t);
+    if (const uint32_t t = name_find(n, NF_EVENT_TABLE)) prop_set_field(form_object(c).props, Prop::EventTable, t);
   };
   if (o != top) return attach(o);
   // A form named anew: its own table and every named control's.
@@ -394,10 +399,10 @@ int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode eve
   *binding = 0;
   *target = obj;
   int32_t r = 1;
-  if (obj->design_mode) {
+  if (form_object(obj).design_mode) {
     *target = obj_owner_or_self(obj);
     if (event == kEvOnCreate2 || event == kEvOnDestroy2) {
-      r = search_chain(prop_field_value((*target)->props, Prop::EventTable2), event, binding);
+      r = search_chain(prop_field_value(form_object((*target)).props, Prop::EventTable2), event, binding);
       if (r == 0 && *binding)
         r = 0;
       else if (r == 0)
@@ -420,14 +425,14 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
   WindowObject* frame = obj_frame_object();
   const int32_t defaults = vm_default_keys_index;
   *binding = 0;
-  if (event == kEvOnClose && (!frame || obj->parent != frame)) return 0;
+  if (event == kEvOnClose && (!frame || form_object(obj).parent != frame)) return 0;
   if (obj == frame) {
     if (event != kEvOnInitMenu) return 0;
     if (evtab_lookup(event, binding, defaults) != 0 || *binding == 0) return 0;
-    *target = frame->first_child ? frame->first_child : obj;
+    *target = form_object(frame).first_child ? form_object(frame).first_child : obj;
     return 1;
   }
-  WindowObject* top_editor = frame ? frame->first_child : nullptr;
+  WindowObject* top_editor = frame ? form_object(frame).first_child : nullptr;
   const bool cmdline = obj == obj_command_line();
   bool text_box = false, editor = false;
   int32_t table = 0;
@@ -443,7 +448,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
     table = obj->view->buffer ? obj->view->buffer->locals.event_table : 0;
   } else if (obj->type == kObjText) {
     const WindowObject* owner = obj->owner ? obj_get(obj->owner) : nullptr;
-    if (owner && prop_get_field(owner->props, Prop::Style) == 2) return 0;  // a drop-down list's edit part
+    if (owner && prop_get_field(form_object(owner).props, Prop::Style) == 2) return 0;  // a drop-down list's edit part
     text_box = true;
     table = defaults;
   } else {
@@ -476,7 +481,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
       *binding = 0;
       evtab_set_pending_command(0, defaults);
       command0 = true;
-    } else if (editor && frame && obj->parent && obj->parent != frame && !(flags & 0x2000) &&
+    } else if (editor && frame && form_object(obj).parent && form_object(obj).parent != frame && !(flags & 0x2000) &&
                !(event >= kEvScrollFirst && event <= kEvScrollLast)) {
       *binding = 0;
       return 0;
@@ -535,7 +540,7 @@ void obj_send_create_events(WindowObject* obj, const std::span<const std::string
     WindowObject* o = obj_get(n.id);
     if (!o || o->serial != n.serial || obj_is_part(o) || (o->flags & kWinCreateEvents)) continue;
     o->flags |= kWinCreateEvents;
-    if (!o->design_mode && args) {
+    if (!form_object(o).design_mode && args) {
       obj_raise_event(o, kEvOnCreate, *args);
       if (!obj_same(n.id, n.serial)) continue;
       bool gone = false;
@@ -554,14 +559,14 @@ void obj_send_destroy_events(WindowObject* obj) {
   for (const Named& n : postorder_ids(obj, true)) {
     WindowObject* o = obj_get(n.id);
     if (!o || o->serial != n.serial || obj_is_part(o)) continue;
-    if (!o->design_mode) obj_raise_event(o, kEvOnDestroy);
+    if (!form_object(o).design_mode) obj_raise_event(o, kEvOnDestroy);
     if (obj_same(n.id, n.serial)) obj_raise_event(o, kEvOnDestroy2);
   }
 }
 
 void obj_default_button_focus(WindowObject* obj) {
   WindowObject* form = obj ? obj_top_level(obj) : nullptr;
-  if (!form || form->type != kObjForm || form->parent == obj_frame_object()) return;
+  if (!form || form->type != kObjForm || form_object(form).parent == obj_frame_object()) return;
   struct Buttons {
     WindowObject* marked = nullptr;  // default property set
     WindowObject* shown = nullptr;   // drawn as the default now
@@ -571,14 +576,14 @@ void obj_default_button_focus(WindowObject* obj) {
       [](WindowObject* o, void* a) {
         auto* s = static_cast<Buttons*>(a);
         if (o->type != kObjCommand && o->type != kObjImage) return 0;
-        if (o->type == kObjCommand && !s->marked && prop_get_field(o->props, Prop::Default)) s->marked = o;
-        if (o->shows_default && !s->shown) s->shown = o;
+        if (o->type == kObjCommand && !s->marked && prop_get_field(form_object(o).props, Prop::Default)) s->marked = o;
+        if (form_object(o).shows_default && !s->shown) s->shown = o;
         return 0;
       },
       true);
-  const bool acts_as_button =
-      obj->type == kObjCommand || (obj->type == kObjImage && prop_get_field(obj->props, Prop::Picture) == 0 &&
-                                   !prop_block_string(obj->props, Prop::Caption).empty());
+  const bool acts_as_button = obj->type == kObjCommand ||
+                              (obj->type == kObjImage && prop_get_field(form_object(obj).props, Prop::Picture) == 0 &&
+                               !prop_block_string(form_object(obj).props, Prop::Caption).empty());
   WindowObject* want = acts_as_button ? obj : b.marked;
   if (want == b.shown) return;
   if (b.shown) obj_set_default_look(b.shown, false);
@@ -586,14 +591,14 @@ void obj_default_button_focus(WindowObject* obj) {
 }
 
 bool obj_is_enabled_in_chain(WindowObject* obj, bool need_visible) {
-  if (obj->design_mode) return true;
+  if (form_object(obj).design_mode) return true;
   WindowObject* frame = obj_frame_object();
-  for (WindowObject* o = obj; o && o != frame; o = o->parent) {
+  for (WindowObject* o = obj; o && o != frame; o = form_object(o).parent) {
     if (!(o->flags & kWinHidden)) {
-      if (!prop_get_field(o->props, Prop::Enabled)) return false;
-      if (need_visible && !prop_get_field(o->props, Prop::Visible)) return false;
+      if (!prop_get_field(form_object(o).props, Prop::Enabled)) return false;
+      if (need_visible && !prop_get_field(form_object(o).props, Prop::Visible)) return false;
     }
-    if (!o->parent || (o->type == kObjForm && o->parent != frame)) break;
+    if (!form_object(o).parent || (o->type == kObjForm && form_object(o).parent != frame)) break;
   }
   return true;
 }
@@ -607,18 +612,21 @@ WindowObject* obj_first_tab_stop(WindowObject* form) {
       form, &st,
       [](WindowObject* o, void* a) {
         auto* s = static_cast<Best*>(a);
-        if (o == s->form || !prop_get_field(o->props, Prop::TabStop) || !prop_get_field(o->props, Prop::Visible))
+        if (o == s->form || !prop_get_field(form_object(o).props, Prop::TabStop) ||
+            !prop_get_field(form_object(o).props, Prop::Visible))
           return 0;
         if (!obj_is_enabled_in_chain(o, true)) return 0;
-        const int32_t idx = prop_field_value(o->props, Prop::TabIndex);
+        const int32_t idx = prop_field_value(form_object(o).props, Prop::TabIndex);
         if (idx < 1) return 0;
         WindowObject* b = s->best;
         if (!b) {
           s->best = o;
-        } else if (o->type == kObjRadio && b->type == kObjRadio && o->parent == b->parent &&
-                   (prop_get_field(o->props, Prop::Value) != 0) != (prop_get_field(b->props, Prop::Value) != 0)) {
-          if (prop_get_field(o->props, Prop::Value)) s->best = o;  // a checked one wins; an unchecked never replaces it
-        } else if (idx < prop_field_value(b->props, Prop::TabIndex)) {
+        } else if (o->type == kObjRadio && b->type == kObjRadio && form_object(o).parent == form_object(b).parent &&
+                   (prop_get_field(form_object(o).props, Prop::Value) != 0) !=
+                       (prop_get_field(form_object(b).props, Prop::Value) != 0)) {
+          if (prop_get_field(form_object(o).props, Prop::Value))
+            s->best = o;  // a checked one wins; an unchecked never replaces it
+        } else if (idx < prop_field_value(form_object(b).props, Prop::TabIndex)) {
           s->best = o;
         }
         return 0;

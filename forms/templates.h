@@ -33,8 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/prop_block.h"
 #include "forms/prop_table.h"
-#include "text/prop_block.h"
 
 inline constexpr uint32_t kTemplateRecordSize = 120;
 // Records of a template in memory: numbers are u16 link words.

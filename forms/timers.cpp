@@ -99,7 +99,7 @@ void release(MacroTimer* t) {
 
 XfWindow* obj_timer_window() {
   const WindowObject* cl = obj_command_line();
-  return cl ? cl->client_window : nullptr;
+  return cl ? form_object(cl).client_window : nullptr;
 }
 
 uint32_t obj_timers_now() { return g_clock(); }

@@ -5,6 +5,7 @@
 
 #include "display/refresh.h"
 #include "forms/ctl_classes.h"
+#include "forms/form_object.h"
 #include "forms/view_port.h"
 #include "text/cursor.h"
 #include "winsys/winapi_scroll.h"
@@ -19,7 +20,7 @@ const TextDisplay* display_of(const WindowObject* w) {
 
 int32_t bar_max(const WindowObject* w, int32_t bar) {
   int32_t lo = 0, hi = 0;
-  if (w && w->frame_window) WinQueryScrollRange(w->frame_window, &lo, &hi, bar);
+  if (w && form_object(w).frame_window) WinQueryScrollRange(form_object(w).frame_window, &lo, &hi, bar);
   return hi;
 }
 
@@ -39,7 +40,7 @@ int32_t view_cursor_x(WindowObject* w) {
 
 int32_t view_area_width(const WindowObject* w) {
   const TextDisplay* d = display_of(w);
-  return d ? d->area_width : w->cols * kGridCharWidth;
+  return d ? d->area_width : w->columns * kGridCharWidth;
 }
 
 // x counts from the start of the text (the window's x plus the offset).

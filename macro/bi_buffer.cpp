@@ -52,7 +52,7 @@ void switch_window(int dir) {
   if (!cur) return;
   WindowObject* w = cur;
   do {
-    w = dir > 0 ? w->next : w->prev;
+    w = window_sibling(w, dir);
     if (!w || w == cur) return;
   } while (!hidden && (w->flags & kWinHidden));
   window_set_current(w, keep ? 2 : 0);

@@ -149,8 +149,7 @@ void cmd_error_cleanup() { kbdmac_clear_r_flag(); }
 
 int32_t cmd_check_allowed(uint32_t f) {
   if (!cmd_needs_edit_window(f)) return 0;
-  const WindowObject* frame = cmd_frame_object();
-  const WindowObject* child = frame ? frame->first_child : nullptr;
+  const WindowObject* child = cmd_edit_window();
   const bool edit_window = child && !(child->flags & kWinHidden);
   int32_t rc = 0;
   if (!(f & 1) && !edit_window)
@@ -304,15 +303,14 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
       WindowObject* as = nullptr;  // the edit window a command from the command line runs as
       if (flags & CMD_TYPED) {
         WindowObject* cur = window_current();
-        WindowObject* frame = cmd_frame_object();
         const bool on_cmdline = cur && cur == cmd_command_line();
-        if (on_cmdline || (cur && frame && cur->parent == frame)) {
+        if (on_cmdline || cmd_in_frame(cur)) {
           const uint32_t f = name_command_flags(index);
           if (const int32_t a = cmd_check_allowed(f); a != 0) {
             vm_set_rc(a);
             return a;
           }
-          WindowObject* child = frame ? frame->first_child : nullptr;
+          WindowObject* child = cmd_edit_window();
           if (on_cmdline && child && !(child->flags & kWinHidden) && cmd_needs_edit_window(f)) as = child;
         }
       }

@@ -2,13 +2,14 @@
 //
 // A few built-ins reach past the text engine: the line height of a window
 // in pixels, the caret of a text-box control, closing the current object
-// with a result, giving the focus to a window, and the clipboard. Editor
+// with a result, giving the focus to a window, a window's siblings, and the
+// clipboard. Editor
 // windows, controls and the clipboard belong to the layers above, so they
 // are declared here and the program defines each once: the forms answer for
 // controls, modal forms and the clipboard, the program for its editor
 // windows. Without them a window is a grid of 16-pixel rows, nothing is a
-// text box, closing quits the window's views and the clipboard is kept in
-// memory. (The edit command's new windows: text/edit_window_port.h.)
+// text box, closing quits the window's views, a window has no siblings and
+// the clipboard is kept in memory. (The edit command's new windows: text/edit_window_port.h.)
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,10 @@ int32_t window_textbox_key(WindowObject* w, TextBoxKey key);
 int32_t window_close_result(const std::string* result, int32_t close_flag);
 // The window system's focus follows a window that became current.
 void window_focus(WindowObject* w);
+// The next (dir > 0) or previous object of w's ring of siblings (the
+// frame's editor windows, or the controls of one form); null when it is in
+// no ring.
+WindowObject* window_sibling(const WindowObject* w, int dir);
 // Puts selected text on the clipboard: the header line of the private
 // format and the text. 0 or an error code.
 int32_t clip_put_text(std::string_view header, std::string_view text);

@@ -22,7 +22,7 @@
 #
 # A forward declaration `struct Name;` of a type defined (at the top of a
 # header or source of a layer folder) only in a layer the file may not use
-# is rejected unless it is on the allowance below, which says why.
+# is rejected.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,14 +38,6 @@ mapfile -t files < <(find base text macro winsys display forms services app tool
   grep -H -E '^(namespace [A-Za-z_]+ \{ )?(struct|class|union|enum class|enum) [A-Za-z_][A-Za-z0-9_]*( final)?( : [^;]*)?( \{.*)?$' \
     "${files[@]}" | sed 's/^/D /' || true
   grep -H -n -E '^[[:space:]]*(struct|class|union) [A-Za-z_][A-Za-z0-9_]*;' "${files[@]}" | sed 's/^/W /' || true
-  # Forward declarations of a higher layer's type that stay for now, with why.
-  # file type reason
-  cat <<'ALLOW' | sed -e 's/#.*//' | awk 'NF { print "A", $1, $2 }'
-# The window record of the text layer still holds the forms layer's native
-# windows (frame, client, scroll bars) beside the fields text and macro use;
-# it goes when that record splits into a text window and a forms object.
-text/buffer.h XfWindow
-ALLOW
 } | awk '
 function norm(p,    n, i, k, parts, out) {
   n = split(p, parts, "/"); k = 0
@@ -104,7 +96,6 @@ $1 == "W" {
   nw++; wfile[nw] = f[1]; wline[nw] = f[2]; wname[nw] = name
   next
 }
-$1 == "A" { allowed[$2, $3] = 1; next }
 $1 == "I" {
   line = substr($0, 3)
   split(line, f, ":"); file = f[1]; lineno = f[2]
@@ -164,7 +155,7 @@ END {
     d = defined_in[wname[k]]; if (d == "") continue
     m = split(d, ls, " "); ok = 0
     for (j = 1; j <= m; j++) if ((sl, ls[j]) in may) ok = 1
-    if (ok || ((wfile[k], wname[k]) in allowed)) continue
+    if (ok) continue
     printf "%s:%s: declares %s ahead, a type of%s, but %s may use %s\n", wfile[k], wline[k], wname[k], \
       substr(d, 1, length(d) - 1), sl, (uses[sl] == "" ? "no other layer" : "only: " uses[sl])
     bad++

@@ -52,13 +52,13 @@ void help_views_reset() { headless().clear(); }
 
 HelpView* help_view_of_object(WindowObject* obj) {
   if (!obj || obj->type != kObjHelp) return nullptr;
-  if (obj->client_window && g_lookup)
-    if (HelpView* v = g_lookup(obj->client_window)) return v;
+  if (form_object(obj).client_window && g_lookup)
+    if (HelpView* v = g_lookup(form_object(obj).client_window)) return v;
   Headless& h = headless()[obj->handle];
   if (!h.view || h.serial != obj->serial) {
     h.view.reset();
-    const int32_t w = obj->layout_rect[2] > 0 ? obj->layout_rect[2] : 400;
-    const int32_t ht = obj->layout_rect[3] > 0 ? obj->layout_rect[3] : 300;
+    const int32_t w = form_object(obj).layout_rect[2] > 0 ? form_object(obj).layout_rect[2] : 400;
+    const int32_t ht = form_object(obj).layout_rect[3] > 0 ? form_object(obj).layout_rect[3] : 300;
     h.canvas = std::make_unique<HelpFixedCanvas>(w, ht);
     h.view = std::make_unique<HelpView>(h.canvas.get());
     h.serial = obj->serial;

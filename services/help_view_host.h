@@ -15,6 +15,8 @@
 #include "services/help_view.h"
 #include "text/buffer.h"
 
+struct XfWindow;
+
 // A canvas of fixed 8-pixel cells, 16 pixels high with ascent 12, 15 twips
 // per pixel, of the given client size; it draws nothing and keeps the
 // clipboard text itself.

@@ -126,8 +126,8 @@ intptr_t help_hook_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
       WindowObject* obj = static_cast<WindowObject*>(WinCreateParams());
       const intptr_t r = help_viewer_proc(w, message, mp1, mp2);
       if (r == 0 && obj && obj->type == kObjHelp) {
-        obj->frame_window = WinFrameFromClient(w);
-        obj->client_window = w;
+        form_object(obj).frame_window = WinFrameFromClient(w);
+        form_object(obj).client_window = w;
       }
       return r;
     }

@@ -42,6 +42,9 @@ struct BufferLayer {
   BufHooks hooks{};
 };
 BufferLayer g;
+// Creation serials of window records; never reset, so that no two objects of
+// one run share one, not even across buf_shutdown.
+uint32_t g_window_serial = 0;
 
 // Display words 7..10 of a view; the last is reset whenever a view is shown.
 constexpr int kDisplayReset = 3;
@@ -124,7 +127,9 @@ void save_display_words(BufferRec* b) {
 WindowObject* window_alloc_record() {
   // Handle 0 is no window (window ids > 0 name windows): keep it taken.
   if (g.windows.count == 0 && !fresh<WindowObject>(&g.windows)) return nullptr;
-  return fresh<WindowObject>(&g.windows);
+  WindowObject* w = fresh<WindowObject>(&g.windows);
+  if (w) w->serial = ++g_window_serial;
+  return w;
 }
 
 void window_free_record(WindowObject* w) {
@@ -704,7 +709,7 @@ void window_close_if_no_view() {
   WindowObject* w = g.current;
   // A form or control shows no buffer by nature and is the macros' own:
   // only a window still waiting for its text (no kind yet) goes.
-  if (!w || w->view || w->type != 0 || w->props.type != 0) return;
+  if (!w || w->view || w->type != 0) return;
   edit_window_close(w);
 }
 

@@ -80,7 +80,7 @@ bool view_select(WindowObject* w) {
   view_snap.view = w->view;
   view_snap.buffer = w->view->buffer;
   view_snap.height = std::max(w->rows, 1);
-  view_snap.width = w->cols;
+  view_snap.width = w->columns;
   return true;
 }
 

@@ -21,14 +21,14 @@ using formstest::FormsTest;
 class ChildLayout : public FormsTest {
  protected:
   void TearDown() override {
-    for (WindowObject* w : made_) w->frame_window = nullptr;
+    for (WindowObject* w : made_) form_object(w).frame_window = nullptr;
     FormsTest::TearDown();
   }
   WindowObject* editor(int32_t x, int32_t y, int32_t w, int32_t h, bool hidden = false) {
     WindowObject* o = window_alloc_record();
     obj_set_type(o, kObjForm);
-    o->parent = frame();                                     // an editor window: pixels, like the frame
-    o->frame_window = reinterpret_cast<XfWindow*>(&rects_);  // only tested for null here
+    form_object(o).parent = frame();                                     // an editor window: pixels, like the frame
+    form_object(o).frame_window = reinterpret_cast<XfWindow*>(&rects_);  // only tested for null here
     if (hidden) o->flags |= kWinHidden;
     window_link_edit_list(o);
     rects_.push_back({o, {x, y, w, h}});
@@ -69,16 +69,18 @@ TEST_F(ChildLayout, TileGroupsAllVisibleWindowsAsOneCascadeNumbersThemInRingOrde
   window_save_child_layout(0);
   for (WindowObject* w : {a, b, c}) EXPECT_EQ(1, w->group);
   EXPECT_EQ(7, hidden->group) << "a hidden window keeps its group";
-  EXPECT_EQ((std::vector<int32_t>{300, 0, 300, 400}), std::vector<int32_t>(b->layout_rect, b->layout_rect + 4));
-  EXPECT_EQ((std::vector<int32_t>{600, 0, 301, 400}), std::vector<int32_t>(c->layout_rect, c->layout_rect + 4));
-  EXPECT_EQ(0, hidden->layout_rect[2]);
+  EXPECT_EQ((std::vector<int32_t>{300, 0, 300, 400}),
+            std::vector<int32_t>(form_object(b).layout_rect, form_object(b).layout_rect + 4));
+  EXPECT_EQ((std::vector<int32_t>{600, 0, 301, 400}),
+            std::vector<int32_t>(form_object(c).layout_rect, form_object(c).layout_rect + 4));
+  EXPECT_EQ(0, form_object(hidden).layout_rect[2]);
 
   rects_[0].r[0] = 25;  // a cascaded
   window_save_child_layout(1);
   EXPECT_EQ(1, a->group);
   EXPECT_EQ(2, b->group);
   EXPECT_EQ(3, c->group);
-  EXPECT_EQ(25, a->layout_rect[0]);
+  EXPECT_EQ(25, form_object(a).layout_rect[0]);
 }
 
 // The Window menu names an editor window by the file it shows, shortened
@@ -88,7 +90,7 @@ TEST_F(ChildLayout, TheWindowMenuNamesAnEditorWindowByItsFileShortened) {
   open("text\n");
   WindowObject* w = window_current();
   XfWindow child{};
-  w->frame_window = &child;  // only looked up, never drawn
+  form_object(w).frame_window = &child;  // only looked up, never drawn
   made_.push_back(w);
   buf_->name.assign("/home/user/projects/src/a-file-with-a-long-name-for-menus.c");
   EXPECT_EQ(disp_menu_path("/home/user/projects/src/a-file-with-a-long-name-for-menus.c"), mdi_menu_name(&child));

@@ -458,7 +458,7 @@ class RefreshWindows : public Refresh {
     EXPECT_NE(nullptr, w);
     w->type = 2;
     w->rows = like->rows;
-    w->cols = like->cols;
+    w->columns = like->columns;
     w->display_mode = 3;
     window_link_edit_list(w);
     window_set_current(w, 0);

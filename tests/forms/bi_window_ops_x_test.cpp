@@ -60,10 +60,10 @@ class WindowOpsX : public FormsTest {
     image_ = control(f_, kObjImage);
     place(image_, 100, 20, 40, 40);
     ASSERT_EQ(native_ops(f_).create(f_), 0);
-    ASSERT_TRUE(f_->client_window);
-    ASSERT_TRUE(button_->client_window);
+    ASSERT_TRUE(form_object(f_).client_window);
+    ASSERT_TRUE(form_object(button_).client_window);
     native_ops(f_).show(f_, true);
-    ASSERT_TRUE(pump_until([&] { return viewable(f_->client_window->xwin); }));
+    ASSERT_TRUE(pump_until([&] { return viewable(form_object(f_).client_window->xwin); }));
   }
   // Serves the window system's queue until the condition holds (false after
   // a bound): the server answers in its own time.
@@ -106,18 +106,18 @@ class WindowOpsX : public FormsTest {
   // A shown top-level form at x (twips) whose controls are placed in pixels.
   WindowObject* shown_form(int32_t x) {
     WindowObject* f = form(kScalePixels);
-    prop_set_field(f->props, 40, static_cast<uint32_t>(x));
-    prop_set_field(f->props, 41, 1500);
-    prop_set_field(f->props, 39, 4500);
-    prop_set_field(f->props, 36, 3000);
+    prop_set_field(form_object(f).props, 40, static_cast<uint32_t>(x));
+    prop_set_field(form_object(f).props, 41, 1500);
+    prop_set_field(form_object(f).props, 39, 4500);
+    prop_set_field(form_object(f).props, 36, 3000);
     ctl_prop_set(f, 11, 1);
     return f;
   }
   static void place(WindowObject* o, int32_t x, int32_t y, int32_t w, int32_t h) {
-    prop_set_field(o->props, 40, static_cast<uint32_t>(x));
-    prop_set_field(o->props, 41, static_cast<uint32_t>(y));
-    prop_set_field(o->props, 39, static_cast<uint32_t>(w));
-    prop_set_field(o->props, 36, static_cast<uint32_t>(h));
+    prop_set_field(form_object(o).props, 40, static_cast<uint32_t>(x));
+    prop_set_field(form_object(o).props, 41, static_cast<uint32_t>(y));
+    prop_set_field(form_object(o).props, 39, static_cast<uint32_t>(w));
+    prop_set_field(form_object(o).props, 36, static_cast<uint32_t>(h));
   }
   // The top-level X windows, bottom first.
   std::vector<Window> stacking() {
@@ -131,7 +131,7 @@ class WindowOpsX : public FormsTest {
   }
   size_t place_of(const std::vector<Window>& order, const WindowObject* o) {
     for (size_t i = 0; i < order.size(); ++i)
-      if (order[i] == o->frame_window->xwin) return i;
+      if (order[i] == form_object(o).frame_window->xwin) return i;
     return order.size();
   }
   static std::string id(const WindowObject* o) { return std::to_string(o->handle); }
@@ -149,7 +149,7 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   ASSERT_EQ(native_ops(other).create(other), 0);
   window_set_current(f_, 0);
   EXPECT_EQ(call("activate_window_by_name", {}).rc, "0");
-  EXPECT_TRUE(pump_until([&] { return xfQueryActiveFrame() == f_->frame_window; }));
+  EXPECT_TRUE(pump_until([&] { return xfQueryActiveFrame() == form_object(f_).frame_window; }));
   window_set_current(button_, 0);
   ASSERT_EQ(call("focus_current", {}).raised, 0);
   EXPECT_TRUE(pump_until([&] { return call("focus_window_id", {}).value == id(button_); }));
@@ -157,7 +157,7 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   // image itself holds it.
   window_set_current(image_, 0);
   ASSERT_EQ(call("set_capture", {}).raised, 0);
-  EXPECT_EQ(xfQueryCapture(), f_->client_window);
+  EXPECT_EQ(xfQueryCapture(), form_object(f_).client_window);
   EXPECT_EQ(obj_capture_holder(), image_);
   ASSERT_EQ(call("release_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(), nullptr);
@@ -181,7 +181,7 @@ TEST_F(WindowOpsX, StackingFollowsSetZorder) {
 // The outline of draw_shape, corners in any order, in the form's unit; the
 // right and bottom edges lie one pixel inside the far corner.
 TEST_F(WindowOpsX, DrawShapeOutlinesTheRectangle) {
-  const Window w = f_->client_window->xwin;
+  const Window w = form_object(f_).client_window->xwin;
   constexpr unsigned long kGreen = 0x00FF00;
   settle();
   window_set_current(f_, 0);
@@ -192,7 +192,7 @@ TEST_F(WindowOpsX, DrawShapeOutlinesTheRectangle) {
   EXPECT_EQ(server_->pixel_when(w, 180, 89, kGreen), kGreen) << "the bottom edge";
   EXPECT_NE(server_->pixel(w, 180, 75), kGreen) << "inside stays";
   // In twips (15 a pixel).
-  prop_set_field(f_->props, 47, kScaleTwips);
+  prop_set_field(form_object(f_).props, 47, kScaleTwips);
   ASSERT_EQ(call("draw_shape", {"300", "1500", "900", "2100", "65280"}).raised, 0);
   XSync(d_, False);
   EXPECT_EQ(server_->pixel_when(w, 20, 100, kGreen), kGreen);
@@ -205,7 +205,7 @@ TEST_F(WindowOpsX, DrawShapeOutlinesTheRectangle) {
 // moved by the offset given, and stay where they were for the next draw;
 // a draw into another window ends the first drawing.
 TEST_F(WindowOpsX, MacroDrawingCollectsFiguresAndKeepsItsContext) {
-  const Window w = f_->client_window->xwin;
+  const Window w = form_object(f_).client_window->xwin;
   constexpr unsigned long kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
   settle();
   ASSERT_EQ(draw_rect(f_, kScalePixels, 10, 60, 40, 80, 0x0000FF, false), 0);  // 0x00BBGGRR: red
@@ -246,7 +246,7 @@ TEST_F(WindowOpsX, MacroDrawingCollectsFiguresAndKeepsItsContext) {
   // Another window ends the drawing on the form and begins on the button.
   ASSERT_EQ(draw_rect(button_, kScalePixels, 0, 0, 20, 10, 0x00FF00, false), 0);
   XSync(d_, False);
-  EXPECT_EQ(server_->pixel_when(button_->client_window->xwin, 10, 0, kGreen), kGreen);
+  EXPECT_EQ(server_->pixel_when(form_object(button_).client_window->xwin, 10, 0, kGreen), kGreen);
   draw_end();
   EXPECT_FALSE(draw_active());
   draw_points_add_rect(true, 0, 0, 0, 0);

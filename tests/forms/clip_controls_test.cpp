@@ -27,22 +27,22 @@ using namespace formstest;
 // The children of an object in ring order.
 std::vector<WindowObject*> kids(const WindowObject* o) {
   std::vector<WindowObject*> v;
-  if (WindowObject* first = o->first_child) {
+  if (WindowObject* first = form_object(o).first_child) {
     WindowObject* c = first;
     do {
       v.push_back(c);
-      c = c->next;
+      c = form_object(c).next;
     } while (c != first);
   }
   return v;
 }
 
-std::string name_of(const WindowObject* o) { return std::string(prop_block_string(o->props, 28)); }
+std::string name_of(const WindowObject* o) { return std::string(prop_block_string(form_object(o).props, 28)); }
 
 // The block with the string fields and the given numeric fields cleared:
 // what must be equal between an object and its pasted copy.
 PropertyBlock comparable(const WindowObject* o, std::initializer_list<uint32_t> also = {}) {
-  PropertyBlock b = o->props;
+  PropertyBlock b = form_object(o).props;
   b.next = b.child = b.link3 = 0;
   for (uint32_t id : kClipStringProps) prop_set_field(b, id, 0);
   for (uint32_t id : also) prop_set_field(b, id, 0);
@@ -54,8 +54,9 @@ bool same_block(const PropertyBlock& a, const PropertyBlock& b) { return std::me
 std::vector<std::string> strings_of(const WindowObject* o) {
   std::vector<std::string> v;
   for (uint32_t id : kClipStringProps)
-    v.push_back(tpl_is_string_prop(static_cast<uint32_t>(o->type), id) ? std::string(prop_block_string(o->props, id))
-                                                                       : "");
+    v.push_back(tpl_is_string_prop(static_cast<uint32_t>(o->type), id)
+                    ? std::string(prop_block_string(form_object(o).props, id))
+                    : "");
   return v;
 }
 
@@ -74,21 +75,21 @@ class ClipCtl : public FormsTest {
   // A free form (twips unless told) in or out of design mode.
   WindowObject* free_form(bool design, int32_t scale = 1) {
     WindowObject* f = form(scale);
-    f->design_mode = design ? 1 : 0;
-    prop_block_set_string(f->props, 28, "form1");
+    form_object(f).design_mode = design ? 1 : 0;
+    prop_block_set_string(form_object(f).props, 28, "form1");
     return f;
   }
   // A control with a name, place (in the parent's unit) and tab index.
   WindowObject* ctl(WindowObject* parent, int32_t type, const std::string& name, int32_t x, int32_t y,
                     int32_t tab = 0) {
     WindowObject* c = control(parent, type);
-    c->design_mode = parent->design_mode;
-    if (!name.empty()) prop_block_set_string(c->props, 28, name);
-    prop_set_field(c->props, 40, static_cast<uint32_t>(x));
-    prop_set_field(c->props, 41, static_cast<uint32_t>(y));
-    prop_set_field(c->props, 39, 1500);
-    prop_set_field(c->props, 36, 450);
-    prop_set_field(c->props, 38, static_cast<uint32_t>(tab));
+    form_object(c).design_mode = form_object(parent).design_mode;
+    if (!name.empty()) prop_block_set_string(form_object(c).props, 28, name);
+    prop_set_field(form_object(c).props, 40, static_cast<uint32_t>(x));
+    prop_set_field(form_object(c).props, 41, static_cast<uint32_t>(y));
+    prop_set_field(form_object(c).props, 39, 1500);
+    prop_set_field(form_object(c).props, 36, 450);
+    prop_set_field(form_object(c).props, 38, static_cast<uint32_t>(tab));
     return c;
   }
   // Copies with `from` current; the rc of the built-in.
@@ -123,15 +124,16 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
     // property the type holds.
     for (int w = 0; w < kPropWords; ++w)
       if (w != 4 && w != 5 && w != 6 && w != 7 && w != 9 && w != 24 && w != 25)  // the words holding strings
-        c->props.words[w] ^= static_cast<uint32_t>(0x01010101u * static_cast<uint32_t>(w + type)) & 0x00F000F0u;
-    prop_set_field(c->props, 40, static_cast<uint32_t>(150 + 30 * i));
-    prop_set_field(c->props, 41, static_cast<uint32_t>(300 + 15 * i));
-    prop_set_field(c->props, 39, 1500);
-    prop_set_field(c->props, 36, 450);
+        form_object(c).props.words[w] ^=
+            static_cast<uint32_t>(0x01010101u * static_cast<uint32_t>(w + type)) & 0x00F000F0u;
+    prop_set_field(form_object(c).props, 40, static_cast<uint32_t>(150 + 30 * i));
+    prop_set_field(form_object(c).props, 41, static_cast<uint32_t>(300 + 15 * i));
+    prop_set_field(form_object(c).props, 39, 1500);
+    prop_set_field(form_object(c).props, 36, 450);
     for (uint32_t id : kClipStringProps)
       if (id != 28 && tpl_is_string_prop(static_cast<uint32_t>(type), id))
-        prop_block_set_string(c->props, id, "s" + std::to_string(id) + "-" + std::to_string(type));
-    c->selected = 1;
+        prop_block_set_string(form_object(c).props, id, "s" + std::to_string(id) + "-" + std::to_string(type));
+    form_object(c).selected = 1;
     originals.push_back(c);
   }
   // A frame holding two controls, selected itself and with one child
@@ -139,13 +141,13 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
   WindowObject* group = ctl(src, kObjGroup, "frame9", 3000, 3000);
   WindowObject* inner1 = ctl(group, kObjCheck, "inner1", 15, 30);
   WindowObject* inner2 = ctl(group, kObjRadio, "inner2", 45, 60);
-  group->selected = inner2->selected = 1;
+  form_object(group).selected = form_object(inner2).selected = 1;
   WindowObject* unselected = ctl(src, kObjLabel, "left-alone", 0, 0);
   (void)unselected;
   ASSERT_EQ(copy_from(src), "0");
 
   WindowObject* dst = free_form(true);
-  prop_block_set_string(dst->props, 28, "other");
+  prop_block_set_string(form_object(dst).props, 28, "other");
   std::vector<WindowObject*> made;
   ASSERT_EQ(paste_into(dst, &made), "0");
   // The types in their order, then the frame with its two children.
@@ -157,16 +159,16 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
     const WindowObject* a = originals[k];
     const WindowObject* b = pasted[k];
     EXPECT_EQ(b->type, a->type);
-    EXPECT_EQ(b->props.type, a->type);
+    EXPECT_EQ(form_object(b).props.type, a->type);
     EXPECT_TRUE(same_block(comparable(a, {40, 41}), comparable(b, {40, 41})));
     EXPECT_EQ(strings_of(b), strings_of(a));
     EXPECT_EQ(name_of(b), name_of(a)) << "no clash in the other form";
     // Relative to the selection's corner (150, 300), the same twips again.
-    EXPECT_EQ(prop_field_value(b->props, 40), prop_field_value(a->props, 40) - 150);
-    EXPECT_EQ(prop_field_value(b->props, 41), prop_field_value(a->props, 41) - 300);
-    EXPECT_EQ(b->design_mode, 1);
-    EXPECT_EQ(b->selected, 1);
-    EXPECT_EQ(b->design_changed, 1);
+    EXPECT_EQ(prop_field_value(form_object(b).props, 40), prop_field_value(form_object(a).props, 40) - 150);
+    EXPECT_EQ(prop_field_value(form_object(b).props, 41), prop_field_value(form_object(a).props, 41) - 300);
+    EXPECT_EQ(form_object(b).design_mode, 1);
+    EXPECT_EQ(form_object(b).selected, 1);
+    EXPECT_EQ(form_object(b).design_changed, 1);
   }
   WindowObject* g = pasted.back();
   EXPECT_EQ(g->type, kObjGroup);
@@ -175,17 +177,17 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
   EXPECT_TRUE(same_block(comparable(inner1), comparable(inner[0])));
   EXPECT_TRUE(same_block(comparable(inner2), comparable(inner[1])));
   EXPECT_EQ(name_of(inner[1]), "inner2");
-  EXPECT_EQ(inner[0]->selected, 0) << "only the top-level object is selected";
-  EXPECT_EQ(inner[0]->design_changed, 1) << "its whole tree is marked changed";
+  EXPECT_EQ(form_object(inner[0]).selected, 0) << "only the top-level object is selected";
+  EXPECT_EQ(form_object(inner[0]).design_changed, 1) << "its whole tree is marked changed";
   EXPECT_EQ(window_current(), g) << "the last pasted object is current";
-  EXPECT_EQ(src->first_child->selected, 1) << "copying leaves the source selection";
+  EXPECT_EQ(form_object(form_object(src).first_child).selected, 1) << "copying leaves the source selection";
 }
 
 TEST_F(ClipCtl, ThePlaceTravelsInPixelsAndLandsInTheContainersUnit) {
   WindowObject* src = free_form(true);  // twips
   WindowObject* a = ctl(src, kObjCommand, "a", 600, 900);
   WindowObject* b = ctl(src, kObjCommand, "b", 300, 1200);
-  a->selected = b->selected = 1;
+  form_object(a).selected = form_object(b).selected = 1;
   ASSERT_EQ(copy_from(src), "0");
   std::vector<ClipObject> objects;
   window_set_current(src, 0);
@@ -212,20 +214,20 @@ TEST_F(ClipCtl, ThePlaceTravelsInPixelsAndLandsInTheContainersUnit) {
     std::vector<WindowObject*> made;
     ASSERT_EQ(paste_into(dst, &made), "0");
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(prop_field_value(made[0]->props, 40), c.a.x) << c.scale;
-    EXPECT_EQ(prop_field_value(made[0]->props, 41), c.a.y) << c.scale;
-    EXPECT_EQ(prop_field_value(made[0]->props, 39), c.a.w) << c.scale;
-    EXPECT_EQ(prop_field_value(made[0]->props, 36), c.a.h) << c.scale;
+    EXPECT_EQ(prop_field_value(form_object(made[0]).props, 40), c.a.x) << c.scale;
+    EXPECT_EQ(prop_field_value(form_object(made[0]).props, 41), c.a.y) << c.scale;
+    EXPECT_EQ(prop_field_value(form_object(made[0]).props, 39), c.a.w) << c.scale;
+    EXPECT_EQ(prop_field_value(form_object(made[0]).props, 36), c.a.h) << c.scale;
   }
 }
 
 TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   WindowObject* src = free_form(false);
-  prop_set_field(src->props, 40, 2000);
-  prop_set_field(src->props, 41, 1000);
+  prop_set_field(form_object(src).props, 40, 2000);
+  prop_set_field(form_object(src).props, 41, 1000);
   WindowObject* t = ctl(src, kObjText, "text1", 100, 100, 1);
   WindowObject* hidden = ctl(src, kObjCommand, "go", 100, 600, 2);
-  src->selected = t->selected = 1;
+  form_object(src).selected = form_object(t).selected = 1;
   (void)hidden;
   std::vector<ClipObject> objects;
   window_set_current(t, 0);
@@ -233,27 +235,27 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   ASSERT_EQ(objects.size(), 1u) << "the form once, with all its controls";
   ASSERT_EQ(objects[0].records.size(), 3u);
   EXPECT_EQ(prop_field_value(objects[0].records[0].block, 40), 0) << "a selected form gives the corner";
-  EXPECT_EQ(prop_field_value(objects[0].records[0].block, 39), prop_field_value(src->props, 39))
+  EXPECT_EQ(prop_field_value(objects[0].records[0].block, 39), prop_field_value(form_object(src).props, 39))
       << "a form's size stays in its own unit";
   ASSERT_EQ(copy_from(t), "0");
 
   // Pasted from a control of another form: a new top-level form.
   WindowObject* other = free_form(false);
-  prop_block_set_string(other->props, 28, "form7");
+  prop_block_set_string(form_object(other).props, 28, "form7");
   WindowObject* in_other = ctl(other, kObjLabel, "l", 0, 0);
   std::vector<WindowObject*> made;
   ASSERT_EQ(paste_into(in_other, &made), "0");
   ASSERT_EQ(made.size(), 3u);
   WindowObject* f = made[0];
   EXPECT_EQ(f->type, kObjForm);
-  EXPECT_EQ(f->parent, obj_app_form()) << "under the application object";
-  EXPECT_EQ(f->design_mode, 1) << "a pasted form is in design mode";
-  EXPECT_EQ(made[1]->design_mode, 1);
+  EXPECT_EQ(form_object(f).parent, obj_app_form()) << "under the application object";
+  EXPECT_EQ(form_object(f).design_mode, 1) << "a pasted form is in design mode";
+  EXPECT_EQ(form_object(made[1]).design_mode, 1);
   EXPECT_EQ(name_of(f), "form8") << "one past the largest live form number";
   EXPECT_EQ(name_of(made[1]), "text1") << "its controls keep their names";
-  EXPECT_EQ(prop_field_value(made[1]->props, 38), 1);
-  EXPECT_EQ(prop_field_value(made[2]->props, 38), 2);
-  EXPECT_EQ(f->selected, 1);
+  EXPECT_EQ(prop_field_value(form_object(made[1]).props, 38), 1);
+  EXPECT_EQ(prop_field_value(form_object(made[2]).props, 38), 2);
+  EXPECT_EQ(form_object(f).selected, 1);
   EXPECT_EQ(window_current(), f);
   EXPECT_EQ(kids(other).size(), 1u) << "nothing went into the other form";
 }
@@ -275,7 +277,7 @@ TEST_F(ClipCtl, NamesAreMadeUniqueWithinTheForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copied);
     WindowObject* src = free_form(true);
-    ctl(src, kObjText, c.copied, 0, 0)->selected = 1;
+    form_object(ctl(src, kObjText, c.copied, 0, 0)).selected = 1;
     ASSERT_EQ(copy_from(src), "0");
     WindowObject* dst = free_form(true);
     for (const std::string& n : c.present) ctl(dst, kObjText, n, 0, 0);
@@ -297,26 +299,26 @@ TEST_F(ClipCtl, TabIndexesAreRenumberedOnlyWhenTheyClash) {
   };
   for (const Case& c : cases) {
     WindowObject* src = free_form(true);
-    for (int32_t t : c.copied) ctl(src, kObjCheck, "", 0, 0, t)->selected = 1;
+    for (int32_t t : c.copied) form_object(ctl(src, kObjCheck, "", 0, 0, t)).selected = 1;
     ASSERT_EQ(copy_from(src), "0");
     WindowObject* dst = free_form(true);
     for (int32_t t : c.present) ctl(dst, kObjCheck, "", 0, 0, t);
     std::vector<WindowObject*> made;
     ASSERT_EQ(paste_into(dst, &made), "0");
     std::vector<int32_t> got;
-    for (WindowObject* m : made) got.push_back(prop_field_value(m->props, 38));
+    for (WindowObject* m : made) got.push_back(prop_field_value(form_object(m).props, 38));
     EXPECT_EQ(got, c.want);
   }
 }
 
 TEST_F(ClipCtl, PastingIntoARunningFormAndIntoContainers) {
   WindowObject* src = free_form(true);
-  ctl(src, kObjCommand, "go", 0, 0)->selected = 1;
+  form_object(ctl(src, kObjCommand, "go", 0, 0)).selected = 1;
   ASSERT_EQ(copy_from(src), "0");
   WindowObject* run = free_form(false);
   WindowObject* pic = ctl(run, kObjPicture, "pic", 0, 0);
   WindowObject* btn = ctl(run, kObjCommand, "b", 0, 0);
-  pic->selected = btn->selected = 1;
+  form_object(pic).selected = form_object(btn).selected = 1;
   struct Case {
     WindowObject* current;
     WindowObject* container;
@@ -326,12 +328,12 @@ TEST_F(ClipCtl, PastingIntoARunningFormAndIntoContainers) {
     std::vector<WindowObject*> made;
     ASSERT_EQ(paste_into(c.current, &made), "0");
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->parent, c.container);
-    EXPECT_EQ(made[0]->design_mode, 0) << "the container's mode";
+    EXPECT_EQ(form_object(made[0]).parent, c.container);
+    EXPECT_EQ(form_object(made[0]).design_mode, 0) << "the container's mode";
     EXPECT_EQ(made[0]->flags & 0x40, 0x40) << "its creation events were sent";
   }
-  EXPECT_EQ(pic->selected, 0) << "the paste cleared the form's selection";
-  EXPECT_EQ(btn->selected, 0);
+  EXPECT_EQ(form_object(pic).selected, 0) << "the paste cleared the form's selection";
+  EXPECT_EQ(form_object(btn).selected, 0);
 }
 
 TEST_F(ClipCtl, Refusals) {
@@ -343,8 +345,8 @@ TEST_F(ClipCtl, Refusals) {
   // Objects that copy nothing and paste nothing.
   WindowObject* editor = window_new_child(nullptr);
   obj_set_type(editor, kObjForm);
-  editor->parent = frame();  // an editor window: the frame's child
-  c->selected = 1;
+  form_object(editor).parent = frame();  // an editor window: the frame's child
+  form_object(c).selected = 1;
   for (WindowObject* o : {obj_app_form(), obj_frame_object(), obj_command_line(), editor}) {
     SCOPED_TRACE(o->handle);
     window_set_current(o, 0);
@@ -367,7 +369,7 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
   WindowObject* g = ctl(src, kObjGroup, "g", 0, 0);
   ctl(g, kObjCheck, "c1", 0, 0);
   ctl(g, kObjCheck, "c2", 0, 0);
-  g->selected = 1;
+  form_object(g).selected = 1;
   window_set_current(src, 0);
   std::vector<ClipObject> good;
   ASSERT_EQ(clip_collect_controls(&good), 0);
@@ -412,10 +414,10 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
 int32_t g_creates = 0;
 TEST_F(ClipCtl, AFailedPasteKeepsWhatItMade) {
   WindowObject* src = free_form(true);
-  ctl(src, kObjCommand, "one", 0, 0)->selected = 1;
+  form_object(ctl(src, kObjCommand, "one", 0, 0)).selected = 1;
   WindowObject* g = ctl(src, kObjGroup, "two", 0, 0);
   ctl(g, kObjCheck, "inner", 0, 0);
-  g->selected = 1;
+  form_object(g).selected = 1;
   ASSERT_EQ(copy_from(src), "0");
   struct Case {
     int32_t fail_at;  // the creation that fails
@@ -450,13 +452,13 @@ TEST_F(ClipCtl, TheNamingAndTabBuiltIns) {
   EXPECT_EQ(name_of(c), "list4");
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
   EXPECT_EQ(name_of(c), "list4") << "a name no other control has stays";
-  prop_block_set_string(c->props, 28, "list3");
+  prop_block_set_string(form_object(c).props, 28, "list3");
   EXPECT_EQ(call("unique_control_name", {"pick"}).raised, 0);
   EXPECT_EQ(name_of(c), "pick1");
   EXPECT_EQ(call("renumber_tab_index", {}).raised, 0);
-  EXPECT_EQ(prop_field_value(c->props, 38), 5);
+  EXPECT_EQ(prop_field_value(form_object(c).props, 38), 5);
   EXPECT_EQ(call("renumber_tab_index", {}).raised, 0);
-  EXPECT_EQ(prop_field_value(c->props, 38), 5) << "a free index stays";
+  EXPECT_EQ(prop_field_value(form_object(c).props, 38), 5) << "a free index stays";
   // A form is named among the live forms and the form templates.
   window_set_current(f, 0);
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
@@ -514,7 +516,7 @@ class ClipCtlEvents : public keytest::KeyTest {
   static WindowObject* make(WindowObject* parent, int32_t type, bool design) {
     WindowObject* o = window_new_child(parent);
     obj_set_type(o, type);
-    o->design_mode = design ? 1 : 0;
+    form_object(o).design_mode = design ? 1 : 0;
     return o;
   }
 };
@@ -525,9 +527,9 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
   WindowObject* g = make(src, kObjGroup, true);
   WindowObject* c = make(g, kObjCheck, true);
   // The check box's own table (27) and the frame's assigned one (76).
-  prop_set_field(c->props, 27, events);
-  prop_set_field(g->props, 76, events);
-  g->selected = 1;
+  prop_set_field(form_object(c).props, 27, events);
+  prop_set_field(form_object(g).props, 76, events);
+  form_object(g).selected = 1;
   struct Case {
     bool design;
     std::vector<EventCode> want;  // in order: the check box, then the frame
@@ -551,9 +553,9 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
     raised.clear();
     window_set_current(dst, 0);
     ASSERT_EQ(clip_paste_controls(objects), 0);
-    WindowObject* pg = dst->first_child;
+    WindowObject* pg = form_object(dst).first_child;
     ASSERT_NE(pg, nullptr);
-    WindowObject* pc = pg->first_child;
+    WindowObject* pc = form_object(pg).first_child;
     ASSERT_NE(pc, nullptr);
     std::vector<EventCode> got;
     std::vector<int32_t> who;
@@ -575,8 +577,8 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
   WindowObject* src = make(nullptr, kObjForm, false);
   for (int i = 0; i < 3; ++i) {
     WindowObject* c = make(src, kObjCheck, false);
-    prop_set_field(c->props, 27, events);
-    c->selected = 1;
+    prop_set_field(form_object(c).props, 27, events);
+    form_object(c).selected = 1;
   }
   window_set_current(src, 0);
   std::vector<ClipObject> objects;
@@ -626,7 +628,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
   static WindowObject* make(WindowObject* parent, int32_t type) {
     WindowObject* o = window_new_child(parent);
     obj_set_type(o, type);
-    o->design_mode = 1;
+    form_object(o).design_mode = 1;
     return o;
   }
 };
@@ -635,8 +637,8 @@ TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {
   constexpr EventCode kCtrlC = 3, kCtrlV = 22;
   WindowObject* src = make(nullptr, kObjForm);
   WindowObject* b = make(src, kObjCommand);
-  prop_block_set_string(b->props, 28, "ok");
-  b->selected = 1;
+  prop_block_set_string(form_object(b).props, 28, "ok");
+  form_object(b).selected = 1;
   obj_raise_event(b, kCtrlC);
   WindowObject* dst = make(nullptr, kObjForm);
   WindowObject* there = make(dst, kObjLabel);
@@ -645,7 +647,7 @@ TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {
   ASSERT_EQ(k.size(), 2u) << "pasted beside the label, into its form";
   EXPECT_EQ(k[1]->type, kObjCommand);
   EXPECT_EQ(name_of(k[1]), "ok");
-  EXPECT_EQ(k[1]->design_mode, 1);
+  EXPECT_EQ(form_object(k[1]).design_mode, 1);
   // With text on the clipboard Ctrl+V leaves a control alone, and raises
   // nothing.
   ASSERT_EQ(clip_put_text("pid=1 char", "words"), 0);

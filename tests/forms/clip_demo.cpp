@@ -22,9 +22,10 @@ int main(int argc, char** argv) {
   if (const int r = demo::init_module(argv[1], "clip_demo", argv[2]); r != 0) return r;
   vm_run();
   for (int32_t id = 4; id <= obj_last_id(); ++id)
-    if (const WindowObject* o = obj_get(id); o && o->frame_window)
-      std::printf("obj %d %d %lu %lu %d\n", id, o->type, o->frame_window->xwin,
-                  o->client_window ? o->client_window->xwin : 0UL, o->parent ? o->parent->handle : 0);
+    if (const WindowObject* o = obj_get(id); o && form_object(o).frame_window)
+      std::printf("obj %d %d %lu %lu %d\n", id, o->type, form_object(o).frame_window->xwin,
+                  form_object(o).client_window ? form_object(o).client_window->xwin : 0UL,
+                  form_object(o).parent ? form_object(o).parent->handle : 0);
   if (Display* d = xf_display()) XSync(d, False);  // windows exist before they are named
   std::printf("ready\n");
   XfMessage m{};

@@ -38,7 +38,7 @@ class CommandPermission : public keytest::KeyTest {
     native_table_reset();
     edit_ = editor("some text\n");
     obj_type_editor_window(edit_);  // a child of the frame, as the window layer makes them
-    ASSERT_EQ(obj_frame_object()->first_child, edit_);
+    ASSERT_EQ(form_object(obj_frame_object()).first_child, edit_);
     cmdline_ = obj_command_line();
     show(cmdline_, make("cmd", "typed\n"));
     obj_set_type(cmdline_, kObjText);
@@ -107,7 +107,7 @@ TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
 }
 
 TEST_F(CommandPermission, WithoutAnyFrameChildEveryUncheckedCommandIsRefused) {
-  obj_frame_object()->first_child = nullptr;
+  form_object(obj_frame_object()).first_child = nullptr;
   EXPECT_EQ(typed(edit_, "plain"), ERR_NOT_ALLOWED_NO_EDIT_WINDOWS);
   EXPECT_EQ(typed(edit_, "no-window-ok"), 0);
 }
@@ -134,10 +134,12 @@ TEST_F(CommandPermission, OnlyTypedCommandsInTheFrameAreChecked) {
   // Showing a buffer made it an editor window of the frame: take it out of
   // the frame's children, as a window of a form is.
   WindowObject* frame = obj_frame_object();
-  if (frame->first_child == other) frame->first_child = other->next == other ? nullptr : other->next;
-  other->prev->next = other->next, other->next->prev = other->prev;
-  other->next = other->prev = nullptr;
-  other->parent = nullptr;
+  if (form_object(frame).first_child == other)
+    form_object(frame).first_child = form_object(other).next == other ? nullptr : form_object(other).next;
+  form_object(form_object(other).prev).next = form_object(other).next,
+  form_object(form_object(other).next).prev = form_object(other).prev;
+  form_object(other).next = form_object(other).prev = nullptr;
+  form_object(other).parent = nullptr;
   buf_set_mode_name(other->view->buffer, "Read only");
   EXPECT_EQ(typed(other, "plain"), 0);
   EXPECT_EQ(other->view->column, 9);

@@ -309,7 +309,7 @@ TEST_F(CtlBuiltins, APromptHidesTheCommandItCompletes) {
 TEST_F(CtlBuiltins, ComboBoxIsServedThroughItsEditPart) {
   WindowObject* c = control(form(), kObjCombo);
   WindowObject* edit = control(c, kObjText);
-  c->edit_part = edit->handle;
+  form_object(c).edit_part = edit->handle;
   window_set_current(c, 0);
   EXPECT_EQ("1", call("is_text_control", {}).value);
   call("set_ctl_text", {"combo"});

@@ -211,7 +211,7 @@ TEST_F(CtlCommon, CheckBoxAndCommandButtonClicks) {
   EXPECT_EQ((std::vector<std::pair<int32_t, EventCode>>{{cmd->handle, kEvLButtonUp}, {cmd->handle, kEvLButtonDblClk}}),
             events);
   // In design mode a check box changes but raises nothing.
-  chk->design_mode = 1;
+  form_object(chk).design_mode = 1;
   events.clear();
   btn_click(chk, 0, nullptr);
   EXPECT_EQ(2, ctl_prop(chk, 42));
@@ -246,7 +246,7 @@ TEST_F(CtlCommon, OneLostAndOneGotPerFocusChange) {
   EXPECT_EQ((std::vector<std::pair<int32_t, EventCode>>{
                 {a->handle, kEvOnGotFocus}, {a->handle, kEvOnLostFocus}, {b->handle, kEvOnGotFocus}}),
             events);
-  EXPECT_EQ(b->handle, f->focus_child) << "the form remembers its last focused control";
+  EXPECT_EQ(b->handle, form_object(f).focus_child) << "the form remembers its last focused control";
   // Deferred: the lost event is skipped and b only becomes pending, until delivery.
   events.clear();
   focus_events().deferred = true;

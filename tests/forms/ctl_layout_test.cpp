@@ -175,7 +175,7 @@ TEST_F(Layout, LabelAutoSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WindowObject* l = sized(f, kObjLabel, 60, 20);
-    prop_block_set_string(l->props, 29, c.caption);
+    prop_block_set_string(form_object(l).props, 29, c.caption);
     ctl_prop_set(l, 70, c.wrap);
     ctl_prop_set(l, 16, c.border);
     ctl_prop_set(l, 61, 1);

@@ -42,7 +42,7 @@ constexpr Spec kControls[] = {
 constexpr int32_t kFirstId = 5;
 
 bool get_rect(const WindowObject* o, int32_t r[4]) {
-  if (!o->frame_window) return false;
+  if (!form_object(o).frame_window) return false;
   r[0] = ctl_prop(o, 40);
   r[1] = ctl_prop(o, 41);
   r[2] = ctl_prop(o, 39);
@@ -50,15 +50,15 @@ bool get_rect(const WindowObject* o, int32_t r[4]) {
   return true;
 }
 void set_rect(WindowObject* o, const int32_t r[4]) {
-  if (o->frame_window) WinMoveWindow(o->frame_window, r[0], r[1], r[2], r[3], 1);
+  if (form_object(o).frame_window) WinMoveWindow(form_object(o).frame_window, r[0], r[1], r[2], r[3], 1);
 }
 void client_size(const WindowObject* o, int32_t* w, int32_t* h) {
   *w = *h = 0;
   WinRect r{};
-  if (o->client_window && WinQueryWindowRect(o->client_window, &r)) *w = r.right, *h = r.bottom;
+  if (form_object(o).client_window && WinQueryWindowRect(form_object(o).client_window, &r)) *w = r.right, *h = r.bottom;
 }
 void repaint(WindowObject* o) {
-  if (o->client_window) WinInvalidateRect(o->client_window, nullptr);
+  if (form_object(o).client_window) WinInvalidateRect(form_object(o).client_window, nullptr);
 }
 
 const char* name_of(const WindowObject* o) {
@@ -88,13 +88,13 @@ int main(int, char**) {
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, 31, 0xC0C0C0);
   ctl_prop_set(form, 47, 3);  // its controls in pixels
-  form->design_mode = 1;
+  form_object(form).design_mode = 1;
   XfWindow* frame = WinCreateStdWindow(0, kFrameTitle, "zx_form", "Designer", kStyleVisible, 30, 30, 420, 260, nullptr,
                                        static_cast<uint32_t>(form->handle), form, nullptr);
   if (!frame) return 1;
   XfWindow* client = WinQueryFrameClient(frame);
-  form->frame_window = frame;
-  form->client_window = client;
+  form_object(form).frame_window = frame;
+  form_object(form).client_window = client;
   for (const Spec& s : kControls) {
     WindowObject* c = window_new_child(form);
     obj_set_type(c, s.type);
@@ -104,28 +104,28 @@ int main(int, char**) {
     ctl_prop_set(c, 36, s.h);
     ctl_prop_set(c, 31, 0xFFFFFF);
     ctl_prop_set(c, 11, 1);
-    prop_block_set_string(c->props, 29, s.caption);
-    c->design_mode = 1;
-    c->design_visible = 1;
+    prop_block_set_string(form_object(c).props, 29, s.caption);
+    form_object(c).design_mode = 1;
+    form_object(c).design_visible = 1;
     if (s.type == kObjImage) {
       ctl_prop_set(c, 16, 1);
       continue;  // windowless: the form paints it
     }
     if (!ctl_create_window(c, client)) return 3;
   }
-  obj_get(kFirstId)->selected = 1;
+  form_object(obj_get(kFirstId)).selected = 1;
   xfShowFrameAndWait(frame);
   std::printf("ready %lu", client->xwin);
   for (size_t i = 0; i < std::size(kControls); ++i) {
     const WindowObject* c = obj_get(static_cast<int32_t>(i) + kFirstId);
-    std::printf(" %lu", c->client_window ? c->client_window->xwin : 0ul);
+    std::printf(" %lu", form_object(c).client_window ? form_object(c).client_window->xwin : 0ul);
   }
   std::printf("\n");
   XfMessage m{};
   WindowObject* dragging = nullptr;
   while (WinGetMsg(&m, nullptr, 0, 0)) {
     WindowObject* o = obj_find_by_window(m.window);
-    const bool control = o && o != form && o->design_mode;
+    const bool control = o && o != form && form_object(o).design_mode;
     const int32_t rx = xf_low(m.mp2), ry = xf_high(m.mp2);
     DesignOpResult r{};
     if (m.number == ZWM_LBUTTONDOWN && control && !dragging) {

@@ -60,7 +60,9 @@ std::string name_of(const WindowObject* o) {
   for (size_t i = 0; i < std::size(kControls); ++i)
     if (obj_get(static_cast<int32_t>(i) + 5) == o) return kControls[i].name;
   if (const WindowObject* c = o->owner ? obj_get(o->owner) : nullptr)
-    return c->edit_part == o->handle ? "combo_edit" : c->list_part == o->handle ? "combo_list" : "combo_button";
+    return form_object(c).edit_part == o->handle   ? "combo_edit"
+           : form_object(c).list_part == o->handle ? "combo_list"
+                                                   : "combo_button";
   return std::to_string(o->handle);
 }
 
@@ -119,8 +121,8 @@ int main(int argc, char** argv) {
                                        static_cast<uint32_t>(form->handle), form, nullptr);
   if (!frame) return 1;
   XfWindow* client = WinQueryFrameClient(frame);
-  form->frame_window = frame;
-  form->client_window = client;
+  form_object(form).frame_window = frame;
+  form_object(form).client_window = client;
   for (const Spec& s : kControls) {
     WindowObject* c = window_new_child(form);
     obj_set_type(c, s.type);
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
     ctl_prop_set(c, 36, s.h);
     ctl_prop_set(c, 31, 0xFFFFFF);
     ctl_prop_set(c, 35, 0x800000);  // dark blue (0x00BBGGRR)
-    prop_block_set_string(c->props, 29, s.caption);
+    prop_block_set_string(form_object(c).props, 29, s.caption);
     if (s.type == kObjGauge) {
       ctl_prop_set(c, 77, 0);
       ctl_prop_set(c, 78, 200);
@@ -153,13 +155,14 @@ int main(int argc, char** argv) {
   WindowObject* combo = obj_get(static_cast<int32_t>(std::size(kControls)) + 4);
   if (combo_create_parts(combo, client) != 0) return 4;
   xfShowFrameAndWait(frame);
-  xfSetFocus(obj_get(5)->client_window);
+  xfSetFocus(form_object(obj_get(5)).client_window);
   if (Display* d = xf_display()) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu", client->xwin);
   for (size_t i = 0; i < std::size(kControls); ++i)
-    std::printf(" %lu", obj_get(static_cast<int32_t>(i) + 5)->client_window->xwin);
-  std::printf(" %lu %lu %lu\n", obj_get(combo->edit_part)->client_window->xwin,
-              obj_get(combo->list_part)->client_window->xwin, obj_get(combo->list_part - 1)->client_window->xwin);
+    std::printf(" %lu", form_object(obj_get(static_cast<int32_t>(i) + 5)).client_window->xwin);
+  std::printf(" %lu %lu %lu\n", form_object(obj_get(form_object(combo).edit_part)).client_window->xwin,
+              form_object(obj_get(form_object(combo).list_part)).client_window->xwin,
+              form_object(obj_get(form_object(combo).list_part - 1)).client_window->xwin);
   std::string count = macros ? tabbed() : std::string();
   XfMessage m{};
   while (WinGetMsg(&m, nullptr, 0, 0)) {

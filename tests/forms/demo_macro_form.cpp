@@ -39,9 +39,9 @@ namespace {
 
 void list_windows() {
   for (int32_t id = 4; id <= obj_last_id(); ++id)
-    if (const WindowObject* o = obj_get(id); o && o->frame_window)
-      std::printf("obj %d %d %lu %lu\n", id, o->type, o->frame_window->xwin,
-                  o->client_window ? o->client_window->xwin : 0UL);
+    if (const WindowObject* o = obj_get(id); o && form_object(o).frame_window)
+      std::printf("obj %d %d %lu %lu\n", id, o->type, form_object(o).frame_window->xwin,
+                  form_object(o).client_window ? form_object(o).client_window->xwin : 0UL);
   // The windows must exist on the server before the test asks after them.
   if (Display* d = xf_display()) XSync(d, False);
   std::printf("ready\n");
@@ -56,7 +56,7 @@ int32_t first_wait(bool wait) {
 
 void destroy_and_tell(WindowObject* o) {
   const int32_t id = o->handle;
-  const bool had = o->frame_window != nullptr;
+  const bool had = form_object(o).frame_window != nullptr;
   kControlWindowOps.destroy(o);
   if (had) std::printf("gone %d\n", id);
 }

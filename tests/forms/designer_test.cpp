@@ -176,8 +176,8 @@ class Designer : public formstest::FormsTest {
     return c;
   }
   static void design(WindowObject* o, bool selected) {
-    o->design_mode = 1;
-    o->selected = selected ? 1 : 0;
+    form_object(o).design_mode = 1;
+    form_object(o).selected = selected ? 1 : 0;
   }
   Out op(const std::string& letter, int32_t x, int32_t y) {
     g_px = x;
@@ -199,8 +199,8 @@ TEST_F(Designer, OneSelectedControlReportsItsHandle) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(obj_hit_handles(f, 30, 30, &id, &count), kHandleNone);
   EXPECT_EQ(id, a->handle) << "no hit: the last selected object";
-  b->selected = 0;
-  a->selected = 0;
+  form_object(b).selected = 0;
+  form_object(a).selected = 0;
   EXPECT_EQ(obj_hit_handles(f, 50, 40, &id, &count), kHandleNone);
   EXPECT_EQ(id, 0);
   EXPECT_EQ(count, 0);
@@ -218,8 +218,8 @@ TEST_F(Designer, SeveralSelectedObjectsNeverReportAHandle) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(id, b->handle) << "the last selected object in pre-order";
   // A selected form counts but has no handle hit of its own.
-  a->selected = b->selected = 0;
-  f->selected = 1;
+  form_object(a).selected = form_object(b).selected = 0;
+  form_object(f).selected = 1;
   EXPECT_EQ(obj_hit_handles(a, 0, 0, &id, &count), kHandleNone);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(id, f->handle);
@@ -228,7 +228,7 @@ TEST_F(Designer, SeveralSelectedObjectsNeverReportAHandle) {
 TEST_F(Designer, HandlesOfAControlInAFrameAreCutAtTheFrame) {
   WindowObject* f = design_form();
   WindowObject* group = at(f, kObjGroup, 50, 50, 100, 60);  // (50,50)-(150,110)
-  prop_set_field(group->props, 47, 3);                      // its children in pixels
+  prop_set_field(form_object(group).props, 47, 3);          // its children in pixels
   WindowObject* c = at(group, kObjText, 70, 10, 30, 20);    // (120,60)-(150,80) on the form
   design(f, false);
   design(group, false);
@@ -245,7 +245,7 @@ TEST_F(Designer, HandlesOfAControlInAFrameAreCutAtTheFrame) {
 TEST_F(Designer, FixedObjectsAreRefused) {
   int32_t id = 0, count = 0;
   for (WindowObject* o : {obj_app_form(), frame(), obj_command_line()}) {
-    o->design_mode = o->selected = 1;
+    form_object(o).design_mode = form_object(o).selected = 1;
     EXPECT_EQ(obj_hit_handles(o, 0, 0, &id, &count), kHandleNone);
     EXPECT_EQ(count, 0);
     window_set_current(o, 0);
@@ -263,8 +263,8 @@ TEST_F(Designer, WindowlessChildUnderAPoint) {
   EXPECT_EQ(obj_windowless_child_at(f, 15, 15), img);
   EXPECT_EQ(obj_windowless_child_at(f, 30, 15), nullptr) << "right edge excluded";
   EXPECT_EQ(obj_windowless_child_at(f, 45, 15), nullptr) << "not visible";
-  hidden->design_mode = 1;
-  hidden->design_visible = 1;
+  form_object(hidden).design_mode = 1;
+  form_object(hidden).design_visible = 1;
   EXPECT_EQ(obj_windowless_child_at(f, 45, 15), hidden) << "design-visible in design mode";
 }
 
@@ -299,7 +299,7 @@ TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
   EXPECT_EQ(ctl_prop(c, 40), 120);
   EXPECT_EQ(ctl_prop(c, 41), 180);
   EXPECT_EQ(end.vars, (std::vector<std::string>{"0", "1", std::to_string(c->handle)}));
-  EXPECT_TRUE(c->design_changed);
+  EXPECT_TRUE(form_object(c).design_changed);
   EXPECT_EQ(design_handles_hidden, 0);
 }
 
@@ -376,11 +376,11 @@ TEST_F(Designer, SelectionChangesOnlyWhatDiffers) {
   design(f, false);
   design(a, true);
   obj_tree_set_selected(f, 1);
-  EXPECT_EQ(f->selected, 1);
-  EXPECT_EQ(a->selected, 1);
+  EXPECT_EQ(form_object(f).selected, 1);
+  EXPECT_EQ(form_object(a).selected, 1);
   obj_tree_set_selected(f, 0);
-  EXPECT_EQ(f->selected, 0);
-  EXPECT_EQ(a->selected, 0);
+  EXPECT_EQ(form_object(f).selected, 0);
+  EXPECT_EQ(form_object(a).selected, 0);
 }
 
 }  // namespace

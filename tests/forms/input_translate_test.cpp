@@ -108,8 +108,9 @@ class InputTranslate : public KeyTest {
   // editor window.
   void aim_at(WindowObject* obj) {
     for (int32_t id = 1; id < window_table_count(); ++id)
-      if (WindowObject* o = window_record(id); o && o->client_window == a) o->client_window = nullptr;
-    if (obj) obj->client_window = a;
+      if (WindowObject* o = window_record(id); o && form_object(o).client_window == a)
+        form_object(o).client_window = nullptr;
+    if (obj) form_object(obj).client_window = a;
     fakes.active_editor = obj;
   }
   // Times "-on-activate-menu" ran.
@@ -119,8 +120,8 @@ class InputTranslate : public KeyTest {
     obj_set_type(f, kObjForm);
     WindowObject* c = window_new_child(f);
     obj_set_type(c, kObjCommand);
-    c->menu = 1;
-    if (table_name) prop_set_field(c->props, 27, name_find(table_name, NF_EVENT_TABLE));
+    form_object(c).menu = 1;
+    if (table_name) prop_set_field(form_object(c).props, 27, name_find(table_name, NF_EVENT_TABLE));
     return c;
   }
   int key(unsigned long keysym, uint32_t state, XfWindow* w = nullptr, int menu_mode = kMenuNever,
@@ -252,7 +253,7 @@ TEST_F(InputTranslate, F10AndAltLettersGoToTheMenuBarUnlessBound) {
 
 TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   WindowObject* c = object_with("other");
-  c->menu = 0;
+  form_object(c).menu = 0;
   EXPECT_EQ(obj_menu_key_binding(kF10, c), 0);
   aim_at(c);
   EXPECT_EQ(key(XK_F10, 0, a, kMenuOwnObject), kInputEvent);
@@ -260,12 +261,12 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   // An MDI child is asked even without a menu.
   WindowObject* child = window_new_child(nullptr);
   obj_set_type(child, kObjForm);
-  child->parent = obj_frame_object();  // an MDI child form
-  prop_set_field(child->props, 27, name_find("other", NF_EVENT_TABLE));
+  form_object(child).parent = obj_frame_object();  // an MDI child form
+  prop_set_field(form_object(child).props, 27, name_find("other", NF_EVENT_TABLE));
   EXPECT_NE(obj_menu_key_binding(kF10, child), 0);
-  prop_set_field(child->props, 27, name_find("menukeys", NF_EVENT_TABLE));
+  prop_set_field(form_object(child).props, 27, name_find("menukeys", NF_EVENT_TABLE));
   EXPECT_EQ(obj_menu_key_binding(kF10, child), 0);
-  child->parent = nullptr;
+  form_object(child).parent = nullptr;
 }
 
 TEST_F(InputTranslate, TheMenuLookupLeavesTheDispatcherAsItWas) {
@@ -420,7 +421,7 @@ TEST_F(InputTranslate, QueuedScrollTwinsAndThumbSkips) {
 }
 
 TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
-  obj_command_line()->client_window = a;  // the command line's window owns the timers
+  form_object(obj_command_line()).client_window = a;  // the command line's window owns the timers
   ASSERT_EQ(call("set_timer", {"100"}).rc, ERR_OK);
   ASSERT_EQ(rc(), "0") << "the current timer: native id 1 on the command line";
   ASSERT_TRUE(xf_timer_exists(a, 1));
@@ -435,7 +436,7 @@ TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
   EXPECT_FALSE(obj_timer_current_fired(true)) << "a message of a stopped timer is stale";
   EXPECT_EQ(app_translate_input(a, ZWM_PAINT, 0, 0, 1, 0), kInputDefault);
   obj_timer_free_all();
-  obj_command_line()->client_window = nullptr;
+  form_object(obj_command_line()).client_window = nullptr;
 }
 
 TEST_F(InputTranslate, WaitAndTestReplayAnEvent) {
@@ -496,14 +497,14 @@ TEST_F(InputTranslate, ATestDropsMessagesThatGiveNoEventAndKeepsTheClickCount) {
 TEST_F(InputTranslate, AWaitEndsWithEscWhenADialogTakesTheCapture) {
   WindowObject* cur = window();  // the current object's window takes the capture during a wait
   window_set_current(cur, 0);
-  cur->client_window = a;
+  form_object(cur).client_window = a;
   xfPostMsg(b, 0x4001, 0, 0);
   post_key(a, 'n', 0);
   EXPECT_EQ(evt_get(), kEvEsc);
   EXPECT_EQ(queued(), 1) << "the key stays for whoever has the input now";
 
   // Without a capture to lose, other messages do not end the wait.
-  cur->client_window = nullptr;
+  form_object(cur).client_window = nullptr;
   evt_last_event().capture_held = 0;
   xfPostMsg(b, 0x4001, 0, 0);
   EXPECT_EQ(evt_get(), static_cast<EventCode>('n'));
@@ -512,7 +513,7 @@ TEST_F(InputTranslate, AWaitEndsWithEscWhenADialogTakesTheCapture) {
 TEST_F(InputTranslate, AWaitHoldsTheCaptureOnlyWhileItRuns) {
   WindowObject* cur = window();
   window_set_current(cur, 0);
-  cur->client_window = a;
+  form_object(cur).client_window = a;
   post_key(a, 'w', 0);
   EXPECT_EQ(evt_get(), static_cast<EventCode>('w'));
   EXPECT_EQ(xfQueryCapture(), nullptr) << "released after the wait";

@@ -380,7 +380,7 @@ TEST_F(MacroMenus, AttachDestroyAndPopups) {
   EXPECT_EQ(menu_attach(f, 77), ERR_INVALID_MENU_HANDLE);
   EXPECT_EQ(menu_attach(f, p), ERR_MENU_CANNOT_BE_POPUP);
   EXPECT_EQ(menu_attach(f, m), 0);
-  EXPECT_EQ(f->menu, m);
+  EXPECT_EQ(form_object(f).menu, m);
   EXPECT_EQ(fake_.attached[f->handle], menu_native(m));
   EXPECT_EQ(fake_.window_list[f->handle], menu_native(list)) << "the submenu captioned exactly \"&Window\"";
   EXPECT_EQ(menu_attach(f, m), 0) << "again: nothing to do";
@@ -388,7 +388,7 @@ TEST_F(MacroMenus, AttachDestroyAndPopups) {
   EXPECT_EQ(menu_destroy_by_macro(m), ERR_INVALID_ARGUMENT) << "attached";
   EXPECT_EQ(menu_destroy_by_macro(list), ERR_INVALID_ARGUMENT) << "no native menu of its own";
   EXPECT_EQ(menu_attach(f, 0), 0);
-  EXPECT_EQ(f->menu, 0);
+  EXPECT_EQ(form_object(f).menu, 0);
   EXPECT_EQ(fake_.attached[f->handle], nullptr);
   EXPECT_EQ(menu_attach(w, m), 0) << "free again after the detach";
   const int32_t second = bar();
@@ -654,8 +654,8 @@ TEST_F(MenuResources, DamagedRingsAreRefusedNotFollowed) {
 // ---- the built-ins ----
 
 TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
-  WindowObject* f = form();         // current: a form of its own may carry a bar
-  prop_set_field(f->props, 16, 2);  // a sizable border
+  WindowObject* f = form();                     // current: a form of its own may carry a bar
+  prop_set_field(form_object(f).props, 16, 2);  // a sizable border
   ASSERT_EQ(window_current(), f);
   const int64_t res = menu_resource_create("bi-menu");
   ASSERT_GT(res, 0);
@@ -673,7 +673,7 @@ TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
   ASSERT_GT(std::stoi(m), 0);
   EXPECT_EQ(call("menu_item_count", {m}).value, "1");
   EXPECT_EQ(call("set_object_menu", {m}).rc, "0");
-  EXPECT_EQ(f->menu, std::stoi(m));
+  EXPECT_EQ(form_object(f).menu, std::stoi(m));
 
   o = call("find_menu_item", {m, "save-file", "M"});
   EXPECT_EQ(o.value, "0");
@@ -740,8 +740,8 @@ TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
 
   // Detaching, then an object that may not carry a bar.
   EXPECT_EQ(call("set_object_menu", {"0"}).rc, "0");
-  EXPECT_EQ(f->menu, 0);
-  prop_set_field(f->props, 16, 3);
+  EXPECT_EQ(form_object(f).menu, 0);
+  prop_set_field(form_object(f).props, 16, 3);
   EXPECT_EQ(call("set_object_menu", {m}).rc, std::to_string(ERR_BORDER_NO_MENUS));
   WindowObject* check = control(f, kObjCheck);
   ASSERT_EQ(window_current(), check);
@@ -789,7 +789,7 @@ class MenuFont : public MacroMenus {
 
 TEST_F(MenuFont, LoadedMenusTakeTheDefaultMenuFontOnlyWhenOneIsSet) {
   WindowObject* f = form();
-  prop_set_field(f->props, 16, 2);
+  prop_set_field(form_object(f).props, 16, 2);
   ASSERT_GT(std::stoi(load("M")), 0);
   EXPECT_EQ(font_state.sets, 0) << "no face set: the menus keep their font";
 
@@ -838,9 +838,9 @@ TEST_F(MacroMenus, ReleaseAtExitLeavesTheFrameAnEmptyBarAndNoOtherMenu) {
 
   app_release_gui();
   EXPECT_EQ(menus_live(), 1) << "only the frame's new, empty bar";
-  ASSERT_NE(fr->menu, old_bar);
-  EXPECT_EQ(menu_item_count(fr->menu), 0);
-  EXPECT_EQ(fake_.attached[fr->handle], menu_native(fr->menu));
+  ASSERT_NE(form_object(fr).menu, old_bar);
+  EXPECT_EQ(menu_item_count(form_object(fr).menu), 0);
+  EXPECT_EQ(fake_.attached[fr->handle], menu_native(form_object(fr).menu));
   EXPECT_EQ(fake_.window_list[fr->handle], nullptr) << "no window list";
   EXPECT_EQ(fake_.menus.count(old_native), 0u) << "the old bar's native menu went";
   for (XfMenu* n : loose) EXPECT_EQ(fake_.menus.count(n), 0u) << "a menu of no window went";

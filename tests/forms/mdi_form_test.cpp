@@ -97,10 +97,10 @@ TEST_F(MdiForms, MdiFormAsksForAChildFrame) {
   };
   for (const Case& c : cases) {
     WindowObject* f = form();
-    for (uint32_t id : {9u, 10u, 13u}) prop_set_field(f->props, id, 1);
-    prop_set_field(f->props, 16, static_cast<uint32_t>(c.border));
-    f->mdi_form = c.mdi;
-    f->design_mode = c.design;
+    for (uint32_t id : {9u, 10u, 13u}) prop_set_field(form_object(f).props, id, 1);
+    prop_set_field(form_object(f).props, 16, static_cast<uint32_t>(c.border));
+    form_object(f).mdi_form = c.mdi;
+    form_object(f).design_mode = c.design;
     const ObjWindowStyle s = obj_style_for_type(f, 0);
     EXPECT_EQ(s.create_flags, c.create_flags) << c.border << c.mdi << c.design;
     EXPECT_EQ(s.frame_flags, c.frame_flags) << c.border << c.mdi << c.design;
@@ -113,18 +113,18 @@ TEST_F(MdiForms, ClosingAnMdiFormLeavesTheFramesChildren) {
   // frame's ring of editor windows: closing it leaves the ring alone.
   WindowObject* fr = frame();
   WindowObject* editor = form();
-  editor->parent = fr;
-  fr->first_child = editor;
+  form_object(editor).parent = fr;
+  form_object(fr).first_child = editor;
   WindowObject* mdi = form();
-  mdi->parent = fr;
-  mdi->mdi_form = 1;
+  form_object(mdi).parent = fr;
+  form_object(mdi).mdi_form = 1;
   control(mdi, kObjCommand);
   ASSERT_TRUE(obj_is_frame_child(mdi));
   EXPECT_EQ(obj_destroy(mdi), 0);
-  EXPECT_EQ(fr->first_child, editor) << "the active editor window stays the frame's first child";
-  EXPECT_EQ(editor->next, editor);
-  editor->parent = nullptr;
-  fr->first_child = nullptr;
+  EXPECT_EQ(form_object(fr).first_child, editor) << "the active editor window stays the frame's first child";
+  EXPECT_EQ(form_object(editor).next, editor);
+  form_object(editor).parent = nullptr;
+  form_object(fr).first_child = nullptr;
 }
 
 }  // namespace

@@ -39,11 +39,11 @@ class Modal : public FormsTest {
   // A visible, enabled free form.
   WindowObject* shown_form() {
     WindowObject* f = form();
-    prop_set_field(f->props, 11, 1);
-    prop_set_field(f->props, 2, 1);
+    prop_set_field(form_object(f).props, 11, 1);
+    prop_set_field(form_object(f).props, 2, 1);
     return f;
   }
-  static int32_t enabled(const WindowObject* o) { return prop_field_value(o->props, 2); }
+  static int32_t enabled(const WindowObject* o) { return prop_field_value(form_object(o).props, 2); }
   static std::string id(const WindowObject* o) { return std::to_string(o->handle); }
 };
 
@@ -53,9 +53,9 @@ TEST_F(Modal, ShowModalRefusals) {
   WindowObject* c = control(f, kObjCommand);
   WindowObject* editor = window_new_child(nullptr);
   obj_set_type(editor, kObjForm);
-  editor->parent = frame();  // an editor window
+  form_object(editor).parent = frame();  // an editor window
   WindowObject* modal = shown_form();
-  modal->modal_level = 1;
+  form_object(modal).modal_level = 1;
   struct Case {
     std::string id;
     ErrorCode raised;
@@ -76,8 +76,8 @@ TEST_F(Modal, ShowModalRefusals) {
     EXPECT_EQ(call("show_modal", {k.id}).raised, k.raised);
     EXPECT_EQ(dispatches, 0) << "no loop ran";
   }
-  modal->mdi_form = 1;
-  modal->modal_level = 0;
+  form_object(modal).mdi_form = 1;
+  form_object(modal).modal_level = 0;
   EXPECT_EQ(call("show_modal", {id(modal)}).raised, ERR_NOT_ALLOWED_ON_OBJECT) << "an MDI form";
 }
 
@@ -90,9 +90,9 @@ TEST_F(Modal, LoopEndsWithTheResultOfAClose) {
   s_form = f, s_other = other;
   on_dispatch = [](bool wait) -> int32_t {
     EXPECT_TRUE(wait) << "the modal loop waits for messages";
-    EXPECT_EQ(s_form->modal_level, 1);
-    EXPECT_EQ(prop_field_value(s_other->props, 2), 0) << "the other form is disabled meanwhile";
-    EXPECT_EQ(prop_field_value(s_form->props, 2), 1) << "the modal form itself is not";
+    EXPECT_EQ(form_object(s_form).modal_level, 1);
+    EXPECT_EQ(prop_field_value(form_object(s_other).props, 2), 0) << "the other form is disabled meanwhile";
+    EXPECT_EQ(prop_field_value(form_object(s_form).props, 2), 1) << "the modal form itself is not";
     if (dispatches < 3) return 1;  // other messages first
     window_set_current(s_form, 0);
     const std::string result = "chosen";
@@ -116,9 +116,9 @@ TEST_F(Modal, LoopEndsWhenTheQueueEnds) {
   const Out o = call("show_modal", {id(f)});
   EXPECT_EQ(o.value, "");
   EXPECT_EQ(dispatches, 2);
-  EXPECT_EQ(f->modal_level, 0);
+  EXPECT_EQ(form_object(f).modal_level, 0);
   EXPECT_EQ(enabled(other), 1);
-  EXPECT_EQ(prop_field_value(f->props, 11), 1) << "shown by the call";
+  EXPECT_EQ(prop_field_value(form_object(f).props, 11), 1) << "shown by the call";
 }
 
 TEST_F(Modal, FindModalAndEnableAll) {
@@ -127,12 +127,12 @@ TEST_F(Modal, FindModalAndEnableAll) {
   WindowObject* b = shown_form();
   WindowObject* c = shown_form();
   WindowObject* hidden = form();  // property 11 = 0: left alone
-  prop_set_field(hidden->props, 11, 0);
-  prop_set_field(hidden->props, 2, 1);
+  prop_set_field(form_object(hidden).props, 11, 0);
+  prop_set_field(form_object(hidden).props, 2, 1);
   WindowObject* editor = window_new_child(nullptr);
   obj_set_type(editor, kObjForm);
-  editor->parent = frame();
-  prop_set_field(editor->props, 11, 1), prop_set_field(editor->props, 2, 1);
+  form_object(editor).parent = frame();
+  prop_set_field(form_object(editor).props, 11, 1), prop_set_field(form_object(editor).props, 2, 1);
   struct Case {
     int levels[3];  // of a, b, c
     int top;        // index into {a, b, c}, -1 none
@@ -147,7 +147,7 @@ TEST_F(Modal, FindModalAndEnableAll) {
   };
   WindowObject* forms[] = {a, b, c};
   for (const Case& k : cases) {
-    for (int i = 0; i < 3; ++i) forms[i]->modal_level = static_cast<uint8_t>(k.levels[i]);
+    for (int i = 0; i < 3; ++i) form_object(forms[i]).modal_level = static_cast<uint8_t>(k.levels[i]);
     int32_t level = -1;
     WindowObject *top = nullptr, *next = nullptr;
     forms_find_modal(&level, &top, &next);
@@ -187,18 +187,18 @@ TEST_F(Modal, TheModalCheckNamesBrokenLevels) {
   };
   WindowObject* objs[] = {a, b, c};
   for (const Case& k : cases) {
-    for (int i = 0; i < 3; ++i) objs[i]->modal_level = static_cast<uint8_t>(k.levels[i]);
-    a->modal_done = k.waited ? &done : nullptr;
+    for (int i = 0; i < 3; ++i) form_object(objs[i]).modal_level = static_cast<uint8_t>(k.levels[i]);
+    form_object(a).modal_done = k.waited ? &done : nullptr;
     EXPECT_EQ(modal_check(), k.fault) << k.levels[0] << k.levels[1] << k.levels[2];
   }
-  for (WindowObject* o : objs) o->modal_level = 0;
-  a->modal_done = nullptr;
+  for (WindowObject* o : objs) form_object(o).modal_level = 0;
+  form_object(a).modal_done = nullptr;
   // A show over two forms that share a level asserts, where asserts are on.
   if (kAssertsOn) {
     WindowObject* f = shown_form();
     EXPECT_DEATH(
         {
-          a->modal_level = b->modal_level = 1;
+          form_object(a).modal_level = form_object(b).modal_level = 1;
           call("show_modal", {id(f)});
         },
         "assertion `modal_check\\(\\)\\.empty\\(\\)` failed: modal levels: a form shown modally");
@@ -210,28 +210,28 @@ TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {
   WindowObject* outer = shown_form();
   WindowObject* inner = shown_form();
   WindowObject* plain = shown_form();
-  outer->modal_level = 1;
-  inner->modal_level = 2;
-  prop_set_field(outer->props, 2, 0);
-  prop_set_field(outer->props, 11, 0);
+  form_object(outer).modal_level = 1;
+  form_object(inner).modal_level = 2;
+  prop_set_field(form_object(outer).props, 2, 0);
+  prop_set_field(form_object(outer).props, 11, 0);
   window_set_current(plain, 0);
   Out o = call("end_modal", {"x"});
   EXPECT_EQ(o.raised, ERR_INVALID_ARGUMENT) << "not a modal form";
   EXPECT_EQ(o.stop, ERR_INVALID_ARGUMENT) << "raised as fatal";
   window_set_current(outer, 0);
   EXPECT_EQ(call("end_modal", {"x"}).raised, ERR_INVALID_ARGUMENT) << "not the innermost";
-  EXPECT_EQ(outer->modal_level, 1);
+  EXPECT_EQ(form_object(outer).modal_level, 1);
   window_set_current(inner, 0);
   bool done = false;
-  inner->modal_done = &done;
+  form_object(inner).modal_done = &done;
   o = call("end_modal", {"picked"});
   EXPECT_EQ(o.raised, 0);
   EXPECT_TRUE(done) << "the loop is told to end";
-  EXPECT_EQ(inner->modal_level, 0);
+  EXPECT_EQ(form_object(inner).modal_level, 0);
   EXPECT_EQ(modal_result(), "picked");
   EXPECT_EQ(window_current(), outer) << "the outer modal form is usable again";
   EXPECT_EQ(enabled(outer), 1);
-  EXPECT_EQ(prop_field_value(outer->props, 11), 1);
+  EXPECT_EQ(prop_field_value(form_object(outer).props, 11), 1);
   EXPECT_EQ(call("end_modal", {}).raised, 0);
   EXPECT_EQ(modal_result(), "") << "the default result is empty";
 }
@@ -242,8 +242,8 @@ TEST_F(Modal, EndAllModalClosesEveryModalForm) {
   WindowObject* a = shown_form();
   WindowObject* b = shown_form();
   WindowObject* c = shown_form();
-  a->modal_level = 1, b->modal_level = 2, c->modal_level = 3;
-  prop_set_field(keep->props, 2, 0);
+  form_object(a).modal_level = 1, form_object(b).modal_level = 2, form_object(c).modal_level = 3;
+  prop_set_field(form_object(keep).props, 2, 0);
   const int32_t ids[] = {a->handle, b->handle, c->handle};
   window_set_current(keep, 0);
   EXPECT_EQ(call("end_all_modal", {"all"}).raised, 0);
@@ -258,20 +258,20 @@ TEST_F(Modal, CloseWithResultRules) {
   frame();
   WindowObject* outer = shown_form();
   WindowObject* inner = shown_form();
-  outer->modal_level = 1, inner->modal_level = 2;
+  form_object(outer).modal_level = 1, form_object(inner).modal_level = 2;
   const std::string r = "r";
   window_set_current(outer, 0);
   EXPECT_EQ(window_close_result(&r, -1), ERR_INVALID_ARGUMENT) << "not the topmost modal form";
   EXPECT_EQ(obj_get(outer->handle), outer) << "nothing closed";
   // A form kept for showing again (property 20 bit 2) is hidden, not destroyed.
   window_set_current(inner, 0);
-  prop_set_field(inner->props, 20, 2);
+  prop_set_field(form_object(inner).props, 20, 2);
   bool done = false;
-  inner->modal_done = &done;
+  form_object(inner).modal_done = &done;
   EXPECT_EQ(window_close_result(&r, 0), 0);
   EXPECT_EQ(obj_get(inner->handle), inner);
-  EXPECT_EQ(prop_field_value(inner->props, 11), 0);
-  EXPECT_EQ(inner->modal_level, 0);
+  EXPECT_EQ(prop_field_value(form_object(inner).props, 11), 0);
+  EXPECT_EQ(form_object(inner).modal_level, 0);
   EXPECT_TRUE(done);
   EXPECT_EQ(window_current(), outer) << "the form below becomes current";
   // With the close flag it goes.
@@ -377,7 +377,7 @@ TEST_F(Modal, AnErrorInAHandlerEndsTheModalShow) {
   EXPECT_EQ(o.raised, ERR_INVALID_ARGUMENT) << "shown once, by the handler";
   EXPECT_EQ(o.value, "after:") << "no result, but the stack keeps its entry and the caller goes on";
   EXPECT_EQ(o.rc, "-3015");
-  EXPECT_EQ(f->modal_level, 0);
+  EXPECT_EQ(form_object(f).modal_level, 0);
   EXPECT_EQ(enabled(other), 1) << "what the show disabled is enabled again";
   EXPECT_NE(obj_get(f->handle), nullptr) << "the form stays";
   EXPECT_EQ(vm_catch.depth, 0) << "every context the show opened is closed";
@@ -394,17 +394,17 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
   on_dispatch = [](bool) -> int32_t {
     switch (dispatches) {
       case 1:  // a handler of the outer form shows the inner one
-        EXPECT_EQ(prop_field_value(s_behind->props, 2), 0);
+        EXPECT_EQ(prop_field_value(form_object(s_behind).props, 2), 0);
         inner_show = handler::run(std::to_string(s_inner->handle));
         // Back in the outer loop: the inner show ended by its error.
-        EXPECT_EQ(s_inner->modal_level, 0);
-        EXPECT_EQ(s_outer->modal_level, 1);
-        EXPECT_EQ(prop_field_value(s_outer->props, 2), 1) << "the outer form is usable again";
-        EXPECT_EQ(prop_field_value(s_behind->props, 2), 0) << "the window behind stays disabled";
+        EXPECT_EQ(form_object(s_inner).modal_level, 0);
+        EXPECT_EQ(form_object(s_outer).modal_level, 1);
+        EXPECT_EQ(prop_field_value(form_object(s_outer).props, 2), 1) << "the outer form is usable again";
+        EXPECT_EQ(prop_field_value(form_object(s_behind).props, 2), 0) << "the window behind stays disabled";
         return 1;
       case 2:  // inside the inner show: its handler fails
-        EXPECT_EQ(s_inner->modal_level, 2);
-        EXPECT_EQ(prop_field_value(s_outer->props, 2), 0);
+        EXPECT_EQ(form_object(s_inner).modal_level, 2);
+        EXPECT_EQ(prop_field_value(form_object(s_outer).props, 2), 0);
         EXPECT_EQ(handler::run("0"), ERR_INVALID_ARGUMENT);
         return 1;
       case 3: {  // the outer form ends normally

@@ -74,7 +74,7 @@ TEST_F(ControlOps, EditingSteps) {
   WindowObject* combo = control(f_, kObjCombo);
   WindowObject* edit = control(combo, kObjText);
   edit->owner = combo->handle;
-  combo->edit_part = edit->handle;
+  form_object(combo).edit_part = edit->handle;
   ctl_text_set_text(combo, "part", 0, 0);
   EXPECT_EQ(ctl_text_get_text(edit), "part");
   WindowObject* button = control(f_, kObjCommand);
@@ -138,8 +138,8 @@ TEST_F(ControlOps, PictureFramesStateAndChanges) {
                              {201, 0, 1, 1}, {-3, 0, 1, 1}, {5, 1, 1, 5}};
   for (auto [frames, style, p, i] : rows) {
     for (WindowObject* o : {pic, img}) {
-      prop_set_field(o->props, 83, static_cast<uint32_t>(frames));
-      prop_set_field(o->props, 15, static_cast<uint32_t>(style));
+      prop_set_field(form_object(o).props, 83, static_cast<uint32_t>(frames));
+      prop_set_field(form_object(o).props, 15, static_cast<uint32_t>(style));
     }
     EXPECT_EQ(obj_picture_frame_count(pic), p) << frames << " " << style;
     EXPECT_EQ(obj_picture_frame_count(img), i) << frames << " " << style;

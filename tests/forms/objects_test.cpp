@@ -16,16 +16,16 @@ TEST_F(Objects, FixedObjects) {
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(app->handle, 1);
   EXPECT_EQ(app->type, kObjForm);
-  EXPECT_EQ(prop_field_value(app->props, 47), 3);
-  EXPECT_EQ(prop_field_value(app->props, 11), 1);
-  EXPECT_EQ(prop_field_value(app->props, 40), 1124);
-  EXPECT_EQ(prop_field_value(app->props, 41), 868);
-  EXPECT_EQ(prop_field_value(app->props, 39), 0);
+  EXPECT_EQ(prop_field_value(form_object(app).props, 47), 3);
+  EXPECT_EQ(prop_field_value(form_object(app).props, 11), 1);
+  EXPECT_EQ(prop_field_value(form_object(app).props, 40), 1124);
+  EXPECT_EQ(prop_field_value(form_object(app).props, 41), 868);
+  EXPECT_EQ(prop_field_value(form_object(app).props, 39), 0);
   EXPECT_EQ(obj_frame_object()->handle, 2);
   EXPECT_EQ(obj_frame_object()->type, 0) << "typed when the first buffer is shown";
   EXPECT_EQ(obj_command_line()->handle, 3);
   EXPECT_EQ(obj_command_line()->type, kObjText);
-  EXPECT_EQ(obj_command_line()->redraw_on, 1);
+  EXPECT_EQ(form_object(obj_command_line()).redraw_on, 1);
   EXPECT_EQ(obj_get(0), nullptr);
   EXPECT_EQ(call("is_window_id", {"0"}).value, "0");
   EXPECT_EQ(call("is_window_id", {"3"}).value, "1");
@@ -38,7 +38,7 @@ TEST_F(Objects, CreationRefusals) {
   WindowObject* f = form();
   const std::string fid = std::to_string(f->handle);
   WindowObject* editor = window_new_child(nullptr);
-  editor->parent = frame();  // an editor window: the frame's child
+  form_object(editor).parent = frame();  // an editor window: the frame's child
   const std::string eid = std::to_string(editor->handle);
   struct Case {
     std::vector<std::string> args;
@@ -74,9 +74,9 @@ TEST_F(Objects, CreatesFormsAndControls) {
   WindowObject* f = obj_get(std::stoi(o.rc));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(window_current(), f);
-  EXPECT_EQ(f->parent, nullptr) << "a form on the frame is top level";
+  EXPECT_EQ(form_object(f).parent, nullptr) << "a form on the frame is top level";
   EXPECT_EQ(f->type, kObjForm);
-  EXPECT_EQ(f->props.type, kObjForm);
+  EXPECT_EQ(form_object(f).props.type, kObjForm);
   EXPECT_EQ(read(f, 29), "Find");
   EXPECT_EQ(read(f, 40), "100");
   EXPECT_EQ(read(f, 39), "3000");
@@ -86,10 +86,10 @@ TEST_F(Objects, CreatesFormsAndControls) {
   o = call("create_object", {"4", fid, "Wrap", "-1", "-1", "-1", "-1", std::to_string(0x40 | 0x8 | 0x2000)});
   WindowObject* c = obj_get(std::stoi(o.rc));
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->parent, f);
-  EXPECT_EQ(f->first_child, c);
+  EXPECT_EQ(form_object(c).parent, f);
+  EXPECT_EQ(form_object(f).first_child, c);
   EXPECT_EQ(read(c, 11), "0") << "flag 0x8 hides it";
-  EXPECT_EQ(c->design_mode, 1);
+  EXPECT_EQ(form_object(c).design_mode, 1);
   EXPECT_EQ(read(c, 40), "-1") << "missing geometry is -1";
   EXPECT_EQ(read(c, 30), "MS Sans Serif");
   EXPECT_EQ(read(c, 16), "") << "a check box has no border property";
@@ -99,9 +99,10 @@ TEST_F(Objects, CreatesFormsAndControls) {
   o = call("create_object", {"5", fid, "", "0", "0", "1", "1", std::to_string(0x40 | 0x1000 | 0x800)});
   WindowObject* b = obj_get(std::stoi(o.rc));
   EXPECT_EQ(read(b, 1), "1");
-  EXPECT_EQ(prop_field_value(b->props, 22), 2);
-  EXPECT_EQ(b->prev, c->next->next == b ? c->next : b->prev) << "children keep creation order";
-  EXPECT_EQ(f->first_child->prev, b) << "the last created closes the ring";
+  EXPECT_EQ(prop_field_value(form_object(b).props, 22), 2);
+  EXPECT_EQ(form_object(b).prev, form_object(form_object(c).next).next == b ? form_object(c).next : form_object(b).prev)
+      << "children keep creation order";
+  EXPECT_EQ(form_object(form_object(f).first_child).prev, b) << "the last created closes the ring";
 }
 
 TEST_F(Objects, FailedNativeCreationClosesTheObject) {
@@ -114,7 +115,7 @@ TEST_F(Objects, FailedNativeCreationClosesTheObject) {
   Out o = call("create_object", {"3", std::to_string(f->handle), "", "0", "0", "9", "9", "64"});
   EXPECT_EQ(o.rc, "-2087");
   EXPECT_EQ(obj_get(next), nullptr);
-  EXPECT_EQ(f->first_child, nullptr);
+  EXPECT_EQ(form_object(f).first_child, nullptr);
 }
 
 TEST_F(Objects, IdsAreReusedButSerialsAreNot) {
@@ -132,6 +133,69 @@ TEST_F(Objects, IdsAreReusedButSerialsAreNot) {
   EXPECT_TRUE(obj_same(id, b->serial));
 }
 
+// The forms record of a reused id is the new object's alone: nothing of the
+// properties, strings, combo parts, menu, modal or design state of the
+// object that had the id before, whether the object went through the forms
+// or only its text record was freed and taken again.
+TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
+  WindowObject* f = form();
+  WindowObject* a = control(f, kObjCombo);
+  const int32_t id = a->handle;
+  auto dirty = [&](WindowObject* o) {
+    ASSERT_EQ(set(o->handle, 29, "old caption").raised, 0);
+    ASSERT_EQ(set(o->handle, 152, "old string").raised, 0);
+    FormObject& r = form_object(o);
+    r.edit_part = r.list_part = f->handle;
+    r.menu = 7;
+    r.design_mode = r.selected = r.design_changed = 1;
+    r.modal_level = 2;
+    r.show_state = 'M';
+    r.layout_rect[2] = 640;
+  };
+  auto expect_fresh = [&](WindowObject* o, const char* how) {
+    SCOPED_TRACE(how);
+    const FormObject& r = form_object(o);
+    EXPECT_EQ(read(o, 29), "");
+    EXPECT_EQ(read(o, 152), "");
+    EXPECT_EQ(r.free_string[0], 0);
+    EXPECT_EQ(r.edit_part, 0);
+    EXPECT_EQ(r.list_part, 0);
+    EXPECT_EQ(r.menu, 0);
+    EXPECT_EQ(r.design_mode, 0);
+    EXPECT_EQ(r.selected, 0);
+    EXPECT_EQ(r.design_changed, 0);
+    EXPECT_EQ(r.modal_level, 0);
+    EXPECT_EQ(r.show_state, 0);
+    EXPECT_EQ(r.layout_rect[2], 0);
+  };
+  dirty(a);
+  ASSERT_EQ(obj_destroy(a), 0);
+  WindowObject* b = control(f, kObjLabel);
+  ASSERT_EQ(b->handle, id) << "last freed, first reused";
+  expect_fresh(b, "destroyed and made again");
+  EXPECT_EQ(form_object(b).parent, f);
+  EXPECT_EQ(form_object(b).design_visible, 1);
+  EXPECT_EQ(form_object(b).redraw_on, 1);
+
+  // A record the text engine frees and hands out again, the forms never told.
+  WindowObject* c = window_alloc_record();
+  ASSERT_NE(c, nullptr);
+  const int32_t cid = c->handle;
+  obj_set_type(c, kObjCombo);
+  dirty(c);
+  form_object(c).parent = f;
+  obj_free_strings(c);
+  window_free_record(c);
+  WindowObject* d = window_alloc_record();
+  ASSERT_EQ(d->handle, cid);
+  EXPECT_EQ(form_object(d).props.type, 0);
+  EXPECT_EQ(form_object(d).parent, nullptr);
+  obj_set_type(d, kObjLabel);
+  expect_fresh(d, "freed by the text engine alone");
+  obj_free_strings(d);
+  window_free_record(d);
+}
+
 TEST_F(Objects, DestroyFreesTheSubtreeAndRelinks) {
   WindowObject* f = form();
   WindowObject* a = control(f, kObjText);
@@ -142,12 +206,12 @@ TEST_F(Objects, DestroyFreesTheSubtreeAndRelinks) {
   EXPECT_EQ(obj_destroy(b), 0);
   EXPECT_EQ(obj_get(ib), nullptr);
   EXPECT_EQ(obj_get(ii), nullptr);
-  EXPECT_EQ(a->next, c);
-  EXPECT_EQ(c->prev, a);
+  EXPECT_EQ(form_object(a).next, c);
+  EXPECT_EQ(form_object(c).prev, a);
   // Freeing the first child makes the previous sibling the first child.
   EXPECT_EQ(obj_destroy(a), 0);
-  EXPECT_EQ(f->first_child, c);
-  EXPECT_EQ(c->next, c);
+  EXPECT_EQ(form_object(f).first_child, c);
+  EXPECT_EQ(form_object(c).next, c);
   EXPECT_EQ(obj_destroy(obj_frame_object()), ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(obj_destroy(obj_app_form()), ERR_NOT_ALLOWED_ON_OBJECT);
 }
@@ -173,8 +237,8 @@ TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   frame();
   open("one\n");
   WindowObject* w = window_current();
-  EXPECT_EQ(w->props.type, kObjForm);
-  EXPECT_EQ(w->parent, obj_frame_object());
+  EXPECT_EQ(form_object(w).props.type, kObjForm);
+  EXPECT_EQ(form_object(w).parent, obj_frame_object());
   const int32_t id = w->handle;
   EXPECT_EQ(view_quit(), 0);
   EXPECT_EQ(obj_get(id), nullptr) << "the window went with its last view";
@@ -183,8 +247,8 @@ TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   WindowObject* cl = obj_command_line();
   window_set_current(cl, 0);
   ASSERT_EQ(view_attach_buffer(pos_record(buf_->own_pos), buf_, nullptr, 0, false), 0);
-  EXPECT_EQ(cl->props.type, kObjText);
-  EXPECT_EQ(cl->parent, nullptr);
+  EXPECT_EQ(form_object(cl).props.type, kObjText);
+  EXPECT_EQ(form_object(cl).parent, nullptr);
 
   WindowObject* hidden = window_new_child(nullptr);
   hidden->flags |= kWinHidden;
@@ -202,8 +266,8 @@ TEST_F(Objects, FindByWindowAndTopLevel) {
   edit->owner = c->handle;
   auto* outer = reinterpret_cast<XfWindow*>(0x1000);
   auto* inner = reinterpret_cast<XfWindow*>(0x2000);
-  c->frame_window = outer;
-  c->client_window = inner;
+  form_object(c).frame_window = outer;
+  form_object(c).client_window = inner;
   EXPECT_EQ(obj_find_by_window(outer), c);
   EXPECT_EQ(obj_find_by_window(inner), c);
   EXPECT_EQ(obj_find_by_window(nullptr), nullptr);
@@ -211,7 +275,7 @@ TEST_F(Objects, FindByWindowAndTopLevel) {
   EXPECT_EQ(obj_owner_or_self(edit), c);
   EXPECT_TRUE(obj_is_part(edit));
   EXPECT_FALSE(obj_is_part(c));
-  c->frame_window = c->client_window = nullptr;
+  form_object(c).frame_window = form_object(c).client_window = nullptr;
 }
 
 TEST(Units, TwipsToPixelsRounding) {
@@ -237,13 +301,13 @@ TEST_F(Objects, UnitsAndContainers) {
   EXPECT_EQ(obj_container_unit(f, kContainerScale), 1) << "a free form works in twips";
   EXPECT_EQ(obj_container_unit(f, kContainerHandle), 0);
   WindowObject* editor = window_new_child(nullptr);
-  editor->parent = frame();
+  form_object(editor).parent = frame();
   obj_set_type(editor, kObjForm);
   EXPECT_EQ(obj_container_unit(editor, kContainerScale), 3);
   EXPECT_EQ(obj_container_unit(editor, kContainerHandle), kFrameObjectId);
   EXPECT_EQ(obj_container_unit(frame(), kContainerScale), 3);
   EXPECT_EQ(obj_container_unit(obj_command_line(), kContainerScale), 1);
-  editor->parent = nullptr;
+  form_object(editor).parent = nullptr;
 }
 
 TEST_F(Objects, ScreenBuiltins) {
@@ -319,7 +383,7 @@ TEST_F(ControlNames, AreFoundInTheirFreeForm) {
   EXPECT_EQ(find("case", inner->handle), 0) << "the excluded control does not count";
   EXPECT_EQ(find("edit"), 0) << "parts are not entered";
   EXPECT_EQ(find("nothing"), 0);
-  EXPECT_NE(f->name_index, 0) << "the table stays for the next lookup";
+  EXPECT_NE(form_object(f).name_index, 0) << "the table stays for the next lookup";
   window_set_current(f, 0);
   EXPECT_EQ(push_control("Ok_Button").value, std::to_string(ok->handle));
   EXPECT_EQ(call("find_object", {"ok_button"}).value, std::to_string(ok->handle));
@@ -347,11 +411,11 @@ TEST_F(ControlNames, FollowRenamesAndClosesAndOnlyFreeForms) {
   ASSERT_EQ(obj_destroy(b), 0);
   window_set_current(f, 0);
   EXPECT_EQ(find("second"), 0);
-  f->mdi_form = 1;
+  form_object(f).mdi_form = 1;
   EXPECT_EQ(find("renamed"), 0);
-  f->mdi_form = 0;
+  form_object(f).mdi_form = 0;
   WindowObject* editor = window_new_child(nullptr);
-  editor->parent = frame();  // an editor window: the frame's child
+  form_object(editor).parent = frame();  // an editor window: the frame's child
   obj_set_type(editor, kObjForm);
   WindowObject* inside = control(editor, kObjText);
   ASSERT_EQ(set(inside->handle, 28, "inside").raised, 0);

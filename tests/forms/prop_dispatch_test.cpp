@@ -26,7 +26,7 @@ TEST_F(Dispatch, EveryIdOnEveryType) {
   for (int type = 0; type <= 19; ++type) {
     WindowObject* o = control(f, kObjLabel);
     o->type = type;
-    o->props.type = static_cast<uint16_t>(type);
+    form_object(o).props.type = static_cast<uint16_t>(type);
     window_set_current(o, 0);
     for (const PropertyRecord& r : kPropertyTable) {
       SCOPED_TRACE(testing::Message() << "id " << int(r.id) << " type " << type);
@@ -39,13 +39,15 @@ TEST_F(Dispatch, EveryIdOnEveryType) {
         EXPECT_EQ(g.stop, 0);
       }
       if (!accepts || !r.setter) {
-        const std::string before(reinterpret_cast<const char*>(&o->props), sizeof o->props);
+        const std::string before(reinterpret_cast<const char*>(&form_object(o).props), sizeof form_object(o).props);
         EXPECT_EQ(set(r.id, "0").raised, ERR_NOT_ALLOWED_ON_OBJECT);
-        EXPECT_EQ(before, std::string(reinterpret_cast<const char*>(&o->props), sizeof o->props)) << "block unchanged";
+        EXPECT_EQ(before,
+                  std::string(reinterpret_cast<const char*>(&form_object(o).props), sizeof form_object(o).props))
+            << "block unchanged";
       }
     }
     o->type = kObjLabel;
-    o->props.type = kObjLabel;
+    form_object(o).props.type = kObjLabel;
     obj_destroy(o);
   }
 }
@@ -112,7 +114,7 @@ TEST_F(Dispatch, TemplateRecords) {
 TEST_F(Dispatch, OpcodeStackRules) {
   WindowObject* f = form();
   WindowObject* c = control(f, kObjCheck);
-  prop_block_set_string(c->props, 29, "Case");
+  prop_block_set_string(form_object(c).props, 29, "Case");
   window_set_current(f, 0);
   const std::string h = std::to_string(c->handle);
   const uint32_t g1 = static_cast<uint32_t>(var_alloc_global()), g2 = static_cast<uint32_t>(var_alloc_global());
@@ -182,7 +184,7 @@ TEST_F(Dispatch, DepthsPastTheStackAreRefused) {
 TEST_F(Dispatch, WithObjectAroundACall) {
   WindowObject* f = form();
   WindowObject* c = control(f, kObjLabel);
-  prop_block_set_string(c->props, 29, "inner");
+  prop_block_set_string(form_object(c).props, 29, "inner");
   window_set_current(f, 0);
   Out o = run_code(
       [&](bc::ImageBuilder& b) {
@@ -207,30 +209,30 @@ TEST_F(Dispatch, WithObjectAroundACall) {
 TEST_F(Dispatch, DesignChangedMarks) {
   WindowObject* f = form();
   WindowObject* c = control(f, kObjText);
-  c->design_mode = 1;
+  form_object(c).design_mode = 1;
   for (int id : {72, 73, 74}) {
-    c->design_changed = 0;
+    form_object(c).design_changed = 0;
     set(c->handle, id, id == 72 ? "1" : "0");
-    EXPECT_EQ(c->design_changed, 0) << id;
+    EXPECT_EQ(form_object(c).design_changed, 0) << id;
   }
   set(c->handle, 38, "4");
-  EXPECT_EQ(c->design_changed, 1);
-  c->design_mode = 0;
-  c->design_changed = 0;
+  EXPECT_EQ(form_object(c).design_changed, 1);
+  form_object(c).design_mode = 0;
+  form_object(c).design_changed = 0;
   set(c->handle, 38, "5");
-  EXPECT_EQ(c->design_changed, 0) << "only design-mode objects";
+  EXPECT_EQ(form_object(c).design_changed, 0) << "only design-mode objects";
 }
 
 TEST_F(Dispatch, StringsKeepOrFreeTheirHandles) {
   WindowObject* f = form();
   EXPECT_EQ(set(f->handle, 25, "tag").raised, 0);
-  const uint32_t h = prop_get_field(f->props, 25);
+  const uint32_t h = prop_get_field(form_object(f).props, 25);
   EXPECT_NE(h, 0u);
   EXPECT_EQ(set(f->handle, 25, "").raised, 0);
-  EXPECT_EQ(prop_get_field(f->props, 25), h) << "the empty string keeps a handle";
+  EXPECT_EQ(prop_get_field(form_object(f).props, 25), h) << "the empty string keeps a handle";
   EXPECT_EQ(read(f, 25), "");
-  EXPECT_EQ(prop_block_set_string(f->props, 25, std::nullopt), 0);
-  EXPECT_EQ(prop_get_field(f->props, 25), 0u) << "no string frees it";
+  EXPECT_EQ(prop_block_set_string(form_object(f).props, 25, std::nullopt), 0);
+  EXPECT_EQ(prop_get_field(form_object(f).props, 25), 0u) << "no string frees it";
   EXPECT_EQ(set(f->handle, 152, "one").raised, 0);
   EXPECT_EQ(read(f, 152), "one");
   EXPECT_EQ(read(f, 153), "");
@@ -280,7 +282,7 @@ TEST_F(Dispatch, SetterRulesAndRefusals) {
       EXPECT_EQ(read(c.obj, c.id), c.reads);
     }
   }
-  EXPECT_EQ(prop_block_string(chk->props, 28), "my-box") << "stored with '-'";
+  EXPECT_EQ(prop_block_string(form_object(chk).props, 28), "my-box") << "stored with '-'";
   EXPECT_EQ(obj_find_by_name("MY_BOX"), chk);
   // One default button per form.
   set(b1->handle, 1, "1");
@@ -292,8 +294,8 @@ TEST_F(Dispatch, SetterRulesAndRefusals) {
 TEST_F(Dispatch, ScaleModeConvertsChildren) {
   WindowObject* f = form(1);
   WindowObject* c = control(f, kObjText);
-  prop_set_field(c->props, 40, 1440);
-  prop_set_field(c->props, 39, 22);
+  prop_set_field(form_object(c).props, 40, 1440);
+  prop_set_field(form_object(c).props, 39, 22);
   EXPECT_EQ(set(f->handle, 47, "3").raised, 0);
   EXPECT_EQ(read(c, 40), "96");
   EXPECT_EQ(read(c, 39), "1");

@@ -155,7 +155,7 @@ TEST_F(ViewProps, BufferFields) {
   EXPECT_EQ(read(w, 125), "20");
   EXPECT_EQ(read(w, 129), "16");
   EXPECT_EQ(set(w->handle, 135, "640").raised, 0);
-  EXPECT_EQ(w->layout_rect[2], 640);
+  EXPECT_EQ(form_object(w).layout_rect[2], 640);
   // The same ids on an object that shows no buffer are refused.
   EXPECT_EQ(set(form()->handle, 109, "3").raised, ERR_NOT_ALLOWED_ON_OBJECT);
 }

@@ -60,10 +60,10 @@ TEST_F(SmallForms, AGridChangeRepaintsTheFormsInDesignModeOnly) {
   ops.repaint = [](WindowObject* o) { repainted.push_back(o->handle); };
   native_for_all(ops);
   WindowObject* designed = form();
-  designed->design_mode = 1;
+  form_object(designed).design_mode = 1;
   form();  // running: not repainted
   WindowObject* part = control(designed, kObjCommand);
-  part->design_mode = 1;  // a control repaints with its form's window
+  form_object(part).design_mode = 1;  // a control repaints with its form's window
   screen_metrics().twips_x = 15;
   screen_metrics().twips_y = 20;
   repainted.clear();

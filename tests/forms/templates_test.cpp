@@ -63,8 +63,8 @@ class Templates : public TemplatesTest {
  protected:
   WindowObject* named(WindowObject* parent, int32_t type, const std::string& name, int32_t tab = 0) {
     WindowObject* o = parent ? control(parent, type) : form();
-    EXPECT_EQ(prop_block_set_string(o->props, 28, name), 0);
-    prop_set_field(o->props, 38, static_cast<uint32_t>(tab));
+    EXPECT_EQ(prop_block_set_string(form_object(o).props, 28, name), 0);
+    prop_set_field(form_object(o).props, 38, static_cast<uint32_t>(tab));
     return o;
   }
 
@@ -72,19 +72,19 @@ class Templates : public TemplatesTest {
   // button, a command button; tab indexes out of ring order.
   WindowObject* find_form() {
     WindowObject* f = named(nullptr, kObjForm, "find");
-    prop_block_set_string(f->props, 29, "Find text");
-    prop_set_field(f->props, 39, 3000);
-    prop_set_field(f->props, 36, 1500);
-    f->props.link3 = 0xBEEF;
+    prop_block_set_string(form_object(f).props, 29, "Find text");
+    prop_set_field(form_object(f).props, 39, 3000);
+    prop_set_field(form_object(f).props, 36, 1500);
+    form_object(f).props.link3 = 0xBEEF;
     WindowObject* ok = named(f, kObjCommand, "ok", 3);
-    prop_block_set_string(ok->props, 29, "OK");
+    prop_block_set_string(form_object(ok).props, 29, "OK");
     WindowObject* t = named(f, kObjText, "pattern", 1);
-    prop_block_set_string(t->props, 52, "abc");
-    prop_block_set_string(t->props, 25, "tagged");
+    prop_block_set_string(form_object(t).props, 52, "abc");
+    prop_block_set_string(form_object(t).props, 25, "tagged");
     WindowObject* fr = named(f, kObjGroup, "opts", 2);
     WindowObject* c = named(fr, kObjCheck, "case", 1);
-    prop_block_set_string(c->props, 29, "Match case");
-    prop_set_field(c->props, 42, 1);
+    prop_block_set_string(form_object(c).props, 29, "Match case");
+    prop_set_field(form_object(c).props, 42, 1);
     named(fr, kObjRadio, "up", 0);
     window_set_current(f, 0);
     return f;
@@ -141,8 +141,9 @@ TEST_F(Templates, SaveNumbersRecordsInTabOrder) {
   EXPECT_EQ(r[0].strings.at(29), "Find text");
   EXPECT_EQ(r[1].strings.at(52), "abc");
   EXPECT_EQ(r[1].strings.at(25), "tagged");
-  EXPECT_EQ(prop_get_field(obj_get(window_current()->handle)->props, 39), 3000u) << "no frame parts headless";
-  EXPECT_EQ(window_current()->template_index, h >> 16) << "the form keeps its template";
+  EXPECT_EQ(prop_get_field(form_object(obj_get(window_current()->handle)).props, 39), 3000u)
+      << "no frame parts headless";
+  EXPECT_EQ(form_object(window_current()).template_index, h >> 16) << "the form keeps its template";
 }
 
 TEST_F(Templates, OneControlGivesTwoRecords) {
@@ -172,7 +173,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   WindowObject* made = obj_get(id);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->type, kObjForm);
-  EXPECT_EQ(made->template_index, static_cast<int32_t>(index));
+  EXPECT_EQ(form_object(made).template_index, static_cast<int32_t>(index));
   EXPECT_EQ(window_current(), made) << "a visible form becomes current";
   EXPECT_EQ(read(made, 29), "Find text");
   int32_t count = 0;
@@ -195,14 +196,14 @@ TEST_F(Templates, ShowOneControlAndHidden) {
   ASSERT_EQ(o.raised, 0);
   WindowObject* opts = obj_get(std::stoi(o.value));
   ASSERT_NE(opts, nullptr);
-  EXPECT_EQ(opts->parent, f);
+  EXPECT_EQ(form_object(opts).parent, f);
   EXPECT_EQ(opts->type, kObjGroup);
-  ASSERT_NE(opts->first_child, nullptr);
-  EXPECT_EQ(read(opts->first_child, 28), "up");
+  ASSERT_NE(form_object(opts).first_child, nullptr);
+  EXPECT_EQ(read(form_object(opts).first_child, 28), "up");
   o = show({std::to_string(h), "", "H"});
   WindowObject* hidden = obj_get(std::stoi(o.value));
   ASSERT_NE(hidden, nullptr);
-  EXPECT_EQ(prop_get_field(hidden->props, 11), 0u);
+  EXPECT_EQ(prop_get_field(form_object(hidden).props, 11), 0u);
   EXPECT_NE(window_current(), hidden) << "a hidden form leaves the parent current";
 }
 
@@ -218,7 +219,7 @@ TEST_F(Templates, SaveUnderNewNameRenames) {
   WindowObject* f = find_form();
   const int32_t h = std::stoi(save().value);
   ASSERT_GT(name_create("find", NF_EVENT_TABLE, std::nullopt), 0);
-  prop_block_set_string(f->props, 28, "search");
+  prop_block_set_string(form_object(f).props, 28, "search");
   const int32_t h2 = std::stoi(save().value);
   EXPECT_EQ(h2, h) << "the index lives on";
   EXPECT_EQ(name_find("find", NF_TEMPLATE), 0u);
@@ -267,7 +268,7 @@ TEST_F(Templates, ShowFormOptionsAndEvents) {
     EXPECT_EQ(created, c.create);
     EXPECT_EQ(loaded, c.load);
     EXPECT_EQ(args.size(), c.nargs);
-    EXPECT_EQ(obj_get(id)->design_mode, c.extra.size() == 2 && c.extra[1] == "E");
+    EXPECT_EQ(form_object(obj_get(id)).design_mode, c.extra.size() == 2 && c.extra[1] == "E");
   }
   // 25 arguments: those past the 20th are dropped.
   seen.clear();
@@ -318,12 +319,12 @@ TEST_F(Templates, ReapplyRestoresRecordValues) {
       },
       true);
   ASSERT_NE(check, nullptr);
-  prop_set_field(check->props, 42, 0);
-  prop_block_set_string(check->props, 29, "changed");
+  prop_set_field(form_object(check).props, 42, 0);
+  prop_block_set_string(form_object(check).props, 29, "changed");
   check->flags |= kWinCreateEvents;
   Out o = show({std::to_string(made->handle), "", "WRC"});
   EXPECT_EQ(o.value, std::to_string(made->handle));
-  EXPECT_EQ(prop_get_field(check->props, 42), 1u);
+  EXPECT_EQ(prop_get_field(form_object(check).props, 42), 1u);
   EXPECT_EQ(read(check, 29), "Match case");
   EXPECT_EQ(check->flags & kWinCreateEvents, 0);
   EXPECT_FALSE(form_is_loading());
@@ -371,31 +372,31 @@ TEST_F(Templates, LastMdiFormLoadsTemplate) {
   find_form();
   const int32_t h = std::stoi(save().value);
   WindowObject* f = frame();
-  const int32_t before = f->last_mdi_form;
+  const int32_t before = form_object(f).last_mdi_form;
   EXPECT_EQ(set(kFrameObjectId, 160, "5000").raised, ERR_INVALID_ARGUMENT) << "no template";
-  EXPECT_EQ(f->last_mdi_form, before);
+  EXPECT_EQ(form_object(f).last_mdi_form, before);
   ASSERT_EQ(set(kFrameObjectId, 160, std::to_string(h >> 16)).raised, 0);
-  WindowObject* made = obj_get(f->last_mdi_form);
+  WindowObject* made = obj_get(form_object(f).last_mdi_form);
   ASSERT_NE(made, nullptr);
-  EXPECT_NE(f->last_mdi_form, before);
+  EXPECT_NE(form_object(f).last_mdi_form, before);
   EXPECT_EQ(made->type, kObjForm);
-  EXPECT_EQ(made->mdi_form, 1);
+  EXPECT_EQ(form_object(made).mdi_form, 1);
   // Its parent is the frame, as an editor window's is, so the dialog
   // manager leaves its controls alone and ON-CLOSE reaches it; it does not
   // join the frame's ring of editor windows.
-  EXPECT_EQ(made->parent, f);
-  EXPECT_NE(f->first_child, made);
-  if (WindowObject* c = made->first_child) {
+  EXPECT_EQ(form_object(made).parent, f);
+  EXPECT_NE(form_object(f).first_child, made);
+  if (WindowObject* c = form_object(made).first_child) {
     EXPECT_EQ(obj_top_level(c), made);
   }
-  EXPECT_EQ(prop_get_field(made->props, 11), 1u) << "shown once loaded";
+  EXPECT_EQ(prop_get_field(form_object(made).props, 11), 1u) << "shown once loaded";
   EXPECT_EQ(read(made, 29), "Find text");
   EXPECT_EQ(get(kFrameObjectId, 160).value, std::to_string(made->handle));
   // Set on the frame as the current object, the new form stays current.
   window_set_current(f, 0);
   ASSERT_EQ(set(160, std::to_string(h >> 16)).raised, 0);
-  EXPECT_NE(f->last_mdi_form, made->handle) << "another form of the same template";
-  EXPECT_EQ(window_current(), obj_get(f->last_mdi_form));
+  EXPECT_NE(form_object(f).last_mdi_form, made->handle) << "another form of the same template";
+  EXPECT_EQ(window_current(), obj_get(form_object(f).last_mdi_form));
 }
 
 // ---- storing ----
@@ -430,9 +431,9 @@ TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
   EXPECT_EQ(r[5].table, "find.ok");
   EXPECT_EQ(r[1].table, "");
   WindowObject* ok = nullptr;
-  for (WindowObject* c = f->first_child;; c = c->next) {
+  for (WindowObject* c = form_object(f).first_child;; c = form_object(c).next) {
     if (c->type == kObjCommand) ok = c;
-    if (c->next == f->first_child) break;
+    if (form_object(c).next == form_object(f).first_child) break;
   }
   ASSERT_NE(ok, nullptr);
   obj_destroy(ok);
@@ -539,7 +540,7 @@ TEST_F(Templates, ModuleTemplateLoadsLinksAndShows) {
   WindowObject* made = obj_get(std::stoi(o.value));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(read(made, 29), "Find text");
-  EXPECT_EQ(read(made->first_child, 52), "abc");
+  EXPECT_EQ(read(form_object(made).first_child, 52), "abc");
 }
 
 TEST_F(Templates, StateFileKeepsTemplates) {

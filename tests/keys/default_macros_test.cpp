@@ -23,6 +23,7 @@
 #include "tests/base/fs_fixture.h"
 #include "tests/macro/default_macros_fixture.h"
 #include "tests/macro/key_fixture.h"
+#include "tests/support/headless/text_window_fakes.h"
 #include "text/buffer.h"
 
 namespace {
@@ -267,8 +268,8 @@ TEST_F(DefaultMacros, OpenAndNextWindow) {
   WindowObject* b = editor("two\n");
   window_link_edit_list(b);
   // Both are the frame's windows: siblings of one ring.
-  a->next = a->prev = b;
-  b->next = b->prev = a;
+  textwintest::windows.siblings[a->serial] = {b, b};
+  textwintest::windows.siblings[b->serial] = {a, a};
   ASSERT_EQ(window_current(), b);
   type(b, {keytest::fkey(6)});
   EXPECT_EQ(window_current(), a);

@@ -179,9 +179,7 @@ TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
 // characters count as a command without flags.
 TEST_F(KeyDispatch, AnIconizedWindowRunsOnlyWhatMayRunIconized) {
   WindowObject* w = fresh();
-  WindowObject frame{};
-  frame.first_child = w;
-  cmdtest::cmd.frame = &frame;
+  cmdtest::cmd.edit_window = w;
   cmdtest::cmd.state[w] = 'I';
   fakes.iconic.insert(w);
   type(w, {fkey(3), fkey(5), 'a'});

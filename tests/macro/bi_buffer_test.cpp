@@ -138,12 +138,12 @@ TEST_F(BufferBi, NextWindowWalksTheRingSkippingHiddenWindows) {
   // The three are siblings, as the frame's windows are; a fourth shows a
   // buffer too but belongs elsewhere (a form's list box).
   WindowObject* ring[] = {one, two, three};
-  for (int i = 0; i < 3; ++i) ring[i]->next = ring[(i + 1) % 3], ring[i]->prev = ring[(i + 2) % 3];
+  for (int i = 0; i < 3; ++i) textwintest::windows.siblings[ring[i]->serial] = {ring[(i + 1) % 3], ring[(i + 2) % 3]};
   WindowObject* other = window_alloc_record();
   other->rows = 25;
   window_set_current(other, 0);
   open("d\n", "d.txt");
-  other->next = other->prev = other;
+  textwintest::windows.siblings[other->serial] = {other, other};
   window_set_current(three, 0);
   two->flags |= kWinHidden;
   run("next_window 0");

@@ -61,7 +61,7 @@ class SearchBi : public vmtest::VmTest {
     EXPECT_EQ(0, buf_create_from_file(&b, a));
     WindowObject* w = window_alloc_record();
     w->rows = 20;
-    w->cols = 80;
+    w->columns = 80;
     w->display_mode = 3;
     window_set_current(w, 0);
     EXPECT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &view_, 0, false));

@@ -317,7 +317,7 @@ TEST_F(HelpBuiltins, MouseOptionLetters) {
 TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   WindowObject* help = help_control();
   run(load_code());
-  WindowObject* list = window_new_child(help->parent);
+  WindowObject* list = window_new_child(form_object(help).parent);
   window_set_current(list, 0);
   BufferRec* b = open("", "list.txt");
   ASSERT_NE(nullptr, b);
@@ -334,7 +334,7 @@ TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   for (const char* line : {" Intro\n", " Only\n", " shared\n", " Shared\n", " A\t", " B\t"})
     EXPECT_NE(std::string::npos, all.find(line)) << line << " in " << all;
   // A window id that names no object, and an object that is no list.
-  for (const int32_t bad : {999, help->parent->handle}) {
+  for (const int32_t bad : {999, form_object(help).parent->handle}) {
     o = run("  push_const \"" + std::to_string(bad) + "\"\n  helpview_list_keywords 1\n");
     EXPECT_EQ(ERR_INVALID_ARGUMENT, o.stop) << bad;
     EXPECT_EQ(help, window_current());

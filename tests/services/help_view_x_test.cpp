@@ -298,13 +298,13 @@ class HelpControlX : public textbi::TextBiTest {
   static WindowObject* help_on_form(WindowObject** form, int32_t w, int32_t h) {
     *form = window_new_child(nullptr);
     obj_set_type(*form, kObjForm);
-    prop_set_field((*form)->props, 47, 3);
-    prop_set_field((*form)->props, 39, static_cast<uint32_t>(w + 40));
-    prop_set_field((*form)->props, 36, static_cast<uint32_t>(h + 60));
+    prop_set_field(form_object((*form)).props, 47, 3);
+    prop_set_field(form_object((*form)).props, 39, static_cast<uint32_t>(w + 40));
+    prop_set_field(form_object((*form)).props, 36, static_cast<uint32_t>(h + 60));
     WindowObject* help = window_new_child(*form);
     obj_set_type(help, kObjHelp);
-    prop_set_field(help->props, 39, static_cast<uint32_t>(w));
-    prop_set_field(help->props, 36, static_cast<uint32_t>(h));
+    prop_set_field(form_object(help).props, 39, static_cast<uint32_t>(w));
+    prop_set_field(form_object(help).props, 36, static_cast<uint32_t>(h));
     return help;
   }
   void TearDown() override {
@@ -320,8 +320,8 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   WindowObject* form = nullptr;
   WindowObject* help = help_on_form(&form, 400, 300);
   ASSERT_EQ(0, native_ops(form).create(form)) << "the form's window, and its controls'";
-  ASSERT_NE(nullptr, help->client_window);
-  HelpView* v = help_window_view(help->client_window);
+  ASSERT_NE(nullptr, form_object(help).client_window);
+  HelpView* v = help_window_view(form_object(help).client_window);
   ASSERT_NE(nullptr, v);
   EXPECT_EQ(v, help_view_of_object(help));
   // A help control added to the shown form gets its viewer at once; other
@@ -329,12 +329,12 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   WindowObject* more = window_new_child(form);
   obj_set_type(more, kObjHelp);
   ASSERT_EQ(0, native_ops(more).create(more));
-  EXPECT_NE(nullptr, help_window_view(more->client_window));
+  EXPECT_NE(nullptr, help_window_view(form_object(more).client_window));
   WindowObject* label = window_new_child(form);
   obj_set_type(label, kObjLabel);
   EXPECT_EQ(0, native_ops(label).create(label));
-  ASSERT_NE(nullptr, label->client_window);
-  EXPECT_EQ(nullptr, help_window_view(label->client_window));
+  ASSERT_NE(nullptr, form_object(label).client_window);
+  EXPECT_EQ(nullptr, help_window_view(form_object(label).client_window));
 
   window_set_current(help, 0);
   const textbi::Outcome o = run(std::string("  push_const \"") + ZVX_DEFAULT_HELP +
@@ -349,11 +349,11 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   EXPECT_GT(v->canvas->width(), 300);  // laid out at the window's width, less its scroll bar
   EXPECT_LE(v->canvas->width(), 400);
 
-  XfWindow* frame = help->frame_window;
+  XfWindow* frame = form_object(help).frame_window;
   ASSERT_NE(nullptr, frame);
   native_ops(help).destroy(help);
-  EXPECT_EQ(nullptr, help->frame_window);
-  EXPECT_EQ(nullptr, help->client_window);
+  EXPECT_EQ(nullptr, form_object(help).frame_window);
+  EXPECT_EQ(nullptr, form_object(help).client_window);
   native_ops(form).destroy(form);
 }
 
@@ -366,7 +366,7 @@ TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
   WindowObject* form = nullptr;
   WindowObject* help = help_on_form(&form, 300, 120);
   ASSERT_EQ(0, native_ops(form).create(form));
-  XfWindow* w = help->client_window;
+  XfWindow* w = form_object(help).client_window;
   ASSERT_NE(nullptr, w);
   ASSERT_NE(nullptr, w->cls);
   EXPECT_STREQ(kHelpHookClass, w->cls->name);

@@ -44,7 +44,7 @@ class BufferTest : public ::testing::Test {
     WindowObject* w = window_alloc_record();
     EXPECT_NE(nullptr, w);
     w->rows = rows;
-    w->cols = cols;
+    w->columns = cols;
     w->display_mode = 3;
     return w;
   }

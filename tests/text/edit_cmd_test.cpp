@@ -18,7 +18,7 @@ WindowObject* counting_window(const EditPlacement& p) {
   g_last_place = p;
   WindowObject* w = window_alloc_record();
   w->rows = 20;
-  w->cols = 80;
+  w->columns = 80;
   w->display_mode = 3;
   window_set_current(w, 0);
   return w;

@@ -20,6 +20,7 @@ TEST(TextCtlPort, AnObjectWithoutAFieldReadsEmptyAndIgnoresChanges) {
   EXPECT_EQ(-7, anchor) << "the ends are left as the caller had them";
   EXPECT_EQ(-7, caret);
   EXPECT_EQ(1, textctl_get_insert(&plain)) << "insert mode unless a field says otherwise";
+  EXPECT_EQ(nullptr, textctl_edit_part(&plain)) << "no combo box, no edit part";
 }
 
 TEST(TextCtlPort, NoEditorWindowMeansNoneIsFoundAndFocusingReturns) {

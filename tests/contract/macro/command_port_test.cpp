@@ -69,6 +69,8 @@ TEST(CommandPort, TheWaitModeReturnsAtOnceAndLeavesNoZombie) {
 TEST(CommandPort, BeforeAnyObjectThereIsNoFrameAndNoCommandLine) {
   EXPECT_EQ(cmd_frame_object(), nullptr);
   EXPECT_EQ(cmd_command_line(), nullptr);
+  EXPECT_EQ(cmd_edit_window(), nullptr);
+  EXPECT_FALSE(cmd_in_frame(nullptr));
   EXPECT_EQ(cmd_window_state(nullptr), 0);
   EXPECT_FALSE(cmd_form_loading()) << "handlers run unless a form is loading";
 }

@@ -2,8 +2,9 @@
 // answers: rows of a window without a display are its own line height (16
 // pixels when it has none), an editor window is no text box, closing the
 // current editor window quits its views while a part of another object is
-// refused, and the focus and the clipboard take what they are given. The
-// same expectations run against the headless answers and the editor's own.
+// refused, a window in no ring has no siblings, and the focus and the
+// clipboard take what they are given. The same expectations run against the
+// headless answers and the editor's own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +61,12 @@ TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
   EXPECT_EQ(window_close_result(nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(window_current(), part) << "the part stays current";
   window_set_current(nullptr, 0);
+}
+
+TEST(WindowPort, AWindowInNoRingHasNoSiblings) {
+  WindowObject w{};
+  EXPECT_EQ(window_sibling(&w, 1), nullptr);
+  EXPECT_EQ(window_sibling(&w, -1), nullptr);
 }
 
 TEST(WindowPort, FocusAndClipboardTakeWhatTheyAreGiven) {

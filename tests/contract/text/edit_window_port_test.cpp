@@ -17,7 +17,7 @@ TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(window_current(), first);
   EXPECT_EQ(first->rows, 25);
-  EXPECT_EQ(first->cols, 80);
+  EXPECT_EQ(first->columns, 80);
   EditPlacement place;
   place.requested = true;
   place.show = 'N';
@@ -26,7 +26,7 @@ TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(window_current(), next);
   EXPECT_EQ(next->rows, first->rows);
-  EXPECT_EQ(next->cols, first->cols);
+  EXPECT_EQ(next->columns, first->columns);
 }
 
 }  // namespace

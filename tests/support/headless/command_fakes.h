@@ -1,11 +1,12 @@
 // Command execution in programs without the layers above the macro runtime:
-// the message line's texts are recorded, the frame, the command line and
-// the window states are what a test sets (none by default: no permission
-// check runs), no form loads unless a test says so, and programs run as
-// plain child processes unless a test takes them over.
+// the message line's texts are recorded, the frame, its children, the
+// command line and the window states are what a test sets (none by
+// default: no permission check runs), no form loads unless a test says so,
+// and programs run as plain child processes unless a test takes them over.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace cmdtest {
 
 struct FakeCommand {
   std::vector<std::string> messages;          // every text shown on the message line
-  WindowObject* frame = nullptr;              // the frame object; its first_child is the edit window
+  WindowObject* frame = nullptr;              // the frame object
+  WindowObject* edit_window = nullptr;        // the frame's first child
+  std::set<const WindowObject*> in_frame;     // the frame's children
   WindowObject* command_line = nullptr;       // the command-line object
   std::map<const WindowObject*, char> state;  // window states ('I' iconized); others 0
   bool form_loading = false;

@@ -1,11 +1,14 @@
 // The windows of the text built-ins in programs without them: one window of
 // 25 rows and 80 columns answers every request for a new edit window (unless
 // a test gives its own answer), a window's rows are 16 pixels unless it says
-// otherwise, and the focus and the clipboard are recorded for a test to read.
+// otherwise, a window has the siblings a test gives it, and the focus and the
+// clipboard are recorded for a test to read.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "text/buffer.h"
 
@@ -29,6 +32,9 @@ struct FakeTextWindows {
   int focus_count = 0;              // times the focus was given
   std::string clip_header;          // the last header put on the clipboard
   std::string clip_text;            // and its text
+  // The rings of siblings a test made: the next and the previous window of
+  // each, by the window's creation serial (never reused, unlike a record).
+  std::map<uint32_t, std::pair<WindowObject*, WindowObject*>> siblings;
 };
 inline FakeTextWindows windows;
 
@@ -41,7 +47,7 @@ inline WindowObject* one_window() {
   windows.handle = w ? w->handle : 0;
   if (!w) return nullptr;
   w->rows = kRows;
-  w->cols = kCols;
+  w->columns = kCols;
   w->line_height = kLineHeight;
   w->display_mode = 3;
   return w;

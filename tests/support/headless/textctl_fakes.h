@@ -1,6 +1,7 @@
 // The forms' text controls in programs without the forms: none, unless a
 // test gives a control a field here; the focus requests are counted, and
-// the frame's active editor window is whatever the test names.
+// the frame's active editor window and the combo boxes' edit parts are
+// whatever the test names.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct Field {
 struct FakeTextCtl {
   std::map<const WindowObject*, Field> fields;  // the controls that have a field
   WindowObject* active_editor = nullptr;
+  std::map<const WindowObject*, WindowObject*> edit_parts;  // combo boxes' edit parts
   int focus_calls = 0;
 };
 inline FakeTextCtl ctl;

@@ -4,6 +4,8 @@
 #include "tests/support/headless/mark.h"
 
 WindowObject* cmd_frame_object() { return cmdtest::cmd.frame; }
+WindowObject* cmd_edit_window() { return cmdtest::cmd.edit_window; }
+bool cmd_in_frame(const WindowObject* w) { return cmdtest::cmd.in_frame.count(w) != 0; }
 WindowObject* cmd_command_line() { return cmdtest::cmd.command_line; }
 char cmd_window_state(const WindowObject* w) {
   const auto it = cmdtest::cmd.state.find(w);

@@ -1,6 +1,6 @@
 // The controls, modal forms and clipboard of the text built-ins without
 // forms: nothing is a text box, closing the current object closes it as an
-// editor window, and the clipboard is the fakes record's.
+// editor window, and the siblings and the clipboard are the fakes record's.
 #include <string>
 #include <string_view>
 
@@ -15,6 +15,12 @@ bool window_is_text_box(const WindowObject*) { return false; }
 int32_t window_textbox_key(WindowObject*, TextBoxKey) { return ERR_NOT_ALLOWED_ON_OBJECT; }
 
 int32_t window_close_result(const std::string*, int32_t) { return bi_close_editor_window(); }
+
+WindowObject* window_sibling(const WindowObject* w, int dir) {
+  const auto it = textwintest::windows.siblings.find(w->serial);
+  if (it == textwintest::windows.siblings.end()) return nullptr;
+  return dir > 0 ? it->second.first : it->second.second;
+}
 
 int32_t clip_put_text(std::string_view header, std::string_view text) {
   textwintest::windows.clip_header.assign(header);

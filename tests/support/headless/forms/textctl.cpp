@@ -35,3 +35,7 @@ void textctl_set_insert(WindowObject* ctl, uint8_t mode) {
 }
 void textctl_focus_current() { ++textctlfake::ctl.focus_calls; }
 WindowObject* textctl_active_editor() { return textctlfake::ctl.active_editor; }
+WindowObject* textctl_edit_part(const WindowObject* combo) {
+  const auto it = textctlfake::ctl.edit_parts.find(combo);
+  return it == textctlfake::ctl.edit_parts.end() ? nullptr : it->second;
+}
