@@ -1,5 +1,6 @@
 // The macro runtime first: the window system's headers bring in Xlib.
 #include "macro/interp.h"
+#include "macro/key_input.h"
 
 #include "app/app_editor.h"
 
@@ -218,8 +219,10 @@ void draw(EditorPane* p, bool all) {
 // runs as for a key; without one the window scrolls its view, leaving the
 // cursor where it is.
 void scroll_message(EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  if (app_translate_input(p->window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputEvent) return;
-  const EventCode event = key_globals.last_event;
+  KeyInput& keys = vm_keys();
+  if (app_translate_input(keys, p->window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputEvent)
+    return;
+  const EventCode event = keys.dispatch.last_event;
   uint32_t binding = 0;
   if (evt_find_binding(p->obj, event, 1, false, &binding) == 0 && binding != 0) {
     app_editor_input(p->obj, p->window, message, mp1, mp2);
@@ -227,7 +230,7 @@ void scroll_message(EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2)
   }
   const int32_t code = static_cast<uint16_t>(xf_high(mp2));
   const int32_t pos = static_cast<int16_t>(xf_low(mp2));
-  const int32_t times = std::max(key_globals.repeat_count, 1);
+  const int32_t times = std::max(keys.dispatch.repeat_count, 1);
   EditorDisplay* ed = &p->ed;
   const bool vertical = message == ZWM_VSCROLL;
   const int32_t page = std::max((vertical ? ed->disp.rows : ed->disp.columns) - 1, 1);
@@ -420,22 +423,21 @@ EditorDisplay* app_editor_display(const WindowObject* obj) {
 }
 EditorDisplay* view_editor_display(const WindowObject* obj) { return app_editor_display(obj); }
 
-bool app_playback_key = false;
-
 uint32_t app_editor_input(WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  KeyInput& keys = vm_keys();
   // A played key is the last event already, with its repeat count of 1.
-  if (app_playback_key && message == ZWM_CHAR) return app_run_event(obj, key_globals.last_event, true);
-  const int input = app_translate_input(window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  if (keys.dispatch.played_key && message == ZWM_CHAR) return app_run_event(keys, obj, true);
+  const int input = app_translate_input(keys, window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return 0;
-  return app_run_event(obj, key_globals.last_event, message == ZWM_CHAR);
+  return app_run_event(keys, obj, message == ZWM_CHAR);
 }
 
-uint32_t app_run_event(WindowObject* obj, uint32_t event, bool key) {
+uint32_t app_run_event(KeyInput& keys, WindowObject* obj, bool key) {
+  const EventCode event = keys.dispatch.last_event;
   if (window_current() != obj) window_set_current(obj, 0);
   if (key) app_clear_message();
-  key_feed_event(obj, event, key_globals.repeat_count,
-                 std::span<const int32_t>(key_globals.key_args, static_cast<size_t>(key_globals.key_arg_count)));
+  key_feed_translated(keys, obj);
   exit_if_requested();  // F3 and the exit built-in end here, unless "-on-exit" refuses
   app_refresh();
   return event;
@@ -568,7 +570,8 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_ALTUP:
       // Alt released alone opens the menu bar, unless another key (or a
       // window manager's close) came since it went down.
-      if (app_translate_input(w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault) return 0;
+      if (app_translate_input(vm_keys(), w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault)
+        return 0;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_VSCROLL:  // the wheel scrolls through the bar's messages too
     case ZWM_HSCROLL:

@@ -14,6 +14,7 @@
 
 struct LineFieldCount;
 
+struct KeyInput;
 struct WindowObject;
 struct FontAttrs;
 struct EditorDisplay;
@@ -58,13 +59,10 @@ bool app_count_line_field(LineFieldCount& ended);
 // the queued repeats of a key), dispatch, refresh and a requested exit.
 // Answers the event code (0 when the message gave none).
 uint32_t app_editor_input(WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
-// True while the main loop hands a key of a playing keyboard macro to the
-// window with the focus (ZWM_CHAR without parameters): the window takes the
-// last event as it is, without translating the message.
-extern bool app_playback_key;
-// The second half of the input path: the event, translated already, runs
-// its binding with the object current (a key also clears the message line).
-uint32_t app_run_event(WindowObject* obj, uint32_t event, bool key);
+// The second half of the input path: the event input translation left in
+// the key input (or the played key) runs its binding with the object
+// current (a key also clears the message line). Answers the event code.
+uint32_t app_run_event(KeyInput& keys, WindowObject* obj, bool key);
 
 // Redraws every editor window whose buffer or view changed, and the
 // message line.

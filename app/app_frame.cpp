@@ -1,5 +1,6 @@
 // The macro runtime and the processes first: the window system's headers bring in Xlib.
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "services/proc.h"
 #include "services/proc_port.h"
 
@@ -264,8 +265,8 @@ void field_key(XfWindow* w, EventCode e) {
 
 // Keys typed faster than they are handled come as one event with a count:
 // each is a key of its own, until one (Enter, Esc) gives the keys away.
-void field_keys(XfWindow* w, EventCode e) {
-  for (int32_t n = std::max<int32_t>(key_globals.repeat_count, 1); n > 0; --n) {
+void field_keys(const KeyDispatch& d, XfWindow* w, EventCode e) {
+  for (int32_t n = std::max<int32_t>(d.repeat_count, 1); n > 0; --n) {
     field_key(w, e);
     if (xfQueryFocus() != w) break;
   }
@@ -286,16 +287,19 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
     case ZWM_CHAR: {
       // F10 and the mnemonics open the menu bar from here too, unless the
       // editor window in front binds them.
-      const int input = app_playback_key
+      KeyInput& keys = vm_keys();
+      const int input = keys.dispatch.played_key
                             ? kInputEvent
-                            : app_translate_input(w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+                            : app_translate_input(keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
       if (input == kInputDefault) app_frame_menu_key(mp1);
       if (input != kInputEvent) return true;
-      const EventCode e = event_pair_lookup(key_globals.last_event, 0);  // a keypad key's raw code as its key
-      if (field_event(e))
-        field_keys(w, e);
-      else if (!app_active_editor() && obj_command_line())
-        app_run_event(obj_command_line(), e, true);  // as in the empty frame: New, Open, leaving
+      const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);  // a keypad key's raw code as its key
+      if (field_event(e)) {
+        field_keys(keys.dispatch, w, e);
+      } else if (!app_active_editor() && obj_command_line()) {
+        keys.dispatch.last_event = e;
+        app_run_event(keys, obj_command_line(), true);  // as in the empty frame: New, Open, leaving
+      }
       return true;
     }
     default:
@@ -311,16 +315,18 @@ namespace {
 void empty_frame_key(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   WindowObject* cl = obj_command_line();
   if (!cl) return;
-  const int input = app_translate_input(w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  KeyInput& keys = vm_keys();
+  const int input = app_translate_input(keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
-  const EventCode e = event_pair_lookup(key_globals.last_event, 0);
+  const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
   if (XfWindow* field = msgline_command_window(); field && field_event(e)) {
     xfSetFocus(field);
-    field_keys(field, e);
+    field_keys(keys.dispatch, field, e);
     return;
   }
-  app_run_event(cl, e, true);
+  keys.dispatch.last_event = e;  // a keypad key runs as its raw code
+  app_run_event(keys, cl, true);
 }
 
 // The frame's menu bar: the macros' "-frame-menu" fills the menu resource
@@ -658,7 +664,8 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
         empty_frame_key(w, message, mp1, mp2);
       return 0;
     case ZWM_ALTUP:  // as in an editor window
-      if (app_translate_input(w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault) return 0;
+      if (app_translate_input(vm_keys(), w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault)
+        return 0;
       return WinDefWindowProc(w, message, mp1, mp2);
     default:
       return WinDefWindowProc(w, message, mp1, mp2);

@@ -29,6 +29,7 @@
 #include "macro/dll.h"
 #include "macro/exit_path.h"
 #include "macro/kbd_macro.h"
+#include "macro/key_input.h"
 #include "macro/startup.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
@@ -125,7 +126,7 @@ void app_apply_settings(const SettingsBlock& s) {
   startup_insert_mode = settings_insert_mode(s) ? 1 : 0;
 }
 
-int app_main(StartupConfig* cfg) {
+int app_main(StartupConfig* cfg, KeyInput& keys) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     std::fputs("zorvex: no X display (DISPLAY is not set)\n", stderr);
@@ -196,15 +197,15 @@ int app_main(StartupConfig* cfg) {
     // A playing keyboard macro types its next key into the editor window
     // or the command line that has the focus, ahead of the queue. While a
     // form's control has the focus the keys wait, and the queue is read.
-    if (kbdmac.block.playing) {
-      if (app_focus_editor_proc() && kbdmac_play_next()) {
-        app_playback_key = true;
+    if (keys.macro.block.playing) {
+      if (app_focus_editor_proc() && kbdmac_play_next(keys)) {
+        keys.dispatch.played_key = true;
         WinSendMsg(xfQueryFocus(), ZWM_CHAR, 0, 0);
-        app_playback_key = false;
+        keys.dispatch.played_key = false;
         continue;
       }
     }
-    app_playback_key = false;
+    keys.dispatch.played_key = false;
     // While nothing waits, slices of a line count the status line needs;
     // what comes meanwhile is taken between them.
     bool got = false;

@@ -8,6 +8,7 @@
 
 #include "macro/state_settings.h"
 
+struct KeyInput;
 struct StartupConfig;
 struct XfWindow;
 using XfProc = intptr_t (*)(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
@@ -25,8 +26,9 @@ void app_release_for_exit();
 void app_apply_settings(const SettingsBlock& settings);
 
 // 1 (after one line on standard error) when there is no display to open;
-// otherwise never returns.
-int app_main(StartupConfig* cfg);
+// otherwise never returns. The main loop plays a keyboard macro's keys from
+// `keys`, the key input the interpreter was given.
+int app_main(StartupConfig* cfg, KeyInput& keys);
 
 // The window procedure of the focus window when that is an editor window or
 // the command line (where a playing keyboard macro types), else null.

@@ -19,6 +19,7 @@
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
 #include "forms/objects.h"
+#include "macro/key_input.h"
 #include "macro/opcodes.h"
 #include "macro/startup.h"
 #include "services/dde.h"
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   text_engine_init();
+  // The editor's one key input: the key path is handed it, the built-ins
+  // reach it through the interpreter.
+  static KeyInput keys;
+  vm.keys = &keys;
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :
@@ -149,5 +154,5 @@ int main(int argc, char** argv) {
         font_alias_add(table, t.face.c_str(), t.size, t.new_face.c_str(), t.new_size);
   // Help: our help files beside the program.
   help_set_install_dir(cfg.install_dir);
-  return app_main(&cfg);
+  return app_main(&cfg, keys);
 }

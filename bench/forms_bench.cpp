@@ -13,6 +13,7 @@
 #include "forms/prop_table.h"
 #include "macro/code_cache.h"
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/name_pool.h"
 #include "macro/names.h"
@@ -50,6 +51,8 @@ void BM_PropertyGetSet(benchmark::State& state) {
   char t[] = "/tmp/zvx-forms-bench-XXXXXX";
   const std::string dir = ::mkdtemp(t);
   if (vm_reset() || name_pool_init()) std::abort();
+  static KeyInput keys;
+  vm.keys = &keys;
   opcodes_clear(vm_dispatch);
   if (!macro_register_opcodes(vm_dispatch) || !forms_register_opcodes(vm_dispatch)) std::abort();
   names_attach_vm();

@@ -25,6 +25,7 @@
 
 #include "bench/ref_files.h"
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/names_vm.h"
@@ -257,8 +258,10 @@ std::string straight_line_source() {
 struct Loaded {
   bool ok = false;
   std::string error;
+  KeyInput keys;
   Loaded() {
     vm_reset();
+    vm.keys = &keys;
     opcodes_clear(vm_dispatch);
     if (!macro_register_opcodes(vm_dispatch)) {
       error = "macro_register_opcodes";

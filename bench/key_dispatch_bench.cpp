@@ -17,6 +17,7 @@
 #include "macro/interp.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "macro/module_build.h"
 #include "macro/names.h"
 #include "macro/opcodes.h"
@@ -36,8 +37,10 @@ struct Editor {
   zvxtest::TempDir temp{"zvx-key-bench"};
   std::string dir = temp.path();
   WindowObject* window = nullptr;
+  KeyInput keys;
 
   Editor() {
+    vm.keys = &keys;
     if (store_init(-1, dir, 20)) std::abort();
     text_engine_init();
     if (vm_reset() != ERR_OK) std::abort();
@@ -60,9 +63,6 @@ struct Editor {
     vm_run();
     ::unlink(path.c_str());
     evtest::install();
-    key_tables_reset();
-    key_dispatch_reset();
-    kbdmac_reset();
 
     window = window_alloc_record();
     window->rows = 40;
@@ -84,6 +84,7 @@ struct Editor {
     buf_shutdown();
     store_shutdown();
     name_pool_init();
+    vm.keys = nullptr;
   }
 };
 
@@ -93,7 +94,7 @@ void BM_KeyDispatch(benchmark::State& state, EventCode key) {
   int typed = 0;
   for (auto _ : state) {
     queue.push_back(key);  // the event source hands out what is queued
-    if (!key_feed_next(ed.window)) state.SkipWithError("no key came");
+    if (!key_feed_next(ed.keys, ed.window)) state.SkipWithError("no key came");
     if (key == 'a' && ++typed == kLineReset) {
       state.PauseTiming();
       line_replace_current("", 0);

@@ -23,6 +23,7 @@
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
 #include "forms/objects.h"
+#include "macro/key_input.h"
 #include "macro/opcodes.h"
 #include "macro/startup.h"
 #include "macro/state.h"
@@ -60,6 +61,8 @@ void BM_StartupHeadless(benchmark::State& state) {
   unsetenv("ZORVEXPATH");
   const std::string program = std::string(ZVX_BINARY_DIR) + "/app/zorvex";
   const char* argv[] = {program.c_str()};
+  static KeyInput keys;
+  vm.keys = &keys;
   for (auto _ : state) {
     state_reset_read_flag();
     StartupConfig cfg;

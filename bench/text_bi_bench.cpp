@@ -17,6 +17,7 @@
 #include "bench/ref_files.h"
 #include "macro/code_cache.h"
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/name_pool.h"
 #include "macro/names.h"
@@ -114,6 +115,8 @@ void BM_MacroEditLoop(benchmark::State& state) {
   const zvxtest::TempDir temp("zvx-textbi-bench");
   const std::string& dir = temp.path();
   if (vm_reset() || name_pool_init()) std::abort();
+  static KeyInput keys;
+  vm.keys = &keys;
   opcodes_clear(vm_dispatch);
   if (!macro_register_opcodes(vm_dispatch)) std::abort();
   names_attach_vm();

@@ -9,6 +9,7 @@
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 
@@ -39,9 +40,10 @@ int32_t disp_raise_init_menu() {
   WindowObject* frame = cmd_frame_object();
   if (!frame || raising) return 0;
   raising = true;
-  const KeyDispatchState saved = key_tables.current;
+  KeyTables& tables = vm_keys().tables;
+  const KeyDispatchState saved = tables.current;
   const int32_t rc = cmd_call_event_handler(frame, kInitMenuEvent, false, 0, {});
-  key_tables.current = saved;
+  tables.current = saved;
   raising = false;
   return rc;
 }

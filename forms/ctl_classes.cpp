@@ -38,6 +38,7 @@
 #include "macro/exit_path.h"
 #include "macro/interp.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "text/buffer.h"
 #include "text/buffer_rec.h"
 #include "text/curline.h"
@@ -110,7 +111,8 @@ bool is_input(uint32_t m) { return m == ZWM_CHAR || (m >= kMouseFirst && m <= kM
 // runs and the message is done (true). Nothing bound: the message goes on
 // as an ordinary one; no "key-not-defined" runs for controls.
 bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  if (app_translate_input(w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent) return false;
+  KeyInput& keys = vm_keys();
+  if (app_translate_input(keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent) return false;
   WindowObject* target = o;
   if (o->owner) {
     // A part of a combo box: the combo box remembers which part had input
@@ -132,10 +134,10 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
   }
   WindowObject* found = target;
   uint32_t binding = 0;
-  const int32_t r = obj_find_binding(target, &found, key_globals.last_event, &binding, false, 1, false);
+  const int32_t r = obj_find_binding(target, &found, keys.dispatch.last_event, &binding, false, 1, false);
   if (r > 0) return false;
   if (r == 0) {
-    key_run_binding(found, binding, true);
+    key_run_binding(keys, found, binding, true);
     // A binding that asked to leave, run from the main loop: nothing outside
     // the control takes the exit.
     if (vm.frame_depth == 0) exit_if_requested();
@@ -951,7 +953,7 @@ void list_scroll(XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
   if (!o->view || !o->view->buffer) return;
   const int32_t rows = list_display_layout(w, o)->disp.rows;
   const ListPage pg = list_page(o, rows);
-  const int32_t times = std::max(key_globals.repeat_count, 1), page = std::max(rows - 1, 1);
+  const int32_t times = std::max(vm_keys().dispatch.repeat_count, 1), page = std::max(rows - 1, 1);
   int32_t top = pg.top;
   switch (code) {
     case kSbLineDown:

@@ -11,6 +11,7 @@
 #include "forms/timers.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "text/buffer.h"
 #include "winsys/app_port.h"
 #include "winsys/break_key.h"
@@ -72,14 +73,14 @@ State& S() {
 
 void note_input_time() { S().last_input_time = xfLastEventTime(); }
 
-// The event is ready: the dispatcher's globals follow the window layer's.
-int publish(uint32_t repeat) {
+// The event is ready: the dispatcher takes it as the window layer left it.
+int publish(KeyDispatch& d, uint32_t repeat) {
   XfLastEvent& le = evt_last_event();
   le.repeat_count = repeat;
-  key_globals.last_event = le.event;
-  key_globals.repeat_count = static_cast<int32_t>(repeat);
-  key_globals.key_arg_count = le.has_value ? 1 : 0;
-  key_globals.key_args[0] = le.has_value ? static_cast<int32_t>(le.event_value) : 0;
+  d.last_event = le.event;
+  d.repeat_count = static_cast<int32_t>(repeat);
+  d.key_arg_count = le.has_value ? 1 : 0;
+  d.key_args[0] = le.has_value ? static_cast<int32_t>(le.event_value) : 0;
   return kInputEvent;
 }
 
@@ -109,9 +110,9 @@ WindowObject* menu_object(XfWindow* window, int menu_mode) {
 }
 
 // Whether the menu bar gets the key: no object, or its bindings leave it.
-bool menu_takes(XfWindow* window, int menu_mode, EventCode event) {
+bool menu_takes(KeyInput& keys, XfWindow* window, int menu_mode, EventCode event) {
   WindowObject* obj = menu_object(window, menu_mode);
-  return !obj || obj_menu_key_binding(event, obj) != 0;
+  return !obj || obj_menu_key_binding(keys, event, obj) != 0;
 }
 
 bool is_wait_key(unsigned long keysym) {
@@ -119,7 +120,7 @@ bool is_wait_key(unsigned long keysym) {
          keysym == kKeysymModeSwitch;
 }
 
-int translate_key(XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode) {
+int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode) {
   note_input_time();
   const unsigned long keysym = xf_key_keysym(mp1);
   if (is_wait_key(keysym)) {
@@ -138,15 +139,15 @@ int translate_key(XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, i
     bool menu_key = keysym == kKeysymF10;
     bool mnemonic =
         (event >= kAltUpperFirst && event <= kAltUpperLast) || (event >= kAltLowerFirst && event <= kAltLowerLast);
-    if ((menu_key || mnemonic) && menu_takes(window, menu_mode, event)) {
+    if ((menu_key || mnemonic) && menu_takes(keys, window, menu_mode, event)) {
       if (menu_key) disp_activate_menu();
       return kInputDefault;
     }
   }
-  return publish(repeat);
+  return publish(keys.dispatch, repeat);
 }
 
-int translate_mouse(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int reader_mode) {
+int translate_mouse(KeyDispatch& d, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int reader_mode) {
   XfLastEvent& le = evt_last_event();
   if (reader_mode == kReaderWindowProc) le.wait_for_button = 0;
   const uint32_t time = xf_mouse_time(mp2);
@@ -163,16 +164,16 @@ int translate_mouse(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t m
   if (code >= kEvAltMouse && code < kEvCtrlMouse) S().other_key = true;
   le.has_value = 0;
   le.scroll_event = 0;
-  publish(1);
+  publish(d, 1);
   // A mouse event comes with where it happened, in the window's pixels: the
   // bound command gets x and y as its arguments.
-  key_globals.key_arg_count = 2;
-  key_globals.key_args[0] = le.mouse_x;
-  key_globals.key_args[1] = le.mouse_y;
+  d.key_arg_count = 2;
+  d.key_args[0] = le.mouse_x;
+  d.key_args[1] = le.mouse_y;
   return kInputEvent;
 }
 
-int translate_scroll(XfWindow* window, uint32_t message, intptr_t mp2) {
+int translate_scroll(KeyDispatch& d, XfWindow* window, uint32_t message, intptr_t mp2) {
   XfLastEvent& le = evt_last_event();
   const uint32_t code = static_cast<uint16_t>(xf_high(mp2));
   const ScrollRow* row = nullptr;
@@ -189,7 +190,7 @@ int translate_scroll(XfWindow* window, uint32_t message, intptr_t mp2) {
     le.has_value = 1;
     S().scroll_skip = kThumbSkips;
   }
-  return publish(repeat);
+  return publish(d, repeat);
 }
 
 int translate_timer(XfWindow* window, intptr_t mp1, int reader_mode) {
@@ -205,30 +206,32 @@ int translate_timer(XfWindow* window, intptr_t mp1, int reader_mode) {
 
 }  // namespace
 
-int app_translate_input(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode,
+int app_translate_input(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode,
                         int reader_mode) {
-  if (message == ZWM_CHAR) return translate_key(window, mp1, mp2, menu_mode, reader_mode);
-  if (message >= kMouseFirst && message <= kMouseLast) return translate_mouse(window, message, mp1, mp2, reader_mode);
+  if (message == ZWM_CHAR) return translate_key(keys, window, mp1, mp2, menu_mode, reader_mode);
+  if (message >= kMouseFirst && message <= kMouseLast)
+    return translate_mouse(keys.dispatch, window, message, mp1, mp2, reader_mode);
   if (message == ZWM_ALTUP) {
     note_input_time();
     if (S().other_key) return kInputNone;
     return (editor_options().flags & kOptAltMenu) ? kInputDefault : kInputNone;
   }
-  if (message == ZWM_VSCROLL || message == ZWM_HSCROLL) return translate_scroll(window, message, mp2);
+  if (message == ZWM_VSCROLL || message == ZWM_HSCROLL) return translate_scroll(keys.dispatch, window, message, mp2);
   if (message == ZWM_TIMER) return translate_timer(window, mp1, reader_mode);
   return kInputDefault;
 }
 
-int32_t obj_menu_key_binding(EventCode event, WindowObject* object) {
+int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* object) {
   if (!object) return 1;
   if (form_object(object).parent != obj_frame_object() && form_object(object).menu == 0) return 0;
   // The lookup must leave the dispatcher as it found it: a key may be
-  // half-way through a multi-key binding.
-  const KeyDispatchGlobals saved = key_globals;
+  // half-way through a multi-key binding, and a prefix key met here reads
+  // the next key into the same dispatcher.
+  const KeyDispatch saved = keys.dispatch;
   WindowObject* target = object;
   uint32_t binding = 0;
   int32_t rc = obj_find_binding(object, &target, event, &binding, false, 1, true);
-  key_globals = saved;
+  keys.dispatch = saved;
   return rc;
 }
 
@@ -270,7 +273,7 @@ EventCode end_wait(EventCode event) {
   le.event = event;
   le.has_value = 0;
   le.scroll_event = 0;
-  publish(1);
+  publish(vm_keys().dispatch, 1);
   return event;
 }
 
@@ -289,6 +292,7 @@ XfWindow* input_window(const XfMessage& m) { return m.number == ZWM_CHAR ? key_t
 
 EventCode evt_get() {
   BusyScope busy;
+  KeyInput& keys = vm_keys();
   XfLastEvent& le = evt_last_event();
   if (le.replay_count > 0) {
     --le.replay_count;
@@ -307,7 +311,7 @@ EventCode evt_get() {
     uint32_t caller = le.wait_for_button;
     ~Follow() { le.wait_for_button = caller; }
   } follow{le};
-  if (kbdmac.mouse_move_events) le.wait_for_button = 1;
+  if (keys.macro.mouse_move_events) le.wait_for_button = 1;
   const bool held = le.capture_held || xfQueryCapture() != nullptr;
   le.capture_held = held ? 1 : 0;
   if (!held) {
@@ -322,7 +326,7 @@ EventCode evt_get() {
   for (;;) {
     if (!WinGetMsg(&m, nullptr, 0, 0)) continue;  // queued for the next round
     if (is_input(m.number)) {
-      if (app_translate_input(input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro) == kInputEvent) {
+      if (app_translate_input(keys, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro) == kInputEvent) {
         release();
         return le.event;
       }
@@ -367,7 +371,7 @@ EventCode evt_test() {
       found = WinPeekMsg(&m, nullptr, kMouseFirst, kMouseLast, 0);
       if (!found) return 0;
     }
-    int r = app_translate_input(input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro);
+    int r = app_translate_input(vm_keys(), input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro);
     evt_set_click_count(clicks);
     if (r == kInputEvent) {
       le.mouse_buttons = buttons;

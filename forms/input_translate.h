@@ -7,8 +7,9 @@
 // run of identical queued keys becomes one event with a repeat count, F10
 // and Alt+letter go to the menu bar when no binding claims them, and
 // scroll-bar and timer messages become object events. The result is left in
-// the window layer's last event and in the key dispatcher's globals, so
-// that the caller only has to look up and run the binding.
+// the window layer's last event and in the key input's dispatch record
+// (event, repeat count, arguments), so that the caller only has to look up
+// and run the binding (key_feed_translated).
 //
 // The macro runtime's own key readers (wait for the next event, test for
 // one) read the queue themselves and come through here in reader mode 2.
@@ -19,6 +20,7 @@
 #include "macro/event_codes.h"
 #include "macro/event_port.h"
 
+struct KeyInput;
 struct XfWindow;
 struct WindowObject;
 
@@ -38,12 +40,13 @@ inline constexpr int kMenuActiveEditor = 2;
 inline constexpr int kReaderWindowProc = 0;
 inline constexpr int kReaderMacro = 2;
 
-int app_translate_input(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode);
+int app_translate_input(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode,
+                        int reader_mode);
 
 // 0 when the object's bindings claim the event; nonzero when the menu bar
 // may have it. An object below another object than the frame, without a
 // menu of its own, keeps every key.
-int32_t obj_menu_key_binding(EventCode event, WindowObject* object);
+int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* object);
 
 // Set by every key that gives an event, cleared by a lone Alt, Meta or
 // Mode_switch press: the menu bar opens on an Alt release only when no

@@ -20,6 +20,7 @@
 #include "macro/form_port.h"
 #include "macro/interp.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "macro/names.h"
 
 namespace {
@@ -394,8 +395,9 @@ void obj_attach_tables_by_name(WindowObject* o) {
 
 int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,
                          int32_t mode, bool no_manager) {
-  key_globals.selection_binding = false;
-  key_tables.pending = key_tables.current;
+  KeyInput& keys = vm_keys();
+  keys.dispatch.selection_binding = false;
+  keys.tables.pending = keys.tables.current;
   *binding = 0;
   *target = obj;
   int32_t r = 1;
@@ -415,7 +417,7 @@ int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode eve
   } else {
     r = find_control_binding(obj, target, event, binding, skip_own, mode, no_manager);
   }
-  key_tables.current = key_tables.pending;
+  keys.tables.current = keys.tables.pending;
   return r;
 }
 
@@ -503,8 +505,9 @@ bool obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::st
   if (obj_find_binding(obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return false;
   // As the event-handler call does: the handler reads its own event, and no
   // integer arguments left by an earlier key.
-  key_globals.last_event = event;
-  key_globals.key_arg_count = 0;
+  KeyDispatch& d = vm_keys().dispatch;
+  d.last_event = event;
+  d.key_arg_count = 0;
   g_runner(target, event, binding, args);
   return true;
 }

@@ -17,6 +17,7 @@
 #include "macro/event_tables.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "macro/stack.h"
 
 namespace {
@@ -157,14 +158,15 @@ void obj_timer_fired(uint16_t native_id) {
   if (vm_resolve_index(t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
   const std::string arg(prop_slot_string(t->argument));
   g_running = index + 1;
-  const KeyDispatchState saved = key_tables.current;
+  KeyTables& tables = vm_keys().tables;
+  const KeyDispatchState saved = tables.current;
   if (t->argument) {
     const std::string_view a[1] = {arg};
     vm_call_index(t->procedure, a);
   } else {
     vm_call_index(t->procedure, {});
   }
-  key_tables.current = saved;
+  tables.current = saved;
   g_running = 0;
   // A procedure that asked to leave, run from the main loop: nothing outside
   // it will take the exit.

@@ -19,6 +19,7 @@
 #include "macro/command_exec.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
@@ -98,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   sandbox();
   if (vm_reset(600, 8000) != ERR_OK) std::abort();
+  KeyInput keys;  // each input's own
+  vm.keys = &keys;
   opcodes_clear(vm_dispatch);
   if (!macro_register_opcodes(vm_dispatch)) std::abort();
   uitest::install();
@@ -117,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sel_shutdown();
   os_find_close_all();
   exit_reset();
+  vm.keys = nullptr;
   return 0;
 }

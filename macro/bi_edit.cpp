@@ -11,6 +11,7 @@
 #include "macro/core_ops.h"
 #include "macro/interp.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "text/curline.h"
@@ -51,7 +52,7 @@ void bi_edit() {
   const ErrorCode rc = buf_edit_command(cmd.view());
   // A new or empty buffer's view starts on the top-of-file line; the next
   // command moves it to the first line, where typing works.
-  key_globals.views_need_fixing = true;
+  vm_keys().dispatch.views_need_fixing = true;
   if (rc < 0 && !(edit_flags & kEditQuiet))
     vm_raise_error(rc);
   else
@@ -64,7 +65,7 @@ int32_t api_edit(const char* command_line) {
   if (!view_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   const ErrorCode rc = buf_edit_command(std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
-  key_globals.views_need_fixing = true;
+  vm_keys().dispatch.views_need_fixing = true;
   if (rc < 0 && (edit_flags & kEditQuiet)) vm_raise_error(rc);
   return rc;
 }

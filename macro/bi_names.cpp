@@ -8,6 +8,7 @@
 #include "macro/core_ops.h"
 #include "macro/decimal.h"
 #include "macro/event_tables.h"
+#include "macro/key_input.h"
 #include "macro/names.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
@@ -82,7 +83,7 @@ void index_registers(bool previous) {
   if (n >= 1 && val_option_letter(&letter, "CPKW", bi_arg(n, 0)) != 0) return bi_fail(n, ERR_INVALID_ARGUMENT);
   if (letter == 'P') {
     core_drop(n);
-    vm_push_view(key_tables.prefix.view());
+    vm_push_view(vm_keys().tables.prefix.view());
     return;
   }
   const bool set = n == 2 && !bi_arg(n, 1).empty();
@@ -91,7 +92,7 @@ void index_registers(bool previous) {
   if (set && letter == 'K' && v != 0 && !(name_is_valid(static_cast<uint32_t>(v)) & NF_EVENT_TABLE))
     return bi_fail(n, ERR_INVALID_NAME_INDEX, true);
   core_drop(n);
-  KeyDispatchState& r = key_tables.current;
+  KeyDispatchState& r = vm_keys().tables.current;
   int64_t out = 0;
   switch (letter) {
     case 'C': {
@@ -147,7 +148,7 @@ int name_find_callable(const LStr* name, uint32_t* index, uint32_t mask, bool no
   const uint32_t found = name_find_any(lstr_view(name), mask);
   if (!found) return 0;
   if (!no_record) {
-    KeyDispatchState& r = key_tables.current;
+    KeyDispatchState& r = vm_keys().tables.current;
     r.prev_command = r.command;
     r.prev_record = r.record;
     r.prev_wflags = r.wflags;

@@ -19,6 +19,7 @@
 #include "macro/event_port.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "macro/opcode_handlers.h"
 #include "macro/screen_port.h"
 #include "macro/stack.h"
@@ -71,7 +72,7 @@ bool optional_value(int32_t* value, bool* given) {
 // The last event as a key string; nothing while the macro is being stopped.
 void push_last_event_key(uint32_t unwinds_before) {
   if (vm_catch.unwinds != unwinds_before) return;
-  vm_push_view(event_key_text(key_globals.last_event));
+  vm_push_view(event_key_text(vm_keys().dispatch.last_event));
 }
 
 // The current window before a wait, made current again when the wait moved
@@ -217,8 +218,8 @@ void bi_mouse_move_events() {
   int32_t v = 0;
   bool given = false;
   if (!optional_value(&v, &given)) return;
-  if (given) kbdmac.mouse_move_events = v != 0;
-  vm_push_int(kbdmac.mouse_move_events ? 1 : 0);
+  if (given) vm_keys().macro.mouse_move_events = v != 0;
+  vm_push_int(vm_keys().macro.mouse_move_events ? 1 : 0);
 }
 
 // Ext 109.
@@ -269,7 +270,7 @@ void bi_last_event() {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   const uint32_t unwinds = vm_catch.unwinds;
-  if (n == 1) key_globals.last_event = keyrec_to_event(bi_arg(n, 0));
+  if (n == 1) vm_keys().dispatch.last_event = keyrec_to_event(bi_arg(n, 0));
   core_drop(n);
   push_last_event_key(unwinds);
 }
@@ -294,7 +295,7 @@ void bi_get_key() {
     if (opts & 8) input_dispatch_waiting();
     if (!(opts & (1 | 4))) screen_refresh_before_wait();
     e = kbdmac_read_event((opts & 2) ? 2 : 0);
-    if (e != 0) key_globals.last_event = e;
+    if (e != 0) vm_keys().dispatch.last_event = e;
   }
   if (e == 0) {
     vm_push_view({});
@@ -348,23 +349,24 @@ void bi_get_event() {
   if (n == 1 && !bi_arg_options(n, 0, "RKCNM", &opts)) return;
   core_drop(n);
   const uint32_t unwinds = vm_catch.unwinds;
-  const bool saved_moves = kbdmac.mouse_move_events;
-  if (opts & 16) kbdmac.mouse_move_events = true;
+  KeyInput& keys = vm_keys();
+  const bool saved_moves = keys.macro.mouse_move_events;
+  if (opts & 16) keys.macro.mouse_move_events = true;
   bool broke = false;
   {
     KeepWindow keep_window;
     if (!(opts & (1 | 4))) screen_refresh_before_wait();
     const int32_t mode = ((opts & 2) ? 2 : 0) | ((opts & 8) ? 8 : 0);
-    key_globals.last_event = 0;
-    while (key_globals.last_event == 0) {
+    keys.dispatch.last_event = 0;
+    while (keys.dispatch.last_event == 0) {
       if (break_pending()) {
         broke = true;
         break;
       }
-      key_globals.last_event = kbdmac_read_event(mode);
+      keys.dispatch.last_event = kbdmac_read_event(mode);
     }
   }
-  kbdmac.mouse_move_events = saved_moves;
+  keys.macro.mouse_move_events = saved_moves;
   // A break ends the wait with the empty key (see bi_get_key).
   if (broke) {
     vm_push_view({});

@@ -22,6 +22,7 @@
 #include "macro/interp.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/stack.h"
@@ -94,8 +95,9 @@ int32_t report(int32_t result, uint32_t flags) {
 // The words of a command a line runs: its own starts clear; the previous
 // one is 4 for a line whose errors go to the message line (typed ones).
 void set_wflags(uint32_t flags) {
-  key_tables.current.wflags = 0;
-  key_tables.current.prev_wflags = (flags & CMD_MESSAGE_LINE) ? 4 : 0;
+  KeyDispatchState& c = vm_keys().tables.current;
+  c.wflags = 0;
+  c.prev_wflags = (flags & CMD_MESSAGE_LINE) ? 4 : 0;
 }
 
 // A macro module found by the search: compile when its source is newer,
@@ -375,7 +377,7 @@ int32_t cmd_shell(std::string_view command, std::string_view options, std::strin
 }
 
 int32_t cmd_execute_text(WindowObject* object, std::string_view text, uint32_t flags, bool refresh) {
-  key_globals.last_event = 0;
+  vm_keys().dispatch.last_event = 0;
   if (object && window_current() != object) window_set_current(object, 0);
   if (WindowObject* w = window_current(); w && w->view) key_prepare_command();
   const bool recording = kbdmac_is_recording();
@@ -385,7 +387,7 @@ int32_t cmd_execute_text(WindowObject* object, std::string_view text, uint32_t f
     const char q = text.find('\'') == std::string_view::npos ? '\'' : '"';
     kbdmac_record_line("execute(" + std::string(1, q) + std::string(text) + q + ")");
   }
-  if (flags & CMD_RECORD_STATE) key_tables.current.record = recording ? 1 : 0;
+  if (flags & CMD_RECORD_STATE) vm_keys().tables.current.record = recording ? 1 : 0;
   const int32_t r = cmd_execute_line(text, flags | 3);
   kbdmac_clear_r_flag();
   if (refresh) refresh_screen();
@@ -416,8 +418,9 @@ int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh
   const int32_t found = evt_find_binding(object, event, 1, false, &binding);
   if (found != 0) return found;
   if (binding == 0) return 0;
-  key_globals.last_event = event;
-  if (argc >= 0) key_globals.key_arg_count = 0;
+  KeyDispatch& d = vm_keys().dispatch;
+  d.last_event = event;
+  if (argc >= 0) d.key_arg_count = 0;
   WindowSave save{};
   if (object) window_push_current(object, save);
   if (vm_push_catch() == ERR_OK) {
@@ -425,7 +428,7 @@ int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh
     const int32_t own = vm_catch.depth;
     int32_t pushed = 0;
     if (argc < 0) {
-      for (; pushed < key_globals.key_arg_count && pushed < 4; ++pushed) vm_push_int(key_globals.key_args[pushed]);
+      for (; pushed < d.key_arg_count && pushed < 4; ++pushed) vm_push_int(d.key_args[pushed]);
     } else {
       for (std::string_view a : args) {
         if (vm_push_view(a) != ERR_OK) break;

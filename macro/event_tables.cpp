@@ -13,12 +13,11 @@
 #include "macro/event_port.h"
 #include "macro/interp.h"
 #include "macro/kbd_macro.h"
+#include "macro/key_input.h"
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "text/ui_port.h"
-
-KeyTables key_tables;
 
 namespace {
 
@@ -47,12 +46,13 @@ int check_binding(uint32_t b) {
 
 // Clears the prefix text, and the message line when it showed one.
 void clear_prefix(bool shown) {
-  key_tables.prefix.len = 0;
-  if (shown) evt_show_key_prefix(key_tables.prefix);
+  LStrBuf<kPrefixTextCap>& p = vm_keys().tables.prefix;
+  p.len = 0;
+  if (shown) evt_show_key_prefix(p);
 }
 
 void show_prefix_key(EventCode event) {
-  LStrBuf<kPrefixTextCap>& p = key_tables.prefix;
+  LStrBuf<kPrefixTextCap>& p = vm_keys().tables.prefix;
   if (p.len > 0) lstr_append_mem(p, " ", 1, p.cap);
   const std::string_view name = event_name(event, kStyleLong);
   lstr_append_mem(p, name.data(), static_cast<int32_t>(name.size()), p.cap);
@@ -79,8 +79,6 @@ bool store_word(int32_t table, int32_t k, uint32_t w) {
 }
 
 }  // namespace
-
-void key_tables_reset() { key_tables = KeyTables{}; }
 
 bool evtab_is_table(int32_t table) {
   return table > 0 && (name_is_valid(static_cast<uint32_t>(table)) & NF_EVENT_TABLE) != 0;
@@ -119,23 +117,24 @@ bool evtab_is_bound_to(EventCode event, std::string_view name, int32_t table) {
 namespace {
 
 int32_t lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t base_table, int32_t first_table) {
+  KeyTables& tables = vm_keys().tables;
   *out = 0;
   int32_t err = 0;
   uint32_t b = 0;
   int32_t in_use = 0;
   bool shown = false;
   if (prefix_mode) {  // continue a sequence in the table of the running key
-    in_use = key_tables.current.key_table;
+    in_use = tables.current.key_table;
     if (!evtab_is_table(in_use)) return 1;
     b = evtab_word(in_use, event_to_key_index(event), &err);
     if (err) return err;
-    shown = key_tables.prefix.len > 0;
+    shown = tables.prefix.len > 0;
     if (b == 0) {
       clear_prefix(true);
       return 0;
     }
   } else {
-    key_tables.prefix.len = 0;
+    tables.prefix.len = 0;
     if (evtab_is_table(first_table)) {
       b = evtab_word(first_table, event_to_key_index(event), &err);
       if (err) return err;
@@ -152,7 +151,7 @@ int32_t lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t bas
   if (c != 0) return c > 0 ? 1 : 0;
 
   while (is_table_binding(b)) {  // a prefix key: wait for the next key
-    if (key_tables.no_prefix_wait) {
+    if (tables.no_prefix_wait) {
       *out = kPrefixKeyOut;
       evtab_set_pending_command(b, in_use);
       return 0;
@@ -191,7 +190,7 @@ int32_t lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t bas
 
 int32_t evtab_lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t base_table, int32_t first_table) {
   const int32_t r = lookup_key(event, out, prefix_mode, base_table, first_table);
-  key_tables.last_found = r == 0 && *out != 0;
+  vm_keys().tables.last_found = r == 0 && *out != 0;
   return r;
 }
 
@@ -202,7 +201,7 @@ int32_t evtab_lookup(EventCode event, uint32_t* out, int32_t table) {
 
 int32_t evtab_lookup2(EventCode event, uint32_t* out, int32_t base_table, int32_t first_table) {
   if (!evtab_is_table(base_table)) return 0;
-  return evtab_lookup_key(event, out, key_tables.prefix_mode, base_table,
+  return evtab_lookup_key(event, out, vm_keys().tables.prefix_mode, base_table,
                           evtab_is_table(first_table) ? first_table : base_table);
 }
 
@@ -219,8 +218,9 @@ int32_t evtab_lookup_inherited(EventCode event, uint32_t* out, int32_t table) {
 // ---- the command records ----------------------------------------------------------
 
 void evtab_set_pending_command(uint32_t binding, int32_t table) {
-  KeyDispatchState& p = key_tables.pending;
-  const KeyDispatchState& c = key_tables.current;
+  KeyTables& tables = vm_keys().tables;
+  KeyDispatchState& p = tables.pending;
+  const KeyDispatchState& c = tables.current;
   p.prev_binding = c.binding;
   p.prev_command = c.command;
   p.binding = binding;
@@ -230,10 +230,13 @@ void evtab_set_pending_command(uint32_t binding, int32_t table) {
   if (table != 0) p.key_table = table;
 }
 
-void evtab_commit_pending() { key_tables.current = key_tables.pending; }
+void evtab_commit_pending() {
+  KeyTables& tables = vm_keys().tables;
+  tables.current = tables.pending;
+}
 
 void evtab_command_called(int32_t index) {
-  KeyDispatchState& c = key_tables.current;
+  KeyDispatchState& c = vm_keys().tables.current;
   c.prev_command = c.command;
   c.command = index;
   c.prev_record = c.record;

@@ -50,10 +50,6 @@ struct KeyTables {
   bool prefix_mode = false;     // set by the call-key built-in: continue in current.key_table
   bool last_found = false;      // the last key lookup found a binding
 };
-extern KeyTables key_tables;
-
-// Forgets the dispatch records and the prefix state (start-up and tests).
-void key_tables_reset();
 
 // Whether a names index is a live event table.
 bool evtab_is_table(int32_t table);

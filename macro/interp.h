@@ -52,6 +52,8 @@ using CallFrame = VmRegs;
 inline constexpr int32_t kFrameGrowStep = 100;
 inline constexpr int32_t kFrameLimit = 1776;
 
+struct KeyInput;
+
 struct VmState {
   VmRegs regs;
   std::vector<CallFrame> frames;  // frames[i]: the caller of the procedure at depth i
@@ -61,6 +63,8 @@ struct VmState {
   // unless a test harness sets it; once spent, nothing catches the stop.
   int64_t steps_left = INT64_MAX;
   bool budget_spent = false;
+  // The program's key input (macro/key_input.h); vm_reset leaves it.
+  KeyInput* keys = nullptr;
 };
 extern VmState vm;
 

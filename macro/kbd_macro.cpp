@@ -12,6 +12,7 @@
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "macro/stack.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -19,57 +20,54 @@
 #include "text/store_edit.h"
 #include "text/ui_port.h"
 
-KeyMacroBuffer kbdmac;
-
 namespace {
 
 // The redraw bits a recorded line sets: lines, caret and status fields.
 constexpr uint32_t kRecordRedraw = 0xa038;
 
-KeyMacroBlock& blk() { return kbdmac.block; }
+KeyMacroBuffer& mac() { return vm_keys().macro; }
+KeyMacroBlock& blk() { return mac().block; }
 
-bool keys_left() { return blk().play_index < blk().key_count; }
-
-void stop_playback() { blk().playing = 0; }
+bool keys_left(const KeyMacroBlock& b) { return b.play_index < b.key_count; }
+bool keys_left() { return keys_left(blk()); }
 
 // The slot named by arg's first character, else the current one; -1 when
 // it names neither 0 nor 1.
 int32_t slot_of(const LStr* arg) {
-  if (arg == nullptr || arg->len < 1) return kbdmac.current_slot;
+  if (arg == nullptr || arg->len < 1) return mac().current_slot;
   const int32_t s = arg->text[0] - '0';
   return s == 0 || s == 1 ? s : -1;
 }
 
-void append_key(EventCode event) {
-  KeyMacroBlock& b = blk();
+void append_key(KeyMacroBlock& b, EventCode event) {
   if (b.key_count < kKeyMacroKeys) b.keys[b.key_count++] = static_cast<uint16_t>(event);
 }
 
 // A played key becomes the event being dispatched, once, with no arguments.
-EventCode take_played(bool advance) {
-  const EventCode e = blk().keys[blk().play_index];  // zero-extended
-  if (advance) ++blk().play_index;
-  key_globals.last_event = e;
-  key_globals.key_arg_count = 0;
-  key_globals.repeat_count = 1;
+EventCode take_played(KeyInput& keys, bool advance) {
+  KeyMacroBlock& b = keys.macro.block;
+  const EventCode e = b.keys[b.play_index];  // zero-extended
+  if (advance) ++b.play_index;
+  keys.dispatch.last_event = e;
+  keys.dispatch.key_arg_count = 0;
+  keys.dispatch.repeat_count = 1;
   return e;
 }
 
-bool skip_mouse_move(EventCode e) { return e == kEvMouseMove && !kbdmac.mouse_move_events; }
+bool skip_mouse_move(EventCode e) { return e == kEvMouseMove && !mac().mouse_move_events; }
 
 void mark_target_redraw() {
-  kbdmac.target->redraw = 1;
+  mac().target->redraw = 1;
   redraw_bits |= kRecordRedraw;
 }
 
 }  // namespace
 
-void kbdmac_reset() { kbdmac = KeyMacroBuffer{}; }
-
 // ---- key recorder ----------------------------------------------------------------
 
 int32_t kbdmac_control(char letter, const LStr* arg) {
-  KeyMacroBlock& b = blk();
+  KeyMacroBuffer& m = mac();
+  KeyMacroBlock& b = m.block;
   switch (letter) {
     case 'A':
       b.recording = b.playing = 0;
@@ -81,7 +79,7 @@ int32_t kbdmac_control(char letter, const LStr* arg) {
       b.recording = 1;
       b.key_count = 0;
       b.command_keys = 0;
-      kbdmac.current_slot = slot;
+      m.current_slot = slot;
       return 0;
     }
     case 'D':
@@ -89,17 +87,17 @@ int32_t kbdmac_control(char letter, const LStr* arg) {
       return 0;
     case 'E':
       b.recording = b.playing = 0;
-      kbdmac.slots[kbdmac.current_slot] = b;
+      m.slots[m.current_slot] = b;
       return 0;
     case 'I':
       return b.recording;
     case 'K':
-      if (b.recording && arg != nullptr) append_key(keyrec_to_event(arg->view()));
+      if (b.recording && arg != nullptr) append_key(b, keyrec_to_event(arg->view()));
       return 0;
     case 'P': {
       const int32_t slot = slot_of(arg);
       if (slot < 0) return 0;
-      b = kbdmac.slots[slot];
+      b = m.slots[slot];
       b.play_index = 0;
       b.recording = 0;
       b.playing = 1;
@@ -114,38 +112,42 @@ int32_t kbdmac_control(char letter, const LStr* arg) {
   }
 }
 
-void kbdmac_add_key(EventCode event) {
-  if (!blk().recording || blk().key_count >= kKeyMacroKeys) return;
-  append_key(event);
-  blk().command_keys = 1;
+void kbdmac_add_key(KeyInput& keys, EventCode event) {
+  KeyMacroBlock& b = keys.macro.block;
+  if (!b.recording || b.key_count >= kKeyMacroKeys) return;
+  append_key(b, event);
+  b.command_keys = 1;
 }
 
-bool kbdmac_play_next() {
-  if (!blk().playing || !evt_focus_on_editor()) return false;
+bool kbdmac_play_next(KeyInput& keys) {
+  KeyMacroBlock& b = keys.macro.block;
+  if (!b.playing || !evt_focus_on_editor()) return false;
   if (ui_break_pressed()) {
     ui_clear_break();
-    stop_playback();
+    b.playing = 0;
     vm_raise_error(ERR_BREAK_KEY);
     return false;
   }
-  if (!keys_left()) {
-    stop_playback();
+  if (!keys_left(b)) {
+    b.playing = 0;
     return false;
   }
-  take_played(true);
+  take_played(keys, true);
   return true;
 }
 
 // ---- key readers -----------------------------------------------------------------
 
 EventCode kbdmac_next_key() {
-  if (blk().playing && keys_left()) return take_played(true);
+  KeyInput& keys = vm_keys();
+  KeyMacroBlock& b = keys.macro.block;
+  if (b.playing && keys_left(b)) return take_played(keys, true);
   const EventCode e = evt_get();
   if (e == 0) return 0;
-  key_globals.last_event = e;  // as the window system's read leaves it
-  if (blk().recording && blk().key_count < kKeyMacroKeys) {
-    append_key(e);
-    ++blk().command_keys;
+  keys.dispatch.last_event = e;  // as the window system's read leaves it
+  if (b.recording && b.key_count < kKeyMacroKeys) {
+    append_key(b, e);
+    ++b.command_keys;
   }
   return e;
 }
@@ -156,7 +158,7 @@ EventCode kbdmac_first_key() {
 }
 
 EventCode kbdmac_peek_key() {
-  if (blk().playing && keys_left() && evt_focus_on_editor()) return take_played(false);
+  if (blk().playing && keys_left() && evt_focus_on_editor()) return take_played(vm_keys(), false);
   return evt_test();
 }
 
@@ -187,21 +189,24 @@ EventCode kbdmac_read_key(bool direct) {
 
 // ---- source recorder -------------------------------------------------------------
 
-bool kbdmac_is_recording() { return kbdmac.target != nullptr; }
+bool kbdmac_is_recording() { return mac().target != nullptr; }
 
-bool kbdmac_is_target_buffer(const BufferRec* buffer) { return buffer != nullptr && buffer == kbdmac.target; }
+// Asked by the text engine, also where no key input was given (nothing records then).
+bool kbdmac_is_target_buffer(const BufferRec* buffer) {
+  return buffer != nullptr && vm.keys != nullptr && buffer == mac().target;
+}
 
 void kbdmac_set_target(BufferRec* buffer) {
   // While it receives the recording, the buffer is not closed under it
   // (kbdmac_is_target_buffer, text/kbdmac_port.h).
-  kbdmac.target = buffer;
+  mac().target = buffer;
 }
 
-int32_t kbdmac_r_flag() { return kbdmac.r_flag; }
-void kbdmac_clear_r_flag() { kbdmac.r_flag = 0; }
+int32_t kbdmac_r_flag() { return mac().r_flag; }
+void kbdmac_clear_r_flag() { mac().r_flag = 0; }
 
 void kbdmac_record_line(std::string_view line) {
-  BufferRec* t = kbdmac.target;
+  BufferRec* t = mac().target;
   if (t == nullptr) return;
   line_flush_if(t);
   PosRecord at{};
@@ -211,7 +216,7 @@ void kbdmac_record_line(std::string_view line) {
 }
 
 void kbdmac_record_char(uint8_t ch) {
-  BufferRec* t = kbdmac.target;
+  BufferRec* t = mac().target;
   if (t == nullptr) return;
   line_flush_if(t);
   PosRecord at{};
@@ -255,7 +260,7 @@ void bi_macro_record() {
   if (has_value && (letter == 'M' || letter == 'R') && !bi_arg_to_int(n, 1, &value))
     return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
   core_drop(n);
-  KeyDispatchState& cur = key_tables.current;
+  KeyDispatchState& cur = vm_keys().tables.current;
   switch (letter) {
     case 'B': {
       BufferRec* b = buf_current();
@@ -277,10 +282,10 @@ void bi_macro_record() {
       return;
     case 'R':
       if (has_value) {
-        if (view_current() != nullptr && kbdmac.r_flag == 0) key_prepare_command();
-        kbdmac.r_flag = value;
+        if (view_current() != nullptr && mac().r_flag == 0) key_prepare_command();
+        mac().r_flag = value;
       }
-      vm_set_rc(kbdmac.r_flag);
+      vm_set_rc(mac().r_flag);
       return;
     default:  // 'S'
       vm_set_rc(kbdmac_is_recording() ? 1 : 0);

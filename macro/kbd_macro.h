@@ -20,6 +20,7 @@
 #include "text/kbdmac_port.h"
 
 struct BufferRec;
+struct KeyInput;
 
 inline constexpr int32_t kKeyMacroKeys = 1000;
 // A keyin line takes further characters while it is shorter than this.
@@ -43,10 +44,6 @@ struct KeyMacroBuffer {
   int32_t r_flag = 0;              // option "R" of the built-in; cleared after every key command
   bool mouse_move_events = false;  // the readers return MOUSE-MOVE instead of skipping it
 };
-extern KeyMacroBuffer kbdmac;
-
-// Forgets recordings, slots and the source target (start-up and tests).
-void kbdmac_reset();
 
 // ---- key recorder ----------------------------------------------------------------
 
@@ -56,11 +53,11 @@ void kbdmac_reset();
 // keys left. Others give 0.
 int32_t kbdmac_control(char letter, const LStr* arg);
 // Appends a key of an editor window while recording (up to 1000 keys).
-void kbdmac_add_key(EventCode event);
+void kbdmac_add_key(KeyInput& keys, EventCode event);
 // The main loop's turn: while playing and the focus is on an editor window,
-// the next key goes to last_event (true); false when playback is paused,
+// the next key goes to keys.dispatch.last_event (true); false when playback is paused,
 // over, or stopped by the break key (-3020 raised).
-bool kbdmac_play_next();
+bool kbdmac_play_next(KeyInput& keys);
 
 // ---- key readers -----------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "macro/event_tables.h"
 #include "macro/interp.h"
 #include "macro/kbd_macro.h"
+#include "macro/key_input.h"
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
@@ -27,8 +28,6 @@
 #include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/undo.h"
-
-KeyDispatchGlobals key_globals;
 
 namespace {
 
@@ -76,11 +75,11 @@ bool iconized(WindowObject* w) { return w != nullptr && evt_iconized(w); }
 
 // Runs one command for the dispatcher inside its own catch context; false
 // when the call could not start (the repetition ends then).
-bool run_command(uint32_t binding, bool editor, int32_t flags) {
+bool run_command(KeyDispatch& d, uint32_t binding, bool editor, int32_t flags) {
   if (vm_push_catch() != ERR_OK) return true;  // no context: skip the call
   vm_set_catch_status(kCatchKeyCommand);
   const int32_t own = vm_catch.depth;
-  for (int32_t i = 0; i < key_globals.key_arg_count && i < 4; ++i) vm_push_int(key_globals.key_args[i]);
+  for (int32_t i = 0; i < d.key_arg_count && i < 4; ++i) vm_push_int(d.key_args[i]);
   // A command typed in the command line runs in the active editor window
   // unless it works on the command line itself.
   WindowObject* active = evt_active_editor();
@@ -89,7 +88,7 @@ bool run_command(uint32_t binding, bool editor, int32_t flags) {
                         active != nullptr && !iconized(active) && (flags & kCmdRunsInCommandLine) == 0;
   if (switched) window_push_current(active, save);
   const int32_t depth = vm.frame_depth;
-  const ErrorCode rc = vm_start_call(binding, key_globals.key_arg_count, true);
+  const ErrorCode rc = vm_start_call(binding, d.key_arg_count, true);
   if (rc == ERR_OK && vm.frame_depth > depth) vm_run();
   if (switched) window_pop_current(save);
   while (vm_catch.depth > own) vm_pop_catch();  // contexts the command left open
@@ -99,25 +98,26 @@ bool run_command(uint32_t binding, bool editor, int32_t flags) {
 
 // The dispatcher; `editor` selects the editor-window dispatch (command
 // recording, the iconized check, the command-line switch, pending keys).
-void dispatch(WindowObject* window, uint32_t binding, bool refresh, bool editor) {
-  const bool sel = key_globals.selection_binding;
+void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh, bool editor) {
+  KeyDispatch& d = keys.dispatch;
+  const bool sel = d.selection_binding;
   WindowObject* cmdline = cmd_command_line();
   if (editor) {
     WindowObject* cur = window_current();
     if (cur == nullptr || (cur != cmdline && cur != evt_active_editor())) return;
   }
-  if (key_globals.clear_message_on_key && key_globals.last_event != kEvMouseMove) {
+  if (d.clear_message_on_key && d.last_event != kEvMouseMove) {
     evt_clear_message();
-    key_globals.clear_message_on_key = false;
+    d.clear_message_on_key = false;
   }
   const int32_t cmd = command_of(binding);
   const int32_t flags = command_flags(cmd);
-  int32_t& last_class = key_globals.char_class[editor ? 0 : 1];
-  KeyDispatchState& cur = key_tables.current;
-  key_globals.dispatch_event = key_globals.last_event;
-  for (key_globals.repeat_left = key_globals.repeat_count; key_globals.repeat_left >= 1; --key_globals.repeat_left) {
+  int32_t& last_class = d.char_class[editor ? 0 : 1];
+  KeyDispatchState& cur = keys.tables.current;
+  d.dispatch_event = d.last_event;
+  for (d.repeat_left = d.repeat_count; d.repeat_left >= 1; --d.repeat_left) {
     if (window_current() != window) break;
-    const EventCode ev = key_globals.last_event = key_globals.dispatch_event;
+    const EventCode ev = d.last_event = d.dispatch_event;
     const bool recording = kbdmac_is_recording();
     cur.record = editor && sel && recording ? 1 : 0;
     cur.prev_record = recording ? 1 : 0;
@@ -148,16 +148,16 @@ void dispatch(WindowObject* window, uint32_t binding, bool refresh, bool editor)
       }
     } else {
       if (editor) key_record_command(cur.prev_record != 0 && !sel, ev);
-      if (!run_command(binding, editor, flags)) break;
+      if (!run_command(d, binding, editor, flags)) break;
     }
     kbdmac_clear_r_flag();
     check_after_command();
   }
-  key_globals.repeat_left = 0;
-  key_globals.keys_pending = kbdmac_control('r', nullptr) != 0;
-  key_globals.selection_binding = false;
+  d.repeat_left = 0;
+  d.keys_pending = kbdmac_control('r', nullptr) != 0;
+  d.selection_binding = false;
   const bool macro_running = vm.target_depth < vm.frame_depth;
-  if (!macro_running && refresh && !(editor && key_globals.keys_pending)) evt_refresh();
+  if (!macro_running && refresh && !(editor && d.keys_pending)) evt_refresh();
 }
 
 void make_current(WindowObject* window) {
@@ -166,24 +166,22 @@ void make_current(WindowObject* window) {
 
 }  // namespace
 
-void key_dispatch_reset() { key_globals = KeyDispatchGlobals{}; }
-
-void key_dispatch(WindowObject* window, uint32_t binding, bool refresh) {
+void key_dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh) {
   make_current(window);
-  key_dispatch_in_window(window, binding, refresh);
+  key_dispatch_in_window(keys, window, binding, refresh);
 }
 
-void key_run_binding(WindowObject* window, uint32_t binding, bool refresh) {
+void key_run_binding(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh) {
   make_current(window);
-  key_run_binding_in_window(window, binding, refresh);
+  key_run_binding_in_window(keys, window, binding, refresh);
 }
 
-void key_dispatch_in_window(WindowObject* window, uint32_t binding, bool refresh) {
-  dispatch(window, binding, refresh, true);
+void key_dispatch_in_window(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh) {
+  dispatch(keys, window, binding, refresh, true);
 }
 
-void key_run_binding_in_window(WindowObject* window, uint32_t binding, bool refresh) {
-  dispatch(window, binding, refresh, false);
+void key_run_binding_in_window(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh) {
+  dispatch(keys, window, binding, refresh, false);
 }
 
 void key_prepare_command() {
@@ -192,7 +190,7 @@ void key_prepare_command() {
   if (view == nullptr || buf == nullptr) return;
   if (buf->undo_limit != 0) line_flush_current();
   evt_scroll_to_cursor();
-  if (key_globals.views_need_fixing) views_leave_top_of_file();
+  if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file();
   undo_checkpoint(view, buf);
 }
 
@@ -223,7 +221,7 @@ int32_t key_type_text(std::string_view text, bool record) {
 
 void key_record_command(bool record, EventCode event) {
   if (!record || !kbdmac_is_recording() || event >= kEvMouse) return;
-  const int32_t cmd = key_tables.current.command;
+  const int32_t cmd = vm_keys().tables.current.command;
   if (cmd <= 0 || !(name_is_valid(static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
   const int32_t flags = command_flags(cmd);
   WindowObject* cur = window_current();
@@ -253,19 +251,20 @@ bool key_selection_binding(WindowObject* obj, EventCode event, int32_t stage, ui
     return false;
   // Stages below 2 would first ask the buffer's own key handler; buffer
   // records keep none yet.
-  if (!key_tables.last_found && !char_event(event)) return false;
+  if (!vm_keys().tables.last_found && !char_event(event)) return false;
   if (stage > 2) return false;
   BufferRec* buf = obj->view->buffer;
   SelectionMarks* sel = sel_active_peek();
   if (buf == nullptr || sel == nullptr || sel_kind(sel) == kSelNone || sel_buffer(sel) != buf) return false;
   evtab_find_binding(kEvOnSelect, out, buf->locals.event_table ? buf->locals.event_table : vm_default_keys_index);
   if (*out == 0) return false;
-  key_globals.selection_binding = true;
+  vm_keys().dispatch.selection_binding = true;
   return true;
 }
 
 void views_leave_top_of_file() {
-  if (!key_globals.views_need_fixing) return;
+  KeyDispatch& d = vm_keys().dispatch;
+  if (!d.views_need_fixing) return;
   const bool may_rest = (evt_window_options() & kOptViewsOnTopLine) != 0;
   WindowObject* head = window_edit_list_head();
   for (WindowObject* w = head; w != nullptr && !may_rest; w = w->edit_next == head ? nullptr : w->edit_next) {
@@ -284,17 +283,24 @@ void views_leave_top_of_file() {
     }
     v->row = failed != 0 ? -1 : 0;
   }
-  key_globals.views_need_fixing = false;
+  d.views_need_fixing = false;
 }
 
 // ---- the editor window's key path ---------------------------------------------------
 
-int32_t key_feed_event(WindowObject* window, EventCode event, int32_t repeat, std::span<const int32_t> args) {
-  key_globals.last_event = event;
-  key_globals.repeat_count = repeat;
-  key_globals.key_arg_count = static_cast<int32_t>(std::min<size_t>(args.size(), 4));
-  for (int32_t i = 0; i < key_globals.key_arg_count; ++i) key_globals.key_args[i] = args[i];
-  kbdmac_add_key(event);
+int32_t key_feed_event(KeyInput& keys, WindowObject* window, EventCode event, int32_t repeat,
+                       std::span<const int32_t> args) {
+  KeyDispatch& d = keys.dispatch;
+  d.last_event = event;
+  d.repeat_count = repeat;
+  d.key_arg_count = static_cast<int32_t>(std::min<size_t>(args.size(), 4));
+  for (int32_t i = 0; i < d.key_arg_count; ++i) d.key_args[i] = args[i];
+  return key_feed_translated(keys, window);
+}
+
+int32_t key_feed_translated(KeyInput& keys, WindowObject* window) {
+  const EventCode event = keys.dispatch.last_event;
+  kbdmac_add_key(keys, event);
   uint32_t binding = 0;
   const int32_t r = evt_find_binding(window, event, 1, false, &binding);
   if (r < 0) return r;
@@ -309,18 +315,18 @@ int32_t key_feed_event(WindowObject* window, EventCode event, int32_t repeat, st
     evtab_set_pending_command(binding, 0);
   }
   evtab_commit_pending();
-  key_dispatch(window, binding, true);
+  key_dispatch(keys, window, binding, true);
   return 0;
 }
 
-bool key_feed_next(WindowObject* window) {
-  if (kbdmac_play_next()) {
-    key_feed_event(window, key_globals.last_event, 1);
+bool key_feed_next(KeyInput& keys, WindowObject* window) {
+  if (kbdmac_play_next(keys)) {  // the played key is the event, once, without arguments
+    key_feed_translated(keys, window);
     return true;
   }
   const EventCode e = evt_get();
   if (e == 0) return false;
-  key_feed_event(window, e, 1);
+  key_feed_event(keys, window, e, 1);
   return true;
 }
 
@@ -342,7 +348,7 @@ int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t lev
       break;
     }
   }
-  key_globals.selection_binding = false;
+  vm_keys().dispatch.selection_binding = false;
   const int32_t r = evtab_lookup2(event, binding, base, first);
   if (r != 0) return r;
   if (*binding == 0 && !char_event(event)) return 1;
@@ -361,6 +367,7 @@ void bi_call_key() {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   if (vm_check_break() != ERR_OK) return;  // raised: the stack was unwound
+  KeyInput& keys = vm_keys();
   WindowObject* cur_obj = window_current();
   const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line() || cur_obj == evt_active_editor());
   int32_t level = 1;
@@ -370,28 +377,28 @@ void bi_call_key() {
     level = o == 'E' ? 2 : 3;
   }
   if (n >= 2) {
-    key_tables.prefix.assign(bi_arg(n, 1));  // cut at 30
-    key_tables.prefix_mode = true;
+    keys.tables.prefix.assign(bi_arg(n, 1));  // cut at 30
+    keys.tables.prefix_mode = true;
   }
   const EventCode event = keyrec_to_event(bi_arg(n, 0));
-  if (n >= 2) key_globals.last_event = event;
-  key_globals.key_arg_count = 0;
+  if (n >= 2) keys.dispatch.last_event = event;
+  keys.dispatch.key_arg_count = 0;
   core_drop(n);
-  KeyDispatchState& c = key_tables.current;
+  KeyDispatchState& c = keys.tables.current;
   if (level > 1) {  // back to the bookkeeping before the last lookup
     c.wflags = c.prev_wflags;
-    c.binding = key_tables.pending.prev_binding;
-    c.command = key_tables.pending.prev_command;
+    c.binding = keys.tables.pending.prev_binding;
+    c.command = keys.tables.pending.prev_command;
   }
   uint32_t binding = 0;
   const int32_t r = evt_find_binding(cur_obj, event, level, false, &binding);
-  key_tables.prefix_mode = false;
+  keys.tables.prefix_mode = false;
   if (r != 0) {
     if (!editor || r < 0 || event == kEvMouseMove) return;
     binding = static_cast<uint32_t>(vm_key_not_defined_index);
     evtab_set_pending_command(binding, 0);
   }
-  if (key_globals.selection_binding) {
+  if (keys.dispatch.selection_binding) {
     c.record = c.prev_record = kbdmac_is_recording() ? 1 : 0;
   } else {
     c.prev_record = c.record;
@@ -403,8 +410,8 @@ void bi_call_key() {
     if (e != ERR_OK) vm_raise_fatal(e);
     return;
   }
-  if (editor) key_record_command(c.prev_record != 0 && !key_globals.selection_binding, event);
-  vm_start_call(binding, key_globals.key_arg_count, true);  // runs on in this interpreter
+  if (editor) key_record_command(c.prev_record != 0 && !keys.dispatch.selection_binding, event);
+  vm_start_call(binding, keys.dispatch.key_arg_count, true);  // runs on in this interpreter
 }
 
 // Ext 35: [leading arguments …,] table or object, key [, option "W", "E"
@@ -421,7 +428,7 @@ void bi_call_event() {
   WindowObject* obj = id > 0 ? window_record(id) : nullptr;
   if (opt == 'E' ? !evtab_is_table(id) : obj == nullptr) return bi_fail(n);
   const EventCode event = keyrec_to_event(bi_arg(n, lead + 1));
-  key_globals.last_event = event;
+  vm_keys().dispatch.last_event = event;
   core_drop(n - lead);  // the leading arguments stay for the call
   uint32_t binding = 0;
   if (opt == 'E') {

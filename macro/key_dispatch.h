@@ -19,10 +19,12 @@
 #include "base/lstr.h"
 #include "macro/event_codes.h"
 
+struct KeyInput;
 struct WindowObject;
 
+// The event being dispatched, part of the key input (macro/key_input.h).
 // Set by the window layer's input translation and by keyboard-macro playback.
-struct KeyDispatchGlobals {
+struct KeyDispatch {
   EventCode last_event = 0;  // the event being dispatched
   int32_t repeat_count = 1;  // identical key messages merged
   int32_t repeat_left = 0;   // countdown during a dispatch, 0 otherwise
@@ -32,20 +34,19 @@ struct KeyDispatchGlobals {
   bool clear_message_on_key = false;
   int32_t char_class[2] = {2, 2};  // per dispatcher: 0 letter or digit, 1 other printable, 2 none
   bool keys_pending = false;       // playback keys remain
+  // The main loop hands a played key to the window with the focus (a key
+  // message without parameters): the window takes last_event as it is.
+  bool played_key = false;
   bool selection_binding = false;  // the binding came from key_selection_binding
   bool views_need_fixing = false;  // a view may rest on the top-of-file line
 };
-extern KeyDispatchGlobals key_globals;
-
-// Forgets the dispatch globals (start-up and tests).
-void key_dispatch_reset();
 
 // Run a binding for last_event in the command line or the active editor
 // window (after making the window current), or in any window.
-void key_dispatch(WindowObject* window, uint32_t binding, bool refresh);
-void key_run_binding(WindowObject* window, uint32_t binding, bool refresh);
-void key_dispatch_in_window(WindowObject* window, uint32_t binding, bool refresh);
-void key_run_binding_in_window(WindowObject* window, uint32_t binding, bool refresh);
+void key_dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh);
+void key_run_binding(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh);
+void key_dispatch_in_window(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh);
+void key_run_binding_in_window(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh);
 
 // Before a command in the current view: write the line back when undo is
 // kept, keep the cursor visible, repair views, record an undo checkpoint.
@@ -70,11 +71,15 @@ void views_leave_top_of_file();
 // pending record committed and the binding dispatched. Returns the lookup's
 // negative code, or 0. `args` are the integers that come with the event
 // (a mouse event's position); the bound command gets them as arguments.
-int32_t key_feed_event(WindowObject* window, EventCode event, int32_t repeat, std::span<const int32_t> args = {});
+int32_t key_feed_event(KeyInput& keys, WindowObject* window, EventCode event, int32_t repeat,
+                       std::span<const int32_t> args = {});
+// The same for the event input translation left in keys.dispatch (the
+// event, its repeat count and arguments).
+int32_t key_feed_translated(KeyInput& keys, WindowObject* window);
 // One turn of the main loop's key input for a window: the next played key
 // while playback has one, else the next event of the event source. False
 // when no event came.
-bool key_feed_next(WindowObject* window);
+bool key_feed_next(KeyInput& keys, WindowObject* window);
 
 // The binding search of an editor window: the object's buffer's event
 // table, the tables it inherits from, then "default-keys". The answer of

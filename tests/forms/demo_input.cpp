@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "forms/input_translate.h"
+#include "macro/key_input.h"
 #include "winsys/classes.h"
 #include "winsys/focus.h"
 #include "winsys/message_numbers.h"
@@ -21,9 +22,11 @@
 
 namespace {
 
+KeyInput key_input;
+
 intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n == ZWM_SETFOCUS) std::printf("focus\n");
-  int r = app_translate_input(w, n, mp1, mp2, kMenuNever, kReaderWindowProc);
+  int r = app_translate_input(key_input, w, n, mp1, mp2, kMenuNever, kReaderWindowProc);
   if (r == kInputEvent) {
     const XfLastEvent& le = evt_last_event();
     std::printf("event %u %u %ld\n", le.event, le.repeat_count, le.has_value ? static_cast<long>(le.event_value) : -1L);
@@ -35,6 +38,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  vm.keys = &key_input;
   xfInitX();
   xfRegisterClass("zx_input", client_proc, 0, 16, nullptr);
   XfWindow* client = nullptr;

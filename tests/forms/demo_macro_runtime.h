@@ -18,6 +18,7 @@
 #include "forms/objects.h"
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "macro/opcodes.h"
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/support/headless/vm_error_fakes.h"
@@ -30,6 +31,8 @@ namespace demo {
 // errors print as "error CODE".
 inline bool start_vm() {
   if (vm_reset() != ERR_OK) return false;
+  static KeyInput keys;  // the demo's one key input
+  vm.keys = &keys;
   uitest::install();  // no break key
   errtest::install();
   errtest::errors.watch = [](int32_t code, bool) { std::printf("error %d\n", static_cast<int>(code)); };

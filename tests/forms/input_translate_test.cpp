@@ -126,11 +126,11 @@ class InputTranslate : public KeyTest {
   }
   int key(unsigned long keysym, uint32_t state, XfWindow* w = nullptr, int menu_mode = kMenuNever,
           int reader = kReaderWindowProc, unsigned keycode = 38) {
-    return app_translate_input(w ? w : a, ZWM_CHAR, xf_key_mp1(keysym, state), keycode, menu_mode, reader);
+    return app_translate_input(key_input_, w ? w : a, ZWM_CHAR, xf_key_mp1(keysym, state), keycode, menu_mode, reader);
   }
   int mouse(uint32_t message, int x, int y, uint32_t state, uint32_t time, int reader = kReaderWindowProc) {
-    return app_translate_input(a, message, xf_mouse_mp1(x, y, state), xf_mouse_mp2(x + 100, y + 100, time), kMenuNever,
-                               reader);
+    return app_translate_input(key_input_, a, message, xf_mouse_mp1(x, y, state), xf_mouse_mp2(x + 100, y + 100, time),
+                               kMenuNever, reader);
   }
   static void post_key(XfWindow* w, unsigned long keysym, uint32_t state) {
     xfPostMsg(w, ZWM_CHAR, xf_key_mp1(keysym, state), 38);
@@ -169,11 +169,11 @@ TEST_F(InputTranslate, KeysReachTheDispatcherWithRawKeypadCodes) {
       {"F3", XK_F3, 0, 471},
   };
   for (const Case& c : cases) {
-    key_globals.last_event = 0;
+    key_input_.dispatch.last_event = 0;
     ASSERT_EQ(key(c.keysym, c.state), kInputEvent) << c.what;
     EXPECT_EQ(last(), c.event) << c.what;
-    EXPECT_EQ(key_globals.last_event, c.event) << c.what;
-    EXPECT_EQ(key_globals.repeat_count, 1) << c.what;
+    EXPECT_EQ(key_input_.dispatch.last_event, c.event) << c.what;
+    EXPECT_EQ(key_input_.dispatch.repeat_count, 1) << c.what;
     EXPECT_EQ(event_pair_lookup(last(), 0), event_pair_lookup(c.event, 0)) << c.what;
   }
   EXPECT_EQ(key(XK_Shift_L, ShiftMask), kInputNone);
@@ -186,7 +186,7 @@ TEST_F(InputTranslate, IdenticalQueuedKeysBecomeOneEventWithARepeatCount) {
   ASSERT_EQ(key('x', 0), kInputEvent);
   EXPECT_EQ(last(), static_cast<EventCode>('x'));
   EXPECT_EQ(evt_last_event().repeat_count, 5u);
-  EXPECT_EQ(key_globals.repeat_count, 5);
+  EXPECT_EQ(key_input_.dispatch.repeat_count, 5);
   EXPECT_EQ(queued(), 1) << "the run stops at the next other key";
 }
 
@@ -254,7 +254,7 @@ TEST_F(InputTranslate, F10AndAltLettersGoToTheMenuBarUnlessBound) {
 TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   WindowObject* c = object_with("other");
   form_object(c).menu = 0;
-  EXPECT_EQ(obj_menu_key_binding(kF10, c), 0);
+  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
   aim_at(c);
   EXPECT_EQ(key(XK_F10, 0, a, kMenuOwnObject), kInputEvent);
   EXPECT_EQ(menu_activations(), 0);
@@ -263,23 +263,23 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   obj_set_type(child, kObjForm);
   form_object(child).parent = obj_frame_object();  // an MDI child form
   prop_set_field(form_object(child).props, 27, name_find("other", NF_EVENT_TABLE));
-  EXPECT_NE(obj_menu_key_binding(kF10, child), 0);
+  EXPECT_NE(obj_menu_key_binding(key_input_, kF10, child), 0);
   prop_set_field(form_object(child).props, 27, name_find("menukeys", NF_EVENT_TABLE));
-  EXPECT_EQ(obj_menu_key_binding(kF10, child), 0);
+  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, child), 0);
   form_object(child).parent = nullptr;
 }
 
 TEST_F(InputTranslate, TheMenuLookupLeavesTheDispatcherAsItWas) {
   WindowObject* c = object_with("menukeys");
-  key_globals.last_event = 'q';
-  key_globals.repeat_count = 7;
-  key_globals.key_arg_count = 2;
-  key_globals.key_args[1] = 42;
-  EXPECT_EQ(obj_menu_key_binding(kF10, c), 0);
-  EXPECT_EQ(key_globals.last_event, static_cast<EventCode>('q'));
-  EXPECT_EQ(key_globals.repeat_count, 7);
-  EXPECT_EQ(key_globals.key_arg_count, 2);
-  EXPECT_EQ(key_globals.key_args[1], 42);
+  key_input_.dispatch.last_event = 'q';
+  key_input_.dispatch.repeat_count = 7;
+  key_input_.dispatch.key_arg_count = 2;
+  key_input_.dispatch.key_args[1] = 42;
+  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('q'));
+  EXPECT_EQ(key_input_.dispatch.repeat_count, 7);
+  EXPECT_EQ(key_input_.dispatch.key_arg_count, 2);
+  EXPECT_EQ(key_input_.dispatch.key_args[1], 42);
 }
 
 TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
@@ -302,7 +302,8 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
     if (c.key_between) {
       EXPECT_EQ(key('x', Mod1Mask), kInputEvent) << c.what;
     }
-    EXPECT_EQ(app_translate_input(a, ZWM_ALTUP, xf_key_mp1(XK_Alt_L, Mod1Mask), 64, 1, 0), c.result) << c.what;
+    EXPECT_EQ(app_translate_input(key_input_, a, ZWM_ALTUP, xf_key_mp1(XK_Alt_L, Mod1Mask), 64, 1, 0), c.result)
+        << c.what;
   }
   for (unsigned long k : {XK_Meta_L, XK_Meta_R, XK_Alt_R, XK_Mode_switch}) {
     app_set_other_key_flag(true);
@@ -316,7 +317,7 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
 TEST_F(InputTranslate, ClicksCountOnTheMessagesStateAndTime) {
   EXPECT_EQ(mouse(ZWM_LBUTTONDOWN, 10, 10, 0, 50000), kInputEvent);
   EXPECT_EQ(last(), 594u);
-  EXPECT_EQ(key_globals.last_event, 594u);
+  EXPECT_EQ(key_input_.dispatch.last_event, 594u);
   EXPECT_EQ(mouse(ZWM_LBUTTONUP, 10, 10, 0, 50050), kInputEvent);
   EXPECT_EQ(last(), 603u);
   EXPECT_EQ(mouse(ZWM_LBUTTONDOWN, 11, 10, 0, 50100), kInputEvent);
@@ -372,17 +373,17 @@ TEST_F(InputTranslate, ScrollBarMessages) {
       {ZWM_HSCROLL, 0, kInputDefault, 0, false},
   };
   for (const Case& c : cases) {
-    int r = app_translate_input(a, c.message, 0, xf_pack(1234, c.code), 1, 0);
+    int r = app_translate_input(key_input_, a, c.message, 0, xf_pack(1234, c.code), 1, 0);
     EXPECT_EQ(r, c.result) << c.message << " " << c.code;
     if (r != kInputEvent) continue;
     EXPECT_EQ(last(), c.event);
-    EXPECT_EQ(key_globals.last_event, c.event);
+    EXPECT_EQ(key_input_.dispatch.last_event, c.event);
     EXPECT_EQ(evt_last_event().scroll_event, 1);
     EXPECT_EQ(evt_last_event().has_value, c.value ? 1u : 0u);
-    EXPECT_EQ(key_globals.key_arg_count, c.value ? 1 : 0);
+    EXPECT_EQ(key_input_.dispatch.key_arg_count, c.value ? 1 : 0);
     if (c.value) {
       EXPECT_EQ(evt_last_event().event_value, 1234u);
-      EXPECT_EQ(key_globals.key_args[0], 1234);
+      EXPECT_EQ(key_input_.dispatch.key_args[0], 1234);
     }
   }
 }
@@ -407,13 +408,13 @@ TEST_F(InputTranslate, TheWindowOptionsFollowTheEditorOptionsTAndP) {
 TEST_F(InputTranslate, QueuedScrollTwinsAndThumbSkips) {
   for (int i = 0; i < 3; ++i) xfPostMsg(a, ZWM_VSCROLL, 0, xf_pack(5 + i, 1));
   xfPostMsg(a, ZWM_VSCROLL, 0, xf_pack(9, 2));
-  ASSERT_EQ(app_translate_input(a, ZWM_VSCROLL, 0, xf_pack(4, 1), 1, 0), kInputEvent);
+  ASSERT_EQ(app_translate_input(key_input_, a, ZWM_VSCROLL, 0, xf_pack(4, 1), 1, 0), kInputEvent);
   EXPECT_EQ(last(), 644u);
   EXPECT_EQ(evt_last_event().repeat_count, 4u);
   EXPECT_EQ(queued(), 1) << "a line-up is no twin of a line-down";
 
   app_set_scroll_updates_to_skip(0);
-  ASSERT_EQ(app_translate_input(a, ZWM_VSCROLL, 0, xf_pack(300, 16), 1, 0), kInputEvent);
+  ASSERT_EQ(app_translate_input(key_input_, a, ZWM_VSCROLL, 0, xf_pack(300, 16), 1, 0), kInputEvent);
   EXPECT_EQ(app_scroll_updates_to_skip(), 2);
   EXPECT_TRUE(app_take_scroll_skip());
   EXPECT_TRUE(app_take_scroll_skip());
@@ -425,16 +426,16 @@ TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
   ASSERT_EQ(call("set_timer", {"100"}).rc, ERR_OK);
   ASSERT_EQ(rc(), "0") << "the current timer: native id 1 on the command line";
   ASSERT_TRUE(xf_timer_exists(a, 1));
-  EXPECT_EQ(app_translate_input(a, ZWM_TIMER, 0xF000, 0, 1, 0), kInputDefault);
-  EXPECT_EQ(app_translate_input(b, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
-  EXPECT_EQ(app_translate_input(a, ZWM_TIMER, 1, 0, 0, kReaderMacro), kInputNone);
+  EXPECT_EQ(app_translate_input(key_input_, a, ZWM_TIMER, 0xF000, 0, 1, 0), kInputDefault);
+  EXPECT_EQ(app_translate_input(key_input_, b, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
+  EXPECT_EQ(app_translate_input(key_input_, a, ZWM_TIMER, 1, 0, 0, kReaderMacro), kInputNone);
   EXPECT_FALSE(obj_timer_current_fired(false)) << "another window, or the macro reader";
-  EXPECT_EQ(app_translate_input(a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
+  EXPECT_EQ(app_translate_input(key_input_, a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
   EXPECT_TRUE(obj_timer_current_fired(true));
   EXPECT_FALSE(xf_timer_exists(a, 1)) << "one shot";
-  EXPECT_EQ(app_translate_input(a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
+  EXPECT_EQ(app_translate_input(key_input_, a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
   EXPECT_FALSE(obj_timer_current_fired(true)) << "a message of a stopped timer is stale";
-  EXPECT_EQ(app_translate_input(a, ZWM_PAINT, 0, 0, 1, 0), kInputDefault);
+  EXPECT_EQ(app_translate_input(key_input_, a, ZWM_PAINT, 0, 0, 1, 0), kInputDefault);
   obj_timer_free_all();
   form_object(obj_command_line()).client_window = nullptr;
 }
@@ -540,7 +541,8 @@ TEST_F(InputTranslate, ArbitraryParametersGiveOnlyValidEvents) {
     intptr_t mp1 = static_cast<intptr_t>(rng()), mp2 = static_cast<intptr_t>(rng());
     if (rng() % 2) mp1 &= 0xFFFFFFFF;  // ordinary keysyms too, not only wide ones
     if (message == ZWM_CHAR && rng() % 2) mp1 = xf_key_mp1(0xFF00 | (rng() & 0xFF), static_cast<uint32_t>(rng()));
-    const int r = app_translate_input(a, message, mp1, mp2, static_cast<int>(rng() % 3), static_cast<int>(rng() % 3));
+    const int r =
+        app_translate_input(key_input_, a, message, mp1, mp2, static_cast<int>(rng() % 3), static_cast<int>(rng() % 3));
     ASSERT_TRUE(r == kInputNone || r == kInputEvent || r == kInputDefault) << "seed " << seed;
     if (r != kInputEvent) continue;
     const EventCode e = last();

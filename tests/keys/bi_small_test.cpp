@@ -36,13 +36,13 @@ class SmallBi : public bitest::BuiltinTest {
     screentest::install();
     asked_options.clear();
     settings_live() = settings_defaults();
-    kbdmac.mouse_move_events = false;
+    key_input_.macro.mouse_move_events = false;
     small_macro_int() = 0;
   }
   void TearDown() override {
     screentest::install();
     evtest::install();
-    kbdmac.mouse_move_events = false;
+    key_input_.macro.mouse_move_events = false;
     settings_live() = settings_defaults();
     BuiltinTest::TearDown();
   }
@@ -252,7 +252,7 @@ TEST_F(SmallBi, LastEventSetsAndReadsAsKeyText) {
     const std::string key = event_key_text(e);
     const Out o = call("last_event", {key});
     EXPECT_EQ(o.value, key);
-    EXPECT_EQ(key_globals.last_event, e) << key;
+    EXPECT_EQ(key_input_.dispatch.last_event, e) << key;
     EXPECT_EQ(call("last_event", {}).value, key);
   }
 }
@@ -270,10 +270,10 @@ TEST_F(SmallBi, WaitsForKeysAndEvents) {
   EXPECT_EQ(screen.refreshes, 1);
   o = call("get_event", {"CM"});  // mouse moves let through for this wait only
   EXPECT_EQ(o.value, event_key_text(kEvMouseMove));
-  EXPECT_FALSE(kbdmac.mouse_move_events);
+  EXPECT_FALSE(key_input_.macro.mouse_move_events);
   o = call("get_event", {"K"});
   EXPECT_EQ(o.value, "r");
-  EXPECT_EQ(key_globals.last_event, EventCode('r'));
+  EXPECT_EQ(key_input_.dispatch.last_event, EventCode('r'));
   EXPECT_EQ(fakes.refreshes, 2);
   EXPECT_EQ(call("get_key", {"Z"}).raised, ERR_INVALID_ARGUMENT);
   EXPECT_EQ(call("get_event", {"RKCNMQ"}).raised, ERR_INVALID_ARGUMENT);

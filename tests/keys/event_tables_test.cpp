@@ -92,13 +92,13 @@ TEST_F(EventTables, TwoTableLookupsAndInheritance) {
       {kF2, D, 9999, "", 0},  // a first table that is no table: the base alone
   };
   for (const auto& c : cases) {
-    key_tables_reset();
+    key_input_.tables = KeyTables{};
     uint32_t out = 7;
     EXPECT_EQ(evtab_lookup2(c.event, &out, c.base, c.first), 0);
     EXPECT_EQ(name_of(out), c.want) << c.event;
-    EXPECT_EQ(key_tables.pending.key_table, c.key_table) << c.event;
+    EXPECT_EQ(key_input_.tables.pending.key_table, c.key_table) << c.event;
     if (out) {
-      EXPECT_EQ(key_tables.pending.command, static_cast<int32_t>(out));
+      EXPECT_EQ(key_input_.tables.pending.command, static_cast<int32_t>(out));
     }
   }
   uint32_t out = 7;
@@ -156,37 +156,37 @@ TEST_F(EventTables, PrefixKeysShowTheKeysAndReadTheNext) {
     fakes.prefixes.clear();
     fakes.events.assign(c.then.begin(), c.then.end());
     uitest::ui.break_flagged = c.break_key;
-    key_tables_reset();
+    key_input_.tables = KeyTables{};
     uint32_t out = 7;
     EXPECT_EQ(evtab_lookup2(kCtrlX, &out, D, D), c.result);
     EXPECT_EQ(name_of(out), c.want);
     EXPECT_EQ(fakes.prefixes, c.prefixes);
-    EXPECT_EQ(key_tables.prefix.len, 0);
+    EXPECT_EQ(key_input_.tables.prefix.len, 0);
     EXPECT_TRUE(fakes.events.empty());
     EXPECT_FALSE(uitest::ui.break_flagged);  // a break that ended the wait is handled
     if (out) {                               // recorded as pending, with the table it was found in
-      EXPECT_EQ(key_tables.pending.command, static_cast<int32_t>(out));
-      EXPECT_EQ(key_tables.pending.key_table, table(c.then.back() == 'q' ? "ctly:keys" : "ctlx:keys"));
+      EXPECT_EQ(key_input_.tables.pending.command, static_cast<int32_t>(out));
+      EXPECT_EQ(key_input_.tables.pending.key_table, table(c.then.back() == 'q' ? "ctly:keys" : "ctlx:keys"));
     }
   }
 }
 
 TEST_F(EventTables, APrefixKeyThatMayNotWaitAndALookupInPrefixMode) {
-  key_tables.no_prefix_wait = true;
+  key_input_.tables.no_prefix_wait = true;
   uint32_t out = 0;
   EXPECT_EQ(evtab_lookup2(kCtrlX, &out, D, D), 0);
   EXPECT_EQ(out, 0xFFFFFFFFu);
-  EXPECT_EQ(key_tables.pending.binding, static_cast<uint32_t>(X));
+  EXPECT_EQ(key_input_.tables.pending.binding, static_cast<uint32_t>(X));
   EXPECT_TRUE(fakes.prefixes.empty());
-  key_tables.no_prefix_wait = false;
+  key_input_.tables.no_prefix_wait = false;
 
   // The call-key built-in continues a sequence in the running key's table.
-  key_tables.current.key_table = X;
-  key_tables.prefix.assign("Ctrl+X");
-  key_tables.prefix_mode = true;
+  key_input_.tables.current.key_table = X;
+  key_input_.tables.prefix.assign("Ctrl+X");
+  key_input_.tables.prefix_mode = true;
   EXPECT_EQ(evtab_lookup2('k', &out, D, D), 0);
   EXPECT_EQ(name_of(out), "kill");
-  key_tables.current.key_table = D;
+  key_input_.tables.current.key_table = D;
   EXPECT_EQ(evtab_lookup2('k', &out, D, D), 0);  // "default-keys" binds no k
   EXPECT_EQ(out, 0u);
   EXPECT_EQ(fakes.prefixes.back(), "");  // the shown prefix was cleared
@@ -207,12 +207,12 @@ TEST_F(EventTables, BindingsThatCannotRun) {
 }
 
 TEST_F(EventTables, PendingRecordAndCommandBookkeeping) {
-  KeyDispatchState& cur = key_tables.current;
+  KeyDispatchState& cur = key_input_.tables.current;
   cur.command = 11;
   cur.binding = 11;
   cur.wflags = 4;
   evtab_set_pending_command(cmd("find"), X);
-  const KeyDispatchState& p = key_tables.pending;
+  const KeyDispatchState& p = key_input_.tables.pending;
   EXPECT_EQ(p.prev_command, 11);
   EXPECT_EQ(p.prev_binding, 11u);
   EXPECT_EQ(p.prev_wflags, 4);

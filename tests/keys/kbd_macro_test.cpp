@@ -21,16 +21,16 @@ class KbdMacro : public KeyTest {
     Mod mod = editor_module();
     boot(mod);
   }
-  static int plays() {
+  int plays() {
     int n = 0;
-    while (kbdmac_play_next()) ++n;
+    while (kbdmac_play_next(key_input_)) ++n;
     return n;
   }
   // Plays the current recording into a window through the main loop.
-  static void play_into(WindowObject* w, const char* slot = nullptr) {
+  void play_into(WindowObject* w, const char* slot = nullptr) {
     LStrBuf<4> arg(slot ? std::string_view(slot) : std::string_view());
     kbdmac_control('P', slot ? static_cast<const LStr*>(arg) : nullptr);
-    while (key_feed_next(w)) {
+    while (key_feed_next(key_input_, w)) {
     }
   }
 };
@@ -41,8 +41,8 @@ TEST_F(KbdMacro, RecordThenPlayGivesTheBufferTypingGives) {
   kbdmac_control('B', nullptr);
   type(rec, keys);
   type(rec, {shift_fkey(4)});  // end-macro drops its own key and ends the recording
-  EXPECT_EQ(kbdmac.block.recording, 0);
-  EXPECT_EQ(kbdmac.slots[0].key_count, static_cast<int32_t>(keys.size()));  // Ctrl+F was read by the lookup
+  EXPECT_EQ(key_input_.macro.block.recording, 0);
+  EXPECT_EQ(key_input_.macro.slots[0].key_count, static_cast<int32_t>(keys.size()));  // Ctrl+F was read by the lookup
   const std::vector<std::string> recorded = text_of(rec);
   EXPECT_EQ(recorded, std::vector<std::string>{"abx cd/-"});  // raw keypad slash types /
   EXPECT_EQ(global("hits"), "1");
@@ -56,8 +56,8 @@ TEST_F(KbdMacro, RecordThenPlayGivesTheBufferTypingGives) {
   EXPECT_EQ(text_of(played), recorded);
   EXPECT_EQ(global("hits"), "3");
   EXPECT_EQ(global("undefined"), "3");
-  EXPECT_EQ(kbdmac.block.playing, 0);  // used up
-  EXPECT_EQ(key_globals.repeat_count, 1);
+  EXPECT_EQ(key_input_.macro.block.playing, 0);  // used up
+  EXPECT_EQ(key_input_.dispatch.repeat_count, 1);
 }
 
 TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
@@ -69,7 +69,7 @@ TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
   kbdmac_control('B', one);  // into slot 1
   type(w, "cd");
   type(w, {shift_fkey(4)});
-  EXPECT_EQ(kbdmac.current_slot, 1);
+  EXPECT_EQ(key_input_.macro.current_slot, 1);
   WindowObject* p0 = editor("-\n");
   play_into(p0, "0");
   WindowObject* p1 = editor("-\n");
@@ -80,63 +80,88 @@ TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
   EXPECT_EQ(text_of(p1), std::vector<std::string>{"cd-"});
   EXPECT_EQ(text_of(cur), std::vector<std::string>{"cd-"});
   // A slot other than 0 and 1 does nothing.
-  const KeyMacroBlock before = kbdmac.block;
+  const KeyMacroBlock before = key_input_.macro.block;
   const LStrBuf<2> two("2");
   EXPECT_EQ(kbdmac_control('P', two), 0);
   EXPECT_EQ(kbdmac_control('B', two), 0);
-  EXPECT_EQ(kbdmac.block.playing, before.playing);
-  EXPECT_EQ(kbdmac.block.recording, before.recording);
-  EXPECT_EQ(kbdmac.current_slot, 1);
+  EXPECT_EQ(key_input_.macro.block.playing, before.playing);
+  EXPECT_EQ(key_input_.macro.block.recording, before.recording);
+  EXPECT_EQ(key_input_.macro.current_slot, 1);
+}
+
+// The recorder and the event being dispatched belong to the key input they
+// were given: keys fed through a second one, given to the interpreter
+// meanwhile, are neither recorded nor seen by the first.
+TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
+  WindowObject* w = editor("-\n");
+  kbdmac_control('B', nullptr);
+  type(w, "ab");
+  KeyInput other;
+  vm.keys = &other;
+  EXPECT_EQ(kbdmac_control('I', nullptr), 0);
+  fakes.events.push_back('c');
+  while (key_feed_next(other, w)) {
+  }
+  EXPECT_EQ(other.dispatch.last_event, static_cast<EventCode>('c'));
+  EXPECT_EQ(other.macro.block.key_count, 0);
+  EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('b'));
+  vm.keys = &key_input_;
+  EXPECT_EQ(kbdmac_control('I', nullptr), 1);
+  type(w, {shift_fkey(4)});  // end-macro
+  EXPECT_EQ(text_of(w), std::vector<std::string>{"abc-"});
+  WindowObject* played = editor("-\n");
+  play_into(played);
+  EXPECT_EQ(text_of(played), std::vector<std::string>{"ab-"});
 }
 
 TEST_F(KbdMacro, RecordingStopsCleanlyAtTheLimit) {
   kbdmac_control('B', nullptr);
-  for (int i = 0; i < kKeyMacroKeys + 1; ++i) kbdmac_add_key('x');
-  EXPECT_EQ(kbdmac.block.key_count, kKeyMacroKeys);  // the 1001st key is not stored
+  for (int i = 0; i < kKeyMacroKeys + 1; ++i) kbdmac_add_key(key_input_, 'x');
+  EXPECT_EQ(key_input_.macro.block.key_count, kKeyMacroKeys);  // the 1001st key is not stored
   fakes.events.assign({'y', 'z'});
   EXPECT_EQ(kbdmac_next_key(), static_cast<EventCode>('y'));  // still read, not stored
-  EXPECT_EQ(kbdmac.block.key_count, kKeyMacroKeys);
+  EXPECT_EQ(key_input_.macro.block.key_count, kKeyMacroKeys);
   kbdmac_control('E', nullptr);
   kbdmac_control('P', nullptr);
   EXPECT_EQ(plays(), kKeyMacroKeys);
-  EXPECT_EQ(key_globals.last_event, static_cast<EventCode>('x'));
+  EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('x'));
 }
 
 TEST_F(KbdMacro, DropRemovesTheCurrentCommandsKeys) {
   kbdmac_control('B', nullptr);
-  kbdmac_add_key('a');
-  kbdmac_add_key(kCtrlX);  // a command's first key
+  kbdmac_add_key(key_input_, 'a');
+  kbdmac_add_key(key_input_, kCtrlX);  // a command's first key
   fakes.events.assign({kCtrlF});
   kbdmac_next_key();  // and a key it read
-  EXPECT_EQ(kbdmac.block.command_keys, 2);
+  EXPECT_EQ(key_input_.macro.block.command_keys, 2);
   kbdmac_control('D', nullptr);
-  EXPECT_EQ(kbdmac.block.key_count, 1);
-  kbdmac.block.command_keys = 5;
+  EXPECT_EQ(key_input_.macro.block.key_count, 1);
+  key_input_.macro.block.command_keys = 5;
   kbdmac_control('D', nullptr);
-  EXPECT_EQ(kbdmac.block.key_count, 0);  // not below 0
+  EXPECT_EQ(key_input_.macro.block.key_count, 0);  // not below 0
 }
 
 TEST_F(KbdMacro, PlaybackPausesWithoutTheFocusAndStopsOnBreak) {
   kbdmac_control('B', nullptr);
-  for (EventCode k : std::initializer_list<EventCode>{'a', 'b', 'c', 0xE02F}) kbdmac_add_key(k);
+  for (EventCode k : std::initializer_list<EventCode>{'a', 'b', 'c', 0xE02F}) kbdmac_add_key(key_input_, k);
   kbdmac_control('E', nullptr);
   kbdmac_control('P', nullptr);
-  ASSERT_TRUE(kbdmac_play_next());
-  EXPECT_EQ(key_globals.last_event, static_cast<EventCode>('a'));
+  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('a'));
   fakes.focus = false;
-  EXPECT_FALSE(kbdmac_play_next());
-  EXPECT_EQ(kbdmac.block.playing, 1);  // paused, not stopped
+  EXPECT_FALSE(kbdmac_play_next(key_input_));
+  EXPECT_EQ(key_input_.macro.block.playing, 1);  // paused, not stopped
   fakes.focus = true;
-  ASSERT_TRUE(kbdmac_play_next());
-  EXPECT_EQ(key_globals.last_event, static_cast<EventCode>('b'));
-  ASSERT_TRUE(kbdmac_play_next());
-  ASSERT_TRUE(kbdmac_play_next());
-  EXPECT_EQ(key_globals.last_event, 0xE02Fu);  // a key above 0x7FFF comes back as it was stored
-  EXPECT_EQ(event_to_key_index(key_globals.last_event), 280);
+  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('b'));
+  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  EXPECT_EQ(key_input_.dispatch.last_event, 0xE02Fu);  // a key above 0x7FFF comes back as it was stored
+  EXPECT_EQ(event_to_key_index(key_input_.dispatch.last_event), 280);
   kbdmac_control('P', nullptr);
   uitest::ui.break_flagged = true;
-  EXPECT_FALSE(kbdmac_play_next());
-  EXPECT_EQ(kbdmac.block.playing, 0);
+  EXPECT_FALSE(kbdmac_play_next(key_input_));
+  EXPECT_EQ(key_input_.macro.block.playing, 0);
   EXPECT_FALSE(uitest::ui.break_flagged);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(vmtest::shown.back().code, ERR_BREAK_KEY);
@@ -145,13 +170,13 @@ TEST_F(KbdMacro, PlaybackPausesWithoutTheFocusAndStopsOnBreak) {
 TEST_F(KbdMacro, KeyReaders) {
   // Playing: peek does not take the key; next and first do.
   kbdmac_control('B', nullptr);
-  for (EventCode k : std::initializer_list<EventCode>{kEvMouseMove, 'a', 'b'}) kbdmac_add_key(k);
+  for (EventCode k : std::initializer_list<EventCode>{kEvMouseMove, 'a', 'b'}) kbdmac_add_key(key_input_, k);
   kbdmac_control('E', nullptr);
   kbdmac_control('P', nullptr);
-  key_globals.repeat_count = 4;
+  key_input_.dispatch.repeat_count = 4;
   EXPECT_EQ(kbdmac_read_key(false), static_cast<EventCode>('a'));  // the mouse move is stepped over
   EXPECT_EQ(kbdmac_peek_key(), static_cast<EventCode>('a'));
-  EXPECT_EQ(key_globals.repeat_count, 1);
+  EXPECT_EQ(key_input_.dispatch.repeat_count, 1);
   EXPECT_EQ(kbdmac_next_key(), static_cast<EventCode>('a'));
   EXPECT_EQ(kbdmac_read_event(0), static_cast<EventCode>('b'));
   // Used up: the event source.
@@ -159,7 +184,7 @@ TEST_F(KbdMacro, KeyReaders) {
   EXPECT_EQ(kbdmac_read_key(true), 0u);  // a pending mouse move is nothing to read
   fakes.events.pop_front();
   EXPECT_EQ(kbdmac_read_event(2), static_cast<EventCode>('c'));
-  kbdmac.mouse_move_events = true;
+  key_input_.macro.mouse_move_events = true;
   EXPECT_EQ(kbdmac_read_event(8), kEvMouseMove);
   EXPECT_EQ(kbdmac_read_event(1), static_cast<EventCode>('d'));  // the waiting read
   EXPECT_EQ(kbdmac_peek_key(), 0u);
@@ -168,8 +193,8 @@ TEST_F(KbdMacro, KeyReaders) {
   fakes.events.assign({'x', 'y'});
   EXPECT_EQ(kbdmac_first_key(), static_cast<EventCode>('x'));
   EXPECT_EQ(kbdmac_next_key(), static_cast<EventCode>('y'));
-  EXPECT_EQ(kbdmac.block.command_keys, 2);
-  EXPECT_EQ(kbdmac.block.key_count, 2);
+  EXPECT_EQ(key_input_.macro.block.command_keys, 2);
+  EXPECT_EQ(key_input_.macro.block.key_count, 2);
 }
 
 TEST_F(KbdMacro, SourceRecorderWritesKeyinAndCommandLines) {
@@ -256,9 +281,9 @@ TEST_F(KbdMacro, RecorderBuiltin) {
     EXPECT_EQ(o.rc, ERR_OK) << c.args[0];
     EXPECT_EQ(rc(), c.rc) << (c.args.empty() ? "" : c.args[0]);
   }
-  EXPECT_EQ(kbdmac.slots[0].key_count, 1);
-  EXPECT_EQ(kbdmac.slots[0].keys[0], kEvEnter);
-  EXPECT_EQ(key_tables.current.record, 1);
+  EXPECT_EQ(key_input_.macro.slots[0].key_count, 1);
+  EXPECT_EQ(key_input_.macro.slots[0].keys[0], kEvEnter);
+  EXPECT_EQ(key_input_.tables.current.record, 1);
   EXPECT_EQ(fakes.cursor_keeps, 1);  // R prepared the command once, while the flag was 0
   type(w, {fkey(3)});
   EXPECT_EQ(kbdmac_r_flag(), 0);  // cleared after a key command

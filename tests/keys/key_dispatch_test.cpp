@@ -31,8 +31,8 @@ class KeyDispatch : public KeyTest {
     var_assign_bytes(name_entry(name_find("hits", NF_GLOBAL))->data, "0", 1);
     var_assign_bytes(name_entry(name_find("undefined", NF_GLOBAL))->data, "0", 1);
     var_assign_bytes(1, "", 0);
-    key_tables_reset();
-    key_dispatch_reset();
+    key_input_.tables = KeyTables{};
+    key_input_.dispatch = ::KeyDispatch{};
     fakes.prefixes.clear();
     vmtest::shown.clear();
     return editor("-\n");
@@ -79,12 +79,12 @@ TEST_F(KeyDispatch, KeysTypeOrRunTheirCommands) {
 
 TEST_F(KeyDispatch, RepeatCountRunsTheBindingThatManyTimes) {
   WindowObject* w = fresh();
-  key_feed_event(w, fkey(3), 3);
+  key_feed_event(key_input_, w, fkey(3), 3);
   EXPECT_EQ(global("hits"), "3");
-  key_feed_event(w, 'z', 3);
+  key_feed_event(key_input_, w, 'z', 3);
   EXPECT_EQ(text_of(w), std::vector<std::string>{"zzz-"});
-  EXPECT_EQ(key_globals.repeat_left, 0);
-  EXPECT_EQ(key_globals.last_event, static_cast<EventCode>('z'));
+  EXPECT_EQ(key_input_.dispatch.repeat_left, 0);
+  EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('z'));
 }
 
 TEST_F(KeyDispatch, AnErrorInACommandIsReportedAndTheNextKeyWorks) {
@@ -100,7 +100,7 @@ TEST_F(KeyDispatch, AnErrorInACommandIsReportedAndTheNextKeyWorks) {
   EXPECT_EQ(global("hits"), "1");
   // With a repeat count the failing command still runs each time.
   vmtest::shown.clear();
-  key_feed_event(w, fkey(4), 2);
+  key_feed_event(key_input_, w, fkey(4), 2);
   EXPECT_EQ(shown_codes(), (std::vector<int>{ERR_DIVIDE_BY_ZERO, ERR_DIVIDE_BY_ZERO}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(KeyDispatch, TheCheckModeChecksAfterEveryCommand) {
 
 TEST_F(KeyDispatch, ACommandThatCannotStartLeavesNoCatchContext) {
   WindowObject* w = fresh();
-  key_feed_event(w, fkey(6), 3);                                      // bound to "ghost", which no module defines
+  key_feed_event(key_input_, w, fkey(6), 3);                          // bound to "ghost", which no module defines
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_COMMAND_NOT_FOUND});  // the repetition ended
   EXPECT_EQ(vm_catch.depth, 0);
   EXPECT_EQ(vm_stack.top, stack_base_);
@@ -171,7 +171,7 @@ TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
   type(other, {fkey(3), 'z'});
   EXPECT_EQ(global("hits"), "0");
   EXPECT_EQ(text_of(other), std::vector<std::string>{"o"});
-  key_run_binding(other, 0, true);  // the any-window dispatcher has no such rule
+  key_run_binding(key_input_, other, 0, true);  // the any-window dispatcher has no such rule
   EXPECT_EQ(text_of(other), std::vector<std::string>{"zo"});
 }
 
@@ -216,7 +216,7 @@ TEST_F(KeyDispatch, CallKeyBuiltin) {
     EXPECT_EQ(global("undefined"), c.undefined) << c.key;
     EXPECT_EQ(shown_codes(), c.errors) << c.key;
     EXPECT_EQ(vm_stack.top, stack_base_);
-    EXPECT_FALSE(key_tables.prefix_mode);
+    EXPECT_FALSE(key_input_.tables.prefix_mode);
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(KeyDispatch, CallEventBuiltin) {
   WindowObject* w = fresh();
   type(w, {fkey(11)});  // leading argument "val" reaches take-arg
   EXPECT_EQ(global("args"), "val");
-  EXPECT_EQ(key_tables.current.command, static_cast<int32_t>(name_find("take-arg", NF_COMMAND)));
+  EXPECT_EQ(key_input_.tables.current.command, static_cast<int32_t>(name_find("take-arg", NF_COMMAND)));
   type(w, {fkey(12)});  // unbound z in the table: typed, rc empty
   EXPECT_EQ(text_of(w), std::vector<std::string>{"z-"});
   EXPECT_EQ(rc(), "");
@@ -243,9 +243,9 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   WindowObject* box = window();
   box->type = kObjTypeTextBox;
   window_set_current(box, 0);
-  key_run_binding(box, 0, false);  // last_event is still 0: nothing to type
-  key_globals.last_event = 'q';
-  key_run_binding(box, 0, false);
+  key_run_binding(key_input_, box, 0, false);  // last_event is still 0: nothing to type
+  key_input_.dispatch.last_event = 'q';
+  key_run_binding(key_input_, box, 0, false);
   EXPECT_EQ(fakes.control_text, std::vector<std::string>{"q"});
   EXPECT_EQ(key_type_text("xyz", false), 0);  // a text box takes the whole text
   EXPECT_EQ(fakes.control_text.back(), "xyz");
@@ -254,8 +254,8 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   EXPECT_EQ(key_type_text("a", false), ERR_NOT_ALLOWED_ON_OBJECT);
   // keyin from a macro in such a window stops it.
   vmtest::shown.clear();
-  key_globals.last_event = fkey(2);
-  key_run_binding(bare, name_find("say-x", NF_COMMAND), false);
+  key_input_.dispatch.last_event = fkey(2);
+  key_run_binding(key_input_, bare, name_find("say-x", NF_COMMAND), false);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(vmtest::shown.back().code, ERR_NOT_ALLOWED_ON_OBJECT);
 }
@@ -269,7 +269,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   WindowObject* e = window_current();
   ASSERT_EQ(pos_top(e->view, empty), 0);
   redraw_bits = 0;
-  key_globals.views_need_fixing = true;
+  key_input_.dispatch.views_need_fixing = true;
   views_leave_top_of_file();
   EXPECT_EQ(v->line, 1);
   EXPECT_EQ(v->row, 0);
@@ -278,7 +278,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   EXPECT_EQ(storetest::lines_forward(empty), std::vector<std::string>{""});  // a line was made
   EXPECT_EQ(empty->modified, 0);
   EXPECT_EQ(e->view->line, 1);
-  EXPECT_FALSE(key_globals.views_need_fixing);
+  EXPECT_FALSE(key_input_.dispatch.views_need_fixing);
 }
 
 TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) {
@@ -299,7 +299,7 @@ TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) 
   block[5 + 4 * k] = static_cast<uint8_t>(count >> 8);
   EXPECT_TRUE(key_selection_binding(w, 'a', 2, &out));
   EXPECT_EQ(out, count);
-  EXPECT_TRUE(key_globals.selection_binding);
+  EXPECT_TRUE(key_input_.dispatch.selection_binding);
   EXPECT_FALSE(key_selection_binding(w, 'a', 3, &out));          // stage past 2
   EXPECT_FALSE(key_selection_binding(w, kEvOnSelect, 2, &out));  // not a key
   EXPECT_FALSE(key_selection_binding(w, fkey(9), 2, &out));      // no character, nothing found

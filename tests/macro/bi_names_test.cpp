@@ -25,7 +25,6 @@ class NamesBi : public bitest::BuiltinTest {
     BuiltinTest::SetUp();
     ASSERT_EQ(name_pool_init(), 0);
     names_bi_reset();
-    key_tables_reset();
     proc_ = insert("my-proc", NF_PROC, 5u << 16 | 10);
     command_ = insert("do-it", NF_COMMAND, 5u << 16 | 20, "Do it now");
     no_code_ = insert("no-code", NF_PROC, 0);
@@ -39,7 +38,6 @@ class NamesBi : public bitest::BuiltinTest {
   }
   void TearDown() override {
     vm_default_keys_index = 0;
-    key_tables_reset();
     EXPECT_TRUE(name_table_check());
     BuiltinTest::TearDown();
   }
@@ -211,7 +209,7 @@ TEST_F(NamesBi, DeletesOnlyWhatMayGo) {
 }
 
 TEST_F(NamesBi, RegistersOfKeyDispatch) {
-  key_tables.prefix.assign("Ctrl+X");
+  key_input_.tables.prefix.assign("Ctrl+X");
   RUN_STEPS({
       {"index_registers", {}, 0, 0, "", "0"},
       {"index_registers", {"", "33"}, 0, 0, "", "33"},
@@ -236,7 +234,7 @@ TEST_F(NamesBi, RegistersOfKeyDispatch) {
 }
 
 TEST_F(NamesBi, CallableLookupRecordsTheCommand) {
-  KeyDispatchState& held = key_tables.current;
+  KeyDispatchState& held = key_input_.tables.current;
   held.command = 3;
   held.record = 1;
   held.wflags = 4;

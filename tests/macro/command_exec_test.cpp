@@ -279,12 +279,12 @@ TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
   ASSERT_EQ(window_current(), b);
   BufferRec* rec = make("rec", "");
   kbdmac_set_target(rec);
-  key_globals.last_event = 55;
+  key_input_.dispatch.last_event = 55;
   EXPECT_EQ(cmd_execute_text(a, "end_line_cmd", 0, false), 0);
   EXPECT_EQ(window_current(), a);
   EXPECT_EQ(a->view->column, 3);
   EXPECT_EQ(b->view->column, 0);
-  EXPECT_EQ(key_globals.last_event, 0);
+  EXPECT_EQ(key_input_.dispatch.last_event, 0);
   EXPECT_EQ(cmd_execute_text(a, "begin-line-cmd it's", CMD_RECORD_STATE, true), 0);
   EXPECT_EQ(a->view->column, 0);
   EXPECT_GE(keytest::fakes.refreshes, 1);
@@ -317,7 +317,7 @@ TEST_F(CommandExec, EventHandlersRunTheirBinding) {
   WindowObject* b = editor("xy\n");
   EXPECT_EQ(cmd_call_event_handler(a, kEvEnd, true, 0, {}), 0);
   EXPECT_EQ(a->view->column, 6);
-  EXPECT_EQ(key_globals.last_event, kEvEnd);
+  EXPECT_EQ(key_input_.dispatch.last_event, kEvEnd);
   EXPECT_EQ(window_current(), b);
   EXPECT_EQ(keytest::fakes.refreshes, 1);
   EXPECT_EQ(cmd_call_event_handler(a, kEvHome, false, 0, {}), 0);

@@ -20,6 +20,7 @@
 #include "macro/interp.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
+#include "macro/key_input.h"
 #include "macro/module_build.h"
 #include "macro/names.h"
 #include "macro/opcodes.h"
@@ -230,12 +231,10 @@ class KeyTest : public buftest::BufferTest {
     vm_set_name_hooks(VmNameHooks{});
     install_fakes();
     vmtest::install_upper_fakes();
-    key_tables_reset();
-    key_dispatch_reset();
-    kbdmac_reset();
+    vm.keys = &key_input_;
   }
   void TearDown() override {
-    kbdmac_reset();
+    vm.keys = nullptr;  // nothing records into the buffers that close now
     evtest::install();
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
     EXPECT_EQ(var_check(), nullptr);
@@ -274,7 +273,7 @@ class KeyTest : public buftest::BufferTest {
     WindowObject* w = window();
     window_link_edit_list(w);  // an edit window, as the window layer makes them
     show(w, b);
-    key_globals.views_need_fixing = true;  // as the edit built-in leaves it
+    key_input_.dispatch.views_need_fixing = true;  // as the edit built-in leaves it
     return b;
   }
   // Every line of a window's buffer, the current line written back first.
@@ -290,19 +289,19 @@ class KeyTest : public buftest::BufferTest {
 
   // Queues keys in the event source and runs the main loop's key input on
   // the window until no event comes.
-  static void type(WindowObject* w, std::initializer_list<EventCode> keys) {
+  void type(WindowObject* w, std::initializer_list<EventCode> keys) {
     fakes.events.insert(fakes.events.end(), keys.begin(), keys.end());
-    while (key_feed_next(w)) {
+    while (key_feed_next(key_input_, w)) {
     }
   }
-  static void type(WindowObject* w, const std::string& chars) {
+  void type(WindowObject* w, const std::string& chars) {
     for (char c : chars) fakes.events.push_back(static_cast<uint8_t>(c));
-    while (key_feed_next(w)) {
+    while (key_feed_next(key_input_, w)) {
     }
   }
-  static void type(WindowObject* w, const std::vector<EventCode>& keys) {
+  void type(WindowObject* w, const std::vector<EventCode>& keys) {
     fakes.events.insert(fakes.events.end(), keys.begin(), keys.end());
-    while (key_feed_next(w)) {
+    while (key_feed_next(key_input_, w)) {
     }
   }
 
@@ -333,6 +332,7 @@ class KeyTest : public buftest::BufferTest {
   int buffers_ = 0;
   int32_t stack_base_ = -1;
   std::vector<uint8_t> image_;
+  KeyInput key_input_;  // each test's own
 };
 
 }  // namespace keytest

@@ -10,6 +10,7 @@
 
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/key_input.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "tests/macro/bytecode_builder.h"
@@ -53,10 +54,12 @@ class VmTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(var_check(), nullptr);
     uitest::source_runs_code = true;  // the fake's own answer for the tests after
+    vm.keys = nullptr;
   }
 
   void reset(int32_t slots = 10000, int32_t heap = 200000) {
     ASSERT_EQ(vm_reset(slots, heap), ERR_OK);
+    vm.keys = &key_input_;
     install_macro_opcodes();
     errtest::install();
     break_polls = 0;
@@ -81,6 +84,7 @@ class VmTest : public ::testing::Test {
   static std::string rc() { return value(1); }
 
   std::vector<uint8_t> image_;
+  KeyInput key_input_;  // each test's own
 };
 
 }  // namespace vmtest
