@@ -16,6 +16,8 @@
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  static KeyInput keys;  // the demo's one key input
+  vm.keys = &keys;
   if (argc < 3) return 2;
   text_engine_init();
   if (!demo::start_objects()) return 2;

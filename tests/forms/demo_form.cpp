@@ -106,6 +106,8 @@ std::string tabbed() {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  static KeyInput keys;  // the demo's one key input
+  vm.keys = &keys;
   text_engine_init();
   const bool macros = argc > 1;
   if (macros && !start_macros(argv[1])) return 6;

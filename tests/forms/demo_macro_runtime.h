@@ -31,8 +31,6 @@ namespace demo {
 // errors print as "error CODE".
 inline bool start_vm() {
   if (vm_reset() != ERR_OK) return false;
-  static KeyInput keys;  // the demo's one key input
-  vm.keys = &keys;
   uitest::install();  // no break key
   errtest::install();
   errtest::errors.watch = [](int32_t code, bool) { std::printf("error %d\n", static_cast<int>(code)); };
