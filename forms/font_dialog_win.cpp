@@ -5,6 +5,7 @@
 // every other top-level frame disabled meanwhile; keys go to the model
 // whatever has the focus.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,13 +13,13 @@
 #include "forms/objects.h"
 #include "winsys/classes.h"
 #include "winsys/colours.h"
+#include "winsys/draw.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
 #include "winsys/keysyms.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
-#include "winsys/pixels.h"
 #include "winsys/session.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
@@ -58,38 +59,70 @@ struct DialogWin {
 
 int rows_of(const Box& b, int32_t row) { return std::max((b.h - 2) / std::max(row, 1), 1); }
 
-unsigned long rgb(uint32_t c) { return xfRgbToPixel(xfQueryColormap(), c); }
+// Colours of the window API (0x00BBGGRR).
+constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kNavy = 0x800000;
 
-void draw_text(XfWindow* w, const XfFont* f, int x, int y, const std::string& s, uint32_t colour) {
-  xfCanvasText(w, f, x, y, s.data(), static_cast<int32_t>(s.size()), rgb(colour));
+// The box filled; WinFillRect fills its rectangle right and bottom included.
+void fill(DrawContext* dc, const Box& b, uint32_t colour) {
+  Brush brush{};
+  WinMakeSolidBrush(&brush, colour);
+  const WinRect r{b.x, b.y, b.x + b.w - 1, b.y + b.h - 1};
+  WinFillRect(dc, &r, &brush);
 }
 
-void frame_rect(XfWindow* w, const Box& b, uint32_t colour) { xfCanvasFrame(w, b.x, b.y, b.w, b.h, rgb(colour)); }
+void use_pen(DrawContext* dc, uint32_t colour) {
+  Pen pen{};
+  WinMakePen(&pen, 0, 1, colour);
+  WinSelectPen(nullptr, dc, &pen);
+}
 
-void paint_list(XfWindow* w, const DialogWin& dw, const Box& b, const std::vector<std::string>& items, int chosen,
+// The outline of the box, its last row and column included.
+void frame_rect(DrawContext* dc, const Box& b, uint32_t colour) {
+  use_pen(dc, colour);
+  WinRectangle(dc, b.x, b.y, b.x + b.w, b.y + b.h);
+}
+
+void line(DrawContext* dc, int x0, int y0, int x1, int y1) {
+  const XfPoint ends[2] = {{x0, y0}, {x1, y1}};
+  WinPolyline(dc, ends, 2);
+}
+
+void use_font(DrawContext* dc, const XfFont* font) {
+  FontAttrs attrs{};
+  attrs.length = 280;
+  attrs.font = const_cast<XfFont*>(font);
+  WinSelectFont(nullptr, dc, &attrs);
+}
+
+// Text at its top-left in the selected font.
+void draw_text(DrawContext* dc, int x, int y, const std::string& s, uint32_t colour) {
+  WinSetTextColor(dc, colour);
+  WinTextOut(dc, x, y, s.data(), static_cast<int32_t>(s.size()));
+}
+
+void paint_list(DrawContext* dc, const DialogWin& dw, const Box& b, const std::vector<std::string>& items, int chosen,
                 int top) {
-  xfCanvasFill(w, b.x, b.y, b.w, b.h, rgb(0xFFFFFF));
-  frame_rect(w, b, 0x000000);
+  fill(dc, b, kWhite);
+  frame_rect(dc, b, kBlack);
   const int rows = rows_of(b, dw.row);
   for (int r = 0; r < rows && top + r < static_cast<int>(items.size()); ++r) {
     const int i = top + r, y = b.y + 1 + r * dw.row;
-    if (i == chosen) xfCanvasFill(w, b.x + 1, y, b.w - 2, dw.row, rgb(0x000080));
-    draw_text(w, dw.font, b.x + 4, y + 1, items[static_cast<size_t>(i)], i == chosen ? 0xFFFFFF : 0x000000);
+    if (i == chosen) fill(dc, Box{b.x + 1, y, b.w - 2, dw.row}, kNavy);
+    draw_text(dc, b.x + 4, y + 1, items[static_cast<size_t>(i)], i == chosen ? kWhite : kBlack);
   }
 }
 
-void paint_check(XfWindow* w, const DialogWin& dw, const Box& b, const char* label, bool on) {
+void paint_check(DrawContext* dc, const Box& b, const char* label, bool on) {
   const int s = 13, y = b.y + (b.h - s) / 2;
-  const unsigned long black = rgb(0x000000);
-  xfCanvasFill(w, b.x, y, s, s, rgb(0xFFFFFF));
-  xfCanvasFrame(w, b.x, y, s, s, black);
+  fill(dc, Box{b.x, y, s, s}, kWhite);
+  frame_rect(dc, Box{b.x, y, s, s}, kBlack);
   if (on) {
-    xfCanvasLine(w, b.x + 3, y + 6, b.x + 5, y + 9, black);
-    xfCanvasLine(w, b.x + 5, y + 9, b.x + 9, y + 3, black);
-    xfCanvasLine(w, b.x + 3, y + 7, b.x + 5, y + 10, black);
-    xfCanvasLine(w, b.x + 5, y + 10, b.x + 9, y + 4, black);
+    line(dc, b.x + 3, y + 6, b.x + 5, y + 9);
+    line(dc, b.x + 5, y + 9, b.x + 9, y + 3);
+    line(dc, b.x + 3, y + 7, b.x + 5, y + 10);
+    line(dc, b.x + 5, y + 10, b.x + 9, y + 4);
   }
-  draw_text(w, dw.font, b.x + s + 6, b.y + 1, label, 0x000000);
+  draw_text(dc, b.x + s + 6, b.y + 1, label, kBlack);
 }
 
 // The chosen font opened through the font cache; null when there is none.
@@ -104,38 +137,45 @@ const XfFont* sample_font(const FontDialog& m) {
 
 void paint_dialog(XfWindow* client) {
   auto* dw = reinterpret_cast<DialogWin*>(client->user);
-  if (!dw || !xfCanvasBegin(client)) {
+  if (!dw) {
     xfValidateWindow(client);
     return;
   }
   const FontDialog& m = dw->model;
-  XfWindow* w = client;
-  xfCanvasFill(w, 0, 0, kWidth, kHeight, xf_dialog_pixel());
-  draw_text(w, dw->font, kFaceList.x, 6, "Font:", 0x000000);
-  draw_text(w, dw->font, kSizeField.x, 6, "Size:", 0x000000);
-  draw_text(w, dw->font, kSample.x, kSample.y - 18, "Sample:", 0x000000);
-  paint_list(w, *dw, kFaceList, m.faces, m.face, m.face_top);
-  xfCanvasFill(w, kSizeField.x, kSizeField.y, kSizeField.w, kSizeField.h, rgb(0xFFFFFF));
-  frame_rect(w, kSizeField, 0x000000);
-  draw_text(w, dw->font, kSizeField.x + 4, kSizeField.y + 2, m.size_field, 0x000000);
-  paint_list(w, *dw, kSizeList, m.sizes, m.size, m.size_top);
-  paint_check(w, *dw, kBoldBox, "Bold", m.bold);
-  paint_check(w, *dw, kItalicBox, "Italic", m.italic);
-  // The sample in the chosen font, on white inside a frame.
-  xfCanvasFill(w, kSample.x, kSample.y, kSample.w, kSample.h, rgb(0xFFFFFF));
-  frame_rect(w, kSample, 0x000000);
+  DrawContext context{};
+  DrawContext* dc = &context;
+  WinBeginPaint(dc, client, nullptr);
+  WinSetBkMode(dc, 57);  // text over what lies below
+  use_font(dc, dw->font);
+  fill(dc, Box{0, 0, kWidth, kHeight}, xfPixelToBgr(xfQueryColormap(), xf_dialog_pixel()));
+  draw_text(dc, kFaceList.x, 6, "Font:", kBlack);
+  draw_text(dc, kSizeField.x, 6, "Size:", kBlack);
+  draw_text(dc, kSample.x, kSample.y - 18, "Sample:", kBlack);
+  paint_list(dc, *dw, kFaceList, m.faces, m.face, m.face_top);
+  fill(dc, kSizeField, kWhite);
+  frame_rect(dc, kSizeField, kBlack);
+  draw_text(dc, kSizeField.x + 4, kSizeField.y + 2, m.size_field, kBlack);
+  paint_list(dc, *dw, kSizeList, m.sizes, m.size, m.size_top);
+  paint_check(dc, kBoldBox, "Bold", m.bold);
+  paint_check(dc, kItalicBox, "Italic", m.italic);
+  // The sample in the chosen font, on white inside a frame, clipped to it.
+  fill(dc, kSample, kWhite);
+  frame_rect(dc, kSample, kBlack);
   int32_t ascent = 0, descent = 0;
   if (const XfFont* f = sample_font(m); xf_font_extent(f, &ascent, &descent)) {
-    xfCanvasClip(w, kSample.x + 1, kSample.y + 1, kSample.w - 2, kSample.h - 2);
+    use_font(dc, f);
+    WinSetTextColor(dc, kBlack);
+    const WinRect inside{kSample.x + 1, kSample.y + 1, kSample.x + kSample.w - 1, kSample.y + kSample.h - 1};
     const int h = ascent + descent;
-    draw_text(w, f, kSample.x + 8, kSample.y + std::max((kSample.h - h) / 2, 1), kSampleText, 0x000000);
-    xfCanvasUnclip(w);
+    WinExtTextOut(dc, kSample.x + 8, kSample.y + std::max((kSample.h - h) / 2, 1), 2, &inside, kSampleText,
+                  static_cast<int32_t>(std::strlen(kSampleText)), nullptr);
   }
   // The focus mark: a frame around the part that takes the keys.
   const Box parts[] = {kFaceList, kSizeField, kBoldBox, kItalicBox, kOkButton, kCancelButton};
   const Box& f = parts[static_cast<int>(m.focus)];
-  frame_rect(w, Box{f.x - 3, f.y - 3, f.w + 6, f.h + 6}, 0x000000);
-  xfCanvasEnd(client);
+  frame_rect(dc, Box{f.x - 3, f.y - 3, f.w + 6, f.h + 6}, kBlack);
+  WinEndPaint(dc, client);
+  xfValidateWindow(client);
 }
 
 intptr_t client_proc(XfWindow* window, uint32_t message, intptr_t, intptr_t) {

@@ -6,7 +6,7 @@ with a number for the id gets the id's name from forms/prop_table.h instead
 (prop_get_field(b, Prop::Width)). The names come from the rows' names, as
 the Prop enum takes them.
 
-    scripts/name-prop-ids.py           rewrites the code outside tests/
+    scripts/name-prop-ids.py           rewrites the code, tests included
     scripts/name-prop-ids.py --check   lists what it would rewrite; exit 1 if any
 """
 import re
@@ -24,8 +24,9 @@ ID_ARGUMENT = {
     "prop_set_cstr_by_handle": 1, "prop_block_set_string": 1, "prop_block_string": 1,
     "tpl_is_string_prop": 1, "tpl_string": 1, "tpl_set_string": 1, "tpl_update_string": 1,
 }
-# Where the code is; the tests keep the numbers they were written with.
-FOLDERS = ("base", "text", "macro", "winsys", "display", "forms", "services", "app", "tools", "bench", "fuzz")
+# Where the code is: the tests name the properties they set and read as the
+# code does.
+FOLDERS = ("base", "text", "macro", "winsys", "display", "forms", "services", "app", "tools", "bench", "fuzz", "tests")
 CALL = re.compile(r"\b(" + "|".join(ID_ARGUMENT) + r")\(")
 DECLARATION = re.compile(r"\s*(constexpr |inline |static )*[\w:<>]+[&* ]+")
 

@@ -47,7 +47,7 @@ std::string_view base_name(std::string_view file) {
 }
 
 // Writes the buffer to `path` (never its own file): 0 or the save's code.
-ErrorCode write_copy(BufferRec* buf, const std::string& path) {
+ErrorResult write_copy(BufferRec* buf, const std::string& path) {
   if (path.empty()) return ERR_FILE_NOT_FOUND;
   // No backup: nothing stood there. The name is quoted, so blanks stay in it.
   return buf_save_buffer(buf, "+o \"" + path + "\"");

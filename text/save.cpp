@@ -1397,7 +1397,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
 
 }  // namespace
 
-ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd) {
+ErrorResult buf_save_buffer(BufferRec* buf, std::string_view cmd) {
   for (;;) {
     std::string touched;
     const ErrorCode rc = save_buffer(buf, cmd, touched);

@@ -100,7 +100,7 @@ ErrorResult buffers_detach_from(const char* name);
 // temporary name equal to the target, -2101/-2105 a failed backup, or a file
 // error (-32, -34, -36, ...). On every failure the target is as it was and
 // the buffer unchanged (still modified).
-ErrorCode buf_save_buffer(BufferRec* buf, std::string_view cmd);
+ErrorResult buf_save_buffer(BufferRec* buf, std::string_view cmd);
 // buf_save_buffer on the current buffer after flushing the current line;
 // -2073 without a view.
 ErrorResult buf_save(std::string_view cmd);

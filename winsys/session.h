@@ -40,21 +40,3 @@ void xfSetClassHint(XfWindow* window, const char* name, const char* res_class);
 bool xfQueryScreenPointer(int32_t* x, int32_t* y);
 // Returns once the server has handled every request sent so far.
 void xfRoundTrip();
-
-// ----- plain painting -----
-// For a window that paints itself without a presentation space: the
-// layer's control GC on the window, colours as pixels, text at its top-left
-// (the base line is y plus the font's ascent, 10 without a server font).
-// Between xfCanvasBegin (false without a server: draw nothing) and
-// xfCanvasEnd.
-bool xfCanvasBegin(XfWindow* window);
-void xfCanvasEnd(XfWindow* window);
-void xfCanvasFill(XfWindow* window, int32_t x, int32_t y, int32_t width, int32_t height, unsigned long pixel);
-// The outline of the width x height box at x, y.
-void xfCanvasFrame(XfWindow* window, int32_t x, int32_t y, int32_t width, int32_t height, unsigned long pixel);
-void xfCanvasLine(XfWindow* window, int32_t x0, int32_t y0, int32_t x1, int32_t y1, unsigned long pixel);
-void xfCanvasText(XfWindow* window, const XfFont* font, int32_t x, int32_t y, const char* text, int32_t length,
-                  unsigned long pixel);
-// Clips what follows to the box; xfCanvasUnclip ends it.
-void xfCanvasClip(XfWindow* window, int32_t x, int32_t y, int32_t width, int32_t height);
-void xfCanvasUnclip(XfWindow* window);

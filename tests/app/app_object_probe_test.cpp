@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -316,19 +317,7 @@ TEST(ProbeAppWindow, AnOwnedFormsNewWindowsStayOwnedAndTheCurrentObjectStays) {
 global owned = "0"
 global owner = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 proc probe-border()
   push_const "before"
   current_window_id

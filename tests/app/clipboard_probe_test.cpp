@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -137,20 +138,7 @@ TEST(ProbeClipboard, ACopiedLineSelectionIsReadElsewhereAndPastedIntoALine) {
 // text boxes "text1" and "text4". The probe copies A's controls, pastes
 // them into B and notes B's children in order: name, caption or text,
 // left, top, selected.
-constexpr const char* kControlsProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kControlsProbe = probe::make_proc() + R"(
 private form(title, y)
   var id
   push_const "2"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -19,20 +20,7 @@ using probe::Probe;
 using probe::start;
 
 // A form in pixels with a drop-down combo box 150 pixels wide.
-constexpr const char* kComboProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kComboProbe = probe::make_proc() + R"(
 private probe()
   var form
   push_const "2"

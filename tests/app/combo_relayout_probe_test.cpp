@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -29,20 +30,7 @@ using probe::start;
 // "made-simple" after showing; "moved" and "moved-simple" after move_window
 // to (60, 40) 220 wide and (60, 160) 220 x 100; "set" after the drop-down
 // box's left is set to 90 and its width to 180.
-constexpr const char* kRelayoutProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kRelayoutProbe = probe::make_proc() + R"(
 private rect(id)
   var v
   push_var $id

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -28,20 +29,7 @@ using probe::start;
 // width and its edit part's and list part's place as the macros read them:
 // "<form>=left top width|edit left top|list left top"; "twips-per-pixel"
 // gives the screen's measure.
-constexpr const char* kUnitsProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kUnitsProbe = probe::make_proc() + R"(
 private place(id)
   var v
   push_var $id

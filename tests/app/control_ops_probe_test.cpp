@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -20,33 +21,8 @@ using namespace std::chrono_literals;
 using probe::ProbeResult;
 using probe::start;
 
-constexpr const char* kMake = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
-; Every 100 ms: the message line's text, when there is one, as "message".
-proc probe-peek()
-  get_message 0
-  push_const ""
-  str_eq
-  jump_if_true @peek_done
-  push_const "message"
-  get_message 0
-  call_link 2, note
-peek_done:
-  return
-end
-
+// probe-peek runs every 100 ms.
+const std::string kMake = probe::make_proc() + probe::peek_message_proc() + R"(
 proc probe-quit()
   exit 0
   return

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "macro/state_settings.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -1051,20 +1052,7 @@ end
 // the command line (the Open prompt's answer, a key pressed there) the file
 // still opens in a window of its own.
 TEST(ProbeCore, ANewWindowFollowsTheCurrentOne) {
-  std::string source = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+  std::string source = probe::make_proc() + R"(
 private id_of(key)
   push_var $key
   current_window_id
@@ -1763,19 +1751,7 @@ TEST(ProbeCore, NextWindowGoesRoundTheFramesWindowsOnly) {
   auto p = start({.source = R"(
 global presses = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 proc probe-where()
   incr $presses
   push_const "at-"
@@ -1874,20 +1850,7 @@ TEST(ProbeCore, TheWindowLookupPassesOverWindowsNotShownUnlessAskedFor) {
     SCOPED_TRACE(std::string(c.flags) + " " + c.options);
     const std::string options = *c.options ? std::string("  push_const \"") + c.options + "\"\n" : "";
     const std::string count = *c.options ? "3" : "2";
-    auto p = start({.source = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+    auto p = start({.source = probe::make_proc() + R"(
 private probe()
   var form
   var id

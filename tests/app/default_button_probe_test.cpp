@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -23,20 +24,7 @@ using probe::start;
 // the focus off the buttons) and command buttons "one" at (10, 50) and
 // "two" at (10, 100), 80 x 30; "one" is the default. F9 makes "two" the
 // default, noted as "switched".
-constexpr const char* kDefaultProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kDefaultProbe = probe::make_proc() + R"(
 global two = "0"
 
 proc probe-switch()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -38,7 +39,7 @@ using probe::start;
 // "drag=<n>:<b1 left top width height>,<b2 left top width height>".
 //
 // F9 selects both buttons; F12 ends.
-constexpr const char* kDesignerProbe = R"(
+const std::string kDesignerProbe = R"(
 global form = "0"
 global b1 = "0"
 global b2 = "0"
@@ -48,19 +49,7 @@ global id = "0"
 global steps = "0"
 global drags = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private rect(obj)
   push_var $obj
   property_get_handle "left", 0

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/temp_dir.h"
 
@@ -2337,19 +2338,7 @@ TEST(ProbeDisplay, TheInsertStateOfATextBoxIsItsOwn) {
   auto p = start({.source = R"(
 global probe-box = ""
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 proc probe-look()
   var t
   push_var $probe-box

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -19,22 +20,10 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
-constexpr const char* kMake = R"(
+const std::string kMake = R"(
 global tab-index = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private named(type, parent, caption, y, name)
   var id
   incr $tab-index
@@ -347,23 +336,11 @@ TEST(ProbeFormDesign, APropertySetOnADesignModeObjectMarksItChanged) {
 // A running form in pixels with a text box that sizes itself, at (10, 10),
 // 205 pixels wide. F9 clears the form's change mark, gives the box
 // Helvetica at 24 points and notes "font=<box height> <form's mark>".
-constexpr const char* kOneLineMarkProbe = R"(
+const std::string kOneLineMarkProbe = R"(
 global form = "0"
 global box = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private probe()
   push_const "2"
   push_const "2"

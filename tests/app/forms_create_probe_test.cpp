@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -27,7 +28,7 @@ using xtest::box_pixels;
 // wide on it: "prun" shown to run, "pdesign" opened in the designer. A form at the window system's default place (x
 // 0x7FFFFFFF). A form of check boxes 101, 102 and 103 pixels wide, captioned "X": two-state set to 1, two-state set to
 // 2, three-state set to 2.
-constexpr const char* kCreateProbe = R"(
+const std::string kCreateProbe = R"(
 form "prun"
   prop caption "Probe run"
   prop scale-mode 3
@@ -62,19 +63,7 @@ form "pdesign"
   end
 end
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private check(form, y, w, style, value)
   var c
   push_const "4"

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -31,7 +32,7 @@ using probe::start;
 // image's first press takes the mouse for the image, its second lets it go
 // (after F9 its third). After F11 the first press stops at a macro error
 // once it has taken the mouse.
-constexpr const char* kMouseProbe = R"(
+const std::string kMouseProbe = R"(
 global form-downs = "0"
 global img-downs = "0"
 global btn-ups = "0"
@@ -39,19 +40,7 @@ global fail = "0"
 global keep = "0"
 global img-ups = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private named(type, form, x, y, w, h, name)
   var id
   push_var $type
@@ -449,7 +438,7 @@ TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
 // "r3" (10,20 of the frame), and a command button "btn" (200,180). Each
 // click's LBUTTON-UP (table index 476) notes the values of all five; the
 // button counts its LBUTTON-UPs and its LBUTTON-DOUBLE-CLICKs (index 470).
-constexpr const char* kClickProbe = R"(
+const std::string kClickProbe = R"(
 global c1 = "0"
 global c2 = "0"
 global r1 = "0"
@@ -459,19 +448,7 @@ global clicks = "0"
 global btn-ups = "0"
 global btn-dbls = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private named(type, parent, x, y, w, name)
   var id
   push_var $type
@@ -843,23 +820,11 @@ bind "default-keys" F12 probe-quit
 // it and the message line; the second raises a macro error that stops the
 // handler ("Invalid argument": no timer 777); the third notes the message
 // line again.
-constexpr const char* kCaptureErrorProbe = R"(
+const std::string kCaptureErrorProbe = R"(
 global changes = "0"
 global editor = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 proc sb-change()
   incr $changes
   push_var $changes

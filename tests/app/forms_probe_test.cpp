@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -56,25 +57,13 @@ Window window_of_width(Probe& p, Window form, int width) {
 // A form in pixels with a label, a command button and a text box, each
 // showing "HHHH", and a combo box, told apart by their widths (201, 202,
 // 203, 204). F9 gives all four Helvetica at 24 points; F12 ends.
-constexpr const char* kFontProbe = R"(
+const std::string kFontProbe = R"(
 global label = "0"
 global button = "0"
 global text = "0"
 global combo = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private pair(index)
   push_var $index
   color 1
@@ -271,20 +260,7 @@ TEST(ProbeForms, AControlsFontSizeChangesTheTextItShows) {
 // "probeform.okay" exist from the module's link on, before the controls
 // are named. F7 on the focused "later" button (the first tab stop) runs its
 // table's binding; F12 ends.
-constexpr const char* kTableProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kTableProbe = probe::make_proc() + R"(
 proc later-key()
   push_const "later-key"
   push_const "1"
@@ -530,24 +506,12 @@ end
 // (x 10, y 10, 205 wide) sizes itself, "fixed" (x 10, y 100, 206 wide) has
 // auto-size turned off once made. F9 gives both 24 points, F8 8 points, F7 notes their heights as the
 // macros read them; F12 ends.
-constexpr const char* kOneLineProbe = R"(
+const std::string kOneLineProbe = R"(
 global auto = "0"
 global fixed = "0"
 global rounds = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private probe()
   var form
   push_const "2"
@@ -739,20 +703,7 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
 // fifth strike-out, and empties the sixth's face name. Labels are 131..136 pixels wide, text boxes 141..146;
 // a command button made first takes the focus, so no caret blinks in them.
 std::string style_probe() {
-  std::string s = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+  std::string s = probe::make_proc() + R"(
 private helvetica(id)
   push_var $id
   push_const "Helvetica"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -24,20 +25,7 @@ using probe::start;
 // made with the long caption, "grown" at (10, 60) made with "ab" and given
 // the long caption once shown. Noted: "before" (grown's width and height
 // with "ab"), "made" and "grown" (width and height at the end).
-constexpr const char* kLabelProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kLabelProbe = probe::make_proc() + R"(
 private size(id)
   var v
   push_var $id

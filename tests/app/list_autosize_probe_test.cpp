@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -46,20 +47,7 @@ const Case kCases[] = {
 // "m<width>"); then auto-size is cleared and the height asked for set
 // until the list has its items and font. F12 ends.
 std::string autosize_probe() {
-  std::string s = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+  std::string s = probe::make_proc() + R"(
 private add(list, line)
   push_var $list
   push_var $line

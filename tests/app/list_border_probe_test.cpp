@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -23,20 +24,7 @@ using probe::start;
 // A form in pixels with a bordered list 151 pixels wide asked for 100
 // high, given a column at 60 pixels (so grid lines part its rows) and
 // twenty "HH<tab>HH" items, the first chosen. F12 ends.
-constexpr const char* kGridProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kGridProbe = probe::make_proc() + R"(
 private add(list, line)
   push_var $list
   push_var $line

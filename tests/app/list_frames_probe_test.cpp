@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -33,20 +34,7 @@ using probe::start;
 // item " 0 S:ghi". F7 gives d a glyph table that shows 'o' as a blank,
 // F12 ends.
 std::string frames_probe(const std::string& table) {
-  return R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+  return probe::make_proc() + R"(
 private add(list, line)
   push_var $list
   push_var $line

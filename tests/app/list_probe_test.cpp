@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -28,20 +29,7 @@ using probe::start;
 // list "b" (302 wide) holds "M" (a marker and no text) and " " (an empty
 // item, chosen). F9 notes colour pair 9 (the system's highlight colours
 // once the lists were drawn); F12 ends.
-constexpr const char* kListProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kListProbe = probe::make_proc() + R"(
 private add(list, line)
   push_var $list
   push_var $line
@@ -273,20 +261,7 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
 // " last" (chosen).
 // F8 gives the list box a first column 80 pixels wide, F9 notes colour
 // pair 9, F12 ends.
-constexpr const char* kColumnsProbe = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kColumnsProbe = probe::make_proc() + R"(
 private add(list, line)
   push_var $list
   push_var $line

@@ -17,6 +17,7 @@
 
 #include "tests/support/image.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -96,20 +97,7 @@ Window window_at(Probe& p, Window top, Window parent, int x, int y) {
   return 0;
 }
 
-constexpr const char* kMake = R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+const std::string kMake = probe::make_proc() + R"(
 private size(id)
   push_var $id
   property_get_handle "width", 0

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -820,20 +821,7 @@ end
 // it shows on the form.
 TEST(ProbeShipped, AHelpControlShowsItsWindow) {
   const std::string help = std::string(ZVX_BINARY_DIR) + "/app/zorvex.hlp";
-  auto p = start({.source = std::string(R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+  auto p = start({.source = std::string(probe::make_proc() + R"(
 private probe()
   var form
   var help
@@ -970,20 +958,7 @@ end
 // from the editor window the same edit shows the file there; from an id
 // that names no window it is refused with its own code.
 TEST(ProbeShipped, ALibrarysEditFromAFormIsRefusedAndKeepsTheForm) {
-  auto p = start({.source = std::string(R"(
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+  auto p = start({.source = std::string(probe::make_proc() + R"(
 private probe()
   var a
   var form
@@ -1159,18 +1134,8 @@ table "probe:keys"
   a probe-second
 end
 
-proc probe-peek()
-  get_message 0
-  push_const ""
-  str_eq
-  jump_if_true @peek_done
-  push_const "message"
-  get_message 0
-  call_link 2, note
-peek_done:
-  return
-end
-
+)" + probe::peek_message_proc() +
+                            R"(
 proc probe-second()
   push_const "after"
   get_message 0

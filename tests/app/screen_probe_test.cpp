@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 // Xlib after gtest: its macros (None) clash with gtest's names.
@@ -290,19 +291,8 @@ TEST(ProbeShipped, TheTypeCheckRefusesOnlyAnObjectWithoutAKind) {
   std::string source = R"(
 global t = ""
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() +
+                       R"(
 private probe()
   var a
   var form

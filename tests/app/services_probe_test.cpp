@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 #include <X11/Xlib.h>
@@ -592,19 +593,7 @@ global probe-help = "0"
 global probe-before = ""
 global probe-done = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 proc probe-watch()
   push_var $probe-done
   push_const "0"

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -382,19 +383,7 @@ Window shown_of_size(Probe& p, Window w, int width, int height) {
 // An editor window's system menu: the item highlighted says what it does on
 // the message line.
 TEST(ProbeWindowState, TheSystemMenusItemsShowTheirHelp) {
-  auto p = start({.source = R"(
-proc probe-peek()
-  get_message 0
-  push_const ""
-  str_eq
-  jump_if_true @peek_done
-  push_const "message"
-  get_message 0
-  call_link 2, note
-peek_done:
-  return
-end
-
+  auto p = start({.source = probe::peek_message_proc() + R"(
 proc probe-quit()
   exit 0
   return

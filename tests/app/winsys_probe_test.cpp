@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -29,23 +30,11 @@ using probe::start;
 // A form in pixels with a list box 205 x 150 of three lines and no scroll
 // bars. F5 to F8 set its scroll bars to 0 to 3 and note what the property
 // reads back, with a count of the changes; F12 ends.
-constexpr const char* kBarsProbe = R"(
+const std::string kBarsProbe = R"(
 global list = "0"
 global changes = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 private bars(value)
   push_var $list
   push_var $value
@@ -499,23 +488,11 @@ TEST(ProbeWinsys, AQuickDoubleClickOnAWindowsSystemMenuClosesIt) {
 // A list box of fifty items with its vertical bar, shown from the first
 // item. F9 notes the chosen item's line and row (their difference is the
 // top item) and the bar's maximum; F10 adds ten items; F12 ends.
-constexpr const char* kListBarProbe = R"(
+const std::string kListBarProbe = R"(
 global list = "0"
 global states = "0"
 
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  return
-end
-
+)" + probe::make_proc() + R"(
 proc probe-state()
   incr $states
   push_const "line"

@@ -24,11 +24,11 @@ class WindowOps : public FormsTest {
     FormsTest::SetUp();
     frame();
     f_ = form(kScalePixels);
-    prop_set_field(form_object(f_).props, 40, 1500);  // 100 pixels at 15 twips a pixel
-    prop_set_field(form_object(f_).props, 41, 3000);  // 200
+    prop_set_field(form_object(f_).props, Prop::Left, 1500);  // 100 pixels at 15 twips a pixel
+    prop_set_field(form_object(f_).props, Prop::Top, 3000);  // 200
     button_ = control(f_, kObjCommand);
-    prop_set_field(form_object(button_).props, 40, 10);
-    prop_set_field(form_object(button_).props, 41, 20);
+    prop_set_field(form_object(button_).props, Prop::Left, 10);
+    prop_set_field(form_object(button_).props, Prop::Top, 20);
     image_ = control(f_, kObjImage);
   }
   static std::string id(const WindowObject* o) { return std::to_string(o->handle); }
@@ -202,16 +202,16 @@ TEST_F(WindowOps, MeasuringInTheObjectsUnit) {
   // object's geometry is given in: its container's scale mode, pixels (3)
   // or twips (1), never the control's own (its children's).
   window_set_current(button_, 0);
-  prop_set_field(form_object(button_).props, 47, kScaleTwips);
+  prop_set_field(form_object(button_).props, Prop::ScaleMode, kScaleTwips);
   EXPECT_EQ(call("text_width", {"abc"}).value, "24");
   EXPECT_EQ(call("text_width", {""}).value, "0");
   EXPECT_EQ(call("font_height", {}).value, "12");
-  prop_set_field(form_object(f_).props, 47, kScaleTwips);
-  prop_set_field(form_object(button_).props, 47, kScalePixels);
+  prop_set_field(form_object(f_).props, Prop::ScaleMode, kScaleTwips);
+  prop_set_field(form_object(button_).props, Prop::ScaleMode, kScalePixels);
   EXPECT_EQ(call("text_width", {"abc"}).value, "360");
   EXPECT_EQ(call("font_height", {}).value, "180");
   // A free-standing form lies on the screen in twips.
-  prop_set_field(form_object(f_).props, 47, kScalePixels);
+  prop_set_field(form_object(f_).props, Prop::ScaleMode, kScalePixels);
   window_set_current(f_, 0);
   EXPECT_EQ(call("text_width", {"abc"}).value, "360");
 }
@@ -222,9 +222,9 @@ TEST_F(WindowOps, ViewBuiltins) {
   EXPECT_EQ(call("mark_window_changed", {}).raised, ERR_NOT_ALLOWED_ON_OBJECT);
   open("a\nabcd\nab\n");
   WindowObject* w = window_current();
-  prop_set_field(form_object(w).props, 47, kScalePixels);
+  prop_set_field(form_object(w).props, Prop::ScaleMode, kScalePixels);
   EXPECT_EQ(call("widest_line_width", {}).value, "32");
-  prop_set_field(form_object(w).props, 47, kScaleTwips);
+  prop_set_field(form_object(w).props, Prop::ScaleMode, kScaleTwips);
   EXPECT_EQ(call("widest_line_width", {}).value, "32") << "an editor window lies in the frame's pixels";
   EXPECT_EQ(call("mark_window_changed", {}).raised, 0);
   EXPECT_EQ(form_object(w).changed, 1);

@@ -106,18 +106,18 @@ class WindowOpsX : public FormsTest {
   // A shown top-level form at x (twips) whose controls are placed in pixels.
   WindowObject* shown_form(int32_t x) {
     WindowObject* f = form(kScalePixels);
-    prop_set_field(form_object(f).props, 40, static_cast<uint32_t>(x));
-    prop_set_field(form_object(f).props, 41, 1500);
-    prop_set_field(form_object(f).props, 39, 4500);
-    prop_set_field(form_object(f).props, 36, 3000);
-    ctl_prop_set(f, 11, 1);
+    prop_set_field(form_object(f).props, Prop::Left, static_cast<uint32_t>(x));
+    prop_set_field(form_object(f).props, Prop::Top, 1500);
+    prop_set_field(form_object(f).props, Prop::Width, 4500);
+    prop_set_field(form_object(f).props, Prop::Height, 3000);
+    ctl_prop_set(f, Prop::Visible, 1);
     return f;
   }
   static void place(WindowObject* o, int32_t x, int32_t y, int32_t w, int32_t h) {
-    prop_set_field(form_object(o).props, 40, static_cast<uint32_t>(x));
-    prop_set_field(form_object(o).props, 41, static_cast<uint32_t>(y));
-    prop_set_field(form_object(o).props, 39, static_cast<uint32_t>(w));
-    prop_set_field(form_object(o).props, 36, static_cast<uint32_t>(h));
+    prop_set_field(form_object(o).props, Prop::Left, static_cast<uint32_t>(x));
+    prop_set_field(form_object(o).props, Prop::Top, static_cast<uint32_t>(y));
+    prop_set_field(form_object(o).props, Prop::Width, static_cast<uint32_t>(w));
+    prop_set_field(form_object(o).props, Prop::Height, static_cast<uint32_t>(h));
   }
   // The top-level X windows, bottom first.
   std::vector<Window> stacking() {
@@ -192,7 +192,7 @@ TEST_F(WindowOpsX, DrawShapeOutlinesTheRectangle) {
   EXPECT_EQ(server_->pixel_when(w, 180, 89, kGreen), kGreen) << "the bottom edge";
   EXPECT_NE(server_->pixel(w, 180, 75), kGreen) << "inside stays";
   // In twips (15 a pixel).
-  prop_set_field(form_object(f_).props, 47, kScaleTwips);
+  prop_set_field(form_object(f_).props, Prop::ScaleMode, kScaleTwips);
   ASSERT_EQ(call("draw_shape", {"300", "1500", "900", "2100", "65280"}).raised, 0);
   XSync(d_, False);
   EXPECT_EQ(server_->pixel_when(w, 20, 100, kGreen), kGreen);

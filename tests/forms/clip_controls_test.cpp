@@ -37,7 +37,7 @@ std::vector<WindowObject*> kids(const WindowObject* o) {
   return v;
 }
 
-std::string name_of(const WindowObject* o) { return std::string(prop_block_string(form_object(o).props, 28)); }
+std::string name_of(const WindowObject* o) { return std::string(prop_block_string(form_object(o).props, Prop::Name)); }
 
 // The block with the string fields and the given numeric fields cleared:
 // what must be equal between an object and its pasted copy.
@@ -76,7 +76,7 @@ class ClipCtl : public FormsTest {
   WindowObject* free_form(bool design, int32_t scale = 1) {
     WindowObject* f = form(scale);
     form_object(f).design_mode = design ? 1 : 0;
-    prop_block_set_string(form_object(f).props, 28, "form1");
+    prop_block_set_string(form_object(f).props, Prop::Name, "form1");
     return f;
   }
   // A control with a name, place (in the parent's unit) and tab index.
@@ -84,12 +84,12 @@ class ClipCtl : public FormsTest {
                     int32_t tab = 0) {
     WindowObject* c = control(parent, type);
     form_object(c).design_mode = form_object(parent).design_mode;
-    if (!name.empty()) prop_block_set_string(form_object(c).props, 28, name);
-    prop_set_field(form_object(c).props, 40, static_cast<uint32_t>(x));
-    prop_set_field(form_object(c).props, 41, static_cast<uint32_t>(y));
-    prop_set_field(form_object(c).props, 39, 1500);
-    prop_set_field(form_object(c).props, 36, 450);
-    prop_set_field(form_object(c).props, 38, static_cast<uint32_t>(tab));
+    if (!name.empty()) prop_block_set_string(form_object(c).props, Prop::Name, name);
+    prop_set_field(form_object(c).props, Prop::Left, static_cast<uint32_t>(x));
+    prop_set_field(form_object(c).props, Prop::Top, static_cast<uint32_t>(y));
+    prop_set_field(form_object(c).props, Prop::Width, 1500);
+    prop_set_field(form_object(c).props, Prop::Height, 450);
+    prop_set_field(form_object(c).props, Prop::TabIndex, static_cast<uint32_t>(tab));
     return c;
   }
   // Copies with `from` current; the rc of the built-in.
@@ -126,10 +126,10 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
       if (w != 4 && w != 5 && w != 6 && w != 7 && w != 9 && w != 24 && w != 25)  // the words holding strings
         form_object(c).props.words[w] ^=
             static_cast<uint32_t>(0x01010101u * static_cast<uint32_t>(w + type)) & 0x00F000F0u;
-    prop_set_field(form_object(c).props, 40, static_cast<uint32_t>(150 + 30 * i));
-    prop_set_field(form_object(c).props, 41, static_cast<uint32_t>(300 + 15 * i));
-    prop_set_field(form_object(c).props, 39, 1500);
-    prop_set_field(form_object(c).props, 36, 450);
+    prop_set_field(form_object(c).props, Prop::Left, static_cast<uint32_t>(150 + 30 * i));
+    prop_set_field(form_object(c).props, Prop::Top, static_cast<uint32_t>(300 + 15 * i));
+    prop_set_field(form_object(c).props, Prop::Width, 1500);
+    prop_set_field(form_object(c).props, Prop::Height, 450);
     for (uint32_t id : kClipStringProps)
       if (id != 28 && tpl_is_string_prop(static_cast<uint32_t>(type), id))
         prop_block_set_string(form_object(c).props, id, "s" + std::to_string(id) + "-" + std::to_string(type));
@@ -147,7 +147,7 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
   ASSERT_EQ(copy_from(src), "0");
 
   WindowObject* dst = free_form(true);
-  prop_block_set_string(form_object(dst).props, 28, "other");
+  prop_block_set_string(form_object(dst).props, Prop::Name, "other");
   std::vector<WindowObject*> made;
   ASSERT_EQ(paste_into(dst, &made), "0");
   // The types in their order, then the frame with its two children.
@@ -164,8 +164,8 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
     EXPECT_EQ(strings_of(b), strings_of(a));
     EXPECT_EQ(name_of(b), name_of(a)) << "no clash in the other form";
     // Relative to the selection's corner (150, 300), the same twips again.
-    EXPECT_EQ(prop_field_value(form_object(b).props, 40), prop_field_value(form_object(a).props, 40) - 150);
-    EXPECT_EQ(prop_field_value(form_object(b).props, 41), prop_field_value(form_object(a).props, 41) - 300);
+    EXPECT_EQ(prop_field_value(form_object(b).props, Prop::Left), prop_field_value(form_object(a).props, Prop::Left) - 150);
+    EXPECT_EQ(prop_field_value(form_object(b).props, Prop::Top), prop_field_value(form_object(a).props, Prop::Top) - 300);
     EXPECT_EQ(form_object(b).design_mode, 1);
     EXPECT_EQ(form_object(b).selected, 1);
     EXPECT_EQ(form_object(b).design_changed, 1);
@@ -199,10 +199,10 @@ TEST_F(ClipCtl, ThePlaceTravelsInPixelsAndLandsInTheContainersUnit) {
   const Want in_block[] = {{20, 0, 100, 30}, {0, 20, 100, 30}};  // pixels, from the corner (300, 900)
   for (size_t k = 0; k < 2; ++k) {
     const PropertyBlock& r = objects[k].records[0].block;
-    EXPECT_EQ(prop_field_value(r, 40), in_block[k].x) << k;
-    EXPECT_EQ(prop_field_value(r, 41), in_block[k].y) << k;
-    EXPECT_EQ(prop_field_value(r, 39), in_block[k].w) << k;
-    EXPECT_EQ(prop_field_value(r, 36), in_block[k].h) << k;
+    EXPECT_EQ(prop_field_value(r, Prop::Left), in_block[k].x) << k;
+    EXPECT_EQ(prop_field_value(r, Prop::Top), in_block[k].y) << k;
+    EXPECT_EQ(prop_field_value(r, Prop::Width), in_block[k].w) << k;
+    EXPECT_EQ(prop_field_value(r, Prop::Height), in_block[k].h) << k;
   }
   struct Case {
     int32_t scale;
@@ -214,17 +214,17 @@ TEST_F(ClipCtl, ThePlaceTravelsInPixelsAndLandsInTheContainersUnit) {
     std::vector<WindowObject*> made;
     ASSERT_EQ(paste_into(dst, &made), "0");
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(prop_field_value(form_object(made[0]).props, 40), c.a.x) << c.scale;
-    EXPECT_EQ(prop_field_value(form_object(made[0]).props, 41), c.a.y) << c.scale;
-    EXPECT_EQ(prop_field_value(form_object(made[0]).props, 39), c.a.w) << c.scale;
-    EXPECT_EQ(prop_field_value(form_object(made[0]).props, 36), c.a.h) << c.scale;
+    EXPECT_EQ(prop_field_value(form_object(made[0]).props, Prop::Left), c.a.x) << c.scale;
+    EXPECT_EQ(prop_field_value(form_object(made[0]).props, Prop::Top), c.a.y) << c.scale;
+    EXPECT_EQ(prop_field_value(form_object(made[0]).props, Prop::Width), c.a.w) << c.scale;
+    EXPECT_EQ(prop_field_value(form_object(made[0]).props, Prop::Height), c.a.h) << c.scale;
   }
 }
 
 TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   WindowObject* src = free_form(false);
-  prop_set_field(form_object(src).props, 40, 2000);
-  prop_set_field(form_object(src).props, 41, 1000);
+  prop_set_field(form_object(src).props, Prop::Left, 2000);
+  prop_set_field(form_object(src).props, Prop::Top, 1000);
   WindowObject* t = ctl(src, kObjText, "text1", 100, 100, 1);
   WindowObject* hidden = ctl(src, kObjCommand, "go", 100, 600, 2);
   form_object(src).selected = form_object(t).selected = 1;
@@ -234,14 +234,14 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   ASSERT_EQ(clip_collect_controls(&objects), 0);
   ASSERT_EQ(objects.size(), 1u) << "the form once, with all its controls";
   ASSERT_EQ(objects[0].records.size(), 3u);
-  EXPECT_EQ(prop_field_value(objects[0].records[0].block, 40), 0) << "a selected form gives the corner";
-  EXPECT_EQ(prop_field_value(objects[0].records[0].block, 39), prop_field_value(form_object(src).props, 39))
+  EXPECT_EQ(prop_field_value(objects[0].records[0].block, Prop::Left), 0) << "a selected form gives the corner";
+  EXPECT_EQ(prop_field_value(objects[0].records[0].block, Prop::Width), prop_field_value(form_object(src).props, Prop::Width))
       << "a form's size stays in its own unit";
   ASSERT_EQ(copy_from(t), "0");
 
   // Pasted from a control of another form: a new top-level form.
   WindowObject* other = free_form(false);
-  prop_block_set_string(form_object(other).props, 28, "form7");
+  prop_block_set_string(form_object(other).props, Prop::Name, "form7");
   WindowObject* in_other = ctl(other, kObjLabel, "l", 0, 0);
   std::vector<WindowObject*> made;
   ASSERT_EQ(paste_into(in_other, &made), "0");
@@ -253,8 +253,8 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   EXPECT_EQ(form_object(made[1]).design_mode, 1);
   EXPECT_EQ(name_of(f), "form8") << "one past the largest live form number";
   EXPECT_EQ(name_of(made[1]), "text1") << "its controls keep their names";
-  EXPECT_EQ(prop_field_value(form_object(made[1]).props, 38), 1);
-  EXPECT_EQ(prop_field_value(form_object(made[2]).props, 38), 2);
+  EXPECT_EQ(prop_field_value(form_object(made[1]).props, Prop::TabIndex), 1);
+  EXPECT_EQ(prop_field_value(form_object(made[2]).props, Prop::TabIndex), 2);
   EXPECT_EQ(form_object(f).selected, 1);
   EXPECT_EQ(window_current(), f);
   EXPECT_EQ(kids(other).size(), 1u) << "nothing went into the other form";
@@ -306,7 +306,7 @@ TEST_F(ClipCtl, TabIndexesAreRenumberedOnlyWhenTheyClash) {
     std::vector<WindowObject*> made;
     ASSERT_EQ(paste_into(dst, &made), "0");
     std::vector<int32_t> got;
-    for (WindowObject* m : made) got.push_back(prop_field_value(form_object(m).props, 38));
+    for (WindowObject* m : made) got.push_back(prop_field_value(form_object(m).props, Prop::TabIndex));
     EXPECT_EQ(got, c.want);
   }
 }
@@ -452,13 +452,13 @@ TEST_F(ClipCtl, TheNamingAndTabBuiltIns) {
   EXPECT_EQ(name_of(c), "list4");
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
   EXPECT_EQ(name_of(c), "list4") << "a name no other control has stays";
-  prop_block_set_string(form_object(c).props, 28, "list3");
+  prop_block_set_string(form_object(c).props, Prop::Name, "list3");
   EXPECT_EQ(call("unique_control_name", {"pick"}).raised, 0);
   EXPECT_EQ(name_of(c), "pick1");
   EXPECT_EQ(call("renumber_tab_index", {}).raised, 0);
-  EXPECT_EQ(prop_field_value(form_object(c).props, 38), 5);
+  EXPECT_EQ(prop_field_value(form_object(c).props, Prop::TabIndex), 5);
   EXPECT_EQ(call("renumber_tab_index", {}).raised, 0);
-  EXPECT_EQ(prop_field_value(form_object(c).props, 38), 5) << "a free index stays";
+  EXPECT_EQ(prop_field_value(form_object(c).props, Prop::TabIndex), 5) << "a free index stays";
   // A form is named among the live forms and the form templates.
   window_set_current(f, 0);
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
@@ -527,8 +527,8 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
   WindowObject* g = make(src, kObjGroup, true);
   WindowObject* c = make(g, kObjCheck, true);
   // The check box's own table (27) and the frame's assigned one (76).
-  prop_set_field(form_object(c).props, 27, events);
-  prop_set_field(form_object(g).props, 76, events);
+  prop_set_field(form_object(c).props, Prop::EventTable, events);
+  prop_set_field(form_object(g).props, Prop::EventTable2, events);
   form_object(g).selected = 1;
   struct Case {
     bool design;
@@ -577,7 +577,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
   WindowObject* src = make(nullptr, kObjForm, false);
   for (int i = 0; i < 3; ++i) {
     WindowObject* c = make(src, kObjCheck, false);
-    prop_set_field(form_object(c).props, 27, events);
+    prop_set_field(form_object(c).props, Prop::EventTable, events);
     form_object(c).selected = 1;
   }
   window_set_current(src, 0);
@@ -637,7 +637,7 @@ TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {
   constexpr EventCode kCtrlC = 3, kCtrlV = 22;
   WindowObject* src = make(nullptr, kObjForm);
   WindowObject* b = make(src, kObjCommand);
-  prop_block_set_string(form_object(b).props, 28, "ok");
+  prop_block_set_string(form_object(b).props, Prop::Name, "ok");
   form_object(b).selected = 1;
   obj_raise_event(b, kCtrlC);
   WindowObject* dst = make(nullptr, kObjForm);

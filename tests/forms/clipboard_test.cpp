@@ -225,8 +225,8 @@ ClipRecord record(uint16_t type, uint16_t next, uint16_t child, const std::strin
   r.block.type = type;
   r.block.next = next;
   r.block.child = child;
-  prop_set_field(r.block, 39, 300);  // a width
-  r.strings[2] = name;               // property 28: the name
+  prop_set_field(r.block, Prop::Width, 300);  // a width
+  r.strings[2] = name;                        // property 28: the name
   r.strings[0] = "caption of " + name;
   return r;
 }
@@ -246,7 +246,8 @@ bool same(const std::vector<ClipObject>& a, const std::vector<ClipObject>& b) {
     for (size_t k = 0; k < a[i].records.size(); ++k) {
       const ClipRecord &x = a[i].records[k], &y = b[i].records[k];
       if (x.strings != y.strings || x.block.type != y.block.type || x.block.next != y.block.next ||
-          x.block.child != y.block.child || prop_get_field(x.block, 39) != prop_get_field(y.block, 39))
+          x.block.child != y.block.child ||
+          prop_get_field(x.block, Prop::Width) != prop_get_field(y.block, Prop::Width))
         return false;
     }
   }
@@ -263,7 +264,8 @@ TEST(ClipControls, WrittenBlocksReadBack) {
   EXPECT_EQ(le::get_u32(block.data() + 16), 3u);
   EXPECT_EQ(block.back(), 0);
   // The name of the first record sits where its word says.
-  const uint32_t at = le::get_u16(block.data() + 24 + 8 + 4 * prop_record(28).word + prop_record(28).shift / 8);
+  const uint32_t at =
+      le::get_u16(block.data() + 24 + 8 + 4 * prop_record(Prop::Name).word + prop_record(Prop::Name).shift / 8);
   EXPECT_EQ(le::get_u32(block.data() + at), 5u);
   EXPECT_EQ(std::string(block.begin() + at + 4, block.begin() + at + 9), "form1");
   std::vector<ClipObject> back;
@@ -288,7 +290,7 @@ TEST(ClipControls, MalformedFieldsAreRefused) {
   const std::vector<uint8_t> good = clip_write_controls(sample());
   const size_t rec0 = 24, rec1 = 24 + 120;
   // The name's 16-bit field in the first record.
-  const size_t name0 = rec0 + 8 + 4 * prop_record(28).word + prop_record(28).shift / 8;
+  const size_t name0 = rec0 + 8 + 4 * prop_record(Prop::Name).word + prop_record(Prop::Name).shift / 8;
   struct Case {
     const char* name;
     size_t at;

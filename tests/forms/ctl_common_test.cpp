@@ -122,10 +122,10 @@ TEST(NaturalSize, ComboBoxParts) {
 
 TEST_F(CtlCommon, ScrollBarValues) {
   WindowObject* sb = control(form(), kObjVScroll);
-  ctl_prop_set(sb, 77, 0);
-  ctl_prop_set(sb, 78, 100);
-  ctl_prop_set(sb, 79, 1);
-  ctl_prop_set(sb, 80, 10);
+  ctl_prop_set(sb, Prop::Min, 0);
+  ctl_prop_set(sb, Prop::Max, 100);
+  ctl_prop_set(sb, Prop::SmallChange, 1);
+  ctl_prop_set(sb, Prop::LargeChange, 10);
   struct Case {
     const char* what;
     int32_t from, code, position;
@@ -148,7 +148,7 @@ TEST_F(CtlCommon, ScrollBarValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ctl_prop_set(sb, 42, c.from);
+    ctl_prop_set(sb, Prop::Value, c.from);
     int32_t v = c.from;
     EventCode ev = 0;
     EXPECT_EQ(c.changes, ctl_scroll_value(sb, c.code, c.position, &v, &ev));
@@ -159,7 +159,7 @@ TEST_F(CtlCommon, ScrollBarValues) {
     events.clear();
     bind_all();
     EXPECT_EQ(c.changes, ctl_scroll_notify(sb, c.code, c.position));
-    EXPECT_EQ(c.to, ctl_prop(sb, 42));
+    EXPECT_EQ(c.to, ctl_prop(sb, Prop::Value));
     EXPECT_EQ(c.changes ? 1u : 0u, events.size());
     ctl_set_event_raiser(nullptr);
   }
@@ -173,8 +173,8 @@ TEST_F(CtlCommon, RadioGroupHoldsOneChoice) {
   WindowObject* chk = control(f, kObjCheck);
   WindowObject* other_form = form();
   WindowObject* elsewhere = control(other_form, kObjRadio);
-  ctl_prop_set(elsewhere, 42, 1);
-  ctl_prop_set(chk, 42, 1);
+  ctl_prop_set(elsewhere, Prop::Value, 1);
+  ctl_prop_set(chk, Prop::Value, 1);
   std::vector<std::pair<int32_t, int32_t>> checks;
   static std::vector<std::pair<int32_t, int32_t>>* sink = nullptr;
   sink = &checks;
@@ -183,23 +183,23 @@ TEST_F(CtlCommon, RadioGroupHoldsOneChoice) {
     checks.clear();
     events.clear();
     btn_click(clicked, 0, [](WindowObject* o, int32_t v) { sink->emplace_back(o->handle, v); });
-    for (WindowObject* r : {r1, r2, r3}) EXPECT_EQ(r == clicked ? 1 : 0, ctl_prop(r, 42));
+    for (WindowObject* r : {r1, r2, r3}) EXPECT_EQ(r == clicked ? 1 : 0, ctl_prop(r, Prop::Value));
     EXPECT_EQ(3u, checks.size()) << "each radio of the group is told its state";
     EXPECT_EQ((std::vector<std::pair<int32_t, EventCode>>{{clicked->handle, kEvLButtonUp}}), events);
   }
-  EXPECT_EQ(1, ctl_prop(elsewhere, 42)) << "radio buttons under another parent are not touched";
-  EXPECT_EQ(1, ctl_prop(chk, 42));
+  EXPECT_EQ(1, ctl_prop(elsewhere, Prop::Value)) << "radio buttons under another parent are not touched";
+  EXPECT_EQ(1, ctl_prop(chk, Prop::Value));
 }
 
 TEST_F(CtlCommon, CheckBoxAndCommandButtonClicks) {
   WindowObject* f = form();
   WindowObject* chk = control(f, kObjCheck);
-  ctl_prop_set(chk, 15, 1);
+  ctl_prop_set(chk, Prop::Style, 1);
   bind_all();
   std::vector<int32_t> values;
   for (int i = 0; i < 3; ++i) {
     btn_click(chk, 0, nullptr);
-    values.push_back(ctl_prop(chk, 42));
+    values.push_back(ctl_prop(chk, Prop::Value));
   }
   EXPECT_EQ((std::vector<int32_t>{2, 1, 0}), values);
   EXPECT_EQ(3u, events.size());
@@ -214,7 +214,7 @@ TEST_F(CtlCommon, CheckBoxAndCommandButtonClicks) {
   form_object(chk).design_mode = 1;
   events.clear();
   btn_click(chk, 0, nullptr);
-  EXPECT_EQ(2, ctl_prop(chk, 42));
+  EXPECT_EQ(2, ctl_prop(chk, Prop::Value));
   EXPECT_TRUE(events.empty());
 }
 
@@ -269,13 +269,13 @@ TEST_F(CtlCommon, TabStopsInTabIndexOrderWithWrapAround) {
   WindowObject* no_index = control(f, kObjText);
   const std::pair<WindowObject*, int32_t> index[] = {{a, 3}, {b, 1}, {c, 2}, {off, 4}, {hidden, 5}, {no_index, 0}};
   for (auto [o, i] : index) {
-    ctl_prop_set(o, 38, i);
-    ctl_prop_set(o, 12, 1);
-    ctl_prop_set(o, 11, 1);
-    ctl_prop_set(o, 2, 1);
+    ctl_prop_set(o, Prop::TabIndex, i);
+    ctl_prop_set(o, Prop::TabStop, 1);
+    ctl_prop_set(o, Prop::Visible, 1);
+    ctl_prop_set(o, Prop::Enabled, 1);
   }
-  ctl_prop_set(off, 12, 0);     // not a tab stop
-  ctl_prop_set(hidden, 11, 0);  // not visible
+  ctl_prop_set(off, Prop::TabStop, 0);     // not a tab stop
+  ctl_prop_set(hidden, Prop::Visible, 0);  // not visible
   EXPECT_EQ(c, ctl_next_tab_stop(b, false));
   EXPECT_EQ(a, ctl_next_tab_stop(c, false));
   EXPECT_EQ(b, ctl_next_tab_stop(a, false)) << "past the last wraps to the first";
@@ -283,9 +283,9 @@ TEST_F(CtlCommon, TabStopsInTabIndexOrderWithWrapAround) {
   EXPECT_EQ(c, ctl_next_tab_stop(a, true));
   EXPECT_EQ(b, ctl_next_tab_stop(off, false)) << "from outside the stops: the first";
   WindowObject* lone = control(form(), kObjText);
-  ctl_prop_set(lone, 38, 1);
-  ctl_prop_set(lone, 12, 1);
-  ctl_prop_set(lone, 11, 1);
+  ctl_prop_set(lone, Prop::TabIndex, 1);
+  ctl_prop_set(lone, Prop::TabStop, 1);
+  ctl_prop_set(lone, Prop::Visible, 1);
   EXPECT_EQ(nullptr, ctl_next_tab_stop(lone, false)) << "the only stop goes nowhere";
 }
 

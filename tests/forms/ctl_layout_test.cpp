@@ -80,8 +80,8 @@ class Layout : public formstest::FormsTest {
   }
   WindowObject* sized(WindowObject* parent, int32_t type, int32_t w, int32_t h) {
     WindowObject* c = control(parent, type);
-    ctl_prop_set(c, 39, w);
-    ctl_prop_set(c, 36, h);
+    ctl_prop_set(c, Prop::Width, w);
+    ctl_prop_set(c, Prop::Height, h);
     return c;
   }
 };
@@ -105,14 +105,14 @@ TEST_F(Layout, ListKeepsWholeRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WindowObject* l = sized(f, kObjList, 80, 0);
-    ctl_prop_set(l, 61, 1);
-    ctl_prop_set(l, 16, c.border);
-    ctl_prop_set(l, 18, c.hbar ? 1 : 0);
-    ctl_prop_set(l, 19, c.editor ? 3 : 0);
+    ctl_prop_set(l, Prop::AutoSize, 1);
+    ctl_prop_set(l, Prop::BorderStyle, c.border);
+    ctl_prop_set(l, Prop::ScrollBars, c.hbar ? 1 : 0);
+    ctl_prop_set(l, Prop::DisplayMode, c.editor ? 3 : 0);
     int32_t w = 0, h = c.wanted;
     obj_natural_size(l, &w, &h, false);
     EXPECT_EQ(h, c.want);
-    EXPECT_EQ(ctl_prop(l, 36), c.want);
+    EXPECT_EQ(ctl_prop(l, Prop::Height), c.want);
     EXPECT_EQ(w, 80) << "the width stays";
   }
 }
@@ -121,13 +121,13 @@ TEST_F(Layout, SizesAreStoredInTheObjectsUnit) {
   screen_metrics().twips_x = screen_metrics().twips_y = 15;
   WindowObject* f = form(1);  // twips
   WindowObject* l = sized(f, kObjList, 1200, 0);
-  ctl_prop_set(l, 61, 1);
-  ctl_prop_set(l, 16, 1);
+  ctl_prop_set(l, Prop::AutoSize, 1);
+  ctl_prop_set(l, Prop::BorderStyle, 1);
   int32_t w = 0, h = 1500;  // 100 pixels
   obj_natural_size(l, &w, &h, false);
   EXPECT_EQ(h, (9 + 15 * 6) * 15);
   WindowObject* vs = sized(f, kObjVScroll, 300, 900);
-  ctl_prop_set(vs, 61, 1);
+  ctl_prop_set(vs, Prop::AutoSize, 1);
   obj_natural_size(vs, &w, &h, false);
   EXPECT_EQ(w, 19 * 15);
   EXPECT_EQ(h, 900);
@@ -140,10 +140,10 @@ TEST_F(Layout, ScrollBarsTextBoxesAndTypesWithoutARule) {
   WindowObject* tb = sized(f, kObjText, 100, 40);
   WindowObject* g = sized(f, kObjGauge, 100, 40);
   WindowObject* off = sized(f, kObjHScroll, 100, 40);
-  for (WindowObject* o : {hs, t, tb, g}) ctl_prop_set(o, 61, 1);
-  ctl_prop_set(t, 16, 0);
-  ctl_prop_set(tb, 16, 1);
-  ctl_prop_set(off, 61, 0);
+  for (WindowObject* o : {hs, t, tb, g}) ctl_prop_set(o, Prop::AutoSize, 1);
+  ctl_prop_set(t, Prop::BorderStyle, 0);
+  ctl_prop_set(tb, Prop::BorderStyle, 1);
+  ctl_prop_set(off, Prop::AutoSize, 0);
   int32_t w = 0, h = 0;
   obj_natural_size(hs, &w, &h, false);
   EXPECT_EQ(h, 17);
@@ -155,7 +155,7 @@ TEST_F(Layout, ScrollBarsTextBoxesAndTypesWithoutARule) {
   obj_natural_size(g, &w, &h, false);
   EXPECT_EQ(w, -1) << "a gauge has no natural size";
   obj_natural_size(off, &w, &h, false);
-  EXPECT_EQ(ctl_prop(off, 36), 40) << "without auto-size nothing changes";
+  EXPECT_EQ(ctl_prop(off, Prop::Height), 40) << "without auto-size nothing changes";
 }
 
 TEST_F(Layout, LabelAutoSize) {
@@ -175,10 +175,10 @@ TEST_F(Layout, LabelAutoSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WindowObject* l = sized(f, kObjLabel, 60, 20);
-    prop_block_set_string(form_object(l).props, 29, c.caption);
-    ctl_prop_set(l, 70, c.wrap);
-    ctl_prop_set(l, 16, c.border);
-    ctl_prop_set(l, 61, 1);
+    prop_block_set_string(form_object(l).props, Prop::Caption, c.caption);
+    ctl_prop_set(l, Prop::WordWrap, c.wrap);
+    ctl_prop_set(l, Prop::BorderStyle, c.border);
+    ctl_prop_set(l, Prop::AutoSize, 1);
     int32_t w = 0, h = 0;
     obj_natural_size(l, &w, &h, false);
     EXPECT_EQ(w, c.w);
@@ -186,8 +186,8 @@ TEST_F(Layout, LabelAutoSize) {
   }
   WindowObject* empty = sized(f, kObjLabel, 60, 20);
   obj_label_autosize(empty);
-  EXPECT_EQ(ctl_prop(empty, 39), 60) << "an empty caption changes nothing";
-  EXPECT_EQ(ctl_prop(empty, 36), 20);
+  EXPECT_EQ(ctl_prop(empty, Prop::Width), 60) << "an empty caption changes nothing";
+  EXPECT_EQ(ctl_prop(empty, Prop::Height), 20);
 }
 
 TEST_F(Layout, PictureAndImageTakeOneFrameOfTheirStrip) {
@@ -218,20 +218,20 @@ TEST_F(Layout, PictureAndImageTakeOneFrameOfTheirStrip) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WindowObject* o = sized(f, c.type, 50, 50);
-    ctl_prop_set(o, 15, c.style);
-    ctl_prop_set(o, 57, c.picture);
-    ctl_prop_set(o, 83, c.frames);
-    ctl_prop_set(o, 16, c.border);
-    ctl_prop_set(o, 59, c.stretch);
-    ctl_prop_set(o, 61, c.autosize);
+    ctl_prop_set(o, Prop::Style, c.style);
+    ctl_prop_set(o, Prop::Picture, c.picture);
+    ctl_prop_set(o, Prop::Frames, c.frames);
+    ctl_prop_set(o, Prop::BorderStyle, c.border);
+    ctl_prop_set(o, Prop::Stretch, c.stretch);
+    ctl_prop_set(o, Prop::AutoSize, c.autosize);
     int32_t w = 0, h = 0;
     obj_natural_size(o, &w, &h, false);
-    EXPECT_EQ(ctl_prop(o, 39), c.w);
-    EXPECT_EQ(ctl_prop(o, 36), c.h);
+    EXPECT_EQ(ctl_prop(o, Prop::Width), c.w);
+    EXPECT_EQ(ctl_prop(o, Prop::Height), c.h);
   }
   WindowObject* style1 = sized(f, kObjPicture, 50, 50);
-  ctl_prop_set(style1, 15, 1);
-  ctl_prop_set(style1, 83, 3);
+  ctl_prop_set(style1, Prop::Style, 1);
+  ctl_prop_set(style1, Prop::Frames, 3);
   EXPECT_EQ(obj_picture_frame_count(style1), 1) << "a button picture shows one frame";
 }
 
@@ -254,8 +254,8 @@ TEST_F(Layout, ComboBoxHeightFollowsItsStyle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WindowObject* combo = sized(f, kObjCombo, 120, c.height);
-    ctl_prop_set(combo, 15, c.style);
-    ctl_prop_set(combo, 16, 0);
+    ctl_prop_set(combo, Prop::Style, c.style);
+    ctl_prop_set(combo, Prop::BorderStyle, 0);
     int32_t w = 0, h = 0;
     obj_natural_size(combo, &w, &h, false);
     EXPECT_EQ(h, c.want);

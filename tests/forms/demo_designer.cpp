@@ -44,10 +44,10 @@ constexpr int32_t kFirstId = 5;
 
 bool get_rect(const WindowObject* o, int32_t r[4]) {
   if (!form_object(o).frame_window) return false;
-  r[0] = ctl_prop(o, 40);
-  r[1] = ctl_prop(o, 41);
-  r[2] = ctl_prop(o, 39);
-  r[3] = ctl_prop(o, 36);
+  r[0] = ctl_prop(o, Prop::Left);
+  r[1] = ctl_prop(o, Prop::Top);
+  r[2] = ctl_prop(o, Prop::Width);
+  r[3] = ctl_prop(o, Prop::Height);
   return true;
 }
 void set_rect(WindowObject* o, const int32_t r[4]) {
@@ -89,8 +89,8 @@ int main(int, char**) {
   ctl_register_classes();
   WindowObject* form = window_new_child(nullptr);  // id 4
   obj_set_type(form, kObjForm);
-  ctl_prop_set(form, 31, 0xC0C0C0);
-  ctl_prop_set(form, 47, 3);  // its controls in pixels
+  ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
+  ctl_prop_set(form, Prop::ScaleMode, 3);  // its controls in pixels
   form_object(form).design_mode = 1;
   XfWindow* frame = WinCreateStdWindow(0, kFrameTitle, "zx_form", "Designer", kStyleVisible, 30, 30, 420, 260, nullptr,
                                        static_cast<uint32_t>(form->handle), form, nullptr);
@@ -101,17 +101,17 @@ int main(int, char**) {
   for (const Spec& s : kControls) {
     WindowObject* c = window_new_child(form);
     obj_set_type(c, s.type);
-    ctl_prop_set(c, 40, s.x);
-    ctl_prop_set(c, 41, s.y);
-    ctl_prop_set(c, 39, s.w);
-    ctl_prop_set(c, 36, s.h);
-    ctl_prop_set(c, 31, 0xFFFFFF);
-    ctl_prop_set(c, 11, 1);
-    prop_block_set_string(form_object(c).props, 29, s.caption);
+    ctl_prop_set(c, Prop::Left, s.x);
+    ctl_prop_set(c, Prop::Top, s.y);
+    ctl_prop_set(c, Prop::Width, s.w);
+    ctl_prop_set(c, Prop::Height, s.h);
+    ctl_prop_set(c, Prop::BackColour, 0xFFFFFF);
+    ctl_prop_set(c, Prop::Visible, 1);
+    prop_block_set_string(form_object(c).props, Prop::Caption, s.caption);
     form_object(c).design_mode = 1;
     form_object(c).design_visible = 1;
     if (s.type == kObjImage) {
-      ctl_prop_set(c, 16, 1);
+      ctl_prop_set(c, Prop::BorderStyle, 1);
       continue;  // windowless: the form paints it
     }
     if (!ctl_create_window(c, client)) return 3;
@@ -152,7 +152,7 @@ int main(int, char**) {
       design_op('M', 0x808080, rx, ry, &r);
       design_op('T', 0x808080, rx, ry, &r);
       WinReleaseCapture();
-      std::printf("moved %s %d %d\n", name_of(dragging), ctl_prop(dragging, 40), ctl_prop(dragging, 41));
+      std::printf("moved %s %d %d\n", name_of(dragging), ctl_prop(dragging, Prop::Left), ctl_prop(dragging, Prop::Top));
       dragging = nullptr;
       continue;
     }

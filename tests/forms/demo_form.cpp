@@ -67,7 +67,7 @@ std::string name_of(const WindowObject* o) {
 }
 
 void print_event(WindowObject* o, EventCode e) {
-  std::printf("event %s %d %d\n", name_of(o).c_str(), static_cast<int>(e), ctl_prop(o, 42));
+  std::printf("event %s %d %d\n", name_of(o).c_str(), static_cast<int>(e), ctl_prop(o, Prop::Value));
 }
 
 // The list "items" shows the lines of a buffer of its own: three items put
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
   ctl_set_event_raiser(print_event);
   WindowObject* form = window_new_child(nullptr);  // id 4
   obj_set_type(form, kObjForm);
-  ctl_prop_set(form, 47, 3);  // the controls are placed in pixels
-  ctl_prop_set(form, 31, 0xC0C0C0);
+  ctl_prop_set(form, Prop::ScaleMode, 3);  // the controls are placed in pixels
+  ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
   XfWindow* frame = WinCreateStdWindow(0, kFrameTitle, "zx_form", "Form", kStyleVisible, 30, 30, 470, 330, nullptr,
                                        static_cast<uint32_t>(form->handle), form, nullptr);
   if (!frame) return 1;
@@ -128,29 +128,29 @@ int main(int argc, char** argv) {
   for (const Spec& s : kControls) {
     WindowObject* c = window_new_child(form);
     obj_set_type(c, s.type);
-    ctl_prop_set(c, 40, s.x);
-    ctl_prop_set(c, 41, s.y);
-    ctl_prop_set(c, 39, s.w);
-    ctl_prop_set(c, 36, s.h);
-    ctl_prop_set(c, 31, 0xFFFFFF);
-    ctl_prop_set(c, 35, 0x800000);  // dark blue (0x00BBGGRR)
-    prop_block_set_string(form_object(c).props, 29, s.caption);
+    ctl_prop_set(c, Prop::Left, s.x);
+    ctl_prop_set(c, Prop::Top, s.y);
+    ctl_prop_set(c, Prop::Width, s.w);
+    ctl_prop_set(c, Prop::Height, s.h);
+    ctl_prop_set(c, Prop::BackColour, 0xFFFFFF);
+    ctl_prop_set(c, Prop::ForeColour, 0x800000);  // dark blue (0x00BBGGRR)
+    prop_block_set_string(form_object(c).props, Prop::Caption, s.caption);
     if (s.type == kObjGauge) {
-      ctl_prop_set(c, 77, 0);
-      ctl_prop_set(c, 78, 200);
-      ctl_prop_set(c, 42, 50);
-      ctl_prop_set(c, 15, 2);  // the bar without its text
+      ctl_prop_set(c, Prop::Min, 0);
+      ctl_prop_set(c, Prop::Max, 200);
+      ctl_prop_set(c, Prop::Value, 50);
+      ctl_prop_set(c, Prop::Style, 2);  // the bar without its text
     }
-    if (s.type == kObjCheck) ctl_prop_set(c, 15, 1);
+    if (s.type == kObjCheck) ctl_prop_set(c, Prop::Style, 1);
     if (s.type == kObjVScroll) {
-      ctl_prop_set(c, 77, 0);
-      ctl_prop_set(c, 78, 10);
-      ctl_prop_set(c, 79, 2);  // small change: a line step
-      ctl_prop_set(c, 80, 5);  // large change: a page step
+      ctl_prop_set(c, Prop::Min, 0);
+      ctl_prop_set(c, Prop::Max, 10);
+      ctl_prop_set(c, Prop::SmallChange, 2);  // small change: a line step
+      ctl_prop_set(c, Prop::LargeChange, 5);  // large change: a page step
     }
-    if (s.type == kObjPicture || s.type == kObjList) ctl_prop_set(c, 16, 1);
+    if (s.type == kObjPicture || s.type == kObjList) ctl_prop_set(c, Prop::BorderStyle, 1);
     static int32_t tab_index = 0;
-    ctl_prop_set(c, 38, ++tab_index);
+    ctl_prop_set(c, Prop::TabIndex, ++tab_index);
     if (!ctl_create_window(c, client)) return 3;
     if (std::string(s.name) == "items" && !fill_items(c)) return 5;
   }

@@ -163,16 +163,16 @@ class Designer : public formstest::FormsTest {
   // A design-mode form in pixels with controls at the given places.
   WindowObject* design_form(int32_t scale = 3) {
     WindowObject* f = form(scale);
-    ctl_prop_set(f, 39, 400);
-    ctl_prop_set(f, 36, 300);
+    ctl_prop_set(f, Prop::Width, 400);
+    ctl_prop_set(f, Prop::Height, 300);
     return f;
   }
   WindowObject* at(WindowObject* parent, int32_t type, int32_t x, int32_t y, int32_t w, int32_t h) {
     WindowObject* c = control(parent, type);
-    ctl_prop_set(c, 40, x);
-    ctl_prop_set(c, 41, y);
-    ctl_prop_set(c, 39, w);
-    ctl_prop_set(c, 36, h);
+    ctl_prop_set(c, Prop::Left, x);
+    ctl_prop_set(c, Prop::Top, y);
+    ctl_prop_set(c, Prop::Width, w);
+    ctl_prop_set(c, Prop::Height, h);
     return c;
   }
   static void design(WindowObject* o, bool selected) {
@@ -228,7 +228,7 @@ TEST_F(Designer, SeveralSelectedObjectsNeverReportAHandle) {
 TEST_F(Designer, HandlesOfAControlInAFrameAreCutAtTheFrame) {
   WindowObject* f = design_form();
   WindowObject* group = at(f, kObjGroup, 50, 50, 100, 60);  // (50,50)-(150,110)
-  prop_set_field(form_object(group).props, 47, 3);          // its children in pixels
+  prop_set_field(form_object(group).props, Prop::ScaleMode, 3);          // its children in pixels
   WindowObject* c = at(group, kObjText, 70, 10, 30, 20);    // (120,60)-(150,80) on the form
   design(f, false);
   design(group, false);
@@ -258,8 +258,8 @@ TEST_F(Designer, WindowlessChildUnderAPoint) {
   WindowObject* f = design_form();
   WindowObject* img = at(f, kObjImage, 10, 10, 20, 20);
   WindowObject* hidden = at(f, kObjImage, 40, 10, 20, 20);
-  ctl_prop_set(img, 11, 1);
-  ctl_prop_set(hidden, 11, 0);
+  ctl_prop_set(img, Prop::Visible, 1);
+  ctl_prop_set(hidden, Prop::Visible, 0);
   EXPECT_EQ(obj_windowless_child_at(f, 15, 15), img);
   EXPECT_EQ(obj_windowless_child_at(f, 30, 15), nullptr) << "right edge excluded";
   EXPECT_EQ(obj_windowless_child_at(f, 45, 15), nullptr) << "not visible";
@@ -296,8 +296,8 @@ TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
   }
   const Out end = op("T", 57, 56);
   EXPECT_EQ(end.raised, 0);
-  EXPECT_EQ(ctl_prop(c, 40), 120);
-  EXPECT_EQ(ctl_prop(c, 41), 180);
+  EXPECT_EQ(ctl_prop(c, Prop::Left), 120);
+  EXPECT_EQ(ctl_prop(c, Prop::Top), 180);
   EXPECT_EQ(end.vars, (std::vector<std::string>{"0", "1", std::to_string(c->handle)}));
   EXPECT_TRUE(form_object(c).design_changed);
   EXPECT_EQ(design_handles_hidden, 0);
@@ -315,12 +315,12 @@ TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {
   EXPECT_TRUE(design_track().shown);
   EXPECT_EQ(op("C", 40, 40).raised, 0);
   EXPECT_FALSE(design_track().shown) << "the outline is erased";
-  EXPECT_EQ(ctl_prop(c, 40), 100);
-  EXPECT_EQ(ctl_prop(c, 41), 120);
+  EXPECT_EQ(ctl_prop(c, Prop::Left), 100);
+  EXPECT_EQ(ctl_prop(c, Prop::Top), 120);
   // A drag that ends where it began does not move either.
   op("I", 0, 0);
   op("T", 0, 0);
-  EXPECT_EQ(ctl_prop(c, 40), 100);
+  EXPECT_EQ(ctl_prop(c, Prop::Left), 100);
 }
 
 TEST_F(Designer, SeveralObjectsMoveByTheRoundedOffset) {
@@ -342,10 +342,10 @@ TEST_F(Designer, SeveralObjectsMoveByTheRoundedOffset) {
   EXPECT_EQ(design_track().shown_x, 60);
   EXPECT_EQ(design_track().shown_y, 0);
   EXPECT_EQ(op("T", 13, 11).raised, 0);
-  EXPECT_EQ(ctl_prop(a, 40), 14);
-  EXPECT_EQ(ctl_prop(a, 41), 20);
-  EXPECT_EQ(ctl_prop(b, 40), 104);
-  EXPECT_EQ(ctl_prop(c, 40), 200) << "not selected: stays";
+  EXPECT_EQ(ctl_prop(a, Prop::Left), 14);
+  EXPECT_EQ(ctl_prop(a, Prop::Top), 20);
+  EXPECT_EQ(ctl_prop(b, Prop::Left), 104);
+  EXPECT_EQ(ctl_prop(c, Prop::Left), 200) << "not selected: stays";
 }
 
 TEST_F(Designer, TrackingErrors) {

@@ -464,7 +464,7 @@ class MenuResources : public MacroMenus {
     EXPECT_TRUE(tpl_read(static_cast<uint32_t>(h >> 16), record, &b));
     return b;
   }
-  std::string caption(int64_t h, uint32_t record) { return std::string(tpl_string(read(h, record), 29)); }
+  std::string caption(int64_t h, uint32_t record) { return std::string(tpl_string(read(h, record), Prop::Caption)); }
 };
 
 TEST_F(MenuResources, LoadedMenuEqualsTheMenuBuiltItemByItem) {
@@ -504,8 +504,8 @@ TEST_F(MenuResources, LoadedMenuEqualsTheMenuBuiltItemByItem) {
     live_handles.push_back(lr);
   }
   EXPECT_EQ(menu_resource_child_count(res), 3);
-  EXPECT_EQ(prop_field_value(read(res, 3), 95), 1) << "the checked bit is kept in the record";
-  EXPECT_EQ(prop_field_value(read(res, 3), 2), 0) << "disabled";
+  EXPECT_EQ(prop_field_value(read(res, 3), Prop::Checked), 1) << "the checked bit is kept in the record";
+  EXPECT_EQ(prop_field_value(read(res, 3), Prop::Enabled), 0) << "disabled";
 
   const int32_t loaded = menu_load_resource(nullptr, res, 1);
   ASSERT_GT(loaded, 0);
@@ -655,7 +655,7 @@ TEST_F(MenuResources, DamagedRingsAreRefusedNotFollowed) {
 
 TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
   WindowObject* f = form();                     // current: a form of its own may carry a bar
-  prop_set_field(form_object(f).props, 16, 2);  // a sizable border
+  prop_set_field(form_object(f).props, Prop::BorderStyle, 2);  // a sizable border
   ASSERT_EQ(window_current(), f);
   const int64_t res = menu_resource_create("bi-menu");
   ASSERT_GT(res, 0);
@@ -741,7 +741,7 @@ TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
   // Detaching, then an object that may not carry a bar.
   EXPECT_EQ(call("set_object_menu", {"0"}).rc, "0");
   EXPECT_EQ(form_object(f).menu, 0);
-  prop_set_field(form_object(f).props, 16, 3);
+  prop_set_field(form_object(f).props, Prop::BorderStyle, 3);
   EXPECT_EQ(call("set_object_menu", {m}).rc, std::to_string(ERR_BORDER_NO_MENUS));
   WindowObject* check = control(f, kObjCheck);
   ASSERT_EQ(window_current(), check);
@@ -789,7 +789,7 @@ class MenuFont : public MacroMenus {
 
 TEST_F(MenuFont, LoadedMenusTakeTheDefaultMenuFontOnlyWhenOneIsSet) {
   WindowObject* f = form();
-  prop_set_field(form_object(f).props, 16, 2);
+  prop_set_field(form_object(f).props, Prop::BorderStyle, 2);
   ASSERT_GT(std::stoi(load("M")), 0);
   EXPECT_EQ(font_state.sets, 0) << "no face set: the menus keep their font";
 

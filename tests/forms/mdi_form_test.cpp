@@ -98,7 +98,7 @@ TEST_F(MdiForms, MdiFormAsksForAChildFrame) {
   for (const Case& c : cases) {
     WindowObject* f = form();
     for (uint32_t id : {9u, 10u, 13u}) prop_set_field(form_object(f).props, id, 1);
-    prop_set_field(form_object(f).props, 16, static_cast<uint32_t>(c.border));
+    prop_set_field(form_object(f).props, Prop::BorderStyle, static_cast<uint32_t>(c.border));
     form_object(f).mdi_form = c.mdi;
     form_object(f).design_mode = c.design;
     const ObjWindowStyle s = obj_style_for_type(f, 0);

@@ -59,9 +59,9 @@ class MenuSource : public formstest::TemplatesTest {
     if (r >= recs.size() || seen[r]) return;
     seen[r] = true;
     const PropertyBlock& b = recs[r];
-    out.push_back({b.type, std::string(tpl_string(b, 29)), std::string(tpl_string(b, 92)),
-                   std::string(tpl_string(b, 94)), std::string(tpl_string(b, 93)), std::string(tpl_string(b, 162)),
-                   r == 0 ? 1u : prop_get_field(b, 2)});
+    out.push_back({b.type, std::string(tpl_string(b, Prop::Caption)), std::string(tpl_string(b, Prop::Command)),
+                   std::string(tpl_string(b, Prop::Categories)), std::string(tpl_string(b, Prop::HelpMessage)),
+                   std::string(tpl_string(b, Prop::HelpCommand)), r == 0 ? 1u : prop_get_field(b, Prop::Enabled)});
     if (!b.child) return;
     uint32_t c = b.child;
     do {

@@ -39,11 +39,11 @@ class Modal : public FormsTest {
   // A visible, enabled free form.
   WindowObject* shown_form() {
     WindowObject* f = form();
-    prop_set_field(form_object(f).props, 11, 1);
-    prop_set_field(form_object(f).props, 2, 1);
+    prop_set_field(form_object(f).props, Prop::Visible, 1);
+    prop_set_field(form_object(f).props, Prop::Enabled, 1);
     return f;
   }
-  static int32_t enabled(const WindowObject* o) { return prop_field_value(form_object(o).props, 2); }
+  static int32_t enabled(const WindowObject* o) { return prop_field_value(form_object(o).props, Prop::Enabled); }
   static std::string id(const WindowObject* o) { return std::to_string(o->handle); }
 };
 
@@ -91,8 +91,8 @@ TEST_F(Modal, LoopEndsWithTheResultOfAClose) {
   on_dispatch = [](bool wait) -> int32_t {
     EXPECT_TRUE(wait) << "the modal loop waits for messages";
     EXPECT_EQ(form_object(s_form).modal_level, 1);
-    EXPECT_EQ(prop_field_value(form_object(s_other).props, 2), 0) << "the other form is disabled meanwhile";
-    EXPECT_EQ(prop_field_value(form_object(s_form).props, 2), 1) << "the modal form itself is not";
+    EXPECT_EQ(prop_field_value(form_object(s_other).props, Prop::Enabled), 0) << "the other form is disabled meanwhile";
+    EXPECT_EQ(prop_field_value(form_object(s_form).props, Prop::Enabled), 1) << "the modal form itself is not";
     if (dispatches < 3) return 1;  // other messages first
     window_set_current(s_form, 0);
     const std::string result = "chosen";
@@ -118,7 +118,7 @@ TEST_F(Modal, LoopEndsWhenTheQueueEnds) {
   EXPECT_EQ(dispatches, 2);
   EXPECT_EQ(form_object(f).modal_level, 0);
   EXPECT_EQ(enabled(other), 1);
-  EXPECT_EQ(prop_field_value(form_object(f).props, 11), 1) << "shown by the call";
+  EXPECT_EQ(prop_field_value(form_object(f).props, Prop::Visible), 1) << "shown by the call";
 }
 
 TEST_F(Modal, FindModalAndEnableAll) {
@@ -127,12 +127,12 @@ TEST_F(Modal, FindModalAndEnableAll) {
   WindowObject* b = shown_form();
   WindowObject* c = shown_form();
   WindowObject* hidden = form();  // property 11 = 0: left alone
-  prop_set_field(form_object(hidden).props, 11, 0);
-  prop_set_field(form_object(hidden).props, 2, 1);
+  prop_set_field(form_object(hidden).props, Prop::Visible, 0);
+  prop_set_field(form_object(hidden).props, Prop::Enabled, 1);
   WindowObject* editor = window_new_child(nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();
-  prop_set_field(form_object(editor).props, 11, 1), prop_set_field(form_object(editor).props, 2, 1);
+  prop_set_field(form_object(editor).props, Prop::Visible, 1), prop_set_field(form_object(editor).props, Prop::Enabled, 1);
   struct Case {
     int levels[3];  // of a, b, c
     int top;        // index into {a, b, c}, -1 none
@@ -212,8 +212,8 @@ TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {
   WindowObject* plain = shown_form();
   form_object(outer).modal_level = 1;
   form_object(inner).modal_level = 2;
-  prop_set_field(form_object(outer).props, 2, 0);
-  prop_set_field(form_object(outer).props, 11, 0);
+  prop_set_field(form_object(outer).props, Prop::Enabled, 0);
+  prop_set_field(form_object(outer).props, Prop::Visible, 0);
   window_set_current(plain, 0);
   Out o = call("end_modal", {"x"});
   EXPECT_EQ(o.raised, ERR_INVALID_ARGUMENT) << "not a modal form";
@@ -231,7 +231,7 @@ TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {
   EXPECT_EQ(modal_result(), "picked");
   EXPECT_EQ(window_current(), outer) << "the outer modal form is usable again";
   EXPECT_EQ(enabled(outer), 1);
-  EXPECT_EQ(prop_field_value(form_object(outer).props, 11), 1);
+  EXPECT_EQ(prop_field_value(form_object(outer).props, Prop::Visible), 1);
   EXPECT_EQ(call("end_modal", {}).raised, 0);
   EXPECT_EQ(modal_result(), "") << "the default result is empty";
 }
@@ -243,7 +243,7 @@ TEST_F(Modal, EndAllModalClosesEveryModalForm) {
   WindowObject* b = shown_form();
   WindowObject* c = shown_form();
   form_object(a).modal_level = 1, form_object(b).modal_level = 2, form_object(c).modal_level = 3;
-  prop_set_field(form_object(keep).props, 2, 0);
+  prop_set_field(form_object(keep).props, Prop::Enabled, 0);
   const int32_t ids[] = {a->handle, b->handle, c->handle};
   window_set_current(keep, 0);
   EXPECT_EQ(call("end_all_modal", {"all"}).raised, 0);
@@ -265,12 +265,12 @@ TEST_F(Modal, CloseWithResultRules) {
   EXPECT_EQ(obj_get(outer->handle), outer) << "nothing closed";
   // A form kept for showing again (property 20 bit 2) is hidden, not destroyed.
   window_set_current(inner, 0);
-  prop_set_field(form_object(inner).props, 20, 2);
+  prop_set_field(form_object(inner).props, Prop::OptionByte, 2);
   bool done = false;
   form_object(inner).modal_done = &done;
   EXPECT_EQ(window_close_result(&r, 0), 0);
   EXPECT_EQ(obj_get(inner->handle), inner);
-  EXPECT_EQ(prop_field_value(form_object(inner).props, 11), 0);
+  EXPECT_EQ(prop_field_value(form_object(inner).props, Prop::Visible), 0);
   EXPECT_EQ(form_object(inner).modal_level, 0);
   EXPECT_TRUE(done);
   EXPECT_EQ(window_current(), outer) << "the form below becomes current";
@@ -394,17 +394,17 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
   on_dispatch = [](bool) -> int32_t {
     switch (dispatches) {
       case 1:  // a handler of the outer form shows the inner one
-        EXPECT_EQ(prop_field_value(form_object(s_behind).props, 2), 0);
+        EXPECT_EQ(prop_field_value(form_object(s_behind).props, Prop::Enabled), 0);
         inner_show = handler::run(std::to_string(s_inner->handle));
         // Back in the outer loop: the inner show ended by its error.
         EXPECT_EQ(form_object(s_inner).modal_level, 0);
         EXPECT_EQ(form_object(s_outer).modal_level, 1);
-        EXPECT_EQ(prop_field_value(form_object(s_outer).props, 2), 1) << "the outer form is usable again";
-        EXPECT_EQ(prop_field_value(form_object(s_behind).props, 2), 0) << "the window behind stays disabled";
+        EXPECT_EQ(prop_field_value(form_object(s_outer).props, Prop::Enabled), 1) << "the outer form is usable again";
+        EXPECT_EQ(prop_field_value(form_object(s_behind).props, Prop::Enabled), 0) << "the window behind stays disabled";
         return 1;
       case 2:  // inside the inner show: its handler fails
         EXPECT_EQ(form_object(s_inner).modal_level, 2);
-        EXPECT_EQ(prop_field_value(form_object(s_outer).props, 2), 0);
+        EXPECT_EQ(prop_field_value(form_object(s_outer).props, Prop::Enabled), 0);
         EXPECT_EQ(handler::run("0"), ERR_INVALID_ARGUMENT);
         return 1;
       case 3: {  // the outer form ends normally

@@ -88,7 +88,7 @@ TEST_F(ControlOps, ColumnsAndPixels) {
   ctl_text_set_text(text_, "abcdef", 0, 0);
   EXPECT_EQ(ctl_text_col_to_x(text_, 0, kColToX), 8) << "x 7 in a bordered box, plus one";
   EXPECT_EQ(ctl_text_col_to_x(text_, 31, kXToCol), 4);
-  ctl_prop_set(text_, 16, 0);
+  ctl_prop_set(text_, Prop::BorderStyle, 0);
   EXPECT_EQ(ctl_text_col_to_x(text_, 0, kColToX), 3) << "x 2, plus one";
   EXPECT_EQ(ctl_text_col_to_x(text_, 3, kColToX), 27);
   EXPECT_EQ(ctl_text_col_to_x(text_, 99, kColToX), 51) << "past the end: the end";
@@ -138,8 +138,8 @@ TEST_F(ControlOps, PictureFramesStateAndChanges) {
                              {201, 0, 1, 1}, {-3, 0, 1, 1}, {5, 1, 1, 5}};
   for (auto [frames, style, p, i] : rows) {
     for (WindowObject* o : {pic, img}) {
-      prop_set_field(form_object(o).props, 83, static_cast<uint32_t>(frames));
-      prop_set_field(form_object(o).props, 15, static_cast<uint32_t>(style));
+      prop_set_field(form_object(o).props, Prop::Frames, static_cast<uint32_t>(frames));
+      prop_set_field(form_object(o).props, Prop::Style, static_cast<uint32_t>(style));
     }
     EXPECT_EQ(obj_picture_frame_count(pic), p) << frames << " " << style;
     EXPECT_EQ(obj_picture_frame_count(img), i) << frames << " " << style;

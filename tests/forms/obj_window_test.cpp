@@ -141,7 +141,7 @@ TEST_F(ObjWindow, StyleForType) {
     // Tab stops as the test expects them: on for the kinds that take the focus.
     const bool tab = k.type == kObjText || (k.type >= kObjCheck && k.type <= kObjRadio) || k.type == kObjList ||
                      k.type == kObjHScroll || k.type == kObjVScroll || k.type == kObjCombo;
-    prop_set_field(form_object(o).props, 12, tab ? 1 : 0);
+    prop_set_field(form_object(o).props, Prop::TabStop, tab ? 1 : 0);
     for (auto [id, v] : k.props) prop_set_field(form_object(o).props, id, static_cast<uint32_t>(v));
     const ObjWindowStyle s = obj_style_for_type(o, k.mode);
     EXPECT_STREQ(s.cls, k.cls);
@@ -157,17 +157,17 @@ TEST_F(ObjWindow, StyleRecordsGroupAndDropDownState) {
   WindowObject* f = form();
   WindowObject* g = control(f, kObjGroup);
   obj_style_for_type(g, kCreateModeChild);
-  EXPECT_EQ(prop_field_value(form_object(g).props, 69), 1) << "a group frame records itself";
+  EXPECT_EQ(prop_field_value(form_object(g).props, Prop::OwnPaint), 1) << "a group frame records itself";
   WindowObject* l = control(f, kObjList);
-  prop_set_field(form_object(l).props, 11, 1);
+  prop_set_field(form_object(l).props, Prop::Visible, 1);
   obj_style_for_type(l, kCreateModeChild | kCreateModeForm);
-  EXPECT_EQ(prop_field_value(form_object(l).props, 11), 0) << "a drop-down list is made hidden";
+  EXPECT_EQ(prop_field_value(form_object(l).props, Prop::Visible), 0) << "a drop-down list is made hidden";
   // A combo box's picture part shows in design mode only when visible.
   WindowObject* combo = control(f, kObjCombo);
   WindowObject* pic = control(combo, kObjPicture);
   pic->owner = combo->handle;
   form_object(pic).design_mode = 1;
-  prop_set_field(form_object(pic).props, 11, 0);
+  prop_set_field(form_object(pic).props, Prop::Visible, 0);
   EXPECT_EQ(obj_style_for_type(pic, kCreateModeChild).style & kObjStyleVisible, 0u);
   EXPECT_EQ(obj_style_for_type(pic, kCreateModeChild).outer, nullptr) << "no frame around a combo part";
 }
@@ -180,7 +180,7 @@ TEST_F(ObjWindow, ButtonValues) {
   // value, three-state (property 15) -> shown by a check box, by a radio button
   const int32_t rows[][4] = {{0, 0, 0, 0}, {1, 0, 1, 1}, {2, 0, 1, 1}, {2, 1, 2, 1}, {-1, 0, 1, 1}, {-5, 1, 1, 1}};
   for (auto [value, three, c, r] : rows) {
-    prop_set_field(form_object(check).props, 15, static_cast<uint32_t>(three));
+    prop_set_field(form_object(check).props, Prop::Style, static_cast<uint32_t>(three));
     EXPECT_EQ(obj_button_shown_value(check, value), c) << value << " " << three;
     EXPECT_EQ(obj_button_shown_value(radio, value), r) << value;
   }
@@ -188,14 +188,14 @@ TEST_F(ObjWindow, ButtonValues) {
   WindowObject* radio2 = control(f, kObjRadio);
   WindowObject* other_form = form();
   WindowObject* elsewhere = control(other_form, kObjRadio);
-  prop_set_field(form_object(radio).props, 42, 1);
-  prop_set_field(form_object(elsewhere).props, 42, 1);
+  prop_set_field(form_object(radio).props, Prop::Value, 1);
+  prop_set_field(form_object(elsewhere).props, Prop::Value, 1);
   EXPECT_EQ(set(radio2->handle, 42, "1").raised, 0);
-  EXPECT_EQ(prop_field_value(form_object(radio2).props, 42), 1);
-  EXPECT_EQ(prop_field_value(form_object(radio).props, 42), 0);
-  EXPECT_EQ(prop_field_value(form_object(elsewhere).props, 42), 1) << "another form's group is left alone";
+  EXPECT_EQ(prop_field_value(form_object(radio2).props, Prop::Value), 1);
+  EXPECT_EQ(prop_field_value(form_object(radio).props, Prop::Value), 0);
+  EXPECT_EQ(prop_field_value(form_object(elsewhere).props, Prop::Value), 1) << "another form's group is left alone";
   EXPECT_EQ(set(radio->handle, 42, "0").raised, 0);
-  EXPECT_EQ(prop_field_value(form_object(radio2).props, 42), 1) << "clearing one sets no other";
+  EXPECT_EQ(prop_field_value(form_object(radio2).props, Prop::Value), 1) << "clearing one sets no other";
 }
 
 TEST_F(ObjWindow, FontPropertiesRoundTrip) {
@@ -219,11 +219,11 @@ TEST_F(ObjWindow, FontPropertiesRoundTrip) {
     SCOPED_TRACE(k.face);
     const FontDescription in = font_description(k.face.c_str(), k.size, k.attrs);
     obj_set_font(in, c);
-    EXPECT_EQ(std::string(prop_block_string(form_object(c).props, 30)), k.face_back);
-    EXPECT_EQ(prop_field_value(form_object(c).props, 3), (k.attrs & 1) ? 1 : 0) << "bold";
-    EXPECT_EQ(prop_field_value(form_object(c).props, 4), (k.attrs & 2) ? 1 : 0) << "italic";
-    EXPECT_EQ(prop_field_value(form_object(c).props, 6), (k.attrs & 4) ? 1 : 0) << "strike-out";
-    EXPECT_EQ(prop_field_value(form_object(c).props, 8), (k.attrs & 8) ? 1 : 0) << "underline";
+    EXPECT_EQ(std::string(prop_block_string(form_object(c).props, Prop::FontName)), k.face_back);
+    EXPECT_EQ(prop_field_value(form_object(c).props, Prop::FontBold), (k.attrs & 1) ? 1 : 0) << "bold";
+    EXPECT_EQ(prop_field_value(form_object(c).props, Prop::FontItalic), (k.attrs & 2) ? 1 : 0) << "italic";
+    EXPECT_EQ(prop_field_value(form_object(c).props, Prop::FontStrikeout), (k.attrs & 4) ? 1 : 0) << "strike-out";
+    EXPECT_EQ(prop_field_value(form_object(c).props, Prop::FontUnderline), (k.attrs & 8) ? 1 : 0) << "underline";
     FontDescription out{};
     obj_get_font(c, &out);
     EXPECT_EQ(std::string(out.face), k.face_back);

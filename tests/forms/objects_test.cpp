@@ -16,11 +16,11 @@ TEST_F(Objects, FixedObjects) {
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(app->handle, 1);
   EXPECT_EQ(app->type, kObjForm);
-  EXPECT_EQ(prop_field_value(form_object(app).props, 47), 3);
-  EXPECT_EQ(prop_field_value(form_object(app).props, 11), 1);
-  EXPECT_EQ(prop_field_value(form_object(app).props, 40), 1124);
-  EXPECT_EQ(prop_field_value(form_object(app).props, 41), 868);
-  EXPECT_EQ(prop_field_value(form_object(app).props, 39), 0);
+  EXPECT_EQ(prop_field_value(form_object(app).props, Prop::ScaleMode), 3);
+  EXPECT_EQ(prop_field_value(form_object(app).props, Prop::Visible), 1);
+  EXPECT_EQ(prop_field_value(form_object(app).props, Prop::Left), 1124);
+  EXPECT_EQ(prop_field_value(form_object(app).props, Prop::Top), 868);
+  EXPECT_EQ(prop_field_value(form_object(app).props, Prop::Width), 0);
   EXPECT_EQ(obj_frame_object()->handle, 2);
   EXPECT_EQ(obj_frame_object()->type, 0) << "typed when the first buffer is shown";
   EXPECT_EQ(obj_command_line()->handle, 3);
@@ -99,7 +99,7 @@ TEST_F(Objects, CreatesFormsAndControls) {
   o = call("create_object", {"5", fid, "", "0", "0", "1", "1", std::to_string(0x40 | 0x1000 | 0x800)});
   WindowObject* b = obj_get(std::stoi(o.rc));
   EXPECT_EQ(read(b, 1), "1");
-  EXPECT_EQ(prop_field_value(form_object(b).props, 22), 2);
+  EXPECT_EQ(prop_field_value(form_object(b).props, Prop::Alignment), 2);
   EXPECT_EQ(form_object(b).prev, form_object(form_object(c).next).next == b ? form_object(c).next : form_object(b).prev)
       << "children keep creation order";
   EXPECT_EQ(form_object(form_object(f).first_child).prev, b) << "the last created closes the ring";

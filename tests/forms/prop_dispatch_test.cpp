@@ -78,7 +78,7 @@ TEST_F(Dispatch, TemplateRecords) {
   obj_init_type_defaults(recs[1], kObjCheck);
   recs[1].type = kObjCheck;
   recs[1].next = 1;                                  // an only child's ring names itself
-  prop_block_set_string(recs[1], 30, std::nullopt);  // live-heap string of the initialiser
+  prop_block_set_string(recs[1], Prop::FontName, std::nullopt);  // live-heap string of the initialiser
   const int32_t tpl = tpl_create("find-form", recs);
   ASSERT_GT(tpl, 0);
   const int64_t form_h = int64_t{tpl} << 16, check_h = form_h | 1;
@@ -96,7 +96,7 @@ TEST_F(Dispatch, TemplateRecords) {
   EXPECT_EQ(get(form_h | 2, 66).raised, ERR_INVALID_OBJECT_HANDLE) << "past the last record";
   PropertyBlock back{};
   ASSERT_TRUE(tpl_read(static_cast<uint32_t>(tpl), 1, &back));
-  EXPECT_EQ(prop_field_value(back, 42), 1) << "kept in the template";
+  EXPECT_EQ(prop_field_value(back, Prop::Value), 1) << "kept in the template";
   PropertyBlock blank[1] = {};
   const int32_t empty = tpl_create("blank", blank);
   EXPECT_EQ(get(int64_t{empty} << 16, 66).raised, ERR_INVALID_OBJECT_HANDLE) << "a record of type 0";
@@ -114,7 +114,7 @@ TEST_F(Dispatch, TemplateRecords) {
 TEST_F(Dispatch, OpcodeStackRules) {
   WindowObject* f = form();
   WindowObject* c = control(f, kObjCheck);
-  prop_block_set_string(form_object(c).props, 29, "Case");
+  prop_block_set_string(form_object(c).props, Prop::Caption, "Case");
   window_set_current(f, 0);
   const std::string h = std::to_string(c->handle);
   const uint32_t g1 = static_cast<uint32_t>(var_alloc_global()), g2 = static_cast<uint32_t>(var_alloc_global());
@@ -184,7 +184,7 @@ TEST_F(Dispatch, DepthsPastTheStackAreRefused) {
 TEST_F(Dispatch, WithObjectAroundACall) {
   WindowObject* f = form();
   WindowObject* c = control(f, kObjLabel);
-  prop_block_set_string(form_object(c).props, 29, "inner");
+  prop_block_set_string(form_object(c).props, Prop::Caption, "inner");
   window_set_current(f, 0);
   Out o = run_code(
       [&](bc::ImageBuilder& b) {
@@ -226,13 +226,13 @@ TEST_F(Dispatch, DesignChangedMarks) {
 TEST_F(Dispatch, StringsKeepOrFreeTheirHandles) {
   WindowObject* f = form();
   EXPECT_EQ(set(f->handle, 25, "tag").raised, 0);
-  const uint32_t h = prop_get_field(form_object(f).props, 25);
+  const uint32_t h = prop_get_field(form_object(f).props, Prop::Tag);
   EXPECT_NE(h, 0u);
   EXPECT_EQ(set(f->handle, 25, "").raised, 0);
-  EXPECT_EQ(prop_get_field(form_object(f).props, 25), h) << "the empty string keeps a handle";
+  EXPECT_EQ(prop_get_field(form_object(f).props, Prop::Tag), h) << "the empty string keeps a handle";
   EXPECT_EQ(read(f, 25), "");
-  EXPECT_EQ(prop_block_set_string(form_object(f).props, 25, std::nullopt), 0);
-  EXPECT_EQ(prop_get_field(form_object(f).props, 25), 0u) << "no string frees it";
+  EXPECT_EQ(prop_block_set_string(form_object(f).props, Prop::Tag, std::nullopt), 0);
+  EXPECT_EQ(prop_get_field(form_object(f).props, Prop::Tag), 0u) << "no string frees it";
   EXPECT_EQ(set(f->handle, 152, "one").raised, 0);
   EXPECT_EQ(read(f, 152), "one");
   EXPECT_EQ(read(f, 153), "");
@@ -282,7 +282,7 @@ TEST_F(Dispatch, SetterRulesAndRefusals) {
       EXPECT_EQ(read(c.obj, c.id), c.reads);
     }
   }
-  EXPECT_EQ(prop_block_string(form_object(chk).props, 28), "my-box") << "stored with '-'";
+  EXPECT_EQ(prop_block_string(form_object(chk).props, Prop::Name), "my-box") << "stored with '-'";
   EXPECT_EQ(obj_find_by_name("MY_BOX"), chk);
   // One default button per form.
   set(b1->handle, 1, "1");
@@ -294,8 +294,8 @@ TEST_F(Dispatch, SetterRulesAndRefusals) {
 TEST_F(Dispatch, ScaleModeConvertsChildren) {
   WindowObject* f = form(1);
   WindowObject* c = control(f, kObjText);
-  prop_set_field(form_object(c).props, 40, 1440);
-  prop_set_field(form_object(c).props, 39, 22);
+  prop_set_field(form_object(c).props, Prop::Left, 1440);
+  prop_set_field(form_object(c).props, Prop::Width, 22);
   EXPECT_EQ(set(f->handle, 47, "3").raised, 0);
   EXPECT_EQ(read(c, 40), "96");
   EXPECT_EQ(read(c, 39), "1");
@@ -325,11 +325,11 @@ TEST_F(Dispatch, GeometryFollowsTheNativeWindow) {
 TEST_F(Dispatch, DirectEntryPoints) {
   WindowObject* f = form();
   window_set_current(f, 0);
-  EXPECT_EQ(prop_set_int_by_handle(0, 38, 7), 0);
-  EXPECT_EQ(prop_get_int_by_handle(0, 38), 7);
-  EXPECT_EQ(prop_set_cstr_by_handle(f->handle, 29, "Title"), 0);
+  EXPECT_EQ(prop_set_int_by_handle(0, Prop::TabIndex, 7), 0);
+  EXPECT_EQ(prop_get_int_by_handle(0, Prop::TabIndex), 7);
+  EXPECT_EQ(prop_set_cstr_by_handle(f->handle, Prop::Caption, "Title"), 0);
   char small[4];
-  EXPECT_EQ(prop_get_cstr_by_handle(f->handle, 29, small, sizeof small), 3);
+  EXPECT_EQ(prop_get_cstr_by_handle(f->handle, Prop::Caption, small, sizeof small), 3);
   EXPECT_STREQ(small, "Tit");
   const int32_t top = vm_stack.top;
   EXPECT_EQ(prop_get_int_by_handle(f->handle, 21), 0) << "a refused get gives 0";

@@ -93,15 +93,15 @@ TEST(PropTable, TypeMasksOfChosenRows) {
 }
 
 TEST(PropTable, FlagsOfValueKinds) {
-  EXPECT_TRUE(prop_record(107).flags & kPropDecimal);
-  EXPECT_TRUE(prop_record(170).flags & kPropDecimal);
-  EXPECT_FALSE(prop_record(170).flags & kPropWrite);
-  EXPECT_TRUE(prop_record(5).flags & kPropFontText);
-  EXPECT_TRUE(prop_record(23).flags & kPropStateText);
-  EXPECT_EQ(prop_record(27).flags & (kPropMark1 | kPropMark2), kPropMark1 | kPropMark2);
-  EXPECT_EQ(prop_record(57).flags & (kPropMark1 | kPropMark2), kPropMark1);
+  EXPECT_TRUE(prop_record(Prop::Line).flags & kPropDecimal);
+  EXPECT_TRUE(prop_record(Prop::InnerWindow).flags & kPropDecimal);
+  EXPECT_FALSE(prop_record(Prop::InnerWindow).flags & kPropWrite);
+  EXPECT_TRUE(prop_record(Prop::FontSize).flags & kPropFontText);
+  EXPECT_TRUE(prop_record(Prop::WindowState).flags & kPropStateText);
+  EXPECT_EQ(prop_record(Prop::EventTable).flags & (kPropMark1 | kPropMark2), kPropMark1 | kPropMark2);
+  EXPECT_EQ(prop_record(Prop::Picture).flags & (kPropMark1 | kPropMark2), kPropMark1);
   // Name: readable on templates, never settable there.
-  EXPECT_EQ(prop_record(28).flags & (kPropTplGet | kPropTplSet), kPropTplGet);
+  EXPECT_EQ(prop_record(Prop::Name).flags & (kPropTplGet | kPropTplSet), kPropTplGet);
   std::set<int> strings;
   for (const PropertyRecord& r : kPropertyTable)
     if (r.flags & kPropString) strings.insert(r.id);
@@ -112,32 +112,32 @@ TEST(PropTable, FlagsOfValueKinds) {
 
 TEST(PropTable, PackedFields) {
   PropertyBlock b{};
-  EXPECT_EQ(prop_set_field(b, 16, 300), (300u & 15) << 4);  // cut to four bits
-  EXPECT_EQ(prop_get_field(b, 16), 12u);
-  prop_set_field(b, 15, 0xF);
-  EXPECT_EQ(prop_get_field(b, 16), 12u) << "a neighbour field is untouched";
+  EXPECT_EQ(prop_set_field(b, Prop::BorderStyle, 300), (300u & 15) << 4);  // cut to four bits
+  EXPECT_EQ(prop_get_field(b, Prop::BorderStyle), 12u);
+  prop_set_field(b, Prop::Style, 0xF);
+  EXPECT_EQ(prop_get_field(b, Prop::BorderStyle), 12u) << "a neighbour field is untouched";
   EXPECT_EQ(b.words[1], (0xFu << 12) | (12u << 4));
-  prop_set_field(b, 40, static_cast<uint32_t>(-1));
-  EXPECT_EQ(prop_field_value(b, 40), -1) << "a whole word reads back signed";
-  prop_set_field(b, 24, 255);
-  EXPECT_EQ(prop_field_value(b, 24), 255) << "a narrower field reads back unsigned";
-  prop_set_field(b, 11, 1);
+  prop_set_field(b, Prop::Left, static_cast<uint32_t>(-1));
+  EXPECT_EQ(prop_field_value(b, Prop::Left), -1) << "a whole word reads back signed";
+  prop_set_field(b, Prop::MousePointer, 255);
+  EXPECT_EQ(prop_field_value(b, Prop::MousePointer), 255) << "a narrower field reads back unsigned";
+  prop_set_field(b, Prop::Visible, 1);
   EXPECT_EQ(b.words[0], 1u << 10);
-  EXPECT_EQ(prop_set_field(b, 103, 7), 0u) << "a computed id stores nothing";
-  EXPECT_EQ(prop_get_field(b, 103), 0u);
+  EXPECT_EQ(prop_set_field(b, Prop::Handle, 7), 0u) << "a computed id stores nothing";
+  EXPECT_EQ(prop_get_field(b, Prop::Handle), 0u);
 }
 
 TEST(ObjectTypes, Defaults) {
   PropertyBlock check{};
   obj_init_type_defaults(check, kObjCheck);
-  EXPECT_EQ(prop_get_field(check, 5), 8u);
-  EXPECT_EQ(prop_get_field(check, 3), 1u);
-  EXPECT_EQ(prop_get_field(check, 2), 1u);
-  EXPECT_EQ(prop_get_field(check, 11), 1u);
-  EXPECT_EQ(prop_get_field(check, 12), 1u);
-  EXPECT_EQ(prop_field_value(check, 40), -1);
-  EXPECT_EQ(prop_block_string(check, 30), "MS Sans Serif");
-  prop_block_set_string(check, 30, std::nullopt);
+  EXPECT_EQ(prop_get_field(check, Prop::FontSize), 8u);
+  EXPECT_EQ(prop_get_field(check, Prop::FontBold), 1u);
+  EXPECT_EQ(prop_get_field(check, Prop::Enabled), 1u);
+  EXPECT_EQ(prop_get_field(check, Prop::Visible), 1u);
+  EXPECT_EQ(prop_get_field(check, Prop::TabStop), 1u);
+  EXPECT_EQ(prop_field_value(check, Prop::Left), -1);
+  EXPECT_EQ(prop_block_string(check, Prop::FontName), "MS Sans Serif");
+  prop_block_set_string(check, Prop::FontName, std::nullopt);
 
   struct Case {
     int type, id;
@@ -167,7 +167,7 @@ TEST(ObjectTypes, Defaults) {
     PropertyBlock b{};
     obj_init_type_defaults(b, c.type);
     EXPECT_EQ(prop_field_value(b, c.id), c.want) << "type " << c.type << " id " << c.id;
-    prop_block_set_string(b, 30, std::nullopt);
+    prop_block_set_string(b, Prop::FontName, std::nullopt);
   }
 }
 

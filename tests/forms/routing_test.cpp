@@ -93,15 +93,15 @@ class Routing : public KeyTest {
 TEST_F(Routing, ChainsStopAfterTwentyTables) {
   WindowObject* f = make(nullptr, kObjForm);
   WindowObject* c = make(f, kObjCheck);
-  prop_set_field(form_object(c).props, 27, static_cast<uint32_t>(table("chain1")));
+  prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("chain1")));
   uint32_t b = 0;
   EXPECT_EQ(find(c, kF6, &b), 0) << "bound in the 20th table";
   EXPECT_EQ(b, name_find("noop", NF_CALLABLE));
   EXPECT_EQ(find(c, kF5), 1) << "the 21st table is never searched";
   // The assigned table (76) is searched too; its setter drops the sign.
-  prop_set_field(form_object(c).props, 27, 0);
-  ASSERT_EQ(prop_set_int_by_handle(c->handle, 76, -table("chain20")), 0);
-  EXPECT_EQ(prop_field_value(form_object(c).props, 76), table("chain20"));
+  prop_set_field(form_object(c).props, Prop::EventTable, 0);
+  ASSERT_EQ(prop_set_int_by_handle(c->handle, Prop::EventTable2, -table("chain20")), 0);
+  EXPECT_EQ(prop_field_value(form_object(c).props, Prop::EventTable2), table("chain20"));
   EXPECT_EQ(find(c, kF6), 0);
 }
 
@@ -123,7 +123,7 @@ TEST_F(Routing, TheDialogManagerServesFreeFormsOnly) {
 
 TEST_F(Routing, TopLevelTablesAndParts) {
   WindowObject* f = make(nullptr, kObjForm);
-  prop_set_field(form_object(f).props, 27, static_cast<uint32_t>(table("events")));
+  prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   WindowObject* combo = make(f, kObjCombo);
   WindowObject* edit = make(f, kObjLabel);
   edit->owner = combo->handle;
@@ -135,8 +135,8 @@ TEST_F(Routing, TopLevelTablesAndParts) {
 TEST_F(Routing, DesignModeUsesTheDesignTable) {
   WindowObject* f = make(nullptr, kObjForm);
   WindowObject* c = make(f, kObjText);
-  prop_set_field(form_object(c).props, 27, static_cast<uint32_t>(table("events")));
-  prop_set_field(form_object(c).props, 76, static_cast<uint32_t>(table("events")));
+  prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
+  prop_set_field(form_object(c).props, Prop::EventTable2, static_cast<uint32_t>(table("events")));
   form_object(c).design_mode = 1;
   EXPECT_EQ(find(c, kF2), 1) << "never the object's own tables";
   EXPECT_EQ(find(c, kF8), 0);
@@ -155,7 +155,7 @@ TEST_F(Routing, CharactersBecomeCommandZero) {
   EXPECT_EQ(find(label, 'a'), 1) << "a label has no mode table";
   // The edit part of a drop-down list takes nothing.
   WindowObject* combo = make(f, kObjCombo);
-  prop_set_field(form_object(combo).props, 15, 2);
+  prop_set_field(form_object(combo).props, Prop::Style, 2);
   text->owner = combo->handle;
   combo->owner = 0;
   EXPECT_EQ(find(text, 'a'), 1);
@@ -165,7 +165,7 @@ TEST_F(Routing, CreationEventsInOrder) {
   WindowObject* f = make(nullptr, kObjForm);
   WindowObject* a = make(f, kObjText);
   WindowObject* b = make(f, kObjCheck);
-  for (WindowObject* o : {f, a, b}) prop_set_field(form_object(o).props, 27, static_cast<uint32_t>(table("events")));
+  for (WindowObject* o : {f, a, b}) prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   const std::span<const std::string_view> args;
   obj_send_create_events(f, &args);
   const std::vector<std::pair<int32_t, EventCode>> want = {
@@ -185,7 +185,7 @@ TEST_F(Routing, CreationEventsInOrder) {
   EXPECT_TRUE(raised.empty()) << "each object once";
   // Without arguments (pasted controls) only ON-CREATE2.
   WindowObject* c = make(f, kObjLabel);
-  prop_set_field(form_object(c).props, 27, static_cast<uint32_t>(table("events")));
+  prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   obj_send_create_events(c, nullptr);
   ASSERT_EQ(raised.size(), 1u);
   EXPECT_EQ(raised[0].event, kEvOnCreate2);
@@ -196,14 +196,14 @@ TEST_F(Routing, CreationEventsInOrder) {
 TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
   WindowObject* f = make(nullptr, kObjForm);
   const int32_t id = f->handle;
-  prop_set_field(form_object(f).props, 27, static_cast<uint32_t>(table("events")));
+  prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   on_raise = [](WindowObject* t, EventCode e) {
     if (e != kEvOnCreate) return;
     const int32_t table = form_object(t).props.words[5] & 0xFFFF;
     obj_destroy(t);
     WindowObject* n = window_new_child(nullptr);
     obj_set_type(n, kObjForm);
-    prop_set_field(form_object(n).props, 27, static_cast<uint32_t>(table));
+    prop_set_field(form_object(n).props, Prop::EventTable, static_cast<uint32_t>(table));
   };
   const std::span<const std::string_view> args;
   obj_send_create_events(f, &args);
@@ -215,7 +215,7 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
 
 TEST_F(Routing, DestructionEventsOnlyWhileAMacroRuns) {
   WindowObject* f = make(nullptr, kObjForm);
-  prop_set_field(form_object(f).props, 27, static_cast<uint32_t>(table("events")));
+  prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   obj_destroy(f);
   EXPECT_TRUE(raised.empty());
 }
@@ -226,18 +226,18 @@ TEST_F(Routing, WalksAndTabStops) {
   WindowObject* r2 = make(f, kObjRadio);
   WindowObject* t = make(f, kObjText);
   WindowObject* z = make(f, kObjCheck);
-  prop_set_field(form_object(r1).props, 38, 2);
-  prop_set_field(form_object(r2).props, 38, 3);
-  prop_set_field(form_object(t).props, 38, 5);
-  prop_set_field(form_object(z).props, 38, 0);  // index 0 never counts
+  prop_set_field(form_object(r1).props, Prop::TabIndex, 2);
+  prop_set_field(form_object(r2).props, Prop::TabIndex, 3);
+  prop_set_field(form_object(t).props, Prop::TabIndex, 5);
+  prop_set_field(form_object(z).props, Prop::TabIndex, 0);  // index 0 never counts
   EXPECT_EQ(obj_first_tab_stop(f), r1);
-  prop_set_field(form_object(r2).props, 42, 1);
+  prop_set_field(form_object(r2).props, Prop::Value, 1);
   EXPECT_EQ(obj_first_tab_stop(f), r2) << "a checked radio button wins in its group";
-  prop_set_field(form_object(r2).props, 2, 0);
+  prop_set_field(form_object(r2).props, Prop::Enabled, 0);
   EXPECT_EQ(obj_first_tab_stop(f), r1) << "disabled ones are skipped";
-  prop_set_field(form_object(r2).props, 2, 1);
-  prop_set_field(form_object(r1).props, 38, 3);
-  prop_set_field(form_object(t).props, 38, 3);
+  prop_set_field(form_object(r2).props, Prop::Enabled, 1);
+  prop_set_field(form_object(r1).props, Prop::TabIndex, 3);
+  prop_set_field(form_object(t).props, Prop::TabIndex, 3);
   std::vector<int32_t> order;
   obj_visit_tab_order(
       f, &order,
@@ -260,7 +260,7 @@ TEST_F(Routing, WalksAndTabStops) {
       false);
   EXPECT_EQ(order.size(), 4u) << "a hidden design object is skipped";
   EXPECT_TRUE(obj_is_enabled_in_chain(t, true));
-  prop_set_field(form_object(f).props, 2, 0);
+  prop_set_field(form_object(f).props, Prop::Enabled, 0);
   EXPECT_FALSE(obj_is_enabled_in_chain(t, true));
 }
 

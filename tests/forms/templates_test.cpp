@@ -63,8 +63,8 @@ class Templates : public TemplatesTest {
  protected:
   WindowObject* named(WindowObject* parent, int32_t type, const std::string& name, int32_t tab = 0) {
     WindowObject* o = parent ? control(parent, type) : form();
-    EXPECT_EQ(prop_block_set_string(form_object(o).props, 28, name), 0);
-    prop_set_field(form_object(o).props, 38, static_cast<uint32_t>(tab));
+    EXPECT_EQ(prop_block_set_string(form_object(o).props, Prop::Name, name), 0);
+    prop_set_field(form_object(o).props, Prop::TabIndex, static_cast<uint32_t>(tab));
     return o;
   }
 
@@ -72,19 +72,19 @@ class Templates : public TemplatesTest {
   // button, a command button; tab indexes out of ring order.
   WindowObject* find_form() {
     WindowObject* f = named(nullptr, kObjForm, "find");
-    prop_block_set_string(form_object(f).props, 29, "Find text");
-    prop_set_field(form_object(f).props, 39, 3000);
-    prop_set_field(form_object(f).props, 36, 1500);
+    prop_block_set_string(form_object(f).props, Prop::Caption, "Find text");
+    prop_set_field(form_object(f).props, Prop::Width, 3000);
+    prop_set_field(form_object(f).props, Prop::Height, 1500);
     form_object(f).props.link3 = 0xBEEF;
     WindowObject* ok = named(f, kObjCommand, "ok", 3);
-    prop_block_set_string(form_object(ok).props, 29, "OK");
+    prop_block_set_string(form_object(ok).props, Prop::Caption, "OK");
     WindowObject* t = named(f, kObjText, "pattern", 1);
-    prop_block_set_string(form_object(t).props, 52, "abc");
-    prop_block_set_string(form_object(t).props, 25, "tagged");
+    prop_block_set_string(form_object(t).props, Prop::Text, "abc");
+    prop_block_set_string(form_object(t).props, Prop::Tag, "tagged");
     WindowObject* fr = named(f, kObjGroup, "opts", 2);
     WindowObject* c = named(fr, kObjCheck, "case", 1);
-    prop_block_set_string(form_object(c).props, 29, "Match case");
-    prop_set_field(form_object(c).props, 42, 1);
+    prop_block_set_string(form_object(c).props, Prop::Caption, "Match case");
+    prop_set_field(form_object(c).props, Prop::Value, 1);
     named(fr, kObjRadio, "up", 0);
     window_set_current(f, 0);
     return f;
@@ -141,7 +141,7 @@ TEST_F(Templates, SaveNumbersRecordsInTabOrder) {
   EXPECT_EQ(r[0].strings.at(29), "Find text");
   EXPECT_EQ(r[1].strings.at(52), "abc");
   EXPECT_EQ(r[1].strings.at(25), "tagged");
-  EXPECT_EQ(prop_get_field(form_object(obj_get(window_current()->handle)).props, 39), 3000u)
+  EXPECT_EQ(prop_get_field(form_object(obj_get(window_current()->handle)).props, Prop::Width), 3000u)
       << "no frame parts headless";
   EXPECT_EQ(form_object(window_current()).template_index, h >> 16) << "the form keeps its template";
 }
@@ -203,7 +203,7 @@ TEST_F(Templates, ShowOneControlAndHidden) {
   o = show({std::to_string(h), "", "H"});
   WindowObject* hidden = obj_get(std::stoi(o.value));
   ASSERT_NE(hidden, nullptr);
-  EXPECT_EQ(prop_get_field(form_object(hidden).props, 11), 0u);
+  EXPECT_EQ(prop_get_field(form_object(hidden).props, Prop::Visible), 0u);
   EXPECT_NE(window_current(), hidden) << "a hidden form leaves the parent current";
 }
 
@@ -219,7 +219,7 @@ TEST_F(Templates, SaveUnderNewNameRenames) {
   WindowObject* f = find_form();
   const int32_t h = std::stoi(save().value);
   ASSERT_GT(name_create("find", NF_EVENT_TABLE, std::nullopt), 0);
-  prop_block_set_string(form_object(f).props, 28, "search");
+  prop_block_set_string(form_object(f).props, Prop::Name, "search");
   const int32_t h2 = std::stoi(save().value);
   EXPECT_EQ(h2, h) << "the index lives on";
   EXPECT_EQ(name_find("find", NF_TEMPLATE), 0u);
@@ -319,12 +319,12 @@ TEST_F(Templates, ReapplyRestoresRecordValues) {
       },
       true);
   ASSERT_NE(check, nullptr);
-  prop_set_field(form_object(check).props, 42, 0);
-  prop_block_set_string(form_object(check).props, 29, "changed");
+  prop_set_field(form_object(check).props, Prop::Value, 0);
+  prop_block_set_string(form_object(check).props, Prop::Caption, "changed");
   check->flags |= kWinCreateEvents;
   Out o = show({std::to_string(made->handle), "", "WRC"});
   EXPECT_EQ(o.value, std::to_string(made->handle));
-  EXPECT_EQ(prop_get_field(form_object(check).props, 42), 1u);
+  EXPECT_EQ(prop_get_field(form_object(check).props, Prop::Value), 1u);
   EXPECT_EQ(read(check, 29), "Match case");
   EXPECT_EQ(check->flags & kWinCreateEvents, 0);
   EXPECT_FALSE(form_is_loading());
@@ -389,7 +389,7 @@ TEST_F(Templates, LastMdiFormLoadsTemplate) {
   if (WindowObject* c = form_object(made).first_child) {
     EXPECT_EQ(obj_top_level(c), made);
   }
-  EXPECT_EQ(prop_get_field(form_object(made).props, 11), 1u) << "shown once loaded";
+  EXPECT_EQ(prop_get_field(form_object(made).props, Prop::Visible), 1u) << "shown once loaded";
   EXPECT_EQ(read(made, 29), "Find text");
   EXPECT_EQ(get(kFrameObjectId, 160).value, std::to_string(made->handle));
   // Set on the frame as the current object, the new form stays current.
@@ -408,13 +408,13 @@ TEST_F(Templates, StoreInPlaceKeepsIndexAndInfoAndDropsOldStrings) {
   ASSERT_EQ(name_set_info(index, "the finder"), 0);
   PropertyBlock r1;
   ASSERT_TRUE(tpl_read(index, 1, &r1));
-  const uint16_t old_text = static_cast<uint16_t>(prop_get_field(r1, 52));
+  const uint16_t old_text = static_cast<uint16_t>(prop_get_field(r1, Prop::Text));
   ASSERT_TRUE(namepool::live(old_text));
   EXPECT_EQ(std::stoi(save().value), h);
   EXPECT_EQ(name_info(index), "the finder");
   ASSERT_TRUE(tpl_read(index, 1, &r1));
-  EXPECT_NE(static_cast<uint16_t>(prop_get_field(r1, 52)), old_text);
-  EXPECT_EQ(tpl_string(r1, 52), "abc");
+  EXPECT_NE(static_cast<uint16_t>(prop_get_field(r1, Prop::Text)), old_text);
+  EXPECT_EQ(tpl_string(r1, Prop::Text), "abc");
   EXPECT_TRUE(name_table_check());
 }
 
@@ -737,8 +737,8 @@ TEST_F(Templates, FreeRecordsOwnNothing) {
   r[0].type = kObjForm, r[0].child = 1;
   r[1].type = kObjLabel, r[1].next = 1;
   PropertyBlock free_rec{};
-  prop_set_field(free_rec, 29, name_entry(name_find("table-one", NF_EVENT_TABLE))->name_id);
-  prop_set_field(free_rec, 30, name_entry(name_find("table-one", NF_EVENT_TABLE))->name_id);
+  prop_set_field(free_rec, Prop::Caption, name_entry(name_find("table-one", NF_EVENT_TABLE))->name_id);
+  prop_set_field(free_rec, Prop::FontName, name_entry(name_find("table-one", NF_EVENT_TABLE))->name_id);
   r.push_back(free_rec);
   const int32_t index = tpl_create("with-free", r);
   ASSERT_EQ(tpl_load(static_cast<uint32_t>(index)), 0);
@@ -768,13 +768,13 @@ TEST_F(Templates, DamagedStoredTemplatesAreRefused) {
       {"endless ring", [](auto& r) { r[2].next = 2; }},
       {"child is an ancestor", [](auto& r) { r[1].child = 1; }},
       {"type 1 at the top", [](auto& r) { r[0].type = 1; }},
-      {"string of a name entry", [&](auto& r) { prop_set_field(r[1], 29, someone_text); }},
+      {"string of a name entry", [&](auto& r) { prop_set_field(r[1], Prop::Caption, someone_text); }},
       {"string used twice",
        [](auto& r) {
          const uint16_t s = namepool::put("twice");
-         prop_set_field(r[1], 25, s), prop_set_field(r[2], 25, s);
+         prop_set_field(r[1], Prop::Tag, s), prop_set_field(r[2], Prop::Tag, s);
        }},
-      {"string handle not in use", [](auto& r) { prop_set_field(r[2], 29, 60000); }},
+      {"string handle not in use", [](auto& r) { prop_set_field(r[2], Prop::Caption, 60000); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -298,13 +298,13 @@ class HelpControlX : public textbi::TextBiTest {
   static WindowObject* help_on_form(WindowObject** form, int32_t w, int32_t h) {
     *form = window_new_child(nullptr);
     obj_set_type(*form, kObjForm);
-    prop_set_field(form_object((*form)).props, 47, 3);
-    prop_set_field(form_object((*form)).props, 39, static_cast<uint32_t>(w + 40));
-    prop_set_field(form_object((*form)).props, 36, static_cast<uint32_t>(h + 60));
+    prop_set_field(form_object((*form)).props, Prop::ScaleMode, 3);
+    prop_set_field(form_object((*form)).props, Prop::Width, static_cast<uint32_t>(w + 40));
+    prop_set_field(form_object((*form)).props, Prop::Height, static_cast<uint32_t>(h + 60));
     WindowObject* help = window_new_child(*form);
     obj_set_type(help, kObjHelp);
-    prop_set_field(form_object(help).props, 39, static_cast<uint32_t>(w));
-    prop_set_field(form_object(help).props, 36, static_cast<uint32_t>(h));
+    prop_set_field(form_object(help).props, Prop::Width, static_cast<uint32_t>(w));
+    prop_set_field(form_object(help).props, Prop::Height, static_cast<uint32_t>(h));
     return help;
   }
   void TearDown() override {

@@ -180,8 +180,8 @@ class PrintBiTest : public textbi::TextBiTest {
     // A shown top-level form, which a job holds off while it runs.
     form_ = window_new_child(nullptr);
     obj_set_type(form_, kObjForm);
-    ctl_prop_set(form_, 11, 1);
-    ctl_prop_set(form_, 2, 1);
+    ctl_prop_set(form_, Prop::Visible, 1);
+    ctl_prop_set(form_, Prop::Enabled, 1);
   }
   void TearDown() override {
     print_set_device(nullptr);
@@ -197,18 +197,18 @@ TEST_F(PrintBiTest, WithoutADeviceRcIsMinus2092AndTheWindowsAreEnabledAgain) {
   const textbi::Outcome o = run("  print 0");
   EXPECT_EQ(0, o.stop);
   EXPECT_EQ("-2092", o.rc);
-  EXPECT_EQ(1, ctl_prop(form_, 2));
+  EXPECT_EQ(1, ctl_prop(form_, Prop::Enabled));
 }
 
 TEST_F(PrintBiTest, TheWindowsAreDisabledWhileTheJobRuns) {
   open("line\n");
   RecordingDevice d;
   int32_t enabled_then = -1;
-  d.on_begin = [&] { enabled_then = ctl_prop(form_, 2); };
+  d.on_begin = [&] { enabled_then = ctl_prop(form_, Prop::Enabled); };
   print_set_device(&d);
   EXPECT_EQ("0", run("  print 0").rc);
   EXPECT_EQ(0, enabled_then);
-  EXPECT_EQ(1, ctl_prop(form_, 2)) << "enabled again at the end";
+  EXPECT_EQ(1, ctl_prop(form_, Prop::Enabled)) << "enabled again at the end";
 }
 
 TEST_F(PrintBiTest, ThePrintCallbackBracketsTheJobAndCannotPrintAgain) {
@@ -226,7 +226,7 @@ TEST_F(PrintBiTest, ThePrintCallbackBracketsTheJobAndCannotPrintAgain) {
   for (const auto& sh : vmtest::shown) refused = refused || sh.code == -3030;
   EXPECT_TRUE(refused);
   EXPECT_EQ((Lines{"begin doc", "720,720 line", "page", "end"}), d.log);
-  EXPECT_EQ(1, ctl_prop(form_, 2));
+  EXPECT_EQ(1, ctl_prop(form_, Prop::Enabled));
 }
 
 // The printer translations (sizes in tenths of a point) give the font the

@@ -99,12 +99,13 @@ pid_t killed_save(BufferRec* b, Kill k, const std::string& target, const char* o
     }
     file_io().write = kill_write;
     file_io().rename = kill_rename;
-    buf_save_buffer(b, opt);
-    ::_exit(0);
+    // Killed on the way; a save that ends says how in its exit status.
+    ::_exit(-buf_save_buffer(b, opt) & 0xFF);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status)) << "the save ran to its end";
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the save ran to its end, exit status " << WEXITSTATUS(status)
+                                   << " (the save's code, negated, modulo 256)";
   return pid;
 }
 

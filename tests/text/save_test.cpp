@@ -848,12 +848,13 @@ TEST_F(SaveTest, KilledInPlaceSaveLeavesACopyNamedAfterTheFile) {
         if (left < 0 && writes_into(fd, target_ino)) ::raise(SIGKILL);
         return ::fsync(fd);
       };
-      buf_save_buffer(b, "+O");
-      _exit(0);
+      // Killed on the way; a save that ends says how in its exit status.
+      _exit(-buf_save_buffer(b, "+O") & 0xFF);
     }
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed, exit status " << WEXITSTATUS(status)
+                                     << " (the save's code, negated, modulo 256)";
     const std::string copy = d / ("f.$s" + std::to_string(pid));
     EXPECT_TRUE(original == read_file(copy)) << "no copy of the old text at " << copy;
     store_close_buffer(b);

@@ -84,9 +84,9 @@ TEST_F(ZozuTest, BuiltInOperandLayoutsRoundTrip) {
       "  push_const \"ls\"\n"
       "  start_process 1, $a, $b, $c\n  pop\n"
       "  push_var $obj\n"
-      "  property_get_handle 29, 0\n"
+      "  property_get_handle \"caption\", 0\n"
       "  push_var $obj\n  push_const \"x\"\n"
-      "  property_set_handle 29, 0\n"
+      "  property_set_handle \"caption\", 0\n"
       "  reflow_result $a, $b\n"
       "  return_value\n"
       "end\n";
@@ -111,11 +111,11 @@ TEST_F(ZozuTest, PropertyOpcodesCountTheirHandleOrValue) {
     const char* body;
     const char* message;  // nullptr: assembles
   } cases[] = {
-      {"  property_get_handle 29, 0\n  return_value\n", "property_get_handle needs 1 values, the stack has 0"},
-      {"  push_const \"7\"\n  property_get_handle 29, 1\n  pop\n  return_value\n", nullptr},
-      {"  push_const \"x\"\n  property_set_handle 29, 0\n  return\n",
+      {"  property_get_handle \"caption\", 0\n  return_value\n", "property_get_handle needs 1 values, the stack has 0"},
+      {"  push_const \"7\"\n  property_get_handle \"caption\", 1\n  pop\n  return_value\n", nullptr},
+      {"  push_const \"x\"\n  property_set_handle \"caption\", 0\n  return\n",
        "property_set_handle needs 2 values, the stack has 1"},
-      {"  push_const \"7\"\n  push_const \"x\"\n  property_set_handle 29, 1\n  return_value\n", nullptr},
+      {"  push_const \"7\"\n  push_const \"x\"\n  property_set_handle \"caption\", 1\n  return_value\n", nullptr},
   };
   for (const Case& c : cases) {
     write(path("p.e"), std::string("proc p()\n") + c.body + "end\n");

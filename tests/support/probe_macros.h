@@ -1,0 +1,46 @@
+// Macro text that many probes share, for a probe's module to take in where
+// it would have written the same lines itself.
+#pragma once
+
+#include <string>
+
+namespace probe {
+
+// proc make(type, parent, caption, x, y, w, h, flags): create_object with
+// those eight values, the new object's id left in $rc.
+inline std::string make_proc() {
+  return R"(
+proc make(type, parent, caption, x, y, w, h, flags)
+  push_var $type
+  push_var $parent
+  push_var $caption
+  push_var $x
+  push_var $y
+  push_var $w
+  push_var $h
+  push_var $flags
+  create_object 8
+  return
+end
+)";
+}
+
+// proc probe-peek(): the message line's text, when there is one, as the
+// note "message" (a timer calls it).
+inline std::string peek_message_proc() {
+  return R"(
+proc probe-peek()
+  get_message 0
+  push_const ""
+  str_eq
+  jump_if_true @peek_done
+  push_const "message"
+  get_message 0
+  call_link 2, note
+peek_done:
+  return
+end
+)";
+}
+
+}  // namespace probe
