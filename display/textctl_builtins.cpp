@@ -18,7 +18,7 @@ uint8_t startup_insert_mode = 1;
 namespace {
 
 constexpr int32_t kFrameHandle = 2;
-constexpr int32_t kCommandLineHandle = 3;
+constexpr int32_t kCommandLineObject = 3;
 constexpr int32_t kTypeForm = 2, kTypeText = 3, kTypeList = 9, kTypeCombo = 12;
 constexpr size_t kPromptCap = 80;
 
@@ -39,7 +39,7 @@ WindowObject* current_text_control() {
   return w;
 }
 
-bool is_command_line(const WindowObject* c) { return c && c->handle == kCommandLineHandle; }
+bool is_command_line(const WindowObject* c) { return c && c->handle == kCommandLineObject; }
 // What a prompt hides comes first in the command line's text.
 size_t hidden_of(const WindowObject* c) { return is_command_line(c) ? prompt_command.size() : 0; }
 
@@ -66,7 +66,7 @@ void mark_editor_redraw(WindowObject* e) {
 bool focus_allowed() {
   const WindowObject* w = window_current();
   if (w &&
-      ((w->type == kTypeForm && !is_frame_child(w)) || (w->type == kTypeText && w->handle != kCommandLineHandle))) {
+      ((w->type == kTypeForm && !is_frame_child(w)) || (w->type == kTypeText && w->handle != kCommandLineObject))) {
     vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
   }
@@ -74,7 +74,7 @@ bool focus_allowed() {
 }
 
 void focus_cmdline() {
-  WindowObject* c = window_record(kCommandLineHandle);
+  WindowObject* c = window_record(kCommandLineObject);
   if (c && window_current() != c) window_set_current(c, 0);
   mark_editor_redraw(active_editor());
   redraw_bits |= 0x2014;
@@ -217,7 +217,7 @@ void bi_reserved_196() { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
 void bi_toggle_cmdline_focus() {
   if (!focus_allowed()) return;
   const WindowObject* w = window_current();
-  if (w && w->handle == kCommandLineHandle)
+  if (w && w->handle == kCommandLineObject)
     focus_edit_window();
   else
     focus_cmdline();

@@ -150,5 +150,5 @@ void xfCanvasClip(XfWindow*, int32_t x, int32_t y, int32_t width, int32_t height
 
 void xfCanvasUnclip(XfWindow*) {
   Display* d = xf_display();
-  if (GC gc = d ? xfControlGc() : nullptr) XSetClipMask(d, gc, None);
+  if (GC gc = d ? xfControlGc() : nullptr) XSetClipMask(d, gc, kXNone);
 }
