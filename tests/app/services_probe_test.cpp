@@ -16,7 +16,8 @@
 #include "tests/app/editor_x_fixture.h"
 #include "tests/support/probe_start.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 namespace {
