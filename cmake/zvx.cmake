@@ -168,7 +168,8 @@ endfunction()
 # batch instead of once per file. The files of one target then share their
 # file-local names: two helpers of one name in one library collide.
 # Files that still keep a file-local name another file of their library
-# uses, each with that name; they compile on their own.
+# uses, each with that name, or that a program replaces; they compile on
+# their own.
 set(ZVX_UNITY_SKIP
   forms/input_translate.cpp  # S() and is_input(), as prop_view.cpp and modal.cpp have them
   forms/macro_menu.cpp       # S and rec(int32_t), as prop_view.cpp and timers.cpp have them
@@ -178,6 +179,7 @@ set(ZVX_UNITY_SKIP
   forms/designer.cpp         # meets(), as ctl_layout.cpp has it
   forms/macro_draw.cpp       # prop(o, int32_t), beside obj_window.cpp's prop(o, uint32_t)
   macro/interp_decoded.cpp   # u16_at(), as interp_loop.cpp has it
+  app/status_click.cpp       # not a name: the demo_lines test program answers this port itself
 )
 
 # zvx_unity_all(<dirs...>)
