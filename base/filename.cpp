@@ -2,6 +2,8 @@
 // (dirlist_run and its line builders) is at the end.
 #include "base/filename.h"
 
+#include "base/ascii.h"
+
 #include <unistd.h>
 #include <algorithm>
 #include <climits>
@@ -42,8 +44,6 @@ void set(LStr* out, std::string_view s, int32_t cap) {
 
 // Strips double quotes from both ends of name, in place.
 void strip_quotes(LStr* name) { lstr_strip(name, 'B', '"'); }
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Capacity of an out LStr plus the NUL of the C form.
 size_t c_size(int32_t cap) { return cap < 0 ? 1 : static_cast<size_t>(cap) + 1; }
@@ -171,7 +171,7 @@ ErrorCode file_take_name(LStr* line, LStr* out, int32_t cap) {
     used = close == std::string_view::npos ? v.size() : close + 1;
   } else {
     size_t end = 0;
-    while (end < v.size() && !is_blank(v[end])) ++end;
+    while (end < v.size() && !is_blank_or_tab(v[end])) ++end;
     name = v.substr(0, end);
     used = end;
   }
@@ -179,7 +179,7 @@ ErrorCode file_take_name(LStr* line, LStr* out, int32_t cap) {
     out->len = 0;
     return ERR_PATH_NOT_FOUND;
   }
-  while (used < v.size() && is_blank(v[used])) ++used;
+  while (used < v.size() && is_blank_or_tab(v[used])) ++used;
   set(out, name, cap);
   lstr_delete(line, 1, static_cast<int32_t>(used));
   return 0;

@@ -15,7 +15,7 @@ int32_t record_handle(const void* record) {
 
 // Adds up to grow_step slots and one block of records for them; false (table
 // unchanged) when memory runs out or the handle limit is reached.
-bool grow(HandleTable* t) {
+bool grow_table(HandleTable* t) {
   int32_t step = t->grow_step > 0 ? t->grow_step : 1;
   int32_t limit = kHandleTableMaxHandle + 1;
   if (t->capacity >= limit) return false;
@@ -47,7 +47,7 @@ void* htab_alloc(HandleTable* table) {
     h = table->free_head;
     table->free_head = table->slots[h].next_free;
   } else {
-    if (table->count >= table->capacity && !grow(table)) return nullptr;
+    if (table->count >= table->capacity && !grow_table(table)) return nullptr;
     h = table->count++;
   }
   HandleSlot& s = table->slots[h];

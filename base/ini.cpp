@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_eol(char c) { return c == '\r' || c == '\n'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A cursor over the text.
 struct Scan {
@@ -19,7 +19,7 @@ struct Scan {
   bool at_end() const { return pos >= length; }
   char cur() const { return text[pos]; }
   void skip_blanks() {
-    while (!at_end() && is_blank(cur())) ++pos;
+    while (!at_end() && is_blank_or_tab(cur())) ++pos;
   }
   // Over the rest of the line and the run of CR/LF that ends it.
   void skip_line() {
@@ -42,7 +42,7 @@ struct Scan {
 
 bool ieq(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (upper(*a) != upper(*b)) return false;
+    if (ascii_upper(*a) != ascii_upper(*b)) return false;
   }
   return *a == *b;
 }
@@ -76,7 +76,7 @@ bool start_entry(Scan& s) {
 int32_t copy_until(Scan& s, char* out, int32_t room, bool stop_at_equals, bool upcase) {
   int32_t n = 0;
   while (!s.at_end() && !is_eol(s.cur()) && !(stop_at_equals && s.cur() == '=')) {
-    if (n < room) out[n++] = upcase ? upper(s.cur()) : s.cur();
+    if (n < room) out[n++] = upcase ? ascii_upper(s.cur()) : s.cur();
     ++s.pos;
   }
   return n;

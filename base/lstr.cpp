@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/ascii.h"
 #include "base/messages.h"
 
 int32_t lstr_number_error = 0;
@@ -24,11 +25,6 @@ uint8_t verify_table[256];
 
 int32_t clamp0(int32_t v) { return v < 0 ? 0 : v; }
 int32_t len_of(const LStr* s) { return clamp0(s->len); }
-
-bool is_blank_or_tab(char c) { return c == kBlank || c == kTab; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 uint8_t ub(char c) { return static_cast<uint8_t>(c); }
 
@@ -50,7 +46,7 @@ int32_t cmp_bytes(const char* a, int32_t alen, const char* b, int32_t blen) {
 
 bool ieq_bytes(const char* a, const char* b, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
 }
@@ -304,7 +300,7 @@ void lstr_translate(LStr* s, const LStr* out, const LStr* in, char pad) {
     if (out != nullptr) {
       s->text[i] = index < len_of(out) ? out->text[index] : pad;
     } else {
-      s->text[i] = upper(b);
+      s->text[i] = ascii_upper(b);
     }
   }
 }
@@ -524,7 +520,7 @@ void mem_copy_back(void* dst_last, const void* src_last, int32_t n) {
 void mem_change_case(char* p, size_t n, CaseChange how) {
   for (size_t i = 0; i < n; ++i) {
     const char c = p[i];
-    const char up = upper(c), low = lower(c);
+    const char up = ascii_upper(c), low = ascii_lower(c);
     switch (how) {
       case CaseChange::Upper:
         p[i] = up;
@@ -568,7 +564,7 @@ void cstr_append(char* dst, const char* src, int32_t n) {
 
 int32_t cstr_ieq(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (upper(*a) != upper(*b)) return 0;
+    if (ascii_upper(*a) != ascii_upper(*b)) return 0;
   }
   return *a == *b ? 1 : 0;
 }

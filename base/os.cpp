@@ -44,7 +44,7 @@ constexpr ErrorCode kBadRegex = ERR_INVALID_REGEX;
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 // Index of the extension's '.', or npos: the last '.' after the last separator.
-size_t extension_start(std::string_view path) {
+size_t extension_dot(std::string_view path) {
   for (size_t i = path.size(); i-- > 0;) {
     if (is_sep(path[i])) return std::string_view::npos;
     if (path[i] == '.') return i;
@@ -187,7 +187,7 @@ size_t os_path_name_offset(const char* path) {
 void os_path_extension(const char* path, char* out, size_t size) {
   if (size == 0) return;
   std::string_view p(path);
-  size_t dot = extension_start(p);
+  size_t dot = extension_dot(p);
   std::string_view ext = dot == std::string_view::npos ? p.substr(p.size()) : p.substr(dot);
   if (ext.size() > size - 1) ext = ext.substr(0, size - 1);
   std::memcpy(out, ext.data(), ext.size());
@@ -196,7 +196,7 @@ void os_path_extension(const char* path, char* out, size_t size) {
 
 void os_path_strip(char* path, char letter) {
   if (letter == 'E' || letter == 'B') {
-    size_t dot = extension_start(path);
+    size_t dot = extension_dot(path);
     if (dot != std::string_view::npos) path[dot] = '\0';
   }
   size_t off = os_path_name_offset(path);
@@ -434,7 +434,7 @@ ErrorCode os_try_candidate_with(char* path, size_t size, int executable, int* fl
   if (!executable || !asked) return (stat(path, &sb) == 0 && !S_ISDIR(sb.st_mode)) ? 0 : kNoMoreFiles;
 
   size_t len = std::strlen(path);
-  size_t dot = extension_start(std::string_view(path, len));
+  size_t dot = extension_dot(std::string_view(path, len));
   std::string ext = dot == std::string_view::npos ? std::string() : std::string(path + dot, len - dot);
   if (ext != source_ext && ext != compiled_ext && stat(path, &sb) == 0 && (sb.st_mode & 0111) != 0 &&
       !S_ISDIR(sb.st_mode))

@@ -13,7 +13,7 @@ PoolRecordHead* head_at(const RecordPool* pool, int32_t index) {
 
 // Reallocates the array to hold `add` more records; false (pool unchanged)
 // when memory runs out or the count would pass the i32 range.
-bool grow(RecordPool* pool, int64_t add) {
+bool grow_pool(RecordPool* pool, int64_t add) {
   int64_t cap = pool->capacity + add;
   if (cap > INT32_MAX / pool->record_size) return false;
   unsigned char* old = pool->records;
@@ -46,7 +46,7 @@ void* pool_alloc(RecordPool* pool) {
         add = int64_t{pool->growth_percent} * pool->capacity / 100;
         if (add < 1) add = step;  // a percentage too small for one record
       }
-      if (!grow(pool, add)) return nullptr;
+      if (!grow_pool(pool, add)) return nullptr;
     }
     index = pool->count++;
   }

@@ -9,13 +9,8 @@
 
 namespace wildcard {
 
-namespace {
-
-constexpr int32_t kBadExpression = -2500;
-constexpr int32_t kNoMemory = -8;
-// Deepest nesting of groups; the full engine refuses more than 19 levels.
-constexpr int kMaxLevel = 19;
-
+// A compiled program's instructions (Program holds them, so they are no
+// file-local types).
 enum class Op : uint8_t { Char, Any, Class, Bol, Eol, Split, Jmp, Match };
 
 struct Inst {
@@ -24,6 +19,13 @@ struct Inst {
   int x = 0;  // Split/Jmp target, or class index
   int y = 0;  // Split second target
 };
+
+namespace {
+
+constexpr int32_t kBadExpression = -2500;
+constexpr int32_t kMatchNoMemory = -8;
+// Deepest nesting of groups; the full engine refuses more than 19 levels.
+constexpr int kMaxLevel = 19;
 
 struct ParseError {};
 
@@ -263,7 +265,7 @@ Program* compile(std::string_view expr, int32_t* error) {
   } catch (const ParseError&) {
     *error = kBadExpression;
   } catch (const std::bad_alloc&) {
-    *error = kNoMemory;
+    *error = kMatchNoMemory;
   }
   return nullptr;
 }

@@ -5,7 +5,7 @@
 // Contract of split_words(text, rules, quoted):
 // - Bytes of rules.separators between words are skipped; leading and
 //   trailing ones make no words.
-// - quotes None: a word is a run of bytes that are not separators.
+// - quotes Never: a word is a run of bytes that are not separators.
 // - quotes AtWordStart: a word whose first byte is '"' runs to the next '"'
 //   (both quotes dropped, blanks kept, no escapes inside); without a closing
 //   quote it runs to the end of the text. The byte after the closing quote
@@ -29,11 +29,11 @@
 #include <string_view>
 #include <vector>
 
-enum class WordQuotes : uint8_t { None, AtWordStart, Anywhere };
+enum class WordQuotes : uint8_t { Never, AtWordStart, Anywhere };
 
 struct WordRules {
   std::string_view separators = " \t";
-  WordQuotes quotes = WordQuotes::None;
+  WordQuotes quotes = WordQuotes::Never;
   bool escapes = false;
   bool stop_at_empty = false;
 };

@@ -161,3 +161,54 @@ function(zvx_link_headless_all)
     endif()
   endforeach()
 endfunction()
+
+# Jumbo units: with ZVX_UNITY each library and program compiles its sources
+# ZVX_UNITY_BATCH_SIZE at a time, one compiler run per batch, so the headers
+# every file includes (gtest, the standard library, Xlib) are read once per
+# batch instead of once per file. The files of one target then share their
+# file-local names: two helpers of one name in one library collide.
+# Files that still keep a file-local name another file of their library
+# uses, each with that name, or that a program replaces; they compile on
+# their own.
+set(ZVX_UNITY_SKIP
+  forms/input_translate.cpp  # S() and is_input(), as prop_view.cpp and modal.cpp have them
+  forms/macro_menu.cpp       # S and rec(int32_t), as prop_view.cpp and timers.cpp have them
+  forms/prop_object.cpp      # S, push_string, relayout, as prop_view.cpp and macro_menu_native.cpp have them
+  forms/ctl_classes.cpp      # fill() and is_input(), as ctl_layout.cpp and modal.cpp have them
+  forms/routing.cpp          # g_runner and same_name(), as font_dialog.cpp and clip_controls.cpp have them
+  forms/designer.cpp         # meets(), as ctl_layout.cpp has it
+  forms/macro_draw.cpp       # prop(o, int32_t), beside obj_window.cpp's prop(o, uint32_t)
+  macro/interp_decoded.cpp   # u16_at(), as interp_loop.cpp has it
+  app/status_click.cpp       # not a name: the demo_lines test program answers this port itself
+)
+
+# zvx_unity_all(<dirs...>)
+# Every library and program defined in the directories and below builds in
+# jumbo units, but for the headless answers and the files of ZVX_UNITY_SKIP.
+function(zvx_unity_all)
+  foreach(dir ${ARGN})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      # A headless library is a set of answers a program takes one by one:
+      # a jumbo object would bring in answers that need layers it lacks.
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|MODULE_LIBRARY)$" OR t MATCHES "^zvx_headless_")
+        continue()
+      endif()
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZVX_UNITY_BATCH_SIZE})
+      get_target_property(srcs ${t} SOURCES)
+      get_target_property(src_dir ${t} SOURCE_DIR)
+      foreach(s ${srcs})
+        get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${src_dir})
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+        if(rel IN_LIST ZVX_UNITY_SKIP)
+          set_property(SOURCE ${abs} DIRECTORY ${src_dir} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    if(subdirs)
+      zvx_unity_all(${subdirs})
+    endif()
+  endforeach()
+endfunction()

@@ -76,7 +76,7 @@ std::bitset<256> parse_set(std::string_view s) {
   return set;
 }
 
-bool parse_int(std::string_view s, int32_t* out) {
+bool parse_decimal(std::string_view s, int32_t* out) {
   if (s.empty()) return false;
   int64_t v = 0;
   for (char ch : s) {
@@ -351,7 +351,7 @@ class SectionParser {
     auto too_long = [](const std::string& d) { return d.empty() || d.size() > kLexDelimCap; };
     if (w[1][0] >= '0' && w[1][0] <= '9') {
       int32_t col = 0;
-      if (!parse_int(w[1], &col) || w.size() < 4) return bad_ml();
+      if (!parse_decimal(w[1], &col) || w.size() < 4) return bad_ml();
       const std::string pos = upper_str(w[2]);
       uint8_t position = pos == "CHECKFIRST" ? 1 : pos == "LEADING" ? 2 : 0;
       if (!position || too_long(w[0]) || too_long(w[3])) return bad_ml();
@@ -406,7 +406,7 @@ class SectionParser {
       std::string n = w[0];
       if (!n.empty() && n.back() == '+') n.pop_back();
       int32_t col = 1;
-      if (!parse_int(n, &col)) {
+      if (!parse_decimal(n, &col)) {
         report(ERR_LEX_INVALID_LINECOMMENT);
         return true;
       }
@@ -421,11 +421,12 @@ class SectionParser {
       const size_t dash = r.find('-');
       bool ok;
       if (dash != std::string::npos) {
-        ok = parse_int(std::string_view(r).substr(0, dash), &a) && parse_int(std::string_view(r).substr(dash + 1), &b);
+        ok = parse_decimal(std::string_view(r).substr(0, dash), &a) &&
+             parse_decimal(std::string_view(r).substr(dash + 1), &b);
       } else if (r.back() == '+') {
-        ok = parse_int(std::string_view(r).substr(0, r.size() - 1), &a);
+        ok = parse_decimal(std::string_view(r).substr(0, r.size() - 1), &a);
       } else {
-        ok = parse_int(r, &a);
+        ok = parse_decimal(r, &a);
         b = a;
       }
       if (!ok) {

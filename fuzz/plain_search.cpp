@@ -16,7 +16,7 @@
 
 namespace {
 
-void check(bool ok) {
+void require(bool ok) {
   if (!ok) std::abort();
 }
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
   search_plain_prepare(lp, 1, f);
-  check(search_plain_forward(start, lp, t, n) == want);
+  require(search_plain_forward(start, lp, t, n) == want);
 
   want = 0;
   if (!pat.empty() && start >= 1)
@@ -73,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
   search_plain_prepare(lp, -1, f);
-  check(search_plain_backward(start, lp, t, n) == want);
+  require(search_plain_backward(start, lp, t, n) == want);
   return 0;
 }

@@ -44,7 +44,7 @@ bool use_terminal = false;
 // The screen after a command that asked for it: the key dispatch's refresh.
 void refresh_screen() { evt_refresh(); }
 
-bool word_char(unsigned char c) {
+bool is_word_char(unsigned char c) {
   return std::isalnum(c) || c >= 128 || kWordChars.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
@@ -288,7 +288,7 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
     size_t i = quoted ? 1 : 0;
     while (i < scan.size()) {
       const unsigned char c = static_cast<unsigned char>(scan[i]);
-      if (quoted ? c == '"' : !word_char(c)) break;
+      if (quoted ? c == '"' : !is_word_char(c)) break;
       if (!quoted && c == '/' && (flags & CMD_LOOKUP) && name_find(std::string(scan.substr(0, i)), NF_COMMAND) != 0)
         break;  // "cmd/arg": the command gets the argument from the '/'
       ++i;

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kBase = 10000;
-constexpr uint32_t kPow10[5] = {1, 10, 100, 1000, 10000};
+constexpr uint32_t kLimbPow10[5] = {1, 10, 100, 1000, 10000};
 // Exponents of overflowed results are kept within this bound so that later
 // sums of exponents stay far from 64-bit limits.
 constexpr int64_t kExponentClamp = 2 * int64_t{DEC_EXPONENT_MAX};
@@ -63,7 +63,7 @@ void shift_left(DecNumber* x, int k) {
   if (r > 0) {
     uint32_t carry = 0;
     for (uint32_t& l : x->limbs) {
-      uint32_t v = l * kPow10[r] + carry;
+      uint32_t v = l * kLimbPow10[r] + carry;
       l = v % kBase;
       carry = v / kBase;
     }
@@ -85,8 +85,8 @@ uint32_t shift_right(DecNumber* x, int k) {
   if (r > 0) {
     for (int i = DEC_LIMBS - 1; i >= 0; --i) {
       uint64_t v = uint64_t{rem} * kBase + x->limbs[i];
-      x->limbs[i] = static_cast<uint32_t>(v / kPow10[r]);
-      rem = static_cast<uint32_t>(v % kPow10[r]);
+      x->limbs[i] = static_cast<uint32_t>(v / kLimbPow10[r]);
+      rem = static_cast<uint32_t>(v % kLimbPow10[r]);
     }
   }
   // One more digit: the one that decides rounding.
@@ -158,7 +158,7 @@ bool big_shift_left(Big* b, int k) {
   if (r > 0) {
     uint32_t carry = 0;
     for (int i = 0; i < b->n; ++i) {
-      uint32_t v = b->l[i] * kPow10[r] + carry;
+      uint32_t v = b->l[i] * kLimbPow10[r] + carry;
       b->l[i] = v % kBase;
       carry = v / kBase;
     }

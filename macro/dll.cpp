@@ -138,7 +138,7 @@ uint32_t slot_word(int32_t stack_index) {
 uint8_t dll_type_index(std::string_view word) {
   for (uint8_t i = 0; i < 7; ++i)
     if (kTypeWords[i] == word) return i;
-  return DT_UNKNOWN;
+  return DT_UNKNOWN_WORD;
 }
 
 int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
@@ -156,7 +156,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
       continue;
     }
     ret = dll_type_index(w);
-    if (ret == DT_UNKNOWN) return fatal(-3061, d);
+    if (ret == DT_UNKNOWN_WORD) return fatal(-3061, d);
   }
   std::vector<uint8_t> params;
   if (open != std::string_view::npos) {
@@ -166,7 +166,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
       const std::string item = trim(list.substr(0, end));
       if (item.empty()) break;
       const uint8_t t = dll_type_index(split_words(item).front());
-      if (t == DT_UNKNOWN) return fatal(-3061, d);
+      if (t == DT_UNKNOWN_WORD) return fatal(-3061, d);
       if (params.size() == kDllMaxParams) return fatal(-3064, "dllexport");
       params.push_back(t);
       if (end == std::string_view::npos || list[end] == ')') break;

@@ -34,7 +34,7 @@ enum DllType : uint8_t {
   DT_PLSTR = 4,    // pointer to a counted copy {i32 length, bytes}
   DT_HVAR = 5,     // slot number of a local slot holding the value
   DT_HREFVAR = 6,  // slot number of the caller's variable itself
-  DT_UNKNOWN = 255,
+  DT_UNKNOWN_WORD = 255,
 };
 inline constexpr int kDllMaxParams = 14;
 

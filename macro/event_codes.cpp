@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/messages.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
@@ -118,8 +119,6 @@ struct Name {
   constexpr std::string_view view() const { return std::string_view(text, len); }
 };
 
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 constexpr bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 constexpr Name with_prefix(Prefix p, Style st, std::string_view name) {
@@ -135,7 +134,7 @@ constexpr Name char_name(unsigned c, Style st) {
     const char key = char(c + 64);
     if (st == kS) return n.add("C-").add(key);
     if (c == 31) return n.add("Ctrl+-");  // C and L alike
-    if (st == kC) return n.add("C-").add(lower(key));
+    if (st == kC) return n.add("C-").add(ascii_lower(key));
     return n.add("Ctrl+").add(key);
   }
   if (c == 32) return n.add(st == kS ? " " : "Space");
@@ -154,9 +153,9 @@ constexpr Name alt_char_name(unsigned c, Style st) {
   }
   const char ch = char(c);
   if (st == kS) return c == 32 ? n.add("C- ") : n.add("A-").add(ch);
-  if (st == kL) return is_upper(ch) ? n.add("Alt+Shift+").add(ch) : n.add("Alt+").add(upper(ch));
+  if (st == kL) return is_upper(ch) ? n.add("Alt+Shift+").add(ch) : n.add("Alt+").add(ascii_upper(ch));
   if (ch == '-') return n.add("Alt+-");
-  return is_upper(ch) ? n.add("A-S-").add(lower(ch)) : n.add("A-").add(ch);
+  return is_upper(ch) ? n.add("A-S-").add(ascii_lower(ch)) : n.add("A-").add(ch);
 }
 
 constexpr Name function_key(unsigned i) {  // F1 … F12
@@ -185,7 +184,7 @@ constexpr Name code_name(EventCode code, Style st) {
   }
   if (code < kEvCtrlShift0) {
     const char letter = char('A' + (code - kEvCtrlShiftA));
-    const char shown = st == kC ? lower(letter) : letter;
+    const char shown = st == kC ? ascii_lower(letter) : letter;
     return with_prefix(kCtrlShift, st, std::string_view(&shown, 1));
   }
   if (code < kEvCtrlShiftNamed) {

@@ -18,7 +18,7 @@ bool vm_number_forms = true;
 
 namespace {
 
-constexpr uint32_t kRcSlot = 1;
+constexpr uint32_t kStackRcSlot = 1;
 constexpr uint16_t kFirstLocalOperand = 8001;
 constexpr uint16_t kLastLocalOperand = 8999;
 constexpr uint16_t kFirstArgOperand = 9000;
@@ -162,7 +162,7 @@ ErrorCode val_to_int(const LStr* v, int32_t* out) {
 }
 
 void vm_set_rc(int32_t v) {
-  var_store_int(kRcSlot, v);
+  var_store_int(kStackRcSlot, v);
   vm_rc_mirror = v;
 }
 

@@ -77,7 +77,7 @@ bool exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-std::string absolute(const std::string& name) {
+std::string absolute_file(const std::string& name) {
   LStrLine in(name), out;
   if (file_absolute(out, in, LSTR_CAP_LINE) != 0) return name;
   return std::string(out.view());
@@ -98,7 +98,7 @@ int32_t number(const std::string& w) {
   return end != w.c_str() && *end == '\0' ? static_cast<int32_t>(v) : 0;
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower_char(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Takes the first name off the line: a double-quoted name may hold blanks.
 std::string take_name(std::string* line) {
@@ -128,7 +128,7 @@ void early_config_dir(std::string* line) {
     size_t end = line->find(' ', i);
     if (end == std::string::npos) end = line->size();
     const std::string_view w(line->data() + i, end - i);
-    if (w.size() == 3 && lower(w[1]) == 's' && lower(w[2]) == 'c' && end + 1 < line->size()) {
+    if (w.size() == 3 && lower_char(w[1]) == 's' && lower_char(w[2]) == 'c' && end + 1 < line->size()) {
       std::string rest = line->substr(end + 1);
       const std::string dir = take_name(&rest);
       env_set("ZORVEXCONFIG", dir.c_str());
@@ -193,7 +193,7 @@ std::string load_ini(const StartupConfig& cfg) {
     path = s;
   else
     path = "zorvex.ini";
-  path = absolute(path);
+  path = absolute_file(path);
   std::string text;
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
   if (regular_file_read(path.c_str(), kIniFileMax, &text, &refused) != 0) {
@@ -213,7 +213,7 @@ void config_environment(const char* argv0, StartupConfig* cfg) {
     int flag = 0, extra = 0;
     if (file_search_env_path(out, in, var, 1, LSTR_CAP_LINE, &flag, &extra) == 0) where = std::string(out.view());
   }
-  where = absolute(where);
+  where = absolute_file(where);
   cfg->install_dir = where.substr(0, where.rfind('/') + 1);
   env_set("ZXDIR", cfg->install_dir.c_str());
   if (::getuid() == 0 && !env_has("ZORVEXCONFIG")) {
@@ -233,7 +233,7 @@ void config_environment(const char* argv0, StartupConfig* cfg) {
 bool s_option(const std::string& w, bool plus, std::string* line, StartOptions* o) {
   const std::string l = [&] {
     std::string s;
-    for (char c : w) s += lower(c);
+    for (char c : w) s += lower_char(c);
     return s;
   }();
   if (l.size() < 3) return false;
@@ -386,7 +386,7 @@ RestoreScreen startup_restore_screen(const StartupConfig& cfg, int32_t screen_wi
   startup_paths().restore.clear();
   std::string dir = env_has("ZORVEXRESTORE") ? env_string("ZORVEXRESTORE") : config_dir(cfg.install_dir);
   if (!dir.empty() && dir.back() != '/') dir += '/';
-  const std::string path = absolute(dir + "zrestore.zvx");
+  const std::string path = absolute_file(dir + "zrestore.zvx");
   const RegularFile in = regular_file_open(path.c_str(), INT64_MAX);  // only its start is read
   if (in.error) return r;
   std::string text(kRestoreBytes, '\0');
@@ -488,7 +488,7 @@ std::string config_dir(const std::string& install_dir) {
     d += ".zorvex";
   }
   if (d.empty() || d.back() != '/') d += '/';
-  return exists(d) ? absolute(d.substr(0, d.size() - 1)) + "/" : d;
+  return exists(d) ? absolute_file(d.substr(0, d.size() - 1)) + "/" : d;
 }
 
 void startup_parse_options(std::string_view text, StartOptions* o) {
@@ -505,7 +505,7 @@ void startup_parse_options(std::string_view text, StartOptions* o) {
       continue;
     }
     const bool plus = w[0] == '+';
-    const char c1 = w.size() > 1 ? lower(w[1]) : '\0';
+    const char c1 = w.size() > 1 ? lower_char(w[1]) : '\0';
     if (c1 == 'k') continue;
     if (c1 == 'x') {
       o->state_file_name = w.size() > 2 ? w.substr(2) : take_name(&line);
@@ -513,7 +513,7 @@ void startup_parse_options(std::string_view text, StartOptions* o) {
       continue;
     }
     if (c1 == 'n') {
-      if (w.size() == 3 && lower(w[2]) == 'e') o->new_instance = plus;
+      if (w.size() == 3 && lower_char(w[2]) == 'e') o->new_instance = plus;
       continue;
     }
     if (c1 == 's' && s_option(w, plus, &line, o)) continue;
@@ -621,7 +621,7 @@ int startup_macros(StartupConfig* cfg) {
       msg_arg.assign(o.state_file_name);
       box(msg_text(ERR_MACRO_FILE_NOT_FOUND));
     } else if (rc == -3000) {
-      msg_arg.assign(absolute(path));
+      msg_arg.assign(absolute_file(path));
       box(msg_text(ERR_OLD_LOCAL_STATE_FILE));
     } else {
       box(msg_text(rc));

@@ -32,7 +32,7 @@ struct StateKept {
   uint32_t settings_size = 0;
   StateVarHooks var_hooks;
 };
-StateKept g;
+StateKept state_kept;
 
 // Largest expanded module-form template we accept: 32767 records of 120
 // bytes plus their strings area.
@@ -230,7 +230,7 @@ int read_state_data(Reader& r, uint8_t type, const std::vector<uint8_t>& data, u
 int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<uint8_t>& data, uint64_t data_off) {
   switch (type) {
     case SR_NAMES_HEADER:
-      if (g.state_read || r.is_module || r.is_state) return ERR_INCORRECT_VERSION;
+      if (state_kept.state_read || r.is_module || r.is_state) return ERR_INCORRECT_VERSION;
       r.is_state = true;
       [[fallthrough]];
     case SR_POOL_DESCRIPTOR:
@@ -253,7 +253,8 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
     case SR_SETTINGS:
       if (!r.is_state || !r.names_ready) return ERR_INCORRECT_VERSION;
       if (data.size() != kSettingsBytes) return ERR_INCORRECT_VERSION;
-      if (g.settings) std::memcpy(g.settings, data.data(), std::min<size_t>(g.settings_size, data.size()));
+      if (state_kept.settings)
+        std::memcpy(state_kept.settings, data.data(), std::min<size_t>(state_kept.settings_size, data.size()));
       return 0;
     case SR_STRINGS:
       if (r.is_state || r.is_module) return ERR_INCORRECT_VERSION;
@@ -336,14 +337,14 @@ int read_records(Reader& r, const std::string& name) {
 
 }  // namespace
 
-void state_reset_read_flag() { g.state_read = false; }
+void state_reset_read_flag() { state_kept.state_read = false; }
 
 void state_register_settings(uint8_t* block, uint32_t size) {
-  g.settings = block;
-  g.settings_size = size;
+  state_kept.settings = block;
+  state_kept.settings_size = size;
 }
 
-StateVarHooks& state_var_hooks() { return g.var_hooks; }
+StateVarHooks& state_var_hooks() { return state_kept.var_hooks; }
 
 void state_append_record(std::vector<uint8_t>& out, uint8_t type, std::span<const uint8_t> data) {
   le::append_u16(out, uint16_t(kStateVersion));
@@ -368,8 +369,8 @@ ErrorResult state_read(const std::string& name, uint32_t* index, bool* module_fi
   if (!e && r.is_module && (!r.module_index || r.table_name)) e = ERR_INCORRECT_VERSION;
   if (!e && !r.is_state && !r.is_module) e = ERR_INCORRECT_VERSION;  // empty or no known records
   if (!e && r.is_state && r.have[SR_VAR_HEADER] != r.have[SR_VAR_AREA]) e = ERR_INCORRECT_VERSION;
-  if (!e && r.is_state && r.have[SR_VAR_HEADER] && g.var_hooks.restore)
-    e = g.var_hooks.restore(r.rec[SR_VAR_HEADER], r.rec[SR_VAR_AREA]);
+  if (!e && r.is_state && r.have[SR_VAR_HEADER] && state_kept.var_hooks.restore)
+    e = state_kept.var_hooks.restore(r.rec[SR_VAR_HEADER], r.rec[SR_VAR_AREA]);
   if (e) {
     if (r.is_state)
       name_pool_init();  // leave an empty, consistent table
@@ -380,7 +381,7 @@ ErrorResult state_read(const std::string& name, uint32_t* index, bool* module_fi
     return e;
   }
   if (r.is_state) {
-    g.state_read = true;
+    state_kept.state_read = true;
     // DLL modules and functions are resolved again on use.
     for (int i = 1; i < name_count(); ++i) {
       NameEntry* n = name_entry(uint32_t(i));
@@ -481,13 +482,13 @@ ErrorResult state_write(const std::string& name) {
   state_append_record(out, SR_POOL_AREA, name_pool_area_record());
   state_append_record(out, SR_POOL_TABLE, name_pool_table_record());
   state_append_record(out, SR_NAMES, name_table_entries_record());
-  if (g.var_hooks.save) {
+  if (state_kept.var_hooks.save) {
     std::vector<uint8_t> r2, r6;
-    if (!g.var_hooks.save(r2, r6)) return ERR_INSUFFICIENT_MEMORY;
+    if (!state_kept.var_hooks.save(r2, r6)) return ERR_INSUFFICIENT_MEMORY;
     state_append_record(out, SR_VAR_HEADER, r2);
     state_append_record(out, SR_VAR_AREA, r6);
   }
-  if (g.settings) state_append_record(out, SR_SETTINGS, {g.settings, g.settings_size});
+  if (state_kept.settings) state_append_record(out, SR_SETTINGS, {state_kept.settings, state_kept.settings_size});
   std::vector<uint32_t> offsets(order.size());
   for (size_t k = 0; k < order.size(); ++k) {
     NameEntry* e = name_entry(order[k]);

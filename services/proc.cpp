@@ -109,9 +109,9 @@ struct ProcState {
   int32_t count = 0;
 };
 
-ProcState g;
+ProcState proc_state;
 
-BufferRec* mark_buffer() { return g.mark ? g.mark->buffer : nullptr; }
+BufferRec* mark_buffer() { return proc_state.mark ? proc_state.mark->buffer : nullptr; }
 
 void refresh(uint32_t bits) {
   if (BufferRec* b = mark_buffer()) b->redraw = 1;
@@ -141,7 +141,7 @@ void for_each_cursor(BufferRec* buf, Fn fn) {
   WindowObject* head = window_edit_list_head();
   WindowObject* w = head;
   while (w) {
-    if (w->view && w->view->buffer == buf && w->view != g.mark) fn(w->view);
+    if (w->view && w->view->buffer == buf && w->view != proc_state.mark) fn(w->view);
     w = w->edit_next;
     if (w == head) break;
   }
@@ -202,18 +202,18 @@ bool on_top_of_file_line(PosRecord* at) {
 }
 
 void replace_mark_line(const std::string& text) {
-  line_replace_text(text.data(), static_cast<int32_t>(text.size()), g.mark, g.mark->buffer);
+  line_replace_text(text.data(), static_cast<int32_t>(text.size()), proc_state.mark, proc_state.mark->buffer);
 }
 
 // Inserts a line after the mark's line; the mark moves to it.
 void insert_after_mark(const std::string& text) {
-  line_insert_text(text.data(), static_cast<int32_t>(text.size()), g.mark, g.mark->buffer);
+  line_insert_text(text.data(), static_cast<int32_t>(text.size()), proc_state.mark, proc_state.mark->buffer);
 }
 
 // ---- starting ----
 
 void poll_timer_stop_if_idle() {
-  if (g.count < 1) proc_stop_poll_timer();
+  if (proc_state.count < 1) proc_stop_poll_timer();
 }
 
 // Text after a program that only a shell understands.
@@ -304,57 +304,57 @@ int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipe
   pipes->from_id.set(out[0]);
   pipes->to_id.set(in[1]);
   *pid_out = pid;
-  ++g.count;
+  ++proc_state.count;
   return 0;
 }
 
 // ---- background records ----
 
 void ring_insert_front(ProcessRecord* r) {
-  if (!g.ring) {
+  if (!proc_state.ring) {
     r->next = r->prev = r;
   } else {
-    r->next = g.ring;
-    r->prev = g.ring->prev;
-    g.ring->prev->next = r;
-    g.ring->prev = r;
+    r->next = proc_state.ring;
+    r->prev = proc_state.ring->prev;
+    proc_state.ring->prev->next = r;
+    proc_state.ring->prev = r;
   }
-  g.ring = r;
+  proc_state.ring = r;
 }
 
 void ring_remove(ProcessRecord* r) {
   if (r->next == r) {
-    g.ring = nullptr;
+    proc_state.ring = nullptr;
   } else {
     r->prev->next = r->next;
     r->next->prev = r->prev;
-    if (g.ring == r) g.ring = r->next;
+    if (proc_state.ring == r) proc_state.ring = r->next;
   }
 }
 
 // Walks the ring from its head; fn returns false to stop.
 template <class Fn>
 void walk_ring(Fn fn) {
-  if (!g.ring) return;
-  ++g.walking;
-  ProcessRecord* r = g.ring;
+  if (!proc_state.ring) return;
+  ++proc_state.walking;
+  ProcessRecord* r = proc_state.ring;
   do {
     ProcessRecord* next = r->next;
     if (!fn(r)) break;
     r = next;
-  } while (g.ring && r != g.ring);
-  --g.walking;
+  } while (proc_state.ring && r != proc_state.ring);
+  --proc_state.walking;
 }
 
 void free_finished() {
-  if (g.walking > 0 || !g.ring) return;
+  if (proc_state.walking > 0 || !proc_state.ring) return;
   ProcessRecord* found = nullptr;
   walk_ring([&](ProcessRecord* r) {
-    if (r->finished && r != g.pending) found = r;
+    if (r->finished && r != proc_state.pending) found = r;
     return found == nullptr;
   });
   if (!found) return;
-  --g.count;
+  --proc_state.count;
   found->pipes.close_all();
   ring_remove(found);
   delete found;
@@ -367,9 +367,9 @@ void notify(ProcessRecord* r, int kind, int32_t status) {
                     out = std::to_string(r->pipes.to_child), pid = std::to_string(r->pid), st = std::to_string(status);
   std::vector<std::string_view> args{k, in, out, pid};
   if (kind == 1) args.push_back(st);
-  g.notifying = true;
+  proc_state.notifying = true;
   vm_call_index(r->callback, args);
-  g.notifying = false;
+  proc_state.notifying = false;
   refresh(0);
 }
 
@@ -381,14 +381,14 @@ int32_t background_status(pid_t r, int st, int err) {
 // ---- the poll's steps ----
 
 void read_concurrent_output() {
-  if (!g.running || !fd_readable(g.pipes.from_child)) return;
-  if (g.newline_pending && pipe_unread(g.pipes.to_child) == 0) {
+  if (!proc_state.running || !fd_readable(proc_state.pipes.from_child)) return;
+  if (proc_state.newline_pending && pipe_unread(proc_state.pipes.to_child) == 0) {
     proc_newline_at_mark();
-    g.newline_pending = false;
+    proc_state.newline_pending = false;
   }
   char buf[kProcReadMax + 1];
-  const ssize_t n = ::read(g.pipes.from_child, buf, kProcReadMax);
-  if (n > 0 && g.mark) proc_insert_output(buf, static_cast<int32_t>(n));
+  const ssize_t n = ::read(proc_state.pipes.from_child, buf, kProcReadMax);
+  if (n > 0 && proc_state.mark) proc_insert_output(buf, static_cast<int32_t>(n));
 }
 
 void notify_background_output() {
@@ -402,66 +402,66 @@ void notify_background_output() {
 void finish_concurrent() {
   // Whatever the child wrote before it ended belongs in the buffer.
   char buf[kProcReadMax + 1];
-  for (int32_t drained = 0; g.mark && drained < kExitDrainMax;) {
-    const ssize_t n = ::read(g.pipes.from_child, buf, kProcReadMax);
+  for (int32_t drained = 0; proc_state.mark && drained < kExitDrainMax;) {
+    const ssize_t n = ::read(proc_state.pipes.from_child, buf, kProcReadMax);
     if (n <= 0) break;
     proc_insert_output(buf, static_cast<int32_t>(n));
     drained += static_cast<int32_t>(n);
   }
-  --g.count;
-  g.pipes.close_all();
-  if (g.mark) {
+  --proc_state.count;
+  proc_state.pipes.close_all();
+  if (proc_state.mark) {
     static const char kExited[] = "Exited\n";
     proc_insert_output(kExited, sizeof kExited - 1);
   }
   proc_free_mark();
-  g.running = false;
-  g.exited = false;
-  g.newline_pending = false;
-  g.pid = 0;
+  proc_state.running = false;
+  proc_state.exited = false;
+  proc_state.newline_pending = false;
+  proc_state.pid = 0;
   poll_timer_stop_if_idle();
 }
 
 void handle_exits() {
-  if (g.running && g.exited) finish_concurrent();
-  if (g.pending && !g.notifying) {
-    ProcessRecord* r = g.pending;
-    g.pending = nullptr;
+  if (proc_state.running && proc_state.exited) finish_concurrent();
+  if (proc_state.pending && !proc_state.notifying) {
+    ProcessRecord* r = proc_state.pending;
+    proc_state.pending = nullptr;
     r->finished = true;
-    notify(r, 1, g.pending_status);
+    notify(r, 1, proc_state.pending_status);
   }
   free_finished();
 }
 
 void send_input() {
-  if (!g.running || pipe_unread(g.pipes.to_child) != 0) return;
-  if (g.newline_pending) {
+  if (!proc_state.running || pipe_unread(proc_state.pipes.to_child) != 0) return;
+  if (proc_state.newline_pending) {
     proc_newline_at_mark();
-    g.newline_pending = false;
+    proc_state.newline_pending = false;
     refresh(kNewlineRedraw);
   }
   std::string input;
-  if (!g.mark || proc_input_after_mark(&input) != 0) return;
+  if (!proc_state.mark || proc_input_after_mark(&input) != 0) return;
   input += '\n';
-  const ssize_t n = ::write(g.pipes.to_child, input.data(), input.size());
+  const ssize_t n = ::write(proc_state.pipes.to_child, input.data(), input.size());
   (void)n;  // a child that is gone shows as its exit at the next reaping
-  g.newline_pending = true;
+  proc_state.newline_pending = true;
 }
 
 void reap() {
-  if (g.running && !g.exited) {
+  if (proc_state.running && !proc_state.exited) {
     int st = 0;
-    const pid_t r = ::waitpid(g.pid, &st, WNOHANG);
-    if (r < 0 || (r == g.pid && (WIFEXITED(st) || WIFSIGNALED(st)))) g.exited = true;
+    const pid_t r = ::waitpid(proc_state.pid, &st, WNOHANG);
+    if (r < 0 || (r == proc_state.pid && (WIFEXITED(st) || WIFSIGNALED(st)))) proc_state.exited = true;
   }
-  if (g.pending) return;
+  if (proc_state.pending) return;
   walk_ring([](ProcessRecord* rec) {
     if (rec->finished) return true;
     int st = 0;
     const pid_t r = ::waitpid(rec->pid, &st, WNOHANG);
     if (r == 0 || (r > 0 && !WIFEXITED(st) && !WIFSIGNALED(st))) return true;
-    g.pending = rec;
-    g.pending_status = background_status(r, st, errno);
+    proc_state.pending = rec;
+    proc_state.pending_status = background_status(r, st, errno);
     return false;
   });
 }
@@ -470,9 +470,9 @@ void reap() {
 
 // ---- the process buffer ----
 
-bool proc_is_process_buffer(const BufferRec* buf) { return buf && g.mark && g.mark->buffer == buf; }
+bool proc_is_process_buffer(const BufferRec* buf) { return buf && proc_state.mark && proc_state.mark->buffer == buf; }
 
-PosRecord* proc_mark() { return g.mark; }
+PosRecord* proc_mark() { return proc_state.mark; }
 
 void proc_set_mark(PosRecord* pos, const PosRecord* at) {
   BufferRec* buf = at->buffer;
@@ -480,7 +480,7 @@ void proc_set_mark(PosRecord* pos, const PosRecord* at) {
   pos->owner = -1;
   pos->kind[0] = 1 | kTrackStaysAtInsert;  // typing at the mark is input after it
   pos_link_new(pos, buf);
-  g.mark = pos;
+  proc_state.mark = pos;
   buf->trunc_reported = 1;
   if (!is_last_line(pos) || on_top_of_file_line(pos)) {
     pos_last_line(pos, buf);
@@ -490,21 +490,21 @@ void proc_set_mark(PosRecord* pos, const PosRecord* at) {
 }
 
 void proc_free_mark() {
-  if (!g.mark) return;
-  pos_free(g.mark);
-  g.mark = nullptr;
+  if (!proc_state.mark) return;
+  pos_free(proc_state.mark);
+  proc_state.mark = nullptr;
 }
 
 void proc_insert_output(const char* bytes, int32_t count) {
-  if (count <= 0 || !g.mark) return;
-  BufferRec* buf = g.mark->buffer;
+  if (count <= 0 || !proc_state.mark) return;
+  BufferRec* buf = proc_state.mark->buffer;
   line_flush_if(buf);
   const uint32_t bits = kOutputRedraw | (buf->modified ? 0 : kUnmodifiedRedraw);
-  TempPos old(g.mark);
+  TempPos old(proc_state.mark);
   if (!old.get()) return;
-  const int32_t old_column = g.mark->column;
+  const int32_t old_column = proc_state.mark->column;
 
-  const std::string text = line_get_string(g.mark, buf);
+  const std::string text = line_get_string(proc_state.mark, buf);
   const size_t split = static_cast<size_t>(old_column) < text.size() ? static_cast<size_t>(old_column) : text.size();
   const std::string tail = text.substr(split);
   std::string work = text.substr(0, split);
@@ -537,7 +537,7 @@ void proc_insert_output(const char* bytes, int32_t count) {
       replace_mark_line(work);
       insert_after_mark(std::string());
       ++inserted;
-      g.mark->column = 0;
+      proc_state.mark->column = 0;
       work.clear();
       line_ended = false;
     } else if (!end) {
@@ -546,76 +546,76 @@ void proc_insert_output(const char* bytes, int32_t count) {
   }
 
   if (!line_ended) {
-    g.mark->column = static_cast<int32_t>(work.size() > kMaxColumn ? kMaxColumn : work.size());
+    proc_state.mark->column = static_cast<int32_t>(work.size() > kMaxColumn ? kMaxColumn : work.size());
     if (work.size() + tail.size() > static_cast<size_t>(kProcLineMax)) {
       // Too long for one line: the user's text after the mark goes on a
       // line of its own, the mark stays at the end of the output.
-      const int32_t column = g.mark->column;
+      const int32_t column = proc_state.mark->column;
       replace_mark_line(work);
-      TempPos keep(g.mark);
+      TempPos keep(proc_state.mark);
       insert_after_mark(tail);
-      if (keep.get()) pos_copy_place(g.mark, keep.get());
-      g.mark->column = column;
+      if (keep.get()) pos_copy_place(proc_state.mark, keep.get());
+      proc_state.mark->column = column;
     } else {
       replace_mark_line(work + tail);
     }
   } else {
     replace_mark_line(work);
     insert_after_mark(tail);
-    g.mark->column = 0;
+    proc_state.mark->column = 0;
     ++inserted;
   }
-  views_follow(old.get(), old_column, inserted, g.mark->column, true);
+  views_follow(old.get(), old_column, inserted, proc_state.mark->column, true);
   refresh(bits);
 }
 
 void proc_newline_at_mark() {
-  if (!g.mark) return;
-  BufferRec* buf = g.mark->buffer;
+  if (!proc_state.mark) return;
+  BufferRec* buf = proc_state.mark->buffer;
   line_flush_if(buf);
-  TempPos old(g.mark);
+  TempPos old(proc_state.mark);
   if (!old.get()) return;
-  if (is_last_line(g.mark)) {
+  if (is_last_line(proc_state.mark)) {
     PosRecord* p = pos_alloc();
     if (!p) return;
-    pos_copy(p, g.mark);
+    pos_copy(p, proc_state.mark);
     const int32_t rc = line_insert_text("", 0, p, buf);
     pos_free(p);
     if (rc < 0) return;
   }
   views_follow(old.get(), 0, 1, 0, false);
-  pos_next_line(g.mark, buf);
-  g.mark->column = 0;
+  pos_next_line(proc_state.mark, buf);
+  proc_state.mark->column = 0;
 }
 
 int32_t proc_input_after_mark(std::string* out) {
-  if (!g.mark) return 1;
-  BufferRec* buf = g.mark->buffer;
+  if (!proc_state.mark) return 1;
+  BufferRec* buf = proc_state.mark->buffer;
   line_flush_if(buf);
-  if (is_last_line(g.mark)) return 1;
-  const std::string text = line_get_string(g.mark, buf);
-  const size_t col = static_cast<size_t>(g.mark->column);
+  if (is_last_line(proc_state.mark)) return 1;
+  const std::string text = line_get_string(proc_state.mark, buf);
+  const size_t col = static_cast<size_t>(proc_state.mark->column);
   *out = col < text.size() ? text.substr(col) : std::string();
   return 0;
 }
 
 void proc_reset_mark() {
-  if (!g.running || !g.mark || !on_top_of_file_line(g.mark)) return;
-  TempPos old(g.mark);
+  if (!proc_state.running || !proc_state.mark || !on_top_of_file_line(proc_state.mark)) return;
+  TempPos old(proc_state.mark);
   if (!old.get()) return;
   insert_after_mark(std::string());
-  g.mark->column = 0;
+  proc_state.mark->column = 0;
   views_follow(old.get(), 0, 1, 0, false);
 }
 
 // ---- the concurrent process ----
 
-bool proc_running() { return g.running; }
-pid_t proc_pid() { return g.pid; }
+bool proc_running() { return proc_state.running; }
+pid_t proc_pid() { return proc_state.pid; }
 
 int32_t proc_start_shell(std::string_view command) {
-  if (g.running) return ERR_PROCESS_ALREADY_RUNNING;
-  g.newline_pending = false;
+  if (proc_state.running) return ERR_PROCESS_ALREADY_RUNNING;
+  proc_state.newline_pending = false;
   ChildPipes pipes;
   pid_t pid = 0;
   const int32_t rc = spawn(command, command.empty(), &pipes, &pid);
@@ -623,10 +623,10 @@ int32_t proc_start_shell(std::string_view command) {
     poll_timer_stop_if_idle();
     return rc;
   }
-  g.pipes = pipes;
-  g.pid = pid;
-  g.exited = false;
-  g.running = true;
+  proc_state.pipes = pipes;
+  proc_state.pid = pid;
+  proc_state.exited = false;
+  proc_state.running = true;
   return 0;
 }
 
@@ -651,7 +651,7 @@ int32_t proc_start_background(std::string_view command, int32_t callback, int* f
 
 bool proc_is_ours(pid_t pid) {
   if (pid <= 0) return false;
-  if (g.running && pid == g.pid) return true;
+  if (proc_state.running && pid == proc_state.pid) return true;
   bool found = false;
   walk_ring([&](ProcessRecord* r) {
     found = r->pid == pid && !r->finished;
@@ -663,14 +663,14 @@ bool proc_is_ours(pid_t pid) {
 // ---- polling ----
 
 void proc_poll() {
-  if (g.polling) return;
-  g.polling = true;
+  if (proc_state.polling) return;
+  proc_state.polling = true;
   read_concurrent_output();
   notify_background_output();
   handle_exits();
   send_input();
   reap();
-  g.polling = false;
+  proc_state.polling = false;
 }
 
 void proc_wait_poll() {
@@ -678,16 +678,16 @@ void proc_wait_poll() {
   proc_poll();
 }
 
-int32_t proc_count() { return g.count; }
+int32_t proc_count() { return proc_state.count; }
 
 void proc_shutdown() {
-  if (g.running) {
-    ::kill(-g.pid, SIGKILL);
-    ::waitpid(g.pid, nullptr, 0);
-    g.pipes.close_all();
+  if (proc_state.running) {
+    ::kill(-proc_state.pid, SIGKILL);
+    ::waitpid(proc_state.pid, nullptr, 0);
+    proc_state.pipes.close_all();
   }
-  while (g.ring) {
-    ProcessRecord* r = g.ring;
+  while (proc_state.ring) {
+    ProcessRecord* r = proc_state.ring;
     if (!r->finished) {
       ::kill(-r->pid, SIGKILL);
       ::waitpid(r->pid, nullptr, 0);
@@ -697,5 +697,5 @@ void proc_shutdown() {
     delete r;
   }
   proc_free_mark();
-  g = ProcState{};
+  proc_state = ProcState{};
 }

@@ -3,24 +3,23 @@
 #include <cstring>
 
 #include "services/spell.h"
+
+#include "base/ascii.h"
 #include "services/spell_detail.h"
 
 using namespace spell_detail;
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_letter(char c) { return is_upper(c) || is_lower(c); }
 
 std::string lowered(std::string_view w) {
   std::string s(w);
-  for (char& c : s) c = lower(c);
+  for (char& c : s) c = ascii_lower(c);
   return s;
 }
-bool has_lower(std::string_view w) { return std::any_of(w.begin(), w.end(), is_lower); }
-bool has_upper(std::string_view w) { return std::any_of(w.begin(), w.end(), is_upper); }
 bool capitalised(std::string_view w) { return !w.empty() && is_upper(w[0]) && !has_upper(w.substr(1)); }
 
 // Found in a word list ignoring case: the list's spelling.
@@ -37,7 +36,7 @@ bool list_check(SpellChecker& s, std::string_view w) {
   std::string_view typed = w;
   if (!in_lists(s, w, &form)) {
     size_t cut = 0;
-    if (w.size() >= 2 && w[w.size() - 2] == '\'' && lower(w.back()) == 's')
+    if (w.size() >= 2 && w[w.size() - 2] == '\'' && ascii_lower(w.back()) == 's')
       cut = 2;
     else if (!w.empty() && w.back() == '\'')
       cut = 1;

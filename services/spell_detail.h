@@ -18,6 +18,18 @@ int letter_code(char c);
 // either is not a letter or apostrophe.
 int bucket_of(std::string_view lower);
 
+// Whether w holds an ASCII lower-case, or upper-case, letter.
+inline bool has_lower(std::string_view w) {
+  for (char c : w)
+    if (c >= 'a' && c <= 'z') return true;
+  return false;
+}
+inline bool has_upper(std::string_view w) {
+  for (char c : w)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+
 // The bytes of bucket b: from memory, loaded on demand, or through the
 // shared buffer. 0, or -3536.
 ErrorCode bucket_bytes(SpellMainIndex& m, int b, std::span<const uint8_t>* out);

@@ -10,17 +10,17 @@
 #include "base/os.h"
 #include "base/regular_file.h"
 #include "services/spell.h"
+
+#include "base/ascii.h"
 #include "services/spell_detail.h"
 
 using namespace spell_detail;
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 int chain_of(std::string_view word) {
   uint32_t sum = 0;
-  for (char c : word) sum += static_cast<uint8_t>(lower(c));
+  for (char c : word) sum += static_cast<uint8_t>(ascii_lower(c));
   return static_cast<int>(sum % kSpellListChains);
 }
 
@@ -36,7 +36,7 @@ std::string_view entry_word(const WordList& l, uint32_t off) {
 bool equal_fold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
 }
 
@@ -262,13 +262,6 @@ bool history_lookup(const SpellHistory& h, std::string_view key, std::string* re
   return true;
 }
 
-bool has_lower(std::string_view w) {
-  return std::any_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-bool has_upper(std::string_view w) {
-  return std::any_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
 }  // namespace
 
 ErrorCode spell_history_add(SpellChecker& s, std::string_view word, std::string_view replacement) {
@@ -304,12 +297,12 @@ ErrorCode spell_history_find(const SpellChecker& s, std::string_view word, std::
   const bool capitalised = body[0] >= 'A' && body[0] <= 'Z' && !has_upper(body.substr(1));
   std::string key(word);
   if (capitalised) {
-    key[skip] = lower(key[skip]);
+    key[skip] = ascii_lower(key[skip]);
     if (!history_lookup(s.history, key, replacement)) return ERR_WORD_NOT_FOUND;
     *replacement = spell_case_like(word, *replacement);
     return 0;
   }
-  for (char& c : key) c = lower(c);
+  for (char& c : key) c = ascii_lower(c);
   bool hit = history_lookup(s.history, key, replacement);
   if (!hit) {
     key[skip] = static_cast<char>(key[skip] >= 'a' && key[skip] <= 'z' ? key[skip] - 'a' + 'A' : key[skip]);
@@ -338,7 +331,7 @@ std::string spell_case_like(std::string_view model, std::string_view word) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
   }
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = ascii_lower(c);
   if (!model.empty() && model[0] >= 'A' && model[0] <= 'Z' && !has_upper(model.substr(1))) {
     size_t i = !out.empty() && out[0] == '\'' ? 1 : 0;
     if (i < out.size() && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');

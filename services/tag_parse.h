@@ -56,9 +56,9 @@ int32_t tag_register_prototypes();
 // (any directory, any case) names it, and its entry points by name (any
 // case); null for any other name.
 bool tag_library_names(std::string_view file_name);
-enum class TagEntryKind : uint8_t { None, Search, List };
+enum class TagEntryKind : uint8_t { Unknown, Search, List };
 struct TagEntry {
-  TagEntryKind kind = TagEntryKind::None;
+  TagEntryKind kind = TagEntryKind::Unknown;
   int32_t (*search)(int32_t, int32_t, int32_t) = nullptr;
   int32_t (*list)(int32_t, const char*, const char*) = nullptr;
 };

@@ -84,12 +84,6 @@ void strip_eol(const uint8_t* text, int32_t& len, const BufferRec* buf) {
   if (buf->eol[0] != buf->eol[1] && len > 0 && text[len - 1] == buf->eol[0]) --len;
 }
 
-void report_truncation(BufferRec* buf) {
-  if (buf->trunc_reported) return;
-  buf->trunc_reported = 1;
-  ui_show_error(ERR_LINES_TRUNCATED);
-}
-
 }  // namespace
 
 // ---- ring ----
@@ -511,7 +505,7 @@ int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineI
       len += n;
       if (!(q->nlines == 1 && q->cont)) break;
     }
-    if (cut) report_truncation(buf);
+    if (cut) report_line_truncation(buf);
     text = join_buf;
   } else {
     text = p->text + pos->offset;

@@ -34,7 +34,7 @@ constexpr uint8_t kCtrlZ = 26;
 constexpr int kEolScanBytes = 1025;
 constexpr int kTabWidth = 8;
 
-int64_t tof_len(const BufferRec* b) { return b->record_len ? b->record_len : 1; }
+int64_t tof_fill_len(const BufferRec* b) { return b->record_len ? b->record_len : 1; }
 
 // A block never read from its file: only its range may still move. A block
 // read before keeps its count when its clean page is dropped, and its range
@@ -171,7 +171,7 @@ void detect_eol(BufferRec* buf, const uint8_t* t, int64_t n) {
   }
 }
 
-void fill_tof(uint8_t* t, const BufferRec* buf) { std::memset(t, buf->eol[1], static_cast<size_t>(tof_len(buf))); }
+void fill_tof(uint8_t* t, const BufferRec* buf) { std::memset(t, buf->eol[1], static_cast<size_t>(tof_fill_len(buf))); }
 
 void add_entry(Page* p, uint32_t n, int64_t len) {
   LineEntry* e = page_entry(p, static_cast<int>(n));
@@ -200,7 +200,7 @@ int32_t split_rest(int32_t block, int64_t pos, int64_t bytes, BufferRec* buf) {
   store_block(nb).bytes = static_cast<uint32_t>(bytes - pos);
   store_block(nb).count = kCountInMemory | kCountUnknown;
   if (store_loc_is_source(src->loc)) {
-    int64_t lead = block == buf->first_block ? tof_len(buf) : 0;
+    int64_t lead = block == buf->first_block ? tof_fill_len(buf) : 0;
     dst->loc = store_loc_source(store_loc_source_offset(src->loc) + pos - lead);
   } else {
     src->loc = kLocNone;  // a slot's image no longer matches: written afresh on eviction
@@ -502,7 +502,7 @@ void shift_range(int32_t p, int32_t b, int64_t r) {
 // the next block: after the last end of line, modulo the line limit; -1 when
 // p's range holds no end of line at all.
 int64_t open_piece(int32_t p, BufferRec* buf, std::string& scratch) {
-  int64_t lead = p == buf->first_block ? tof_len(buf) : 0;
+  int64_t lead = p == buf->first_block ? tof_fill_len(buf) : 0;
   int64_t len = store_block(p).bytes - lead;
   int64_t off = store_loc_source_offset(store_block(p).loc);
   int64_t want = len < kMaxLineBytes ? len : kMaxLineBytes;  // most lines end near the end
@@ -558,7 +558,7 @@ int32_t align_block_start(int32_t b, BufferRec* buf) {
   while (!run.empty()) {
     int32_t next = run.back();
     run.pop_back();
-    int64_t lead = cur == buf->first_block ? tof_len(buf) : 0;
+    int64_t lead = cur == buf->first_block ? tof_fill_len(buf) : 0;
     shift_range(cur, next, (store_block(cur).bytes - lead) % kMaxLineBytes);
     cur = next;
   }
@@ -580,7 +580,7 @@ ErrorResult store_read_source_page(int32_t block, BufferRec* buf) {
   int32_t err = 0;
   Page* p = store_new_page(&err);
   if (!p) return err;
-  int64_t lead = block == buf->first_block ? tof_len(buf) : 0;
+  int64_t lead = block == buf->first_block ? tof_fill_len(buf) : 0;
   int64_t got = buf->source_fd >= 0 ? read_source(buf, p->text + lead, n - lead, off) : 0;
   if (got < 0 || (got < 1 && n - lead > 0)) {
     store_release_page(p);
@@ -621,7 +621,7 @@ int32_t make_new_text(BufferRec* buf, bool with_empty_line) {
   if (b < 0) return b;
   buf->first_block = b;
   Page* p = store_block(b).page;
-  int64_t tof = tof_len(buf);
+  int64_t tof = tof_fill_len(buf);
   fill_tof(p->text, buf);
   add_entry(p, 0, tof);
   int64_t total = tof;
@@ -646,7 +646,7 @@ int32_t make_new_text(BufferRec* buf, bool with_empty_line) {
 
 int32_t build_lazy_chain(BufferRec* buf, int64_t size) {
   if (size == 0) return make_new_text(buf, false);
-  const int64_t tof = tof_len(buf);
+  const int64_t tof = tof_fill_len(buf);
   const int64_t per = store_lazy_block_bytes(buf);
   const int64_t n = (size + tof + per - 1) / per;
   if (n > INT32_MAX) return ERR_NOT_ENOUGH_MEMORY;

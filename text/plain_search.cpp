@@ -15,7 +15,7 @@ struct Tables {
   std::array<int32_t, 256> occ{};
   std::array<int32_t, kPlainMaxPattern> chain{};
 };
-Tables g;
+Tables search_tables;
 
 constexpr std::array<uint8_t, 256> make_upper() {
   std::array<uint8_t, 256> t{};
@@ -24,10 +24,10 @@ constexpr std::array<uint8_t, 256> make_upper() {
 }
 constexpr std::array<uint8_t, 256> kUpper = make_upper();
 
-inline uint8_t fold_byte(uint8_t c) { return g.fold ? kUpper[c] : c; }
+inline uint8_t fold_byte(uint8_t c) { return search_tables.fold ? kUpper[c] : c; }
 
 bool equal_at(const uint8_t* t, const uint8_t* p, int32_t n) {
-  if (!g.fold) return t[0] == p[0] && std::memcmp(t, p, static_cast<size_t>(n)) == 0;
+  if (!search_tables.fold) return t[0] == p[0] && std::memcmp(t, p, static_cast<size_t>(n)) == 0;
   for (int32_t i = 0; i < n; ++i)
     if (kUpper[t[i]] != p[i]) return false;
   return true;
@@ -48,23 +48,23 @@ int32_t scan_backward(int32_t p, const uint8_t* pat, int32_t n, const uint8_t* t
 }  // namespace
 
 int32_t search_plain_prepare(const LStr* pattern, int direction, int fold) {
-  g.direction = direction < 0 ? -1 : 1;
-  g.fold = fold ? 1 : 0;
-  g.occ.fill(-1);
+  search_tables.direction = direction < 0 ? -1 : 1;
+  search_tables.fold = fold ? 1 : 0;
+  search_tables.occ.fill(-1);
   const int32_t n = pattern->len;
-  g.chained = n > 0 && n <= kPlainMaxPattern;
-  if (!g.chained) return 0;
+  search_tables.chained = n > 0 && n <= kPlainMaxPattern;
+  if (!search_tables.chained) return 0;
   const auto* s = reinterpret_cast<const uint8_t*>(pattern->text);
-  if (g.direction > 0) {
+  if (search_tables.direction > 0) {
     for (int32_t i = 0; i < n; ++i) {
-      int32_t& o = g.occ[s[i]];
-      g.chain[i] = o < 0 ? i + 1 : i - o;
+      int32_t& o = search_tables.occ[s[i]];
+      search_tables.chain[i] = o < 0 ? i + 1 : i - o;
       o = i;
     }
   } else {
     for (int32_t i = n - 1; i >= 0; --i) {
-      int32_t& o = g.occ[s[i]];
-      g.chain[i] = o < 0 ? n - i : o - i;
+      int32_t& o = search_tables.occ[s[i]];
+      search_tables.chain[i] = o < 0 ? n - i : o - i;
       o = i;
     }
   }
@@ -72,7 +72,7 @@ int32_t search_plain_prepare(const LStr* pattern, int direction, int fold) {
 }
 
 int32_t search_plain_compare(const uint8_t* text, const uint8_t* pattern, int32_t count) {
-  const int step = g.direction;
+  const int step = search_tables.direction;
   for (int32_t i = 0; i < count; ++i) {
     uint8_t t = fold_byte(*text), p = *pattern;
     if (t != p) return static_cast<int32_t>(t) - static_cast<int32_t>(p);
@@ -89,8 +89,8 @@ template <bool Fold>
 int32_t forward_chained(int32_t p, const uint8_t* pat, int32_t n, const uint8_t* text, int32_t length) {
   const int32_t m = n - 1;
   const uint8_t last = pat[m];
-  const int32_t* occ = g.occ.data();
-  const int32_t* chain = g.chain.data();
+  const int32_t* occ = search_tables.occ.data();
+  const int32_t* chain = search_tables.chain.data();
   while (p + m < length) {
     const uint8_t c = Fold ? kUpper[text[p + m]] : text[p + m];
     int32_t j;
@@ -123,8 +123,9 @@ int32_t search_plain_forward(int32_t start_column, const LStr* pattern, const ui
   if (n <= 0 || length < n) return 0;
   const auto* pat = reinterpret_cast<const uint8_t*>(pattern->text);
   const int32_t p = std::max(start_column, 1) - 1;
-  if (!g.chained) return scan_forward(p, pat, n, text, length);
-  return g.fold ? forward_chained<true>(p, pat, n, text, length) : forward_chained<false>(p, pat, n, text, length);
+  if (!search_tables.chained) return scan_forward(p, pat, n, text, length);
+  return search_tables.fold ? forward_chained<true>(p, pat, n, text, length)
+                            : forward_chained<false>(p, pat, n, text, length);
 }
 
 int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const uint8_t* text, int32_t length) {
@@ -134,7 +135,7 @@ int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const u
   const int32_t m = n - 1;
   int32_t p = std::min(start_column, length) - 1;
   if (p + m >= length) p = length - 1 - m;
-  if (!g.chained) return scan_backward(p, pat, n, text);
+  if (!search_tables.chained) return scan_backward(p, pat, n, text);
   const uint8_t first = pat[0];
   while (p >= 0) {
     const uint8_t c = fold_byte(text[p]);
@@ -142,7 +143,7 @@ int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const u
     if (c == first) {
       j = 0;
     } else {
-      j = g.occ[c];
+      j = search_tables.occ[c];
       if (j < 0) {
         p -= m + 1;
         continue;
@@ -152,7 +153,7 @@ int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const u
     for (;;) {
       if (p < 0) return 0;
       if (equal_at(text + p, pat, n)) return p + 1;
-      const int32_t d = g.chain[j];
+      const int32_t d = search_tables.chain[j];
       p -= d;
       j += d;
       if (j > m) break;

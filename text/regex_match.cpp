@@ -49,7 +49,7 @@ int poll_countdown = kPollSteps;
 constexpr int kMatched = 1;
 constexpr int kNoMatch = 0;
 
-uint8_t fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
+uint8_t upper_byte(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
 bool grow_stack() {
   if (stack_cap >= kStackMax) return false;
@@ -114,7 +114,7 @@ class Matcher {
             ok = false;
             break;
           }
-          uint8_t b = ic_ ? fold(text_[p]) : text_[p];
+          uint8_t b = ic_ ? upper_byte(text_[p]) : text_[p];
           if (b != ((n.op >> 8) & 0xFF)) {
             ok = false;
             break;
@@ -180,7 +180,7 @@ class Matcher {
             ok = false;
             break;
           }
-          uint8_t b = ic_ ? fold(text_[p]) : text_[p];
+          uint8_t b = ic_ ? upper_byte(text_[p]) : text_[p];
           const uint8_t* bits = reinterpret_cast<const uint8_t*>(&nodes_[pc + 1]);
           if (!(bits[b >> 3] & (1u << (b & 7)))) {
             ok = false;
@@ -286,7 +286,7 @@ class Matcher {
   bool same_text(int32_t s, int32_t p, int32_t n) const {
     if (!ic_) return std::memcmp(text_ + s, text_ + p, static_cast<size_t>(n)) == 0;
     for (int32_t i = 0; i < n; ++i)
-      if (fold(text_[s + i]) != fold(text_[p + i])) return false;
+      if (upper_byte(text_[s + i]) != upper_byte(text_[p + i])) return false;
     return true;
   }
 
@@ -471,7 +471,7 @@ int re_search(RegexState& st, int start_column, const uint8_t* text, int length)
       }
     } else if (lead_kind == RX_CHAR) {
       for (int32_t i = cand; i < end && r == kNoMatch; ++i)
-        if (fold(text[i]) == lead_char) r = attempt(i);
+        if (upper_byte(text[i]) == lead_char) r = attempt(i);
     } else if (lead_kind == RX_BOL) {
       if (cand == 0) r = attempt(0);
     } else if (lead_kind == RX_EOL) {
@@ -491,7 +491,7 @@ int re_search(RegexState& st, int start_column, const uint8_t* text, int length)
       if (st.first[text[i]]) r = attempt(i);
   } else if (lead_kind == RX_CHAR) {
     for (int32_t i = below_end; i >= 0 && r == kNoMatch; --i)
-      if ((ic ? fold(text[i]) : text[i]) == lead_char) r = attempt(i);
+      if ((ic ? upper_byte(text[i]) : text[i]) == lead_char) r = attempt(i);
   } else if (lead_kind == RX_BOL) {
     if (cand >= 0) r = attempt(0);
   } else if (lead_kind == RX_EOL) {

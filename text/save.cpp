@@ -37,7 +37,7 @@ SaveSettings save_settings;
 
 namespace {
 
-constexpr uint8_t kCtrlZ = 26;
+constexpr uint8_t kEofMark = 26;
 // Output buffer sizes, largest first: a big buffer keeps system calls few on
 // large files; the smaller ones are the fall-backs when memory is short.
 constexpr size_t kOutSizes[] = {1 << 20, 15000, 8000};
@@ -280,7 +280,7 @@ class Writer {
       if (ErrorCode rc = copy_source(run_off, run_len)) return rc;
     }
     if ((flags_ & kSaveCtrlZ) && !raw_ && two_byte_ && buf_->eol[0] == '\r' && buf_->eol[1] == '\n')
-      return out_.put(&kCtrlZ, 1);
+      return out_.put(&kEofMark, 1);
     return 0;
   }
 
@@ -413,7 +413,7 @@ class Writer {
       if (ErrorCode rc = put_eol()) return rc;
     }
     if (!raw_ && (flags_ & kSaveCtrlZ) && two_byte_ && buf_->eol[0] == '\r' && buf_->eol[1] == '\n')
-      return out_.put(&kCtrlZ, 1);
+      return out_.put(&kEofMark, 1);
     return 0;
   }
 

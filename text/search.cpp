@@ -119,7 +119,7 @@ void append_group(LStrBuf<kSearchLineCap>& out, int g, const uint8_t* line, int3
   append_bytes(out, line + s, e - s);
 }
 
-bool parse_int(std::string_view s, int64_t* v) {
+bool parse_search_int(std::string_view s, int64_t* v) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool neg = i < s.size() && s[i] == '-';
@@ -661,7 +661,7 @@ ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::
                          const std::string_view* match) {
   SearchState& s = search_state;
   int64_t f = 0;
-  if (!parse_int(flags, &f)) return ERR_INVALID_NUMBER_ARGUMENT;
+  if (!parse_search_int(flags, &f)) return ERR_INVALID_NUMBER_ARGUMENT;
   s.word_chars.assign(word_chars.substr(0, kSearchWordCharsCap));
   word_regex.direction = 0;
   s.flags = static_cast<uint32_t>(f);
@@ -676,7 +676,8 @@ ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::
       if (a == std::string_view::npos) break;
       size_t b = m.find(' ', a);
       int64_t n = 0;
-      if (parse_int(m.substr(a, b == std::string_view::npos ? m.npos : b - a), &n)) v[i] = static_cast<int32_t>(n);
+      if (parse_search_int(m.substr(a, b == std::string_view::npos ? m.npos : b - a), &n))
+        v[i] = static_cast<int32_t>(n);
       m = b == std::string_view::npos ? std::string_view() : m.substr(b);
     }
     s.match_length = v[0];

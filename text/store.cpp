@@ -84,23 +84,23 @@ struct Store {
   size_t save_area_size[2] = {0, 0};
 };
 
-Store g;
+Store store_state;
 // Keeps the inline accessors' copies in step with the store.
 void publish() {
-  store_detail::blocks = g.table;
-  store_detail::lazy = g.lazy;
-  store_detail::image_size = g.image;
+  store_detail::blocks = store_state.table;
+  store_detail::lazy = store_state.lazy;
+  store_detail::image_size = store_state.image;
 }
 
-int64_t lazy_entries() { return g.lazy_total; }
+int64_t lazy_entries() { return store_state.lazy_total; }
 
 // The run holding lazy index i, or lazy_runs.size().
 size_t lazy_run_of(int64_t i) {
-  auto it = std::upper_bound(g.lazy_runs.begin(), g.lazy_runs.end(), i,
+  auto it = std::upper_bound(store_state.lazy_runs.begin(), store_state.lazy_runs.end(), i,
                              [](int64_t v, const LazyRun& r) { return v < r.start; });
-  if (it == g.lazy_runs.begin()) return g.lazy_runs.size();
+  if (it == store_state.lazy_runs.begin()) return store_state.lazy_runs.size();
   --it;
-  return i < it->start + it->n ? static_cast<size_t>(it - g.lazy_runs.begin()) : g.lazy_runs.size();
+  return i < it->start + it->n ? static_cast<size_t>(it - store_state.lazy_runs.begin()) : store_state.lazy_runs.size();
 }
 
 // The first entry at or after k (run-relative) that was made; run.n if none.
@@ -120,22 +120,22 @@ int64_t lazy_next_made(const LazyRun& run, int64_t k) {
 // Maps room for lazy indices below `end`. The mapping grows in place or
 // moves (mremap keeps what was written); new parts read as zero.
 int32_t lazy_map(int64_t end) {
-  if (end <= g.lazy_cap) return 0;
+  if (end <= store_state.lazy_cap) return 0;
   if (end > kMaxLazyEntries) return ERR_NOT_ENOUGH_MEMORY;
-  int64_t cap = std::max(end, std::max(2 * g.lazy_cap, kLazyFirstMap));
+  int64_t cap = std::max(end, std::max(2 * store_state.lazy_cap, kLazyFirstMap));
   cap = std::min(cap, kMaxLazyEntries);
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   const size_t bytes = (static_cast<size_t>(cap) * sizeof(BlockEntry) + page - 1) / page * page;
   void* m = MAP_FAILED;
-  if (g.lazy) {
-    const size_t old = (static_cast<size_t>(g.lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page;
-    m = ::mremap(g.lazy, old, bytes, MREMAP_MAYMOVE);
+  if (store_state.lazy) {
+    const size_t old = (static_cast<size_t>(store_state.lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page;
+    m = ::mremap(store_state.lazy, old, bytes, MREMAP_MAYMOVE);
   } else {
     m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   }
   if (m == MAP_FAILED) return ERR_NOT_ENOUGH_MEMORY;
-  g.lazy = static_cast<BlockEntry*>(m);
-  g.lazy_cap = static_cast<int64_t>(bytes / sizeof(BlockEntry));
+  store_state.lazy = static_cast<BlockEntry*>(m);
+  store_state.lazy_cap = static_cast<int64_t>(bytes / sizeof(BlockEntry));
   publish();
   return 0;
 }
@@ -143,7 +143,7 @@ int32_t lazy_map(int64_t end) {
 // The lowest gap of n indices between the runs held (or after the last).
 int32_t lazy_take(int32_t n, int64_t& start) {
   int64_t at = 0;
-  for (const LazyRun& r : g.lazy_runs) {
+  for (const LazyRun& r : store_state.lazy_runs) {
     if (r.start - at >= n) break;
     at = r.start + r.n;
   }
@@ -155,33 +155,34 @@ int32_t lazy_take(int32_t n, int64_t& start) {
 // Gives run r's numbers back: its made entries read as never visited again,
 // and a long stretch of them returns its pages to the system.
 void lazy_release(size_t r) {
-  LazyRun& run = g.lazy_runs[r];
+  LazyRun& run = store_state.lazy_runs[r];
   const int64_t words = (static_cast<int64_t>(run.n) + 63) / 64;
   for (int64_t w = 0; w < words; ++w) {
     for (uint64_t bits = run.made[w]; bits; bits &= bits - 1)
-      g.lazy[run.start + w * 64 + __builtin_ctzll(bits)].made = 0;
+      store_state.lazy[run.start + w * 64 + __builtin_ctzll(bits)].made = 0;
   }
   if (static_cast<size_t>(run.made_count) * sizeof(BlockEntry) >= kLazyGiveBackBytes) {
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<uintptr_t>(g.lazy + run.start);
-    const auto to = reinterpret_cast<uintptr_t>(g.lazy + run.start + run.n);
+    const auto from = reinterpret_cast<uintptr_t>(store_state.lazy + run.start);
+    const auto to = reinterpret_cast<uintptr_t>(store_state.lazy + run.start + run.n);
     const uintptr_t lo = (from + page - 1) / page * page, hi = to / page * page;
     if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
   }
-  g.lazy_made -= run.made_count;
-  g.lazy_total -= run.n;
+  store_state.lazy_made -= run.made_count;
+  store_state.lazy_total -= run.n;
   mem_free(run.made);
-  g.lazy_runs.erase(g.lazy_runs.begin() + static_cast<std::ptrdiff_t>(r));
+  store_state.lazy_runs.erase(store_state.lazy_runs.begin() + static_cast<std::ptrdiff_t>(r));
 }
 
 void lazy_release_all() {
-  while (!g.lazy_runs.empty()) lazy_release(g.lazy_runs.size() - 1);
-  if (g.lazy) {
+  while (!store_state.lazy_runs.empty()) lazy_release(store_state.lazy_runs.size() - 1);
+  if (store_state.lazy) {
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    ::munmap(g.lazy, (static_cast<size_t>(g.lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page);
+    ::munmap(store_state.lazy,
+             (static_cast<size_t>(store_state.lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page);
   }
-  g.lazy = nullptr;
-  g.lazy_cap = 0;
+  store_state.lazy = nullptr;
+  store_state.lazy_cap = 0;
 }
 
 int alloc_size_for(int s) {
@@ -189,37 +190,37 @@ int alloc_size_for(int s) {
   return (a + 3) & ~3;
 }
 
-size_t page_bytes() { return sizeof(Page) + static_cast<size_t>(g.image); }
+size_t page_bytes() { return sizeof(Page) + static_cast<size_t>(store_state.image); }
 
 // ---- LRU list ----
 
 void lru_push_front(Page* p) {
-  if (!g.lru) {
+  if (!store_state.lru) {
     p->lru_next = p->lru_prev = p;
   } else {
-    p->lru_next = g.lru;
-    p->lru_prev = g.lru->lru_prev;
-    g.lru->lru_prev->lru_next = p;
-    g.lru->lru_prev = p;
+    p->lru_next = store_state.lru;
+    p->lru_prev = store_state.lru->lru_prev;
+    store_state.lru->lru_prev->lru_next = p;
+    store_state.lru->lru_prev = p;
   }
-  g.lru = p;
-  ++g.lru_n;
+  store_state.lru = p;
+  ++store_state.lru_n;
 }
 
 void lru_remove(Page* p) {
   if (p->lru_next == p) {
-    g.lru = nullptr;
+    store_state.lru = nullptr;
   } else {
     p->lru_prev->lru_next = p->lru_next;
     p->lru_next->lru_prev = p->lru_prev;
-    if (g.lru == p) g.lru = p->lru_next;
+    if (store_state.lru == p) store_state.lru = p->lru_next;
   }
   p->lru_next = p->lru_prev = nullptr;
-  --g.lru_n;
+  --store_state.lru_n;
 }
 
 void lru_touch(Page* p) {
-  if (g.lru == p) return;
+  if (store_state.lru == p) return;
   lru_remove(p);
   lru_push_front(p);
 }
@@ -237,11 +238,11 @@ void init_page(Page* p) {
 // ---- spill file ----
 
 int32_t ensure_spill() {
-  if (g.spill_fd >= 0) return 0;
-  std::string dir = g.spill_dir;
+  if (store_state.spill_fd >= 0) return 0;
+  std::string dir = store_state.spill_dir;
   int fd = file_make_temp(dir, "$zvx.", 0600, 2);
   if (fd < 0) {  // the spill directory setting is unusable: forget it and try once more
-    g.spill_dir.clear();
+    store_state.spill_dir.clear();
     dir.clear();
     fd = file_make_temp(dir, "$zvx.", 0600, 2);
   }
@@ -249,37 +250,38 @@ int32_t ensure_spill() {
     ui_show_error(fd);
     return fd;
   }
-  ZVX_ASSERT(g.spill_end == 0 && g.spill_free == -1, "spill file: slots before it was made");
-  g.spill_fd = fd;
-  g.spill_path = dir;
+  ZVX_ASSERT(store_state.spill_end == 0 && store_state.spill_free == -1, "spill file: slots before it was made");
+  store_state.spill_fd = fd;
+  store_state.spill_path = dir;
   return 0;
 }
 
 // Gives a slot back: its first 8 bytes link to the old head. A failed write
 // leaks the slot; nothing else depends on it.
 void spill_free_slot(int64_t slot) {
-  if (g.spill_fd < 0 || slot < 0) return;
-  ZVX_ASSERT(slot < g.spill_end && slot % g.image == 0, "spill file: freeing no slot");
-  ZVX_ASSERT(slot != g.spill_free, "spill file: a slot freed twice");
-  int64_t head = g.spill_free;
-  if (file_io().pwrite(g.spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head)) g.spill_free = slot;
+  if (store_state.spill_fd < 0 || slot < 0) return;
+  ZVX_ASSERT(slot < store_state.spill_end && slot % store_state.image == 0, "spill file: freeing no slot");
+  ZVX_ASSERT(slot != store_state.spill_free, "spill file: a slot freed twice");
+  int64_t head = store_state.spill_free;
+  if (file_io().pwrite(store_state.spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head))
+    store_state.spill_free = slot;
 }
 
 int32_t spill_take_slot(int64_t& slot) {
-  if (g.spill_free >= 0) {
+  if (store_state.spill_free >= 0) {
     int64_t next = -1;
-    int32_t rc = spill_read_at(&next, sizeof next, g.spill_free);
+    int32_t rc = spill_read_at(&next, sizeof next, store_state.spill_free);
     if (rc) return rc;
-    slot = g.spill_free;
-    g.spill_free = next;
-    ZVX_ASSERT(next == -1 || (next >= 0 && next < g.spill_end && next % g.image == 0),
+    slot = store_state.spill_free;
+    store_state.spill_free = next;
+    ZVX_ASSERT(next == -1 || (next >= 0 && next < store_state.spill_end && next % store_state.image == 0),
                "spill file: the free list links outside the file");
     return 0;
   }
-  slot = g.spill_end;
-  if (slot > g.spill_limit) {  // warned once; offsets are 64-bit, so going on is safe
+  slot = store_state.spill_end;
+  if (slot > store_state.spill_limit) {  // warned once; offsets are 64-bit, so going on is safe
     ui_show_error(ERR_SPILL_TOO_LARGE);
-    g.spill_limit = INT64_MAX;
+    store_state.spill_limit = INT64_MAX;
   }
   return 0;
 }
@@ -287,11 +289,11 @@ int32_t spill_take_slot(int64_t& slot) {
 // ---- pages ----
 
 Page* evict_page(int32_t* err) {
-  if (!g.lru) {
+  if (!store_state.lru) {
     *err = ERR_NOT_ENOUGH_MEMORY;
     return nullptr;
   }
-  Page* v = g.lru->lru_prev;
+  Page* v = store_state.lru->lru_prev;
   if (v->loc == kLocNone || v->dirty) {
     int32_t rc = ensure_spill();
     if (rc) {
@@ -306,21 +308,21 @@ Page* evict_page(int32_t* err) {
         return nullptr;
       }
     }
-    rc = spill_write_at(&v->cont, static_cast<size_t>(g.image), slot);
+    rc = spill_write_at(&v->cont, static_cast<size_t>(store_state.image), slot);
     if (rc) {
       // A slot at the file's end was never written: there is nothing to give back.
-      if (v->loc < 0 && slot < g.spill_end) spill_free_slot(slot);
+      if (v->loc < 0 && slot < store_state.spill_end) spill_free_slot(slot);
       ui_show_error(rc);
       *err = rc;
       return nullptr;
     }
-    if (slot + g.image > g.spill_end) g.spill_end = slot + g.image;
-    ZVX_ASSERT(slot >= 0 && slot % g.image == 0, "spill file: a page written between slots");
+    if (slot + store_state.image > store_state.spill_end) store_state.spill_end = slot + store_state.image;
+    ZVX_ASSERT(slot >= 0 && slot % store_state.image == 0, "spill file: a page written between slots");
     v->loc = slot;
     v->dirty = 0;
   }
-  if (v->owner < 0 && g.undo_hook) {
-    int32_t rc = g.undo_hook(v, v->loc);
+  if (v->owner < 0 && store_state.undo_hook) {
+    int32_t rc = store_state.undo_hook(v, v->loc);
     if (rc) {
       ui_show_error(rc);
       *err = rc;
@@ -357,17 +359,17 @@ void drop_block_page(int32_t b) {
 }
 
 void free_all_pages() {
-  while (g.lru) {
-    Page* p = g.lru;
+  while (store_state.lru) {
+    Page* p = store_state.lru;
     lru_remove(p);
     mem_free(p);
   }
-  while (g.reserve) {
-    Page* p = g.reserve;
-    g.reserve = p->lru_next;
+  while (store_state.reserve) {
+    Page* p = store_state.reserve;
+    store_state.reserve = p->lru_next;
     mem_free(p);
   }
-  g.pages = 0;
+  store_state.pages = 0;
 }
 
 }  // namespace
@@ -384,13 +386,13 @@ int image_size = 10040;
 // number no run holds (a stale one) reads as a freed entry and stays unmade.
 void make_lazy_entry(int32_t b) {
   const int64_t i = static_cast<int64_t>(b) - kLazyBlockBase;
-  BlockEntry& e = g.lazy[i];
+  BlockEntry& e = store_state.lazy[i];
   const size_t r = lazy_run_of(i);
-  if (r >= g.lazy_runs.size()) {
+  if (r >= store_state.lazy_runs.size()) {
     e = BlockEntry{0, -1, -1, 0, kLocNone, nullptr, 0, 0};
     return;
   }
-  LazyRun& run = g.lazy_runs[r];
+  LazyRun& run = store_state.lazy_runs[r];
   const int64_t k = i - run.start;
   const int64_t head = k == 0 ? run.lead : 0;
   const int64_t off = k == 0 ? 0 : std::min(k * run.per - run.lead, run.size);
@@ -405,40 +407,40 @@ void make_lazy_entry(int32_t b) {
   e.flags = 0;
   run.made[k >> 6] |= uint64_t{1} << (k & 63);
   ++run.made_count;
-  ++g.lazy_made;
+  ++store_state.lazy_made;
 }
 }  // namespace store_detail
 
-int store_page_size() { return g.S; }
-int store_alloc_size() { return g.A; }
-int store_page_limit() { return g.page_limit; }
-int store_pages_allocated() { return g.pages; }
-int store_pages_in_lru() { return g.lru_n; }
-int32_t store_block_capacity() { return g.cap; }
-int32_t store_block_high_water() { return g.high; }
-int32_t store_lazy_runs() { return static_cast<int32_t>(g.lazy_runs.size()); }
-int64_t store_lazy_entries() { return g.lazy_total; }
-int64_t store_lazy_made() { return g.lazy_made; }
+int store_page_size() { return store_state.S; }
+int store_alloc_size() { return store_state.A; }
+int store_page_limit() { return store_state.page_limit; }
+int store_pages_allocated() { return store_state.pages; }
+int store_pages_in_lru() { return store_state.lru_n; }
+int32_t store_block_capacity() { return store_state.cap; }
+int32_t store_block_high_water() { return store_state.high; }
+int32_t store_lazy_runs() { return static_cast<int32_t>(store_state.lazy_runs.size()); }
+int64_t store_lazy_entries() { return store_state.lazy_total; }
+int64_t store_lazy_made() { return store_state.lazy_made; }
 bool store_block_valid(int32_t b) {
   if (b < 0) return false;
-  if (b < kLazyBlockBase) return b <= g.high;
-  return b - kLazyBlockBase < g.lazy_cap;
+  if (b < kLazyBlockBase) return b <= store_state.high;
+  return b - kLazyBlockBase < store_state.lazy_cap;
 }
-void* store_work_selection() { return g.work_sel; }
-StoreLoadState& store_load_state() { return g.load; }
-void store_set_undo_evict_hook(StoreUndoEvictHook hook) { g.undo_hook = hook; }
-void store_set_close_hook(StoreCloseHook hook) { g.close_hook = hook; }
-const std::string& store_spill_path() { return g.spill_path; }
+void* store_work_selection() { return store_state.work_sel; }
+StoreLoadState& store_load_state() { return store_state.load; }
+void store_set_undo_evict_hook(StoreUndoEvictHook hook) { store_state.undo_hook = hook; }
+void store_set_close_hook(StoreCloseHook hook) { store_state.close_hook = hook; }
+const std::string& store_spill_path() { return store_state.spill_path; }
 
 bool store_set_spill_dir(std::string_view dir) {
-  if (g.spill_fd >= 0) return false;
-  g.spill_dir.assign(dir.substr(0, 255));
+  if (store_state.spill_fd >= 0) return false;
+  store_state.spill_dir.assign(dir.substr(0, 255));
   return true;
 }
 
-const std::string& store_spill_dir() { return g.spill_dir; }
-int64_t store_spill_end() { return g.spill_end; }
-int64_t store_spill_free_head() { return g.spill_free; }
+const std::string& store_spill_dir() { return store_state.spill_dir; }
+int64_t store_spill_end() { return store_state.spill_end; }
+int64_t store_spill_free_head() { return store_state.spill_free; }
 
 // ---- set-up ----
 
@@ -455,71 +457,71 @@ ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t ma
     best_s = s;
     best_entries = entries;
   }
-  g.S = best_s;
-  g.A = alloc_size_for(best_s);
-  g.image = g.A - 20;
-  g.table = static_cast<BlockEntry*>(mem_alloc(sizeof(BlockEntry) * static_cast<size_t>(best_entries)));
-  if (!g.table) return ERR_NOT_ENOUGH_MEMORY;
-  g.cap = static_cast<int32_t>(best_entries);
+  store_state.S = best_s;
+  store_state.A = alloc_size_for(best_s);
+  store_state.image = store_state.A - 20;
+  store_state.table = static_cast<BlockEntry*>(mem_alloc(sizeof(BlockEntry) * static_cast<size_t>(best_entries)));
+  if (!store_state.table) return ERR_NOT_ENOUGH_MEMORY;
+  store_state.cap = static_cast<int32_t>(best_entries);
   publish();
-  g.spill_dir.assign(spill_dir.substr(0, 255));
-  g.work_sel = work_selection;
+  store_state.spill_dir.assign(spill_dir.substr(0, 255));
+  store_state.work_sel = work_selection;
   int32_t kb = memory_kb, limit = 0;
-  if (store_set_page_limit(kb, limit)) g.page_limit = -1;
-  g.high = -1;
-  g.free_head = -1;
-  g.free_count = 0;
-  g.load = StoreLoadState{};
+  if (store_set_page_limit(kb, limit)) store_state.page_limit = -1;
+  store_state.high = -1;
+  store_state.free_head = -1;
+  store_state.free_count = 0;
+  store_state.load = StoreLoadState{};
   return store_fill_reserve();
 }
 
 void store_shutdown() {
   store_close_spill();
   free_all_pages();
-  mem_free(g.table);
-  g.table = nullptr;
+  mem_free(store_state.table);
+  store_state.table = nullptr;
   lazy_release_all();
-  g.lazy_made = 0;
-  g.lazy_total = 0;
+  store_state.lazy_made = 0;
+  store_state.lazy_total = 0;
   publish();
-  g.cap = 0;
-  g.high = -1;
-  g.free_head = -1;
-  g.free_count = 0;
-  g.page_limit = -1;
-  g.spill_end = 0;
-  g.spill_free = -1;
-  g.spill_limit = kSpillSoftLimit;
-  g.undo_hook = nullptr;
+  store_state.cap = 0;
+  store_state.high = -1;
+  store_state.free_head = -1;
+  store_state.free_count = 0;
+  store_state.page_limit = -1;
+  store_state.spill_end = 0;
+  store_state.spill_free = -1;
+  store_state.spill_limit = kSpillSoftLimit;
+  store_state.undo_hook = nullptr;
   for (int i = 0; i < 2; ++i) {
-    mem_free(g.save_area[i]);
-    g.save_area[i] = nullptr;
-    g.save_area_size[i] = 0;
+    mem_free(store_state.save_area[i]);
+    store_state.save_area[i] = nullptr;
+    store_state.save_area_size[i] = 0;
   }
 }
 
 uint8_t* store_save_area(SaveArea which, size_t n) {
   const auto i = static_cast<size_t>(which);
-  if (n <= g.save_area_size[i]) return g.save_area[i];
+  if (n <= store_state.save_area_size[i]) return store_state.save_area[i];
   // Replaced, not grown: the old contents are of no use.
-  mem_free(g.save_area[i]);
-  g.save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
-  g.save_area_size[i] = g.save_area[i] ? n : 0;
-  return g.save_area[i];
+  mem_free(store_state.save_area[i]);
+  store_state.save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
+  store_state.save_area_size[i] = store_state.save_area[i] ? n : 0;
+  return store_state.save_area[i];
 }
 
 ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit) {
   if (kb < 0) {
     kb = -1;
     limit = -1;
-    g.page_limit = -1;
+    store_state.page_limit = -1;
     return 0;
   }
-  int64_t pages = kb == 0 ? 0 : static_cast<int64_t>(kb) * 1024 / g.A + 1;
+  int64_t pages = kb == 0 ? 0 : static_cast<int64_t>(kb) * 1024 / store_state.A + 1;
   if (pages < kMinPages) return ERR_NOT_ENOUGH_MEMORY;
   limit = static_cast<int32_t>(pages);
-  kb = static_cast<int32_t>(pages * g.A / 1024);
-  g.page_limit = limit;
+  kb = static_cast<int32_t>(pages * store_state.A / 1024);
+  store_state.page_limit = limit;
   return 0;
 }
 
@@ -529,12 +531,12 @@ Page* store_new_page(int32_t* err) {
   int32_t dummy;
   if (!err) err = &dummy;
   Page* p = nullptr;
-  if (g.reserve) {
-    p = g.reserve;
-    g.reserve = p->lru_next;
-  } else if (g.page_limit < 0 || g.pages < g.page_limit) {
+  if (store_state.reserve) {
+    p = store_state.reserve;
+    store_state.reserve = p->lru_next;
+  } else if (store_state.page_limit < 0 || store_state.pages < store_state.page_limit) {
     p = sys_new_page();
-    if (p) ++g.pages;
+    if (p) ++store_state.pages;
   }
   if (!p) p = evict_page(err);
   if (p) init_page(p);
@@ -542,12 +544,12 @@ Page* store_new_page(int32_t* err) {
 }
 
 void store_release_page(Page* p) {
-  if (g.pages < kReservePages) {
-    p->lru_next = g.reserve;
-    g.reserve = p;
+  if (store_state.pages < kReservePages) {
+    p->lru_next = store_state.reserve;
+    store_state.reserve = p;
   } else {
     mem_free(p);
-    --g.pages;
+    --store_state.pages;
   }
 }
 
@@ -561,12 +563,12 @@ bool store_adopt_page(Page* p, int32_t block) {
 }
 
 ErrorResult store_fill_reserve() {
-  while (g.pages <= 2) {
+  while (store_state.pages <= 2) {
     Page* p = sys_new_page();
     if (!p) return ERR_NOT_ENOUGH_MEMORY;
-    ++g.pages;
-    p->lru_next = g.reserve;
-    g.reserve = p;
+    ++store_state.pages;
+    p->lru_next = store_state.reserve;
+    store_state.reserve = p;
   }
   return 0;
 }
@@ -575,15 +577,15 @@ namespace {
 // Grows the table to hold at least `need` entries, in steps of 400; a failed
 // allocation is tried once more.
 int32_t grow_table(int64_t need) {
-  if (need <= g.cap) return 0;
-  int64_t cap = g.cap + (need - g.cap + kBlockGrowStep - 1) / kBlockGrowStep * kBlockGrowStep;
+  if (need <= store_state.cap) return 0;
+  int64_t cap = store_state.cap + (need - store_state.cap + kBlockGrowStep - 1) / kBlockGrowStep * kBlockGrowStep;
   if (cap > kMaxTableEntries) return ERR_NOT_ENOUGH_MEMORY;
   size_t n = sizeof(BlockEntry) * static_cast<size_t>(cap);
-  void* t = mem_realloc(g.table, n);
-  if (!t) t = mem_realloc(g.table, n);
+  void* t = mem_realloc(store_state.table, n);
+  if (!t) t = mem_realloc(store_state.table, n);
   if (!t) return ERR_NOT_ENOUGH_MEMORY;
-  g.table = static_cast<BlockEntry*>(t);
-  g.cap = static_cast<int32_t>(cap);
+  store_state.table = static_cast<BlockEntry*>(t);
+  store_state.cap = static_cast<int32_t>(cap);
   publish();
   return 0;
 }
@@ -591,17 +593,18 @@ int32_t grow_table(int64_t need) {
 // Takes the head of the free list (which must not be empty), giving back the
 // spill slot a swapped-out block still held.
 int32_t pop_free_block() {
-  int32_t b = g.free_head;
-  g.free_head = g.table[b].next;
-  --g.free_count;
-  if (!(g.table[b].count & kCountInMemory) && g.table[b].loc >= 0) spill_free_slot(g.table[b].loc);
+  int32_t b = store_state.free_head;
+  store_state.free_head = store_state.table[b].next;
+  --store_state.free_count;
+  if (!(store_state.table[b].count & kCountInMemory) && store_state.table[b].loc >= 0)
+    spill_free_slot(store_state.table[b].loc);
   return b;
 }
 }  // namespace
 
 int32_t store_reserve_blocks(int32_t n) {
-  int64_t from_free = g.free_count < n ? g.free_count : n;
-  return grow_table(static_cast<int64_t>(g.high) + 1 + (n - from_free));
+  int64_t from_free = store_state.free_count < n ? store_state.free_count : n;
+  return grow_table(static_cast<int64_t>(store_state.high) + 1 + (n - from_free));
 }
 
 int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, int64_t per) {
@@ -615,24 +618,24 @@ int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, i
   if (!made) return ERR_NOT_ENOUGH_MEMORY;
   std::memset(made, 0, static_cast<size_t>(words) * sizeof(uint64_t));
   LazyRun r{start, n, n, 0, size, lead, per, made};
-  auto at = std::lower_bound(g.lazy_runs.begin(), g.lazy_runs.end(), start,
+  auto at = std::lower_bound(store_state.lazy_runs.begin(), store_state.lazy_runs.end(), start,
                              [](const LazyRun& x, int64_t s) { return x.start < s; });
-  g.lazy_runs.insert(at, r);
-  g.lazy_total += n;
+  store_state.lazy_runs.insert(at, r);
+  store_state.lazy_total += n;
   *first = static_cast<int32_t>(kLazyBlockBase + start);
   return 0;
 }
 
 int32_t block_alloc(int32_t next, int32_t prev) {
   int32_t b;
-  if (g.free_head >= 0) {
+  if (store_state.free_head >= 0) {
     b = pop_free_block();
   } else {
-    int32_t rc = grow_table(static_cast<int64_t>(g.high) + 2);
+    int32_t rc = grow_table(static_cast<int64_t>(store_state.high) + 2);
     if (rc) return rc;
-    b = ++g.high;
+    b = ++store_state.high;
   }
-  BlockEntry& e = g.table[b];
+  BlockEntry& e = store_state.table[b];
   e.count = 0;
   e.next = next;
   e.prev = prev;
@@ -675,25 +678,25 @@ void store_free_block(int32_t b) {
     BlockEntry& e = store_block(b);
     e.next = e.prev = -1;
     const size_t r = lazy_run_of(b - kLazyBlockBase);
-    if (r < g.lazy_runs.size() && --g.lazy_runs[r].live == 0) lazy_release(r);
+    if (r < store_state.lazy_runs.size() && --store_state.lazy_runs[r].live == 0) lazy_release(r);
     return;
   }
-  g.table[b].next = g.free_head;
-  g.table[b].prev = -1;
-  g.free_head = b;
-  ++g.free_count;
+  store_state.table[b].next = store_state.free_head;
+  store_state.table[b].prev = -1;
+  store_state.free_head = b;
+  ++store_state.free_count;
 }
 
 void store_free_blocks(int32_t first) {
   while (first >= 0) {
-    if (first >= kLazyBlockBase && !g.lazy[first - kLazyBlockBase].made) {
+    if (first >= kLazyBlockBase && !store_state.lazy[first - kLazyBlockBase].made) {
       // Entries never visited hold no page and no slot and still link to
       // the numbers beside them: the whole stretch up to the next entry
       // made goes at once.
       const int64_t i = first - kLazyBlockBase;
       const size_t r = lazy_run_of(i);
-      if (r < g.lazy_runs.size()) {
-        LazyRun& run = g.lazy_runs[r];
+      if (r < store_state.lazy_runs.size()) {
+        LazyRun& run = store_state.lazy_runs[r];
         const int64_t k = i - run.start;
         const int64_t m = lazy_next_made(run, k);
         const int32_t next = m < run.n ? static_cast<int32_t>(kLazyBlockBase + run.start + m) : -1;
@@ -710,7 +713,7 @@ void store_free_blocks(int32_t first) {
 }
 
 void store_close_buffer(BufferRec* buf) {
-  if (g.close_hook) g.close_hook(buf);
+  if (store_state.close_hook) store_state.close_hook(buf);
   store_free_blocks(buf->first_block);
   buf->first_block = -1;
   buf->bytes = 0;
@@ -740,7 +743,7 @@ ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
     if (p) {
       e = &store_block(block);
       if (e->loc >= 0) {
-        rc = spill_read_at(&p->cont, static_cast<size_t>(g.image), e->loc);
+        rc = spill_read_at(&p->cont, static_cast<size_t>(store_state.image), e->loc);
         if (rc) {
           store_release_page(p);
           p = nullptr;
@@ -798,17 +801,17 @@ ErrorResult store_get_page_counted_at(Page*& page, int32_t block, int64_t& base,
 // ---- allocation with eviction ----
 
 // The allocator asks the open store for memory back.
-bool mem_release(size_t n) { return g.table != nullptr && store_release_memory(n); }
+bool mem_release(size_t n) { return store_state.table != nullptr && store_release_memory(n); }
 
 bool store_release_memory(size_t n) {
   size_t freed = 0;
   while (freed < n) {
-    if (g.pages < kReservePages) return false;
+    if (store_state.pages < kReservePages) return false;
     int32_t err = 0;
     Page* p = evict_page(&err);
     if (!p) return false;
     mem_free(p);
-    --g.pages;
+    --store_state.pages;
     freed += page_bytes();
   }
   return true;
@@ -821,36 +824,36 @@ void* store_realloc(void* old, size_t n) { return mem_retry_realloc(old, n); }
 // ---- spill file ----
 
 void store_close_spill() {
-  if (g.spill_fd >= 0) {
-    ::close(g.spill_fd);
-    ::unlink(g.spill_path.c_str());
+  if (store_state.spill_fd >= 0) {
+    ::close(store_state.spill_fd);
+    ::unlink(store_state.spill_path.c_str());
   }
-  g.spill_fd = -1;
-  g.spill_path.clear();
-  g.spill_end = 0;
-  g.spill_free = -1;
+  store_state.spill_fd = -1;
+  store_state.spill_path.clear();
+  store_state.spill_end = 0;
+  store_state.spill_free = -1;
   // Pages of blocks that named slots can no longer be read back: forget the slots.
-  if (Page* p = g.lru) {
+  if (Page* p = store_state.lru) {
     do {
       if (p->owner >= 0 && p->loc >= 0) {
         p->loc = kLocNone;
         p->dirty = 1;
       }
       p = p->lru_next;
-    } while (p != g.lru);
+    } while (p != store_state.lru);
   }
 }
 
 ErrorResult spill_read_at(void* dst, size_t n, int64_t off) {
   for (;;) {
-    if (file_io().pread(g.spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
+    if (file_io().pread(store_state.spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
 ErrorResult spill_write_at(const void* src, size_t n, int64_t off) {
   for (;;) {
-    if (file_io().pwrite(g.spill_fd, src, n, off) == static_cast<long>(n)) return 0;
+    if (file_io().pwrite(store_state.spill_fd, src, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
@@ -968,7 +971,7 @@ std::string store_check(BufferRec* buf) {
   int32_t prev = -1;
   int guard = 0;
   for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
-    if (++guard > g.high + 2 + lazy_entries()) return "chain loops";
+    if (++guard > store_state.high + 2 + lazy_entries()) return "chain loops";
     const BlockEntry& e = store_block(b);
     if (e.prev != prev) return "block " + std::to_string(b) + ": prev link " + std::to_string(e.prev);
     sum += e.bytes;
@@ -1005,12 +1008,12 @@ std::string block_fault(int32_t b, const char* what) { return "block " + std::to
 // A neighbour named by a link, read without making a lazy entry.
 const BlockEntry* peek_block(int32_t b) {
   if (!store_block_valid(b)) return nullptr;
-  if (b >= kLazyBlockBase && !g.lazy[b - kLazyBlockBase].made) return nullptr;
+  if (b >= kLazyBlockBase && !store_state.lazy[b - kLazyBlockBase].made) return nullptr;
   return &store_block(b);
 }
 
 std::string check_page(const Page* p, bool table) {
-  if (p->loc >= 0 && (g.spill_fd < 0 || p->loc >= g.spill_end || p->loc % g.image != 0))
+  if (p->loc >= 0 && (store_state.spill_fd < 0 || p->loc >= store_state.spill_end || p->loc % store_state.image != 0))
     return "page names a slot outside the spill file";
   if (p->owner < 0) return {};
   const int32_t b = p->owner;
@@ -1034,21 +1037,23 @@ std::string check_page(const Page* p, bool table) {
 }  // namespace
 
 std::string store_check_memory() {
-  if (g.spill_fd < 0 && (g.spill_end != 0 || g.spill_free != -1)) return "spill slots without a spill file";
-  if (g.spill_fd >= 0 && g.spill_path.empty()) return "spill file without a name";
-  if (g.spill_end % g.image != 0) return "spill end between slots";
-  if (g.spill_free >= 0 && (g.spill_free >= g.spill_end || g.spill_free % g.image != 0))
+  if (store_state.spill_fd < 0 && (store_state.spill_end != 0 || store_state.spill_free != -1))
+    return "spill slots without a spill file";
+  if (store_state.spill_fd >= 0 && store_state.spill_path.empty()) return "spill file without a name";
+  if (store_state.spill_end % store_state.image != 0) return "spill end between slots";
+  if (store_state.spill_free >= 0 &&
+      (store_state.spill_free >= store_state.spill_end || store_state.spill_free % store_state.image != 0))
     return "free slot list head outside the spill file";
-  if (!g.lru) return g.lru_n == 0 ? std::string() : "LRU count without pages";
+  if (!store_state.lru) return store_state.lru_n == 0 ? std::string() : "LRU count without pages";
   int n = 0;
-  const Page* p = g.lru;
+  const Page* p = store_state.lru;
   do {
     if (p->lru_next->lru_prev != p) return "LRU links disagree";
-    if (++n > g.lru_n) return "LRU list longer than its count";
+    if (++n > store_state.lru_n) return "LRU list longer than its count";
     if (std::string f = check_page(p, n <= kCheckedTables); !f.empty()) return f;
     p = p->lru_next;
-  } while (p != g.lru);
-  return n == g.lru_n ? std::string() : "LRU list shorter than its count";
+  } while (p != store_state.lru);
+  return n == store_state.lru_n ? std::string() : "LRU list shorter than its count";
 }
 
 std::string store_check_head(const BufferRec* buf) {

@@ -73,12 +73,6 @@ int32_t eol_count(const BufferRec* buf) {
   return buf->eol[0] == buf->eol[1] ? 1 : 2;
 }
 
-void report_truncation(BufferRec* buf) {
-  if (buf->trunc_reported) return;
-  buf->trunc_reported = 1;
-  ui_show_error(ERR_LINES_TRUNCATED);
-}
-
 void set_count_word(int32_t b, const Page* p) { store_block(b).count = kCountInMemory | (p->nlines - p->cont); }
 
 // Choose the split index s (entries s.. move to the new page) that balances
@@ -262,7 +256,7 @@ int32_t insert_line(const uint8_t* text, int32_t len, bool add_eol, PosRecord* p
   } else {
     if (len > kMaxLineBytes) {
       len = kMaxLineBytes;
-      report_truncation(buf);
+      report_line_truncation(buf);
     }
     total = len;
   }
@@ -412,7 +406,7 @@ int32_t append_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* f
       total = line_eol_length(eol, len, buf);
     } else if (len > kMaxLineBytes) {
       len = total = kMaxLineBytes;
-      report_truncation(buf);
+      report_line_truncation(buf);
     }
     if ((rc = store_get_page_counted(p, b, buf)) != 0) break;  // reading the source may have evicted it
     int64_t bytes = store_block(b).bytes;
@@ -477,6 +471,12 @@ int32_t line_whole_page(PosRecord* q, BufferRec* buf, Page*& p) {
 
 }  // namespace
 
+void report_line_truncation(BufferRec* buf) {
+  if (buf->trunc_reported) return;
+  buf->trunc_reported = 1;
+  ui_show_error(ERR_LINES_TRUNCATED);
+}
+
 StoreUndoHooks& store_undo_hooks() { return undo_hooks; }
 void store_set_mark_remove_hook(MarkRemoveHook hook) { mark_remove_hook = hook; }
 
@@ -484,7 +484,7 @@ int32_t line_eol_length(int32_t& eol, int32_t& len, BufferRec* buf) {
   eol = eol_count(buf);
   if (len + eol > kMaxLineBytes) {
     len = kMaxLineBytes - 2;
-    report_truncation(buf);
+    report_line_truncation(buf);
   }
   return len + eol;
 }

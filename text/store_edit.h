@@ -37,6 +37,10 @@ bool line_is_piece(PosRecord* pos, BufferRec* buf);
 // with -2024 "Bottom of file" when the last line was deleted. The top-of-file
 // line cannot be deleted (-3015).
 int32_t line_delete(PosRecord* pos, BufferRec* buf);
+
+// Shows that lines were cut at the line length, once per buffer.
+void report_line_truncation(BufferRec* buf);
+
 // Copies the lines from src through end (same buffer or another) to after
 // dst. dst moves to the last copied line, src to the line after the range;
 // first_line, when given, receives the place of the first copied line. End of

@@ -127,7 +127,7 @@ std::string_view next_word(std::string_view text, size_t& pos) {
 }
 
 // A decimal integer (optional sign); false when the word is not one.
-bool parse_int(std::string_view w, int64_t& v) {
+bool parse_tab_int(std::string_view w, int64_t& v) {
   size_t i = 0;
   bool neg = false;
   if (i < w.size() && (w[i] == '-' || w[i] == '+')) neg = w[i++] == '-';
@@ -169,7 +169,7 @@ int32_t buf_parse_tabs_margins(std::string_view text, int32_t* a, int n) {
         from = a[0];
         i -= 1;
       }
-      if (!parse_int(w.substr(1), step) || step < 1) {
+      if (!parse_tab_int(w.substr(1), step) || step < 1) {
         ok = false;
         break;
       }
@@ -185,7 +185,7 @@ int32_t buf_parse_tabs_margins(std::string_view text, int32_t* a, int n) {
       continue;
     }
     int64_t v = 0;
-    if (!parse_int(w, v) || !in_columns(v) || (tabs && i > 0 && v <= a[i - 1])) {
+    if (!parse_tab_int(w, v) || !in_columns(v) || (tabs && i > 0 && v <= a[i - 1])) {
       ok = false;
       break;
     }

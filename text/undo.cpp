@@ -91,7 +91,7 @@ struct UndoLog {
   PosRecord hint{};
   bool hint_linked = false;
 };
-UndoLog g;
+UndoLog undo_log;
 
 constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(UndoBlockHeader));
 
@@ -137,8 +137,8 @@ int32_t new_block(UndoState& st, BufferRec* buf) {
 // addressable until the next store call.
 uint8_t* undo_alloc(int32_t size, BufferRec* buf, int32_t* err) {
   UndoState& st = undo_state(buf);
-  if (g.replay.replaying)
-    g.replay.written = true;
+  if (undo_log.replay.replaying)
+    undo_log.replay.written = true;
   else
     st.redo = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -212,14 +212,15 @@ void put_i64(uint8_t* p, int64_t v) {
 constexpr int kHintSteps = 64;  // steps of the walk from the hint
 
 void hint_set(const PosRecord* at) {
-  if (!g.hint_linked) return;
-  pos_copy_place(&g.hint, at);
+  if (!undo_log.hint_linked) return;
+  pos_copy_place(&undo_log.hint, at);
 }
 
 bool hint_walk(PosRecord* pos, BufferRec* buf, int64_t point) {
-  if (!g.hint_linked || buf->record_len || g.hint.block < 0) return false;  // records may be empty: no unique start
+  if (!undo_log.hint_linked || buf->record_len || undo_log.hint.block < 0)
+    return false;  // records may be empty: no unique start
   PosRecord q{};
-  pos_copy_place(&q, &g.hint);
+  pos_copy_place(&q, &undo_log.hint);
   q.buffer = buf;
   int64_t at = q.base + q.offset;
   const bool down = at < point;
@@ -256,7 +257,7 @@ int32_t replay_inserted(const uint8_t* r, BufferRec* buf) {
   if (rc) return rc;
   rc = line_delete(&q, buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  g.replay.mask |= kUndoLinesRemoved;
+  undo_log.replay.mask |= kUndoLinesRemoved;
   return rc;
 }
 
@@ -294,7 +295,7 @@ int32_t replay_deleted(const uint8_t* r, BufferRec* buf) {
   RecordLines lines(r);
   int32_t n = 0;
   rc = lines_insert_run(&q, buf, lines, nullptr, &n);
-  g.replay.mask |= kUndoLinesRestored;
+  undo_log.replay.mask |= kUndoLinesRestored;
   return rc;
 }
 
@@ -307,7 +308,7 @@ int32_t replay_copied(const uint8_t* r, BufferRec* buf) {
   if (rc) return rc;
   rc = lines_delete_run(&q, le::get_i32(r + 16), buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  g.replay.mask |= kUndoLinesRemoved;
+  undo_log.replay.mask |= kUndoLinesRemoved;
   return rc;
 }
 
@@ -320,7 +321,7 @@ int32_t replay_flags(const uint8_t* r, BufferRec* buf) {
   if (now < 0) return now;
   const uint16_t old = le::get_u16(r + 16);
   rc = line_set_flags(static_cast<uint16_t>((old & ~kColourBits) | (now & kColourBits)), &q, buf);
-  g.replay.mask |= kUndoFlagsRestored;
+  undo_log.replay.mask |= kUndoFlagsRestored;
   return rc;
 }
 
@@ -352,37 +353,37 @@ int32_t replay_changed(const uint8_t* r, BufferRec* buf) {
   rc = line_replace_text(line.data(), static_cast<int32_t>(line.size()), &q, buf);
   if (rc) return rc;
   rc = set_flags_quietly(flags, &q, buf);
-  g.replay.mask |= kUndoTextRestored;
+  undo_log.replay.mask |= kUndoTextRestored;
   return rc;
 }
 
 int32_t replay_record(const uint8_t* r, BufferRec* buf) {
   switch (static_cast<UndoKind>(r[0] & kUndoKindMask)) {
     case UndoKind::kColumn:
-      g.replay.column = le::get_i32(r + 4);
-      g.replay.col_flag = true;
-      g.replay.mask |= kUndoCursorRestored;
+      undo_log.replay.column = le::get_i32(r + 4);
+      undo_log.replay.col_flag = true;
+      undo_log.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kColumnWord:
-      g.replay.column = le::get_i32(r + 4);
-      g.replay.word1 = le::get_i32(r + 8);
-      g.replay.col_flag = g.replay.word1_flag = true;
-      g.replay.mask |= kUndoCursorRestored;
+      undo_log.replay.column = le::get_i32(r + 4);
+      undo_log.replay.word1 = le::get_i32(r + 8);
+      undo_log.replay.col_flag = undo_log.replay.word1_flag = true;
+      undo_log.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWords:
-      if (g.replay.view) {
-        g.replay.view->display[1] = le::get_i32(r + 4);
-        g.replay.view->display[2] = le::get_i32(r + 8);
+      if (undo_log.replay.view) {
+        undo_log.replay.view->display[1] = le::get_i32(r + 4);
+        undo_log.replay.view->display[2] = le::get_i32(r + 8);
       }
       buf->redraw = 1;
       redraw_bits |= kRedrawCaret | kRedrawWindow;
-      g.replay.mask |= kUndoCursorRestored;
+      undo_log.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWord4:
-      if (g.replay.view) g.replay.view->display[3] = le::get_i32(r + 4);
+      if (undo_log.replay.view) undo_log.replay.view->display[3] = le::get_i32(r + 4);
       buf->redraw = 1;
       redraw_bits |= kRedrawCaret | kRedrawWindow;
-      g.replay.mask |= kUndoCursorRestored;
+      undo_log.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kCopied:
       return replay_copied(r, buf);
@@ -390,11 +391,12 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
       return replay_flags(r, buf);
     case UndoKind::kLine:
     case UndoKind::kLineZero:
-      g.replay.row = le::get_i32(r + 4);
-      g.replay.point = get_i64(r + 8);
-      g.replay.zero = (r[0] & kUndoKindMask) == static_cast<uint8_t>(UndoKind::kLineZero) ? le::get_i32(r + 16) : 0;
-      g.replay.point_flag = true;
-      g.replay.mask |= kUndoCursorRestored;
+      undo_log.replay.row = le::get_i32(r + 4);
+      undo_log.replay.point = get_i64(r + 8);
+      undo_log.replay.zero =
+          (r[0] & kUndoKindMask) == static_cast<uint8_t>(UndoKind::kLineZero) ? le::get_i32(r + 16) : 0;
+      undo_log.replay.point_flag = true;
+      undo_log.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kInserted:
       return replay_inserted(r, buf);
@@ -406,17 +408,17 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
     case UndoKind::kModified:
       // "Unmodified" meant: as the file was at that time. A save since then
       // changed the file, so the buffer then differs from it.
-      g.replay.modified = le::get_u32(r + 2) == undo_state(buf).saves ? r[1] : 1;
+      undo_log.replay.modified = le::get_u32(r + 2) == undo_state(buf).saves ? r[1] : 1;
       return 0;
     case UndoKind::kSelection:
-      std::memcpy(g.replay.sel, r, sizeof g.replay.sel);
-      g.replay.sel_flag = true;
-      g.replay.mask |= kUndoSelRestored;
+      std::memcpy(undo_log.replay.sel, r, sizeof undo_log.replay.sel);
+      undo_log.replay.sel_flag = true;
+      undo_log.replay.mask |= kUndoSelRestored;
       return 0;
     case UndoKind::kSelAppeared:
       sel_clear(sel_active_peek());
-      g.replay.sel_flag = false;
-      g.replay.mask |= kUndoSelRestored;
+      undo_log.replay.sel_flag = false;
+      undo_log.replay.mask |= kUndoSelRestored;
       return 0;
     default:
       return 0;  // markers and records this log does not write
@@ -537,7 +539,7 @@ void free_oldest_block(UndoState& st, BufferRec* buf) {
 
 // Drops the oldest blocks while the buffer holds more steps than its limit.
 int32_t enforce_limit(UndoState& st, BufferRec* buf) {
-  while (undo_on(buf) && st.redo == 0 && !g.replay.replaying && st.oldest != st.newest &&
+  while (undo_on(buf) && st.redo == 0 && !undo_log.replay.replaying && st.oldest != st.newest &&
          buf->undo_limit < st.total_steps - st.oldest_steps - 1) {
     free_oldest_block(st, buf);
     Page* p = nullptr;
@@ -597,7 +599,7 @@ int32_t write_cursor_records(PosRecord* view, UndoState& st, BufferRec* buf) {
     le::put_i32(r + 8, st.saved_words[0]);
     st.saved_column = view->column;
     st.saved_words[0] = view->display[0];
-  } else if (view->column != st.saved_column || g.replay.force_column) {
+  } else if (view->column != st.saved_column || undo_log.replay.force_column) {
     uint8_t* r = undo_alloc(8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumn);
@@ -634,7 +636,7 @@ void undo_install() {
   store_set_close_hook(undo_free_blocks);
 }
 
-UndoState& undo_state(BufferRec* buf) { return g.states[buf]; }
+UndoState& undo_state(BufferRec* buf) { return undo_log.states[buf]; }
 
 void undo_enable(BufferRec* buf, int32_t steps) {
   if (steps == 0) undo_free_blocks(buf);
@@ -654,8 +656,8 @@ void undo_note_save(BufferRec* buf) {
 }
 
 void undo_free_blocks(BufferRec* buf) {
-  auto it = g.states.find(buf);
-  if (it == g.states.end()) return;
+  auto it = undo_log.states.find(buf);
+  if (it == undo_log.states.end()) return;
   int32_t b = it->second.newest;
   while (b >= 0) {
     Page* p = nullptr;
@@ -665,7 +667,7 @@ void undo_free_blocks(BufferRec* buf) {
     if (b == it->second.oldest) break;
     b = older;
   }
-  g.states.erase(it);
+  undo_log.states.erase(it);
 }
 
 int32_t undo_block_count(BufferRec* buf) {
@@ -745,7 +747,7 @@ int32_t undo_record_delete_lines(int64_t point, int32_t zero, const uint8_t* raw
     r[1] = r[2] = r[3] = 0;
     le::put_i32(r + 4, zero);
     put_i64(r + 8, point);
-    le::put_i32(r + 16, n * g.deletion_sign);
+    le::put_i32(r + 16, n * undo_log.deletion_sign);
     le::put_u32(r + 20, static_cast<uint32_t>(bytes));
     if (bytes > 0) std::memcpy(r + 24, copy.data(), static_cast<size_t>(bytes));
     for (int32_t i = 0; i < n; ++i) {
@@ -867,31 +869,32 @@ int32_t write_sel_record(const SelCopy& c) {
 bool sel_changed_since_saved() {
   SelectionMarks* s = sel_active_peek();
   if (!s) return false;
-  if (!g.sel_copy.valid) return true;
-  return mark_differs(s->begin, &g.sel_copy.begin) || mark_differs(s->end, &g.sel_copy.end);
+  if (!undo_log.sel_copy.valid) return true;
+  return mark_differs(s->begin, &undo_log.sel_copy.begin) || mark_differs(s->end, &undo_log.sel_copy.end);
 }
 
 void sel_save_copy() {
   SelectionMarks* s = sel_active_peek();
   if (!s) return;
-  g.sel_copy.begin = *s->begin;
-  g.sel_copy.end = *s->end;
-  g.sel_copy.valid = true;
+  undo_log.sel_copy.begin = *s->begin;
+  undo_log.sel_copy.end = *s->end;
+  undo_log.sel_copy.valid = true;
   if (sel_kind(s) != kSelNone) {
-    pos_get_point(g.sel_copy.begin_point, g.sel_copy.begin_zero, s->begin);
-    pos_get_point(g.sel_copy.end_point, g.sel_copy.end_zero, s->end);
+    pos_get_point(undo_log.sel_copy.begin_point, undo_log.sel_copy.begin_zero, s->begin);
+    pos_get_point(undo_log.sel_copy.end_point, undo_log.sel_copy.end_zero, s->end);
   }
 }
 
 int32_t undo_record_selection() {
   if (!sel_changed_since_saved()) return 0;
   SelectionMarks* s = sel_active_peek();
-  bool had = g.sel_copy.valid && g.sel_copy.begin.kind[1] != kSelNone;
+  bool had = undo_log.sel_copy.valid && undo_log.sel_copy.begin.kind[1] != kSelNone;
   uint8_t now = sel_kind(s);
   int32_t rc = 0;
   if (had) {
-    if (now != kSelNone && s->begin->buffer != g.sel_copy.begin.buffer) rc = write_sel_appeared(s->begin->buffer);
-    if (rc == 0) rc = write_sel_record(g.sel_copy);
+    if (now != kSelNone && s->begin->buffer != undo_log.sel_copy.begin.buffer)
+      rc = write_sel_appeared(s->begin->buffer);
+    if (rc == 0) rc = write_sel_record(undo_log.sel_copy);
   } else if (now != kSelNone) {
     rc = write_sel_appeared(s->begin->buffer);
   }
@@ -899,7 +902,7 @@ int32_t undo_record_selection() {
   return rc;
 }
 
-void undo_forget_selection() { g.sel_copy = SelCopy{}; }
+void undo_forget_selection() { undo_log.sel_copy = SelCopy{}; }
 
 int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
   undo_record_selection();
@@ -965,49 +968,49 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
     replay_reset(st, buf);
   }
   // A replay writes its inverse records into the log it reads: never two at once.
-  ZVX_ASSERT(!g.replay.replaying && !g.hint_linked, "undo log: an undo inside an undo");
-  g.replay = ReplayState{};
-  g.replay.replaying = true;
-  g.replay.modified = buf->modified;
-  g.replay.view = view;
+  ZVX_ASSERT(!undo_log.replay.replaying && !undo_log.hint_linked, "undo log: an undo inside an undo");
+  undo_log.replay = ReplayState{};
+  undo_log.replay.replaying = true;
+  undo_log.replay.modified = buf->modified;
+  undo_log.replay.view = view;
   if (view) {
-    g.replay.column = view->column;
-    g.replay.row = view->row;
+    undo_log.replay.column = view->column;
+    undo_log.replay.row = view->row;
   }
-  g.hint = PosRecord{};
-  g.hint.block = -1;
-  g.hint.line = -1;
-  pos_link_to_buffer(&g.hint, buf);
-  g.hint_linked = true;
+  undo_log.hint = PosRecord{};
+  undo_log.hint.block = -1;
+  undo_log.hint.line = -1;
+  pos_link_to_buffer(&undo_log.hint, buf);
+  undo_log.hint_linked = true;
   int32_t rc = replay_step(mode, st, buf, false);
-  g.hint_linked = false;
-  pos_unlink_from_buffer(&g.hint);
-  int32_t mask = g.replay.mask;
+  undo_log.hint_linked = false;
+  pos_unlink_from_buffer(&undo_log.hint);
+  int32_t mask = undo_log.replay.mask;
   const bool modified_before = buf->modified != 0;
   if (rc == 0) {
-    if (buf->modified && !g.replay.modified) {
+    if (buf->modified && !undo_log.replay.modified) {
       mask |= kUndoUnmodified;
       buf->modified = 0;
-    } else if (!buf->modified && g.replay.modified) {
+    } else if (!buf->modified && undo_log.replay.modified) {
       buf->modified = 1;
     }
-    if (view && g.replay.point_flag) {
+    if (view && undo_log.replay.point_flag) {
       PosRecord q = *view;
-      if (pos_goto_point(&q, g.replay.point, g.replay.zero) == 0) {
+      if (pos_goto_point(&q, undo_log.replay.point, undo_log.replay.zero) == 0) {
         pos_copy_place(view, &q);
         // The recorded row, when it lies in the window; a full redraw then.
         const WindowObject* w = window_record(view->owner);
         const int32_t height = w ? std::max(w->rows, 1) : window_height_current();
-        if (g.replay.row != view->row && g.replay.row >= 0 && g.replay.row < height) {
-          view->row = g.replay.row;
+        if (undo_log.replay.row != view->row && undo_log.replay.row >= 0 && undo_log.replay.row < height) {
+          view->row = undo_log.replay.row;
           redraw_bits |= kRedrawWindow;
         }
       }
     }
-    if (view && g.replay.col_flag) {
-      view->column = g.replay.column;
-      if (g.replay.word1_flag) {
-        view->display[0] = g.replay.word1;
+    if (view && undo_log.replay.col_flag) {
+      view->column = undo_log.replay.column;
+      if (undo_log.replay.word1_flag) {
+        view->display[0] = undo_log.replay.word1;
         redraw_bits |= kRedrawWindow;
       }
       redraw_bits |= kRedrawColField;
@@ -1019,8 +1022,8 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
       redraw_bits |= kRedrawLines | kRedrawWindow;
     if ((buf->modified != 0) != modified_before) redraw_bits |= kRedrawCaption;
     view_fix_rows(nullptr, buf);
-    if (g.replay.sel_flag) {  // the active selection as it was
-      const uint8_t* r = g.replay.sel;
+    if (undo_log.replay.sel_flag) {  // the active selection as it was
+      const uint8_t* r = undo_log.replay.sel;
       SelectionMarks* s = sel_active();
       sel_clear(s);
       PosRecord q{};
@@ -1043,11 +1046,11 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
     }
   }
   if (rc == ERR_NOTHING_TO_UNDO && mode == 'R') rc = ERR_NOTHING_TO_REDO;
-  if (rc == 0 && !g.replay.written) g.replay.force_column = true;
+  if (rc == 0 && !undo_log.replay.written) undo_log.replay.force_column = true;
   undo_checkpoint(view, buf);  // closes the inverse step (its limit check waits: replaying)
-  g.replay.force_column = false;
-  if (g.replay.written) ++st.redo;
-  g.replay.replaying = false;
+  undo_log.replay.force_column = false;
+  if (undo_log.replay.written) ++st.redo;
+  undo_log.replay.replaying = false;
   return rc ? rc : mask;
 }
 
@@ -1062,7 +1065,7 @@ int32_t undo_can_step(char mode, BufferRec* buf) {
 }
 
 // Sets the deletion sign for a multi-line deletion (selections use it).
-void undo_set_deletion_sign(int32_t sign) { g.deletion_sign = sign; }
+void undo_set_deletion_sign(int32_t sign) { undo_log.deletion_sign = sign; }
 
 // ---- checks ----
 
@@ -1077,8 +1080,8 @@ const UndoBlockHeader* header_in_memory(int32_t b) {
 }  // namespace
 
 std::string undo_check(const BufferRec* buf) {
-  auto it = g.states.find(buf);
-  if (it == g.states.end()) return {};
+  auto it = undo_log.states.find(buf);
+  if (it == undo_log.states.end()) return {};
   const UndoState& st = it->second;
   if ((st.newest < 0) != (st.oldest < 0)) return "newest and oldest block disagree";
   if (st.total_steps < 0 || st.oldest_steps < 0) return "negative step count";

@@ -480,7 +480,7 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
       XSetClipMask(d, ps->gc, clip);
       XPutImage(d, ps->drawable, ps->gc, image, sx, sy, x, y, static_cast<unsigned>(iw), static_cast<unsigned>(ih));
       XFreePixmap(d, clip);
-      XSetClipMask(d, ps->gc, None);
+      XSetClipMask(d, ps->gc, kXNone);
       if (ps->clip) XSetRegion(d, ps->gc, ps->clip);
       XSetClipOrigin(d, ps->gc, saved.clip_x_origin, saved.clip_y_origin);
       XSetFunction(d, ps->gc, saved.function);

@@ -3,7 +3,7 @@
 // bitmap_file.h.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // is ctl_draw.h.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 // without it frees only the memory on our side.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,8 @@
 // library calls wrapped with a fall-back over colour closeness.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/xpm.h>
 
 #include <cstdint>

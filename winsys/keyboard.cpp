@@ -303,7 +303,7 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 // window still exists.
 bool other_editor_alive(Display* d) {
   const Window owner = XGetSelectionOwner(d, xf().atoms.tc_selection);
-  if (owner != None && !xfFindWindow(owner)) return true;
+  if (owner != kXNone && !xfFindWindow(owner)) return true;
   bool alive = false;
   XSync(d, False);
   auto* previous = XSetErrorHandler(ignore_x_error);  // a peer that is gone answers BadWindow

@@ -31,7 +31,6 @@ std::map<XfWindow*, void*>& sys_menus() {
   return *m;
 }
 
-bool is_child(const XfWindow* w) { return w && xf_is_live_window(w) && w->kind == XFTYPE_MDITOPFRAME && !w->dying; }
 bool is_client(const XfWindow* w) { return w && xf_is_live_window(w) && w->kind == XFTYPE_MDICLIENT; }
 XfMdiChildWords& W(XfWindow* child) { return child->k.mdi; }
 
@@ -60,8 +59,6 @@ void set_frame_text(XfWindow* w, const char* text) {
   std::memcpy(w->text, text ? text : "", static_cast<size_t>(n) + 1);
 }
 
-bool mono() { return xf().conn.depth == 1; }
-
 // The active or inactive look of one child.
 void set_look(XfWindow* child, bool active) {
   const XfResourceValues& v = xf().values;
@@ -80,7 +77,7 @@ void set_look(XfWindow* child, bool active) {
       if (w) xfSetWindowColors(w, colour, -1);
     }
     xf_mdi_invalidate_decoration(child);
-  } else if (mono()) {
+  } else if (xf_mdi_mono()) {
     xf_mdi_invalidate_decoration(child);
   }
 }
@@ -90,7 +87,7 @@ void set_look(XfWindow* child, bool active) {
 XfWindow* neighbour(XfWindow* child, bool above, bool normal_only) {
   for (XfWindow* w = above ? child->prev_sibling : child->next_sibling; w;
        w = above ? w->prev_sibling : w->next_sibling) {
-    if (!is_child(w)) continue;
+    if (!xf_mdi_is_child(w)) continue;
     if (normal_only && W(w).state != kMdiNormal) continue;
     return w;
   }
@@ -118,6 +115,11 @@ void release_child(XfWindow* w) {
 }
 
 }  // namespace
+
+bool xf_mdi_is_child(const XfWindow* w) {
+  return w && xf_is_live_window(w) && w->kind == XFTYPE_MDITOPFRAME && !w->dying;
+}
+bool xf_mdi_mono() { return xf().conn.depth == 1; }
 
 // The window core tells the layer when its records go, however they go.
 void xf_mdi_window_gone(XfWindow* w) {
@@ -175,7 +177,7 @@ XfWindow* xf_mdi_frame_of(XfWindow* window) {
   return nullptr;
 }
 
-XfWindow* xf_mdi_client_of(XfWindow* child) { return is_child(child) ? child->parent : nullptr; }
+XfWindow* xf_mdi_client_of(XfWindow* child) { return xf_mdi_is_child(child) ? child->parent : nullptr; }
 
 XfWindow* xf_mdi_app_frame(XfWindow* client) {
   if (!client || !xf_is_live_window(client)) return nullptr;
@@ -227,7 +229,7 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
       return 3;
     }
     case ZWM_SIZE:
-      if (XfWindow* a = cw.active; is_child(a) && W(a).state == kMdiMaximised) {
+      if (XfWindow* a = cw.active; xf_mdi_is_child(a) && W(a).state == kMdiMaximised) {
         const XfMdiMetrics& m = xf_mdi().m;
         xfMdiSetGeometry(a, -m.border, -m.zone(), client->width + 2 * m.border,
                          client->height + 2 * m.border + m.title);
@@ -267,10 +269,10 @@ void xfMdiSetWindowMenu(XfWindow* client, void* menu) {
   XfMdi& s = xf_mdi();
   std::vector<XfWindow*> mine;
   for (XfWindow* c : s.children)
-    if (is_child(c) && c->parent == client && !c->dying) mine.push_back(c);
+    if (xf_mdi_is_child(c) && c->parent == client && !c->dying) mine.push_back(c);
   for (XfWindow* c : mine) W(c).menu_id = 0;
   for (XfWindow* c : mine) xfMdiMenuAdd(menu, s.ids, c);
-  if (XfWindow* a = client->k.mdiclient.active; is_child(a) && W(a).menu_id) {
+  if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a) && W(a).menu_id) {
     xfMdiMenuUncheckAll(menu, s.ids);
     xfMdiMenuCheck(menu, a);
   }
@@ -380,17 +382,17 @@ XfWindow* xfCreateMdiChild(const char* title, uint32_t style, uint32_t frame_fla
   s.create_param = create_param;
   xfSendMsg(area, ZWM_CREATE, 0, 0);
   s.create_param = saved;
-  if (!is_child(frame)) return nullptr;  // the create message destroyed it
+  if (!xf_mdi_is_child(frame)) return nullptr;  // the create message destroyed it
   xfSendMsg(area, ZWM_SIZE, 0, xf_pack(width, height));
   xfSendMsg(area, ZWM_MOVE, 0, xf_pack(x, y));
-  if (is_child(frame)) xfMdiActivate(frame);
-  return is_child(frame) ? frame : nullptr;
+  if (xf_mdi_is_child(frame)) xfMdiActivate(frame);
+  return xf_mdi_is_child(frame) ? frame : nullptr;
 }
 
 void* xf_mdi_create_param() { return xf_mdi().create_param; }
 
 void xfMdiSetGeometry(XfWindow* child, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   if (W(child).state == kMdiMinimised) {
     if (XfWindow* holder = W(child).icon_holder) xfMoveWindowTo(holder, x, y);
     return;
@@ -400,7 +402,7 @@ void xfMdiSetGeometry(XfWindow* child, int32_t x, int32_t y, int32_t width, int3
 }
 
 void xfMdiSetScrollBars(XfWindow* child, bool vertical, bool horizontal) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfMdiChildWords& c = W(child);
   XfMdiParts p = xf_mdi_parts(xf_mdi().m, child->width, child->height, vertical, horizontal);
   auto bar = [&](XfWindow*& slot, bool want, uint32_t style, uint32_t id, const XfMdiRect& r) {
@@ -426,7 +428,7 @@ void xfMdiSetScrollBars(XfWindow* child, bool vertical, bool horizontal) {
 }
 
 char xfMdiQueryState(XfWindow* window) {
-  if (!is_child(window)) return 'N';
+  if (!xf_mdi_is_child(window)) return 'N';
   switch (W(window).state) {
     case kMdiMinimised:
       return 'I';
@@ -452,11 +454,11 @@ void xf_mdi_title_look(XfWindow* frame, char look) {
   if (!frame || !xf_is_live_window(frame) || frame->kind != XFTYPE_STDFRAME) return;
   XfWindow* client = frame->k.frame.mdi_client;
   if (!is_client(client)) return;
-  if (XfWindow* a = client->k.mdiclient.active; is_child(a)) set_look(a, look == 'a');
+  if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a)) set_look(a, look == 'a');
 }
 
 void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   void* menu = child->parent->k.mdiclient.window_menu;
   if (!menu) return;
   XfMdi& s = xf_mdi();
@@ -471,7 +473,7 @@ void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {
 // ----- activation -----
 
 void xfMdiDeactivate(XfWindow* child) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   if (client->k.mdiclient.active == child) client->k.mdiclient.active = nullptr;
   set_look(child, false);
@@ -479,16 +481,16 @@ void xfMdiDeactivate(XfWindow* child) {
 }
 
 void xfMdiActivate(XfWindow* child) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
   XfMdiChildWords& c = W(child);
   xfRaiseWindow(c.state == kMdiMinimised && c.icon_holder ? c.icon_holder : child);
   XfWindow* old = cw.active;
-  if (old && old != child && is_child(old)) {
+  if (old && old != child && xf_mdi_is_child(old)) {
     xfMdiDeactivate(old);
     if (W(old).client) xfSendMsg(W(old).client, ZWM_MDIACTIVATE, 1, reinterpret_cast<intptr_t>(c.client));
-    if (!is_child(child)) return;
+    if (!xf_mdi_is_child(child)) return;
   }
   cw.active = child;
   set_look(child, true);
@@ -503,9 +505,9 @@ void xfMdiActivate(XfWindow* child) {
 }
 
 void xfMdiActivateOrMaximize(XfWindow* child) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* a = child->parent->k.mdiclient.active;
-  if (a && a != child && is_child(a) && W(a).state == kMdiMaximised) {
+  if (a && a != child && xf_mdi_is_child(a) && W(a).state == kMdiMaximised) {
     xfMdiMaximize(child);
   } else {
     xfMdiActivate(child);
@@ -515,12 +517,12 @@ void xfMdiActivateOrMaximize(XfWindow* child) {
 // ----- states -----
 
 void xfMdiMergeSysMenu(XfWindow* child, char mode) {
-  if (!is_child(child) || !can_merge(child->parent)) return;
+  if (!xf_mdi_is_child(child) || !can_merge(child->parent)) return;
   xf_mdi_menu_merge(child, mode);
 }
 
 void xfMdiMaximize(XfWindow* child) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
   XfMdiChildWords& c = W(child);
@@ -544,17 +546,18 @@ void xfMdiMaximize(XfWindow* child) {
     xfLayoutFrame(xf_mdi_app_frame(client));
   }
   xfMdiActivate(child);
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   xfMapWindow(child);
   XfWindow* before = cw.maximised;
-  if (before && before != child && is_child(before) && W(before).state == kMdiMaximised) xfMdiRestore(before, true);
+  if (before && before != child && xf_mdi_is_child(before) && W(before).state == kMdiMaximised)
+    xfMdiRestore(before, true);
   cw.maximised = child;
   xfSendMsg(client, ZWM_MDITITLE, reinterpret_cast<intptr_t>(child->text), 0);
   send_size_move(child);
 }
 
 void xfMdiMinimize(XfWindow* child) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
   XfMdiChildWords& c = W(child);
@@ -573,7 +576,7 @@ void xfMdiMinimize(XfWindow* child) {
   if (c.first_minimise) {
     std::vector<XfMdiRect> icons;
     for (XfWindow* w : xf_mdi().children) {
-      if (w != child && is_child(w) && W(w).state == kMdiMinimised && W(w).icon_holder)
+      if (w != child && xf_mdi_is_child(w) && W(w).state == kMdiMinimised && W(w).icon_holder)
         icons.push_back({W(w).icon_holder->x, W(w).icon_holder->y, 0, 0});
     }
     int32_t cell =
@@ -595,7 +598,7 @@ void xfMdiMinimize(XfWindow* child) {
       set_look(child, true);
     }
   }
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   // The frame's title loses the child part only when no other child is
   // shown maximised.
   if (cw.maximised == child || !cw.maximised) xfSendMsg(client, ZWM_MDITITLE, 0, 0);
@@ -604,7 +607,7 @@ void xfMdiMinimize(XfWindow* child) {
 }
 
 void xfMdiRestore(XfWindow* child, bool keep_active) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
   XfMdiChildWords& c = W(child);
@@ -625,7 +628,7 @@ void xfMdiRestore(XfWindow* child, bool keep_active) {
   xf_mdi_gray_sys_menu(xfMdiSysMenu(child), {kMdiCmdRestore});
   if (!keep_active) {
     xfMdiActivate(child);
-    if (!is_child(child)) return;
+    if (!xf_mdi_is_child(child)) return;
     if (cw.maximised == child || !cw.maximised) {
       xfSendMsg(client, ZWM_MDITITLE, 0, 0);
       cw.maximised = nullptr;
@@ -635,7 +638,7 @@ void xfMdiRestore(XfWindow* child, bool keep_active) {
 }
 
 void xfMdiNext(XfWindow* child) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* w = neighbour(child, true, false);
   if (!w) w = neighbour(child, false, false);
   if (!w) return;
@@ -647,7 +650,7 @@ void xfMdiNext(XfWindow* child) {
 }
 
 void xfMdiPrevious(XfWindow* child) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* w = neighbour(child, false, false);
   if (!w) w = neighbour(child, true, false);
   if (!w) return;
@@ -659,7 +662,7 @@ void xfMdiPrevious(XfWindow* child) {
 }
 
 void xfMdiDestroy(XfWindow* child) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
   XfMdi& s = xf_mdi();
@@ -677,7 +680,7 @@ void xfMdiDestroy(XfWindow* child) {
   } else {
     xfMdiMenuRemove(cw.window_menu, s.ids, child, s.children);
     if (cw.active == child) xfMdiPrevious(child);
-    if (!is_child(child)) return;
+    if (!xf_mdi_is_child(child)) return;
     if (cw.maximised == child) {
       // A maximised child that was not the active one leaves the title too.
       cw.maximised = nullptr;
@@ -695,7 +698,7 @@ void xfMdiDestroy(XfWindow* child) {
 
 int xfMdiSetWindowPos(XfWindow* child, XfWindow* after, int32_t x, int32_t y, int32_t width, int32_t height,
                       uint32_t flags) {
-  if (!is_child(child)) return 1;
+  if (!xf_mdi_is_child(child)) return 1;
   XfMdiChildWords& c = W(child);
   if (x || y || width || height) {
     XfWindow* target = c.state == kMdiMinimised && c.icon_holder ? c.icon_holder : child;
@@ -718,7 +721,7 @@ int xfMdiSetWindowPos(XfWindow* child, XfWindow* after, int32_t x, int32_t y, in
       if (moved) xfMoveWindowTo(target, nx, ny);
     }
   }
-  if (!is_child(child)) return 1;
+  if (!xf_mdi_is_child(child)) return 1;
   if (flags & 8) {
     xfMdiMaximize(child);
   } else if (flags & 4) {
@@ -726,7 +729,7 @@ int xfMdiSetWindowPos(XfWindow* child, XfWindow* after, int32_t x, int32_t y, in
   } else if (flags & 0x200) {
     xfMdiRestore(child, false);
   }
-  if (!is_child(child)) return 1;
+  if (!xf_mdi_is_child(child)) return 1;
   if (flags & 0x20) {
     xfPostMsg(child, ZWM_MDIHIDE, 0, 0);
   } else if (flags & 0x80) {
@@ -748,7 +751,7 @@ int xfMdiSetWindowPos(XfWindow* child, XfWindow* after, int32_t x, int32_t y, in
 }
 
 void xfMdiSetTitle(XfWindow* child, const char* text) {
-  if (!is_child(child)) return;
+  if (!xf_mdi_is_child(child)) return;
   set_frame_text(child, text);
   XfMdiChildWords& c = W(child);
   XfWindow* client = child->parent;
@@ -784,16 +787,16 @@ int xfMdiClientCommand(XfWindow* client, uint32_t command) {
       xfMdiArrangeIcons(client);
       return 1;
     case kMdiNextChild:
-      if (is_child(cw.active)) xfMdiNext(cw.active);
+      if (xf_mdi_is_child(cw.active)) xfMdiNext(cw.active);
       return 1;
     case kMdiPrevChild:
-      if (is_child(cw.active)) xfMdiPrevious(cw.active);
+      if (xf_mdi_is_child(cw.active)) xfMdiPrevious(cw.active);
       return 1;
     case kMdiCloseActive:
-      if (is_child(cw.active)) xfMdiDestroy(cw.active);
+      if (xf_mdi_is_child(cw.active)) xfMdiDestroy(cw.active);
       return 1;
     case kMdiRestoreItem:  // the menu bar's item of the maximised child
-      if (is_child(cw.active) && W(cw.active).state == kMdiMaximised) xfMdiRestore(cw.active, false);
+      if (xf_mdi_is_child(cw.active) && W(cw.active).state == kMdiMaximised) xfMdiRestore(cw.active, false);
       return 1;
     default:
       break;
@@ -801,7 +804,7 @@ int xfMdiClientCommand(XfWindow* client, uint32_t command) {
   if (!s.ids.is_entry(command)) return 1;
   for (XfWindow* w : s.children) {
     if (w->parent != client || W(w).menu_id != command || w == cw.active) continue;
-    if (is_child(cw.active) && W(cw.active).state == kMdiMaximised) {
+    if (xf_mdi_is_child(cw.active) && W(cw.active).state == kMdiMaximised) {
       xfMdiMaximize(w);
       return 0;
     }

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool is_child(const XfWindow* w) { return w && xf_is_live_window(w) && w->kind == XFTYPE_MDITOPFRAME && !w->dying; }
-
 // Gives a child its new rectangle, raised to the smallest frame, and tells
 // its client area what changed.
 void place(XfWindow* child, XfMdiRect r) {
@@ -39,13 +37,13 @@ std::vector<XfWindow*> xfMdiCollectChildren(XfWindow* client, int32_t* icons) {
   // Restoring may restack; gather first, then walk the stacking order.
   std::vector<XfWindow*> maximised;
   for (XfWindow* w = client->first_child; w; w = w->next_sibling) {
-    if (is_child(w) && w->k.mdi.state == kMdiMaximised) maximised.push_back(w);
+    if (xf_mdi_is_child(w) && w->k.mdi.state == kMdiMaximised) maximised.push_back(w);
   }
   for (XfWindow* w : maximised) {
-    if (is_child(w)) xfMdiRestore(w, false);
+    if (xf_mdi_is_child(w)) xfMdiRestore(w, false);
   }
   for (XfWindow* w = client->first_child; w; w = w->next_sibling) {
-    if (!is_child(w)) continue;
+    if (!xf_mdi_is_child(w)) continue;
     if (w->k.mdi.state == kMdiMinimised) {
       ++minimised;
     } else {
@@ -63,7 +61,7 @@ void xfMdiTile(XfWindow* client, bool side_by_side) {
   int32_t h = client->height - (icons ? kMdiIconStrip : 0), w = client->width;
   std::vector<XfMdiRect> rects = xf_mdi_tile_rects(w, h, static_cast<int32_t>(kids.size()), side_by_side ? 'V' : 'H');
   for (size_t i = 0; i < kids.size(); ++i) {
-    if (is_child(kids[i])) place(kids[i], rects[i]);
+    if (xf_mdi_is_child(kids[i])) place(kids[i], rects[i]);
   }
 }
 
@@ -78,7 +76,7 @@ void xfMdiCascade(XfWindow* client) {
   std::vector<int32_t> offsets = xf_mdi_cascade_offsets(static_cast<int32_t>(kids.size()), w, h, cw, ch, m.zone());
   for (size_t i = 0; i < kids.size(); ++i) {
     XfWindow* child = kids[kids.size() - 1 - i];
-    if (!is_child(child)) continue;
+    if (!xf_mdi_is_child(child)) continue;
     place(child, {offsets[i], offsets[i], w, h});
     xfRaiseWindow(child);
   }
@@ -88,7 +86,8 @@ void xfMdiArrangeIcons(XfWindow* client) {
   if (!client || !xf_is_live_window(client)) return;
   int32_t k = 0;
   for (XfWindow* w : xf_mdi_children()) {
-    if (!is_child(w) || w->parent != client || w->k.mdi.state != kMdiMinimised || !w->k.mdi.icon_holder) continue;
+    if (!xf_mdi_is_child(w) || w->parent != client || w->k.mdi.state != kMdiMinimised || !w->k.mdi.icon_holder)
+      continue;
     int32_t x = 0, y = 0;
     xf_mdi_icon_cell(client->width, client->height, k++, &x, &y);
     xfMoveWindowTo(w->k.mdi.icon_holder, x, y);

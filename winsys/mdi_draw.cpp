@@ -20,20 +20,18 @@
 
 namespace {
 
-constexpr uint32_t kDoubleClickMs = 500;
-
 // The system-menu images: a bar, solid when the child is active, hollow
 // when not.
 constexpr int kSysW = 14, kSysH = 4;
 constexpr unsigned char kSysActive[kSysH * 2] = {0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F};
 constexpr unsigned char kSysInactive[kSysH * 2] = {0xFF, 0x3F, 0x01, 0x20, 0x01, 0x20, 0xFF, 0x3F};
 
-struct DrawState {
+struct MdiDrawState {
   Pixmap sys_active = 0, sys_inactive = 0;
   Cursor zones[9] = {};
 };
-DrawState& ds() {
-  static DrawState s;
+MdiDrawState& ds() {
+  static MdiDrawState s;
   return s;
 }
 
@@ -68,14 +66,12 @@ void fill(XfWindow* w, unsigned long pixel, bool stipple) {
   XSetFillStyle(d, gc, FillSolid);
 }
 
-bool mono() { return xf().conn.depth == 1; }
-
 // A button or title face, 'n' normal or 'p' pressed.
 void bevel(XfWindow* w, char look) {
   Display* d = xf_display();
   if (!d) return;
   bool pressed = look == 'p';
-  if (mono()) {
+  if (xf_mdi_mono()) {
     fill(w, WhitePixel(d, xf().conn.screen), pressed);
   } else {
     fill(w, pressed ? w->medium : w->bg, false);
@@ -101,7 +97,7 @@ void draw_sysmenu(XfWindow* w, char look) {
   Display* d = xf_display();
   if (!d) return;
   bevel(w, 'n');
-  DrawState& s = ds();
+  MdiDrawState& s = ds();
   if (!s.sys_active) {
     s.sys_active = XCreateBitmapFromData(d, xf().conn.root, reinterpret_cast<const char*>(kSysActive), kSysW, kSysH);
     s.sys_inactive =
@@ -110,7 +106,7 @@ void draw_sysmenu(XfWindow* w, char look) {
   bool active = look == 'a' || (look == '-' && is_active(frame_of(w)));
   GC gc = fill_gc();
   XSetForeground(d, gc, BlackPixel(d, xf().conn.screen));
-  XSetBackground(d, gc, mono() ? WhitePixel(d, xf().conn.screen) : w->bg);
+  XSetBackground(d, gc, xf_mdi_mono() ? WhitePixel(d, xf().conn.screen) : w->bg);
   XCopyPlane(d, active ? s.sys_active : s.sys_inactive, w->xwin, gc, 0, 0, kSysW, kSysH, (w->width - kSysW) / 2,
              (w->height - kSysH) / 2, 1);
 }
@@ -165,7 +161,7 @@ void draw_border(XfWindow* frame) {
   GC gc = fill_gc();
   Drawable x = frame->xwin;
   bool active = is_active(frame);
-  if (mono()) {
+  if (xf_mdi_mono()) {
     XSetForeground(d, gc, active ? BlackPixel(d, xf().conn.screen) : WhitePixel(d, xf().conn.screen));
   } else {
     XSetForeground(d, gc, frame->bg);
@@ -307,14 +303,14 @@ void xf_mdi_free_draw_state() {
   if (d) {
     if (s.fill_gc) XFreeGC(d, s.fill_gc);
     if (s.outline_gc) XFreeGC(d, s.outline_gc);
-    DrawState& st = ds();
+    MdiDrawState& st = ds();
     if (st.sys_active) XFreePixmap(d, st.sys_active);
     if (st.sys_inactive) XFreePixmap(d, st.sys_inactive);
     if (s.icon) XFreePixmap(d, s.icon);
   }
   s.fill_gc = s.outline_gc = nullptr;
   s.icon = 0;
-  ds() = DrawState{};
+  ds() = MdiDrawState{};
 }
 
 void xf_mdi_invalidate_decoration(XfWindow* frame) {
@@ -414,7 +410,7 @@ intptr_t xfMdiSysMenuButtonProc(XfWindow* w, uint32_t message, intptr_t mp1, int
     }
     case ZWM_LBUTTONUP: {
       uint32_t now = xfQueryMilliseconds();
-      if (b.sys_release_window == w && now - b.sys_release_time < kDoubleClickMs && frame) {
+      if (b.sys_release_window == w && now - b.sys_release_time < kMdiDoubleClickMs && frame) {
         b.sys_release_window = nullptr;
         if (frame->k.mdi.client) xfPostMsg(frame->k.mdi.client, ZWM_SYSCOMMAND, kMdiCmdClose, 0);
         return 0;

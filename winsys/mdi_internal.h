@@ -2,7 +2,7 @@
 // of the decoration parts. Only winsys/mdi*.cpp include this.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <vector>
 
@@ -48,6 +48,13 @@ struct XfMdi {
 };
 
 XfMdi& xf_mdi();
+
+// A live MDI child frame that is not being destroyed.
+bool xf_mdi_is_child(const XfWindow* w);
+// One bit per pixel: the decoration draws in black and white.
+bool xf_mdi_mono();
+// Two clicks closer together than this are a double click.
+inline constexpr uint32_t kMdiDoubleClickMs = 500;
 
 // Part procedures.
 intptr_t xfMdiFrameProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kDoubleClickMs = 500;
 constexpr int32_t kNoOutline = 0x7FFFFFFF;
 
 enum class Mode { Size, Move, Icon };
@@ -34,7 +33,7 @@ struct Loop {
   int32_t warp_back_x = 0, warp_back_y = 0;
 };
 
-XfMdiTrack& T() { return xf_mdi().track; }
+XfMdiTrack& mdi_track() { return xf_mdi().track; }
 
 GC outline_gc() {
   XfMdi& s = xf_mdi();
@@ -86,7 +85,7 @@ void grab(XfWindow* on, Cursor cursor) {
   Display* d = xf_display();
   if (!d) return;
   XGrabPointer(d, on->xwin, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-               GrabModeAsync, None, cursor, CurrentTime);
+               GrabModeAsync, kXNone, cursor, CurrentTime);
   XGrabKeyboard(d, on->xwin, False, GrabModeAsync, GrabModeAsync, CurrentTime);
 }
 
@@ -100,7 +99,7 @@ void ungrab() {
 
 void warp_to(int32_t x, int32_t y) {
   if (Display* d = xf_display()) {
-    XWarpPointer(d, None, xf().conn.root, 0, 0, 0, 0, x, y);
+    XWarpPointer(d, kXNone, xf().conn.root, 0, 0, 0, 0, x, y);
     XFlush(d);
   }
 }
@@ -139,7 +138,7 @@ Cursor zone_cursor(int32_t zone) {
 
 // The rectangle of the frame (or icon) for the pointer at root (px, py).
 XfMdiRect follow(const Loop& l, int32_t px, int32_t py) {
-  XfMdiTrack& t = T();
+  XfMdiTrack& t = mdi_track();
   const XfMdiMetrics m = xf_mdi_metrics();
   if (l.mode == Mode::Size) {
     xf_mdi_clamp_pointer(t.client_root, t.zone, m.border, &px, &py);
@@ -153,7 +152,7 @@ XfMdiRect follow(const Loop& l, int32_t px, int32_t py) {
 }
 
 void begin(Loop& l, int32_t px, int32_t py, int32_t zone) {
-  XfMdiTrack& t = T();
+  XfMdiTrack& t = mdi_track();
   t.zone = zone;
   t.dragging = true;
   t.moved = false;
@@ -166,7 +165,7 @@ void begin(Loop& l, int32_t px, int32_t py, int32_t zone) {
 }
 
 void finish(Loop& l) {
-  XfMdiTrack& t = T();
+  XfMdiTrack& t = mdi_track();
   erase_outline();
   l.done = true;
   if (!t.dragging || l.cancel) return;
@@ -186,7 +185,7 @@ void finish(Loop& l) {
 }
 
 void on_motion(Loop& l, int32_t px, int32_t py) {
-  XfMdiTrack& t = T();
+  XfMdiTrack& t = mdi_track();
   if (!t.dragging) return;
   XfMdiRect r = follow(l, px, py);
   if (!(r == t.now)) t.moved = true;
@@ -233,14 +232,14 @@ void nudge(int arrow, int32_t steps) {
   int32_t d = steps * 5 + 5;
   int32_t dx = arrow == 'L' ? -d : arrow == 'R' ? d : 0, dy = arrow == 'U' ? -d : arrow == 'D' ? d : 0;
   if (Display* disp = xf_display()) {
-    XWarpPointer(disp, None, None, 0, 0, 0, 0, dx, dy);
+    XWarpPointer(disp, kXNone, kXNone, 0, 0, 0, 0, dx, dy);
     XFlush(disp);
   }
 }
 
 // Keys while sizing with the keyboard.
 void size_key(Loop& l, intptr_t mp1) {
-  XfMdiTrack& t = T();
+  XfMdiTrack& t = mdi_track();
   unsigned long sym = xf_key_keysym(mp1);
   if (sym == XK_Escape) {
     l.cancel = true;
@@ -306,7 +305,7 @@ void move_key(Loop& l, intptr_t mp1) {
   if (sym == XK_Escape) {
     l.cancel = true;
     erase_outline();
-    T().now = T().start;
+    mdi_track().now = mdi_track().start;
     return;
   }
   if (int a = arrow_of(mp1)) nudge(a, xfTakeRepeatedKeys(mp1));
@@ -327,7 +326,7 @@ void run(Loop& l) {
       if (!xf_is_live_window(l.frame) || l.frame->kind != XFTYPE_MDITOPFRAME) {
         l.done = true;
         erase_outline();
-        T().dragging = false;
+        mdi_track().dragging = false;
       }
       continue;
     }
@@ -339,7 +338,7 @@ void run(Loop& l) {
       case ZWM_LBUTTONUP:
         if (l.mode == Mode::Move && l.cancel) {
           erase_outline();
-          T().dragging = false;
+          mdi_track().dragging = false;
           l.done = true;
         } else {
           finish(l);
@@ -365,7 +364,7 @@ struct Session {
   }
   ~Session() {
     ungrab();
-    XfMdiTrack& t = T();
+    XfMdiTrack& t = mdi_track();
     t.dragging = false;
     t.phase = t.side = t.corner = 0;
     t.zone = 0;
@@ -378,7 +377,7 @@ struct Session {
 }  // namespace
 
 intptr_t xfMdiTrackFrame(XfWindow* frame, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  XfMdiTrack& t = T();
+  XfMdiTrack& t = mdi_track();
   if (t.dragging) return 0;  // a nested press while the loop runs
   if (frame->k.mdi.state != kMdiNormal) {
     if (message == ZWM_LBUTTONDOWN) xfMdiActivate(frame);
@@ -432,7 +431,7 @@ intptr_t track_move(XfWindow* part, XfWindow* frame, XfWindow* target, Mode mode
   if (mode == Mode::Move) xfInvalidateRect(part, nullptr);
   run(l);
   if (xf_is_live_window(part)) xfInvalidateRect(part, nullptr);
-  return T().moved ? 1 : 0;
+  return mdi_track().moved ? 1 : 0;
 }
 
 }  // namespace
@@ -456,7 +455,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
   if (message == ZWM_LBUTTONUP) {
     // A release outside the loop: the second click of a double click.
     uint32_t now = xfQueryMilliseconds();
-    if (b.title_release_window == title && now - b.title_release_time < kDoubleClickMs) {
+    if (b.title_release_window == title && now - b.title_release_time < kMdiDoubleClickMs) {
       b.title_release_window = nullptr;
       xfPostMsg(frame->k.mdi.max_button, ZWM_MDIMAXIMISE, 0, 0);
     } else {
@@ -465,7 +464,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
     }
     return 0;
   }
-  if (message != ZWM_LBUTTONDOWN || T().dragging) return 0;
+  if (message != ZWM_LBUTTONDOWN || mdi_track().dragging) return 0;
   if (frame->k.mdi.state == kMdiMaximised) {
     xfMdiActivate(frame);
     return 0;
@@ -475,7 +474,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
   XfWindow* before_w = b.title_release_window;
   track_move(title, frame, frame, Mode::Move, mp2);
   uint32_t now = xfQueryMilliseconds();
-  if (before_w == title && now - before < kDoubleClickMs && !T().moved) {
+  if (before_w == title && now - before < kMdiDoubleClickMs && !mdi_track().moved) {
     b.title_release_window = nullptr;
     xfPostMsg(frame->k.mdi.max_button, ZWM_MDIMAXIMISE, 0, 0);
   } else {
@@ -488,7 +487,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
 intptr_t xfMdiTrackIcon(XfWindow* image, uint32_t message, intptr_t mp1, intptr_t mp2) {
   (void)mp1;
   XfWindow* frame = xf_mdi_frame_of(image);
-  if (!frame || message != ZWM_LBUTTONDOWN || T().dragging) return 0;
+  if (!frame || message != ZWM_LBUTTONDOWN || mdi_track().dragging) return 0;
   XfWindow* holder = frame->k.mdi.icon_holder;
   if (!holder) return 0;
   xfMdiActivate(frame);

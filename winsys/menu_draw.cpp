@@ -49,14 +49,14 @@ struct DrawState {
   DrawState() { std::fill(std::begin(widths), std::end(widths), kFallbackWidth); }
 };
 
-DrawState& S() {
+DrawState& menu_draw_state() {
   static DrawState s;
   return s;
 }
 
 // X resources of an earlier connection are not ours to use or free.
 void forget_old_display() {
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Display* d = xf_display();
   if (s.display == d) return;
   s.display = d;
@@ -67,7 +67,7 @@ void forget_old_display() {
 }
 
 void apply_font(XFontStruct* fs) {
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   xfCharWidths(fs, s.widths);
   int dir = 0, ascent = 0, descent = 0;
   XCharStruct cs{};
@@ -80,7 +80,7 @@ void apply_font(XFontStruct* fs) {
 // The font, contexts and pixels, made on first use with a display.
 bool ensure_x() {
   forget_old_display();
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Display* d = s.display;
   if (!d) return false;
   if (!s.font) {
@@ -111,7 +111,7 @@ bool ensure_x() {
 }
 
 const XfShades& menu_shades(unsigned long base) {
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   if (!s.shades_set || s.shades_of != base) {
     s.shades = xf_display() ? xfQueryShades(base) : XfShades{base, 0, base, base, base};
     s.shades_of = base;
@@ -121,7 +121,7 @@ const XfShades& menu_shades(unsigned long base) {
 }
 
 Pixmap make_image(bool restore) {
-  Display* d = S().display;
+  Display* d = menu_draw_state().display;
   Window root = xf().conn.root;
   int depth = DefaultDepth(d, DefaultScreen(d));
   Pixmap p = XCreatePixmap(d, root, kImageWidth, kImageHeight, static_cast<unsigned>(depth));
@@ -146,24 +146,26 @@ Pixmap make_image(bool restore) {
 int32_t rx(const XfMenu* m, int32_t x) { return x - m->x; }
 int32_t ry(const XfMenu* m, int32_t y) { return y - m->y; }
 
-void set_disabled_look(GC gc, bool disabled) { XSetFillStyle(S().display, gc, disabled ? FillStippled : FillSolid); }
+void set_disabled_look(GC gc, bool disabled) {
+  XSetFillStyle(menu_draw_state().display, gc, disabled ? FillStippled : FillSolid);
+}
 
 void draw_image(Drawable dst, XfMenu* m, XfMenuItem* it, Pixmap image, Pixmap mask, int32_t w, int32_t h, int32_t x,
                 int32_t y) {
-  Display* d = S().display;
-  GC gc = S().text;
+  Display* d = menu_draw_state().display;
+  GC gc = menu_draw_state().text;
   if (mask) {
     XSetClipMask(d, gc, mask);
     XSetClipOrigin(d, gc, x, y);
   }
   XCopyArea(d, image, dst, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), x, y);
-  if (mask) XSetClipMask(d, gc, None);
+  if (mask) XSetClipMask(d, gc, kXNone);
   (void)m;
   (void)it;
 }
 
 void draw_text_item(Drawable dst, XfMenu* m, XfMenuItem* it, unsigned long fg) {
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Display* d = s.display;
   XSetForeground(d, s.text, fg);
   set_disabled_look(s.text, it->disabled);
@@ -176,7 +178,7 @@ void draw_text_item(Drawable dst, XfMenu* m, XfMenuItem* it, unsigned long fg) {
 }
 
 void draw_arrow(Drawable dst, XfMenu* m, XfMenuItem* it) {
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Display* d = s.display;
   int32_t ax = rx(m, it->accel_x), cy = ry(m, it->top) + xfMenuRowHeight() / 2 + 5;
   XDrawLine(d, dst, s.dark, ax + 10, cy - 5, ax, cy);
@@ -188,7 +190,7 @@ void draw_arrow(Drawable dst, XfMenu* m, XfMenuItem* it) {
 }
 
 void draw_popup_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Display* d = s.display;
   unsigned long bg = highlighted ? m->text : m->background, fg = highlighted ? m->background : m->text;
   if (it->kind == kItemSeparator) {
@@ -225,7 +227,7 @@ void draw_popup_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) 
 }
 
 void draw_bar_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Display* d = s.display;
   if (it->kind == kItemSysMenu || it->kind == kItemRestore) {
     xf_menu_item_image(it);
@@ -243,8 +245,8 @@ void draw_bar_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
 }
 
 void set_line_colours(XfMenu* m) {
-  XSetForeground(S().display, S().light, m->light);
-  XSetForeground(S().display, S().dark, m->dark);
+  XSetForeground(menu_draw_state().display, menu_draw_state().light, m->light);
+  XSetForeground(menu_draw_state().display, menu_draw_state().dark, m->dark);
 }
 
 intptr_t menu_key_entry(void* menu, XfWindow*, intptr_t mp1, intptr_t number) {
@@ -269,12 +271,12 @@ void xf_menu_init_colours(XfMenu* menu) {
   menu->text = sh.text;
   menu->light = sh.light;
   menu->dark = sh.dark;
-  if (xf_display() && ensure_x()) menu->gc = S().text;
+  if (xf_display() && ensure_x()) menu->gc = menu_draw_state().text;
 }
 
 void xf_menu_free_x(XfMenu* menu, bool keep_window) {
   forget_old_display();
-  Display* d = S().display;
+  Display* d = menu_draw_state().display;
   if (d) {
     if (menu->save_under) xfFreePixmap(menu->save_under);
     if (menu->save_spare) xfFreePixmap(menu->save_spare);
@@ -297,13 +299,13 @@ void xf_menu_item_image(XfMenuItem* item) {
   item->image_width = kImageWidth;
   item->image_height = kImageHeight;
   if (item->image || !ensure_x()) return;
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Pixmap& p = item->kind == kItemRestore ? s.restore_image : s.sys_image;
   if (!p) p = make_image(item->kind == kItemRestore);
   item->image = p;
 }
 
-int32_t xf_menu_char_width(unsigned char c) { return S().widths[c]; }
+int32_t xf_menu_char_width(unsigned char c) { return menu_draw_state().widths[c]; }
 
 XfWindow* xf_menu_frame_of(XfMenu* bar) {
   if (!bar || !bar->window) return nullptr;
@@ -314,7 +316,7 @@ XfWindow* xf_menu_frame_of(XfMenu* bar) {
 // ----- font and colours -----
 
 void xfMenuSetMetrics(const int32_t widths[256], int32_t ascent) {
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   std::copy(widths, widths + 256, s.widths);
   s.ascent = ascent;
   s.metrics = true;
@@ -322,17 +324,18 @@ void xfMenuSetMetrics(const int32_t widths[256], int32_t ascent) {
 }
 
 int32_t xfMenuAscent() {
-  if (!S().metrics && xf_display()) ensure_x();
-  return S().ascent;
+  if (!menu_draw_state().metrics && xf_display()) ensure_x();
+  return menu_draw_state().ascent;
 }
 
 int32_t xfMenuRowHeight() { return xfMenuAscent() + 12; }
 
 int32_t xfMenuTextWidth(const char* text, int32_t n) {
   if (!text) return 0;
-  if (!S().metrics && xf_display()) ensure_x();
+  if (!menu_draw_state().metrics && xf_display()) ensure_x();
   int32_t w = 0;
-  for (int32_t i = 0; (n < 0 || i < n) && text[i]; ++i) w += S().widths[static_cast<unsigned char>(text[i])];
+  for (int32_t i = 0; (n < 0 || i < n) && text[i]; ++i)
+    w += menu_draw_state().widths[static_cast<unsigned char>(text[i])];
   return w;
 }
 
@@ -340,7 +343,7 @@ void xfSetMenuFont(XfFont* record, uint32_t style) {
   XFontStruct* font = record ? record->fs : nullptr;
   if (!font) return;
   ensure_x();
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   s.style = style;
   if (font == s.font) return;
   apply_font(font);
@@ -358,7 +361,7 @@ void xfSetMenuFont(XfFont* record, uint32_t style) {
 
 void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style) {
   ensure_x();
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   auto* f = static_cast<XfFont*>(xf().values.menu_font);
   if (name) *name = f && f->fs == s.font ? xfFontFoundryFamily(f) : "";
   if (size) *size = f && f->fs == s.font ? f->point_size / 10 : 0;
@@ -421,7 +424,7 @@ void xfPaintMenuBar(XfMenu* menu) {
   if (!menu || !menu->window || !ensure_x()) return;
   XfWindow* w = menu->window;
   xfLayoutMenuBar(menu, menu->origin_x, menu->origin_y, w->width, false);
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Display* d = s.display;
   set_line_colours(menu);
   Drawable dst = w->xwin;
@@ -442,7 +445,7 @@ void xfPaintMenuBar(XfMenu* menu) {
 
 void xfPaintPopupMenu(XfMenu* menu) {
   if (!menu || !menu->xwin || !ensure_x()) return;
-  DrawState& s = S();
+  DrawState& s = menu_draw_state();
   Display* d = s.display;
   set_line_colours(menu);
   Drawable dst = menu->xwin;
@@ -493,7 +496,7 @@ intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_
       xfValidateWindow(window);
       break;
     case ZWM_MENUKEY:
-      if (S().key_hook) S().key_hook(mp1);
+      if (menu_draw_state().key_hook) menu_draw_state().key_hook(mp1);
       break;
     default:
       break;
@@ -501,7 +504,7 @@ intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_
   return 0;
 }
 
-void xfSetMenuKeyHook(XfMenuKeyHook hook) { S().key_hook = hook; }
+void xfSetMenuKeyHook(XfMenuKeyHook hook) { menu_draw_state().key_hook = hook; }
 
 // ----- the menu bars of frames -----
 

@@ -404,7 +404,7 @@ void on_key(Run& r, const XfMessage& m) {
 
 // ----- grab -----
 
-bool grab(XfWindow* owner) {
+bool grab_for_menu(XfWindow* owner) {
   Display* d = xf_display();
   if (!d) return true;
   Window w = owner && owner->xwin ? owner->xwin : xf().conn.root;
@@ -412,7 +412,7 @@ bool grab(XfWindow* owner) {
   int p = GrabNotViewable, k = GrabNotViewable;
   for (int i = 0; i < kGrabTries; ++i) {
     if (p != GrabSuccess)
-      p = XGrabPointer(d, w, True, kPointerMask, GrabModeAsync, GrabModeAsync, None, c, CurrentTime);
+      p = XGrabPointer(d, w, True, kPointerMask, GrabModeAsync, GrabModeAsync, kXNone, c, CurrentTime);
     if (k != GrabSuccess) k = XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (p == GrabSuccess && k == GrabSuccess) {
       T().grabbed = true;
@@ -426,7 +426,7 @@ bool grab(XfWindow* owner) {
   return false;
 }
 
-void ungrab() {
+void release_menu_grab() {
   Display* d = xf_display();
   if (!d || !T().grabbed) return;
   XUngrabPointer(d, CurrentTime);
@@ -444,7 +444,7 @@ bool start(Run& r) {
   t.run = &r;
   xfSuspendCaret('h');
   xfPaintAllNow();
-  if (!grab(r.owner ? r.owner : xf().main_window)) {
+  if (!grab_for_menu(r.owner ? r.owner : xf().main_window)) {
     xfBeep();
     return false;
   }
@@ -460,7 +460,7 @@ void finish(Run& r) {
     top.item = nullptr;
     if (!r.bar) xfHideMenuWindow(r.root, nullptr);
   }
-  ungrab();
+  release_menu_grab();
   send_select(r, nullptr);
   t.tracking = false;
   t.run = nullptr;
@@ -546,7 +546,7 @@ void place_window(XfMenu* menu) {
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.event_mask = ExposureMask;
-    a.background_pixmap = None;
+    a.background_pixmap = kXNone;
     a.save_under = True;
     menu->xwin = XCreateWindow(d, root_window(), menu->x, menu->y, static_cast<unsigned>(menu->width),
                                static_cast<unsigned>(menu->height), 0, CopyFromParent, InputOutput, CopyFromParent,

@@ -223,7 +223,7 @@ const XfFont* box_font() {
   return f ? f : xf_ps_default_font();
 }
 
-int32_t text_width(const XfFont* f, const char* s, int n) {
+int32_t msg_text_width(const XfFont* f, const char* s, int n) {
   if (!f || !f->fs) return 8 * n;  // no server: a fixed cell
   return XTextWidth(f->fs, s, n);
 }
@@ -422,13 +422,13 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   tg_metrics(box.font, &box.ascent, &box.descent);
   int32_t tw = 0, lines = 0;
   each_line(box.text, [&](const char* s, int n) {
-    tw = std::max(tw, text_width(box.font, s, n));
+    tw = std::max(tw, msg_text_width(box.font, s, n));
     ++lines;
   });
   box.icon = make_icon(icon_kind(style));
   int32_t font_height = box.ascent + box.descent;
   box.layout = xf_msgbox_layout(tw, lines * font_height, box.icon.width, box.icon.height,
-                                text_width(box.font, "Cancel", 6), font_height);
+                                msg_text_width(box.font, "Cancel", 6), font_height);
   const XfMsgBoxLayout& L = box.layout;
 
   if (owner == nullptr || owner == reinterpret_cast<XfWindow*>(1)) {

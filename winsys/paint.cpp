@@ -529,7 +529,7 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
       xfDrawLabel(window->xwin, gc, font, caption, src->k.button.mnemonic, 10, a, width + 4, a + de, false, 0, 0);
     }
     XSetFillStyle(d, gc, FillSolid);
-    XSetClipMask(d, gc, None);
+    XSetClipMask(d, gc, kXNone);
   }
   xfValidateWindow(window);
 }

@@ -113,7 +113,7 @@ void xfOwnPrimary(XfWindow* window) {
 bool xfIsOpenWindowsServer() {
   Display* d = xf_display();
   if (!d) return false;
-  return XInternAtom(d, "_SUN_SUNVIEW_ENV", True) != None && XInternAtom(d, "_SUN_LED_MAP", True) != None;
+  return XInternAtom(d, "_SUN_SUNVIEW_ENV", True) != kXNone && XInternAtom(d, "_SUN_LED_MAP", True) != kXNone;
 }
 
 void xfFlush() {

@@ -17,7 +17,7 @@
 
 namespace {
 
-Display* D() { return xf_display(); }
+Display* xdisplay() { return xf_display(); }
 
 void count_change() { ++xg().gcs.changes; }
 
@@ -55,9 +55,9 @@ struct FillScope {
 };
 
 void line_attributes(PresentSpace* ps, int32_t width, uint32_t type) {
-  if (!D() || !ps->gc) return;
+  if (!xdisplay() || !ps->gc) return;
   int style = type == 1 ? LineOnOffDash : (type == 2 ? LineDoubleDash : LineSolid);
-  XSetLineAttributes(D(), ps->gc, xf_x_line_width(width), style, CapButt, JoinBevel);
+  XSetLineAttributes(xdisplay(), ps->gc, xf_x_line_width(width), style, CapButt, JoinBevel);
 }
 
 Pixmap stipple_of(int32_t pattern) {
@@ -69,7 +69,7 @@ Pixmap stipple_of(int32_t pattern) {
 }
 
 void draw_text_run(PresentSpace* ps, int x, int baseline, const char* text, int32_t count) {
-  Display* d = D();
+  Display* d = xdisplay();
   XFontStruct* fs = ps->font ? ps->font->fs : nullptr;
   if (fs && xf_font_is_two_byte(fs)) {
     auto& wide = xg().ps.wide;
@@ -111,7 +111,7 @@ XfFont* xf_ps_default_font() {
   if (XfFont* sys = xf_sys_font_record(2)) return sys;
   XfPsShared& s = xg().ps;
   if (s.default_font) return s.default_font;
-  if (!D()) return nullptr;
+  if (!xdisplay()) return nullptr;
   XfDefaultFonts fonts = xf_defaults();
   if (fonts.fallback.empty()) fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), xf_server_family());
   for (const std::string& name : fonts.fallback) {
@@ -130,7 +130,7 @@ PresentSpace* xfCreatePresentSpace(XfWindow* window) {
   auto* ps = static_cast<PresentSpace*>(mem_alloc(sizeof(PresentSpace)));
   if (!ps) dynarray_out_of_memory();
   *ps = PresentSpace{};
-  Display* d = D();
+  Display* d = xdisplay();
   XfWindow* w = window == kDesktop ? nullptr : window;
   ps->window = w;
   ps->drawable = w ? w->xwin : xf().conn.root;
@@ -204,11 +204,11 @@ Drawable xfBindPresentSpaceInner(PresentSpace* ps, XfWindow* window) {
 }
 
 void xfSetSubwindowMode(PresentSpace* ps, int mode) {
-  if (D() && ps->gc) XSetSubwindowMode(D(), ps->gc, mode == 99 ? ClipByChildren : IncludeInferiors);
+  if (xdisplay() && ps->gc) XSetSubwindowMode(xdisplay(), ps->gc, mode == 99 ? ClipByChildren : IncludeInferiors);
 }
 
 void xfSetPlaneMask(PresentSpace* ps, unsigned long mask) {
-  if (D() && ps->gc) XSetPlaneMask(D(), ps->gc, mask);
+  if (xdisplay() && ps->gc) XSetPlaneMask(xdisplay(), ps->gc, mask);
 }
 
 // ----- setters -----
@@ -217,28 +217,28 @@ void xfPsSetFunction(PresentSpace* ps, int32_t function) {
   if (ps->gc_function == function) return;
   ps->gc_function = function;
   count_change();
-  if (D() && ps->gc) XSetFunction(D(), ps->gc, function);
+  if (xdisplay() && ps->gc) XSetFunction(xdisplay(), ps->gc, function);
 }
 
 void xfPsSetForeground(PresentSpace* ps, unsigned long pixel) {
   if (ps->gc_fg == pixel) return;
   ps->gc_fg = pixel;
   count_change();
-  if (D() && ps->gc) XSetForeground(D(), ps->gc, pixel);
+  if (xdisplay() && ps->gc) XSetForeground(xdisplay(), ps->gc, pixel);
 }
 
 void xfPsSetBackground(PresentSpace* ps, unsigned long pixel) {
   if (ps->gc_bg == pixel) return;
   ps->gc_bg = pixel;
   count_change();
-  if (D() && ps->gc) XSetBackground(D(), ps->gc, pixel);
+  if (xdisplay() && ps->gc) XSetBackground(xdisplay(), ps->gc, pixel);
 }
 
 void xfPsSetFillStyle(PresentSpace* ps, int32_t style) {
   if (ps->gc_fill_style == style) return;
   ps->gc_fill_style = style;
   count_change();
-  if (D() && ps->gc) XSetFillStyle(D(), ps->gc, style);
+  if (xdisplay() && ps->gc) XSetFillStyle(xdisplay(), ps->gc, style);
 }
 
 void xfPsSetForegroundColor(PresentSpace* ps, uint32_t bgr) {
@@ -265,18 +265,18 @@ void xfPsSetUnderline(PresentSpace* ps, bool flag) { ps->underline = flag; }
 void xfPsSetStrikeOut(PresentSpace* ps, bool flag) { ps->strike_out = flag; }
 
 void xfPsApplyFillPattern(PresentSpace* ps, int32_t pattern) {
-  Pixmap stipple = D() ? stipple_of(pattern) : 0;
+  Pixmap stipple = xdisplay() ? stipple_of(pattern) : 0;
   if (!stipple) {
     xfPsSetFillStyle(ps, FillSolid);
     return;
   }
-  if (ps->gc) XSetStipple(D(), ps->gc, stipple);
+  if (ps->gc) XSetStipple(xdisplay(), ps->gc, stipple);
   xfPsSetFillStyle(ps, FillStippled);
 }
 
 void xf_ps_set_font(PresentSpace* ps, XfFont* font) {
   if (!font) return;
-  if (ps->font != font && D() && ps->gc) XSetFont(D(), ps->gc, font->fid);
+  if (ps->font != font && xdisplay() && ps->gc) XSetFont(xdisplay(), ps->gc, font->fid);
   ps->font = font;
 }
 
@@ -284,7 +284,7 @@ void xf_ps_set_font(PresentSpace* ps, XfFont* font) {
 
 void xfPsTextOut(PresentSpace* ps, XfPoint point, const XfRect4* rect, uint32_t options, int32_t count,
                  const char* text, int32_t, char mnemonic) {
-  Display* d = D();
+  Display* d = xdisplay();
   if (rect && (options & 1)) {
     xfPsSetForeground(ps, ps->gc_bg);
     int32_t w = rect->c - rect->a, h = rect->b - rect->d;
@@ -323,7 +323,7 @@ void xfPsTextOut(PresentSpace* ps, XfPoint point, const XfRect4* rect, uint32_t 
     if (ps->clip) {
       XSetRegion(d, ps->gc, ps->clip);
     } else {
-      XSetClipMask(d, ps->gc, None);
+      XSetClipMask(d, ps->gc, kXNone);
     }
   }
 }
@@ -369,7 +369,7 @@ void xfPsPolyline(PresentSpace* ps, const XfPoint* p, int32_t count) {
   xfPsSetFillStyle(ps, FillSolid);
   line_attributes(ps, ps->line_width, ps->line_type);
   XPoint* pts = points_buffer(p, count);
-  if (D() && ps->gc) XDrawLines(D(), ps->drawable, ps->gc, pts, count, CoordModeOrigin);
+  if (xdisplay() && ps->gc) XDrawLines(xdisplay(), ps->drawable, ps->gc, pts, count, CoordModeOrigin);
   xfPsSetFillStyle(ps, fill_style);
 }
 
@@ -377,14 +377,14 @@ void xfPsFillPolygon(PresentSpace* ps, const XfPoint* p, int32_t count) {
   if (count <= 0) return;
   FillScope scope(ps);
   XPoint* pts = points_buffer(p, count);
-  if (D() && ps->gc) XFillPolygon(D(), ps->drawable, ps->gc, pts, count, Complex, CoordModeOrigin);
+  if (xdisplay() && ps->gc) XFillPolygon(xdisplay(), ps->drawable, ps->gc, pts, count, Complex, CoordModeOrigin);
 }
 
 void xfPsFillRect(PresentSpace* ps, const XfRect4& r) {
   FillScope scope(ps);
   int32_t w = r.c - r.a + 1, h = r.d - r.b + 1;
-  if (D() && ps->gc && w > 0 && h > 0)
-    XFillRectangle(D(), ps->drawable, ps->gc, r.a, r.b, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  if (xdisplay() && ps->gc && w > 0 && h > 0)
+    XFillRectangle(xdisplay(), ps->drawable, ps->gc, r.a, r.b, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
@@ -396,7 +396,7 @@ void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
   line_attributes(ps, inside ? 1 : ps->line_width, inside ? kLineSolid : ps->line_type);
   int32_t x = r.a, y = r.b;
   int32_t w = std::max(0, r.c - r.a - 1), h = std::max(0, r.d - r.b - 1);
-  Display* d = D();
+  Display* d = xdisplay();
   if (ps->gc_function == GXxor && d) {
     unsigned long pixel = 0;
     if (!xfFindContrastEntry(ps->drawable, x, y, w, h, &pixel, true)) {
@@ -423,7 +423,7 @@ void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
 
 void xfDrawDotGrid(PresentSpace* ps, int32_t dx, int32_t dy, int32_t nx, int32_t ny) {
   if (dx <= 0 || dy <= 0 || nx <= 0 || ny <= 0) return;  // a zero step would never end
-  Display* d = D();
+  Display* d = xdisplay();
   if (!d || !ps->gc) return;
   int32_t w = ps->window ? ps->window->width : xf().conn.width;
   int32_t h = ps->window ? ps->window->height : xf().conn.height;
@@ -453,19 +453,19 @@ void xfDestroyRegion(PresentSpace* ps, Region region) {
   if (!region) return;
   if (ps && ps->clip == region) {
     ps->clip = nullptr;
-    if (D() && ps->gc) XSetClipMask(D(), ps->gc, None);
+    if (xdisplay() && ps->gc) XSetClipMask(xdisplay(), ps->gc, kXNone);
   }
   XDestroyRegion(region);
 }
 
 void xfPsSelectClipRegion(PresentSpace* ps, Region region) {
   ps->clip = region;
-  if (!D() || !ps->gc) return;
+  if (!xdisplay() || !ps->gc) return;
   if (region) {
-    XSetRegion(D(), ps->gc, region);
-    XSetClipOrigin(D(), ps->gc, 0, 0);
+    XSetRegion(xdisplay(), ps->gc, region);
+    XSetClipOrigin(xdisplay(), ps->gc, 0, 0);
   } else {
-    XSetClipMask(D(), ps->gc, None);
+    XSetClipMask(xdisplay(), ps->gc, kXNone);
   }
 }
 
@@ -474,7 +474,7 @@ void xfPsExcludeClipRect(PresentSpace* ps, const XfRect4& r) {
   Region cut = xfRegionFromRect(ps, r);
   XSubtractRegion(ps->clip, cut, ps->clip);
   XDestroyRegion(cut);
-  if (D() && ps->gc) XSetRegion(D(), ps->gc, ps->clip);
+  if (xdisplay() && ps->gc) XSetRegion(xdisplay(), ps->gc, ps->clip);
 }
 
 void xfPsIntersectClipRegion(PresentSpace* ps, const XfRect4& r) {
@@ -485,7 +485,7 @@ void xfPsIntersectClipRegion(PresentSpace* ps, const XfRect4& r) {
 }
 
 void xfBeginGcPaint(XfWindow* window, GC gc) {
-  Display* d = D();
+  Display* d = xdisplay();
   if (!d || !gc || !window) return;
   XRectangle r{};
   if (window->update.valid) {
@@ -499,13 +499,13 @@ void xfBeginGcPaint(XfWindow* window, GC gc) {
 
 void xfEndGcPaint(XfWindow* window, GC gc) {
   xfValidateWindow(window);
-  if (D() && gc) XSetClipMask(D(), gc, None);
+  if (xdisplay() && gc) XSetClipMask(xdisplay(), gc, kXNone);
 }
 
 // ----- GCs -----
 
 GC xfNewGc() {
-  Display* d = D();
+  Display* d = xdisplay();
   if (!d) return nullptr;
   XGCValues v{};
   v.graphics_exposures = False;
@@ -520,7 +520,7 @@ void xfFreeGc(GC gc) {
   auto& list = xg().gcs.list;
   auto it = std::lower_bound(list.begin(), list.end(), gc);
   if (it != list.end() && *it == gc) list.erase(it);
-  if (D()) XFreeGC(D(), gc);
+  if (xdisplay()) XFreeGC(xdisplay(), gc);
 }
 
 void xfFreeAllGcs() {
@@ -528,7 +528,7 @@ void xfFreeAllGcs() {
   while (!list.empty()) {
     GC gc = list.back();
     list.pop_back();
-    if (D()) XFreeGC(D(), gc);
+    if (xdisplay()) XFreeGC(xdisplay(), gc);
   }
 }
 
@@ -536,27 +536,27 @@ int32_t xf_gc_count() { return static_cast<int32_t>(xg().gcs.list.size()); }
 
 GC xfControlGc() {
   GC& gc = xg().gcs.control;
-  if (!gc && D()) {
+  if (!gc && xdisplay()) {
     XGCValues v{};
     v.function = GXcopy;
     v.line_width = 0;
     v.line_style = LineSolid;
     v.graphics_exposures = False;
-    gc = XCreateGC(D(), xf().conn.root, GCFunction | GCLineWidth | GCLineStyle | GCGraphicsExposures, &v);
+    gc = XCreateGC(xdisplay(), xf().conn.root, GCFunction | GCLineWidth | GCLineStyle | GCGraphicsExposures, &v);
   }
   return gc;
 }
 
 void xfFreeControlGc() {
   GC& gc = xg().gcs.control;
-  if (gc && D()) XFreeGC(D(), gc);
+  if (gc && xdisplay()) XFreeGC(xdisplay(), gc);
   gc = nullptr;
 }
 
 uint32_t xf_ps_gc_changes() { return xg().gcs.changes; }
 
 void xfInvertRect(PresentSpace* ps, const XfRect4& r) {
-  Display* d = D();
+  Display* d = xdisplay();
   int32_t w = r.c - r.a, h = r.d - r.b;
   if (!d || !ps->gc || w <= 0 || h <= 0) return;
   // Foreground 1 on plane 1 flips only the lowest bit of blue on a

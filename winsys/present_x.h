@@ -3,7 +3,8 @@
 // give Xlib's types. Private to winsys; the rest is present.h.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <cstdint>

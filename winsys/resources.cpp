@@ -56,7 +56,7 @@ std::string home_dir() {
 const char* app_name() { return xf().app_name ? xf().app_name : "Zorvex"; }
 const char* app_class() { return xf().app_class ? xf().app_class : "Halvorn"; }
 
-char* heap_copy(const char* s) {
+char* copy_resource_text(const char* s) {
   size_t n = std::strlen(s) + 1;
   auto* p = static_cast<char*>(mem_alloc(n));
   if (!p) dynarray_out_of_memory();
@@ -106,7 +106,7 @@ void xfLoadResources(void* base, const XfResourceEntry* table, int count) {
     if (db && XrmGetResource(db, name.c_str(), cls.c_str(), &type, &v) && v.addr) {
       // Xrm's value lives in the database; keep a copy of our own.
       std::string text(v.addr, v.size && v.addr[v.size - 1] == '\0' ? v.size - 1 : v.size);
-      value = heap_copy(text.c_str());
+      value = copy_resource_text(text.c_str());
     }
     store(base, e.offset, value);
   }

@@ -200,7 +200,7 @@ void xfScrollRedrawThumb(XfWindow* bar) {
     remember_thumb(bar, thumb_rect(bar));
     return;
   }
-  XSetClipMask(d, gc, None);
+  XSetClipMask(d, gc, kXNone);
   xfSetGreyStipple(gc, 100);
   XRectangle now = thumb_rect(bar);
   // Uncover only what the new thumb leaves of the old one.

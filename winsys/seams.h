@@ -9,7 +9,7 @@
 // here imitates Xlib; what touches X is tested against a real server.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstdint>
 

@@ -37,8 +37,8 @@ int xf_receive_selection(const XfPropertySource& src, Atom wanted, Atom incr, st
   out->clear();
   auto is_wanted = [&](Atom type) { return type == wanted || (alias && type == alias); };
   XfPropValue v;
-  if (!src.next || !src.next(src.ctx, &v) || v.type == None) return -1;
-  if (v.type != incr || incr == None) {
+  if (!src.next || !src.next(src.ctx, &v) || v.type == kXNone) return -1;
+  if (v.type != incr || incr == kXNone) {
     if (!is_wanted(v.type) || !xf_prop_append(v, out)) {
       out->clear();
       return -1;
@@ -56,7 +56,7 @@ int xf_receive_selection(const XfPropertySource& src, Atom wanted, Atom incr, st
   out->reserve(announced < kIncrFirstReserve ? announced : kIncrFirstReserve);
   for (;;) {
     XfPropValue chunk;
-    bool ok = src.next(src.ctx, &chunk) && chunk.type != None;
+    bool ok = src.next(src.ctx, &chunk) && chunk.type != kXNone;
     if (ok && chunk.nitems == 0) break;  // the empty chunk ends it
     if (!ok || !is_wanted(chunk.type) || !xf_prop_append(chunk, out)) {
       out->clear();

@@ -9,7 +9,7 @@
 // hand out values they made up.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -122,7 +122,7 @@ void owner_stalled(Window owner) {
   SS().stalled_at = now_ms();
 }
 bool recently_stalled(Window owner) {
-  return owner != None && owner == SS().stalled_owner && now_ms() - SS().stalled_at < kStalledOwnerMs;
+  return owner != kXNone && owner == SS().stalled_owner && now_ms() - SS().stalled_at < kStalledOwnerMs;
 }
 
 // ----- the real property source: PS_DATABUFFER on the main window -----
@@ -142,7 +142,7 @@ struct LiveSource {
 bool live_read(LiveSource* s, XfPropValue* out, Bool remove) {
   if (s->held) XFree(s->held);
   s->held = nullptr;
-  Atom type = None;
+  Atom type = kXNone;
   int format = 0;
   unsigned long nitems = 0, after = 0;
   // Long enough for the cap: the server sends what there is.
@@ -195,7 +195,7 @@ int fetch(XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled) {
   Atom selection = sel_atom(sel);
   if (!d || !win || !selection) return -1;
   const Window owner = XGetSelectionOwner(d, selection);
-  if (owner == None) return -1;
+  if (owner == kXNone) return -1;
   if (recently_stalled(owner)) {
     *stalled = true;
     return -1;
@@ -218,9 +218,9 @@ int fetch(XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled) {
   if (!notified) {
     owner_stalled(owner);
     *stalled = true;
-  } else if (ev.xselection.property != None) {
+  } else if (ev.xselection.property != kXNone) {
     LiveSource live{d, win, prop};
-    Atom alias = format == XA_STRING ? xf().atoms.utf8_string : None;
+    Atom alias = format == XA_STRING ? xf().atoms.utf8_string : kXNone;
     result =
         xf_receive_selection(XfPropertySource{live_next, live_begin_incr, &live}, format, xf().atoms.incr, out, alias);
     if (result != 0 && live.stalled) {
@@ -325,7 +325,7 @@ void write_chunk(Display* d, XfOutgoing& t) {
 
 Atom xfRegisterClipFormat(const char* name) {
   Display* d = xf_display();
-  if (!d || !name) return None;
+  if (!d || !name) return kXNone;
   Atom atom = XInternAtom(d, name, False);
   SS().format_atoms.push_back(atom);
   SS().format_names.emplace_back(name);
@@ -399,7 +399,7 @@ void xf_primary_withdraw() {
   st.offered = false;
   st.owned = false;
   if (Display* d = xf_display(); d && XGetSelectionOwner(d, XA_PRIMARY) == main_xwin())
-    XSetSelectionOwner(d, XA_PRIMARY, None, CurrentTime);
+    XSetSelectionOwner(d, XA_PRIMARY, kXNone, CurrentTime);
 }
 
 bool xf_primary_offered() {
@@ -474,8 +474,8 @@ void xfServeSelection(XfWindow*, Atom selection, Window requestor, Atom target, 
   Time time = xfLastEventTime();
   XfSel sel = selection == XA_PRIMARY ? XfSel::primary : XfSel::clipboard;
   XfSelState& st = state(sel);
-  Atom answer = None;
-  if (property != None && st.owned) {
+  Atom answer = kXNone;
+  if (property != kXNone && st.owned) {
     fill_offer(st);
     if (target == xf().atoms.targets && target) {
       if (serve_targets(d, st, requestor, property)) answer = property;

@@ -8,10 +8,10 @@
 
 namespace {
 
-DynArray<XfTimer>& T() { return xf().timers; }
+DynArray<XfTimer>& timer_list() { return xf().timers; }
 
 int32_t find(XfWindow* window, uint32_t id) {
-  DynArray<XfTimer>& t = T();
+  DynArray<XfTimer>& t = timer_list();
   for (int32_t i = 0; i < t.count; ++i) {
     if (t.data[i].window == window && t.data[i].id == id) return i;
   }
@@ -35,19 +35,19 @@ uint32_t xfStartTimer(XfWindow* window, uint32_t id, uint32_t interval, XfTimerP
   t.last = xfQueryMilliseconds();
   t.callback = callback;
   t.data = data;
-  dynarray_append(&T(), t);
+  dynarray_append(&timer_list(), t);
   return id;
 }
 
 void xfStopTimer(XfWindow* window, uint32_t id) {
   int32_t i = find(window, id);
   if (i < 0) return;
-  dynarray_remove_at(&T(), i);
+  dynarray_remove_at(&timer_list(), i);
   xfPurgeTimerMsgs(window, xf_timer_queue(), id);
 }
 
 void xf_stop_window_timers(XfWindow* window) {
-  DynArray<XfTimer>& t = T();
+  DynArray<XfTimer>& t = timer_list();
   for (int32_t i = t.count - 1; i >= 0; --i) {
     if (t.data[i].window == window) dynarray_remove_at(&t, i);
   }
@@ -62,7 +62,7 @@ void xf_stop_window_timers(XfWindow* window) {
 
 intptr_t xfScanTimers() {
   uint32_t now = xfQueryMilliseconds();
-  DynArray<XfTimer>& t = T();
+  DynArray<XfTimer>& t = timer_list();
   int32_t n = t.count;
   for (int32_t i = 0; i < n && i < t.count; ++i) {
     XfTimer& timer = t.data[i];
@@ -82,7 +82,7 @@ intptr_t xfScanTimers() {
 }
 
 void xfTimerMsgTaken(const XfMessage* m) {
-  DynArray<XfTimer>& t = T();
+  DynArray<XfTimer>& t = timer_list();
   for (int32_t i = 0; i < t.count; ++i) {
     if (t.data[i].window == m->window && (t.data[i].id & 0xFFFF) == (static_cast<uint32_t>(m->mp1) & 0xFFFF)) {
       t.data[i].pending = false;
@@ -94,7 +94,7 @@ void xfTimerMsgTaken(const XfMessage* m) {
 uint32_t xf_next_timer_due() {
   uint32_t now = xfQueryMilliseconds();
   uint32_t best = UINT32_MAX;
-  DynArray<XfTimer>& t = T();
+  DynArray<XfTimer>& t = timer_list();
   for (int32_t i = 0; i < t.count; ++i) {
     const XfTimer& timer = t.data[i];
     if (timer.pending && !timer.callback) continue;  // it waits for its message to be taken
@@ -107,4 +107,4 @@ uint32_t xf_next_timer_due() {
 
 bool xf_timer_exists(XfWindow* window, uint32_t id) { return find(window, id) >= 0; }
 
-int32_t xf_timer_count() { return T().count; }
+int32_t xf_timer_count() { return timer_list().count; }

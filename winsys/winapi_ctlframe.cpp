@@ -38,7 +38,7 @@ void outline(Display* d, Window x, GC gc, const WinRect& r, int32_t width, unsig
   XSetLineAttributes(d, gc, 0, LineSolid, CapButt, JoinMiter);
 }
 
-unsigned long sys_pixel(int32_t index) {
+unsigned long sys_colour_pixel(int32_t index) {
   uint32_t pixel = 0;
   WinQuerySysColorPixel(index, &pixel);
   return pixel;
@@ -51,15 +51,15 @@ void paint(XfWindow* w) {
   if (d) {
     GC gc = xf_scratch_gc();
     if (style & kCtlPlainBorder) {
-      outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, sys_pixel(2));
+      outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, sys_colour_pixel(2));
     } else {
       XfWindow* hsb = w->k.ctl.hsb;
       XfWindow* vsb = w->k.ctl.vsb;
       if (!(hsb && vsb)) outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, WhitePixel(d, xf().conn.screen));
       if (XfWindow* c = w->k.ctl.client) {
         WinRect r{c->x, c->y, c->x + c->width, c->y + c->height};
-        outline(d, w->xwin, gc, {r.left - b, r.top - h, r.right + 2 * b, r.bottom + 2 * h}, b, sys_pixel(3));
-        outline(d, w->xwin, gc, {r.left - 2 * b, r.top - 2 * h, r.right + b, r.bottom + h}, b, sys_pixel(2));
+        outline(d, w->xwin, gc, {r.left - b, r.top - h, r.right + 2 * b, r.bottom + 2 * h}, b, sys_colour_pixel(3));
+        outline(d, w->xwin, gc, {r.left - 2 * b, r.top - 2 * h, r.right + b, r.bottom + h}, b, sys_colour_pixel(2));
       }
     }
   }

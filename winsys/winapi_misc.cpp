@@ -30,7 +30,7 @@ constexpr uint32_t kMsg0F = 15;
 constexpr int32_t kMsgBoxDefaultPos = 0x7FFFFFFD;
 constexpr uint32_t kStyleDefaultButton = 8;
 
-bool live(XfWindow* w) { return w && w != kDesktop && xf_is_live_window(w); }
+bool is_live_target(XfWindow* w) { return w && w != kDesktop && xf_is_live_window(w); }
 
 Atom clip_atom(uint32_t format) { return format == kClipText ? XA_STRING : static_cast<Atom>(format); }
 
@@ -96,12 +96,12 @@ int WinSetWindowBehind(XfWindow* window, XfWindow* behind) {
 
 int WinEnableWindow(XfWindow* window, int enable) { return xfEnableWindow(window, enable != 0); }
 
-int WinIsWindowVisible(XfWindow* window) { return live(window) && xfIsWindowShown(window) ? 1 : 0; }
+int WinIsWindowVisible(XfWindow* window) { return is_live_target(window) && xfIsWindowShown(window) ? 1 : 0; }
 
 int WinUpdateWindow(XfWindow* window) { return xfUpdateWindow(window); }
 
 int WinValidateRect(XfWindow* window) {
-  if (live(window)) xfValidateWindow(window);
+  if (is_live_target(window)) xfValidateWindow(window);
   return 1;
 }
 
@@ -110,7 +110,7 @@ int WinSetWindowText(XfWindow* window, const char* text) { return xfSetWindowTex
 int WinQueryWindowTextStub(XfWindow*, char*, int32_t) { return 0; }
 
 int WinSetFrameIcon(XfWindow* window, uint32_t) {
-  if (live(window) && window->kind == XFTYPE_STDFRAME) xfSetDefaultFrameIcon(window);
+  if (is_live_target(window) && window->kind == XFTYPE_STDFRAME) xfSetDefaultFrameIcon(window);
   return 1;
 }
 
@@ -123,7 +123,7 @@ int WinQueryWindowPosRect(XfWindow* window, WinRect* rect) {
 
 void WinQueryWindowOrigin(XfWindow* window, int32_t* x, int32_t* y) {
   *x = *y = 0;
-  if (!live(window)) return;
+  if (!is_live_target(window)) return;
   if (window->kind != XFTYPE_STDFRAME) {
     *x = window->x;
     *y = window->y;
@@ -134,10 +134,12 @@ void WinQueryWindowOrigin(XfWindow* window, int32_t* x, int32_t* y) {
   xfAddFrameOffsets(window, x, y, 'c');
 }
 
-uint32_t WinIsDefaultButton(XfWindow* window) { return live(window) ? window->style & kStyleDefaultButton : 0; }
+uint32_t WinIsDefaultButton(XfWindow* window) {
+  return is_live_target(window) ? window->style & kStyleDefaultButton : 0;
+}
 
 int WinRedrawControlFrame(XfWindow* window) {
-  if (!live(window) || window->kind != XFTYPE_CTLFRAME) return 1;
+  if (!is_live_target(window) || window->kind != XFTYPE_CTLFRAME) return 1;
   XfCtlFrameWords& c = window->k.ctl;
   xfInvalidateRect(window, nullptr);
   if (Display* d = xf_display()) XClearWindow(d, window->xwin);
@@ -151,7 +153,7 @@ int WinRedrawControlFrame(XfWindow* window) {
 // ----- related windows -----
 
 namespace {
-XfWindow* related(XfWindow* window, int code) { return live(window) ? xfQueryWindow(window, code) : nullptr; }
+XfWindow* related(XfWindow* window, int code) { return is_live_target(window) ? xfQueryWindow(window, code) : nullptr; }
 }  // namespace
 
 XfWindow* WinQueryFirstChild(XfWindow* window) { return related(window, 3); }
@@ -160,7 +162,7 @@ XfWindow* WinQueryPrevSibling(XfWindow* window) { return related(window, 5); }
 XfWindow* WinQueryNextSibling(XfWindow* window) { return related(window, 6); }
 
 int WinFindChildById(XfWindow* parent, uint32_t* id_word, XfWindow** out) {
-  XfWindow* child = live(parent) ? xfQueryChildById(parent, *id_word & 0xFFFF) : nullptr;
+  XfWindow* child = is_live_target(parent) ? xfQueryChildById(parent, *id_word & 0xFFFF) : nullptr;
   *out = child;
   *id_word |= 0x10000;
   return child ? 1 : 0;

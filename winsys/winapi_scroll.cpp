@@ -8,7 +8,9 @@
 
 namespace {
 
-bool is_bar(const XfWindow* w) { return xf_is_live_window(w) && (w->kind == XFTYPE_VSB || w->kind == XFTYPE_HSB); }
+bool is_scroll_bar(const XfWindow* w) {
+  return xf_is_live_window(w) && (w->kind == XFTYPE_VSB || w->kind == XFTYPE_HSB);
+}
 
 }  // namespace
 
@@ -19,7 +21,7 @@ XfWindow* WinScrollBarOf(XfWindow* window, int32_t bar) {
     w = xfWindowFromId(window, kPartHsb);
   else if (bar == kSelectVert)
     w = xfWindowFromId(window, kPartVsb);
-  return is_bar(w) ? w : nullptr;
+  return is_scroll_bar(w) ? w : nullptr;
 }
 
 void WinSetScrollRange(XfWindow* window, int32_t min, int32_t max, int32_t bar) {

@@ -293,7 +293,7 @@ Window xfFindWmFrame(Window xwindow, Window stop, Window* parent_out, int depth)
   if (parent_out) *parent_out = parent;
   if (parent == root || parent == 0) return xwindow;
   // The manager's own frame would otherwise flash its background over ours.
-  if (depth == 0) XSetWindowBackgroundPixmap(d, parent, None);
+  if (depth == 0) XSetWindowBackgroundPixmap(d, parent, kXNone);
   if (parent == stop) return stop;
   return xfFindWmFrame(parent, stop, nullptr, depth + 1);
 }
@@ -729,7 +729,7 @@ void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg) {
     q.pick_frame = xfFirstShownFrame();
     if (d && q.pick_frame)
       XGrabPointer(d, q.pick_frame->xwin, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                   GrabModeAsync, None, xfQuerySysPointer(nullptr, 5), CurrentTime);
+                   GrabModeAsync, kXNone, xfQuerySysPointer(nullptr, 5), CurrentTime);
   } else {
     if (d && q.pick_frame) XUngrabPointer(d, CurrentTime);
     q.pick_hook = nullptr;

@@ -172,7 +172,7 @@ struct State {
   bool busy = false;
 };
 
-State& S() {
+State& evt_state() {
   static State s;
   return s;
 }
@@ -237,7 +237,7 @@ struct LiveKeyboard {
     *this = LiveKeyboard{};
   }
 };
-LiveKeyboard& live() {
+LiveKeyboard& live_keyboard() {
   static LiveKeyboard k;
   return k;
 }
@@ -250,18 +250,18 @@ bool live_alt_down() { return xfIsAltDown(); }
 
 // ----- the last event -----
 
-XfLastEvent& evt_last_event() { return S().last; }
+XfLastEvent& evt_last_event() { return evt_state().last; }
 
-void evt_reset_state() { S() = State{}; }
+void evt_reset_state() { evt_state() = State{}; }
 
-bool evt_busy() { return S().busy; }
-void evt_set_busy(bool busy) { S().busy = busy; }
+bool evt_busy() { return evt_state().busy; }
+void evt_set_busy(bool busy) { evt_state().busy = busy; }
 int evt_stub_zero() { return 0; }
 void evt_stub_noop() {}
 
 // ----- the keyboard's context -----
 
-void evt_keyboard_changed() { live().forget(); }
+void evt_keyboard_changed() { live_keyboard().forget(); }
 
 XfKeyContext xf_key_context() {
   XfKeyContext kc;
@@ -275,7 +275,7 @@ XfKeyContext xf_key_context() {
   kc.scroll_or_mode_down = live_scroll_or_mode_down;
   kc.alt_down = live_alt_down;
   kc.sim_numlock = &x.keyboard.sim_numlock;
-  LiveKeyboard& k = live();
+  LiveKeyboard& k = live_keyboard();
   if (Display* d = xf_display(); d && !k.fetched) {
     k.fetched = true;
     k.f1 = XKeysymToKeycode(d, XK_F1);
@@ -444,12 +444,12 @@ XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsi
 }
 
 uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state) {
-  XfLastEvent& le = S().last;
+  XfLastEvent& le = evt_state().last;
   le.event = 0;
   XfKeyResult r = evt_translate_key(kc, keysym, keycode, state);
   if (r.is_break) {
     if (XfWindow* holder = xfQueryCapture()) xfReleaseCapture(holder);
-    if (S().busy) {
+    if (evt_state().busy) {
       le.break_flag = 1;
       evt_flag_break();
     }
@@ -486,23 +486,24 @@ uint32_t evt_modifier_bits() {
 }
 
 bool evt_near_last_click(int32_t x, int32_t y) {
-  const ClickState& c = S().click;
+  const ClickState& c = evt_state().click;
   return std::abs(c.x - x) <= xfQuerySysValue(nullptr, kSysDoubleClickCx) &&
          std::abs(c.y - y) <= xfQuerySysValue(nullptr, kSysDoubleClickCy);
 }
 
-void evt_reset_click_count() { S().click.count = 0; }
-int evt_click_count() { return S().click.count; }
-void evt_set_click_count(int count) { S().click.count = count; }
+void evt_reset_click_count() { evt_state().click.count = 0; }
+int evt_click_count() { return evt_state().click.count; }
+void evt_set_click_count(int count) { evt_state().click.count = count; }
 
 uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uint32_t mods, uint32_t time) {
-  ClickState& c = S().click;
+  ClickState& c = evt_state().click;
   uint32_t base = (mods & kXeModShift) == kXeModShift ? kXeShiftMouse
                   : (mods & kXeModCtrl)               ? kXeCtrlMouse
                   : (mods & kXeModAlt)                ? kXeAltMouse
                                                       : kXeMouse;
-  uint32_t limit = S().last.double_click_time ? S().last.double_click_time
-                                              : static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
+  uint32_t limit = evt_state().last.double_click_time
+                       ? evt_state().last.double_click_time
+                       : static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
   // X times wrap at 2^32 ms; a press stamped before the last one (clock set
   // back, events out of order) is never quick.
   int64_t diff = static_cast<int32_t>(time - c.time);
@@ -526,7 +527,7 @@ uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uin
 
 uint32_t evt_from_mouse_msg(uint32_t message, bool count_moves, int32_t x, int32_t y, XfWindow* window, uint32_t state,
                             uint32_t time) {
-  XfLastEvent& le = S().last;
+  XfLastEvent& le = evt_state().last;
   if (time == 0) time = clock_now();
   uint32_t mods = evt_modifier_bits_of(state, xfAltMask());
   uint32_t code = 0, buttons = 0;
@@ -551,7 +552,7 @@ uint32_t evt_from_mouse_msg(uint32_t message, bool count_moves, int32_t x, int32
       if (count_moves) {
         code = kXeMouseMove;
         // A drag away from the press starts the counting again.
-        if (!evt_near_last_click(x, y)) S().click.count = 0;
+        if (!evt_near_last_click(x, y)) evt_state().click.count = 0;
       }
       break;
     default:

@@ -3,7 +3,7 @@
 // of mp1 and mp2 that every window procedure relies on (message_numbers.h).
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstdint>
 

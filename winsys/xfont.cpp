@@ -24,7 +24,7 @@ void copy_field(char* out, const char* from, size_t n, size_t cap) {
 }
 
 // X names compare without case ("Bold" from the server is "bold").
-std::string lower(std::string s) {
+std::string lowercase(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -139,9 +139,9 @@ int xfParseXlfd(const char* name, XfFont* font) {
   }
   copy_field(font->foundry, fields[0].data(), fields[0].size(), kFontFieldCap);
   copy_field(font->family, fields[1].data(), fields[1].size(), kFontFieldCap);
-  font->weight = weight_code(lower(fields[2]));
-  font->slant = slant_code(lower(fields[3]));
-  font->setwidth = setwidth_code(lower(fields[4]));
+  font->weight = weight_code(lowercase(fields[2]));
+  font->slant = slant_code(lowercase(fields[3]));
+  font->setwidth = setwidth_code(lowercase(fields[4]));
   int32_t px = 0, pt = 0, rx = 0, ry = 0, avg = 0;
   if (!number_field(fields[6], &px) || !number_field(fields[7], &pt)) return -1;
   font->pixel_size = px;
@@ -151,7 +151,7 @@ int xfParseXlfd(const char* name, XfFont* font) {
   if (!number_field(fields[8], &rx) || !number_field(fields[9], &ry)) return -1;
   font->res_x = rx < 0 ? sx : rx;
   font->res_y = ry < 0 ? sy : ry;
-  font->spacing = spacing_code(lower(fields[10]));
+  font->spacing = spacing_code(lowercase(fields[10]));
   if (!number_field(fields[11], &avg)) return -1;
   font->avg_width = avg;
   if (std::strchr(p, '-') == nullptr) return -1;  // registry and encoding

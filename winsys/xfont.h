@@ -9,7 +9,7 @@
 // over 127 are cut.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 // drive it. xf_reset() throws the whole state away and starts afresh.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstdint>
 #include <type_traits>

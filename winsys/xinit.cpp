@@ -26,7 +26,7 @@
 
 namespace {
 
-XfServer& S() { return xf().server; }
+XfServer& server_info() { return xf().server; }
 
 // vendor string -> family, platform ("contains" for the first row, else
 // "starts with").
@@ -95,13 +95,13 @@ uint32_t xf_x_error_count() { return xf().x_errors; }
 // ----- server and visual -----
 
 void xfSetServerVendor(const char* vendor) {
-  if (S().family != 0 || !vendor) return;
+  if (server_info().family != 0 || !vendor) return;
   for (const auto& row : kVendors) {
     bool match = row.anywhere ? std::strstr(vendor, row.text) != nullptr
                               : std::strncmp(vendor, row.text, std::strlen(row.text)) == 0;
     if (match) {
-      S().family = row.family;
-      S().platform = row.platform;
+      server_info().family = row.family;
+      server_info().platform = row.platform;
       return;
     }
   }
@@ -114,8 +114,8 @@ void xfDetectServer() {
 void xfSetPlatformByName(const char* name) {
   for (const auto& row : kPlatforms) {
     if (std::strcmp(name, row.name) == 0) {
-      S().family = row.family;
-      S().platform = row.platform;
+      server_info().family = row.family;
+      server_info().platform = row.platform;
       return;
     }
   }
@@ -125,10 +125,10 @@ void xfSetPlatform(int n) {
   if (n >= 1 && n <= 9) xfSetPlatformByName(kPlatformByNumber[n - 1]);
 }
 
-bool xfIsServerFamily(int id) { return S().family == id; }
-bool xfIsPlatform(int id) { return S().platform == id; }
-int xf_server_family() { return S().family; }
-int xf_server_platform() { return S().platform; }
+bool xfIsServerFamily(int id) { return server_info().family == id; }
+bool xfIsPlatform(int id) { return server_info().platform == id; }
+int xf_server_family() { return server_info().family; }
+int xf_server_platform() { return server_info().platform; }
 
 int xf_classify_visuals(int root_depth, const int* classes, int count) {
   if (root_depth == 1 || count <= 0) return 3;
@@ -160,22 +160,22 @@ int compute_visual_class() {
 }  // namespace
 
 const char* xfQueryVisualClass() {
-  if (!S().visual_class) S().visual_class = compute_visual_class();
-  return kVisualNames[S().visual_class];
+  if (!server_info().visual_class) server_info().visual_class = compute_visual_class();
+  return kVisualNames[server_info().visual_class];
 }
 
 bool xfIsVisualClass(int id) {
   xfQueryVisualClass();
-  return S().visual_class == id;
+  return server_info().visual_class == id;
 }
 
 int xfDetectPositioningMode() {
-  switch (S().family) {
+  switch (server_info().family) {
     case 5:
     case 4:
       return 1;
     case 2:
-      return S().platform == 3 ? 1 : 0;
+      return server_info().platform == 3 ? 1 : 0;
     case 1:
       return 1;
     case 7:
@@ -187,16 +187,16 @@ int xfDetectPositioningMode() {
   }
 }
 
-void xfSetWindowPositioningMode(int n) { S().positioning_mode = n >= 0 && n <= 3 ? n : 0; }
-int xf_positioning_mode() { return S().positioning_mode == 4 ? 0 : S().positioning_mode; }
-void xfSetRawAltKeysyms() { S().raw_alt_keysyms = true; }
+void xfSetWindowPositioningMode(int n) { server_info().positioning_mode = n >= 0 && n <= 3 ? n : 0; }
+int xf_positioning_mode() { return server_info().positioning_mode == 4 ? 0 : server_info().positioning_mode; }
+void xfSetRawAltKeysyms() { server_info().raw_alt_keysyms = true; }
 
 bool xf_take_focus_decision(const char* env, bool openlook) {
   if (env) return env[0] == 'y' || env[0] == 'Y';
   return openlook;
 }
 
-bool xf_use_take_focus() { return S().use_take_focus; }
+bool xf_use_take_focus() { return server_info().use_take_focus; }
 
 // ----- default fonts -----
 
@@ -232,8 +232,8 @@ XfDefaultFonts xf_default_fonts(const char* zxdeffontsize, int family) {
 }
 
 void xfInitDefaultFonts() {
-  g_fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), S().family);
-  S().default_font_size = g_fonts.size;
+  g_fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), server_info().family);
+  server_info().default_font_size = g_fonts.size;
 }
 
 const XfDefaultFonts& xf_defaults() { return g_fonts; }
@@ -280,10 +280,10 @@ void xfReadResources() {
   // width would make negative part sizes further on.
   v.mdi_border = xf_resource_number(r.mdiChildBorderWidth, 5, 50);
   v.scrollbar_width = xf_resource_number(r.scrollBarWidth, 18, 200);
-  if (S().positioning_mode == 4) {
-    S().positioning_mode = std::strcmp(r.windowPositioningMode, kResourceNone) == 0
-                               ? xfDetectPositioningMode()
-                               : xf_positioning_keyword(r.windowPositioningMode);
+  if (server_info().positioning_mode == 4) {
+    server_info().positioning_mode = std::strcmp(r.windowPositioningMode, kResourceNone) == 0
+                                         ? xfDetectPositioningMode()
+                                         : xf_positioning_keyword(r.windowPositioningMode);
   }
   v.transfer_size = xf_resource_number(r.selectionTransferSize, 262040, 64u << 20);
 }
@@ -314,11 +314,11 @@ void xf_attach_display(Display* d) {
 }
 
 void xfInitX() {
-  if (S().init_done) return;
+  if (server_info().init_done) return;
   XSetErrorHandler(xfXErrorHandler);
   XSetIOErrorHandler(xfXIOErrorHandler);
   xfInitEventTranslators();
-  S().init_done = true;
+  server_info().init_done = true;
   Display* d = xfOpenDisplay("Zorvex", "Halvorn");
   if (!d) {
     std::printf("Zorvex: Can't open connection to X.\n");
@@ -329,7 +329,7 @@ void xfInitX() {
   xfInitDefaultFonts();
   xf_gfx_start();
   xfInitKeyboard();
-  S().use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer());
+  server_info().use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer());
   xfReadResources();
   xfInstallMenus();
 }
@@ -364,16 +364,16 @@ void xf_line_endpoints(int family, int* x1, int* y1, int* x2, int* y2) {
 }
 
 void xfDrawLine(Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2) {
-  xf_line_endpoints(S().family, &x1, &y1, &x2, &y2);
+  xf_line_endpoints(server_info().family, &x1, &y1, &x2, &y2);
   XDrawLine(display, drawable, gc, x1, y1, x2, y2);
 }
 
 void xfPrintDiagnostics() {
-  S().debug_bits = 0xFFFF;
+  server_info().debug_bits = 0xFFFF;
   Display* d = xf_display();
   std::printf("X server vendor=%s\n", d ? ServerVendor(d) : "");
   std::printf("Visual=%s\n", xfQueryVisualClass());
-  if (S().save_unders) std::printf("Screen supports save unders.\n");
-  if (S().backing_store) std::printf("Screen supports backing store.\n");
+  if (server_info().save_unders) std::printf("Screen supports save unders.\n");
+  if (server_info().backing_store) std::printf("Screen supports backing store.\n");
   if (xfIsOpenWindowsServer()) std::printf("Detected OpenLook Window Manager (OLWM).\n");
 }

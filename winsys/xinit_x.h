@@ -2,7 +2,7 @@
 // Private to winsys; the rest is xinit.h and xwindows.h.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include "winsys/xinit.h"
 

@@ -35,7 +35,7 @@ Window create_x_window(Window parent, int32_t x, int32_t y, int32_t width, int32
   Display* d = xf_display();
   if (!d) return g_next_fake_xid++;
   XSetWindowAttributes attrs{};
-  attrs.background_pixmap = None;
+  attrs.background_pixmap = kXNone;
   attrs.override_redirect = override_redirect;
   attrs.event_mask = event_mask;
   unsigned long mask = CWBackPixmap | CWEventMask | (override_redirect ? CWOverrideRedirect : 0);
@@ -303,7 +303,7 @@ void xfSetWMIcon(XfWindow* w, Pixmap pixmap, Pixmap mask) {
 
 void xfSetDefaultFrameIcon(XfWindow* w) {
   if (!w || w->kind != XFTYPE_STDFRAME || !xf_display()) return;
-  if (Pixmap icon = xf_program_icon()) xfSetWMIcon(w, icon, None);
+  if (Pixmap icon = xf_program_icon()) xfSetWMIcon(w, icon, kXNone);
 }
 
 // ----- geometry -----
@@ -392,7 +392,7 @@ bool xfQueryFrameExtents(XfWindow* w, int32_t out[4]) {
   Display* d = xf_display();
   std::fill(out, out + 4, 0);
   if (!d || !w) return false;
-  Atom type = None;
+  Atom type = kXNone;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;

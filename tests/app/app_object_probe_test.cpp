@@ -2,7 +2,8 @@
 // client asks for a command by setting that window's title.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <chrono>

@@ -16,8 +16,9 @@
 #include "tests/app/editor_x_fixture.h"
 #include "tests/special_files.h"
 
+#include "winsys/xlib.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 

@@ -5,21 +5,13 @@
 
 #include <string>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_start.h"
 
 namespace {
 
 using probe::ProbeResult;
 using probe::start;
-
-std::string push(const std::string& text) { return "  push_const \"" + text + "\"\n"; }
-
-// Notes `key` = the value the code pushes, a "|" and rc afterwards (rc
-// cleared before it).
-std::string noted(const std::string& key, const std::string& code) {
-  return "  push_const \"0\"\n  assign $rc\n  push_const \"" + key + "\"\n" + code +
-         "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n  call_link 2, note\n";
-}
 
 // Notes `key` = the name of the buffer the current window shows, relative
 // to the probe's directory.

@@ -4,13 +4,14 @@
 // where its pixels say.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -155,16 +156,6 @@ end
 
 bind "default-keys" F12 probe-quit
 )";
-
-struct Rect {
-  int x = -1, y = -1, width = -1, height = -1;
-};
-
-Rect rect_of(Display* d, Window w) {
-  XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a)) return {};
-  return {a.x, a.y, a.width, a.height};
-}
 
 // The shown window below `form` that is `width` pixels wide.
 Window shown_of_width(Probe& p, Window form, int width) {

@@ -3,13 +3,14 @@
 // set_zorder gives controls, and the command-line prompt's length.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -22,7 +23,7 @@ using probe::ProbeResult;
 using probe::start;
 
 // probe-peek runs every 100 ms.
-const std::string kMake = probe::make_proc() + probe::peek_message_proc() + R"(
+const std::string kMakeOpsForm = probe::make_proc() + probe::peek_message_proc() + R"(
 proc probe-quit()
   exit 0
   return
@@ -31,24 +32,10 @@ end
 bind "default-keys" F12 probe-quit
 )";
 
-// A shown pop-up: an override-redirect top-level window.
-Window open_popup(Display* d) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable) found = kids[i];
-  }
-  if (kids) XFree(kids);
-  return found;
-}
-
 // A free form's system menu (Alt+Space): the item highlighted says what it
 // does on the message line, as an editor window's does.
 TEST(ProbeControlOps, AFreeFormsSystemMenuItemsShowTheirHelp) {
-  auto p = start({.source = std::string(kMake) + R"(
+  auto p = start({.source = std::string(kMakeOpsForm) + R"(
 private probe()
   var form
   push_const "2"
@@ -220,7 +207,7 @@ std::vector<Window> stacking(Display* d, Window w, Window* parent) {
 // set_zorder on controls: 0 raises to the top, -1 lowers to the bottom, an
 // object's id puts the control right behind that object.
 TEST(ProbeControlOps, SetZorderRaisesLowersAndPutsBehind) {
-  auto p = start({.source = std::string(kMake) + kZOrderProbe});
+  auto p = start({.source = std::string(kMakeOpsForm) + kZOrderProbe});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe zorder", 5s);
@@ -276,7 +263,7 @@ TEST(ProbeControlOps, SetZorderRaisesLowersAndPutsBehind) {
 TEST(ProbeControlOps, TheCommandLinePromptKeepsEightyCharacters) {
   std::string prompt;
   for (int i = 0; i < 10; ++i) prompt += "prompt-" + std::to_string(i) + "..";  // 10 characters each
-  auto p = start({.source = std::string(kMake) + R"(
+  auto p = start({.source = std::string(kMakeOpsForm) + R"(
 private probe()
   var text
   var a

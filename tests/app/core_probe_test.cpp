@@ -932,7 +932,7 @@ end
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
-  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 300, 200);
+  XWarpPointer(d, kXNone, DefaultRootWindow(d), 0, 0, 0, 0, 300, 200);
   XSync(d, False);
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using probe::ProbeResult;
 using probe::start;
 
-struct Case {
+struct CreateCase {
   const char* name;
   const char* type;
   const char* parent;  // "$form": the probe's form; else an id
@@ -24,7 +24,7 @@ struct Case {
 };
 
 // Ids 2 and 3 are the frame object and the command line.
-const Case kCases[] = {
+const CreateCase kCreateCases[] = {
     {"mdi-form", "1", "$form", "64", "-2076"},        {"type-0", "0", "$form", "64", "-3015"},
     {"menu-record", "18", "$form", "64", "-3015"},    {"menu-item-record", "19", "$form", "64", "-3015"},
     {"type-20", "20", "$form", "64", "-3015"},        {"form-as-child", "2", "$form", "64", "-2077"},
@@ -53,7 +53,7 @@ private probe()
   assign $form
 )";
   int i = 0;
-  for (const Case& c : kCases) {
+  for (const CreateCase& c : kCreateCases) {
     const std::string n = std::to_string(i++);
     s += "  push_const \"0\"\n  assign $rc\n  catch_begin\n  case_jump_ne @c" + n + ", \"0\", $rc\n";
     s += "  push_const \"" + std::string(c.type) + "\"\n";
@@ -83,7 +83,7 @@ TEST(ProbeCreateObject, KindsAndPlacesThatCannotBeMadeAreRefusedWithTheirCodes) 
   const ProbeResult r = p->finish(30s);
   ASSERT_TRUE(r.ended) << r.describe();
   int made = 0;
-  for (const Case& c : kCases) {
+  for (const CreateCase& c : kCreateCases) {
     SCOPED_TRACE(c.name);
     const std::string rc = r.note(c.name).value_or("none");
     if (std::string(c.rc) == "id") {

@@ -2,7 +2,7 @@
 // default look to it: the button that was the default is drawn plain again.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <string>
@@ -108,7 +108,7 @@ bind "default-keys" F12 probe-quit
 )";
 
 // The shown window below `under` at (x, y) of its parent, `width` wide.
-Window shown_at(Probe& p, Window under, int x, int y, int width) {
+Window shown_window_at(Probe& p, Window under, int x, int y, int width) {
   for (Window w : p.shown_descendants(under)) {
     XWindowAttributes a{};
     if (XGetWindowAttributes(p.display(), w, &a) && a.x == x && a.y == y && a.width == width) return w;
@@ -133,7 +133,8 @@ TEST(ProbeForms, MakingAButtonTheDefaultMovesTheDefaultLookToIt) {
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window one = 0, two = 0;
   ASSERT_TRUE(xtest::eventually(
-      [&] { return (one = shown_at(*p, form, 10, 50, 80)) && (two = shown_at(*p, form, 10, 100, 80)); }, 5s));
+      [&] { return (one = shown_window_at(*p, form, 10, 50, 80)) && (two = shown_window_at(*p, form, 10, 100, 80)); },
+      5s));
   ASSERT_TRUE(p->server().sync(p->frame()));
   const std::vector<unsigned long> is_default = edges(*p, one), plain = edges(*p, two);
   ASSERT_NE(is_default, plain) << "the default button looks different";

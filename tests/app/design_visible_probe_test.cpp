@@ -4,7 +4,8 @@
 // so they never end up half drawn or inverted twice.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <chrono>

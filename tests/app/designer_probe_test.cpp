@@ -4,7 +4,7 @@
 // moving together, and a handle dragged to size a control.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <memory>

@@ -11,7 +11,8 @@
 // a sticky message outlives the next key.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "tests/support/probe_macros.h"
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_start.h"
 #include "tests/temp_dir.h"
 
@@ -405,20 +407,6 @@ end
   std::ofstream(p->path("done")) << "done";
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
-}
-
-// A shown override-redirect window at the top: an open pop-up menu.
-Window open_popup(Display* d) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable) found = kids[i];
-  }
-  if (kids) XFree(kids);
-  return found;
 }
 
 // The largest shown child of a window (the top-most of equals).

@@ -3,7 +3,8 @@
 // context stays open between the draws.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -21,10 +22,10 @@ using probe::start;
 
 // The bounding box of the pixels of one colour in a window, as the screen
 // shows it: {left, top, width, height}, or nullopt when there are none.
-struct Box {
+struct DrawBox {
   int x, y, w, h;
 };
-std::optional<Box> box_of(Display* d, Window w, unsigned long colour) {
+std::optional<DrawBox> box_of(Display* d, Window w, unsigned long colour) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a)) return std::nullopt;
   const xtest::Image im = xtest::read_window(d, w, &a);
@@ -36,7 +37,7 @@ std::optional<Box> box_of(Display* d, Window w, unsigned long colour) {
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
       }
   if (x1 < 0) return std::nullopt;
-  return Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return DrawBox{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 TEST(ProbeDraw, DrawShapeOutlinesEachRectangleInItsOwnColour) {
@@ -110,7 +111,7 @@ end
   const Window box = p->wait_window("Drawn");
   ASSERT_NE(box, 0u) << p->notes();
   // Corners in any order; the right and bottom edges lie a pixel inside.
-  std::optional<Box> red, blue;
+  std::optional<DrawBox> red, blue;
   xtest::eventually([&] {
     red = box_of(p->display(), form, 0xFF0000);
     blue = box_of(p->display(), form, 0x0000FF);

@@ -12,7 +12,7 @@
 
 #include "tests/app/editor_x_fixture.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 namespace {
 

@@ -20,9 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/file_text.h"
 #include "tests/temp_dir.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include "tests/support/xvfb.h"
@@ -43,10 +45,7 @@ inline constexpr int kFirstLineRow = 1;
 // The Top of File line's text, whose last character is in this column.
 inline constexpr int kTopOfFileLastColumn = 40;
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using ::slurp;  // tests/file_text.h
 
 // Waits for a condition with a bound: the editor paints and answers in its
 // own time, so every check waits.

@@ -21,7 +21,8 @@
 #include "tests/app/editor_x_fixture.h"
 #include "tests/temp_dir.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include "tests/support/xvfb.h"
@@ -523,8 +524,6 @@ TEST_F(EditorX, TheCaretIsABarWhileInsertingAndABlockWhileOverwriting) {
   EXPECT_EQ(exit_status(), 0);
 }
 
-}  // namespace
-
 // A command run as the buffer's process: its output reaches the buffer on
 // the frame's poll timer, with no key pressed while it comes.
 TEST_F(EditorX, AProcessBufferTakesOutputWithoutAKey) {
@@ -545,3 +544,5 @@ TEST_F(EditorX, AProcessBufferTakesOutputWithoutAKey) {
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }
+
+}  // namespace

@@ -4,7 +4,7 @@
 // bevel a bordered text box shows inside its frames.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,7 +96,7 @@ end
 bind "default-keys" F12 probe-quit
 )";
 
-std::vector<Window> children(Display* d, Window w) {
+std::vector<Window> child_windows(Display* d, Window w) {
   Window root = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
   std::vector<Window> out;
@@ -110,10 +110,10 @@ XWindowAttributes attrs(Display* d, Window w) {
   if (!w || !XGetWindowAttributes(d, w, &a)) a.width = a.height = 0;
   return a;
 }
-Window largest_child(Display* d, Window w) {
+Window largest_shown_child(Display* d, Window w) {
   Window best = 0;
   long area = -1;
-  for (Window k : children(d, w)) {
+  for (Window k : child_windows(d, w)) {
     const XWindowAttributes a = attrs(d, k);
     if (a.map_state == IsViewable && static_cast<long>(a.width) * a.height > area) {
       area = static_cast<long>(a.width) * a.height;
@@ -124,19 +124,19 @@ Window largest_child(Display* d, Window w) {
 }
 // The command line's field: the first child of the status line, the second
 // band from the bottom of the frame's client.
-Window command_field(Probe& p) {
+Window command_line_field(Probe& p) {
   Display* d = p.display();
   std::vector<std::pair<int, Window>> by_y;
-  for (Window w : children(d, largest_child(d, largest_child(d, p.frame())))) {
+  for (Window w : child_windows(d, largest_shown_child(d, largest_shown_child(d, p.frame())))) {
     const XWindowAttributes a = attrs(d, w);
     if (a.map_state == IsViewable) by_y.emplace_back(a.y, w);
   }
   std::sort(by_y.rbegin(), by_y.rend());
   if (by_y.size() < 2) return 0;
-  const std::vector<Window> k = children(d, by_y[1].second);
+  const std::vector<Window> k = child_windows(d, by_y[1].second);
   return k.empty() ? 0 : k.front();
 }
-Window shown_of_width(Probe& p, Window top, int width) {
+Window shown_with_width(Probe& p, Window top, int width) {
   for (Window w : p.shown_descendants(top))
     if (attrs(p.display(), w).width == width) return w;
   return 0;
@@ -200,8 +200,8 @@ TEST(ProbeFieldBevel, TheCommandLineAndAComboBoxsTextPartShowTheSunkenBevel) {
   Window box = 0, combo = 0, part = 0, cmdline = 0;
   ASSERT_TRUE(xtest::eventually(
       [&] {
-        return (box = shown_of_width(*p, form, 201)) && (combo = shown_of_width(*p, form, 150)) &&
-               (part = text_part(*p, combo)) && (cmdline = command_field(*p));
+        return (box = shown_with_width(*p, form, 201)) && (combo = shown_with_width(*p, form, 150)) &&
+               (part = text_part(*p, combo)) && (cmdline = command_line_field(*p));
       },
       10s))
       << "box " << box << " combo " << combo << " part " << part << " command line " << cmdline;

@@ -2,7 +2,7 @@
 // radio button chosen by the keyboard focus, the designer's change mark.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <string>
@@ -20,7 +20,7 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
-const std::string kMake = R"(
+const std::string kMakeStateForm = R"(
 global tab-index = "0"
 
 )" + probe::make_proc() + R"(
@@ -54,7 +54,7 @@ end
 // event and every LBUTTON-UP of the three adds "<event> <name>" to the log
 // (an LBUTTON-UP also the values of r1 and r2), noted as "log".
 std::string radio_probe() {
-  std::string s = kMake;
+  std::string s = kMakeStateForm;
   s += R"(
 global log = ""
 global r1 = "0"
@@ -219,7 +219,7 @@ TEST(ProbeFormKeys, TheFocusReachingAnUnchosenRadioButtonChoosesIt) {
 // its selection or of the mark itself does not; a running form's control
 // is never marked.
 std::string design_probe() {
-  std::string s = kMake;
+  std::string s = kMakeStateForm;
   s += R"(
 global form = "0"
 global label = "0"
@@ -476,7 +476,7 @@ bind "default-keys" F12 probe-quit
 )";
 
 // The largest child of w.
-Window largest_child(Display* d, Window w) {
+Window largest_any_child(Display* d, Window w) {
   Window root = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
   if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
@@ -506,7 +506,7 @@ TEST(ProbeFrameState, MinimisingTheFrameKeepsTheStateItLeaves) {
   ASSERT_NE(frame, 0u);
   // The frame's inner window holds the menu bar and, below it, the client
   // area, the largest of the two.
-  const Window client = largest_child(d, largest_child(d, frame));
+  const Window client = largest_any_child(d, largest_any_child(d, frame));
   ASSERT_NE(client, 0u);
   const Atom command = XInternAtom(d, "TC_COMMAND", False);
   auto system_command = [&](long code) {

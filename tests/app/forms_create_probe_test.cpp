@@ -3,7 +3,8 @@
 // disabled control in the designer.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -222,15 +224,6 @@ end
 )";
 
 int black(const std::vector<unsigned long>& px) { return static_cast<int>(std::count(px.begin(), px.end(), 0ul)); }
-
-// The shown window below `top` with this width.
-Window window_of_width(Probe& p, Window top, int width) {
-  for (Window w : p.shown_descendants(top)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
-  }
-  return 0;
-}
 
 TEST(ProbeForms, FormsAndControlsAreMadeWithTheirShownValuePlaceAndState) {
   auto p = start({.source = kCreateProbe});

@@ -2,7 +2,8 @@
 // and which pointer shows over forms and over editor text.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -265,15 +267,6 @@ Window child_at(Probe& p, Window form, int x, int y, int width) {
     if (XGetWindowAttributes(p.display(), w, &a) && a.x == x && a.y == y && a.width == width) return w;
   }
   return 0;
-}
-
-// The name the server knows the shown pointer by ("" without one).
-std::string pointer_name(Display* d) {
-  XFixesCursorImage* im = XFixesGetCursorImage(d);
-  if (!im) return {};
-  std::string name = im->name ? im->name : "";
-  XFree(im);
-  return name;
 }
 
 class MouseForm : public testing::Test {

@@ -2,7 +2,8 @@
 // properties change on the screen.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -43,15 +45,6 @@ int ink_rows(Display* d, Window w, int margin) {
         break;
       }
   return first < 0 ? 0 : last - first + 1;
-}
-
-// The shown window below `form` with this width.
-Window window_of_width(Probe& p, Window form, int width) {
-  for (Window w : p.shown_descendants(form)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
-  }
-  return 0;
 }
 
 // A form in pixels with a label, a command button and a text box, each
@@ -795,12 +788,12 @@ bind "default-keys" F12 probe-quit
 // The black ink of a window inside a margin: its rows, the leftmost ink
 // of its first and last rows, the longest run of black in a row, and the
 // rows that hold the runs at least `wide` pixels long.
-struct Ink {
+struct FormInk {
   int pixels = 0, first = -1, last = -1, left_top = -1, left_bottom = -1, longest = 0;
   std::vector<int> wide_rows;
 };
 
-std::optional<Ink> read_ink(Display* d, Window w, int margin, int wide) {
+std::optional<FormInk> read_ink(Display* d, Window w, int margin, int wide) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width <= 2 * margin ||
       a.height <= 2 * margin)
@@ -810,7 +803,7 @@ std::optional<Ink> read_ink(Display* d, Window w, int margin, int wide) {
   const xtest::Image image = xtest::try_read_image(d, w, margin, margin, a.width - 2 * margin, a.height - 2 * margin);
   XImage* im = image.get();
   if (!im) return std::nullopt;
-  Ink ink;
+  FormInk ink;
   for (int y = 0; y < im->height; ++y) {
     int left = -1, run = 0, row_longest = 0;
     for (int x = 0; x < im->width; ++x) {
@@ -857,12 +850,12 @@ TEST(ProbeForms, EachFontStyleChangesTheTextAControlShows) {
   for (int type = 0; type < 2; ++type) {
     const char* kind = type ? "text box" : "label";
     auto win = [&](const Column& c) { return type ? c.text : c.label; };
-    std::optional<Ink> plain;
+    std::optional<FormInk> plain;
     ASSERT_TRUE(xtest::eventually(
         [&] { return (plain = read_ink(p->display(), win(cols[0]), 4, 1000)) && plain->pixels > 0; }, 5s))
         << kind << " shows its text";
     for (int k = 1; k < 6; ++k) {
-      std::optional<Ink> now;
+      std::optional<FormInk> now;
       EXPECT_TRUE(xtest::eventually(
           [&] { return (now = read_ink(p->display(), win(cols[k]), 4, 1000)) && now->pixels == plain->pixels; }, 5s))
           << kind << " " << cols[k].what << " before: " << (now ? now->pixels : -1) << " black pixels, plain "
@@ -875,12 +868,12 @@ TEST(ProbeForms, EachFontStyleChangesTheTextAControlShows) {
   for (int type = 0; type < 2; ++type) {
     const char* kind = type ? "text box" : "label";
     auto win = [&](const Column& c) { return type ? c.text : c.label; };
-    std::optional<Ink> plain;
+    std::optional<FormInk> plain;
     ASSERT_TRUE(
         xtest::eventually([&] { return (plain = read_ink(p->display(), win(cols[0]), 4, 1000)).has_value(); }, 5s));
     const int width_of_text = 4 * plain->longest;  // an H's bar is under a quarter of "HHHH"
-    auto styled = [&](int k, const std::function<bool(const Ink&)>& shows) {
-      std::optional<Ink> now;
+    auto styled = [&](int k, const std::function<bool(const FormInk&)>& shows) {
+      std::optional<FormInk> now;
       const bool ok = xtest::eventually(
           [&] { return (now = read_ink(p->display(), win(cols[k]), 4, width_of_text * 3 / 4)) && shows(*now); }, 5s);
       EXPECT_TRUE(ok) << kind << " " << cols[k].what << ": " << (now ? now->pixels : -1) << " pixels in rows "
@@ -889,16 +882,18 @@ TEST(ProbeForms, EachFontStyleChangesTheTextAControlShows) {
                       << (now ? now->longest : -1) << "; plain " << plain->pixels << " in " << plain->first << ".."
                       << plain->last << ", longest run " << plain->longest;
     };
-    styled(1, [&](const Ink& i) { return i.pixels > 0 && i.pixels < plain->pixels * 4 / 5; });
-    styled(2, [&](const Ink& i) { return i.left_top - i.left_bottom >= 2 && plain->left_top == plain->left_bottom; });
-    styled(3, [&](const Ink& i) {
+    styled(1, [&](const FormInk& i) { return i.pixels > 0 && i.pixels < plain->pixels * 4 / 5; });
+    styled(2,
+           [&](const FormInk& i) { return i.left_top - i.left_bottom >= 2 && plain->left_top == plain->left_bottom; });
+    styled(3, [&](const FormInk& i) {
       return i.last > plain->last && !i.wide_rows.empty() && i.wide_rows.back() > plain->last;
     });
-    styled(4, [&](const Ink& i) {
+    styled(4, [&](const FormInk& i) {
       return std::any_of(i.wide_rows.begin(), i.wide_rows.end(),
                          [&](int y) { return y > plain->first && y < plain->last; });
     });
-    styled(5, [&](const Ink& i) { return i.pixels > 0 && i.last - i.first < (plain->last - plain->first) * 2 / 3; });
+    styled(5,
+           [&](const FormInk& i) { return i.pixels > 0 && i.last - i.first < (plain->last - plain->first) * 2 / 3; });
   }
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);

@@ -3,8 +3,8 @@
 // tells its handler whether the window moved ("1") or changed size ("0").
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <unistd.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <fstream>
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using probe::ProbeResult;
 using probe::start;
 
-bool exists(const std::string& path) { return std::ifstream(path).good(); }
+bool readable(const std::string& path) { return std::ifstream(path).good(); }
 std::string first_word(const std::string& path) {
   std::string w;
   std::ifstream(path) >> w;
@@ -105,7 +105,7 @@ bind "default-keys" F12 probe-quit
   // "Lines truncated", in the box that holds the timers.
   const Window box = p->wait_window("Zorvex", 10s);
   ASSERT_NE(box, 0u) << p->notes();
-  ASSERT_TRUE(xtest::eventually([&] { return exists(p->path("written.txt")); }, 10s)) << "the process wrote nothing";
+  ASSERT_TRUE(xtest::eventually([&] { return readable(p->path("written.txt")); }, 10s)) << "the process wrote nothing";
   // While the box is up nothing but the frame's 100 ms poll timer puts
   // messages in the queue: each idle turn the editor marks now is a tick of
   // that timer handled after the output was ready.

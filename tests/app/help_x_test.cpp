@@ -18,8 +18,9 @@
 #include "tests/app/editor_x_fixture.h"
 #include "tests/temp_dir.h"
 
+#include "winsys/xlib.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include "tests/support/xvfb.h"

@@ -12,7 +12,8 @@
 
 #include "tests/app/editor_x_fixture.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/keysym.h>
 
 namespace {

@@ -3,7 +3,8 @@
 // cut, whatever height was asked for, its border and its font.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -23,7 +25,7 @@ using namespace std::chrono_literals;
 using probe::Probe;
 using probe::start;
 
-struct Case {
+struct AutosizeCase {
   const char* what;
   int width;   // tells the list's window apart
   int wanted;  // the height asked for, in pixels
@@ -32,7 +34,7 @@ struct Case {
   int later_size;  // Helvetica's size once the list has sized itself; 0: none
 };
 
-const Case kCases[] = {
+const AutosizeCase kAutosizeCases[] = {
     {"a border, 100 asked", 91, 100, true, 0, 0},
     {"no border, 57 asked", 92, 57, false, 0, 0},
     {"a larger font, 130 asked", 93, 130, true, 24, 0},
@@ -76,7 +78,7 @@ private probe()
   property_set_handle "scale-mode", 0
 )";
   int x = 10;
-  for (const Case& c : kCases) {
+  for (const AutosizeCase& c : kAutosizeCases) {
     s += "  push_const \"9\"\n  push_var $form\n  push_const \"\"\n";
     s += "  push_const \"" + std::to_string(x) + "\"\n  push_const \"10\"\n";
     s += "  push_const \"" + std::to_string(c.width) + "\"\n  push_const \"" + std::to_string(c.wanted) + "\"\n";
@@ -117,31 +119,10 @@ bind "default-keys" F12 probe-quit
   return s;
 }
 
-// The whole of a window as the screen shows it, 0x00RRGGBB per pixel;
-// empty while it cannot be read (unmapped, or being laid out again).
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned long> px;
-  unsigned long at(int x, int y) const { return px[static_cast<size_t>(y * width + x)]; }
-};
-Image grab(Display* d, Window w) {
-  Image out;
-  XWindowAttributes a{};
-  if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 8 || a.height < 8) return out;
-  const xtest::Image image = xtest::try_read_image(d, w, 0, 0, a.width, a.height);
-  XImage* im = image.get();
-  if (!im) return out;
-  out.width = a.width;
-  out.height = a.height;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) out.px.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
-  return out;
-}
-
 // The rows of an H's crossbar in the items shown on paper: a row with at
 // least 24 black pixels across the first H's, with rows of their legs
 // alike two above and three below (the chosen item's black band has none).
-std::vector<int> crossbars(const Image& im) {
+std::vector<int> crossbars(const WindowPixels& im) {
   auto ink = [&](int y) {
     int n = 0;
     for (int x = 3; x < 45; ++x) n += im.at(x, y) == 0;
@@ -175,18 +156,18 @@ TEST(ProbeListAutosize, AnAutoSizedListHoldsWholeRows) {
     std::vector<int> bars;
   };
   // Every list shown at its noted height with its items drawn.
-  std::vector<Seen> seen(std::size(kCases));
+  std::vector<Seen> seen(std::size(kAutosizeCases));
   std::string why;
   auto settled = [&] {
     why = "";
-    for (size_t i = 0; i < std::size(kCases); ++i) {
-      const Case& c = kCases[i];
+    for (size_t i = 0; i < std::size(kAutosizeCases); ++i) {
+      const AutosizeCase& c = kAutosizeCases[i];
       Window w = 0;
       for (Window k : p->shown_descendants(form)) {
         XWindowAttributes a{};
         if (XGetWindowAttributes(d, k, &a) && a.width == c.width) w = k;
       }
-      const Image im = grab(d, w);
+      const WindowPixels im = grab_pixels(d, w);
       why = std::string(c.what) + ": " + (im.px.empty() ? "not shown" : "at " + std::to_string(im.height));
       if (im.px.empty()) return false;
       seen[i] = {im.height, crossbars(im)};
@@ -204,8 +185,8 @@ TEST(ProbeListAutosize, AnAutoSizedListHoldsWholeRows) {
   // The pitch of each font: the distance between the crossbars of items
   // next to each other, every distance a whole number of rows.
   std::map<int, int> pitches;
-  for (size_t i = 0; i < std::size(kCases); ++i) {
-    const Case& c = kCases[i];
+  for (size_t i = 0; i < std::size(kAutosizeCases); ++i) {
+    const AutosizeCase& c = kAutosizeCases[i];
     const std::vector<int>& bars = seen[i].bars;
     if (bars.size() < 2) continue;
     int pitch = bars[1] - bars[0];
@@ -218,8 +199,8 @@ TEST(ProbeListAutosize, AnAutoSizedListHoldsWholeRows) {
   ASSERT_EQ(pitches.size(), 3u) << "each font shows two rows somewhere";
 
   int frame = -1;
-  for (size_t i = 0; i < std::size(kCases); ++i) {
-    const Case& c = kCases[i];
+  for (size_t i = 0; i < std::size(kAutosizeCases); ++i) {
+    const AutosizeCase& c = kAutosizeCases[i];
     const Seen& s = seen[i];
     SCOPED_TRACE(c.what);
     const int pitch = pitches[c.later_size ? c.later_size : c.font_size];

@@ -4,7 +4,8 @@
 // changes what the items' bytes show as.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -238,39 +240,10 @@ std::string strip_xpm() {
   return x;
 }
 
-// The whole of a window as the screen shows it, 0x00RRGGBB per pixel;
-// empty while it cannot be read (unmapped, or being laid out again).
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned long> px;
-  unsigned long at(int x, int y) const { return px[static_cast<size_t>(y * width + x)]; }
-};
-Image grab(Display* d, Window w) {
-  Image out;
-  XWindowAttributes a{};
-  if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 8 || a.height < 8) return out;
-  const xtest::Image image = xtest::try_read_image(d, w, 0, 0, a.width, a.height);
-  XImage* im = image.get();
-  if (!im) return out;
-  out.width = a.width;
-  out.height = a.height;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) out.px.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
-  return out;
-}
-
-Window window_of_width(Probe& p, Window form, int width) {
-  for (Window w : p.shown_descendants(form)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
-  }
-  return 0;
-}
-
 // The chosen item's band: the longest run of rows whose pixel two thirds
 // across is black (the item in exchanged colours), as [first, last];
 // {-1, -1} for none.
-std::pair<int, int> chosen_band(const Image& im) {
+std::pair<int, int> chosen_band(const WindowPixels& im) {
   std::pair<int, int> best{-1, -1};
   int start = -1;
   for (int y = 0; y <= im.height; ++y) {
@@ -287,7 +260,7 @@ std::pair<int, int> chosen_band(const Image& im) {
 // Whether one of the columns 0..7 holds a black run from just above the
 // band [top, bottom] to just below it: the item box's left side, apart
 // from the window's border, which runs the whole height.
-bool boxed(const Image& im, int top, int bottom) {
+bool boxed(const WindowPixels& im, int top, int bottom) {
   for (int x = 0; x < 8; ++x) {
     int start = -1;
     for (int y = 0; y <= im.height; ++y) {
@@ -323,7 +296,7 @@ TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
   // Framed: the box's side runs from at least 2 pixels above the band to
   // 2 below it; unframed: no black down the left edge as long as the band.
   auto framed = [&](Window w) {
-    const Image im = grab(d, w);
+    const WindowPixels im = grab_pixels(d, w);
     if (im.px.empty()) return -1;
     const auto [top, bottom] = chosen_band(im);
     if (top < 0 || bottom - top < 6) return -1;
@@ -340,7 +313,7 @@ TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
   EXPECT_TRUE(settled(1, 0)) << "a boxed, b not: " << framed(a) << " " << framed(b);
 
   // Between the box and the band a gap of window background.
-  const Image im = grab(d, a);
+  const WindowPixels im = grab_pixels(d, a);
   ASSERT_FALSE(im.px.empty());
   const auto [top, bottom] = chosen_band(im);
   ASSERT_GE(top, 3);
@@ -380,7 +353,7 @@ TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
   };
   auto bands = [&] {
     std::vector<Band> out;
-    const Image im = grab(p->display(), c);
+    const WindowPixels im = grab_pixels(p->display(), c);
     bool in = false;
     for (int y = 1; y < im.height - 1; ++y) {
       int left = -1, right = -1;
@@ -433,7 +406,7 @@ TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
   int left = 0, right = 0, top = 0, bottom = 0, count = 0;
   EXPECT_TRUE(xtest::eventually(
       [&] {
-        const Image im = grab(p->display(), e);
+        const WindowPixels im = grab_pixels(p->display(), e);
         left = top = 1 << 20;
         right = bottom = -1;
         count = 0;
@@ -475,7 +448,7 @@ TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
   // Black pixels inside the edges, in rows that are mostly paper (the
   // chosen item's black band left out).
   auto ink = [&] {
-    const Image im = grab(p->display(), w);
+    const WindowPixels im = grab_pixels(p->display(), w);
     if (im.px.empty()) return -1;
     int n = 0;
     for (int y = 5; y < im.height - 5; ++y) {
@@ -512,7 +485,7 @@ TEST(ProbeListFrames, TheComboBoxsOuterFrameShowsItsFocus) {
   ASSERT_TRUE(XGetWindowAttributes(d, combo, &ca));
   // The outermost frame's pixels on the left edge and along the top.
   auto outer = [&] {
-    const Image im = grab(d, combo);
+    const WindowPixels im = grab_pixels(d, combo);
     if (im.px.empty()) return std::pair<unsigned long, unsigned long>{1, 1};
     return std::pair{im.at(0, im.height / 2), im.at(im.width / 3, 0)};
   };
@@ -521,7 +494,7 @@ TEST(ProbeListFrames, TheComboBoxsOuterFrameShowsItsFocus) {
   EXPECT_TRUE(xtest::eventually([&] { return (edge = outer()).first != 0 && edge.first == edge.second; }, 5s))
       << std::hex << "without the focus the face colour: " << edge.first << " " << edge.second;
   const unsigned long face = edge.first;
-  const Image before = grab(d, combo);
+  const WindowPixels before = grab_pixels(d, combo);
   ASSERT_FALSE(before.px.empty());
   EXPECT_EQ(before.at(1, before.height / 2), face) << "the second frame";
   EXPECT_EQ(before.at(2, before.height / 2), face) << "the third frame";

@@ -3,7 +3,8 @@
 // colour pair 9, and the list's widest line is its widest item.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -135,14 +137,6 @@ end
 bind "default-keys" F9 probe-pair
 bind "default-keys" F12 probe-quit
 )";
-
-Window window_of_width(Probe& p, Window form, int width) {
-  for (Window w : p.shown_descendants(form)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
-  }
-  return 0;
-}
 
 // Per row of w, left of where a scroll bar may be: how many pixels have
 // `colour` and how many differ from `paper`, from the first row that is

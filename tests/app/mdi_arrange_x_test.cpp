@@ -11,7 +11,8 @@
 
 #include "tests/app/editor_x_fixture.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include "tests/support/xvfb.h"
@@ -20,14 +21,14 @@ namespace {
 
 using editor_x::eventually;
 
-struct Box {
+struct ChildBox {
   int x, y, w, h;
-  bool operator==(const Box&) const = default;
+  bool operator==(const ChildBox&) const = default;
 };
 
-std::string show(const std::vector<Box>& v) {
+std::string show(const std::vector<ChildBox>& v) {
   std::string s;
-  for (const Box& b : v)
+  for (const ChildBox& b : v)
     s += " (" + std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" +
          std::to_string(b.h) + ")";
   return s;
@@ -39,8 +40,8 @@ class MdiArrangeX : public editor_x::EditorXFixture {
 
   // The mapped child frames of the MDI client, bottom of the stacking
   // order first.
-  std::vector<Box> frames() {
-    std::vector<Box> out;
+  std::vector<ChildBox> frames() {
+    std::vector<ChildBox> out;
     XSync(d_, False);
     for (Window k : children(pane_)) {
       XWindowAttributes a{};
@@ -49,14 +50,14 @@ class MdiArrangeX : public editor_x::EditorXFixture {
     }
     return out;
   }
-  Box client() {
+  ChildBox client() {
     XWindowAttributes a{};
     XGetWindowAttributes(d_, pane_, &a);
     return {0, 0, a.width, a.height};
   }
   // Pixels of a box of the MDI client (children included) unlike the
   // text's paper: the text each window shows.
-  int text_ink(const Box& b) { return ink_in(pane_, b.x + 8, b.y + b.h / 3, b.x + b.w - 24, b.y + b.h - 24); }
+  int text_ink(const ChildBox& b) { return ink_in(pane_, b.x + 8, b.y + b.h / 3, b.x + b.w - 24, b.y + b.h - 24); }
 
   // Alt+W, then the item's mnemonic.
   bool window_menu(const std::string& letter) {
@@ -89,26 +90,27 @@ TEST_F(MdiArrangeX, ThreeWindowsTiledBothWaysThenCascadedFromTheWindowMenu) {
     ASSERT_TRUE(eventually([&] { return frames().size() == k + 1; })) << show(frames());
   }
   ASSERT_TRUE(eventually([&] { return frames().size() == 3; })) << show(frames());
-  const Box c = client();
+  const ChildBox c = client();
 
   // Side by side: three columns the client's height, the first columns a
   // pixel wider when the width does not divide by three.
   ASSERT_TRUE(window_menu("v"));
   const int cw = c.w / 3, extra = c.w - 3 * cw;
-  std::vector<Box> want;
+  std::vector<ChildBox> want;
   for (int k = 0, x = 0; k < 3; ++k) {
     const int w = cw + (k < extra ? 1 : 0);
     want.push_back({x, 0, w, c.h});
     x += w;
   }
-  std::vector<Box> got;
+  std::vector<ChildBox> got;
   auto sorted = [&] {
     got = frames();
-    std::sort(got.begin(), got.end(), [](const Box& a, const Box& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    std::sort(got.begin(), got.end(),
+              [](const ChildBox& a, const ChildBox& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     return got;
   };
   EXPECT_TRUE(eventually([&] { return sorted() == want; })) << "got" << show(got) << " want" << show(want);
-  for (const Box& b : want) EXPECT_TRUE(eventually([&] { return text_ink(b) > 200; })) << show({b});
+  for (const ChildBox& b : want) EXPECT_TRUE(eventually([&] { return text_ink(b) > 200; })) << show({b});
 
   // Stacked: one column of three rows.
   ASSERT_TRUE(window_menu("h"));
@@ -120,7 +122,7 @@ TEST_F(MdiArrangeX, ThreeWindowsTiledBothWaysThenCascadedFromTheWindowMenu) {
     y += h;
   }
   EXPECT_TRUE(eventually([&] { return sorted() == want; })) << "got" << show(got) << " want" << show(want);
-  for (const Box& b : want) EXPECT_TRUE(eventually([&] { return text_ink(b) > 200; })) << show({b});
+  for (const ChildBox& b : want) EXPECT_TRUE(eventually([&] { return text_ink(b) > 200; })) << show({b});
 
   // Cascade: 27/40 of the client each, stepping down and right by one
   // step, the top of the stacking order furthest from the corner.
@@ -130,7 +132,8 @@ TEST_F(MdiArrangeX, ThreeWindowsTiledBothWaysThenCascadedFromTheWindowMenu) {
     got = frames();
     if (got.size() != 3) return false;
     const int z = got[1].x;
-    return z > 0 && got[0] == Box{0, 0, w, h} && got[1] == Box{z, z, w, h} && got[2] == Box{2 * z, 2 * z, w, h};
+    return z > 0 && got[0] == ChildBox{0, 0, w, h} && got[1] == ChildBox{z, z, w, h} &&
+           got[2] == ChildBox{2 * z, 2 * z, w, h};
   })) << "got"
       << show(got);
   // The top window is whole: its text shows in its lower right part,

@@ -14,7 +14,8 @@
 
 #include "tests/app/editor_x_fixture.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include "tests/support/xvfb.h"

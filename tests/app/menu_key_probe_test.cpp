@@ -4,7 +4,7 @@
 // brought to the front lets the menus follow it.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <memory>
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using probe::ProbeResult;
 using probe::start;
 
-constexpr const char* kMenuProbe = R"(
+constexpr const char* kMenuKeyProbe = R"(
 global probe-menus = "0"
 
 proc -on-activate-menu()
@@ -74,7 +74,7 @@ int base_count(probe::Probe& p, Window frame) {
 }
 
 TEST(ProbeMenuKey, F10RaisesOnActivateMenu) {
-  auto p = start({.source = kMenuProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  auto p = start({.source = kMenuKeyProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
@@ -90,7 +90,7 @@ TEST(ProbeMenuKey, F10RaisesOnActivateMenu) {
 }
 
 TEST(ProbeMenuKey, ABoundF10RunsItsBindingInstead) {
-  auto p = start({.source = std::string(kMenuProbe) + R"(
+  auto p = start({.source = std::string(kMenuKeyProbe) + R"(
 proc probe-f10()
   push_const "f10"
   push_const "bound"
@@ -120,7 +120,7 @@ bind "default-keys" F10 probe-f10
 // "-on-activate-menu" runs once the command is done, once however many
 // windows it went through.
 TEST(ProbeMenuKey, AnotherWindowInFrontRaisesOnActivateMenuOncePerCommand) {
-  auto p = start({.source = std::string(kMenuProbe) + R"(
+  auto p = start({.source = std::string(kMenuKeyProbe) + R"(
 proc probe-second-window()
   push_const "+I b.txt"
   edit

@@ -4,7 +4,7 @@
 // options that reach the window system.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <fstream>

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -17,13 +18,6 @@ namespace {
 using probe::ProbeResult;
 using probe::slurp;
 using probe::start;
-
-// Notes `key` = the value the code pushes, a "|" and rc afterwards (rc
-// cleared before it).
-std::string noted(const std::string& key, const std::string& code) {
-  return "  push_const \"0\"\n  assign $rc\n  push_const \"" + key + "\"\n" + code +
-         "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n" + "  call_link 2, note\n";
-}
 
 // Runs `code` inside a catch block (a refusal that stops the macro ends
 // only the block) and notes `key` = rc afterwards.
@@ -33,8 +27,6 @@ std::string caught(const std::string& key, const std::string& code) {
   return "  catch_begin\n  case_jump_ne @" + l + ", \"0\", $rc\n" + code + "  catch_end\n" + l + ":\n" +
          "  push_const \"" + key + "\"\n  push_var $rc\n  call_link 2, note\n";
 }
-
-std::string push(const std::string& text) { return "  push_const \"" + text + "\"\n"; }
 
 TEST(ProbeNames, TheNamesTableBuiltInsInTheShippedEditor) {
   std::string body;

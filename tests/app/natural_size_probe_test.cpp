@@ -5,7 +5,8 @@
 // boxes of style 1 (picture buttons) draw their picture on a button face.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ using probe::Probe;
 using probe::start;
 
 // A 24-bit bitmap file: w x h pixels, column x of colour(x) (0xRRGGBB).
-std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour) {
+std::string bmp_file_text(int w, int h, const std::function<unsigned(int)>& colour) {
   const int row = (w * 3 + 3) / 4 * 4;
   const int size = 54 + row * h;
   std::string b(static_cast<size_t>(size), '\0');
@@ -51,7 +52,7 @@ std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour
 
 // A box of a window as the screen shows it, 0xRRGGBB per pixel; empty
 // while the server refuses the read.
-struct Box {
+struct PixelBox {
   int x = 0, y = 0, width = 0, height = 0;
   std::vector<unsigned long> px;
   unsigned long at(int ax, int ay) const { return px[static_cast<size_t>((ay - y) * width + (ax - x))]; }
@@ -62,8 +63,8 @@ struct Box {
     return n;
   }
 };
-Box grab(Display* d, Window w, int x, int y, int width, int height) {
-  Box b{x, y, width, height, {}};
+PixelBox grab_pixel_box(Display* d, Window w, int x, int y, int width, int height) {
+  PixelBox b{x, y, width, height, {}};
   const xtest::Image im = xtest::try_read_image(d, w, x, y, width, height);
   if (!im) return b;
   for (int j = 0; j < height; ++j)
@@ -97,7 +98,7 @@ Window window_at(Probe& p, Window top, Window parent, int x, int y) {
   return 0;
 }
 
-const std::string kMake = probe::make_proc() + R"(
+const std::string kMakeSizedForm = probe::make_proc() + R"(
 private size(id)
   push_var $id
   property_get_handle "width", 0
@@ -151,7 +152,7 @@ const Made kMade[] = {
 // "twips-h". F9 moves the image with move_window to (300, 300) asking for
 // 60 x 60 pixels, noted as "moved".
 std::string sizes_probe() {
-  std::string s = kMake;
+  std::string s = kMakeSizedForm;
   s += R"(
 global image = "0"
 
@@ -300,7 +301,8 @@ Size parse_size(const std::optional<std::string>& s) {
 // Controls made by a macro with sizes that are not theirs: each takes the
 // size of its kind, the same whatever was asked, and the screen shows it.
 TEST(ProbeNaturalSize, ControlsAreMadeAtTheSizeOfTheirKind) {
-  auto p = start({.source = sizes_probe(), .files = {{"red.bmp", bitmap_file(12, 8, [](int) { return 0xFF0000u; })}}});
+  auto p =
+      start({.source = sizes_probe(), .files = {{"red.bmp", bmp_file_text(12, 8, [](int) { return 0xFF0000u; })}}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   auto size = [&](const char* key) { return parse_size(p->note(key)); };
@@ -355,7 +357,7 @@ TEST(ProbeNaturalSize, ControlsAreMadeAtTheSizeOfTheirKind) {
     // that are not the form's show the control, as many as its height.
     const int cx = m.x + std::min(want.w, 20) / 2;
     auto drawn = [&] {
-      const Box b = grab(d, client, cx, m.y - 2, 1, want.h + 8);
+      const PixelBox b = grab_pixel_box(d, client, cx, m.y - 2, 1, want.h + 8);
       if (b.px.empty()) return why = "not read", false;
       const unsigned long bg = b.at(cx, m.y - 2);
       int first = -1, last = -1;
@@ -394,7 +396,7 @@ TEST(ProbeNaturalSize, ControlsAreMadeAtTheSizeOfTheirKind) {
   int old_red = -1, new_red = -1;
   EXPECT_TRUE(xtest::eventually(
       [&] {
-        const Box b = grab(d, client, 10, 290, 380, 80);
+        const PixelBox b = grab_pixel_box(d, client, 10, 290, 380, 80);
         if (b.px.empty()) return false;
         old_red = b.count(0xFF0000, 10, 290, 100, 370);
         new_red = b.count(0xFF0000, 290, 290, 390, 370);
@@ -424,7 +426,7 @@ const Button kButtons[] = {
 };
 
 std::string buttons_probe() {
-  std::string s = kMake;
+  std::string s = kMakeSizedForm;
   s += R"(
 global plain = "0"
 global disabled = "0"
@@ -538,13 +540,13 @@ end
   return s;
 }
 
-constexpr unsigned long kBlue = 0x0000FF, kFace = 0xCCCCCC, kWhite = 0xFFFFFF;
+constexpr unsigned long kBluePixel = 0x0000FF, kFace = 0xCCCCCC, kWhite = 0xFFFFFF;
 
 // Where a colour lies in a box: its count and bounding box.
 struct Spot {
   int n = 0, left = 0, top = 0, right = -1, bottom = -1;  // right, bottom inclusive
 };
-Spot spot(const Box& b, unsigned long colour, int x0, int y0, int x1, int y1) {
+Spot spot(const PixelBox& b, unsigned long colour, int x0, int y0, int x1, int y1) {
   Spot s;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
@@ -555,7 +557,7 @@ Spot spot(const Box& b, unsigned long colour, int x0, int y0, int x1, int y1) {
       }
   return s;
 }
-std::string describe(const Spot& s) {
+std::string describe_spot(const Spot& s) {
   return std::to_string(s.n) + " at (" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" +
          std::to_string(s.right) + "," + std::to_string(s.bottom) + ")";
 }
@@ -568,7 +570,7 @@ int luminance(unsigned long c) { return int((c >> 16) & 255) * 3 + int((c >> 8) 
 // with 2 pixels around it.
 TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
   auto p =
-      start({.source = buttons_probe(), .files = {{"blue.bmp", bitmap_file(12, 8, [](int) { return 0x0000FFu; })}}});
+      start({.source = buttons_probe(), .files = {{"blue.bmp", bmp_file_text(12, 8, [](int) { return 0x0000FFu; })}}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   for (const char* key : {"plain", "pressed", "disabled"})
@@ -584,21 +586,21 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
   Display* d = p->display();
   // The face of a button, once drawn: its picture's blue is there.
   auto face = [&](const Button& b, int w, int h) {
-    Box box;
+    PixelBox box;
     xtest::eventually(
         [&] {
-          box = grab(d, client, b.x, b.y, w, h);
-          return !box.px.empty() && spot(box, kBlue, b.x, b.y, b.x + w, b.y + h).n > 0;
+          box = grab_pixel_box(d, client, b.x, b.y, w, h);
+          return !box.px.empty() && spot(box, kBluePixel, b.x, b.y, b.x + w, b.y + h).n > 0;
         },
         5s);
     return box;
   };
   auto check_plain = [&](const Button& b, const char* what) {
     SCOPED_TRACE(what);
-    const Box box = face(b, 16, 12);
+    const PixelBox box = face(b, 16, 12);
     ASSERT_FALSE(box.px.empty());
-    const Spot blue = spot(box, kBlue, b.x, b.y, b.x + 16, b.y + 12);
-    EXPECT_EQ(describe(blue), describe({96, b.x + 2, b.y + 2, b.x + 13, b.y + 9})) << "centred, 2 pixels in";
+    const Spot blue = spot(box, kBluePixel, b.x, b.y, b.x + 16, b.y + 12);
+    EXPECT_EQ(describe_spot(blue), describe_spot({96, b.x + 2, b.y + 2, b.x + 13, b.y + 9})) << "centred, 2 pixels in";
     EXPECT_EQ(spot(box, kFace, b.x, b.y, b.x + 16, b.y + 12).n, 16 * 12 - 96) << "the face around it";
   };
   auto check_pressed = [&](const Button& b, const char* what) {
@@ -606,11 +608,11 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
     std::string why;
     EXPECT_TRUE(xtest::eventually(
         [&] {
-          const Box box = grab(d, client, b.x, b.y, 16, 12);
+          const PixelBox box = grab_pixel_box(d, client, b.x, b.y, 16, 12);
           if (box.px.empty()) return why = "not read", false;
-          const Spot blue = spot(box, kBlue, b.x, b.y, b.x + 16, b.y + 12);
-          why = "blue " + describe(blue);
-          if (describe(blue) != describe({96, b.x + 3, b.y + 3, b.x + 14, b.y + 10})) return false;
+          const Spot blue = spot(box, kBluePixel, b.x, b.y, b.x + 16, b.y + 12);
+          why = "blue " + describe_spot(blue);
+          if (describe_spot(blue) != describe_spot({96, b.x + 3, b.y + 3, b.x + 14, b.y + 10})) return false;
           // One colour along the top and left edges, another along the
           // bottom and right, neither the face's; the top darker.
           const unsigned long top = box.at(b.x + 1, b.y), bottom = box.at(b.x + 1, b.y + 11);
@@ -631,12 +633,12 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
   check_pressed(pressed, "pressed");
   {
     SCOPED_TRACE("disabled");
-    const Box box = face(disabled, 16, 12);
+    const PixelBox box = face(disabled, 16, 12);
     ASSERT_FALSE(box.px.empty());
     // Every other pixel white, the picture's and the face's alike.
     const int x = disabled.x, y = disabled.y;
     EXPECT_EQ(spot(box, kWhite, x, y, x + 16, y + 12).n, 16 * 12 / 2);
-    EXPECT_EQ(spot(box, kBlue, x + 2, y + 2, x + 14, y + 10).n, 96 / 2);
+    EXPECT_EQ(spot(box, kBluePixel, x + 2, y + 2, x + 14, y + 10).n, 96 / 2);
     EXPECT_EQ(spot(box, kFace, x, y, x + 16, y + 12).n, (16 * 12 - 96) / 2);
     int alone = 0;
     for (int j = y; j < y + 12; ++j)
@@ -646,28 +648,28 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
   {
     SCOPED_TRACE("stretched");
     const Button& b = kButtons[3];
-    const Box box = face(b, 50, 40);
+    const PixelBox box = face(b, 50, 40);
     ASSERT_FALSE(box.px.empty());
-    EXPECT_EQ(describe(spot(box, kBlue, b.x, b.y, b.x + 50, b.y + 40)),
-              describe({47 * 37, b.x + 1, b.y + 1, b.x + 47, b.y + 37}))
+    EXPECT_EQ(describe_spot(spot(box, kBluePixel, b.x, b.y, b.x + 50, b.y + 40)),
+              describe_spot({47 * 37, b.x + 1, b.y + 1, b.x + 47, b.y + 37}))
         << "over the face less 3 pixels";
     EXPECT_EQ(spot(box, kFace, b.x, b.y, b.x + 50, b.y + 40).n, 50 * 40 - 47 * 37);
   }
   {
     SCOPED_TRACE("centred");
     const Button& b = kButtons[4];
-    const Box box = face(b, 40, 30);
+    const PixelBox box = face(b, 40, 30);
     ASSERT_FALSE(box.px.empty());
-    EXPECT_EQ(describe(spot(box, kBlue, b.x, b.y, b.x + 40, b.y + 30)),
-              describe({96, b.x + 14, b.y + 11, b.x + 25, b.y + 18}));
+    EXPECT_EQ(describe_spot(spot(box, kBluePixel, b.x, b.y, b.x + 40, b.y + 30)),
+              describe_spot({96, b.x + 14, b.y + 11, b.x + 25, b.y + 18}));
   }
   {
     SCOPED_TRACE("small");
     const Button& b = kButtons[5];
-    const Box box = face(b, 13, 9);
+    const PixelBox box = face(b, 13, 9);
     ASSERT_FALSE(box.px.empty());
-    EXPECT_EQ(describe(spot(box, kBlue, b.x, b.y, b.x + 13, b.y + 9)),
-              describe({11 * 7, b.x + 2, b.y + 2, b.x + 12, b.y + 8}))
+    EXPECT_EQ(describe_spot(spot(box, kBluePixel, b.x, b.y, b.x + 13, b.y + 9)),
+              describe_spot({11 * 7, b.x + 2, b.y + 2, b.x + 12, b.y + 8}))
         << "2 pixels from the top left edges, cut at the others";
   }
 
@@ -679,10 +681,10 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
   int white = -1, blue = -1;
   EXPECT_TRUE(xtest::eventually(
       [&] {
-        const Box box = grab(d, client, disabled.x, disabled.y, 16, 12);
+        const PixelBox box = grab_pixel_box(d, client, disabled.x, disabled.y, 16, 12);
         if (box.px.empty()) return false;
         white = spot(box, kWhite, disabled.x, disabled.y, disabled.x + 16, disabled.y + 12).n;
-        blue = spot(box, kBlue, disabled.x, disabled.y, disabled.x + 16, disabled.y + 12).n;
+        blue = spot(box, kBluePixel, disabled.x, disabled.y, disabled.x + 16, disabled.y + 12).n;
         return white == 0 && blue == 96;
       },
       5s))
@@ -694,14 +696,14 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
   Spot now;
   EXPECT_TRUE(xtest::eventually(
       [&] {
-        const Box box = grab(d, client, centred.x, centred.y, 40, 30);
+        const PixelBox box = grab_pixel_box(d, client, centred.x, centred.y, 40, 30);
         if (box.px.empty()) return false;
-        now = spot(box, kBlue, centred.x, centred.y, centred.x + 40, centred.y + 30);
-        return describe(now) == describe({96, centred.x + 2, centred.y + 2, centred.x + 13, centred.y + 9}) &&
+        now = spot(box, kBluePixel, centred.x, centred.y, centred.x + 40, centred.y + 30);
+        return describe_spot(now) == describe_spot({96, centred.x + 2, centred.y + 2, centred.x + 13, centred.y + 9}) &&
                spot(box, kFace, centred.x, centred.y, centred.x + 40, centred.y + 30).n == 16 * 12 - 96;
       },
       5s))
-      << "blue " << describe(now) << " once sized to the picture";
+      << "blue " << describe_spot(now) << " once sized to the picture";
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
 }

@@ -3,13 +3,15 @@
 // focused window's id, and font heights in the object's unit.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -232,14 +234,6 @@ end
 bind "default-keys" F9 probe-focus
 bind "default-keys" F12 probe-quit
 )";
-
-Window window_of_width(Probe& p, Window top, int width) {
-  for (Window w : p.shown_descendants(top)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
-  }
-  return 0;
-}
 
 // The first column of w from `from` to `limit` that holds a black pixel
 // between rows 6 and height - 6; -1 when none.

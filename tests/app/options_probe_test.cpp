@@ -5,7 +5,8 @@
 // an error arose (E).
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -30,20 +32,10 @@ using probe::start;
 // where an editor window's text starts: right of the left margin (the
 // option L, 72 twips: 5 pixels on the test server), the file's first line
 // below the Top of File line.
-constexpr int kCellW = 7, kLineH = 13, kTextLeft = 5, kFirstLineRow = 1;
-
-std::vector<Window> children(Display* d, Window w) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  std::vector<Window> out;
-  if (!w || !XQueryTree(d, w, &root, &parent, &kids, &n)) return out;
-  out.assign(kids, kids + n);
-  if (kids) XFree(kids);
-  return out;
-}
+constexpr int kCellWidth = 7, kLineHeight = 13, kTextLeftX = 5, kFirstTextRow = 1;
 
 // The largest child of w (the client, not the menu bar beside it).
-Window largest_child(Display* d, Window w) {
+Window largest_child_last(Display* d, Window w) {
   Window best = 0;
   long best_area = -1;
   for (Window k : children(d, w)) {
@@ -57,9 +49,9 @@ Window largest_child(Display* d, Window w) {
 
 // The maximised editor window: the MDI client's child at the origin of the
 // frame's client, whose text starts at its own origin.
-Window editor_pane(Probe& p) {
+Window editor_text_pane(Probe& p) {
   Display* d = p.display();
-  const Window client = largest_child(d, largest_child(d, p.frame()));
+  const Window client = largest_child_last(d, largest_child_last(d, p.frame()));
   for (Window w : children(d, client)) {
     XWindowAttributes a{};
     if (XGetWindowAttributes(d, w, &a) && a.x == 0 && a.y == 0 && !children(d, w).empty()) return w;
@@ -133,20 +125,20 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(p->wait_note("before")) << p->notes();
   Display* d = p->display();
   Window pane = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
+  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_text_pane(*p)) != 0; }, 10s)) << "no editor window";
   // Rows 5 to 9 lie below the file's one line; column 20 starts 140 pixels
   // right of the margin.
-  const int top = 5 * kLineH, bottom = 10 * kLineH;
-  const int guide_x0 = kTextLeft + 20 * kCellW - 4, guide_x1 = kTextLeft + 20 * kCellW + 4;
+  const int top = 5 * kLineHeight, bottom = 10 * kLineHeight;
+  const int guide_x0 = kTextLeftX + 20 * kCellWidth - 4, guide_x1 = kTextLeftX + 20 * kCellWidth + 4;
   // Once painted: the text on the file's first row, white paper below it.
-  const int text_y = kFirstLineRow * kLineH;
+  const int text_y = kFirstTextRow * kLineHeight;
   ASSERT_TRUE(xtest::eventually(
       [&] {
-        return ink(d, pane, kTextLeft, text_y, kTextLeft + kCellW, text_y + kLineH) > 0 &&
+        return ink(d, pane, kTextLeftX, text_y, kTextLeftX + kCellWidth, text_y + kLineHeight) > 0 &&
                ink(d, pane, 0, top, guide_x1, bottom) == 0;
       },
       10s))
-      << "no fill character nor guide line before the options: " << ink(d, pane, 0, top, kCellW + 2, bottom) << ", "
+      << "no fill character nor guide line before the options: " << ink(d, pane, 0, top, kCellWidth + 2, bottom) << ", "
       << ink(d, pane, guide_x0, top, guide_x1, bottom);
   std::ofstream(p->path("go")) << "go";
   ASSERT_TRUE(p->wait_note("guide")) << p->notes();
@@ -155,7 +147,8 @@ bind "default-keys" F12 probe-quit
   EXPECT_TRUE(xtest::eventually(
       [&] {
         for (int row = 5; row < 10; ++row)
-          if (ink(d, pane, kTextLeft, row * kLineH, kTextLeft + kCellW, (row + 1) * kLineH) <= 0) return false;
+          if (ink(d, pane, kTextLeftX, row * kLineHeight, kTextLeftX + kCellWidth, (row + 1) * kLineHeight) <= 0)
+            return false;
         return true;
       },
       10s))
@@ -163,7 +156,7 @@ bind "default-keys" F12 probe-quit
   // The guide line runs down every row, a line of one column of pixels.
   EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, guide_x0, top, guide_x1, bottom) >= bottom - top; }, 10s))
       << "ink at the guide column: " << ink(d, pane, guide_x0, top, guide_x1, bottom);
-  EXPECT_EQ(ink(d, pane, kTextLeft + 3 * kCellW, top, guide_x0, bottom), 0) << "nothing else between them";
+  EXPECT_EQ(ink(d, pane, kTextLeftX + 3 * kCellWidth, top, guide_x0, bottom), 0) << "nothing else between them";
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
@@ -222,14 +215,15 @@ bind "default-keys" F12 probe-quit
   ASSERT_EQ(p->wait_note("before"), "1") << p->notes();
   Display* d = p->display();
   Window pane = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
+  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_text_pane(*p)) != 0; }, 10s)) << "no editor window";
   // Ink right of the first column of a row: the Top of File line reaches
   // there, the one-letter lines "a" and "b" do not.
   auto wide = [&](int row) {
-    return ink(d, pane, kTextLeft + 2 * kCellW, row * kLineH, kTextLeft + 30 * kCellW, (row + 1) * kLineH);
+    return ink(d, pane, kTextLeftX + 2 * kCellWidth, row * kLineHeight, kTextLeftX + 30 * kCellWidth,
+               (row + 1) * kLineHeight);
   };
   auto first_cell = [&](int row) {
-    return ink(d, pane, kTextLeft, row * kLineH, kTextLeft + kCellW, (row + 1) * kLineH);
+    return ink(d, pane, kTextLeftX, row * kLineHeight, kTextLeftX + kCellWidth, (row + 1) * kLineHeight);
   };
   auto top_of_file_shown = [&] { return wide(0) > 0 && first_cell(1) > 0 && first_cell(2) > 0 && first_cell(3) == 0; };
   auto lines_from_row0 = [&] { return wide(0) == 0 && first_cell(0) > 0 && first_cell(1) > 0 && first_cell(2) == 0; };
@@ -268,7 +262,7 @@ int pixels_of(Display* d, Window w, int x0, int y0, int x1, int y1, unsigned lon
 Window command_field(Probe& p) {
   Display* d = p.display();
   std::vector<std::pair<int, Window>> by_y;
-  for (Window w : children(d, largest_child(d, largest_child(d, p.frame())))) {
+  for (Window w : children(d, largest_child_last(d, largest_child_last(d, p.frame())))) {
     XWindowAttributes a{};
     if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) by_y.emplace_back(a.y, w);
   }
@@ -341,21 +335,22 @@ bind "default-keys" F12 probe-quit
   Display* d = p->display();
   const Window frame = p->frame();
   Window pane = 0, field = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
+  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_text_pane(*p)) != 0; }, 10s)) << "no editor window";
   ASSERT_TRUE(xtest::eventually([&] { return (field = command_field(*p)) != 0; }, 10s)) << "no command line";
   // The Top of File line starts right of the margin, which is paper.
-  ASSERT_TRUE(xtest::eventually([&] { return ink(d, pane, kTextLeft, 0, kTextLeft + kCellW, kLineH) > 0; }, 10s));
-  EXPECT_EQ(ink(d, pane, 0, 0, kTextLeft, 2 * kLineH), 0) << "the margin is paper";
+  ASSERT_TRUE(
+      xtest::eventually([&] { return ink(d, pane, kTextLeftX, 0, kTextLeftX + kCellWidth, kLineHeight) > 0; }, 10s));
+  EXPECT_EQ(ink(d, pane, 0, 0, kTextLeftX, 2 * kLineHeight), 0) << "the margin is paper";
   // L below 0 keeps 0: the text starts at the window's edge.
   ASSERT_TRUE(p->keys(frame, {"F5"}));
   ASSERT_EQ(p->wait_note("L"), "0") << p->notes();
-  EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, 0, 0, kTextLeft, kLineH) > 0; }, 10s))
+  EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, 0, 0, kTextLeftX, kLineHeight) > 0; }, 10s))
       << "no ink at the window's edge";
   // The editor window has the focus: its caret blinks in the first cell of
   // the empty first line, a bar two pixels wide and a row high, solid
   // while K is 1 and half of it with K 0.
-  const int y0 = kFirstLineRow * kLineH, y1 = y0 + kLineH;
-  constexpr int kBar = 2 * kLineH;
+  const int y0 = kFirstTextRow * kLineHeight, y1 = y0 + kLineHeight;
+  constexpr int kBar = 2 * kLineHeight;
   auto caret = [&] { return ink(d, pane, 0, y0, 2, y1); };
   EXPECT_TRUE(xtest::eventually([&] { return caret() == kBar; }, 10s)) << "a solid caret: " << caret();
   ASSERT_TRUE(p->keys(frame, {"F6"}));
@@ -366,18 +361,19 @@ bind "default-keys" F12 probe-quit
   constexpr unsigned long kGrey = 0xC0C0C0;
   auto grey = [&](int x0, int x1) { return pixels_of(d, pane, x0, y0, x1, y1, kGrey); };
   ASSERT_TRUE(p->server().click(field, 40, 8));
-  EXPECT_TRUE(xtest::eventually([&] { return grey(0, kCellW) == kCellW * kLineH; }, 10s))
-      << "grey in the cursor cell: " << grey(0, kCellW);
-  EXPECT_EQ(grey(kCellW, 30 * kCellW), 0) << "grey beside it";
-  ASSERT_TRUE(p->server().click(pane, kCellW / 2, y0 + kLineH / 2));
-  EXPECT_TRUE(xtest::eventually([&] { return grey(0, 30 * kCellW) == 0; }, 10s)) << "grey left: " << grey(0, kCellW);
+  EXPECT_TRUE(xtest::eventually([&] { return grey(0, kCellWidth) == kCellWidth * kLineHeight; }, 10s))
+      << "grey in the cursor cell: " << grey(0, kCellWidth);
+  EXPECT_EQ(grey(kCellWidth, 30 * kCellWidth), 0) << "grey beside it";
+  ASSERT_TRUE(p->server().click(pane, kCellWidth / 2, y0 + kLineHeight / 2));
+  EXPECT_TRUE(xtest::eventually([&] { return grey(0, 30 * kCellWidth) == 0; }, 10s))
+      << "grey left: " << grey(0, kCellWidth);
   // C 0: the command line takes the keys and no cell turns grey.
   ASSERT_TRUE(p->keys(frame, {"F7"}));
   ASSERT_EQ(p->wait_note("C"), "0") << p->notes();
   ASSERT_TRUE(p->server().click(field, 40, 8));
   ASSERT_TRUE(p->server().sync(frame));
-  EXPECT_EQ(grey(0, 30 * kCellW), 0) << "a grey cell with C 0";
-  ASSERT_TRUE(p->server().click(pane, kCellW / 2, y0 + kLineH / 2));  // the keys to the text again
+  EXPECT_EQ(grey(0, 30 * kCellWidth), 0) << "a grey cell with C 0";
+  ASSERT_TRUE(p->server().click(pane, kCellWidth / 2, y0 + kLineHeight / 2));  // the keys to the text again
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
@@ -439,24 +435,24 @@ bind "default-keys" F12 probe-quit
   Display* d = p->display();
   const Window frame = p->frame();
   Window pane = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_pane(*p)) != 0; }, 10s)) << "no editor window";
+  ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_text_pane(*p)) != 0; }, 10s)) << "no editor window";
   // The caret lies in the first cell of the empty first line; what it inks
   // there, in the whole cell and in its top half (it blinks: waited for).
-  const int y0 = kFirstLineRow * kLineH, y1 = y0 + kLineH, half = kLineH * 500 / 1000;
-  auto cell = [&] { return ink(d, pane, kTextLeft, y0, kTextLeft + kCellW + 2, y1); };
-  auto top = [&] { return ink(d, pane, kTextLeft, y0, kTextLeft + kCellW + 2, y0 + half); };
+  const int y0 = kFirstTextRow * kLineHeight, y1 = y0 + kLineHeight, half = kLineHeight * 500 / 1000;
+  auto cell = [&] { return ink(d, pane, kTextLeftX, y0, kTextLeftX + kCellWidth + 2, y1); };
+  auto top = [&] { return ink(d, pane, kTextLeftX, y0, kTextLeftX + kCellWidth + 2, y0 + half); };
   struct Step {
     const char* key;
     const char* note;  // the shapes read back, "" when no built-in runs
     int cell, top;     // the ink the caret then shows
   };
   const Step steps[] = {
-      {"F7", "-v 450 1000 750 1000 450 1000 750 1000", 2 * kLineH, 2 * half},  // and the window has the focus
-      {"F5", "0 999 0 999 0 999 0 999", kCellW * kLineH, kCellW * half},
-      {"F6", "500 999 500 999 500 999 500 999", kCellW * half, 0},  // rows 6 to 11
-      {"F7", "-v 500 999 500 999 500 999 500 999", 2 * kLineH, 2 * half},
-      {"Insert", "", kCellW * kLineH, kCellW * half},  // overwrite: a bar a cell wide
-      {"Insert", "", 2 * kLineH, 2 * half},
+      {"F7", "-v 450 1000 750 1000 450 1000 750 1000", 2 * kLineHeight, 2 * half},  // and the window has the focus
+      {"F5", "0 999 0 999 0 999 0 999", kCellWidth * kLineHeight, kCellWidth * half},
+      {"F6", "500 999 500 999 500 999 500 999", kCellWidth * half, 0},  // rows 6 to 11
+      {"F7", "-v 500 999 500 999 500 999 500 999", 2 * kLineHeight, 2 * half},
+      {"Insert", "", kCellWidth * kLineHeight, kCellWidth * half},  // overwrite: a bar a cell wide
+      {"Insert", "", 2 * kLineHeight, 2 * half},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.key) + " " + s.note);
@@ -582,7 +578,7 @@ end
   } bars;
   auto count = [&] {
     bars = {};
-    const Window pane = editor_pane(*p);
+    const Window pane = editor_text_pane(*p);
     if (!pane) return bars;
     for (Window w : p->shown_descendants(pane)) {
       XWindowAttributes a{};

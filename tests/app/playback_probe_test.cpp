@@ -2,7 +2,7 @@
 // the recorded keys into the editor window with the focus.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <memory>

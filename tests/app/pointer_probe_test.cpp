@@ -2,7 +2,8 @@
 // again once the macro is done.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -31,16 +33,6 @@ std::vector<unsigned long> pointer_image(Display* d) {
   out.insert(out.end(), im->pixels, im->pixels + static_cast<size_t>(im->width) * im->height);
   XFree(im);
   return out;
-}
-
-// The name the server knows the shown pointer by ("" without one): a font
-// cursor carries its glyph's name, so two glyphs with one image still differ.
-std::string pointer_name(Display* d) {
-  XFixesCursorImage* im = XFixesGetCursorImage(d);
-  if (!im) return {};
-  std::string name = im->name ? im->name : "";
-  XFree(im);
-  return name;
 }
 
 // F11 runs a macro that puts up the watch and works until the test lets it
@@ -132,7 +124,7 @@ std::vector<unsigned long> glyph_image(Display* d, unsigned glyph) {
   const Window w = XCreateWindow(d, DefaultRootWindow(d), 900, 680, 60, 60, 0, CopyFromParent, InputOutput,
                                  CopyFromParent, CWOverrideRedirect | CWCursor, &at);
   XMapRaised(d, w);
-  XWarpPointer(d, None, w, 0, 0, 0, 0, 30, 30);
+  XWarpPointer(d, kXNone, w, 0, 0, 0, 0, 30, 30);
   XSync(d, False);
   std::vector<unsigned long> image;
   xtest::eventually([&] { return (image = pointer_image(d)).size() > 2; }, 2s);

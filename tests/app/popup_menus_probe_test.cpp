@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -16,20 +17,6 @@ using namespace std::chrono_literals;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
-
-// The shown override-redirect window at the top level: an open pop-up.
-Window open_popup(Display* d) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable) found = kids[i];
-  }
-  if (kids) XFree(kids);
-  return found;
-}
 
 struct Shown {
   Window w = 0;

@@ -60,7 +60,7 @@ private probe()
 end
 )";
 
-struct Case {
+struct RetryCase {
   const char* what;
   std::vector<std::string> args;  // before the file's name
   bool linked;                    // a second name makes the save go in place
@@ -82,7 +82,7 @@ std::vector<std::string> listing(const std::string& dir) {
 }
 
 TEST(ProbeSaveRetry, AFailedSaveInPlaceKeepsTheFileAndCtrlSAgainSavesIt) {
-  const Case cases[] = {
+  const RetryCase cases[] = {
       {"second name", {}, true, false},
       {"second name, times refused", {}, true, true},
       {"save-direct option", {"+sb"}, false, false},
@@ -91,7 +91,7 @@ TEST(ProbeSaveRetry, AFailedSaveInPlaceKeepsTheFileAndCtrlSAgainSavesIt) {
   for (int i = 0; original.size() < (3u << 20); ++i)
     original += "line " + std::to_string(i) + " of a file the disk fills up under\n";
   const std::string edited = "new " + original;
-  for (const Case& c : cases) {
+  for (const RetryCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = c.args;
     args.push_back("f.txt");

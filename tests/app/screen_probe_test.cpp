@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -372,22 +373,14 @@ end
   }
 }
 
-// Notes `key` = what `code` pushed, "|" and rc.
-std::string noted(const std::string& key, const std::string& code) {
-  return "  push_const \"0\"\n  assign $rc\n  push_const \"" + key + "\"\n" + code +
-         "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n  call_link 2, note\n";
-}
-
 // Runs `code` inside a catch block (a raised refusal ends only the block)
 // and notes `key` = rc afterwards.
-std::string caught(const std::string& key, const std::string& code) {
+std::string caught_rc(const std::string& key, const std::string& code) {
   static int label = 0;
   const std::string l = "caught" + std::to_string(label++);
   return "  push_const \"0\"\n  assign $rc\n  catch_begin\n  case_jump_ne @" + l + ", \"0\", $rc\n" + code +
          "  catch_end\n" + l + ":\n  push_const \"" + key + "\"\n  push_var $rc\n  call_link 2, note\n";
 }
-
-std::string push(const std::string& text) { return "  push_const \"" + text + "\"\n"; }
 
 // Symbolic file modes, the double-click setting of the event query, the
 // MOUSE-MOVE flag and the reserved slot, in the shipped editor.
@@ -413,16 +406,16 @@ TEST(ProbeShipped, FileModesAndInputSettingsFromMacros) {
   for (const Mode& m : modes) {
     files.push_back({m.file, "x\n"});
     body += push(std::string(m.first) + " " + m.file) + "  chmod\n";
-    body += caught(m.file, push(std::string(m.mode) + " " + m.file) + "  chmod\n");
+    body += caught_rc(m.file, push(std::string(m.mode) + " " + m.file) + "  chmod\n");
   }
-  body += caught("chmod-missing", push("u+x no-such-file") + "  chmod\n");
+  body += caught_rc("chmod-missing", push("u+x no-such-file") + "  chmod\n");
   body += noted("click-set", push("D50") + "  get_event 1\n");
   body += noted("click-read", push("D") + "  get_event 1\n");
-  body += caught("event-bad", push("X") + "  get_event 1\n  pop\n");
+  body += caught_rc("event-bad", push("X") + "  get_event 1\n  pop\n");
   body += noted("moves-on", push("1") + "  mouse_move_events 1\n");
   body += noted("moves-read", "  mouse_move_events 0\n");
   body += noted("moves-off", push("0") + "  mouse_move_events 1\n");
-  body += caught("reserved", "  reserved_ext109\n");
+  body += caught_rc("reserved", "  reserved_ext109\n");
   std::string why;
   auto p =
       probe::Probe::start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n", .files = files}, &why);

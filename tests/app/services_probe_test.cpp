@@ -17,7 +17,8 @@
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 namespace {

@@ -21,13 +21,15 @@
 
 #include "base/os.h"
 #include "macro/startup.h"
+#include "tests/file_text.h"
 #include "tests/special_files.h"
 #include "tests/support/xvfb.h"
 #include "tests/temp_dir.h"
 #include "text/save.h"
 
 // Last: Xlib's macros would spoil the headers above.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 namespace {
@@ -193,11 +195,6 @@ struct ChildRun {
   std::string out, err;
   bool answered = false;  // it ended only after Return answered a box on the screen
 };
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // The editor's windows vanish under the walk when it ends.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }

@@ -3,7 +3,8 @@
 // then shows under its rows, and the refusal for an object without a view.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 
 namespace {
@@ -18,16 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using probe::Probe;
 using probe::ProbeResult;
-
-std::vector<Window> children(Display* d, Window w) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  std::vector<Window> out;
-  if (!w || !XQueryTree(d, w, &root, &parent, &kids, &n)) return out;
-  out.assign(kids, kids + n);
-  if (kids) XFree(kids);
-  return out;
-}
 
 // The editor windows' area: the largest window two levels below the frame
 // (its client) holds the MDI client at its top left, with a child frame in it.

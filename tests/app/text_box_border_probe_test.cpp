@@ -2,13 +2,14 @@
 // of its own colour, its outermost frame black while it has the focus.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -114,14 +115,6 @@ end
 bind "default-keys" F11 probe-move
 bind "default-keys" F12 probe-quit
 )";
-
-Window window_of_width(Probe& p, Window top, int width) {
-  for (Window w : p.shown_descendants(top)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
-  }
-  return 0;
-}
 
 constexpr unsigned long kWhite = 0xFFFFFF;
 

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using probe::ProbeResult;
 using probe::start;
 
-struct Case {
+struct PropCase {
   const char* key;
   const char* property;
   const char* value;  // nullptr: only read
@@ -25,7 +25,7 @@ struct Case {
 };
 
 // In this order on a.txt (five lines of 4 or 6 bytes), the cursor on line 1.
-const std::vector<Case> kCases = {
+const std::vector<PropCase> kPropCases = {
     {"column-0", "column", "0", "0|1"},
     {"column-5000", "column", "5000", "0|1024"},
     {"column-7", "column", "7", "0|7"},
@@ -53,14 +53,14 @@ const std::vector<Case> kCases = {
     {"lexer-unknown", "lexer", "probe-no-such-lexer", "0|"},
 };
 
-std::string module_text() {
+std::string props_module_text() {
   std::string s = R"(
 global probe-v = ""
 
 private probe()
 )";
   int i = 0;
-  for (const Case& c : kCases) {
+  for (const PropCase& c : kPropCases) {
     const std::string n = std::to_string(i++);
     s += "  push_const \"0\"\n  assign $rc\n";
     if (c.value) {
@@ -99,12 +99,13 @@ end
 }
 
 TEST(ProbeViewProperties, SetsAreCheckedLimitedAndReadBack) {
-  auto p = start({.source = module_text(), .files = {{"a.txt", "one\ntwo\nthree\nfour\nfive\n"}}, .args = {"a.txt"}});
+  auto p =
+      start({.source = props_module_text(), .files = {{"a.txt", "one\ntwo\nthree\nfour\nfive\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish(30s);
   ASSERT_TRUE(r.ended) << r.describe();
   ASSERT_EQ(r.note("done"), "1") << "the table did not run to its end: " << r.describe();
-  for (const Case& c : kCases) EXPECT_EQ(r.note(c.key), c.want) << c.key;
+  for (const PropCase& c : kPropCases) EXPECT_EQ(r.note(c.key), c.want) << c.key;
   EXPECT_EQ(r.note("char-table-10"), "-3015") << r.describe();
 }
 

@@ -5,12 +5,13 @@
 // not for with its code.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -322,15 +323,6 @@ bind "default-keys" F5 probe-text
 bind "default-keys" F6 probe-refused
 bind "default-keys" F12 probe-quit
 )";
-
-// A shown window of exactly this size, below w.
-Window shown_of_size(Probe& p, Window w, int width, int height) {
-  for (Window k : p.shown_descendants(w)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), k, &a) && a.width == width && a.height == height) return k;
-  }
-  return 0;
-}
 
 TEST(ProbeWindowBuiltins, ASystemMenuItemShowsTheTextAMacroGaveIt) {
   auto p = start({.source = std::string(kCommon) + kSysMenuProbe,

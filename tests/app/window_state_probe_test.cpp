@@ -4,7 +4,8 @@
 // N moves.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/probe_macros.h"
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -371,15 +373,6 @@ bind "default-keys" F12 probe-report
 
 namespace {
 
-// A shown window of exactly this size, below w.
-Window shown_of_size(Probe& p, Window w, int width, int height) {
-  for (Window k : p.shown_descendants(w)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), k, &a) && a.width == width && a.height == height) return k;
-  }
-  return 0;
-}
-
 // An editor window's system menu: the item highlighted says what it does on
 // the message line.
 TEST(ProbeWindowState, TheSystemMenusItemsShowTheirHelp) {
@@ -492,7 +485,7 @@ std::vector<MenuBand> menu_bands(Display* d, Window menu) {
 constexpr int kMenuLabelHeight = 12;
 
 // A shown pop-up (an override-redirect top-level window), 0 when none is.
-Window shown_popup(Display* d) {
+Window shown_popup_window(Display* d) {
   Window root = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
   Window found = 0;
@@ -547,7 +540,7 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(XGetWindowAttributes(d, button, &a));
   ASSERT_TRUE(p->server().click(button, a.width / 2, a.height / 2));
   Window menu = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (menu = shown_popup(d)) != 0; }, 10s)) << "no system menu";
+  ASSERT_TRUE(xtest::eventually([&] { return (menu = shown_popup_window(d)) != 0; }, 10s)) << "no system menu";
   // Restore, Move, Size, Minimize, Maximize, Close and Next, with two
   // separators between them. The highlighted item's bar inks its whole
   // band: it is told apart by its height, and read again once Down moved

@@ -3,7 +3,8 @@
 // and the Window menu's "More Windows..." reaches the macros.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -125,7 +126,7 @@ bind "default-keys" F8 bars-both
 bind "default-keys" F12 probe-quit
 )";
 
-struct Box {
+struct FrameBox {
   int x = 0, y = 0, w = 0, h = 0;
   int right() const { return x + w; }
   int bottom() const { return y + h; }
@@ -136,7 +137,7 @@ struct Box {
 // horizontal one at its bottom edge in its lower half; the rest is the
 // list itself.
 struct FrameParts {
-  std::optional<Box> vertical, horizontal, client;
+  std::optional<FrameBox> vertical, horizontal, client;
   int others = 0;  // children that fit none of the three
 };
 
@@ -150,10 +151,10 @@ FrameParts frame_parts(Display* d, Window frame) {
   for (unsigned i = 0; i < n; ++i) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
-    const Box b{a.x, a.y, a.width, a.height};
-    std::optional<Box>& slot = b.right() == fa.width && b.x > fa.width / 2      ? parts.vertical
-                               : b.bottom() == fa.height && b.y > fa.height / 2 ? parts.horizontal
-                                                                                : parts.client;
+    const FrameBox b{a.x, a.y, a.width, a.height};
+    std::optional<FrameBox>& slot = b.right() == fa.width && b.x > fa.width / 2      ? parts.vertical
+                                    : b.bottom() == fa.height && b.y > fa.height / 2 ? parts.horizontal
+                                                                                     : parts.client;
     if (slot)
       ++parts.others;
     else
@@ -176,7 +177,7 @@ size_t colours(Display* d, Window w) {
 }
 
 // The direct child of `frame` that lies at this box.
-Window child_at(Display* d, Window frame, const Box& box) {
+Window child_at(Display* d, Window frame, const FrameBox& box) {
   Window root = 0, parent = 0, *kids = nullptr, found = 0;
   unsigned n = 0;
   if (!XQueryTree(d, frame, &root, &parent, &kids, &n)) return 0;
@@ -214,7 +215,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarsFollowItsPropertyWhileShown) {
   FrameParts bare;
   ASSERT_TRUE(xtest::eventually([&] { return (bare = frame_parts(d, frame)).client.has_value(); }, 5s));
   ASSERT_FALSE(bare.vertical || bare.horizontal) << "none once set to none";
-  const Box whole = *bare.client;
+  const FrameBox whole = *bare.client;
 
   struct Step {
     const char* key;
@@ -240,9 +241,9 @@ TEST(ProbeWinsys, AListBoxsScrollBarsFollowItsPropertyWhileShown) {
         5s);
     ASSERT_TRUE(settled) << "vertical " << now.vertical.has_value() << ", horizontal " << now.horizontal.has_value();
     EXPECT_EQ(now.others, 0);
-    const Box& c = *now.client;
+    const FrameBox& c = *now.client;
     if (s.vertical) {
-      const Box& v = *now.vertical;
+      const FrameBox& v = *now.vertical;
       EXPECT_LE(c.right(), v.x) << "the list gives the vertical bar its room";
       EXPECT_LT(c.right(), whole.right());
       EXPECT_EQ(v.y, 0);
@@ -253,7 +254,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarsFollowItsPropertyWhileShown) {
       EXPECT_EQ(c.right(), whole.right()) << "the list takes the vertical bar's room back";
     }
     if (s.horizontal) {
-      const Box& h = *now.horizontal;
+      const FrameBox& h = *now.horizontal;
       EXPECT_LE(c.bottom(), h.y) << "the list gives the horizontal bar its room";
       EXPECT_LT(c.bottom(), whole.bottom());
       EXPECT_EQ(h.x, 0);
@@ -344,7 +345,7 @@ bind "default-keys" F12 probe-quit
 )";
 
 // A mapped override-redirect window on the root: an open pull-down.
-Window open_popup(Display* d) {
+Window first_open_popup(Display* d) {
   Window root = 0, parent = 0, *kids = nullptr, found = 0;
   unsigned n = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
@@ -371,17 +372,17 @@ TEST(ProbeWinsys, MoreWindowsInTheWindowMenuRaisesOnMoreWindows) {
   ASSERT_NE(frame, 0u);
   Display* d = p->display();
   ASSERT_TRUE(p->keys(frame, {"alt+w"}));
-  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(xtest::eventually([&] { return first_open_popup(d) != 0; }, 5s)) << "the Window menu opens";
   ASSERT_TRUE(p->keys(frame, {"m"}));
   EXPECT_EQ(p->wait_note("more"), "1") << p->notes();
   EXPECT_EQ(p->note("buffer"), front) << p->notes();
-  EXPECT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "the menu closes";
+  EXPECT_TRUE(xtest::eventually([&] { return first_open_popup(d) == 0; }, 5s)) << "the menu closes";
   ASSERT_TRUE(p->keys(frame, {"ctrl+F4"}));  // nothing changed: closes without asking
   ASSERT_TRUE(p->keys(frame, {"alt+w"}));
-  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(xtest::eventually([&] { return first_open_popup(d) != 0; }, 5s)) << "the Window menu opens";
   ASSERT_TRUE(p->keys(frame, {"m"}));
   ASSERT_TRUE(p->keys(frame, {"Escape", "Escape"}));
-  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "the menu closes";
+  ASSERT_TRUE(xtest::eventually([&] { return first_open_popup(d) == 0; }, 5s)) << "the menu closes";
   ASSERT_TRUE(p->keys(frame, {"F11"}));
   EXPECT_EQ(p->wait_note("sync"), "1") << p->notes();
   ASSERT_TRUE(p->keys(frame, {"F12"}));
@@ -464,7 +465,7 @@ TEST(ProbeWinsys, AQuickDoubleClickOnAWindowsSystemMenuClosesIt) {
   ASSERT_NE(frame, 0u);
   Display* d = p->display();
   ASSERT_TRUE(p->keys(frame, {"alt+w"}));
-  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(xtest::eventually([&] { return first_open_popup(d) != 0; }, 5s)) << "the Window menu opens";
   ASSERT_TRUE(p->keys(frame, {"v"}));  // Tile Vertically: every button in sight
   std::vector<Window> shown;
   ASSERT_TRUE(xtest::eventually([&] { return (shown = editor_windows(*p, frame, 6)).size() == 6; }, 5s));
@@ -477,7 +478,7 @@ TEST(ProbeWinsys, AQuickDoubleClickOnAWindowsSystemMenuClosesIt) {
     ASSERT_TRUE(p->server().xdotool({"click", "--repeat", "2", "--delay", left % 2 ? "80" : "40", "1"}));
     ASSERT_TRUE(xtest::eventually([&] { return (shown = editor_windows(*p, frame, left - 1)).size() == left - 1; }, 5s))
         << "the window closes";
-    EXPECT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "no menu is left open";
+    EXPECT_TRUE(xtest::eventually([&] { return first_open_popup(d) == 0; }, 5s)) << "no menu is left open";
     for (Window s : shown) EXPECT_NE(s, w);
   }
   ASSERT_TRUE(p->keys(frame, {"F12"}));
@@ -652,7 +653,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarFollowsAndScrollsItsItems) {
   FrameParts parts;
   ASSERT_TRUE(xtest::eventually(
       [&] { return (parts = frame_parts(d, frame)).vertical.has_value() && parts.client.has_value(); }, 5s));
-  const Box v = *parts.vertical;
+  const FrameBox v = *parts.vertical;
   const Window bar = child_at(d, frame, v);
   ASSERT_NE(bar, 0u);
 

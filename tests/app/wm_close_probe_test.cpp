@@ -3,7 +3,7 @@
 // that follows does not open the editor's menu bar.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <memory>
@@ -18,7 +18,7 @@ using probe::ProbeResult;
 using probe::start;
 
 // An Alt release opens the menu bar (option A); a form to close; F12 ends.
-constexpr const char* kSource = R"(
+constexpr const char* kCloseSource = R"(
 form "probe-closable"
   prop caption "Closable"
   prop scale-mode 3
@@ -82,7 +82,7 @@ void wm_delete(Display* d, Window w) {
 TEST(ProbeWmClose, AWindowManagersCloseBetweenAltDownAndUpKeepsTheMenuBarShut) {
   for (const bool close : {false, true}) {
     SCOPED_TRACE(close ? "closed between" : "Alt alone");
-    auto p = start({.source = kSource, .files = {{"a.txt", "a\nb\n"}}, .args = {"a.txt"}});
+    auto p = start({.source = kCloseSource, .files = {{"a.txt", "a\nb\n"}}, .args = {"a.txt"}});
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->wait_note("ready")) << p->notes();
     const Window form = p->wait_window("Closable");

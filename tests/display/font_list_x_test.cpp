@@ -19,7 +19,7 @@
 #include "winsys/xinit_x.h"
 
 // Xlib's macros (None, Bool, Status) last, after the headers they would spoil.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include "tests/support/xvfb.h"
 

@@ -28,7 +28,7 @@
 #include "winsys/xinit.h"
 #include "winsys/xinit_x.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 namespace {
 

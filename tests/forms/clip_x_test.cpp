@@ -5,7 +5,8 @@
 // pasted button's click runs the handler the copied one had.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <chrono>

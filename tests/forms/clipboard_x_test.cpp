@@ -27,8 +27,9 @@
 #include "winsys/xinit_x.h"
 
 // X's own headers last: their macros (None) would break ours.
+#include "winsys/xlib.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -114,7 +115,7 @@ class ClipboardX : public textbi::TextBiTest {
     const auto deadline = Clock::now() + 10s;
     while (Clock::now() < deadline) {
       const Window owner = XGetSelectionOwner(d_, atom);
-      if (owner != None && owner != frame_->xwin) break;
+      if (owner != kXNone && owner != frame_->xwin) break;
       pump();
     }
     for (int i = 0; i < 20; ++i) pump();

@@ -2,7 +2,7 @@
 // arrow drawn from the registered picture, or as a triangle without one.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <unistd.h>
 #include <chrono>

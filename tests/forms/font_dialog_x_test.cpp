@@ -4,7 +4,7 @@
 // The macro shows what it got as the caption of a form it makes after.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <memory>

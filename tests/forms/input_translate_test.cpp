@@ -29,7 +29,8 @@
 #include "winsys/xwindows.h"
 
 // Xlib last: its macros (None, Status) stay out of the headers above.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/keysym.h>
 
 namespace {

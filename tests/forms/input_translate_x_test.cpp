@@ -3,7 +3,8 @@
 // code of every input message its client window receives.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -22,14 +23,14 @@ using namespace std::chrono_literals;
 using xtest::ChildProgram;
 using xtest::XvfbServer;
 
-struct Event {
+struct KeyEvent {
   unsigned code = 0, repeat = 0;
   long value = -1;
 };
 
 // Presses (plain, Shift, Alt, Ctrl); releases and motion are left out.
-bool is_click(const Event& e) { return (e.code >= 594 && e.code <= 602) || (e.code >= 607 && e.code <= 633); }
-bool is_key(const Event& e) { return e.code < 594 || e.code > 633; }
+bool is_click(const KeyEvent& e) { return (e.code >= 594 && e.code <= 602) || (e.code >= 607 && e.code <= 633); }
+bool is_key(const KeyEvent& e) { return e.code < 594 || e.code > 633; }
 
 class InputX : public ::testing::Test {
  protected:
@@ -49,11 +50,11 @@ class InputX : public ::testing::Test {
     ASSERT_TRUE(demo->wait_for_line("focus", 10s)) << "the client takes the focus";
   }
   // The next reported event that `want` accepts (others are skipped).
-  std::optional<Event> next(const std::function<bool(const Event&)>& want = is_key) {
+  std::optional<KeyEvent> next(const std::function<bool(const KeyEvent&)>& want = is_key) {
     for (;;) {
       auto line = demo->wait_for_line("event ", 10s);
       if (!line) return std::nullopt;
-      Event e;
+      KeyEvent e;
       std::istringstream in(line->substr(6));
       in >> e.code >> e.repeat >> e.value;
       if (want(e)) return e;

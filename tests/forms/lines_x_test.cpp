@@ -3,7 +3,7 @@
 // of wide and narrow frames, and clicks on the status fields.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <memory>
@@ -19,17 +19,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // What the demo prints: its windows and the status band's layout.
-struct Layout {
+struct LinesLayout {
   Window message = 0, status = 0, command = 0;
   int width = 0, height = 0;
   int cmd_left = 0, cmd_right = 0, line_label = 0, line_end = 0, col_label = 0, col_end = 0, mode_left = 0,
       mode_end = 0, insert_left = 0, insert_end = 0, band_height = 0, text_top = 0;
 };
 
-std::optional<Layout> parse(const std::string& line) {
+std::optional<LinesLayout> parse(const std::string& line) {
   std::istringstream in(line);
   std::string what;
-  Layout l;
+  LinesLayout l;
   if (!(in >> what >> l.message >> l.status >> l.command >> l.width >> l.height >> l.cmd_left >> l.cmd_right >>
         l.line_label >> l.line_end >> l.col_label >> l.col_end >> l.mode_left >> l.mode_end >> l.insert_left >>
         l.insert_end >> l.band_height >> l.text_top))
@@ -70,7 +70,7 @@ class Lines : public ::testing::Test {
   }
   // Resizes the top-level window that holds the bands; the last layout the
   // demo prints once it has handled the new size.
-  std::optional<Layout> resize(int width) {
+  std::optional<LinesLayout> resize(int width) {
     Window w = lay.message, root = 0, parent = 0, *kids = nullptr;
     unsigned n = 0;
     for (;;) {
@@ -81,7 +81,7 @@ class Lines : public ::testing::Test {
     }
     server->xdotool({"windowsize", std::to_string(w), std::to_string(width), "300"});
     EXPECT_TRUE(server->sync(lay.message)) << "the demo did not come to rest";
-    std::optional<Layout> last;
+    std::optional<LinesLayout> last;
     for (auto line = demo->wait_for_line("layout ", 0ms); line; line = demo->wait_for_line("layout ", 0ms))
       last = parse(*line);
     return last;
@@ -90,7 +90,7 @@ class Lines : public ::testing::Test {
   std::unique_ptr<xtest::XvfbServer> server;
   std::unique_ptr<xtest::ChildProgram> demo;
   Display* d = nullptr;
-  Layout lay;
+  LinesLayout lay;
   const unsigned long kMessageBg = 0xFFFF80;  // pair 4's background 0x80FFFF (BGR)
   const unsigned long kStatusBg = 0xE0FFE0;   // pair 5's
   const unsigned long kBlack = 0x000000;

@@ -5,7 +5,8 @@
 // with one control of each kind runs with the default macros' dialog keys.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -22,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Win {
+struct FormWin {
   int type = 0;
   Window frame = 0, client = 0;
 };
@@ -42,7 +43,7 @@ class MacroForm : public ::testing::Test {
       std::istringstream in(*line);
       std::string tag;
       int id = 0;
-      Win w;
+      FormWin w;
       in >> tag >> id >> w.type >> w.frame >> w.client;
       ASSERT_EQ("obj", tag) << *line;
       obj[id] = w;
@@ -80,7 +81,7 @@ class MacroForm : public ::testing::Test {
 
   std::unique_ptr<xtest::XvfbServer> server;
   std::unique_ptr<xtest::ChildProgram> demo;
-  std::map<int, Win> obj;
+  std::map<int, FormWin> obj;
 };
 
 // Ids in the order the macros create them.

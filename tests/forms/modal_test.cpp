@@ -333,8 +333,6 @@ TEST_F(Modal, WaitVarEnds) {
   }
 }
 
-}  // namespace
-
 // A handler that the form's messages run: a nested run of its own, as
 // events run their bindings. `show_id` is what it passes to show_modal; an
 // id of 0 raises -3015, which stops the handler.
@@ -459,3 +457,5 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
   EXPECT_EQ(dispatches, 2);
   EXPECT_EQ(o.value, "kept");
 }
+
+}  // namespace

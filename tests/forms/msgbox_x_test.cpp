@@ -2,7 +2,7 @@
 // on a private Xvfb, and with no display at all.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <atomic>
 #include <chrono>

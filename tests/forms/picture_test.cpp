@@ -19,6 +19,7 @@
 #include "macro/code_cache.h"
 #include "macro/names.h"
 #include "tests/temp_dir.h"
+#include "winsys/xlib.h"
 
 namespace {
 

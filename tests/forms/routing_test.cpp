@@ -20,12 +20,12 @@ using namespace keytest;
 
 constexpr EventCode kF2 = 470, kF5 = 473, kF6 = 474, kF7 = 475, kF8 = 476;
 
-struct Raised {
+struct RoutedRaise {
   int32_t id;
   EventCode event;
   std::vector<std::string> args;
 };
-std::vector<Raised> raised;
+std::vector<RoutedRaise> routed;
 void (*on_raise)(WindowObject*, EventCode) = nullptr;
 
 class Routing : public KeyTest {
@@ -35,10 +35,10 @@ class Routing : public KeyTest {
     ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
     native_table_reset();
     routing_reset();
-    raised.clear();
+    routed.clear();
     on_raise = nullptr;
     obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
-      raised.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
+      routed.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
       if (on_raise) on_raise(t, e);
     });
     ASSERT_EQ(objects_init(1024, 768), 0);
@@ -172,23 +172,23 @@ TEST_F(Routing, CreationEventsInOrder) {
       {a->handle, kEvOnCreate}, {a->handle, kEvOnResize}, {a->handle, kEvOnResize}, {a->handle, kEvOnCreate2},
       {b->handle, kEvOnCreate}, {b->handle, kEvOnResize}, {b->handle, kEvOnResize}, {b->handle, kEvOnCreate2},
       {f->handle, kEvOnCreate}, {f->handle, kEvOnResize}, {f->handle, kEvOnResize}, {f->handle, kEvOnCreate2}};
-  ASSERT_EQ(raised.size(), want.size());
+  ASSERT_EQ(routed.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(raised[i].id, want[i].first) << i;
-    EXPECT_EQ(raised[i].event, want[i].second) << i;
+    EXPECT_EQ(routed[i].id, want[i].first) << i;
+    EXPECT_EQ(routed[i].event, want[i].second) << i;
   }
   using Args = std::vector<std::string>;
-  EXPECT_EQ(raised[1].args, Args{"0"}) << "ON-RESIZE as made";
-  EXPECT_EQ(raised[2].args, Args{"1"}) << "ON-RESIZE as placed";
-  raised.clear();
+  EXPECT_EQ(routed[1].args, Args{"0"}) << "ON-RESIZE as made";
+  EXPECT_EQ(routed[2].args, Args{"1"}) << "ON-RESIZE as placed";
+  routed.clear();
   obj_send_create_events(f, &args);
-  EXPECT_TRUE(raised.empty()) << "each object once";
+  EXPECT_TRUE(routed.empty()) << "each object once";
   // Without arguments (pasted controls) only ON-CREATE2.
   WindowObject* c = make(f, kObjLabel);
   prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   obj_send_create_events(c, nullptr);
-  ASSERT_EQ(raised.size(), 1u);
-  EXPECT_EQ(raised[0].event, kEvOnCreate2);
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0].event, kEvOnCreate2);
 }
 
 // A handler that closes its form and makes a new one, which takes the
@@ -207,8 +207,8 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
   };
   const std::span<const std::string_view> args;
   obj_send_create_events(f, &args);
-  ASSERT_EQ(raised.size(), 1u);
-  EXPECT_EQ(raised[0].event, kEvOnCreate);
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0].event, kEvOnCreate);
   ASSERT_NE(obj_get(id), nullptr) << "the new form took the id";
   EXPECT_EQ(obj_get(id)->flags & kWinCreateEvents, 0);
 }
@@ -217,7 +217,7 @@ TEST_F(Routing, DestructionEventsOnlyWhileAMacroRuns) {
   WindowObject* f = make(nullptr, kObjForm);
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   obj_destroy(f);
-  EXPECT_TRUE(raised.empty());
+  EXPECT_TRUE(routed.empty());
 }
 
 TEST_F(Routing, WalksAndTabStops) {

@@ -3,7 +3,7 @@
 // records' captions and colours.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <map>

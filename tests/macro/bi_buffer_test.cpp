@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "macro/bi_edit.h"
+#include "tests/file_text.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "text/edit_cmd.h"
 #include "text/store_edit.h"
@@ -17,13 +18,6 @@ namespace {
 
 using textbi::Outcome;
 using textbi::TextBiTest;
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 bool reported(const Outcome& o, int code) {
   return o.stop == code || std::find(o.shown.begin(), o.shown.end(), code) != o.shown.end();

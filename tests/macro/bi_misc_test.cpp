@@ -45,7 +45,7 @@ class MiscBi : public bitest::BuiltinTest {
   }
 };
 
-struct Step {
+struct MiscStep {
   const char* mnemonic;
   std::vector<std::string> args;
   ErrorCode raised;
@@ -54,7 +54,7 @@ struct Step {
 };
 
 TEST_F(MiscBi, GetsSetsAndRemovesVariables) {
-  const Step steps[] = {
+  const MiscStep steps[] = {
       {"get_env", {"ZVXT_ONE"}, 0, "0", "1"},
       // Names compare exactly: a trailing blank or another case finds nothing.
       {"get_env", {"ZVXT_ONE "}, 0, "-3022", ""},
@@ -78,7 +78,7 @@ TEST_F(MiscBi, GetsSetsAndRemovesVariables) {
       {"set_env", {}, ERR_INVALID_ARGUMENT, "-3015", nullptr},
       {"set_env", {"A", "B", "C"}, ERR_INVALID_ARGUMENT, "-3015", nullptr},
   };
-  for (const Step& s : steps) {
+  for (const MiscStep& s : steps) {
     SCOPED_TRACE(std::string(s.mnemonic) + " " + (s.args.empty() ? "" : s.args[0]));
     Out o = call(s.mnemonic, s.args);
     EXPECT_EQ(o.raised, s.raised);

@@ -55,7 +55,7 @@ class NamesBi : public bitest::BuiltinTest {
   int32_t proc_ = 0, command_ = 0, no_code_ = 0, module_ = 0, keys_ = 0, default_keys_ = 0, form_ = 0, counter_ = 0;
 };
 
-struct Step {
+struct NameStep {
   const char* mnemonic;
   std::vector<std::string> args;
   ErrorCode raised;
@@ -64,9 +64,9 @@ struct Step {
   std::string value;  // "*": not checked
 };
 
-void run_steps(const std::vector<Step>& steps,
+void run_steps(const std::vector<NameStep>& steps,
                const std::function<Out(std::string_view, const std::vector<std::string>&)>& call) {
-  for (const Step& st : steps) {
+  for (const NameStep& st : steps) {
     SCOPED_TRACE(std::string(st.mnemonic) + " " + (st.args.empty() ? "" : st.args[0]) +
                  (st.args.size() > 1 ? " " + st.args[1] : ""));
     Out o = call(st.mnemonic, st.args);

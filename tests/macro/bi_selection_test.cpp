@@ -26,7 +26,7 @@ const std::string kInfo = "get_selinfo 0, [ $out $out2 $out3 ]\n";
 const std::string kActive = "push_const \"\"\nduplicate_selection 1\nassign $h\n";
 const std::string H = "push_var $h\n";
 
-struct Row {
+struct SelRow {
   std::string name, text;
   int line, col;
   std::string code;
@@ -39,7 +39,7 @@ struct Row {
 const char* kLines = "one\ntwo\nthree\nfour\n";
 const char* kBlock = "AB----\nCD----\n------\n";
 
-std::vector<Row> rows() {
+std::vector<SelRow> rows() {
   return {
       {"delete two lines",
        kLines,
@@ -364,7 +364,7 @@ std::vector<Row> rows() {
   };
 }
 
-class SelectionBi : public TextBiTest, public ::testing::WithParamInterface<Row> {};
+class SelectionBi : public TextBiTest, public ::testing::WithParamInterface<SelRow> {};
 
 // "@out" in a constant stands for the value out has when the code gets there
 // (handles are only known at run time): it becomes a push of $out.
@@ -374,7 +374,7 @@ std::string expand(std::string code) {
 }
 
 TEST_P(SelectionBi, Row) {
-  const Row& r = GetParam();
+  const SelRow& r = GetParam();
   open(r.text);
   at(r.line, r.col);
   const Outcome o = run(expand(r.code));

@@ -16,15 +16,11 @@
 #include "macro/command_exec.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
+#include "tests/file_text.h"
 #include "tests/macro/bytecode_builder.h"
 #include "tests/macro/key_fixture.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 std::vector<uint8_t> default_state() {
   const std::string s = slurp(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
@@ -329,8 +325,6 @@ TEST_F(CommandExec, EventHandlersRunTheirBinding) {
   EXPECT_EQ(text_of(a), (std::vector<std::string>{"abcdef"}));
 }
 
-}  // namespace
-
 // A module compiled by zozu, named on the command line while the default
 // state is loaded, runs its main entry with the rest of the line.
 TEST_F(CommandExec, AModuleNamedOnTheLineRuns) {
@@ -350,3 +344,5 @@ TEST_F(CommandExec, AModuleNamedOnTheLineRuns) {
   EXPECT_TRUE(vmtest::shown.empty());
   EXPECT_EQ(var_slot_value(var_slot_of(name_find("hello_seen", NF_GLOBAL))), "there");
 }
+
+}  // namespace

@@ -309,7 +309,7 @@ void CoreOpsParse::check(const ParseCase& c) {
         case Elem::Group: {
           std::vector<uint16_t> v;
           for (int i : e.vars) v.push_back(links[static_cast<size_t>(i)]);
-          b.op("parse_assign", {group(v)});
+          b.op("parse_assign", {bc::group(v)});
           break;
         }
         case Elem::Col:
@@ -339,7 +339,7 @@ TEST_F(CoreOps, ParseFindWithBadOptionStops) {
   uint16_t p = b.proc(0, 0, 0);
   b.op("push_const", {k("a=b")});
   b.op("parse_begin");
-  b.op("parse_assign", {group({lg})});
+  b.op("parse_assign", {bc::group({lg})});
   b.op("push_const", {k("=")});
   b.op("push_const", {k("Q")});
   b.op("parse_find");
@@ -358,7 +358,7 @@ TEST_F(CoreOps, ParseValueIsCutAt1024Bytes) {
   uint16_t p = b.proc(0, 0, 0);
   b.op("push_const", {k(std::string(1500, 'z'))});
   b.op("parse_begin");
-  b.op("parse_assign", {group({lg})});
+  b.op("parse_assign", {bc::group({lg})});
   b.bytes({49});
   b.op("return");
   EXPECT_EQ(run(b, p), ERR_OK);

@@ -142,8 +142,8 @@ const char* const kPool[] = {"0",
                              "-",
                              "0 "};
 
-const char* const kOperators[] = {"add",    "sub",    "sub_swapped", "num_eq", "num_ne", "num_lt",
-                                  "num_gt", "num_le", "num_ge",      "mul",    "concat", "str_lt"};
+const char* const kOperatorNames[] = {"add",    "sub",    "sub_swapped", "num_eq", "num_ne", "num_lt",
+                                      "num_gt", "num_le", "num_ge",      "mul",    "concat", "str_lt"};
 
 // A random procedure over two globals and four locals: assignments of
 // operators over variables and constants, increments, forward branches and
@@ -186,7 +186,7 @@ Program random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], std
       case 1:
         push_operand();
         push_operand();
-        emit(kOperators[pick(std::size(kOperators))], {}, "");
+        emit(kOperatorNames[pick(std::size(kOperatorNames))], {}, "");
         t = target();
         emit("assign", {var(t)}, std::to_string(t));
         break;
@@ -202,7 +202,7 @@ Program random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], std
       case 4: {  // if (a op b) skip the next statement
         push_operand();
         push_operand();
-        emit(kOperators[3 + pick(6)], {}, "");
+        emit(kOperatorNames[3 + pick(6)], {}, "");
         const Label skip = b.new_label();
         emit(pick(2) ? "jump_if_false" : "jump_if_true", {jmp(skip)}, "skip");
         push_operand();
@@ -602,10 +602,6 @@ TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // One loop body of a shape the decoded form runs fused, in a loop of 12
 // rounds counted by local 3, over locals 0-2 and two globals that start as
 // given. Words: an opcode, or an operand: l0-l2 locals, g0 g1 globals, gx a
@@ -696,8 +692,6 @@ std::vector<uint8_t> shape_program(const Shape& c, const uint32_t (&slots)[kGlob
   return b.finish();
 }
 
-}  // namespace
-
 // Every shape the decoded form runs in one step, with locals and globals in
 // any order, at the edge of the 16 digits, with values that are no
 // integers and variables the handlers refuse: the same values, errors,
@@ -721,8 +715,6 @@ TEST_F(InlineLoop, EveryFusedShapeSeesWhatTheHandlersSee) {
     }
   }
 }
-
-namespace {
 
 // ---- loop forms and calls ------------------------------------------------------
 
@@ -1384,8 +1376,6 @@ proc step 0 0 0
   }
 }
 
-}  // namespace
-
 // A break poll that runs other code and changes the loop's variables (the
 // running frame's first local and g0) to a value from the table, or
 // compacts the heap: the decoded form reads its operands again after every
@@ -1427,8 +1417,6 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
 }
 
 // ---- calls by name ---------------------------------------------------------------
-
-namespace {
 
 // g0 = g0 + step() and i = inc(i), 30 times, step and inc called by their
 // names as the editor's macros call them; inc in the same module or in
@@ -1510,8 +1498,6 @@ bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std
   return mod_load_file(path, &index, &module_file, true) == ERR_OK;
 }
 
-}  // namespace
-
 // The name "step" pointed at step2 by a poll that runs code, at poll
 // `at`, or by a handler (the `at`-th pop) while polls run nothing (0:
 // never): from the next call on, every call by that name finds step2,
@@ -1565,3 +1551,5 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
   }
   name_pool_init();
 }
+
+}  // namespace

@@ -103,7 +103,8 @@ class SearchBi : public vmtest::VmTest {
     uint16_t p = b.proc(0, 0, 0);
     for (auto& a : args) b.op("push_const", {k(a)});
     std::vector<Opnd> ops;
-    for (char kind : ref->info->operands) ops.push_back(kind == 'c' ? cnt(static_cast<int>(args.size())) : group(vars));
+    for (char kind : ref->info->operands)
+      ops.push_back(kind == 'c' ? cnt(static_cast<int>(args.size())) : bc::group(vars));
     b.op(mnemonic, ops);
     if (ref->info->pushes == 1) b.op("assign", {var(result_link)});
     b.op("return");
@@ -125,7 +126,7 @@ class SearchBi : public vmtest::VmTest {
 
 // A sequence of calls over one buffer; each row checks the outcome and
 // where the cursor went.
-struct Step {
+struct SearchStep {
   const char* mnemonic;
   std::vector<std::string> args;
   ErrorCode raised;
@@ -136,7 +137,7 @@ struct Step {
 
 TEST_F(SearchBi, FindsForwardAndBackwardWithOptions) {
   open("alpha\nbeta x\ngamma X\ndelta x\n");
-  const Step steps[] = {
+  const SearchStep steps[] = {
       {"search", {"x"}, 0, "0", "beta x", 5},
       // A match at the cursor column stops there; repeat starts one byte on.
       {"search", {"x"}, 0, "0", "beta x", 5},
@@ -164,7 +165,7 @@ TEST_F(SearchBi, FindsForwardAndBackwardWithOptions) {
       {"search", {"a"}, 0, "0", "gamma X", 1},
       {"repeat_search", {"", "3"}, 0, "0", "gamma X", 4},
   };
-  for (const Step& s : steps) {
+  for (const SearchStep& s : steps) {
     SCOPED_TRACE(std::string(s.mnemonic) + " " + (s.args.empty() ? "" : s.args[0]));
     Out o = call(s.mnemonic, s.args);
     EXPECT_EQ(o.raised, s.raised);
@@ -299,7 +300,7 @@ TEST_F(SearchBi, EveryFifthSearchPollsTheInterpretersBreakCheck) {
   uint16_t p = b.proc(0, 0, 0);
   for (int i = 0; i < 4; ++i) {
     b.op("push_const", {k("x")});
-    b.op("search", {cnt(1), group({})});
+    b.op("search", {cnt(1), bc::group({})});
     b.op("push_var", {var(rc_link)});
     b.op("assign", {var(links[i])});
   }

@@ -16,6 +16,7 @@
 #include "macro/bi_misc.h"
 #include "macro/startup.h"
 #include "macro/state_settings.h"
+#include "tests/file_text.h"
 #include "tests/macro/key_fixture.h"
 #include "text/curline.h"
 #include "text/store.h"
@@ -26,11 +27,6 @@ namespace {
 const std::string kBuild = ZVX_BINARY_DIR;
 const std::string kDefaultModule = kBuild + "/macros/default.ex";
 const std::string kDefaultState = kBuild + "/app/zorvex.stu";
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // What the screen was handed: the start-up's headless answers record it.
 std::vector<std::string>& boxes = startuptest::startup.boxes;

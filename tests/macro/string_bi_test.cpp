@@ -57,13 +57,13 @@ class StringBi : public vmtest::VmTest {
   Out call(const Call& c) { return run_calls({c})[0]; }
 };
 
-struct Case {
+struct StrCase {
   Call call;
   const char* want;  // nullptr: the macro stops with `code`
   ErrorCode code;
 };
 
-const Case kCases[] = {
+const StrCase kStrCases[] = {
     // pos / lastpos, plain text.
     {{"pos", {"b", "abcb"}}, "2", 0},
     {{"lastpos", {"b", "abcb"}}, "4", 0},
@@ -153,7 +153,7 @@ const Case kCases[] = {
 };
 
 TEST_F(StringBi, BuiltinsFromTable) {
-  for (const Case& c : kCases) {
+  for (const StrCase& c : kStrCases) {
     Out r = call(c.call);
     std::string where = std::string(c.call.mnemonic);
     for (auto& a : c.call.args) where += " [" + a.substr(0, 20) + "]";
@@ -172,12 +172,12 @@ TEST_F(StringBi, RegularExpressionSearches) {
   // One that does not compile gives -1, with or without the engine.
   EXPECT_EQ(call({"pos", {"(", "ab12", "1", "u"}}).value, "-1");
   if (!kHaveRegex) GTEST_SKIP() << "the regular-expression engine is not built yet";
-  const Case cases[] = {
+  const StrCase cases[] = {
       {{"pos", {"[0-9]", "ab12", "1", "u"}}, "3", 0},    {{"pos", {"[0-9]+", "ab12", "1", "U"}}, "3", 0},
       {{"lastpos", {"[0-9]", "ab12", "", "u"}}, "4", 0}, {{"pos", {"B", "abc", "1", "RI"}}, "2", 0},
       {{"pos", {"{", "abc", "1", "R"}}, "-1", 0},
   };
-  for (const Case& c : cases) {
+  for (const StrCase& c : cases) {
     Out r = call(c.call);
     EXPECT_EQ(r.code, c.code) << c.call.args[0];
     EXPECT_EQ(r.value, c.want) << c.call.args[0];

@@ -88,7 +88,7 @@ TEST(NumberText, ReadsBackOnlyWhatItWrites) {
 
 // ---- the oracle table as byte code ---------------------------------------------
 
-std::vector<std::string> split(const std::string& line) {
+std::vector<std::string> split_fields(const std::string& line) {
   std::vector<std::string> f;
   size_t start = 0;
   for (;;) {
@@ -99,18 +99,18 @@ std::vector<std::string> split(const std::string& line) {
   }
 }
 
-struct Row {
+struct FormRow {
   std::string op, a, b, want;
   int32_t code;
 };
 
-std::vector<Row> oracle_rows() {
-  std::vector<Row> rows;
+std::vector<FormRow> oracle_rows() {
+  std::vector<FormRow> rows;
   std::ifstream in(ZVX_TEST_DATA_DIR "/macro/data/decimal_cases.txt");
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    auto f = split(line);
+    auto f = split_fields(line);
     if (f.size() == 5) rows.push_back({f[0], f[1], f[2], f[3], std::stoi(f[4])});
   }
   return rows;
@@ -129,7 +129,7 @@ const char* mnemonic_of(const std::string& op) {
 // Runs a op b in byte code, the operands pushed as constants or (through)
 // variables, the result assigned to a global. Returns the run's code; *out
 // gets the global's text.
-ErrorCode run_row(const Row& r, bool through_variables, std::string* out) {
+ErrorCode run_row(const FormRow& r, bool through_variables, std::string* out) {
   ImageBuilder b;
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
   const uint16_t lg = b.global(static_cast<uint16_t>(g));
@@ -166,12 +166,12 @@ ErrorCode run_row(const Row& r, bool through_variables, std::string* out) {
 }
 
 TEST_F(ValueForms, OracleTableRunsAsByteCode) {
-  const std::vector<Row> rows = oracle_rows();
+  const std::vector<FormRow> rows = oracle_rows();
   ASSERT_GT(rows.size(), 5000u);
   int runs = 0, failures = 0;
   for (bool forms : {true, false}) {
     for (bool through_variables : {false, true}) {
-      for (const Row& r : rows) {
+      for (const FormRow& r : rows) {
         if (r.op != "cmp" && !mnemonic_of(r.op)) continue;
         reset(300, 8000);  // small: a fresh area per row stays cheap
         vm_number_forms = forms;
@@ -198,43 +198,43 @@ TEST_F(ValueForms, OracleTableRunsAsByteCode) {
 
 // Operands: numbers written as the rules write them, numbers written
 // otherwise, values past 16 digits and 32 bits, and non-numbers.
-const char* const kPool[] = {"0",
-                             "1",
-                             "-1",
-                             "7",
-                             "12",
-                             "-3",
-                             "9999999999999999",
-                             "-9999999999999999",
-                             "10000000000000000",
-                             "1.5",
-                             "-0.05",
-                             "0.10",
-                             "1.50",
-                             "2.0",
-                             "00",
-                             "+4",
-                             " 5",
-                             "5 ",
-                             "1e3",
-                             "abc",
-                             "",
-                             "0.0",
-                             "-0",
-                             "123456789012.345",
-                             "4294967296",
-                             "2147483647",
-                             "-2147483648",
-                             "0.0000000000000001",
-                             "3.14159265358979",
-                             "999999999999.9999",
-                             "1000000",
-                             "696",
-                             "21524613",
-                             "-31798",
-                             "0.25",
-                             "-886.5",
-                             "4295"};
+const char* const kValuePool[] = {"0",
+                                  "1",
+                                  "-1",
+                                  "7",
+                                  "12",
+                                  "-3",
+                                  "9999999999999999",
+                                  "-9999999999999999",
+                                  "10000000000000000",
+                                  "1.5",
+                                  "-0.05",
+                                  "0.10",
+                                  "1.50",
+                                  "2.0",
+                                  "00",
+                                  "+4",
+                                  " 5",
+                                  "5 ",
+                                  "1e3",
+                                  "abc",
+                                  "",
+                                  "0.0",
+                                  "-0",
+                                  "123456789012.345",
+                                  "4294967296",
+                                  "2147483647",
+                                  "-2147483648",
+                                  "0.0000000000000001",
+                                  "3.14159265358979",
+                                  "999999999999.9999",
+                                  "1000000",
+                                  "696",
+                                  "21524613",
+                                  "-31798",
+                                  "0.25",
+                                  "-886.5",
+                                  "4295"};
 
 const char* const kBinary[] = {"add",    "sub",          "sub_swapped", "mul",         "div",           "div_swapped",
                                "idiv",   "idiv_swapped", "mod",         "mod_swapped", "pow",           "bit_and",
@@ -244,23 +244,23 @@ const char* const kBinary[] = {"add",    "sub",          "sub_swapped", "mul",  
 const char* const kUnary[] = {"negate", "bit_not", "not"};
 const char kCompound[] = {'&', '|', '^', '*', '+', '-', '/'};
 
-constexpr int kGlobals = 4;
+constexpr int kFormGlobals = 4;
 
 // A random program over four globals and two locals. Operands are pool
 // constants or variables; each statement assigns one variable.
-std::vector<uint8_t> random_program(std::mt19937& rng, const uint32_t (&slots)[kGlobals], uint16_t* proc,
-                                    std::string* listing) {
+std::vector<uint8_t> random_forms_program(std::mt19937& rng, const uint32_t (&slots)[kFormGlobals], uint16_t* proc,
+                                          std::string* listing) {
   ImageBuilder b;
-  uint16_t globals[kGlobals];
-  for (int i = 0; i < kGlobals; ++i) globals[i] = b.global(static_cast<uint16_t>(slots[i]));
+  uint16_t globals[kFormGlobals];
+  for (int i = 0; i < kFormGlobals; ++i) globals[i] = b.global(static_cast<uint16_t>(slots[i]));
   *proc = b.proc(2, 0, 0);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   auto target = [&]() -> uint16_t {
-    const size_t i = pick(kGlobals + 2);
-    return i < kGlobals ? globals[i] : local(static_cast<int>(i - kGlobals));
+    const size_t i = pick(kFormGlobals + 2);
+    return i < kFormGlobals ? globals[i] : local(static_cast<int>(i - kFormGlobals));
   };
   auto name = [&](uint16_t v) {
-    for (int i = 0; i < kGlobals; ++i)
+    for (int i = 0; i < kFormGlobals; ++i)
       if (v == globals[i]) return "g" + std::to_string(i);
     return "l" + std::to_string(v - local(0));
   };
@@ -273,7 +273,7 @@ std::vector<uint8_t> random_program(std::mt19937& rng, const uint32_t (&slots)[k
       const uint16_t v = target();
       emit("push_var", {var(v)}, name(v));
     } else {
-      const char* c = kPool[pick(std::size(kPool))];
+      const char* c = kValuePool[pick(std::size(kValuePool))];
       emit("push_const", {k(c)}, std::string("\"") + c + "\"");
     }
   };
@@ -312,7 +312,7 @@ std::vector<uint8_t> random_program(std::mt19937& rng, const uint32_t (&slots)[k
   return b.finish();
 }
 
-struct Outcome {
+struct FormsOutcome {
   ErrorCode rc;
   std::vector<std::string> values;
   uint32_t heap_free;
@@ -320,8 +320,8 @@ struct Outcome {
   std::string check;
 };
 
-Outcome run_program(const std::vector<uint8_t>& image, uint16_t proc, const uint32_t (&slots)[kGlobals]) {
-  Outcome o;
+FormsOutcome run_program(const std::vector<uint8_t>& image, uint16_t proc, const uint32_t (&slots)[kFormGlobals]) {
+  FormsOutcome o;
   o.rc = vm_call_image(image, proc, {});
   for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(s)));
   o.values.emplace_back(lstr_view(var_value(1)));  // rc
@@ -339,22 +339,22 @@ TEST_F(ValueForms, RandomProgramsSeeTheSameWithAndWithoutNumberForms) {
     const int32_t heap = round % 3 == 0 ? 20000 : 1200 + static_cast<int32_t>(rng() % 2000);
     auto image = std::make_shared<std::vector<uint8_t>>();
     auto proc = std::make_shared<uint16_t>(0);
-    rounds::Round<Outcome> r;
+    rounds::Round<FormsOutcome> r;
     r.settings = "heap " + std::to_string(heap);
     r.run = [this, &rng, heap, image, proc](int forms, std::string* listing) {
       reset(200, heap);
       vm_number_forms = forms == 1;
-      uint32_t slots[kGlobals];
+      uint32_t slots[kFormGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
       // The same slots both times: one image serves both runs.
-      if (forms == 0) *image = random_program(rng, slots, proc.get(), listing);
+      if (forms == 0) *image = random_forms_program(rng, slots, proc.get(), listing);
       return run_program(*image, *proc, slots);
     };
     return r;
   };
-  rounds::run_rounds<Outcome>(
+  rounds::run_rounds<FormsOutcome>(
       3000, 2, make_round,
-      [](const Outcome& first, const Outcome& other, int) {
+      [](const FormsOutcome& first, const FormsOutcome& other, int) {
         EXPECT_EQ(first.rc, other.rc);
         EXPECT_EQ(first.values, other.values);
         EXPECT_EQ(first.heap_free, other.heap_free);
@@ -362,7 +362,7 @@ TEST_F(ValueForms, RandomProgramsSeeTheSameWithAndWithoutNumberForms) {
         EXPECT_EQ(first.check, "");
         EXPECT_EQ(other.check, "");
       },
-      [&](const Outcome& o) {
+      [&](const FormsOutcome& o) {
         stopped += o.rc != ERR_OK;
         compacted += o.compactions > 0;
       });
@@ -374,7 +374,8 @@ TEST_F(ValueForms, RandomProgramsSeeTheSameWithAndWithoutNumberForms) {
 // ---- the heap ---------------------------------------------------------------
 
 // i = start; while (i < end) i = i + 1; g = i, with i a local.
-std::vector<uint8_t> counting_loop(uint16_t* proc, uint16_t* g_link, uint32_t g, const char* start, const char* end) {
+std::vector<uint8_t> counting_forms_loop(uint16_t* proc, uint16_t* g_link, uint32_t g, const char* start,
+                                         const char* end) {
   ImageBuilder b;
   *g_link = b.global(static_cast<uint16_t>(g));
   *proc = b.proc(1, 0, 0);
@@ -401,7 +402,7 @@ std::vector<uint8_t> counting_loop(uint16_t* proc, uint16_t* g_link, uint32_t g,
 TEST_F(ValueForms, NumberAssignmentsLeaveTheHeapAlone) {
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
   uint16_t proc = 0, link = 0;
-  const std::vector<uint8_t> image = counting_loop(&proc, &link, g, "10000000", "10000500");
+  const std::vector<uint8_t> image = counting_forms_loop(&proc, &link, g, "10000000", "10000500");
   ASSERT_EQ(vm_call_image(image, proc, {}), ERR_OK);  // the blocks get their sizes
   const std::vector<uint8_t> heap = var_slots.heap;
   const uint32_t heap_free = var_slots.heap_free;
@@ -425,16 +426,16 @@ TEST_F(ValueForms, NumberAssignmentsLeaveTheHeapAlone) {
 TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
   // Globals get numbers of growing length until the heap is full: the same
   // point, values and compactions with number forms as with the text.
-  Outcome out[2];
+  FormsOutcome out[2];
   for (int forms = 0; forms < 2; ++forms) {
     reset(400, 4000);
     vm_number_forms = forms == 1;
     ImageBuilder b;
-    uint32_t slots[kGlobals];
+    uint32_t slots[kFormGlobals];
     std::vector<uint16_t> links;
     for (int i = 0; i < 150; ++i) {
       const uint32_t g = static_cast<uint32_t>(var_alloc_global());
-      if (i < kGlobals) slots[i] = g;
+      if (i < kFormGlobals) slots[i] = g;
       links.push_back(b.global(static_cast<uint16_t>(g)));
     }
     const uint16_t p = b.proc(0, 0, 0);

@@ -42,7 +42,8 @@
 #include "winsys/xwindows.h"
 
 // Xlib's macros last, after the headers they would spoil.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 
 #include "tests/support/xvfb.h"

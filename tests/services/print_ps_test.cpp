@@ -12,14 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_text.h"
 #include "tests/temp_dir.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 size_t count(const std::string& s, const std::string& what) {
   size_t n = 0;
@@ -27,13 +23,13 @@ size_t count(const std::string& s, const std::string& what) {
   return n;
 }
 
-struct Lines {
+struct PsLines {
   std::vector<std::string> lines;
   size_t at = 0;
 };
 
-int32_t next_line(void* u, std::string& line) {
-  auto& s = *static_cast<Lines*>(u);
+int32_t next_ps_line(void* u, std::string& line) {
+  auto& s = *static_cast<PsLines*>(u);
   if (s.at == s.lines.size()) return 1;
   line = s.lines[s.at++];
   return 0;
@@ -54,14 +50,14 @@ class PrintPsTest : public ::testing::Test {
     ::unsetenv("PAPERSIZE");
   }
   int32_t print(int n) {
-    src_ = Lines{};
+    src_ = PsLines{};
     for (int i = 1; i <= n; ++i) src_.lines.push_back("line " + std::to_string(i) + " (x)");
     PrintPageJob job;
     job.document = "doc";
     job.name = "f.txt";
     job.frames.header = {"%F", "", ""};
     job.frames.footer = {"", "", "p%P"};
-    job.source = next_line;
+    job.source = next_ps_line;
     job.source_user = &src_;
     return print_page_run(job);
   }
@@ -75,7 +71,7 @@ class PrintPsTest : public ::testing::Test {
   }
   zvxtest::TempDir dir_{"zvx-printps"}, bin_{"zvx-printps-bin"};
   std::string saved_path_;
-  Lines src_;
+  PsLines src_;
 };
 
 TEST_F(PrintPsTest, WithoutAFileOrASpoolerThereIsNoPrinter) { EXPECT_EQ(-2092, print(3)); }

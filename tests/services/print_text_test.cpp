@@ -15,13 +15,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Source {
+struct TextSource {
   Lines lines;
   size_t at = 0;
 };
 
 Lines paginate(const Lines& in, PrintTextLayout layout, PrintFrames frames = {}, std::string name = "doc.c") {
-  Source src{in};
+  TextSource src{in};
   Lines out;
   PrintTextJob job;
   job.layout = layout;
@@ -29,7 +29,7 @@ Lines paginate(const Lines& in, PrintTextLayout layout, PrintFrames frames = {},
   job.name = std::move(name);
   job.date = "1/2/2026";
   job.source = [](void* u, std::string& line) {
-    auto& s = *static_cast<Source*>(u);
+    auto& s = *static_cast<TextSource*>(u);
     if (s.at == s.lines.size()) return 1;
     line = s.lines[s.at++];
     return 0;

@@ -25,10 +25,10 @@ class TagLibrary : public textbi::TextBiTest {
   }
 };
 
-constexpr const char* kSource = "int count;\nstruct point { int x; };\nstatic int area(int w) { return w; }\n";
+constexpr const char* kLibrarySource = "int count;\nstruct point { int x; };\nstatic int area(int w) { return w; }\n";
 
 TEST_F(TagLibrary, AMacroLoadsCparseAndListsTheTagsOfItsBuffer) {
-  open(kSource);
+  open(kLibrarySource);
   at(1, 0);
   textbi::Outcome o = run(R"(  push_const "/some/dir/CPARSE.DLL"
   dll_load 1
@@ -52,7 +52,7 @@ TEST_F(TagLibrary, AMacroLoadsCparseAndListsTheTagsOfItsBuffer) {
 // A tag found puts the cursor on its line, through the table's property
 // entries on the current window (an editor window of the forms).
 TEST_F(TagLibrary, AMacroSearchesForATagThroughTheLibrary) {
-  open(kSource);
+  open(kLibrarySource);
   obj_type_editor_window(window_current());
   const textbi::Outcome o = run(R"(  push_const "cparse.dll"
   dll_load 1
@@ -79,7 +79,7 @@ TEST_F(TagLibrary, AMacroSearchesForATagThroughTheLibrary) {
 }
 
 TEST_F(TagLibrary, AnotherNameStillNeedsAFile) {
-  open(kSource);
+  open(kLibrarySource);
   const textbi::Outcome o = run(R"(  push_const "cparse2.dll"
   dll_load 1)");
   EXPECT_EQ(o.rc, "-2");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_text.h"
 #include "tests/services/tag_fake_api.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(TagParseTest, TheLibraryAnswersToItsNamesOnly) {
   EXPECT_EQ(TagEntryKind::Search, tag_library_proc("C_PROC_SEARCH").kind);
   EXPECT_EQ(&java_proc_search, tag_library_proc("java_proc_search").search);
   EXPECT_EQ(&zxjava_list_tags, tag_library_proc("ZXJava_List_Tags").list);
-  EXPECT_EQ(TagEntryKind::None, tag_library_proc("c-proc-search").kind);
+  EXPECT_EQ(TagEntryKind::Unknown, tag_library_proc("c-proc-search").kind);
   ASSERT_EQ(0, tag_register_prototypes());
   EXPECT_EQ((V{"int c_proc_search(ZXHREFVAR,int,ZXHVAR)", "int zxc_list_tags(int,ZXPSZ,ZXPSZ)",
                "int java_proc_search(ZXHREFVAR,int,ZXHVAR)", "int zxjava_list_tags(int,ZXPSZ,ZXPSZ)"}),
@@ -238,13 +239,6 @@ void expect_tag_lines(const std::string& path, const V& lines) {
   static const std::regex form(
       R"(^[~A-Za-z_$][^()]*\(([A-Za-z_$][A-Za-z_$0-9]*:)?(define|enum|enumc|class|proto|proc|gvar|struct|typedef|union)\)$)");
   for (const auto& l : lines) EXPECT_TRUE(std::regex_match(l, form)) << path << ": " << l;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 TEST_F(TagParseTest, RealHeadersAndExamplesParseToTagLines) {

@@ -14,14 +14,14 @@
 
 namespace {
 
-struct Source {
+struct ScanSource {
   std::string text;
   size_t at = 0;
   size_t chunk = 1 << 30;
 };
 
 int32_t read_source(void* h, uint8_t* dst, int32_t cap) {
-  auto& s = *static_cast<Source*>(h);
+  auto& s = *static_cast<ScanSource*>(h);
   const size_t n = std::min({static_cast<size_t>(cap), s.text.size() - s.at, s.chunk});
   std::memcpy(dst, s.text.data() + s.at, n);
   s.at += n;
@@ -42,7 +42,7 @@ struct ScanRun {
 };
 
 ScanRun scan_all(const TokenScanner& cfg, const std::string& text, size_t chunk = 1 << 30) {
-  Source src{text, 0, chunk};
+  ScanSource src{text, 0, chunk};
   TagScan sc;
   DirectiveLog log;
   sc.set_user(&log);
@@ -110,7 +110,7 @@ TEST_F(TagScanTest, LinesCountEveryLineEndForm) {
 }
 
 TEST_F(TagScanTest, LineModeMakesLineEndsTokens) {
-  Source src{"a\nb\r\nc", 0};
+  ScanSource src{"a\nb\r\nc", 0};
   TagScan sc;
   sc.start(&cfg_, read_source, &src);
   sc.set_line_mode(true);

@@ -8,7 +8,7 @@
 // with a message that names the window, the box and the error.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <memory>

@@ -289,9 +289,9 @@ std::vector<Window> Probe::shown_descendants(Window w) {
 std::optional<std::string> Probe::property(Window w, const std::string& atom) {
   Display* d = display();
   const Atom a = XInternAtom(d, atom.c_str(), True);
-  if (a == None) return std::nullopt;
+  if (a == kXNone) return std::nullopt;
   auto old = XSetErrorHandler(ignore_errors);
-  Atom type = None;
+  Atom type = kXNone;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
@@ -299,7 +299,7 @@ std::optional<std::string> Probe::property(Window w, const std::string& atom) {
   XSync(d, False);
   XSetErrorHandler(old);
   std::optional<std::string> value;
-  if (r == Success && type != None && format == 8 && data) {
+  if (r == Success && type != kXNone && format == 8 && data) {
     value.emplace(reinterpret_cast<const char*>(data), count);
     while (!value->empty() && value->back() == '\0') value->pop_back();
     for (char& c : *value)

@@ -25,7 +25,7 @@
 // written there by the file_write built-in.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <functional>

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/file_text.h"
 #include "tests/support/probe.h"
 
 namespace probe {
@@ -20,10 +21,6 @@ inline std::unique_ptr<Probe> start(const ProbeSpec& spec) {
   return p;
 }
 
-// A file's bytes ("" when it cannot be read).
-inline std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using ::slurp;  // a file's bytes ("" when it cannot be read): tests/file_text.h
 
 }  // namespace probe

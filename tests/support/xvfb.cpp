@@ -362,7 +362,7 @@ std::string XvfbServer::title_when(Window w, const std::string& want, std::chron
 
 std::pair<long, long> XvfbServer::idle_property(Window frame) {
   const Atom atom = XInternAtom(display_, "_ZORVEX_IDLE", False);
-  Atom type = None;
+  Atom type = kXNone;
   int format = 0;
   unsigned long items = 0, left = 0;
   unsigned char* data = nullptr;

@@ -9,8 +9,8 @@
 // started through it; nothing is left running, even when the test dies.
 #pragma once
 
-#include <X11/Xlib.h>
 #include <sys/types.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <cstdint>

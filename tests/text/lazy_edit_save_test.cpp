@@ -20,11 +20,11 @@ using fstest::write_file;
 using savetest::SaveTest;
 
 enum class Where { First, Middle, Last };
-enum class Edit { Replace, InsertAfter, Delete };
+enum class EditKind { Replace, InsertAfter, Delete };
 
 struct LazyEdit {
   Where where;
-  Edit edit;
+  EditKind edit;
 };
 
 // Lines of many lengths (empty ones, and some close to the line limit) so
@@ -88,15 +88,15 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
   ASSERT_EQ(lines[static_cast<size_t>(at - 1)], line_get_string(&p, b));
   const std::string edited = "EDITED line " + std::to_string(at);
   switch (c.edit) {
-    case Edit::Replace:
+    case EditKind::Replace:
       ASSERT_EQ(0, line_replace_text(edited.data(), static_cast<int32_t>(edited.size()), &p, b));
       lines[static_cast<size_t>(at - 1)] = edited;
       break;
-    case Edit::InsertAfter:
+    case EditKind::InsertAfter:
       ASSERT_EQ(0, line_insert_text(edited.data(), static_cast<int32_t>(edited.size()), &p, b));
       lines.insert(lines.begin() + at, edited);
       break;
-    case Edit::Delete: {
+    case EditKind::Delete: {
       const int32_t rc = line_delete(&p, b);
       ASSERT_TRUE(rc == 0 || (c.where == Where::Last && rc == -2024)) << rc;
       lines.erase(lines.begin() + (at - 1));
@@ -134,14 +134,13 @@ std::string case_name(const ::testing::TestParamInfo<LazyEdit>& i) {
   return std::string(where[static_cast<int>(i.param.where)]) + edit[static_cast<int>(i.param.edit)];
 }
 
-INSTANTIATE_TEST_SUITE_P(StartMiddleEnd, LazyEditSave,
-                         ::testing::Values(LazyEdit{Where::First, Edit::Replace},
-                                           LazyEdit{Where::First, Edit::InsertAfter},
-                                           LazyEdit{Where::First, Edit::Delete}, LazyEdit{Where::Middle, Edit::Replace},
-                                           LazyEdit{Where::Middle, Edit::InsertAfter},
-                                           LazyEdit{Where::Middle, Edit::Delete}, LazyEdit{Where::Last, Edit::Replace},
-                                           LazyEdit{Where::Last, Edit::InsertAfter},
-                                           LazyEdit{Where::Last, Edit::Delete}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    StartMiddleEnd, LazyEditSave,
+    ::testing::Values(LazyEdit{Where::First, EditKind::Replace}, LazyEdit{Where::First, EditKind::InsertAfter},
+                      LazyEdit{Where::First, EditKind::Delete}, LazyEdit{Where::Middle, EditKind::Replace},
+                      LazyEdit{Where::Middle, EditKind::InsertAfter}, LazyEdit{Where::Middle, EditKind::Delete},
+                      LazyEdit{Where::Last, EditKind::Replace}, LazyEdit{Where::Last, EditKind::InsertAfter},
+                      LazyEdit{Where::Last, EditKind::Delete}),
+    case_name);
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_P(LoadCaseTest, LoadsAsExpected) {
 
 const StoreLoadOptions kLazy{};
 const StoreLoadOptions kWhole{true, false, 0, false};
-const StoreLoadOptions kCtrlZ{false, true, 0, false};
+const StoreLoadOptions kCtrlZOptions{false, true, 0, false};
 const StoreLoadOptions kRaw{false, false, 2, false};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"ctrl_z_stops",
                  "a\nb\x1a"
                  "c\nd\n",
-                 kCtrlZ,
+                 kCtrlZOptions,
                  {"a", "b"},
                  '\n',
                  '\n',
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"ctrl_z_at_line_start",
                  "a\n\x1a"
                  "b\n",
-                 kCtrlZ,
+                 kCtrlZOptions,
                  {"a"},
                  '\n',
                  '\n',

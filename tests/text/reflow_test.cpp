@@ -14,7 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Case {
+struct ReflowCase {
   const char* what;
   Lines in;
   int32_t left, right, para;
@@ -63,7 +63,7 @@ class ReflowTest : public buftest::BufferTest {
 };
 
 TEST_F(ReflowTest, FillsWordsBetweenTheMargins) {
-  const Case cases[] = {
+  const ReflowCase cases[] = {
       {"sentence end gets two blanks", {"aaa bbb.", "ccc"}, 1, 72, 1, 1, {"aaa bbb.  ccc "}},
       {"long word stands alone", {"ab verylongword cd"}, 1, 5, 1, 0, {"ab ", "verylongword ", "cd "}},
       {"justify to 7", {"a b c dddd"}, 1, 7, 1, 4, {"a  b  c", "dddd "}},
@@ -73,7 +73,7 @@ TEST_F(ReflowTest, FillsWordsBetweenTheMargins) {
       {"without normalising gaps are kept", {"a   b", "c"}, 1, 72, 1, 0, {"a   b c "}},
       {"normalising drops extra blanks", {"a   b", "c"}, 1, 72, 1, 1, {"a b c "}},
   };
-  for (const Case& c : cases) {
+  for (const ReflowCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.want, reflow(c.in, c.left, c.right, c.para, c.wrap_flags));
   }

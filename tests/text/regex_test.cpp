@@ -24,7 +24,7 @@ namespace {
 
 const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-struct Case {
+struct RegexCase {
   char syntax;  // 'R' own, 'U' Unix
   int ignore_case;
   int direction;
@@ -52,14 +52,14 @@ std::map<int, std::pair<int, int>> parse_groups(const char* groups) {
   return out;
 }
 
-std::string describe(const Case& c) {
+std::string describe(const RegexCase& c) {
   std::ostringstream os;
   os << c.syntax << (c.ignore_case ? "i" : "") << (c.direction < 0 ? " backward" : " forward") << " from " << c.start
      << " pattern '" << c.pattern << "' text '" << c.text << "'";
   return os.str();
 }
 
-void run(const Case& c) {
+void run(const RegexCase& c) {
   SCOPED_TRACE(describe(c));
   RegexState st;
   ASSERT_EQ(re_compile(st, c.pattern, c.direction, static_cast<uint8_t>(c.ignore_case), c.syntax == 'U'), 0);
@@ -88,7 +88,7 @@ void run(const Case& c) {
 }
 
 // Expected values worked out by hand from the syntax tables.
-const Case kOwnSyntax[] = {
+const RegexCase kOwnSyntax[] = {
     // closures: '*' and '+' fewest first, '@' and '#' most first
     {'R', 0, 1, 1, "a*", "aaa", 1, 0, "", -1},
     {'R', 0, 1, 1, "a@", "aaa", 1, 3, "", -1},
@@ -202,7 +202,7 @@ const Case kOwnSyntax[] = {
     {'R', 0, 1, 5, "a@", "aaaa", 5, 0, "", -1},
 };
 
-const Case kUnixSyntax[] = {
+const RegexCase kUnixSyntax[] = {
     {'U', 0, 1, 1, "a*", "aaa", 1, 3, "", -1},
     {'U', 0, 1, 1, "a*?", "aaa", 1, 0, "", -1},
     {'U', 0, 1, 1, "a+", "aaa", 1, 3, "", -1},
@@ -276,7 +276,7 @@ const Case kUnixSyntax[] = {
     {'U', 0, 1, 1, "x\\cyz", "xyz", 1, 3, "", 2},
 };
 
-const Case kBackward[] = {
+const RegexCase kBackward[] = {
     {'R', 0, -1, 3, "a", "abab", 3, 1, "", -1},
     {'R', 0, -1, 2, "a", "abab", 1, 1, "", -1},
     {'R', 0, -1, 0, "a@", "xaaa", 2, 3, "", -1},  // widened to the left
@@ -305,15 +305,15 @@ const Case kBackward[] = {
 };
 
 TEST(RegexTable, OwnSyntax) {
-  for (const Case& c : kOwnSyntax) run(c);
+  for (const RegexCase& c : kOwnSyntax) run(c);
 }
 
 TEST(RegexTable, UnixSyntax) {
-  for (const Case& c : kUnixSyntax) run(c);
+  for (const RegexCase& c : kUnixSyntax) run(c);
 }
 
 TEST(RegexTable, Backward) {
-  for (const Case& c : kBackward) run(c);
+  for (const RegexCase& c : kBackward) run(c);
 }
 
 struct BadCase {

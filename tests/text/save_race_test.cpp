@@ -168,8 +168,8 @@ int race_rename(const char* from, const char* to) {
   return r;
 }
 
-bool g_answer = false;  // the answer to "the file changed on disk: save anyway?"
-bool answer(const char*) { return g_answer; }
+bool g_race_answer = false;  // the answer to "the file changed on disk: save anyway?"
+bool race_answer(const char*) { return g_race_answer; }
 
 struct Mode {
   const char* what;
@@ -191,8 +191,8 @@ class SaveRaceTest : public SaveTest {
     store_shutdown();
     int32_t kb = 256;  // fewer pages than the file needs: clean pages are dropped and read again
     ASSERT_EQ(0, store_init(kb, dir_.path(), 20));
-    uitest::ui.changed_answer = answer;
-    g_answer = false;
+    uitest::ui.changed_answer = race_answer;
+    g_race_answer = false;
   }
   void TearDown() override {
     race = Race{};
@@ -254,7 +254,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
           io.rename = race_rename;
           save_settings.in_place = m.in_place;
           save_settings.sync = call == Call::Sync;  // see race_fsync
-          g_answer = false;
+          g_race_answer = false;
           const ErrorCode rc = buf_save_buffer(b, m.opt);
           file_io_reset();
           const std::string now = read_file(path);
@@ -277,7 +277,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
 
             // "Save anyway": the whole text, or nothing when part of it
             // was only in the file the other program changed.
-            g_answer = true;
+            g_race_answer = true;
             const ErrorCode again = buf_save_buffer(b, m.opt);
             const std::string after = read_file(path);
             if (again == 0) {

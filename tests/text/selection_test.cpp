@@ -59,14 +59,14 @@ class SelectionTest : public buftest::UndoSelTest {
   PosRecord* cursor_ = nullptr;
 };
 
-enum class Op { kDelete, kCopy, kMove, kFill, kShiftLeft, kShiftRight, kUpper, kLower, kToggle };
+enum class SelOp { kDelete, kCopy, kMove, kFill, kShiftLeft, kShiftRight, kUpper, kLower, kToggle };
 
-struct Case {
+struct SelCase {
   const char* name;
   Lines text;
   uint8_t kind;
   int32_t l1, c1, l2, c2;  // begin and end (0-based columns)
-  Op op;
+  SelOp op;
   int32_t cl, cc;  // cursor
   Lines want;
 };
@@ -74,11 +74,11 @@ struct Case {
 const Lines kT = {"abc", "defgh", "", "ij"};
 const std::string kLong(1023, 'x');  // with its end of line a line at the length limit
 
-std::vector<Case> cases() {
+std::vector<SelCase> cases() {
   return {
       // LINE
-      {"line delete at start", kT, kSelLine, 1, 0, 1, 0, Op::kDelete, 1, 0, {"defgh", "", "ij"}},
-      {"line delete at end over an empty line", kT, kSelLine, 3, 0, 4, 0, Op::kDelete, 1, 0, {"abc", "defgh"}},
+      {"line delete at start", kT, kSelLine, 1, 0, 1, 0, SelOp::kDelete, 1, 0, {"defgh", "", "ij"}},
+      {"line delete at end over an empty line", kT, kSelLine, 3, 0, 4, 0, SelOp::kDelete, 1, 0, {"abc", "defgh"}},
       {"line copy after the last line",
        kT,
        kSelLine,
@@ -86,7 +86,7 @@ std::vector<Case> cases() {
        0,
        2,
        0,
-       Op::kCopy,
+       SelOp::kCopy,
        4,
        0,
        {"abc", "defgh", "", "ij", "abc", "defgh"}},
@@ -97,13 +97,13 @@ std::vector<Case> cases() {
        0,
        3,
        0,
-       Op::kCopy,
+       SelOp::kCopy,
        0,
        0,
        {"defgh", "", "abc", "defgh", "", "ij"}},
-      {"line move down", kT, kSelLine, 1, 0, 2, 0, Op::kMove, 4, 0, {"", "ij", "abc", "defgh"}},
-      {"line move up", kT, kSelLine, 3, 0, 4, 0, Op::kMove, 1, 0, {"abc", "", "ij", "defgh"}},
-      {"line fill", kT, kSelLine, 1, 0, 2, 0, Op::kFill, 1, 0, {"###", "#####", "", "ij"}},
+      {"line move down", kT, kSelLine, 1, 0, 2, 0, SelOp::kMove, 4, 0, {"", "ij", "abc", "defgh"}},
+      {"line move up", kT, kSelLine, 3, 0, 4, 0, SelOp::kMove, 1, 0, {"abc", "", "ij", "defgh"}},
+      {"line fill", kT, kSelLine, 1, 0, 2, 0, SelOp::kFill, 1, 0, {"###", "#####", "", "ij"}},
       {"line shift right with an empty line",
        kT,
        kSelLine,
@@ -111,12 +111,12 @@ std::vector<Case> cases() {
        0,
        3,
        0,
-       Op::kShiftRight,
+       SelOp::kShiftRight,
        1,
        0,
        {" abc", " defgh", " ", "ij"}},
-      {"line shift left", kT, kSelLine, 1, 0, 2, 0, Op::kShiftLeft, 1, 0, {"bc", "efgh", "", "ij"}},
-      {"line upper", kT, kSelLine, 1, 0, 4, 0, Op::kUpper, 1, 0, {"ABC", "DEFGH", "", "IJ"}},
+      {"line shift left", kT, kSelLine, 1, 0, 2, 0, SelOp::kShiftLeft, 1, 0, {"bc", "efgh", "", "ij"}},
+      {"line upper", kT, kSelLine, 1, 0, 4, 0, SelOp::kUpper, 1, 0, {"ABC", "DEFGH", "", "IJ"}},
       {"line lower leaves 8-bit bytes",
        {"AbC\xC4\xE4", "X-Y"},
        kSelLine,
@@ -124,24 +124,24 @@ std::vector<Case> cases() {
        0,
        2,
        0,
-       Op::kLower,
+       SelOp::kLower,
        1,
        0,
        {"abc\xC4\xE4", "x-y"}},
-      {"line copy of a line at the limit", {kLong, "s"}, kSelLine, 1, 0, 1, 0, Op::kCopy, 2, 0, {kLong, "s", kLong}},
+      {"line copy of a line at the limit", {kLong, "s"}, kSelLine, 1, 0, 1, 0, SelOp::kCopy, 2, 0, {kLong, "s", kLong}},
       // CHAR (exclusive end)
-      {"char delete inside a line", kT, kSelChar, 1, 1, 1, 2, Op::kDelete, 1, 0, {"ac", "defgh", "", "ij"}},
-      {"char delete to column 0 joins", kT, kSelChar, 1, 1, 3, 0, Op::kDelete, 1, 0, {"a", "ij"}},
-      {"char end past the line takes its break", kT, kSelChar, 2, 3, 2, 9, Op::kDelete, 1, 0, {"abc", "def", "ij"}},
-      {"char at the end of the buffer", kT, kSelChar, 4, 1, 4, 5, Op::kDelete, 1, 0, {"abc", "defgh", "", "i"}},
-      {"char copy over two lines", kT, kSelChar, 1, 0, 2, 2, Op::kCopy, 4, 1, {"abc", "defgh", "", "iabc", "dej"}},
-      {"char copy inside a line", kT, kSelChar, 2, 1, 2, 3, Op::kCopy, 1, 3, {"abcef", "defgh", "", "ij"}},
-      {"char move", kT, kSelChar, 2, 1, 2, 3, Op::kMove, 4, 2, {"abc", "dgh", "", "ijef"}},
-      {"char move forward on its own line", {"abcdef"}, kSelChar, 1, 1, 1, 3, Op::kMove, 1, 5, {"adebcf"}},
-      {"char move backward on its own line", {"abcdef"}, kSelChar, 1, 1, 1, 3, Op::kMove, 1, 0, {"bcadef"}},
-      {"char fill", kT, kSelChar, 1, 1, 2, 2, Op::kFill, 1, 0, {"a##", "##fgh", "", "ij"}},
-      {"char upper", kT, kSelChar, 1, 1, 2, 2, Op::kUpper, 1, 0, {"aBC", "DEfgh", "", "ij"}},
-      {"char toggle", {"aBc", "DeF"}, kSelChar, 1, 1, 2, 2, Op::kToggle, 1, 0, {"abC", "dEF"}},
+      {"char delete inside a line", kT, kSelChar, 1, 1, 1, 2, SelOp::kDelete, 1, 0, {"ac", "defgh", "", "ij"}},
+      {"char delete to column 0 joins", kT, kSelChar, 1, 1, 3, 0, SelOp::kDelete, 1, 0, {"a", "ij"}},
+      {"char end past the line takes its break", kT, kSelChar, 2, 3, 2, 9, SelOp::kDelete, 1, 0, {"abc", "def", "ij"}},
+      {"char at the end of the buffer", kT, kSelChar, 4, 1, 4, 5, SelOp::kDelete, 1, 0, {"abc", "defgh", "", "i"}},
+      {"char copy over two lines", kT, kSelChar, 1, 0, 2, 2, SelOp::kCopy, 4, 1, {"abc", "defgh", "", "iabc", "dej"}},
+      {"char copy inside a line", kT, kSelChar, 2, 1, 2, 3, SelOp::kCopy, 1, 3, {"abcef", "defgh", "", "ij"}},
+      {"char move", kT, kSelChar, 2, 1, 2, 3, SelOp::kMove, 4, 2, {"abc", "dgh", "", "ijef"}},
+      {"char move forward on its own line", {"abcdef"}, kSelChar, 1, 1, 1, 3, SelOp::kMove, 1, 5, {"adebcf"}},
+      {"char move backward on its own line", {"abcdef"}, kSelChar, 1, 1, 1, 3, SelOp::kMove, 1, 0, {"bcadef"}},
+      {"char fill", kT, kSelChar, 1, 1, 2, 2, SelOp::kFill, 1, 0, {"a##", "##fgh", "", "ij"}},
+      {"char upper", kT, kSelChar, 1, 1, 2, 2, SelOp::kUpper, 1, 0, {"aBC", "DEfgh", "", "ij"}},
+      {"char toggle", {"aBc", "DeF"}, kSelChar, 1, 1, 2, 2, SelOp::kToggle, 1, 0, {"abC", "dEF"}},
       {"char shift leaves an end line at column 0 out",
        kT,
        kSelChar,
@@ -149,11 +149,11 @@ std::vector<Case> cases() {
        2,
        3,
        0,
-       Op::kShiftRight,
+       SelOp::kShiftRight,
        1,
        0,
        {" abc", " defgh", "", "ij"}},
-      {"char delete over a tab", {"a\tb"}, kSelChar, 1, 0, 1, 8, Op::kDelete, 1, 0, {"b"}},
+      {"char delete over a tab", {"a\tb"}, kSelChar, 1, 0, 1, 8, SelOp::kDelete, 1, 0, {"b"}},
       {"char copy into a line at the limit is cut",
        {kLong, "yy"},
        kSelChar,
@@ -161,12 +161,12 @@ std::vector<Case> cases() {
        0,
        2,
        2,
-       Op::kCopy,
+       SelOp::kCopy,
        1,
        500,
        {std::string(500, 'x') + "yy" + std::string(520, 'x'), "yy"}},  // 1025 bytes cut to 1022
       // BLOCK
-      {"block delete at start", kT, kSelBlock, 1, 1, 2, 2, Op::kDelete, 1, 0, {"a", "dgh", "", "ij"}},
+      {"block delete at start", kT, kSelBlock, 1, 1, 2, 2, SelOp::kDelete, 1, 0, {"a", "dgh", "", "ij"}},
       {"block delete over empty and short lines",
        kT,
        kSelBlock,
@@ -174,11 +174,11 @@ std::vector<Case> cases() {
        3,
        4,
        4,
-       Op::kDelete,
+       SelOp::kDelete,
        1,
        0,
        {"abc", "def", "", "ij"}},
-      {"block copy onto an empty line", kT, kSelBlock, 1, 0, 2, 1, Op::kCopy, 3, 0, {"abc", "defgh", "ab", "deij"}},
+      {"block copy onto an empty line", kT, kSelBlock, 1, 0, 2, 1, SelOp::kCopy, 3, 0, {"abc", "defgh", "ab", "deij"}},
       {"block copy past the end appends lines",
        kT,
        kSelBlock,
@@ -186,13 +186,13 @@ std::vector<Case> cases() {
        1,
        2,
        2,
-       Op::kCopy,
+       SelOp::kCopy,
        4,
        3,
        {"abc", "defgh", "", "ij bc", "   ef"}},
-      {"block fill pads short lines", kT, kSelBlock, 2, 1, 3, 2, Op::kFill, 1, 0, {"abc", "d**gh", " **", "ij"}},
-      {"block shift left", kT, kSelBlock, 1, 1, 2, 1, Op::kShiftLeft, 1, 0, {"ac", "dfgh", "", "ij"}},
-      {"block move to another line", kT, kSelBlock, 1, 0, 1, 0, Op::kMove, 2, 5, {"bc", "defgha", "", "ij"}},
+      {"block fill pads short lines", kT, kSelBlock, 2, 1, 3, 2, SelOp::kFill, 1, 0, {"abc", "d**gh", " **", "ij"}},
+      {"block shift left", kT, kSelBlock, 1, 1, 2, 1, SelOp::kShiftLeft, 1, 0, {"ac", "dfgh", "", "ij"}},
+      {"block move to another line", kT, kSelBlock, 1, 0, 1, 0, SelOp::kMove, 2, 5, {"bc", "defgha", "", "ij"}},
       {"block move right on its own lines",
        {"abcdef", "ghijkl"},
        kSelBlock,
@@ -200,7 +200,7 @@ std::vector<Case> cases() {
        1,
        2,
        2,
-       Op::kMove,
+       SelOp::kMove,
        1,
        5,
        {"adebcf", "gjkhil"}},
@@ -211,12 +211,12 @@ std::vector<Case> cases() {
        1,
        2,
        2,
-       Op::kCopy,
+       SelOp::kCopy,
        2,
        2,
        {"abcdef", "ghbcijkl", "  hi"}},
-      {"block delete inside a tab splits it", {"a\tb"}, kSelBlock, 1, 3, 1, 4, Op::kDelete, 1, 0, {"a     b"}},
-      {"block upper over a tab", {"a\tb"}, kSelBlock, 1, 0, 1, 8, Op::kUpper, 1, 0, {"A\tB"}},
+      {"block delete inside a tab splits it", {"a\tb"}, kSelBlock, 1, 3, 1, 4, SelOp::kDelete, 1, 0, {"a     b"}},
+      {"block upper over a tab", {"a\tb"}, kSelBlock, 1, 0, 1, 8, SelOp::kUpper, 1, 0, {"A\tB"}},
       {"block toggle of its columns only",
        {"a\xE9"
         "Bz",
@@ -226,7 +226,7 @@ std::vector<Case> cases() {
        1,
        2,
        2,
-       Op::kToggle,
+       SelOp::kToggle,
        1,
        0,
        {"a\xE9"
@@ -239,7 +239,7 @@ std::vector<Case> cases() {
        0,
        1,
        0,
-       Op::kShiftRight,
+       SelOp::kShiftRight,
        1,
        0,
        {" " + std::string(1021, 'x')}},
@@ -250,39 +250,39 @@ std::vector<Case> cases() {
        1020,
        1,
        1025,
-       Op::kFill,
+       SelOp::kFill,
        1,
        0,
        {std::string(1020, 'x') + "***"}},
   };
 }
 
-int32_t run(Op op, SelectionMarks* s, PosRecord* cur) {
+int32_t run(SelOp op, SelectionMarks* s, PosRecord* cur) {
   switch (op) {
-    case Op::kDelete:
+    case SelOp::kDelete:
       return sel_delete(s, cur);
-    case Op::kCopy:
+    case SelOp::kCopy:
       return sel_copy_to_cursor(s, cur);
-    case Op::kMove:
+    case SelOp::kMove:
       return sel_move_to_cursor(s, cur);
-    case Op::kFill:
+    case SelOp::kFill:
       return sel_fill(s, s->begin->kind[1] == kSelBlock ? '*' : '#');
-    case Op::kShiftLeft:
+    case SelOp::kShiftLeft:
       return sel_shift(s, -1);
-    case Op::kShiftRight:
+    case SelOp::kShiftRight:
       return sel_shift(s, 1);
-    case Op::kUpper:
+    case SelOp::kUpper:
       return sel_change_case(s, 'U');
-    case Op::kLower:
+    case SelOp::kLower:
       return sel_change_case(s, 'L');
-    case Op::kToggle:
+    case SelOp::kToggle:
       return sel_change_case(s, 'T');
   }
   return 0;
 }
 
 TEST_F(SelectionTest, TableOfOperationsUndoAndRedo) {
-  for (const Case& c : cases()) {
+  for (const SelCase& c : cases()) {
     SCOPED_TRACE(c.name);
     BufferRec* b = text(c.text);
     SelectionMarks* s = sel();

@@ -59,7 +59,7 @@ class SortTest : public buftest::BufferTest {
   int n_ = 0;
 };
 
-struct Case {
+struct SortCase {
   const char* what;
   Lines in;
   const char* options;
@@ -68,7 +68,7 @@ struct Case {
 };
 
 TEST_F(SortTest, OrdersByEveryComparison) {
-  const Case cases[] = {
+  const SortCase cases[] = {
       {"exact", {"b", "a", "B"}, "E", 0, 0, {"B", "a", "b"}},
       {"ignore case keeps b before B", {"b", "a", "B"}, "I", 0, 0, {"a", "b", "B"}},
       {"prefix first", {"abc", "ab", "abd", "a"}, "", 0, 0, {"a", "ab", "abc", "abd"}},
@@ -89,7 +89,7 @@ TEST_F(SortTest, OrdersByEveryComparison) {
        0,
        {"a       a", "\tb", "        c"}},
   };
-  for (const Case& c : cases) {
+  for (const SortCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.want, sort(c.in, c.options, 1, static_cast<int32_t>(c.in.size()), c.key_col, c.key_width));
   }

@@ -22,11 +22,11 @@ using fstest::read_file;
 using fstest::write_file;
 using savetest::SaveTest;
 
-bool g_answer = false;  // what the user answers when asked to save over a changed file
+bool g_check_answer = false;  // what the user answers when asked to save over a changed file
 int g_asked = 0;
-bool answer(const char*) {
+bool check_answer(const char*) {
   ++g_asked;
-  return g_answer;
+  return g_check_answer;
 }
 
 // The buffer's lines from the first up to the first that cannot be read;
@@ -41,32 +41,32 @@ std::vector<std::string> readable_lines(BufferRec* b, int32_t* rc) {
   return out;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string joined_lines(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += l + "\n";
   return s;
 }
 
-enum class Change { Insert, Append, Truncate, Rewrite, Replace };
+enum class SourceChange { Insert, Append, Truncate, Rewrite, Replace };
 
 // What another program does to the file; returns its new text.
-std::string change_file(const std::string& path, Change c, const std::string& text) {
+std::string change_file(const std::string& path, SourceChange c, const std::string& text) {
   std::string now = text;
   switch (c) {
-    case Change::Insert:  // seven bytes at the start, written into the same file
+    case SourceChange::Insert:  // seven bytes at the start, written into the same file
       now = "INSERT\n" + text;
       break;
-    case Change::Append:
+    case SourceChange::Append:
       now = text + "appended\n";
       break;
-    case Change::Truncate:
+    case SourceChange::Truncate:
       now = text.substr(0, text.size() / 2);
       break;
-    case Change::Rewrite:  // same size, other bytes, a later time
+    case SourceChange::Rewrite:  // same size, other bytes, a later time
       for (size_t i = text.size() / 2; i < text.size(); ++i)
         if (now[i] != '\n') now[i] = 'x';
       break;
-    case Change::Replace:  // a new file renamed over the old name
+    case SourceChange::Replace:  // a new file renamed over the old name
       write_file(path + ".new", "replaced\n");
       EXPECT_EQ(0, ::rename((path + ".new").c_str(), path.c_str()));
       return "replaced\n";
@@ -88,8 +88,8 @@ class SourceCheckTest : public SaveTest {
  protected:
   void SetUp() override {
     SaveTest::SetUp();
-    uitest::ui.changed_answer = answer;
-    g_answer = false;
+    uitest::ui.changed_answer = check_answer;
+    g_check_answer = false;
     g_asked = 0;
   }
   // Several pages of numbered lines.
@@ -115,12 +115,12 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
     orig_lines.push_back(original.substr(at, nl - at));
   struct Case {
     const char* what;
-    Change change;
+    SourceChange change;
   };
-  const Case cases[] = {{"insertion of 7 bytes", Change::Insert},
-                        {"appended text", Change::Append},
-                        {"truncation", Change::Truncate},
-                        {"same size, later time", Change::Rewrite}};
+  const Case cases[] = {{"insertion of 7 bytes", SourceChange::Insert},
+                        {"appended text", SourceChange::Append},
+                        {"truncation", SourceChange::Truncate},
+                        {"same size, later time", SourceChange::Rewrite}};
   for (const Case& c : cases) {
     for (bool in_place : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (in_place ? ", saved in place" : ""));
@@ -145,7 +145,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       const auto files = fstest::listing(dir_.path());
       save_settings.in_place = in_place;
       for (bool yes : {false, true}) {
-        g_answer = yes;
+        g_check_answer = yes;
         for (const char* opt : {"", "-S", "+O"}) {  // line by line, blocks as they are, no backup
           SCOPED_TRACE(std::string(opt) + (yes ? ", saved anyway" : ""));
           uitest::reset_errors();
@@ -153,7 +153,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
           // What the buffer holds, and the start of the line cut where its
           // text is lost, on a line of its own.
           const std::string part = read_file(copy);
-          const std::string whole = joined(held);
+          const std::string whole = joined_lines(held);
           ASSERT_EQ(whole, part.substr(0, whole.size()));
           const std::string cut = part.substr(whole.size());
           if (!cut.empty()) {
@@ -175,7 +175,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       }
       EXPECT_EQ(0, g_asked) << "nothing to ask: the text cannot be saved whole";
       EXPECT_EQ(held, readable_lines(b, &rc));
-      g_answer = false;
+      g_check_answer = false;
       save_settings.in_place = false;
       g_asked = 0;
       store_close_buffer(b);
@@ -196,23 +196,23 @@ TEST_F(SourceCheckTest, ReplacedFileIsKeptReadableAndSavedOverOnlyWhenAllowed) {
   replace_line(b, 1, "edited");
   std::string want = original;
   want.replace(0, want.find('\n'), "edited");
-  change_file(path, Change::Replace, original);
+  change_file(path, SourceChange::Replace, original);
 
   int32_t rc = -1;
-  EXPECT_TRUE(want == joined(readable_lines(b, &rc)));
+  EXPECT_TRUE(want == joined_lines(readable_lines(b, &rc)));
   EXPECT_EQ(0, rc);
   EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(b, ""));
   EXPECT_EQ("replaced\n", read_file(path));
-  g_answer = true;
+  g_check_answer = true;
   EXPECT_EQ(0, buf_save_buffer(b, ""));
   EXPECT_TRUE(want == read_file(path));
   EXPECT_EQ(2, g_asked);
 
-  g_answer = false;
+  g_check_answer = false;
   replace_line(b, 2, "second");
   EXPECT_EQ(0, buf_save_buffer(b, "")) << "unchanged since the last save: no question";
   EXPECT_EQ(2, g_asked);
-  const std::string theirs = change_file(path, Change::Append, read_file(path));
+  const std::string theirs = change_file(path, SourceChange::Append, read_file(path));
   replace_line(b, 2, "third");
   EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(b, ""));
   EXPECT_EQ(3, g_asked);
@@ -229,7 +229,7 @@ TEST_F(SourceCheckTest, FileMadeMeanwhileUnderANewBuffersNameIsNotReplacedUnaske
   write_file(path, "theirs\n");
   EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(b, ""));
   EXPECT_EQ("theirs\n", read_file(path));
-  g_answer = true;
+  g_check_answer = true;
   EXPECT_EQ(0, buf_save_buffer(b, ""));
   EXPECT_EQ("mine\n", read_file(path));
   EXPECT_EQ(2, g_asked);
@@ -278,7 +278,7 @@ TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
     BufferRec* b = load(path);
     ASSERT_NE(nullptr, b);
     int32_t rc = -1;
-    EXPECT_TRUE(original == joined(readable_lines(b, &rc)));  // every chunk read whole: all have sums
+    EXPECT_TRUE(original == joined_lines(readable_lines(b, &rc)));  // every chunk read whole: all have sums
     EXPECT_EQ(0, rc);
     const size_t len = std::min(chunk, original.size() - c.at);
     const auto bytes = [](const std::string& s, size_t at) { return reinterpret_cast<const uint8_t*>(s.data() + at); };

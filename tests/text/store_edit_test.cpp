@@ -15,7 +15,7 @@ int count_blocks(BufferRec* b) {
   return n;
 }
 
-std::string raw_text(BufferRec* b) {
+std::string stored_text(BufferRec* b) {
   std::string s(static_cast<size_t>(b->bytes), '\0');
   int64_t lead = b->record_len ? b->record_len : 1;
   EXPECT_EQ(b->bytes, buf_read_bytes(s.data(), b->bytes, b->first_block, lead, b));
@@ -114,7 +114,7 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
   ASSERT_EQ(0, pos_goto_line(2, &e, lf));
   ASSERT_EQ(0, pos_goto_line(1, &d, crlf));
   ASSERT_EQ(0, lines_copy(&d, &s, &e, nullptr, crlf));
-  EXPECT_EQ("\r\none\r\ntwo\r\n", raw_text(crlf));
+  EXPECT_EQ("\r\none\r\ntwo\r\n", stored_text(crlf));
   EXPECT_EQ(2, s.line) << "the source stays on the range's last line at the end of the buffer";
 
   BufferRec* rec = new_buffer();
@@ -125,7 +125,7 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
   ASSERT_EQ(0, pos_goto_line(2, &re, rec));
   ASSERT_EQ(0, pos_goto_line(2, &ld, lf));
   ASSERT_EQ(0, lines_copy(&ld, &rs, &re, nullptr, lf));
-  EXPECT_EQ("one\ntwo\nabcd\nwxyz\n", raw_text(lf));
+  EXPECT_EQ("one\ntwo\nabcd\nwxyz\n", stored_text(lf));
   EXPECT_EQ(4, ld.line);
 }
 

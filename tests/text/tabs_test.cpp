@@ -12,7 +12,7 @@ namespace {
 
 int32_t conv(const std::string& s, int32_t v, char mode) { return tab_convert_column(s, v, mode, tab_stops_current()); }
 
-std::string expand(const std::string& s, int32_t a, int32_t z, char mode) {
+std::string expanded(const std::string& s, int32_t a, int32_t z, char mode) {
   LStrLine out;
   tab_expand_range(out, out.cap, s, a, z, mode, tab_stops_current());
   return std::string(out.view());
@@ -50,8 +50,8 @@ TEST_F(BufferTest, NewBuffersTabEveryEightColumns) {
   EXPECT_EQ(-1, conv("\tx", 6, 'T'));
   EXPECT_EQ(1, conv("\tx", 6, 'P'));
   EXPECT_EQ(2, conv("\tx", 9, 'T'));
-  EXPECT_EQ("    ", expand("\tx", 5, 8, 'S'));
-  EXPECT_EQ("\t", expand("\tx", 1, 8, 'S'));
+  EXPECT_EQ("    ", expanded("\tx", 5, 8, 'S'));
+  EXPECT_EQ("\t", expanded("\tx", 1, 8, 'S'));
 }
 
 TEST_F(BufferTest, FixedRecordsAndTheSwitchMakeTabsOneColumn) {

@@ -16,10 +16,9 @@
 #include "macro/module.h"
 #include "macro/names.h"
 #include "tests/macro/key_fixture.h"
+#include "tests/tools/zozu_run.h"
 
 namespace {
-
-const std::string kZozu = std::string(ZVX_BINARY_DIR) + "/tools/zozu/zozu";
 
 std::string read_text(const std::string& p) {
   std::ifstream f(p, std::ios::binary);
@@ -28,11 +27,6 @@ std::string read_text(const std::string& p) {
   return s.str();
 }
 void write_text(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-struct ToolRun {
-  int status;
-  std::string err, out;
-};
 
 // Runs zozu as the editor does, in a directory of the test's own.
 ToolRun run_zozu(const std::string& dir, const std::string& args) {

@@ -15,18 +15,13 @@
 #include "macro/state.h"
 #include "tests/macro/opcode_setup.h"
 #include "tests/temp_dir.h"
+#include "tests/tools/zozu_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kZozu = std::string(ZVX_BINARY_DIR) + "/tools/zozu/zozu";
 const std::string kSample = std::string(ZVX_TEST_DATA_DIR) + "/tools/zozu/sample.e";
-
-struct ToolRun {
-  int status;
-  std::string err, out;
-};
 
 struct ZozuTest : ::testing::Test {
   zvxtest::TempDir tmp_{"zvx-zozu"};
@@ -402,6 +397,8 @@ end
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
 // An output that names a FIFO (or a device) is written into, never replaced
 // by a renamed temporary file.
 TEST_F(ZozuTest, OutputToAFifoWritesIntoItAndKeepsTheNode) {
@@ -427,3 +424,5 @@ TEST_F(ZozuTest, OutputToAFifoWritesIntoItAndKeepsTheNode) {
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+
+}  // namespace

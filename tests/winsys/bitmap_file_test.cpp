@@ -221,7 +221,7 @@ TEST(BitmapFiles, EightBitsListTheColoursUsedAndPadTheValuesLine) {
 
 // Parses XPM text with libXpm (no display needed) and answers the colour of
 // each pixel as "#rrggbb" text.
-std::vector<std::string> parse(const std::string& text, unsigned* w, unsigned* h) {
+std::vector<std::string> parse_xpm(const std::string& text, unsigned* w, unsigned* h) {
   XpmImage image{};
   std::string copy = text;
   if (XpmCreateXpmImageFromBuffer(copy.data(), &image, nullptr) != XpmSuccess) return {};
@@ -259,7 +259,7 @@ TEST(BitmapFiles, ConvertedTextParsesBackToTheSamePixels) {
       EXPECT_NE(text.find(" 5\","), std::string::npos) << "five characters per pixel";
     }
     unsigned w = 0, h = 0;
-    std::vector<std::string> colours = parse(text, &w, &h);
+    std::vector<std::string> colours = parse_xpm(text, &w, &h);
     ASSERT_EQ(colours.size(), static_cast<size_t>(c.w * c.h)) << c.bpp << "\n" << text;
     EXPECT_EQ(w, static_cast<unsigned>(c.w));
     for (int32_t y = 0; y < c.h; ++y) {

@@ -18,7 +18,7 @@
 //   h tile stacked, c cascade, a arrange icons, 1..9 activate that child,
 //   k size with the keyboard, w report, z fifteen more children in a
 //   300-pixel client, then tile; q quit.
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstdio>
 #include <string>

@@ -3,8 +3,9 @@
 // xwininfo, XGetImage and what the demo reports of its messages.
 #include <gtest/gtest.h>
 
+#include "winsys/xlib.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // at the coordinates their geometry gives.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <memory>

@@ -4,8 +4,9 @@
 // coordinates their layout gives.
 #include <gtest/gtest.h>
 
+#include "winsys/xlib.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // freeing, placement on the screen and the tracker's item choices.
 #include <gtest/gtest.h>
 
-#include <X11/X.h>
+#include "winsys/xlib.h"
 
 #include <string>
 #include <vector>

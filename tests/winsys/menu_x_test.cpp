@@ -6,7 +6,8 @@
 // what the demo reports, never for time.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 #include <signal.h>
 
@@ -158,7 +159,7 @@ class MenuDemo : public ::testing::Test {
   Window pattern_window(int x, int y, int w, int h) {
     XSetWindowAttributes a{};
     a.override_redirect = True;
-    a.background_pixmap = None;
+    a.background_pixmap = kXNone;
     Window win = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                                CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap, &a);
     XSelectInput(d, win, ExposureMask);
@@ -579,7 +580,7 @@ TEST_F(MenuDemo, AnotherWindowExposedDuringTrackingIsPaintedAfterwards) {
 
 TEST_F(MenuDemo, AGrabHeldByAnotherClientCancelsTrackingWithTheBell) {
   Window holder = pattern_window(900, 700, 20, 20);
-  ASSERT_EQ(XGrabPointer(d, holder, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+  ASSERT_EQ(XGrabPointer(d, holder, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, kXNone, kXNone, CurrentTime),
             GrabSuccess);
   XSync(d, False);
   keys({"p"});

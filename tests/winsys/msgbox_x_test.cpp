@@ -4,7 +4,7 @@
 // the icon stands where the layout puts it.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <atomic>
 #include <chrono>

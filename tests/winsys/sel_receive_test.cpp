@@ -59,7 +59,7 @@ int receive(Owner& o, std::vector<uint8_t>* out) {
   return xf_receive_selection(XfPropertySource{owner_next, owner_begin, &o}, kText, kIncr, out);
 }
 
-struct Case {
+struct SelCase {
   const char* name;
   std::vector<Value> values;
   int result;
@@ -73,7 +73,7 @@ TEST(SelReceive, OwnersHonestAndNot) {
   std::vector<short> shorts{0x6261, 0x6463};
   std::vector<unsigned char> as_shorts(shorts.size() * sizeof(short));
   std::memcpy(as_shorts.data(), shorts.data(), as_shorts.size());
-  const Case cases[] = {
+  const SelCase cases[] = {
       {"plain text", {text("hello")}, 0, "hello"},
       {"empty plain value", {text("")}, 0, ""},
       {"another type than asked", {text("hello", kOther)}, -1, ""},
@@ -95,7 +95,7 @@ TEST(SelReceive, OwnersHonestAndNot) {
       {"incr header of format 8", {{kIncr, 8, 4, {5, 0, 0, 0}}, text("abc"), text("")}, -1, ""},
       {"incr chunk deleted under us", {incr_header(5), text("ab"), {0, 0, 0, {}}}, -1, ""},
   };
-  for (const Case& c : cases) {
+  for (const SelCase& c : cases) {
     Owner o{c.values};
     std::vector<uint8_t> out{9, 9};
     EXPECT_EQ(receive(o, &out), c.result) << c.name;

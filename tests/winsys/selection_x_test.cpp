@@ -4,8 +4,9 @@
 // dies in the middle of a transfer.
 #include <gtest/gtest.h>
 
+#include "winsys/xlib.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -182,7 +183,7 @@ TEST_F(Selections, WhatXclipStoresWeRead) {
     auto deadline = Clock::now() + 10s;
     auto xclip_owns = [&] {
       Window owner = XGetSelectionOwner(d, atom);
-      return owner != None && owner != frame->xwin;
+      return owner != kXNone && owner != frame->xwin;
     };
     while (!xclip_owns() && Clock::now() < deadline) pump();
     // xclip took the selection from us if we had it.
@@ -213,7 +214,7 @@ struct Requestor {
   Window w;
   Atom prop;
   std::vector<size_t> chunks;
-  Atom first_type = None;
+  Atom first_type = kXNone;
   bool refused = false;
 };
 
@@ -240,7 +241,7 @@ TEST_F(Selections, IncrChunksAndARequestorThatDies) {
         XEvent ev;
         XNextEvent(r.d, &ev);
         if (ev.type == SelectionNotify) {
-          if (ev.xselection.property == None) {
+          if (ev.xselection.property == kXNone) {
             r.refused = true;
             return true;
           }
@@ -281,7 +282,7 @@ TEST_F(Selections, IncrChunksAndARequestorThatDies) {
 
   // Refusals: property None, a target we have no data for.
   Requestor asks = open_requestor();
-  ASSERT_TRUE(transfer(asks, XA_STRING, None, 0));
+  ASSERT_TRUE(transfer(asks, XA_STRING, kXNone, 0));
   EXPECT_TRUE(asks.refused);
   asks.refused = false;
   ASSERT_TRUE(transfer(asks, XInternAtom(d, "image/png", False), asks.prop, 0));

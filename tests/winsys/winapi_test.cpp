@@ -17,7 +17,7 @@ std::vector<std::pair<uint32_t, intptr_t>> g_client_log;
 intptr_t g_hit_answer = 0;  // 0: the default answer
 intptr_t g_activate_answer = 1;
 
-intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
+intptr_t winapi_client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n == ZWM_HITTEST && g_hit_answer) return g_hit_answer;
   if (n == ZWM_MOUSEACTIVATE) return g_activate_answer;
   if (n >= ZWM_MOUSEMOVE && n <= ZWM_MBUTTONDBLCLK) g_client_log.emplace_back(n, mp1);
@@ -31,7 +31,7 @@ TEST_F(WinApi, ClassBlocksCoverTheSavedProcedureAndTheFormsSlots) {
   uint32_t common = WinCommonOffset();
   EXPECT_GE(common, builtin.word_bytes + 8) << "clear of every built-in word";
   EXPECT_EQ(common % kWinWordSlot, 0u);
-  WinRegisterClass("Tiny", client_proc, 0, 0);
+  WinRegisterClass("Tiny", winapi_client_proc, 0, 0);
   WinClassInfo info{};
   ASSERT_TRUE(WinQueryClassInfo("Tiny", &info));
   EXPECT_EQ(info.word_bytes, WinClassWordBytes()) << "the asked-for size 0 is ignored";
@@ -46,11 +46,11 @@ TEST_F(WinApi, ClassBlocksCoverTheSavedProcedureAndTheFormsSlots) {
 }
 
 TEST_F(WinApi, WindowLongZeroIsTheProcedureBehindTheStandardOne) {
-  WinRegisterClass("Client", client_proc, 0, 0);
+  WinRegisterClass("Client", winapi_client_proc, 0, 0);
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, "Client", "", 0, 0, 0, 10, 10, nullptr, 3, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->proc, WinStdWindowProc);
-  EXPECT_EQ(WinQueryWindowLong(w, 0), reinterpret_cast<intptr_t>(client_proc));
+  EXPECT_EQ(WinQueryWindowLong(w, 0), reinterpret_cast<intptr_t>(winapi_client_proc));
   EXPECT_EQ(WinQueryWindowLong(w, 2), reinterpret_cast<intptr_t>(WinStdWindowProc));
   WinSetWindowLong(w, 0, reinterpret_cast<intptr_t>(other_proc));
   EXPECT_EQ(w->proc, WinStdWindowProc) << "the standard procedure stays installed";
@@ -107,7 +107,7 @@ TEST_F(WinApi, RectanglesAndValues) {
 }
 
 TEST_F(WinApi, MouseFollowsTheClientsHitAnswer) {
-  WinRegisterClass("Routed", client_proc, 0, 0);
+  WinRegisterClass("Routed", winapi_client_proc, 0, 0);
   XfWindow* client =
       WinCreateStdWindow(kCreateChild, 0, "Routed", "", 0, 0, 0, 40, 40, nullptr, kPartClient, nullptr, nullptr);
   ASSERT_NE(client, nullptr);

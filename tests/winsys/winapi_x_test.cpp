@@ -311,7 +311,7 @@ TEST_F(WinApiX, TheClipboardGoesBothWaysWithAnotherClient) {
       int format = 0;
       unsigned long n = 0, after = 0;
       unsigned char* data = nullptr;
-      if (ev.xselection.property != None &&
+      if (ev.xselection.property != kXNone &&
           XGetWindowProperty(other, w2, prop, 0, 1024, True, AnyPropertyType, &type, &format, &n, &after, &data) ==
               Success &&
           data) {
@@ -348,7 +348,7 @@ TEST_F(WinApiX, TheClipboardGoesBothWaysWithAnotherClient) {
       reply.selection = req.selection;
       reply.target = req.target;
       reply.time = req.time;
-      reply.property = None;
+      reply.property = kXNone;
       if (req.target == XA_STRING) {
         XChangeProperty(other, req.requestor, req.property, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(theirs.data()), static_cast<int>(theirs.size()));

@@ -32,12 +32,14 @@ class Windows : public WinsysTest {
   }
 };
 
-struct Geometry {
+struct WinGeometry {
   int32_t x, y, w, h;
 };
-Geometry geo(const XfWindow* w) { return {w->x, w->y, w->width, w->height}; }
-bool operator==(const Geometry& a, const Geometry& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-std::ostream& operator<<(std::ostream& os, const Geometry& g) {
+WinGeometry geo(const XfWindow* w) { return {w->x, w->y, w->width, w->height}; }
+bool operator==(const WinGeometry& a, const WinGeometry& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+std::ostream& operator<<(std::ostream& os, const WinGeometry& g) {
   return os << "(" << g.x << "," << g.y << " " << g.w << "x" << g.h << ")";
 }
 
@@ -47,11 +49,11 @@ TEST_F(Windows, FramePartsGetTheSpecifiedGeometry) {
   ASSERT_TRUE(probe->k.frame.menubar) << "a frame with the menu-bar flag has one";
   const int32_t m = probe->k.frame.menubar->height;
   ASSERT_GT(m, 0);
-  EXPECT_EQ(geo(probe->k.frame.menubar), (Geometry{0, 0, 400, m}));
+  EXPECT_EQ(geo(probe->k.frame.menubar), (WinGeometry{0, 0, 400, m}));
   struct Case {
     uint32_t flags;
-    Geometry client;
-    Geometry vsb, hsb;  // w 0: absent
+    WinGeometry client;
+    WinGeometry vsb, hsb;  // w 0: absent
   };
   const Case cases[] = {
       {kFrameMenuBar | kFrameHorzScroll | kFrameVertScroll,
@@ -86,7 +88,7 @@ TEST_F(Windows, FramePartsGetTheSpecifiedGeometry) {
     } else {
       EXPECT_FALSE(hsb);
     }
-    EXPECT_EQ(geo(f->k.frame.inner), (Geometry{0, 0, 400, 300}));
+    EXPECT_EQ(geo(f->k.frame.inner), (WinGeometry{0, 0, 400, 300}));
     EXPECT_EQ(xfFrameOfWindow(client), f);
   }
 }
@@ -134,7 +136,7 @@ TEST_F(Windows, ButtonsTakeDefaultSizesAndStayHiddenWhenGivenNoWidth) {
   EXPECT_EQ(zero->shown, 2);
   XfWindow* deflt = xfCreateWindow(client, kButtonClass, "Go", kStyleVisible, kDefault, kDefault, kDefault, kDefault,
                                    nullptr, nullptr, 8);
-  EXPECT_EQ(geo(deflt), (Geometry{0, 0, 200, 200}));
+  EXPECT_EQ(geo(deflt), (WinGeometry{0, 0, 200, 200}));
   EXPECT_EQ(deflt->shown, 1);
   EXPECT_EQ(deflt->kind, XFTYPE_PUSHBUTTON);
   EXPECT_STREQ(zero->text, "OK");
@@ -326,7 +328,7 @@ TEST_F(Windows, TopLevelControlFrameIsItsOwnClientInsideAnOuterFrame) {
   EXPECT_TRUE(outer->k.frame.outer_of_ctlframe);
   EXPECT_EQ(xfWindowFromId(outer, kPartClient), ctl);
   xfMoveSizeWindow(ctl, 7, 8, 140, 90, nullptr);
-  EXPECT_EQ(geo(outer), (Geometry{7, 8, 140, 90})) << "the outer frame moves";
+  EXPECT_EQ(geo(outer), (WinGeometry{7, 8, 140, 90})) << "the outer frame moves";
   EXPECT_EQ(ctl->width, 140);
   EXPECT_EQ(seen().back().number, ZWM_SIZE);
   EXPECT_EQ(seen().back().mp2, xf_pack(140, 90));
@@ -367,7 +369,7 @@ TEST_F(Windows, PositioningFlagsFourAndEightChangeNothing) {
   XfWindow* f = frame(0, 200, 100);
   EXPECT_EQ(xfSetWindowPos(f, nullptr, 0, 0, 0, 0, 4 | 8), 1);
   EXPECT_EQ(f->shown, 1);
-  EXPECT_EQ(geo(f), (Geometry{10, 20, 200, 100}));
+  EXPECT_EQ(geo(f), (WinGeometry{10, 20, 200, 100}));
   xfSetWindowPos(f, nullptr, 0, 0, 0, 0, 0x20);
   EXPECT_EQ(f->shown, 2);
 }
@@ -392,13 +394,13 @@ TEST_F(Windows, MoveSizeWithDefaultXOnlyResizesAndSendsSize) {
   w->x = 3;
   w->y = 4;
   xfMoveSizeWindow(w, kDefault, 50, 70, 80, nullptr);
-  EXPECT_EQ(geo(w), (Geometry{3, 4, 70, 80}));
+  EXPECT_EQ(geo(w), (WinGeometry{3, 4, 70, 80}));
   ASSERT_EQ(seen().size(), 1u);
   EXPECT_EQ(seen()[0].number, ZWM_SIZE);
   EXPECT_EQ(seen()[0].mp2, xf_pack(70, 80));
   seen().clear();
   xfMoveSizeWindow(w, 9, 9, 0, 80, nullptr);
-  EXPECT_EQ(geo(w), (Geometry{9, 9, 70, 80})) << "size 0 is no size: only a move";
+  EXPECT_EQ(geo(w), (WinGeometry{9, 9, 70, 80})) << "size 0 is no size: only a move";
   EXPECT_TRUE(seen().empty());
 }
 
@@ -407,9 +409,9 @@ TEST_F(Windows, FrameResizeLaysThePartsOutAgain) {
   XfWindow* f = frame(kFrameHorzScroll | kFrameVertScroll | kFrameSizeBorder, 400, 300, &client);
   client->proc = recording_proc;
   xfMoveSizeWindow(f, 0, 0, 500, 350, nullptr);
-  EXPECT_EQ(geo(client), (Geometry{0, 0, 482, 332}));
-  EXPECT_EQ(geo(xfWindowFromId(f, kPartVsb)), (Geometry{482, 0, 18, 332}));
-  EXPECT_EQ(geo(xfWindowFromId(f, kPartHsb)), (Geometry{0, 332, 482, 18}));
+  EXPECT_EQ(geo(client), (WinGeometry{0, 0, 482, 332}));
+  EXPECT_EQ(geo(xfWindowFromId(f, kPartVsb)), (WinGeometry{482, 0, 18, 332}));
+  EXPECT_EQ(geo(xfWindowFromId(f, kPartHsb)), (WinGeometry{0, 332, 482, 18}));
   EXPECT_EQ(numbers_for(client), std::vector<uint32_t>{ZWM_SIZE});
 }
 

@@ -7,7 +7,7 @@
 // gtest before Xlib: X.h defines None as a macro.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <cstdint>
 #include <deque>

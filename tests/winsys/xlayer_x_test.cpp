@@ -4,8 +4,9 @@
 // size 0, errors that are survived, and menu tracking that loses no event.
 #include <gtest/gtest.h>
 
+#include "winsys/xlib.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -206,7 +207,7 @@ TEST_F(XLayer, WindowManagerHintsKeepTheInputHintWhenAnIconIsSet) {
   XfWindow* f =
       xfCreateFrameWindow(nullptr, nullptr, "Zorvex", "Zorvex", "Halvorn", 0, 0, 50, 50, 0, 0, 0, 0, 0, 0, false);
   Pixmap icon = XCreatePixmap(d, xf().conn.root, 16, 16, static_cast<unsigned>(xf().conn.depth));
-  xfSetWMIcon(f, icon, None);
+  xfSetWMIcon(f, icon, kXNone);
   XWMHints* hints = XGetWMHints(d, f->xwin);
   ASSERT_TRUE(hints);
   EXPECT_TRUE(hints->flags & InputHint);

@@ -2,7 +2,8 @@
 // found by class, pixels read back, keys typed, and nothing left running.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
+
 #include <X11/Xutil.h>
 #include <signal.h>
 
