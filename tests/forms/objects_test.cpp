@@ -139,7 +139,7 @@ TEST_F(Objects, IdsAreReusedButSerialsAreNot) {
 // or only its text record was freed and taken again.
 TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   WindowObject* f = form();
-  WindowObject* a = control(f, kObjCombo);
+  WindowObject* a = control(f, kObjLabel);
   const int32_t id = a->handle;
   auto dirty = [&](WindowObject* o) {
     ASSERT_EQ(set(o->handle, 29, "old caption").raised, 0);
@@ -181,7 +181,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   WindowObject* c = window_alloc_record();
   ASSERT_NE(c, nullptr);
   const int32_t cid = c->handle;
-  obj_set_type(c, kObjCombo);
+  obj_set_type(c, kObjLabel);
   dirty(c);
   form_object(c).parent = f;
   obj_free_strings(c);
