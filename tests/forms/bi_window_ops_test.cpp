@@ -25,7 +25,7 @@ class WindowOps : public FormsTest {
     frame();
     f_ = form(kScalePixels);
     prop_set_field(form_object(f_).props, Prop::Left, 1500);  // 100 pixels at 15 twips a pixel
-    prop_set_field(form_object(f_).props, Prop::Top, 3000);  // 200
+    prop_set_field(form_object(f_).props, Prop::Top, 3000);   // 200
     button_ = control(f_, kObjCommand);
     prop_set_field(form_object(button_).props, Prop::Left, 10);
     prop_set_field(form_object(button_).props, Prop::Top, 20);

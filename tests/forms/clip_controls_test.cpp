@@ -164,8 +164,10 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
     EXPECT_EQ(strings_of(b), strings_of(a));
     EXPECT_EQ(name_of(b), name_of(a)) << "no clash in the other form";
     // Relative to the selection's corner (150, 300), the same twips again.
-    EXPECT_EQ(prop_field_value(form_object(b).props, Prop::Left), prop_field_value(form_object(a).props, Prop::Left) - 150);
-    EXPECT_EQ(prop_field_value(form_object(b).props, Prop::Top), prop_field_value(form_object(a).props, Prop::Top) - 300);
+    EXPECT_EQ(prop_field_value(form_object(b).props, Prop::Left),
+              prop_field_value(form_object(a).props, Prop::Left) - 150);
+    EXPECT_EQ(prop_field_value(form_object(b).props, Prop::Top),
+              prop_field_value(form_object(a).props, Prop::Top) - 300);
     EXPECT_EQ(form_object(b).design_mode, 1);
     EXPECT_EQ(form_object(b).selected, 1);
     EXPECT_EQ(form_object(b).design_changed, 1);
@@ -235,7 +237,8 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   ASSERT_EQ(objects.size(), 1u) << "the form once, with all its controls";
   ASSERT_EQ(objects[0].records.size(), 3u);
   EXPECT_EQ(prop_field_value(objects[0].records[0].block, Prop::Left), 0) << "a selected form gives the corner";
-  EXPECT_EQ(prop_field_value(objects[0].records[0].block, Prop::Width), prop_field_value(form_object(src).props, Prop::Width))
+  EXPECT_EQ(prop_field_value(objects[0].records[0].block, Prop::Width),
+            prop_field_value(form_object(src).props, Prop::Width))
       << "a form's size stays in its own unit";
   ASSERT_EQ(copy_from(t), "0");
 

@@ -227,9 +227,9 @@ TEST_F(Designer, SeveralSelectedObjectsNeverReportAHandle) {
 
 TEST_F(Designer, HandlesOfAControlInAFrameAreCutAtTheFrame) {
   WindowObject* f = design_form();
-  WindowObject* group = at(f, kObjGroup, 50, 50, 100, 60);  // (50,50)-(150,110)
-  prop_set_field(form_object(group).props, Prop::ScaleMode, 3);          // its children in pixels
-  WindowObject* c = at(group, kObjText, 70, 10, 30, 20);    // (120,60)-(150,80) on the form
+  WindowObject* group = at(f, kObjGroup, 50, 50, 100, 60);       // (50,50)-(150,110)
+  prop_set_field(form_object(group).props, Prop::ScaleMode, 3);  // its children in pixels
+  WindowObject* c = at(group, kObjText, 70, 10, 30, 20);         // (120,60)-(150,80) on the form
   design(f, false);
   design(group, false);
   design(c, true);

@@ -654,7 +654,7 @@ TEST_F(MenuResources, DamagedRingsAreRefusedNotFollowed) {
 // ---- the built-ins ----
 
 TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
-  WindowObject* f = form();                     // current: a form of its own may carry a bar
+  WindowObject* f = form();                                    // current: a form of its own may carry a bar
   prop_set_field(form_object(f).props, Prop::BorderStyle, 2);  // a sizable border
   ASSERT_EQ(window_current(), f);
   const int64_t res = menu_resource_create("bi-menu");

@@ -132,7 +132,8 @@ TEST_F(Modal, FindModalAndEnableAll) {
   WindowObject* editor = window_new_child(nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();
-  prop_set_field(form_object(editor).props, Prop::Visible, 1), prop_set_field(form_object(editor).props, Prop::Enabled, 1);
+  prop_set_field(form_object(editor).props, Prop::Visible, 1),
+      prop_set_field(form_object(editor).props, Prop::Enabled, 1);
   struct Case {
     int levels[3];  // of a, b, c
     int top;        // index into {a, b, c}, -1 none
@@ -398,7 +399,8 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
         EXPECT_EQ(form_object(s_inner).modal_level, 0);
         EXPECT_EQ(form_object(s_outer).modal_level, 1);
         EXPECT_EQ(prop_field_value(form_object(s_outer).props, Prop::Enabled), 1) << "the outer form is usable again";
-        EXPECT_EQ(prop_field_value(form_object(s_behind).props, Prop::Enabled), 0) << "the window behind stays disabled";
+        EXPECT_EQ(prop_field_value(form_object(s_behind).props, Prop::Enabled), 0)
+            << "the window behind stays disabled";
         return 1;
       case 2:  // inside the inner show: its handler fails
         EXPECT_EQ(form_object(s_inner).modal_level, 2);

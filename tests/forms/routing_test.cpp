@@ -165,7 +165,8 @@ TEST_F(Routing, CreationEventsInOrder) {
   WindowObject* f = make(nullptr, kObjForm);
   WindowObject* a = make(f, kObjText);
   WindowObject* b = make(f, kObjCheck);
-  for (WindowObject* o : {f, a, b}) prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
+  for (WindowObject* o : {f, a, b})
+    prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   const std::span<const std::string_view> args;
   obj_send_create_events(f, &args);
   const std::vector<std::pair<int32_t, EventCode>> want = {
