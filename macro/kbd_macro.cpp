@@ -203,7 +203,11 @@ void kbdmac_set_target(BufferRec* buffer) {
 }
 
 int32_t kbdmac_r_flag() { return mac().r_flag; }
-void kbdmac_clear_r_flag() { mac().r_flag = 0; }
+// An error's clean-up may run before the program has a key input (start-up):
+// nothing was recorded then.
+void kbdmac_clear_r_flag() {
+  if (vm.keys != nullptr) mac().r_flag = 0;
+}
 
 void kbdmac_record_line(std::string_view line) {
   BufferRec* t = mac().target;

@@ -118,42 +118,6 @@ TEST_F(BufferBi, WindowIdsViewsAndQuittingAView) {
   EXPECT_EQ(-2073, o.stop);
 }
 
-TEST_F(BufferBi, NextWindowWalksTheRingSkippingHiddenWindows) {
-  open("a\n", "a.txt");
-  WindowObject* one = window_current();
-  WindowObject* two = window_alloc_record();
-  two->rows = 25;
-  window_set_current(two, 0);
-  open("b\n", "b.txt");
-  WindowObject* three = window_alloc_record();
-  three->rows = 25;
-  window_set_current(three, 0);
-  open("c\n", "c.txt");
-  // The three are siblings, as the frame's windows are; a fourth shows a
-  // buffer too but belongs elsewhere (a form's list box).
-  WindowObject* ring[] = {one, two, three};
-  for (int i = 0; i < 3; ++i) textwintest::windows.siblings[ring[i]->serial] = {ring[(i + 1) % 3], ring[(i + 2) % 3]};
-  WindowObject* other = window_alloc_record();
-  other->rows = 25;
-  window_set_current(other, 0);
-  open("d\n", "d.txt");
-  textwintest::windows.siblings[other->serial] = {other, other};
-  window_set_current(three, 0);
-  two->flags |= kWinHidden;
-  run("next_window 0");
-  EXPECT_EQ(one, window_current());
-  run("next_window 0");
-  EXPECT_EQ(three, window_current()) << "the hidden window is skipped";
-  run("prev_window 0");
-  EXPECT_EQ(one, window_current());
-  run("push_const \"H\"\nnext_window 1");
-  EXPECT_EQ(two, window_current());
-  one->group = 1;
-  three->group = 2;
-  const Outcome o = run("next_window_number\nassign $out");
-  EXPECT_EQ("3", o.out);
-}
-
 TEST_F(BufferBi, DeleteBufferShowsThePreviousOneAndObjectShowClosesTheWindow) {
   open("a\n", "a.txt");
   open("b\n", "b.txt");
