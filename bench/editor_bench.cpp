@@ -87,10 +87,8 @@ struct Session {
     if (kids) XFree(kids);
     return out;
   }
-  // Where the editor window's text shows: the window at the top left of the
-  // frame's client (the largest window two levels down, not the menu bar)
-  // that holds the maximised editor window.
-  Window pane() {
+  // The frame's client: the largest window two levels down, not the menu bar.
+  Window client() {
     Window w = frame;
     for (int depth = 0; depth < 2 && w; ++depth) {
       Window best = 0;
@@ -103,6 +101,12 @@ struct Session {
       }
       w = best;
     }
+    return w;
+  }
+  // Where the editor window's text shows: the window at the top left of the
+  // frame's client that holds the maximised editor window.
+  Window pane() {
+    const Window w = client();
     for (Window k : children(w)) {
       XWindowAttributes a{};
       if (XGetWindowAttributes(d, k, &a) && a.x == 0 && a.y == 0 && !children(k).empty()) return k;
@@ -111,18 +115,7 @@ struct Session {
   }
   // The status line: the second lowest band of the frame's client.
   Window status_band() {
-    Window w = frame;
-    for (int depth = 0; depth < 2 && w; ++depth) {
-      Window best = 0;
-      long best_area = -1;
-      for (Window k : children(w)) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, k, &a)) continue;
-        const long area = static_cast<long>(a.width) * a.height;
-        if (area >= best_area) best_area = area, best = k;
-      }
-      w = best;
-    }
+    const Window w = client();
     std::vector<std::pair<int, Window>> by_y;
     for (Window k : children(w)) {
       XWindowAttributes a{};
