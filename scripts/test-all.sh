@@ -187,12 +187,29 @@ if ! "${norandom[@]}" true 2>/dev/null; then
 fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(fuzz_targets)
+# Each run is one process on one core, so the targets run side by side, one
+# per core; what a run sees does not depend on its neighbours (a fixed
+# number of inputs, never a time). Their lines print in name order.
 failed=()
 fuzz_started=$SECONDS
+fuzz_out=$(mktemp -d)
+declare -A running=()  # pid -> target
+fuzz_reap() {
+  local pid=""
+  wait -n -p pid "${!running[@]}" || failed+=("${running[$pid]}")
+  unset "running[$pid]"
+}
 for name in "${targets[@]}"; do
   [ -x "$fuzz_build_dir/fuzz/fuzz_$name" ] || { echo "no fuzz target $name"; failed+=("$name"); continue; }
-  fuzz_ci_run "$name" "${fuzz_runs[$name]:-$fuzz_default_runs}" || failed+=("$name")
+  while [ ${#running[@]} -ge "$jobs" ]; do fuzz_reap; done
+  fuzz_ci_run "$name" "${fuzz_runs[$name]:-$fuzz_default_runs}" > "$fuzz_out/$name" 2>&1 &
+  running[$!]=$name
 done
+while [ ${#running[@]} -gt 0 ]; do fuzz_reap; done
+for name in "${targets[@]}"; do
+  if [ -f "$fuzz_out/$name" ]; then cat "$fuzz_out/$name"; fi
+done
+rm -rf "$fuzz_out"
 phases+=("fuzz: compiled in $fuzz_built s, $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed in $((SECONDS - fuzz_started)) s")
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets failed: ${failed[*]} (inputs kept in $fuzz_failures/)"
