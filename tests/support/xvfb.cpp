@@ -190,9 +190,11 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const XvfbOptions& options, std::s
   if (pipe(fds) != 0) return fail("pipe failed");
   std::string screen =
       std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
-  std::vector<std::string> argv = {"Xvfb",    "-displayfd", std::to_string(fds[1]),      "-screen",   "0",
-                                   screen,    "-dpi",       std::to_string(options.dpi), "-nolisten", "tcp",
-                                   "-noreset"};
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]),     "-screen", "0",
+                                   screen, "-dpi",       std::to_string(options.dpi)};
+  // No GLX: nothing here draws with OpenGL, and loading the software
+  // renderer was half of every server's start.
+  argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset", "-extension", "GLX"});
   auto v = c_argv(argv);
   pid_t parent = getpid();
   pid_t pid = fork();
