@@ -224,15 +224,18 @@ int app_translate_input(KeyInput& keys, XfWindow* window, uint32_t message, intp
 int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* object) {
   if (!object) return 1;
   if (form_object(object).parent != obj_frame_object() && form_object(object).menu == 0) return 0;
-  // The lookup must leave the dispatcher as it found it: a key may be
-  // half-way through a multi-key binding, and a prefix key met here reads
-  // the next key into the same dispatcher.
-  const KeyDispatch saved = keys.dispatch;
+  // A question, not a key about to run: the current command stays, and a
+  // prefix key counts as bound without reading the key after it (the
+  // dispatch reads that one when the prefix key runs).
+  struct NoPrefixWait {
+    KeyTables& t;
+    bool caller = t.no_prefix_wait;
+    ~NoPrefixWait() { t.no_prefix_wait = caller; }
+  } no_wait{keys.tables};
+  keys.tables.no_prefix_wait = true;
   WindowObject* target = object;
   uint32_t binding = 0;
-  int32_t rc = obj_find_binding(object, &target, event, &binding, false, 1, true);
-  keys.dispatch = saved;
-  return rc;
+  return obj_look_up_binding(keys, object, &target, event, &binding, false, 1, true);
 }
 
 void app_set_other_key_flag(bool value) { S().other_key = value; }

@@ -73,7 +73,6 @@ class InputTranslate : public KeyTest {
     xf_set_event_source(XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
     native_table_reset();
-    routing_reset();
     editor_options_reset();
     ASSERT_EQ(objects_init(1024, 768), 0);
     Mod mod;
@@ -85,6 +84,8 @@ class InputTranslate : public KeyTest {
     mod.op("return");
     mod.table("menukeys", {{index_of(kF10), "noop"}, {index_of(kAltX), "noop"}});
     mod.table("other", {{index_of(kEvF1), "noop"}});
+    mod.table("prefixed", {{index_of(kF10), "f10:keys"}});
+    mod.table("f10:keys", {{index_of(kEvF1), "noop"}});
     mod.table("default-keys", {});
     boot(mod);
     input_translate_reset();
@@ -268,6 +269,33 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   prop_set_field(form_object(child).props, Prop::EventTable, name_find("menukeys", NF_EVENT_TABLE));
   EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, child), 0);
   form_object(child).parent = nullptr;
+}
+
+// The menu bar's question runs nothing: the current and previous command
+// stay as the last key left them (the "previous command" of the next key is
+// not the one the question found), and a prefix key claims the key without
+// reading the key after it, which the dispatch reads when the prefix runs.
+TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
+  WindowObject* c = object_with("menukeys");
+  KeyDispatchState& cur = key_input_.tables.current;
+  cur.command = cur.binding = 11;
+  cur.prev_command = cur.prev_binding = 12;
+  cur.key_table = 13;
+  cur.wflags = 14;
+  const KeyDispatchState before = cur;
+  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(cur.command, before.command);
+  EXPECT_EQ(cur.binding, before.binding);
+  EXPECT_EQ(cur.prev_command, before.prev_command);
+  EXPECT_EQ(cur.key_table, before.key_table);
+  EXPECT_EQ(cur.wflags, before.wflags);
+
+  WindowObject* p = object_with("prefixed");
+  post_key(a, 'q', 0);
+  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, p), 0) << "a prefix key is a binding";
+  EXPECT_EQ(queued(), 1) << "the key after the prefix waits for the dispatch";
+  EXPECT_FALSE(key_input_.tables.no_prefix_wait);
+  EXPECT_EQ(cur.command, before.command);
 }
 
 TEST_F(InputTranslate, TheMenuLookupLeavesTheDispatcherAsItWas) {

@@ -34,7 +34,6 @@ class Routing : public KeyTest {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
     native_table_reset();
-    routing_reset();
     routed.clear();
     on_raise = nullptr;
     obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
