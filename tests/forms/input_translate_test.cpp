@@ -88,14 +88,12 @@ class InputTranslate : public KeyTest {
     mod.table("f10:keys", {{index_of(kEvF1), "noop"}});
     mod.table("default-keys", {});
     boot(mod);
-    input_translate_reset();
     refreshfake::install();
     a = make_window();
     b = make_window();
     xf().main_window = a;
   }
   void TearDown() override {
-    input_translate_reset();
     evt_clear_break();
     xf_reset();
     objects_shutdown();
@@ -249,7 +247,7 @@ TEST_F(InputTranslate, F10AndAltLettersGoToTheMenuBarUnlessBound) {
     activations += c.activations;
     EXPECT_EQ(menu_activations(), activations) << c.what;
     EXPECT_EQ(refreshfake::refresh.screens - screens, c.activations) << c.what << ": the screen follows the menus";
-    EXPECT_TRUE(app_other_key_flag()) << c.what;
+    EXPECT_TRUE(key_input_.input.other_key) << c.what;
   }
 }
 
@@ -327,7 +325,7 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
     editor_options().flags =
         c.option ? (editor_options().flags | kOptAltMenu) : (editor_options().flags & ~kOptAltMenu);
     EXPECT_EQ(key(XK_Alt_L, 0), kInputNone) << c.what;
-    EXPECT_FALSE(app_other_key_flag()) << c.what;
+    EXPECT_FALSE(key_input_.input.other_key) << c.what;
     if (c.key_between) {
       EXPECT_EQ(key('x', Mod1Mask), kInputEvent) << c.what;
     }
@@ -337,7 +335,7 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
   for (unsigned long k : {XK_Meta_L, XK_Meta_R, XK_Alt_R, XK_Mode_switch}) {
     app_set_other_key_flag(true);
     EXPECT_EQ(key(k, 0), kInputNone);
-    EXPECT_FALSE(app_other_key_flag());
+    EXPECT_FALSE(key_input_.input.other_key);
   }
 }
 
@@ -361,7 +359,7 @@ TEST_F(InputTranslate, ClicksCountOnTheMessagesStateAndTime) {
   EXPECT_EQ(last(), 618u);
   EXPECT_EQ(evt_last_event().repeat_count, 1u);
   EXPECT_EQ(evt_last_event().scroll_event, 0);
-  EXPECT_EQ(app_last_input_time(), 70000u);
+  EXPECT_EQ(key_input_.input.last_input_time, 70000u);
   // A clock that runs backwards never makes a double click.
   EXPECT_EQ(mouse(ZWM_LBUTTONDOWN, 11, 11, 0, 80000), kInputEvent);
   EXPECT_EQ(mouse(ZWM_LBUTTONDOWN, 11, 11, 0, 79900), kInputEvent);
@@ -442,12 +440,12 @@ TEST_F(InputTranslate, QueuedScrollTwinsAndThumbSkips) {
   EXPECT_EQ(evt_last_event().repeat_count, 4u);
   EXPECT_EQ(queued(), 1) << "a line-up is no twin of a line-down";
 
-  app_set_scroll_updates_to_skip(0);
+  key_input_.input.scroll_skip = 0;
   ASSERT_EQ(app_translate_input(key_input_, a, ZWM_VSCROLL, 0, xf_pack(300, 16), 1, 0), kInputEvent);
-  EXPECT_EQ(app_scroll_updates_to_skip(), 2);
-  EXPECT_TRUE(app_take_scroll_skip());
-  EXPECT_TRUE(app_take_scroll_skip());
-  EXPECT_FALSE(app_take_scroll_skip());
+  EXPECT_EQ(key_input_.input.scroll_skip, 2);
+  EXPECT_TRUE(app_take_scroll_skip(key_input_));
+  EXPECT_TRUE(app_take_scroll_skip(key_input_));
+  EXPECT_FALSE(app_take_scroll_skip(key_input_));
 }
 
 TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
