@@ -120,6 +120,22 @@ TEST_F(Routing, TheDialogManagerServesFreeFormsOnly) {
   form_object(mdi).parent = nullptr;
 }
 
+// The dialog manager's table is found by name at each lookup: one that
+// comes into being later (a module loaded, a table renamed) serves from
+// then on, and one renamed away serves no more.
+TEST_F(Routing, TheDialogManagerTableServesFromWhenItExists) {
+  WindowObject* c = make(make(nullptr, kObjForm), kObjCommand);
+  const uint32_t manager = name_find("-ainh-dlg-manager", NF_EVENT_TABLE);
+  ASSERT_NE(manager, 0u);
+  ASSERT_EQ(name_rename("-ainh-dlg-later", manager, std::nullopt, false), 0);
+  EXPECT_EQ(find(c, kF7), 1) << "no dialog manager table";
+  ASSERT_EQ(name_rename("-ainh-dlg-manager", manager, std::nullopt, false), 0);
+  EXPECT_EQ(find(c, kF7), 0) << "the table named now";
+  ASSERT_EQ(name_rename("-ainh-dlg-gone", manager, std::nullopt, false), 0);
+  EXPECT_EQ(find(c, kF7), 1) << "renamed away";
+  ASSERT_EQ(name_rename("-ainh-dlg-manager", manager, std::nullopt, false), 0);
+}
+
 TEST_F(Routing, TopLevelTablesAndParts) {
   WindowObject* f = make(nullptr, kObjForm);
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
