@@ -2,12 +2,13 @@
 
 #include <cxxabi.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -22,26 +23,18 @@ extern "C" {
 
 namespace {
 
-struct Symbol {
-  uintptr_t value;
-  const char* name;  // in the image's string table
-};
-
 // The function symbols of the program's own file, by address.
 class SymbolTable {
  public:
-  // The image is read in one piece and the symbols sorted by address: a
-  // test program's table holds tens of thousands of functions, and a
-  // sanitized build read it a byte at a time and searched it once per port.
+  // Only the section headers, the symbol table and its strings are read (a
+  // test program's file is mostly debug information), and the symbols are
+  // sorted by address: a test program's table holds tens of thousands of
+  // functions, and the check looks up every port.
   SymbolTable() {
-    std::ifstream in("/proc/self/exe", std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size > 0) {
-      image_.resize(static_cast<size_t>(size));
-      in.seekg(0);
-      if (!in.read(image_.data(), size)) image_.clear();
-    }
-    read();
+    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    read(fd);
+    ::close(fd);
     // Stable: of several names at one address the table's first is found.
     std::stable_sort(symbols_.begin(), symbols_.end(),
                      [](const Symbol& a, const Symbol& b) { return a.value < b.value; });
@@ -50,26 +43,50 @@ class SymbolTable {
     const uintptr_t a = run_address - bias();
     const auto it =
         std::lower_bound(symbols_.begin(), symbols_.end(), a, [](const Symbol& s, uintptr_t v) { return s.value < v; });
-    return it != symbols_.end() && it->value == a ? demangle(it->name) : "?";
+    return it != symbols_.end() && it->value == a ? demangle(strings_.data() + it->name) : "?";
   }
 
  private:
-  void read() {
-    if (image_.size() < sizeof(Elf64_Ehdr)) return;
-    const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(image_.data());
-    if (std::string_view(reinterpret_cast<const char*>(eh->e_ident), 4) != ELFMAG) return;
-    if (eh->e_shoff + uint64_t(eh->e_shnum) * sizeof(Elf64_Shdr) > image_.size()) return;
-    const auto* sh = reinterpret_cast<const Elf64_Shdr*>(image_.data() + eh->e_shoff);
-    for (int i = 0; i < eh->e_shnum; ++i) {
-      if (sh[i].sh_type != SHT_SYMTAB || sh[i].sh_link >= eh->e_shnum) continue;
-      const Elf64_Shdr& strs = sh[sh[i].sh_link];
-      if (sh[i].sh_offset + sh[i].sh_size > image_.size() || strs.sh_offset + strs.sh_size > image_.size()) return;
-      const auto* syms = reinterpret_cast<const Elf64_Sym*>(image_.data() + sh[i].sh_offset);
-      const size_t count = sh[i].sh_size / sizeof(Elf64_Sym);
-      for (size_t k = 0; k < count; ++k) {
-        if (ELF64_ST_TYPE(syms[k].st_info) != STT_FUNC || syms[k].st_name >= strs.sh_size) continue;
-        symbols_.push_back({syms[k].st_value, image_.data() + strs.sh_offset + syms[k].st_name});
+  struct Symbol {
+    uintptr_t value;
+    size_t name;  // offset in strings_
+  };
+
+  // `size` bytes at `offset` of the file, whole or not at all.
+  static bool read_at(int fd, uint64_t offset, size_t size, void* to) {
+    auto* p = static_cast<char*>(to);
+    while (size > 0) {
+      const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+      if (n <= 0) return false;
+      p += n;
+      offset += static_cast<uint64_t>(n);
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  void read(int fd) {
+    Elf64_Ehdr eh{};
+    if (!read_at(fd, 0, sizeof eh, &eh)) return;
+    if (std::string_view(reinterpret_cast<const char*>(eh.e_ident), 4) != ELFMAG) return;
+    if (eh.e_shentsize != sizeof(Elf64_Shdr)) return;
+    std::vector<Elf64_Shdr> sh(eh.e_shnum);
+    if (!read_at(fd, eh.e_shoff, sh.size() * sizeof(Elf64_Shdr), sh.data())) return;
+    for (const Elf64_Shdr& tab : sh) {
+      if (tab.sh_type != SHT_SYMTAB || tab.sh_link >= sh.size()) continue;
+      const Elf64_Shdr& strs = sh[tab.sh_link];
+      std::vector<Elf64_Sym> syms(tab.sh_size / sizeof(Elf64_Sym));
+      strings_.assign(strs.sh_size + 1, '\0');  // ends in a zero whatever the file says
+      if (!read_at(fd, tab.sh_offset, syms.size() * sizeof(Elf64_Sym), syms.data()) ||
+          !read_at(fd, strs.sh_offset, strs.sh_size, strings_.data())) {
+        strings_.clear();
+        return;
       }
+      for (const Elf64_Sym& sym : syms) {
+        if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_name >= strs.sh_size) continue;
+        symbols_.push_back({sym.st_value, sym.st_name});
+      }
+      return;  // a file has one symbol table
     }
   }
   // Where the program was loaded: the first object dl_iterate_phdr visits.
@@ -89,7 +106,7 @@ class SymbolTable {
     return status == 0 && d ? std::string(d.get()) : name;
   }
 
-  std::string image_;
+  std::string strings_;
   std::vector<Symbol> symbols_;
 };
 

@@ -15,6 +15,7 @@
 
 #include "tests/support/xvfb.h"
 #include "winsys/x_event_codes.h"
+#include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -43,7 +44,7 @@ void BM_KeyToEventCode(benchmark::State& state) {
 BENCHMARK(BM_KeyToEventCode);
 
 void BM_MouseMotionEventState(benchmark::State& state) {
-  evt_reset_state();
+  xf().event_codes = {};
   uint32_t t = 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(evt_from_mouse_msg(19, true, static_cast<int32_t>(t & 63), 5, nullptr, ShiftMask, t));
@@ -61,7 +62,7 @@ void BM_MouseMotionKeyboardQuery(benchmark::State& state) {
   }
   setenv("DISPLAY", server->display_name().c_str(), 1);
   xfInitX();
-  evt_reset_state();
+  xf().event_codes = {};
   uint32_t t = 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(evt_modifier_bits());

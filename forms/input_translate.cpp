@@ -60,18 +60,7 @@ constexpr uint32_t kLastMacroTimerId = 0xEFFF;
 // Thumb tracking skips this many programmatic position updates.
 constexpr uint8_t kThumbSkips = 2;
 
-struct State {
-  bool other_key = false;
-  uint8_t scroll_skip = 0;
-  uint32_t last_input_time = 0;
-};
-
-State& S() {
-  static State s;
-  return s;
-}
-
-void note_input_time() { S().last_input_time = xfLastEventTime(); }
+void note_input_time(InputNotes& notes) { notes.last_input_time = xfLastEventTime(); }
 
 // The event is ready: the dispatcher takes it as the window layer left it.
 int publish(KeyDispatch& d, uint32_t repeat) {
@@ -121,10 +110,10 @@ bool is_wait_key(unsigned long keysym) {
 }
 
 int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode) {
-  note_input_time();
+  note_input_time(keys.input);
   const unsigned long keysym = xf_key_keysym(mp1);
   if (is_wait_key(keysym)) {
-    S().other_key = false;
+    keys.input.other_key = false;
     return kInputNone;
   }
   uint32_t repeat = 1;
@@ -134,7 +123,7 @@ int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, 
   le.scroll_event = 0;
   const EventCode event = evt_from_key_msg(keysym, static_cast<unsigned>(mp2 & 0xFFFF), xf_key_state(mp1), true);
   if (!event) return kInputNone;
-  S().other_key = true;
+  keys.input.other_key = true;
   if (menu_mode != kMenuNever) {
     bool menu_key = keysym == kKeysymF10;
     bool mnemonic =
@@ -147,21 +136,22 @@ int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, 
   return publish(keys.dispatch, repeat);
 }
 
-int translate_mouse(KeyDispatch& d, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int reader_mode) {
+int translate_mouse(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int reader_mode) {
+  KeyDispatch& d = keys.dispatch;
   XfLastEvent& le = evt_last_event();
   if (reader_mode == kReaderWindowProc) le.wait_for_button = 0;
   const uint32_t time = xf_mouse_time(mp2);
   if (time)
-    S().last_input_time = time;
+    keys.input.last_input_time = time;
   else
-    note_input_time();
+    note_input_time(keys.input);
   bool count_moves = reader_mode == kReaderWindowProc || le.wait_for_button;
   const uint32_t code =
       evt_from_mouse_msg(message, count_moves, xf_low(mp1), xf_high(mp1), window, xf_mouse_state(mp1), time);
   if (!code) return kInputNone;
   // A press with Alt held (a column drag) makes the Alt release that
   // follows no request for the menu bar.
-  if (code >= kEvAltMouse && code < kEvCtrlMouse) S().other_key = true;
+  if (code >= kEvAltMouse && code < kEvCtrlMouse) keys.input.other_key = true;
   le.has_value = 0;
   le.scroll_event = 0;
   publish(d, 1);
@@ -173,7 +163,7 @@ int translate_mouse(KeyDispatch& d, XfWindow* window, uint32_t message, intptr_t
   return kInputEvent;
 }
 
-int translate_scroll(KeyDispatch& d, XfWindow* window, uint32_t message, intptr_t mp2) {
+int translate_scroll(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp2) {
   XfLastEvent& le = evt_last_event();
   const uint32_t code = static_cast<uint16_t>(xf_high(mp2));
   const ScrollRow* row = nullptr;
@@ -188,9 +178,9 @@ int translate_scroll(KeyDispatch& d, XfWindow* window, uint32_t message, intptr_
   if (row->thumb) {
     le.event_value = static_cast<uint16_t>(xf_low(mp2));
     le.has_value = 1;
-    S().scroll_skip = kThumbSkips;
+    keys.input.scroll_skip = kThumbSkips;
   }
-  return publish(d, repeat);
+  return publish(keys.dispatch, repeat);
 }
 
 int translate_timer(XfWindow* window, intptr_t mp1, int reader_mode) {
@@ -210,13 +200,13 @@ int app_translate_input(KeyInput& keys, XfWindow* window, uint32_t message, intp
                         int reader_mode) {
   if (message == ZWM_CHAR) return translate_key(keys, window, mp1, mp2, menu_mode, reader_mode);
   if (message >= kMouseFirst && message <= kMouseLast)
-    return translate_mouse(keys.dispatch, window, message, mp1, mp2, reader_mode);
+    return translate_mouse(keys, window, message, mp1, mp2, reader_mode);
   if (message == ZWM_ALTUP) {
-    note_input_time();
-    if (S().other_key) return kInputNone;
+    note_input_time(keys.input);
+    if (keys.input.other_key) return kInputNone;
     return (editor_options().flags & kOptAltMenu) ? kInputDefault : kInputNone;
   }
-  if (message == ZWM_VSCROLL || message == ZWM_HSCROLL) return translate_scroll(keys.dispatch, window, message, mp2);
+  if (message == ZWM_VSCROLL || message == ZWM_HSCROLL) return translate_scroll(keys, window, message, mp2);
   if (message == ZWM_TIMER) return translate_timer(window, mp1, reader_mode);
   return kInputDefault;
 }
@@ -224,31 +214,28 @@ int app_translate_input(KeyInput& keys, XfWindow* window, uint32_t message, intp
 int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* object) {
   if (!object) return 1;
   if (form_object(object).parent != obj_frame_object() && form_object(object).menu == 0) return 0;
-  // The lookup must leave the dispatcher as it found it: a key may be
-  // half-way through a multi-key binding, and a prefix key met here reads
-  // the next key into the same dispatcher.
-  const KeyDispatch saved = keys.dispatch;
+  // A question, not a key about to run: the current command stays, and a
+  // prefix key counts as bound without reading the key after it (the
+  // dispatch reads that one when the prefix key runs).
+  struct NoPrefixWait {
+    KeyTables& t;
+    bool caller = t.no_prefix_wait;
+    ~NoPrefixWait() { t.no_prefix_wait = caller; }
+  } no_wait{keys.tables};
+  keys.tables.no_prefix_wait = true;
   WindowObject* target = object;
   uint32_t binding = 0;
-  int32_t rc = obj_find_binding(object, &target, event, &binding, false, 1, true);
-  keys.dispatch = saved;
-  return rc;
+  return obj_look_up_binding(keys, object, &target, event, &binding, false, 1, true);
 }
 
-void app_set_other_key_flag(bool value) { S().other_key = value; }
-bool app_other_key_flag() { return S().other_key; }
-uint8_t app_scroll_updates_to_skip() { return S().scroll_skip; }
-void app_set_scroll_updates_to_skip(uint8_t n) { S().scroll_skip = n; }
-bool app_take_scroll_skip() {
-  if (!S().scroll_skip) return false;
-  --S().scroll_skip;
+void app_set_other_key_flag(bool value) {
+  if (vm.keys) vm.keys->input.other_key = value;
+}
+
+bool app_take_scroll_skip(KeyInput& keys) {
+  if (!keys.input.scroll_skip) return false;
+  --keys.input.scroll_skip;
   return true;
-}
-uint32_t app_last_input_time() { return S().last_input_time; }
-
-void input_translate_reset() {
-  S() = State{};
-  evt_reset_state();
 }
 
 // The window layer's named keys become the raw two-byte codes of the keypad

@@ -48,24 +48,14 @@ int app_translate_input(KeyInput& keys, XfWindow* window, uint32_t message, intp
 // menu of its own, keeps every key.
 int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* object);
 
-// Set by every key that gives an event, cleared by a lone Alt, Meta or
-// Mode_switch press: the menu bar opens on an Alt release only when no
-// other key came between.
+// The window system's frame, asked to close, sets the key input's
+// other-key flag (keys.input.other_key) through this port; with no key
+// input given to the interpreter yet there is nothing to set.
 void app_set_other_key_flag(bool value);
-bool app_other_key_flag();
 
-// Set to 2 by thumb tracking: that many programmatic scroll-bar position
-// updates are skipped. The updater takes one with app_take_scroll_skip
-// (true: skip this one).
-uint8_t app_scroll_updates_to_skip();
-void app_set_scroll_updates_to_skip(uint8_t n);
-bool app_take_scroll_skip();
-
-// The X time of the last key, Alt release or mouse message (ms).
-uint32_t app_last_input_time();
-
-// The state of this routine forgotten (tests).
-void input_translate_reset();
+// Takes one of the scroll-bar updates thumb tracking skips
+// (keys.input.scroll_skip): true, skip this one.
+bool app_take_scroll_skip(KeyInput& keys);
 
 // The macro runtime's event reader, evt_get, evt_get_wait and evt_test
 // (macro/event_port.h), is defined here.

@@ -97,11 +97,6 @@ void draw_end() {
   m.active = false;
 }
 
-void draw_end_reset() {
-  draw_end();
-  M().active = false;
-}
-
 int32_t draw_rect(WindowObject* o, int32_t unit, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                   bool on_frame) {
   if (const int32_t rc = draw_begin(o, colour, on_frame); rc != 0) return rc;

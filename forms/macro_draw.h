@@ -22,7 +22,6 @@ int32_t draw_begin(WindowObject* obj, uint32_t colour, bool on_frame);
 // Ends drawing when active: the pen before drawing comes back and the
 // context is released.
 void draw_end();
-void draw_end_reset();
 // Whether drawing is active.
 bool draw_active();
 // A rectangle outline between two corners in `unit` (1 twips, else

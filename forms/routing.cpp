@@ -25,15 +25,8 @@
 
 namespace {
 
-// Names indexes of the design and dialog-manager tables, looked up once.
-int32_t g_design_table = -1;
-int32_t g_manager_table = -1;
-
-int32_t named_table(int32_t* cache, const char* name) {
-  if (*cache < 0 || (*cache > 0 && !evtab_is_table(*cache)))
-    *cache = static_cast<int32_t>(name_find(name, NF_EVENT_TABLE));
-  return *cache;
-}
+// Looked up each time: a module loaded later may define the table.
+int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
 
 void run_binding(WindowObject* target, EventCode, uint32_t binding, std::span<const std::string_view> args) {
   WindowSave save;
@@ -143,7 +136,7 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
     }
   }
   if (!no_manager && top && top->type == kObjForm && form_object(top).parent != frame) {
-    const int32_t m = named_table(&g_manager_table, "-ainh-dlg-manager");
+    const int32_t m = named_table("-ainh-dlg-manager");
     if (m > 0) {
       if (int32_t r = search_chain(m, event, binding); r < 0) return r;
       if (*binding) return 0;
@@ -154,7 +147,6 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
 
 }  // namespace
 
-void routing_reset() { g_design_table = g_manager_table = -1; }
 void obj_set_event_runner(ObjEventRunner runner) { g_runner = runner ? runner : run_binding; }
 
 // ---- walks ----
@@ -396,6 +388,13 @@ void obj_attach_tables_by_name(WindowObject* o) {
 int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,
                          int32_t mode, bool no_manager) {
   KeyInput& keys = vm_keys();
+  const int32_t r = obj_look_up_binding(keys, obj, target, event, binding, skip_own, mode, no_manager);
+  keys.tables.current = keys.tables.pending;
+  return r;
+}
+
+int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
+                            uint32_t* binding, bool skip_own, int32_t mode, bool no_manager) {
   keys.dispatch.selection_binding = false;
   keys.tables.pending = keys.tables.current;
   *binding = 0;
@@ -411,13 +410,12 @@ int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode eve
         r = 1;
     }
     if (r == 1) {
-      r = search_chain(named_table(&g_design_table, "-ainh-dlg-edit"), event, binding);
+      r = search_chain(named_table("-ainh-dlg-edit"), event, binding);
       if (r == 0 && !*binding) r = 1;
     }
   } else {
     r = find_control_binding(obj, target, event, binding, skip_own, mode, no_manager);
   }
-  keys.tables.current = keys.tables.pending;
   return r;
 }
 

@@ -22,6 +22,8 @@
 #include "macro/event_codes.h"
 #include "text/buffer.h"
 
+struct KeyInput;
+
 // Object events.
 inline constexpr EventCode kEvOnClose = 636;
 inline constexpr EventCode kEvOnChange = 639;
@@ -79,12 +81,15 @@ void obj_attach_tables_by_name(WindowObject* obj);
 // object's own tables.
 int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,
                          int32_t mode, bool no_manager);
+// The same lookup without committing: the key input's pending record holds
+// what it found and its current record is untouched (a question asked of
+// the bindings, not a key about to run).
+int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
+                            uint32_t* binding, bool skip_own, int32_t mode, bool no_manager);
 // The mode-table part alone: 1 when it took a binding, 0 not, negative on
 // error.
 int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
                               int32_t mode);
-// Forgets the looked-up indexes of the design and dialog-manager tables.
-void routing_reset();
 
 // Runs a found binding for an event on an object (default: the binding run
 // to completion with the object current). Tests install their own.

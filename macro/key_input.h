@@ -14,10 +14,23 @@
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 
+// What input translation notes between one message and the next.
+struct InputNotes {
+  // Set by every key that gives an event, cleared by a lone Alt, Meta or
+  // Mode_switch press: the menu bar opens on an Alt release only when no
+  // other key came between.
+  bool other_key = false;
+  // Set to 2 by thumb tracking: that many programmatic scroll-bar position
+  // updates are skipped.
+  uint8_t scroll_skip = 0;
+  uint32_t last_input_time = 0;  // X time of the last key, Alt release or mouse message (ms)
+};
+
 struct KeyInput {
   KeyDispatch dispatch;
   KeyTables tables;
   KeyMacroBuffer macro;
+  InputNotes input;
 };
 
 // The key input the interpreter was given.

@@ -157,25 +157,7 @@ constexpr int kFamilyPc = 1, kFamilySun = 2, kFamilyHp = 4, kFamilyIbm = 5, kFam
 
 // ----- the layer's state -----
 
-struct ClickState {
-  int count = 0;  // 0..3
-  int button = -1;
-  uint32_t base = 0;
-  uint32_t time = 0;
-  int32_t x = 0, y = 0;  // where the counted press was
-  XfWindow* target = nullptr;
-};
-
-struct State {
-  XfLastEvent last;
-  ClickState click;
-  bool busy = false;
-};
-
-State& evt_state() {
-  static State s;
-  return s;
-}
+XfEventState& evt_state() { return xf().event_codes; }
 
 bool shift_in(uint32_t state) { return state & ShiftMask; }
 bool ctrl_in(uint32_t state) { return state & ControlMask; }
@@ -251,8 +233,6 @@ bool live_alt_down() { return xfIsAltDown(); }
 // ----- the last event -----
 
 XfLastEvent& evt_last_event() { return evt_state().last; }
-
-void evt_reset_state() { evt_state() = State{}; }
 
 bool evt_busy() { return evt_state().busy; }
 void evt_set_busy(bool busy) { evt_state().busy = busy; }
@@ -486,7 +466,7 @@ uint32_t evt_modifier_bits() {
 }
 
 bool evt_near_last_click(int32_t x, int32_t y) {
-  const ClickState& c = evt_state().click;
+  const XfClickState& c = evt_state().click;
   return std::abs(c.x - x) <= xfQuerySysValue(nullptr, kSysDoubleClickCx) &&
          std::abs(c.y - y) <= xfQuerySysValue(nullptr, kSysDoubleClickCy);
 }
@@ -496,7 +476,7 @@ int evt_click_count() { return evt_state().click.count; }
 void evt_set_click_count(int count) { evt_state().click.count = count; }
 
 uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uint32_t mods, uint32_t time) {
-  ClickState& c = evt_state().click;
+  XfClickState& c = evt_state().click;
   uint32_t base = (mods & kXeModShift) == kXeModShift ? kXeShiftMouse
                   : (mods & kXeModCtrl)               ? kXeCtrlMouse
                   : (mods & kXeModAlt)                ? kXeAltMouse

@@ -87,9 +87,24 @@ XfLastEvent& evt_last_event();
 // The modifier state and the time of the last input event translated.
 uint32_t xfQueryLastEventState();
 uint32_t xfLastEventTime();
-// Back to the start-up state: the last event, the click counter and the
-// busy flag (tests, and a new session of the layer).
-void evt_reset_state();
+
+// The click counter: presses of one button close in time and place.
+struct XfClickState {
+  int count = 0;  // 0..3
+  int button = -1;
+  uint32_t base = 0;
+  uint32_t time = 0;
+  int32_t x = 0, y = 0;  // where the counted press was
+  XfWindow* target = nullptr;
+};
+
+// What the translation keeps between events, part of the window system's
+// state (a fresh system starts it afresh).
+struct XfEventState {
+  XfLastEvent last;
+  XfClickState click;
+  bool busy = false;
+};
 
 // ----- what the key translation knows about the keyboard -----
 // Built from the live keyboard by xf_key_context(); tests build their own.

@@ -21,6 +21,7 @@
 #include "winsys/seams.h"
 #include "winsys/timers.h"
 #include "winsys/window_rec.h"
+#include "winsys/x_event_codes.h"
 #include "winsys/xids.h"
 
 // The ids the layers above hold are Xlib's own.
@@ -208,6 +209,7 @@ struct XfSystem {
   XfQueryState query;
   XfCaretShared caret;
   XfPeer peer;
+  XfEventState event_codes;
   XfWindow* main_window = nullptr;
   char* app_name = nullptr;
   char* app_class = nullptr;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -38,16 +39,6 @@ constexpr unsigned long kWhite = 0xFFFFFF, kBlack = 0x000000, kNavy = 0x000080;
 
 // The focus frame: three pixels outside the part.
 DialogPart focus_frame_of(const DialogPart& p) { return {p.name, p.x - 3, p.y - 3, p.w + 6, p.h + 6}; }
-
-// The client of the dialog: its window of the client's size, deepest first.
-Window font_dialog_client(probe::Probe& p, Window dialog) {
-  Window found = 0;
-  for (Window w : p.shown_descendants(dialog)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.width == kClientWidth && a.height == kClientHeight) found = w;
-  }
-  return found;
-}
 
 class DialogPixels {
  public:
@@ -132,10 +123,10 @@ private probe()
 end
 )"});
   ASSERT_TRUE(p);
-  const Window dialog = p->wait_window("Font", 20s);
-  ASSERT_NE(dialog, 0u) << testing::PrintToString(p->shown_titles());
-  Window client = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (client = font_dialog_client(*p, dialog)) != 0; }));
+  const DialogWindows font = wait_dialog(*p, "Font", kClientWidth, kClientHeight);
+  ASSERT_NE(font.dialog, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_NE(font.client, 0u) << "the dialog's client";
+  const Window client = font.client;
   // Settled once the focus frame is round the face list.
   const DialogPixels px = drawn_dialog(*p, client, 7, 100);
   ASSERT_TRUE(px);

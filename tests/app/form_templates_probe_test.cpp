@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -122,23 +123,10 @@ TEST(ProbeFormTemplates, ADesignedFormSavedUnchangedKeepsItsTemplatesSize) {
 // on the form brings it back to its template: the text and the check box
 // as stored, the list empty (a template holds no items), and no ON-CHANGE
 // from the text box while the template is applied.
-constexpr const char* kReapplyProbe = R"(
+const std::string kReapplyProbe = std::string(R"(
 global changes = "0"
-
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  push_var $rc
-  return_value
-end
-
+)") + probe::make_proc(probe::kMakeReturnsId) +
+                                  R"(
 private named(id, name)
   push_var $id
   push_var $name

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -16,26 +17,13 @@ using probe::start;
 
 // A form "nativeform" in pixels with two radio buttons "r1" (chosen first)
 // and "r2"; r2's LBUTTON-UP (table index 476) counts in a note.
-constexpr const char* kNativeProbe = R"(
+const std::string kNativeProbe = std::string(R"(
 global form = ""
 global r1 = ""
 global r2 = ""
 global ups = "0"
-
-proc make(type, parent, caption, x, y, w, h, flags)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  push_var $rc
-  return_value
-end
-
+)") + probe::make_proc(probe::kMakeReturnsId) +
+                                 R"(
 proc r2-up()
   incr $ups
   push_const "r2-up"

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,29 @@ inline Window shown_of_size(probe::Probe& p, Window w, int width, int height) {
     if (XGetWindowAttributes(p.display(), k, &a) && a.width == width && a.height == height) return k;
   }
   return 0;
+}
+
+// A dialog titled `title` and its client: the deepest shown window below
+// it of exactly this size. Each is 0 when it did not come up in time.
+struct DialogWindows {
+  Window dialog = 0, client = 0;
+};
+
+inline DialogWindows wait_dialog(probe::Probe& p, const std::string& title, int width, int height,
+                                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  DialogWindows out;
+  out.dialog = p.wait_window(title, limit);
+  if (!out.dialog) return out;
+  xtest::eventually(
+      [&] {
+        for (Window w : p.shown_descendants(out.dialog)) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(p.display(), w, &a) && a.width == width && a.height == height) out.client = w;
+        }
+        return out.client != 0;
+      },
+      limit);
+  return out;
 }
 
 // A shown pop-up: an override-redirect top-level window (the topmost).

@@ -491,7 +491,6 @@ class ClipCtlEvents : public keytest::KeyTest {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
     native_table_reset();
-    routing_reset();
     clip_put({});  // an empty clipboard
     raised.clear();
     obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view>) {
@@ -613,7 +612,6 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
     native_table_reset();
-    routing_reset();
     clip_put({});  // an empty clipboard
     obj_set_event_runner(nullptr);
     ASSERT_EQ(objects_init(1024, 768), 0);

@@ -37,7 +37,6 @@ class FormsTest : public bitest::BufferBuiltinTest {
     native_table_reset();
     viewtest::install();
     editor_options_reset();
-    routing_reset();
     obj_set_event_runner(nullptr);
     screen_metrics() = ScreenMetrics{};
     ASSERT_EQ(objects_init(1024, 768), 0);

@@ -73,7 +73,6 @@ class InputTranslate : public KeyTest {
     xf_set_event_source(XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
     native_table_reset();
-    routing_reset();
     editor_options_reset();
     ASSERT_EQ(objects_init(1024, 768), 0);
     Mod mod;
@@ -85,16 +84,16 @@ class InputTranslate : public KeyTest {
     mod.op("return");
     mod.table("menukeys", {{index_of(kF10), "noop"}, {index_of(kAltX), "noop"}});
     mod.table("other", {{index_of(kEvF1), "noop"}});
+    mod.table("prefixed", {{index_of(kF10), "f10:keys"}});
+    mod.table("f10:keys", {{index_of(kEvF1), "noop"}});
     mod.table("default-keys", {});
     boot(mod);
-    input_translate_reset();
     refreshfake::install();
     a = make_window();
     b = make_window();
     xf().main_window = a;
   }
   void TearDown() override {
-    input_translate_reset();
     evt_clear_break();
     xf_reset();
     objects_shutdown();
@@ -248,7 +247,7 @@ TEST_F(InputTranslate, F10AndAltLettersGoToTheMenuBarUnlessBound) {
     activations += c.activations;
     EXPECT_EQ(menu_activations(), activations) << c.what;
     EXPECT_EQ(refreshfake::refresh.screens - screens, c.activations) << c.what << ": the screen follows the menus";
-    EXPECT_TRUE(app_other_key_flag()) << c.what;
+    EXPECT_TRUE(key_input_.input.other_key) << c.what;
   }
 }
 
@@ -268,6 +267,33 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   prop_set_field(form_object(child).props, Prop::EventTable, name_find("menukeys", NF_EVENT_TABLE));
   EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, child), 0);
   form_object(child).parent = nullptr;
+}
+
+// The menu bar's question runs nothing: the current and previous command
+// stay as the last key left them (the "previous command" of the next key is
+// not the one the question found), and a prefix key claims the key without
+// reading the key after it, which the dispatch reads when the prefix runs.
+TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
+  WindowObject* c = object_with("menukeys");
+  KeyDispatchState& cur = key_input_.tables.current;
+  cur.command = cur.binding = 11;
+  cur.prev_command = cur.prev_binding = 12;
+  cur.key_table = 13;
+  cur.wflags = 14;
+  const KeyDispatchState before = cur;
+  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(cur.command, before.command);
+  EXPECT_EQ(cur.binding, before.binding);
+  EXPECT_EQ(cur.prev_command, before.prev_command);
+  EXPECT_EQ(cur.key_table, before.key_table);
+  EXPECT_EQ(cur.wflags, before.wflags);
+
+  WindowObject* p = object_with("prefixed");
+  post_key(a, 'q', 0);
+  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, p), 0) << "a prefix key is a binding";
+  EXPECT_EQ(queued(), 1) << "the key after the prefix waits for the dispatch";
+  EXPECT_FALSE(key_input_.tables.no_prefix_wait);
+  EXPECT_EQ(cur.command, before.command);
 }
 
 TEST_F(InputTranslate, TheMenuLookupLeavesTheDispatcherAsItWas) {
@@ -299,7 +325,7 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
     editor_options().flags =
         c.option ? (editor_options().flags | kOptAltMenu) : (editor_options().flags & ~kOptAltMenu);
     EXPECT_EQ(key(XK_Alt_L, 0), kInputNone) << c.what;
-    EXPECT_FALSE(app_other_key_flag()) << c.what;
+    EXPECT_FALSE(key_input_.input.other_key) << c.what;
     if (c.key_between) {
       EXPECT_EQ(key('x', Mod1Mask), kInputEvent) << c.what;
     }
@@ -309,7 +335,7 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
   for (unsigned long k : {XK_Meta_L, XK_Meta_R, XK_Alt_R, XK_Mode_switch}) {
     app_set_other_key_flag(true);
     EXPECT_EQ(key(k, 0), kInputNone);
-    EXPECT_FALSE(app_other_key_flag());
+    EXPECT_FALSE(key_input_.input.other_key);
   }
 }
 
@@ -333,7 +359,7 @@ TEST_F(InputTranslate, ClicksCountOnTheMessagesStateAndTime) {
   EXPECT_EQ(last(), 618u);
   EXPECT_EQ(evt_last_event().repeat_count, 1u);
   EXPECT_EQ(evt_last_event().scroll_event, 0);
-  EXPECT_EQ(app_last_input_time(), 70000u);
+  EXPECT_EQ(key_input_.input.last_input_time, 70000u);
   // A clock that runs backwards never makes a double click.
   EXPECT_EQ(mouse(ZWM_LBUTTONDOWN, 11, 11, 0, 80000), kInputEvent);
   EXPECT_EQ(mouse(ZWM_LBUTTONDOWN, 11, 11, 0, 79900), kInputEvent);
@@ -414,12 +440,12 @@ TEST_F(InputTranslate, QueuedScrollTwinsAndThumbSkips) {
   EXPECT_EQ(evt_last_event().repeat_count, 4u);
   EXPECT_EQ(queued(), 1) << "a line-up is no twin of a line-down";
 
-  app_set_scroll_updates_to_skip(0);
+  key_input_.input.scroll_skip = 0;
   ASSERT_EQ(app_translate_input(key_input_, a, ZWM_VSCROLL, 0, xf_pack(300, 16), 1, 0), kInputEvent);
-  EXPECT_EQ(app_scroll_updates_to_skip(), 2);
-  EXPECT_TRUE(app_take_scroll_skip());
-  EXPECT_TRUE(app_take_scroll_skip());
-  EXPECT_FALSE(app_take_scroll_skip());
+  EXPECT_EQ(key_input_.input.scroll_skip, 2);
+  EXPECT_TRUE(app_take_scroll_skip(key_input_));
+  EXPECT_TRUE(app_take_scroll_skip(key_input_));
+  EXPECT_FALSE(app_take_scroll_skip(key_input_));
 }
 
 TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {

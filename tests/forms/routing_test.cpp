@@ -34,7 +34,6 @@ class Routing : public KeyTest {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
     native_table_reset();
-    routing_reset();
     routed.clear();
     on_raise = nullptr;
     obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
@@ -119,6 +118,22 @@ TEST_F(Routing, TheDialogManagerServesFreeFormsOnly) {
   // ON-CHANGE stops after the object's own tables.
   EXPECT_EQ(find(c1, kEvOnChange), 1);
   form_object(mdi).parent = nullptr;
+}
+
+// The dialog manager's table is found by name at each lookup: one that
+// comes into being later (a module loaded, a table renamed) serves from
+// then on, and one renamed away serves no more.
+TEST_F(Routing, TheDialogManagerTableServesFromWhenItExists) {
+  WindowObject* c = make(make(nullptr, kObjForm), kObjCommand);
+  const uint32_t manager = name_find("-ainh-dlg-manager", NF_EVENT_TABLE);
+  ASSERT_NE(manager, 0u);
+  ASSERT_EQ(name_rename("-ainh-dlg-later", manager, std::nullopt, false), 0);
+  EXPECT_EQ(find(c, kF7), 1) << "no dialog manager table";
+  ASSERT_EQ(name_rename("-ainh-dlg-manager", manager, std::nullopt, false), 0);
+  EXPECT_EQ(find(c, kF7), 0) << "the table named now";
+  ASSERT_EQ(name_rename("-ainh-dlg-gone", manager, std::nullopt, false), 0);
+  EXPECT_EQ(find(c, kF7), 1) << "renamed away";
+  ASSERT_EQ(name_rename("-ainh-dlg-manager", manager, std::nullopt, false), 0);
 }
 
 TEST_F(Routing, TopLevelTablesAndParts) {

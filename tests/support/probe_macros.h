@@ -7,9 +7,12 @@
 namespace probe {
 
 // proc make(type, parent, caption, x, y, w, h, flags): create_object with
-// those eight values, the new object's id left in $rc.
-inline std::string make_proc() {
-  return R"(
+// those eight values, the new object's id left in $rc (and, with
+// kMakeReturnsId, returned: `call make ...` then leaves it on the stack).
+enum class MakeResult { InRc, ReturnsId };
+inline constexpr MakeResult kMakeReturnsId = MakeResult::ReturnsId;
+inline std::string make_proc(MakeResult result = MakeResult::InRc) {
+  return std::string(R"(
 proc make(type, parent, caption, x, y, w, h, flags)
   push_var $type
   push_var $parent
@@ -20,9 +23,8 @@ proc make(type, parent, caption, x, y, w, h, flags)
   push_var $h
   push_var $flags
   create_object 8
-  return
-end
-)";
+)") + (result == MakeResult::ReturnsId ? "  push_var $rc\n  return_value\n" : "  return\n") +
+         "end\n";
 }
 
 // proc probe-peek(): the message line's text, when there is one, as the

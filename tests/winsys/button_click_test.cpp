@@ -21,10 +21,6 @@ class ButtonClicks : public WinsysTest {
     button = xfCreateWindow(parent, kButtonClass, "Go", kStyleVisible, 10, 10, 80, 24, nullptr, nullptr, 7);
     ASSERT_NE(button, nullptr);
   }
-  void TearDown() override {
-    evt_reset_state();
-    WinsysTest::TearDown();
-  }
   // A press at X time t and a release at (x, y) of the button b.
   void click(XfWindow* b, uint32_t t, int x = 5, int y = 5) {
     push(button_event(b, true, x, y, t));

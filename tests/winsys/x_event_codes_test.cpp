@@ -30,7 +30,6 @@ class KeyCodes : public WinsysTest {
  protected:
   void SetUp() override {
     WinsysTest::SetUp();
-    evt_reset_state();
     aliastest::install();
     g_numlock = g_scroll = false;
     sim = false;
@@ -362,7 +361,6 @@ class Clicks : public WinsysTest {
  protected:
   void SetUp() override {
     WinsysTest::SetUp();
-    evt_reset_state();
     a = window();
     b = window();
   }
@@ -436,7 +434,7 @@ TEST_F(Clicks, WhatBreaksACount) {
       {"the same millisecond", 1000, 10, 10, 0, false, 20, 597},
   };
   for (const Case& c : cases) {
-    evt_reset_state();
+    xf().event_codes = {};  // a fresh event state for each case
     EXPECT_EQ(press(1000), 594u) << c.what;
     EXPECT_EQ(press(c.t2, c.x2, c.y2, c.state2, c.other_window ? b : a, c.msg2), c.second) << c.what;
   }
@@ -471,14 +469,14 @@ TEST_F(Clicks, DraggingAwayFromThePressStartsAgain) {
   EXPECT_EQ(evt_click_count(), 1);  // still near
   EXPECT_EQ(press(1100, 13, 10), 597u);
 
-  evt_reset_state();
+  xf().event_codes = {};
   EXPECT_EQ(press(1000, 10, 10), 594u);
   EXPECT_EQ(evt_from_mouse_msg(19, true, 16, 10, a, Button1Mask, 1010), 606u);
   EXPECT_EQ(evt_click_count(), 0);
   EXPECT_EQ(press(1100, 10, 10), 594u);
 
   // A slow drag in small steps still ends far from the press.
-  evt_reset_state();
+  xf().event_codes = {};
   EXPECT_EQ(press(1000, 10, 10), 594u);
   for (int x = 14; x <= 50; x += 4) evt_from_mouse_msg(19, true, x, 10, a, Button1Mask, 1000 + x);
   EXPECT_EQ(press(1200, 50, 10), 594u);
