@@ -736,7 +736,8 @@ ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
   buf->load_state = 1;
   int32_t rc = 0;
   if (store_loc_is_source(e->loc)) {
-    rc = store_source_check(buf);  // never splice in text of a file changed since loading
+    // Never splice in text of a file changed since loading.
+    rc = store_source_read_ahead(block, buf) ? 0 : store_source_check(buf);
     if (!rc) rc = store_read_source_page(block, buf);
   } else {
     Page* p = store_new_page(&rc);

@@ -302,6 +302,10 @@ StoreLoadState& store_load_state();
 int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf);
 // Reads a block's text from the buffer's source file into a new page (loading defines it).
 ErrorResult store_read_source_page(int32_t block, BufferRec* buf);
+// True when a walk in file order has read the block's range already, with
+// the stamp checked after that read: reading its page needs no look at the
+// file first (loading defines it).
+bool store_source_read_ahead(int32_t block, const BufferRec* buf);
 
 // ---- checks ---------------------------------------------------------------------
 
