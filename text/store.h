@@ -52,7 +52,7 @@ struct Page {
   // its file, kCountUnknown if never: given back to the block if the copy is
   // dropped before it is counted, so the block never looks unread again.
   uint32_t counted_before;
-  uint32_t pad2;
+  uint32_t slab;  // 0: the page is an allocation of its own; else its slab's number + 1
   // ---- image (offset 0) ----
   uint32_t cont;    // 1 when the last line continues in the next block's page
   uint32_t nlines;  // entries in the line table
