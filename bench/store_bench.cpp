@@ -7,7 +7,8 @@
 // starting the editor; the time column is the average of the later, warm
 // ones. BM_GoToLine is the editor's go-to-line command on a view of a fresh
 // buffer: to the top, then down to the line of the marker (95 % into the
-// file), counting no line after it. BM_CountNewlines is a `wc -l` stand-in (read(2) in 128 KiB chunks
+// file), counting no line after it. BM_WalkLinesInMemory times the walk
+// alone, over pages already in memory. BM_CountNewlines is a `wc -l` stand-in (read(2) in 128 KiB chunks
 // and memchr); bench/compare.sh times `wc -l` itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -214,6 +215,52 @@ void BM_WalkAllLines(benchmark::State& state) {
   benchmark::DoNotOptimize(text);
 }
 
+// The line cursor's own work per line, with nothing read: every line of a
+// file whose pages an untimed walk read first (no page limit), walked as
+// BM_WalkAllLines walks. time_per_line is what the walk adds to reading the
+// file, for each line.
+void BM_WalkLinesInMemory(benchmark::State& state) {
+  const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
+  if (path.empty()) {
+    state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
+    return;
+  }
+  bench::TempDir spill;
+  BufferRec b;
+  if (store_init(-1, spill.path(), kMaxFileMb) != 0 || !open_buffer(path, &b)) {
+    state.SkipWithError("cannot open the file");
+    store_shutdown();
+    return;
+  }
+  int64_t lines = 0, text = 0;
+  auto walk = [&] {
+    PosRecord p{};
+    PageIter it{};
+    lines = 0;
+    if (pos_first_line(&p, &b) != 0 || page_iter_init(it, 1, &p, &b) != 0) return false;
+    for (;;) {
+      const uint8_t* t = nullptr;
+      text += page_iter_line(it, t, &p, &b);
+      ++lines;
+      if (page_iter_advance(it)) continue;
+      if (page_iter_next_page(it, &p, &b) != 0) return true;
+    }
+  };
+  const double pages_before = walk() ? store_pages_allocated() : -1;
+  for (auto _ : state)
+    if (!walk()) {
+      state.SkipWithError("the walk failed");
+      break;
+    }
+  if (store_pages_allocated() != pages_before) state.SkipWithError("the timed walks read pages");
+  store_close_buffer(&b);
+  store_shutdown();
+  benchmark::DoNotOptimize(text);
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["time_per_line"] = benchmark::Counter(
+      static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_CountNewlines(benchmark::State& state) {
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
   if (path.empty()) {
@@ -246,4 +293,5 @@ BENCHMARK(BM_OpenAndFirstLines)->Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMi
 BENCHMARK(BM_GoToLastLine)->Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GoToLine)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkAllLines)->Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkLinesInMemory)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountNewlines)->Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);

@@ -155,6 +155,18 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
   return got;
 }
 
+}  // namespace
+
+bool store_source_read_ahead(int32_t block, const BufferRec* buf) {
+  const ReadAhead& ra = read_ahead();
+  const BlockEntry& e = store_block(block);
+  if (buf->source_changed || !store_loc_is_source(e.loc) || !same_stamp(ra.stamp, buf->source_stamp)) return false;
+  const int64_t off = store_loc_source_offset(e.loc);
+  return off <= ra.expect && off >= ra.expect - kMaxLineBytes && off >= ra.off && off + e.bytes <= ra.off + ra.len;
+}
+
+namespace {
+
 void detect_eol(BufferRec* buf, const uint8_t* t, int64_t n) {
   if (n > kEolScanBytes) n = kEolScanBytes;
   for (int64_t i = 0; i < n; ++i) {

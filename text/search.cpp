@@ -232,26 +232,52 @@ ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun one;
   auto unread = [&](int32_t x) { return x >= 0 && x != buf->first_block && store_source_run(x, buf, 0, one); };
-  if (!unread(store_block(w.block).prev)) return 0;  // nothing unread before
+  // Stepping onto this page's first line read the page before it (to see
+  // whether its last line goes on here): that page is scanned from memory,
+  // then the unread ones before it.
+  const int32_t near = store_block(w.block).prev;
+  bool in_memory = false;
+  if (near >= 0 && near != buf->first_block && (store_block(near).count & kCountInMemory) &&
+      unread(store_block(near).prev)) {
+    if (store_block(near).page->cont) return 0;  // this first line goes on from that page: not a line start
+    in_memory = true;
+  } else if (!unread(near)) {
+    return 0;  // nothing unread before
+  }
   const int64_t end = block_start(buf, w.block);
   int64_t low = end;  // buffer offset of the first byte scanned
   int64_t keep = 0, file_low = -1, found = -1;
-  for (int32_t b = store_block(w.block).prev; found < 0 && unread(b); b = store_block(b).prev) {
+  for (int32_t b = near; found < 0 && (in_memory || unread(b)); b = store_block(b).prev) {
     if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
-    // Blocks back from b whose ranges follow each other in the file.
-    int64_t off = one.file_off, bytes = one.bytes;
-    for (int32_t x = store_block(b).prev; bytes < kScanChunk && unread(x) && one.file_off + one.bytes == off;
-         x = store_block(x).prev) {
-      b = x;
+    int64_t off = -1, bytes = 0;
+    const bool after_memory = b != near && file_low < 0;
+    Page* np = nullptr;
+    if (in_memory) {
+      if (store_get_page_counted(np, b, buf) != 0) break;
+      bytes = store_block(b).bytes;
+    } else {
+      // Blocks back from b whose ranges follow each other in the file.
       off = one.file_off;
-      bytes += one.bytes;
+      bytes = one.bytes;
+      for (int32_t x = store_block(b).prev; bytes < kScanChunk && unread(x) && one.file_off + one.bytes == off;
+           x = store_block(x).prev) {
+        b = x;
+        off = one.file_off;
+        bytes += one.bytes;
+      }
+      // The page scanned from memory comes right after this run in the text.
+      if (off + bytes != file_low && !after_memory) keep = 0;
     }
-    if (off + bytes != file_low) keep = 0;
     // The new bytes, then the first bytes of the read after them: an
     // occurrence may straddle the two.
     chunk.resize(static_cast<size_t>(bytes + keep));
     std::memmove(chunk.data() + bytes, chunk.data(), static_cast<size_t>(keep));
-    if (store_read_source_bytes(buf, chunk.data(), bytes, off) != 0) break;
+    if (in_memory) {
+      std::memcpy(chunk.data(), np->text, static_cast<size_t>(bytes));
+      in_memory = false;
+    } else if (store_read_source_bytes(buf, chunk.data(), bytes, off) != 0) {
+      break;
+    }
     low -= bytes;
     const auto n = static_cast<int32_t>(chunk.size());
     if (chain) {

@@ -51,7 +51,24 @@ struct LazyRun {
   uint64_t* made;  // one bit per entry made
 };
 
+// Under a page limit of a slab or more, pages come from slabs in huge pages:
+// a walk writes every page it reads into memory it used long ago, and with
+// small pages each 4 KiB of that costs a fault on first use and a TLB miss
+// on later ones. A slab is one allocation through the memory seam, given
+// back when its last page goes.
+constexpr size_t kSlabBytes = 8 << 20;
+constexpr size_t kHugePage = 2 << 20;
+
+struct Slab {
+  void* mem = nullptr;  // null: the entry is free for a new slab
+  uint8_t* base = nullptr;
+  int32_t carved = 0;    // pages handed out from base on, at some time
+  int32_t used = 0;      // pages in use now
+  Page* free = nullptr;  // given back, chained through lru_next
+};
+
 struct Store {
+  std::vector<Slab> slabs;  // a page's `slab` is its index + 1
   BlockEntry* table = nullptr;
   BlockEntry* lazy = nullptr;      // mapped from the system, zero until touched
   int64_t lazy_cap = 0;            // entries mapped
@@ -341,7 +358,75 @@ Page* evict_page(int32_t* err) {
   return v;
 }
 
-Page* sys_new_page() { return static_cast<Page*>(mem_alloc(page_bytes())); }
+// Pages sit a whole number of cache lines apart in a slab.
+size_t slab_stride() { return (page_bytes() + 63) & ~size_t{63}; }
+
+bool use_slabs() {
+  return store_state.page_limit >= 0 && static_cast<size_t>(store_state.page_limit) * slab_stride() >= kSlabBytes;
+}
+
+Page* slab_page() {
+  const size_t stride = slab_stride();
+  const auto per = static_cast<int32_t>(kSlabBytes / stride);
+  Slab* s = nullptr;
+  for (Slab& x : store_state.slabs)
+    if (x.mem && (x.free || x.carved < per)) {
+      s = &x;
+      break;
+    }
+  if (!s) {
+    void* mem = mem_alloc(kSlabBytes + kHugePage);
+    if (!mem) return nullptr;
+    auto it = std::find_if(store_state.slabs.begin(), store_state.slabs.end(), [](const Slab& x) { return !x.mem; });
+    if (it == store_state.slabs.end()) it = store_state.slabs.insert(it, Slab{});
+    s = &*it;
+    *s = Slab{};
+    s->mem = mem;
+    const auto at = (reinterpret_cast<uintptr_t>(mem) + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    s->base = reinterpret_cast<uint8_t*>(at);
+    ::madvise(s->base, kSlabBytes, MADV_HUGEPAGE);  // a hint: small pages work too
+  }
+  Page* p = s->free;
+  if (p) {
+    s->free = p->lru_next;
+  } else {
+    p = reinterpret_cast<Page*>(s->base + static_cast<size_t>(s->carved++) * stride);
+    p->slab = static_cast<uint32_t>(s - store_state.slabs.data()) + 1;
+  }
+  ++s->used;
+  return p;
+}
+
+Page* sys_new_page() {
+  if (use_slabs()) return slab_page();
+  Page* p = static_cast<Page*>(mem_alloc(page_bytes()));
+  if (p) p->slab = 0;
+  return p;
+}
+
+// Gives a page's memory back: to the system, or to its slab (the slab to the
+// system with its last page). `release`: the memory is wanted elsewhere, so
+// a slab page's small pages go back at once.
+void sys_free_page(Page* p, bool release = false) {
+  if (p->slab == 0) {
+    mem_free(p);
+    return;
+  }
+  Slab& s = store_state.slabs[p->slab - 1];
+  if (--s.used == 0) {
+    mem_free(s.mem);
+    s = Slab{};
+    return;
+  }
+  if (release) {
+    const size_t small = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const auto lo = (reinterpret_cast<uintptr_t>(p) + sizeof(Page) + small - 1) & ~(small - 1);
+    const auto hi = (reinterpret_cast<uintptr_t>(p) + page_bytes()) & ~(small - 1);
+    if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  }
+  p->lru_next = s.free;
+  s.free = p;
+}
 
 void drop_block_page(int32_t b) {
   BlockEntry& e = store_block(b);
@@ -362,14 +447,17 @@ void free_all_pages() {
   while (store_state.lru) {
     Page* p = store_state.lru;
     lru_remove(p);
-    mem_free(p);
+    sys_free_page(p);
   }
   while (store_state.reserve) {
     Page* p = store_state.reserve;
     store_state.reserve = p->lru_next;
-    mem_free(p);
+    sys_free_page(p);
   }
   store_state.pages = 0;
+  for (Slab& x : store_state.slabs)
+    if (x.mem) mem_free(x.mem);  // none is left: every page was in the lists above
+  store_state.slabs.clear();
 }
 
 }  // namespace
@@ -548,7 +636,7 @@ void store_release_page(Page* p) {
     p->lru_next = store_state.reserve;
     store_state.reserve = p;
   } else {
-    mem_free(p);
+    sys_free_page(p);
     --store_state.pages;
   }
 }
@@ -736,7 +824,8 @@ ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
   buf->load_state = 1;
   int32_t rc = 0;
   if (store_loc_is_source(e->loc)) {
-    rc = store_source_check(buf);  // never splice in text of a file changed since loading
+    // Never splice in text of a file changed since loading.
+    rc = store_source_read_ahead(block, buf) ? 0 : store_source_check(buf);
     if (!rc) rc = store_read_source_page(block, buf);
   } else {
     Page* p = store_new_page(&rc);
@@ -810,7 +899,7 @@ bool store_release_memory(size_t n) {
     int32_t err = 0;
     Page* p = evict_page(&err);
     if (!p) return false;
-    mem_free(p);
+    sys_free_page(p, true);
     --store_state.pages;
     freed += page_bytes();
   }

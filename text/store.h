@@ -52,7 +52,7 @@ struct Page {
   // its file, kCountUnknown if never: given back to the block if the copy is
   // dropped before it is counted, so the block never looks unread again.
   uint32_t counted_before;
-  uint32_t pad2;
+  uint32_t slab;  // 0: the page is an allocation of its own; else its slab's number + 1
   // ---- image (offset 0) ----
   uint32_t cont;    // 1 when the last line continues in the next block's page
   uint32_t nlines;  // entries in the line table
@@ -302,6 +302,10 @@ StoreLoadState& store_load_state();
 int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf);
 // Reads a block's text from the buffer's source file into a new page (loading defines it).
 ErrorResult store_read_source_page(int32_t block, BufferRec* buf);
+// True when a walk in file order has read the block's range already, with
+// the stamp checked after that read: reading its page needs no look at the
+// file first (loading defines it).
+bool store_source_read_ahead(int32_t block, const BufferRec* buf);
 
 // ---- checks ---------------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 // Go to line in the shipped editor on a file of millions of lines: the
 // command goes to the top and moves down, and the long move goes by the
 // blocks' line counts, stopping at the last line by itself. It must reach the very
-// line asked for, and the last line when asked for one past the end.
+// line asked for, and the last line when asked for one past the end. A
+// search backward from the last line over the same file stops where the
+// occurrences are.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,6 +89,71 @@ end
     EXPECT_EQ(r.note(std::string(w.key) + " text"), line_text(w.line)) << r.describe();
   }
   std::printf("go to line %d of %d: %s ms\n", far, kLines, r.note("far ms").value_or("?").c_str());
+}
+
+// Searching backward over the same file, whose text is still unread
+// between the matches, from the last line and again from the line above
+// the match, stops at the nearest occurrence each time.
+TEST(GoToLineProbe, SearchBackFromTheLastLineStopsAtEachFarMatch) {
+  const int near = kLines - 54321, far = 1000;
+  std::string text;
+  text.reserve(static_cast<size_t>(kLines) * 32);
+  for (int n = 1; n <= kLines; ++n) text += (n == near || n == far ? "marker " + line_text(n) : line_text(n)) + "\n";
+  auto p = probe::start({.source = R"(
+private back(key)
+  var t0
+  var text
+  elapsed_ms
+  assign $t0
+  push_const "search-back marker"
+  execute
+  push_var $key
+  push_const " ms"
+  concat
+  elapsed_ms
+  push_var $t0
+  sub
+  call_link 2, note
+  push_var $key
+  push_const " line"
+  concat
+  push_const "L"
+  point 1
+  call_link 2, note
+  get_line $text
+  push_var $key
+  push_const " text"
+  concat
+  push_var $text
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "go-to-line 99999999"
+  execute
+  push_const "near"
+  call_link 1, back
+  push_const "go-to-line )" + std::to_string(near - 1) +
+                                   R"("
+  execute
+  push_const "far"
+  call_link 1, back
+  exit 0
+  return
+end
+)",
+                         .files = {{"big.txt", text}},
+                         .args = {"big.txt"}});
+  ASSERT_TRUE(p);
+  const probe::ProbeResult r = p->finish(120s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  for (const auto& [key, line] : {std::pair{"near", near}, std::pair{"far", far}}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(r.note(std::string(key) + " line"), std::to_string(line)) << r.describe();
+    EXPECT_EQ(r.note(std::string(key) + " text"), "marker " + line_text(line)) << r.describe();
+  }
+  std::printf("search back over %d lines: %s ms\n", kLines - near, r.note("near ms").value_or("?").c_str());
 }
 
 }  // namespace

@@ -335,6 +335,9 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
         got.push_back({view_->line, search_state.match_column});
       }
       EXPECT_EQ(ERR_STRING_NOT_FOUND, r.rc);
+      // Every stop reads the pages around it; the text between stops is
+      // passed over from the file in either direction.
+      EXPECT_LT(store_pages_allocated(), 40) << "pages were built for lines passed over";
       if (back) std::reverse(got.begin(), got.end());
       EXPECT_EQ(want, got);
       EXPECT_EQ("", store_check(b));

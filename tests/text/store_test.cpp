@@ -312,6 +312,48 @@ TEST_F(StoreTest, StoreMallocEvictsPagesWhenTheSystemRefuses) {
   EXPECT_EQ(static_cast<size_t>(1001), lines_forward(b).size());
 }
 
+// Under a page limit of several megabytes the pages come from slabs, a few
+// allocations for many pages. Text read past the limit, edited (spilled and
+// read back) and walked both ways stays what it was; memory the system
+// asks back is given back; closing the store gives back every slab.
+TEST_F(StoreTest, PagesOfALargeLimitComeFromSlabsAndGoBack) {
+  store_shutdown();
+  const int64_t before = mem_live_blocks();
+  init(12 << 10);
+  std::string text;
+  std::vector<std::string> want;
+  for (int i = 0; text.size() < (16u << 20); ++i) {
+    want.push_back("slab line " + std::to_string(i) + std::string(static_cast<size_t>(i % 50), 'x'));
+    text += want.back() + "\n";
+  }
+  BufferRec* b = load(text);
+  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  const int pages = store_pages_allocated();
+  ASSERT_GT(pages, 500);
+  EXPECT_LT(mem_live_blocks() - before, pages / 20) << "a page is an allocation of its own";
+  // Lines inserted at both ends and in the middle: dirty pages spill and come back.
+  for (const size_t at : {size_t{1}, want.size() / 2, want.size()}) {
+    PosRecord p{};
+    ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(at), &p, b));
+    const std::string t = "inserted after " + std::to_string(at);
+    ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, b));
+    want.insert(want.begin() + static_cast<std::ptrdiff_t>(at), t);
+  }
+  EXPECT_TRUE(same_lines(want, lines_backward(b)));
+  {
+    MemFaultGuard fail(1);  // the next system allocation fails once: pages go back
+    void* m = store_malloc(3 * static_cast<size_t>(store_alloc_size()));
+    ASSERT_NE(nullptr, m);
+    mem_free(m);
+  }
+  EXPECT_LT(store_pages_allocated(), pages);
+  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_EQ("", store_check(b));
+  store_close_buffer(b);
+  store_shutdown();
+  EXPECT_EQ(before, mem_live_blocks());
+}
+
 TEST_F(StoreTest, ReadRawBytesAcrossBlocks) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "raw " + std::to_string(i) + "\n";
