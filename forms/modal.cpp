@@ -12,6 +12,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/screen_port.h"
 #include "macro/stack.h"
 #include "text/curline.h"
@@ -188,8 +189,8 @@ void bi_show_modal() {
   // modal show ends with them.
   if (const ErrorCode e = vm_push_catch(); e != ERR_OK) return vm_raise_error(e);
   vm_set_catch_status(kCatchKeyCommand);
-  const int32_t catch_depth = vm_catch.depth;
-  const int32_t last_stop = vm_catch.last_stop;
+  const int32_t catch_depth = interp_current().catches.depth;
+  const int32_t last_stop = interp_current().catches.last_stop;
   int32_t level = 0;
   WindowObject* top = nullptr;
   forms_find_modal(&level, &top, nullptr);
@@ -206,12 +207,14 @@ void bi_show_modal() {
   form_object(o).modal_done = &done;
   set_shown(o, true);
   window_set_current(o, 0);
-  auto stopped = [&] { return vm_catch.depth < catch_depth || vm_catch.contexts[catch_depth].stops != 0; };
+  auto stopped = [&] {
+    return interp_current().catches.depth < catch_depth || interp_current().catches.contexts[catch_depth].stops != 0;
+  };
   while (!done && !stopped()) {
     if (g_pump.dispatch_one(true) == 0) break;
   }
   const bool failed = stopped();
-  while (vm_catch.depth >= catch_depth && vm_catch.depth > 0) vm_pop_catch();
+  while (interp_current().catches.depth >= catch_depth && interp_current().catches.depth > 0) vm_pop_catch();
   const bool alive = obj_same(id, serial);
   if (alive && form_object(o).modal_done == &done) form_object(o).modal_done = nullptr;
   if (!done && alive) {
@@ -237,7 +240,7 @@ void bi_show_modal() {
   // The show took the error: the macro that showed the form goes on, with
   // the empty text, as no result was kept, so that its stack stays whole.
   if (failed) {
-    vm_catch.last_stop = last_stop;
+    interp_current().catches.last_stop = last_stop;
     vm_push_bytes("", 0);
     return;
   }

@@ -17,6 +17,7 @@
 #include "macro/event_tables.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/stack.h"
 
@@ -170,7 +171,7 @@ void obj_timer_fired(uint16_t native_id) {
   g_running = 0;
   // A procedure that asked to leave, run from the main loop: nothing outside
   // it will take the exit.
-  if (vm.frame_depth == 0) exit_if_requested();
+  if (interp_current().vm.frame_depth == 0) exit_if_requested();
 }
 
 int32_t obj_timers_run_due() {

@@ -14,6 +14,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "macro/window_port.h"
@@ -55,9 +56,9 @@ SelectionMarks* only_sel(bool single_ok) {
 // only_sel for a built-in that pushes a result: after an error that did
 // not stop the macro, an empty result is pushed.
 SelectionMarks* only_sel_push(bool single_ok) {
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = interp_current().catches.unwinds;
   SelectionMarks* s = only_sel(single_ok);
-  if (!s && vm_catch.unwinds == before) vm_push_view({});
+  if (!s && interp_current().catches.unwinds == before) vm_push_view({});
   return s;
 }
 
@@ -355,10 +356,10 @@ void bi_duplicate_selection() {
     vm_push_int(sel_handle(sel_active()));
     return;
   }
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = interp_current().catches.unwinds;
   SelectionMarks* s = sel_arg(n, 0, true);
   if (!s) {
-    if (vm_catch.unwinds == before) vm_push_view({});
+    if (interp_current().catches.unwinds == before) vm_push_view({});
     return;
   }
   core_drop(n);

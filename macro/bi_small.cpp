@@ -17,6 +17,7 @@
 #include "macro/command_exec.h"
 #include "macro/core_ops.h"
 #include "macro/event_port.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
@@ -71,7 +72,7 @@ bool optional_value(int32_t* value, bool* given) {
 
 // The last event as a key string; nothing while the macro is being stopped.
 void push_last_event_key(uint32_t unwinds_before) {
-  if (vm_catch.unwinds != unwinds_before) return;
+  if (interp_current().catches.unwinds != unwinds_before) return;
   vm_push_view(event_key_text(vm_keys().dispatch.last_event));
 }
 
@@ -260,16 +261,16 @@ void bi_get_pointer_pos() {
   const uint32_t vy = vm_fetch_var_operand();
   int32_t x = 0, y = 0;
   pointer_position(&x, &y);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = interp_current().catches.unwinds;
   if (vx) var_store_int(vx, x);
-  if (vm_catch.unwinds == unwinds && vy) var_store_int(vy, y);
+  if (interp_current().catches.unwinds == unwinds && vy) var_store_int(vy, y);
 }
 
 // Main 191: [key].
 void bi_last_event() {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = interp_current().catches.unwinds;
   if (n == 1) vm_keys().dispatch.last_event = keyrec_to_event(bi_arg(n, 0));
   core_drop(n);
   push_last_event_key(unwinds);
@@ -282,7 +283,7 @@ void bi_get_key() {
   int32_t opts = 0;
   if (n == 1 && !bi_arg_options(n, 0, "RKCP", &opts)) return;
   core_drop(n);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = interp_current().catches.unwinds;
   // With the break key pending the wait does not start; the empty key keeps
   // the stack as the caller expects while the break stops the macro.
   if (break_pending()) {
@@ -348,7 +349,7 @@ void bi_get_event() {
   int32_t opts = 0;
   if (n == 1 && !bi_arg_options(n, 0, "RKCNM", &opts)) return;
   core_drop(n);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = interp_current().catches.unwinds;
   KeyInput& keys = vm_keys();
   const bool saved_moves = keys.macro.mouse_move_events;
   if (opts & 16) keys.macro.mouse_move_events = true;

@@ -12,12 +12,11 @@
 #include "macro/exit_path.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/string_bi.h"
 #include "macro/varheap.h"
-
-ParseState core_parse;
 
 namespace {
 
@@ -172,7 +171,7 @@ bool add_scaled(Arith op, VarNum a, VarNum b, VarNum* r) {
 // The two operands of a binary opcode as numbers, deeper in *a and top in
 // *b: number forms, or texts that are the text of a number.
 bool num_operands(VarNum* a, VarNum* b) {
-  if (!vm_number_forms) return false;
+  if (!interp_current().number_forms) return false;
   const int32_t top = vm_stack_index(0);
   if (var_num_at(top - 1, a) && var_num_at(top, b)) return true;
   return vm_num_value_at_depth(1, a) && vm_num_value_at_depth(0, b);
@@ -182,10 +181,10 @@ bool num_operands(VarNum* a, VarNum* b) {
 // it can hold it.
 void replace_two(VarNum r) {
   if (var_set_num_fast(vm_stack_index(1), r)) {
-    --vm_stack.top;
+    --interp_current().stack.top;
     return;
   }
-  vm_stack.top -= 2;
+  interp_current().stack.top -= 2;
   vm_push_num(r);
 }
 
@@ -205,7 +204,7 @@ void replace_two(VarNum r) {
 
 // Pops top and deeper and pushes deeper op top (or top op deeper).
 [[gnu::always_inline]] inline void binary(Arith op, bool swapped) {
-  if (vm_stack.top >= 1 && vm_number_forms) {
+  if (interp_current().stack.top >= 1 && interp_current().number_forms) {
     const int32_t top = vm_stack_index(0);
     VarNum x, y, r;
     if (var_num_at(top - 1, &x) && var_num_at(top, &y) &&
@@ -233,7 +232,7 @@ bool truth_at(int32_t depth) {
 // Assigns the text of a decimal result to a variable, as a number when it
 // reads back as one.
 void assign_result(uint32_t slot, const DecText& t) {
-  if (VarNum v; vm_number_forms && var_num_from_text(t.view(), &v)) {
+  if (VarNum v; interp_current().number_forms && var_num_from_text(t.view(), &v)) {
     var_assign_num_at(var_index(slot), v);
     return;
   }
@@ -249,19 +248,19 @@ bool var_num_value(uint32_t slot, VarNum* out) {
 }  // namespace
 
 bool core_have(int32_t n) {
-  if (vm_stack.top + 1 >= n) return true;
+  if (interp_current().stack.top + 1 >= n) return true;
   vm_raise_error(ERR_ILLEGAL_OPCODE);  // damaged code popping below the bottom
   return false;
 }
 
-const LStr* core_value(int32_t depth) { return var_value(vm_stack_number(vm_stack.top - depth)); }
+const LStr* core_value(int32_t depth) { return var_value(vm_stack_number(interp_current().stack.top - depth)); }
 
-void core_drop(int32_t n) { vm_stack.top -= n; }
+void core_drop(int32_t n) { interp_current().stack.top -= n; }
 
 bool core_raise_stops(ErrorCode code) {
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = interp_current().catches.unwinds;
   vm_raise_error(code);
-  return vm_catch.unwinds != before;
+  return interp_current().catches.unwinds != before;
 }
 
 // ---- logic and comparison -----------------------------------------------------
@@ -390,7 +389,8 @@ void op_pow_swapped() { binary(Arith::Pow, true); }
 // Main 40: 0 - a.
 void op_negate() {
   if (!core_have(1)) return;
-  if (VarNum a, r; vm_number_forms && vm_num_value_at_depth(0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
+  if (VarNum a, r;
+      interp_current().number_forms && vm_num_value_at_depth(0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
     core_drop(1);
     vm_push_num(r);
     return;
@@ -407,7 +407,7 @@ void op_bit_xor() { binary(Arith::Xor, false); }
 // Main 67.
 void op_bit_not() {
   if (!core_have(1)) return;
-  if (VarNum a; vm_number_forms && vm_num_value_at_depth(0, &a)) {
+  if (VarNum a; interp_current().number_forms && vm_num_value_at_depth(0, &a)) {
     core_drop(1);
     vm_push_num(VarNum{~bit_int(a), 0});
     return;
@@ -435,8 +435,8 @@ namespace {
 void step_var(bool down) {
   uint32_t slot = vm_fetch_var_operand();
   if (slot == 0) return;
-  if (VarNum a, r;
-      vm_number_forms && var_num_value(slot, &a) && num_arith(down ? Arith::Sub : Arith::Add, a, VarNum{1, 0}, &r)) {
+  if (VarNum a, r; interp_current().number_forms && var_num_value(slot, &a) &&
+                   num_arith(down ? Arith::Sub : Arith::Add, a, VarNum{1, 0}, &r)) {
     var_assign_num_at(var_index(slot), r);
     return;
   }
@@ -466,7 +466,7 @@ void op_compound_assign() {
   } kCompound[] = {{'&', Arith::And}, {'|', Arith::Or},  {'^', Arith::Xor}, {'*', Arith::Mul},
                    {'+', Arith::Add}, {'-', Arith::Sub}, {'/', Arith::Div}};
   for (const auto& k : kCompound) {
-    if (k.op != op || !vm_number_forms) continue;
+    if (k.op != op || !interp_current().number_forms) continue;
     if (VarNum a, b, r; var_num_value(slot, &a) && vm_num_value_at_depth(0, &b) && num_arith(k.arith, a, b, &r)) {
       core_drop(1);
       var_assign_num_at(var_index(slot), r);
@@ -517,7 +517,7 @@ void last_var_ref(char mark) {
   core_drop(1);
   char buf[16];
   buf[0] = mark;
-  auto r = std::to_chars(buf + 1, buf + sizeof buf, vm_last_read_var);
+  auto r = std::to_chars(buf + 1, buf + sizeof buf, interp_current().last_read_var);
   vm_push_bytes(buf, static_cast<int32_t>(r.ptr - buf));
 }
 }  // namespace
@@ -572,14 +572,15 @@ void bi_arg() {
   uint8_t n = 0;
   if (!vm_fetch_u8(&n) || !core_have(n)) return;
   if (n == 0) {
-    vm_push_int(vm.regs.arg_count);
+    vm_push_int(interp_current().vm.regs.arg_count);
     return;
   }
   int32_t k = 0;
   if (val_to_int(core_value(n - 1), &k) != ERR_OK) return;
   core_drop(n);
   LStrLine v;
-  if (k >= 1 && k <= vm.regs.arg_count) v.assign(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
+  if (k >= 1 && k <= interp_current().vm.regs.arg_count)
+    v.assign(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
   vm_push_bytes(v.text, v.len);
 }
 
@@ -593,27 +594,27 @@ constexpr int32_t kParseEnd = LSTR_CAP_LINE + 1;
 // Main 48: the value to split.
 void op_parse_begin() {
   if (!core_have(1)) return;
-  core_parse.buffer.assign(core_view(0));
+  interp_current().parse.buffer.assign(core_view(0));
   core_drop(1);
-  core_parse.position = core_parse.piece_end = 1;
-  core_parse.pending = false;
+  interp_current().parse.position = interp_current().parse.piece_end = 1;
+  interp_current().parse.pending = false;
 }
 
 // Main 45: absolute column.
 void op_parse_col_abs() {
   uint8_t col = 0;
   if (!vm_fetch_u8(&col)) return;
-  core_parse.position = core_parse.piece_end = col;
-  core_parse.pending = false;
+  interp_current().parse.position = interp_current().parse.piece_end = col;
+  interp_current().parse.pending = false;
 }
 
 // Main 47: column relative to the end of the last piece, at least 1.
 void op_parse_col_rel() {
   uint16_t raw = 0;
   if (!vm_fetch_u16(&raw)) return;
-  int32_t end = core_parse.piece_end + static_cast<int16_t>(raw);
-  core_parse.position = core_parse.piece_end = end < 1 ? 1 : end;
-  core_parse.pending = false;
+  int32_t end = interp_current().parse.piece_end + static_cast<int16_t>(raw);
+  interp_current().parse.position = interp_current().parse.piece_end = end < 1 ? 1 : end;
+  interp_current().parse.pending = false;
 }
 
 // Main 46: pattern and options on the stack; the piece ends where the
@@ -629,52 +630,53 @@ void op_parse_find() {
   LStrLine pattern(core_view(1));
   core_drop(2);
   StrMatch m;
-  int32_t p =
-      str_search(pattern.view(), core_parse.buffer.view(), core_parse.position, true, mask, &core_parse_regex(), &m);
+  int32_t p = str_search(pattern.view(), interp_current().parse.buffer.view(), interp_current().parse.position, true,
+                         mask, &core_parse_regex(), &m);
   if (p < -1 && core_raise_stops(p)) return;  // the engine gave up (break key, memory)
   if (p > 0) {
-    core_parse.piece_end = p;
-    core_parse.position = m.cursor > 0 ? m.cursor : p + m.length;
+    interp_current().parse.piece_end = p;
+    interp_current().parse.position = m.cursor > 0 ? m.cursor : p + m.length;
   } else {
-    core_parse.position = core_parse.piece_end = core_parse.buffer.len + 1;
+    interp_current().parse.position = interp_current().parse.piece_end = interp_current().parse.buffer.len + 1;
   }
-  core_parse.pending = false;
+  interp_current().parse.pending = false;
 }
 
 // Main 49: a variable group, or (while a group waits) the end of the
 // template.
 void op_parse_assign() {
-  if (core_parse.pending) {  // ends the waiting group's piece
-    core_parse.position = core_parse.piece_end = kParseEnd;
-    core_parse.pending = false;
+  if (interp_current().parse.pending) {  // ends the waiting group's piece
+    interp_current().parse.position = interp_current().parse.piece_end = kParseEnd;
+    interp_current().parse.pending = false;
     return;
   }
   uint8_t n = 0;
   if (!vm_fetch_u8(&n)) return;
-  const uint8_t* vars = vm.regs.ip;
+  const uint8_t* vars = interp_current().vm.regs.ip;
   for (int i = 0; i < n; ++i) {  // skip the variables, checking the image
     uint16_t skip;
     if (!vm_fetch_u16(&skip)) return;
   }
-  core_parse.pending = true;
-  int32_t start = core_parse.position;
+  interp_current().parse.pending = true;
+  int32_t start = interp_current().parse.position;
   // Run the template element (and whatever computes its operands) here.
-  const uint32_t unwinds = vm_catch.unwinds;
-  const int32_t depth = vm.frame_depth;
-  while (core_parse.pending) {
+  const uint32_t unwinds = interp_current().catches.unwinds;
+  const int32_t depth = interp_current().vm.frame_depth;
+  while (interp_current().parse.pending) {
     uint8_t op = 0;
     if (!vm_fetch_u8(&op)) return;
-    vm_dispatch.main[op]();
-    if (vm_catch.unwinds != unwinds || vm.frame_depth < depth) return;  // the run stopped?
+    interp_current().dispatch.main[op]();
+    if (interp_current().catches.unwinds != unwinds || interp_current().vm.frame_depth < depth)
+      return;  // the run stopped?
   }
   // The piece: start .. piece end - 1, cut at the buffer's length.
-  LStrLine& buf = core_parse.buffer;
-  int32_t end = std::min(core_parse.piece_end - 1, buf.len);
+  LStrLine& buf = interp_current().parse.buffer;
+  int32_t end = std::min(interp_current().parse.piece_end - 1, buf.len);
   LStrLine piece;
   if (start >= 1 && start <= end)
     piece.assign(buf.view().substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1)));
-  const uint8_t* resume = vm.regs.ip;
-  vm.regs.ip = vars;
+  const uint8_t* resume = interp_current().vm.regs.ip;
+  interp_current().vm.regs.ip = vars;
   int32_t at = 1;  // where the word scan goes on
   for (int i = 0; i < n; ++i) {
     uint32_t slot = vm_fetch_var_operand();
@@ -689,5 +691,5 @@ void op_parse_assign() {
     }
     if (var_assign_bytes(slot, v.text, v.len) != ERR_OK) return;
   }
-  vm.regs.ip = resume;
+  interp_current().vm.regs.ip = resume;
 }

@@ -12,6 +12,7 @@
 #include "macro/core_ops.h"
 #include "macro/event_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_input.h"
 #include "macro/names.h"
@@ -59,7 +60,10 @@ void show_prefix_key(EventCode event) {
   evt_show_key_prefix(p);
 }
 
-bool break_ignored() { return vm_catch.depth >= 0 && vm_catch.contexts[vm_catch.depth].break_mode == -1; }
+bool break_ignored() {
+  return interp_current().catches.depth >= 0 &&
+         interp_current().catches.contexts[interp_current().catches.depth].break_mode == -1;
+}
 
 // The next key of a multi-key sequence, skipping empty results and mouse
 // moves; 0 when the break key ended the wait.

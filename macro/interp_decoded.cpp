@@ -73,6 +73,7 @@
 #include "macro/catch.h"
 #include "macro/interp.h"
 #include "macro/interp_steps.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
@@ -622,15 +623,19 @@ void drop_all() {
 // The decoded form of the running procedure, or null when the frame names
 // none inside its image. Valid until the serial changes.
 const Decoded* running_form() {
-  const uint8_t* base = vm.regs.module_base;
-  const uint8_t* proc = vm.regs.proc;
-  if (base == nullptr || proc == nullptr || proc < base || vm.regs.module_end - proc < kProcHeaderSize ||
-      vm.regs.constants < base || vm.regs.constants > vm.regs.module_end)
+  const uint8_t* base = interp_current().vm.regs.module_base;
+  const uint8_t* proc = interp_current().vm.regs.proc;
+  if (base == nullptr || proc == nullptr || proc < base ||
+      interp_current().vm.regs.module_end - proc < kProcHeaderSize || interp_current().vm.regs.constants < base ||
+      interp_current().vm.regs.constants > interp_current().vm.regs.module_end)
     return nullptr;
-  const Key key{base, static_cast<uint32_t>(vm.regs.module_end - base), static_cast<uint32_t>(proc - base)};
-  if (vm.regs.link_table < base || vm.regs.link_table > vm.regs.module_end) return nullptr;
-  const uint32_t consts = static_cast<uint32_t>(vm.regs.constants - base);
-  const uint32_t links = static_cast<uint32_t>(vm.regs.link_table - base);
+  const Key key{base, static_cast<uint32_t>(interp_current().vm.regs.module_end - base),
+                static_cast<uint32_t>(proc - base)};
+  if (interp_current().vm.regs.link_table < base ||
+      interp_current().vm.regs.link_table > interp_current().vm.regs.module_end)
+    return nullptr;
+  const uint32_t consts = static_cast<uint32_t>(interp_current().vm.regs.constants - base);
+  const uint32_t links = static_cast<uint32_t>(interp_current().vm.regs.link_table - base);
   auto it = kept.find(key);
   if (it != kept.end() && it->second->consts == consts && it->second->links == links && it->second->same(base))
     return it->second.get();
@@ -677,13 +682,13 @@ struct Regs {
   int32_t lb, last, locals, top;
   int64_t steps;
   void load() {
-    lb = var_slots.local_base;
-    s = var_slots.slots.data() + lb;
-    n = var_slots.nums.data() + lb;
-    last = var_slots.last_slot - lb;
-    locals = vm.regs.locals_base;
-    top = vm_stack.top;
-    steps = vm.steps_left;
+    lb = interp_current().vars.local_base;
+    s = interp_current().vars.slots.data() + lb;
+    n = interp_current().vars.nums.data() + lb;
+    last = interp_current().vars.last_slot - lb;
+    locals = interp_current().vm.regs.locals_base;
+    top = interp_current().stack.top;
+    steps = interp_current().vm.steps_left;
   }
   [[gnu::always_inline]] bool int_at(int32_t i, int64_t* out) const {
     if ((s[i] & (kSlotNumber | kSlotRef)) != kSlotNumber || n[i].scale != 0) return false;
@@ -732,7 +737,7 @@ template <int O>
   if (t2 > g.last || !g.value_of(r->a, &u, &nu) || !g.fits(t1, u) || !g.value_of(r->b, w, &nw) || !g.fits(t2, *w) ||
       !fused_value<O>(u, *w, r->oper.holds, m, idx) || !g.fits(t1, *m))
     return false;
-  if (nu | nw) vm_last_read_var = nw ? nw : nu;
+  if (nu | nw) interp_current().last_read_var = nw ? nw : nu;
   return true;
 }
 
@@ -769,7 +774,7 @@ struct Step {
   const int64_t* b = nullptr;
   VarNumSlot* dst = nullptr;  // the variable written (incr, decr: also read)
   int64_t lo = 0, hi = 0;     // what fits dst
-  uint32_t last_read = 0;     // vm_last_read_var after the pushes; 0: unchanged
+  uint32_t last_read = 0;     // last_read_var after the pushes; 0: unchanged
   int op = 0;                 // fused operator 0-3; 4 incr, 5 decr
   uint8_t holds = 0;
   uint8_t go_when = 0;  // the head: which orders leave the loop
@@ -864,7 +869,7 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
         if (u < lo1 || u > hi1 || w < lo2 || w > hi2 || !step_value(st.op, u, w, st.holds, &m, &idx) || m < lo1 ||
             m > hi1 || (k > 0 && (m < st.lo || m > st.hi)))
           return {st.rec, k == 0, false};
-        if (st.last_read) vm_last_read_var = st.last_read;
+        if (st.last_read) interp_current().last_read_var = st.last_read;
         put(t1, m);
         put(t2, w);
         if (k == 0) {
@@ -876,9 +881,9 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
       }
       g.steps -= st.steps;
     }
-    vm.regs.ip = d->base + h->at;
-    vm.steps_left = g.steps;
-    vm_stack.top = g.top;
+    interp_current().vm.regs.ip = d->base + h->at;
+    interp_current().vm.steps_left = g.steps;
+    interp_current().stack.top = g.top;
     if (vm_check_break() != ERR_OK || seen != serial) return {nullptr, false, true};
   }
 }
@@ -935,9 +940,9 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
     }
     // The jump back and its poll, which may run other code: everything is
     // read again after it.
-    vm.regs.ip = d->base + h->at;
-    vm.steps_left = g.steps;
-    vm_stack.top = g.top;
+    interp_current().vm.regs.ip = d->base + h->at;
+    interp_current().vm.steps_left = g.steps;
+    interp_current().stack.top = g.top;
     if (vm_check_break() != ERR_OK || seen != serial) return {nullptr, false, true};
     g.load();
   }
@@ -983,18 +988,18 @@ void vm_run_decoded() {
 
   // The registers from the machine, after every handler and poll.
   auto load = [&] {
-    lb = var_slots.local_base;
-    s = var_slots.slots.data() + lb;
-    n = var_slots.nums.data() + lb;
-    last = var_slots.last_slot - lb;
-    locals = vm.regs.locals_base;
-    top = vm_stack.top;
-    steps = vm.steps_left;
+    lb = interp_current().vars.local_base;
+    s = interp_current().vars.slots.data() + lb;
+    n = interp_current().vars.nums.data() + lb;
+    last = interp_current().vars.last_slot - lb;
+    locals = interp_current().vm.regs.locals_base;
+    top = interp_current().stack.top;
+    steps = interp_current().vm.steps_left;
   };
   auto store = [&](uint32_t at) {
-    vm.regs.ip = d->base + at;
-    vm.steps_left = steps;
-    vm_stack.top = top;
+    interp_current().vm.regs.ip = d->base + at;
+    interp_current().vm.steps_left = steps;
+    interp_current().stack.top = top;
   };
   // Whether a slot holds an integer in number form (not a reference).
   auto int_at = [&](int32_t i, int64_t* out) ZVX_INLINE {
@@ -1027,7 +1032,7 @@ void vm_run_decoded() {
       return *i <= -1;
     }
     // An argument: its own slot, or the variable its reference names.
-    const int32_t a = vm.regs.arg_base + v.off;
+    const int32_t a = interp_current().vm.regs.arg_base + v.off;
     if (a < 0 || a > last) return false;
     const uint32_t w = s[a];
     if ((w & kSlotRef) == 0) {
@@ -1068,17 +1073,18 @@ void vm_run_decoded() {
 resync:
   ++quiet;
   touched = nullptr;
-  if (vm.target_depth >= vm.frame_depth) return;
+  if (interp_current().vm.target_depth >= interp_current().vm.frame_depth) return;
   pure_polls = !ui_break_poll_runs_code();
   keep_resolved = vm_resolve_keeps();
   if (seen != serial) d = nullptr;  // it may have been freed meanwhile
-  if (!d || vm.regs.module_base != d->base || vm.regs.proc != d->base + d->proc ||
-      vm.regs.module_end != d->base + d->size || vm.regs.constants != d->base + d->consts ||
-      vm.regs.link_table != d->base + d->links)
+  if (!d || interp_current().vm.regs.module_base != d->base || interp_current().vm.regs.proc != d->base + d->proc ||
+      interp_current().vm.regs.module_end != d->base + d->size ||
+      interp_current().vm.regs.constants != d->base + d->consts ||
+      interp_current().vm.regs.link_table != d->base + d->links)
     d = running_form();
   seen = serial;
-  if (d && vm.regs.ip >= d->base) {
-    if (const int32_t i = d->record_at(static_cast<size_t>(vm.regs.ip - d->base)); i >= 0) {
+  if (d && interp_current().vm.regs.ip >= d->base) {
+    if (const int32_t i = d->record_at(static_cast<size_t>(interp_current().vm.regs.ip - d->base)); i >= 0) {
       r = d->recs.data() + i;
       load();
       ZVX_NEXT();
@@ -1171,7 +1177,7 @@ push_local : {
   int64_t v;
   uint32_t number;
   if (steps <= 1 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v)) goto fail;
-  vm_last_read_var = number;
+  interp_current().last_read_var = number;
   put(t1, v);
   top = t1;
   --steps;
@@ -1227,8 +1233,8 @@ call : {
   // changed (a names index resolved here is resolved again there, to the
   // same effect).
   const int32_t argc = r->argc;
-  const int32_t depth = vm.frame_depth + 1;
-  if (steps <= 1 || argc > top + 1 || depth >= static_cast<int32_t>(vm.frames.size())) goto fail;
+  const int32_t depth = interp_current().vm.frame_depth + 1;
+  if (steps <= 1 || argc > top + 1 || depth >= static_cast<int32_t>(interp_current().vm.frames.size())) goto fail;
   const uint8_t* base = d->base;
   uint32_t size = d->size, off = r->callee;
   if (r->named) {
@@ -1269,33 +1275,33 @@ call : {
   for (int32_t i = 1; i <= lc; ++i)
     if ((s[top + i] & kSlotRef) != 0) goto fail;
   --steps;
-  vm.frame_depth = depth;
+  interp_current().vm.frame_depth = depth;
   {
     // The frame from the registers as they are, then the return address
     // (storing it into the registers first would make the copy wait for it).
-    CallFrame& f = vm.frames[static_cast<size_t>(depth)];
-    f = vm.regs;
+    CallFrame& f = interp_current().vm.frames[static_cast<size_t>(depth)];
+    f = interp_current().vm.regs;
     f.ip = d->base + r->at + 4;
   }
-  if (static_cast<size_t>(depth) >= returns.size()) returns.resize(vm.frames.size());
+  if (static_cast<size_t>(depth) >= returns.size()) returns.resize(interp_current().vm.frames.size());
   returns[static_cast<size_t>(depth)] = Return{d, r->next, serial};
   if (base != d->base || size != d->size) {
-    vm.regs.module_base = base;
-    vm.regs.module_end = base + size;
-    vm.regs.constants = base + std::min<uint32_t>(u16_at(base + MH_CONSTANTS), size);
-    vm.regs.link_table = base + std::min<uint32_t>(u16_at(base + MH_LINKS), size);
+    interp_current().vm.regs.module_base = base;
+    interp_current().vm.regs.module_end = base + size;
+    interp_current().vm.regs.constants = base + std::min<uint32_t>(u16_at(base + MH_CONSTANTS), size);
+    interp_current().vm.regs.link_table = base + std::min<uint32_t>(u16_at(base + MH_LINKS), size);
   }
-  vm.regs.native_frame = 0;
-  vm.regs.result_to_rc = 0;
-  vm.regs.proc = h;
-  vm.regs.ip = h + kProcHeaderSize;
-  vm.regs.local_count = lc;
-  vm.regs.arg_count = argc;
-  vm.regs.locals_base = top + 1;
-  vm.regs.arg_base = first_arg;
+  interp_current().vm.regs.native_frame = 0;
+  interp_current().vm.regs.result_to_rc = 0;
+  interp_current().vm.regs.proc = h;
+  interp_current().vm.regs.ip = h + kProcHeaderSize;
+  interp_current().vm.regs.local_count = lc;
+  interp_current().vm.regs.arg_count = argc;
+  interp_current().vm.regs.locals_base = top + 1;
+  interp_current().vm.regs.arg_base = first_arg;
   top += lc;
-  vm.steps_left = steps;
-  vm_stack.top = top;
+  interp_current().vm.steps_left = steps;
+  interp_current().stack.top = top;
   if (vm_check_break() != ERR_OK || seen != serial) goto resync;
   if (!pure_polls) {
     ++quiet;
@@ -1325,9 +1331,13 @@ call : {
 ret : {
   // A return that closes no catch block of its procedure; return_value
   // only with its value left on the stack for the caller.
-  if (steps <= 1 || (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].status == kCatchBlock)) goto fail;
+  if (steps <= 1 || (interp_current().catches.depth > 0 &&
+                     interp_current().catches.contexts[interp_current().catches.depth].status == kCatchBlock))
+    goto fail;
   returns_value = r->kind == kRetValue;
-  if (returns_value && (vm.regs.result_to_rc != 0 || top < vm.regs.arg_base || vm.regs.arg_base < 0)) goto fail;
+  if (returns_value && (interp_current().vm.regs.result_to_rc != 0 || top < interp_current().vm.regs.arg_base ||
+                        interp_current().vm.regs.arg_base < 0))
+    goto fail;
   goto leave;
 }
 push_return : {
@@ -1335,10 +1345,12 @@ push_return : {
   int64_t v;
   uint32_t number;
   if (steps <= 2 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v) ||
-      (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].status == kCatchBlock) || vm.regs.result_to_rc != 0 ||
-      t1 < vm.regs.arg_base || vm.regs.arg_base < 0)
+      (interp_current().catches.depth > 0 &&
+       interp_current().catches.contexts[interp_current().catches.depth].status == kCatchBlock) ||
+      interp_current().vm.regs.result_to_rc != 0 || t1 < interp_current().vm.regs.arg_base ||
+      interp_current().vm.regs.arg_base < 0)
     goto fail;
-  if (r->a.kind != kSrcInt) vm_last_read_var = number;
+  if (r->a.kind != kSrcInt) interp_current().last_read_var = number;
   put(t1, v);
   top = t1;
   --steps;
@@ -1347,29 +1359,31 @@ push_return : {
 }
 leave : {
   // The return itself, its checks passed.
-  const int32_t dest = vm.regs.arg_base;
+  const int32_t dest = interp_current().vm.regs.arg_base;
   --steps;
-  const int32_t depth = vm.frame_depth;
-  vm.regs = vm.frames[static_cast<size_t>(depth)];
-  vm.frame_depth = depth - 1;
+  const int32_t depth = interp_current().vm.frame_depth;
+  interp_current().vm.regs = interp_current().vm.frames[static_cast<size_t>(depth)];
+  interp_current().vm.frame_depth = depth - 1;
   if (returns_value) {
     std::swap(s[top], s[dest]);
     swap_nums(n[top], n[dest]);
   }
   top = dest - (returns_value ? 0 : 1);
-  vm.steps_left = steps;
-  vm_stack.top = top;
-  if (vm.target_depth >= vm.frame_depth) return;
+  interp_current().vm.steps_left = steps;
+  interp_current().stack.top = top;
+  if (interp_current().vm.target_depth >= interp_current().vm.frame_depth) return;
   // Back in a caller a call record left: on at the record after it.
   if (static_cast<size_t>(depth) < returns.size()) {
     const Return& back = returns[static_cast<size_t>(depth)];
     const Decoded* f = back.form;
-    if (back.serial == serial && vm.regs.ip == f->base + back.at->at && vm.regs.proc == f->base + f->proc &&
-        vm.regs.module_base == f->base && vm.regs.module_end == f->base + f->size &&
-        vm.regs.constants == f->base + f->consts && vm.regs.link_table == f->base + f->links) {
+    if (back.serial == serial && interp_current().vm.regs.ip == f->base + back.at->at &&
+        interp_current().vm.regs.proc == f->base + f->proc && interp_current().vm.regs.module_base == f->base &&
+        interp_current().vm.regs.module_end == f->base + f->size &&
+        interp_current().vm.regs.constants == f->base + f->consts &&
+        interp_current().vm.regs.link_table == f->base + f->links) {
       d = f;
       r = back.at;
-      locals = vm.regs.locals_base;  // nothing else ran: the slots are where they were
+      locals = interp_current().vm.regs.locals_base;  // nothing else ran: the slots are where they were
       ZVX_NEXT();
     }
   }
@@ -1452,7 +1466,7 @@ loop_head : {
   if (steps <= (STEPS) || t2 > last || !value_of(r->a, &u, &nu) || !fits(t1, u) || !value_of(r->b, &w, &nw) || \
       !fits(t2, w) || !fused_value<O>(u, w, r->oper.holds, &m, &idx) || !fits(t1, m))                          \
     goto fail;                                                                                                 \
-  if (nu | nw) vm_last_read_var = nw ? nw : nu;
+  if (nu | nw) interp_current().last_read_var = nw ? nw : nu;
 #define ZVX_PUSH_OPERATE(O) \
   push_op_##O : {           \
     ZVX_FUSED_GUARDS(O, 3)  \

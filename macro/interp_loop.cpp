@@ -23,13 +23,11 @@
 #include "macro/catch.h"
 #include "macro/interp.h"
 #include "macro/interp_steps.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
-
-bool vm_inline_ops = true;
-bool vm_decoded_ops = true;
 
 namespace vm_steps {
 
@@ -64,35 +62,37 @@ constexpr InlineOp kInlineOps[] = {
 }  // namespace
 
 bool integer_steps_apply() {
-  if (!vm_number_forms) return false;
+  if (!interp_current().number_forms) return false;
   for (const InlineOp& o : kInlineOps)
-    if (vm_dispatch.main[o.slot] != o.handler) return false;
+    if (interp_current().dispatch.main[o.slot] != o.handler) return false;
   return true;
 }
 
 bool call_steps_apply() {
-  return vm_dispatch.main[kCallLink] == op_call_link && vm_dispatch.main[kReturn] == op_return &&
-         vm_dispatch.main[kReturnValue] == op_return_value;
+  return interp_current().dispatch.main[kCallLink] == op_call_link &&
+         interp_current().dispatch.main[kReturn] == op_return &&
+         interp_current().dispatch.main[kReturnValue] == op_return_value;
 }
 
 void plain_step() {
   // Debug builds check the stacks before every instruction.
-  assert(vm_stack.top >= -1 && vm_stack.top < var_stack_capacity());
-  assert(vm_catch.depth >= 0 && vm_catch.depth < kMaxCatchContexts);
-  assert(vm.frame_depth < static_cast<int32_t>(vm.frames.size()));
-  const uint8_t* ip = vm.regs.ip;
-  if (ip < vm.regs.module_base || ip >= vm.regs.module_end) {  // ran off the end of the image?
+  assert(interp_current().stack.top >= -1 && interp_current().stack.top < var_stack_capacity());
+  assert(interp_current().catches.depth >= 0 && interp_current().catches.depth < kMaxCatchContexts);
+  assert(interp_current().vm.frame_depth < static_cast<int32_t>(interp_current().vm.frames.size()));
+  const uint8_t* ip = interp_current().vm.regs.ip;
+  if (ip < interp_current().vm.regs.module_base ||
+      ip >= interp_current().vm.regs.module_end) {  // ran off the end of the image?
     vm_raise_fatal(ERR_ILLEGAL_OPCODE);
     return;
   }
-  if (--vm.steps_left <= 0) {  // a harness's budget spent?
-    vm.steps_left = 1;
-    vm.budget_spent = true;
+  if (--interp_current().vm.steps_left <= 0) {  // a harness's budget spent?
+    interp_current().vm.steps_left = 1;
+    interp_current().vm.budget_spent = true;
     vm_raise_fatal(ERR_ILLEGAL_OPCODE);
     return;
   }
-  vm.regs.ip = ip + 1;
-  vm_dispatch.main[*ip]();
+  interp_current().vm.regs.ip = ip + 1;
+  interp_current().dispatch.main[*ip]();
 }
 
 }  // namespace vm_steps
@@ -146,7 +146,7 @@ size_t const_hash(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % kC
 
 // ---- slots ----------------------------------------------------------------------
 
-// The variable area as the inline steps use it: what var_slots holds, read
+// The variable area as the inline steps use it: what the variable slots hold, read
 // once after every handler (only a handler grows or moves it).
 struct Area {
   uint32_t* slots;
@@ -157,11 +157,11 @@ struct Area {
   int32_t locals_number;  // slot number of that local, less 8001
 
   void load() {
-    slots = var_slots.slots.data();
-    nums = var_slots.nums.data();
-    lb = var_slots.local_base;
-    last = var_slots.last_slot;
-    locals_number = vm.regs.locals_base;
+    slots = interp_current().vars.slots.data();
+    nums = interp_current().vars.nums.data();
+    lb = interp_current().vars.local_base;
+    last = interp_current().vars.last_slot;
+    locals_number = interp_current().vm.regs.locals_base;
     locals = lb + locals_number;
   }
   // Whether a slot holds a value in number form (not a reference).
@@ -203,18 +203,18 @@ void run_inline() {
   Area a;
   // The registers from the machine state, after a handler or at the start.
   auto load = [&] {
-    ip = vm.regs.ip;
-    base = vm.regs.module_base;
-    end = vm.regs.module_end;
-    consts = static_cast<size_t>(vm.regs.constants - base);
-    steps = vm.steps_left;
+    ip = interp_current().vm.regs.ip;
+    base = interp_current().vm.regs.module_base;
+    end = interp_current().vm.regs.module_end;
+    consts = static_cast<size_t>(interp_current().vm.regs.constants - base);
+    steps = interp_current().vm.steps_left;
     a.load();
-    top = a.lb + vm_stack.top;
+    top = a.lb + interp_current().stack.top;
   };
   auto store = [&] {
-    vm.regs.ip = ip;
-    vm.steps_left = steps;
-    vm_stack.top = top - a.lb;
+    interp_current().vm.regs.ip = ip;
+    interp_current().vm.steps_left = steps;
+    interp_current().stack.top = top - a.lb;
   };
   // The integer of the constant at a u16 operand.
   auto const_at = [&](uint32_t off, int64_t* out) {
@@ -227,7 +227,7 @@ void run_inline() {
   // read again after it.
   auto poll = [&] {
     store();
-    if (vm_check_break() != ERR_OK && vm.target_depth >= vm.frame_depth) return false;
+    if (vm_check_break() != ERR_OK && interp_current().vm.target_depth >= interp_current().vm.frame_depth) return false;
     load();
     return true;
   };
@@ -247,7 +247,7 @@ void run_inline() {
           const int32_t t1 = top + 1;
           int64_t v;
           if (src < 0 || t1 > a.last || !a.int_at(src, &v) || !a.fits(t1, v)) goto plain;
-          vm_last_read_var = static_cast<uint32_t>(static_cast<int32_t>(x) + a.locals_number);
+          interp_current().last_read_var = static_cast<uint32_t>(static_cast<int32_t>(x) + a.locals_number);
           // The commonest run: push_var, push_const, an operator, and an
           // assignment or a conditional jump (i + 1 -> i, i < n ?). Done as
           // one step, it leaves every slot as the four would.
@@ -364,7 +364,7 @@ void run_inline() {
   plain:
     store();
     plain_step();
-    if (vm.target_depth >= vm.frame_depth) return;
+    if (interp_current().vm.target_depth >= interp_current().vm.frame_depth) return;
     load();
   }
 }
@@ -372,14 +372,14 @@ void run_inline() {
 }  // namespace
 
 void vm_run_loop() {
-  if (vm.target_depth >= vm.frame_depth) return;
-  if (vm_decoded_ops && integer_steps_apply()) {
+  if (interp_current().vm.target_depth >= interp_current().vm.frame_depth) return;
+  if (interp_current().decoded_ops && integer_steps_apply()) {
     vm_run_decoded();
     return;
   }
-  if (vm_inline_ops && integer_steps_apply()) {
+  if (interp_current().inline_ops && integer_steps_apply()) {
     run_inline();
     return;
   }
-  while (vm.target_depth < vm.frame_depth) plain_step();
+  while (interp_current().vm.target_depth < interp_current().vm.frame_depth) plain_step();
 }

@@ -10,6 +10,7 @@
 #include "macro/catch.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/opcode_handlers.h"
@@ -53,7 +54,8 @@ std::string base_name(const std::string& path) {
 bool link_operand(LinkEntry* link, std::string_view* name) {
   uint16_t index = 0;
   if (!vm_fetch_u16(&index) || !vm_link_entry(index, link)) return false;
-  std::span<const uint8_t> constants(vm.regs.constants, size_t(vm.regs.module_end - vm.regs.constants));
+  std::span<const uint8_t> constants(interp_current().vm.regs.constants,
+                                     size_t(interp_current().vm.regs.module_end - interp_current().vm.regs.constants));
   if (!module_string_at(constants, link->a, *name)) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
@@ -119,9 +121,9 @@ void bi_load_module() {
   char option = 'L';
   if (n == 2 && vm_pop_option_letter(&option, "LRU") != ERR_OK) return;
   int32_t result = 0;
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = interp_current().catches.unwinds;
   for (const std::string& w : split_words(list.view(), kNameList)) {
-    if (vm_catch.unwinds != unwinds) return;  // a stopping error ended the macro
+    if (interp_current().catches.unwinds != unwinds) return;  // a stopping error ended the macro
     std::string name = absolute(w);
     if (!has_extension(name)) name += mod_source_ext();
     std::string compiled = with_extension(name, mod_compiled_ext());
@@ -149,7 +151,7 @@ void bi_load_module() {
                                name != compiled ? std::optional<std::string_view>(mod_source_ext()) : std::nullopt);
     if (result < 0) vm_raise_error(result);
   }
-  if (vm_catch.unwinds != unwinds) return;
+  if (interp_current().catches.unwinds != unwinds) return;
   vm_set_rc(result);
 }
 

@@ -249,10 +249,6 @@ void opcodes_clear(OpcodeDispatch& d);
 // foundation's among them.
 BindResult macro_register_opcodes(OpcodeDispatch& d);
 
-// The dispatch of the one interpreter; empty (all op_illegal) until the
-// layers register.
-extern OpcodeDispatch vm_dispatch;
-
 // --------------------------------------------------------- table checks
 
 namespace opcode_checks {

@@ -13,6 +13,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
@@ -31,7 +32,7 @@ void store_view(uint32_t var, std::string_view s) { var_store_bytes(var, s.data(
 // rc = the outcome; a negative one is raised when the core says so. A break
 // the interpreter's check already raised is not raised twice.
 void finish(const SearchOutcome& r, uint32_t unwinds_before) {
-  if (vm_catch.unwinds != unwinds_before) return;
+  if (interp_current().catches.unwinds != unwinds_before) return;
   if (r.rc < 0 && r.raise) {
     vm_raise_error(r.rc);
     return;
@@ -78,11 +79,11 @@ void bi_search() {
   if (n >= 2) bi_arg_copy(n, 1, &options);
   if (n >= 3) bi_arg_copy(n, 2, &replacement);
   core_drop(n);
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = interp_current().catches.unwinds;
   const std::string_view repl = replacement.view();
   int32_t count = 0;
   SearchOutcome r = search_find(pattern.view(), options.view(), n >= 3 ? &repl : nullptr, &count);
-  if (vm_catch.unwinds != before) return;
+  if (interp_current().catches.unwinds != before) return;
   if (n >= 3 && nvars == 1) var_store_int(count_var, count);
   if (r.rc == 0 && n < 3) note_found_match();
   finish(r, before);
@@ -107,9 +108,9 @@ void bi_repeat_search() {
     }
   }
   core_drop(n);
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = interp_current().catches.unwinds;
   const SearchOutcome r = search_repeat(options.view(), start);
-  if (r.rc == 0 && vm_catch.unwinds == before) note_found_match();
+  if (r.rc == 0 && interp_current().catches.unwinds == before) note_found_match();
   finish(r, before);
 }
 
@@ -126,7 +127,7 @@ void bi_search_replace() {
   LStrLine replacement;
   bi_arg_copy(n, 0, &replacement);
   core_drop(n);
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = interp_current().catches.unwinds;
   finish(search_replace_last(replacement.view(), option == 'R'), before);
 }
 

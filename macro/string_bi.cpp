@@ -16,6 +16,7 @@
 #include "text/plain_search.h"
 
 #if __has_include("text/regex.h")
+#include "macro/interpreter.h"
 #include "text/regex.h"
 #define ZVX_HAVE_REGEX 1
 #else
@@ -23,8 +24,6 @@
 // compiles: searches with R or U give -1.
 struct RegexState {};
 #endif
-
-StrSearchState str_last_search;
 
 namespace {
 
@@ -83,8 +82,8 @@ void push_line(const LStrLine& s) { vm_push_bytes(s.text, s.len); }
 
 // A group of the last regular-expression match: present, start and length.
 bool last_group(int digit, int32_t* start, int32_t* length) {
-  const int32_t opts = str_last_search.options;
-  if (!(opts & (kSearchRegex | kSearchUnix)) || str_last_search.position <= 0) return false;
+  const int32_t opts = interp_current().last_search.options;
+  if (!(opts & (kSearchRegex | kSearchUnix)) || interp_current().last_search.position <= 0) return false;
   int g = (opts & kSearchUnix) ? (digit == 0 ? 9 : digit - 1) : digit;
 #ifdef ZVX_HAVE_REGEX
   const RegexState& st = pos_regex();
@@ -106,10 +105,10 @@ void pos_query() {
   int32_t start = 1, length = 0, result = 0;
   char c0 = s.empty() ? 0 : upcase(s[0]);
   if (s.empty()) {
-    result = str_last_search.length;
+    result = interp_current().last_search.length;
   } else if (c0 == 'S') {
     if (s.size() == 1)
-      result = str_last_search.position;
+      result = interp_current().last_search.position;
     else
       result = std::isdigit(static_cast<unsigned char>(s[1])) && last_group(s[1] - '0', &start, &length) ? start : 1;
   } else if (std::isdigit(static_cast<unsigned char>(c0))) {
@@ -132,7 +131,7 @@ void pos_common(bool forward) {
     if (!int_arg(arg(n, 2), &start)) return fail(n, ERR_INVALID_NUMBER_ARGUMENT);
     if (start < 1) return fail(n, ERR_INVALID_ARGUMENT);
   }
-  str_last_search.options = mask;
+  interp_current().last_search.options = mask;
   StrMatch m;
   int32_t p = str_search(arg_view(n, 0), arg_view(n, 1), start, forward, mask, &pos_regex(), &m);
   core_drop(n);
@@ -140,8 +139,8 @@ void pos_common(bool forward) {
     if (core_raise_stops(p)) return;
     p = 0;
   }
-  str_last_search.position = std::max(p, 0);
-  str_last_search.length = m.length;
+  interp_current().last_search.position = std::max(p, 0);
+  interp_current().last_search.length = m.length;
   vm_push_int(p > 0 && m.cursor > 0 ? m.cursor : p);
 }
 

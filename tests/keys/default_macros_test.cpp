@@ -18,6 +18,7 @@
 #include "macro/core_ops.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "tests/base/fs_fixture.h"
@@ -168,9 +169,9 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
   const OpcodeBinding display[] = {{opcode_slot("get_message"), get_message_standin}};
   const OpcodeBinding forms[] = {{opcode_slot("paste"), paste_standin}};
   const OpcodeBinding services[] = {{opcode_slot("help"), help_standin}};
-  ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Display, display));
-  ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Forms, forms));
-  ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Services, services));
+  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
+  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Forms, forms));
+  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Services, services));
   struct Case {
     const char* name;
     EventCode key;

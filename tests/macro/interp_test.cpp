@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "macro/interpreter.h"
 #include "tests/macro/vm_fixture.h"
 
 namespace {
@@ -64,8 +65,8 @@ TEST_F(Interp, JumpsAndCaseTests) {
       cond(b, cond_ops[i - 1][0], cond_ops[i - 1][1]);
     EXPECT_EQ(run(b, p), ERR_OK) << cases[i].name;
     EXPECT_EQ(rc(), cases[i].want) << cases[i].name;
-    EXPECT_EQ(vm_stack.top, -1) << cases[i].name;
-    EXPECT_EQ(vm.frame_depth, 0) << cases[i].name;
+    EXPECT_EQ(interp_current().stack.top, -1) << cases[i].name;
+    EXPECT_EQ(interp_current().vm.frame_depth, 0) << cases[i].name;
   }
 }
 
@@ -89,7 +90,7 @@ TEST_F(Interp, CaseJumpsCompareVariableWithConstant) {
     b.op("return_value");
     EXPECT_EQ(run(b, p), ERR_OK);
     EXPECT_EQ(rc(), std::string_view(v) == "abc" ? "eq" : "ne") << v;
-    EXPECT_EQ(vm_stack.top, -1);
+    EXPECT_EQ(interp_current().stack.top, -1);
   }
 }
 
@@ -153,8 +154,8 @@ TEST_F(Interp, CountedLoopsNestAndRestoreTheOuterLoop) {
     EXPECT_EQ(value(g_outer_after), "3");
     // Each body iteration ends in a polled jump: outer 2 + inner 2 x n.
     EXPECT_EQ(vmtest::break_polls, 1 + 2 + 2 * c.iterations);
-    EXPECT_EQ(vm_stack.top, -1);
-    EXPECT_EQ(vm_catch.loop_depth, -1);
+    EXPECT_EQ(interp_current().stack.top, -1);
+    EXPECT_EQ(interp_current().catches.loop_depth, -1);
   }
 }
 
@@ -165,8 +166,8 @@ TEST_F(Interp, NonNumericLoopBoundsRaise3009) {
   b.op("return");
   EXPECT_EQ(run(b, p), ERR_INVALID_NUMBER_ARGUMENT);
   EXPECT_EQ(rc(), "-3009");
-  EXPECT_EQ(vm_stack.top, -1);
-  EXPECT_EQ(vm_catch.loop_depth, -1);
+  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_current().catches.loop_depth, -1);
 }
 
 // ------------------------------------------------------------------ calls
@@ -206,7 +207,7 @@ TEST_F(Interp, ArgumentsByValueAndByReference) {
   EXPECT_EQ(value(ga), "set");  // by reference: reaches the caller
   EXPECT_EQ(value(gb), "2");    // by value: the callee had a copy
   EXPECT_EQ(value(gseen), "2");
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().stack.top, -1);
 }
 
 TEST_F(Interp, ArgumentChecks) {
@@ -253,8 +254,8 @@ TEST_F(Interp, ArgumentChecks) {
     EXPECT_EQ(value(ran), c.want == ERR_OK ? "yes" : "") << c.name;
     // The extra argument was copied: the callee's write stays with it.
     EXPECT_EQ(value(x), "x0") << c.name;
-    EXPECT_EQ(vm_stack.top, -1) << c.name;
-    EXPECT_EQ(vm.frame_depth, 0) << c.name;
+    EXPECT_EQ(interp_current().stack.top, -1) << c.name;
+    EXPECT_EQ(interp_current().vm.frame_depth, 0) << c.name;
   }
 }
 
@@ -304,7 +305,7 @@ TEST_F(Interp, ReturnsAndNestedCalls) {
   EXPECT_EQ(value(g), "deep");
   EXPECT_EQ(value(depth_seen), "keep");
   EXPECT_EQ(rc(), "to-rc");
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().stack.top, -1);
 }
 
 TEST_F(Interp, ReturnValueOfACommandGoesToRc) {
@@ -314,8 +315,8 @@ TEST_F(Interp, ReturnValueOfACommandGoesToRc) {
   b.op("return_value");
   EXPECT_EQ(run(b, p), ERR_OK);
   EXPECT_EQ(rc(), "42");
-  EXPECT_EQ(vm_rc_mirror, 42);
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().rc_mirror, 42);
+  EXPECT_EQ(interp_current().stack.top, -1);
 }
 
 TEST_F(Interp, LocalsKeepValuesButNotReferences) {
@@ -359,8 +360,8 @@ TEST_F(Interp, RecursionStopsAtTheFrameLimit) {
   // Every entered procedure polls the break key once: frames 1 .. 1699.
   EXPECT_EQ(vmtest::break_polls, 1699);
   EXPECT_EQ(rc(), "-3010");
-  EXPECT_EQ(vm.frame_depth, 0);
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().vm.frame_depth, 0);
+  EXPECT_EQ(interp_current().stack.top, -1);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_TRUE(vmtest::shown.back().boxed);
   // The stacks were trimmed after the hard error and the runtime still runs.
@@ -403,7 +404,7 @@ TEST_F(Interp, CallByIndexUsesTheNamesHook) {
     if (want == ERR_OK) {
       EXPECT_EQ(rc(), "passed");
     }
-    EXPECT_EQ(vm_stack.top, -1);
+    EXPECT_EQ(interp_current().stack.top, -1);
   }
   // A call by index from outside runs the callee to completion.
   const std::string_view args[] = {"outside"};

@@ -18,6 +18,7 @@
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
@@ -231,10 +232,10 @@ class KeyTest : public buftest::BufferTest {
     vm_set_name_hooks(VmNameHooks{});
     install_fakes();
     vmtest::install_upper_fakes();
-    vm.keys = &key_input_;
+    interp_current().keys = &key_input_;
   }
   void TearDown() override {
-    vm.keys = nullptr;  // nothing records into the buffers that close now
+    interp_current().keys = nullptr;  // nothing records into the buffers that close now
     evtest::install();
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
     EXPECT_EQ(var_check(), nullptr);
@@ -251,8 +252,8 @@ class KeyTest : public buftest::BufferTest {
     std::string arg;
     ASSERT_EQ(vm_init(&arg, path, 0), ERR_OK);
     vm_run();
-    ASSERT_EQ(vm_catch.depth, 0);
-    stack_base_ = vm_stack.top;  // the start-up argument stays in the permanent context
+    ASSERT_EQ(interp_current().catches.depth, 0);
+    stack_base_ = interp_current().stack.top;  // the start-up argument stays in the permanent context
   }
   void boot(Mod& mod) { boot(mod.m.file()); }
 

@@ -10,6 +10,7 @@
 
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
@@ -54,12 +55,12 @@ class VmTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(var_check(), nullptr);
     uitest::source_runs_code = true;  // the fake's own answer for the tests after
-    vm.keys = nullptr;
+    interp_current().keys = nullptr;
   }
 
   void reset(int32_t slots = 10000, int32_t heap = 200000) {
     ASSERT_EQ(vm_reset(slots, heap), ERR_OK);
-    vm.keys = &key_input_;
+    interp_current().keys = &key_input_;
     install_macro_opcodes();
     errtest::install();
     break_polls = 0;
