@@ -369,7 +369,7 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
 // ---- built-ins ----
 
 // Ext 37: -> the template handle of the current object's tree, or the error.
-void bi_save_form() {
+void bi_save_form(Interp&) {
   WindowObject* obj = window_current();
   if (!obj) {
     vm_push_int(ERR_INVALID_ARGUMENT);
@@ -379,7 +379,7 @@ void bi_save_form() {
 }
 
 // Ext 36: handle [parent [options [arguments...]]] -> the new form's id.
-void bi_show_form() {
+void bi_show_form(Interp& in) {
   int32_t n = 0;
   if (!bi_count(1, 255, &n)) return;
   if (vm_check_break() != ERR_OK) return;
@@ -407,7 +407,7 @@ void bi_show_form() {
   std::vector<std::string> args;
   for (int32_t i = 3; i < used; ++i) args.push_back(bi_arg_str(n, i));
   core_drop(n);
-  const uint32_t unwinds = interp_current().catches.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   int32_t id = 0;
   if (flags & kShowReapply) {
     WindowObject* form = obj_get(handle);
@@ -416,7 +416,7 @@ void bi_show_form() {
   } else {
     id = form_create_from_template(static_cast<uint32_t>(handle), parent, flags);
   }
-  if (interp_current().catches.unwinds != unwinds) return;
+  if (in.catches.unwinds != unwinds) return;
   if (id < 1 || (flags & kShowNoEvents)) {
     vm_push_int(id);
     return;
@@ -430,7 +430,7 @@ void bi_show_form() {
       vm_push_int(id);
       return vm_raise_error(ERR_INVALID_ARGUMENT);
     }
-    for (int32_t k = from; k <= interp_current().vm.regs.arg_count; ++k)
+    for (int32_t k = from; k <= in.vm.regs.arg_count; ++k)
       event_args.emplace_back(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
   } else {
     event_args = std::move(args);

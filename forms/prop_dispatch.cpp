@@ -174,7 +174,7 @@ void step() {
     return vm_raise_fatal(ERR_ILLEGAL_OPCODE);
   }
   interp_current().vm.regs.ip = ip + 1;
-  interp_current().dispatch.main[*ip]();
+  interp_current().dispatch.main[*ip](interp_current());
 }
 
 }  // namespace
@@ -389,7 +389,7 @@ void prop_refuse(ErrorCode code, bool fatal) {
 // ---- opcodes ----
 
 // Main 110: id -> the property of the current object.
-void op_property_get_current() {
+void op_property_get_current(Interp&) {
   uint8_t id = 0;
   if (!vm_fetch_u8(&id)) return;
   if (!window_current()) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
@@ -398,7 +398,7 @@ void op_property_get_current() {
 
 // Main 85: id depth; depth 0 pops the handle, depth n reads it n - 1 below
 // the top and leaves it.
-void op_property_get_handle() {
+void op_property_get_handle(Interp&) {
   uint8_t id = 0, depth = 0;
   if (!vm_fetch_u8(&id) || !vm_fetch_u8(&depth)) return;
   const int32_t at = depth == 0 ? 0 : depth - 1;
@@ -411,7 +411,7 @@ void op_property_get_handle() {
 }
 
 // Main 81: value -> set the property of the current object.
-void op_property_set_current() {
+void op_property_set_current(Interp&) {
   uint8_t id = 0;
   if (!vm_fetch_u8(&id) || !core_have(1)) return;
   const std::string value(lstr_view(vm_top()));
@@ -425,7 +425,7 @@ void op_property_set_current() {
 
 // Main 84: handle value -> set the property of the handle's object; the
 // value stays on the stack unless keep is 0.
-void op_property_set_handle() {
+void op_property_set_handle(Interp&) {
   uint8_t id = 0, keep = 0;
   if (!vm_fetch_u8(&id) || !vm_fetch_u8(&keep) || !core_have(2)) return;
   int64_t handle = 0;
@@ -445,7 +445,7 @@ void op_property_set_handle() {
 // Main 60: depth; runs the next instruction (and any call it enters) with
 // the handle's object current; the handle leaves the stack and a result
 // takes its place.
-void op_with_object() {
+void op_with_object(Interp& in) {
   uint8_t d = 0;
   if (!vm_fetch_u8(&d) || !core_have(d + 1)) return;
   int64_t handle = 0;
@@ -456,22 +456,20 @@ void op_with_object() {
     return vm_raise_error(ERR_REQUIRES_DISPLAYED_OBJECT);
   WindowObject* o = high == 0 ? obj_get(static_cast<int32_t>(handle)) : nullptr;
   if (!o) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
-  const int32_t handle_pos = interp_current().stack.top - d;
+  const int32_t handle_pos = in.stack.top - d;
   WindowSave save;
   window_push_current(o, save);
-  const int32_t depth0 = interp_current().vm.frame_depth, target0 = interp_current().vm.target_depth;
+  const int32_t depth0 = in.vm.frame_depth, target0 = in.vm.target_depth;
   step();
-  while (interp_current().vm.frame_depth > depth0 && interp_current().vm.frame_depth > interp_current().vm.target_depth)
-    step();
+  while (in.vm.frame_depth > depth0 && in.vm.frame_depth > in.vm.target_depth) step();
   window_pop_current(save);
-  if (interp_current().vm.frame_depth <= target0 || interp_current().vm.frame_depth < depth0)
-    return;  // the macro was stopped
-  if (interp_current().stack.top > handle_pos) {
+  if (in.vm.frame_depth <= target0 || in.vm.frame_depth < depth0) return;  // the macro was stopped
+  if (in.stack.top > handle_pos) {
     const std::string result(lstr_view(vm_top()));
     vm_pop();
     vm_pop();
     vm_push_bytes(result.data(), static_cast<int32_t>(result.size()));
-  } else if (interp_current().stack.top == handle_pos) {
+  } else if (in.stack.top == handle_pos) {
     vm_pop();
   }
 }

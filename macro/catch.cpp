@@ -237,32 +237,32 @@ void vm_trim_stacks() {
 // ------------------------------------------------------------ handlers
 
 // Main 8: jump, then poll the break key.
-void op_jump() {
+void op_jump(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(&t)) return;
-  interp_current().vm.regs.ip = t;
+  in.vm.regs.ip = t;
   vm_poll_loop();
 }
 
 // Main 9: pop; jump unless the value is exactly "0"; poll either way.
-void op_jump_if_true() {
+void op_jump_if_true(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(&t)) return;
-  const bool zero = interp_current().stack.top >= 0 && vm_top_is_zero();
+  const bool zero = in.stack.top >= 0 && vm_top_is_zero();
   if (!vm_pop()) return;
-  if (!zero) interp_current().vm.regs.ip = t;
+  if (!zero) in.vm.regs.ip = t;
   vm_poll_loop();
 }
 
 // Main 10: pop; jump when the value is exactly "0".
-void op_jump_if_false() {
+void op_jump_if_false(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(&t)) return;
-  const bool zero = interp_current().stack.top >= 0 && vm_top_is_zero();
+  const bool zero = in.stack.top >= 0 && vm_top_is_zero();
   if (!vm_pop()) return;
   if (!zero) return;
-  const bool backward = t < interp_current().vm.regs.ip;
-  interp_current().vm.regs.ip = t;
+  const bool backward = t < in.vm.regs.ip;
+  in.vm.regs.ip = t;
   if (backward) vm_poll_loop();
 }
 
@@ -281,34 +281,33 @@ void case_jump(bool when_equal) {
 }
 }  // namespace
 
-void op_case_jump_ne() { case_jump(false); }
-void op_case_jump_eq() { case_jump(true); }
+void op_case_jump_ne(Interp&) { case_jump(false); }
+void op_case_jump_eq(Interp&) { case_jump(true); }
 
 // Main 44: stop the macro without a message.
-void op_stop() { vm_raise_error(0); }
+void op_stop(Interp&) { vm_raise_error(0); }
 
 // Main 57: u16 variable, u16 (unused), u16 exit target; start, end and
 // step are on the stack, the step on top.
-void op_for_begin() {
-  if (interp_current().catches.loop_depth + 1 >= kMaxLoopDepth) {
+void op_for_begin(Interp& in) {
+  if (in.catches.loop_depth + 1 >= kMaxLoopDepth) {
     vm_raise_error(ERR_LOOP_STACK_OVERFLOW);
     return;
   }
-  ++interp_current().catches.loop_depth;
-  if (interp_current().catches.loops.size() <= static_cast<size_t>(interp_current().catches.loop_depth))
-    interp_current().catches.loops.resize(interp_current().catches.loops.size() + kLoopGrowStep);
-  interp_current().catches.loops[static_cast<size_t>(interp_current().catches.loop_depth)] =
-      interp_current().catches.loop;
-  LoopFrame& f = interp_current().catches.loop;
+  ++in.catches.loop_depth;
+  if (in.catches.loops.size() <= static_cast<size_t>(in.catches.loop_depth))
+    in.catches.loops.resize(in.catches.loops.size() + kLoopGrowStep);
+  in.catches.loops[static_cast<size_t>(in.catches.loop_depth)] = in.catches.loop;
+  LoopFrame& f = in.catches.loop;
   f.var = vm_fetch_var_operand();
   if (f.var == 0 || !vm_fetch_u16(&f.unused) || !vm_fetch_u16(&f.exit)) return;
-  if (!in_image(f.exit) || interp_current().stack.top < 2) {  // damaged loop?
+  if (!in_image(f.exit) || in.stack.top < 2) {  // damaged loop?
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return;
   }
-  f.start = interp_current().stack.top - 2;
-  f.end = interp_current().stack.top - 1;
-  f.step = interp_current().stack.top;
+  f.start = in.stack.top - 2;
+  f.end = in.stack.top - 1;
+  f.step = in.stack.top;
   LStrLine v;
   const ErrorCode rc = loop_add(value_view(f.start), value_view(f.step), true, &v);
   f.sign = loop_compare(value_view(f.step), "0");
@@ -320,9 +319,9 @@ void op_for_begin() {
 }
 
 // Main 58: add the step; leave the loop once the variable passes the end.
-void op_for_step() {
-  const LoopFrame& f = interp_current().catches.loop;
-  if (interp_current().catches.loop_depth < 0) {
+void op_for_step(Interp& in) {
+  const LoopFrame& f = in.catches.loop;
+  if (in.catches.loop_depth < 0) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return;
   }
@@ -334,58 +333,57 @@ void op_for_step() {
   }
   if (var_assign_bytes(f.var, v.text, v.len) != ERR_OK) return;
   const int32_t cmp = loop_compare(v.view(), value_view(f.end));
-  if (f.sign >= 0 ? cmp > 0 : cmp < 0) interp_current().vm.regs.ip = interp_current().vm.regs.module_base + f.exit;
+  if (f.sign >= 0 ? cmp > 0 : cmp < 0) in.vm.regs.ip = in.vm.regs.module_base + f.exit;
 }
 
 // Main 59: back to the enclosing loop; drop start, end and step.
-void op_for_end() {
-  if (interp_current().catches.loop_depth < 0) {
+void op_for_end(Interp& in) {
+  if (in.catches.loop_depth < 0) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return;
   }
-  interp_current().catches.loop =
-      interp_current().catches.loops[static_cast<size_t>(interp_current().catches.loop_depth)];
-  --interp_current().catches.loop_depth;
-  interp_current().stack.top = interp_current().stack.top >= 2 ? interp_current().stack.top - 3 : -1;
+  in.catches.loop = in.catches.loops[static_cast<size_t>(in.catches.loop_depth)];
+  --in.catches.loop_depth;
+  in.stack.top = in.stack.top >= 2 ? in.stack.top - 3 : -1;
 }
 
 // Main 201: open an error-catch block; the code after it runs one level
 // above the block's target depth.
-void bi_catch_begin() {
+void bi_catch_begin(Interp& in) {
   const ErrorCode rc = vm_push_catch();
   if (rc != ERR_OK) {
     vm_set_rc_or_raise(rc);
     return;
   }
-  CatchContext& c = interp_current().catches.contexts[interp_current().catches.depth];
+  CatchContext& c = in.catches.contexts[in.catches.depth];
   c.status = kCatchBlock;
   c.unload_module = -1;
   // The pseudo level gets a frame too, so that a return inside the block
   // finds registers of this procedure rather than stale ones.
-  if (static_cast<size_t>(interp_current().vm.frame_depth) + 1 >= interp_current().vm.frames.size()) {
-    if (static_cast<int64_t>(interp_current().vm.frame_depth) + 1 + kFrameGrowStep > kFrameLimit) {
+  if (static_cast<size_t>(in.vm.frame_depth) + 1 >= in.vm.frames.size()) {
+    if (static_cast<int64_t>(in.vm.frame_depth) + 1 + kFrameGrowStep > kFrameLimit) {
       vm_pop_catch();
       vm_raise_error(ERR_RECURSION_TOO_DEEP);
       return;
     }
-    interp_current().vm.frames.resize(interp_current().vm.frames.size() + kFrameGrowStep);
+    in.vm.frames.resize(in.vm.frames.size() + kFrameGrowStep);
   }
-  interp_current().vm.frame_depth = interp_current().vm.target_depth + 1;
-  interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)] = interp_current().vm.regs;
+  in.vm.frame_depth = in.vm.target_depth + 1;
+  in.vm.frames[static_cast<size_t>(in.vm.frame_depth)] = in.vm.regs;
   vm_set_rc(0);
 }
 
 // Main 200: close the innermost block; execution goes on after this opcode.
-void bi_catch_end() {
+void bi_catch_end(Interp& in) {
   const CatchContext* c = innermost();
-  if (interp_current().catches.depth <= 0 || c->unload_module >= 0 || c->status != kCatchBlock) return;
-  const VmRegs here = interp_current().vm.regs;
+  if (in.catches.depth <= 0 || c->unload_module >= 0 || c->status != kCatchBlock) return;
+  const VmRegs here = in.vm.regs;
   vm_pop_catch();
-  interp_current().vm.regs = here;
+  in.vm.regs = here;
 }
 
 // Ext 25: u8 count; "B" [, value <= 0] -> the innermost break mode.
-void bi_catch_value() {
+void bi_catch_value(Interp&) {
   uint8_t n;
   if (!vm_fetch_u8(&n)) return;
   if (n < 1 || n > 2) {
@@ -405,7 +403,7 @@ void bi_catch_value() {
 }
 
 // Main 63: u8 count; [offset module] -> offset, a blank, module name.
-void bi_error_pos() {
+void bi_error_pos(Interp& in) {
   uint8_t n;
   if (!vm_fetch_u8(&n)) return;
   if (n > 1) {
@@ -419,13 +417,13 @@ void bi_error_pos() {
     int32_t off;
     if (val_to_int(word, &off) != ERR_OK) return;
     lstr_take_word(arg, word);
-    interp_current().catches.error_offset = off;
-    interp_current().catches.error_module.assign(word.view());
+    in.catches.error_offset = off;
+    in.catches.error_module.assign(word.view());
   }
   LStrBuf<LSTR_CAP_NAME + 16> out;
-  out.len = lstr_from_int(interp_current().catches.error_offset, out);
+  out.len = lstr_from_int(in.catches.error_offset, out);
   lstr_append_mem(out, " ", 1, out.cap);
-  lstr_append_mem(out, interp_current().catches.error_module.text, interp_current().catches.error_module.len, out.cap);
+  lstr_append_mem(out, in.catches.error_module.text, in.catches.error_module.len, out.cap);
   if (out.len > LSTR_CAP_NAME) out.len = LSTR_CAP_NAME;
   vm_push_lstr(out);
 }

@@ -266,7 +266,7 @@ bool core_raise_stops(ErrorCode code) {
 // ---- logic and comparison -----------------------------------------------------
 
 // Main 25: "0" only when both are exactly "0".
-void op_logical_or() {
+void op_logical_or(Interp&) {
   if (!core_have(2)) return;
   bool t = truth_at(0) || truth_at(1);
   core_drop(2);
@@ -274,7 +274,7 @@ void op_logical_or() {
 }
 
 // Main 26: "1" only when neither is exactly "0".
-void op_logical_and() {
+void op_logical_and(Interp&) {
   if (!core_have(2)) return;
   bool t = truth_at(0) && truth_at(1);
   core_drop(2);
@@ -282,7 +282,7 @@ void op_logical_and() {
 }
 
 // Main 39.
-void op_logical_not() {
+void op_logical_not(Interp&) {
   if (!core_have(1)) return;
   bool t = !truth_at(0);
   core_drop(1);
@@ -302,22 +302,22 @@ void op_num_compare(Holds holds) {
 }
 }  // namespace
 
-void op_num_eq() {
+void op_num_eq(Interp&) {
   op_num_compare([](int32_t c) { return c == 0; });
 }
-void op_num_ne() {
+void op_num_ne(Interp&) {
   op_num_compare([](int32_t c) { return c != 0; });
 }
-void op_num_lt() {
+void op_num_lt(Interp&) {
   op_num_compare([](int32_t c) { return c < 0; });
 }
-void op_num_gt() {
+void op_num_gt(Interp&) {
   op_num_compare([](int32_t c) { return c > 0; });
 }
-void op_num_le() {
+void op_num_le(Interp&) {
   op_num_compare([](int32_t c) { return c <= 0; });
 }
-void op_num_ge() {
+void op_num_ge(Interp&) {
   op_num_compare([](int32_t c) { return c >= 0; });
 }
 
@@ -330,22 +330,22 @@ void str_result(bool t) {
 }
 }  // namespace
 
-void op_str_eq() {
+void op_str_eq(Interp&) {
   if (core_have(2)) str_result(str_compare() == 0);
 }
-void op_str_ne() {
+void op_str_ne(Interp&) {
   if (core_have(2)) str_result(str_compare() != 0);
 }
-void op_str_gt() {
+void op_str_gt(Interp&) {
   if (core_have(2)) str_result(str_compare() > 0);
 }
-void op_str_lt() {
+void op_str_lt(Interp&) {
   if (core_have(2)) str_result(str_compare() < 0);
 }
-void op_str_ge() {
+void op_str_ge(Interp&) {
   if (core_have(2)) str_result(str_compare() >= 0);
 }
-void op_str_le() {
+void op_str_le(Interp&) {
   if (core_have(2)) str_result(str_compare() <= 0);
 }
 
@@ -364,33 +364,32 @@ void concat(bool swapped) {
 }
 }  // namespace
 
-void op_concat() { concat(false); }
-void op_concat_swapped() { concat(true); }
+void op_concat(Interp&) { concat(false); }
+void op_concat_swapped(Interp&) { concat(true); }
 
 // Main 13.
-void op_add() { binary(Arith::Add, false); }
+void op_add(Interp&) { binary(Arith::Add, false); }
 
 // Main 14: deeper - top; 15: top - deeper.
-void op_subtract() { binary(Arith::Sub, false); }
-void op_subtract_swapped() { binary(Arith::Sub, true); }
+void op_subtract(Interp&) { binary(Arith::Sub, false); }
+void op_subtract_swapped(Interp&) { binary(Arith::Sub, true); }
 
 // Main 16-24: / * / (swapped), integer quotient, remainder and power, each
 // with a swapped twin.
-void op_div() { binary(Arith::Div, false); }
-void op_mul() { binary(Arith::Mul, false); }
-void op_div_swapped() { binary(Arith::Div, true); }
-void op_int_div() { binary(Arith::IntDiv, false); }
-void op_int_div_swapped() { binary(Arith::IntDiv, true); }
-void op_mod() { binary(Arith::Mod, false); }
-void op_mod_swapped() { binary(Arith::Mod, true); }
-void op_pow() { binary(Arith::Pow, false); }
-void op_pow_swapped() { binary(Arith::Pow, true); }
+void op_div(Interp&) { binary(Arith::Div, false); }
+void op_mul(Interp&) { binary(Arith::Mul, false); }
+void op_div_swapped(Interp&) { binary(Arith::Div, true); }
+void op_int_div(Interp&) { binary(Arith::IntDiv, false); }
+void op_int_div_swapped(Interp&) { binary(Arith::IntDiv, true); }
+void op_mod(Interp&) { binary(Arith::Mod, false); }
+void op_mod_swapped(Interp&) { binary(Arith::Mod, true); }
+void op_pow(Interp&) { binary(Arith::Pow, false); }
+void op_pow_swapped(Interp&) { binary(Arith::Pow, true); }
 
 // Main 40: 0 - a.
-void op_negate() {
+void op_negate(Interp& in) {
   if (!core_have(1)) return;
-  if (VarNum a, r;
-      interp_current().number_forms && vm_num_value_at_depth(0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
+  if (VarNum a, r; in.number_forms && vm_num_value_at_depth(0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
     core_drop(1);
     vm_push_num(r);
     return;
@@ -402,12 +401,12 @@ void op_negate() {
 }
 
 // Main 55.
-void op_bit_xor() { binary(Arith::Xor, false); }
+void op_bit_xor(Interp&) { binary(Arith::Xor, false); }
 
 // Main 67.
-void op_bit_not() {
+void op_bit_not(Interp& in) {
   if (!core_have(1)) return;
-  if (VarNum a; interp_current().number_forms && vm_num_value_at_depth(0, &a)) {
+  if (VarNum a; in.number_forms && vm_num_value_at_depth(0, &a)) {
     core_drop(1);
     vm_push_num(VarNum{~bit_int(a), 0});
     return;
@@ -419,16 +418,16 @@ void op_bit_not() {
 }
 
 // Main 72: and; 73: or.
-void op_bit_and() { binary(Arith::And, false); }
-void op_bit_or() { binary(Arith::Or, false); }
+void op_bit_and(Interp&) { binary(Arith::And, false); }
+void op_bit_or(Interp&) { binary(Arith::Or, false); }
 
 // Main 95: deeper << top; 96: deeper >> top.
-void op_shift_left() { binary(Arith::Shl, false); }
-void op_shift_right() { binary(Arith::Shr, false); }
+void op_shift_left(Interp&) { binary(Arith::Shl, false); }
+void op_shift_right(Interp&) { binary(Arith::Shr, false); }
 
 // Main 115: top << deeper; 122: top >> deeper.
-void op_shift_left_swapped() { binary(Arith::Shl, true); }
-void op_shift_right_swapped() { binary(Arith::Shr, true); }
+void op_shift_left_swapped(Interp&) { binary(Arith::Shl, true); }
+void op_shift_right_swapped(Interp&) { binary(Arith::Shr, true); }
 
 namespace {
 // variable = variable ± 1.
@@ -451,11 +450,11 @@ void step_var(bool down) {
 }  // namespace
 
 // Main 97, 98.
-void op_incr() { step_var(false); }
-void op_decr() { step_var(true); }
+void op_incr(Interp&) { step_var(false); }
+void op_decr(Interp&) { step_var(true); }
 
 // Main 113: u8 operator, u16 variable; variable = variable op popped value.
-void op_compound_assign() {
+void op_compound_assign(Interp& in) {
   uint8_t op = 0;
   if (!vm_fetch_u8(&op)) return;
   uint32_t slot = vm_fetch_var_operand();
@@ -466,7 +465,7 @@ void op_compound_assign() {
   } kCompound[] = {{'&', Arith::And}, {'|', Arith::Or},  {'^', Arith::Xor}, {'*', Arith::Mul},
                    {'+', Arith::Add}, {'-', Arith::Sub}, {'/', Arith::Div}};
   for (const auto& k : kCompound) {
-    if (k.op != op || !interp_current().number_forms) continue;
+    if (k.op != op || !in.number_forms) continue;
     if (VarNum a, b, r; var_num_value(slot, &a) && vm_num_value_at_depth(0, &b) && num_arith(k.arith, a, b, &r)) {
       core_drop(1);
       var_assign_num_at(var_index(slot), r);
@@ -523,13 +522,13 @@ void last_var_ref(char mark) {
 }  // namespace
 
 // Main 111, 112: replace the top by "$" or "&" and the last-read variable.
-void op_last_var_ref_dollar() { last_var_ref('$'); }
-void op_last_var_ref_amp() { last_var_ref('&'); }
+void op_last_var_ref_dollar(Interp&) { last_var_ref('$'); }
+void op_last_var_ref_amp(Interp&) { last_var_ref('&'); }
 
 // ---- statements -------------------------------------------------------------------
 
 // Main 42: run a command line; rc = its result.
-void op_execute() {
+void op_execute(Interp&) {
   if (!core_have(1)) return;
   LStrLine line(core_view(0));
   core_drop(1);
@@ -538,10 +537,10 @@ void op_execute() {
 }
 
 // Main 43: a marker before an execute statement.
-void op_set_stmt_flag() {}
+void op_set_stmt_flag(Interp&) {}
 
 // Main 61: the constant holds a control name and one byte, its hash bucket.
-void op_push_control() {
+void op_push_control(Interp&) {
   std::string_view k;
   if (!vm_fetch_const(&k)) return;
   std::string_view name = k.empty() ? k : k.substr(0, k.size() - 1);
@@ -558,7 +557,7 @@ void op_push_control() {
 }
 
 // Main 66: leave the editor with an exit code (default 0).
-void bi_exit() {
+void bi_exit(Interp&) {
   uint8_t n = 0;
   if (!vm_fetch_u8(&n) || !core_have(n)) return;
   int32_t code = 0;
@@ -568,19 +567,18 @@ void bi_exit() {
 }
 
 // Main 70: the argument count, or argument n ("" out of range).
-void bi_arg() {
+void bi_arg(Interp& in) {
   uint8_t n = 0;
   if (!vm_fetch_u8(&n) || !core_have(n)) return;
   if (n == 0) {
-    vm_push_int(interp_current().vm.regs.arg_count);
+    vm_push_int(in.vm.regs.arg_count);
     return;
   }
   int32_t k = 0;
   if (val_to_int(core_value(n - 1), &k) != ERR_OK) return;
   core_drop(n);
   LStrLine v;
-  if (k >= 1 && k <= interp_current().vm.regs.arg_count)
-    v.assign(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
+  if (k >= 1 && k <= in.vm.regs.arg_count) v.assign(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
   vm_push_bytes(v.text, v.len);
 }
 
@@ -592,34 +590,34 @@ constexpr int32_t kParseEnd = LSTR_CAP_LINE + 1;
 }  // namespace
 
 // Main 48: the value to split.
-void op_parse_begin() {
+void op_parse_begin(Interp& in) {
   if (!core_have(1)) return;
-  interp_current().parse.buffer.assign(core_view(0));
+  in.parse.buffer.assign(core_view(0));
   core_drop(1);
-  interp_current().parse.position = interp_current().parse.piece_end = 1;
-  interp_current().parse.pending = false;
+  in.parse.position = in.parse.piece_end = 1;
+  in.parse.pending = false;
 }
 
 // Main 45: absolute column.
-void op_parse_col_abs() {
+void op_parse_col_abs(Interp& in) {
   uint8_t col = 0;
   if (!vm_fetch_u8(&col)) return;
-  interp_current().parse.position = interp_current().parse.piece_end = col;
-  interp_current().parse.pending = false;
+  in.parse.position = in.parse.piece_end = col;
+  in.parse.pending = false;
 }
 
 // Main 47: column relative to the end of the last piece, at least 1.
-void op_parse_col_rel() {
+void op_parse_col_rel(Interp& in) {
   uint16_t raw = 0;
   if (!vm_fetch_u16(&raw)) return;
-  int32_t end = interp_current().parse.piece_end + static_cast<int16_t>(raw);
-  interp_current().parse.position = interp_current().parse.piece_end = end < 1 ? 1 : end;
-  interp_current().parse.pending = false;
+  int32_t end = in.parse.piece_end + static_cast<int16_t>(raw);
+  in.parse.position = in.parse.piece_end = end < 1 ? 1 : end;
+  in.parse.pending = false;
 }
 
 // Main 46: pattern and options on the stack; the piece ends where the
 // pattern is found, and the next one starts after the match.
-void op_parse_find() {
+void op_parse_find(Interp& in) {
   if (!core_have(2)) return;
   int32_t mask = val_parse_options(core_view(0), kSearchOptions);
   if (mask < 0) {
@@ -630,53 +628,52 @@ void op_parse_find() {
   LStrLine pattern(core_view(1));
   core_drop(2);
   StrMatch m;
-  int32_t p = str_search(pattern.view(), interp_current().parse.buffer.view(), interp_current().parse.position, true,
-                         mask, &core_parse_regex(), &m);
+  int32_t p =
+      str_search(pattern.view(), in.parse.buffer.view(), in.parse.position, true, mask, &core_parse_regex(), &m);
   if (p < -1 && core_raise_stops(p)) return;  // the engine gave up (break key, memory)
   if (p > 0) {
-    interp_current().parse.piece_end = p;
-    interp_current().parse.position = m.cursor > 0 ? m.cursor : p + m.length;
+    in.parse.piece_end = p;
+    in.parse.position = m.cursor > 0 ? m.cursor : p + m.length;
   } else {
-    interp_current().parse.position = interp_current().parse.piece_end = interp_current().parse.buffer.len + 1;
+    in.parse.position = in.parse.piece_end = in.parse.buffer.len + 1;
   }
-  interp_current().parse.pending = false;
+  in.parse.pending = false;
 }
 
 // Main 49: a variable group, or (while a group waits) the end of the
 // template.
-void op_parse_assign() {
-  if (interp_current().parse.pending) {  // ends the waiting group's piece
-    interp_current().parse.position = interp_current().parse.piece_end = kParseEnd;
-    interp_current().parse.pending = false;
+void op_parse_assign(Interp& in) {
+  if (in.parse.pending) {  // ends the waiting group's piece
+    in.parse.position = in.parse.piece_end = kParseEnd;
+    in.parse.pending = false;
     return;
   }
   uint8_t n = 0;
   if (!vm_fetch_u8(&n)) return;
-  const uint8_t* vars = interp_current().vm.regs.ip;
+  const uint8_t* vars = in.vm.regs.ip;
   for (int i = 0; i < n; ++i) {  // skip the variables, checking the image
     uint16_t skip;
     if (!vm_fetch_u16(&skip)) return;
   }
-  interp_current().parse.pending = true;
-  int32_t start = interp_current().parse.position;
+  in.parse.pending = true;
+  int32_t start = in.parse.position;
   // Run the template element (and whatever computes its operands) here.
-  const uint32_t unwinds = interp_current().catches.unwinds;
-  const int32_t depth = interp_current().vm.frame_depth;
-  while (interp_current().parse.pending) {
+  const uint32_t unwinds = in.catches.unwinds;
+  const int32_t depth = in.vm.frame_depth;
+  while (in.parse.pending) {
     uint8_t op = 0;
     if (!vm_fetch_u8(&op)) return;
-    interp_current().dispatch.main[op]();
-    if (interp_current().catches.unwinds != unwinds || interp_current().vm.frame_depth < depth)
-      return;  // the run stopped?
+    in.dispatch.main[op](in);
+    if (in.catches.unwinds != unwinds || in.vm.frame_depth < depth) return;  // the run stopped?
   }
   // The piece: start .. piece end - 1, cut at the buffer's length.
-  LStrLine& buf = interp_current().parse.buffer;
-  int32_t end = std::min(interp_current().parse.piece_end - 1, buf.len);
+  LStrLine& buf = in.parse.buffer;
+  int32_t end = std::min(in.parse.piece_end - 1, buf.len);
   LStrLine piece;
   if (start >= 1 && start <= end)
     piece.assign(buf.view().substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1)));
-  const uint8_t* resume = interp_current().vm.regs.ip;
-  interp_current().vm.regs.ip = vars;
+  const uint8_t* resume = in.vm.regs.ip;
+  in.vm.regs.ip = vars;
   int32_t at = 1;  // where the word scan goes on
   for (int i = 0; i < n; ++i) {
     uint32_t slot = vm_fetch_var_operand();
@@ -691,5 +688,5 @@ void op_parse_assign() {
     }
     if (var_assign_bytes(slot, v.text, v.len) != ERR_OK) return;
   }
-  interp_current().vm.regs.ip = resume;
+  in.vm.regs.ip = resume;
 }

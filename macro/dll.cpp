@@ -525,7 +525,7 @@ const DllApiEntry* dll_api_entries() { return kEntries; }
 
 // Ext 41: [option "L" or "U"] file name; -3015 from the option is fatal,
 // other results go to rc.
-void bi_dll_load() {
+void bi_dll_load(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n, true)) return;
   char op = 'L';
@@ -537,7 +537,7 @@ void bi_dll_load() {
 }
 
 // Ext 42: declaration [, info [, flags]]; rc = the result.
-void bi_dllexport() {
+void bi_dllexport(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   LStrLine decl, info;

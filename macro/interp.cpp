@@ -216,7 +216,7 @@ void replace_pending_modules() {
 }  // namespace
 
 void vm_run() {
-  vm_run_loop();
+  vm_run_loop(interp_current());
   interp_current().vm.regs.module_base = nullptr;
   // A module run unloads its module when its context closes.
   if (interp_current().catches.depth > 0 &&
@@ -549,14 +549,14 @@ void vm_poll_loop() { vm_check_break(); }
 // ------------------------------------------------------------ handlers
 
 // Main 255: the next byte selects a slot of the extended table.
-void op_ext_prefix() {
+void op_ext_prefix(Interp& in) {
   uint8_t b;
   if (!vm_fetch_u8(&b)) return;
-  interp_current().dispatch.ext[b]();
+  in.dispatch.ext[b](in);
 }
 
 // Main 0: u8 N; pop a names index and call it with N - 1 arguments.
-void op_call_index() {
+void op_call_index(Interp&) {
   uint8_t n;
   if (!vm_fetch_u8(&n)) return;
   int32_t index;
@@ -568,7 +568,7 @@ void op_call_index() {
 }
 
 // Main 4: u8 argc, u16 link index.
-void op_call_link() {
+void op_call_link(Interp& in) {
   uint8_t argc;
   uint16_t link;
   if (!vm_fetch_u8(&argc) || !vm_fetch_u16(&link)) return;
@@ -576,9 +576,8 @@ void op_call_link() {
   if (!vm_link_entry(link, &e)) return;
   if (e.kind == LK_PRIVATE_PROC) {
     vm_call_proc(argc, e.c,
-                 std::span<const uint8_t>(
-                     interp_current().vm.regs.module_base,
-                     static_cast<size_t>(interp_current().vm.regs.module_end - interp_current().vm.regs.module_base)),
+                 std::span<const uint8_t>(in.vm.regs.module_base,
+                                          static_cast<size_t>(in.vm.regs.module_end - in.vm.regs.module_base)),
                  0);
     return;
   }
@@ -587,32 +586,32 @@ void op_call_link() {
 
 // Main 3: return without a value. The stack falls back to below the
 // arguments, whatever the procedure left on it.
-void op_return() {
+void op_return(Interp& in) {
   close_own_blocks();
-  interp_current().stack.top = interp_current().vm.regs.arg_base - 1;
+  in.stack.top = in.vm.regs.arg_base - 1;
   pop_frame();
 }
 
 // Main 1: return; the value goes to rc.
-void op_return_rc() {
+void op_return_rc(Interp& in) {
   if (!return_value_step()) return;
   const LStr* v = vm_top();
   var_assign_bytes(kRcSlot, v->text, v->len);
-  interp_current().rc_mirror = lstr_to_long(var_value(kRcSlot));
+  in.rc_mirror = lstr_to_long(var_value(kRcSlot));
   vm_pop();
 }
 
 // Main 2: return a value; to rc when the procedure was called as a command.
-void op_return_value() {
-  if (interp_current().vm.regs.result_to_rc) {
-    op_return_rc();
+void op_return_value(Interp& in) {
+  if (in.vm.regs.result_to_rc) {
+    op_return_rc(in);
     return;
   }
   return_value_step();
 }
 
 // Main 83: the defining module of a callable.
-void bi_proc_module() {
+void bi_proc_module(Interp&) {
   int32_t index;
   if (vm_pop_int(&index) != ERR_OK) return;
   vm_push_int(hooks.proc_module(index));

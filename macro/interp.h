@@ -52,6 +52,8 @@ using CallFrame = VmRegs;
 inline constexpr int32_t kFrameGrowStep = 100;
 inline constexpr int32_t kFrameLimit = 1776;
 
+struct Interp;
+
 struct VmState {
   VmRegs regs;
   std::vector<CallFrame> frames;  // frames[i]: the caller of the procedure at depth i
@@ -112,12 +114,12 @@ ErrorCode vm_reset(int32_t slot_capacity = 10000, int32_t heap_size = 200000);
 // Run until the frame depth falls back to the target depth.
 void vm_run();
 // The fetch-dispatch loop vm_run runs (interp_loop.cpp).
-void vm_run_loop();
+void vm_run_loop(Interp& in);
 // Whether the loop runs its commonest instructions inline, or procedures in
 // their decoded form (standing in for the inline steps), are switches of
 // the interpreter object (Interp::inline_ops, Interp::decoded_ops).
 // The loop over decoded procedures (interp_decoded.cpp).
-void vm_run_decoded();
+void vm_run_decoded(Interp& in);
 // Decoded procedures kept, and how many were decoded since the start (tests).
 size_t vm_decoded_count();
 uint64_t vm_decodes();

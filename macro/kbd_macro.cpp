@@ -244,7 +244,7 @@ void kbdmac_record_char(uint8_t ch) {
 
 // Ext 127: option [, value]. "K" and a letter drive the key recorder; the
 // letters B E M R S the source recorder and the record flags.
-void bi_macro_record() {
+void bi_macro_record(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   const std::string_view opt = n >= 1 ? bi_arg(n, 0) : std::string_view();

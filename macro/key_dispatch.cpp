@@ -364,7 +364,7 @@ int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t lev
 
 // Main 80: key [, prefix text [, option "E" or "S"]]: runs the key's binding
 // for the current object as if it had been typed.
-void bi_call_key() {
+void bi_call_key(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   if (vm_check_break() != ERR_OK) return;  // raised: the stack was unwound
@@ -418,7 +418,7 @@ void bi_call_key() {
 // Ext 35: [leading arguments …,] table or object, key [, option "W", "E"
 // or "2"]: runs the binding of the key with the leading arguments. With
 // three or more arguments the last is the option.
-void bi_call_event() {
+void bi_call_event(Interp& in) {
   int32_t n = 0;
   if (!bi_count(2, 255, &n)) return;
   char opt = 'W';
@@ -446,11 +446,11 @@ void bi_call_event() {
   }
   const char ch = static_cast<char>(event_to_char(event));
   if (binding != 0 || ch == 0) {
-    const int32_t top = interp_current().stack.top;
-    const int32_t depth = interp_current().vm.frame_depth;
-    if (binding == 0 || vm_start_call(binding, lead, false) != ERR_OK || interp_current().vm.frame_depth == depth) {
+    const int32_t top = in.stack.top;
+    const int32_t depth = in.vm.frame_depth;
+    if (binding == 0 || vm_start_call(binding, lead, false) != ERR_OK || in.vm.frame_depth == depth) {
       // Nothing was entered: the leading arguments are not the callee's.
-      if (interp_current().stack.top == top) core_drop(lead);
+      if (in.stack.top == top) core_drop(lead);
     }
     return;
   }
@@ -464,7 +464,7 @@ void bi_call_event() {
 }
 
 // Main 79: text: types the text into the current object.
-void bi_keyin() {
+void bi_keyin(Interp&) {
   if (!core_have(1)) return;
   const LStrLine text(core_view(0));
   core_drop(1);

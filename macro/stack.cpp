@@ -293,17 +293,17 @@ int32_t vm_arg_slot(int32_t n) {
 // ------------------------------------------------------------ handlers
 
 // Main 5: push a reference to the variable.
-void op_push_var_ref() {
+void op_push_var_ref(Interp&) {
   const uint32_t n = vm_fetch_var_operand();
   if (n != 0) vm_push_ref(n);
 }
 
 // Main 6: push a copy of the variable's value.
-void op_push_var() {
+void op_push_var(Interp& in) {
   uint32_t n;
   const int32_t idx = fetch_var_index(&n);
   if (idx < 0) return;
-  interp_current().last_read_var = n;
+  in.last_read_var = n;
   if (VarNum v; var_num_at(idx, &v)) {
     vm_push_num(v);
     return;
@@ -376,10 +376,10 @@ bool vm_const_number(std::string_view c, VarNum* out) {
 }
 
 // Main 7: push a string constant.
-void op_push_const() {
+void op_push_const(Interp& in) {
   std::string_view c;
   if (!fetch_const(&c)) return;
-  if (VarNum v; interp_current().number_forms && vm_const_number(c, &v)) {
+  if (VarNum v; in.number_forms && vm_const_number(c, &v)) {
     vm_push_num(v);
     return;
   }
@@ -387,22 +387,22 @@ void op_push_const() {
 }
 
 // Main 41: pop and assign to the variable.
-void op_assign() {
+void op_assign(Interp& in) {
   uint32_t n;
   const int32_t dst = fetch_var_index(&n);
   if (dst < 0) return;
-  if (interp_current().stack.top < 0) {
+  if (in.stack.top < 0) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return;
   }
   const int32_t src = top_index();
   VarNum v;
   if ((var_num_at(src, &v) ? var_assign_num_at(dst, v) : var_copy_at(dst, src)) != ERR_OK) return;
-  --interp_current().stack.top;
+  --in.stack.top;
 }
 
 // Main 56: drop the top entry.
-void op_pop() { vm_pop(); }
+void op_pop(Interp&) { vm_pop(); }
 
 // Main 62: compact the string heap.
-void op_collect_strings() { var_compact(); }
+void op_collect_strings(Interp&) { var_compact(); }

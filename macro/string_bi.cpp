@@ -181,11 +181,11 @@ int32_t str_search(std::string_view needle, std::string_view text, int32_t start
 }
 
 // Main 74, 64.
-void bi_pos() { pos_common(true); }
-void bi_lastpos() { pos_common(false); }
+void bi_pos(Interp&) { pos_common(true); }
+void bi_lastpos(Interp&) { pos_common(false); }
 
 // Main 69: s, start [, length [, pad]].
-void bi_substr() {
+void bi_substr(Interp&) {
   int32_t n = 0;
   if (!arg_count(2, 4, &n)) return;
   char pad = ' ';
@@ -206,7 +206,7 @@ void bi_substr() {
 }
 
 // Main 65: s [, option B/T/L [, char]]; the value stays on top, changed.
-void bi_strip() {
+void bi_strip(Interp&) {
   int32_t n = 0;
   if (!arg_count(1, 3, &n)) return;
   char mode = 'B', ch = ' ';
@@ -220,7 +220,7 @@ void bi_strip() {
 }
 
 // Main 86: s, width [, pad].
-void bi_center() {
+void bi_center(Interp&) {
   int32_t n = 0;
   if (!arg_count(2, 3, &n)) return;
   char pad = ' ';
@@ -246,7 +246,7 @@ void bi_center() {
 }
 
 // Main 82: s [, out [, in [, pad]]]; without tables it upper-cases.
-void bi_translate() {
+void bi_translate(Interp&) {
   int32_t n = 0;
   if (!arg_count(1, 4, &n)) return;
   char pad = ' ';
@@ -260,7 +260,7 @@ void bi_translate() {
 }
 
 // Main 75: s, set [, option M [, start]].
-void bi_verify() {
+void bi_verify(Interp&) {
   int32_t n = 0;
   if (!arg_count(2, 4, &n)) return;
   int32_t start = 1;
@@ -277,7 +277,7 @@ void bi_verify() {
 }
 
 // Main 68.
-void bi_length() {
+void bi_length(Interp&) {
   if (!core_have(1)) return;
   int32_t len = core_value(0)->len;
   core_drop(1);
@@ -295,11 +295,11 @@ void recase(bool up) {
 }  // namespace
 
 // Main 71, 76.
-void bi_upcase() { recase(true); }
-void bi_lowcase() { recase(false); }
+void bi_upcase(Interp&) { recase(true); }
+void bi_lowcase(Interp&) { recase(false); }
 
 // Main 77: the code of a one-character string.
-void bi_char_code() {
+void bi_char_code(Interp&) {
   if (!core_have(1)) return;
   char c = 0;
   if (!char_arg(core_view(0), &c)) return fail(1, ERR_INVALID_ARGUMENT);
@@ -308,7 +308,7 @@ void bi_char_code() {
 }
 
 // Main 78: the character whose code is the low byte of n.
-void bi_char_from_code() {
+void bi_char_from_code(Interp&) {
   if (!core_have(1)) return;
   int32_t v = 0;
   if (!int_arg(core_value(0), &v)) return fail(1, ERR_INVALID_NUMBER_ARGUMENT);
@@ -318,7 +318,7 @@ void bi_char_from_code() {
 }
 
 // Ext 186: 1 when v is a decimal number (and adding 1 does not overflow).
-void bi_is_number() {
+void bi_is_number(Interp&) {
   if (!core_have(1)) return;
   bool t = dec_is_number(core_view(0));
   core_drop(1);
@@ -326,7 +326,7 @@ void bi_is_number() {
 }
 
 // Main 214: 1 when v is an integer as lstr_to_long reads one.
-void bi_is_integer() {
+void bi_is_integer(Interp&) {
   if (!core_have(1)) return;
   int32_t v = 0;
   bool t = int_arg(core_value(0), &v);

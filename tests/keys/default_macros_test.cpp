@@ -143,20 +143,20 @@ TEST_F(DefaultMacros, UnboundKeysDoNothing) {
 // and for the text of a code, as the message table gives it.
 ErrorCode help_answer = 0, paste_answer = 0;
 std::vector<std::string> help_files;
-void help_standin() {
+void help_standin(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   help_files.push_back(bi_arg_str(n, 0));
   core_drop(n);
   vm_set_rc(help_answer);
 }
-void paste_standin() {
+void paste_standin(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   core_drop(n);
   vm_set_rc(paste_answer);
 }
-void get_message_standin() {
+void get_message_standin(Interp&) {
   int32_t n = 0, code = 0;
   if (!bi_count(0, 1, &n) || !bi_arg_int(n, 0, &code)) return;
   core_drop(n);

@@ -30,7 +30,7 @@ std::vector<uint8_t> default_state() {
 
 // The default macros' editing commands ask whether the current object is a
 // text control; below the forms it never is.
-void no_text_control_standin() { vm_push_int(0); }
+void no_text_control_standin(Interp&) { vm_push_int(0); }
 
 class CommandExec : public keytest::KeyTest {
  protected:

@@ -1481,8 +1481,8 @@ void point_step_at_step2() {
   name_entry(name_find("step", NF_CALLABLE))->data = name_entry(name_find("step2", NF_CALLABLE))->data;
 }
 
-void pop_then_rebind() {
-  plain_pop();
+void pop_then_rebind(Interp& in) {
+  plain_pop(in);
   if (pops_left > 0 && --pops_left == 0) point_step_at_step2();
 }
 

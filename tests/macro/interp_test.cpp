@@ -10,11 +10,11 @@ namespace {
 using namespace bc;
 using vmtest::VmTest;
 
-class Interp : public VmTest {};
+class InterpCore : public VmTest {};
 
 // ------------------------------------------------------------ control flow
 
-TEST_F(Interp, JumpsAndCaseTests) {
+TEST_F(InterpCore, JumpsAndCaseTests) {
   // Each program leaves its answer in rc through return_value (a run from
   // outside is a command call).
   struct Case {
@@ -70,7 +70,7 @@ TEST_F(Interp, JumpsAndCaseTests) {
   }
 }
 
-TEST_F(Interp, CaseJumpsCompareVariableWithConstant) {
+TEST_F(InterpCore, CaseJumpsCompareVariableWithConstant) {
   for (const char* v : {"abc", "abd", "ab", ""}) {
     reset();
     ImageBuilder b;
@@ -113,7 +113,7 @@ void emit_loop(ImageBuilder& b, uint16_t v, const char* start, const char* end, 
   b.op("for_end");
 }
 
-TEST_F(Interp, CountedLoopsNestAndRestoreTheOuterLoop) {
+TEST_F(InterpCore, CountedLoopsNestAndRestoreTheOuterLoop) {
   struct Case {
     const char* start;
     const char* end;
@@ -159,7 +159,7 @@ TEST_F(Interp, CountedLoopsNestAndRestoreTheOuterLoop) {
   }
 }
 
-TEST_F(Interp, NonNumericLoopBoundsRaise3009) {
+TEST_F(InterpCore, NonNumericLoopBoundsRaise3009) {
   ImageBuilder b;
   const uint16_t p = b.proc(1, 0, 0);
   emit_loop(b, local(0), "a", "3", "1", [] {});
@@ -178,7 +178,7 @@ struct CallSetup {
   uint16_t gl[4];
 };
 
-TEST_F(Interp, ArgumentsByValueAndByReference) {
+TEST_F(InterpCore, ArgumentsByValueAndByReference) {
   const uint32_t ga = var_alloc_global(), gb = var_alloc_global(), gseen = var_alloc_global();
   ImageBuilder b;
   const uint16_t la = b.global(ga), lb = b.global(gb), lseen = b.global(gseen);
@@ -210,7 +210,7 @@ TEST_F(Interp, ArgumentsByValueAndByReference) {
   EXPECT_EQ(interp_current().stack.top, -1);
 }
 
-TEST_F(Interp, ArgumentChecks) {
+TEST_F(InterpCore, ArgumentChecks) {
   struct Case {
     const char* name;
     int pushes_ref;  // bit i: argument i is pushed by reference
@@ -259,7 +259,7 @@ TEST_F(Interp, ArgumentChecks) {
   }
 }
 
-TEST_F(Interp, ArgumentOperandsNameArgumentsInPairs) {
+TEST_F(InterpCore, ArgumentOperandsNameArgumentsInPairs) {
   ImageBuilder b;
   const uint16_t p = b.proc(0, 2, 0x3);
   b.op("push_var", {var(static_cast<uint16_t>(9003))});  // the second argument
@@ -268,7 +268,7 @@ TEST_F(Interp, ArgumentOperandsNameArgumentsInPairs) {
   EXPECT_EQ(rc(), "second");
 }
 
-TEST_F(Interp, ReturnsAndNestedCalls) {
+TEST_F(InterpCore, ReturnsAndNestedCalls) {
   const uint32_t g = var_alloc_global(), depth_seen = var_alloc_global();
   ImageBuilder b;
   const uint16_t lg = b.global(g), ld = b.global(depth_seen);
@@ -308,7 +308,7 @@ TEST_F(Interp, ReturnsAndNestedCalls) {
   EXPECT_EQ(interp_current().stack.top, -1);
 }
 
-TEST_F(Interp, ReturnValueOfACommandGoesToRc) {
+TEST_F(InterpCore, ReturnValueOfACommandGoesToRc) {
   ImageBuilder b;
   const uint16_t p = b.proc(0, 0, 0);
   b.op("push_const", {k("42")});
@@ -319,7 +319,7 @@ TEST_F(Interp, ReturnValueOfACommandGoesToRc) {
   EXPECT_EQ(interp_current().stack.top, -1);
 }
 
-TEST_F(Interp, LocalsKeepValuesButNotReferences) {
+TEST_F(InterpCore, LocalsKeepValuesButNotReferences) {
   const uint32_t seen_val = var_alloc_global(), seen_ref = var_alloc_global();
   const uint32_t x = var_alloc_global();
   ImageBuilder b;
@@ -349,7 +349,7 @@ TEST_F(Interp, LocalsKeepValuesButNotReferences) {
   EXPECT_EQ(value(x), "x value");
 }
 
-TEST_F(Interp, RecursionStopsAtTheFrameLimit) {
+TEST_F(InterpCore, RecursionStopsAtTheFrameLimit) {
   ImageBuilder b;
   const uint16_t r = b.proc(0, 0, 0);
   const uint16_t lr = b.private_proc(r);
@@ -373,7 +373,7 @@ TEST_F(Interp, RecursionStopsAtTheFrameLimit) {
   EXPECT_EQ(rc(), "fine");
 }
 
-TEST_F(Interp, CallByIndexUsesTheNamesHook) {
+TEST_F(InterpCore, CallByIndexUsesTheNamesHook) {
   static std::vector<uint8_t> img;
   static uint16_t target;
   ImageBuilder lib;
@@ -412,7 +412,7 @@ TEST_F(Interp, CallByIndexUsesTheNamesHook) {
   EXPECT_EQ(rc(), "outside");
 }
 
-TEST_F(Interp, LinkedProcedureWithoutDefinitionRaises3003) {
+TEST_F(InterpCore, LinkedProcedureWithoutDefinitionRaises3003) {
   ImageBuilder b;
   const uint16_t ext = b.link(35, 5);
   const uint16_t p = b.proc(0, 0, 0);

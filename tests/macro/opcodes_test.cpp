@@ -11,8 +11,8 @@
 
 namespace {
 
-void op_dummy_a() {}
-void op_dummy_b() {}
+void op_dummy_a(Interp&) {}
+void op_dummy_b(Interp&) {}
 
 std::string name(OpcodeSlot s) { return std::string(opcode_info(s.ext, s.slot).mnemonic); }
 
