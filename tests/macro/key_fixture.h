@@ -224,6 +224,8 @@ class KeyTest : public buftest::BufferTest {
   void SetUp() override {
     BufferTest::SetUp();
     text_engine_init();
+    outer_ = &interp_current();
+    interp_install(interp_);
     ASSERT_EQ(vm_reset(), ERR_OK);
     state_reset_read_flag();  // each test boots a state file of its own
     install_macro_opcodes();
@@ -240,6 +242,7 @@ class KeyTest : public buftest::BufferTest {
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
     EXPECT_EQ(var_check(), nullptr);
     name_pool_init();
+    interp_install(*outer_);
     BufferTest::TearDown();
   }
 
@@ -334,6 +337,8 @@ class KeyTest : public buftest::BufferTest {
   int32_t stack_base_ = -1;
   std::vector<uint8_t> image_;
   KeyInput key_input_;  // each test's own
+  Interp interp_;       // each test's own, fresh
+  Interp* outer_ = nullptr;
 };
 
 }  // namespace keytest

@@ -51,11 +51,15 @@ inline void install_upper_fakes() {
 
 class VmTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset(); }
+  void SetUp() override {
+    outer_ = &interp_current();
+    interp_install(interp_);
+    reset();
+  }
   void TearDown() override {
     EXPECT_EQ(var_check(), nullptr);
     uitest::source_runs_code = true;  // the fake's own answer for the tests after
-    interp_current().keys = nullptr;
+    interp_install(*outer_);
   }
 
   void reset(int32_t slots = 10000, int32_t heap = 200000) {
@@ -86,6 +90,8 @@ class VmTest : public ::testing::Test {
 
   std::vector<uint8_t> image_;
   KeyInput key_input_;  // each test's own
+  Interp interp_;       // each test's own, fresh
+  Interp* outer_ = nullptr;
 };
 
 }  // namespace vmtest
