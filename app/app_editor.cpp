@@ -37,6 +37,7 @@
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
 #include "macro/exit_path.h"
+#include "macro/interpreter.h"
 #include "macro/key_dispatch.h"
 #include "text/buffer.h"
 #include "text/buffer_rec.h"
@@ -545,7 +546,7 @@ void resize_event(EditorPane* p, bool moved) {
   le.has_value = 1;
   if (!obj_raise_resize(p->obj, moved)) return;
   exit_if_requested();
-  if (obj_same(id, serial) && vm.frame_depth == 0) app_refresh();
+  if (obj_same(id, serial) && interp_current().vm.frame_depth == 0) app_refresh();
 }
 
 }  // namespace

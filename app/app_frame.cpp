@@ -39,6 +39,7 @@
 #include "macro/event_codes.h"
 #include "macro/exit_path.h"
 #include "macro/exit_port.h"
+#include "macro/interpreter.h"
 #include "macro/key_dispatch.h"
 #include "macro/names.h"
 #include "macro/startup.h"
@@ -392,7 +393,7 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
 
 // Whether a posted command must wait: a macro runs, or a window holds the
 // mouse.
-bool editor_busy() { return vm.frame_depth > 0 || xfQueryCapture() != nullptr; }
+bool editor_busy() { return interp_current().vm.frame_depth > 0 || xfQueryCapture() != nullptr; }
 
 // Runs a posted procedure (message 4142: mp1 its names index, with its
 // argument or none) or command line (kMsgRunCommand).
@@ -634,7 +635,8 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_TIMER:
       // A process's procedure that asked to leave, told from the main loop.
-      if (app_process_poll_tick(w, static_cast<uint32_t>(mp1) & 0xFFFF) && vm.frame_depth == 0) exit_if_requested();
+      if (app_process_poll_tick(w, static_cast<uint32_t>(mp1) & 0xFFFF) && interp_current().vm.frame_depth == 0)
+        exit_if_requested();
       return 0;
     case kMsgFrame4142:
     case kMsgRunCommand:

@@ -35,6 +35,7 @@
 // These bring in Xlib, whose macros would spoil the headers above.
 #include "app/app_editor.h"
 #include "app/app_frame.h"
+#include "macro/interpreter.h"
 #include "winsys/fonts.h"
 #include "winsys/winquery.h"
 
@@ -99,15 +100,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   text_engine_init();
-  // The editor's one key input: the key path is handed it, the built-ins
-  // reach it through the interpreter.
+  // The editor's one interpreter and one key input: the key path is handed
+  // the key input, the built-ins reach it through the interpreter.
+  static Interp interp;
+  interp_install(interp);
   static KeyInput keys;
-  vm.keys = &keys;
+  interp.keys = &keys;
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :
        {macro_register_opcodes, display_register_opcodes, forms_register_opcodes, services_register_opcodes}) {
-    if (const BindResult r = bind(vm_dispatch); !r) {
+    if (const BindResult r = bind(interp.dispatch); !r) {
       const std::string_view m = opcode_info(r.at.ext, r.at.slot).mnemonic;
       std::fprintf(stderr, "zorvex: opcode %.*s could not be bound\n", int(m.size()), m.data());
       return 1;
@@ -115,7 +118,7 @@ int main(int argc, char** argv) {
   }
   // What every port and table resolves to, for the wiring check.
   if (argc == 2 && std::string_view(argv[1]) == "--check-wiring") {
-    const std::vector<WiringSlot> opcodes = opcode_wiring_slots(vm_dispatch);
+    const std::vector<WiringSlot> opcodes = opcode_wiring_slots(interp.dispatch);
     std::vector<WiringTable> tables;
     for (const WiringTable& t : forms_wiring_tables()) tables.push_back(t);
     tables.push_back(dll_api_wiring());

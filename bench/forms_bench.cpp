@@ -13,6 +13,7 @@
 #include "forms/prop_table.h"
 #include "macro/code_cache.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/name_pool.h"
@@ -52,9 +53,10 @@ void BM_PropertyGetSet(benchmark::State& state) {
   const std::string dir = ::mkdtemp(t);
   if (vm_reset() || name_pool_init()) std::abort();
   static KeyInput keys;
-  vm.keys = &keys;
-  opcodes_clear(vm_dispatch);
-  if (!macro_register_opcodes(vm_dispatch) || !forms_register_opcodes(vm_dispatch)) std::abort();
+  interp_current().keys = &keys;
+  opcodes_clear(interp_current().dispatch);
+  if (!macro_register_opcodes(interp_current().dispatch) || !forms_register_opcodes(interp_current().dispatch))
+    std::abort();
   names_attach_vm();
   cache_set_limit(-1);
   text_engine_init();

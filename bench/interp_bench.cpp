@@ -25,6 +25,7 @@
 
 #include "bench/ref_files.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/names.h"
@@ -261,9 +262,9 @@ struct Loaded {
   KeyInput keys;
   Loaded() {
     vm_reset();
-    vm.keys = &keys;
-    opcodes_clear(vm_dispatch);
-    if (!macro_register_opcodes(vm_dispatch)) {
+    interp_current().keys = &keys;
+    opcodes_clear(interp_current().dispatch);
+    if (!macro_register_opcodes(interp_current().dispatch)) {
       error = "macro_register_opcodes";
       return;
     }

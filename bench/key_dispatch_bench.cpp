@@ -15,6 +15,7 @@
 #include "macro/catch.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
@@ -40,7 +41,7 @@ struct Editor {
   KeyInput keys;
 
   Editor() {
-    vm.keys = &keys;
+    interp_current().keys = &keys;
     if (store_init(-1, dir, 20)) std::abort();
     text_engine_init();
     if (vm_reset() != ERR_OK) std::abort();
@@ -84,7 +85,7 @@ struct Editor {
     buf_shutdown();
     store_shutdown();
     name_pool_init();
-    vm.keys = nullptr;
+    interp_current().keys = nullptr;
   }
 };
 
@@ -103,7 +104,7 @@ void BM_KeyDispatch(benchmark::State& state, EventCode key) {
       state.ResumeTiming();
     }
   }
-  if (key != 'a' && vm_catch.depth != 0) state.SkipWithError("a catch context was left open");
+  if (key != 'a' && interp_current().catches.depth != 0) state.SkipWithError("a catch context was left open");
 }
 
 BENCHMARK_CAPTURE(BM_KeyDispatch, printable, EventCode('a'));

@@ -23,6 +23,7 @@
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/opcodes.h"
 #include "macro/startup.h"
@@ -40,7 +41,7 @@ namespace {
 bool connect_layers() {
   text_engine_init();
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
-    if (!bind(vm_dispatch)) return false;
+    if (!bind(interp_current().dispatch)) return false;
   if (objects_init(1024, 768) != 0) return false;
   if (WindowObject* first = nullptr; !window_current() && edit_window_new(EditPlacement{}, &first) != 0) return false;
   return true;
@@ -62,7 +63,7 @@ void BM_StartupHeadless(benchmark::State& state) {
   const std::string program = std::string(ZVX_BINARY_DIR) + "/app/zorvex";
   const char* argv[] = {program.c_str()};
   static KeyInput keys;
-  vm.keys = &keys;
+  interp_current().keys = &keys;
   for (auto _ : state) {
     state_reset_read_flag();
     StartupConfig cfg;

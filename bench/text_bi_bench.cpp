@@ -17,6 +17,7 @@
 #include "bench/ref_files.h"
 #include "macro/code_cache.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/name_pool.h"
@@ -116,9 +117,9 @@ void BM_MacroEditLoop(benchmark::State& state) {
   const std::string& dir = temp.path();
   if (vm_reset() || name_pool_init()) std::abort();
   static KeyInput keys;
-  vm.keys = &keys;
-  opcodes_clear(vm_dispatch);
-  if (!macro_register_opcodes(vm_dispatch)) std::abort();
+  interp_current().keys = &keys;
+  opcodes_clear(interp_current().dispatch);
+  if (!macro_register_opcodes(interp_current().dispatch)) std::abort();
   names_attach_vm();
   cache_set_limit(-1);
   if (store_init(-1, dir, 20)) std::abort();

@@ -15,6 +15,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "text/curline.h"
@@ -63,7 +64,7 @@ int32_t slot_past_end(int end_state) { return end_state == 0 ? -1 : end_state > 
 }  // namespace
 
 // Ext 210: mask [, options "-ONTG"]: the colour search.
-void bi_color_coding() {
+void bi_color_coding(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t opts = 0;
@@ -136,7 +137,7 @@ void bi_color_coding() {
 }
 
 // Ext 212: [value [, mask]] -> the cursor line's flags word.
-void bi_line_flags() {
+void bi_line_flags(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   int32_t value = 0, mask = 0;
@@ -165,7 +166,7 @@ void bi_line_flags() {
 }
 
 // Main 247: index [fg [bg [ignored]]] -> "fg bg".
-void bi_color() {
+void bi_color(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 4, &n)) return;
   int32_t index = 0;
@@ -202,7 +203,7 @@ void bi_color() {
 }
 
 // Ext 138: id [font] -> "face,size,flags,".
-void bi_default_font() {
+void bi_default_font(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t id = 0;
@@ -235,7 +236,7 @@ void bi_default_font() {
 
 // Ext 209: path: loads a lexer definition file; rc. Every object is drawn
 // again, in the colours of its lexer as it now reads.
-void bi_load_lexer_file() {
+void bi_load_lexer_file(Interp&) {
   if (!core_have(1)) return;
   const std::string path = bi_arg_str(1, 0);
   core_drop(1);
@@ -243,43 +244,43 @@ void bi_load_lexer_file() {
   redraw_objects();
 }
 
-void bi_text_col();
-void bi_expand_tabs();
-void bi_message();
-void bi_sticky_message();
-void bi_get_message();
-void bi_clear_message();
-void bi_execute_command_line();
-void bi_cmdline_history_prev();
-void bi_cmdline_history_next();
-void bi_stdout_print();
-void bi_search_case();
-void bi_cursor_shape();
-void bi_scroll_style();
-void bi_color_mode();
-void bi_refresh();
-void bi_current_window_id();
-void bi_getpid();
-void op_dup_under();
-void bi_scroll_to_cursor();
-void bi_scroll_pos();
-void bi_get_ctl_text();
-void bi_set_ctl_text();
-void bi_get_ctl_sel();
-void bi_set_ctl_sel();
-void bi_is_text_control();
-void bi_is_text_control2();
-void bi_reserved_195();
-void bi_reserved_196();
-void bi_toggle_cmdline_focus();
-void bi_focus_cmdline();
-void bi_focus_edit_window();
-void bi_insert_state();
-void bi_insert_toggle();
-void bi_path_by_letter();
-void bi_tile_windows();
-void bi_cascade_windows();
-void bi_arrange_icons();
+void bi_text_col(Interp& in);
+void bi_expand_tabs(Interp& in);
+void bi_message(Interp& in);
+void bi_sticky_message(Interp& in);
+void bi_get_message(Interp& in);
+void bi_clear_message(Interp& in);
+void bi_execute_command_line(Interp& in);
+void bi_cmdline_history_prev(Interp& in);
+void bi_cmdline_history_next(Interp& in);
+void bi_stdout_print(Interp& in);
+void bi_search_case(Interp& in);
+void bi_cursor_shape(Interp& in);
+void bi_scroll_style(Interp& in);
+void bi_color_mode(Interp& in);
+void bi_refresh(Interp& in);
+void bi_current_window_id(Interp& in);
+void bi_getpid(Interp& in);
+void op_dup_under(Interp& in);
+void bi_scroll_to_cursor(Interp& in);
+void bi_scroll_pos(Interp& in);
+void bi_get_ctl_text(Interp& in);
+void bi_set_ctl_text(Interp& in);
+void bi_get_ctl_sel(Interp& in);
+void bi_set_ctl_sel(Interp& in);
+void bi_is_text_control(Interp& in);
+void bi_is_text_control2(Interp& in);
+void bi_reserved_195(Interp& in);
+void bi_reserved_196(Interp& in);
+void bi_toggle_cmdline_focus(Interp& in);
+void bi_focus_cmdline(Interp& in);
+void bi_focus_edit_window(Interp& in);
+void bi_insert_state(Interp& in);
+void bi_insert_toggle(Interp& in);
+void bi_path_by_letter(Interp& in);
+void bi_tile_windows(Interp& in);
+void bi_cascade_windows(Interp& in);
+void bi_arrange_icons(Interp& in);
 
 namespace {
 // clang-format off

@@ -14,6 +14,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -59,7 +60,7 @@ void display_settings_reset() {
 }
 
 // Main 209: [I or E] -> the search case letter.
-void bi_search_case() {
+void bi_search_case(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char letter = 0;
@@ -81,7 +82,7 @@ void bi_search_case() {
 }
 
 // Main 210: [words] -> "-v " when the bar is on, then the eight shapes.
-void bi_cursor_shape() {
+void bi_cursor_shape(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   if (n == 1) {
@@ -106,7 +107,7 @@ void bi_cursor_shape() {
 }
 
 // Main 231: [style [margin]] -> "S 2".
-void bi_scroll_style() {
+void bi_scroll_style(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   bool bad = false;
@@ -130,7 +131,7 @@ void bi_scroll_style() {
 }
 
 // Main 246: [?CM] -> the colour mode letter; any argument asks for a full redraw.
-void bi_color_mode() {
+void bi_color_mode(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   bool bad = false;
@@ -151,7 +152,7 @@ void bi_color_mode() {
 }
 
 // Main 205: [letters AFW].
-void bi_refresh() {
+void bi_refresh(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char letter = 'A';
@@ -167,7 +168,7 @@ void bi_refresh() {
 
 // Main 135: -> id of the current window object (its topmost editor window
 // when it has no view).
-void bi_current_window_id() {
+void bi_current_window_id(Interp&) {
   WindowObject* w = window_current();
   if (w && !w->view)
     for (WindowObject* e = window_edit_list_head(); e;
@@ -180,10 +181,10 @@ void bi_current_window_id() {
 }
 
 // Ext 131: -> the process id.
-void bi_getpid() { vm_push_int(static_cast<int32_t>(::getpid())); }
+void bi_getpid(Interp&) { vm_push_int(static_cast<int32_t>(::getpid())); }
 
 // Main 50: a b -> b a b.
-void op_dup_under() {
+void op_dup_under(Interp&) {
   if (!core_have(2)) return;
   const std::string b(core_view(0)), a(core_view(1));
   core_drop(2);
@@ -193,7 +194,7 @@ void op_dup_under() {
 }
 
 // Main 138: the current object follows its cursor.
-void bi_scroll_to_cursor() {
+void bi_scroll_to_cursor(Interp&) {
   WindowObject* w = window_current();
   if (!w || (!w->view && w->type != 3)) {
     vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
@@ -206,7 +207,7 @@ void bi_scroll_to_cursor() {
 // In an editor window the view scrolls away from its cursor (the scroll
 // point is saved), so the cursor stays where it is; without one the cursor
 // row follows the top.
-void bi_scroll_pos() {
+void bi_scroll_pos(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   WindowObject* w = window_current();

@@ -9,6 +9,7 @@
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -49,7 +50,9 @@ int32_t disp_raise_init_menu() {
 }
 
 void disp_raise_menu_activation() {
-  if (!(redraw_bits & kRedrawMenuActivation) || activating || vm.frame_depth > vm.target_depth) return;
+  if (!(redraw_bits & kRedrawMenuActivation) || activating ||
+      interp_current().vm.frame_depth > interp_current().vm.target_depth)
+    return;
   redraw_bits &= ~kRedrawMenuActivation;
   call_activate_menu();
 }

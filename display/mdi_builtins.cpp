@@ -7,6 +7,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool on_frame(int32_t n) {
 }  // namespace
 
 // Ext 112: [letters of "VHS"]: tiles the children, one arrangement group.
-void bi_tile_windows() {
+void bi_tile_windows(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n) || !on_frame(n)) return;
   int32_t mask = 0;
@@ -33,7 +34,7 @@ void bi_tile_windows() {
 }
 
 // Ext 113: ["S"]: cascades the children, each its own group.
-void bi_cascade_windows() {
+void bi_cascade_windows(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n) || !on_frame(n)) return;
   int32_t mask = 0;
@@ -44,7 +45,7 @@ void bi_cascade_windows() {
 }
 
 // Ext 114: arranges the icons of the minimised children.
-void bi_arrange_icons() {
+void bi_arrange_icons(Interp&) {
   if (!on_frame(0)) return;
   app_mdi_arrange_icons();
 }

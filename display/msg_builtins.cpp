@@ -10,6 +10,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/curline.h"
 
@@ -26,7 +27,7 @@ void show_history_line(const std::string& line) { cmdline_set_text(line); }
 }  // namespace
 
 // Main 128: text.
-void bi_message() {
+void bi_message(Interp&) {
   if (!core_have(1)) return;
   const std::string t(bi_arg(1, 0));
   core_drop(1);
@@ -34,7 +35,7 @@ void bi_message() {
 }
 
 // Main 211: text, kept through the next key.
-void bi_sticky_message() {
+void bi_sticky_message(Interp&) {
   if (!core_have(1)) return;
   const std::string t(bi_arg(1, 0));
   core_drop(1);
@@ -43,7 +44,7 @@ void bi_sticky_message() {
 }
 
 // Main 129: [code] -> its message text, or the text on the message line.
-void bi_get_message() {
+void bi_get_message(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   int32_t code = 0;
@@ -56,7 +57,7 @@ void bi_get_message() {
 }
 
 // Main 130.
-void bi_clear_message() {
+void bi_clear_message(Interp&) {
   redraw_bits &= ~kRedrawMessage;
   msgline_set_text({});
   MessageState& m = message_state();
@@ -66,7 +67,7 @@ void bi_clear_message() {
 }
 
 // Main 141: [text [options WARZL]]; rc = the command's result.
-void bi_execute_command_line() {
+void bi_execute_command_line(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   std::string text, options;
@@ -81,19 +82,19 @@ void bi_execute_command_line() {
 }
 
 // Ext 117 and 118: step through the history on the command line.
-void bi_cmdline_history_prev() {
+void bi_cmdline_history_prev(Interp&) {
   if (!on_command_line()) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
   if (cmd_history_prev(&line)) show_history_line(line);
 }
-void bi_cmdline_history_next() {
+void bi_cmdline_history_next(Interp&) {
   if (!on_command_line()) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
   if (cmd_history_next(&line)) show_history_line(line);
 }
 
 // Ext 33: text and a newline on standard output.
-void bi_stdout_print() {
+void bi_stdout_print(Interp&) {
   if (!core_have(1)) return;
   const std::string t(bi_arg(1, 0));
   core_drop(1);

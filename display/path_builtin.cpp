@@ -3,6 +3,7 @@
 
 #include "macro/bi_args.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "macro/startup.h"
 
@@ -10,7 +11,7 @@
 // state file's path (S), the restore file's path (R, empty when none
 // applied), the installation directory (P) or the instance's name (V).
 // Any other letter, or more than one argument, raises -3015.
-void bi_path_by_letter() {
+void bi_path_by_letter(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char letter = 'E';

@@ -7,12 +7,13 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/tab_columns.h"
 #include "text/tabs.h"
 
 // Main 124: text [column [mode TPIL]] -> the column or offset converted.
-void bi_text_col() {
+void bi_text_col(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   int32_t column = 0;
@@ -28,7 +29,7 @@ void bi_text_col() {
 }
 
 // Main 125: text [start [end [mode ES]]] -> the text with its tabs expanded.
-void bi_expand_tabs() {
+void bi_expand_tabs(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 4, &n)) return;
   int32_t start = 1, end = -1;

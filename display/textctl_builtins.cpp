@@ -10,6 +10,7 @@
 #include "macro/catch.h"
 #include "macro/command_port.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/buffer_rec.h"
 #include "text/curline.h"
@@ -122,7 +123,7 @@ void cmdline_prompt_end() {
 
 // Main 142: a group of 1-4 variables: text [, selection end] or text, start,
 // end [, prompt].
-void bi_get_ctl_text() {
+void bi_get_ctl_text(Interp&) {
   uint32_t vars[4] = {};
   int32_t nv = 0;
   if (!bi_var_group(1, 4, vars, &nv)) return;
@@ -141,7 +142,7 @@ void bi_get_ctl_text() {
 }
 
 // Main 143: text [, start [, end [, prompt]]].
-void bi_set_ctl_text() {
+void bi_set_ctl_text(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 4, &n)) return;
   int32_t start = -1, end = -1;
@@ -172,7 +173,7 @@ void bi_set_ctl_text() {
 }
 
 // Main 244: a group of 1-2 variables: start [, end]; rc = end.
-void bi_get_ctl_sel() {
+void bi_get_ctl_sel(Interp&) {
   uint32_t vars[2] = {};
   int32_t nv = 0;
   if (!bi_var_group(1, 2, vars, &nv)) return;
@@ -186,7 +187,7 @@ void bi_get_ctl_sel() {
 }
 
 // Ext 100: position, or start end.
-void bi_set_ctl_sel() {
+void bi_set_ctl_sel(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t start = 0, end = 0;
@@ -200,18 +201,18 @@ void bi_set_ctl_sel() {
 }
 
 // Main 131: -> 1 for a text or combo box.
-void bi_is_text_control() {
+void bi_is_text_control(Interp&) {
   const WindowObject* w = window_current();
   vm_push_int(w && (w->type == kTypeText || w->type == kTypeCombo) ? 1 : 0);
 }
 
 // Main 252 shares slot 131's handler in the numbering but never answers.
-void bi_is_text_control2() { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
-void bi_reserved_195() { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
-void bi_reserved_196() { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
+void bi_is_text_control2(Interp&) { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
+void bi_reserved_195(Interp&) { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
+void bi_reserved_196(Interp&) { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
 
 // Main 132, 133, 134.
-void bi_toggle_cmdline_focus() {
+void bi_toggle_cmdline_focus(Interp&) {
   if (!focus_allowed()) return;
   const WindowObject* w = window_current();
   if (w && w->handle == kCommandLineHandle)
@@ -219,15 +220,15 @@ void bi_toggle_cmdline_focus() {
   else
     focus_cmdline();
 }
-void bi_focus_cmdline() {
+void bi_focus_cmdline(Interp&) {
   if (focus_allowed()) focus_cmdline();
 }
-void bi_focus_edit_window() {
+void bi_focus_edit_window(Interp&) {
   if (focus_allowed()) focus_edit_window();
 }
 
 // Main 150: [mode [any]] -> the insert mode.
-void bi_insert_state() {
+void bi_insert_state(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   const bool startup = n == 2;
@@ -253,7 +254,7 @@ void bi_insert_state() {
 }
 
 // Main 151.
-void bi_insert_toggle() {
+void bi_insert_toggle(Interp&) {
   WindowObject* w = insert_target();
   if (!w) return;
   if (!w->view) {

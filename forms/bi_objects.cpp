@@ -29,6 +29,7 @@
 #include "macro/core_ops.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -75,17 +76,17 @@ void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
 
 }  // namespace
 
-void bi_twips_per_pixel_x() { vm_push_int(screen_metrics().twips_x); }
-void bi_twips_per_pixel_y() { vm_push_int(screen_metrics().twips_y); }
-void bi_display_width() { vm_push_int(screen_metrics().width); }
-void bi_display_height() { vm_push_int(screen_metrics().height); }
-void bi_pixels_per_inch() { vm_push_int(screen_metrics().ppi); }
-void bi_elapsed_ms() { bi_push_int64(static_cast<uint32_t>(obj_timers_now() - screen_metrics().start_ms)); }
-void bi_twips_to_pixels() { convert_vars(ctl_twips_to_pixels_x, ctl_twips_to_pixels_y); }
-void bi_pixels_to_twips() { convert_vars(ctl_pixels_to_twips_x, ctl_pixels_to_twips_y); }
+void bi_twips_per_pixel_x(Interp&) { vm_push_int(screen_metrics().twips_x); }
+void bi_twips_per_pixel_y(Interp&) { vm_push_int(screen_metrics().twips_y); }
+void bi_display_width(Interp&) { vm_push_int(screen_metrics().width); }
+void bi_display_height(Interp&) { vm_push_int(screen_metrics().height); }
+void bi_pixels_per_inch(Interp&) { vm_push_int(screen_metrics().ppi); }
+void bi_elapsed_ms(Interp&) { bi_push_int64(static_cast<uint32_t>(obj_timers_now() - screen_metrics().start_ms)); }
+void bi_twips_to_pixels(Interp&) { convert_vars(ctl_twips_to_pixels_x, ctl_twips_to_pixels_y); }
+void bi_pixels_to_twips(Interp&) { convert_vars(ctl_pixels_to_twips_x, ctl_pixels_to_twips_y); }
 
 // Main 234: [option CNR], variables x y width height [icon x icon y].
-void bi_get_window_rect() {
+void bi_get_window_rect(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   uint32_t vars[6] = {};
@@ -107,7 +108,7 @@ void bi_get_window_rect() {
 }
 
 // Main 235: x y width height [option CN [icon x [icon y]]]; rc.
-void bi_move_window() {
+void bi_move_window(Interp&) {
   int32_t n = 0;
   if (!bi_count(4, 7, &n)) return;
   int32_t r[4];
@@ -165,7 +166,7 @@ WindowObject* text_box_of(WindowObject* o) {
 }
 }  // namespace
 
-void bi_col_to_x() {
+void bi_col_to_x(Interp&) {
   int32_t col = 0;
   if (vm_pop_int(&col) != 0) return;
   WindowObject* o = window_current();
@@ -173,7 +174,7 @@ void bi_col_to_x() {
   if (!o || o->line_height <= 0) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(std::max(col - 1, 0) * view_char_width(o) - view_h_offset(o));
 }
-void bi_x_to_col() {
+void bi_x_to_col(Interp&) {
   int32_t x = 0;
   if (vm_pop_int(&x) != 0) return;
   WindowObject* o = window_current();
@@ -183,7 +184,7 @@ void bi_x_to_col() {
 }
 
 // Ext 169: name -> id of that control in the current object's free form.
-void bi_find_object() {
+void bi_find_object(Interp&) {
   const std::string name(lstr_view(vm_top()));
   vm_pop();
   const int32_t id = form_find_control_by_name(name, static_cast<uint8_t>(obj_name_hash(name)), 0);
@@ -192,7 +193,7 @@ void bi_find_object() {
 }
 
 // Ext 166: template handle [option EN] -> the first form made from it.
-void bi_find_form_instance() {
+void bi_find_form_instance(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t handle = 0;
@@ -212,19 +213,19 @@ void bi_find_form_instance() {
 }
 
 // Constant answers of this platform.
-void bi_drop_args() {
+void bi_drop_args(Interp&) {
   int32_t n = 0;
   if (bi_count(0, 3, &n)) core_drop(n);
 }
-void bi_empty_string() { vm_push_bytes("", 0); }
-void bi_const3_ext151() {
+void bi_empty_string(Interp&) { vm_push_bytes("", 0); }
+void bi_const3_ext151(Interp&) {
   vm_pop();
   vm_push_int(3);
 }
-void bi_byte_setting() { vm_push_int(0); }
-void bi_reserved() { vm_raise_error(ERR_ILLEGAL_OPCODE); }
+void bi_byte_setting(Interp&) { vm_push_int(0); }
+void bi_reserved(Interp&) { vm_raise_error(ERR_ILLEGAL_OPCODE); }
 // Ext 150: no drives on this platform, so nothing is inserted.
-void bi_insert_drive_list() {
+void bi_insert_drive_list(Interp&) {
   if (!bi_need_view()) return;
   vm_set_rc(0);
 }
@@ -274,7 +275,7 @@ uint32_t sc_to_command(int32_t code) {
 }
 
 // Ext 225: id: 0 to the top, -1 to the bottom, else behind that object.
-void bi_set_zorder() {
+void bi_set_zorder(Interp&) {
   int32_t id = 0;
   if (vm_pop_int(&id) != 0) return;
   WindowObject* o = target();
@@ -286,7 +287,7 @@ void bi_set_zorder() {
 }
 
 // Ext 119: system-menu code, run on the frame object or a form.
-void bi_system_command() {
+void bi_system_command(Interp&) {
   int32_t code = 0;
   if (vm_pop_int(&code) != 0) return;
   WindowObject* o = target();
@@ -295,7 +296,7 @@ void bi_system_command() {
 }
 
 // Ext 178: code text: the text of that system-menu item; rc 0.
-void bi_set_system_menu_text() {
+void bi_set_system_menu_text(Interp&) {
   const std::string text(lstr_view(vm_top()));
   vm_pop();
   int32_t code = 0;
@@ -309,7 +310,7 @@ void bi_set_system_menu_text() {
 }
 
 // Ext 223: key: opens the menu-bar item of its mnemonic (Alt+c is 261 + c).
-void bi_menu_mnemonic() {
+void bi_menu_mnemonic(Interp&) {
   int32_t key = 0;
   if (vm_pop_int(&key) != 0) return;
   WindowObject* o = target();
@@ -320,7 +321,7 @@ void bi_menu_mnemonic() {
 }
 
 // Ext 206: the focus to the current object, its focus events delivered.
-void bi_focus_current() {
+void bi_focus_current(Interp&) {
   if (vm_check_break() != ERR_OK) return;
   if (g_focus_depth >= kFocusDepthLimit) return;
   ++g_focus_depth;
@@ -337,10 +338,10 @@ void bi_focus_current() {
 }
 
 // Ext 207: -> the id of the object whose window has the focus.
-void bi_focus_window_id() { vm_push_int(obj_focus_id()); }
+void bi_focus_window_id(Interp&) { vm_push_int(obj_focus_id()); }
 
 // Ext 191: [name [text]]: activates the current object's frame.
-void bi_activate_window_by_name() {
+void bi_activate_window_by_name(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   core_drop(n);
@@ -351,7 +352,7 @@ void bi_activate_window_by_name() {
 }
 
 // Ext 200: id: the pointer shape of all windows (ids from 12 ignored).
-void bi_set_mouse_pointer() {
+void bi_set_mouse_pointer(Interp&) {
   int32_t id = 0;
   if (vm_pop_int(&id) != 0) return;
   if (id == 11) app_post_restore_pointer();  // the watch goes once the macro is done
@@ -359,16 +360,16 @@ void bi_set_mouse_pointer() {
 }
 
 // Ext 115 / 116: the mouse capture for the current object's window.
-void bi_set_capture() {
+void bi_set_capture(Interp&) {
   // An image holds the capture itself; the mouse is taken for its form's
   // window, as it has none of its own.
   if (WindowObject* o = window_current()) obj_capture(o);
 }
-void bi_release_capture() { obj_capture(nullptr); }
+void bi_release_capture(Interp&) { obj_capture(nullptr); }
 
 // Ext 101: from to [unit], variables x [y]: a point from one object's
 // client coordinates to another's (0: the screen).
-void bi_map_window_points() {
+void bi_map_window_points(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   uint32_t vars[2] = {};
@@ -394,7 +395,7 @@ void bi_map_window_points() {
 }
 
 // Ext 171: text -> its width in the current object's font and unit.
-void bi_text_width() {
+void bi_text_width(Interp&) {
   const std::string text(lstr_view(vm_top()));
   vm_pop();
   WindowObject* o = target();
@@ -403,7 +404,7 @@ void bi_text_width() {
 }
 
 // Ext 172: -> the height of the current object's font in its unit.
-void bi_font_height() {
+void bi_font_height(Interp&) {
   WindowObject* o = target();
   if (!o) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(px_to_unit_y(o, obj_font_height(o)));
@@ -411,7 +412,7 @@ void bi_font_height() {
 
 // Ext 174: -> the width of the widest line of the object's view (of a
 // list: of its widest item).
-void bi_widest_line_width() {
+void bi_widest_line_width(Interp&) {
   WindowObject* o = target();
   if (!o || !o->view || !o->view->buffer) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   line_flush_current();
@@ -432,7 +433,7 @@ void bi_widest_line_width() {
 }
 
 // Ext 164: marks the object's view changed.
-void bi_mark_window_changed() {
+void bi_mark_window_changed(Interp&) {
   WindowObject* o = target();
   if (!o || !o->view) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   obj_mark_changed_band(o);
@@ -442,7 +443,7 @@ void bi_mark_window_changed() {
 // first when given. Widths are in the object's unit (index -1 is the
 // option byte, -2 drops the table). Editor windows and lists draw through
 // a text display; any other object is refused.
-void bi_ctl_tab_stops() {
+void bi_ctl_tab_stops(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t index = 0, value = 0;
@@ -465,7 +466,7 @@ void bi_ctl_tab_stops() {
 }
 
 // Ext 141: x1 y1 x2 y2 [colour [option NE]]: a rectangle outline.
-void bi_draw_shape() {
+void bi_draw_shape(Interp&) {
   int32_t n = 0;
   if (!bi_count(4, 6, &n)) return;
   int32_t c[4];

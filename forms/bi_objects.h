@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "text/buffer.h"
 
@@ -54,43 +55,43 @@ int32_t obj_pointer_system_id(int32_t id);
 // The editor's system command of a system-menu code; 1 for none.
 uint32_t sc_to_command(int32_t code);
 
-void bi_twips_per_pixel_x();
-void bi_twips_per_pixel_y();
-void bi_display_width();
-void bi_display_height();
-void bi_pixels_per_inch();
-void bi_elapsed_ms();
-void bi_twips_to_pixels();
-void bi_pixels_to_twips();
-void bi_get_window_rect();
-void bi_move_window();
-void bi_col_to_x();
-void bi_x_to_col();
-void bi_find_object();
-void bi_find_form_instance();
-void bi_drop_args();
-void bi_empty_string();
-void bi_const3_ext151();
-void bi_byte_setting();
-void bi_reserved();
-void bi_insert_drive_list();
-void bi_set_zorder();               // ext 225
-void bi_system_command();           // ext 119
-void bi_set_system_menu_text();     // ext 178
-void bi_menu_mnemonic();            // ext 223
-void bi_focus_current();            // ext 206
-void bi_focus_window_id();          // ext 207
-void bi_activate_window_by_name();  // ext 191
-void bi_set_mouse_pointer();        // ext 200
-void bi_set_capture();              // ext 115
-void bi_release_capture();          // ext 116
-void bi_map_window_points();        // ext 101
-void bi_text_width();               // ext 171
-void bi_font_height();              // ext 172
-void bi_widest_line_width();        // ext 174
-void bi_mark_window_changed();      // ext 164
-void bi_ctl_tab_stops();            // ext 163
-void bi_draw_shape();               // ext 141
+void bi_twips_per_pixel_x(Interp& in);
+void bi_twips_per_pixel_y(Interp& in);
+void bi_display_width(Interp& in);
+void bi_display_height(Interp& in);
+void bi_pixels_per_inch(Interp& in);
+void bi_elapsed_ms(Interp& in);
+void bi_twips_to_pixels(Interp& in);
+void bi_pixels_to_twips(Interp& in);
+void bi_get_window_rect(Interp& in);
+void bi_move_window(Interp& in);
+void bi_col_to_x(Interp& in);
+void bi_x_to_col(Interp& in);
+void bi_find_object(Interp& in);
+void bi_find_form_instance(Interp& in);
+void bi_drop_args(Interp& in);
+void bi_empty_string(Interp& in);
+void bi_const3_ext151(Interp& in);
+void bi_byte_setting(Interp& in);
+void bi_reserved(Interp& in);
+void bi_insert_drive_list(Interp& in);
+void bi_set_zorder(Interp& in);               // ext 225
+void bi_system_command(Interp& in);           // ext 119
+void bi_set_system_menu_text(Interp& in);     // ext 178
+void bi_menu_mnemonic(Interp& in);            // ext 223
+void bi_focus_current(Interp& in);            // ext 206
+void bi_focus_window_id(Interp& in);          // ext 207
+void bi_activate_window_by_name(Interp& in);  // ext 191
+void bi_set_mouse_pointer(Interp& in);        // ext 200
+void bi_set_capture(Interp& in);              // ext 115
+void bi_release_capture(Interp& in);          // ext 116
+void bi_map_window_points(Interp& in);        // ext 101
+void bi_text_width(Interp& in);               // ext 171
+void bi_font_height(Interp& in);              // ext 172
+void bi_widest_line_width(Interp& in);        // ext 174
+void bi_mark_window_changed(Interp& in);      // ext 164
+void bi_ctl_tab_stops(Interp& in);            // ext 163
+void bi_draw_shape(Interp& in);               // ext 141
 
 // Binds every handler the forms layer builds to its slot.
 BindResult forms_register_opcodes(OpcodeDispatch& d);

@@ -22,6 +22,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/stack.h"
 
@@ -364,7 +365,7 @@ int32_t clip_paste_controls(std::span<const ClipObject> objects) {
 namespace {
 
 // Ext 122: [one argument, ignored].
-void bi_copy_controls() {
+void bi_copy_controls(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   core_drop(n);
@@ -373,7 +374,7 @@ void bi_copy_controls() {
 }
 
 // Ext 148: [base name].
-void bi_unique_control_name() {
+void bi_unique_control_name(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   std::optional<std::string> base;
@@ -389,7 +390,7 @@ void bi_unique_control_name() {
 }
 
 // Ext 149.
-void bi_renumber_tab_index() {
+void bi_renumber_tab_index(Interp&) {
   WindowObject* o = obj_owner_or_self(window_current());
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
   ctl_next_tab_index(o);

@@ -20,6 +20,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "text/buffer.h"
@@ -207,7 +208,7 @@ bool has_header() { return clip_available(ClipFormat::ZorvexText); }
 
 // Ext 123: [source]: "P" takes the primary selection alone (what the
 // middle button pastes); any other argument is ignored.
-void bi_paste() {
+void bi_paste(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   const bool primary = n == 1 && bi_strip_blanks(bi_arg(1, 0)) == "P";
@@ -251,7 +252,7 @@ void bi_paste() {
 }
 
 // Ext 124: format -> 1 or 0, or the text's header line.
-void bi_clipboard_has_format() {
+void bi_clipboard_has_format(Interp&) {
   if (!core_have(1)) return;
   const std::string f(bi_strip_blanks(bi_arg(1, 0)));
   core_drop(1);
@@ -280,7 +281,7 @@ void bi_clipboard_has_format() {
 }
 
 // Ext 125: -> 1 when neither text nor controls are held.
-void bi_clipboard_empty() {
+void bi_clipboard_empty(Interp&) {
   const bool any = clip_available(ClipFormat::Text) || clip_available(ClipFormat::ZorvexControls);
   vm_push_int(any ? 0 : 1);
 }

@@ -37,6 +37,7 @@
 #include "macro/event_port.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
 #include "text/buffer.h"
@@ -140,7 +141,7 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
     key_run_binding(keys, found, binding, true);
     // A binding that asked to leave, run from the main loop: nothing outside
     // the control takes the exit.
-    if (vm.frame_depth == 0) exit_if_requested();
+    if (interp_current().vm.frame_depth == 0) exit_if_requested();
   }
   return true;
 }

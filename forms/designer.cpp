@@ -15,6 +15,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "macro/state_settings.h"
 #include "winsys/draw.h"
@@ -537,7 +538,7 @@ int32_t design_op(char letter, uint32_t colour, int32_t px, int32_t py, DesignOp
   return rc;
 }
 
-void bi_form_design_op() {
+void bi_form_design_op(Interp& in) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   uint32_t vars[3] = {};
@@ -552,10 +553,10 @@ void bi_form_design_op() {
   g_pointer(&px, &py);
   DesignOpResult r{};
   const int32_t rc = design_op(letter, static_cast<uint32_t>(colour), px, py, &r);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   if (nv >= 1) var_store_int(vars[0], r.hit);
-  if (nv >= 2 && vm_catch.unwinds == unwinds) var_store_int(vars[1], r.count);
-  if (nv >= 3 && vm_catch.unwinds == unwinds) var_store_int(vars[2], r.id);
+  if (nv >= 2 && in.catches.unwinds == unwinds) var_store_int(vars[1], r.count);
+  if (nv >= 3 && in.catches.unwinds == unwinds) var_store_int(vars[2], r.id);
   if (rc == ERR_NOT_ALLOWED_ON_OBJECT) return vm_raise_fatal(rc);
   if (rc) vm_raise_error(rc);
 }

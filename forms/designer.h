@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 #include "winsys/win_rect.h"
 
@@ -152,4 +153,4 @@ using DesignPointerFn = void (*)(int32_t* x, int32_t* y);
 void designer_set_pointer_source(DesignPointerFn fn);
 
 // Ext 142: letter [colour], variables hit count id.
-void bi_form_design_op();
+void bi_form_design_op(Interp& in);

@@ -11,6 +11,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "winsys/fonts.h"
 
@@ -300,7 +301,7 @@ bool fontdlg_choice(const FontDialog& d, FontChoice* out) {
 
 void font_dialog_set_runner(FontDialogRunner runner) { g_runner = runner; }
 
-void bi_choose_font() {
+void bi_choose_font(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   int32_t flags = 2;

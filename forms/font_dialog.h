@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "macro/interpreter.h"
+
 // A cell size "WxH" is kept in a size as this bit with W << 16 | H.
 inline constexpr uint32_t kFontCellSize = 0x80000000u;
 
@@ -98,4 +100,4 @@ void font_dialog_set_runner(FontDialogRunner runner);
 bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error);
 
 // ext 180: [flags, default 2], [font]
-void bi_choose_font();
+void bi_choose_font(Interp& in);

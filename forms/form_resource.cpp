@@ -24,6 +24,7 @@
 #include "macro/command_port.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
@@ -269,13 +270,13 @@ int32_t form_load_mdi(uint32_t template_index) {
   WindowObject* frame = obj_frame_object();
   const int32_t last = frame ? form_object(frame).last_mdi_form : 0;
   const int32_t kept_template = frame ? form_object(frame).template_index : 0;
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = interp_current().catches.unwinds;
   const int32_t id = form_create_from_template(template_index << 16, frame, kShowHidden | kShowMdi);
   if (id > 0) {
     if (frame) form_object(frame).last_mdi_form = id;
     WindowObject* form = obj_get(id);
     const uint32_t serial = form->serial;
-    if (vm_catch.unwinds == unwinds) {
+    if (interp_current().catches.unwinds == unwinds) {
       obj_send_create_events(form, nullptr);
       if (obj_same(id, serial)) {
         if (WindowObject* t = obj_first_tab_stop(form); t && form_object(t).client_window)
@@ -368,7 +369,7 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
 // ---- built-ins ----
 
 // Ext 37: -> the template handle of the current object's tree, or the error.
-void bi_save_form() {
+void bi_save_form(Interp&) {
   WindowObject* obj = window_current();
   if (!obj) {
     vm_push_int(ERR_INVALID_ARGUMENT);
@@ -378,7 +379,7 @@ void bi_save_form() {
 }
 
 // Ext 36: handle [parent [options [arguments...]]] -> the new form's id.
-void bi_show_form() {
+void bi_show_form(Interp& in) {
   int32_t n = 0;
   if (!bi_count(1, 255, &n)) return;
   if (vm_check_break() != ERR_OK) return;
@@ -406,7 +407,7 @@ void bi_show_form() {
   std::vector<std::string> args;
   for (int32_t i = 3; i < used; ++i) args.push_back(bi_arg_str(n, i));
   core_drop(n);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   int32_t id = 0;
   if (flags & kShowReapply) {
     WindowObject* form = obj_get(handle);
@@ -415,7 +416,7 @@ void bi_show_form() {
   } else {
     id = form_create_from_template(static_cast<uint32_t>(handle), parent, flags);
   }
-  if (vm_catch.unwinds != unwinds) return;
+  if (in.catches.unwinds != unwinds) return;
   if (id < 1 || (flags & kShowNoEvents)) {
     vm_push_int(id);
     return;
@@ -429,7 +430,7 @@ void bi_show_form() {
       vm_push_int(id);
       return vm_raise_error(ERR_INVALID_ARGUMENT);
     }
-    for (int32_t k = from; k <= vm.regs.arg_count; ++k)
+    for (int32_t k = from; k <= in.vm.regs.arg_count; ++k)
       event_args.emplace_back(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
   } else {
     event_args = std::move(args);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "forms/prop_block.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 
 // Options of show_form.
@@ -65,5 +66,5 @@ bool form_is_loading();
 void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height);
 
 // ---- built-ins ----
-void bi_show_form();  // ext 36
-void bi_save_form();  // ext 37
+void bi_show_form(Interp& in);  // ext 36
+void bi_save_form(Interp& in);  // ext 37

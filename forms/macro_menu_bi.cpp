@@ -12,6 +12,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 
@@ -56,7 +57,7 @@ MenuStrings strings_from(int32_t n, int32_t from) {
 }
 
 // Ext 120: menu.
-void bi_set_object_menu() {
+void bi_set_object_menu(Interp&) {
   int64_t menu = 0;
   if (!arg_int64(1, 0, &menu)) return;
   core_drop(1);
@@ -68,7 +69,7 @@ void bi_set_object_menu() {
 
 // Ext 121: menu key flags [option CMP [caption [command [categories [help
 // command [help message]]]]]].
-void bi_set_menu_item() {
+void bi_set_menu_item(Interp&) {
   int32_t n = 0;
   if (!bi_count(3, 9, &n)) return;
   int64_t menu = 0;
@@ -84,7 +85,7 @@ void bi_set_menu_item() {
 
 // Ext 128: menu key [option CMP], variables flags [caption command
 // categories help-command help-message].
-void bi_get_menu_item() {
+void bi_get_menu_item(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   uint32_t vars[6] = {};
@@ -108,7 +109,7 @@ void bi_get_menu_item() {
 }
 
 // Ext 197: resource [option PM] -> a new menu.
-void bi_load_menu() {
+void bi_load_menu(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int64_t resource = 0;
@@ -127,7 +128,7 @@ void bi_load_menu() {
 }
 
 // Ext 198: menu [flags [x [y]]].
-void bi_show_popup_menu() {
+void bi_show_popup_menu(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 4, &n)) return;
   int64_t menu = 0;
@@ -141,7 +142,7 @@ void bi_show_popup_menu() {
 }
 
 // Ext 201: menu [option C] -> the number of items.
-void bi_menu_item_count() {
+void bi_menu_item_count(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int64_t menu = 0;
@@ -155,7 +156,7 @@ void bi_menu_item_count() {
 }
 
 // Ext 202: menu.
-void bi_destroy_menu() {
+void bi_destroy_menu(Interp&) {
   int64_t menu = 0;
   if (!arg_int64(1, 0, &menu)) return;
   core_drop(1);
@@ -163,7 +164,7 @@ void bi_destroy_menu() {
 }
 
 // Ext 203: menu position [ignored].
-void bi_delete_menu_item() {
+void bi_delete_menu_item(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   int64_t menu = 0;
@@ -176,7 +177,7 @@ void bi_delete_menu_item() {
 
 // Ext 204: menu position flags caption [command [categories [help command
 // [help message]]]].
-void bi_insert_menu_item() {
+void bi_insert_menu_item(Interp&) {
   int32_t n = 0;
   if (!bi_count(4, 8, &n)) return;
   int64_t menu = 0;
@@ -190,7 +191,7 @@ void bi_insert_menu_item() {
 }
 
 // Ext 205: menu key [option MC], variables menu position -> 0 or -3022.
-void bi_find_menu_item() {
+void bi_find_menu_item(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   const uint32_t var_menu = vm_fetch_var_operand();
@@ -212,7 +213,7 @@ void bi_find_menu_item() {
 }
 
 // Ext 208: menu resource command key-text [option BUC].
-void bi_set_menu_key_text() {
+void bi_set_menu_key_text(Interp&) {
   int32_t n = 0;
   if (!bi_count(4, 5, &n)) return;
   int64_t menu = 0, resource = 0;
@@ -229,7 +230,7 @@ void bi_set_menu_key_text() {
 }
 
 // Ext 211: source position target position.
-void bi_move_menu_resource_item() {
+void bi_move_menu_resource_item(Interp&) {
   int64_t source = 0, target = 0;
   int32_t sp = 0, tp = 0;
   if (!arg_int64(4, 0, &source) || !bi_arg_int(4, 1, &sp) || !arg_int64(4, 2, &target) || !bi_arg_int(4, 3, &tp))

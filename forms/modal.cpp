@@ -12,6 +12,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/screen_port.h"
 #include "macro/stack.h"
 #include "text/curline.h"
@@ -176,7 +177,7 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
 }
 
 // Ext 146: window id -> the result text of its modal show.
-void bi_show_modal() {
+void bi_show_modal(Interp& in) {
   int32_t id = 0;
   if (vm_pop_int(&id) != 0) return;
   if (static_cast<uint32_t>(id) >> kHandleTemplateShift) return vm_raise_error(ERR_REQUIRES_DISPLAYED_OBJECT);
@@ -188,8 +189,8 @@ void bi_show_modal() {
   // modal show ends with them.
   if (const ErrorCode e = vm_push_catch(); e != ERR_OK) return vm_raise_error(e);
   vm_set_catch_status(kCatchKeyCommand);
-  const int32_t catch_depth = vm_catch.depth;
-  const int32_t last_stop = vm_catch.last_stop;
+  const int32_t catch_depth = in.catches.depth;
+  const int32_t last_stop = in.catches.last_stop;
   int32_t level = 0;
   WindowObject* top = nullptr;
   forms_find_modal(&level, &top, nullptr);
@@ -206,12 +207,12 @@ void bi_show_modal() {
   form_object(o).modal_done = &done;
   set_shown(o, true);
   window_set_current(o, 0);
-  auto stopped = [&] { return vm_catch.depth < catch_depth || vm_catch.contexts[catch_depth].stops != 0; };
+  auto stopped = [&] { return in.catches.depth < catch_depth || in.catches.contexts[catch_depth].stops != 0; };
   while (!done && !stopped()) {
     if (g_pump.dispatch_one(true) == 0) break;
   }
   const bool failed = stopped();
-  while (vm_catch.depth >= catch_depth && vm_catch.depth > 0) vm_pop_catch();
+  while (in.catches.depth >= catch_depth && in.catches.depth > 0) vm_pop_catch();
   const bool alive = obj_same(id, serial);
   if (alive && form_object(o).modal_done == &done) form_object(o).modal_done = nullptr;
   if (!done && alive) {
@@ -237,7 +238,7 @@ void bi_show_modal() {
   // The show took the error: the macro that showed the form goes on, with
   // the empty text, as no result was kept, so that its stack stays whole.
   if (failed) {
-    vm_catch.last_stop = last_stop;
+    in.catches.last_stop = last_stop;
     vm_push_bytes("", 0);
     return;
   }
@@ -245,7 +246,7 @@ void bi_show_modal() {
 }
 
 // Ext 173: [text]: ends the current form's modal state.
-void bi_end_modal() {
+void bi_end_modal(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   const std::string text = n ? bi_arg_str(n, 0) : std::string();
@@ -265,7 +266,7 @@ void bi_end_modal() {
 }
 
 // Ext 152: [text]: ends and closes every modal form, innermost first.
-void bi_end_all_modal() {
+void bi_end_all_modal(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   g_result = n ? bi_arg_str(n, 0) : std::string();
@@ -325,7 +326,7 @@ int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode)
 void input_dispatch_waiting() { app_dispatch_pending(nullptr, 1); }
 
 // Ext 190: variable: serves waiting messages until it is no longer "0".
-void bi_wait_var() {
+void bi_wait_var(Interp&) {
   const uint32_t var = vm_fetch_var_operand();
   if (!var || g_wait_depth >= kWaitNesting) return;
   ++g_wait_depth;

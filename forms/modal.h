@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "macro/interpreter.h"
 #include "macro/window_port.h"
 #include "text/buffer.h"
 
@@ -77,7 +78,7 @@ const std::string& modal_result();
 void modal_reset();
 
 // ---- built-ins ----
-void bi_show_modal();     // ext 146
-void bi_end_modal();      // ext 173
-void bi_end_all_modal();  // ext 152
-void bi_wait_var();       // ext 190
+void bi_show_modal(Interp& in);     // ext 146
+void bi_end_modal(Interp& in);      // ext 173
+void bi_end_all_modal(Interp& in);  // ext 152
+void bi_wait_var(Interp& in);       // ext 190

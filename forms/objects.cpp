@@ -16,6 +16,7 @@
 #include "macro/catch.h"
 #include "macro/command_port.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "macro/startup_port.h"
 #include "macro/window_port.h"
@@ -389,7 +390,7 @@ void edit_window_close(WindowObject* w) {
 // ---- built-ins ----
 
 // Ext 134: type parent [caption [x [y [width [height [flags [border]]]]]]].
-void bi_create_object() {
+void bi_create_object(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 9, &n)) return;
   if (vm_check_break() != ERR_OK) return;
@@ -452,7 +453,7 @@ void bi_create_object() {
 }
 
 // Ext 167: id -> 1 when a live object's id.
-void bi_is_window_id() {
+void bi_is_window_id(Interp&) {
   int32_t id = 0;
   lstr_number_error = 0;
   id = lstr_to_long(vm_top());
@@ -462,4 +463,4 @@ void bi_is_window_id() {
 }
 
 // Ext 168: the largest id ever handed out.
-void bi_last_window_id() { vm_push_int(obj_last_id()); }
+void bi_last_window_id(Interp&) { vm_push_int(obj_last_id()); }

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "forms/form_object.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 
 // Object types.
@@ -124,6 +125,6 @@ int32_t obj_destroy(WindowObject* obj);
 void obj_type_editor_window(WindowObject* w);
 
 // ---- built-ins ----
-void bi_create_object();   // ext 134
-void bi_is_window_id();    // ext 167
-void bi_last_window_id();  // ext 168
+void bi_create_object(Interp& in);   // ext 134
+void bi_is_window_id(Interp& in);    // ext 167
+void bi_last_window_id(Interp& in);  // ext 168

@@ -19,6 +19,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/error_port.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -73,7 +74,7 @@ void editor_options_apply() {
 bool vm_error_positions_wanted() { return g_options.error_where != 0; }
 
 // Ext 176: [letter [value]] -> the option, set first when a value is given.
-void bi_editor_option() {
+void bi_editor_option(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   char letter = 'T';
@@ -177,7 +178,7 @@ void bi_editor_option() {
 
 // Ext 140: [a [b]]: a = -1 the window system's bell; a = 0 sleeps b ms;
 // otherwise the terminal bell.
-void bi_beep() {
+void bi_beep(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   int32_t a = -1, b = -1;
@@ -201,7 +202,7 @@ void bi_beep() {
 
 // Ext 170: text [title [style]]; rc = the button. The current object comes
 // back afterwards.
-void bi_message_box() {
+void bi_message_box(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   if (vm_check_break() != ERR_OK) return;
@@ -218,7 +219,7 @@ void bi_message_box() {
 }
 
 // Ext 165: number [text]: message 4142 to the frame; rc 0 or -2029.
-void bi_post_frame_command() {
+void bi_post_frame_command(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t number = 0;

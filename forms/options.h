@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "macro/interpreter.h"
+
 inline constexpr char kEditorOptionLetters[] = "KRDNXTLHVPASCOBEFW";
 
 struct EditorOptions {
@@ -40,7 +42,7 @@ int32_t obj_left_margin(const WindowObject* obj);
 void editor_options_apply();
 
 // Built-ins.
-void bi_editor_option();       // ext 176
-void bi_beep();                // ext 140
-void bi_message_box();         // ext 170
-void bi_post_frame_command();  // ext 165
+void bi_editor_option(Interp& in);       // ext 176
+void bi_beep(Interp& in);                // ext 140
+void bi_message_box(Interp& in);         // ext 170
+void bi_post_frame_command(Interp& in);  // ext 165

@@ -14,6 +14,7 @@
 #include "macro/core_ops.h"
 #include "macro/dll_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
@@ -27,7 +28,7 @@ PropertyBlock g_tpl_copy;  // the template record an access works on
 // Ids whose set leaves designChanged alone.
 bool marks_design_change(uint32_t id) { return id != 72 && id != 73 && id != 74 && id != 103 && id != 155; }
 
-bool macro_running() { return vm.frame_depth > vm.target_depth; }
+bool macro_running() { return interp_current().vm.frame_depth > interp_current().vm.target_depth; }
 
 // Where an access goes. For a live object the object becomes current for
 // the access and the previous current object comes back afterwards.
@@ -99,9 +100,10 @@ ErrorCode get_dispatch(const Target& t, uint32_t id) {
     vm_raise_error(e);
     return e;
   }
-  const int32_t before = vm_stack.top;
+  const int32_t before = interp_current().stack.top;
   r.getter();
-  assert(vm_stack.top == before + 1 || !macro_running() || vm.frame_depth <= vm.target_depth);
+  assert(interp_current().stack.top == before + 1 || !macro_running() ||
+         interp_current().vm.frame_depth <= interp_current().vm.target_depth);
   (void)before;
   return 0;
 }
@@ -140,10 +142,10 @@ ErrorCode set_dispatch(const Target& t, uint32_t id, const SetValue& v, bool con
     char text[16];
     s.str.assign(std::string_view(text, static_cast<size_t>(std::snprintf(text, sizeof text, "%d", v.number))));
   }
-  const int32_t depth = vm.frame_depth;
+  const int32_t depth = interp_current().vm.frame_depth;
   r.setter();
   if (t.tpl) tpl_write(t.tpl_index, t.control, g_tpl_copy);
-  const bool unwound = vm.frame_depth < depth || (depth > 0 && !macro_running());
+  const bool unwound = interp_current().vm.frame_depth < depth || (depth > 0 && !macro_running());
   if (!unwound && noted && obj_same(noted, serial) && marks_design_change(id)) {
     WindowObject* o = obj_get(noted);
     if (form_object(o).design_mode) form_object(o).design_changed = 1;
@@ -163,15 +165,16 @@ bool handle_at_depth(int32_t depth, int64_t* out) {
 
 // Runs one instruction of the running module, as the run loop does.
 void step() {
-  const uint8_t* ip = vm.regs.ip;
-  if (ip < vm.regs.module_base || ip >= vm.regs.module_end) return vm_raise_fatal(ERR_ILLEGAL_OPCODE);
-  if (--vm.steps_left <= 0) {
-    vm.steps_left = 1;
-    vm.budget_spent = true;
+  const uint8_t* ip = interp_current().vm.regs.ip;
+  if (ip < interp_current().vm.regs.module_base || ip >= interp_current().vm.regs.module_end)
+    return vm_raise_fatal(ERR_ILLEGAL_OPCODE);
+  if (--interp_current().vm.steps_left <= 0) {
+    interp_current().vm.steps_left = 1;
+    interp_current().vm.budget_spent = true;
     return vm_raise_fatal(ERR_ILLEGAL_OPCODE);
   }
-  vm.regs.ip = ip + 1;
-  vm_dispatch.main[*ip]();
+  interp_current().vm.regs.ip = ip + 1;
+  interp_current().dispatch.main[*ip](interp_current());
 }
 
 }  // namespace
@@ -206,9 +209,9 @@ ErrorCode prop_set_by_handle(int64_t handle, uint32_t id, std::optional<std::str
 namespace {
 // Runs a get and takes its value off the stack.
 bool get_text(int64_t handle, uint32_t id, std::string* out) {
-  const int32_t top = vm_stack.top;
-  if (prop_get_by_handle(handle, id, true) != 0 || vm_stack.top != top + 1) {
-    while (vm_stack.top > top) vm_pop();
+  const int32_t top = interp_current().stack.top;
+  if (prop_get_by_handle(handle, id, true) != 0 || interp_current().stack.top != top + 1) {
+    while (interp_current().stack.top > top) vm_pop();
     return false;
   }
   *out = std::string(lstr_view(vm_top()));
@@ -386,7 +389,7 @@ void prop_refuse(ErrorCode code, bool fatal) {
 // ---- opcodes ----
 
 // Main 110: id -> the property of the current object.
-void op_property_get_current() {
+void op_property_get_current(Interp&) {
   uint8_t id = 0;
   if (!vm_fetch_u8(&id)) return;
   if (!window_current()) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
@@ -395,7 +398,7 @@ void op_property_get_current() {
 
 // Main 85: id depth; depth 0 pops the handle, depth n reads it n - 1 below
 // the top and leaves it.
-void op_property_get_handle() {
+void op_property_get_handle(Interp&) {
   uint8_t id = 0, depth = 0;
   if (!vm_fetch_u8(&id) || !vm_fetch_u8(&depth)) return;
   const int32_t at = depth == 0 ? 0 : depth - 1;
@@ -408,7 +411,7 @@ void op_property_get_handle() {
 }
 
 // Main 81: value -> set the property of the current object.
-void op_property_set_current() {
+void op_property_set_current(Interp&) {
   uint8_t id = 0;
   if (!vm_fetch_u8(&id) || !core_have(1)) return;
   const std::string value(lstr_view(vm_top()));
@@ -422,7 +425,7 @@ void op_property_set_current() {
 
 // Main 84: handle value -> set the property of the handle's object; the
 // value stays on the stack unless keep is 0.
-void op_property_set_handle() {
+void op_property_set_handle(Interp&) {
   uint8_t id = 0, keep = 0;
   if (!vm_fetch_u8(&id) || !vm_fetch_u8(&keep) || !core_have(2)) return;
   int64_t handle = 0;
@@ -442,7 +445,7 @@ void op_property_set_handle() {
 // Main 60: depth; runs the next instruction (and any call it enters) with
 // the handle's object current; the handle leaves the stack and a result
 // takes its place.
-void op_with_object() {
+void op_with_object(Interp& in) {
   uint8_t d = 0;
   if (!vm_fetch_u8(&d) || !core_have(d + 1)) return;
   int64_t handle = 0;
@@ -453,20 +456,20 @@ void op_with_object() {
     return vm_raise_error(ERR_REQUIRES_DISPLAYED_OBJECT);
   WindowObject* o = high == 0 ? obj_get(static_cast<int32_t>(handle)) : nullptr;
   if (!o) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
-  const int32_t handle_pos = vm_stack.top - d;
+  const int32_t handle_pos = in.stack.top - d;
   WindowSave save;
   window_push_current(o, save);
-  const int32_t depth0 = vm.frame_depth, target0 = vm.target_depth;
+  const int32_t depth0 = in.vm.frame_depth, target0 = in.vm.target_depth;
   step();
-  while (vm.frame_depth > depth0 && vm.frame_depth > vm.target_depth) step();
+  while (in.vm.frame_depth > depth0 && in.vm.frame_depth > in.vm.target_depth) step();
   window_pop_current(save);
-  if (vm.frame_depth <= target0 || vm.frame_depth < depth0) return;  // the macro was stopped
-  if (vm_stack.top > handle_pos) {
+  if (in.vm.frame_depth <= target0 || in.vm.frame_depth < depth0) return;  // the macro was stopped
+  if (in.stack.top > handle_pos) {
     const std::string result(lstr_view(vm_top()));
     vm_pop();
     vm_pop();
     vm_push_bytes(result.data(), static_cast<int32_t>(result.size()));
-  } else if (vm_stack.top == handle_pos) {
+  } else if (in.stack.top == handle_pos) {
     vm_pop();
   }
 }

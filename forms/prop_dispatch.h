@@ -25,6 +25,7 @@
 #include "base/lstr.h"
 #include "base/messages.h"
 #include "forms/prop_block.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 
 struct PropDispatchState {
@@ -73,11 +74,11 @@ std::string_view prop_slot_string(int32_t slot);
 void obj_free_strings(WindowObject* obj);
 
 // Opcodes: main 110, 85, 81, 84 and 60.
-void op_property_get_current();
-void op_property_get_handle();
-void op_property_set_current();
-void op_property_set_handle();
-void op_with_object();
+void op_property_get_current(Interp& in);
+void op_property_get_handle(Interp& in);
+void op_property_set_current(Interp& in);
+void op_property_set_handle(Interp& in);
+void op_with_object(Interp& in);
 
 // Raises a refusal of an accessor (fatal where the accessor says so).
 void prop_refuse(ErrorCode code, bool fatal = true);

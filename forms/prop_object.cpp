@@ -25,6 +25,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/event_tables.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/curline.h"
 
@@ -594,11 +595,11 @@ void pa_get_last_mdi_form() { vm_push_int(form_object(live()).last_mdi_form); }
 // A set loads a form template as an MDI child of the frame.
 void pa_set_last_mdi_form() {
   if (S.num <= 0 || !tpl_is_template(static_cast<uint32_t>(S.num))) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = interp_current().catches.unwinds;
   const int32_t id = form_load_mdi(static_cast<uint32_t>(S.num));
   if (id < 0) return prop_refuse(static_cast<ErrorCode>(id), false);
   // The new form becomes current when the macro goes on normally.
-  if (WindowObject* f = obj_get(id); f && vm_catch.unwinds == unwinds) window_make_current_redraw(f);
+  if (WindowObject* f = obj_get(id); f && interp_current().catches.unwinds == unwinds) window_make_current_redraw(f);
 }
 
 void pa_get_mdi_form() { vm_push_int(form_object(live()).mdi_form); }

@@ -19,6 +19,7 @@
 #include "macro/event_tables.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
 #include "macro/names.h"
@@ -556,7 +557,7 @@ void obj_send_create_events(WindowObject* obj, const std::span<const std::string
 }
 
 void obj_send_destroy_events(WindowObject* obj) {
-  if (vm.frame_depth <= vm.target_depth) return;  // no macro runs
+  if (interp_current().vm.frame_depth <= interp_current().vm.target_depth) return;  // no macro runs
   for (const Named& n : postorder_ids(obj, true)) {
     WindowObject* o = obj_get(n.id);
     if (!o || o->serial != n.serial || obj_is_part(o)) continue;

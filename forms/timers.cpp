@@ -17,6 +17,7 @@
 #include "macro/event_tables.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/stack.h"
 
@@ -170,7 +171,7 @@ void obj_timer_fired(uint16_t native_id) {
   g_running = 0;
   // A procedure that asked to leave, run from the main loop: nothing outside
   // it will take the exit.
-  if (vm.frame_depth == 0) exit_if_requested();
+  if (interp_current().vm.frame_depth == 0) exit_if_requested();
 }
 
 int32_t obj_timers_run_due() {
@@ -186,7 +187,7 @@ int32_t obj_timers_run_due() {
 }
 
 // Ext 129: milliseconds [procedure [argument]]; rc = the record index.
-void bi_set_timer() {
+void bi_set_timer(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   int32_t ms = 0, proc = 0;
@@ -230,7 +231,7 @@ void bi_set_timer() {
 
 // Ext 161: [index]: stops and frees the timer (the current one without an
 // argument); -3015 for an index that is not live.
-void bi_kill_timer() {
+void bi_kill_timer(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   int32_t index = g_current;

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "macro/interpreter.h"
+
 struct XfWindow;
 
 // The window that owns the macro timers: the command line's, once it has
@@ -47,5 +49,5 @@ int32_t obj_timer_running();
 int32_t obj_timers_run_due();
 
 // Built-ins.
-void bi_set_timer();   // ext 129
-void bi_kill_timer();  // ext 161
+void bi_set_timer(Interp& in);   // ext 129
+void bi_kill_timer(Interp& in);  // ext 161

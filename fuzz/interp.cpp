@@ -19,6 +19,7 @@
 #include "macro/command_exec.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/module.h"
 #include "macro/opcodes.h"
@@ -36,8 +37,8 @@ int fuzz_polls = 0;
 bool fuzz_break() { return ++fuzz_polls > 2000; }
 
 [[noreturn]] void fuzz_fail(const char* why) {
-  std::fprintf(stderr, "interp fuzz: %s (depth %d, target %d, catch %d)\n", why, vm.frame_depth, vm.target_depth,
-               vm_catch.depth);
+  std::fprintf(stderr, "interp fuzz: %s (depth %d, target %d, catch %d)\n", why, interp_current().vm.frame_depth,
+               interp_current().vm.target_depth, interp_current().catches.depth);
   std::abort();
 }
 
@@ -100,26 +101,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sandbox();
   if (vm_reset(600, 8000) != ERR_OK) std::abort();
   KeyInput keys;  // each input's own
-  vm.keys = &keys;
-  opcodes_clear(vm_dispatch);
-  if (!macro_register_opcodes(vm_dispatch)) std::abort();
+  interp_current().keys = &keys;
+  opcodes_clear(interp_current().dispatch);
+  if (!macro_register_opcodes(interp_current().dispatch)) std::abort();
   uitest::install();
   uitest::ui.break_source = fuzz_break;
   fuzz_polls = 0;
-  vm.steps_left = 4000;
+  interp_current().vm.steps_left = 4000;
   // A few globals for link entries to name.
   for (int i = 0; i < 4; ++i) var_alloc_global();
   const std::string_view args[] = {"a", "12", "", "0"};
   vm_call_image(std::span<const uint8_t>(image), kModuleHeaderSize,
                 std::span<const std::string_view>(args, static_cast<size_t>(argc)));
   // Whatever happened, the run is over and the heap is sound.
-  if (vm.frame_depth != 0 || vm.target_depth != 0) fuzz_fail("run not over");
-  if (vm_catch.depth != 0) fuzz_fail("catch contexts left open");
+  if (interp_current().vm.frame_depth != 0 || interp_current().vm.target_depth != 0) fuzz_fail("run not over");
+  if (interp_current().catches.depth != 0) fuzz_fail("catch contexts left open");
   if (const char* why = var_check()) fuzz_fail(why);
   // Selections a macro made and kept belong to the editor, not to one run.
   sel_shutdown();
   os_find_close_all();
   exit_reset();
-  vm.keys = nullptr;
+  interp_current().keys = nullptr;
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "macro/command_port.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "macro/window_port.h"
@@ -70,33 +71,33 @@ bool restart_arg(int32_t n, int32_t i, bool* restart) {
 }  // namespace
 
 // Main 250 and 251: [options "HNR"].
-void bi_next_buffer() { switch_buffer(1); }
-void bi_prev_buffer() { switch_buffer(-1); }
+void bi_next_buffer(Interp&) { switch_buffer(1); }
+void bi_prev_buffer(Interp&) { switch_buffer(-1); }
 
 // Main 153 and 152: [options "HROF"].
-void bi_next_window() { switch_window(1); }
-void bi_prev_window() { switch_window(-1); }
+void bi_next_window(Interp&) { switch_window(1); }
+void bi_prev_window(Interp&) { switch_window(-1); }
 
 // Main 154 and 155.
-void bi_next_view() {
+void bi_next_view(Interp&) {
   if (bi_need_view()) raise_result(view_switch(1));
 }
-void bi_prev_view() {
+void bi_prev_view(Interp&) {
   if (bi_need_view()) raise_result(view_switch(-1));
 }
 
 // Main 156.
-void bi_quit_view() {
+void bi_quit_view(Interp&) {
   if (bi_need_view()) raise_result(view_quit());
 }
 
 // Main 253.
-void bi_delete_buffer() {
+void bi_delete_buffer(Interp&) {
   if (bi_need_view()) raise_result(buf_delete_current());
 }
 
 // Main 144: window id.
-void bi_activate_window() {
+void bi_activate_window(Interp&) {
   if (!core_have(1)) return;
   int32_t id = 0;
   if (!bi_arg_int(1, 0, &id)) return;
@@ -105,18 +106,18 @@ void bi_activate_window() {
 }
 
 // Main 145: variable = the current window's id.
-void bi_window_id_to_var() {
+void bi_window_id_to_var(Interp&) {
   const uint32_t var = vm_fetch_var_operand();
   if (var == 0) return;
   var_store_int(var, window_id_of(window_current()));
 }
 
 // Ext 130: the smallest arrangement number no window of the ring uses.
-void bi_next_window_number() { vm_push_int(window_next_group()); }
+void bi_next_window_number(Interp&) { vm_push_int(window_next_group()); }
 
 // Main 224: name, restart [, options "HEVX"] -> the next matching buffer's
 // name (V: handle, modified byte, flags byte and name); rc 0 or -3022.
-void bi_buf_match() {
+void bi_buf_match(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   LStrLine name;
@@ -144,7 +145,7 @@ void bi_buf_match() {
 
 // Ext 188: name, restart [, options "IXHENA"] -> the next window whose
 // buffer's name matches, or 0.
-void bi_buf_match_opts() {
+void bi_buf_match_opts(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   LStrLine name;
@@ -159,7 +160,7 @@ void bi_buf_match_opts() {
 }
 
 // Ext 135: [result [, close flag]]: closes the current object.
-void bi_object_show() {
+void bi_object_show(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   std::string result;

@@ -11,6 +11,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
@@ -64,7 +65,7 @@ void cursor_lines(PosStepFn step) {
 // ---- whole lines ---------------------------------------------------------------------
 
 // Main 146: text.
-void bi_insert_line() {
+void bi_insert_line(Interp&) {
   if (!core_have(1)) return;
   LStrLine text;
   text.assign(core_view(0));
@@ -74,7 +75,7 @@ void bi_insert_line() {
 }
 
 // Main 147: variable operand.
-void bi_get_line() {
+void bi_get_line(Interp&) {
   const uint32_t var = vm_fetch_var_operand();
   if (var == 0 || !bi_need_view()) return;
   LStrLine text;
@@ -83,13 +84,13 @@ void bi_get_line() {
 }
 
 // Main 148.
-void bi_delete_line() {
+void bi_delete_line(Interp&) {
   if (!bi_need_view()) return;
   vm_set_rc(line_delete_current());
 }
 
 // Main 149: text.
-void bi_replace_line() {
+void bi_replace_line(Interp&) {
   if (!core_have(1)) return;
   LStrLine text;
   text.assign(core_view(0));
@@ -101,63 +102,63 @@ void bi_replace_line() {
 // ---- moves -----------------------------------------------------------------------------
 
 // Main 177.
-void bi_top_of_buffer() {
+void bi_top_of_buffer(Interp&) {
   if (!bi_need_view()) return;
   view_top_of_buffer();
 }
 
 // Main 178.
-void bi_bottom_of_buffer() {
+void bi_bottom_of_buffer(Interp&) {
   if (!bi_need_view()) return;
   view_bottom_of_buffer();
 }
 
 // Main 179 and 180: [count [, stop column]]; rc.
-void bi_cursor_up() { cursor_lines(pos_prev_line); }
-void bi_cursor_down() { cursor_lines(pos_next_line); }
+void bi_cursor_up(Interp&) { cursor_lines(pos_prev_line); }
+void bi_cursor_down(Interp&) { cursor_lines(pos_next_line); }
 
 // Main 186 and 185; rc.
-void bi_page_up() {
+void bi_page_up(Interp&) {
   if (!bi_need_view()) return;
   vm_set_rc(view_page(pos_prev_line));
 }
-void bi_page_down() {
+void bi_page_down(Interp&) {
   if (!bi_need_view()) return;
   vm_set_rc(view_page(pos_next_line));
 }
 
 // Main 181, 182, 187 and 188.
-void bi_begin_line() {
+void bi_begin_line(Interp&) {
   if (editor_or_text_box(TextBoxKey::Home)) cursor_begin_line();
 }
-void bi_end_line() {
+void bi_end_line(Interp&) {
   if (editor_or_text_box(TextBoxKey::End)) cursor_end_line();
 }
-void bi_cursor_left() {
+void bi_cursor_left(Interp&) {
   if (editor_or_text_box(TextBoxKey::Left)) cursor_left();
 }
-void bi_cursor_right() {
+void bi_cursor_right(Interp&) {
   if (editor_or_text_box(TextBoxKey::Right)) cursor_right();
 }
 
 // Main 190 and 189.
-void bi_backspace() {
+void bi_backspace(Interp&) {
   if (editor_or_text_box(TextBoxKey::Backspace)) line_backspace();
 }
-void bi_delete_char() {
+void bi_delete_char(Interp&) {
   if (editor_or_text_box(TextBoxKey::Delete)) line_delete_char();
 }
 
 // Main 184 and 183.
-void bi_next_tab_stop() {
+void bi_next_tab_stop(Interp&) {
   if (bi_need_view()) cursor_next_tab_stop();
 }
-void bi_prev_tab_stop() {
+void bi_prev_tab_stop(Interp&) {
   if (bi_need_view()) cursor_prev_tab_stop();
 }
 
 // Main 249: offset, y. The row is the pixel y in text rows of the window.
-void bi_set_line_col() {
+void bi_set_line_col(Interp&) {
   if (!core_have(2)) return;
   int32_t offset = 0, y = 0;
   if (!bi_arg_int(2, 0, &offset) || !bi_arg_int(2, 1, &y)) return;
@@ -179,7 +180,7 @@ void bi_set_line_col() {
 // Main 238: ["P", "L" or "F"] -> the cursor line's point (and zero-line
 // count), its line number, or its line number in the file (a line held as
 // several pieces counting once).
-void bi_point() {
+void bi_point(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char letter = 'P';
@@ -213,7 +214,7 @@ void bi_point() {
 }
 
 // Main 239: point text [, line number]; rc.
-void bi_goto_point() {
+void bi_goto_point(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   LStrLine text;
@@ -260,7 +261,7 @@ void bi_goto_point() {
 }
 
 // Main 202: [count [, offset]] -> up to count bytes of text.
-void bi_get_text() {
+void bi_get_text(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   int32_t count = 1, offset = 0x7fffffff;
@@ -275,12 +276,12 @@ void bi_get_text() {
 }
 
 // Main 203: reserved.
-void bi_reserved_203() { vm_raise_error(ERR_ILLEGAL_OPCODE); }
+void bi_reserved_203(Interp&) { vm_raise_error(ERR_ILLEGAL_OPCODE); }
 
 // ---- undo ------------------------------------------------------------------------------
 
 // Main 215: ["U", "R", "S" or "C"]; rc.
-void bi_undo() {
+void bi_undo(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char mode = 'U';
@@ -315,7 +316,7 @@ void bi_undo() {
 }
 
 // Ext 126: ["U" or "R"] -> 0 when a step can be undone (redone), else the code.
-void bi_undo_query() {
+void bi_undo_query(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char mode = 'U';

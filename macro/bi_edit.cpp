@@ -10,6 +10,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
 #include "macro/opcode_handlers.h"
@@ -42,7 +43,7 @@ void retake_kept(BufferRec* b, bool was_kept) {
 }  // namespace
 
 // Main 222: command line; rc, or the error raised unless option Q.
-void bi_edit() {
+void bi_edit(Interp&) {
   if (!core_have(1)) return;
   LStrLine cmd;
   cmd.assign(core_view(0));
@@ -71,7 +72,7 @@ int32_t api_edit(const char* command_line) {
 }
 
 // Main 216: [command line]; rc 0, or the error raised.
-void bi_save() {
+void bi_save(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   LStrLine cmd;

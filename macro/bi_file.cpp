@@ -18,6 +18,7 @@
 #include "macro/catch.h"
 #include "macro/code_cache.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/proc_port.h"
 #include "macro/stack.h"
@@ -227,7 +228,7 @@ void time_text(LStr* out, int32_t cap, const SysTime& t, char option) {
 // ---- built-ins ---------------------------------------------------------------------------
 
 // Main 217: path -> the length of its directory part (0 without a '/').
-void bi_path_length() {
+void bi_path_length(Interp&) {
   if (!core_have(1)) return;
   const int32_t n = file_dir_length(core_value(0));
   core_drop(1);
@@ -236,14 +237,14 @@ void bi_path_length() {
 
 // Main 218, 219, 221: path: delete the file, make or remove the directory;
 // rc = 0 or the error.
-void bi_file_delete() { file_op(0); }
-void bi_file_mkdir() { file_op(1); }
-void bi_file_rmdir() { file_op(3); }
+void bi_file_delete(Interp&) { file_op(0); }
+void bi_file_mkdir(Interp&) { file_op(1); }
+void bi_file_rmdir(Interp&) { file_op(3); }
 
 // Main 223: [directory] -> the spill-directory setting, set first when given
 // (with a '/' added when missing). The text store follows it while it has
 // no spill file yet. A directory too long for the setting is -3015.
-void bi_spill_dir() {
+void bi_spill_dir(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   if (n == 1) {
@@ -263,7 +264,7 @@ void bi_spill_dir() {
 // cache goes to the text store (-2029 raised, nothing changed, when it is
 // too small); the code cache is at least 150 KB and is applied at once while
 // the code cache is in use.
-void bi_cache_size() {
+void bi_cache_size(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   int32_t values[2] = {0, 0};
@@ -301,7 +302,7 @@ void bi_cache_size() {
 
 // Main 248: [value] -> the current buffer's load-state byte, set first when
 // given. -2073 without a buffer.
-void bi_buf_page_loaded_flag() {
+void bi_buf_page_loaded_flag(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   int32_t v = 0;
@@ -318,7 +319,7 @@ void bi_buf_page_loaded_flag() {
 
 // Main 241: source destination: copies the file with its time stamp; rc = 0
 // or the error.
-void bi_copy_file() {
+void bi_copy_file(Interp&) {
   if (!core_have(2)) return;
   const LStrLine src(bi_arg(2, 0)), dest(bi_arg(2, 1));
   core_drop(2);
@@ -326,7 +327,7 @@ void bi_copy_file() {
 }
 
 // Main 198: [ignored] -> today's date, m/d/yy.
-void bi_date() {
+void bi_date(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   core_drop(n);
@@ -338,7 +339,7 @@ void bi_date() {
 }
 
 // Main 199: [option T, B or M] -> the time of day.
-void bi_time() {
+void bi_time(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char option = 'T';
@@ -354,7 +355,7 @@ void bi_time() {
 // Ext 199: name, option B -> the modification time as a sortable key; rc 0,
 // or (with an empty result) the error of reading it. Another option, or
 // none, is -3015.
-void bi_file_date() {
+void bi_file_date(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   char option = 0;
@@ -372,7 +373,7 @@ void bi_file_date() {
 
 // Ext 104: time [, option K]: waits hundredths of a second (-1 until ended).
 // With K it returns at once when input is pending, and input ends the wait.
-void bi_delay() {
+void bi_delay(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t time = 0;
@@ -387,7 +388,7 @@ void bi_delay() {
 
 // Ext 228: handle count, variable operand -> the number of bytes read (0 on
 // an error) into the variable; at most 1024, none for a negative count.
-void bi_file_read() {
+void bi_file_read(Interp&) {
   const uint32_t var = vm_fetch_var_operand();
   if (var == 0 || !core_have(2)) return;
   int32_t handle = 0, count = 0;
@@ -402,7 +403,7 @@ void bi_file_read() {
 }
 
 // Ext 229: handle text -> the number of bytes written, or the error code.
-void bi_file_write() {
+void bi_file_write(Interp&) {
   if (!core_have(2)) return;
   int32_t handle = 0;
   if (!bi_arg_to_int(2, 0, &handle)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
@@ -413,13 +414,13 @@ void bi_file_write() {
 }
 
 // Ext 230, 231: -> the host name, the domain name (at most 1024 bytes).
-void bi_hostname() {
+void bi_hostname(Interp&) {
   char buf[LSTR_CAP_LINE + 1] = {};
   if (::gethostname(buf, LSTR_CAP_LINE) != 0) buf[0] = '\0';
   vm_push_cstr(buf);
 }
 
-void bi_domainname() {
+void bi_domainname(Interp&) {
   char buf[LSTR_CAP_LINE + 1] = {};
   if (::getdomainname(buf, LSTR_CAP_LINE) != 0) buf[0] = '\0';
   vm_push_cstr(buf);

@@ -16,6 +16,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 
@@ -195,7 +196,7 @@ void poke_area_reset() { poke_area.fill(0); }
 // ---- built-ins ---------------------------------------------------------------------------
 
 // Main 51: name -> value (at most 1024 bytes); rc -3022 when it is not set.
-void bi_get_env() {
+void bi_get_env(Interp&) {
   if (!core_have(1)) return;
   const std::string name = bi_arg_str(1, 0);
   core_drop(1);
@@ -213,7 +214,7 @@ void bi_get_env() {
 // Main 52: name [, value]: sets the variable, or removes it without a value.
 // A name that is empty or holds "=" or a NUL would make an entry that reads
 // back as another variable or as none: -3015.
-void bi_set_env() {
+void bi_set_env(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   const std::string name = bi_arg_str(n, 0);
@@ -231,7 +232,7 @@ void bi_set_env() {
 
 // Ext 31: prefix first -> the name part of the next entry whose name and the
 // prefix match as prefixes; a nonzero `first` starts over. rc -3022 at the end.
-void bi_get_env_name() {
+void bi_get_env_name(Interp&) {
   if (!core_have(2)) return;
   int32_t first = 0;
   if (!bi_arg_to_int(2, 1, &first)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
@@ -251,7 +252,7 @@ void bi_get_env_name() {
 // Ext 38: address length -> at most 1024 bytes of the area from the address
 // (fewer at its end; none for a negative length). An address outside the
 // area is -3015.
-void bi_peek() {
+void bi_peek(Interp&) {
   if (!core_have(2)) return;
   int32_t address = 0, length = 0;
   if (!bi_arg_to_int(2, 0, &address) || !bi_arg_to_int(2, 1, &length)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
@@ -266,7 +267,7 @@ void bi_peek() {
 
 // Ext 39: address text: writes the text's bytes into the area. A write that
 // would not fit whole is refused with -3015 and writes nothing.
-void bi_poke() {
+void bi_poke(Interp&) {
   if (!core_have(2)) return;
   int32_t address = 0;
   if (!bi_arg_to_int(2, 0, &address)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);

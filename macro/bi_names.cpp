@@ -8,6 +8,7 @@
 #include "macro/core_ops.h"
 #include "macro/decimal.h"
 #include "macro/event_tables.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/names.h"
 #include "macro/opcode_handlers.h"
@@ -166,7 +167,7 @@ int name_find_callable(const LStr* name, uint32_t* index, uint32_t mask, bool no
 
 // Main 87: name [, type mask] -> the index (a template handle for a template
 // or control), 0 when none; rc 0 or -3022.
-void bi_find_index() {
+void bi_find_index(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   uint32_t mask = kAllNameTypes;
@@ -181,7 +182,7 @@ void bi_find_index() {
 // Main 88: prefix restart [, type mask] -> the next index whose name begins
 // with the prefix (a template's index shifted left 16 bits), 0 at the end;
 // rc 0 or -3022. One position is remembered for every caller.
-void bi_name_match() {
+void bi_name_match(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   int32_t restart = 0;
@@ -199,7 +200,7 @@ void bi_name_match() {
 }
 
 // Main 89: handle -> its type flags.
-void bi_name_type() {
+void bi_name_type(Interp&) {
   if (!core_have(1)) return;
   uint32_t h = 0;
   if (!handle_arg(1, 0, &h)) return;
@@ -208,7 +209,7 @@ void bi_name_type() {
 }
 
 // Main 90: handle -> its name.
-void bi_name_name() {
+void bi_name_name(Interp&) {
   if (!core_have(1)) return;
   uint32_t h = 0;
   if (!handle_arg(1, 0, &h)) return;
@@ -219,7 +220,7 @@ void bi_name_name() {
 
 // Main 99: index info: sets (an empty info clears) the info string; rc 0, or
 // the error raised.
-void bi_set_name_info() {
+void bi_set_name_info(Interp&) {
   if (!core_have(2)) return;
   uint32_t index = 0;
   if (!handle_arg(2, 0, &index)) return;
@@ -230,7 +231,7 @@ void bi_set_name_info() {
 
 // Main 100: name flags [, info [, source template]] -> the new index, rc 0;
 // 0 with rc = the code on failure; an invalid request is -3015, fatal.
-void bi_insert_name() {
+void bi_insert_name(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 4, &n)) return;
   uint32_t flags = 0, source = 0;
@@ -257,7 +258,7 @@ void bi_insert_name() {
 // Main 101: index: deletes a whole template, a procedure or command, an
 // event table (not "default-keys"), a picture or a DLL module; anything
 // else is -3029, fatal. A procedure still linked from a module stays.
-void bi_delete_name() {
+void bi_delete_name(Interp&) {
   if (!core_have(1)) return;
   uint32_t h = 0;
   if (!handle_arg(1, 0, &h)) return;
@@ -267,7 +268,7 @@ void bi_delete_name() {
 }
 
 // Main 102: handle -> the info string (a control gives its template's).
-void bi_name_info() {
+void bi_name_info(Interp&) {
   if (!core_have(1)) return;
   uint32_t h = 0;
   if (!handle_arg(1, 0, &h)) return;
@@ -279,12 +280,12 @@ void bi_name_info() {
 // Main 116, 117: [letter C, P, K or W [, value]] -> a register of key
 // dispatch (of the current command; of the previous one), set first when a
 // value is given and not empty.
-void bi_index_registers() { index_registers(false); }
-void bi_index_registers2() { index_registers(true); }
+void bi_index_registers(Interp&) { index_registers(false); }
+void bi_index_registers2(Interp&) { index_registers(true); }
 
 // Main 118: index -> the value of a global or buffer-local variable; -3029
 // (fatal) for any other entry.
-void bi_get_global_var() {
+void bi_get_global_var(Interp&) {
   if (!core_have(1)) return;
   uint32_t index = 0;
   if (!handle_arg(1, 0, &index)) return;
@@ -297,7 +298,7 @@ void bi_get_global_var() {
 
 // Main 119: index value: assigns the variable; -3029 (fatal) for any other
 // entry.
-void bi_set_global_var() {
+void bi_set_global_var(Interp&) {
   if (!core_have(2)) return;
   uint32_t index = 0;
   if (!handle_arg(2, 0, &index)) return;
@@ -310,17 +311,17 @@ void bi_set_global_var() {
 
 // Main 120 and ext 27: index -> the entry's stored word, unsigned; "0" for an
 // invalid index.
-void bi_name_data() { name_data_common(); }
+void bi_name_data(Interp&) { name_data_common(); }
 
 // Main 121 and ext 28: index value: sets the stored word (the value read as
 // a decimal number, fractions and exponents allowed); -3029 (fatal) for an
 // invalid index or an entry whose word describes its data.
-void bi_set_name_data() { set_name_data_common(); }
+void bi_set_name_data(Interp&) { set_name_data_common(); }
 
 // Ext 32: index new-name [, info [, flag]] -> the index, or the code: renames
 // an event table, template or picture (-3029, fatal, for other entries);
 // without an info argument the present info string stays.
-void bi_rename_name() {
+void bi_rename_name(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 4, &n)) return;
   uint32_t h = 0;
@@ -349,7 +350,7 @@ void bi_rename_name() {
 }
 
 // Ext 40: [ignored]: deletes the names nothing uses.
-void bi_purge_unused_names() {
+void bi_purge_unused_names(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   core_drop(n);

@@ -13,6 +13,7 @@
 #include "macro/core_ops.h"
 #include "macro/file_match.h"
 #include "macro/font_list_port.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
@@ -97,12 +98,12 @@ bool drop_any() {
 }  // namespace
 
 // Main 197: [any] -> "LINUX".
-void bi_machine() {
+void bi_machine(Interp&) {
   if (drop_any()) vm_push_cstr("LINUX");
 }
 
 // Main 194: [any] -> the current directory (empty on failure); rc its status.
-void bi_getcwd() {
+void bi_getcwd(Interp&) {
   if (!drop_any()) return;
   LStrLine dir;
   const ErrorCode rc = file_getcwd(dir, dir.cap);
@@ -112,7 +113,7 @@ void bi_getcwd() {
 
 // Main 220: path [, plain]: changes directory; rc = the result. Without the
 // plain flag double quotes around the path are dropped first.
-void bi_chdir() {
+void bi_chdir(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t plain = 0;
@@ -126,7 +127,7 @@ void bi_chdir() {
 // the directories of the variable (PATH when absent or empty), or empty; rc
 // 0 or the search's code. P looks for an executable, M for an executable or
 // a macro module (".e" or ".ex" added).
-void bi_path_search() {
+void bi_path_search(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   char option = 0;
@@ -143,7 +144,7 @@ void bi_path_search() {
 }
 
 // Main 225: name -> the absolute name (empty on failure); rc its status.
-void bi_absolute() {
+void bi_absolute(Interp&) {
   if (!core_have(1)) return;
   LStrLine name(bi_arg(1, 0));
   core_drop(1);
@@ -154,7 +155,7 @@ void bi_absolute() {
 }
 
 // Main 245: name -> the name relative to the current directory; rc 0.
-void bi_relative() {
+void bi_relative(Interp&) {
   if (!core_have(1)) return;
   LStrLine name(bi_arg(1, 0));
   core_drop(1);
@@ -169,7 +170,7 @@ void bi_relative() {
 // short lines, "+D" directories too; default pattern "*"). rc = the
 // listing's result (0, -2 nothing matched, a search error), or the first
 // insertion error.
-void bi_insert_file_list() {
+void bi_insert_file_list(Interp&) {
   if (!core_have(1)) return;
   const LStrLine text(bi_arg(1, 0));
   core_drop(1);
@@ -198,7 +199,7 @@ void bi_insert_file_list() {
 // Ext 136: [options "SPFX" [, face]]: inserts the names of the fonts, or
 // the sizes of a face. S is added when neither S nor P is given. rc = the
 // enumeration's result, or the first insertion error.
-void bi_insert_font_list() {
+void bi_insert_font_list(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   uint32_t bits = 0;
@@ -220,7 +221,7 @@ void bi_insert_font_list() {
 // templates of another object type are left out; names are written with
 // '_' for '-' except for pictures and for a mask of commands alone. rc = the
 // last insertion's result.
-void bi_insert_name_list() {
+void bi_insert_name_list(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   int32_t mask = NF_PROC | NF_COMMAND;
@@ -250,7 +251,7 @@ void bi_insert_name_list() {
 
 // Ext 182: face [, options] -> 1 when the face is scalable. The options
 // are only checked.
-void bi_font_is_scalable() {
+void bi_font_is_scalable(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   uint32_t bits = 0;
@@ -262,7 +263,7 @@ void bi_font_is_scalable() {
 
 // Ext 181: face [, options] -> the face's kind flags. The options are only
 // checked.
-void bi_font_type_flags() {
+void bi_font_type_flags(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   uint32_t bits = 0;

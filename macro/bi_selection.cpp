@@ -14,6 +14,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "macro/window_port.h"
@@ -55,9 +56,9 @@ SelectionMarks* only_sel(bool single_ok) {
 // only_sel for a built-in that pushes a result: after an error that did
 // not stop the macro, an empty result is pushed.
 SelectionMarks* only_sel_push(bool single_ok) {
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = interp_current().catches.unwinds;
   SelectionMarks* s = only_sel(single_ok);
-  if (!s && vm_catch.unwinds == before) vm_push_view({});
+  if (!s && interp_current().catches.unwinds == before) vm_push_view({});
   return s;
 }
 
@@ -153,7 +154,7 @@ void compare_with(bool end_mark) {
 }  // namespace
 
 // Main 157: ["B"] -> the handle of a new selection ("B": a single mark).
-void bi_alloc_selection() {
+void bi_alloc_selection(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char letter = 0;
@@ -168,7 +169,7 @@ void bi_alloc_selection() {
 }
 
 // Main 158: sel: deselected, and freed unless it is the active selection.
-void bi_free_selection() {
+void bi_free_selection(Interp&) {
   if (!core_have(1)) return;
   SelectionMarks* s = sel_arg(1, 0, true);
   if (!s) return;
@@ -178,16 +179,16 @@ void bi_free_selection() {
 }
 
 // Main 159: [sel].
-void bi_deselect() {
+void bi_deselect(Interp&) {
   if (SelectionMarks* s = only_sel(true)) sel_clear(s);
 }
 
-void bi_select_block() { select_kind(kSelBlock); }
-void bi_select_char() { select_kind(kSelChar); }
-void bi_select_line() { select_kind(kSelLine); }
+void bi_select_block(Interp&) { select_kind(kSelBlock); }
+void bi_select_char(Interp&) { select_kind(kSelChar); }
+void bi_select_line(Interp&) { select_kind(kSelLine); }
 
 // Main 163: [sel [, letter "STPIWU" [, value]]] -> a property of the selection.
-void bi_select_type() {
+void bi_select_type(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 3, &n)) return;
   SelectionMarks* s = sel_active();
@@ -252,13 +253,13 @@ void bi_select_type() {
 }
 
 // Main 164 and 165: [sel]: the cursor to the begin or end mark; rc.
-void bi_begin_select() {
+void bi_begin_select(Interp&) {
   SelectionMarks* s = only_sel(true);
   if (!s || !bi_need_view()) return;
   sel_update_active(view_current());
   vm_set_rc_or_raise(sel_goto_mark(s, false));
 }
-void bi_end_select() {
+void bi_end_select(Interp&) {
   SelectionMarks* s = only_sel(true);
   if (!s || !bi_need_view()) return;
   sel_update_active(view_current());
@@ -267,7 +268,7 @@ void bi_end_select() {
 
 // Main 166: [sel], then a group of three or four variables: begin column,
 // end column, buffer handle [, buffer name]; rc.
-void bi_get_selinfo() {
+void bi_get_selinfo(Interp&) {
   int32_t n = 0, nvars = 0;
   uint32_t vars[4] = {};
   if (!bi_count(0, 1, &n)) return;
@@ -289,7 +290,7 @@ void bi_get_selinfo() {
 }
 
 // Main 167: fill [, sel]: the selected text overwritten with fill's first byte.
-void bi_fill_selection() {
+void bi_fill_selection(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   const std::string_view f = bi_arg(n, 0);
@@ -307,7 +308,7 @@ void bi_fill_selection() {
 }
 
 // Main 168: [sel].
-void bi_delete_selection() {
+void bi_delete_selection(Interp&) {
   operate(kAnyKind, false, [](SelectionMarks* s, PosRecord* v) {
     const int32_t rc = sel_delete(s, v);
     redraw_bits |= kRedrawLineField;
@@ -316,16 +317,16 @@ void bi_delete_selection() {
 }
 
 // Main 169 and 170: [sel].
-void bi_shift_selection_left() {
+void bi_shift_selection_left(Interp&) {
   operate(kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, -1); });
 }
-void bi_shift_selection_right() {
+void bi_shift_selection_right(Interp&) {
   operate(kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, 1); });
 }
 
 // Main 171: [sel]: a selection that follows the cursor with flag 8 keeps
 // its mark flags.
-void bi_copy_to_cursor() {
+void bi_copy_to_cursor(Interp&) {
   SelectionMarks* s = only_sel(false);
   if (!s) return;
   PosRecord* v = bi_need_view();
@@ -337,16 +338,16 @@ void bi_copy_to_cursor() {
 
 // Main 172 and 173: [sel]: a BLOCK over the cursor, its old place blanked
 // (overlay) or kept (adjust).
-void bi_overlay_block_selection() {
+void bi_overlay_block_selection(Interp&) {
   operate(kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, true); });
 }
-void bi_adjust_block_selection() {
+void bi_adjust_block_selection(Interp&) {
   operate(kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, false); });
 }
 
 // Main 174: [sel] -> the handle of a copy (an empty argument: the active
 // selection's own handle); rc.
-void bi_duplicate_selection() {
+void bi_duplicate_selection(Interp& in) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   if (n == 1 && bi_arg(n, 0).empty()) {
@@ -355,10 +356,10 @@ void bi_duplicate_selection() {
     vm_push_int(sel_handle(sel_active()));
     return;
   }
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = in.catches.unwinds;
   SelectionMarks* s = sel_arg(n, 0, true);
   if (!s) {
-    if (vm_catch.unwinds == before) vm_push_view({});
+    if (in.catches.unwinds == before) vm_push_view({});
     return;
   }
   core_drop(n);
@@ -373,7 +374,7 @@ void bi_duplicate_selection() {
 }
 
 // Main 175: [sel]: it becomes the active selection; rc.
-void bi_show_selection() {
+void bi_show_selection(Interp&) {
   SelectionMarks* s = only_sel(true);
   if (!s) return;
   sel_make_active(s);
@@ -381,12 +382,12 @@ void bi_show_selection() {
 }
 
 // Main 176: [sel].
-void bi_move_to_cursor() {
+void bi_move_to_cursor(Interp&) {
   operate(kAnyKind, true, [](SelectionMarks* s, PosRecord* v) { return sel_move_to_cursor(s, v); });
 }
 
 // Main 232: [sel]: the last search match becomes the selection.
-void bi_select_match() {
+void bi_select_match(Interp&) {
   SelectionMarks* s = only_sel(false);
   if (!s) return;
   PosRecord* v = bi_need_view();
@@ -396,11 +397,11 @@ void bi_select_match() {
 }
 
 // Main 242 and 243: [sel] -> the order of the cursor and the mark.
-void bi_begin_select_compare() { compare_with(false); }
-void bi_end_select_compare() { compare_with(true); }
+void bi_begin_select_compare(Interp&) { compare_with(false); }
+void bi_end_select_compare(Interp&) { compare_with(true); }
 
 // Ext 147: [sel]: the selection's text to the clipboard; rc.
-void bi_copy_to_clipboard() {
+void bi_copy_to_clipboard(Interp&) {
   SelectionMarks* s = only_sel(true);
   if (!s) return;
   if (!prepare(s, kAnyKind, true)) return;

@@ -17,6 +17,7 @@
 #include "macro/command_exec.h"
 #include "macro/core_ops.h"
 #include "macro/event_port.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
@@ -71,7 +72,7 @@ bool optional_value(int32_t* value, bool* given) {
 
 // The last event as a key string; nothing while the macro is being stopped.
 void push_last_event_key(uint32_t unwinds_before) {
-  if (vm_catch.unwinds != unwinds_before) return;
+  if (interp_current().catches.unwinds != unwinds_before) return;
   vm_push_view(event_key_text(vm_keys().dispatch.last_event));
 }
 
@@ -190,7 +191,7 @@ int32_t chmod_parse(std::string_view argument) {
 }
 
 // Main 126: command [options [prefix]].
-void bi_shell() {
+void bi_shell(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   const std::string command = bi_arg_str(n, 0);
@@ -202,7 +203,7 @@ void bi_shell() {
 }
 
 // Ext 102: "mode file".
-void bi_chmod() {
+void bi_chmod(Interp&) {
   if (!core_have(1)) return;
   const std::string arg = bi_arg_str(1, 0);
   core_drop(1);
@@ -210,11 +211,11 @@ void bi_chmod() {
 }
 
 // Ext 106 and 107: [option M or D].
-void bi_screen_width() { screen_extent(false); }
-void bi_screen_height() { screen_extent(true); }
+void bi_screen_width(Interp&) { screen_extent(false); }
+void bi_screen_height(Interp&) { screen_extent(true); }
 
 // Ext 108: [value].
-void bi_mouse_move_events() {
+void bi_mouse_move_events(Interp&) {
   int32_t v = 0;
   bool given = false;
   if (!optional_value(&v, &given)) return;
@@ -223,10 +224,10 @@ void bi_mouse_move_events() {
 }
 
 // Ext 109.
-void bi_reserved_fatal() { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
+void bi_reserved_fatal(Interp&) { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
 
 // Ext 110: x y.
-void bi_set_pointer_pos() {
+void bi_set_pointer_pos(Interp&) {
   if (!core_have(2)) return;
   int32_t x = 0, y = 0;
   if (!bi_arg_int(2, 0, &x) || !bi_arg_int(2, 1, &y)) return;
@@ -235,18 +236,18 @@ void bi_set_pointer_pos() {
 }
 
 // Ext 143: four numbers, dropped once the object passes the type check.
-void bi_drop_rect() {
+void bi_drop_rect(Interp&) {
   if (!core_have(4)) return;
   core_drop(4);
   if (!object_has_type_bit()) vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 // Ext 144 and 145: [value].
-void bi_grid_width() { grid(SET_GRID_X, false); }
-void bi_grid_height() { grid(SET_GRID_Y, true); }
+void bi_grid_width(Interp&) { grid(SET_GRID_X, false); }
+void bi_grid_height(Interp&) { grid(SET_GRID_Y, true); }
 
 // Ext 175: [value].
-void bi_int_setting() {
+void bi_int_setting(Interp&) {
   int32_t v = 0;
   bool given = false;
   if (!optional_value(&v, &given)) return;
@@ -255,34 +256,34 @@ void bi_int_setting() {
 }
 
 // Ext 189: two variable operands.
-void bi_get_pointer_pos() {
+void bi_get_pointer_pos(Interp& in) {
   const uint32_t vx = vm_fetch_var_operand();
   const uint32_t vy = vm_fetch_var_operand();
   int32_t x = 0, y = 0;
   pointer_position(&x, &y);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   if (vx) var_store_int(vx, x);
-  if (vm_catch.unwinds == unwinds && vy) var_store_int(vy, y);
+  if (in.catches.unwinds == unwinds && vy) var_store_int(vy, y);
 }
 
 // Main 191: [key].
-void bi_last_event() {
+void bi_last_event(Interp& in) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   if (n == 1) vm_keys().dispatch.last_event = keyrec_to_event(bi_arg(n, 0));
   core_drop(n);
   push_last_event_key(unwinds);
 }
 
 // Main 192: [options RKCP].
-void bi_get_key() {
+void bi_get_key(Interp& in) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   int32_t opts = 0;
   if (n == 1 && !bi_arg_options(n, 0, "RKCP", &opts)) return;
   core_drop(n);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   // With the break key pending the wait does not start; the empty key keeps
   // the stack as the caller expects while the break stops the macro.
   if (break_pending()) {
@@ -305,7 +306,7 @@ void bi_get_key() {
 }
 
 // Main 193: [options RKCNM, or a query D, B or S].
-void bi_get_event() {
+void bi_get_event(Interp& in) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   const std::string t = n == 1 ? bi_arg_str(n, 0) : std::string();
@@ -348,7 +349,7 @@ void bi_get_event() {
   int32_t opts = 0;
   if (n == 1 && !bi_arg_options(n, 0, "RKCNM", &opts)) return;
   core_drop(n);
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   KeyInput& keys = vm_keys();
   const bool saved_moves = keys.macro.mouse_move_events;
   if (opts & 16) keys.macro.mouse_move_events = true;

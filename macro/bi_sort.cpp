@@ -5,6 +5,7 @@
 #include "macro/core_ops.h"
 #include "macro/decimal.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "text/curline.h"
@@ -38,7 +39,7 @@ SelectionMarks* selection(int32_t n, int32_t i) {
 }  // namespace
 
 // Main 228: [options [, sel]]; rc.
-void bi_sort() {
+void bi_sort(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   LStrLine options;
@@ -57,7 +58,7 @@ void bi_sort() {
 }
 
 // Main 229: [sel]; the active selection keeps its mark flags; rc.
-void bi_reflow_selection() {
+void bi_reflow_selection(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   SelectionMarks* s = selection(n, 0);
@@ -71,7 +72,7 @@ void bi_reflow_selection() {
 }
 
 // Main 230: two variables: the line offset and the column of the last reflow.
-void bi_reflow_result() {
+void bi_reflow_result(Interp&) {
   const uint32_t line = vm_fetch_var_operand();
   if (line == 0) return;
   const uint32_t column = vm_fetch_var_operand();

@@ -6,12 +6,11 @@
 #include "base/le.h"
 #include "macro/decimal.h"
 #include "macro/error_port.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "text/ui_port.h"
-
-CatchState vm_catch;
 
 namespace {
 
@@ -43,12 +42,15 @@ bool is_hard(int code) {
          code == ERR_INTERPRETER_OUT_OF_MEMORY;
 }
 
-CatchContext* innermost() { return vm_catch.depth >= 0 ? &vm_catch.contexts[vm_catch.depth] : nullptr; }
+CatchContext* innermost() {
+  return interp_current().catches.depth >= 0 ? &interp_current().catches.contexts[interp_current().catches.depth]
+                                             : nullptr;
+}
 
 void restore_loops(int32_t depth) {
-  if (depth < vm_catch.loop_depth) {
-    vm_catch.loop = vm_catch.loops[static_cast<size_t>(depth + 1)];
-    vm_catch.loop_depth = depth;
+  if (depth < interp_current().catches.loop_depth) {
+    interp_current().catches.loop = interp_current().catches.loops[static_cast<size_t>(depth + 1)];
+    interp_current().catches.loop_depth = depth;
   }
 }
 
@@ -58,20 +60,22 @@ void restore_stacks() {
     // Damaged code may have popped below an outer context's depth and
     // trimmed the stack since: never point past the stack scope.
     const int32_t cap = var_stack_capacity();
-    vm_stack.top = c->stack_depth < cap ? c->stack_depth : cap - 1;
+    interp_current().stack.top = c->stack_depth < cap ? c->stack_depth : cap - 1;
     restore_loops(c->loop_depth);
   } else {
-    vm_stack.top = -1;
+    interp_current().stack.top = -1;
     restore_loops(-1);
   }
-  vm.frame_depth = vm.target_depth;
-  vm.regs.module_base = nullptr;
+  interp_current().vm.frame_depth = interp_current().vm.target_depth;
+  interp_current().vm.regs.module_base = nullptr;
 }
 
 // Whether a code offset lies inside the running image.
-bool in_image(uint16_t off) { return off < vm.regs.module_end - vm.regs.module_base; }
+bool in_image(uint16_t off) { return off < interp_current().vm.regs.module_end - interp_current().vm.regs.module_base; }
 
-std::string_view value_view(int32_t stack_index) { return lstr_view(var_value_at(var_slots.local_base + stack_index)); }
+std::string_view value_view(int32_t stack_index) {
+  return lstr_view(var_value_at(interp_current().vars.local_base + stack_index));
+}
 
 }  // namespace
 
@@ -92,7 +96,8 @@ void vm_report_error(int code, bool fatal) {
   }
   if (!msg_stops(message_flags(code)) && !fatal) {
     vm_show_error(code, false);
-    if (vm.target_depth < vm.frame_depth && vm_error_positions_wanted()) vm_record_error_pos();
+    if (interp_current().vm.target_depth < interp_current().vm.frame_depth && vm_error_positions_wanted())
+      vm_record_error_pos();
   } else {
     if (!vm_unwind_error(code, &show)) return;
     vm_show_error(code, show);
@@ -111,25 +116,27 @@ bool vm_unwind_error(int code, bool* show) {
   const CatchContext* in = innermost();
   const bool stops = !(code == ERR_BREAK_KEY && in && in->break_mode == -1);
   const bool hard = is_hard(code);
-  if (stops && vm.regs.native_frame == 0) {
-    if (vm.target_depth < vm.frame_depth && code != 0) vm_record_error_pos();
+  if (stops && interp_current().vm.regs.native_frame == 0) {
+    if (interp_current().vm.target_depth < interp_current().vm.frame_depth && code != 0) vm_record_error_pos();
     restore_stacks();
   }
   // Once a harness's instruction budget is spent, nothing catches the stop.
-  const bool through_blocks = hard || code == 0 || vm.budget_spent;
+  const bool through_blocks = hard || code == 0 || interp_current().vm.budget_spent;
   // Errors a catch block takes are not shown; those that pass through it are.
-  *show = stops && (vm_catch.depth <= 0 || vm_catch.contexts[vm_catch.depth].status != kCatchBlock || through_blocks);
+  *show = stops &&
+          (interp_current().catches.depth <= 0 ||
+           interp_current().catches.contexts[interp_current().catches.depth].status != kCatchBlock || through_blocks);
   if (!stops) return false;
-  ++vm_catch.unwinds;
-  if (vm.regs.native_frame != 0) {
-    vm.regs.native_frame = 2;
+  ++interp_current().catches.unwinds;
+  if (interp_current().vm.regs.native_frame != 0) {
+    interp_current().vm.regs.native_frame = 2;
     return true;
   }
   // Close nested runs and module runs; hard errors pass through blocks too,
   // and so does a stop (code 0): a block that caught it would resume with rc
   // unchanged and run into the same stop again.
-  while (vm_catch.depth > 0) {
-    const int32_t s = vm_catch.contexts[vm_catch.depth].status;
+  while (interp_current().catches.depth > 0) {
+    const int32_t s = interp_current().catches.contexts[interp_current().catches.depth].status;
     if (s == kCatchNestedRun || s == kCatchModuleRun || (through_blocks && s == kCatchBlock))
       vm_pop_catch();
     else
@@ -139,118 +146,123 @@ bool vm_unwind_error(int code, bool* show) {
   // Resource errors give back the room they used up (the break key too).
   if (hard || code == ERR_BREAK_KEY) vm_trim_stacks();
   const CatchContext* c = innermost();
-  if (!through_blocks && vm_catch.depth > 0 && c->status == kCatchBlock && c->break_mode == 0) {
+  if (!through_blocks && interp_current().catches.depth > 0 && c->status == kCatchBlock && c->break_mode == 0) {
     vm_pop_catch();  // caught: resume after the block entry
   } else {
-    vm_catch.last_stop = code;
-    if (vm_catch.depth >= 0) ++vm_catch.contexts[vm_catch.depth].stops;
+    interp_current().catches.last_stop = code;
+    if (interp_current().catches.depth >= 0) ++interp_current().catches.contexts[interp_current().catches.depth].stops;
   }
   return true;
 }
 
 bool vm_error_just_shown(int code) {
-  return code != 0 && code == vm_catch.shown_code && vm_catch.unwinds == vm_catch.shown_unwinds &&
-         vm.regs.ip == vm_catch.shown_ip;
+  return code != 0 && code == interp_current().catches.shown_code &&
+         interp_current().catches.unwinds == interp_current().catches.shown_unwinds &&
+         interp_current().vm.regs.ip == interp_current().catches.shown_ip;
 }
 
 void vm_stop_for_shown_error(int code) {
   if (code == 0) return;
   // Outside a macro there is nothing to stop.
-  if (vm_catch.depth <= 0 && vm.regs.native_frame == 0) return;
+  if (interp_current().catches.depth <= 0 && interp_current().vm.regs.native_frame == 0) return;
   if (!ui_break_pressed() || vm_check_break() == ERR_OK) {
     bool show = false;
     if (vm_unwind_error(code, &show)) vm_set_rc(code);
   }
-  vm_catch.shown_code = code;
-  vm_catch.shown_unwinds = vm_catch.unwinds;
-  vm_catch.shown_ip = vm.regs.ip;
+  interp_current().catches.shown_code = code;
+  interp_current().catches.shown_unwinds = interp_current().catches.unwinds;
+  interp_current().catches.shown_ip = interp_current().vm.regs.ip;
 }
 
 // --------------------------------------------------------------- contexts
 
 ErrorCode vm_push_catch() {
-  if (vm_catch.depth + 1 >= kMaxCatchContexts) return ERR_RECURSION_TOO_DEEP;
-  vm_catch.shown_code = 0;  // a new run: nothing of it was shown yet
-  CatchContext& c = vm_catch.contexts[++vm_catch.depth];
-  c.saved_target = vm.target_depth;
-  c.stack_depth = vm_stack.top;
-  c.loop_depth = vm_catch.loop_depth;
-  c.saved_regs = vm.regs;
+  if (interp_current().catches.depth + 1 >= kMaxCatchContexts) return ERR_RECURSION_TOO_DEEP;
+  interp_current().catches.shown_code = 0;  // a new run: nothing of it was shown yet
+  CatchContext& c = interp_current().catches.contexts[++interp_current().catches.depth];
+  c.saved_target = interp_current().vm.target_depth;
+  c.stack_depth = interp_current().stack.top;
+  c.loop_depth = interp_current().catches.loop_depth;
+  c.saved_regs = interp_current().vm.regs;
   c.unload_module = 0;
   c.break_mode = 0;
   c.status = kCatchNestedRun;
   c.stops = 0;
-  ZVX_ASSERT(c.saved_target <= vm.frame_depth, "catch contexts: the run target above the frames");
-  vm.target_depth = vm.frame_depth;
+  ZVX_ASSERT(c.saved_target <= interp_current().vm.frame_depth, "catch contexts: the run target above the frames");
+  interp_current().vm.target_depth = interp_current().vm.frame_depth;
   return ERR_OK;
 }
 
 void vm_pop_catch() {
-  if (vm_catch.depth <= 0) return;  // context 0 is permanent
+  if (interp_current().catches.depth <= 0) return;  // context 0 is permanent
   restore_stacks();
-  const CatchContext c = vm_catch.contexts[vm_catch.depth];
+  const CatchContext c = interp_current().catches.contexts[interp_current().catches.depth];
   // A module run is over: its module goes with it.
   // A module still in use stays loaded; nothing else to do about it here.
   if (c.unload_module > 0) (void)mod_unload(static_cast<uint32_t>(c.unload_module), false, {});
-  --vm_catch.depth;
+  --interp_current().catches.depth;
   // The runs this context held have returned: the outer run goes on.
-  ZVX_ASSERT(c.saved_target <= vm.frame_depth, "catch contexts: closed with the outer run's frames gone");
-  vm.target_depth = c.saved_target;
-  vm.regs = c.saved_regs;
+  ZVX_ASSERT(c.saved_target <= interp_current().vm.frame_depth,
+             "catch contexts: closed with the outer run's frames gone");
+  interp_current().vm.target_depth = c.saved_target;
+  interp_current().vm.regs = c.saved_regs;
 }
 
 void vm_set_catch_status(int32_t s) {
-  if (vm_catch.depth > 0) vm_catch.contexts[vm_catch.depth].status = s;
+  if (interp_current().catches.depth > 0) interp_current().catches.contexts[interp_current().catches.depth].status = s;
 }
 
-int32_t vm_catch_status() { return vm_catch.depth > 0 ? vm_catch.contexts[vm_catch.depth].status : -1; }
+int32_t vm_catch_status() {
+  return interp_current().catches.depth > 0 ? interp_current().catches.contexts[interp_current().catches.depth].status
+                                            : -1;
+}
 
 void vm_record_error_pos() {
-  vm_catch.error_module.clear();
-  vm_catch.error_offset = 0;
-  if (vm.regs.module_base == nullptr) return;
-  const uint8_t* b = vm.regs.module_base;
+  interp_current().catches.error_module.clear();
+  interp_current().catches.error_offset = 0;
+  if (interp_current().vm.regs.module_base == nullptr) return;
+  const uint8_t* b = interp_current().vm.regs.module_base;
   const int32_t index = le::get_u16(b + MH_INDEX);
   const std::string_view name = vm_module_name(index);
-  if (!name.empty()) vm_catch.error_module.assign(name);
-  vm_catch.error_offset = static_cast<int32_t>(vm.regs.ip - b);
+  if (!name.empty()) interp_current().catches.error_module.assign(name);
+  interp_current().catches.error_offset = static_cast<int32_t>(interp_current().vm.regs.ip - b);
 }
 
 void vm_trim_stacks() {
-  var_trim_stack(vm_stack.top + 1);
-  if (vm.frames.size() > static_cast<size_t>(vm.frame_depth) + 1)
-    vm.frames.resize(static_cast<size_t>(vm.frame_depth) + 1);
+  var_trim_stack(interp_current().stack.top + 1);
+  if (interp_current().vm.frames.size() > static_cast<size_t>(interp_current().vm.frame_depth) + 1)
+    interp_current().vm.frames.resize(static_cast<size_t>(interp_current().vm.frame_depth) + 1);
 }
 
 // ------------------------------------------------------------ handlers
 
 // Main 8: jump, then poll the break key.
-void op_jump() {
+void op_jump(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(&t)) return;
-  vm.regs.ip = t;
+  in.vm.regs.ip = t;
   vm_poll_loop();
 }
 
 // Main 9: pop; jump unless the value is exactly "0"; poll either way.
-void op_jump_if_true() {
+void op_jump_if_true(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(&t)) return;
-  const bool zero = vm_stack.top >= 0 && vm_top_is_zero();
+  const bool zero = in.stack.top >= 0 && vm_top_is_zero();
   if (!vm_pop()) return;
-  if (!zero) vm.regs.ip = t;
+  if (!zero) in.vm.regs.ip = t;
   vm_poll_loop();
 }
 
 // Main 10: pop; jump when the value is exactly "0".
-void op_jump_if_false() {
+void op_jump_if_false(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(&t)) return;
-  const bool zero = vm_stack.top >= 0 && vm_top_is_zero();
+  const bool zero = in.stack.top >= 0 && vm_top_is_zero();
   if (!vm_pop()) return;
   if (!zero) return;
-  const bool backward = t < vm.regs.ip;
-  vm.regs.ip = t;
+  const bool backward = t < in.vm.regs.ip;
+  in.vm.regs.ip = t;
   if (backward) vm_poll_loop();
 }
 
@@ -263,39 +275,39 @@ void case_jump(bool when_equal) {
   const uint32_t n = vm_fetch_var_operand();
   if (n == 0) return;
   if ((lstr_view(var_value(n)) == k) != when_equal) return;
-  const bool backward = t < vm.regs.ip;
-  vm.regs.ip = t;
+  const bool backward = t < interp_current().vm.regs.ip;
+  interp_current().vm.regs.ip = t;
   if (backward) vm_poll_loop();
 }
 }  // namespace
 
-void op_case_jump_ne() { case_jump(false); }
-void op_case_jump_eq() { case_jump(true); }
+void op_case_jump_ne(Interp&) { case_jump(false); }
+void op_case_jump_eq(Interp&) { case_jump(true); }
 
 // Main 44: stop the macro without a message.
-void op_stop() { vm_raise_error(0); }
+void op_stop(Interp&) { vm_raise_error(0); }
 
 // Main 57: u16 variable, u16 (unused), u16 exit target; start, end and
 // step are on the stack, the step on top.
-void op_for_begin() {
-  if (vm_catch.loop_depth + 1 >= kMaxLoopDepth) {
+void op_for_begin(Interp& in) {
+  if (in.catches.loop_depth + 1 >= kMaxLoopDepth) {
     vm_raise_error(ERR_LOOP_STACK_OVERFLOW);
     return;
   }
-  ++vm_catch.loop_depth;
-  if (vm_catch.loops.size() <= static_cast<size_t>(vm_catch.loop_depth))
-    vm_catch.loops.resize(vm_catch.loops.size() + kLoopGrowStep);
-  vm_catch.loops[static_cast<size_t>(vm_catch.loop_depth)] = vm_catch.loop;
-  LoopFrame& f = vm_catch.loop;
+  ++in.catches.loop_depth;
+  if (in.catches.loops.size() <= static_cast<size_t>(in.catches.loop_depth))
+    in.catches.loops.resize(in.catches.loops.size() + kLoopGrowStep);
+  in.catches.loops[static_cast<size_t>(in.catches.loop_depth)] = in.catches.loop;
+  LoopFrame& f = in.catches.loop;
   f.var = vm_fetch_var_operand();
   if (f.var == 0 || !vm_fetch_u16(&f.unused) || !vm_fetch_u16(&f.exit)) return;
-  if (!in_image(f.exit) || vm_stack.top < 2) {  // damaged loop?
+  if (!in_image(f.exit) || in.stack.top < 2) {  // damaged loop?
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return;
   }
-  f.start = vm_stack.top - 2;
-  f.end = vm_stack.top - 1;
-  f.step = vm_stack.top;
+  f.start = in.stack.top - 2;
+  f.end = in.stack.top - 1;
+  f.step = in.stack.top;
   LStrLine v;
   const ErrorCode rc = loop_add(value_view(f.start), value_view(f.step), true, &v);
   f.sign = loop_compare(value_view(f.step), "0");
@@ -307,9 +319,9 @@ void op_for_begin() {
 }
 
 // Main 58: add the step; leave the loop once the variable passes the end.
-void op_for_step() {
-  const LoopFrame& f = vm_catch.loop;
-  if (vm_catch.loop_depth < 0) {
+void op_for_step(Interp& in) {
+  const LoopFrame& f = in.catches.loop;
+  if (in.catches.loop_depth < 0) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return;
   }
@@ -321,57 +333,57 @@ void op_for_step() {
   }
   if (var_assign_bytes(f.var, v.text, v.len) != ERR_OK) return;
   const int32_t cmp = loop_compare(v.view(), value_view(f.end));
-  if (f.sign >= 0 ? cmp > 0 : cmp < 0) vm.regs.ip = vm.regs.module_base + f.exit;
+  if (f.sign >= 0 ? cmp > 0 : cmp < 0) in.vm.regs.ip = in.vm.regs.module_base + f.exit;
 }
 
 // Main 59: back to the enclosing loop; drop start, end and step.
-void op_for_end() {
-  if (vm_catch.loop_depth < 0) {
+void op_for_end(Interp& in) {
+  if (in.catches.loop_depth < 0) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return;
   }
-  vm_catch.loop = vm_catch.loops[static_cast<size_t>(vm_catch.loop_depth)];
-  --vm_catch.loop_depth;
-  vm_stack.top = vm_stack.top >= 2 ? vm_stack.top - 3 : -1;
+  in.catches.loop = in.catches.loops[static_cast<size_t>(in.catches.loop_depth)];
+  --in.catches.loop_depth;
+  in.stack.top = in.stack.top >= 2 ? in.stack.top - 3 : -1;
 }
 
 // Main 201: open an error-catch block; the code after it runs one level
 // above the block's target depth.
-void bi_catch_begin() {
+void bi_catch_begin(Interp& in) {
   const ErrorCode rc = vm_push_catch();
   if (rc != ERR_OK) {
     vm_set_rc_or_raise(rc);
     return;
   }
-  CatchContext& c = vm_catch.contexts[vm_catch.depth];
+  CatchContext& c = in.catches.contexts[in.catches.depth];
   c.status = kCatchBlock;
   c.unload_module = -1;
   // The pseudo level gets a frame too, so that a return inside the block
   // finds registers of this procedure rather than stale ones.
-  if (static_cast<size_t>(vm.frame_depth) + 1 >= vm.frames.size()) {
-    if (static_cast<int64_t>(vm.frame_depth) + 1 + kFrameGrowStep > kFrameLimit) {
+  if (static_cast<size_t>(in.vm.frame_depth) + 1 >= in.vm.frames.size()) {
+    if (static_cast<int64_t>(in.vm.frame_depth) + 1 + kFrameGrowStep > kFrameLimit) {
       vm_pop_catch();
       vm_raise_error(ERR_RECURSION_TOO_DEEP);
       return;
     }
-    vm.frames.resize(vm.frames.size() + kFrameGrowStep);
+    in.vm.frames.resize(in.vm.frames.size() + kFrameGrowStep);
   }
-  vm.frame_depth = vm.target_depth + 1;
-  vm.frames[static_cast<size_t>(vm.frame_depth)] = vm.regs;
+  in.vm.frame_depth = in.vm.target_depth + 1;
+  in.vm.frames[static_cast<size_t>(in.vm.frame_depth)] = in.vm.regs;
   vm_set_rc(0);
 }
 
 // Main 200: close the innermost block; execution goes on after this opcode.
-void bi_catch_end() {
+void bi_catch_end(Interp& in) {
   const CatchContext* c = innermost();
-  if (vm_catch.depth <= 0 || c->unload_module >= 0 || c->status != kCatchBlock) return;
-  const VmRegs here = vm.regs;
+  if (in.catches.depth <= 0 || c->unload_module >= 0 || c->status != kCatchBlock) return;
+  const VmRegs here = in.vm.regs;
   vm_pop_catch();
-  vm.regs = here;
+  in.vm.regs = here;
 }
 
 // Ext 25: u8 count; "B" [, value <= 0] -> the innermost break mode.
-void bi_catch_value() {
+void bi_catch_value(Interp&) {
   uint8_t n;
   if (!vm_fetch_u8(&n)) return;
   if (n < 1 || n > 2) {
@@ -391,7 +403,7 @@ void bi_catch_value() {
 }
 
 // Main 63: u8 count; [offset module] -> offset, a blank, module name.
-void bi_error_pos() {
+void bi_error_pos(Interp& in) {
   uint8_t n;
   if (!vm_fetch_u8(&n)) return;
   if (n > 1) {
@@ -405,13 +417,13 @@ void bi_error_pos() {
     int32_t off;
     if (val_to_int(word, &off) != ERR_OK) return;
     lstr_take_word(arg, word);
-    vm_catch.error_offset = off;
-    vm_catch.error_module.assign(word.view());
+    in.catches.error_offset = off;
+    in.catches.error_module.assign(word.view());
   }
   LStrBuf<LSTR_CAP_NAME + 16> out;
-  out.len = lstr_from_int(vm_catch.error_offset, out);
+  out.len = lstr_from_int(in.catches.error_offset, out);
   lstr_append_mem(out, " ", 1, out.cap);
-  lstr_append_mem(out, vm_catch.error_module.text, vm_catch.error_module.len, out.cap);
+  lstr_append_mem(out, in.catches.error_module.text, in.catches.error_module.len, out.cap);
   if (out.len > LSTR_CAP_NAME) out.len = LSTR_CAP_NAME;
   vm_push_lstr(out);
 }

@@ -77,7 +77,6 @@ struct CatchState {
   uint32_t shown_unwinds = 0;
   const uint8_t* shown_ip = nullptr;
 };
-extern CatchState vm_catch;
 
 // ---------------------------------------------------------------- raising
 

@@ -20,6 +20,7 @@
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
@@ -425,7 +426,7 @@ int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh
   if (object) window_push_current(object, save);
   if (vm_push_catch() == ERR_OK) {
     vm_set_catch_status(kCatchKeyCommand);
-    const int32_t own = vm_catch.depth;
+    const int32_t own = interp_current().catches.depth;
     int32_t pushed = 0;
     if (argc < 0) {
       for (; pushed < d.key_arg_count && pushed < 4; ++pushed) vm_push_int(d.key_args[pushed]);
@@ -435,13 +436,13 @@ int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh
         ++pushed;
       }
     }
-    const int32_t depth = vm.frame_depth;
+    const int32_t depth = interp_current().vm.frame_depth;
     const ErrorCode rc = vm_start_call(binding, pushed, false);
-    if (rc == ERR_OK && vm.frame_depth > depth) vm_run();
-    while (vm_catch.depth > own) vm_pop_catch();
-    if (vm_catch.depth == own) vm_pop_catch();
+    if (rc == ERR_OK && interp_current().vm.frame_depth > depth) vm_run();
+    while (interp_current().catches.depth > own) vm_pop_catch();
+    if (interp_current().catches.depth == own) vm_pop_catch();
   }
   if (object) window_pop_current(save);
-  if (refresh && vm.target_depth >= vm.frame_depth) refresh_screen();
+  if (refresh && interp_current().vm.target_depth >= interp_current().vm.frame_depth) refresh_screen();
   return 0;
 }

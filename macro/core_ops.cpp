@@ -12,12 +12,11 @@
 #include "macro/exit_path.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/string_bi.h"
 #include "macro/varheap.h"
-
-ParseState core_parse;
 
 namespace {
 
@@ -172,7 +171,7 @@ bool add_scaled(Arith op, VarNum a, VarNum b, VarNum* r) {
 // The two operands of a binary opcode as numbers, deeper in *a and top in
 // *b: number forms, or texts that are the text of a number.
 bool num_operands(VarNum* a, VarNum* b) {
-  if (!vm_number_forms) return false;
+  if (!interp_current().number_forms) return false;
   const int32_t top = vm_stack_index(0);
   if (var_num_at(top - 1, a) && var_num_at(top, b)) return true;
   return vm_num_value_at_depth(1, a) && vm_num_value_at_depth(0, b);
@@ -182,10 +181,10 @@ bool num_operands(VarNum* a, VarNum* b) {
 // it can hold it.
 void replace_two(VarNum r) {
   if (var_set_num_fast(vm_stack_index(1), r)) {
-    --vm_stack.top;
+    --interp_current().stack.top;
     return;
   }
-  vm_stack.top -= 2;
+  interp_current().stack.top -= 2;
   vm_push_num(r);
 }
 
@@ -205,7 +204,7 @@ void replace_two(VarNum r) {
 
 // Pops top and deeper and pushes deeper op top (or top op deeper).
 [[gnu::always_inline]] inline void binary(Arith op, bool swapped) {
-  if (vm_stack.top >= 1 && vm_number_forms) {
+  if (interp_current().stack.top >= 1 && interp_current().number_forms) {
     const int32_t top = vm_stack_index(0);
     VarNum x, y, r;
     if (var_num_at(top - 1, &x) && var_num_at(top, &y) &&
@@ -233,7 +232,7 @@ bool truth_at(int32_t depth) {
 // Assigns the text of a decimal result to a variable, as a number when it
 // reads back as one.
 void assign_result(uint32_t slot, const DecText& t) {
-  if (VarNum v; vm_number_forms && var_num_from_text(t.view(), &v)) {
+  if (VarNum v; interp_current().number_forms && var_num_from_text(t.view(), &v)) {
     var_assign_num_at(var_index(slot), v);
     return;
   }
@@ -249,25 +248,25 @@ bool var_num_value(uint32_t slot, VarNum* out) {
 }  // namespace
 
 bool core_have(int32_t n) {
-  if (vm_stack.top + 1 >= n) return true;
+  if (interp_current().stack.top + 1 >= n) return true;
   vm_raise_error(ERR_ILLEGAL_OPCODE);  // damaged code popping below the bottom
   return false;
 }
 
-const LStr* core_value(int32_t depth) { return var_value(vm_stack_number(vm_stack.top - depth)); }
+const LStr* core_value(int32_t depth) { return var_value(vm_stack_number(interp_current().stack.top - depth)); }
 
-void core_drop(int32_t n) { vm_stack.top -= n; }
+void core_drop(int32_t n) { interp_current().stack.top -= n; }
 
 bool core_raise_stops(ErrorCode code) {
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = interp_current().catches.unwinds;
   vm_raise_error(code);
-  return vm_catch.unwinds != before;
+  return interp_current().catches.unwinds != before;
 }
 
 // ---- logic and comparison -----------------------------------------------------
 
 // Main 25: "0" only when both are exactly "0".
-void op_logical_or() {
+void op_logical_or(Interp&) {
   if (!core_have(2)) return;
   bool t = truth_at(0) || truth_at(1);
   core_drop(2);
@@ -275,7 +274,7 @@ void op_logical_or() {
 }
 
 // Main 26: "1" only when neither is exactly "0".
-void op_logical_and() {
+void op_logical_and(Interp&) {
   if (!core_have(2)) return;
   bool t = truth_at(0) && truth_at(1);
   core_drop(2);
@@ -283,7 +282,7 @@ void op_logical_and() {
 }
 
 // Main 39.
-void op_logical_not() {
+void op_logical_not(Interp&) {
   if (!core_have(1)) return;
   bool t = !truth_at(0);
   core_drop(1);
@@ -303,22 +302,22 @@ void op_num_compare(Holds holds) {
 }
 }  // namespace
 
-void op_num_eq() {
+void op_num_eq(Interp&) {
   op_num_compare([](int32_t c) { return c == 0; });
 }
-void op_num_ne() {
+void op_num_ne(Interp&) {
   op_num_compare([](int32_t c) { return c != 0; });
 }
-void op_num_lt() {
+void op_num_lt(Interp&) {
   op_num_compare([](int32_t c) { return c < 0; });
 }
-void op_num_gt() {
+void op_num_gt(Interp&) {
   op_num_compare([](int32_t c) { return c > 0; });
 }
-void op_num_le() {
+void op_num_le(Interp&) {
   op_num_compare([](int32_t c) { return c <= 0; });
 }
-void op_num_ge() {
+void op_num_ge(Interp&) {
   op_num_compare([](int32_t c) { return c >= 0; });
 }
 
@@ -331,22 +330,22 @@ void str_result(bool t) {
 }
 }  // namespace
 
-void op_str_eq() {
+void op_str_eq(Interp&) {
   if (core_have(2)) str_result(str_compare() == 0);
 }
-void op_str_ne() {
+void op_str_ne(Interp&) {
   if (core_have(2)) str_result(str_compare() != 0);
 }
-void op_str_gt() {
+void op_str_gt(Interp&) {
   if (core_have(2)) str_result(str_compare() > 0);
 }
-void op_str_lt() {
+void op_str_lt(Interp&) {
   if (core_have(2)) str_result(str_compare() < 0);
 }
-void op_str_ge() {
+void op_str_ge(Interp&) {
   if (core_have(2)) str_result(str_compare() >= 0);
 }
-void op_str_le() {
+void op_str_le(Interp&) {
   if (core_have(2)) str_result(str_compare() <= 0);
 }
 
@@ -365,32 +364,32 @@ void concat(bool swapped) {
 }
 }  // namespace
 
-void op_concat() { concat(false); }
-void op_concat_swapped() { concat(true); }
+void op_concat(Interp&) { concat(false); }
+void op_concat_swapped(Interp&) { concat(true); }
 
 // Main 13.
-void op_add() { binary(Arith::Add, false); }
+void op_add(Interp&) { binary(Arith::Add, false); }
 
 // Main 14: deeper - top; 15: top - deeper.
-void op_subtract() { binary(Arith::Sub, false); }
-void op_subtract_swapped() { binary(Arith::Sub, true); }
+void op_subtract(Interp&) { binary(Arith::Sub, false); }
+void op_subtract_swapped(Interp&) { binary(Arith::Sub, true); }
 
 // Main 16-24: / * / (swapped), integer quotient, remainder and power, each
 // with a swapped twin.
-void op_div() { binary(Arith::Div, false); }
-void op_mul() { binary(Arith::Mul, false); }
-void op_div_swapped() { binary(Arith::Div, true); }
-void op_int_div() { binary(Arith::IntDiv, false); }
-void op_int_div_swapped() { binary(Arith::IntDiv, true); }
-void op_mod() { binary(Arith::Mod, false); }
-void op_mod_swapped() { binary(Arith::Mod, true); }
-void op_pow() { binary(Arith::Pow, false); }
-void op_pow_swapped() { binary(Arith::Pow, true); }
+void op_div(Interp&) { binary(Arith::Div, false); }
+void op_mul(Interp&) { binary(Arith::Mul, false); }
+void op_div_swapped(Interp&) { binary(Arith::Div, true); }
+void op_int_div(Interp&) { binary(Arith::IntDiv, false); }
+void op_int_div_swapped(Interp&) { binary(Arith::IntDiv, true); }
+void op_mod(Interp&) { binary(Arith::Mod, false); }
+void op_mod_swapped(Interp&) { binary(Arith::Mod, true); }
+void op_pow(Interp&) { binary(Arith::Pow, false); }
+void op_pow_swapped(Interp&) { binary(Arith::Pow, true); }
 
 // Main 40: 0 - a.
-void op_negate() {
+void op_negate(Interp& in) {
   if (!core_have(1)) return;
-  if (VarNum a, r; vm_number_forms && vm_num_value_at_depth(0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
+  if (VarNum a, r; in.number_forms && vm_num_value_at_depth(0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
     core_drop(1);
     vm_push_num(r);
     return;
@@ -402,12 +401,12 @@ void op_negate() {
 }
 
 // Main 55.
-void op_bit_xor() { binary(Arith::Xor, false); }
+void op_bit_xor(Interp&) { binary(Arith::Xor, false); }
 
 // Main 67.
-void op_bit_not() {
+void op_bit_not(Interp& in) {
   if (!core_have(1)) return;
-  if (VarNum a; vm_number_forms && vm_num_value_at_depth(0, &a)) {
+  if (VarNum a; in.number_forms && vm_num_value_at_depth(0, &a)) {
     core_drop(1);
     vm_push_num(VarNum{~bit_int(a), 0});
     return;
@@ -419,24 +418,24 @@ void op_bit_not() {
 }
 
 // Main 72: and; 73: or.
-void op_bit_and() { binary(Arith::And, false); }
-void op_bit_or() { binary(Arith::Or, false); }
+void op_bit_and(Interp&) { binary(Arith::And, false); }
+void op_bit_or(Interp&) { binary(Arith::Or, false); }
 
 // Main 95: deeper << top; 96: deeper >> top.
-void op_shift_left() { binary(Arith::Shl, false); }
-void op_shift_right() { binary(Arith::Shr, false); }
+void op_shift_left(Interp&) { binary(Arith::Shl, false); }
+void op_shift_right(Interp&) { binary(Arith::Shr, false); }
 
 // Main 115: top << deeper; 122: top >> deeper.
-void op_shift_left_swapped() { binary(Arith::Shl, true); }
-void op_shift_right_swapped() { binary(Arith::Shr, true); }
+void op_shift_left_swapped(Interp&) { binary(Arith::Shl, true); }
+void op_shift_right_swapped(Interp&) { binary(Arith::Shr, true); }
 
 namespace {
 // variable = variable ± 1.
 void step_var(bool down) {
   uint32_t slot = vm_fetch_var_operand();
   if (slot == 0) return;
-  if (VarNum a, r;
-      vm_number_forms && var_num_value(slot, &a) && num_arith(down ? Arith::Sub : Arith::Add, a, VarNum{1, 0}, &r)) {
+  if (VarNum a, r; interp_current().number_forms && var_num_value(slot, &a) &&
+                   num_arith(down ? Arith::Sub : Arith::Add, a, VarNum{1, 0}, &r)) {
     var_assign_num_at(var_index(slot), r);
     return;
   }
@@ -451,11 +450,11 @@ void step_var(bool down) {
 }  // namespace
 
 // Main 97, 98.
-void op_incr() { step_var(false); }
-void op_decr() { step_var(true); }
+void op_incr(Interp&) { step_var(false); }
+void op_decr(Interp&) { step_var(true); }
 
 // Main 113: u8 operator, u16 variable; variable = variable op popped value.
-void op_compound_assign() {
+void op_compound_assign(Interp& in) {
   uint8_t op = 0;
   if (!vm_fetch_u8(&op)) return;
   uint32_t slot = vm_fetch_var_operand();
@@ -466,7 +465,7 @@ void op_compound_assign() {
   } kCompound[] = {{'&', Arith::And}, {'|', Arith::Or},  {'^', Arith::Xor}, {'*', Arith::Mul},
                    {'+', Arith::Add}, {'-', Arith::Sub}, {'/', Arith::Div}};
   for (const auto& k : kCompound) {
-    if (k.op != op || !vm_number_forms) continue;
+    if (k.op != op || !in.number_forms) continue;
     if (VarNum a, b, r; var_num_value(slot, &a) && vm_num_value_at_depth(0, &b) && num_arith(k.arith, a, b, &r)) {
       core_drop(1);
       var_assign_num_at(var_index(slot), r);
@@ -517,19 +516,19 @@ void last_var_ref(char mark) {
   core_drop(1);
   char buf[16];
   buf[0] = mark;
-  auto r = std::to_chars(buf + 1, buf + sizeof buf, vm_last_read_var);
+  auto r = std::to_chars(buf + 1, buf + sizeof buf, interp_current().last_read_var);
   vm_push_bytes(buf, static_cast<int32_t>(r.ptr - buf));
 }
 }  // namespace
 
 // Main 111, 112: replace the top by "$" or "&" and the last-read variable.
-void op_last_var_ref_dollar() { last_var_ref('$'); }
-void op_last_var_ref_amp() { last_var_ref('&'); }
+void op_last_var_ref_dollar(Interp&) { last_var_ref('$'); }
+void op_last_var_ref_amp(Interp&) { last_var_ref('&'); }
 
 // ---- statements -------------------------------------------------------------------
 
 // Main 42: run a command line; rc = its result.
-void op_execute() {
+void op_execute(Interp&) {
   if (!core_have(1)) return;
   LStrLine line(core_view(0));
   core_drop(1);
@@ -538,10 +537,10 @@ void op_execute() {
 }
 
 // Main 43: a marker before an execute statement.
-void op_set_stmt_flag() {}
+void op_set_stmt_flag(Interp&) {}
 
 // Main 61: the constant holds a control name and one byte, its hash bucket.
-void op_push_control() {
+void op_push_control(Interp&) {
   std::string_view k;
   if (!vm_fetch_const(&k)) return;
   std::string_view name = k.empty() ? k : k.substr(0, k.size() - 1);
@@ -558,7 +557,7 @@ void op_push_control() {
 }
 
 // Main 66: leave the editor with an exit code (default 0).
-void bi_exit() {
+void bi_exit(Interp&) {
   uint8_t n = 0;
   if (!vm_fetch_u8(&n) || !core_have(n)) return;
   int32_t code = 0;
@@ -568,18 +567,18 @@ void bi_exit() {
 }
 
 // Main 70: the argument count, or argument n ("" out of range).
-void bi_arg() {
+void bi_arg(Interp& in) {
   uint8_t n = 0;
   if (!vm_fetch_u8(&n) || !core_have(n)) return;
   if (n == 0) {
-    vm_push_int(vm.regs.arg_count);
+    vm_push_int(in.vm.regs.arg_count);
     return;
   }
   int32_t k = 0;
   if (val_to_int(core_value(n - 1), &k) != ERR_OK) return;
   core_drop(n);
   LStrLine v;
-  if (k >= 1 && k <= vm.regs.arg_count) v.assign(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
+  if (k >= 1 && k <= in.vm.regs.arg_count) v.assign(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
   vm_push_bytes(v.text, v.len);
 }
 
@@ -591,34 +590,34 @@ constexpr int32_t kParseEnd = LSTR_CAP_LINE + 1;
 }  // namespace
 
 // Main 48: the value to split.
-void op_parse_begin() {
+void op_parse_begin(Interp& in) {
   if (!core_have(1)) return;
-  core_parse.buffer.assign(core_view(0));
+  in.parse.buffer.assign(core_view(0));
   core_drop(1);
-  core_parse.position = core_parse.piece_end = 1;
-  core_parse.pending = false;
+  in.parse.position = in.parse.piece_end = 1;
+  in.parse.pending = false;
 }
 
 // Main 45: absolute column.
-void op_parse_col_abs() {
+void op_parse_col_abs(Interp& in) {
   uint8_t col = 0;
   if (!vm_fetch_u8(&col)) return;
-  core_parse.position = core_parse.piece_end = col;
-  core_parse.pending = false;
+  in.parse.position = in.parse.piece_end = col;
+  in.parse.pending = false;
 }
 
 // Main 47: column relative to the end of the last piece, at least 1.
-void op_parse_col_rel() {
+void op_parse_col_rel(Interp& in) {
   uint16_t raw = 0;
   if (!vm_fetch_u16(&raw)) return;
-  int32_t end = core_parse.piece_end + static_cast<int16_t>(raw);
-  core_parse.position = core_parse.piece_end = end < 1 ? 1 : end;
-  core_parse.pending = false;
+  int32_t end = in.parse.piece_end + static_cast<int16_t>(raw);
+  in.parse.position = in.parse.piece_end = end < 1 ? 1 : end;
+  in.parse.pending = false;
 }
 
 // Main 46: pattern and options on the stack; the piece ends where the
 // pattern is found, and the next one starts after the match.
-void op_parse_find() {
+void op_parse_find(Interp& in) {
   if (!core_have(2)) return;
   int32_t mask = val_parse_options(core_view(0), kSearchOptions);
   if (mask < 0) {
@@ -630,51 +629,51 @@ void op_parse_find() {
   core_drop(2);
   StrMatch m;
   int32_t p =
-      str_search(pattern.view(), core_parse.buffer.view(), core_parse.position, true, mask, &core_parse_regex(), &m);
+      str_search(pattern.view(), in.parse.buffer.view(), in.parse.position, true, mask, &core_parse_regex(), &m);
   if (p < -1 && core_raise_stops(p)) return;  // the engine gave up (break key, memory)
   if (p > 0) {
-    core_parse.piece_end = p;
-    core_parse.position = m.cursor > 0 ? m.cursor : p + m.length;
+    in.parse.piece_end = p;
+    in.parse.position = m.cursor > 0 ? m.cursor : p + m.length;
   } else {
-    core_parse.position = core_parse.piece_end = core_parse.buffer.len + 1;
+    in.parse.position = in.parse.piece_end = in.parse.buffer.len + 1;
   }
-  core_parse.pending = false;
+  in.parse.pending = false;
 }
 
 // Main 49: a variable group, or (while a group waits) the end of the
 // template.
-void op_parse_assign() {
-  if (core_parse.pending) {  // ends the waiting group's piece
-    core_parse.position = core_parse.piece_end = kParseEnd;
-    core_parse.pending = false;
+void op_parse_assign(Interp& in) {
+  if (in.parse.pending) {  // ends the waiting group's piece
+    in.parse.position = in.parse.piece_end = kParseEnd;
+    in.parse.pending = false;
     return;
   }
   uint8_t n = 0;
   if (!vm_fetch_u8(&n)) return;
-  const uint8_t* vars = vm.regs.ip;
+  const uint8_t* vars = in.vm.regs.ip;
   for (int i = 0; i < n; ++i) {  // skip the variables, checking the image
     uint16_t skip;
     if (!vm_fetch_u16(&skip)) return;
   }
-  core_parse.pending = true;
-  int32_t start = core_parse.position;
+  in.parse.pending = true;
+  int32_t start = in.parse.position;
   // Run the template element (and whatever computes its operands) here.
-  const uint32_t unwinds = vm_catch.unwinds;
-  const int32_t depth = vm.frame_depth;
-  while (core_parse.pending) {
+  const uint32_t unwinds = in.catches.unwinds;
+  const int32_t depth = in.vm.frame_depth;
+  while (in.parse.pending) {
     uint8_t op = 0;
     if (!vm_fetch_u8(&op)) return;
-    vm_dispatch.main[op]();
-    if (vm_catch.unwinds != unwinds || vm.frame_depth < depth) return;  // the run stopped?
+    in.dispatch.main[op](in);
+    if (in.catches.unwinds != unwinds || in.vm.frame_depth < depth) return;  // the run stopped?
   }
   // The piece: start .. piece end - 1, cut at the buffer's length.
-  LStrLine& buf = core_parse.buffer;
-  int32_t end = std::min(core_parse.piece_end - 1, buf.len);
+  LStrLine& buf = in.parse.buffer;
+  int32_t end = std::min(in.parse.piece_end - 1, buf.len);
   LStrLine piece;
   if (start >= 1 && start <= end)
     piece.assign(buf.view().substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1)));
-  const uint8_t* resume = vm.regs.ip;
-  vm.regs.ip = vars;
+  const uint8_t* resume = in.vm.regs.ip;
+  in.vm.regs.ip = vars;
   int32_t at = 1;  // where the word scan goes on
   for (int i = 0; i < n; ++i) {
     uint32_t slot = vm_fetch_var_operand();
@@ -689,5 +688,5 @@ void op_parse_assign() {
     }
     if (var_assign_bytes(slot, v.text, v.len) != ERR_OK) return;
   }
-  vm.regs.ip = resume;
+  in.vm.regs.ip = resume;
 }

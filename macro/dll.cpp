@@ -24,6 +24,7 @@
 #include "macro/core_ops.h"
 #include "macro/dll_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/name_pool.h"
 #include "macro/names.h"
@@ -130,7 +131,7 @@ constexpr auto kThunks = make_thunks(std::make_index_sequence<kDllMaxParams + 1>
 
 // The slot word of the argument at stack index i (from the first argument).
 uint32_t slot_word(int32_t stack_index) {
-  return var_slots.slots[static_cast<size_t>(var_slots.local_base + stack_index)];
+  return interp_current().vars.slots[static_cast<size_t>(interp_current().vars.local_base + stack_index)];
 }
 
 }  // namespace
@@ -272,7 +273,7 @@ ErrorCode dll_call(int32_t index, int32_t argc) {
   if (rec.size() < 2) return fatal(ERR_INVALID_ARGUMENT, "");
   const int count = static_cast<uint8_t>(rec[0]);
   const uint8_t ret = static_cast<uint8_t>(rec[1]);
-  const int32_t first = vm_stack.top - argc + 1;  // stack index of the first argument
+  const int32_t first = interp_current().stack.top - argc + 1;  // stack index of the first argument
   if (argc < count) {
     core_drop(argc);
     vm_raise_error(ERR_PROCEDURE_NEEDS_ARGUMENTS);
@@ -332,17 +333,17 @@ ErrorCode dll_call(int32_t index, int32_t argc) {
     return b;
   }
   // The library's arg entry sees this call's arguments.
-  const VmRegs saved = vm.regs;
-  vm.regs.native_frame = 1;
-  vm.regs.arg_count = argc;
-  vm.regs.arg_base = first;
-  const int32_t top = vm_stack.top;
+  const VmRegs saved = interp_current().vm.regs;
+  interp_current().vm.regs.native_frame = 1;
+  interp_current().vm.regs.arg_count = argc;
+  interp_current().vm.regs.arg_base = first;
+  const int32_t top = interp_current().stack.top;
   const Word result = kThunks[static_cast<size_t>(count)](fn, words_);
-  const bool failed = vm.regs.native_frame == 2;
-  vm.regs.native_frame = saved.native_frame;
-  vm.regs.arg_count = saved.arg_count;
-  vm.regs.arg_base = saved.arg_base;
-  core_drop(vm_stack.top - top + argc);  // the arguments and what the library pushed
+  const bool failed = interp_current().vm.regs.native_frame == 2;
+  interp_current().vm.regs.native_frame = saved.native_frame;
+  interp_current().vm.regs.arg_count = saved.arg_count;
+  interp_current().vm.regs.arg_base = saved.arg_base;
+  core_drop(interp_current().stack.top - top + argc);  // the arguments and what the library pushed
   std::string out;
   switch (ret) {
     case DT_PSZ:
@@ -524,7 +525,7 @@ const DllApiEntry* dll_api_entries() { return kEntries; }
 
 // Ext 41: [option "L" or "U"] file name; -3015 from the option is fatal,
 // other results go to rc.
-void bi_dll_load() {
+void bi_dll_load(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n, true)) return;
   char op = 'L';
@@ -536,7 +537,7 @@ void bi_dll_load() {
 }
 
 // Ext 42: declaration [, info [, flags]]; rc = the result.
-void bi_dllexport() {
+void bi_dllexport(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   LStrLine decl, info;

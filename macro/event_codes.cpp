@@ -11,6 +11,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 
 namespace {
@@ -317,7 +318,7 @@ std::optional<EventCode> event_from_name(std::string_view name, char style) {
 // ---- built-ins -------------------------------------------------------------------
 
 // Main 103: key text [, style "S", "L" or "C"] -> the event's name.
-void bi_event2name() {
+void bi_event2name(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   char style = kStyleSource;
@@ -328,7 +329,7 @@ void bi_event2name() {
 }
 
 // Main 104: key text -> event-table index.
-void bi_event2index() {
+void bi_event2index(Interp&) {
   if (!core_have(1)) return;
   const int32_t index = event_to_key_index(keyrec_to_event(core_view(0)));
   core_drop(1);
@@ -336,7 +337,7 @@ void bi_event2index() {
 }
 
 // Main 105: index -> key text of its code.
-void bi_index2event() {
+void bi_index2event(Interp&) {
   int32_t index = 0;
   if (vm_pop_int(&index) != ERR_OK) return;
   KeyText k;

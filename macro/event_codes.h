@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "base/lstr.h"
+#include "macro/interpreter.h"
 
 using EventCode = uint32_t;
 
@@ -119,6 +120,6 @@ std::optional<EventCode> event_from_name(std::string_view name, char style);
 
 // Built-ins: main 103 (event name of a key text), 104 (event-table index of
 // a key text), 105 (key text of an index).
-void bi_event2name();
-void bi_event2index();
-void bi_index2event();
+void bi_event2name(Interp& in);
+void bi_event2index(Interp& in);
+void bi_index2event(Interp& in);

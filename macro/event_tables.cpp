@@ -12,6 +12,7 @@
 #include "macro/core_ops.h"
 #include "macro/event_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_input.h"
 #include "macro/names.h"
@@ -59,7 +60,10 @@ void show_prefix_key(EventCode event) {
   evt_show_key_prefix(p);
 }
 
-bool break_ignored() { return vm_catch.depth >= 0 && vm_catch.contexts[vm_catch.depth].break_mode == -1; }
+bool break_ignored() {
+  return interp_current().catches.depth >= 0 &&
+         interp_current().catches.contexts[interp_current().catches.depth].break_mode == -1;
+}
 
 // The next key of a multi-key sequence, skipping empty results and mouse
 // moves; 0 when the break key ended the wait.
@@ -307,7 +311,7 @@ bool var_in_range(uint32_t var, int32_t lo, int32_t hi, int32_t* out) {
 // names index, then table B, then table A. Finds the next key index after
 // the index variable's value where B's binding (or, where B binds nothing,
 // A's) is the wanted one or a prefix table.
-void bi_find_binding() {
+void bi_find_binding(Interp&) {
   const uint32_t index_var = vm_fetch_var_operand();
   if (index_var == 0) return;
   const uint32_t binding_var = vm_fetch_var_operand();
@@ -341,7 +345,7 @@ void bi_find_binding() {
 
 // Main 107: base table, table, key index [, "U"] -> the table's binding of
 // the index, else the base table's (with "U": the table consulted last).
-void bi_eventtab_index() {
+void bi_eventtab_index(Interp&) {
   int32_t n = 0;
   if (!bi_count(3, 4, &n)) return;
   int32_t base = 0, table = 0, k = 0;
@@ -362,7 +366,7 @@ void bi_eventtab_index() {
 }
 
 // Main 108: table, key index, binding (0, a procedure, command or table).
-void bi_set_eventtab_index() {
+void bi_set_eventtab_index(Interp&) {
   if (!core_have(3)) return;
   int32_t table = 0, k = 0, binding = 0;
   if (!bi_arg_to_int(3, 0, &table) || !bi_arg_to_int(3, 1, &k) || !bi_arg_to_int(3, 2, &binding))
@@ -377,7 +381,7 @@ void bi_set_eventtab_index() {
 
 // Ext 34: table [, parent] -> the parent word; a given parent is stored
 // first (a negative one as its magnitude, which must name an event table).
-void bi_eventtab_inherit() {
+void bi_eventtab_inherit(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n, true)) return;
   int32_t table = 0, given = 0;

@@ -23,6 +23,7 @@
 #include "base/lstr.h"
 #include "base/messages.h"
 #include "macro/event_codes.h"
+#include "macro/interpreter.h"
 
 // The command being run, and the previous one.
 struct KeyDispatchState {
@@ -104,7 +105,7 @@ ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args);
 
 // Built-ins: main 106 (next binding), 107 (binding of an index), 108 (set a
 // binding), ext 34 (inheritance).
-void bi_find_binding();
-void bi_eventtab_index();
-void bi_set_eventtab_index();
-void bi_eventtab_inherit();
+void bi_find_binding(Interp& in);
+void bi_eventtab_index(Interp& in);
+void bi_set_eventtab_index(Interp& in);
+void bi_eventtab_inherit(Interp& in);

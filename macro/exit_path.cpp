@@ -6,6 +6,7 @@
 #include "macro/catch.h"
 #include "macro/exit_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "text/store.h"
@@ -23,7 +24,7 @@ bool exit_run_on_exit() {
   if (index == 0) return true;
   vm_set_rc(0);
   vm_call_index(static_cast<int32_t>(index), {});
-  return vm_rc_mirror == 0;
+  return interp_current().rc_mirror == 0;
 }
 
 void exit_reset() {

@@ -15,6 +15,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 
@@ -281,7 +282,7 @@ int32_t file_match_depth() { return static_cast<int32_t>(stack.size()); }
 // the innermost walk only (and gives the empty string), 0 continues the
 // innermost walk or begins one when none is open. rc 0 with a result, else
 // the end's or the error's code.
-void bi_file_match() {
+void bi_file_match(Interp&) {
   if (!core_have(2)) return;
   int32_t start = 0;
   if (!bi_arg_to_int(2, 1, &start)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);

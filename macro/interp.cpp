@@ -9,16 +9,22 @@
 #include "base/le.h"
 #include "macro/catch.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/names_vm.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
 
-VmState vm;
-constinit OpcodeDispatch vm_dispatch;
 int32_t vm_key_not_defined_index = 0;
 int32_t vm_default_keys_index = 0;
+
+namespace {
+Interp first_interp;  // transitional: what interp_current answers until one is installed
+}  // namespace
+Interp* interp_installed = &first_interp;
+
+void interp_install(Interp& in) { interp_installed = &in; }
 
 namespace {
 
@@ -37,15 +43,17 @@ std::string_view name_none(int32_t) { return std::string_view(""); }
 
 VmNameHooks hooks = {resolve_none, dll_none, command_none, module_none, name_none, false};
 
-size_t image_size() { return static_cast<size_t>(vm.regs.module_end - vm.regs.module_base); }
+size_t image_size() {
+  return static_cast<size_t>(interp_current().vm.regs.module_end - interp_current().vm.regs.module_base);
+}
 
 // Whether n bytes from offset off lie inside the running image. Offsets,
 // not pointers, so a wild operand never forms a wild pointer.
 bool in_image_at(size_t off, size_t n) { return off <= image_size() && image_size() - off >= n; }
 
 bool in_image(const uint8_t* p, size_t n) {
-  return p >= vm.regs.module_base && p <= vm.regs.module_end &&
-         in_image_at(static_cast<size_t>(p - vm.regs.module_base), n);
+  return p >= interp_current().vm.regs.module_base && p <= interp_current().vm.regs.module_end &&
+         in_image_at(static_cast<size_t>(p - interp_current().vm.regs.module_base), n);
 }
 
 // Base + a header offset, clamped to the image end.
@@ -54,49 +62,52 @@ const uint8_t* image_ptr(const uint8_t* base, size_t size, uint16_t off) { retur
 // Copy the value a reference argument refers to into the argument's own
 // slot, so the callee sees a value.
 void deref_in_place(int32_t stack_index) {
-  const int32_t idx = var_slots.local_base + stack_index;
-  if ((var_slots.slots[static_cast<size_t>(idx)] & kSlotRef) == 0) return;
+  const int32_t idx = interp_current().vars.local_base + stack_index;
+  if ((interp_current().vars.slots[static_cast<size_t>(idx)] & kSlotRef) == 0) return;
   var_copy_at(idx, idx);
 }
 
 bool is_ref_entry(int32_t stack_index) {
-  const int32_t idx = var_slots.local_base + stack_index;
-  return idx >= 0 && idx <= var_slots.last_slot && (var_slots.slots[static_cast<size_t>(idx)] & kSlotRef) != 0;
+  const int32_t idx = interp_current().vars.local_base + stack_index;
+  return idx >= 0 && idx <= interp_current().vars.last_slot &&
+         (interp_current().vars.slots[static_cast<size_t>(idx)] & kSlotRef) != 0;
 }
 
 // A return from inside an error-catch block of the returning procedure
 // closes the block first, keeping the stack as it is, so the return leaves
 // from the procedure's own level and not into the block's pseudo level.
 void close_own_blocks() {
-  while (vm_catch.depth > 0) {
-    const CatchContext& c = vm_catch.contexts[vm_catch.depth];
-    if (c.status != kCatchBlock || c.unload_module >= 0 || vm.frame_depth != vm.target_depth + 1) break;
-    const VmRegs here = vm.regs;
-    const int32_t top = vm_stack.top;
+  while (interp_current().catches.depth > 0) {
+    const CatchContext& c = interp_current().catches.contexts[interp_current().catches.depth];
+    if (c.status != kCatchBlock || c.unload_module >= 0 ||
+        interp_current().vm.frame_depth != interp_current().vm.target_depth + 1)
+      break;
+    const VmRegs here = interp_current().vm.regs;
+    const int32_t top = interp_current().stack.top;
     vm_pop_catch();
-    vm.regs = here;
-    vm_stack.top = top;
+    interp_current().vm.regs = here;
+    interp_current().stack.top = top;
   }
 }
 
 // Restore the caller's registers from the frame at the current depth.
 void pop_frame() {
-  vm.regs = vm.frames[static_cast<size_t>(vm.frame_depth)];
-  --vm.frame_depth;
+  interp_current().vm.regs = interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)];
+  --interp_current().vm.frame_depth;
 }
 
 // The "return a value" step: the value moves to where the first argument
 // was; the argument's old block sits above the top for reuse.
 bool return_value_step() {
   close_own_blocks();
-  const int32_t dest = vm.regs.arg_base;
-  if (vm_stack.top < dest || dest < 0) {  // nothing was pushed to return?
+  const int32_t dest = interp_current().vm.regs.arg_base;
+  if (interp_current().stack.top < dest || dest < 0) {  // nothing was pushed to return?
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
   }
   pop_frame();
-  var_swap_at(var_slots.local_base + vm_stack.top, var_slots.local_base + dest);
-  vm_stack.top = dest;
+  var_swap_at(interp_current().vars.local_base + interp_current().stack.top, interp_current().vars.local_base + dest);
+  interp_current().stack.top = dest;
   return true;
 }
 
@@ -143,21 +154,21 @@ ErrorCode vm_call_dll(int32_t index, int32_t argc) { return hooks.dll_call(index
 ErrorCode vm_reset(int32_t slot_capacity, int32_t heap_size) {
   const ErrorCode rc = var_init(slot_capacity, heap_size);
   if (rc != ERR_OK) return rc;
-  vm.regs = VmRegs{};
-  vm.frames.assign(kFrameGrowStep, VmRegs{});
-  vm.frame_depth = 0;
-  vm.target_depth = 0;
-  vm.steps_left = INT64_MAX;
-  vm.budget_spent = false;
-  vm_stack = EvalStack{};
-  vm_catch.depth = -1;
-  vm_catch.loop = LoopFrame{};
-  vm_catch.loops.clear();
-  vm_catch.loop_depth = -1;
-  vm_catch.error_module.clear();
-  vm_catch.error_offset = 0;
-  vm_rc_mirror = 0;
-  vm_last_read_var = 0;
+  interp_current().vm.regs = VmRegs{};
+  interp_current().vm.frames.assign(kFrameGrowStep, VmRegs{});
+  interp_current().vm.frame_depth = 0;
+  interp_current().vm.target_depth = 0;
+  interp_current().vm.steps_left = INT64_MAX;
+  interp_current().vm.budget_spent = false;
+  interp_current().stack = EvalStack{};
+  interp_current().catches.depth = -1;
+  interp_current().catches.loop = LoopFrame{};
+  interp_current().catches.loops.clear();
+  interp_current().catches.loop_depth = -1;
+  interp_current().catches.error_module.clear();
+  interp_current().catches.error_offset = 0;
+  interp_current().rc_mirror = 0;
+  interp_current().last_read_var = 0;
   // The module linker reaches the slot array through its variable hooks.
   VarHooks& vh = var_hooks();
   vh.alloc_global = var_heap_alloc_global;
@@ -178,9 +189,9 @@ bool replacing = false;
 void replace_pending_modules() {
   std::vector<PendingReplacement>& pending = mod_pending();
   if (pending.empty() || replacing) return;
-  if (vm_catch.depth >= 0) {  // a nested run replaces nothing
-    const CatchContext& c = vm_catch.contexts[vm_catch.depth];
-    if (c.status == kCatchNestedRun && vm.target_depth > c.saved_target) return;
+  if (interp_current().catches.depth >= 0) {  // a nested run replaces nothing
+    const CatchContext& c = interp_current().catches.contexts[interp_current().catches.depth];
+    if (c.status == kCatchNestedRun && interp_current().vm.target_depth > c.saved_target) return;
   }
   replacing = true;
   while (!pending.empty()) {
@@ -205,10 +216,11 @@ void replace_pending_modules() {
 }  // namespace
 
 void vm_run() {
-  vm_run_loop();
-  vm.regs.module_base = nullptr;
+  vm_run_loop(interp_current());
+  interp_current().vm.regs.module_base = nullptr;
   // A module run unloads its module when its context closes.
-  if (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].unload_module > 0) {
+  if (interp_current().catches.depth > 0 &&
+      interp_current().catches.contexts[interp_current().catches.depth].unload_module > 0) {
     vm_pop_catch();
     return;
   }
@@ -216,62 +228,63 @@ void vm_run() {
 }
 
 ErrorCode vm_push_frame(uint16_t offset, std::span<const uint8_t> image, int32_t argc) {
-  ++vm.frame_depth;
-  if (vm.frame_depth >= static_cast<int32_t>(vm.frames.size())) {
-    const size_t grown = vm.frames.size() + kFrameGrowStep;
-    if (static_cast<int64_t>(vm.frame_depth) + kFrameGrowStep > kFrameLimit) {
+  ++interp_current().vm.frame_depth;
+  if (interp_current().vm.frame_depth >= static_cast<int32_t>(interp_current().vm.frames.size())) {
+    const size_t grown = interp_current().vm.frames.size() + kFrameGrowStep;
+    if (static_cast<int64_t>(interp_current().vm.frame_depth) + kFrameGrowStep > kFrameLimit) {
       vm_raise_error(ERR_RECURSION_TOO_DEEP);
       return ERR_RECURSION_TOO_DEEP;
     }
-    vm.frames.resize(grown);
+    interp_current().vm.frames.resize(grown);
   }
-  vm.frames[static_cast<size_t>(vm.frame_depth)] = vm.regs;
-  vm.regs.native_frame = 0;
+  interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)] = interp_current().vm.regs;
+  interp_current().vm.regs.native_frame = 0;
   // The image must hold its header and the procedure header.
   if (image.size() < kModuleHeaderSize || static_cast<size_t>(offset) + kProcHeaderSize > image.size()) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return ERR_ILLEGAL_OPCODE;
   }
   const uint8_t* base = image.data();
-  vm.regs.module_base = base;
-  vm.regs.proc = base + offset;
-  vm.regs.module_end = base + image.size();
-  vm.regs.constants = image_ptr(base, image.size(), le::get_u16(base + MH_CONSTANTS));
-  vm.regs.link_table = image_ptr(base, image.size(), le::get_u16(base + MH_LINKS));
-  vm.regs.ip = base + offset;
-  vm.regs.local_count = *vm.regs.ip++;
-  vm.regs.arg_count = argc;
-  vm.regs.locals_base = vm_stack.top + 1;
-  vm.regs.arg_base = vm.regs.locals_base - argc;
-  const ErrorCode rc = vm_reserve(vm.regs.local_count);
+  interp_current().vm.regs.module_base = base;
+  interp_current().vm.regs.proc = base + offset;
+  interp_current().vm.regs.module_end = base + image.size();
+  interp_current().vm.regs.constants = image_ptr(base, image.size(), le::get_u16(base + MH_CONSTANTS));
+  interp_current().vm.regs.link_table = image_ptr(base, image.size(), le::get_u16(base + MH_LINKS));
+  interp_current().vm.regs.ip = base + offset;
+  interp_current().vm.regs.local_count = *interp_current().vm.regs.ip++;
+  interp_current().vm.regs.arg_count = argc;
+  interp_current().vm.regs.locals_base = interp_current().stack.top + 1;
+  interp_current().vm.regs.arg_base = interp_current().vm.regs.locals_base - argc;
+  const ErrorCode rc = vm_reserve(interp_current().vm.regs.local_count);
   if (rc != ERR_OK) return rc;
   // Locals: a position that held a value keeps it; one that held a
   // reference starts empty.
-  for (int32_t i = 0; i < vm.regs.local_count; ++i) {
-    ++vm_stack.top;
-    if (is_ref_entry(vm_stack.top)) var_assign_bytes_at(var_slots.local_base + vm_stack.top, "", 0);
+  for (int32_t i = 0; i < interp_current().vm.regs.local_count; ++i) {
+    ++interp_current().stack.top;
+    if (is_ref_entry(interp_current().stack.top))
+      var_assign_bytes_at(interp_current().vars.local_base + interp_current().stack.top, "", 0);
   }
   return ERR_OK;
 }
 
 ErrorCode vm_call_proc(int32_t argc, uint16_t offset, std::span<const uint8_t> image, uint8_t result_to_rc) {
-  if (argc < 0 || argc > vm_stack.top + 1) {  // arguments the stack does not hold?
+  if (argc < 0 || argc > interp_current().stack.top + 1) {  // arguments the stack does not hold?
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return ERR_ILLEGAL_OPCODE;
   }
   ErrorCode rc = vm_push_frame(offset, image, argc);
   if (rc != ERR_OK) return rc;
-  vm.regs.result_to_rc = result_to_rc;
-  const uint8_t* h = vm.regs.ip;  // parameter count, then the by-value mask
+  interp_current().vm.regs.result_to_rc = result_to_rc;
+  const uint8_t* h = interp_current().vm.regs.ip;  // parameter count, then the by-value mask
   const int32_t params = h[0];
   const uint16_t mask = le::get_u16(h + 1);
-  vm.regs.ip += 3;
+  interp_current().vm.regs.ip += 3;
   if (argc < params) {
-    vm.regs = vm.frames[static_cast<size_t>(vm.frame_depth)];
+    interp_current().vm.regs = interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)];
     vm_raise_error(ERR_PROCEDURE_NEEDS_ARGUMENTS);
     return ERR_PROCEDURE_NEEDS_ARGUMENTS;
   }
-  const int32_t base = vm.regs.arg_base;
+  const int32_t base = interp_current().vm.regs.arg_base;
   for (int32_t a = argc - 1; a >= params; --a) deref_in_place(base + a);
   for (int32_t a = params - 1; a >= 0; --a) {
     const int32_t bit = params - 1 - a;  // bit 0 is the last parameter
@@ -280,7 +293,7 @@ ErrorCode vm_call_proc(int32_t argc, uint16_t offset, std::span<const uint8_t> i
     if (((mask >> bit) & 1) != 0) {
       deref_in_place(base + a);
     } else if (!is_ref_entry(base + a)) {
-      vm.regs = vm.frames[static_cast<size_t>(vm.frame_depth)];
+      interp_current().vm.regs = interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)];
       vm_raise_error(ERR_INVALID_CALL_BY_REFERENCE);
       return ERR_INVALID_CALL_BY_REFERENCE;
     }
@@ -300,10 +313,10 @@ namespace {
 // opened. The shared tail of vm_call_index and vm_call_image.
 ErrorCode run_from_outside(const VmCallable& c, std::span<const std::string_view> args, int32_t index,
                            bool report_stop) {
-  const int32_t opened = vm_catch.depth + 1;
+  const int32_t opened = interp_current().catches.depth + 1;
   if (vm_push_catch() != ERR_OK) return ERR_RECURSION_TOO_DEEP;
-  if (vm.regs.native_frame) vm_set_catch_status(kCatchDllCallback);
-  vm_catch.last_stop = 0;
+  if (interp_current().vm.regs.native_frame) vm_set_catch_status(kCatchDllCallback);
+  interp_current().catches.last_stop = 0;
   ErrorCode rc = ERR_OK;
   for (auto a : args) {
     rc = vm_push_view(a);
@@ -314,16 +327,16 @@ ErrorCode run_from_outside(const VmCallable& c, std::span<const std::string_view
     if (c.kind == VmCallable::Kind::Dll) {
       rc = hooks.dll_call(index, argc);
     } else {
-      const int32_t depth_before = vm.frame_depth;
+      const int32_t depth_before = interp_current().vm.frame_depth;
       rc = vm_call_proc_at(c.offset, c.image, argc);
-      if (rc == ERR_OK && vm.frame_depth > depth_before) {
+      if (rc == ERR_OK && interp_current().vm.frame_depth > depth_before) {
         vm_run();
-        if (report_stop) rc = vm_catch.last_stop;
+        if (report_stop) rc = interp_current().catches.last_stop;
       }
     }
   }
   // Close everything this call opened (context 0 stays).
-  while (vm_catch.depth >= opened && vm_catch.depth > 0) vm_pop_catch();
+  while (interp_current().catches.depth >= opened && interp_current().catches.depth > 0) vm_pop_catch();
   return rc;
 }
 
@@ -387,7 +400,7 @@ ErrorCode mod_run_entries(int32_t field, bool first_only) {
 }
 
 ErrorCode mod_run_init(std::string_view arg, int32_t module_index, bool all_modules) {
-  const int32_t depth = vm_catch.depth;
+  const int32_t depth = interp_current().catches.depth;
   if (vm_push_catch() != ERR_OK) return ERR_RECURSION_TOO_DEEP;
   ErrorCode rc = vm_push_view(arg);
   if (rc == ERR_OK && all_modules) rc = mod_run_entries(kEntryMain, false);
@@ -400,16 +413,16 @@ ErrorCode mod_run_init(std::string_view arg, int32_t module_index, bool all_modu
     if (rc == ERR_OK) rc = mod_run_entries(kEntryInit, false);
   }
   if (rc != ERR_OK) {
-    while (vm_catch.depth > depth && vm_catch.depth > 0) vm_pop_catch();
+    while (interp_current().catches.depth > depth && interp_current().catches.depth > 0) vm_pop_catch();
     return ERR_RECURSION_TOO_DEEP;
   }
   if (module_index <= 0) return ERR_OK;
   const std::span<const uint8_t> img = resident_image(static_cast<uint32_t>(module_index));
   if (img.size() < kModuleHeaderSize || le::get_u16(img.data() + kEntryMain) == 0) {
-    while (vm_catch.depth > depth && vm_catch.depth > 0) vm_pop_catch();
+    while (interp_current().catches.depth > depth && interp_current().catches.depth > 0) vm_pop_catch();
     return ERR_NO_MAIN_ENTRY;
   }
-  CatchContext& c = vm_catch.contexts[vm_catch.depth];
+  CatchContext& c = interp_current().catches.contexts[interp_current().catches.depth];
   c.unload_module = module_index;
   c.status = kCatchModuleRun;
   return ERR_OK;
@@ -419,7 +432,7 @@ ErrorCode vm_init(std::string* arg, std::string_view state_file, uint32_t cache_
   if (name_pool_init() != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   if (cache_limit == 0) cache_set_limit(0);
   names_attach_vm();
-  vm.frames.assign(kFrameGrowStep, VmRegs{});
+  interp_current().vm.frames.assign(kFrameGrowStep, VmRegs{});
   NameEntry rc_entry{};
   rc_entry.flags = NF_GLOBAL;
   rc_entry.data = kRcSlot;
@@ -470,23 +483,23 @@ ErrorCode vm_init(std::string* arg, std::string_view state_file, uint32_t cache_
 // ------------------------------------------------------- operand fetch
 
 bool vm_fetch_u8(uint8_t* out) {
-  if (!in_image(vm.regs.ip, 1)) {
+  if (!in_image(interp_current().vm.regs.ip, 1)) {
     *out = 0;
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
   }
-  *out = *vm.regs.ip++;
+  *out = *interp_current().vm.regs.ip++;
   return true;
 }
 
 bool vm_fetch_u16(uint16_t* out) {
-  if (!in_image(vm.regs.ip, 2)) {
+  if (!in_image(interp_current().vm.regs.ip, 2)) {
     *out = 0;
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
   }
-  *out = le::get_u16(vm.regs.ip);
-  vm.regs.ip += 2;
+  *out = le::get_u16(interp_current().vm.regs.ip);
+  interp_current().vm.regs.ip += 2;
   return true;
 }
 
@@ -498,7 +511,7 @@ bool vm_fetch_jump(const uint8_t** out) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
   }
-  *out = vm.regs.module_base + t;
+  *out = interp_current().vm.regs.module_base + t;
   return true;
 }
 
@@ -506,9 +519,11 @@ bool vm_fetch_const(std::string_view* out) {
   uint16_t off;
   *out = {};
   if (!vm_fetch_u16(&off)) return false;
-  const size_t at = static_cast<size_t>(vm.regs.constants - vm.regs.module_base) + off;
+  const size_t at =
+      static_cast<size_t>(interp_current().vm.regs.constants - interp_current().vm.regs.module_base) + off;
   VarintResult r;
-  if (!in_image_at(at, 1) || varint_get(&r, vm.regs.module_base + at, vm.regs.module_end) != 0) {
+  if (!in_image_at(at, 1) ||
+      varint_get(&r, interp_current().vm.regs.module_base + at, interp_current().vm.regs.module_end) != 0) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
   }
@@ -517,14 +532,14 @@ bool vm_fetch_const(std::string_view* out) {
 }
 
 bool vm_link_entry(uint16_t index, LinkEntry* out) {
-  const size_t at =
-      static_cast<size_t>(vm.regs.link_table - vm.regs.module_base) + static_cast<size_t>(index) * kLinkEntrySize;
+  const size_t at = static_cast<size_t>(interp_current().vm.regs.link_table - interp_current().vm.regs.module_base) +
+                    static_cast<size_t>(index) * kLinkEntrySize;
   if (!in_image_at(at, kLinkEntrySize)) {
     *out = LinkEntry{};
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
   }
-  const uint8_t* p = vm.regs.module_base + at;
+  const uint8_t* p = interp_current().vm.regs.module_base + at;
   *out = LinkEntry{le::get_u16(p), le::get_u16(p + 2), le::get_u16(p + 4), le::get_u16(p + 6)};
   return true;
 }
@@ -534,14 +549,14 @@ void vm_poll_loop() { vm_check_break(); }
 // ------------------------------------------------------------ handlers
 
 // Main 255: the next byte selects a slot of the extended table.
-void op_ext_prefix() {
+void op_ext_prefix(Interp& in) {
   uint8_t b;
   if (!vm_fetch_u8(&b)) return;
-  vm_dispatch.ext[b]();
+  in.dispatch.ext[b](in);
 }
 
 // Main 0: u8 N; pop a names index and call it with N - 1 arguments.
-void op_call_index() {
+void op_call_index(Interp&) {
   uint8_t n;
   if (!vm_fetch_u8(&n)) return;
   int32_t index;
@@ -553,17 +568,17 @@ void op_call_index() {
 }
 
 // Main 4: u8 argc, u16 link index.
-void op_call_link() {
+void op_call_link(Interp& in) {
   uint8_t argc;
   uint16_t link;
   if (!vm_fetch_u8(&argc) || !vm_fetch_u16(&link)) return;
   LinkEntry e;
   if (!vm_link_entry(link, &e)) return;
   if (e.kind == LK_PRIVATE_PROC) {
-    vm_call_proc(
-        argc, e.c,
-        std::span<const uint8_t>(vm.regs.module_base, static_cast<size_t>(vm.regs.module_end - vm.regs.module_base)),
-        0);
+    vm_call_proc(argc, e.c,
+                 std::span<const uint8_t>(in.vm.regs.module_base,
+                                          static_cast<size_t>(in.vm.regs.module_end - in.vm.regs.module_base)),
+                 0);
     return;
   }
   call_named(e.a, argc, true);
@@ -571,32 +586,32 @@ void op_call_link() {
 
 // Main 3: return without a value. The stack falls back to below the
 // arguments, whatever the procedure left on it.
-void op_return() {
+void op_return(Interp& in) {
   close_own_blocks();
-  vm_stack.top = vm.regs.arg_base - 1;
+  in.stack.top = in.vm.regs.arg_base - 1;
   pop_frame();
 }
 
 // Main 1: return; the value goes to rc.
-void op_return_rc() {
+void op_return_rc(Interp& in) {
   if (!return_value_step()) return;
   const LStr* v = vm_top();
   var_assign_bytes(kRcSlot, v->text, v->len);
-  vm_rc_mirror = lstr_to_long(var_value(kRcSlot));
+  in.rc_mirror = lstr_to_long(var_value(kRcSlot));
   vm_pop();
 }
 
 // Main 2: return a value; to rc when the procedure was called as a command.
-void op_return_value() {
-  if (vm.regs.result_to_rc) {
-    op_return_rc();
+void op_return_value(Interp& in) {
+  if (in.vm.regs.result_to_rc) {
+    op_return_rc(in);
     return;
   }
   return_value_step();
 }
 
 // Main 83: the defining module of a callable.
-void bi_proc_module() {
+void bi_proc_module(Interp&) {
   int32_t index;
   if (vm_pop_int(&index) != ERR_OK) return;
   vm_push_int(hooks.proc_module(index));

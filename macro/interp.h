@@ -2,7 +2,7 @@
 //
 // How it works. A module image is byte code with a header (image size at
 // byte 0, link table offset at 2, constants offset at 24). vm_run fetches
-// one opcode byte at ip and calls its handler from vm_dispatch, which the
+// one opcode byte at ip and calls its handler from the dispatch, which the
 // layers fill at start-up (opcodes.h); byte 255 selects the extended table.
 // A call pushes the caller's registers as a CallFrame and enters the callee;
 // a return pops it. The run ends when the frame depth falls back to the
@@ -52,7 +52,7 @@ using CallFrame = VmRegs;
 inline constexpr int32_t kFrameGrowStep = 100;
 inline constexpr int32_t kFrameLimit = 1776;
 
-struct KeyInput;
+struct Interp;
 
 struct VmState {
   VmRegs regs;
@@ -63,10 +63,7 @@ struct VmState {
   // unless a test harness sets it; once spent, nothing catches the stop.
   int64_t steps_left = INT64_MAX;
   bool budget_spent = false;
-  // The program's key input (macro/key_input.h); vm_reset leaves it.
-  KeyInput* keys = nullptr;
 };
-extern VmState vm;
 
 // ---------------------------------------------------------------- hooks
 // What calls by names index need of the names table, modules and DLLs.
@@ -117,15 +114,12 @@ ErrorCode vm_reset(int32_t slot_capacity = 10000, int32_t heap_size = 200000);
 // Run until the frame depth falls back to the target depth.
 void vm_run();
 // The fetch-dispatch loop vm_run runs (interp_loop.cpp).
-void vm_run_loop();
-// Whether the loop runs its commonest instructions inline (on; tests turn
-// it off to check that the handlers alone give the same answers).
-extern bool vm_inline_ops;
-// Whether the loop runs procedures in their decoded form (on; it stands in
-// for the inline steps; tests turn it off as vm_inline_ops).
-extern bool vm_decoded_ops;
+void vm_run_loop(Interp& in);
+// Whether the loop runs its commonest instructions inline, or procedures in
+// their decoded form (standing in for the inline steps), are switches of
+// the interpreter object (Interp::inline_ops, Interp::decoded_ops).
 // The loop over decoded procedures (interp_decoded.cpp).
-void vm_run_decoded();
+void vm_run_decoded(Interp& in);
 // Decoded procedures kept, and how many were decoded since the start (tests).
 size_t vm_decoded_count();
 uint64_t vm_decodes();

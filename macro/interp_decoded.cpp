@@ -73,6 +73,7 @@
 #include "macro/catch.h"
 #include "macro/interp.h"
 #include "macro/interp_steps.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
@@ -268,7 +269,8 @@ constexpr uint32_t kMaxInstructions = 20000;
 
 class Decoder {
  public:
-  Decoder(const uint8_t* base, uint32_t size, uint32_t proc, uint32_t consts, uint32_t links) {
+  Decoder(const Interp& in, const uint8_t* base, uint32_t size, uint32_t proc, uint32_t consts, uint32_t links)
+      : in_(in) {
     d_ = std::make_unique<Decoded>();
     d_->base = base;
     d_->size = size;
@@ -411,7 +413,7 @@ class Decoder {
   // A call_link at o: of a procedure of this module, or by the names
   // index its link holds (resolved at each call, as the handler does).
   bool call(uint32_t o, Rec* r) {
-    if (!vm_steps::call_steps_apply()) return false;
+    if (!vm_steps::call_steps_apply(in_)) return false;
     const uint8_t* p = d_->base + o;
     const uint64_t at = uint64_t{d_->links} + uint64_t{u16_at(p + 2)} * kLinkEntrySize;
     if (d_->size < kModuleHeaderSize || at + kLinkEntrySize > d_->size) return false;
@@ -515,7 +517,7 @@ class Decoder {
       f.steps = 3;
       chain(f, o + 7);
     }
-    if (room >= 4 && p[3] == kReturnValue && vm_steps::call_steps_apply() && source(o, &v)) {
+    if (room >= 4 && p[3] == kReturnValue && vm_steps::call_steps_apply(in_) && source(o, &v)) {
       Rec pr = r;  // return x, return 1
       pr.kind = kPushReturn;
       pr.steps = 2;
@@ -551,7 +553,7 @@ class Decoder {
       }
     }
     if (first < 0 && op == kCallLink && room >= 4 && call(o, &r)) chain(r, o + 4);
-    if (first < 0 && (op == kReturn || op == kReturnValue) && vm_steps::call_steps_apply()) {
+    if (first < 0 && (op == kReturn || op == kReturnValue) && vm_steps::call_steps_apply(in_)) {
       r.kind = op == kReturn ? kRet : kRetValue;
       chain(r, o + 1);
     }
@@ -579,6 +581,7 @@ class Decoder {
     d_->rec_at[o - d_->lo] = first;
   }
 
+  const Interp& in_;  // whose handlers the calls and returns stand in for
   std::unique_ptr<Decoded> d_;
   std::vector<uint32_t> next_at_, target_at_;
   std::vector<int32_t> fail_;
@@ -621,16 +624,16 @@ void drop_all() {
 
 // The decoded form of the running procedure, or null when the frame names
 // none inside its image. Valid until the serial changes.
-const Decoded* running_form() {
-  const uint8_t* base = vm.regs.module_base;
-  const uint8_t* proc = vm.regs.proc;
-  if (base == nullptr || proc == nullptr || proc < base || vm.regs.module_end - proc < kProcHeaderSize ||
-      vm.regs.constants < base || vm.regs.constants > vm.regs.module_end)
+const Decoded* running_form(Interp& in) {
+  const uint8_t* base = in.vm.regs.module_base;
+  const uint8_t* proc = in.vm.regs.proc;
+  if (base == nullptr || proc == nullptr || proc < base || in.vm.regs.module_end - proc < kProcHeaderSize ||
+      in.vm.regs.constants < base || in.vm.regs.constants > in.vm.regs.module_end)
     return nullptr;
-  const Key key{base, static_cast<uint32_t>(vm.regs.module_end - base), static_cast<uint32_t>(proc - base)};
-  if (vm.regs.link_table < base || vm.regs.link_table > vm.regs.module_end) return nullptr;
-  const uint32_t consts = static_cast<uint32_t>(vm.regs.constants - base);
-  const uint32_t links = static_cast<uint32_t>(vm.regs.link_table - base);
+  const Key key{base, static_cast<uint32_t>(in.vm.regs.module_end - base), static_cast<uint32_t>(proc - base)};
+  if (in.vm.regs.link_table < base || in.vm.regs.link_table > in.vm.regs.module_end) return nullptr;
+  const uint32_t consts = static_cast<uint32_t>(in.vm.regs.constants - base);
+  const uint32_t links = static_cast<uint32_t>(in.vm.regs.link_table - base);
   auto it = kept.find(key);
   if (it != kept.end() && it->second->consts == consts && it->second->links == links && it->second->same(base))
     return it->second.get();
@@ -638,7 +641,7 @@ const Decoded* running_form() {
   ++decodes;
   std::unique_ptr<Decoded>& slot = kept[key];
   if (slot) ++serial;  // the stale form goes
-  slot = Decoder(base, key.size, key.proc, consts, links).run();
+  slot = Decoder(in, base, key.size, key.proc, consts, links).run();
   return slot.get();
 }
 
@@ -672,18 +675,19 @@ namespace {
 // The run loop's registers, as a loop plan takes them over and hands them
 // back.
 struct Regs {
+  Interp& in;
   uint32_t* s;
   VarNumSlot* n;
   int32_t lb, last, locals, top;
   int64_t steps;
   void load() {
-    lb = var_slots.local_base;
-    s = var_slots.slots.data() + lb;
-    n = var_slots.nums.data() + lb;
-    last = var_slots.last_slot - lb;
-    locals = vm.regs.locals_base;
-    top = vm_stack.top;
-    steps = vm.steps_left;
+    lb = in.vars.local_base;
+    s = in.vars.slots.data() + lb;
+    n = in.vars.nums.data() + lb;
+    last = in.vars.last_slot - lb;
+    locals = in.vm.regs.locals_base;
+    top = in.stack.top;
+    steps = in.vm.steps_left;
   }
   [[gnu::always_inline]] bool int_at(int32_t i, int64_t* out) const {
     if ((s[i] & (kSlotNumber | kSlotRef)) != kSlotNumber || n[i].scale != 0) return false;
@@ -732,7 +736,7 @@ template <int O>
   if (t2 > g.last || !g.value_of(r->a, &u, &nu) || !g.fits(t1, u) || !g.value_of(r->b, w, &nw) || !g.fits(t2, *w) ||
       !fused_value<O>(u, *w, r->oper.holds, m, idx) || !g.fits(t1, *m))
     return false;
-  if (nu | nw) vm_last_read_var = nw ? nw : nu;
+  if (nu | nw) g.in.last_read_var = nw ? nw : nu;
   return true;
 }
 
@@ -769,7 +773,7 @@ struct Step {
   const int64_t* b = nullptr;
   VarNumSlot* dst = nullptr;  // the variable written (incr, decr: also read)
   int64_t lo = 0, hi = 0;     // what fits dst
-  uint32_t last_read = 0;     // vm_last_read_var after the pushes; 0: unchanged
+  uint32_t last_read = 0;     // last_read_var after the pushes; 0: unchanged
   int op = 0;                 // fused operator 0-3; 4 incr, 5 decr
   uint8_t holds = 0;
   uint8_t go_when = 0;  // the head: which orders leave the loop
@@ -864,7 +868,7 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
         if (u < lo1 || u > hi1 || w < lo2 || w > hi2 || !step_value(st.op, u, w, st.holds, &m, &idx) || m < lo1 ||
             m > hi1 || (k > 0 && (m < st.lo || m > st.hi)))
           return {st.rec, k == 0, false};
-        if (st.last_read) vm_last_read_var = st.last_read;
+        if (st.last_read) g.in.last_read_var = st.last_read;
         put(t1, m);
         put(t2, w);
         if (k == 0) {
@@ -876,9 +880,9 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
       }
       g.steps -= st.steps;
     }
-    vm.regs.ip = d->base + h->at;
-    vm.steps_left = g.steps;
-    vm_stack.top = g.top;
+    g.in.vm.regs.ip = d->base + h->at;
+    g.in.vm.steps_left = g.steps;
+    g.in.stack.top = g.top;
     if (vm_check_break() != ERR_OK || seen != serial) return {nullptr, false, true};
   }
 }
@@ -935,9 +939,9 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
     }
     // The jump back and its poll, which may run other code: everything is
     // read again after it.
-    vm.regs.ip = d->base + h->at;
-    vm.steps_left = g.steps;
-    vm_stack.top = g.top;
+    g.in.vm.regs.ip = d->base + h->at;
+    g.in.vm.steps_left = g.steps;
+    g.in.stack.top = g.top;
     if (vm_check_break() != ERR_OK || seen != serial) return {nullptr, false, true};
     g.load();
   }
@@ -960,7 +964,7 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-slp-vectorize")))
 #endif
-void vm_run_decoded() {
+void vm_run_decoded(Interp& in) {
   uint64_t seen = ++serial;
   const Decoded* d = nullptr;
   const Rec* r = nullptr;
@@ -983,18 +987,18 @@ void vm_run_decoded() {
 
   // The registers from the machine, after every handler and poll.
   auto load = [&] {
-    lb = var_slots.local_base;
-    s = var_slots.slots.data() + lb;
-    n = var_slots.nums.data() + lb;
-    last = var_slots.last_slot - lb;
-    locals = vm.regs.locals_base;
-    top = vm_stack.top;
-    steps = vm.steps_left;
+    lb = in.vars.local_base;
+    s = in.vars.slots.data() + lb;
+    n = in.vars.nums.data() + lb;
+    last = in.vars.last_slot - lb;
+    locals = in.vm.regs.locals_base;
+    top = in.stack.top;
+    steps = in.vm.steps_left;
   };
   auto store = [&](uint32_t at) {
-    vm.regs.ip = d->base + at;
-    vm.steps_left = steps;
-    vm_stack.top = top;
+    in.vm.regs.ip = d->base + at;
+    in.vm.steps_left = steps;
+    in.stack.top = top;
   };
   // Whether a slot holds an integer in number form (not a reference).
   auto int_at = [&](int32_t i, int64_t* out) ZVX_INLINE {
@@ -1027,7 +1031,7 @@ void vm_run_decoded() {
       return *i <= -1;
     }
     // An argument: its own slot, or the variable its reference names.
-    const int32_t a = vm.regs.arg_base + v.off;
+    const int32_t a = in.vm.regs.arg_base + v.off;
     if (a < 0 || a > last) return false;
     const uint32_t w = s[a];
     if ((w & kSlotRef) == 0) {
@@ -1068,23 +1072,23 @@ void vm_run_decoded() {
 resync:
   ++quiet;
   touched = nullptr;
-  if (vm.target_depth >= vm.frame_depth) return;
+  if (in.vm.target_depth >= in.vm.frame_depth) return;
   pure_polls = !ui_break_poll_runs_code();
   keep_resolved = vm_resolve_keeps();
   if (seen != serial) d = nullptr;  // it may have been freed meanwhile
-  if (!d || vm.regs.module_base != d->base || vm.regs.proc != d->base + d->proc ||
-      vm.regs.module_end != d->base + d->size || vm.regs.constants != d->base + d->consts ||
-      vm.regs.link_table != d->base + d->links)
-    d = running_form();
+  if (!d || in.vm.regs.module_base != d->base || in.vm.regs.proc != d->base + d->proc ||
+      in.vm.regs.module_end != d->base + d->size || in.vm.regs.constants != d->base + d->consts ||
+      in.vm.regs.link_table != d->base + d->links)
+    d = running_form(in);
   seen = serial;
-  if (d && vm.regs.ip >= d->base) {
-    if (const int32_t i = d->record_at(static_cast<size_t>(vm.regs.ip - d->base)); i >= 0) {
+  if (d && in.vm.regs.ip >= d->base) {
+    if (const int32_t i = d->record_at(static_cast<size_t>(in.vm.regs.ip - d->base)); i >= 0) {
       r = d->recs.data() + i;
       load();
       ZVX_NEXT();
     }
   }
-  plain_step();
+  plain_step(in);
   goto resync;
 
 #if !defined(__GNUC__)
@@ -1151,7 +1155,7 @@ fail:
   }
 plain:
   store(r->at);
-  plain_step();
+  plain_step(in);
   goto resync;
 
 poll:
@@ -1171,7 +1175,7 @@ push_local : {
   int64_t v;
   uint32_t number;
   if (steps <= 1 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v)) goto fail;
-  vm_last_read_var = number;
+  in.last_read_var = number;
   put(t1, v);
   top = t1;
   --steps;
@@ -1227,8 +1231,8 @@ call : {
   // changed (a names index resolved here is resolved again there, to the
   // same effect).
   const int32_t argc = r->argc;
-  const int32_t depth = vm.frame_depth + 1;
-  if (steps <= 1 || argc > top + 1 || depth >= static_cast<int32_t>(vm.frames.size())) goto fail;
+  const int32_t depth = in.vm.frame_depth + 1;
+  if (steps <= 1 || argc > top + 1 || depth >= static_cast<int32_t>(in.vm.frames.size())) goto fail;
   const uint8_t* base = d->base;
   uint32_t size = d->size, off = r->callee;
   if (r->named) {
@@ -1269,33 +1273,33 @@ call : {
   for (int32_t i = 1; i <= lc; ++i)
     if ((s[top + i] & kSlotRef) != 0) goto fail;
   --steps;
-  vm.frame_depth = depth;
+  in.vm.frame_depth = depth;
   {
     // The frame from the registers as they are, then the return address
     // (storing it into the registers first would make the copy wait for it).
-    CallFrame& f = vm.frames[static_cast<size_t>(depth)];
-    f = vm.regs;
+    CallFrame& f = in.vm.frames[static_cast<size_t>(depth)];
+    f = in.vm.regs;
     f.ip = d->base + r->at + 4;
   }
-  if (static_cast<size_t>(depth) >= returns.size()) returns.resize(vm.frames.size());
+  if (static_cast<size_t>(depth) >= returns.size()) returns.resize(in.vm.frames.size());
   returns[static_cast<size_t>(depth)] = Return{d, r->next, serial};
   if (base != d->base || size != d->size) {
-    vm.regs.module_base = base;
-    vm.regs.module_end = base + size;
-    vm.regs.constants = base + std::min<uint32_t>(u16_at(base + MH_CONSTANTS), size);
-    vm.regs.link_table = base + std::min<uint32_t>(u16_at(base + MH_LINKS), size);
+    in.vm.regs.module_base = base;
+    in.vm.regs.module_end = base + size;
+    in.vm.regs.constants = base + std::min<uint32_t>(u16_at(base + MH_CONSTANTS), size);
+    in.vm.regs.link_table = base + std::min<uint32_t>(u16_at(base + MH_LINKS), size);
   }
-  vm.regs.native_frame = 0;
-  vm.regs.result_to_rc = 0;
-  vm.regs.proc = h;
-  vm.regs.ip = h + kProcHeaderSize;
-  vm.regs.local_count = lc;
-  vm.regs.arg_count = argc;
-  vm.regs.locals_base = top + 1;
-  vm.regs.arg_base = first_arg;
+  in.vm.regs.native_frame = 0;
+  in.vm.regs.result_to_rc = 0;
+  in.vm.regs.proc = h;
+  in.vm.regs.ip = h + kProcHeaderSize;
+  in.vm.regs.local_count = lc;
+  in.vm.regs.arg_count = argc;
+  in.vm.regs.locals_base = top + 1;
+  in.vm.regs.arg_base = first_arg;
   top += lc;
-  vm.steps_left = steps;
-  vm_stack.top = top;
+  in.vm.steps_left = steps;
+  in.stack.top = top;
   if (vm_check_break() != ERR_OK || seen != serial) goto resync;
   if (!pure_polls) {
     ++quiet;
@@ -1303,7 +1307,7 @@ call : {
   }
   if (r->callee_serial != serial || r->callee_form == nullptr || r->callee_base != base || r->callee_size != size ||
       r->callee_off != off) {
-    const Decoded* f = running_form();
+    const Decoded* f = running_form(in);
     if (seen != serial) goto resync;  // the caller's form went
     r->callee_form = f;
     r->callee_serial = serial;
@@ -1325,9 +1329,10 @@ call : {
 ret : {
   // A return that closes no catch block of its procedure; return_value
   // only with its value left on the stack for the caller.
-  if (steps <= 1 || (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].status == kCatchBlock)) goto fail;
+  if (steps <= 1 || (in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock)) goto fail;
   returns_value = r->kind == kRetValue;
-  if (returns_value && (vm.regs.result_to_rc != 0 || top < vm.regs.arg_base || vm.regs.arg_base < 0)) goto fail;
+  if (returns_value && (in.vm.regs.result_to_rc != 0 || top < in.vm.regs.arg_base || in.vm.regs.arg_base < 0))
+    goto fail;
   goto leave;
 }
 push_return : {
@@ -1335,10 +1340,10 @@ push_return : {
   int64_t v;
   uint32_t number;
   if (steps <= 2 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v) ||
-      (vm_catch.depth > 0 && vm_catch.contexts[vm_catch.depth].status == kCatchBlock) || vm.regs.result_to_rc != 0 ||
-      t1 < vm.regs.arg_base || vm.regs.arg_base < 0)
+      (in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock) ||
+      in.vm.regs.result_to_rc != 0 || t1 < in.vm.regs.arg_base || in.vm.regs.arg_base < 0)
     goto fail;
-  if (r->a.kind != kSrcInt) vm_last_read_var = number;
+  if (r->a.kind != kSrcInt) in.last_read_var = number;
   put(t1, v);
   top = t1;
   --steps;
@@ -1347,29 +1352,29 @@ push_return : {
 }
 leave : {
   // The return itself, its checks passed.
-  const int32_t dest = vm.regs.arg_base;
+  const int32_t dest = in.vm.regs.arg_base;
   --steps;
-  const int32_t depth = vm.frame_depth;
-  vm.regs = vm.frames[static_cast<size_t>(depth)];
-  vm.frame_depth = depth - 1;
+  const int32_t depth = in.vm.frame_depth;
+  in.vm.regs = in.vm.frames[static_cast<size_t>(depth)];
+  in.vm.frame_depth = depth - 1;
   if (returns_value) {
     std::swap(s[top], s[dest]);
     swap_nums(n[top], n[dest]);
   }
   top = dest - (returns_value ? 0 : 1);
-  vm.steps_left = steps;
-  vm_stack.top = top;
-  if (vm.target_depth >= vm.frame_depth) return;
+  in.vm.steps_left = steps;
+  in.stack.top = top;
+  if (in.vm.target_depth >= in.vm.frame_depth) return;
   // Back in a caller a call record left: on at the record after it.
   if (static_cast<size_t>(depth) < returns.size()) {
     const Return& back = returns[static_cast<size_t>(depth)];
     const Decoded* f = back.form;
-    if (back.serial == serial && vm.regs.ip == f->base + back.at->at && vm.regs.proc == f->base + f->proc &&
-        vm.regs.module_base == f->base && vm.regs.module_end == f->base + f->size &&
-        vm.regs.constants == f->base + f->consts && vm.regs.link_table == f->base + f->links) {
+    if (back.serial == serial && in.vm.regs.ip == f->base + back.at->at && in.vm.regs.proc == f->base + f->proc &&
+        in.vm.regs.module_base == f->base && in.vm.regs.module_end == f->base + f->size &&
+        in.vm.regs.constants == f->base + f->consts && in.vm.regs.link_table == f->base + f->links) {
       d = f;
       r = back.at;
-      locals = vm.regs.locals_base;  // nothing else ran: the slots are where they were
+      locals = in.vm.regs.locals_base;  // nothing else ran: the slots are where they were
       ZVX_NEXT();
     }
   }
@@ -1422,7 +1427,7 @@ branch : {
   ZVX_NEXT();
 }
 loop_head : {
-  Regs g{s, n, lb, last, locals, top, steps};
+  Regs g{in, s, n, lb, last, locals, top, steps};
   const LoopEnd e = run_loop(d, *r->plan, g, seen);
   if (e.resync) goto resync;
   if (!pure_polls) {
@@ -1452,7 +1457,7 @@ loop_head : {
   if (steps <= (STEPS) || t2 > last || !value_of(r->a, &u, &nu) || !fits(t1, u) || !value_of(r->b, &w, &nw) || \
       !fits(t2, w) || !fused_value<O>(u, w, r->oper.holds, &m, &idx) || !fits(t1, m))                          \
     goto fail;                                                                                                 \
-  if (nu | nw) vm_last_read_var = nw ? nw : nu;
+  if (nu | nw) in.last_read_var = nw ? nw : nu;
 #define ZVX_PUSH_OPERATE(O) \
   push_op_##O : {           \
     ZVX_FUSED_GUARDS(O, 3)  \

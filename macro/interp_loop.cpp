@@ -23,13 +23,11 @@
 #include "macro/catch.h"
 #include "macro/interp.h"
 #include "macro/interp_steps.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
-
-bool vm_inline_ops = true;
-bool vm_decoded_ops = true;
 
 namespace vm_steps {
 
@@ -63,36 +61,36 @@ constexpr InlineOp kInlineOps[] = {
 
 }  // namespace
 
-bool integer_steps_apply() {
-  if (!vm_number_forms) return false;
+bool integer_steps_apply(const Interp& in) {
+  if (!in.number_forms) return false;
   for (const InlineOp& o : kInlineOps)
-    if (vm_dispatch.main[o.slot] != o.handler) return false;
+    if (in.dispatch.main[o.slot] != o.handler) return false;
   return true;
 }
 
-bool call_steps_apply() {
-  return vm_dispatch.main[kCallLink] == op_call_link && vm_dispatch.main[kReturn] == op_return &&
-         vm_dispatch.main[kReturnValue] == op_return_value;
+bool call_steps_apply(const Interp& in) {
+  return in.dispatch.main[kCallLink] == op_call_link && in.dispatch.main[kReturn] == op_return &&
+         in.dispatch.main[kReturnValue] == op_return_value;
 }
 
-void plain_step() {
+void plain_step(Interp& in) {
   // Debug builds check the stacks before every instruction.
-  assert(vm_stack.top >= -1 && vm_stack.top < var_stack_capacity());
-  assert(vm_catch.depth >= 0 && vm_catch.depth < kMaxCatchContexts);
-  assert(vm.frame_depth < static_cast<int32_t>(vm.frames.size()));
-  const uint8_t* ip = vm.regs.ip;
-  if (ip < vm.regs.module_base || ip >= vm.regs.module_end) {  // ran off the end of the image?
+  assert(in.stack.top >= -1 && in.stack.top < var_stack_capacity());
+  assert(in.catches.depth >= 0 && in.catches.depth < kMaxCatchContexts);
+  assert(in.vm.frame_depth < static_cast<int32_t>(in.vm.frames.size()));
+  const uint8_t* ip = in.vm.regs.ip;
+  if (ip < in.vm.regs.module_base || ip >= in.vm.regs.module_end) {  // ran off the end of the image?
     vm_raise_fatal(ERR_ILLEGAL_OPCODE);
     return;
   }
-  if (--vm.steps_left <= 0) {  // a harness's budget spent?
-    vm.steps_left = 1;
-    vm.budget_spent = true;
+  if (--in.vm.steps_left <= 0) {  // a harness's budget spent?
+    in.vm.steps_left = 1;
+    in.vm.budget_spent = true;
     vm_raise_fatal(ERR_ILLEGAL_OPCODE);
     return;
   }
-  vm.regs.ip = ip + 1;
-  vm_dispatch.main[*ip]();
+  in.vm.regs.ip = ip + 1;
+  in.dispatch.main[*ip](in);
 }
 
 }  // namespace vm_steps
@@ -146,7 +144,7 @@ size_t const_hash(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % kC
 
 // ---- slots ----------------------------------------------------------------------
 
-// The variable area as the inline steps use it: what var_slots holds, read
+// The variable area as the inline steps use it: what the variable slots hold, read
 // once after every handler (only a handler grows or moves it).
 struct Area {
   uint32_t* slots;
@@ -156,12 +154,12 @@ struct Area {
   int32_t locals;         // index of the running procedure's first local
   int32_t locals_number;  // slot number of that local, less 8001
 
-  void load() {
-    slots = var_slots.slots.data();
-    nums = var_slots.nums.data();
-    lb = var_slots.local_base;
-    last = var_slots.last_slot;
-    locals_number = vm.regs.locals_base;
+  void load(Interp& in) {
+    slots = in.vars.slots.data();
+    nums = in.vars.nums.data();
+    lb = in.vars.local_base;
+    last = in.vars.last_slot;
+    locals_number = in.vm.regs.locals_base;
     locals = lb + locals_number;
   }
   // Whether a slot holds a value in number form (not a reference).
@@ -193,7 +191,7 @@ struct Area {
 uint32_t u16_at(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
 
 // The inline loop: returns when the frame depth falls back to the target.
-void run_inline() {
+void run_inline(Interp& in) {
   const uint8_t* ip;
   const uint8_t* base;
   const uint8_t* end;
@@ -203,18 +201,18 @@ void run_inline() {
   Area a;
   // The registers from the machine state, after a handler or at the start.
   auto load = [&] {
-    ip = vm.regs.ip;
-    base = vm.regs.module_base;
-    end = vm.regs.module_end;
-    consts = static_cast<size_t>(vm.regs.constants - base);
-    steps = vm.steps_left;
-    a.load();
-    top = a.lb + vm_stack.top;
+    ip = in.vm.regs.ip;
+    base = in.vm.regs.module_base;
+    end = in.vm.regs.module_end;
+    consts = static_cast<size_t>(in.vm.regs.constants - base);
+    steps = in.vm.steps_left;
+    a.load(in);
+    top = a.lb + in.stack.top;
   };
   auto store = [&] {
-    vm.regs.ip = ip;
-    vm.steps_left = steps;
-    vm_stack.top = top - a.lb;
+    in.vm.regs.ip = ip;
+    in.vm.steps_left = steps;
+    in.stack.top = top - a.lb;
   };
   // The integer of the constant at a u16 operand.
   auto const_at = [&](uint32_t off, int64_t* out) {
@@ -227,7 +225,7 @@ void run_inline() {
   // read again after it.
   auto poll = [&] {
     store();
-    if (vm_check_break() != ERR_OK && vm.target_depth >= vm.frame_depth) return false;
+    if (vm_check_break() != ERR_OK && in.vm.target_depth >= in.vm.frame_depth) return false;
     load();
     return true;
   };
@@ -247,7 +245,7 @@ void run_inline() {
           const int32_t t1 = top + 1;
           int64_t v;
           if (src < 0 || t1 > a.last || !a.int_at(src, &v) || !a.fits(t1, v)) goto plain;
-          vm_last_read_var = static_cast<uint32_t>(static_cast<int32_t>(x) + a.locals_number);
+          in.last_read_var = static_cast<uint32_t>(static_cast<int32_t>(x) + a.locals_number);
           // The commonest run: push_var, push_const, an operator, and an
           // assignment or a conditional jump (i + 1 -> i, i < n ?). Done as
           // one step, it leaves every slot as the four would.
@@ -363,23 +361,23 @@ void run_inline() {
     }
   plain:
     store();
-    plain_step();
-    if (vm.target_depth >= vm.frame_depth) return;
+    plain_step(in);
+    if (in.vm.target_depth >= in.vm.frame_depth) return;
     load();
   }
 }
 
 }  // namespace
 
-void vm_run_loop() {
-  if (vm.target_depth >= vm.frame_depth) return;
-  if (vm_decoded_ops && integer_steps_apply()) {
-    vm_run_decoded();
+void vm_run_loop(Interp& in) {
+  if (in.vm.target_depth >= in.vm.frame_depth) return;
+  if (in.decoded_ops && integer_steps_apply(in)) {
+    vm_run_decoded(in);
     return;
   }
-  if (vm_inline_ops && integer_steps_apply()) {
-    run_inline();
+  if (in.inline_ops && integer_steps_apply(in)) {
+    run_inline(in);
     return;
   }
-  while (vm.target_depth < vm.frame_depth) plain_step();
+  while (in.vm.target_depth < in.vm.frame_depth) plain_step(in);
 }

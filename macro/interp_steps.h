@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "macro/interpreter.h"
 #include "macro/opcode_names.h"
 #include "macro/opcodes.h"
 #include "macro/varheap.h"
@@ -42,14 +43,14 @@ inline constexpr uint32_t kFirstArg = 9000;
 // Whether the loops may run integer steps without the handlers: number
 // forms are on and every slot they stand in for still holds its usual
 // handler (a test may have put another there).
-bool integer_steps_apply();
+bool integer_steps_apply(const Interp& in);
 // Whether calls and returns within a module may run without their
 // handlers: theirs are the usual ones.
-bool call_steps_apply();
+bool call_steps_apply(const Interp& in);
 
 // Run one instruction the plain way: its handler, after the checks of the
 // image bounds and the budget.
-void plain_step();
+void plain_step(Interp& in);
 
 // The operators that run without their handlers, and for a comparison which
 // of deeper < top, = and > make it true (bits 0, 1, 2).

@@ -11,6 +11,7 @@
 #include "macro/core_ops.h"
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
+#include "macro/interpreter.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
 #include "macro/stack.h"
@@ -193,7 +194,7 @@ bool kbdmac_is_recording() { return mac().target != nullptr; }
 
 // Asked by the text engine, also where no key input was given (nothing records then).
 bool kbdmac_is_target_buffer(const BufferRec* buffer) {
-  return buffer != nullptr && vm.keys != nullptr && buffer == mac().target;
+  return buffer != nullptr && interp_current().keys != nullptr && buffer == mac().target;
 }
 
 void kbdmac_set_target(BufferRec* buffer) {
@@ -206,7 +207,7 @@ int32_t kbdmac_r_flag() { return mac().r_flag; }
 // An error's clean-up may run before the program has a key input (start-up):
 // nothing was recorded then.
 void kbdmac_clear_r_flag() {
-  if (vm.keys != nullptr) mac().r_flag = 0;
+  if (interp_current().keys != nullptr) mac().r_flag = 0;
 }
 
 void kbdmac_record_line(std::string_view line) {
@@ -243,7 +244,7 @@ void kbdmac_record_char(uint8_t ch) {
 
 // Ext 127: option [, value]. "K" and a letter drive the key recorder; the
 // letters B E M R S the source recorder and the record flags.
-void bi_macro_record() {
+void bi_macro_record(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   const std::string_view opt = n >= 1 ? bi_arg(n, 0) : std::string_view();

@@ -17,6 +17,7 @@
 
 #include "base/lstr.h"
 #include "macro/event_codes.h"
+#include "macro/interpreter.h"
 #include "text/kbdmac_port.h"
 
 struct BufferRec;
@@ -92,4 +93,4 @@ void kbdmac_record_line(std::string_view line);
 void kbdmac_record_char(uint8_t ch);
 
 // Built-in, ext 127: option [, value].
-void bi_macro_record();
+void bi_macro_record(Interp& in);

@@ -16,6 +16,7 @@
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_input.h"
 #include "macro/names.h"
@@ -68,7 +69,7 @@ bool char_event(EventCode event) {
 
 void set_rc_empty() {
   var_assign_bytes(1, "", 0);
-  vm_rc_mirror = 0;
+  interp_current().rc_mirror = 0;
 }
 
 bool iconized(WindowObject* w) { return w != nullptr && evt_iconized(w); }
@@ -78,7 +79,7 @@ bool iconized(WindowObject* w) { return w != nullptr && evt_iconized(w); }
 bool run_command(KeyDispatch& d, uint32_t binding, bool editor, int32_t flags) {
   if (vm_push_catch() != ERR_OK) return true;  // no context: skip the call
   vm_set_catch_status(kCatchKeyCommand);
-  const int32_t own = vm_catch.depth;
+  const int32_t own = interp_current().catches.depth;
   for (int32_t i = 0; i < d.key_arg_count && i < 4; ++i) vm_push_int(d.key_args[i]);
   // A command typed in the command line runs in the active editor window
   // unless it works on the command line itself.
@@ -87,12 +88,12 @@ bool run_command(KeyDispatch& d, uint32_t binding, bool editor, int32_t flags) {
   const bool switched = editor && window_current() != nullptr && window_current() == cmd_command_line() &&
                         active != nullptr && !iconized(active) && (flags & kCmdRunsInCommandLine) == 0;
   if (switched) window_push_current(active, save);
-  const int32_t depth = vm.frame_depth;
+  const int32_t depth = interp_current().vm.frame_depth;
   const ErrorCode rc = vm_start_call(binding, d.key_arg_count, true);
-  if (rc == ERR_OK && vm.frame_depth > depth) vm_run();
+  if (rc == ERR_OK && interp_current().vm.frame_depth > depth) vm_run();
   if (switched) window_pop_current(save);
-  while (vm_catch.depth > own) vm_pop_catch();  // contexts the command left open
-  if (vm_catch.depth == own) vm_pop_catch();
+  while (interp_current().catches.depth > own) vm_pop_catch();  // contexts the command left open
+  if (interp_current().catches.depth == own) vm_pop_catch();
   return rc == ERR_OK;
 }
 
@@ -156,7 +157,7 @@ void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refre
   d.repeat_left = 0;
   d.keys_pending = kbdmac_control('r', nullptr) != 0;
   d.selection_binding = false;
-  const bool macro_running = vm.target_depth < vm.frame_depth;
+  const bool macro_running = interp_current().vm.target_depth < interp_current().vm.frame_depth;
   if (!macro_running && refresh && !(editor && d.keys_pending)) evt_refresh();
 }
 
@@ -363,7 +364,7 @@ int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t lev
 
 // Main 80: key [, prefix text [, option "E" or "S"]]: runs the key's binding
 // for the current object as if it had been typed.
-void bi_call_key() {
+void bi_call_key(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   if (vm_check_break() != ERR_OK) return;  // raised: the stack was unwound
@@ -417,7 +418,7 @@ void bi_call_key() {
 // Ext 35: [leading arguments …,] table or object, key [, option "W", "E"
 // or "2"]: runs the binding of the key with the leading arguments. With
 // three or more arguments the last is the option.
-void bi_call_event() {
+void bi_call_event(Interp& in) {
   int32_t n = 0;
   if (!bi_count(2, 255, &n)) return;
   char opt = 'W';
@@ -445,11 +446,11 @@ void bi_call_event() {
   }
   const char ch = static_cast<char>(event_to_char(event));
   if (binding != 0 || ch == 0) {
-    const int32_t top = vm_stack.top;
-    const int32_t depth = vm.frame_depth;
-    if (binding == 0 || vm_start_call(binding, lead, false) != ERR_OK || vm.frame_depth == depth) {
+    const int32_t top = in.stack.top;
+    const int32_t depth = in.vm.frame_depth;
+    if (binding == 0 || vm_start_call(binding, lead, false) != ERR_OK || in.vm.frame_depth == depth) {
       // Nothing was entered: the leading arguments are not the callee's.
-      if (vm_stack.top == top) core_drop(lead);
+      if (in.stack.top == top) core_drop(lead);
     }
     return;
   }
@@ -463,7 +464,7 @@ void bi_call_event() {
 }
 
 // Main 79: text: types the text into the current object.
-void bi_keyin() {
+void bi_keyin(Interp&) {
   if (!core_have(1)) return;
   const LStrLine text(core_view(0));
   core_drop(1);

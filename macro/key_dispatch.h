@@ -18,6 +18,7 @@
 
 #include "base/lstr.h"
 #include "macro/event_codes.h"
+#include "macro/interpreter.h"
 
 struct KeyInput;
 struct WindowObject;
@@ -88,6 +89,6 @@ int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t lev
                                  uint32_t* binding);
 
 // Built-ins: main 80 (call-key), ext 35 (call-event), main 79 (keyin).
-void bi_call_key();
-void bi_call_event();
-void bi_keyin();
+void bi_call_key(Interp& in);
+void bi_call_event(Interp& in);
+void bi_keyin(Interp& in);

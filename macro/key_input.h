@@ -11,6 +11,7 @@
 
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 
@@ -34,4 +35,4 @@ struct KeyInput {
 };
 
 // The key input the interpreter was given.
-inline KeyInput& vm_keys() { return *vm.keys; }
+inline KeyInput& vm_keys() { return *interp_current().keys; }

@@ -10,6 +10,7 @@
 #include "macro/catch.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/opcode_handlers.h"
@@ -53,7 +54,8 @@ std::string base_name(const std::string& path) {
 bool link_operand(LinkEntry* link, std::string_view* name) {
   uint16_t index = 0;
   if (!vm_fetch_u16(&index) || !vm_link_entry(index, link)) return false;
-  std::span<const uint8_t> constants(vm.regs.constants, size_t(vm.regs.module_end - vm.regs.constants));
+  std::span<const uint8_t> constants(interp_current().vm.regs.constants,
+                                     size_t(interp_current().vm.regs.module_end - interp_current().vm.regs.constants));
   if (!module_string_at(constants, link->a, *name)) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
@@ -64,14 +66,14 @@ bool link_operand(LinkEntry* link, std::string_view* name) {
 }  // namespace
 
 // Main 91: file name -> rc = 0, or the error raised.
-void bi_write_state() {
+void bi_write_state(Interp&) {
   LStrLine name;
   if (!vm_pop_lstr(&name)) return;
   vm_set_rc_or_raise(state_write(std::string(strip(name.view()))));
 }
 
 // Main 92: the template a link names, as a handle (index << 16).
-void op_push_object() {
+void op_push_object(Interp&) {
   LinkEntry link;
   std::string_view name;
   if (!link_operand(&link, &name)) return;
@@ -86,7 +88,7 @@ void op_push_object() {
 }
 
 // Main 93: the event table a link names; made when it does not exist yet.
-void op_push_event_table() {
+void op_push_event_table(Interp&) {
   LinkEntry link;
   std::string_view name;
   if (!link_operand(&link, &name)) return;
@@ -107,7 +109,7 @@ void op_push_event_table() {
 }
 
 // Ext 29: [option L/R/U,] names. rc = the result of the last name.
-void bi_load_module() {
+void bi_load_module(Interp& in) {
   uint8_t n = 0;
   if (!vm_fetch_u8(&n)) return;
   if (n < 1 || n > 2) {
@@ -119,9 +121,9 @@ void bi_load_module() {
   char option = 'L';
   if (n == 2 && vm_pop_option_letter(&option, "LRU") != ERR_OK) return;
   int32_t result = 0;
-  const uint32_t unwinds = vm_catch.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   for (const std::string& w : split_words(list.view(), kNameList)) {
-    if (vm_catch.unwinds != unwinds) return;  // a stopping error ended the macro
+    if (in.catches.unwinds != unwinds) return;  // a stopping error ended the macro
     std::string name = absolute(w);
     if (!has_extension(name)) name += mod_source_ext();
     std::string compiled = with_extension(name, mod_compiled_ext());
@@ -149,13 +151,13 @@ void bi_load_module() {
                                name != compiled ? std::optional<std::string_view>(mod_source_ext()) : std::nullopt);
     if (result < 0) vm_raise_error(result);
   }
-  if (vm_catch.unwinds != unwinds) return;
+  if (in.catches.unwinds != unwinds) return;
   vm_set_rc(result);
 }
 
 // Ext 30: names; compile each when its source is newer; stop at the first
 // nonzero result; rc = the last result.
-void bi_compile_module_list() {
+void bi_compile_module_list(Interp&) {
   LStrLine list;
   if (!vm_pop_lstr(&list)) return;
   int32_t result = 0;

@@ -9,6 +9,7 @@
 #include "macro/code_cache_block.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 
@@ -56,9 +57,9 @@ bool runs_in(const VmRegs& r, const uint8_t* base) { return r.module_base == bas
 bool module_in_use(uint32_t module) {
   const uint8_t* base = name_block(module);
   if (!base) return false;
-  if (runs_in(vm.regs, base)) return true;
-  for (int32_t d = 1; d <= vm.frame_depth && d < int32_t(vm.frames.size()); ++d)
-    if (runs_in(vm.frames[size_t(d)], base)) return true;
+  if (runs_in(interp_current().vm.regs, base)) return true;
+  for (int32_t d = 1; d <= interp_current().vm.frame_depth && d < int32_t(interp_current().vm.frames.size()); ++d)
+    if (runs_in(interp_current().vm.frames[size_t(d)], base)) return true;
   return false;
 }
 

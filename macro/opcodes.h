@@ -18,7 +18,7 @@
 // the text engine and the foundation included; display, forms and
 // services bind theirs from their own folders. A slot nobody bound runs
 // op_illegal and raises -3014 "Illegal opcode", so an unbuilt built-in
-// stops the macro instead of half-working. Handlers get no arguments: a
+// stops the macro instead of half-working. Handlers get only the interpreter: a
 // slot whose behaviour differs from another's gets a handler of its own,
 // and no handler looks back at its opcode byte.
 //
@@ -54,12 +54,14 @@
 #include <span>
 #include <string_view>
 
-// Handlers take no arguments: they work on the interpreter registers and
-// the expression stack, read their own operands at ip and advance it.
-using OpHandler = void (*)();
+struct Interp;
+
+// Handlers take the interpreter they run on: they work on its registers and
+// its expression stack, read their own operands at ip and advance it.
+using OpHandler = void (*)(Interp&);
 
 // Runs every slot without a handler: raises -3014 "Illegal opcode".
-void op_illegal();
+void op_illegal(Interp& in);
 
 // The layer whose start-up binds a slot's handler; None for slots that
 // have no function and stay illegal.
@@ -248,10 +250,6 @@ void opcodes_clear(OpcodeDispatch& d);
 // built-ins that run on the interpreter, the text engine's and the
 // foundation's among them.
 BindResult macro_register_opcodes(OpcodeDispatch& d);
-
-// The dispatch of the one interpreter; empty (all op_illegal) until the
-// layers register.
-extern OpcodeDispatch vm_dispatch;
 
 // --------------------------------------------------------- table checks
 

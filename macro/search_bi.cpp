@@ -13,6 +13,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
@@ -31,7 +32,7 @@ void store_view(uint32_t var, std::string_view s) { var_store_bytes(var, s.data(
 // rc = the outcome; a negative one is raised when the core says so. A break
 // the interpreter's check already raised is not raised twice.
 void finish(const SearchOutcome& r, uint32_t unwinds_before) {
-  if (vm_catch.unwinds != unwinds_before) return;
+  if (interp_current().catches.unwinds != unwinds_before) return;
   if (r.rc < 0 && r.raise) {
     vm_raise_error(r.rc);
     return;
@@ -68,7 +69,7 @@ ErrorCode search_check_break() { return vm_check_break(); }
 
 // Main 207: pattern [, options [, replacement]], then a group of at most one
 // variable for the number of replacements.
-void bi_search() {
+void bi_search(Interp& in) {
   int32_t n = 0, nvars = 0;
   uint32_t count_var = 0;
   if (!bi_count(1, 3, &n)) return;
@@ -78,11 +79,11 @@ void bi_search() {
   if (n >= 2) bi_arg_copy(n, 1, &options);
   if (n >= 3) bi_arg_copy(n, 2, &replacement);
   core_drop(n);
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = in.catches.unwinds;
   const std::string_view repl = replacement.view();
   int32_t count = 0;
   SearchOutcome r = search_find(pattern.view(), options.view(), n >= 3 ? &repl : nullptr, &count);
-  if (vm_catch.unwinds != before) return;
+  if (in.catches.unwinds != before) return;
   if (n >= 3 && nvars == 1) var_store_int(count_var, count);
   if (r.rc == 0 && n < 3) note_found_match();
   finish(r, before);
@@ -90,7 +91,7 @@ void bi_search() {
 
 // Main 206: [options [, start column]]; an empty start column keeps the
 // default (next to the last match).
-void bi_repeat_search() {
+void bi_repeat_search(Interp& in) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   LStrLine options;
@@ -107,14 +108,14 @@ void bi_repeat_search() {
     }
   }
   core_drop(n);
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = in.catches.unwinds;
   const SearchOutcome r = search_repeat(options.view(), start);
-  if (r.rc == 0 && vm_catch.unwinds == before) note_found_match();
+  if (r.rc == 0 && in.catches.unwinds == before) note_found_match();
   finish(r, before);
 }
 
 // Main 208: replacement [, "R"].
-void bi_search_replace() {
+void bi_search_replace(Interp& in) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   char option = 0;
@@ -126,13 +127,13 @@ void bi_search_replace() {
   LStrLine replacement;
   bi_arg_copy(n, 0, &replacement);
   core_drop(n);
-  const uint32_t before = vm_catch.unwinds;
+  const uint32_t before = in.catches.unwinds;
   finish(search_replace_last(replacement.view(), option == 'R'), before);
 }
 
 // Main 212: a group of three or four variables: pattern, flags, word
 // characters [, match].
-void bi_save_search() {
+void bi_save_search(Interp&) {
   int32_t nvars = 0;
   uint32_t vars[4] = {};
   if (!bi_var_group(3, 4, vars, &nvars)) return;
@@ -145,7 +146,7 @@ void bi_save_search() {
 }
 
 // Main 254: pattern, flags, word characters [, match].
-void bi_restore_search() {
+void bi_restore_search(Interp&) {
   int32_t n = 0;
   if (!bi_count(3, 4, &n)) return;
   LStrLine pattern, flags, word_chars, match;
@@ -160,7 +161,7 @@ void bi_restore_search() {
 }
 
 // Main 227: [option] -> a number about the last match.
-void bi_match_info() {
+void bi_match_info(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   LStrLine option;

@@ -8,13 +8,9 @@
 
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/varheap.h"
-
-EvalStack vm_stack;
-uint32_t vm_last_read_var = 0;
-int32_t vm_rc_mirror = 0;
-bool vm_number_forms = true;
 
 namespace {
 
@@ -23,7 +19,7 @@ constexpr uint16_t kFirstLocalOperand = 8001;
 constexpr uint16_t kLastLocalOperand = 8999;
 constexpr uint16_t kFirstArgOperand = 9000;
 
-int32_t top_index() { return var_slots.local_base + vm_stack.top; }
+int32_t top_index() { return interp_current().vars.local_base + interp_current().stack.top; }
 
 // The integer lstr_to_long reads from a number's text: the digits wrap
 // modulo 2^32. Only for scale 0 (a point is not a digit).
@@ -31,8 +27,8 @@ int32_t wrap_int(int64_t mant) { return static_cast<int32_t>(static_cast<uint32_
 
 // Raise the top by one entry, growing the stack scope when it is full.
 bool raise_top() {
-  if (vm_stack.top + 1 >= var_stack_capacity() && vm_grow_stack() != ERR_OK) return false;
-  ++vm_stack.top;
+  if (interp_current().stack.top + 1 >= var_stack_capacity() && vm_grow_stack() != ERR_OK) return false;
+  ++interp_current().stack.top;
   return true;
 }
 
@@ -47,7 +43,7 @@ ErrorCode vm_grow_stack() {
 }
 
 ErrorCode vm_reserve(int32_t n) {
-  const int32_t need = vm_stack.top + 1 + n - var_stack_capacity();
+  const int32_t need = interp_current().stack.top + 1 + n - var_stack_capacity();
   if (need <= 0) return ERR_OK;
   const int32_t grow = need > kStackGrowStep ? need : kStackGrowStep;
   if (var_grow(grow, Scope::Stack, need) != 0) {
@@ -59,12 +55,12 @@ ErrorCode vm_reserve(int32_t n) {
 
 ErrorCode vm_push_bytes(const void* p, int32_t n) {
   // Growth may compact the heap, and p may be a heap value: copy it first.
-  if (vm_stack.top + 1 >= var_stack_capacity()) {
+  if (interp_current().stack.top + 1 >= var_stack_capacity()) {
     std::string copy(static_cast<const char*>(p), static_cast<size_t>(n));
     if (!raise_top()) return ERR_EXPRESSION_STACK_OVERFLOW;
     return var_assign_bytes_at(top_index(), copy.data(), n);
   }
-  ++vm_stack.top;
+  ++interp_current().stack.top;
   return var_assign_bytes_at(top_index(), p, n);
 }
 
@@ -76,20 +72,20 @@ ErrorCode vm_push_view(std::string_view s) { return vm_push_bytes(s.data(), stat
 ErrorCode vm_push_cstr(const char* s) { return vm_push_bytes(s, static_cast<int32_t>(std::strlen(s))); }
 
 ErrorCode vm_push_int(int32_t v) {
-  if (vm_number_forms) return vm_push_num(VarNum{v, 0});
+  if (interp_current().number_forms) return vm_push_num(VarNum{v, 0});
   LStrBuf<16> t;
   lstr_from_int(v, t);
   return vm_push_bytes(t.text, t.len);
 }
 ErrorCode vm_push_uint(int32_t v) {
-  if (vm_number_forms) return vm_push_num(VarNum{v, 0});  // the same text as lstr_from_int_u
+  if (interp_current().number_forms) return vm_push_num(VarNum{v, 0});  // the same text as lstr_from_int_u
   LStrBuf<16> t;
   lstr_from_int_u(v, t);
   return vm_push_bytes(t.text, t.len);
 }
 
 ErrorCode vm_push_num_slow(VarNum v) {
-  if (!vm_number_forms) {
+  if (!interp_current().number_forms) {
     char t[kNumTextMax];
     return vm_push_bytes(t, var_num_text(v, t));
   }
@@ -99,7 +95,7 @@ ErrorCode vm_push_num_slow(VarNum v) {
 
 ErrorCode vm_push_result(std::string_view text) {
   VarNum v;
-  if (vm_number_forms && var_num_from_text(text, &v)) return vm_push_num(v);
+  if (interp_current().number_forms && var_num_from_text(text, &v)) return vm_push_num(v);
   return vm_push_view(text);
 }
 
@@ -115,14 +111,14 @@ ErrorCode vm_push_ref(uint32_t target) {
   return ERR_OK;
 }
 
-const LStr* vm_top() { return var_value_at(vm_stack.top >= 0 ? top_index() : -1); }
+const LStr* vm_top() { return var_value_at(interp_current().stack.top >= 0 ? top_index() : -1); }
 
 bool vm_pop() {
-  if (vm_stack.top < 0) {  // damaged code popping an empty stack?
+  if (interp_current().stack.top < 0) {  // damaged code popping an empty stack?
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return false;
   }
-  --vm_stack.top;
+  --interp_current().stack.top;
   return true;
 }
 
@@ -133,19 +129,19 @@ bool vm_pop_lstr(LStrLine* out) {
 
 ErrorCode vm_pop_int(int32_t* out) {
   *out = 0;
-  if (vm_stack.top < 0) {
+  if (interp_current().stack.top < 0) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return ERR_ILLEGAL_OPCODE;
   }
   // Pop first: a raise unwinds the stack, which must not move after it.
   if (VarNum n; vm_num_at_depth(0, &n) && n.scale == 0) {
-    --vm_stack.top;
+    --interp_current().stack.top;
     lstr_number_error = 0;
     *out = wrap_int(n.mant);
     return ERR_OK;
   }
   const LStr* v = vm_top();
-  --vm_stack.top;
+  --interp_current().stack.top;
   return val_to_int(v, out);
 }
 
@@ -163,7 +159,7 @@ ErrorCode val_to_int(const LStr* v, int32_t* out) {
 
 void vm_set_rc(int32_t v) {
   var_store_int(kStackRcSlot, v);
-  vm_rc_mirror = v;
+  interp_current().rc_mirror = v;
 }
 
 void vm_set_rc_or_raise(int32_t v) {
@@ -214,12 +210,12 @@ uint32_t vm_fetch_var_operand() {
     if (!vm_link_entry(x, &e)) return 0;
     number = e.c;  // the global slot the link resolved to
   } else if (x >= kFirstLocalOperand && x <= kLastLocalOperand) {
-    number = static_cast<uint32_t>(x + vm.regs.locals_base);
+    number = static_cast<uint32_t>(x + interp_current().vm.regs.locals_base);
   } else if (x >= kFirstArgOperand) {
-    const int32_t s = vm.regs.arg_base + (x - kFirstArgOperand) / 2;
-    const int32_t idx = var_slots.local_base + s;
-    if (s >= 0 && idx <= var_slots.last_slot) {
-      const uint32_t w = var_slots.slots[static_cast<size_t>(idx)];
+    const int32_t s = interp_current().vm.regs.arg_base + (x - kFirstArgOperand) / 2;
+    const int32_t idx = interp_current().vars.local_base + s;
+    if (s >= 0 && idx <= interp_current().vars.last_slot) {
+      const uint32_t w = interp_current().vars.slots[static_cast<size_t>(idx)];
       number = (w & kSlotRef) ? (w & ~kSlotRef) : vm_stack_number(s);
     }
   }
@@ -235,14 +231,15 @@ namespace {
 // The slot index of a u16 variable operand (and its slot number), or -1
 // after raising: locals inline, the rest through vm_fetch_var_operand.
 int32_t fetch_var_index(uint32_t* number) {
-  const uint8_t* ip = vm.regs.ip;
-  if (vm.regs.module_end - ip >= 2) {
+  const uint8_t* ip = interp_current().vm.regs.ip;
+  if (interp_current().vm.regs.module_end - ip >= 2) {
     const uint32_t x = static_cast<uint32_t>(ip[0] | ip[1] << 8);
     if (x - kFirstLocalOperand <= static_cast<uint32_t>(kLastLocalOperand - kFirstLocalOperand)) {
-      const int32_t idx = var_slots.local_base + vm.regs.locals_base + static_cast<int32_t>(x - kFirstLocalOperand);
-      if (idx <= var_slots.last_slot) {
-        vm.regs.ip = ip + 2;
-        *number = static_cast<uint32_t>(static_cast<int32_t>(x) + vm.regs.locals_base);
+      const int32_t idx = interp_current().vars.local_base + interp_current().vm.regs.locals_base +
+                          static_cast<int32_t>(x - kFirstLocalOperand);
+      if (idx <= interp_current().vars.last_slot) {
+        interp_current().vm.regs.ip = ip + 2;
+        *number = static_cast<uint32_t>(static_cast<int32_t>(x) + interp_current().vm.regs.locals_base);
         return idx;
       }
     }
@@ -263,7 +260,7 @@ int32_t var_int(uint32_t number) {
 }
 
 void var_store_int(uint32_t number, int32_t v) {
-  if (vm_number_forms) {
+  if (interp_current().number_forms) {
     var_assign_num_at(var_index(number), VarNum{v, 0});
     return;
   }
@@ -284,29 +281,29 @@ void var_assign_new(std::string_view v, uint32_t* holder) {
 }
 
 int32_t vm_arg_slot(int32_t n) {
-  if (n < 1) return vm.regs.arg_count;
-  if (n > vm.regs.arg_count) return 0;
-  const int32_t s = vm.regs.arg_base + n - 1;
-  const int32_t idx = var_slots.local_base + s;
-  if (idx < 0 || idx > var_slots.last_slot) return 0;
-  const uint32_t w = var_slots.slots[static_cast<size_t>(idx)];
+  if (n < 1) return interp_current().vm.regs.arg_count;
+  if (n > interp_current().vm.regs.arg_count) return 0;
+  const int32_t s = interp_current().vm.regs.arg_base + n - 1;
+  const int32_t idx = interp_current().vars.local_base + s;
+  if (idx < 0 || idx > interp_current().vars.last_slot) return 0;
+  const uint32_t w = interp_current().vars.slots[static_cast<size_t>(idx)];
   return static_cast<int32_t>((w & kSlotRef) ? (w & ~kSlotRef) : vm_stack_number(s));
 }
 
 // ------------------------------------------------------------ handlers
 
 // Main 5: push a reference to the variable.
-void op_push_var_ref() {
+void op_push_var_ref(Interp&) {
   const uint32_t n = vm_fetch_var_operand();
   if (n != 0) vm_push_ref(n);
 }
 
 // Main 6: push a copy of the variable's value.
-void op_push_var() {
+void op_push_var(Interp& in) {
   uint32_t n;
   const int32_t idx = fetch_var_index(&n);
   if (idx < 0) return;
-  vm_last_read_var = n;
+  in.last_read_var = n;
   if (VarNum v; var_num_at(idx, &v)) {
     vm_push_num(v);
     return;
@@ -321,13 +318,14 @@ namespace {
 // The constant of a u16 operand: inline for a one-byte length inside the
 // image, else (and for every error) through vm_fetch_const.
 bool fetch_const(std::string_view* out) {
-  const uint8_t* ip = vm.regs.ip;
-  const uint8_t* base = vm.regs.module_base;
-  const size_t size = static_cast<size_t>(vm.regs.module_end - base);
-  if (vm.regs.module_end - ip >= 2) {
-    const size_t at = static_cast<size_t>(vm.regs.constants - base) + static_cast<size_t>(ip[0] | ip[1] << 8);
+  const uint8_t* ip = interp_current().vm.regs.ip;
+  const uint8_t* base = interp_current().vm.regs.module_base;
+  const size_t size = static_cast<size_t>(interp_current().vm.regs.module_end - base);
+  if (interp_current().vm.regs.module_end - ip >= 2) {
+    const size_t at =
+        static_cast<size_t>(interp_current().vm.regs.constants - base) + static_cast<size_t>(ip[0] | ip[1] << 8);
     if (at < size && base[at] < 0x80 && size - at - 1 >= base[at]) {
-      vm.regs.ip = ip + 2;
+      interp_current().vm.regs.ip = ip + 2;
       *out = std::string_view(reinterpret_cast<const char*>(base + at + 1), base[at]);
       return true;
     }
@@ -378,10 +376,10 @@ bool vm_const_number(std::string_view c, VarNum* out) {
 }
 
 // Main 7: push a string constant.
-void op_push_const() {
+void op_push_const(Interp& in) {
   std::string_view c;
   if (!fetch_const(&c)) return;
-  if (VarNum v; vm_number_forms && vm_const_number(c, &v)) {
+  if (VarNum v; in.number_forms && vm_const_number(c, &v)) {
     vm_push_num(v);
     return;
   }
@@ -389,22 +387,22 @@ void op_push_const() {
 }
 
 // Main 41: pop and assign to the variable.
-void op_assign() {
+void op_assign(Interp& in) {
   uint32_t n;
   const int32_t dst = fetch_var_index(&n);
   if (dst < 0) return;
-  if (vm_stack.top < 0) {
+  if (in.stack.top < 0) {
     vm_raise_error(ERR_ILLEGAL_OPCODE);
     return;
   }
   const int32_t src = top_index();
   VarNum v;
   if ((var_num_at(src, &v) ? var_assign_num_at(dst, v) : var_copy_at(dst, src)) != ERR_OK) return;
-  --vm_stack.top;
+  --in.stack.top;
 }
 
 // Main 56: drop the top entry.
-void op_pop() { vm_pop(); }
+void op_pop(Interp&) { vm_pop(); }
 
 // Main 62: compact the string heap.
-void op_collect_strings() { var_compact(); }
+void op_collect_strings(Interp&) { var_compact(); }

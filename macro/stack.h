@@ -22,18 +22,8 @@
 
 #include "base/lstr.h"
 #include "base/messages.h"
+#include "macro/interpreter.h"
 #include "macro/varheap.h"
-
-struct EvalStack {
-  int32_t top = -1;  // index of the top entry; -1 when empty
-};
-extern EvalStack vm_stack;
-// Slot number of the variable main slot 6 pushed last.
-extern uint32_t vm_last_read_var;
-
-// Whether values keep their number form (on; tests turn it off to check
-// that the text alone gives the same answers).
-extern bool vm_number_forms;
 
 // Stack growth: 100 entries at a time, or at least 10.
 inline constexpr int32_t kStackGrowStep = 100;
@@ -42,7 +32,9 @@ inline constexpr int32_t kStackGrowMin = 10;
 // Slot number of stack entry i.
 inline uint32_t vm_stack_number(int32_t i) { return static_cast<uint32_t>(8001 + i); }
 // Slot index of the entry depth places below the top (0: the top).
-inline int32_t vm_stack_index(int32_t depth) { return var_slots.local_base + vm_stack.top - depth; }
+inline int32_t vm_stack_index(int32_t depth) {
+  return interp_current().vars.local_base + interp_current().stack.top - depth;
+}
 
 // Pushes: raise the top, grow when needed (-3013 raised on failure, nothing
 // stored), assign a copy. Return 0 or the raised code.
@@ -52,12 +44,12 @@ ErrorCode vm_push_cstr(const char* s);
 ErrorCode vm_push_view(std::string_view s);
 ErrorCode vm_push_int(int32_t v);
 ErrorCode vm_push_uint(int32_t v);
-// Push a number (var_num_ok), in number form while vm_number_forms is on.
+// Push a number (var_num_ok), in number form while number forms are on.
 ErrorCode vm_push_num_slow(VarNum v);
 inline ErrorCode vm_push_num(VarNum v) {
-  const int32_t idx = var_slots.local_base + vm_stack.top + 1;
-  if (idx <= var_slots.last_slot && vm_number_forms && var_set_num_fast(idx, v)) {
-    ++vm_stack.top;
+  const int32_t idx = interp_current().vars.local_base + interp_current().stack.top + 1;
+  if (idx <= interp_current().vars.last_slot && interp_current().number_forms && var_set_num_fast(idx, v)) {
+    ++interp_current().stack.top;
     return ERR_OK;
   }
   return vm_push_num_slow(v);
@@ -105,8 +97,7 @@ ErrorCode val_to_int(const LStr* v, int32_t* out);
 // and the integer part kept; -3009 raised (and 0 stored) for a non-number.
 ErrorCode val_to_int_decimal(const LStr* v, int32_t* out);
 
-// rc is global slot 1; its integer mirror sits beside it.
-extern int32_t vm_rc_mirror;
+// rc is global slot 1; its integer mirror sits beside it (Interp::rc_mirror).
 void vm_set_rc(int32_t v);
 // rc = v when v >= 0, else raise v.
 void vm_set_rc_or_raise(int32_t v);

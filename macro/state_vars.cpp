@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "base/le.h"
+#include "macro/interpreter.h"
 #include "macro/state.h"
 #include "macro/varheap.h"
 
@@ -26,11 +27,13 @@ namespace {
 constexpr uint32_t kHeaderBytes = 36;
 constexpr uint32_t kRestoreSpare = 4000;  // room the restored area must keep free
 
-uint32_t area_size() { return uint32_t(var_slots.slots.size() * 4 + var_slots.heap.size() + 4); }
+uint32_t area_size() {
+  return uint32_t(interp_current().vars.slots.size() * 4 + interp_current().vars.heap.size() + 4);
+}
 
 bool save(std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) {
   var_compact();
-  const VarSlots& v = var_slots;
+  const VarSlots& v = interp_current().vars;
   const uint32_t globals = uint32_t(v.local_base);  // slots 0 .. local_base-1
   const uint32_t heap_at = globals * 4 + 4;         // where the heap starts in record 6
   const uint32_t gap = uint32_t(v.max_slot + 1 - int32_t(globals)) * 4;
@@ -74,7 +77,7 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
   const uint32_t heap_bytes = uint32_t(rec6.size()) - heap_at;
   if (le::get_u32(rec6.data() + globals * 4) != heap_bytes) return ERR_INCORRECT_VERSION;
   // Does it fit this area, with room to spare?
-  if (uint64_t(globals) + 1 > var_slots.slots.size() || heap_bytes > var_slots.heap.size() ||
+  if (uint64_t(globals) + 1 > interp_current().vars.slots.size() || heap_bytes > interp_current().vars.heap.size() ||
       uint64_t(globals) * 4 + heap_bytes + kRestoreSpare > area_size())
     return ERR_INSUFFICIENT_MEMORY;
 
@@ -88,8 +91,8 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
     block_start[at] = 1;
     at += kBlockHeader + cap;
   }
-  VarSlots saved = var_slots;
-  VarSlots& v = var_slots;
+  VarSlots saved = interp_current().vars;
+  VarSlots& v = interp_current().vars;
   std::vector<uint8_t> owned(heap_bytes + 1, 0);
   for (uint32_t i = 0; i < globals; ++i) {
     uint32_t off = le::get_u32(rec6.data() + 4 * i);
@@ -99,7 +102,7 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
     } else {
       uint32_t w = off - heap_at;  // the block's length word, 8 bytes into it
       if (off < heap_at + 8 || w - 8 >= heap_bytes || !block_start[w - 8] || owned[w - 8]) {
-        var_slots = saved;
+        interp_current().vars = saved;
         return ERR_INCORRECT_VERSION;
       }
       owned[w - 8] = 1;
@@ -110,7 +113,7 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
   uint32_t steps = 0;
   for (uint32_t f = free_off / 4; f != 0; f = v.slots[f] & ~kSlotRef) {
     if (f >= globals || !(v.slots[f] & kSlotRef) || ++steps > globals) {
-      var_slots = saved;
+      interp_current().vars = saved;
       return ERR_INCORRECT_VERSION;
     }
   }
@@ -122,7 +125,7 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
   v.global_high = global_high;
   v.free_globals = free_off / 4;
   if (var_check() != nullptr) {  // a free list that loops or leaves the globals
-    var_slots = saved;
+    interp_current().vars = saved;
     return ERR_INCORRECT_VERSION;
   }
   return ERR_OK;

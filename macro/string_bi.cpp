@@ -16,6 +16,7 @@
 #include "text/plain_search.h"
 
 #if __has_include("text/regex.h")
+#include "macro/interpreter.h"
 #include "text/regex.h"
 #define ZVX_HAVE_REGEX 1
 #else
@@ -23,8 +24,6 @@
 // compiles: searches with R or U give -1.
 struct RegexState {};
 #endif
-
-StrSearchState str_last_search;
 
 namespace {
 
@@ -83,8 +82,8 @@ void push_line(const LStrLine& s) { vm_push_bytes(s.text, s.len); }
 
 // A group of the last regular-expression match: present, start and length.
 bool last_group(int digit, int32_t* start, int32_t* length) {
-  const int32_t opts = str_last_search.options;
-  if (!(opts & (kSearchRegex | kSearchUnix)) || str_last_search.position <= 0) return false;
+  const int32_t opts = interp_current().last_search.options;
+  if (!(opts & (kSearchRegex | kSearchUnix)) || interp_current().last_search.position <= 0) return false;
   int g = (opts & kSearchUnix) ? (digit == 0 ? 9 : digit - 1) : digit;
 #ifdef ZVX_HAVE_REGEX
   const RegexState& st = pos_regex();
@@ -106,10 +105,10 @@ void pos_query() {
   int32_t start = 1, length = 0, result = 0;
   char c0 = s.empty() ? 0 : upcase(s[0]);
   if (s.empty()) {
-    result = str_last_search.length;
+    result = interp_current().last_search.length;
   } else if (c0 == 'S') {
     if (s.size() == 1)
-      result = str_last_search.position;
+      result = interp_current().last_search.position;
     else
       result = std::isdigit(static_cast<unsigned char>(s[1])) && last_group(s[1] - '0', &start, &length) ? start : 1;
   } else if (std::isdigit(static_cast<unsigned char>(c0))) {
@@ -132,7 +131,7 @@ void pos_common(bool forward) {
     if (!int_arg(arg(n, 2), &start)) return fail(n, ERR_INVALID_NUMBER_ARGUMENT);
     if (start < 1) return fail(n, ERR_INVALID_ARGUMENT);
   }
-  str_last_search.options = mask;
+  interp_current().last_search.options = mask;
   StrMatch m;
   int32_t p = str_search(arg_view(n, 0), arg_view(n, 1), start, forward, mask, &pos_regex(), &m);
   core_drop(n);
@@ -140,8 +139,8 @@ void pos_common(bool forward) {
     if (core_raise_stops(p)) return;
     p = 0;
   }
-  str_last_search.position = std::max(p, 0);
-  str_last_search.length = m.length;
+  interp_current().last_search.position = std::max(p, 0);
+  interp_current().last_search.length = m.length;
   vm_push_int(p > 0 && m.cursor > 0 ? m.cursor : p);
 }
 
@@ -182,11 +181,11 @@ int32_t str_search(std::string_view needle, std::string_view text, int32_t start
 }
 
 // Main 74, 64.
-void bi_pos() { pos_common(true); }
-void bi_lastpos() { pos_common(false); }
+void bi_pos(Interp&) { pos_common(true); }
+void bi_lastpos(Interp&) { pos_common(false); }
 
 // Main 69: s, start [, length [, pad]].
-void bi_substr() {
+void bi_substr(Interp&) {
   int32_t n = 0;
   if (!arg_count(2, 4, &n)) return;
   char pad = ' ';
@@ -207,7 +206,7 @@ void bi_substr() {
 }
 
 // Main 65: s [, option B/T/L [, char]]; the value stays on top, changed.
-void bi_strip() {
+void bi_strip(Interp&) {
   int32_t n = 0;
   if (!arg_count(1, 3, &n)) return;
   char mode = 'B', ch = ' ';
@@ -221,7 +220,7 @@ void bi_strip() {
 }
 
 // Main 86: s, width [, pad].
-void bi_center() {
+void bi_center(Interp&) {
   int32_t n = 0;
   if (!arg_count(2, 3, &n)) return;
   char pad = ' ';
@@ -247,7 +246,7 @@ void bi_center() {
 }
 
 // Main 82: s [, out [, in [, pad]]]; without tables it upper-cases.
-void bi_translate() {
+void bi_translate(Interp&) {
   int32_t n = 0;
   if (!arg_count(1, 4, &n)) return;
   char pad = ' ';
@@ -261,7 +260,7 @@ void bi_translate() {
 }
 
 // Main 75: s, set [, option M [, start]].
-void bi_verify() {
+void bi_verify(Interp&) {
   int32_t n = 0;
   if (!arg_count(2, 4, &n)) return;
   int32_t start = 1;
@@ -278,7 +277,7 @@ void bi_verify() {
 }
 
 // Main 68.
-void bi_length() {
+void bi_length(Interp&) {
   if (!core_have(1)) return;
   int32_t len = core_value(0)->len;
   core_drop(1);
@@ -296,11 +295,11 @@ void recase(bool up) {
 }  // namespace
 
 // Main 71, 76.
-void bi_upcase() { recase(true); }
-void bi_lowcase() { recase(false); }
+void bi_upcase(Interp&) { recase(true); }
+void bi_lowcase(Interp&) { recase(false); }
 
 // Main 77: the code of a one-character string.
-void bi_char_code() {
+void bi_char_code(Interp&) {
   if (!core_have(1)) return;
   char c = 0;
   if (!char_arg(core_view(0), &c)) return fail(1, ERR_INVALID_ARGUMENT);
@@ -309,7 +308,7 @@ void bi_char_code() {
 }
 
 // Main 78: the character whose code is the low byte of n.
-void bi_char_from_code() {
+void bi_char_from_code(Interp&) {
   if (!core_have(1)) return;
   int32_t v = 0;
   if (!int_arg(core_value(0), &v)) return fail(1, ERR_INVALID_NUMBER_ARGUMENT);
@@ -319,7 +318,7 @@ void bi_char_from_code() {
 }
 
 // Ext 186: 1 when v is a decimal number (and adding 1 does not overflow).
-void bi_is_number() {
+void bi_is_number(Interp&) {
   if (!core_have(1)) return;
   bool t = dec_is_number(core_view(0));
   core_drop(1);
@@ -327,7 +326,7 @@ void bi_is_number() {
 }
 
 // Main 214: 1 when v is an integer as lstr_to_long reads one.
-void bi_is_integer() {
+void bi_is_integer(Interp&) {
   if (!core_have(1)) return;
   int32_t v = 0;
   bool t = int_arg(core_value(0), &v);

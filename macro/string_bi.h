@@ -49,4 +49,3 @@ struct StrSearchState {
   int32_t position = 0;  // position of the last match, 0 if none
   int32_t length = 0;    // its length
 };
-extern StrSearchState str_last_search;

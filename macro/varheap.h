@@ -33,6 +33,7 @@
 
 #include "base/lstr.h"
 #include "base/messages.h"
+#include "macro/interpreter.h"
 
 // A slot word with this bit set is a reference; the low bits are the slot
 // number it refers to.
@@ -66,18 +67,6 @@ int32_t var_num_length(VarNum v);
 // Whether s is exactly the text of a number var_num_ok accepts.
 bool var_num_from_text(std::string_view s, VarNum* out);
 
-// The number form of a slot: its value, and the capacity of its block
-// (mirrored, so that assigning a number reads nothing from the heap) with
-// the range of integers whose text fits it.
-struct VarNumSlot {
-  int64_t mant = 0;
-  int64_t fit_lo = 1;  // integers fit the block from fit_lo to fit_hi
-  int64_t fit_hi = -1;
-  uint32_t cap = 0;
-  uint8_t scale = 0;
-  uint8_t text_made = 0;  // the block holds the number's text
-};
-
 inline constexpr int32_t kFirstStackNumber = 8001;
 inline constexpr int32_t kLastGlobalNumber = 8000;
 // Default size of the area: slots and heap bytes.
@@ -90,22 +79,6 @@ inline constexpr int32_t kBlockHeader = 12;
 
 enum class Scope : uint8_t { Globals = 0, Stack = 1 };
 
-struct VarSlots {
-  std::vector<uint32_t> slots;   // slot_capacity words; [0, last_slot] in use
-  std::vector<VarNumSlot> nums;  // beside slots: the number of a kSlotNumber slot
-  std::vector<uint8_t> heap;     // heap_size bytes
-  uint32_t heap_free = 0;        // offset of the first free heap byte
-  uint32_t heap_used = 0;        // bytes of blocks allocated since the last compaction
-  int32_t local_base = 0;        // index of slot number 8001
-  int32_t last_slot = -1;        // highest index in use (end of the stack scope)
-  int32_t max_slot = -1;         // highest index the array may hold
-  uint16_t global_high = 0;      // highest global slot handed out so far
-  uint32_t free_globals = 0;     // first free global slot (0 ends the list)
-  int32_t compactions = 0;       // how often the heap was compacted (for tests)
-};
-
-extern VarSlots var_slots;
-
 // Set up an empty area of the given size: globals 1 .. 2 (rc is 1), an
 // empty stack scope. Returns 0 or -3002 when the sizes cannot hold that (or
 // the heap passes kMaxHeapSize).
@@ -115,9 +88,9 @@ ErrorCode var_init(int32_t slot_capacity = kDefaultSlotCapacity, int32_t heap_si
 // number at or past the stack scope, a stack number past the array).
 inline int32_t var_index(uint32_t number) {
   if (number < static_cast<uint32_t>(kFirstStackNumber))
-    return number < static_cast<uint32_t>(var_slots.local_base) ? static_cast<int32_t>(number) : -1;
-  const int64_t idx = static_cast<int64_t>(number - kFirstStackNumber) + var_slots.local_base;
-  return idx <= var_slots.last_slot ? static_cast<int32_t>(idx) : -1;
+    return number < static_cast<uint32_t>(interp_current().vars.local_base) ? static_cast<int32_t>(number) : -1;
+  const int64_t idx = static_cast<int64_t>(number - kFirstStackNumber) + interp_current().vars.local_base;
+  return idx <= interp_current().vars.last_slot ? static_cast<int32_t>(idx) : -1;
 }
 
 // The value of a slot index, following one reference. A reference to a slot
@@ -141,14 +114,14 @@ void var_set_ref_at(int32_t index, uint32_t target);
 // The number a slot index holds (following one reference), if it holds one
 // in number form; a value kept as text is not read.
 inline bool var_num_at(int32_t index, VarNum* out) {
-  uint32_t w = var_slots.slots[static_cast<size_t>(index)];
+  uint32_t w = interp_current().vars.slots[static_cast<size_t>(index)];
   if (w & kSlotRef) {
     index = var_index(w & ~kSlotRef);
     if (index < 0) return false;
-    w = var_slots.slots[static_cast<size_t>(index)];
+    w = interp_current().vars.slots[static_cast<size_t>(index)];
   }
   if ((w & (kSlotNumber | kSlotRef)) != kSlotNumber) return false;
-  const VarNumSlot& n = var_slots.nums[static_cast<size_t>(index)];
+  const VarNumSlot& n = interp_current().vars.nums[static_cast<size_t>(index)];
   *out = VarNum{n.mant, n.scale};
   return true;
 }
@@ -157,8 +130,8 @@ inline bool var_num_at(int32_t index, VarNum* out) {
 // text; false (nothing done) otherwise.
 bool var_set_num_scaled(int32_t index, VarNum v);
 inline bool var_set_num_fast(int32_t index, VarNum v) {
-  if ((var_slots.slots[static_cast<size_t>(index)] & (kSlotNumber | kSlotRef)) != kSlotNumber) return false;
-  VarNumSlot& n = var_slots.nums[static_cast<size_t>(index)];
+  if ((interp_current().vars.slots[static_cast<size_t>(index)] & (kSlotNumber | kSlotRef)) != kSlotNumber) return false;
+  VarNumSlot& n = interp_current().vars.nums[static_cast<size_t>(index)];
   if (v.scale != 0) return var_set_num_scaled(index, v);
   if (v.mant < n.fit_lo || v.mant > n.fit_hi) return false;
   n.mant = v.mant;
@@ -172,7 +145,7 @@ inline bool var_set_num_fast(int32_t index, VarNum v) {
 // with the number's text.
 ErrorCode var_assign_num_slow(int32_t index, VarNum v);
 inline ErrorCode var_assign_num_at(int32_t index, VarNum v) {
-  if (index >= 0 && index <= var_slots.last_slot && var_set_num_fast(index, v)) return ERR_OK;
+  if (index >= 0 && index <= interp_current().vars.last_slot && var_set_num_fast(index, v)) return ERR_OK;
   return var_assign_num_slow(index, v);
 }
 // Copy the value of slot index src (following one reference) to slot index
@@ -196,7 +169,7 @@ int32_t var_grow(int32_t n, Scope scope, int32_t min);
 // Remove the unused top of the stack scope down to `keep` slots.
 void var_trim_stack(int32_t keep);
 // Number of slots in the stack scope.
-inline int32_t var_stack_capacity() { return var_slots.last_slot - var_slots.local_base + 1; }
+inline int32_t var_stack_capacity() { return interp_current().vars.last_slot - interp_current().vars.local_base + 1; }
 
 // Hand out a global slot (its value empty), growing the globals by 50 when
 // none is free. Returns the slot number, or -3012 when the globals would

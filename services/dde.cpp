@@ -10,6 +10,7 @@
 #include "text/buffer_rec.h"
 
 // This brings in Xlib, whose macros would spoil the headers above.
+#include "macro/interpreter.h"
 #include "winsys/winapi.h"
 
 namespace {
@@ -51,7 +52,7 @@ int32_t dde_request(std::string_view, std::string_view, std::string_view, int32_
   return kDdeNoServer;
 }
 
-void bi_dde_execute() {
+void bi_dde_execute(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 4, &n)) return;
   int32_t timeout = kDefaultTimeoutMs;
@@ -61,7 +62,7 @@ void bi_dde_execute() {
   vm_set_rc(dde_execute(service, topic, command, timeout));
 }
 
-void bi_dde_request() {
+void bi_dde_request(Interp&) {
   int32_t n = 0;
   if (!bi_count(4, 5, &n)) return;
   uint32_t vars[1] = {};

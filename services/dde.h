@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "macro/interpreter.h"
+
 inline constexpr int32_t kDdeNoServer = -2097;  // "Unable to connect to DDE server"
 
 // "Zorvex", then "Zorvex 2" .. "Zorvex 100": the first that `taken` says
@@ -24,5 +26,5 @@ int32_t dde_request(std::string_view server, std::string_view topic, std::string
                     char option, std::string* answer);
 
 // ext 192 and 195.
-void bi_dde_execute();
-void bi_dde_request();
+void bi_dde_execute(Interp& in);
+void bi_dde_request(Interp& in);

@@ -15,6 +15,7 @@
 #include "base/regular_file.h"
 #include "macro/bi_args.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "services/help_instance.h"
 
@@ -209,7 +210,7 @@ void help_set_install_dir(std::string_view dir) {
   if (!g_install_dir.empty() && g_install_dir.back() != '/') g_install_dir += '/';
 }
 
-void bi_help() {
+void bi_help(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   int32_t command = -1;

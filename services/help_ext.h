@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "macro/interpreter.h"
+
 // Help commands.
 inline constexpr int32_t kHelpContents = 3, kHelpOnHelp = 4, kHelpNothing = 9, kHelpKeyword = 257,
                          kHelpPartialKeyword = 261, kHelpIndex = 61441;
@@ -35,4 +37,4 @@ void help_set_install_dir(std::string_view dir);
 int32_t help_index_lookup(std::string_view index, std::string_view keyword, std::string* command);
 
 // ext 193: file keyword [command]; rc.
-void bi_help();
+void bi_help(Interp& in);

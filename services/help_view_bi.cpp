@@ -8,6 +8,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "services/help_ini.h"
 #include "services/help_view_host.h"
@@ -78,7 +79,7 @@ HelpView* need_view(int32_t n) {
 
 void push_text(const std::string& s) { vm_push_bytes(s.data(), static_cast<int32_t>(s.size())); }
 
-void bi_helpview_load() {
+void bi_helpview_load(Interp&) {
   HelpView* v = need_view(1);
   if (!v) return;
   const std::string file(bi_arg(1, 0).substr(0, 255));
@@ -86,13 +87,13 @@ void bi_helpview_load() {
   vm_push_int(help_view_load(*v, file));
 }
 
-void bi_helpview_close() {
+void bi_helpview_close(Interp&) {
   HelpView* v = need_view(0);
   if (!v) return;
   help_view_close(*v);
 }
 
-void bi_helpview_keyword() {
+void bi_helpview_keyword(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   HelpView* v = need_view(n);
@@ -104,7 +105,7 @@ void bi_helpview_keyword() {
   vm_push_int(help_goto_keyword(*v, keyword, n == 2 ? &t : nullptr));
 }
 
-void bi_helpview_property() {
+void bi_helpview_property(Interp&) {
   HelpView* v = need_view(1);
   if (!v) return;
   const std::string name(bi_arg(1, 0).substr(0, 255));
@@ -112,7 +113,7 @@ void bi_helpview_property() {
   push_text(help_query(*v, name).substr(0, 1023));
 }
 
-void bi_helpview_mouse() {
+void bi_helpview_mouse(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   HelpView* v = need_view(n);
@@ -134,7 +135,7 @@ void bi_helpview_mouse() {
   help_mouse_press(*v, x, y, option == 'E');
 }
 
-void bi_helpview_command() {
+void bi_helpview_command(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   HelpView* v = need_view(n);
@@ -174,7 +175,7 @@ void list_into(int32_t n, HelpView* v, List list) {
   vm_set_rc(rc);
 }
 
-void bi_helpview_list_keywords() {
+void bi_helpview_list_keywords(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   HelpView* v = need_view(n);
@@ -184,7 +185,7 @@ void bi_helpview_list_keywords() {
   });
 }
 
-void bi_helpview_list_topics() {
+void bi_helpview_list_topics(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   HelpView* v = need_view(n);
@@ -196,7 +197,7 @@ void bi_helpview_list_topics() {
   });
 }
 
-void bi_helpview_topic() {
+void bi_helpview_topic(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   HelpView* v = need_view(n);

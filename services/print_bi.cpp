@@ -10,6 +10,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "services/print_bi.h"
 #include "services/print_text.h"
@@ -57,7 +58,7 @@ std::string print_document_name(const BufferRec* buf) {
   return std::string(name.view());
 }
 
-void bi_print_text() {
+void bi_print_text(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 9, &n)) return;
   std::vector<std::string> a(9);

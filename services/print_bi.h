@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "macro/interpreter.h"
+
 struct BufferRec;
 
 // Splits a comma-separated layout string into fields; an empty field keeps
@@ -18,4 +20,4 @@ std::string print_document_name(const BufferRec* buf);
 
 // ext 224: target [document [layout [header centre [footer centre [header
 // left [footer left [header right [footer right]]]]]]]]; rc.
-void bi_print_text();
+void bi_print_text(Interp& in);

@@ -29,6 +29,7 @@
 
 // The window system's queue; it brings in Xlib, whose macros would spoil the
 // headers above.
+#include "macro/interpreter.h"
 #include "winsys/fonts.h"
 #include "winsys/winapi.h"
 
@@ -295,7 +296,7 @@ void callback(int32_t index, int32_t code, const std::string& buffer_name) {
 
 }  // namespace
 
-void bi_print() {
+void bi_print(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 11, &n)) return;
   if (ps().busy) {
@@ -363,7 +364,7 @@ void bi_print() {
   vm_set_rc(rc);
 }
 
-void bi_printer_setup() {
+void bi_printer_setup(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   uint32_t vars[1] = {};
@@ -382,4 +383,4 @@ void bi_printer_setup() {
   vm_push_bytes("0", 1);
 }
 
-void bi_print_abort() { print_abort(); }
+void bi_print_abort(Interp&) { print_abort(); }

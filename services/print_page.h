@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "macro/interpreter.h"
 #include "services/print_text.h"
 
 class PrintDevice {
@@ -75,8 +76,8 @@ bool print_poll(bool check);
 int32_t print_page_run(const PrintPageJob& job);
 
 // ext 179, 183, 184.
-void bi_print();
-void bi_printer_setup();
-void bi_print_abort();
+void bi_print(Interp& in);
+void bi_printer_setup(Interp& in);
+void bi_print_abort(Interp& in);
 // Whether a job's callback is running (a print request then gives -3030).
 bool print_busy();

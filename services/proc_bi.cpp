@@ -8,6 +8,7 @@
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "services/proc.h"
@@ -21,7 +22,7 @@ namespace {
 // Main 233: command line: runs it as the current buffer's concurrent
 // process (an empty one runs the shell); the cursor's place becomes the
 // process mark. rc = the result; a negative one is raised.
-void bi_attach_process_buffer() {
+void bi_attach_process_buffer(Interp&) {
   const std::string command(bi_strip_blanks(bi_arg(1, 0)));
   core_drop(1);
   PosRecord* view = bi_need_view();
@@ -46,7 +47,7 @@ void bi_attach_process_buffer() {
 
 // Main 127: [letter of CBRP] -> the concurrent process's state; without an
 // argument whether it runs.
-void bi_process_info() {
+void bi_process_info(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char letter = 0;
@@ -78,7 +79,7 @@ void bi_process_info() {
 // Ext 226: command [, P [, callback]], then three variable operands that
 // receive the editor's ends of the pipes and the process id -> the start's
 // result.
-void bi_start_process() {
+void bi_start_process(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n, true)) return;
   uint32_t vars[3];
@@ -108,7 +109,7 @@ void bi_start_process() {
 // Ext 227: pid [, signal (9)] -> 0, or the system's error number. Only the
 // editor's own processes can be signalled: any other id answers as one that
 // does not exist, and 0 or below (a whole process group) is refused.
-void bi_kill_process() {
+void bi_kill_process(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   int32_t pid = 0, sig = SIGKILL;
@@ -121,7 +122,7 @@ void bi_kill_process() {
 }
 
 // Ext 103: Ctrl+C for the concurrent process's group.
-void bi_process_interrupt() {
+void bi_process_interrupt(Interp&) {
   if (proc_running() && proc_pid() > 0) ::kill(-proc_pid(), SIGINT);
 }
 

@@ -14,6 +14,7 @@
 #include "macro/catch.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/stack.h"
@@ -217,7 +218,7 @@ int32_t spell_set_dict_name(char letter, std::string_view name) {
 }
 
 // Ext 153: [text], variables word replacement column.
-void bi_spell_check() {
+void bi_spell_check(Interp&) {
   int32_t n = 0;
   uint32_t vars[3] = {};
   if (!operands(0, 1, &n, vars, 3)) return;
@@ -238,7 +239,7 @@ void bi_spell_check() {
 }
 
 // Ext 154: start [end], variables word replacement column.
-void bi_spell_check_word() {
+void bi_spell_check_word(Interp&) {
   int32_t n = 0;
   uint32_t vars[3] = {};
   if (!operands(1, 2, &n, vars, 3)) return;
@@ -269,7 +270,7 @@ void bi_spell_check_word() {
 }
 
 // Ext 155: [word]: the suggestions as new lines after the cursor line.
-void bi_spell_suggest() {
+void bi_spell_suggest(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   const std::string word = n == 1 ? bi_arg_str(n, 0) : g_state.last_word;
@@ -295,7 +296,7 @@ void bi_spell_suggest() {
 }
 
 // Ext 156: [letter RUCM12 [value]] -> the option or dictionary name.
-void bi_spell_option() {
+void bi_spell_option(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   char letter = '1';
@@ -333,7 +334,7 @@ void bi_spell_option() {
 }
 
 // Ext 157: [letter H12R].
-void bi_spell_clear() {
+void bi_spell_clear(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   char letter = 'H';
@@ -357,7 +358,7 @@ void bi_spell_clear() {
 }
 
 // Ext 158: word [letter 12].
-void bi_spell_add_word() {
+void bi_spell_add_word(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   char letter = '1';
@@ -370,7 +371,7 @@ void bi_spell_add_word() {
 }
 
 // Ext 159: word [replacement].
-void bi_spell_add_history() {
+void bi_spell_add_history(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   const std::string word = bi_arg_str(n, 0);
@@ -382,7 +383,7 @@ void bi_spell_add_history() {
 
 // Ext 160: [name 1 [name 2]]. A failed save leaves the flag clear, so the
 // next call tries again.
-void bi_spell_save_dict() {
+void bi_spell_save_dict(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 2, &n)) return;
   const std::string n1 = n >= 1 ? bi_arg_str(n, 0) : std::string();
@@ -403,7 +404,7 @@ void bi_spell_save_dict() {
 }
 
 // Ext 187: word [letter H12].
-void bi_spell_delete_word() {
+void bi_spell_delete_word(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 2, &n)) return;
   char letter = '1';

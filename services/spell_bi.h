@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "services/spell.h"
 
@@ -36,15 +37,15 @@ std::string spell_dict_name(char letter);
 int32_t spell_set_dict_name(char letter, std::string_view name);
 
 // Ext 153-160, 187.
-void bi_spell_check();
-void bi_spell_check_word();
-void bi_spell_suggest();
-void bi_spell_option();
-void bi_spell_clear();
-void bi_spell_add_word();
-void bi_spell_add_history();
-void bi_spell_save_dict();
-void bi_spell_delete_word();
+void bi_spell_check(Interp& in);
+void bi_spell_check_word(Interp& in);
+void bi_spell_suggest(Interp& in);
+void bi_spell_option(Interp& in);
+void bi_spell_clear(Interp& in);
+void bi_spell_add_word(Interp& in);
+void bi_spell_add_history(Interp& in);
+void bi_spell_save_dict(Interp& in);
+void bi_spell_delete_word(Interp& in);
 
 // Binds the spell checker's built-ins.
 BindResult spell_register_opcodes(OpcodeDispatch& d);

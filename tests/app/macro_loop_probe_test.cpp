@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/names_vm.h"
@@ -110,8 +111,8 @@ bool load_headless(const std::string& source_text, std::string* why) {
     return false;
   }
   vm_reset();
-  opcodes_clear(vm_dispatch);
-  if (!macro_register_opcodes(vm_dispatch) || name_pool_init() != 0) {
+  opcodes_clear(interp_current().dispatch);
+  if (!macro_register_opcodes(interp_current().dispatch) || name_pool_init() != 0) {
     *why = "the interpreter did not start";
     return false;
   }

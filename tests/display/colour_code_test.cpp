@@ -6,6 +6,7 @@
 #include "display/colours.h"
 #include "display/lexer.h"
 #include "display/recolour.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "tests/display/lex_fixture.h"
 #include "tests/macro/text_bi_fixture.h"
@@ -22,7 +23,7 @@ class ColourCode : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(display_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     lex_reset_all();
     colours_reset();
     ASSERT_EQ(0, lex_load_text(kC, "c.zlx"));

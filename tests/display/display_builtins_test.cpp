@@ -10,6 +10,7 @@
 
 #include "display/colours.h"
 #include "display/display_settings.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "tests/macro/builtin_fixture.h"
 #include "tests/support/headless/mdi_arrange_fakes.h"
@@ -24,7 +25,7 @@ class DisplayBuiltins : public bitest::BufferBuiltinTest {
  protected:
   void SetUp() override {
     BufferBuiltinTest::SetUp();
-    ASSERT_TRUE(display_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     display_settings_reset();
     colours_reset();
     refreshfake::install();

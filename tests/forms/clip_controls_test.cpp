@@ -16,6 +16,7 @@
 
 #include "base/le.h"
 #include "forms/templates.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/macro/key_fixture.h"
@@ -489,7 +490,7 @@ class ClipCtlEvents : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     native_table_reset();
     clip_put({});  // an empty clipboard
     raised.clear();
@@ -610,7 +611,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     native_table_reset();
     clip_put({});  // an empty clipboard
     obj_set_event_runner(nullptr);

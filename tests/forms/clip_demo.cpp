@@ -9,6 +9,7 @@
 
 #include "demo_macro_runtime.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "text/engine.h"
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
@@ -17,7 +18,7 @@
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  vm.keys = &keys;
+  interp_current().keys = &keys;
   if (argc < 3) return 2;
   text_engine_init();
   if (!demo::start_objects()) return 2;

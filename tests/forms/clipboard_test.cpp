@@ -12,6 +12,7 @@
 
 #include "base/le.h"
 #include "forms/prop_table.h"
+#include "macro/interpreter.h"
 #include "macro/window_port.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "text/tabs.h"
@@ -23,7 +24,7 @@ class Clipboard : public textbi::TextBiTest {
   void SetUp() override {
     TextBiTest::SetUp();
     clip_put({});  // an empty clipboard
-    ASSERT_TRUE(clip_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(clip_register_opcodes(interp_current().dispatch));
   }
   void TearDown() override {
     clip_put({});

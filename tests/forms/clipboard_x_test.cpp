@@ -27,6 +27,7 @@
 #include "winsys/xinit_x.h"
 
 // X's own headers last: their macros (None) would break ours.
+#include "macro/interpreter.h"
 #include "winsys/xlib.h"
 
 #include <X11/Xatom.h>
@@ -56,7 +57,7 @@ class ClipboardX : public textbi::TextBiTest {
     XfWindow* client = nullptr;
     frame_ = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Zorvex", nullptr, nullptr, 1, &client, 0, 0, 200, 100);
     ASSERT_TRUE(frame_);
-    ASSERT_TRUE(clip_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(clip_register_opcodes(interp_current().dispatch));
     in_file_ = file("xclip-in");
     out_file_ = file("xclip-out");
   }

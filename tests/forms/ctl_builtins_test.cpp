@@ -14,6 +14,7 @@
 #include "display/textctl.h"
 #include "forms/input_field.h"
 #include "macro/dll_port.h"
+#include "macro/interpreter.h"
 #include "tests/forms/forms_fixture.h"
 #include "text/search.h"
 
@@ -34,7 +35,7 @@ class CtlBuiltins : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_TRUE(display_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     display_settings_reset();
     textctl_reset();
     ctl_text_fields_reset();

@@ -16,6 +16,7 @@
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "forms/prop_dispatch.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/state_settings.h"
 #include "text/engine.h"
@@ -72,7 +73,7 @@ const char* name_of(const WindowObject* o) {
 int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  vm.keys = &keys;
+  interp_current().keys = &keys;
   text_engine_init();
   xfInitX();
   if (objects_init(1024, 768) != 0) return 2;

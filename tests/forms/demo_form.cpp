@@ -23,6 +23,7 @@
 #include "forms/prop_dispatch.h"
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/opcodes.h"
 #include "macro/varheap.h"
@@ -107,7 +108,7 @@ std::string tabbed() {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  vm.keys = &keys;
+  interp_current().keys = &keys;
   text_engine_init();
   const bool macros = argc > 1;
   if (macros && !start_macros(argv[1])) return 6;

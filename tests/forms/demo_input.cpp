@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "forms/input_translate.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "winsys/classes.h"
 #include "winsys/focus.h"
@@ -38,7 +39,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  vm.keys = &key_input;
+  interp_current().keys = &key_input;
   xfInitX();
   xfRegisterClass("zx_input", client_proc, 0, 16, nullptr);
   XfWindow* client = nullptr;

@@ -26,6 +26,7 @@
 #include "forms/templates.h"
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/opcodes.h"
 #include "text/engine.h"
@@ -66,7 +67,7 @@ void destroy_and_tell(WindowObject* o) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  vm.keys = &keys;
+  interp_current().keys = &keys;
   if (argc < 3) return 2;
   text_engine_init();
   if (!demo::start_objects()) return 2;

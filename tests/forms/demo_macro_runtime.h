@@ -18,6 +18,7 @@
 #include "forms/objects.h"
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/opcodes.h"
 #include "tests/support/headless/text_ui_fakes.h"
@@ -35,7 +36,7 @@ inline bool start_vm() {
   errtest::install();
   errtest::errors.watch = [](int32_t code, bool) { std::printf("error %d\n", static_cast<int>(code)); };
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
-    if (!bind(vm_dispatch)) return false;
+    if (!bind(interp_current().dispatch)) return false;
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "forms/timers.h"
 #include "forms/view_metrics.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/state.h"
 #include "tests/macro/builtin_fixture.h"
@@ -33,7 +34,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
  protected:
   void SetUp() override {
     BufferBuiltinTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     native_table_reset();
     viewtest::install();
     editor_options_reset();

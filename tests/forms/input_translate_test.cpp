@@ -29,6 +29,7 @@
 #include "winsys/xwindows.h"
 
 // Xlib last: its macros (None, Status) stay out of the headers above.
+#include "macro/interpreter.h"
 #include "winsys/xlib.h"
 
 #include <X11/keysym.h>
@@ -71,7 +72,7 @@ class InputTranslate : public KeyTest {
     clock_ms = 1000;
     xf_set_clock(XfClock{fake_clock, nullptr});
     xf_set_event_source(XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
-    ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     native_table_reset();
     editor_options_reset();
     ASSERT_EQ(objects_init(1024, 768), 0);

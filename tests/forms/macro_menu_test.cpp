@@ -12,6 +12,7 @@
 #include "forms/macro_menu.h"
 #include "forms/menu_res.h"
 #include "forms/templates.h"
+#include "macro/interpreter.h"
 #include "macro/name_pool.h"
 #include "macro/names.h"
 #include "tests/forms/forms_fixture.h"
@@ -763,7 +764,7 @@ class MenuFont : public MacroMenus {
  protected:
   void SetUp() override {
     MacroMenus::SetUp();
-    ASSERT_TRUE(display_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     font_state = FontState{"fixed", 100, 0, 0};
     ops_.get_font = [](std::string* face, int32_t* tenths, uint32_t* style) {
       *face = font_state.face, *tenths = font_state.tenths, *style = font_state.style;

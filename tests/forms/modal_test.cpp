@@ -9,6 +9,7 @@
 
 #include "base/check.h"
 #include "forms/modal.h"
+#include "macro/interpreter.h"
 #include "tests/forms/forms_fixture.h"
 
 namespace {
@@ -379,7 +380,7 @@ TEST_F(Modal, AnErrorInAHandlerEndsTheModalShow) {
   EXPECT_EQ(form_object(f).modal_level, 0);
   EXPECT_EQ(enabled(other), 1) << "what the show disabled is enabled again";
   EXPECT_NE(obj_get(f->handle), nullptr) << "the form stays";
-  EXPECT_EQ(vm_catch.depth, 0) << "every context the show opened is closed";
+  EXPECT_EQ(interp_current().catches.depth, 0) << "every context the show opened is closed";
 }
 
 TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
@@ -422,7 +423,7 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
   EXPECT_EQ(dispatches, 3);
   EXPECT_EQ(o.value, "outer");
   EXPECT_EQ(enabled(behind), 1);
-  EXPECT_EQ(vm_catch.depth, 0);
+  EXPECT_EQ(interp_current().catches.depth, 0);
 }
 
 TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/colours.h"
+#include "macro/interpreter.h"
 #include "macro/startup.h"
 #include "tests/forms/forms_fixture.h"
 
@@ -16,7 +17,7 @@ class PathBuiltin : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_TRUE(display_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     saved = startup_paths();
     StartupPaths& p = startup_paths();
     p.program = "/opt/zvx/bin/zorvex";

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "forms/templates.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/forms/forms_fixture.h"
 
@@ -331,9 +332,9 @@ TEST_F(Dispatch, DirectEntryPoints) {
   char small[4];
   EXPECT_EQ(prop_get_cstr_by_handle(f->handle, Prop::Caption, small, sizeof small), 3);
   EXPECT_STREQ(small, "Tit");
-  const int32_t top = vm_stack.top;
+  const int32_t top = interp_current().stack.top;
   EXPECT_EQ(prop_get_int_by_handle(f->handle, 21), 0) << "a refused get gives 0";
-  EXPECT_EQ(vm_stack.top, top) << "and leaves the stack as it was";
+  EXPECT_EQ(interp_current().stack.top, top) << "and leaves the stack as it was";
 }
 
 }  // namespace

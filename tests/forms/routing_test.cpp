@@ -11,6 +11,7 @@
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
 #include "forms/routing.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/macro/key_fixture.h"
 
@@ -32,7 +33,7 @@ class Routing : public KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     native_table_reset();
     routed.clear();
     on_raise = nullptr;

@@ -16,6 +16,7 @@
 #include "forms/timers.h"
 #include "macro/catch.h"
 #include "macro/error_port.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/macro/bytecode_builder.h"
@@ -33,7 +34,7 @@ class Timers : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     fake_now = 1000;
     obj_timers_use_clock([] { return fake_now; });
     keytest::Mod mod;
@@ -210,7 +211,7 @@ TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
   for (const bool wanted : {false, true}) {
     SCOPED_TRACE(wanted);
     editor_options().error_where = wanted ? 1 : 0;
-    vm_catch.error_offset = 0;
+    interp_current().catches.error_offset = 0;
     // The break poll of the jump raises the error, in the middle of the run.
     uitest::ui.break_source = vmtest::poll_break;
     vmtest::break_polls = 0;
@@ -228,9 +229,9 @@ TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
     EXPECT_EQ(run(b, p), ERR_OK);
     EXPECT_EQ(rc(), "-3022");
     if (wanted) {
-      EXPECT_EQ(vm_catch.error_offset, at + 3) << "after the jump";
+      EXPECT_EQ(interp_current().catches.error_offset, at + 3) << "after the jump";
     } else {
-      EXPECT_EQ(vm_catch.error_offset, 0);
+      EXPECT_EQ(interp_current().catches.error_offset, 0);
     }
   }
   vmtest::on_break_poll = nullptr;

@@ -18,6 +18,7 @@
 #include "macro/core_ops.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "tests/base/fs_fixture.h"
@@ -142,20 +143,20 @@ TEST_F(DefaultMacros, UnboundKeysDoNothing) {
 // and for the text of a code, as the message table gives it.
 ErrorCode help_answer = 0, paste_answer = 0;
 std::vector<std::string> help_files;
-void help_standin() {
+void help_standin(Interp&) {
   int32_t n = 0;
   if (!bi_count(2, 3, &n)) return;
   help_files.push_back(bi_arg_str(n, 0));
   core_drop(n);
   vm_set_rc(help_answer);
 }
-void paste_standin() {
+void paste_standin(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
   core_drop(n);
   vm_set_rc(paste_answer);
 }
-void get_message_standin() {
+void get_message_standin(Interp&) {
   int32_t n = 0, code = 0;
   if (!bi_count(0, 1, &n) || !bi_arg_int(n, 0, &code)) return;
   core_drop(n);
@@ -168,9 +169,9 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
   const OpcodeBinding display[] = {{opcode_slot("get_message"), get_message_standin}};
   const OpcodeBinding forms[] = {{opcode_slot("paste"), paste_standin}};
   const OpcodeBinding services[] = {{opcode_slot("help"), help_standin}};
-  ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Display, display));
-  ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Forms, forms));
-  ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Services, services));
+  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
+  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Forms, forms));
+  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Services, services));
   struct Case {
     const char* name;
     EventCode key;

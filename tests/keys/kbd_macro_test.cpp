@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/interpreter.h"
 #include "tests/macro/key_fixture.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
   kbdmac_control('B', nullptr);
   type(w, "ab");
   KeyInput other;
-  vm.keys = &other;
+  interp_current().keys = &other;
   EXPECT_EQ(kbdmac_control('I', nullptr), 0);
   fakes.events.push_back('c');
   while (key_feed_next(other, w)) {
@@ -105,7 +106,7 @@ TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
   EXPECT_EQ(other.dispatch.last_event, static_cast<EventCode>('c'));
   EXPECT_EQ(other.macro.block.key_count, 0);
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('b'));
-  vm.keys = &key_input_;
+  interp_current().keys = &key_input_;
   EXPECT_EQ(kbdmac_control('I', nullptr), 1);
   type(w, {shift_fkey(4)});  // end-macro
   EXPECT_EQ(text_of(w), std::vector<std::string>{"abc-"});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "macro/vm_check.h"
 #include "tests/macro/key_fixture.h"
@@ -72,8 +73,8 @@ TEST_F(KeyDispatch, KeysTypeOrRunTheirCommands) {
     EXPECT_EQ(global("undefined"), c.undefined) << c.keys[0];
     EXPECT_EQ(rc(), c.rc) << c.keys[0];
     EXPECT_TRUE(vmtest::shown.empty()) << c.keys[0];
-    EXPECT_EQ(vm_catch.depth, 0);
-    EXPECT_EQ(vm_stack.top, stack_base_);
+    EXPECT_EQ(interp_current().catches.depth, 0);
+    EXPECT_EQ(interp_current().stack.top, stack_base_);
   }
 }
 
@@ -91,9 +92,9 @@ TEST_F(KeyDispatch, AnErrorInACommandIsReportedAndTheNextKeyWorks) {
   WindowObject* w = fresh();
   type(w, {fkey(4)});  // divides by zero
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_DIVIDE_BY_ZERO});
-  EXPECT_EQ(vm_catch.depth, 0);
-  EXPECT_EQ(vm.frame_depth, 0);
-  EXPECT_EQ(vm_stack.top, stack_base_);
+  EXPECT_EQ(interp_current().catches.depth, 0);
+  EXPECT_EQ(interp_current().vm.frame_depth, 0);
+  EXPECT_EQ(interp_current().stack.top, stack_base_);
   type(w, {'q'});
   type(w, {fkey(3)});
   EXPECT_EQ(text_of(w), std::vector<std::string>{"q-"});
@@ -113,7 +114,7 @@ TEST_F(KeyDispatch, TheCheckModeChecksAfterEveryCommand) {
   EXPECT_EQ(text_of(w), std::vector<std::string>{"a-"});
   EXPECT_DEATH(
       {
-        vm_catch.contexts[0].stack_depth = -2;
+        interp_current().catches.contexts[0].stack_depth = -2;
         type(w, {'b'});
       },
       "interpreter broken: a catch context's stack top below the bottom");
@@ -129,8 +130,8 @@ TEST_F(KeyDispatch, ACommandThatCannotStartLeavesNoCatchContext) {
   WindowObject* w = fresh();
   key_feed_event(key_input_, w, fkey(6), 3);                          // bound to "ghost", which no module defines
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_COMMAND_NOT_FOUND});  // the repetition ended
-  EXPECT_EQ(vm_catch.depth, 0);
-  EXPECT_EQ(vm_stack.top, stack_base_);
+  EXPECT_EQ(interp_current().catches.depth, 0);
+  EXPECT_EQ(interp_current().stack.top, stack_base_);
   type(w, {fkey(3)});
   EXPECT_EQ(global("hits"), "1");
 }
@@ -215,7 +216,7 @@ TEST_F(KeyDispatch, CallKeyBuiltin) {
     EXPECT_EQ(global("hits"), c.hits) << c.key;
     EXPECT_EQ(global("undefined"), c.undefined) << c.key;
     EXPECT_EQ(shown_codes(), c.errors) << c.key;
-    EXPECT_EQ(vm_stack.top, stack_base_);
+    EXPECT_EQ(interp_current().stack.top, stack_base_);
     EXPECT_FALSE(key_input_.tables.prefix_mode);
   }
 }
@@ -234,8 +235,8 @@ TEST_F(KeyDispatch, CallEventBuiltin) {
   EXPECT_EQ(global("hits"), "1");
   type(w, {shift_fkey(2)});  // 5 is no event table
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_INVALID_ARGUMENT});
-  EXPECT_EQ(vm_stack.top, stack_base_);
-  EXPECT_EQ(vm_catch.depth, 0);
+  EXPECT_EQ(interp_current().stack.top, stack_base_);
+  EXPECT_EQ(interp_current().catches.depth, 0);
 }
 
 TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <random>
 
+#include "macro/interpreter.h"
 #include "tests/macro/text_bi_fixture.h"
 
 namespace {
@@ -220,10 +221,10 @@ class MacroModel : public textbi::TextBiTest {
   }
   textbi::Outcome call_undo(const char* mode) {
     std::string_view args[] = {mode};
-    vm_catch.last_stop = 0;
+    interp_current().catches.last_stop = 0;
     vm_call_index(static_cast<int32_t>(name_find("undo1", NF_CALLABLE)), args);
     textbi::Outcome o;
-    o.stop = vm_catch.last_stop;
+    o.stop = interp_current().catches.last_stop;
     o.rc = rc();
     return o;
   }

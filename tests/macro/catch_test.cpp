@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "macro/interpreter.h"
 #include "tests/macro/vm_fixture.h"
 #include "tests/support/headless/text_ui_fakes.h"
 
@@ -82,9 +83,9 @@ TEST_F(Catch, BlockCatchesAStoppingErrorSeveralFramesDown) {
     const Guarded gd = build_guarded(b, c.fault);
     EXPECT_EQ(run(b, gd.a), c.run_result) << c.name;
     EXPECT_EQ(value(gd.g), c.g) << c.name;
-    EXPECT_EQ(vm_stack.top, -1) << c.name;
-    EXPECT_EQ(vm.frame_depth, 0) << c.name;
-    EXPECT_EQ(vm_catch.depth, 0) << c.name;
+    EXPECT_EQ(interp_current().stack.top, -1) << c.name;
+    EXPECT_EQ(interp_current().vm.frame_depth, 0) << c.name;
+    EXPECT_EQ(interp_current().catches.depth, 0) << c.name;
     // Caught errors are never shown in a box.
     for (const auto& s : vmtest::shown) EXPECT_FALSE(s.boxed) << c.name;
   }
@@ -101,8 +102,8 @@ TEST_F(Catch, HardErrorsPassThroughBlocks) {
   EXPECT_EQ(rc(), "-3010");
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_TRUE(vmtest::shown.back().boxed);
-  EXPECT_EQ(vm_stack.top, -1);
-  EXPECT_EQ(vm_catch.depth, 0);
+  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_current().catches.depth, 0);
 }
 
 TEST_F(Catch, ErrorsWithoutStopFlagOnlySetRc) {
@@ -143,7 +144,7 @@ TEST_F(Catch, BreakKeyStopsAnEndlessLoop) {
   EXPECT_EQ(run(b, p), ERR_BREAK_KEY);
   EXPECT_EQ(rc(), "-3020");
   EXPECT_EQ(vmtest::break_polls, 50);
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().stack.top, -1);
   ASSERT_EQ(vmtest::shown.size(), 1u);
   EXPECT_TRUE(vmtest::shown[0].boxed);
 }
@@ -206,7 +207,7 @@ TEST_F(Catch, CatchValueChecksItsArguments) {
     if (c.want == ERR_OK) {
       EXPECT_EQ(rc(), c.pushed);
     }
-    EXPECT_EQ(vm_stack.top, -1);
+    EXPECT_EQ(interp_current().stack.top, -1);
   }
 }
 
@@ -225,7 +226,7 @@ TEST_F(Catch, ErrorPositionIsRecordedAndReadable) {
   const uint16_t at = b2.here();
   b2.bytes({109});
   EXPECT_EQ(run(b2, p2), ERR_ILLEGAL_OPCODE);
-  EXPECT_EQ(vm_catch.error_offset, at + 1);
+  EXPECT_EQ(interp_current().catches.error_offset, at + 1);
 }
 
 TEST_F(Catch, ContextsAreLimitedToOneHundred) {
@@ -244,8 +245,8 @@ TEST_F(Catch, ContextsAreLimitedToOneHundred) {
   b.op("assign", {var(lg)});
   b.op("return");
   EXPECT_EQ(run(b, p), ERR_RECURSION_TOO_DEEP);
-  EXPECT_EQ(vm_catch.depth, 0);
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().catches.depth, 0);
+  EXPECT_EQ(interp_current().stack.top, -1);
 }
 
 TEST_F(Catch, DamagedCodeRaisesIllegalOpcode) {
@@ -299,8 +300,8 @@ TEST_F(Catch, DamagedCodeRaisesIllegalOpcode) {
     const uint16_t p = b.proc(0, 0, 0);
     c.build(b);
     EXPECT_EQ(run(b, p), ERR_ILLEGAL_OPCODE) << c.name;
-    EXPECT_EQ(vm.frame_depth, 0) << c.name;
-    EXPECT_EQ(vm_stack.top, -1) << c.name;
+    EXPECT_EQ(interp_current().vm.frame_depth, 0) << c.name;
+    EXPECT_EQ(interp_current().stack.top, -1) << c.name;
   }
 }
 
@@ -327,8 +328,8 @@ TEST_F(CatchReturn, ReturnInsideABlockLeavesFromTheProcedure) {
   b.op("return_value");  // returns inner's value; "below" stays under it
   EXPECT_EQ(run(b, main), ERR_OK);
   EXPECT_EQ(rc(), "v");
-  EXPECT_EQ(vm.frame_depth, 0);
-  EXPECT_EQ(vm_catch.depth, 0);
+  EXPECT_EQ(interp_current().vm.frame_depth, 0);
+  EXPECT_EQ(interp_current().catches.depth, 0);
 }
 
 }  // namespace

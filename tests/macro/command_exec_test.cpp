@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "macro/command_exec.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "tests/file_text.h"
@@ -29,14 +30,14 @@ std::vector<uint8_t> default_state() {
 
 // The default macros' editing commands ask whether the current object is a
 // text control; below the forms it never is.
-void no_text_control_standin() { vm_push_int(0); }
+void no_text_control_standin(Interp&) { vm_push_int(0); }
 
 class CommandExec : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
     const OpcodeBinding display[] = {{opcode_slot("is_text_control"), no_text_control_standin}};
-    ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Display, display));
+    ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
     first_ = editor("");
     window_link_edit_list(first_);
     boot(default_state(), "zorvex.stu");

@@ -14,6 +14,7 @@
 #include "macro/bi_args.h"
 #include "macro/core_ops.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "tests/macro/key_fixture.h"
@@ -44,12 +45,12 @@ inline std::vector<uint8_t> default_state() {
 // which answers from a script and keeps the questions.
 inline std::vector<std::string> messages;
 constexpr uint8_t kColumnProperty = 109, kBufferNameProperty = 110, kModifiedProperty = 111, kBufferProperty = 112;
-inline void message_standin() {
+inline void message_standin(Interp&) {
   if (!core_have(1)) return;
   messages.emplace_back(core_view(0));
   vm_pop();
 }
-inline void property_set_standin() {
+inline void property_set_standin(Interp&) {
   uint8_t id = 0;
   if (!vm_fetch_u8(&id) || !core_have(1)) return;
   const std::string value(core_view(0));
@@ -62,7 +63,7 @@ inline void property_set_standin() {
   if (id != kBufferNameProperty) return vm_raise_error(ERR_ILLEGAL_OPCODE);
   if (const int32_t r = buf_set_name_current(value); r != 0) vm_raise_error(r);
 }
-inline void property_get_standin() {
+inline void property_get_standin(Interp&) {
   uint8_t id = 0;
   if (!vm_fetch_u8(&id)) return;
   PosRecord* v = view_current();
@@ -84,7 +85,7 @@ inline void property_get_standin() {
 }
 // The column conversion as the display layer's built-in makes it, under
 // the current buffer's tab stops.
-inline void text_col_standin() {
+inline void text_col_standin(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   int32_t column = 0;
@@ -99,15 +100,15 @@ inline void text_col_standin() {
 }
 
 // No text controls below the forms: the current object is never one.
-inline void no_text_control_standin() { vm_push_int(0); }
+inline void no_text_control_standin(Interp&) { vm_push_int(0); }
 
-inline void refresh_standin() {
+inline void refresh_standin(Interp&) {
   int32_t n = 0;
   if (bi_count(0, 1, &n)) core_drop(n);
 }
 inline std::vector<std::string> questions;
 inline std::vector<int32_t> answers;  // taken from the front; Yes once they run out
-inline void message_box_standin() {
+inline void message_box_standin(Interp&) {
   int32_t n = 0;
   if (!bi_count(1, 3, &n)) return;
   questions.emplace_back(bi_arg(n, 0));
@@ -132,8 +133,8 @@ class DefaultMacros : public KeyTest {
     const OpcodeBinding forms[] = {{opcode_slot("property_set_current"), property_set_standin},
                                    {opcode_slot("property_get_current"), property_get_standin},
                                    {opcode_slot("message_box"), message_box_standin}};
-    ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Display, display));
-    ASSERT_TRUE(opcodes_register(vm_dispatch, Layer::Forms, forms));
+    ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
+    ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Forms, forms));
     const std::vector<uint8_t> state = default_state();
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
     // The start-up entry edits in the current window, as the editor's first

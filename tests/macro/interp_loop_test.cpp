@@ -20,6 +20,7 @@
 
 #include "macro/code_cache.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/names_vm.h"
@@ -38,8 +39,8 @@ using namespace bc;
 enum Mode { kHandlers, kInline, kDecoded, kModes };
 
 void set_mode(int m) {
-  vm_inline_ops = m == kInline;
-  vm_decoded_ops = m == kDecoded;
+  interp_current().inline_ops = m == kInline;
+  interp_current().decoded_ops = m == kDecoded;
 }
 
 class InlineLoop : public vmtest::VmTest {
@@ -48,8 +49,8 @@ class InlineLoop : public vmtest::VmTest {
 
  protected:
   void TearDown() override {
-    vm_inline_ops = true;
-    vm_decoded_ops = true;
+    interp_current().inline_ops = true;
+    interp_current().decoded_ops = true;
     VmTest::TearDown();
   }
 };
@@ -96,14 +97,15 @@ Outcome outcome_of(ErrorCode rc, const uint32_t (&slots)[kGlobals]) {
   o.rc = rc;
   for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(s)));
   o.values.emplace_back(lstr_view(var_value(1)));  // rc
-  for (int32_t i = var_slots.local_base; i <= var_slots.last_slot && i < var_slots.local_base + 16; ++i)
+  for (int32_t i = interp_current().vars.local_base;
+       i <= interp_current().vars.last_slot && i < interp_current().vars.local_base + 16; ++i)
     o.stack.emplace_back(lstr_view(var_value_at(i)));
-  o.heap_free = var_slots.heap_free;
-  o.compactions = var_slots.compactions;
-  o.error_offset = vm_catch.error_offset;
+  o.heap_free = interp_current().vars.heap_free;
+  o.compactions = interp_current().vars.compactions;
+  o.error_offset = interp_current().catches.error_offset;
   o.polls = vmtest::break_polls;
-  o.last_read = vm_last_read_var;
-  o.budget_spent = vm.budget_spent;
+  o.last_read = interp_current().last_read_var;
+  o.budget_spent = interp_current().vm.budget_spent;
   for (const vmtest::Shown& s : vmtest::shown) o.shown.push_back(s.code);
   const char* c = var_check();
   o.check = c ? c : "";
@@ -332,13 +334,13 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
         const std::vector<uint8_t> changed = changed_copy(prog->image, prog->proc, static_cast<unsigned>(round));
         differs = changed != prog->image;
         buffer.assign(changed.begin(), changed.end());
-        vm.steps_left = 500;
+        interp_current().vm.steps_left = 500;
         vm_call_image(buffer, prog->proc, {});
         fresh();
       }
       buffer.assign(prog->image.begin(), prog->image.end());
       vmtest::on_break_poll = [break_at](int n) { return n == break_at ? 1 : 0; };
-      vm.steps_left = budget;
+      interp_current().vm.steps_left = budget;
       const Outcome o = outcome_of(vm_call_image(buffer, prog->proc, {}), slots);
       if (differs) redecoded += vm_decodes() - decodes >= 2;
       return o;
@@ -446,7 +448,7 @@ TEST_F(InlineLoop, DamagedCodeStopsAsTheHandlersStopIt) {
       uint16_t proc = 0, loop = 0;
       std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       c.damage(img, loop);
-      vm.steps_left = 10000;  // a damaged loop may never end
+      interp_current().vm.steps_left = 10000;  // a damaged loop may never end
       out[in] = outcome_of(vm_call_image(img, proc, {}), slots);
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", mode " << m;
@@ -471,7 +473,7 @@ TEST_F(InlineLoop, BudgetStopsAtTheSameInstruction) {
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
       uint16_t proc = 0, loop = 0;
       const std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
-      vm.steps_left = budget;
+      interp_current().vm.steps_left = budget;
       out[in] = outcome_of(vm_call_image(img, proc, {}), slots);
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << "budget " << budget << ", mode " << m;
@@ -587,7 +589,7 @@ TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
       }
       c.change(img, loop);
       const uint64_t changed = vm_decodes();
-      vm.steps_left = 500;
+      interp_current().vm.steps_left = 500;
       out[mode] = outcome_of(vm_call_image(img, proc, {}), slots);
       if (mode == kDecoded) {
         EXPECT_EQ(vm_decodes() - changed, 1u) << c.what << ": read again";
@@ -707,7 +709,7 @@ TEST_F(InlineLoop, EveryFusedShapeSeesWhatTheHandlersSee) {
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
         uint16_t proc = 0;
         const std::vector<uint8_t> img = shape_program(c, slots, &proc);
-        vm.steps_left = budget;
+        interp_current().vm.steps_left = budget;
         out[in] = outcome_of(vm_call_image(img, proc, {}), slots);
       }
       for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", budget " << budget << ", mode " << m;
@@ -1110,7 +1112,7 @@ TEST_F(InlineLoop, LoopFormsAndCallsSeeWhatTheHandlersSee) {
             for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
             const Listing l = assemble(f.listing, slots, start, limit);
             vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
-            vm.steps_left = budget;
+            interp_current().vm.steps_left = budget;
             out[mode] = outcome_of(vm_call_image(l.image, l.first, {}), slots);
           }
           const std::string at = std::string(f.what) + " from " + start + " to " + limit + ", budget " +
@@ -1314,7 +1316,7 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
         uint32_t slots[kGlobals];
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
         const Listing l = assemble(c.listing, slots, "", "");
-        vm.steps_left = budget;
+        interp_current().vm.steps_left = budget;
         out[mode] = outcome_of(vm_call_image(l.image, l.first, {}), slots);
       }
       for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", budget " << budget << ", mode " << m;
@@ -1401,7 +1403,8 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
               return 0;
             }
             const int32_t len = static_cast<int32_t>(std::string_view(value).size());
-            if (vm.regs.local_count > 0) var_assign_bytes_at(var_slots.local_base + vm.regs.locals_base, value, len);
+            if (interp_current().vm.regs.local_count > 0)
+              var_assign_bytes_at(interp_current().vars.local_base + interp_current().vm.regs.locals_base, value, len);
             var_assign_bytes(g0, value, len);
             return 0;
           };
@@ -1478,8 +1481,8 @@ void point_step_at_step2() {
   name_entry(name_find("step", NF_CALLABLE))->data = name_entry(name_find("step2", NF_CALLABLE))->data;
 }
 
-void pop_then_rebind() {
-  plain_pop();
+void pop_then_rebind(Interp& in) {
+  plain_pop(in);
   if (pops_left > 0 && --pops_left == 0) point_step_at_step2();
 }
 
@@ -1527,13 +1530,13 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
             if (by_poll && n == at) point_step_at_step2();
             return 0;
           };
-          plain_pop = vm_dispatch.main[pop_slot];
-          vm_dispatch.main[pop_slot] = pop_then_rebind;
+          plain_pop = interp_current().dispatch.main[pop_slot];
+          interp_current().dispatch.main[pop_slot] = pop_then_rebind;
           pops_left = by_poll ? 0 : at;
           const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
                                             name_entry(name_find("g1", NF_GLOBAL))->data};
           out[mode] = outcome_of(vm_call_index(static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
-          vm_dispatch.main[pop_slot] = plain_pop;
+          interp_current().dispatch.main[pop_slot] = plain_pop;
         }
         const std::string what = std::string(other_module ? "inc in another module" : "one module") +
                                  (by_poll ? ", poll " : ", pop ") + std::to_string(at);

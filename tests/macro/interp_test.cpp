@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "macro/interpreter.h"
 #include "tests/macro/vm_fixture.h"
 
 namespace {
@@ -9,11 +10,11 @@ namespace {
 using namespace bc;
 using vmtest::VmTest;
 
-class Interp : public VmTest {};
+class InterpCore : public VmTest {};
 
 // ------------------------------------------------------------ control flow
 
-TEST_F(Interp, JumpsAndCaseTests) {
+TEST_F(InterpCore, JumpsAndCaseTests) {
   // Each program leaves its answer in rc through return_value (a run from
   // outside is a command call).
   struct Case {
@@ -64,12 +65,12 @@ TEST_F(Interp, JumpsAndCaseTests) {
       cond(b, cond_ops[i - 1][0], cond_ops[i - 1][1]);
     EXPECT_EQ(run(b, p), ERR_OK) << cases[i].name;
     EXPECT_EQ(rc(), cases[i].want) << cases[i].name;
-    EXPECT_EQ(vm_stack.top, -1) << cases[i].name;
-    EXPECT_EQ(vm.frame_depth, 0) << cases[i].name;
+    EXPECT_EQ(interp_current().stack.top, -1) << cases[i].name;
+    EXPECT_EQ(interp_current().vm.frame_depth, 0) << cases[i].name;
   }
 }
 
-TEST_F(Interp, CaseJumpsCompareVariableWithConstant) {
+TEST_F(InterpCore, CaseJumpsCompareVariableWithConstant) {
   for (const char* v : {"abc", "abd", "ab", ""}) {
     reset();
     ImageBuilder b;
@@ -89,7 +90,7 @@ TEST_F(Interp, CaseJumpsCompareVariableWithConstant) {
     b.op("return_value");
     EXPECT_EQ(run(b, p), ERR_OK);
     EXPECT_EQ(rc(), std::string_view(v) == "abc" ? "eq" : "ne") << v;
-    EXPECT_EQ(vm_stack.top, -1);
+    EXPECT_EQ(interp_current().stack.top, -1);
   }
 }
 
@@ -112,7 +113,7 @@ void emit_loop(ImageBuilder& b, uint16_t v, const char* start, const char* end, 
   b.op("for_end");
 }
 
-TEST_F(Interp, CountedLoopsNestAndRestoreTheOuterLoop) {
+TEST_F(InterpCore, CountedLoopsNestAndRestoreTheOuterLoop) {
   struct Case {
     const char* start;
     const char* end;
@@ -153,20 +154,20 @@ TEST_F(Interp, CountedLoopsNestAndRestoreTheOuterLoop) {
     EXPECT_EQ(value(g_outer_after), "3");
     // Each body iteration ends in a polled jump: outer 2 + inner 2 x n.
     EXPECT_EQ(vmtest::break_polls, 1 + 2 + 2 * c.iterations);
-    EXPECT_EQ(vm_stack.top, -1);
-    EXPECT_EQ(vm_catch.loop_depth, -1);
+    EXPECT_EQ(interp_current().stack.top, -1);
+    EXPECT_EQ(interp_current().catches.loop_depth, -1);
   }
 }
 
-TEST_F(Interp, NonNumericLoopBoundsRaise3009) {
+TEST_F(InterpCore, NonNumericLoopBoundsRaise3009) {
   ImageBuilder b;
   const uint16_t p = b.proc(1, 0, 0);
   emit_loop(b, local(0), "a", "3", "1", [] {});
   b.op("return");
   EXPECT_EQ(run(b, p), ERR_INVALID_NUMBER_ARGUMENT);
   EXPECT_EQ(rc(), "-3009");
-  EXPECT_EQ(vm_stack.top, -1);
-  EXPECT_EQ(vm_catch.loop_depth, -1);
+  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_current().catches.loop_depth, -1);
 }
 
 // ------------------------------------------------------------------ calls
@@ -177,7 +178,7 @@ struct CallSetup {
   uint16_t gl[4];
 };
 
-TEST_F(Interp, ArgumentsByValueAndByReference) {
+TEST_F(InterpCore, ArgumentsByValueAndByReference) {
   const uint32_t ga = var_alloc_global(), gb = var_alloc_global(), gseen = var_alloc_global();
   ImageBuilder b;
   const uint16_t la = b.global(ga), lb = b.global(gb), lseen = b.global(gseen);
@@ -206,10 +207,10 @@ TEST_F(Interp, ArgumentsByValueAndByReference) {
   EXPECT_EQ(value(ga), "set");  // by reference: reaches the caller
   EXPECT_EQ(value(gb), "2");    // by value: the callee had a copy
   EXPECT_EQ(value(gseen), "2");
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().stack.top, -1);
 }
 
-TEST_F(Interp, ArgumentChecks) {
+TEST_F(InterpCore, ArgumentChecks) {
   struct Case {
     const char* name;
     int pushes_ref;  // bit i: argument i is pushed by reference
@@ -253,12 +254,12 @@ TEST_F(Interp, ArgumentChecks) {
     EXPECT_EQ(value(ran), c.want == ERR_OK ? "yes" : "") << c.name;
     // The extra argument was copied: the callee's write stays with it.
     EXPECT_EQ(value(x), "x0") << c.name;
-    EXPECT_EQ(vm_stack.top, -1) << c.name;
-    EXPECT_EQ(vm.frame_depth, 0) << c.name;
+    EXPECT_EQ(interp_current().stack.top, -1) << c.name;
+    EXPECT_EQ(interp_current().vm.frame_depth, 0) << c.name;
   }
 }
 
-TEST_F(Interp, ArgumentOperandsNameArgumentsInPairs) {
+TEST_F(InterpCore, ArgumentOperandsNameArgumentsInPairs) {
   ImageBuilder b;
   const uint16_t p = b.proc(0, 2, 0x3);
   b.op("push_var", {var(static_cast<uint16_t>(9003))});  // the second argument
@@ -267,7 +268,7 @@ TEST_F(Interp, ArgumentOperandsNameArgumentsInPairs) {
   EXPECT_EQ(rc(), "second");
 }
 
-TEST_F(Interp, ReturnsAndNestedCalls) {
+TEST_F(InterpCore, ReturnsAndNestedCalls) {
   const uint32_t g = var_alloc_global(), depth_seen = var_alloc_global();
   ImageBuilder b;
   const uint16_t lg = b.global(g), ld = b.global(depth_seen);
@@ -304,21 +305,21 @@ TEST_F(Interp, ReturnsAndNestedCalls) {
   EXPECT_EQ(value(g), "deep");
   EXPECT_EQ(value(depth_seen), "keep");
   EXPECT_EQ(rc(), "to-rc");
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().stack.top, -1);
 }
 
-TEST_F(Interp, ReturnValueOfACommandGoesToRc) {
+TEST_F(InterpCore, ReturnValueOfACommandGoesToRc) {
   ImageBuilder b;
   const uint16_t p = b.proc(0, 0, 0);
   b.op("push_const", {k("42")});
   b.op("return_value");
   EXPECT_EQ(run(b, p), ERR_OK);
   EXPECT_EQ(rc(), "42");
-  EXPECT_EQ(vm_rc_mirror, 42);
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().rc_mirror, 42);
+  EXPECT_EQ(interp_current().stack.top, -1);
 }
 
-TEST_F(Interp, LocalsKeepValuesButNotReferences) {
+TEST_F(InterpCore, LocalsKeepValuesButNotReferences) {
   const uint32_t seen_val = var_alloc_global(), seen_ref = var_alloc_global();
   const uint32_t x = var_alloc_global();
   ImageBuilder b;
@@ -348,7 +349,7 @@ TEST_F(Interp, LocalsKeepValuesButNotReferences) {
   EXPECT_EQ(value(x), "x value");
 }
 
-TEST_F(Interp, RecursionStopsAtTheFrameLimit) {
+TEST_F(InterpCore, RecursionStopsAtTheFrameLimit) {
   ImageBuilder b;
   const uint16_t r = b.proc(0, 0, 0);
   const uint16_t lr = b.private_proc(r);
@@ -359,8 +360,8 @@ TEST_F(Interp, RecursionStopsAtTheFrameLimit) {
   // Every entered procedure polls the break key once: frames 1 .. 1699.
   EXPECT_EQ(vmtest::break_polls, 1699);
   EXPECT_EQ(rc(), "-3010");
-  EXPECT_EQ(vm.frame_depth, 0);
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().vm.frame_depth, 0);
+  EXPECT_EQ(interp_current().stack.top, -1);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_TRUE(vmtest::shown.back().boxed);
   // The stacks were trimmed after the hard error and the runtime still runs.
@@ -372,7 +373,7 @@ TEST_F(Interp, RecursionStopsAtTheFrameLimit) {
   EXPECT_EQ(rc(), "fine");
 }
 
-TEST_F(Interp, CallByIndexUsesTheNamesHook) {
+TEST_F(InterpCore, CallByIndexUsesTheNamesHook) {
   static std::vector<uint8_t> img;
   static uint16_t target;
   ImageBuilder lib;
@@ -403,7 +404,7 @@ TEST_F(Interp, CallByIndexUsesTheNamesHook) {
     if (want == ERR_OK) {
       EXPECT_EQ(rc(), "passed");
     }
-    EXPECT_EQ(vm_stack.top, -1);
+    EXPECT_EQ(interp_current().stack.top, -1);
   }
   // A call by index from outside runs the callee to completion.
   const std::string_view args[] = {"outside"};
@@ -411,7 +412,7 @@ TEST_F(Interp, CallByIndexUsesTheNamesHook) {
   EXPECT_EQ(rc(), "outside");
 }
 
-TEST_F(Interp, LinkedProcedureWithoutDefinitionRaises3003) {
+TEST_F(InterpCore, LinkedProcedureWithoutDefinitionRaises3003) {
   ImageBuilder b;
   const uint16_t ext = b.link(35, 5);
   const uint16_t p = b.proc(0, 0, 0);

@@ -18,6 +18,7 @@
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
@@ -223,6 +224,8 @@ class KeyTest : public buftest::BufferTest {
   void SetUp() override {
     BufferTest::SetUp();
     text_engine_init();
+    outer_ = &interp_current();
+    interp_install(interp_);
     ASSERT_EQ(vm_reset(), ERR_OK);
     state_reset_read_flag();  // each test boots a state file of its own
     install_macro_opcodes();
@@ -231,14 +234,15 @@ class KeyTest : public buftest::BufferTest {
     vm_set_name_hooks(VmNameHooks{});
     install_fakes();
     vmtest::install_upper_fakes();
-    vm.keys = &key_input_;
+    interp_current().keys = &key_input_;
   }
   void TearDown() override {
-    vm.keys = nullptr;  // nothing records into the buffers that close now
+    interp_current().keys = nullptr;  // nothing records into the buffers that close now
     evtest::install();
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
     EXPECT_EQ(var_check(), nullptr);
     name_pool_init();
+    interp_install(*outer_);
     BufferTest::TearDown();
   }
 
@@ -251,8 +255,8 @@ class KeyTest : public buftest::BufferTest {
     std::string arg;
     ASSERT_EQ(vm_init(&arg, path, 0), ERR_OK);
     vm_run();
-    ASSERT_EQ(vm_catch.depth, 0);
-    stack_base_ = vm_stack.top;  // the start-up argument stays in the permanent context
+    ASSERT_EQ(interp_current().catches.depth, 0);
+    stack_base_ = interp_current().stack.top;  // the start-up argument stays in the permanent context
   }
   void boot(Mod& mod) { boot(mod.m.file()); }
 
@@ -333,6 +337,8 @@ class KeyTest : public buftest::BufferTest {
   int32_t stack_base_ = -1;
   std::vector<uint8_t> image_;
   KeyInput key_input_;  // each test's own
+  Interp interp_;       // each test's own, fresh
+  Interp* outer_ = nullptr;
 };
 
 }  // namespace keytest

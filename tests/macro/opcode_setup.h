@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "macro/interpreter.h"
 #include "macro/opcodes.h"
 
 inline void install_macro_opcodes() {
-  opcodes_clear(vm_dispatch);
-  ASSERT_TRUE(macro_register_opcodes(vm_dispatch));
+  opcodes_clear(interp_current().dispatch);
+  ASSERT_TRUE(macro_register_opcodes(interp_current().dispatch));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "macro/interpreter.h"
 #include "tests/macro/vm_fixture.h"
 
 namespace {
@@ -72,18 +73,18 @@ TEST_F(Stack, PushesGrowTheStackUntilTheArrayIsFull) {
   // 497 free slots: four steps of 100, nine of 10; the last 7 are less
   // than a step. The failed push unwound the stack.
   EXPECT_EQ(pushed, 490);
-  EXPECT_EQ(vm_rc_mirror, ERR_EXPRESSION_STACK_OVERFLOW);
-  EXPECT_EQ(vm_stack.top, -1);
+  EXPECT_EQ(interp_current().rc_mirror, ERR_EXPRESSION_STACK_OVERFLOW);
+  EXPECT_EQ(interp_current().stack.top, -1);
 }
 
 TEST_F(Stack, RcAndItsMirror) {
   vm_set_rc(-3022);
   EXPECT_EQ(lstr_view(var_value(1)), "-3022");
-  EXPECT_EQ(vm_rc_mirror, -3022);
+  EXPECT_EQ(interp_current().rc_mirror, -3022);
   vm_set_rc_or_raise(7);
-  EXPECT_EQ(vm_rc_mirror, 7);
+  EXPECT_EQ(interp_current().rc_mirror, 7);
   vm_set_rc_or_raise(ERR_STRING_NOT_FOUND);  // raised: no stop flag, rc only
-  EXPECT_EQ(vm_rc_mirror, ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(interp_current().rc_mirror, ERR_STRING_NOT_FOUND);
 }
 
 TEST_F(Stack, AssignNewMakesTheGlobalOnce) {

@@ -15,6 +15,7 @@
 
 #include "macro/code_cache.h"
 #include "macro/exit_path.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/name_pool.h"
 #include "macro/names.h"
@@ -108,9 +109,9 @@ class TextBiTest : public vmtest::VmTest {
   Outcome call(const std::string& name) {
     Outcome o;
     vmtest::shown.clear();
-    vm_catch.last_stop = 0;
+    interp_current().catches.last_stop = 0;
     o.run = vm_call_index(static_cast<int32_t>(name_find(name, NF_CALLABLE)), {});
-    o.stop = vm_catch.last_stop;
+    o.stop = interp_current().catches.last_stop;
     for (const auto& s : vmtest::shown)
       if (!s.boxed) o.shown.push_back(s.code);
     o.rc = rc();

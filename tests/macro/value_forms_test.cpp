@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/interpreter.h"
 #include "macro/names_vm.h"
 #include "macro/stack.h"
 #include "macro/state.h"
@@ -25,7 +26,7 @@ using namespace bc;
 class ValueForms : public vmtest::VmTest {
  protected:
   void TearDown() override {
-    vm_number_forms = true;
+    interp_current().number_forms = true;
     VmTest::TearDown();
   }
 };
@@ -174,7 +175,7 @@ TEST_F(ValueForms, OracleTableRunsAsByteCode) {
       for (const FormRow& r : rows) {
         if (r.op != "cmp" && !mnemonic_of(r.op)) continue;
         reset(300, 8000);  // small: a fresh area per row stays cheap
-        vm_number_forms = forms;
+        interp_current().number_forms = forms;
         std::string got;
         const ErrorCode rc = run_row(r, through_variables, &got);
         std::string want = r.want;
@@ -325,8 +326,8 @@ FormsOutcome run_program(const std::vector<uint8_t>& image, uint16_t proc, const
   o.rc = vm_call_image(image, proc, {});
   for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(s)));
   o.values.emplace_back(lstr_view(var_value(1)));  // rc
-  o.heap_free = var_slots.heap_free;
-  o.compactions = var_slots.compactions;
+  o.heap_free = interp_current().vars.heap_free;
+  o.compactions = interp_current().vars.compactions;
   const char* c = var_check();
   o.check = c ? c : "";
   return o;
@@ -343,7 +344,7 @@ TEST_F(ValueForms, RandomProgramsSeeTheSameWithAndWithoutNumberForms) {
     r.settings = "heap " + std::to_string(heap);
     r.run = [this, &rng, heap, image, proc](int forms, std::string* listing) {
       reset(200, heap);
-      vm_number_forms = forms == 1;
+      interp_current().number_forms = forms == 1;
       uint32_t slots[kFormGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
       // The same slots both times: one image serves both runs.
@@ -404,21 +405,21 @@ TEST_F(ValueForms, NumberAssignmentsLeaveTheHeapAlone) {
   uint16_t proc = 0, link = 0;
   const std::vector<uint8_t> image = counting_forms_loop(&proc, &link, g, "10000000", "10000500");
   ASSERT_EQ(vm_call_image(image, proc, {}), ERR_OK);  // the blocks get their sizes
-  const std::vector<uint8_t> heap = var_slots.heap;
-  const uint32_t heap_free = var_slots.heap_free;
+  const std::vector<uint8_t> heap = interp_current().vars.heap;
+  const uint32_t heap_free = interp_current().vars.heap_free;
   ASSERT_EQ(vm_call_image(image, proc, {}), ERR_OK);
-  EXPECT_EQ(var_slots.heap, heap);  // 500 iterations: not a byte written
-  EXPECT_EQ(var_slots.heap_free, heap_free);
+  EXPECT_EQ(interp_current().vars.heap, heap);  // 500 iterations: not a byte written
+  EXPECT_EQ(interp_current().vars.heap_free, heap_free);
   EXPECT_EQ(value(g), "10000500");  // the text, made when it is read
-  EXPECT_EQ(var_slots.heap_free, heap_free);
+  EXPECT_EQ(interp_current().vars.heap_free, heap_free);
 
   // A number too long for its block gets a new one, as its text would.
-  const uint32_t before = var_slots.heap_free;
+  const uint32_t before = interp_current().vars.heap_free;
   var_store_int(g, -2147483647);  // 11 bytes: a block of 12 + 12
-  EXPECT_EQ(var_slots.heap_free, before + kBlockHeader + 12);
+  EXPECT_EQ(interp_current().vars.heap_free, before + kBlockHeader + 12);
   EXPECT_EQ(value(g), "-2147483647");
   var_store_int(g, 5);  // fits: nothing allocated
-  EXPECT_EQ(var_slots.heap_free, before + kBlockHeader + 12);
+  EXPECT_EQ(interp_current().vars.heap_free, before + kBlockHeader + 12);
   EXPECT_EQ(value(g), "5");
   EXPECT_EQ(var_check(), nullptr);
 }
@@ -429,7 +430,7 @@ TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
   FormsOutcome out[2];
   for (int forms = 0; forms < 2; ++forms) {
     reset(400, 4000);
-    vm_number_forms = forms == 1;
+    interp_current().number_forms = forms == 1;
     ImageBuilder b;
     uint32_t slots[kFormGlobals];
     std::vector<uint16_t> links;

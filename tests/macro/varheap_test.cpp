@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "macro/interpreter.h"
 #include "tests/macro/vm_fixture.h"
 
 namespace {
@@ -15,22 +16,22 @@ using vmtest::VmTest;
 class VarHeap : public VmTest {};
 
 uint32_t block_capacity(uint32_t number) {
-  const uint32_t w = var_slots.slots[static_cast<size_t>(var_index(number))];
+  const uint32_t w = interp_current().vars.slots[static_cast<size_t>(var_index(number))];
   uint32_t cap;
-  std::memcpy(&cap, var_slots.heap.data() + w - 4, 4);
+  std::memcpy(&cap, interp_current().vars.heap.data() + w - 4, 4);
   return cap;
 }
-uint32_t block_at(uint32_t number) { return var_slots.slots[static_cast<size_t>(var_index(number))]; }
+uint32_t block_at(uint32_t number) { return interp_current().vars.slots[static_cast<size_t>(var_index(number))]; }
 
 TEST_F(VarHeap, ShorterValuesReuseTheirBlock) {
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
   ASSERT_EQ(var_assign_bytes(g, "hello", 5), ERR_OK);
   EXPECT_EQ(block_capacity(g), 8u);  // 5 bytes: capacity 8, 20 bytes in all
   const uint32_t at = block_at(g);
-  const uint32_t free_before = var_slots.heap_free;
+  const uint32_t free_before = interp_current().vars.heap_free;
   ASSERT_EQ(var_assign_bytes(g, "abc", 3), ERR_OK);
   EXPECT_EQ(block_at(g), at);
-  EXPECT_EQ(var_slots.heap_free, free_before);
+  EXPECT_EQ(interp_current().vars.heap_free, free_before);
   ASSERT_EQ(var_assign_bytes(g, "longer than 8", 13), ERR_OK);
   EXPECT_NE(block_at(g), at);  // the old block is garbage now
   ASSERT_EQ(var_assign_bytes(g, "abc", 3), ERR_OK);
@@ -64,9 +65,9 @@ TEST_F(VarHeap, GrowingGlobalsKeepsStackReferencesValid) {
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
   ASSERT_EQ(var_assign_bytes(g, "global", 6), ERR_OK);
   ASSERT_EQ(vm_push_ref(g), ERR_OK);
-  const int32_t base_before = var_slots.local_base;
+  const int32_t base_before = interp_current().vars.local_base;
   for (int i = 0; i < 60; ++i) ASSERT_GT(var_alloc_global(), 0);  // forces growth
-  EXPECT_GT(var_slots.local_base, base_before);
+  EXPECT_GT(interp_current().vars.local_base, base_before);
   EXPECT_EQ(lstr_view(var_value(vm_stack_number(1))), "on the stack");
   EXPECT_EQ(lstr_view(var_value(vm_stack_number(2))), "global");
   EXPECT_EQ(lstr_view(var_value(vm_stack_number(0))), "on the stack");
@@ -79,7 +80,7 @@ TEST_F(VarHeap, FullHeapRaisesOutOfStringSpaceAndKeepsTheSlot) {
   const std::string big(3000, 'x');
   EXPECT_EQ(var_assign_bytes(g, big.data(), static_cast<int32_t>(big.size())), ERR_OUT_OF_STRING_SPACE);
   EXPECT_EQ(lstr_view(var_value(g)), "kept");
-  EXPECT_EQ(vm_rc_mirror, ERR_OUT_OF_STRING_SPACE);
+  EXPECT_EQ(interp_current().rc_mirror, ERR_OUT_OF_STRING_SPACE);
 }
 
 // Random churn of long strings against a model, in a heap small enough that
@@ -133,11 +134,11 @@ TEST_F(VarHeap, ChurnAgainstAModel) {
     }
     ASSERT_EQ(var_check(), nullptr) << "step " << step;
     for (auto& [g, s] : model) ASSERT_EQ(lstr_view(var_value(g)), s) << "step " << step;
-    ASSERT_EQ(vm_stack.top + 1, static_cast<int32_t>(stack_model.size()));
+    ASSERT_EQ(interp_current().stack.top + 1, static_cast<int32_t>(stack_model.size()));
     for (size_t i = 0; i < stack_model.size(); ++i)
       ASSERT_EQ(lstr_view(var_value(vm_stack_number(static_cast<int32_t>(i)))), stack_model[i]);
   }
-  EXPECT_GT(var_slots.compactions, 10);
+  EXPECT_GT(interp_current().vars.compactions, 10);
 }
 
 }  // namespace

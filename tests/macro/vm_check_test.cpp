@@ -7,6 +7,7 @@
 
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "tests/macro/vm_fixture.h"
 
@@ -22,15 +23,20 @@ TEST_F(VmCheck, EachBrokenStateIsNamed) {
     std::function<void()> breaks;
   };
   const Case cases[] = {
-      {"stack top outside the stack scope", [] { vm_stack.top = var_stack_capacity(); }},
-      {"stack top outside the stack scope", [] { vm_stack.top = -2; }},
-      {"target depth above the frame depth", [] { vm.target_depth = vm.frame_depth + 1; }},
-      {"frame depth past its frames", [] { vm.frame_depth = static_cast<int32_t>(vm.frames.size()) + 1; }},
-      {"catch depth outside 0..99", [] { vm_catch.depth = kMaxCatchContexts; }},
-      {"a catch context's target depth", [] { vm_catch.contexts[0].saved_target = vm.frame_depth + 1; }},
-      {"a catch context's stack top below the bottom", [] { vm_catch.contexts[0].stack_depth = -2; }},
-      {"loop depth past its frames", [] { vm_catch.loop_depth = static_cast<int32_t>(vm_catch.loops.size()) + 1; }},
-      {"variables: heap_free", [] { var_slots.heap_free = static_cast<uint32_t>(var_slots.heap.size()) + 4; }},
+      {"stack top outside the stack scope", [] { interp_current().stack.top = var_stack_capacity(); }},
+      {"stack top outside the stack scope", [] { interp_current().stack.top = -2; }},
+      {"target depth above the frame depth",
+       [] { interp_current().vm.target_depth = interp_current().vm.frame_depth + 1; }},
+      {"frame depth past its frames",
+       [] { interp_current().vm.frame_depth = static_cast<int32_t>(interp_current().vm.frames.size()) + 1; }},
+      {"catch depth outside 0..99", [] { interp_current().catches.depth = kMaxCatchContexts; }},
+      {"a catch context's target depth",
+       [] { interp_current().catches.contexts[0].saved_target = interp_current().vm.frame_depth + 1; }},
+      {"a catch context's stack top below the bottom", [] { interp_current().catches.contexts[0].stack_depth = -2; }},
+      {"loop depth past its frames",
+       [] { interp_current().catches.loop_depth = static_cast<int32_t>(interp_current().catches.loops.size()) + 1; }},
+      {"variables: heap_free",
+       [] { interp_current().vars.heap_free = static_cast<uint32_t>(interp_current().vars.heap.size()) + 4; }},
   };
   ASSERT_EQ(vm_push_catch(), ERR_OK);  // the key path's context 0
   ASSERT_EQ("", vm_check()) << "whole before";
@@ -54,7 +60,8 @@ TEST_F(VmCheck, ClosingAContextAboveItsCallersFramesAsserts) {
   ASSERT_EQ(vm_push_catch(), ERR_OK);
   EXPECT_DEATH(
       {
-        vm_catch.contexts[vm_catch.depth].saved_target = vm.frame_depth + 2;
+        interp_current().catches.contexts[interp_current().catches.depth].saved_target =
+            interp_current().vm.frame_depth + 2;
         vm_pop_catch();
       },
       "failed: catch contexts: closed with the outer run's frames gone");

@@ -10,6 +10,7 @@
 
 #include "macro/catch.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
@@ -50,16 +51,20 @@ inline void install_upper_fakes() {
 
 class VmTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset(); }
+  void SetUp() override {
+    outer_ = &interp_current();
+    interp_install(interp_);
+    reset();
+  }
   void TearDown() override {
     EXPECT_EQ(var_check(), nullptr);
     uitest::source_runs_code = true;  // the fake's own answer for the tests after
-    vm.keys = nullptr;
+    interp_install(*outer_);
   }
 
   void reset(int32_t slots = 10000, int32_t heap = 200000) {
     ASSERT_EQ(vm_reset(slots, heap), ERR_OK);
-    vm.keys = &key_input_;
+    interp_current().keys = &key_input_;
     install_macro_opcodes();
     errtest::install();
     break_polls = 0;
@@ -85,6 +90,8 @@ class VmTest : public ::testing::Test {
 
   std::vector<uint8_t> image_;
   KeyInput key_input_;  // each test's own
+  Interp interp_;       // each test's own, fresh
+  Interp* outer_ = nullptr;
 };
 
 }  // namespace vmtest

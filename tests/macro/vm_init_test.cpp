@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "macro/interpreter.h"
 #include "macro/module_build.h"
 #include "macro/names.h"
 #include "macro/names_vm.h"
@@ -73,11 +74,11 @@ TEST_F(VmInit, ModuleFileBootRunsMainAndInitEntries) {
   EXPECT_GT(vm_key_not_defined_index, 0);
   EXPECT_EQ(name_text(static_cast<uint32_t>(vm_key_not_defined_index)), "key-not-defined");
   EXPECT_EQ(vm_default_keys_index, static_cast<int32_t>(name_find("default-keys", NF_EVENT_TABLE)));
-  EXPECT_GT(vm.frame_depth, vm.target_depth);  // scheduled, not yet run
+  EXPECT_GT(interp_current().vm.frame_depth, interp_current().vm.target_depth);  // scheduled, not yet run
   vm_run();
   EXPECT_EQ(global("got-arg"), "file.txt");
   EXPECT_EQ(global("inited"), "yes");
-  EXPECT_EQ(vm.frame_depth, vm.target_depth);
+  EXPECT_EQ(interp_current().vm.frame_depth, interp_current().vm.target_depth);
 }
 
 // A module whose init entry sets the global "version" to `v`.
@@ -137,13 +138,13 @@ TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
     bool module_file = false;
     ASSERT_EQ(mod_load_file(path, &index, &module_file, false), 0);
     ASSERT_GT(mod_find(c.file), 0);
-    const int32_t depth = vm_catch.depth;
+    const int32_t depth = interp_current().catches.depth;
     ASSERT_EQ(mod_run_init("hello", static_cast<int32_t>(index), false), ERR_OK);
     vm_run();
     EXPECT_EQ(global("got-arg"), "hello");
     EXPECT_EQ(mod_find(c.file), ERR_FILE_NOT_FOUND);
-    EXPECT_EQ(vm_catch.depth, depth);
-    EXPECT_EQ(vm_catch.last_stop, c.stops ? ERR_ILLEGAL_OPCODE : 0);
+    EXPECT_EQ(interp_current().catches.depth, depth);
+    EXPECT_EQ(interp_current().catches.last_stop, c.stops ? ERR_ILLEGAL_OPCODE : 0);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "macro/interpreter.h"
 #include "services/dde.h"
 #include "services/help_ext.h"
 #include "services/help_instance.h"
@@ -24,7 +25,7 @@ class HelpTest : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
     bin_ = file("bin");
     books_ = file("books");
     ::mkdir(bin_.c_str(), 0755);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "services/help_view_host.h"
 #include "services/opcode_bind.h"
 #include "tests/macro/text_bi_fixture.h"
@@ -220,7 +221,7 @@ class HelpBuiltins : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
     help_views_reset();
     spelltest::write_file(files_ / "tall.xpm", helptest::kTallXpm);
     std::vector<uint8_t> out;

@@ -46,6 +46,7 @@
 
 #include <X11/Xutil.h>
 
+#include "macro/interpreter.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -287,7 +288,7 @@ class HelpControlX : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
     help_views_reset();
     x_.start();
     if (HasFatalFailure()) return;

@@ -13,6 +13,7 @@
 
 #include "forms/ctl_props.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "services/opcode_bind.h"
 #include "services/print_ps.h"
 #include "tests/macro/text_bi_fixture.h"
@@ -176,7 +177,7 @@ class PrintBiTest : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
     // A shown top-level form, which a job holds off while it runs.
     form_ = window_new_child(nullptr);
     obj_set_type(form_, kObjForm);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/interpreter.h"
 #include "services/opcode_bind.h"
 #include "tests/macro/text_bi_fixture.h"
 
@@ -176,7 +177,7 @@ class PrintTextBiTest : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
   }
   // A target buffer with one line, then the source in a second view.
   int32_t target_and_source(const std::string& source) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/macro/text_bi_fixture.h"
 
@@ -15,7 +16,7 @@ class ProcMacro : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(proc_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(proc_register_opcodes(interp_current().dispatch));
   }
   void TearDown() override {
     proc_shutdown();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/interpreter.h"
 #include "services/proc_port.h"
 #include "tests/macro/builtin_fixture.h"
 #include "tests/support/headless/proc_host_fakes.h"
@@ -28,7 +29,7 @@ class ProcTest : public BufferBuiltinTest {
     BufferBuiltinTest::SetUp();
     ::setenv("SHELL", "/bin/sh", 1);
     ::setenv("PS1", "$ ", 1);
-    ASSERT_TRUE(proc_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(proc_register_opcodes(interp_current().dispatch));
     prochosttest::install();
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/le.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/startup.h"
@@ -25,7 +26,7 @@ class SpellBiTest : public textbi::TextBiTest {
   }
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(spell_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(spell_register_opcodes(interp_current().dispatch));
     spelltest::build_dictionaries(dicts_.path(), spelltest::kWords);
     ::setenv("ZORVEXPATH", dicts_.path().c_str(), 1);
     ::setenv("ZORVEXCONFIG", dicts_.path().c_str(), 1);  // the user's own word lists

@@ -7,6 +7,7 @@
 
 #include "forms/objects.h"
 #include "macro/dll.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "services/opcode_bind.h"
 #include "tests/macro/text_bi_fixture.h"
@@ -17,7 +18,7 @@ class TagLibrary : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(vm_dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
   }
   void TearDown() override {
     dll_unload_all();

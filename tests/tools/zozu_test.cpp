@@ -318,12 +318,13 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
 
   ASSERT_EQ(mod_unload(lib, false, {}), 0);
   vm_call_index(int32_t(name_find("start", NF_CALLABLE)), args);
-  EXPECT_EQ(vm_catch.last_stop, ERR_PROCEDURE_NOT_FOUND);  // shout has no module now
+  EXPECT_EQ(interp_current().catches.last_stop, ERR_PROCEDURE_NOT_FOUND);  // shout has no module now
   EXPECT_EQ(msg_arg.view(), "shout");
 }
 
 }  // namespace
 
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 
 namespace {
@@ -366,8 +367,8 @@ end
   bool mf = false;
   ASSERT_EQ(mod_load_file(path("app.ex"), &index, &mf, true), 0);
   ASSERT_EQ(vm_call_index(int32_t(name_find("go", NF_CALLABLE)), {}), ERR_OK);
-  EXPECT_EQ(vm_catch.last_stop, 0);
-  EXPECT_EQ(vm_rc_mirror, 0);
+  EXPECT_EQ(interp_current().catches.last_stop, 0);
+  EXPECT_EQ(interp_current().rc_mirror, 0);
   EXPECT_EQ(var_slot_value(var_slot_of(name_find("table", NF_GLOBAL))),
             std::to_string(name_find("my-keys", NF_EVENT_TABLE)));
   EXPECT_TRUE(fs::exists(path("lib.ex")));  // compiled from its source

@@ -1,0 +1,55 @@
+// The interpreter object: everything one macro interpreter holds between
+// two instructions, in one place. The program makes one (app/main.cpp) and
+// hands it to what runs macros; a test makes a fresh one for each case.
+//
+// It owns the machine (registers and call frames), the expression stack,
+// the error-catch contexts and loop frames, the variable slots and their
+// heap, the opcode dispatch the layers fill, the state the parse statement
+// and the string searches keep between calls, and the switches tests turn.
+// The key input is the program's; the object only points at it.
+//
+// Invariant: the stack's entries are slots of `vars` (stack.h), the catch
+// contexts' saved depths are those of `vm` (catch.h).
+#pragma once
+
+#include <cstdint>
+
+#include "macro/catch.h"
+#include "macro/core_ops.h"
+#include "macro/interp.h"
+#include "macro/opcodes.h"
+#include "macro/string_bi.h"
+#include "macro/var_area.h"
+
+struct KeyInput;
+
+struct EvalStack {
+  int32_t top = -1;  // index of the top entry; -1 when empty
+};
+
+struct Interp {
+  VmState vm;
+  EvalStack stack;
+  uint32_t last_read_var = 0;  // slot number of the variable main slot 6 pushed last
+  int32_t rc_mirror = 0;       // rc (global slot 1) as an integer
+  CatchState catches;
+  VarSlots vars;
+  OpcodeDispatch dispatch;  // all op_illegal until the layers register
+  ParseState parse;
+  StrSearchState last_search;
+  KeyInput* keys = nullptr;  // the program's key input (macro/key_input.h)
+  // Whether values keep their number form (stack.h), and whether the loop
+  // runs its commonest instructions inline or procedures in their decoded
+  // form (interp.h). On; tests turn them off to compare.
+  bool number_forms = true;
+  bool inline_ops = true;
+  bool decoded_ops = true;
+};
+
+// Transitional: the interpreter of the code that is not handed one yet.
+// It points at the object the program (or a test) installed last; it goes
+// once every function that needs the interpreter takes it.
+extern Interp* interp_installed;
+inline Interp& interp_current() { return *interp_installed; }
+// Make in the interpreter interp_current answers.
+void interp_install(Interp& in);
