@@ -229,7 +229,7 @@ int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* obje
 }
 
 void app_set_other_key_flag(bool value) {
-  if (vm.keys) vm.keys->input.other_key = value;
+  if (KeyInput* keys = interp_current().keys) keys->input.other_key = value;
 }
 
 bool app_take_scroll_skip(KeyInput& keys) {
