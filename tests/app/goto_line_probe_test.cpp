@@ -22,20 +22,15 @@ constexpr int kLines = 2000000;
 // the pages hold different numbers of lines.
 std::string line_text(int n) { return "row " + std::to_string(n) + std::string(static_cast<size_t>(n % 37), '.'); }
 
-TEST(GoToLineProbe, FarLinesOfALargeFileAreReachedExactly) {
-  std::string text;
-  text.reserve(static_cast<size_t>(kLines) * 32);
-  for (int n = 1; n <= kLines; ++n) text += line_text(n) + "\n";
-  const int far = kLines - 12345;
-  auto p = probe::start({.source = R"(
-private go(line, key)
+// Runs a command and notes, under its key, how long it took and the line
+// and text the cursor is on afterwards.
+const std::string kRunAndNote = R"(
+private run(command, key)
   var t0
   var text
   elapsed_ms
   assign $t0
-  push_const "go-to-line "
-  push_var $line
-  concat
+  push_var $command
   execute
   push_var $key
   push_const " ms"
@@ -58,18 +53,25 @@ private go(line, key)
   call_link 2, note
   return
 end
+)";
 
+TEST(GoToLineProbe, FarLinesOfALargeFileAreReachedExactly) {
+  std::string text;
+  text.reserve(static_cast<size_t>(kLines) * 32);
+  for (int n = 1; n <= kLines; ++n) text += line_text(n) + "\n";
+  const int far = kLines - 12345;
+  auto p = probe::start({.source = kRunAndNote + R"(
 private probe()
-  push_const ")" + std::to_string(far) +
+  push_const "go-to-line )" + std::to_string(far) +
                                    R"("
   push_const "far"
-  call_link 2, go
-  push_const "1"
+  call_link 2, run
+  push_const "go-to-line 1"
   push_const "first"
-  call_link 2, go
-  push_const "99999999"
+  call_link 2, run
+  push_const "go-to-line 99999999"
   push_const "past"
-  call_link 2, go
+  call_link 2, run
   exit 0
   return
 end
@@ -99,46 +101,19 @@ TEST(GoToLineProbe, SearchBackFromTheLastLineStopsAtEachFarMatch) {
   std::string text;
   text.reserve(static_cast<size_t>(kLines) * 32);
   for (int n = 1; n <= kLines; ++n) text += (n == near || n == far ? "marker " + line_text(n) : line_text(n)) + "\n";
-  auto p = probe::start({.source = R"(
-private back(key)
-  var t0
-  var text
-  elapsed_ms
-  assign $t0
-  push_const "search-back marker"
-  execute
-  push_var $key
-  push_const " ms"
-  concat
-  elapsed_ms
-  push_var $t0
-  sub
-  call_link 2, note
-  push_var $key
-  push_const " line"
-  concat
-  push_const "L"
-  point 1
-  call_link 2, note
-  get_line $text
-  push_var $key
-  push_const " text"
-  concat
-  push_var $text
-  call_link 2, note
-  return
-end
-
+  auto p = probe::start({.source = kRunAndNote + R"(
 private probe()
   push_const "go-to-line 99999999"
   execute
+  push_const "search-back marker"
   push_const "near"
-  call_link 1, back
+  call_link 2, run
   push_const "go-to-line )" + std::to_string(near - 1) +
                                    R"("
   execute
+  push_const "search-back marker"
   push_const "far"
-  call_link 1, back
+  call_link 2, run
   exit 0
   return
 end
