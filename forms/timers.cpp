@@ -66,7 +66,9 @@ void native_stop(uint16_t id) {
   cmdline_timer_stop(id);
   if (!g_polled_ids[id]) return;
   g_polled_ids[id] = false;
-  for (size_t i = 0; i < g_polled.size(); ++i)
+  // From the end: freeing all timers goes newest first, so each is found at
+  // once and the erase moves nothing.
+  for (size_t i = g_polled.size(); i-- > 0;)
     if (g_polled[i].id == id) {
       g_polled.erase(g_polled.begin() + static_cast<std::ptrdiff_t>(i));
       return;
@@ -124,7 +126,9 @@ bool obj_timer_free(int32_t index) {
 }
 
 void obj_timer_free_all() {
-  for (int32_t i = 0; i < g_pool.count; ++i) obj_timer_free(i);
+  // Newest first: the polled list is in start order, so freeing oldest
+  // first searched and shifted the whole list once per timer.
+  for (int32_t i = g_pool.count; i-- > 0;) obj_timer_free(i);
   pool_release(&g_pool);
   g_current = -1;
   g_current_native = 0;
