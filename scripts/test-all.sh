@@ -26,8 +26,14 @@ case $only in all|fuzz) ;; *) echo "usage: $0 [fuzz [TARGET...]]" >&2; exit 2 ;;
 # time, and the whole time.
 started_all=$SECONDS
 phases=()
+behind=()  # process groups compiling the next phase behind a running suite
+stop_behind() {
+  local g
+  for g in "${behind[@]}"; do kill -TERM -- "-$g" 2>/dev/null || true; done
+}
 closing_line() {
   local rc=$?
+  stop_behind
   local verdict=passed
   [ "$rc" -eq 0 ] || verdict="FAILED (exit $rc)"
   local joined="" p
@@ -91,17 +97,56 @@ check_devices() {
   done
 }
 
-# Runs the suite with TMPDIR pointing at a fresh directory, which must be
-# empty afterwards: tests keep their files in directories they remove.
-run_suite() {  # <build dir> <cmake args...>
+# The next phase compiles while a suite runs: the suites spend much of their
+# time waiting on Xvfb, the disk and child processes, and a two-core machine
+# otherwise sits half idle through them. The compile runs at the lowest
+# priority, so the tests keep the cores they ask for, in a process group of
+# its own, so that a failing run stops it; its output goes to
+# <dir>/compile.log and its time to <dir>/compile-seconds.
+compile_behind() {  # <build dir> <what to run...>
   local dir=$1; shift
-  local started=$SECONDS
-  cmake -S . -B "$dir" -G Ninja "$@"
-  if ! cmake --build "$dir" -j "$jobs"; then
-    phases+=("$dir: compile FAILED after $((SECONDS - started)) s")
+  mkdir -p "$dir"
+  setsid bash -c 'started=$SECONDS; dir=$1; shift; renice -n 19 $$ > /dev/null
+    if "$@" > "$dir/compile.log" 2>&1; then echo $((SECONDS - started)) > "$dir/compile-seconds"
+    else echo "FAILED after $((SECONDS - started))" > "$dir/compile-seconds"; exit 1; fi' _ "$dir" "$@" &
+  behind+=("$!")
+  compiling_pid[$dir]=$!
+}
+declare -A compiling_pid=()
+
+# Waits for a compile started behind; prints its log when it failed.
+# Sets `built` to the compile's own time.
+finish_behind() {  # <build dir>
+  local dir=$1 waited=$SECONDS
+  if ! wait "${compiling_pid[$dir]}"; then
+    tail -n 60 "$dir/compile.log"
+    phases+=("$dir: compile $(cat "$dir/compile-seconds" 2>/dev/null || echo FAILED) s")
     exit 1
   fi
-  local built=$((SECONDS - started))
+  built="$(cat "$dir/compile-seconds") s behind, then waited $((SECONDS - waited))"
+}
+
+configure_and_build() {  # <build dir> <cmake args...>
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j "$jobs"
+}
+
+# Runs the suite with TMPDIR pointing at a fresh directory, which must be
+# empty afterwards: tests keep their files in directories they remove.
+# Without a compile behind it the suite's build is compiled first, here.
+run_suite() {  # <build dir> <cmake args...>
+  local dir=$1; shift
+  local started=$SECONDS built
+  if [ -n "${compiling_pid[$dir]:-}" ]; then
+    finish_behind "$dir"
+  else
+    if ! configure_and_build "$dir" "$@"; then
+      phases+=("$dir: compile FAILED after $((SECONDS - started)) s")
+      exit 1
+    fi
+    built=$((SECONDS - started))
+  fi
+  [ -z "${next_behind:-}" ] || { "$next_behind"; next_behind=; }
   local scratch
   scratch=$(mktemp -d)
   chmod 755 "$scratch"  # tests that run as nobody reach their directories through it
@@ -110,7 +155,7 @@ run_suite() {  # <build dir> <cmake args...>
   (cd "$dir" && TMPDIR=$scratch ctest -j "$test_jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
   local failed total
   read -r failed total < <(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$dir/ctest-last.log" | tail -1)
-  phases+=("$dir: compiled in $built s, $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed in $((SECONDS - started)) s")
+  phases+=("$dir: compiled in ${built% s} s, $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed in $((SECONDS - started)) s")
   [ "$rc" -eq 0 ] || exit "$rc"
   check_devices
   if [ -n "$(ls -A "$scratch")" ]; then
@@ -162,22 +207,34 @@ fuzz_ci_run() {  # <name> <runs>
 # Line tables only (-g1): a failure's backtrace and the sanitizers' reports
 # still name file and line, and each test file compiles in about a third
 # less CPU time than with full debug information.
+asan_args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DZVX_SANITIZE=ON)
+asan_behind() { compile_behind build-asan configure_and_build build-asan "${asan_args[@]}"; }
+fuzz_behind() { compile_behind "$fuzz_build_dir" fuzz_build "$jobs"; }
+export -f configure_and_build fuzz_build
+export jobs fuzz_build_dir
+
 if [ "$only" = all ]; then
-  echo "== normal build =="
+  echo "== normal build (the ASan+UBSan build compiles behind its suite: build-asan/compile.log) =="
+  next_behind=asan_behind
   run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DZVX_BENCH=ON
 
-  echo "== ASan+UBSan build =="
+  echo "== ASan+UBSan build (the fuzz targets compile behind its suite: $fuzz_build_dir/compile.log) =="
+  next_behind=fuzz_behind
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DZVX_SANITIZE=ON
+    run_suite build-asan "${asan_args[@]}"
 fi
 
 echo "== fuzz targets (seed 1, a fixed number of inputs each) =="
 started=$SECONDS
-if ! fuzz_build "$jobs"; then
+if [ -n "${compiling_pid[$fuzz_build_dir]:-}" ]; then
+  finish_behind "$fuzz_build_dir"
+  fuzz_built=$built
+elif ! fuzz_build "$jobs"; then
   phases+=("fuzz: compile FAILED after $((SECONDS - started)) s")
   exit 1
+else
+  fuzz_built=$((SECONDS - started))
 fi
-fuzz_built=$((SECONDS - started))
 symbolizer=$(fuzz_symbolizer)
 norandom=(setarch "$(uname -m)" -R)
 if ! "${norandom[@]}" true 2>/dev/null; then
@@ -210,7 +267,7 @@ for name in "${targets[@]}"; do
   if [ -f "$fuzz_out/$name" ]; then cat "$fuzz_out/$name"; fi
 done
 rm -rf "$fuzz_out"
-phases+=("fuzz: compiled in $fuzz_built s, $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed in $((SECONDS - fuzz_started)) s")
+phases+=("fuzz: compiled in ${fuzz_built% s} s, $((${#targets[@]} - ${#failed[@]})) targets passed, ${#failed[@]} failed in $((SECONDS - fuzz_started)) s")
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets failed: ${failed[*]} (inputs kept in $fuzz_failures/)"
   exit 1
