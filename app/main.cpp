@@ -18,6 +18,7 @@
 #include "display/colours.h"
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/key_input.h"
 #include "macro/opcodes.h"
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
   interp_install(interp);
   static KeyInput keys;
   interp.keys = &keys;
+  // The forms layer's state: modal shows, menus, focus events, options.
+  static FormsState forms;
+  forms_install(forms);
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :

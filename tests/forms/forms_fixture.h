@@ -23,6 +23,7 @@
 #include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/state.h"
+#include "tests/forms/forms_state_scope.h"
 #include "tests/macro/builtin_fixture.h"
 #include "tests/support/headless/view_fakes.h"
 
@@ -136,6 +137,9 @@ class FormsTest : public bitest::BufferBuiltinTest {
     prop_get_cstr_by_handle(o->handle, static_cast<uint32_t>(id), out, sizeof out);
     return out;
   }
+
+ private:
+  FreshFormsState forms_state_;  // the forms layer's state, fresh for each case
 };
 
 // Templates in the names table, kept in memory, with the frame typed.

@@ -1,0 +1,21 @@
+// The forms layer's own state, in one record: the modal shows and waits.
+// The program makes one (app/main.cpp) and installs it; a test makes a
+// fresh one for each case instead of resetting what an earlier case left.
+//
+// Invariants: the modal variable waits nest 0..10 deep and the modal pump's
+// dispatch_one is always set (modal.h).
+#pragma once
+
+#include "forms/modal.h"
+
+struct FormsState {
+  ModalState modal;
+};
+
+// Transitional: the forms state of the code that is not handed one yet.
+// It points at the record the program (or a test) installed last; it goes
+// once every function that needs the state takes it.
+extern FormsState* forms_installed;
+inline FormsState& forms_state() { return *forms_installed; }
+// Makes st the record forms_state answers.
+void forms_install(FormsState& st);

@@ -1,0 +1,22 @@
+// A fresh forms state for a test case: installed while the object lives,
+// and the record it found put back after.
+#pragma once
+
+#include "forms/forms_state.h"
+
+namespace formstest {
+
+class FreshFormsState {
+ public:
+  FreshFormsState() : outer_(&forms_state()) { forms_install(state_); }
+  ~FreshFormsState() { forms_install(*outer_); }
+  FreshFormsState(const FreshFormsState&) = delete;
+  FreshFormsState& operator=(const FreshFormsState&) = delete;
+  FormsState& state() { return state_; }
+
+ private:
+  FormsState* outer_;
+  FormsState state_;
+};
+
+}  // namespace formstest
