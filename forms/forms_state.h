@@ -1,15 +1,19 @@
-// The forms layer's own state, in one record: the modal shows and waits.
+// The forms layer's own state, in one record: the modal shows and waits,
+// the macro menus.
 // The program makes one (app/main.cpp) and installs it; a test makes a
 // fresh one for each case instead of resetting what an earlier case left.
 //
 // Invariants: the modal variable waits nest 0..10 deep and the modal pump's
-// dispatch_one is always set (modal.h).
+// dispatch_one is always set (modal.h); menu record 0 is never handed out
+// (macro_menu.cpp).
 #pragma once
 
+#include "forms/macro_menu.h"
 #include "forms/modal.h"
 
 struct FormsState {
   ModalState modal;
+  MenuStatePtr menus = menu_state_new();
 };
 
 // Transitional: the forms state of the code that is not handed one yet.
