@@ -1,5 +1,5 @@
 // The forms layer's own state, in one record: the modal shows and waits,
-// the macro menus, the control layout's metrics.
+// the macro menus, the control layout's metrics, the controls' focus events.
 // The program makes one (app/main.cpp) and installs it; a test makes a
 // fresh one for each case instead of resetting what an earlier case left.
 //
@@ -8,6 +8,7 @@
 // (macro_menu.cpp).
 #pragma once
 
+#include "forms/ctl_common.h"
 #include "forms/ctl_layout.h"
 #include "forms/macro_menu.h"
 #include "forms/modal.h"
@@ -16,6 +17,8 @@ struct FormsState {
   ModalState modal;
   MenuStatePtr menus = menu_state_new();
   LayoutState layout;
+  FocusEvents focus;
+  CtlEventRaiser event_raiser = nullptr;  // null: obj_raise_event
 };
 
 // Transitional: the forms state of the code that is not handed one yet.
