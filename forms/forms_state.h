@@ -1,5 +1,6 @@
 // The forms layer's own state, in one record: the modal shows and waits,
-// the macro menus, the control layout's metrics, the controls' focus events.
+// the macro menus, the control layout's metrics, the controls' focus
+// events, the input fields.
 // The program makes one (app/main.cpp) and installs it; a test makes a
 // fresh one for each case instead of resetting what an earlier case left.
 //
@@ -10,6 +11,7 @@
 
 #include "forms/ctl_common.h"
 #include "forms/ctl_layout.h"
+#include "forms/input_field.h"
 #include "forms/macro_menu.h"
 #include "forms/modal.h"
 
@@ -19,6 +21,7 @@ struct FormsState {
   LayoutState layout;
   FocusEvents focus;
   CtlEventRaiser event_raiser = nullptr;  // null: obj_raise_event
+  TextFields fields;
 };
 
 // Transitional: the forms state of the code that is not handed one yet.
