@@ -13,6 +13,7 @@
 #include "display/textctl.h"
 #include "forms/options.h"
 #include "macro/state_settings.h"
+#include "tests/forms/forms_state_scope.h"
 #include "winsys/x_event_codes.h"
 
 namespace {
@@ -21,10 +22,10 @@ class AppSettings : public ::testing::Test {
  protected:
   void TearDown() override {
     colours_reset();
-    editor_options_reset();
     evt_last_event().double_click_time = 0;
     startup_insert_mode = 1;
   }
+  formstest::FreshFormsState forms_;  // the options the settings set
 };
 
 void put_face(SettingsBlock& b, uint32_t at, const char* face, uint16_t points, uint16_t style) {
@@ -102,7 +103,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     colours_reset();
-    editor_options_reset();
+    formstest::FreshFormsState forms;
     SettingsBlock b = settings_defaults();
     c.change(b);
     app_apply_settings(b);

@@ -38,7 +38,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     native_table_reset();
     viewtest::install();
-    editor_options_reset();
+    editor_options_apply();  // the fresh options' copies below
     obj_set_event_runner(nullptr);
     screen_metrics() = ScreenMetrics{};
     ASSERT_EQ(objects_init(1024, 768), 0);
