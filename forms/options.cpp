@@ -58,7 +58,7 @@ EditorOptions& editor_options() { return forms_state().options; }
 
 void editor_options_apply() {
   const EditorOptions& opts = editor_options();
-  msgline_quiet_truncation = opts.no_trunc_msg != 0;
+  msgline_quiet_truncation() = opts.no_trunc_msg != 0;
   DisplayModes& m = display_modes();
   m.row_fill = opts.fill_char;
   m.caret_style = opts.caret_style;

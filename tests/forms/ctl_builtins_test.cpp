@@ -38,13 +38,11 @@ class CtlBuiltins : public formstest::FormsTest {
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     display_settings_reset();
     textctl_reset();
-    message_state_reset();
     search_state.flags = 0;
   }
   void TearDown() override {
     display_settings_reset();
     textctl_reset();
-    message_state_reset();
     disp_set_command_runner(nullptr);
     cmd_history_attach(nullptr);
     FormsTest::TearDown();

@@ -23,6 +23,7 @@
 #include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/state.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/forms/forms_state_scope.h"
 #include "tests/macro/builtin_fixture.h"
 #include "tests/support/headless/view_fakes.h"
@@ -139,7 +140,9 @@ class FormsTest : public bitest::BufferBuiltinTest {
   }
 
  private:
-  FreshFormsState forms_state_;  // the forms layer's state, fresh for each case
+  // The display's and the forms layer's state, fresh for each case.
+  displaytest::FreshDisplayState display_state_;
+  FreshFormsState forms_state_;
 };
 
 // Templates in the names table, kept in memory, with the frame typed.
