@@ -36,12 +36,10 @@ class CtlBuiltins : public formstest::FormsTest {
   void SetUp() override {
     FormsTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    display_settings_reset();
     textctl_reset();
     search_state.flags = 0;
   }
   void TearDown() override {
-    display_settings_reset();
     textctl_reset();
     disp_set_command_runner(nullptr);
     cmd_history_attach(nullptr);
