@@ -1,19 +1,23 @@
 // The display layer's own state, in one record: the message line's errors,
-// message and status fields, the display built-ins' settings. The program makes one (app/main.cpp) and
+// message and status fields, the display built-ins' settings, the command
+// line's prompt. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
 // Invariants: the message texts hold at most 1024 bytes and the status
 // line's mode name at most 20 (msgline.h); the refresh depth is 0 outside
-// the refresh built-in.
+// the refresh built-in; a prompt is at most 80
+// characters (textctl.h).
 #pragma once
 
 #include "display/display_settings.h"
 #include "display/msgline.h"
+#include "display/textctl.h"
 
 struct DisplayState {
   MsglineState msgline;
   DisplaySettings settings;
+  TextCtlState textctl;
 };
 
 // Transitional: the display state of the code that is not handed one yet.

@@ -13,6 +13,7 @@
 #include "display/textctl.h"
 #include "forms/options.h"
 #include "macro/state_settings.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/forms/forms_state_scope.h"
 #include "winsys/x_event_codes.h"
 
@@ -23,9 +24,10 @@ class AppSettings : public ::testing::Test {
   void TearDown() override {
     colours_reset();
     evt_last_event().double_click_time = 0;
-    startup_insert_mode = 1;
   }
-  formstest::FreshFormsState forms_;  // the options the settings set
+  // What the settings set: the start-up insert mode, the options.
+  displaytest::FreshDisplayState display_;
+  formstest::FreshFormsState forms_;
 };
 
 void put_face(SettingsBlock& b, uint32_t at, const char* face, uint16_t points, uint16_t style) {
@@ -49,7 +51,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
            EXPECT_EQ(colour_pair(i).bg, settings_colour(d, i, true)) << i;
          }
          EXPECT_EQ(evt_last_event().double_click_time, settings_double_click_ms(d));
-         EXPECT_EQ(startup_insert_mode, 1);
+         EXPECT_EQ(startup_insert_mode(), 1);
          EXPECT_EQ(editor_options().fill_char, 0);
        }},
       {"colour pairs",
@@ -76,7 +78,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
        [] {
          EXPECT_EQ(editor_options().frame_border, 3);
          EXPECT_EQ(editor_options().fill_char, '~');
-         EXPECT_EQ(startup_insert_mode, 0);
+         EXPECT_EQ(startup_insert_mode(), 0);
          EXPECT_EQ(evt_last_event().double_click_time, 250);
        }},
       {"a double click past 16 bits is cut to the longest",
