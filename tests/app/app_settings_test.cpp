@@ -21,10 +21,7 @@ namespace {
 
 class AppSettings : public ::testing::Test {
  protected:
-  void TearDown() override {
-    colours_reset();
-    evt_last_event().double_click_time = 0;
-  }
+  void TearDown() override { evt_last_event().double_click_time = 0; }
   // What the settings set: the start-up insert mode, the options.
   displaytest::FreshDisplayState display_;
   formstest::FreshFormsState forms_;
@@ -104,7 +101,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    colours_reset();
+    displaytest::FreshDisplayState display;
     formstest::FreshFormsState forms;
     SettingsBlock b = settings_defaults();
     c.change(b);

@@ -27,15 +27,11 @@ class DisplayBuiltins : public bitest::BufferBuiltinTest {
   void SetUp() override {
     BufferBuiltinTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    colours_reset();
     refreshfake::install();
     mdiarrangefake::install();
     redrawfake::install();
   }
-  void TearDown() override {
-    colours_reset();
-    BufferBuiltinTest::TearDown();
-  }
+  void TearDown() override { BufferBuiltinTest::TearDown(); }
   // A window object of its own, made current.
   WindowObject* object(int32_t type = 0) {
     WindowObject* w = window_alloc_record();

@@ -27,17 +27,16 @@ using disptest::RecordingSurface;
 
 class Refresh : public textbi::TextBiTest {
  protected:
+  displaytest::FreshDisplayState display_;  // default colours, put back after
   void SetUp() override {
     TextBiTest::SetUp();
     lex_reset_all();
-    colours_reset();
     ASSERT_EQ(0, lex_load_text("[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nKEYWORDS=int\n",
                                "c.zlx"));
   }
   void TearDown() override {
     disp_destroy(&ed.disp);
     lex_reset_all();
-    colours_reset();
     TextBiTest::TearDown();
   }
   void show(int lines, bool coded = true) {
