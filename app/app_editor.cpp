@@ -465,7 +465,7 @@ bool a_form_takes_input() {
 // never from inside itself nor from a refresh the macros asked for.
 void raise_on_disabled() {
   static bool raising = false;
-  if (raising || refresh_builtin_depth > 0) return;
+  if (raising || refresh_builtin_depth() > 0) return;
   WindowObject* top = app_active_editor();
   if (top && obj_is_enabled_in_chain(top, true)) return;
   WindowObject* modal = nullptr;

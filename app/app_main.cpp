@@ -123,7 +123,7 @@ void app_apply_settings(const SettingsBlock& s) {
     colour_pair_set(i, ColourPair{settings_colour(s, i, false), settings_colour(s, i, true)});
   lex_default_class_attrs();  // the twelve colour classes on their slots
   evt_last_event().double_click_time = static_cast<uint16_t>(std::min<uint32_t>(settings_double_click_ms(s), 0xFFFF));
-  startup_insert_mode = settings_insert_mode(s) ? 1 : 0;
+  startup_insert_mode() = settings_insert_mode(s) ? 1 : 0;
 }
 
 int app_main(StartupConfig* cfg, KeyInput& keys) {

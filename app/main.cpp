@@ -16,8 +16,10 @@
 #include "app/app_main.h"
 #include "base/words.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/key_input.h"
 #include "macro/opcodes.h"
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
   interp_install(interp);
   static KeyInput keys;
   interp.keys = &keys;
+  // The display's and the forms layer's own state.
+  static DisplayState display;
+  display_install(display);
+  static FormsState forms;
+  forms_install(forms);
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :

@@ -16,6 +16,7 @@
 #include "display/lexer.h"
 #include "display/recolour.h"
 #include "display/refresh.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/display/recording_surface.h"
 #include "tests/support/headless/text_window_fakes.h"
 #include "text/buffer.h"
@@ -96,6 +97,7 @@ BENCHMARK(BM_LineStates)->Unit(benchmark::kMillisecond);
 // The 64 MiB reference file as a colour-coded C buffer in the current
 // window, drawn on a 60-row surface; ok is false when the file is missing.
 struct Editor {
+  displaytest::FreshDisplayState display;  // default colours, put back after
   bench::TempDir spill{"zvx-display-bench"};
   disptest::RecordingSurface surface{640, 960};
   EditorDisplay ed;
@@ -108,7 +110,6 @@ struct Editor {
     text_engine_init();
     textwintest::start();
     lex_reset_all();
-    colours_reset();
     lex_load_text(kCLexer, "c.zlx");
     BufCreateArgs a;
     a.name = path;

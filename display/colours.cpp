@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "display/display_state.h"
 #include "display/lexer.h"
 #include "macro/state_settings_defaults.h"
 
@@ -21,21 +22,16 @@ constexpr std::array<ColourPair, kColourPairs> make_default_pairs() {
 constexpr std::array<ColourPair, kColourPairs> kDefaultPairs = make_default_pairs();
 static_assert(std::size(settings_default::kColours) == kColourPairs);
 
-std::array<ColourPair, kColourPairs> pairs = kDefaultPairs;
-std::vector<ColourSlot> slots;
+ColourState& colour_state() { return display_state().colours; }
 constexpr size_t kSlotGrow = 100;  // records added when the pool is full
 
 void make_default_slots() {
-  slots.clear();
-  slots.reserve(kSlotGrow);
-  for (const auto& p : pairs) slots.push_back({p.fg, p.bg, true, 0});
+  colour_state().slots.clear();
+  colour_state().slots.reserve(kSlotGrow);
+  for (const auto& p : colour_state().pairs) colour_state().slots.push_back({p.fg, p.bg, true, 0});
 }
 
-struct FontRow {
-  int32_t macro_id;
-  DefaultFont font;
-};
-constexpr std::array<FontRow, 8> kDefaultFonts = {{
+constexpr std::array<DefaultFontRow, 8> kDefaultFonts = {{
     {1, {"OEM Fixed Font", 10, 0}},
     {4, {"MS Sans Serif", 10, 0}},
     {5, {"MS Sans Serif", 10, 0}},
@@ -45,10 +41,9 @@ constexpr std::array<FontRow, 8> kDefaultFonts = {{
     {252, {"", 10, 0}},
     {253, {"", 10, 0}},
 }};
-std::array<FontRow, 8> fonts = kDefaultFonts;
 
 bool ensure_slots() {
-  if (slots.empty()) make_default_slots();
+  if (colour_state().slots.empty()) make_default_slots();
   return true;
 }
 
@@ -57,36 +52,33 @@ constexpr std::array<uint16_t, 12> kMaskSlots = {1, 0, 16, 18, 19, 20, 21, 17, 2
 
 }  // namespace
 
+std::array<ColourPair, kColourPairs> colour_default_pairs() { return kDefaultPairs; }
+std::array<DefaultFontRow, 8> default_fonts_initial() { return kDefaultFonts; }
+
 ColourPair colour_pair(int index) {
-  return index >= 0 && index < kColourPairs ? pairs[static_cast<size_t>(index)] : ColourPair{0, 0};
+  return index >= 0 && index < kColourPairs ? colour_state().pairs[static_cast<size_t>(index)] : ColourPair{0, 0};
 }
 
 void colour_pair_set(int index, ColourPair p) {
   if (index < 0 || index >= kColourPairs) return;
   ensure_slots();
-  pairs[static_cast<size_t>(index)] = p;
+  colour_state().pairs[static_cast<size_t>(index)] = p;
   colour_slot_set(static_cast<uint16_t>(index), p.fg, p.bg);
-}
-
-void colours_reset() {
-  pairs = kDefaultPairs;
-  fonts = kDefaultFonts;
-  make_default_slots();
-  lex_default_class_attrs();
 }
 
 int32_t colour_slot_alloc() {
   ensure_slots();
-  for (size_t i = kColourPairs; i < slots.size(); ++i) {
-    if (!slots[i].live) {
-      slots[i] = {0, 0, true, 0};
+  for (size_t i = kColourPairs; i < colour_state().slots.size(); ++i) {
+    if (!colour_state().slots[i].live) {
+      colour_state().slots[i] = {0, 0, true, 0};
       return static_cast<int32_t>(i);
     }
   }
-  if (slots.size() >= 0xffff) return -1;  // attributes are 16 bits
-  if (slots.size() == slots.capacity()) slots.reserve(slots.size() + kSlotGrow);
-  slots.push_back({0, 0, true, 0});
-  return static_cast<int32_t>(slots.size() - 1);
+  if (colour_state().slots.size() >= 0xffff) return -1;  // attributes are 16 bits
+  if (colour_state().slots.size() == colour_state().slots.capacity())
+    colour_state().slots.reserve(colour_state().slots.size() + kSlotGrow);
+  colour_state().slots.push_back({0, 0, true, 0});
+  return static_cast<int32_t>(colour_state().slots.size() - 1);
 }
 
 uint16_t colour_slot_new(uint32_t fg, uint32_t bg) {
@@ -104,7 +96,7 @@ void colour_slot_get(uint16_t slot, uint32_t* fg, uint32_t* bg) {
 
 void colour_slot_set_flag(uint16_t slot, uint8_t flag) {
   ensure_slots();
-  if (slot < slots.size() && slots[slot].live) slots[slot].flag = flag;
+  if (slot < colour_state().slots.size() && colour_state().slots[slot].live) colour_state().slots[slot].flag = flag;
 }
 
 uint8_t colour_slot_get_flag(uint16_t slot) {
@@ -115,24 +107,24 @@ uint8_t colour_slot_get_flag(uint16_t slot) {
 void colour_slot_free(uint16_t slot) {
   ensure_slots();
   // The pairs' slots live as long as the program.
-  if (slot >= kColourPairs && slot < slots.size()) slots[slot] = {};
+  if (slot >= kColourPairs && slot < colour_state().slots.size()) colour_state().slots[slot] = {};
 }
 
 void colour_slot_set(uint16_t slot, uint32_t fg, uint32_t bg) {
   ensure_slots();
-  if (slot >= slots.size() || !slots[slot].live) return;
-  slots[slot].fg = fg;
-  slots[slot].bg = bg;
+  if (slot >= colour_state().slots.size() || !colour_state().slots[slot].live) return;
+  colour_state().slots[slot].fg = fg;
+  colour_state().slots[slot].bg = bg;
 }
 
 const ColourSlot* colour_slot(uint16_t slot) {
   ensure_slots();
-  return slot < slots.size() && slots[slot].live ? &slots[slot] : nullptr;
+  return slot < colour_state().slots.size() && colour_state().slots[slot].live ? &colour_state().slots[slot] : nullptr;
 }
 
 int32_t colour_slot_count() {
   ensure_slots();
-  return static_cast<int32_t>(slots.size());
+  return static_cast<int32_t>(colour_state().slots.size());
 }
 
 void lex_mark_slots(int32_t mask, bool on) {
@@ -144,14 +136,14 @@ void lex_mark_slots(int32_t mask, bool on) {
 }
 
 void colour_slots_unmark_all() {
-  for (size_t i = 0; i < slots.size(); ++i)
+  for (size_t i = 0; i < colour_state().slots.size(); ++i)
     colour_slot_set_flag(static_cast<uint16_t>(i), colour_slot_get_flag(static_cast<uint16_t>(i)) & ~1);
 }
 
 bool colour_slot_marked(uint16_t slot) { return colour_slot_get_flag(slot) & 1; }
 
 DefaultFont* default_font(int32_t macro_id) {
-  for (auto& r : fonts)
+  for (auto& r : colour_state().fonts)
     if (r.macro_id == macro_id) return &r.font;
   return nullptr;
 }

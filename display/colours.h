@@ -5,9 +5,11 @@
 // index; slots 0..25 are created from the pairs at start-up and follow them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kColourPairs = 26;
 
@@ -25,8 +27,6 @@ struct ColourSlot {
 ColourPair colour_pair(int index);
 // Sets pair index (0..25) and its slot.
 void colour_pair_set(int index, ColourPair p);
-// Pairs and slots back to their defaults; the class-to-slot mapping too.
-void colours_reset();
 
 // ---- the slot pool ----
 // A new slot with these colours; its index.
@@ -64,6 +64,21 @@ std::string fmt_default_font(const DefaultFont& f);
 std::string fmt_font_size(int32_t size);
 // Parses "face[,size[,flags[,ignored]]]" (cut at 63 bytes); 0 or -3009.
 int32_t parse_font_text(std::string_view text, DefaultFont* out);
+
+// ---- the colours' state ----
+struct DefaultFontRow {
+  int32_t macro_id;
+  DefaultFont font;
+};
+std::array<ColourPair, kColourPairs> colour_default_pairs();
+std::array<DefaultFontRow, 8> default_fonts_initial();
+// The pairs, the slot pool and the default fonts (in the display state,
+// display/display_state.h).
+struct ColourState {
+  std::array<ColourPair, kColourPairs> pairs = colour_default_pairs();
+  std::vector<ColourSlot> slots;  // made from the pairs at first use
+  std::array<DefaultFontRow, 8> fonts = default_fonts_initial();
+};
 
 // Binds the display's built-ins into the dispatch (once per dispatch).
 struct OpcodeDispatch;

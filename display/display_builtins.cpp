@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/words.h"
 #include "display/display_settings.h"
+#include "display/display_state.h"
 #include "display/refresh.h"
 #include "display/refresh_port.h"
 #include "macro/bi_args.h"
@@ -20,11 +21,7 @@
 #include "text/cursor.h"
 #include "text/search.h"
 
-int32_t refresh_builtin_depth = 0;
-
 namespace {
-CaretShapes shapes;
-DisplayModes modes;
 
 constexpr uint32_t kRedrawAllButMessage = ~(0x0100u | 0x4000u);
 
@@ -41,6 +38,7 @@ bool parse_int(std::string_view s, int32_t* out) {
 }
 
 std::string fmt_shapes() {
+  const CaretShapes& shapes = caret_shapes();
   std::string out = shapes.vertical_bar ? "-v " : "";
   for (int i = 0; i < 8; ++i) {
     if (i) out += ' ';
@@ -51,13 +49,9 @@ std::string fmt_shapes() {
 
 }  // namespace
 
-CaretShapes& caret_shapes() { return shapes; }
-DisplayModes& display_modes() { return modes; }
-void display_settings_reset() {
-  shapes = CaretShapes{};
-  modes = DisplayModes{};
-  refresh_builtin_depth = 0;
-}
+CaretShapes& caret_shapes() { return display_state().settings.shapes; }
+DisplayModes& display_modes() { return display_state().settings.modes; }
+int32_t& refresh_builtin_depth() { return display_state().settings.refresh_depth; }
 
 // Main 209: [I or E] -> the search case letter.
 void bi_search_case(Interp&) {
@@ -87,7 +81,7 @@ void bi_cursor_shape(Interp&) {
   if (!bi_count(0, 1, &n)) return;
   if (n == 1) {
     const std::vector<std::string> w = split_words(bi_arg(1, 0), kArgWords);
-    CaretShapes next = shapes;
+    CaretShapes next = caret_shapes();
     next.vertical_bar = false;
     int slot = 0;
     for (const std::string& word : w) {
@@ -99,7 +93,7 @@ void bi_cursor_shape(Interp&) {
       if (!parse_int(word, &v)) return bi_fail(1, ERR_INVALID_NUMBER_ARGUMENT);
       if (slot < 8) next.shape[slot++] = static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
     }
-    shapes = next;
+    caret_shapes() = next;
     redraw_bits |= 0x2000 | 0x0002 | 0x0001;
   }
   core_drop(n);
@@ -139,15 +133,15 @@ void bi_color_mode(Interp&) {
     const std::string_view a = bi_strip_blanks(bi_arg(1, 0));
     const char c = a.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(a[0])));
     if (c == '?')
-      modes.screen_mode = 'C';  // detection: always colour
+      display_modes().screen_mode = 'C';  // detection: always colour
     else if (c == 'C' || c == 'M')
-      modes.screen_mode = c;
+      display_modes().screen_mode = c;
     else
       bad = true;
     if (!bad) redraw_bits |= kRedrawAllButMessage;
   }
   core_drop(n);
-  vm_push_view(std::string(1, modes.screen_mode));
+  vm_push_view(std::string(1, display_modes().screen_mode));
   if (bad) vm_raise_error(ERR_INVALID_OPTION);
 }
 
@@ -160,9 +154,9 @@ void bi_refresh(Interp&) {
   core_drop(n);
   if (letter != 'F') refresh_update_tree();
   if (letter != 'W') {
-    ++refresh_builtin_depth;
+    ++refresh_builtin_depth();
     refresh_screen();
-    --refresh_builtin_depth;
+    --refresh_builtin_depth();
   }
 }
 

@@ -21,7 +21,12 @@ struct DisplayModes {
 DisplayModes& display_modes();
 
 // Raised around a refresh the built-in runs (what it runs: refresh_port.h).
-extern int32_t refresh_builtin_depth;
+int32_t& refresh_builtin_depth();
 
-// Back to the start-up values (tests).
-void display_settings_reset();
+// What the display built-ins keep (in the display state,
+// display/display_state.h).
+struct DisplaySettings {
+  CaretShapes shapes;
+  DisplayModes modes;
+  int32_t refresh_depth = 0;  // refreshes the built-in runs now
+};

@@ -11,6 +11,7 @@
 #include "base/os.h"
 #include "base/regular_file.h"
 #include "base/words.h"
+#include "display/display_state.h"
 #include "display/lex_error_port.h"
 #include "display/lex_internal.h"
 #include "display/lexer.h"
@@ -28,7 +29,8 @@ std::deque<LexerDef>& registry() {
   return r;
 }
 
-std::array<uint16_t, kLexClassCount> class_attrs = {1, 11, 16, 18, 19, 20, 21, 17, 22, 23, 24, 25};
+// The class table (in the display state, display/display_state.h).
+std::array<uint16_t, kLexClassCount>& class_attrs() { return display_state().class_attrs; }
 
 uint8_t upper(uint8_t c) { return static_cast<uint8_t>(std::toupper(c)); }
 
@@ -617,13 +619,13 @@ void lex_parse(LexerDef* lexer) {
 }
 
 void lex_set_class_attr(int32_t cls, uint16_t attr) {
-  if (cls >= 0 && cls < kLexClassCount) class_attrs[static_cast<size_t>(cls)] = attr;
+  if (cls >= 0 && cls < kLexClassCount) class_attrs()[static_cast<size_t>(cls)] = attr;
 }
 
 uint16_t lex_get_class_attr(int32_t cls) {
-  return cls >= 0 && cls < kLexClassCount ? class_attrs[static_cast<size_t>(cls)] : 0;
+  return cls >= 0 && cls < kLexClassCount ? class_attrs()[static_cast<size_t>(cls)] : 0;
 }
 
-const uint16_t* lex_class_attrs() { return class_attrs.data(); }
+const uint16_t* lex_class_attrs() { return class_attrs().data(); }
 
-void lex_default_class_attrs() { class_attrs = {1, 11, 16, 18, 19, 20, 21, 17, 22, 23, 24, 25}; }
+void lex_default_class_attrs() { class_attrs() = kDefaultClassAttrs; }

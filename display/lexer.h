@@ -169,6 +169,8 @@ void lex_reset_all();
 void lex_set_class_attr(int32_t cls, uint16_t attr);
 uint16_t lex_get_class_attr(int32_t cls);
 // Class 0 = slot 1, 1 = 11, 2 = 16, 3 = 18, 4 = 19, 5 = 20, 6 = 21, 7 = 17, 8..11 = 22..25.
+inline constexpr std::array<uint16_t, kLexClassCount> kDefaultClassAttrs = {1,  11, 16, 18, 19, 20,
+                                                                            21, 17, 22, 23, 24, 25};
 void lex_default_class_attrs();
 
 // ---- parse errors ----

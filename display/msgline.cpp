@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/error_box_port.h"
 #include "macro/catch.h"
 #include "macro/command_exec.h"
@@ -23,19 +24,9 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 
-bool msgline_quiet_truncation = false;
-
 namespace {
 
-// What the message line keeps between reports.
-struct ErrorState {
-  int32_t last_error = 0;
-  int error_count = 0;
-  bool box_shown = false;  // set while the box is up
-};
-ErrorState errors;
-MessageState messages;
-StatusFields fields;
+MsglineState& msgline_state() { return display_state().msgline; }
 
 std::string cut(std::string_view s, size_t cap) { return std::string(s.substr(0, std::min(s.size(), cap))); }
 
@@ -44,15 +35,15 @@ std::string cut(std::string_view s, size_t cap) { return std::string(s.substr(0,
 // ---------------------------------------------------------------- errors
 
 void msgline_show_error(int32_t code) {
-  if (code == ERR_LINES_TRUNCATED && msgline_quiet_truncation) return;
+  if (code == ERR_LINES_TRUNCATED && msgline_quiet_truncation()) return;
   // The engine passes a failure up through its callers, and each may report
   // it: the user sees it once and the macro stops once.
   if (vm_error_just_shown(code)) return;
-  errors.last_error = code;
-  ++errors.error_count;
-  errors.box_shown = true;
+  msgline_state().errors.last_error = code;
+  ++msgline_state().errors.error_count;
+  msgline_state().errors.box_shown = true;
   const bool boxed = app_error_box(code);
-  errors.box_shown = false;
+  msgline_state().errors.box_shown = false;
   if (!boxed) msgline_show(msg_code_text(code));
   evt_set_break_poll_count(1);              // a break key held during the box is seen at once
   if (code == ERR_LINES_TRUNCATED) return;  // only informs: the macro goes on
@@ -66,11 +57,11 @@ int32_t msgline_show_error_if(int32_t code) {
   return code;
 }
 
-int32_t msgline_last_error() { return errors.last_error; }
-int msgline_error_count() { return errors.error_count; }
+int32_t msgline_last_error() { return msgline_state().errors.last_error; }
+int msgline_error_count() { return msgline_state().errors.error_count; }
 void msgline_reset_errors() {
-  errors.last_error = 0;
-  errors.error_count = 0;
+  msgline_state().errors.last_error = 0;
+  msgline_state().errors.error_count = 0;
 }
 
 // The text engine reports its errors on the message line.
@@ -81,18 +72,18 @@ void cmd_show_message(std::string_view text) { msgline_show(text); }
 
 // ---------------------------------------------------------------- messages
 
-MessageState& message_state() { return messages; }
-void message_state_reset() { messages = MessageState{}; }
+bool& msgline_quiet_truncation() { return msgline_state().quiet_truncation; }
+MessageState& message_state() { return msgline_state().messages; }
 
 void msgline_set_text(std::string_view text) {
   const std::string t = cut(text, kMessageCapacity);
-  if (t == messages.current) return;
-  messages.current = t;
-  ++messages.paints;
+  if (t == message_state().current) return;
+  message_state().current = t;
+  ++message_state().paints;
   if (XfWindow* w = msgline_message_window()) {
     WinInvalidateRect(w, nullptr);
     xfUpdateWindow(w);
-  } else if (XfWindow* s = msgline_status_window(); s && !messages.visible) {
+  } else if (XfWindow* s = msgline_status_window(); s && !message_state().visible) {
     WinInvalidateRect(s, nullptr);
   }
 }
@@ -102,53 +93,53 @@ void msgline_paint(std::string_view text) {
   redraw_bits &= ~kRedrawMessage;
 }
 
-std::string msgline_get_text() { return messages.current; }
+std::string msgline_get_text() { return message_state().current; }
 
 void msgline_show(std::string_view text) {
   msgline_paint(text);
-  messages.pending = cut(text, kMessageCapacity);
-  messages.pending_code = 0;
-  messages.keep = false;
+  message_state().pending = cut(text, kMessageCapacity);
+  message_state().pending_code = 0;
+  message_state().keep = false;
   redraw_bits |= kRedrawMessage;
-  if (messages.mode == 'O') redraw_bits |= kRedrawMessageO;
+  if (message_state().mode == 'O') redraw_bits |= kRedrawMessageO;
 }
 
 void msgline_set_pending_code(int32_t code) {
-  messages.pending_code = code;
+  message_state().pending_code = code;
   if (code) redraw_bits |= kRedrawMessage;
 }
 
 void disp_flush_message() {
-  if (messages.pending_code)
-    msgline_set_text(msg_code_text(messages.pending_code));
+  if (message_state().pending_code)
+    msgline_set_text(msg_code_text(message_state().pending_code));
   else
-    msgline_set_text(messages.pending);
+    msgline_set_text(message_state().pending);
   redraw_bits &= ~kRedrawMessage;
-  if (!messages.keep) messages.clear_on_next_key = true;
+  if (!message_state().keep) message_state().clear_on_next_key = true;
 }
 
 void msgline_key_pressed() {
-  if (!messages.clear_on_next_key) return;
-  messages.clear_on_next_key = false;
-  if (messages.keep) return;
+  if (!message_state().clear_on_next_key) return;
+  message_state().clear_on_next_key = false;
+  if (message_state().keep) return;
   msgline_set_text({});
-  messages.pending.clear();
-  messages.pending_code = 0;
+  message_state().pending.clear();
+  message_state().pending_code = 0;
 }
 
 void msgline_show_key_prefix(std::string_view text) {
   if (text.empty()) {
-    if (messages.keep) return;
+    if (message_state().keep) return;
     redraw_bits &= ~kRedrawMessage;
     msgline_set_text({});
-    messages.pending_code = 0;
-    messages.pending.clear();
-    messages.clear_on_next_key = false;
+    message_state().pending_code = 0;
+    message_state().pending.clear();
+    message_state().clear_on_next_key = false;
     return;
   }
-  if (messages.key_prefix_delay) {
+  if (message_state().key_prefix_delay) {
     // A key typed within the delay ends the wait, and the prefix never shows.
-    proc_delay(messages.key_prefix_delay, true);
+    proc_delay(message_state().key_prefix_delay, true);
     if (proc_input_pending()) return;
   }
   redraw_bits &= ~kRedrawMessage;
@@ -250,7 +241,7 @@ namespace {
 void field_updated() {
   XfWindow* w = msgline_status_window();
   if (!w) return;
-  if (++fields.updates % 10 == 0) {
+  if (++status_fields().updates % 10 == 0) {
     WinInvalidateRect(w, nullptr);
     xfUpdateWindow(w);
     return;
@@ -263,21 +254,21 @@ void field_updated() {
 }
 }  // namespace
 
-StatusFields& status_fields() { return fields; }
+StatusFields& status_fields() { return msgline_state().fields; }
 void status_set_line(int32_t n) {
-  fields.line = n;
+  status_fields().line = n;
   field_updated();
 }
 void status_set_column(int32_t n) {
-  fields.column = n;
+  status_fields().column = n;
   field_updated();
 }
 void status_set_mode(std::string_view name) {
-  fields.mode = cut(name, 20);
+  status_fields().mode = cut(name, 20);
   field_updated();
 }
 void status_set_insert(uint8_t flag) {
-  fields.insert = flag ? 1 : 0;
+  status_fields().insert = flag ? 1 : 0;
   field_updated();
 }
 std::string status_line_text(int32_t n) { return n < 0 ? std::string() : std::to_string(n); }

@@ -35,7 +35,7 @@ void msgline_show_error(int32_t code);
 int32_t msgline_show_error_if(int32_t code);
 
 // The editor's quiet-truncation option.
-extern bool msgline_quiet_truncation;
+bool& msgline_quiet_truncation();
 
 // What was reported: the last code and the number of reports since the reset.
 int32_t msgline_last_error();
@@ -62,7 +62,6 @@ struct MessageState {
   uint16_t key_prefix_delay = 0;   // hundredths of a second
 };
 MessageState& message_state();
-void message_state_reset();
 
 // Puts text on the message line (cut at 1024); the same text again does
 // nothing.
@@ -152,6 +151,22 @@ struct StatusFields {
   int32_t updates = 0;  // every tenth update paints at once
 };
 StatusFields& status_fields();
+
+// What the message line keeps between reports.
+struct MsglineErrors {
+  int32_t last_error = 0;
+  int error_count = 0;
+  bool box_shown = false;  // set while the box is up
+};
+
+// The message and status lines' state (in the display state,
+// display/display_state.h).
+struct MsglineState {
+  MsglineErrors errors;
+  MessageState messages;
+  StatusFields fields;
+  bool quiet_truncation = false;  // the editor's option X
+};
 void status_set_line(int32_t n);
 void status_set_column(int32_t n);
 void status_set_mode(std::string_view name);

@@ -8,9 +8,6 @@
 
 #include "text/buffer.h"
 
-// Back to the start-up state: no prompt, insert mode on (tests).
-void textctl_reset();
-
 // The command-line prompt (at most 80 characters).
 std::string& cmdline_prompt();
 // While a prompt is shown, the command its answer completes: the text that
@@ -22,4 +19,12 @@ std::string& cmdline_prompt_command();
 // Ends a prompt: no question, no hidden command.
 void cmdline_prompt_end();
 // The start-up insert mode, copied into the editor's at start-up.
-extern uint8_t startup_insert_mode;
+uint8_t& startup_insert_mode();
+
+// What the text-control built-ins keep (in the display state,
+// display/display_state.h).
+struct TextCtlState {
+  std::string prompt;          // at most 80 characters
+  std::string prompt_command;  // what the prompt hides; empty without one
+  uint8_t startup_insert_mode = 1;
+};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "display/display_state.h"
 #include "display/textctl.h"
 #include "display/textctl_port.h"
 #include "macro/bi_args.h"
@@ -15,16 +16,11 @@
 #include "text/buffer_rec.h"
 #include "text/curline.h"
 
-uint8_t startup_insert_mode = 1;
-
 namespace {
 
 constexpr int32_t kCommandLineHandle = 3;
 constexpr int32_t kTypeForm = 2, kTypeText = 3, kTypeList = 9, kTypeCombo = 12;
 constexpr size_t kPromptCap = 80;
-
-std::string prompt;
-std::string prompt_command;
 
 // The text control of the current object (a combo box gives its edit part);
 // null after raising the fatal -2073.
@@ -40,11 +36,11 @@ WindowObject* current_text_control() {
 
 bool is_command_line(const WindowObject* c) { return c && c->handle == kCommandLineHandle; }
 // What a prompt hides comes first in the command line's text.
-size_t hidden_of(const WindowObject* c) { return is_command_line(c) ? prompt_command.size() : 0; }
+size_t hidden_of(const WindowObject* c) { return is_command_line(c) ? cmdline_prompt_command().size() : 0; }
 
 std::string text_of(WindowObject* c) {
   std::string t = textctl_get_text(c);
-  if (hidden_of(c)) t.insert(0, prompt_command);
+  if (hidden_of(c)) t.insert(0, cmdline_prompt_command());
   return t;
 }
 void sel_of(WindowObject* c, int32_t* anchor, int32_t* caret) {
@@ -110,15 +106,12 @@ int32_t field_index(int32_t position, int32_t hidden) {
 
 }  // namespace
 
-void textctl_reset() {
-  cmdline_prompt_end();
-  startup_insert_mode = 1;
-}
-std::string& cmdline_prompt() { return prompt; }
-std::string& cmdline_prompt_command() { return prompt_command; }
+std::string& cmdline_prompt() { return display_state().textctl.prompt; }
+std::string& cmdline_prompt_command() { return display_state().textctl.prompt_command; }
+uint8_t& startup_insert_mode() { return display_state().textctl.startup_insert_mode; }
 void cmdline_prompt_end() {
-  prompt.clear();
-  prompt_command.clear();
+  cmdline_prompt().clear();
+  cmdline_prompt_command().clear();
 }
 
 // Main 142: a group of 1-4 variables: text [, selection end] or text, start,
@@ -138,7 +131,7 @@ void bi_get_ctl_text(Interp&) {
     var_store_int(vars[1], anchor + 1);
     var_store_int(vars[2], caret + 1);
   }
-  if (nv == 4) var_store_bytes(vars[3], prompt.data(), static_cast<int32_t>(prompt.size()));
+  if (nv == 4) var_store_bytes(vars[3], cmdline_prompt().data(), static_cast<int32_t>(cmdline_prompt().size()));
 }
 
 // Main 143: text [, start [, end [, prompt]]].
@@ -156,16 +149,16 @@ void bi_set_ctl_text(Interp&) {
   if (!c) return;
   size_t hide = 0;
   if (n == 4) {
-    prompt = p;
+    cmdline_prompt() = p;
     // The command line asks: the text before the selection is the command
     // the answer completes, kept out of sight.
     if (is_command_line(c)) {
-      prompt_command.clear();
+      cmdline_prompt_command().clear();
       if (!p.empty() && start > 1) hide = std::min(t.size(), static_cast<size_t>(start - 1));
-      prompt_command = t.substr(0, hide);
+      cmdline_prompt_command() = t.substr(0, hide);
     }
   } else if (is_command_line(c)) {
-    prompt_command.clear();  // a new text ends what a prompt hid
+    cmdline_prompt_command().clear();  // a new text ends what a prompt hid
   }
   textctl_set_text(c, std::string_view(t).substr(hide));
   const auto h = static_cast<int32_t>(hide);
@@ -241,7 +234,7 @@ void bi_insert_state(Interp&) {
   if (have) {
     const uint8_t m = mode ? 1 : 0;
     if (startup) {
-      startup_insert_mode = m;
+      startup_insert_mode() = m;
     } else if (cmd_in_frame(w)) {
       edit_settings.insert_mode = m;
       mark_editor_redraw(w);
@@ -250,7 +243,7 @@ void bi_insert_state(Interp&) {
       textctl_set_insert(w, m);
     }
   }
-  vm_push_int(startup ? startup_insert_mode : edit_settings.insert_mode);
+  vm_push_int(startup ? startup_insert_mode() : edit_settings.insert_mode);
 }
 
 // Main 151.

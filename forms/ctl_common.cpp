@@ -6,14 +6,12 @@
 
 #include "base/messages.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "forms/routing.h"
 #include "macro/catch.h"
 
 namespace {
-
-FocusEvents focus;
-CtlEventRaiser raiser = nullptr;
 
 // Raises an event; false when a handler closed the object.
 bool raise(WindowObject* obj, EventCode event) {
@@ -25,18 +23,18 @@ bool raise(WindowObject* obj, EventCode event) {
 
 }  // namespace
 
-void ctl_set_event_raiser(CtlEventRaiser r) { raiser = r; }
+void ctl_set_event_raiser(CtlEventRaiser r) { forms_state().event_raiser = r; }
 void ctl_raise(WindowObject* obj, EventCode event) {
-  if (raiser)
+  if (const CtlEventRaiser raiser = forms_state().event_raiser)
     raiser(obj, event);
   else
     obj_raise_event(obj, event);
 }
 
-FocusEvents& focus_events() { return focus; }
-void focus_events_reset() { focus = FocusEvents{}; }
+FocusEvents& focus_events() { return forms_state().focus; }
 
 void ctl_focus_got(WindowObject* obj, const XfWindow* w) {
+  FocusEvents& focus = focus_events();
   if (!obj) return;
   const bool skip = (w && w == focus.silent) || focus.lost_running || obj->handle == focus.raising;
   if (!skip) {
@@ -59,6 +57,7 @@ void ctl_focus_got(WindowObject* obj, const XfWindow* w) {
 }
 
 void ctl_focus_lost(WindowObject* obj, const XfWindow* w) {
+  FocusEvents& focus = focus_events();
   if (!obj) return;
   if ((w && w == focus.silent) || focus.lost_running || focus.deferred || focus.pending) return;
   focus.lost_running = true;
@@ -67,6 +66,7 @@ void ctl_focus_lost(WindowObject* obj, const XfWindow* w) {
 }
 
 void ctl_deliver_focus_events() {
+  FocusEvents& focus = focus_events();
   if (!focus.pending) return;
   const int32_t next = focus.pending;
   focus.pending = 0;
@@ -179,6 +179,7 @@ int32_t check_next_value(int32_t style, int32_t value) {
 }
 
 void btn_raise_click(WindowObject* obj) {
+  FocusEvents& focus = focus_events();
   if (focus.click_depth >= kObjEventDepthLimit) {
     vm_raise_error(ERR_RECURSION_TOO_DEEP);
     return;

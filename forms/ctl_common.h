@@ -44,7 +44,6 @@ struct FocusEvents {
   int32_t click_depth = 0;
 };
 FocusEvents& focus_events();
-void focus_events_reset();
 // The focus arrived at obj's window w / left it.
 void ctl_focus_got(WindowObject* obj, const XfWindow* w);
 void ctl_focus_lost(WindowObject* obj, const XfWindow* w);

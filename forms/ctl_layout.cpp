@@ -11,6 +11,7 @@
 #include "forms/ctl_common.h"
 #include "forms/ctl_props.h"
 #include "forms/designer.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/input_field.h"
 #include "forms/list_display.h"
@@ -116,7 +117,6 @@ bool x_picture_size(uint32_t picture, int32_t* w, int32_t* h) {
 
 constexpr LayoutMetrics kXMetrics = {x_font_metrics, x_list_row_height, x_measure_text, x_picture_size,
                                      WinQuerySysValue};
-LayoutMetrics g_metrics = kXMetrics;
 
 int32_t unit_of(const WindowObject* o) { return obj_container_unit(o, kContainerScale); }
 int32_t px_w(const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_x(unit_of(o), v); }
@@ -140,28 +140,20 @@ void fill(DrawContext* dc, const WinRect& r, uint32_t colour) {
   design_fill_rect(dc, r, b);
 }
 
-// The outline being drawn, while obj_draw_design_outline runs.
-struct OutlineState {
-  bool active = false;
-  DrawContext* dc = nullptr;
-  int32_t origin_x = 0, origin_y = 0;
-  WinRect bounds{};
-  uint32_t colour = 0;
-};
-OutlineState g_outline;
+LayoutOutline& design_outline() { return forms_state().layout.outline; }
 
 }  // namespace
 
-LayoutMetrics& layout_metrics() { return g_metrics; }
-void layout_metrics_reset() { g_metrics = kXMetrics; }
+LayoutMetrics layout_metrics_x() { return kXMetrics; }
+LayoutMetrics& layout_metrics() { return forms_state().layout.metrics; }
 
 void obj_single_line_height(const WindowObject* o, int32_t* total, int32_t* text) {
   int32_t h = 0, lead = 0;
-  g_metrics.font_metrics(o, &h, &lead);
+  layout_metrics().font_metrics(o, &h, &lead);
   if (lead == 0) lead = twips_to_pixels(70, screen_metrics().twips_y);
   int32_t border = 0;
   if (ctl_prop(o, Prop::BorderStyle))
-    border = 2 * g_metrics.sys_value(o == obj_command_line() ? kSysCmdlineBorder : kSysTextBorder);
+    border = 2 * layout_metrics().sys_value(o == obj_command_line() ? kSysCmdlineBorder : kSysTextBorder);
   // A text box's line lies inside the border its field draws, which is
   // wider than the window system's border width.
   if (const int style = ifield_border_style(o)) border = std::max(border, 2 * disp_border_inset(style));
@@ -197,7 +189,7 @@ ComboLayout combo_measure(const WindowObject* c, int32_t x, int32_t y, int32_t w
   const uint32_t arrow =
       button ? static_cast<uint32_t>(ctl_prop(button, Prop::Picture)) : combo_arrow_picture(screen_metrics().width);
   int32_t pw = 0, ph = 0;
-  if (style == 1 || !g_metrics.picture_size(arrow, &pw, &ph)) pw = kComboArrowWidth;
+  if (style == 1 || !layout_metrics().picture_size(arrow, &pw, &ph)) pw = kComboArrowWidth;
   return combo_layout_compute(style, x, y, w, h, total, row, pw, screen_metrics().ppi);
 }
 
@@ -208,7 +200,7 @@ int32_t obj_picture_frame_count(const WindowObject* o) {
 }
 
 bool obj_picture_width(const WindowObject*, uint32_t picture, int32_t* w, int32_t* h) {
-  if (!g_metrics.picture_size(picture, w, h)) return false;
+  if (!layout_metrics().picture_size(picture, w, h)) return false;
   *w += 4;
   return true;
 }
@@ -222,7 +214,7 @@ void obj_label_autosize(WindowObject* label) {
   uint32_t flags = align == 1 ? 8 : align == 2 ? 4 : 0;
   if (ctl_prop(label, Prop::WordWrap)) flags |= 0x40;
   int32_t w = 0, h = 0;
-  g_metrics.measure_text(label, caption, width, flags, &w, &h);
+  layout_metrics().measure_text(label, caption, width, flags, &w, &h);
   // Wrapped lines were laid out in the label's width, which it keeps (the
   // measure gives the widest line, which would narrow it at every call).
   if (flags & 0x40) w = width;
@@ -248,20 +240,20 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
       if (autosize) {
         // Each side holds the control frame's sunken border and, inside it,
         // the border the list's display draws.
-        const int32_t border = g_metrics.sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
+        const int32_t border = layout_metrics().sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
         const bool hbar = (ctl_prop(o, Prop::ScrollBars) & 1) != 0;
-        const int32_t line = g_metrics.list_row_height(o);
+        const int32_t line = layout_metrics().list_row_height(o);
         const int32_t wanted = px_h(o, *h);
         store_h(o, list_natural_height(wanted, line, border, ctl_prop(o, Prop::BorderStyle) != 0,
-                                       hbar ? g_metrics.sys_value(kSysHScrollHeight) : 0,
+                                       hbar ? layout_metrics().sys_value(kSysHScrollHeight) : 0,
                                        ctl_prop(o, Prop::DisplayMode) == 3));
       }
       break;
     case kObjHScroll:
-      if (autosize) store_h(o, g_metrics.sys_value(kSysHScrollHeight));
+      if (autosize) store_h(o, layout_metrics().sys_value(kSysHScrollHeight));
       break;
     case kObjVScroll:
-      if (autosize) store_w(o, g_metrics.sys_value(kSysVScrollWidth));
+      if (autosize) store_w(o, layout_metrics().sys_value(kSysVScrollWidth));
       break;
     case kObjCombo: {
       const ComboLayout l =
@@ -279,13 +271,13 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handle
         // pixels on each side, where the pressed picture moves.
         if (!obj_picture_width(o, picture, &pw, &ph)) break;
         ph += 4;
-      } else if (!g_metrics.picture_size(picture, &pw, &ph)) {
+      } else if (!layout_metrics().picture_size(picture, &pw, &ph)) {
         break;
       }
       if (ctl_prop(o, Prop::BorderStyle)) {
         const bool image = o->type == kObjImage;
-        pw += 2 * (image ? 1 : g_metrics.sys_value(kSysTextBorder));
-        ph += 2 * (image ? 1 : g_metrics.sys_value(kSysTextBorder));
+        pw += 2 * (image ? 1 : layout_metrics().sys_value(kSysTextBorder));
+        ph += 2 * (image ? 1 : layout_metrics().sys_value(kSysTextBorder));
       }
       pw /= obj_picture_frame_count(o);
       store_w(o, pw);
@@ -438,19 +430,20 @@ void design_handle_rect(WindowObject* o, int32_t left, int32_t top, int32_t righ
     if (window) WinInvalidateRect(window, &r);
     return;
   }
-  if (mode != 'D' || !g_outline.active) return;
+  const LayoutOutline& outl = design_outline();
+  if (mode != 'D' || !outl.active) return;
   if (clip)
     r = {std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
          std::min(r.bottom, clip->bottom)};
-  r = {r.left + g_outline.origin_x, r.top + g_outline.origin_y, r.right + g_outline.origin_x,
-       r.bottom + g_outline.origin_y};
-  const WinRect& b = g_outline.bounds;
+  r = {r.left + outl.origin_x, r.top + outl.origin_y, r.right + outl.origin_x, r.bottom + outl.origin_y};
+  const WinRect& b = outl.bounds;
   r = {std::max(r.left, b.left), std::max(r.top, b.top), std::min(r.right, b.right), std::min(r.bottom, b.bottom)};
-  fill(g_outline.dc, r, g_outline.colour);
+  fill(outl.dc, r, outl.colour);
 }
 
 void obj_draw_design_outline(WindowObject* o) {
-  if (!o || !form_object(o).design_mode || g_outline.active) return;
+  LayoutOutline& outl = design_outline();
+  if (!o || !form_object(o).design_mode || outl.active) return;
   WindowObject* t = obj_top_level(o);
   if (!t || !form_object(t).frame_window || !form_object(t).client_window) return;
   int32_t origin[2] = {0, 0};
@@ -460,12 +453,12 @@ void obj_draw_design_outline(WindowObject* o) {
   DrawContext dc{};
   if (!WinGetPS(&dc, form_object(t).frame_window)) return;
   xfSetSubwindowMode(dc.state->ps, 0);  // over the child windows
-  g_outline = OutlineState{true,
-                           &dc,
-                           origin[0],
-                           origin[1],
-                           WinRect{origin[0], origin[1], origin[0] + client.right, origin[1] + client.bottom},
-                           ctl_colour(0x8000000du)};
+  outl = LayoutOutline{true,
+                       &dc,
+                       origin[0],
+                       origin[1],
+                       WinRect{origin[0], origin[1], origin[0] + client.right, origin[1] + client.bottom},
+                       ctl_colour(0x8000000du)};
   const WinRect r = design_object_rect(o);
   const bool form = o->type == kObjForm || o->type == kObjFrame;
   WinRect clip{};
@@ -485,5 +478,5 @@ void obj_draw_design_outline(WindowObject* o) {
   }
   xfSetSubwindowMode(dc.state->ps, 99);
   WinReleasePS(&dc);
-  g_outline = OutlineState{};
+  outl = LayoutOutline{};
 }

@@ -31,8 +31,24 @@ struct LayoutMetrics {
   // A system value of the window system.
   int32_t (*sys_value)(int32_t id);
 };
+// The window layer's metrics.
+LayoutMetrics layout_metrics_x();
 LayoutMetrics& layout_metrics();
-void layout_metrics_reset();
+
+// The design outline being drawn, while obj_draw_design_outline runs.
+struct LayoutOutline {
+  bool active = false;
+  DrawContext* dc = nullptr;
+  int32_t origin_x = 0, origin_y = 0;
+  WinRect bounds{};
+  uint32_t colour = 0;
+};
+
+// What the layout keeps (in the forms state, forms/forms_state.h).
+struct LayoutState {
+  LayoutMetrics metrics = layout_metrics_x();
+  LayoutOutline outline;
+};
 
 // System values used here: text-box borders (the command line has its own),
 // the horizontal scroll bar's height and the vertical one's width.

@@ -11,6 +11,7 @@
 #include "display/winsys_surface.h"
 #include "forms/cmdline_port.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/input_translate.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
@@ -188,14 +189,8 @@ constexpr int32_t kFieldStyle = static_cast<int32_t>(0x80010000u);
 constexpr int32_t kTextLeft = 2;  // pixels between the border and the text
 
 // Fields of windows, and of text controls that have no window.
-std::unordered_map<const XfWindow*, std::unique_ptr<InputField>>& window_fields() {
-  static std::unordered_map<const XfWindow*, std::unique_ptr<InputField>> m;
-  return m;
-}
-std::unordered_map<int32_t, std::unique_ptr<InputField>>& headless_fields() {
-  static std::unordered_map<int32_t, std::unique_ptr<InputField>> m;
-  return m;
-}
+TextFields::WindowMap& window_fields() { return forms_state().fields.windows; }
+TextFields::HeadlessMap& headless_fields() { return forms_state().fields.headless; }
 
 // A text box shows its object's font; the command line keeps the line
 // font its window was given.
@@ -527,5 +522,3 @@ bool ctl_text_scroll_to_caret(WindowObject* obj) {
   if (changed) ifield_invalidate(*f);
   return changed;
 }
-
-void ctl_text_fields_reset() { headless_fields().clear(); }

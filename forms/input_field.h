@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/lstr.h"
 #include "text/buffer.h"
@@ -134,5 +136,12 @@ InputField* ctl_text_field(WindowObject* obj);
 // Scrolls a text control's field to its caret; true when obj is null or the
 // offset changed.
 bool ctl_text_scroll_to_caret(WindowObject* obj);
-// Forgets the headless fields (tests, shutdown).
-void ctl_text_fields_reset();
+
+// The fields (in the forms state, forms/forms_state.h): those of windows,
+// and those of text controls that have no window, by object id.
+struct TextFields {
+  using WindowMap = std::unordered_map<const XfWindow*, std::unique_ptr<InputField>>;
+  using HeadlessMap = std::unordered_map<int32_t, std::unique_ptr<InputField>>;
+  WindowMap windows;
+  HeadlessMap headless;
+};

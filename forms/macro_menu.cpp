@@ -6,9 +6,12 @@
 #include <memory>
 
 #include "base/messages.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 
-namespace {
+// The records' types are named outside an anonymous namespace: the forms
+// state holds them.
+namespace macro_menu {
 
 // Bucket count of a root's index.
 constexpr int32_t kBuckets = 250;
@@ -49,52 +52,62 @@ struct MenuRec {
 };
 constexpr uint8_t kKindBar = 2, kKindPopup = 4;
 
+}  // namespace macro_menu
+
 struct MenuState {
-  std::deque<MenuRec> pool{1};  // record 0 stays unused; a deque keeps references across growth
-  std::vector<int32_t> free;    // last freed first out
+  std::deque<macro_menu::MenuRec> pool{1};  // record 0 stays unused; a deque keeps references across growth
+  std::vector<int32_t> free;                // last freed first out
   uint32_t next_id = 0;
   bool tracking = false;
   int32_t track_object = 0, track_menu = 0;
 };
-MenuState& S = *new MenuState;
+
+void MenuStateFree::operator()(MenuState* st) const { delete st; }
+MenuStatePtr menu_state_new() { return MenuStatePtr(new MenuState); }
+
+namespace {
+
+using namespace macro_menu;
+
+MenuState& menus() { return *forms_state().menus; }
 
 MenuRec* rec(int32_t h) {
-  if (h <= 0 || h >= static_cast<int32_t>(S.pool.size()) || !S.pool[h].live) return nullptr;
-  return &S.pool[h];
+  if (h <= 0 || h >= static_cast<int32_t>(menus().pool.size()) || !menus().pool[h].live) return nullptr;
+  return &menus().pool[h];
 }
 
 int32_t new_record() {
   int32_t h;
-  if (!S.free.empty()) {
-    h = S.free.back();
-    S.free.pop_back();
+  if (!menus().free.empty()) {
+    h = menus().free.back();
+    menus().free.pop_back();
   } else {
-    h = static_cast<int32_t>(S.pool.size());
-    S.pool.emplace_back();
+    h = static_cast<int32_t>(menus().pool.size());
+    menus().pool.emplace_back();
   }
-  S.pool[h] = MenuRec{};
-  S.pool[h].live = true;
-  S.pool[h].root = h;
+  menus().pool[h] = MenuRec{};
+  menus().pool[h].live = true;
+  menus().pool[h].root = h;
   return h;
 }
 
 void free_record(int32_t h) {
-  S.pool[h] = MenuRec{};
-  S.free.push_back(h);
+  menus().pool[h] = MenuRec{};
+  menus().free.push_back(h);
 }
 
 // Ids 1..15997 in turn; afterwards the smallest id no live item carries.
 // One pass over the items marks the ids in use: with n live items the
 // answer is at most n + 1.
 uint32_t new_item_id() {
-  if (S.next_id < kMenuLastCountedId) return ++S.next_id;
+  if (menus().next_id < kMenuLastCountedId) return ++menus().next_id;
   size_t live = 0;
-  for (size_t h = 1; h < S.pool.size(); ++h)
-    if (S.pool[h].live) live += S.pool[h].items.size();
+  for (size_t h = 1; h < menus().pool.size(); ++h)
+    if (menus().pool[h].live) live += menus().pool[h].items.size();
   std::vector<bool> used(live + 2);
-  for (size_t h = 1; h < S.pool.size(); ++h) {
-    if (!S.pool[h].live) continue;
-    for (const Item& it : S.pool[h].items)
+  for (size_t h = 1; h < menus().pool.size(); ++h) {
+    if (!menus().pool[h].live) continue;
+    for (const Item& it : menus().pool[h].items)
       if (it.id < used.size()) used[it.id] = true;
   }
   uint32_t id = 1;
@@ -103,7 +116,7 @@ uint32_t new_item_id() {
 }
 
 int32_t offset_of(XfMenu* native) {
-  if (S.tracking || !native) return 0;
+  if (menus().tracking || !native) return 0;
   return menu_native().offset(native);
 }
 
@@ -139,7 +152,7 @@ void index_clear(MenuRec& m, bool keep) {
 }
 
 void index_add(Index& ix, int32_t menu) {
-  MenuRec& m = S.pool[menu];
+  MenuRec& m = menus().pool[menu];
   for (int32_t p = 0; p < static_cast<int32_t>(m.items.size()); ++p) {
     Item& it = m.items[p];
     it.position = p;
@@ -178,16 +191,16 @@ void replace_strings(Item& it, const MenuStrings& s) {
 // One item of a state change. Returns whether the named menu's bar must be
 // drawn again.
 bool apply_state(int32_t named, int32_t menu, int32_t pos, XfMenu* native, uint32_t flags, const MenuStrings* s) {
-  Item& it = S.pool[menu].items[pos];
+  Item& it = menus().pool[menu].items[pos];
   if (it.flags == flags && !s) return false;  // the same state again
   bool redraw = false;
   const std::string& caption = s && !s->caption.empty() ? s->caption : it.s.caption;
   if (caption != "-") {  // a separator keeps its native state
-    XfMenu* sub = it.submenu && rec(it.sub) ? S.pool[it.sub].native : nullptr;
+    XfMenu* sub = it.submenu && rec(it.sub) ? menus().pool[it.sub].native : nullptr;
     menu_native().modify_item(native, pos + offset_of(native), it.id, sub, caption.c_str(), flags);
     it.flags = flags;
     it.native_flags = flags;
-    redraw = S.pool[named].window != 0 && menu == named;
+    redraw = menus().pool[named].window != 0 && menu == named;
   }
   if (s) {
     replace_strings(it, *s);
@@ -200,12 +213,12 @@ bool apply_state(int32_t named, int32_t menu, int32_t pos, XfMenu* native, uint3
 bool pattern_walk(int32_t named, int32_t menu, std::string_view pattern, uint32_t flags, const MenuStrings* s,
                   bool* redraw) {
   bool found = false;
-  for (int32_t p = 0; p < static_cast<int32_t>(S.pool[menu].items.size()); ++p) {
-    const Item& it = S.pool[menu].items[p];
+  for (int32_t p = 0; p < static_cast<int32_t>(menus().pool[menu].items.size()); ++p) {
+    const Item& it = menus().pool[menu].items[p];
     if (it.submenu && rec(it.sub) && pattern_walk(named, it.sub, pattern, flags, s, redraw)) found = true;
-    if (category_pattern_match(S.pool[menu].items[p].s.categories, pattern)) {
+    if (category_pattern_match(menus().pool[menu].items[p].s.categories, pattern)) {
       found = true;
-      if (apply_state(named, menu, p, S.pool[menu].native, flags, s)) *redraw = true;
+      if (apply_state(named, menu, p, menus().pool[menu].native, flags, s)) *redraw = true;
     }
   }
   return found;
@@ -214,7 +227,7 @@ bool pattern_walk(int32_t named, int32_t menu, std::string_view pattern, uint32_
 // Depth-first search in item order; a cascade's submenu is searched when
 // the cascade item does not match.
 bool find_in(int32_t menu, std::string_view key, char kind, int32_t* out_menu, int32_t* out_pos) {
-  const MenuRec& m = S.pool[menu];
+  const MenuRec& m = menus().pool[menu];
   for (int32_t p = 0; p < static_cast<int32_t>(m.items.size()); ++p) {
     const Item& it = m.items[p];
     if (item_matches(it, key, kind)) {
@@ -227,7 +240,7 @@ bool find_in(int32_t menu, std::string_view key, char kind, int32_t* out_menu, i
 }
 
 bool info_in(int32_t menu, uint32_t id, int32_t* out_menu, int32_t* out_pos) {
-  const MenuRec& m = S.pool[menu];
+  const MenuRec& m = menus().pool[menu];
   for (int32_t p = 0; p < static_cast<int32_t>(m.items.size()); ++p) {
     const Item& it = m.items[p];
     if (it.id == id) {
@@ -240,7 +253,7 @@ bool info_in(int32_t menu, uint32_t id, int32_t* out_menu, int32_t* out_pos) {
 }
 
 void destroy_tree(int32_t h, bool top, bool free_native) {
-  MenuRec& m = S.pool[h];
+  MenuRec& m = menus().pool[h];
   for (const Item& it : m.items)
     if (it.submenu && rec(it.sub)) destroy_tree(it.sub, false, false);  // their native menus go with ours
   if (top && free_native) {
@@ -249,22 +262,22 @@ void destroy_tree(int32_t h, bool top, bool free_native) {
   }
   if (m.window)
     if (WindowObject* o = obj_get(m.window); o && form_object(o).menu == h)
-      form_object(o).menu = 0;              // no object names a freed menu
-  if (S.track_menu == h) S.track_menu = 0;  // a reused handle is not the popup shown last
+      form_object(o).menu = 0;                          // no object names a freed menu
+  if (menus().track_menu == h) menus().track_menu = 0;  // a reused handle is not the popup shown last
   free_record(h);
 }
 
 XfMenu* submenu_by_caption(int32_t menu, std::string_view caption) {
-  for (const Item& it : S.pool[menu].items) {
+  for (const Item& it : menus().pool[menu].items) {
     if (!it.submenu || !rec(it.sub)) continue;
-    if (it.s.caption == caption) return S.pool[it.sub].native;
+    if (it.s.caption == caption) return menus().pool[it.sub].native;
     if (XfMenu* m = submenu_by_caption(it.sub, caption)) return m;
   }
   return nullptr;
 }
 
 void key_texts(int32_t menu, std::string_view command, std::string_view key_text, char option) {
-  MenuRec& m = S.pool[menu];
+  MenuRec& m = menus().pool[menu];
   for (int32_t p = 0; p < static_cast<int32_t>(m.items.size()); ++p) {
     Item& it = m.items[p];
     if (it.submenu) {
@@ -331,8 +344,8 @@ int32_t insert_cascade(int32_t menu, int32_t position, uint32_t flags, const Men
   it.native_flags = native_flags;
   m->has_items = true;
   m->items.insert(m->items.begin() + position, std::move(it));
-  S.pool[sub].native = popup;
-  S.pool[sub].root = m->root;
+  menus().pool[sub].native = popup;
+  menus().pool[sub].root = m->root;
   return sub;
 }
 
@@ -394,8 +407,8 @@ int32_t menu_create(WindowObject* owner, int32_t kind) {
     free_record(h);
     return -1;
   }
-  S.pool[h].native = native;
-  S.pool[h].kind = kind == 1 ? kKindBar : kKindPopup;
+  menus().pool[h].native = native;
+  menus().pool[h].kind = kind == 1 ? kKindBar : kKindPopup;
   return h;
 }
 
@@ -444,7 +457,7 @@ void menu_destroy_deferred(int32_t menu) {
 }
 
 void menu_destroy_unattached() {
-  for (int32_t h = 1; h < static_cast<int32_t>(S.pool.size()); ++h)
+  for (int32_t h = 1; h < static_cast<int32_t>(menus().pool.size()); ++h)
     if (MenuRec* m = rec(h); m && (m->kind & (kKindBar | kKindPopup)) && !m->window) menu_destroy(h, true);
 }
 
@@ -471,18 +484,18 @@ int32_t menu_track_popup(WindowObject* obj, int32_t menu, uint32_t flags, int32_
   MenuRec* m = rec(menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   if (m->kind != kKindPopup) return ERR_MENU_MUST_BE_POPUP;
-  S.tracking = true;
-  S.track_object = obj ? obj->handle : 0;
-  S.track_menu = menu;
+  menus().tracking = true;
+  menus().track_object = obj ? obj->handle : 0;
+  menus().track_menu = menu;
   const int ok = menu_native().track(m->native, flags, x, y);
-  S.tracking = false;
+  menus().tracking = false;
   return ok ? 0 : ERR_UNABLE_TO_DISPLAY_POPUP;
 }
 
 bool menu_popup_tracking(int32_t* object, int32_t* menu) {
-  if (object) *object = S.track_object;
-  if (menu) *menu = S.track_menu;
-  return S.tracking;
+  if (object) *object = menus().track_object;
+  if (menu) *menu = menus().track_menu;
+  return menus().tracking;
 }
 
 int32_t menu_item_count(int32_t menu) {
@@ -507,7 +520,7 @@ int32_t menu_get_item_info(int32_t menu, uint32_t id, MenuStrings* out) {
   if (!rec(menu)) return ERR_INVALID_MENU_HANDLE;
   int32_t in = 0, pos = 0;
   if (!info_in(menu, id, &in, &pos)) return -1;
-  const Item& it = S.pool[in].items[pos];
+  const Item& it = menus().pool[in].items[pos];
   if (!it.submenu) {
     out->command = cut(command_name(it.s.command));
     out->categories = cut(it.s.categories);
@@ -583,8 +596,8 @@ int32_t menu_set_state(int32_t menu, std::string_view key, uint32_t flags, char 
   const std::vector<Node> chain = (*m->index)[bucket_of(key)];
   bool found = false, redraw = false;
   for (auto n = chain.rbegin(); n != chain.rend(); ++n) {  // newest first, as pushed at the head
-    if (!rec(n->menu) || n->position >= static_cast<int32_t>(S.pool[n->menu].items.size())) continue;
-    if (!item_matches(S.pool[n->menu].items[n->position], key, option)) continue;
+    if (!rec(n->menu) || n->position >= static_cast<int32_t>(menus().pool[n->menu].items.size())) continue;
+    if (!item_matches(menus().pool[n->menu].items[n->position], key, option)) continue;
     found = true;
     if (apply_state(menu, n->menu, n->position, n->native, flags, s)) redraw = true;
   }
@@ -621,20 +634,8 @@ XfMenu* menu_find_submenu_by_caption(int32_t menu, std::string_view caption) {
   return rec(menu) ? submenu_by_caption(menu, caption) : nullptr;
 }
 
-void menus_reset() {
-  for (int32_t h = 1; h < static_cast<int32_t>(S.pool.size()); ++h)
-    if (S.pool[h].window)
-      if (WindowObject* o = obj_get(S.pool[h].window); o && form_object(o).menu == h) form_object(o).menu = 0;
-  S.pool.clear();
-  S.pool.emplace_back();
-  S.free.clear();
-  S.next_id = 0;
-  S.tracking = false;
-  S.track_object = S.track_menu = 0;
-}
-
 int32_t menus_live() {
   int32_t n = 0;
-  for (int32_t h = 1; h < static_cast<int32_t>(S.pool.size()); ++h) n += S.pool[h].live;
+  for (int32_t h = 1; h < static_cast<int32_t>(menus().pool.size()); ++h) n += menus().pool[h].live;
   return n;
 }

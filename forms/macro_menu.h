@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,9 +131,17 @@ bool menu_popup_tracking(int32_t* object, int32_t* menu);
 // and their windows destroyed. The number of font-cache slots still used.
 int32_t app_release_gui();
 
-// Forgets every menu (tests and shutdown) and starts ids again from 1.
-void menus_reset();
+// The number of live menu records.
 int32_t menus_live();
+
+// The menu records and ids (in the forms state, forms/forms_state.h); a
+// fresh one starts ids again from 1.
+struct MenuState;
+struct MenuStateFree {
+  void operator()(MenuState* st) const;
+};
+using MenuStatePtr = std::unique_ptr<MenuState, MenuStateFree>;
+MenuStatePtr menu_state_new();
 
 // ---- helpers shared with the menu resources ----
 

@@ -3,6 +3,7 @@
 
 #include "base/check.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "forms/prop_dispatch.h"
@@ -43,10 +44,6 @@ int32_t x_dispatch_number(uint32_t number) {
   if (!WinPeekMsg(&m, nullptr, number, number, 1)) return 0;
   return dispatched(m);
 }
-ModalPump g_pump{x_dispatch_one, x_peek, x_dispatch_number};
-std::string g_result;
-int32_t g_wait_depth = 0;
-int32_t g_last_modal = 0;
 
 constexpr int32_t kWaitNesting = 10;
 
@@ -72,17 +69,13 @@ void restore_outer(WindowObject* next) {
 
 }  // namespace
 
-ModalPump& modal_pump() { return g_pump; }
-void modal_pump_reset() { g_pump = ModalPump{x_dispatch_one, x_peek, x_dispatch_number}; }
-const std::string& modal_result() { return g_result; }
-void modal_reset() {
-  g_result.clear();
-  g_wait_depth = 0;
-  g_last_modal = 0;
-}
+ModalPump modal_window_pump() { return ModalPump{x_dispatch_one, x_peek, x_dispatch_number}; }
+ModalPump& modal_pump() { return forms_state().modal.pump; }
+const std::string& modal_result() { return forms_state().modal.result; }
 
 std::string modal_check() {
-  if (g_wait_depth < 0 || g_wait_depth > kWaitNesting) return "wait nesting outside 0..10";
+  const int32_t depth = forms_state().modal.wait_depth;
+  if (depth < 0 || depth > kWaitNesting) return "wait nesting outside 0..10";
   uint64_t seen[4] = {};  // the levels held, one bit each
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     const WindowObject* o = obj_get(id);
@@ -157,7 +150,7 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
     windows_enable_all(true, nullptr);
   const int32_t back = next ? next->handle : 0;
   const uint32_t back_serial = next ? next->serial : 0;
-  if (result) g_result = *result;
+  if (result) forms_state().modal.result = *result;
   if (!close_flag && (ctl_prop(o, Prop::OptionByte) & 6)) {
     // A form kept for showing again: hidden, its modal state ended.
     const int32_t id = o->handle;
@@ -201,7 +194,6 @@ void bi_show_modal(Interp& in) {
   ZVX_ASSERT(level < 255, "modal levels: one past the innermost does not fit");
   form_object(o).modal_level = static_cast<uint8_t>(level + 1);
   ZVX_ASSERT(modal_check().empty(), "modal levels: a form shown modally");
-  g_last_modal = id;
   const uint32_t serial = o->serial;
   bool done = false;
   form_object(o).modal_done = &done;
@@ -209,7 +201,7 @@ void bi_show_modal(Interp& in) {
   window_set_current(o, 0);
   auto stopped = [&] { return in.catches.depth < catch_depth || in.catches.contexts[catch_depth].stops != 0; };
   while (!done && !stopped()) {
-    if (g_pump.dispatch_one(true) == 0) break;
+    if (modal_pump().dispatch_one(true) == 0) break;
   }
   const bool failed = stopped();
   while (in.catches.depth >= catch_depth && in.catches.depth > 0) vm_pop_catch();
@@ -242,7 +234,8 @@ void bi_show_modal(Interp& in) {
     vm_push_bytes("", 0);
     return;
   }
-  vm_push_bytes(g_result.data(), static_cast<int32_t>(g_result.size()));
+  const std::string& result = forms_state().modal.result;
+  vm_push_bytes(result.data(), static_cast<int32_t>(result.size()));
 }
 
 // Ext 173: [text]: ends the current form's modal state.
@@ -257,7 +250,7 @@ void bi_end_modal(Interp&) {
   forms_find_modal(nullptr, &top, &next);
   if (top != o) return vm_raise_error(ERR_INVALID_ARGUMENT);
   if (!next) windows_enable_all(true, nullptr);
-  g_result = text;
+  forms_state().modal.result = text;
   form_object(o).modal_level = 0;
   if (form_object(o).modal_done) *form_object(o).modal_done = true;
   form_object(o).modal_done = nullptr;
@@ -269,7 +262,7 @@ void bi_end_modal(Interp&) {
 void bi_end_all_modal(Interp&) {
   int32_t n = 0;
   if (!bi_count(0, 1, &n)) return;
-  g_result = n ? bi_arg_str(n, 0) : std::string();
+  forms_state().modal.result = n ? bi_arg_str(n, 0) : std::string();
   core_drop(n);
   WindowObject* start = window_current();
   const int32_t start_id = start ? start->handle : 0;
@@ -309,11 +302,11 @@ int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode)
     if (mode == 1) {
       // Input typed ahead stays queued for whoever reads it next.
       uint32_t number = 0;
-      if (!g_pump.peek || !g_pump.peek(&number)) return 0;
+      if (!modal_pump().peek || !modal_pump().peek(&number)) return 0;
       if (is_input(number)) return 1;
-      r = g_pump.dispatch_number(number);
+      r = modal_pump().dispatch_number(number);
     } else {
-      r = g_pump.dispatch_one(false);
+      r = modal_pump().dispatch_one(false);
     }
     if (r == 0) return 0;
     // Timers that keep coming would hold the caller for ever.
@@ -328,8 +321,9 @@ void input_dispatch_waiting() { app_dispatch_pending(nullptr, 1); }
 // Ext 190: variable: serves waiting messages until it is no longer "0".
 void bi_wait_var(Interp&) {
   const uint32_t var = vm_fetch_var_operand();
-  if (!var || g_wait_depth >= kWaitNesting) return;
-  ++g_wait_depth;
+  ModalState& st = forms_state().modal;
+  if (!var || st.wait_depth >= kWaitNesting) return;
+  ++st.wait_depth;
   app_dispatch_pending([var] { return lstr_view(var_value(var)) != "0" || vm_check_break() != ERR_OK ? 1 : 0; }, 0);
-  --g_wait_depth;
+  --st.wait_depth;
 }

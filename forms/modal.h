@@ -29,8 +29,7 @@
 #include "text/buffer.h"
 
 // The window system's queue as the modal loops use it; tests without one
-// put their own messages here (a fake pump), and modal_pump_reset puts the
-// queue back.
+// put their own messages here (a fake pump) in their fresh forms state.
 struct ModalPump {
   // Dispatches one waiting message (waiting for one when `wait`): 1 for a
   // message, 2 for a timer message, 0 when none is waiting or the queue has
@@ -43,8 +42,9 @@ struct ModalPump {
   // dispatch_one answers.
   int32_t (*dispatch_number)(uint32_t number) = nullptr;
 };
+// The window system's queue.
+ModalPump modal_window_pump();
 ModalPump& modal_pump();
-void modal_pump_reset();
 
 // The innermost modal level among forms and the form that has it, and the
 // form with the highest level below it; 0 and null when none.
@@ -75,7 +75,14 @@ std::string modal_check();
 
 // The result kept by the last end of a modal state.
 const std::string& modal_result();
-void modal_reset();
+
+// What the modal shows and waits keep between calls (in the forms state,
+// forms/forms_state.h).
+struct ModalState {
+  ModalPump pump = modal_window_pump();
+  std::string result;      // kept by the last end of a modal state
+  int32_t wait_depth = 0;  // variable waits running, 0..10
+};
 
 // ---- built-ins ----
 void bi_show_modal(Interp& in);     // ext 146

@@ -10,6 +10,7 @@
 #include "base/os.h"
 #include "display/display_settings.h"
 #include "display/msgline.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/msgbox.h"
 #include "forms/objects.h"
@@ -29,8 +30,6 @@
 namespace {
 
 constexpr int64_t kBeepSliceMs = 10;  // how often a long beep looks at the break key
-
-EditorOptions g_options;
 
 uint32_t flag_bit(char letter) {
   switch (letter) {
@@ -55,23 +54,20 @@ uint32_t flag_bit(char letter) {
 
 }  // namespace
 
-EditorOptions& editor_options() { return g_options; }
-void editor_options_reset() {
-  g_options = EditorOptions{};
-  editor_options_apply();
-}
+EditorOptions& editor_options() { return forms_state().options; }
 
 void editor_options_apply() {
-  msgline_quiet_truncation = g_options.no_trunc_msg != 0;
+  const EditorOptions& opts = editor_options();
+  msgline_quiet_truncation() = opts.no_trunc_msg != 0;
   DisplayModes& m = display_modes();
-  m.row_fill = g_options.fill_char;
-  m.caret_style = g_options.caret_style;
-  m.cursor_cell = (g_options.flags & kOptCursorCell) != 0;
-  edit_settings.show_top_line = (g_options.flags & kOptTopLine) != 0;
+  m.row_fill = opts.fill_char;
+  m.caret_style = opts.caret_style;
+  m.cursor_cell = (opts.flags & kOptCursorCell) != 0;
+  edit_settings.show_top_line = (opts.flags & kOptTopLine) != 0;
 }
 
 // Errors that do not stop a macro record where they happened under option E.
-bool vm_error_positions_wanted() { return g_options.error_where != 0; }
+bool vm_error_positions_wanted() { return editor_options().error_where != 0; }
 
 // Ext 176: [letter [value]] -> the option, set first when a value is given.
 void bi_editor_option(Interp&) {
@@ -79,7 +75,7 @@ void bi_editor_option(Interp&) {
   if (!bi_count(0, 2, &n)) return;
   char letter = 'T';
   if (n >= 1 && !bi_arg_letter(n, 0, kEditorOptionLetters, &letter)) return;
-  EditorOptions& o = g_options;
+  EditorOptions& o = editor_options();
   if (n == 2) {
     if (letter == 'N') {
       const std::string_view v = bi_arg(n, 1);

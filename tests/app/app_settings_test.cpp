@@ -13,18 +13,18 @@
 #include "display/textctl.h"
 #include "forms/options.h"
 #include "macro/state_settings.h"
+#include "tests/display/display_state_scope.h"
+#include "tests/forms/forms_state_scope.h"
 #include "winsys/x_event_codes.h"
 
 namespace {
 
 class AppSettings : public ::testing::Test {
  protected:
-  void TearDown() override {
-    colours_reset();
-    editor_options_reset();
-    evt_last_event().double_click_time = 0;
-    startup_insert_mode = 1;
-  }
+  void TearDown() override { evt_last_event().double_click_time = 0; }
+  // What the settings set: the start-up insert mode, the options.
+  displaytest::FreshDisplayState display_;
+  formstest::FreshFormsState forms_;
 };
 
 void put_face(SettingsBlock& b, uint32_t at, const char* face, uint16_t points, uint16_t style) {
@@ -48,7 +48,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
            EXPECT_EQ(colour_pair(i).bg, settings_colour(d, i, true)) << i;
          }
          EXPECT_EQ(evt_last_event().double_click_time, settings_double_click_ms(d));
-         EXPECT_EQ(startup_insert_mode, 1);
+         EXPECT_EQ(startup_insert_mode(), 1);
          EXPECT_EQ(editor_options().fill_char, 0);
        }},
       {"colour pairs",
@@ -75,7 +75,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
        [] {
          EXPECT_EQ(editor_options().frame_border, 3);
          EXPECT_EQ(editor_options().fill_char, '~');
-         EXPECT_EQ(startup_insert_mode, 0);
+         EXPECT_EQ(startup_insert_mode(), 0);
          EXPECT_EQ(evt_last_event().double_click_time, 250);
        }},
       {"a double click past 16 bits is cut to the longest",
@@ -101,8 +101,8 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    colours_reset();
-    editor_options_reset();
+    displaytest::FreshDisplayState display;
+    formstest::FreshFormsState forms;
     SettingsBlock b = settings_defaults();
     c.change(b);
     app_apply_settings(b);

@@ -8,6 +8,7 @@
 #include "display/recolour.h"
 #include "macro/interpreter.h"
 #include "macro/opcodes.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/display/lex_fixture.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "text/curline.h"
@@ -21,16 +22,15 @@ const char* kC =
 
 class ColourCode : public textbi::TextBiTest {
  protected:
+  displaytest::FreshDisplayState display_;  // default colours, put back after
   void SetUp() override {
     TextBiTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     lex_reset_all();
-    colours_reset();
     ASSERT_EQ(0, lex_load_text(kC, "c.zlx"));
   }
   void TearDown() override {
     lex_reset_all();
-    colours_reset();
     TextBiTest::TearDown();
   }
   // A C buffer of n lines "int xK = K;", colour coded, clean.
@@ -226,14 +226,14 @@ TEST_F(ColourCode, ColourAndFontRows) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.code);
-    colours_reset();
+    displaytest::FreshDisplayState display;
     const textbi::Outcome o = run(r.code);
     EXPECT_EQ(r.stop, o.stop);
     if (r.out) {
       EXPECT_EQ(r.out, o.out);
     }
   }
-  colours_reset();
+  displaytest::FreshDisplayState display;
   run("push_const \"6\"\npush_const \"fixed,8x13\"\ndefault_font 2");
   EXPECT_EQ(static_cast<int32_t>(0x8008000d), default_font(6)->size);
   EXPECT_EQ("OEM Fixed Font,10,0,", fmt_default_font(*default_font(1)));

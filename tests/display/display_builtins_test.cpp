@@ -12,6 +12,7 @@
 #include "display/display_settings.h"
 #include "macro/interpreter.h"
 #include "macro/opcodes.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/macro/builtin_fixture.h"
 #include "tests/support/headless/mdi_arrange_fakes.h"
 #include "tests/support/headless/redraw_fakes.h"
@@ -26,17 +27,11 @@ class DisplayBuiltins : public bitest::BufferBuiltinTest {
   void SetUp() override {
     BufferBuiltinTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    display_settings_reset();
-    colours_reset();
     refreshfake::install();
     mdiarrangefake::install();
     redrawfake::install();
   }
-  void TearDown() override {
-    display_settings_reset();
-    colours_reset();
-    BufferBuiltinTest::TearDown();
-  }
+  void TearDown() override { BufferBuiltinTest::TearDown(); }
   // A window object of its own, made current.
   WindowObject* object(int32_t type = 0) {
     WindowObject* w = window_alloc_record();
@@ -44,6 +39,7 @@ class DisplayBuiltins : public bitest::BufferBuiltinTest {
     window_set_current(w, 0);
     return w;
   }
+  displaytest::FreshDisplayState display_;
 };
 
 TEST_F(DisplayBuiltins, RefreshRefreshesTheScreenUnlessItsLetterSaysWindowsOnly) {
@@ -62,7 +58,7 @@ TEST_F(DisplayBuiltins, RefreshRefreshesTheScreenUnlessItsLetterSaysWindowsOnly)
       EXPECT_EQ(1, refreshfake::refresh.depth_seen) << "the built-in's refresh is marked as such";
     }
   }
-  EXPECT_EQ(0, refresh_builtin_depth);
+  EXPECT_EQ(0, refresh_builtin_depth());
 }
 
 TEST_F(DisplayBuiltins, OnlyTheFrameObjectArrangesAndTheLettersAreChecked) {

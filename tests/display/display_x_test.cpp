@@ -28,6 +28,7 @@
 
 #include <X11/Xutil.h>
 
+#include "tests/display/display_state_scope.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr ColourPair kComment{0xC00000, 0xE0FFE0};  // dark blue on pale green
 
 class DisplayX : public textbi::TextBiTest {
  protected:
+  displaytest::FreshDisplayState display_;  // default colours, put back after
   void SetUp() override {
     TextBiTest::SetUp();
     std::string why;
@@ -56,14 +58,12 @@ class DisplayX : public textbi::TextBiTest {
     started = true;
 
     lex_reset_all();
-    colours_reset();
     ASSERT_EQ(0, lex_load_file(ZVX_DEFAULT_LEXERS));
   }
   void TearDown() override {
     disp_destroy(&ed.disp);
     surface.reset();
     lex_reset_all();
-    colours_reset();
     if (started) {
       if (xwin) XDestroyWindow(d, xwin);
       xf_gfx_shutdown();

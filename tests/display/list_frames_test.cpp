@@ -9,6 +9,7 @@
 #include "display/colours.h"
 #include "display/list_line.h"
 #include "display/text_display.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/display/recording_surface.h"
 
 namespace {
@@ -131,8 +132,8 @@ TEST(DisplayListLayout, RowsMakeRoomForTheirFramesAndGridLines) {
 
 class ListFrames : public ::testing::Test {
  protected:
+  displaytest::FreshDisplayState display_;  // default colours, put back after
   void SetUp() override {
-    colours_reset();
     ASSERT_EQ(0, disp_layout(&d, &s, 3, 0, 2, list_options()));
     for (int32_t r = 0; r < d.line_count; ++r) row(r, 0);
     disp_update(&d, d.line_count);
@@ -221,7 +222,7 @@ TEST_F(ListFrames, ThePaintOfARectangleFillsAroundTheRowsAndDrawsTheBorder) {
 // With grid lines the box covers the grid line above its row: a row the
 // box leaves is drawn again, grid line and all.
 TEST(ListFramesWithGrid, TheRowsABoxLeavesAreDrawnAgain) {
-  colours_reset();
+  displaytest::FreshDisplayState display;
   RecordingSurface s(300, 200);
   TextDisplay d;
   disp_set_tab_stop(&d, 0, 60);
@@ -335,7 +336,7 @@ TEST(DisplayListLine, AnItemsPictureIndentAndTextComeFromItsLine) {
     EXPECT_EQ(c.second, second) << c.text;
     EXPECT_EQ(c.pos, pos) << c.text;
   }
-  colours_reset();
+  displaytest::FreshDisplayState display;
   RecordingSurface s(400, 200);
   s.known_picture = 5;
   s.picture_w = 16;
@@ -439,7 +440,7 @@ TEST(DisplayFonts, AFontTooSmallToShowGivesWayToTheFallbackFont) {
 // ---- the colour-slot pool ----
 
 TEST(ColourSlots, AllocFreeGetAndFlag) {
-  colours_reset();
+  displaytest::FreshDisplayState display;
   const int32_t a = colour_slot_alloc();
   ASSERT_GE(a, kColourPairs);
   const auto sa = static_cast<uint16_t>(a);
@@ -471,7 +472,6 @@ TEST(ColourSlots, AllocFreeGetAndFlag) {
   EXPECT_EQ(0x81, colour_slot_get_flag(20));
   colour_slots_unmark_all();
   EXPECT_EQ(0x80, colour_slot_get_flag(20));
-  colours_reset();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "display/cmd_history.h"
 #include "display/msgline.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/support/headless/cmdline_fakes.h"
 #include "tests/support/headless/proc_fakes.h"
 #include "tests/text/store_fixture.h"
@@ -108,16 +109,12 @@ TEST(StatusFields, ValueTexts) {
 
 class MessageLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    message_state_reset();
-    msgline_reset_errors();
-    redraw_bits = 0;
-  }
+  void SetUp() override { redraw_bits = 0; }
   void TearDown() override {
-    message_state_reset();
     proctest::install();
     redraw_bits = 0;
   }
+  displaytest::FreshDisplayState display_;
 };
 
 TEST_F(MessageLine, SameTextTwicePaintsOnceAndTextsAreCut) {
@@ -152,7 +149,7 @@ TEST_F(MessageLine, PendingCodeShowsAtTheFlush) {
 TEST_F(MessageLine, NextKeyClearsUnlessSticky) {
   for (bool sticky : {false, true}) {
     SCOPED_TRACE(sticky);
-    message_state_reset();
+    displaytest::FreshDisplayState display;
     msgline_show("msg");
     message_state().keep = sticky;
     disp_flush_message();
@@ -202,9 +199,9 @@ TEST_F(MessageLine, ErrorsShowAndTruncationNeverStaysPending) {
   msgline_show_error(ERR_INVALID_ARGUMENT);
   EXPECT_EQ("Invalid argument", msgline_get_text());
   EXPECT_EQ(ERR_INVALID_ARGUMENT, message_state().pending_code);
-  msgline_quiet_truncation = true;
+  msgline_quiet_truncation() = true;
   msgline_show_error(ERR_LINES_TRUNCATED);
-  msgline_quiet_truncation = false;
+  msgline_quiet_truncation() = false;
   EXPECT_EQ(ERR_INVALID_ARGUMENT, msgline_last_error()) << "quiet truncation reports nothing";
 }
 

@@ -9,14 +9,14 @@
 
 #include "base/messages.h"
 #include "macro/command_exec.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "tests/text/store_fixture.h"
 
 namespace {
 
 TEST(MsglineTest, EveryCodeButTruncationStaysPendingForTheRefresh) {
-  msgline_reset_errors();
-  message_state_reset();
+  displaytest::FreshDisplayState display;
   struct Case {
     int32_t code;
     int32_t pending;
@@ -32,12 +32,11 @@ TEST(MsglineTest, EveryCodeButTruncationStaysPendingForTheRefresh) {
   EXPECT_EQ(ERR_SPILL_IO, msgline_show_error_if(ERR_SPILL_IO));
   EXPECT_EQ(4, msgline_error_count());
   EXPECT_EQ(ERR_SPILL_IO, msgline_last_error());
-  msgline_quiet_truncation = true;
+  msgline_quiet_truncation() = true;
   msgline_show_error(ERR_LINES_TRUNCATED);
-  msgline_quiet_truncation = false;
+  msgline_quiet_truncation() = false;
   EXPECT_EQ(4, msgline_error_count()) << "quiet truncation shows nothing";
   EXPECT_EQ(ERR_SPILL_IO, message_state().pending_code);
-  message_state_reset();
 }
 
 // As the text engine's report, the message line gets the store's
@@ -49,7 +48,7 @@ class MsglineTextTest : public storetest::StoreTest {
     msgline_reset_errors();
   }
   void TearDown() override {
-    msgline_quiet_truncation = false;
+    msgline_quiet_truncation() = false;
     StoreTest::TearDown();
   }
 };
@@ -62,7 +61,7 @@ TEST_F(MsglineTextTest, OverLongLinesAreReportedUnlessQuiet) {
   ASSERT_EQ(0, line_insert_text(t.data(), 1100, &p, b));
   EXPECT_EQ(1, msgline_error_count());
   EXPECT_EQ(ERR_LINES_TRUNCATED, msgline_last_error());
-  msgline_quiet_truncation = true;
+  msgline_quiet_truncation() = true;
   BufferRec* c = new_text();
   PosRecord q{};
   ASSERT_EQ(0, pos_first_line(&q, c));
@@ -75,11 +74,10 @@ TEST_F(MsglineTextTest, OverLongLinesAreReportedUnlessQuiet) {
 class MsglineCommandTest : public textbi::TextBiTest {};
 
 TEST_F(MsglineCommandTest, AnUnknownCommandShowsOnTheMessageLine) {
-  message_state_reset();
+  displaytest::FreshDisplayState display;
   EXPECT_EQ(cmd_execute_line("zvx-no-such-program arg", CMD_LOOKUP | CMD_MESSAGE_LINE), ERR_UNKNOWN_COMMAND);
   EXPECT_EQ(msgline_get_text(), "Unknown command");
   EXPECT_TRUE(vmtest::shown.empty());
-  message_state_reset();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "display/msgline.h"
 #include "display/recolour.h"
 #include "display/refresh.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/display/recording_surface.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "text/buffer.h"
@@ -26,17 +27,16 @@ using disptest::RecordingSurface;
 
 class Refresh : public textbi::TextBiTest {
  protected:
+  displaytest::FreshDisplayState display_;  // default colours, put back after
   void SetUp() override {
     TextBiTest::SetUp();
     lex_reset_all();
-    colours_reset();
     ASSERT_EQ(0, lex_load_text("[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nKEYWORDS=int\n",
                                "c.zlx"));
   }
   void TearDown() override {
     disp_destroy(&ed.disp);
     lex_reset_all();
-    colours_reset();
     TextBiTest::TearDown();
   }
   void show(int lines, bool coded = true) {
@@ -575,7 +575,7 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
 // the next key then clears it, unless it is to be kept.
 TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
   show(3);
-  message_state_reset();
+  displaytest::FreshDisplayState display;
   EditorDisplay* one[] = {&ed};
   msgline_show("hello");
   msgline_set_text("");  // something painted over it meanwhile
@@ -587,7 +587,6 @@ TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
   EXPECT_EQ("Invalid argument", msgline_get_text());
   msgline_key_pressed();
   EXPECT_EQ("", msgline_get_text());
-  message_state_reset();
 }
 
 // ---- scroll bars and scrolling without the cursor ----

@@ -4,6 +4,7 @@
 
 #include "display/colours.h"
 #include "display/text_display.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/display/recording_surface.h"
 
 namespace {
@@ -12,10 +13,8 @@ using disptest::RecordingSurface;
 
 class DisplayGrid : public ::testing::Test {
  protected:
-  void SetUp() override {
-    colours_reset();
-    ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
-  }
+  displaytest::FreshDisplayState display_;  // default colours, put back after
+  void SetUp() override { ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0)); }
   void TearDown() override { disp_destroy(&d); }
   void put(int row, const std::string& text, uint16_t attr = 1) {
     disp_begin_line(&d, row, d.text_left, 0);
@@ -389,7 +388,7 @@ namespace {
 TEST(DisplayBorders, TheLastRowStopsAtTheBorderBelow) {
   for (const bool tabs : {false, true}) {
     SCOPED_TRACE(tabs ? "tab stops" : "plain");
-    colours_reset();
+    displaytest::FreshDisplayState display;
     RecordingSurface s(200, 16 * 3 + 8 + 2);  // three whole rows and half a row inside a one-pixel border
     TextDisplay d;
     if (tabs) disp_set_tab_stop(&d, 0, 40);

@@ -36,17 +36,9 @@ class CtlBuiltins : public formstest::FormsTest {
   void SetUp() override {
     FormsTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    display_settings_reset();
-    textctl_reset();
-    ctl_text_fields_reset();
-    message_state_reset();
     search_state.flags = 0;
   }
   void TearDown() override {
-    display_settings_reset();
-    textctl_reset();
-    ctl_text_fields_reset();
-    message_state_reset();
     disp_set_command_runner(nullptr);
     cmd_history_attach(nullptr);
     FormsTest::TearDown();
@@ -340,7 +332,7 @@ TEST_F(CtlBuiltins, InsertModes) {
       {"not a number", "insert_state", {"q"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
   });
   EXPECT_EQ(0, f->insert_mode);
-  EXPECT_EQ(0, startup_insert_mode);
+  EXPECT_EQ(0, startup_insert_mode());
   EXPECT_EQ(1, edit_settings.insert_mode);
   call("insert_toggle", {});
   EXPECT_EQ(1, f->insert_mode) << "a text control toggles its own mode";

@@ -23,14 +23,7 @@ class CtlCommon : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    focus_events_reset();
     events.clear();
-    ctl_set_event_raiser(nullptr);
-  }
-  void TearDown() override {
-    ctl_set_event_raiser(nullptr);
-    focus_events_reset();
-    FormsTest::TearDown();
   }
 };
 

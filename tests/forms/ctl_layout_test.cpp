@@ -74,10 +74,6 @@ class Layout : public formstest::FormsTest {
     FormsTest::SetUp();
     layout_metrics() = LayoutMetrics{fake_font, fake_row, fake_measure, fake_picture, fake_sys};
   }
-  void TearDown() override {
-    layout_metrics_reset();
-    FormsTest::TearDown();
-  }
   WindowObject* sized(WindowObject* parent, int32_t type, int32_t w, int32_t h) {
     WindowObject* c = control(parent, type);
     ctl_prop_set(c, Prop::Width, w);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/modal.h"
+#include "tests/forms/forms_state_scope.h"
 #include "winsys/break_key.h"
 #include "winsys/focus.h"
 #include "winsys/keyboard.h"
@@ -41,7 +42,6 @@ class DispatchPendingX : public gfxtest::XDraw {
     XDraw::SetUp();
     if (HasFatalFailure()) return;
     xfInitKeyboard();
-    modal_pump_reset();
     frame_ = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Pump", nullptr, nullptr, 1, &client_, 20, 20, 200, 120);
     ASSERT_TRUE(frame_ && client_);
     client_->proc = recording_client;
@@ -98,6 +98,7 @@ class DispatchPendingX : public gfxtest::XDraw {
     XTestFakeKeyEvent(d, a, False, 0);
   }
 
+  formstest::FreshFormsState forms_;  // the window system's pump
   XfWindow* frame_ = nullptr;
   XfWindow* client_ = nullptr;
 };

@@ -23,6 +23,8 @@
 #include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/state.h"
+#include "tests/display/display_state_scope.h"
+#include "tests/forms/forms_state_scope.h"
 #include "tests/macro/builtin_fixture.h"
 #include "tests/support/headless/view_fakes.h"
 
@@ -37,7 +39,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     native_table_reset();
     viewtest::install();
-    editor_options_reset();
+    editor_options_apply();  // the fresh options' copies below
     obj_set_event_runner(nullptr);
     screen_metrics() = ScreenMetrics{};
     ASSERT_EQ(objects_init(1024, 768), 0);
@@ -136,6 +138,11 @@ class FormsTest : public bitest::BufferBuiltinTest {
     prop_get_cstr_by_handle(o->handle, static_cast<uint32_t>(id), out, sizeof out);
     return out;
   }
+
+ private:
+  // The display's and the forms layer's state, fresh for each case.
+  displaytest::FreshDisplayState display_state_;
+  FreshFormsState forms_state_;
 };
 
 // Templates in the names table, kept in memory, with the frame typed.

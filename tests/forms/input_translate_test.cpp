@@ -17,6 +17,7 @@
 #include "forms/routing.h"
 #include "forms/timers.h"
 #include "macro/names.h"
+#include "tests/forms/forms_state_scope.h"
 #include "tests/macro/key_fixture.h"
 #include "tests/support/headless/refresh_fakes.h"
 #include "winsys/break_key.h"
@@ -74,7 +75,7 @@ class InputTranslate : public KeyTest {
     xf_set_event_source(XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     native_table_reset();
-    editor_options_reset();
+    editor_options_apply();
     ASSERT_EQ(objects_init(1024, 768), 0);
     Mod mod;
     mod.global("menus");
@@ -143,6 +144,7 @@ class InputTranslate : public KeyTest {
   }
   static EventCode last() { return evt_last_event().event; }
 
+  formstest::FreshFormsState forms_;
   XfWindow* a = nullptr;
   XfWindow* b = nullptr;
 };
@@ -429,7 +431,7 @@ TEST_F(InputTranslate, TheWindowOptionsFollowTheEditorOptionsTAndP) {
     editor_options().flags = c.flags;
     EXPECT_EQ(evt_window_options(), c.want) << c.flags;
   }
-  editor_options_reset();
+  editor_options() = EditorOptions{};
   EXPECT_EQ(evt_window_options(), 1) << "T is on from start-up, P off";
 }
 

@@ -115,10 +115,8 @@ class MacroMenus : public formstest::FormsTest {
     fake = &fake_;
     ops_ = fake_ops();
     menu_native_substitute(&ops_);
-    menus_reset();
   }
   void TearDown() override {
-    menus_reset();
     menu_native_substitute(nullptr);
     fake = nullptr;
     FormsTest::TearDown();

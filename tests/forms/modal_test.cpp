@@ -24,7 +24,6 @@ class Modal : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    modal_reset();
     dispatches = 0;
     on_dispatch = nullptr;
     modal_pump().dispatch_one = [](bool wait) -> int32_t {
@@ -34,7 +33,6 @@ class Modal : public FormsTest {
   }
   void TearDown() override {
     on_dispatch = nullptr;
-    modal_pump_reset();
     FormsTest::TearDown();
   }
   // A visible, enabled free form.

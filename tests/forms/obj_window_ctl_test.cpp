@@ -21,10 +21,6 @@ class ControlOps : public FormsTest {
     f_ = form(kScalePixels);
     text_ = control(f_, kObjText);
   }
-  void TearDown() override {
-    ctl_text_fields_reset();
-    FormsTest::TearDown();
-  }
   std::pair<int32_t, int32_t> sel() {
     std::pair<int32_t, int32_t> s;
     ctl_text_get_sel(text_, &s.first, &s.second);

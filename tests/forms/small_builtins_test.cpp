@@ -31,7 +31,6 @@ class SmallForms : public FormsTest {
     dispatched = waited = 0;
   }
   void TearDown() override {
-    modal_pump_reset();
     settings_live() = settings_defaults();
     evt_reset_click_count();
     FormsTest::TearDown();

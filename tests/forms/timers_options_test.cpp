@@ -192,7 +192,6 @@ TEST_F(Options, DefaultsAndSets) {
 // Only a set option reaches the editor windows; option E turns on the
 // positions of errors that do not stop a macro.
 TEST_F(Options, SetOptionsReachTheWindowsAndEAsksForErrorPositions) {
-  editor_options_reset();
   opttest::install();
   EXPECT_FALSE(vm_error_positions_wanted());
   const std::vector<std::string> calls[] = {{"T"}, {"H", "0"}, {"W", "abc"}, {"E", "1"}, {"N", "q"}, {"E"}};
@@ -202,7 +201,6 @@ TEST_F(Options, SetOptionsReachTheWindowsAndEAsksForErrorPositions) {
   call("editor_option", {"E", "0"});
   EXPECT_FALSE(vm_error_positions_wanted());
   EXPECT_EQ(opttest::options.changed, "HENE");
-  editor_options_reset();
 }
 
 // Where an error that does not stop the macro happened is recorded only
@@ -236,7 +234,6 @@ TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
   }
   vmtest::on_break_poll = nullptr;
   uitest::install();
-  editor_options_reset();
 }
 
 TEST_F(Options, TheBellsAndThePause) {

@@ -47,6 +47,7 @@
 #include <X11/Xutil.h>
 
 #include "macro/interpreter.h"
+#include "tests/forms/forms_state_scope.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -315,6 +316,7 @@ class HelpControlX : public textbi::TextBiTest {
     x_.stop();
     TextBiTest::TearDown();
   }
+  formstest::FreshFormsState forms_;  // no focus events from earlier cases
   XSession x_;
 };
 
@@ -376,7 +378,6 @@ TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
   ASSERT_NE(nullptr, v);
   ASSERT_EQ(0, help_view_load(*v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_goto_topic_name(*v, "Keys", 0));
-  focus_events_reset();
   g_raised.clear();
   ctl_set_event_raiser([](WindowObject* o, EventCode e) { g_raised.emplace_back(o, e); });
   struct Case {

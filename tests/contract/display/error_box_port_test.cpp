@@ -6,16 +6,16 @@
 #include "base/messages.h"
 #include "display/error_box_port.h"
 #include "display/msgline.h"
+#include "tests/display/display_state_scope.h"
 
 namespace {
 
 TEST(ErrorBoxPort, WithoutAScreenNoBoxIsClaimedAndTheMessageLineTakesTheText) {
   EXPECT_FALSE(app_error_box(ERR_INVALID_ARGUMENT));
-  message_state_reset();
+  displaytest::FreshDisplayState display;
   msgline_show_error(ERR_BOTTOM_OF_FILE);
   EXPECT_EQ("Bottom of file", msgline_get_text());
   EXPECT_EQ(ERR_BOTTOM_OF_FILE, message_state().pending_code);
-  message_state_reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #ifdef ZVX_CONTRACT_real
 #include "forms/objects.h"
+#include "tests/display/display_state_scope.h"
 #endif
 
 namespace {
@@ -16,12 +17,11 @@ TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
 #ifdef ZVX_CONTRACT_real
   ASSERT_EQ(0, objects_init(1024, 768));  // the frame holds only its placeholder window
 #endif
-  message_state_reset();
+  displaytest::FreshDisplayState display;
   msgline_show("before");
   for (const char* command : {"gui_goto_line", "gui_goto_col", "select_mode", "insert_toggle"})
     status_run_field_command(command);
   EXPECT_EQ("before", msgline_get_text());
-  message_state_reset();
 }
 
 }  // namespace

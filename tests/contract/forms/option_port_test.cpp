@@ -5,15 +5,16 @@
 
 #include "forms/option_port.h"
 #include "forms/options.h"
+#include "tests/forms/forms_state_scope.h"
 
 namespace {
 
 TEST(OptionPort, EveryOptionMayChangeWithNoEditorWindowOpen) {
+  formstest::FreshFormsState forms;
   for (const char* l = kEditorOptionLetters; *l; ++l) option_changed(*l);
   editor_options().flags = 0;
   option_changed('T');
   option_changed('V');
-  editor_options_reset();
   SUCCEED() << "no window to change";
 }
 

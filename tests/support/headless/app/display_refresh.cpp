@@ -9,7 +9,7 @@
 
 void refresh_screen() {
   ++refreshfake::refresh.screens;
-  refreshfake::refresh.depth_seen = refresh_builtin_depth;
+  refreshfake::refresh.depth_seen = refresh_builtin_depth();
 }
 void refresh_scroll_to_cursor(WindowObject* obj) {
   ++refreshfake::refresh.scrolls;

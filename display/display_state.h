@@ -1,0 +1,34 @@
+// The display layer's own state, in one record: the message line's errors,
+// message and status fields, the display built-ins' settings, the command
+// line's prompt, the colours and the colour classes' slots. The program makes one (app/main.cpp) and
+// installs it; a test makes a fresh one for each case instead of resetting
+// what an earlier case left.
+//
+// Invariants: the message texts hold at most 1024 bytes and the status
+// line's mode name at most 20 (msgline.h); the refresh depth is 0 outside
+// the refresh built-in; a prompt is at most 80
+// characters (textctl.h); the colour slots, once made, start with one per
+// pair, which lives as long as the record (colours.h).
+#pragma once
+
+#include "display/colours.h"
+#include "display/display_settings.h"
+#include "display/lexer.h"
+#include "display/msgline.h"
+#include "display/textctl.h"
+
+struct DisplayState {
+  MsglineState msgline;
+  DisplaySettings settings;
+  TextCtlState textctl;
+  ColourState colours;
+  std::array<uint16_t, kLexClassCount> class_attrs = kDefaultClassAttrs;  // the colour classes' slots
+};
+
+// Transitional: the display state of the code that is not handed one yet.
+// It points at the record the program (or a test) installed last; it goes
+// once every function that needs the state takes it.
+extern DisplayState* display_installed;
+inline DisplayState& display_state() { return *display_installed; }
+// Makes st the record display_state answers.
+void display_install(DisplayState& st);
