@@ -309,6 +309,7 @@ void design_painted(WindowObject* o) {
 }  // namespace
 
 intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_current();
   WindowObject* o = object_of(w);
   if (!o) return call_default(dflt, w, m, mp1, mp2);
   // Whatever runs below may close the object.
@@ -390,7 +391,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_OBJEVENT: {
       FocusEvents& f = focus_events();
       if (f.objevent_depth >= kObjEventDepthLimit) {
-        vm_raise_error(ERR_RECURSION_TOO_DEEP);
+        vm_raise_error(in, ERR_RECURSION_TOO_DEEP);
         return 0;
       }
       ++f.objevent_depth;
@@ -578,7 +579,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 // A control that paints itself: on a paint message the body draws into the
 // client rectangle; everything else goes to the common procedure.
 template <class Body>
-intptr_t painted_control(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Body body) {
+intptr_t painted_control(Interp&, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Body body) {
   WindowObject* o = object_of(w);
   if (!o || m != ZWM_PAINT) return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
   DrawContext dc{};
@@ -629,7 +630,8 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  return painted_control(w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
+  Interp& in = interp_current();
+  return painted_control(in, w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     frame_rect(&dc, r, 0x808080);
     const WinRect in{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     const GaugeBar g = gauge_bar(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max), ctl_prop(o, Prop::Value),
@@ -657,7 +659,8 @@ intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  return painted_control(w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
+  Interp& in = interp_current();
+  return painted_control(in, w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     fill(&dc, r, bg_of(o));
     Brush b{}, old{};
     WinMakeSolidBrush(&b, fg_of(o));

@@ -101,6 +101,7 @@ std::optional<Sched> minus(const std::optional<Sched>& after, const std::optiona
 // Assembles `source` with zozu and loads it into this process's
 // interpreter, where no window system is attached; false with the reason.
 bool load_headless(const std::string& source_text, std::string* why) {
+  Interp& in = interp_current();
   zvxtest::TempDir dir{"zvx-loop"};
   const std::string source = dir / "loop.e", module = dir / "loop.ex";
   std::ofstream(source) << source_text;
@@ -110,9 +111,9 @@ bool load_headless(const std::string& source_text, std::string* why) {
     *why = "zozu refused the loop";
     return false;
   }
-  vm_reset();
-  opcodes_clear(interp_current().dispatch);
-  if (!macro_register_opcodes(interp_current().dispatch) || name_pool_init() != 0) {
+  interp_init(in);
+  opcodes_clear(in.dispatch);
+  if (!macro_register_opcodes(in.dispatch) || name_pool_init() != 0) {
     *why = "the interpreter did not start";
     return false;
   }
@@ -136,9 +137,10 @@ class Headless {
     return true;
   }
   std::optional<RunTimes> run() {
+    Interp& in = interp_current();
     const std::optional<Sched> s0 = sched_now();
     const auto t0 = std::chrono::steady_clock::now();
-    if (vm_call_index(spin_, {}) != ERR_OK) return std::nullopt;
+    if (vm_call_index(in, spin_, {}) != ERR_OK) return std::nullopt;
     const auto t1 = std::chrono::steady_clock::now();
     return RunTimes{std::chrono::duration<double, std::milli>(t1 - t0).count(), minus(sched_now(), s0)};
   }
@@ -268,11 +270,12 @@ namespace {
 // The fastest of kRuns calls of a loaded procedure: milliseconds, or -1
 // with the reason in *why.
 double best_headless_ms(const char* name, std::string* why) {
+  Interp& in = interp_current();
   const int32_t proc = static_cast<int32_t>(name_find(name, NF_CALLABLE));
   double best = 1e9;
   for (int i = 0; i < kRuns; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (vm_call_index(proc, {}) != ERR_OK) {
+    if (vm_call_index(in, proc, {}) != ERR_OK) {
       *why = std::string(name) + " failed";
       return -1;
     }

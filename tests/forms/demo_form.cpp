@@ -92,15 +92,17 @@ bool fill_items(WindowObject* list) {
 
 // Assembles the macro source and starts its main entry; false on failure.
 bool start_macros(const char* source_path) {
+  Interp& in = interp_current();
   if (!demo::start_vm() || demo::init_module(source_path, "demo_form", "") != 0) return false;
-  vm_run();
+  vm_run(in);
   return true;
 }
 
 // The value of the macros' global "tabbed", or empty without one.
 std::string tabbed() {
+  Interp& in = interp_current();
   const uint32_t i = name_find("tabbed", NF_GLOBAL);
-  return i ? std::string(lstr_view(var_value(name_entry(i)->data))) : std::string();
+  return i ? std::string(lstr_view(var_value(in, name_entry(i)->data))) : std::string();
 }
 
 }  // namespace

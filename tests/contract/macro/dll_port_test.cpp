@@ -7,12 +7,16 @@
 
 #include "macro/dll_port.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 
 namespace {
 
 class DllPort : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(vm_reset(1000, 20000), ERR_OK); }
+  void SetUp() override {
+    Interp& in = interp_current();
+    ASSERT_EQ(interp_init(in, 1000, 20000), ERR_OK);
+  }
 };
 
 // A handle that names no object: a window id nothing has, and a template
