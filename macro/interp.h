@@ -107,8 +107,9 @@ ErrorCode vm_call_dll(int32_t index, int32_t argc);
 
 // ------------------------------------------------------------- lifecycle
 
-// Reset registers, frames and catch contexts and set up the variable area
-// with "rc" in global slot 1. For the runtime's start-up and for tests.
+// Set up an interpreter: registers, frames and catch contexts reset, the
+// variable area made with "rc" in global slot 1. Start-up does it on the
+// program's object, a test on a fresh one.
 ErrorCode interp_init(Interp& in, int32_t slot_capacity = 10000, int32_t heap_size = 200000);
 
 // Run until the frame depth falls back to the target depth.

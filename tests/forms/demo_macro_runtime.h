@@ -31,7 +31,8 @@ namespace demo {
 // The interpreter with the built-ins of every layer up to the forms; its
 // errors print as "error CODE".
 inline bool start_vm() {
-  Interp& in = interp_current();
+  static Interp in;  // the demo's one interpreter, for the rest of the run
+  interp_install(in);
   if (interp_init(in) != ERR_OK) return false;
   uitest::install();  // no break key
   errtest::install();

@@ -26,6 +26,7 @@ class DllTest : public keytest::KeyTest {
     KeyTest::SetUp();
     keytest::Mod mod = keytest::editor_module();
     boot(mod);
+    ref_slot_ = static_cast<uint16_t>(var_alloc_global());  // in this test's interpreter
   }
   void TearDown() override {
     dll_unload_all();
@@ -60,7 +61,7 @@ class DllTest : public keytest::KeyTest {
     const ErrorCode rc = vm_call_image(in, image_, p, {});
     return {std::string(lstr_view(var_value(in, slot))), rc};
   }
-  uint16_t ref_slot_ = static_cast<uint16_t>(var_alloc_global());
+  uint16_t ref_slot_ = 0;
   std::vector<uint8_t> image_;
 };
 

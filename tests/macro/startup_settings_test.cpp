@@ -69,7 +69,6 @@ void put_u32(SettingsBlock& b, uint32_t at, uint32_t v) { le::put_u32(b.data() +
 void put_text(SettingsBlock& b, uint32_t at, const std::string& t) { std::memcpy(b.data() + at, t.data(), t.size()); }
 
 TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore) {
-  Interp& in = interp_current();
   struct Case {
     const char* name;
     void (*change)(SettingsBlock&);
@@ -139,7 +138,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     edit_settings.insert_mode = 1;
     undo_cursor_steps = 0;
     store_set_spill_dir(spill_before);
-    ASSERT_EQ(interp_init(in), ERR_OK);
+    ASSERT_EQ(interp_init(interp_), ERR_OK);
   }
 }
 
@@ -179,7 +178,6 @@ TEST_F(StartupSettings, MacroVariablesAssignOrCreateGlobalsAndLeaveProceduresAlo
 }
 
 TEST_F(StartupSettings, AStateThatCannotBeUsedShowsItsBoxAndEnds) {
-  Interp& in = interp_current();
   const std::string state = slurp(kDefaultState);
   ASSERT_GT(state.size(), 100u);
   std::string old_version = state;
@@ -202,7 +200,7 @@ TEST_F(StartupSettings, AStateThatCannotBeUsedShowsItsBoxAndEnds) {
     if (!c.bytes.empty()) std::ofstream(path, std::ios::binary) << c.bytes;
     boxes.clear();
     state_reset_read_flag();
-    ASSERT_EQ(interp_init(in), ERR_OK);
+    ASSERT_EQ(interp_init(interp_), ERR_OK);
     EXPECT_EQ(start(path, c.given), 1);
     ASSERT_EQ(boxes.size(), 1u);
     const std::string want = c.bytes.empty() ? "Macro file " + path + " not found"

@@ -427,13 +427,15 @@ TEST_F(StateTest, SettingsDefaultsAreUsable) {
 #include "macro/names_vm.h"
 #include "macro/varheap.h"
 #include "tests/macro/opcode_setup.h"
+#include "tests/macro/own_interp.h"
 
 namespace {
 
 // With the interpreter's variable heap attached, the state file carries the
 // global variables' values (records 2 and 6) and gives them back.
 TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
-  Interp& in = interp_current();
+  OwnInterp own;
+  Interp& in = own.in;
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   fresh_process();

@@ -14,6 +14,7 @@
 #include "macro/names.h"
 #include "macro/state.h"
 #include "tests/macro/opcode_setup.h"
+#include "tests/macro/own_interp.h"
 #include "tests/temp_dir.h"
 #include "tests/tools/zozu_run.h"
 
@@ -296,7 +297,8 @@ end
 // through links to another module's procedure, private procedures, init
 // entries run by the loader, and a call into an unloaded module fails.
 TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
-  Interp& in = interp_current();
+  OwnInterp own;
+  Interp& in = own.in;
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   ASSERT_EQ(name_pool_init(), 0);
@@ -333,7 +335,8 @@ namespace {
 // The module and state opcodes from byte code: write the state, push an
 // event table by link, compile and load a module from its source, unload it.
 TEST_F(ZozuTest, ModuleAndStateOpcodesRunFromByteCode) {
-  Interp& in = interp_current();
+  OwnInterp own;
+  Interp& in = own.in;
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (fs::path(kZozu).parent_path().string() + ":" + old_path).c_str(), 1);
   ASSERT_EQ(interp_init(in), ERR_OK);

@@ -153,7 +153,8 @@ int disassemble(const std::string& file, const std::string& out) {
 // "default-keys" table present; then the runtime's own writer.
 int link_state(const std::string& out, const std::string& settings_file, const std::vector<std::string>& pictures,
                const std::vector<std::string>& modules) {
-  Interp& in = interp_current();
+  static Interp in;
+  interp_install(in);
   // A variable area, so that the modules' globals get their slots and the
   // state keeps their values.
   if (interp_init(in) != ERR_OK) {
