@@ -579,7 +579,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 // A control that paints itself: on a paint message the body draws into the
 // client rectangle; everything else goes to the common procedure.
 template <class Body>
-intptr_t painted_control(Interp&, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Body body) {
+intptr_t painted_control(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Body body) {
   WindowObject* o = object_of(w);
   if (!o || m != ZWM_PAINT) return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
   DrawContext dc{};
@@ -630,8 +630,7 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();
-  return painted_control(in, w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
+  return painted_control(w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     frame_rect(&dc, r, 0x808080);
     const WinRect in{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     const GaugeBar g = gauge_bar(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max), ctl_prop(o, Prop::Value),
@@ -659,8 +658,7 @@ intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();
-  return painted_control(in, w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
+  return painted_control(w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     fill(&dc, r, bg_of(o));
     Brush b{}, old{};
     WinMakeSolidBrush(&b, fg_of(o));

@@ -45,8 +45,7 @@ SelectionMarks* sel_arg(Interp& in, int32_t n, int32_t i, bool single_ok) {
 }
 
 // The common head of the [sel] built-ins: count 0..1, the selection.
-SelectionMarks* only_sel(bool single_ok) {
-  Interp& in = interp_current();
+SelectionMarks* only_sel(Interp& in, bool single_ok) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return nullptr;
   SelectionMarks* s = sel_arg(in, n, 0, single_ok);
@@ -58,7 +57,7 @@ SelectionMarks* only_sel(bool single_ok) {
 // not stop the macro, an empty result is pushed.
 SelectionMarks* only_sel_push(Interp& in, bool single_ok) {
   const uint32_t before = in.catches.unwinds;
-  SelectionMarks* s = only_sel(single_ok);
+  SelectionMarks* s = only_sel(in, single_ok);
   if (!s && in.catches.unwinds == before) vm_push_view(in, {});
   return s;
 }
@@ -76,8 +75,7 @@ bool prepare(Interp& in, SelectionMarks* sel, uint8_t allowed, bool keep_followi
 }
 
 // After an operation that changed text: rc, the views' rows and redraw.
-void finish(SelectionMarks* sel, BufferRec* buf, int32_t rc) {
-  Interp& in = interp_current();
+void finish(Interp& in, SelectionMarks* sel, BufferRec* buf, int32_t rc) {
   if (buf) {
     view_fix_rows(nullptr, buf);
     buf->redraw = 1;
@@ -90,14 +88,14 @@ void finish(SelectionMarks* sel, BufferRec* buf, int32_t rc) {
 // An operation of the [sel] form that changes text.
 template <typename Op>
 void operate(Interp& in, uint8_t allowed, bool needs_view, Op op) {
-  SelectionMarks* s = only_sel(false);
+  SelectionMarks* s = only_sel(in, false);
   if (!s) return;
   PosRecord* v = view_current();
   if (needs_view && !(v = bi_need_view(in))) return;
   if (!prepare(in, s, allowed)) return;
   BufferRec* b = sel_buffer(s);
   const int32_t rc = op(s, v);
-  finish(s, b, rc);
+  finish(in, s, b, rc);
 }
 
 // Main 160-162: [sel [, options "INCEP"]]; rc.
@@ -181,8 +179,8 @@ void bi_free_selection(Interp& in) {
 }
 
 // Main 159: [sel].
-void bi_deselect(Interp&) {
-  if (SelectionMarks* s = only_sel(true)) sel_clear(s);
+void bi_deselect(Interp& in) {
+  if (SelectionMarks* s = only_sel(in, true)) sel_clear(s);
 }
 
 void bi_select_block(Interp& in) { select_kind(in, kSelBlock); }
@@ -256,13 +254,13 @@ void bi_select_type(Interp& in) {
 
 // Main 164 and 165: [sel]: the cursor to the begin or end mark; rc.
 void bi_begin_select(Interp& in) {
-  SelectionMarks* s = only_sel(true);
+  SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
   sel_update_active(view_current());
   vm_set_rc_or_raise(in, sel_goto_mark(s, false));
 }
 void bi_end_select(Interp& in) {
-  SelectionMarks* s = only_sel(true);
+  SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
   sel_update_active(view_current());
   vm_set_rc_or_raise(in, sel_goto_mark(s, true));
@@ -306,7 +304,7 @@ void bi_fill_selection(Interp& in) {
   core_drop(in, n);
   if (!prepare(in, s, kAnyKind)) return;
   BufferRec* b = sel_buffer(s);
-  finish(s, b, sel_fill(s, fill));
+  finish(in, s, b, sel_fill(s, fill));
 }
 
 // Main 168: [sel].
@@ -329,13 +327,13 @@ void bi_shift_selection_right(Interp& in) {
 // Main 171: [sel]: a selection that follows the cursor with flag 8 keeps
 // its mark flags.
 void bi_copy_to_cursor(Interp& in) {
-  SelectionMarks* s = only_sel(false);
+  SelectionMarks* s = only_sel(in, false);
   if (!s) return;
   PosRecord* v = bi_need_view(in);
   if (!v) return;
   const bool keep = (s->begin->kind[3] & (kMarkFollow | kMarkP)) == (kMarkFollow | kMarkP);
   if (!prepare(in, s, kAnyKind, keep)) return;
-  finish(s, v->buffer, sel_copy_to_cursor(s, v));
+  finish(in, s, v->buffer, sel_copy_to_cursor(s, v));
 }
 
 // Main 172 and 173: [sel]: a BLOCK over the cursor, its old place blanked
@@ -377,7 +375,7 @@ void bi_duplicate_selection(Interp& in) {
 
 // Main 175: [sel]: it becomes the active selection; rc.
 void bi_show_selection(Interp& in) {
-  SelectionMarks* s = only_sel(true);
+  SelectionMarks* s = only_sel(in, true);
   if (!s) return;
   sel_make_active(s);
   vm_set_rc(in, 0);
@@ -390,7 +388,7 @@ void bi_move_to_cursor(Interp& in) {
 
 // Main 232: [sel]: the last search match becomes the selection.
 void bi_select_match(Interp& in) {
-  SelectionMarks* s = only_sel(false);
+  SelectionMarks* s = only_sel(in, false);
   if (!s) return;
   PosRecord* v = bi_need_view(in);
   if (!v) return;
@@ -404,7 +402,7 @@ void bi_end_select_compare(Interp& in) { compare_with(in, true); }
 
 // Ext 147: [sel]: the selection's text to the clipboard; rc.
 void bi_copy_to_clipboard(Interp& in) {
-  SelectionMarks* s = only_sel(true);
+  SelectionMarks* s = only_sel(in, true);
   if (!s) return;
   if (!prepare(in, s, kAnyKind, true)) return;
   line_flush_if(sel_buffer(s));

@@ -33,8 +33,7 @@ void store_view(Interp& in, uint32_t var, std::string_view s) {
 
 // rc = the outcome; a negative one is raised when the core says so. A break
 // the interpreter's check already raised is not raised twice.
-void finish(const SearchOutcome& r, uint32_t unwinds_before) {
-  Interp& in = interp_current();
+void finish(Interp& in, const SearchOutcome& r, uint32_t unwinds_before) {
   if (in.catches.unwinds != unwinds_before) return;
   if (r.rc < 0 && r.raise) {
     vm_raise_error(in, r.rc);
@@ -92,7 +91,7 @@ void bi_search(Interp& in) {
   if (in.catches.unwinds != before) return;
   if (n >= 3 && nvars == 1) var_store_int(in, count_var, count);
   if (r.rc == 0 && n < 3) note_found_match();
-  finish(r, before);
+  finish(in, r, before);
 }
 
 // Main 206: [options [, start column]]; an empty start column keeps the
@@ -117,7 +116,7 @@ void bi_repeat_search(Interp& in) {
   const uint32_t before = in.catches.unwinds;
   const SearchOutcome r = search_repeat(options.view(), start);
   if (r.rc == 0 && in.catches.unwinds == before) note_found_match();
-  finish(r, before);
+  finish(in, r, before);
 }
 
 // Main 208: replacement [, "R"].
@@ -134,7 +133,7 @@ void bi_search_replace(Interp& in) {
   bi_arg_copy(in, n, 0, &replacement);
   core_drop(in, n);
   const uint32_t before = in.catches.unwinds;
-  finish(search_replace_last(replacement.view(), option == 'R'), before);
+  finish(in, search_replace_last(replacement.view(), option == 'R'), before);
 }
 
 // Main 212: a group of three or four variables: pattern, flags, word

@@ -13,12 +13,12 @@ namespace {
 
 constexpr int32_t kGarbage = -1;
 
-uint32_t rd32(uint32_t off) {
+uint32_t rd32(Interp& in, uint32_t off) {
   uint32_t v;
-  std::memcpy(&v, interp_current().vars.heap.data() + off, 4);
+  std::memcpy(&v, in.vars.heap.data() + off, 4);
   return v;
 }
-void wr32(uint32_t off, uint32_t v) { std::memcpy(interp_current().vars.heap.data() + off, &v, 4); }
+void wr32(Interp& in, uint32_t off, uint32_t v) { std::memcpy(in.vars.heap.data() + off, &v, 4); }
 
 uint32_t round4(uint32_t n) { return (n + 3u) & ~3u; }
 
@@ -29,7 +29,7 @@ bool is_num(uint32_t w) { return (w & (kSlotRef | kSlotNumber)) == kSlotNumber; 
 // Offset of the block that a value word points into (the word is the offset
 // of the length field, 8 bytes into the block).
 uint32_t block_of(uint32_t value) { return (value & kSlotOffset) - 8; }
-uint32_t capacity_of(uint32_t value) { return rd32((value & kSlotOffset) - 4); }
+uint32_t capacity_of(Interp& in, uint32_t value) { return rd32(in, (value & kSlotOffset) - 4); }
 
 // Write a number slot's text into its block (which can hold it).
 void make_text(Interp& in, int32_t index) {
@@ -38,7 +38,7 @@ void make_text(Interp& in, int32_t index) {
   const uint32_t at = in.vars.slots[static_cast<size_t>(index)] & kSlotOffset;
   char t[kNumTextMax];
   const int32_t len = var_num_text(VarNum{n.mant, n.scale}, t);
-  wr32(at, static_cast<uint32_t>(len));
+  wr32(in, at, static_cast<uint32_t>(len));
   std::memcpy(in.vars.heap.data() + at + 4, t, static_cast<size_t>(len));
   n.text_made = 1;
 }
@@ -60,9 +60,9 @@ bool heap_fits(Interp& in, uint32_t bytes) {
 uint32_t alloc_block(Interp& in, const void* p, int32_t n) {
   const uint32_t cap = round4(static_cast<uint32_t>(n));
   const uint32_t at = in.vars.heap_free;
-  wr32(at, static_cast<uint32_t>(kGarbage));
-  wr32(at + 4, cap);
-  wr32(at + 8, static_cast<uint32_t>(n));
+  wr32(in, at, static_cast<uint32_t>(kGarbage));
+  wr32(in, at + 4, cap);
+  wr32(in, at + 8, static_cast<uint32_t>(n));
   if (n > 0) std::memcpy(in.vars.heap.data() + at + 12, p, static_cast<size_t>(n));
   in.vars.heap_free = at + kBlockHeader + cap;
   in.vars.heap_used += kBlockHeader + cap;
@@ -118,9 +118,9 @@ const LStr* var_value(Interp& in, uint32_t number) { return var_value_at(in, var
 ErrorCode var_assign_bytes_at(Interp& in, int32_t index, const void* p, int32_t n) {
   if (index < 0 || index > in.vars.last_slot || n < 0) return ERR_ILLEGAL_OPCODE;
   uint32_t& w = in.vars.slots[static_cast<size_t>(index)];
-  if (!is_ref(w) && capacity_of(w) >= static_cast<uint32_t>(n)) {
+  if (!is_ref(w) && capacity_of(in, w) >= static_cast<uint32_t>(n)) {
     w &= ~kSlotNumber;  // the value is text from here on
-    wr32(w, static_cast<uint32_t>(n));
+    wr32(in, w, static_cast<uint32_t>(n));
     if (n > 0) std::memmove(in.vars.heap.data() + w + 4, p, static_cast<size_t>(n));
     return ERR_OK;
   }
@@ -195,13 +195,13 @@ ErrorCode var_assign_num_slow(Interp& in, int32_t index, VarNum v) {
   char t[kNumTextMax];
   const int32_t len = var_num_text(v, t);
   const uint32_t w = in.vars.slots[static_cast<size_t>(index)];
-  if (!is_ref(w) && capacity_of(w) >= static_cast<uint32_t>(len)) {
-    set_num(in, index, v, capacity_of(w), false);
+  if (!is_ref(w) && capacity_of(in, w) >= static_cast<uint32_t>(len)) {
+    set_num(in, index, v, capacity_of(in, w), false);
     return ERR_OK;
   }
   // A new block, allocated as for the text (and with it).
   const ErrorCode rc = var_assign_bytes_at(in, index, t, len);
-  if (rc == ERR_OK) set_num(in, index, v, capacity_of(in.vars.slots[static_cast<size_t>(index)]), true);
+  if (rc == ERR_OK) set_num(in, index, v, capacity_of(in, in.vars.slots[static_cast<size_t>(index)]), true);
   return rc;
 }
 
@@ -244,20 +244,20 @@ void var_compact(Interp& in) {
   // Mark: each live block learns its owner.
   for (int32_t i = 0; i <= in.vars.last_slot; ++i) {
     const uint32_t w = in.vars.slots[static_cast<size_t>(i)];
-    if (!is_ref(w)) wr32(block_of(w), static_cast<uint32_t>(i));
+    if (!is_ref(w)) wr32(in, block_of(w), static_cast<uint32_t>(i));
   }
   // Slide live blocks down, shrunk to their length.
   uint32_t src = 0, dst = 0;
   while (src < in.vars.heap_free) {
-    const int32_t owner = static_cast<int32_t>(rd32(src));
-    const uint32_t cap = rd32(src + 4);
+    const int32_t owner = static_cast<int32_t>(rd32(in, src));
+    const uint32_t cap = rd32(in, src + 4);
     const uint32_t next = src + kBlockHeader + cap;
     if (owner != kGarbage) {
-      const uint32_t len = rd32(src + 8);
+      const uint32_t len = rd32(in, src + 8);
       const uint32_t newcap = round4(len);
       if (dst != src) std::memmove(in.vars.heap.data() + dst + 8, in.vars.heap.data() + src + 8, 4 + len);
-      wr32(dst, static_cast<uint32_t>(kGarbage));
-      wr32(dst + 4, newcap);
+      wr32(in, dst, static_cast<uint32_t>(kGarbage));
+      wr32(in, dst + 4, newcap);
       in.vars.slots[static_cast<size_t>(owner)] = dst + 8;
       dst += kBlockHeader + newcap;
     }
@@ -337,9 +337,9 @@ const char* var_check(Interp& in) {
   uint32_t at = 0;
   while (at < in.vars.heap_free) {
     if (at + kBlockHeader > in.vars.heap_free) return "block header past heap_free";
-    const uint32_t cap = rd32(at + 4), len = rd32(at + 8);
+    const uint32_t cap = rd32(in, at + 4), len = rd32(in, at + 8);
     if (cap % 4 != 0 || len > cap) return "block capacity";
-    if (static_cast<int32_t>(rd32(at)) != kGarbage) return "block marker";
+    if (static_cast<int32_t>(rd32(in, at)) != kGarbage) return "block marker";
     starts[at] = 1;
     at += kBlockHeader + cap;
   }
@@ -355,7 +355,7 @@ const char* var_check(Interp& in) {
       const VarNumSlot& n = in.vars.nums[static_cast<size_t>(i)];
       const VarNum v{n.mant, n.scale};
       if (!var_num_ok(v)) return "a number out of range";
-      if (n.cap != capacity_of(w) || n.fit_lo != fit_lo(n.cap) || n.fit_hi != fit_hi(n.cap))
+      if (n.cap != capacity_of(in, w) || n.fit_lo != fit_lo(n.cap) || n.fit_hi != fit_hi(n.cap))
         return "a number's capacity";
       if (var_num_length(v) > static_cast<int32_t>(n.cap)) return "a number's text does not fit its block";
       char t[kNumTextMax];

@@ -16,7 +16,8 @@
 #include "winsys/xfsys.h"
 
 int main(int argc, char** argv) {
-  Interp& in = interp_current();
+  static Interp in;  // the demo's one interpreter
+  interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
   in.keys = &keys;

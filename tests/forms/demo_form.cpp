@@ -108,9 +108,11 @@ std::string tabbed() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static Interp in;  // the demo's one interpreter
+  interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  interp_current().keys = &keys;
+  in.keys = &keys;
   text_engine_init();
   const bool macros = argc > 1;
   if (macros && !start_macros(argv[1])) return 6;

@@ -65,7 +65,8 @@ void destroy_and_tell(WindowObject* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Interp& in = interp_current();
+  static Interp in;  // the demo's one interpreter
+  interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
   in.keys = &keys;

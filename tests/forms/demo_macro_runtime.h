@@ -31,8 +31,7 @@ namespace demo {
 // The interpreter with the built-ins of every layer up to the forms; its
 // errors print as "error CODE".
 inline bool start_vm() {
-  static Interp in;  // the demo's one interpreter, for the rest of the run
-  interp_install(in);
+  Interp& in = interp_current();  // the one the demo's main installed
   if (interp_init(in) != ERR_OK) return false;
   uitest::install();  // no break key
   errtest::install();
