@@ -49,14 +49,14 @@ end
 constexpr int kAccesses = 100000;
 
 void BM_PropertyGetSet(benchmark::State& state) {
+  Interp& in = interp_current();
   char t[] = "/tmp/zvx-forms-bench-XXXXXX";
   const std::string dir = ::mkdtemp(t);
-  if (vm_reset() || name_pool_init()) std::abort();
+  if (interp_init(in) || name_pool_init()) std::abort();
   static KeyInput keys;
-  interp_current().keys = &keys;
-  opcodes_clear(interp_current().dispatch);
-  if (!macro_register_opcodes(interp_current().dispatch) || !forms_register_opcodes(interp_current().dispatch))
-    std::abort();
+  in.keys = &keys;
+  opcodes_clear(in.dispatch);
+  if (!macro_register_opcodes(in.dispatch) || !forms_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm();
   cache_set_limit(-1);
   text_engine_init();
@@ -76,7 +76,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   const std::string count = std::to_string(kAccesses);
   const std::string_view args[] = {count};
   for (auto _ : state)
-    if (vm_call_index(loop, args)) state.SkipWithError("the loop stopped");
+    if (vm_call_index(in, loop, args)) state.SkipWithError("the loop stopped");
   // Tab indexes are 16 bits: the count comes back modulo 65536.
   if (prop_get_field(form_object(form).props, Prop::TabIndex) != ((state.iterations() * kAccesses) & 0xFFFF))
     std::abort();

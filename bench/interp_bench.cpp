@@ -261,10 +261,11 @@ struct Loaded {
   std::string error;
   KeyInput keys;
   Loaded() {
-    vm_reset();
-    interp_current().keys = &keys;
-    opcodes_clear(interp_current().dispatch);
-    if (!macro_register_opcodes(interp_current().dispatch)) {
+    Interp& in = interp_current();
+    interp_init(in);
+    in.keys = &keys;
+    opcodes_clear(in.dispatch);
+    if (!macro_register_opcodes(in.dispatch)) {
       error = "macro_register_opcodes";
       return;
     }
@@ -294,6 +295,7 @@ struct Loaded {
 };
 
 void run_proc(benchmark::State& state, const char* name, double ops_per_call, const char* counter) {
+  Interp& in = interp_current();
   static Loaded loaded;
   if (!loaded.ok) {
     state.SkipWithError(loaded.error.c_str());
@@ -301,7 +303,7 @@ void run_proc(benchmark::State& state, const char* name, double ops_per_call, co
   }
   const int32_t index = static_cast<int32_t>(name_find(name, NF_CALLABLE));
   for (auto _ : state) {
-    if (vm_call_index(index, {}) != ERR_OK) {
+    if (vm_call_index(in, index, {}) != ERR_OK) {
       state.SkipWithError("the loop failed");
       return;
     }

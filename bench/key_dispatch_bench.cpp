@@ -41,10 +41,11 @@ struct Editor {
   KeyInput keys;
 
   Editor() {
-    interp_current().keys = &keys;
+    Interp& in = interp_current();
+    in.keys = &keys;
     if (store_init(-1, dir, 20)) std::abort();
     text_engine_init();
-    if (vm_reset() != ERR_OK) std::abort();
+    if (interp_init(in) != ERR_OK) std::abort();
     // One command that returns at once, bound to F3 by name.
     ModuleBuilder m;
     const uint16_t at = static_cast<uint16_t>(m.here());
@@ -60,8 +61,8 @@ struct Editor {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     std::string arg;
-    if (vm_init(&arg, path, 0) != ERR_OK) std::abort();
-    vm_run();
+    if (vm_init(in, &arg, path, 0) != ERR_OK) std::abort();
+    vm_run(in);
     ::unlink(path.c_str());
     evtest::install();
 

@@ -108,6 +108,7 @@ end
 )";
 
 void BM_MacroEditLoop(benchmark::State& state) {
+  Interp& in = interp_current();
   const std::string path = bench::ref_files().path(1);
   if (path.empty()) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
@@ -115,18 +116,18 @@ void BM_MacroEditLoop(benchmark::State& state) {
   }
   const zvxtest::TempDir temp("zvx-textbi-bench");
   const std::string& dir = temp.path();
-  if (vm_reset() || name_pool_init()) std::abort();
+  if (interp_init(in) || name_pool_init()) std::abort();
   static KeyInput keys;
-  interp_current().keys = &keys;
-  opcodes_clear(interp_current().dispatch);
-  if (!macro_register_opcodes(interp_current().dispatch)) std::abort();
+  in.keys = &keys;
+  opcodes_clear(in.dispatch);
+  if (!macro_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm();
   cache_set_limit(-1);
   if (store_init(-1, dir, 20)) std::abort();
   text_engine_init();
   textwintest::start();
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   // What the last line must read once the walk upper-cased it.
   std::string want = text.substr(text.rfind('\n', text.size() - 2) + 1);
@@ -145,7 +146,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   const std::string count = std::to_string(lines);
   const std::string_view args[] = {count};
   for (auto _ : state) {
-    if (vm_call_index(walk, args)) state.SkipWithError("the walk stopped");
+    if (vm_call_index(in, walk, args)) state.SkipWithError("the walk stopped");
     line_flush_current();
   }
   PosRecord last = at(b, lines);

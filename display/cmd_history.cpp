@@ -169,6 +169,7 @@ void dll_show_message(const char* text) {
 }
 
 const char* dll_execute_command(const char* command, const char* options) {
+  Interp& in = interp_current();
   // Both texts are copied first: the command may change whatever they point into.
   const std::string cmd = command ? std::string(command, strnlen(command, kMessageCapacity - 1)) : std::string();
   const std::string opt = options ? std::string(options, strnlen(options, kMessageCapacity - 1)) : std::string();
@@ -178,7 +179,7 @@ const char* dll_execute_command(const char* command, const char* options) {
   static char answer[kMessageCapacity];
   std::string text = std::to_string(r);
   if (r != ERR_INVALID_ARGUMENT && (last_options & (2 | 8 | 16))) {  // A, Z and L: rc's text
-    const LStr* v = var_value(1);
+    const LStr* v = var_value(in, 1);
     text = std::string(v ? lstr_view(v) : std::string_view());
   }
   const size_t n = std::min<size_t>(text.size(), sizeof answer - 1);

@@ -53,9 +53,9 @@ bool colour_line_at(PosRecord* pos, BufferRec* buf, ColouredLine* out) {
   return true;
 }
 
-void push_not_found() {
+void push_not_found(Interp& in) {
   colour_slots_unmark_all();
-  vm_push_int(ERR_STRING_NOT_FOUND);
+  vm_push_int(in, ERR_STRING_NOT_FOUND);
 }
 
 // Slot G reports beyond the end of a line: none, the string slot or the comment slot.
@@ -64,15 +64,15 @@ int32_t slot_past_end(int end_state) { return end_state == 0 ? -1 : end_state > 
 }  // namespace
 
 // Ext 210: mask [, options "-ONTG"]: the colour search.
-void bi_color_coding(Interp&) {
+void bi_color_coding(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int32_t opts = 0;
-  if (n == 2 && !bi_arg_options(n, 1, "-ONTG", &opts, ERR_INVALID_ARGUMENT)) return;
+  if (n == 2 && !bi_arg_options(in, n, 1, "-ONTG", &opts, ERR_INVALID_ARGUMENT)) return;
   int32_t mask = 0;
-  if (!bi_arg_int(n, 0, &mask)) return;
-  core_drop(n);
-  PosRecord* view = bi_need_view();
+  if (!bi_arg_int(in, n, 0, &mask)) return;
+  core_drop(in, n);
+  PosRecord* view = bi_need_view(in);
   if (!view) return;
   if ((opts & ~kOptBack) == 0) opts |= kOptO;
   const bool back = opts & kOptBack;
@@ -80,7 +80,7 @@ void bi_color_coding(Interp&) {
   line_flush_current();
   BufferRec* buf = view->buffer;
   if (!buf->lexer) {
-    vm_push_int(ERR_STRING_NOT_FOUND);
+    vm_push_int(in, ERR_STRING_NOT_FOUND);
     return;
   }
   lex_recolour_current();
@@ -90,7 +90,7 @@ void bi_color_coding(Interp&) {
   pos_copy_place(&pos, view);
   pos.buffer = buf;
   ColouredLine line;
-  if (!colour_line_at(&pos, buf, &line)) return push_not_found();
+  if (!colour_line_at(&pos, buf, &line)) return push_not_found(in);
   const int32_t col = view->column;
   if (kind == kOptT || kind == kOptG) {
     int32_t value;
@@ -103,12 +103,12 @@ void bi_color_coding(Interp&) {
     }
     colour_slots_unmark_all();
     if (value < 0)
-      vm_push_view({});
+      vm_push_view(in, {});
     else
-      vm_push_int(value);
+      vm_push_int(in, value);
     return;
   }
-  if (kind != kOptO && kind != kOptN) return push_not_found();
+  if (kind != kOptO && kind != kOptN) return push_not_found(in);
   const bool want = kind == kOptO;
   int32_t walked = 0;
   int32_t c = back ? std::min(col, line.text.len - 1) : col;
@@ -122,10 +122,10 @@ void bi_color_coding(Interp&) {
         if (marked(line.attrs[static_cast<size_t>(c)]) == want) break;
       if (c < line.text.len) break;
     }
-    if ((back ? pos_prev_line(&pos, buf) : pos_next_line(&pos, buf)) != 0) return push_not_found();
-    if (ui_break_pressed()) return push_not_found();
+    if ((back ? pos_prev_line(&pos, buf) : pos_next_line(&pos, buf)) != 0) return push_not_found(in);
+    if (ui_break_pressed()) return push_not_found(in);
     ++walked;
-    if (!colour_line_at(&pos, buf, &line)) return push_not_found();
+    if (!colour_line_at(&pos, buf, &line)) return push_not_found(in);
     c = back ? line.text.len - 1 : 0;
   }
   colour_slots_unmark_all();
@@ -133,27 +133,27 @@ void bi_color_coding(Interp&) {
   redraw_bits |= kRedrawLines | kRedrawCaption;
   if (walked) view_cursor_lines(back ? pos_prev_line : pos_next_line, walked);
   view_set_cursor_col(c);
-  vm_push_int(0);
+  vm_push_int(in, 0);
 }
 
 // Ext 212: [value [, mask]] -> the cursor line's flags word.
-void bi_line_flags(Interp&) {
+void bi_line_flags(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   int32_t value = 0, mask = 0;
-  if (n >= 1 && !bi_arg_int(n, 0, &value)) return;
+  if (n >= 1 && !bi_arg_int(in, n, 0, &value)) return;
   mask = value;
-  if (n >= 2 && !bi_arg_int(n, 1, &mask)) return;
-  core_drop(n);
-  PosRecord* view = bi_need_view();
+  if (n >= 2 && !bi_arg_int(in, n, 1, &mask)) return;
+  core_drop(in, n);
+  PosRecord* view = bi_need_view(in);
   if (!view) return;
   const int32_t old = line_get_flags(view, view->buffer);
   if (old < 0) {
-    vm_raise_fatal(old);
+    vm_raise_fatal(in, old);
     return;
   }
   if (n == 0) {
-    vm_push_int(old);
+    vm_push_int(in, old);
     return;
   }
   if (mask & 0x30) {
@@ -162,25 +162,25 @@ void bi_line_flags(Interp&) {
   }
   const int32_t word = (old & ~(mask | 15)) | (value & 0x330) | (old & 15);
   line_set_flags(static_cast<uint16_t>(word), view, view->buffer);
-  vm_push_int(word);
+  vm_push_int(in, word);
 }
 
 // Main 247: index [fg [bg [ignored]]] -> "fg bg".
-void bi_color(Interp&) {
+void bi_color(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 4, &n)) return;
+  if (!bi_count(in, 1, 4, &n)) return;
   int32_t index = 0;
-  if (!bi_arg_int(n, 0, &index)) return;
+  if (!bi_arg_int(in, n, 0, &index)) return;
   int32_t colour[2] = {0, 0};
   bool given[2] = {false, false};
   for (int k = 0; k < 2; ++k) {
-    if (n < k + 2 || bi_strip_blanks(bi_arg(n, k + 1)).empty()) continue;
-    if (!bi_arg_int(n, k + 1, &colour[k])) return;
+    if (n < k + 2 || bi_strip_blanks(bi_arg(in, n, k + 1)).empty()) continue;
+    if (!bi_arg_int(in, n, k + 1, &colour[k])) return;
     given[k] = true;
   }
-  core_drop(n);
+  core_drop(in, n);
   if (index < 0 || index >= kColourPairs) {
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
   ColourPair p = colour_pair(index);
@@ -199,24 +199,24 @@ void bi_color(Interp&) {
       redraw_views();
     }
   }
-  vm_push_view(std::to_string(p.fg) + " " + std::to_string(p.bg));
+  vm_push_view(in, std::to_string(p.fg) + " " + std::to_string(p.bg));
 }
 
 // Ext 138: id [font] -> "face,size,flags,".
-void bi_default_font(Interp&) {
+void bi_default_font(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int32_t id = 0;
-  if (!bi_arg_int(n, 0, &id)) return;
+  if (!bi_arg_int(in, n, 0, &id)) return;
   DefaultFont parsed{};
   if (n == 2) {
-    const int32_t rc = parse_font_text(bi_arg(n, 1), &parsed);
-    if (rc) return bi_fail(n, static_cast<ErrorCode>(rc));
+    const int32_t rc = parse_font_text(bi_arg(in, n, 1), &parsed);
+    if (rc) return bi_fail(in, n, static_cast<ErrorCode>(rc));
   }
-  core_drop(n);
+  core_drop(in, n);
   DefaultFont* f = default_font(id);
   if (!f) {
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
   if (n == 2) {
@@ -231,16 +231,16 @@ void bi_default_font(Interp&) {
     f->size = tenths / 10;
     f->flags = flags;
   }
-  vm_push_view(fmt_default_font(*f));
+  vm_push_view(in, fmt_default_font(*f));
 }
 
 // Ext 209: path: loads a lexer definition file; rc. Every object is drawn
 // again, in the colours of its lexer as it now reads.
-void bi_load_lexer_file(Interp&) {
-  if (!core_have(1)) return;
-  const std::string path = bi_arg_str(1, 0);
-  core_drop(1);
-  vm_set_rc(path.find('\0') == std::string::npos ? lex_load_file(path.c_str()) : ERR_INVALID_ARGUMENT);
+void bi_load_lexer_file(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const std::string path = bi_arg_str(in, 1, 0);
+  core_drop(in, 1);
+  vm_set_rc(in, path.find('\0') == std::string::npos ? lex_load_file(path.c_str()) : ERR_INVALID_ARGUMENT);
   redraw_objects();
 }
 

@@ -28,11 +28,11 @@ constexpr uint32_t kRedrawAllButMessage = ~(0x0100u | 0x4000u);
 // The words of an argument: only spaces separate them.
 constexpr WordRules kArgWords{.separators = kWordBlank};
 
-bool parse_int(std::string_view s, int32_t* out) {
+bool parse_int(Interp& in, std::string_view s, int32_t* out) {
   LStrLine t;
   t.assign(s);
   int32_t v = 0;
-  const bool ok = !s.empty() && val_to_int(reinterpret_cast<const LStr*>(&t), &v) == 0;
+  const bool ok = !s.empty() && val_to_int(in, reinterpret_cast<const LStr*>(&t), &v) == 0;
   *out = v;
   return ok;
 }
@@ -54,33 +54,33 @@ DisplayModes& display_modes() { return display_state().settings.modes; }
 int32_t& refresh_builtin_depth() { return display_state().settings.refresh_depth; }
 
 // Main 209: [I or E] -> the search case letter.
-void bi_search_case(Interp&) {
+void bi_search_case(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char letter = 0;
   bool bad = false;
   if (n == 1) {
-    const std::string_view a = bi_strip_blanks(bi_arg(1, 0));
+    const std::string_view a = bi_strip_blanks(bi_arg(in, 1, 0));
     const char c = a.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(a[0])));
     if (c == 'I' || c == 'E')
       letter = c;
     else if (!a.empty())
       bad = true;
   }
-  core_drop(n);
+  core_drop(in, n);
   if (letter == 'I') search_state.flags |= kSearchFlagIgnoreCase;
   if (letter == 'E') search_state.flags &= ~kSearchFlagIgnoreCase;
   if (letter) search_parse_options(std::string_view(&letter, 1));
-  vm_push_view((search_state.flags & kSearchFlagIgnoreCase) ? "I" : "E");
-  if (bad) vm_raise_error(ERR_EXPECTING_IGNORE_OR_EXACT);
+  vm_push_view(in, (search_state.flags & kSearchFlagIgnoreCase) ? "I" : "E");
+  if (bad) vm_raise_error(in, ERR_EXPECTING_IGNORE_OR_EXACT);
 }
 
 // Main 210: [words] -> "-v " when the bar is on, then the eight shapes.
-void bi_cursor_shape(Interp&) {
+void bi_cursor_shape(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   if (n == 1) {
-    const std::vector<std::string> w = split_words(bi_arg(1, 0), kArgWords);
+    const std::vector<std::string> w = split_words(bi_arg(in, 1, 0), kArgWords);
     CaretShapes next = caret_shapes();
     next.vertical_bar = false;
     int slot = 0;
@@ -90,28 +90,28 @@ void bi_cursor_shape(Interp&) {
         continue;
       }
       int32_t v = 0;
-      if (!parse_int(word, &v)) return bi_fail(1, ERR_INVALID_NUMBER_ARGUMENT);
+      if (!parse_int(in, word, &v)) return bi_fail(in, 1, ERR_INVALID_NUMBER_ARGUMENT);
       if (slot < 8) next.shape[slot++] = static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
     }
     caret_shapes() = next;
     redraw_bits |= 0x2000 | 0x0002 | 0x0001;
   }
-  core_drop(n);
-  vm_push_view(fmt_shapes());
+  core_drop(in, n);
+  vm_push_view(in, fmt_shapes());
 }
 
 // Main 231: [style [margin]] -> "S 2".
-void bi_scroll_style(Interp&) {
+void bi_scroll_style(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   bool bad = false;
   if (n == 1) {
-    const std::vector<std::string> w = split_words(bi_arg(1, 0), kArgWords);
+    const std::vector<std::string> w = split_words(bi_arg(in, 1, 0), kArgWords);
     if (!w.empty()) {
       const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0][0])));
       if (c == 'C' || c == 'S') {
         int32_t margin = 0;
-        if (w.size() > 1 && !parse_int(w[1], &margin)) return bi_fail(1, ERR_INVALID_NUMBER_ARGUMENT);
+        if (w.size() > 1 && !parse_int(in, w[1], &margin)) return bi_fail(in, 1, ERR_INVALID_NUMBER_ARGUMENT);
         edit_settings.scroll_style = c;
         edit_settings.scroll_margin = static_cast<int16_t>(std::clamp(margin, 0, 0x7FFF));
       } else {
@@ -119,18 +119,18 @@ void bi_scroll_style(Interp&) {
       }
     }
   }
-  core_drop(n);
-  vm_push_view(std::string(1, edit_settings.scroll_style) + " " + std::to_string(edit_settings.scroll_margin));
-  if (bad) vm_raise_error(ERR_INVALID_OPTION);
+  core_drop(in, n);
+  vm_push_view(in, std::string(1, edit_settings.scroll_style) + " " + std::to_string(edit_settings.scroll_margin));
+  if (bad) vm_raise_error(in, ERR_INVALID_OPTION);
 }
 
 // Main 246: [?CM] -> the colour mode letter; any argument asks for a full redraw.
-void bi_color_mode(Interp&) {
+void bi_color_mode(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   bool bad = false;
   if (n == 1) {
-    const std::string_view a = bi_strip_blanks(bi_arg(1, 0));
+    const std::string_view a = bi_strip_blanks(bi_arg(in, 1, 0));
     const char c = a.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(a[0])));
     if (c == '?')
       display_modes().screen_mode = 'C';  // detection: always colour
@@ -140,18 +140,18 @@ void bi_color_mode(Interp&) {
       bad = true;
     if (!bad) redraw_bits |= kRedrawAllButMessage;
   }
-  core_drop(n);
-  vm_push_view(std::string(1, display_modes().screen_mode));
-  if (bad) vm_raise_error(ERR_INVALID_OPTION);
+  core_drop(in, n);
+  vm_push_view(in, std::string(1, display_modes().screen_mode));
+  if (bad) vm_raise_error(in, ERR_INVALID_OPTION);
 }
 
 // Main 205: [letters AFW].
-void bi_refresh(Interp&) {
+void bi_refresh(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char letter = 'A';
-  if (n == 1 && !bi_arg_letter(1, 0, "AFW", &letter)) return;
-  core_drop(n);
+  if (n == 1 && !bi_arg_letter(in, 1, 0, "AFW", &letter)) return;
+  core_drop(in, n);
   if (letter != 'F') refresh_update_tree();
   if (letter != 'W') {
     ++refresh_builtin_depth();
@@ -162,7 +162,7 @@ void bi_refresh(Interp&) {
 
 // Main 135: -> id of the current window object (its topmost editor window
 // when it has no view).
-void bi_current_window_id(Interp&) {
+void bi_current_window_id(Interp& in) {
   WindowObject* w = window_current();
   if (w && !w->view)
     for (WindowObject* e = window_edit_list_head(); e;
@@ -171,27 +171,27 @@ void bi_current_window_id(Interp&) {
         w = e;
         break;
       }
-  vm_push_int(w ? w->handle : 0);
+  vm_push_int(in, w ? w->handle : 0);
 }
 
 // Ext 131: -> the process id.
-void bi_getpid(Interp&) { vm_push_int(static_cast<int32_t>(::getpid())); }
+void bi_getpid(Interp& in) { vm_push_int(in, static_cast<int32_t>(::getpid())); }
 
 // Main 50: a b -> b a b.
-void op_dup_under(Interp&) {
-  if (!core_have(2)) return;
-  const std::string b(core_view(0)), a(core_view(1));
-  core_drop(2);
-  vm_push_view(b);
-  vm_push_view(a);
-  vm_push_view(b);
+void op_dup_under(Interp& in) {
+  if (!core_have(in, 2)) return;
+  const std::string b(core_view(in, 0)), a(core_view(in, 1));
+  core_drop(in, 2);
+  vm_push_view(in, b);
+  vm_push_view(in, a);
+  vm_push_view(in, b);
 }
 
 // Main 138: the current object follows its cursor.
-void bi_scroll_to_cursor(Interp&) {
+void bi_scroll_to_cursor(Interp& in) {
   WindowObject* w = window_current();
   if (!w || (!w->view && w->type != 3)) {
-    vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+    vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return;
   }
   refresh_scroll_to_cursor(w);
@@ -201,14 +201,14 @@ void bi_scroll_to_cursor(Interp&) {
 // In an editor window the view scrolls away from its cursor (the scroll
 // point is saved), so the cursor stays where it is; without one the cursor
 // row follows the top.
-void bi_scroll_pos(Interp&) {
+void bi_scroll_pos(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   WindowObject* w = window_current();
   PosRecord* v = w ? w->view : nullptr;
   if (!v) {
-    core_drop(n);
-    vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+    core_drop(in, n);
+    vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return;
   }
   BufferRec* b = v->buffer;
@@ -231,17 +231,17 @@ void bi_scroll_pos(Interp&) {
     int64_t point = 0;
     int32_t zero = 0;
     pos_get_point(point, zero, &top);
-    vm_push_view(std::to_string(point) + " " + std::to_string(zero));
+    vm_push_view(in, std::to_string(point) + " " + std::to_string(zero));
     return;
   }
   char letter = 0;
-  if (!bi_arg_letter(n, 0, "UDTBSL", &letter)) return;
+  if (!bi_arg_letter(in, n, 0, "UDTBSL", &letter)) return;
   int32_t count = rows - 1;
   const bool have_n = n == 2;
-  if (have_n && !bi_arg_int(n, 1, &count)) return;
-  core_drop(n);
+  if (have_n && !bi_arg_int(in, n, 1, &count)) return;
+  core_drop(in, n);
   if (letter == 0) {
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
   PosRecord last{};
@@ -257,7 +257,7 @@ void bi_scroll_pos(Interp&) {
       break;
     case 'D':
       if (top_line + rows - 1 >= last_line) {
-        vm_push_view("");
+        vm_push_view(in, "");
         return;
       }
       new_top = static_cast<int32_t>(std::clamp<int64_t>(int64_t{top_line} + count, first, std::max(first, last_line)));
@@ -269,7 +269,7 @@ void bi_scroll_pos(Interp&) {
       new_top = std::max(first, last_line - (rows - 1));
       break;
     case 'S': {
-      if (!have_n) return vm_raise_error(ERR_INVALID_ARGUMENT);
+      if (!have_n) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
       PosRecord p{};
       p.buffer = b;
       if (pos_seek_offset(&p, count) != 0) pos_last_line(&p, b);
@@ -278,7 +278,7 @@ void bi_scroll_pos(Interp&) {
       break;
     }
     case 'L':
-      if (!have_n || count < 0) return vm_raise_error(ERR_INVALID_ARGUMENT);
+      if (!have_n || count < 0) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
       new_top = std::min(count, last_line);
       break;
     default:
@@ -300,5 +300,5 @@ void bi_scroll_pos(Interp&) {
   }
   b->redraw = 1;
   redraw_bits |= 0x2000 | 0x0002;
-  vm_push_view("");
+  vm_push_view(in, "");
 }

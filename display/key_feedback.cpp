@@ -50,9 +50,8 @@ int32_t disp_raise_init_menu() {
 }
 
 void disp_raise_menu_activation() {
-  if (!(redraw_bits & kRedrawMenuActivation) || activating ||
-      interp_current().vm.frame_depth > interp_current().vm.target_depth)
-    return;
+  Interp& in = interp_current();
+  if (!(redraw_bits & kRedrawMenuActivation) || activating || in.vm.frame_depth > in.vm.target_depth) return;
   redraw_bits &= ~kRedrawMenuActivation;
   call_activate_menu();
 }

@@ -27,33 +27,33 @@ void show_history_line(const std::string& line) { cmdline_set_text(line); }
 }  // namespace
 
 // Main 128: text.
-void bi_message(Interp&) {
-  if (!core_have(1)) return;
-  const std::string t(bi_arg(1, 0));
-  core_drop(1);
+void bi_message(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const std::string t(bi_arg(in, 1, 0));
+  core_drop(in, 1);
   msgline_show(t);
 }
 
 // Main 211: text, kept through the next key.
-void bi_sticky_message(Interp&) {
-  if (!core_have(1)) return;
-  const std::string t(bi_arg(1, 0));
-  core_drop(1);
+void bi_sticky_message(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const std::string t(bi_arg(in, 1, 0));
+  core_drop(in, 1);
   msgline_show(t);
   message_state().keep = true;
 }
 
 // Main 129: [code] -> its message text, or the text on the message line.
-void bi_get_message(Interp&) {
+void bi_get_message(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   int32_t code = 0;
-  if (n == 1 && !bi_arg_int(1, 0, &code)) return;
-  core_drop(n);
+  if (n == 1 && !bi_arg_int(in, 1, 0, &code)) return;
+  core_drop(in, n);
   if (n == 1)
-    vm_push_view(msg_code_text(code));
+    vm_push_view(in, msg_code_text(code));
   else
-    vm_push_view(msgline_get_text());
+    vm_push_view(in, msgline_get_text());
 }
 
 // Main 130.
@@ -67,37 +67,37 @@ void bi_clear_message(Interp&) {
 }
 
 // Main 141: [text [options WARZL]]; rc = the command's result.
-void bi_execute_command_line(Interp&) {
+void bi_execute_command_line(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   std::string text, options;
-  if (n >= 1) text = std::string(bi_arg(n, 0).substr(0, kMessageCapacity));
-  if (n == 2) options = std::string(bi_arg(n, 1));
-  core_drop(n);
+  if (n >= 1) text = std::string(bi_arg(in, n, 0).substr(0, kMessageCapacity));
+  if (n == 2) options = std::string(bi_arg(in, n, 1));
+  core_drop(in, n);
   if (!exec_options_valid(options)) {
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_set_rc(disp_execute_command_line(n >= 1 ? &text : nullptr, options));
+  vm_set_rc(in, disp_execute_command_line(n >= 1 ? &text : nullptr, options));
 }
 
 // Ext 117 and 118: step through the history on the command line.
-void bi_cmdline_history_prev(Interp&) {
-  if (!on_command_line()) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+void bi_cmdline_history_prev(Interp& in) {
+  if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
   if (cmd_history_prev(&line)) show_history_line(line);
 }
-void bi_cmdline_history_next(Interp&) {
-  if (!on_command_line()) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+void bi_cmdline_history_next(Interp& in) {
+  if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
   if (cmd_history_next(&line)) show_history_line(line);
 }
 
 // Ext 33: text and a newline on standard output.
-void bi_stdout_print(Interp&) {
-  if (!core_have(1)) return;
-  const std::string t(bi_arg(1, 0));
-  core_drop(1);
+void bi_stdout_print(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const std::string t(bi_arg(in, 1, 0));
+  core_drop(in, 1);
   std::fwrite(t.data(), 1, t.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -35,10 +35,11 @@ std::string cut(std::string_view s, size_t cap) { return std::string(s.substr(0,
 // ---------------------------------------------------------------- errors
 
 void msgline_show_error(int32_t code) {
+  Interp& in = interp_current();
   if (code == ERR_LINES_TRUNCATED && msgline_quiet_truncation()) return;
   // The engine passes a failure up through its callers, and each may report
   // it: the user sees it once and the macro stops once.
-  if (vm_error_just_shown(code)) return;
+  if (vm_error_just_shown(in, code)) return;
   msgline_state().errors.last_error = code;
   ++msgline_state().errors.error_count;
   msgline_state().errors.box_shown = true;
@@ -48,7 +49,7 @@ void msgline_show_error(int32_t code) {
   evt_set_break_poll_count(1);              // a break key held during the box is seen at once
   if (code == ERR_LINES_TRUNCATED) return;  // only informs: the macro goes on
   msgline_set_pending_code(code);
-  vm_stop_for_shown_error(code);
+  vm_stop_for_shown_error(in, code);
   cmd_error_cleanup();
 }
 

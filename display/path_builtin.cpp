@@ -11,12 +11,12 @@
 // state file's path (S), the restore file's path (R, empty when none
 // applied), the installation directory (P) or the instance's name (V).
 // Any other letter, or more than one argument, raises -3015.
-void bi_path_by_letter(Interp&) {
+void bi_path_by_letter(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char letter = 'E';
-  if (n == 1 && !bi_arg_letter(n, 0, "ESRPV", &letter)) return;
-  core_drop(n);
+  if (n == 1 && !bi_arg_letter(in, n, 0, "ESRPV", &letter)) return;
+  core_drop(in, n);
   const StartupPaths& p = startup_paths();
   std::string_view s;
   switch (letter) {
@@ -37,5 +37,5 @@ void bi_path_by_letter(Interp&) {
       s = p.program;
       break;
   }
-  vm_push_view(s);
+  vm_push_view(in, s);
 }

@@ -24,11 +24,11 @@ constexpr size_t kPromptCap = 80;
 
 // The text control of the current object (a combo box gives its edit part);
 // null after raising the fatal -2073.
-WindowObject* current_text_control() {
+WindowObject* current_text_control(Interp& in) {
   WindowObject* w = window_current();
   if (w && w->type == kTypeCombo) w = textctl_edit_part(w);
   if (!w || w->type != kTypeText) {
-    vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+    vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return nullptr;
   }
   return w;
@@ -58,10 +58,10 @@ void mark_editor_redraw(WindowObject* e) {
 
 // The focus built-ins' check: editor windows and the command line pass; a
 // form outside the frame or another text box stops the macro.
-bool focus_allowed() {
+bool focus_allowed(Interp& in) {
   const WindowObject* w = window_current();
   if (w && ((w->type == kTypeForm && !cmd_in_frame(w)) || (w->type == kTypeText && w->handle != kCommandLineHandle))) {
-    vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+    vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
   }
   return true;
@@ -86,12 +86,12 @@ void focus_edit_window() {
 
 // The insert built-ins' object: forms with a buffer, text boxes, lists and
 // combo boxes (the edit part); null after raising the fatal -2073.
-WindowObject* insert_target() {
+WindowObject* insert_target(Interp& in) {
   WindowObject* w = window_current();
   if (w && w->type == kTypeCombo) w = textctl_edit_part(w);
   const bool ok = w && ((w->type == kTypeForm && w->view) || w->type == kTypeText || w->type == kTypeList);
   if (!ok) {
-    vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+    vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return nullptr;
   }
   return w;
@@ -116,36 +116,36 @@ void cmdline_prompt_end() {
 
 // Main 142: a group of 1-4 variables: text [, selection end] or text, start,
 // end [, prompt].
-void bi_get_ctl_text(Interp&) {
+void bi_get_ctl_text(Interp& in) {
   uint32_t vars[4] = {};
   int32_t nv = 0;
-  if (!bi_var_group(1, 4, vars, &nv)) return;
-  WindowObject* c = current_text_control();
+  if (!bi_var_group(in, 1, 4, vars, &nv)) return;
+  WindowObject* c = current_text_control(in);
   if (!c) return;
   const std::string t = text_of(c);
   int32_t anchor = 0, caret = 0;
   sel_of(c, &anchor, &caret);
-  var_store_bytes(vars[0], t.data(), static_cast<int32_t>(std::min<size_t>(t.size(), 1024)));
-  if (nv == 2) var_store_int(vars[1], caret + 1);
+  var_store_bytes(in, vars[0], t.data(), static_cast<int32_t>(std::min<size_t>(t.size(), 1024)));
+  if (nv == 2) var_store_int(in, vars[1], caret + 1);
   if (nv >= 3) {
-    var_store_int(vars[1], anchor + 1);
-    var_store_int(vars[2], caret + 1);
+    var_store_int(in, vars[1], anchor + 1);
+    var_store_int(in, vars[2], caret + 1);
   }
-  if (nv == 4) var_store_bytes(vars[3], cmdline_prompt().data(), static_cast<int32_t>(cmdline_prompt().size()));
+  if (nv == 4) var_store_bytes(in, vars[3], cmdline_prompt().data(), static_cast<int32_t>(cmdline_prompt().size()));
 }
 
 // Main 143: text [, start [, end [, prompt]]].
-void bi_set_ctl_text(Interp&) {
+void bi_set_ctl_text(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 4, &n)) return;
+  if (!bi_count(in, 1, 4, &n)) return;
   int32_t start = -1, end = -1;
-  if (n >= 2 && !bi_arg_int(n, 1, &start)) return;
+  if (n >= 2 && !bi_arg_int(in, n, 1, &start)) return;
   end = start;
-  if (n >= 3 && !bi_arg_int(n, 2, &end)) return;
-  const std::string t(bi_arg(n, 0).substr(0, 1024));
-  const std::string p = n == 4 ? std::string(bi_arg(n, 3).substr(0, kPromptCap)) : std::string();
-  core_drop(n);
-  WindowObject* c = current_text_control();
+  if (n >= 3 && !bi_arg_int(in, n, 2, &end)) return;
+  const std::string t(bi_arg(in, n, 0).substr(0, 1024));
+  const std::string p = n == 4 ? std::string(bi_arg(in, n, 3).substr(0, kPromptCap)) : std::string();
+  core_drop(in, n);
+  WindowObject* c = current_text_control(in);
   if (!c) return;
   size_t hide = 0;
   if (n == 4) {
@@ -166,70 +166,70 @@ void bi_set_ctl_text(Interp&) {
 }
 
 // Main 244: a group of 1-2 variables: start [, end]; rc = end.
-void bi_get_ctl_sel(Interp&) {
+void bi_get_ctl_sel(Interp& in) {
   uint32_t vars[2] = {};
   int32_t nv = 0;
-  if (!bi_var_group(1, 2, vars, &nv)) return;
-  WindowObject* c = current_text_control();
+  if (!bi_var_group(in, 1, 2, vars, &nv)) return;
+  WindowObject* c = current_text_control(in);
   if (!c) return;
   int32_t anchor = 0, caret = 0;
   sel_of(c, &anchor, &caret);
-  var_store_int(vars[0], anchor + 1);
-  if (nv == 2) var_store_int(vars[1], caret + 1);
-  vm_set_rc(caret + 1);
+  var_store_int(in, vars[0], anchor + 1);
+  if (nv == 2) var_store_int(in, vars[1], caret + 1);
+  vm_set_rc(in, caret + 1);
 }
 
 // Ext 100: position, or start end.
-void bi_set_ctl_sel(Interp&) {
+void bi_set_ctl_sel(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int32_t start = 0, end = 0;
-  if (!bi_arg_int(n, 0, &start)) return;
+  if (!bi_arg_int(in, n, 0, &start)) return;
   end = start;
-  if (n == 2 && !bi_arg_int(n, 1, &end)) return;
-  core_drop(n);
-  WindowObject* c = current_text_control();
+  if (n == 2 && !bi_arg_int(in, n, 1, &end)) return;
+  core_drop(in, n);
+  WindowObject* c = current_text_control(in);
   const auto h = static_cast<int32_t>(hidden_of(c));
   if (c) textctl_set_sel(c, field_index(start, h), field_index(end, h));
 }
 
 // Main 131: -> 1 for a text or combo box.
-void bi_is_text_control(Interp&) {
+void bi_is_text_control(Interp& in) {
   const WindowObject* w = window_current();
-  vm_push_int(w && (w->type == kTypeText || w->type == kTypeCombo) ? 1 : 0);
+  vm_push_int(in, w && (w->type == kTypeText || w->type == kTypeCombo) ? 1 : 0);
 }
 
 // Main 252 shares slot 131's handler in the numbering but never answers.
-void bi_is_text_control2(Interp&) { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
-void bi_reserved_195(Interp&) { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
-void bi_reserved_196(Interp&) { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
+void bi_is_text_control2(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
+void bi_reserved_195(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
+void bi_reserved_196(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
 
 // Main 132, 133, 134.
-void bi_toggle_cmdline_focus(Interp&) {
-  if (!focus_allowed()) return;
+void bi_toggle_cmdline_focus(Interp& in) {
+  if (!focus_allowed(in)) return;
   const WindowObject* w = window_current();
   if (w && w->handle == kCommandLineHandle)
     focus_edit_window();
   else
     focus_cmdline();
 }
-void bi_focus_cmdline(Interp&) {
-  if (focus_allowed()) focus_cmdline();
+void bi_focus_cmdline(Interp& in) {
+  if (focus_allowed(in)) focus_cmdline();
 }
-void bi_focus_edit_window(Interp&) {
-  if (focus_allowed()) focus_edit_window();
+void bi_focus_edit_window(Interp& in) {
+  if (focus_allowed(in)) focus_edit_window();
 }
 
 // Main 150: [mode [any]] -> the insert mode.
-void bi_insert_state(Interp&) {
+void bi_insert_state(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   const bool startup = n == 2;
-  const bool have = n >= 1 && !bi_strip_blanks(bi_arg(n, 0)).empty();
+  const bool have = n >= 1 && !bi_strip_blanks(bi_arg(in, n, 0)).empty();
   int32_t mode = 0;
-  if (have && !bi_arg_int(n, 0, &mode)) return;
-  core_drop(n);
-  WindowObject* w = insert_target();
+  if (have && !bi_arg_int(in, n, 0, &mode)) return;
+  core_drop(in, n);
+  WindowObject* w = insert_target(in);
   if (!w) return;
   if (have) {
     const uint8_t m = mode ? 1 : 0;
@@ -243,12 +243,12 @@ void bi_insert_state(Interp&) {
       textctl_set_insert(w, m);
     }
   }
-  vm_push_int(startup ? startup_insert_mode() : edit_settings.insert_mode);
+  vm_push_int(in, startup ? startup_insert_mode() : edit_settings.insert_mode);
 }
 
 // Main 151.
-void bi_insert_toggle(Interp&) {
-  WindowObject* w = insert_target();
+void bi_insert_toggle(Interp& in) {
+  WindowObject* w = insert_target(in);
   if (!w) return;
   if (!w->view) {
     textctl_set_insert(w, textctl_get_insert(w) ? 0 : 1);

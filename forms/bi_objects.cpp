@@ -38,18 +38,18 @@
 namespace {
 
 // Converts the variables of a group in place by `f`.
-void convert_vars(int32_t (*fx)(int32_t, int32_t), int32_t (*fy)(int32_t, int32_t)) {
+void convert_vars(Interp& in, int32_t (*fx)(int32_t, int32_t), int32_t (*fy)(int32_t, int32_t)) {
   uint32_t vars[2] = {};
   int32_t nv = 0;
-  if (!bi_var_group(1, 2, vars, &nv)) return (void)(core_have(1) && (vm_pop(), true));
+  if (!bi_var_group(in, 1, 2, vars, &nv)) return (void)(core_have(in, 1) && (vm_pop(in), true));
   int32_t unit = 0;
-  if (vm_pop_int(&unit) != 0) return;
+  if (vm_pop_int(in, &unit) != 0) return;
   for (int32_t i = 0; i < nv; ++i) {
     LStrLine v;
-    v.assign(lstr_view(var_value(vars[i])));
+    v.assign(lstr_view(var_value(in, vars[i])));
     int32_t x = 0;
-    if (val_to_int(v.ls(), &x) != 0) return;
-    var_store_int(vars[i], i == 0 ? fx(unit, x) : fy(unit, x));
+    if (val_to_int(in, v.ls(), &x) != 0) return;
+    var_store_int(in, vars[i], i == 0 ? fx(unit, x) : fy(unit, x));
   }
 }
 
@@ -76,53 +76,55 @@ void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
 
 }  // namespace
 
-void bi_twips_per_pixel_x(Interp&) { vm_push_int(screen_metrics().twips_x); }
-void bi_twips_per_pixel_y(Interp&) { vm_push_int(screen_metrics().twips_y); }
-void bi_display_width(Interp&) { vm_push_int(screen_metrics().width); }
-void bi_display_height(Interp&) { vm_push_int(screen_metrics().height); }
-void bi_pixels_per_inch(Interp&) { vm_push_int(screen_metrics().ppi); }
-void bi_elapsed_ms(Interp&) { bi_push_int64(static_cast<uint32_t>(obj_timers_now() - screen_metrics().start_ms)); }
-void bi_twips_to_pixels(Interp&) { convert_vars(ctl_twips_to_pixels_x, ctl_twips_to_pixels_y); }
-void bi_pixels_to_twips(Interp&) { convert_vars(ctl_pixels_to_twips_x, ctl_pixels_to_twips_y); }
+void bi_twips_per_pixel_x(Interp& in) { vm_push_int(in, screen_metrics().twips_x); }
+void bi_twips_per_pixel_y(Interp& in) { vm_push_int(in, screen_metrics().twips_y); }
+void bi_display_width(Interp& in) { vm_push_int(in, screen_metrics().width); }
+void bi_display_height(Interp& in) { vm_push_int(in, screen_metrics().height); }
+void bi_pixels_per_inch(Interp& in) { vm_push_int(in, screen_metrics().ppi); }
+void bi_elapsed_ms(Interp& in) {
+  bi_push_int64(in, static_cast<uint32_t>(obj_timers_now() - screen_metrics().start_ms));
+}
+void bi_twips_to_pixels(Interp& in) { convert_vars(in, ctl_twips_to_pixels_x, ctl_twips_to_pixels_y); }
+void bi_pixels_to_twips(Interp& in) { convert_vars(in, ctl_pixels_to_twips_x, ctl_pixels_to_twips_y); }
 
 // Main 234: [option CNR], variables x y width height [icon x icon y].
-void bi_get_window_rect(Interp&) {
+void bi_get_window_rect(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   uint32_t vars[6] = {};
   int32_t nv = 0;
-  if (!bi_var_group(4, 6, vars, &nv)) return core_drop(n);
+  if (!bi_var_group(in, 4, 6, vars, &nv)) return core_drop(in, n);
   char option = 'C';
-  if (n == 1 && !bi_arg_letter(n, 0, "CNR", &option)) return;
-  core_drop(n);
+  if (n == 1 && !bi_arg_letter(in, n, 0, "CNR", &option)) return;
+  core_drop(in, n);
   WindowObject* o = window_current();
-  if (!o) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   int32_t r[4];
   const bool frame_like = o == obj_frame_object() || obj_is_frame_child(o);
   if (frame_like && option != 'C' && (form_object(o).layout_rect[2] || form_object(o).layout_rect[3]))
     std::copy(form_object(o).layout_rect, form_object(o).layout_rect + 4, r);
   else
     object_rect(o, r, frame_like && option != 'C');
-  for (int32_t i = 0; i < 4; ++i) var_store_int(vars[i], r[i]);
-  for (int32_t i = 4; i < nv; ++i) var_store_int(vars[i], 0);  // no saved icon position here
+  for (int32_t i = 0; i < 4; ++i) var_store_int(in, vars[i], r[i]);
+  for (int32_t i = 4; i < nv; ++i) var_store_int(in, vars[i], 0);  // no saved icon position here
 }
 
 // Main 235: x y width height [option CN [icon x [icon y]]]; rc.
-void bi_move_window(Interp&) {
+void bi_move_window(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(4, 7, &n)) return;
+  if (!bi_count(in, 4, 7, &n)) return;
   int32_t r[4];
   for (int32_t i = 0; i < 4; ++i)
-    if (!bi_arg_int(n, i, &r[i])) return;
+    if (!bi_arg_int(in, n, i, &r[i])) return;
   char option = 'C';
-  if (n >= 5 && !bi_arg_letter(n, 4, "CN", &option)) return;
+  if (n >= 5 && !bi_arg_letter(in, n, 4, "CN", &option)) return;
   WindowObject* o = window_current();
-  if (!o || o == obj_command_line()) return bi_fail(n, ERR_NOT_ALLOWED_ON_OBJECT, true);
+  if (!o || o == obj_command_line()) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   if (obj_is_frame_child(o) && option != 'N') {
     const char state = native_ops(o).get_state(o);
-    if (state && state != 'N') return bi_fail(n);
+    if (state && state != 'N') return bi_fail(in, n);
   }
-  core_drop(n);
+  core_drop(in, n);
   form_object(o).geometry_set = 1;
   const char state = native_ops(o).get_state(o);
   if (!(option == 'N' && state && state != 'N')) {
@@ -153,7 +155,7 @@ void bi_move_window(Interp&) {
     w->restore_width = ctl_twips_to_pixels_x(unit, r[2]), w->restore_height = ctl_twips_to_pixels_y(unit, r[3]);
   }
   std::copy(r, r + 4, form_object(o).layout_rect);
-  vm_set_rc(0);
+  vm_set_rc(in, 0);
 }
 
 // Main 139 / 140: column -> x, x -> column on the cursor line. Text
@@ -166,68 +168,68 @@ WindowObject* text_box_of(WindowObject* o) {
 }
 }  // namespace
 
-void bi_col_to_x(Interp&) {
+void bi_col_to_x(Interp& in) {
   int32_t col = 0;
-  if (vm_pop_int(&col) != 0) return;
+  if (vm_pop_int(in, &col) != 0) return;
   WindowObject* o = window_current();
-  if (WindowObject* t = text_box_of(o)) return (void)vm_push_int(ctl_text_col_to_x(t, col - 1, kColToX) - 1);
-  if (!o || o->line_height <= 0) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(std::max(col - 1, 0) * view_char_width(o) - view_h_offset(o));
+  if (WindowObject* t = text_box_of(o)) return (void)vm_push_int(in, ctl_text_col_to_x(t, col - 1, kColToX) - 1);
+  if (!o || o->line_height <= 0) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_push_int(in, std::max(col - 1, 0) * view_char_width(o) - view_h_offset(o));
 }
-void bi_x_to_col(Interp&) {
+void bi_x_to_col(Interp& in) {
   int32_t x = 0;
-  if (vm_pop_int(&x) != 0) return;
+  if (vm_pop_int(in, &x) != 0) return;
   WindowObject* o = window_current();
-  if (WindowObject* t = text_box_of(o)) return (void)vm_push_int(ctl_text_col_to_x(t, x, kXToCol));
-  if (!o || o->line_height <= 0) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(view_column_at_x(o, x + view_h_offset(o)) + 1);
+  if (WindowObject* t = text_box_of(o)) return (void)vm_push_int(in, ctl_text_col_to_x(t, x, kXToCol));
+  if (!o || o->line_height <= 0) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_push_int(in, view_column_at_x(o, x + view_h_offset(o)) + 1);
 }
 
 // Ext 169: name -> id of that control in the current object's free form.
-void bi_find_object(Interp&) {
-  const std::string name(lstr_view(vm_top()));
-  vm_pop();
+void bi_find_object(Interp& in) {
+  const std::string name(lstr_view(vm_top(in)));
+  vm_pop(in);
   const int32_t id = form_find_control_by_name(name, static_cast<uint8_t>(obj_name_hash(name)), 0);
-  if (id < 0) vm_raise_error(id);
-  vm_push_int(id > 0 ? id : 0);
+  if (id < 0) vm_raise_error(in, id);
+  vm_push_int(in, id > 0 ? id : 0);
 }
 
 // Ext 166: template handle [option EN] -> the first form made from it.
-void bi_find_form_instance(Interp&) {
+void bi_find_form_instance(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int32_t handle = 0;
-  if (!bi_arg_int(n, 0, &handle)) return;
+  if (!bi_arg_int(in, n, 0, &handle)) return;
   char option = 0;
-  if (n == 2 && !bi_arg_letter(n, 1, "EN", &option)) return;
-  core_drop(n);
+  if (n == 2 && !bi_arg_letter(in, n, 1, "EN", &option)) return;
+  core_drop(in, n);
   const int32_t tpl = static_cast<int32_t>(static_cast<uint32_t>(handle) >> kHandleTemplateShift);
-  if (tpl == 0) return (void)vm_push_int(0);
+  if (tpl == 0) return (void)vm_push_int(in, 0);
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
     if (!o || o->type != kObjForm || form_object(o).template_index != tpl) continue;
     if ((option == 'E' && !form_object(o).design_mode) || (option == 'N' && form_object(o).design_mode)) continue;
-    return (void)vm_push_int(id);
+    return (void)vm_push_int(in, id);
   }
-  vm_push_int(0);
+  vm_push_int(in, 0);
 }
 
 // Constant answers of this platform.
-void bi_drop_args(Interp&) {
+void bi_drop_args(Interp& in) {
   int32_t n = 0;
-  if (bi_count(0, 3, &n)) core_drop(n);
+  if (bi_count(in, 0, 3, &n)) core_drop(in, n);
 }
-void bi_empty_string(Interp&) { vm_push_bytes("", 0); }
-void bi_const3_ext151(Interp&) {
-  vm_pop();
-  vm_push_int(3);
+void bi_empty_string(Interp& in) { vm_push_bytes(in, "", 0); }
+void bi_const3_ext151(Interp& in) {
+  vm_pop(in);
+  vm_push_int(in, 3);
 }
-void bi_byte_setting(Interp&) { vm_push_int(0); }
-void bi_reserved(Interp&) { vm_raise_error(ERR_ILLEGAL_OPCODE); }
+void bi_byte_setting(Interp& in) { vm_push_int(in, 0); }
+void bi_reserved(Interp& in) { vm_raise_error(in, ERR_ILLEGAL_OPCODE); }
 // Ext 150: no drives on this platform, so nothing is inserted.
-void bi_insert_drive_list(Interp&) {
-  if (!bi_need_view()) return;
-  vm_set_rc(0);
+void bi_insert_drive_list(Interp& in) {
+  if (!bi_need_view(in)) return;
+  vm_set_rc(in, 0);
 }
 
 // ---- built-ins that act through the window system ----
@@ -275,54 +277,54 @@ uint32_t sc_to_command(int32_t code) {
 }
 
 // Ext 225: id: 0 to the top, -1 to the bottom, else behind that object.
-void bi_set_zorder(Interp&) {
+void bi_set_zorder(Interp& in) {
   int32_t id = 0;
-  if (vm_pop_int(&id) != 0) return;
+  if (vm_pop_int(in, &id) != 0) return;
   WindowObject* o = target();
-  if (!o || o->type == kObjImage) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!o || o->type == kObjImage) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (id == 0 || id == -1) return obj_set_zorder(o, id, nullptr);
   WindowObject* behind = obj_get(id);
-  if (!behind) return vm_raise_error(ERR_INVALID_ARGUMENT);
+  if (!behind) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
   obj_set_zorder(o, 1, behind);
 }
 
 // Ext 119: system-menu code, run on the frame object or a form.
-void bi_system_command(Interp&) {
+void bi_system_command(Interp& in) {
   int32_t code = 0;
-  if (vm_pop_int(&code) != 0) return;
+  if (vm_pop_int(in, &code) != 0) return;
   WindowObject* o = target();
-  if (!frame_or_form(o)) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (const uint32_t cmd = sc_to_command(code); cmd != 1) obj_system_command(o, cmd);
 }
 
 // Ext 178: code text: the text of that system-menu item; rc 0.
-void bi_set_system_menu_text(Interp&) {
-  const std::string text(lstr_view(vm_top()));
-  vm_pop();
+void bi_set_system_menu_text(Interp& in) {
+  const std::string text(lstr_view(vm_top(in)));
+  vm_pop(in);
   int32_t code = 0;
-  if (vm_pop_int(&code) != 0) return;
+  if (vm_pop_int(in, &code) != 0) return;
   WindowObject* o = target();
-  if (!frame_or_form(o)) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t cmd = sc_to_command(code);
-  if (cmd == 1) return vm_raise_error(ERR_INVALID_ARGUMENT);
+  if (cmd == 1) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
   obj_set_system_menu_text(o, cmd, text);
-  vm_set_rc(0);
+  vm_set_rc(in, 0);
 }
 
 // Ext 223: key: opens the menu-bar item of its mnemonic (Alt+c is 261 + c).
-void bi_menu_mnemonic(Interp&) {
+void bi_menu_mnemonic(Interp& in) {
   int32_t key = 0;
-  if (vm_pop_int(&key) != 0) return;
+  if (vm_pop_int(in, &key) != 0) return;
   WindowObject* o = target();
-  if (!frame_or_form(o)) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const char c = static_cast<char>((key & 0xFF) - 5);
   // The frame's MDI children use the frame's menu bar.
   obj_menu_mnemonic(obj_is_frame_child(o) ? obj_frame_object() : o, c);
 }
 
 // Ext 206: the focus to the current object, its focus events delivered.
-void bi_focus_current(Interp&) {
-  if (vm_check_break() != ERR_OK) return;
+void bi_focus_current(Interp& in) {
+  if (vm_check_break(in) != ERR_OK) return;
   if (g_focus_depth >= kFocusDepthLimit) return;
   ++g_focus_depth;
   WindowObject* o = window_current();
@@ -338,23 +340,23 @@ void bi_focus_current(Interp&) {
 }
 
 // Ext 207: -> the id of the object whose window has the focus.
-void bi_focus_window_id(Interp&) { vm_push_int(obj_focus_id()); }
+void bi_focus_window_id(Interp& in) { vm_push_int(in, obj_focus_id()); }
 
 // Ext 191: [name [text]]: activates the current object's frame.
-void bi_activate_window_by_name(Interp&) {
+void bi_activate_window_by_name(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
-  core_drop(n);
-  if (n > 0) return vm_set_rc(ERR_STRING_NOT_FOUND);  // no window is found by name here
+  if (!bi_count(in, 0, 2, &n)) return;
+  core_drop(in, n);
+  if (n > 0) return vm_set_rc(in, ERR_STRING_NOT_FOUND);  // no window is found by name here
   WindowObject* o = target();
-  if (!frame_or_form(o)) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_set_rc(obj_activate(o));
+  if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_set_rc(in, obj_activate(o));
 }
 
 // Ext 200: id: the pointer shape of all windows (ids from 12 ignored).
-void bi_set_mouse_pointer(Interp&) {
+void bi_set_mouse_pointer(Interp& in) {
   int32_t id = 0;
-  if (vm_pop_int(&id) != 0) return;
+  if (vm_pop_int(in, &id) != 0) return;
   if (id == 11) app_post_restore_pointer();  // the watch goes once the macro is done
   if (id >= 0 && id <= 11) obj_set_pointer_all(id);
 }
@@ -369,52 +371,52 @@ void bi_release_capture(Interp&) { obj_capture(nullptr); }
 
 // Ext 101: from to [unit], variables x [y]: a point from one object's
 // client coordinates to another's (0: the screen).
-void bi_map_window_points(Interp&) {
+void bi_map_window_points(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
+  if (!bi_count(in, 2, 3, &n)) return;
   uint32_t vars[2] = {};
   int32_t nv = 0;
-  if (!bi_var_group(1, 2, vars, &nv)) return core_drop(n);
+  if (!bi_var_group(in, 1, 2, vars, &nv)) return core_drop(in, n);
   int32_t from_id = 0, to_id = 0, unit = kScalePixels;
-  if (!bi_arg_int(n, 0, &from_id) || !bi_arg_int(n, 1, &to_id)) return;
-  if (n == 3 && !bi_arg_int(n, 2, &unit)) return;
+  if (!bi_arg_int(in, n, 0, &from_id) || !bi_arg_int(in, n, 1, &to_id)) return;
+  if (n == 3 && !bi_arg_int(in, n, 2, &unit)) return;
   WindowObject* from = from_id ? obj_get(from_id) : nullptr;
   WindowObject* to = to_id ? obj_get(to_id) : nullptr;
-  if ((from_id && !from) || (to_id && !to)) return bi_fail(n);
-  core_drop(n);
+  if ((from_id && !from) || (to_id && !to)) return bi_fail(in, n);
+  core_drop(in, n);
   int32_t v[2] = {0, 0};
   for (int32_t i = 0; i < nv; ++i) {
     LStrLine t;
-    t.assign(lstr_view(var_value(vars[i])));
-    if (val_to_int(t.ls(), &v[i]) != 0) return;
+    t.assign(lstr_view(var_value(in, vars[i])));
+    if (val_to_int(in, t.ls(), &v[i]) != 0) return;
   }
   int32_t x = ctl_twips_to_pixels_x(unit, v[0]), y = ctl_twips_to_pixels_y(unit, v[1]);
   obj_map_point(from, to, &x, &y);
-  var_store_int(vars[0], ctl_pixels_to_twips_x(unit, x));
-  if (nv == 2) var_store_int(vars[1], ctl_pixels_to_twips_y(unit, y));
+  var_store_int(in, vars[0], ctl_pixels_to_twips_x(unit, x));
+  if (nv == 2) var_store_int(in, vars[1], ctl_pixels_to_twips_y(unit, y));
 }
 
 // Ext 171: text -> its width in the current object's font and unit.
-void bi_text_width(Interp&) {
-  const std::string text(lstr_view(vm_top()));
-  vm_pop();
+void bi_text_width(Interp& in) {
+  const std::string text(lstr_view(vm_top(in)));
+  vm_pop(in);
   WindowObject* o = target();
-  if (!o) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(px_to_unit_x(o, obj_text_width(o, text)));
+  if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_push_int(in, px_to_unit_x(o, obj_text_width(o, text)));
 }
 
 // Ext 172: -> the height of the current object's font in its unit.
-void bi_font_height(Interp&) {
+void bi_font_height(Interp& in) {
   WindowObject* o = target();
-  if (!o) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(px_to_unit_y(o, obj_font_height(o)));
+  if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_push_int(in, px_to_unit_y(o, obj_font_height(o)));
 }
 
 // Ext 174: -> the width of the widest line of the object's view (of a
 // list: of its widest item).
-void bi_widest_line_width(Interp&) {
+void bi_widest_line_width(Interp& in) {
   WindowObject* o = target();
-  if (!o || !o->view || !o->view->buffer) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!o || !o->view || !o->view->buffer) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   line_flush_current();
   BufferRec* b = o->view->buffer;
   PosRecord p{};
@@ -428,14 +430,14 @@ void bi_widest_line_width(Interp&) {
     const std::string_view shown = o->type == kObjList && o->display_mode != 3 ? disp_list_item(line).text : line;
     widest = std::max(widest, obj_text_width(o, shown));
   }
-  if (!any) return (void)vm_push_bytes("", 0);
-  vm_push_int(px_to_unit_x(o, widest));
+  if (!any) return (void)vm_push_bytes(in, "", 0);
+  vm_push_int(in, px_to_unit_x(o, widest));
 }
 
 // Ext 164: marks the object's view changed.
-void bi_mark_window_changed(Interp&) {
+void bi_mark_window_changed(Interp& in) {
   WindowObject* o = target();
-  if (!o || !o->view) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!o || !o->view) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   obj_mark_changed_band(o);
 }
 
@@ -443,17 +445,17 @@ void bi_mark_window_changed(Interp&) {
 // first when given. Widths are in the object's unit (index -1 is the
 // option byte, -2 drops the table). Editor windows and lists draw through
 // a text display; any other object is refused.
-void bi_ctl_tab_stops(Interp&) {
+void bi_ctl_tab_stops(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int32_t index = 0, value = 0;
-  if (!bi_arg_int(n, 0, &index)) return;
-  if (n == 2 && !bi_arg_int(n, 1, &value)) return;
+  if (!bi_arg_int(in, n, 0, &index)) return;
+  if (n == 2 && !bi_arg_int(in, n, 1, &value)) return;
   WindowObject* o = window_current();
   EditorDisplay* ed = o && o->view ? view_editor_display(o) : nullptr;
   TextDisplay* d = ed ? &ed->disp : ctl_list_text_display(o);
-  if (!d) return bi_fail(n, ERR_NOT_ALLOWED_ON_OBJECT, true);
-  core_drop(n);
+  if (!d) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
+  core_drop(in, n);
   const int32_t unit = obj_container_unit(o, kContainerScale);
   if (n == 2) {
     disp_set_tab_stop(d, index, index >= 0 ? ctl_twips_to_pixels_x(unit, value) : value);
@@ -462,23 +464,23 @@ void bi_ctl_tab_stops(Interp&) {
   }
   const int32_t stop = disp_get_tab_stop(d, index);
   if (index == -2) obj_repaint_client(o);
-  vm_push_int(index >= 0 ? ctl_pixels_to_twips_x(unit, stop) : stop);
+  vm_push_int(in, index >= 0 ? ctl_pixels_to_twips_x(unit, stop) : stop);
 }
 
 // Ext 141: x1 y1 x2 y2 [colour [option NE]]: a rectangle outline.
-void bi_draw_shape(Interp&) {
+void bi_draw_shape(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(4, 6, &n)) return;
+  if (!bi_count(in, 4, 6, &n)) return;
   int32_t c[4];
   for (int32_t i = 0; i < 4; ++i)
-    if (!bi_arg_int(n, i, &c[i])) return;
+    if (!bi_arg_int(in, n, i, &c[i])) return;
   WindowObject* o = target();
   int32_t colour = o ? prop_field_value(form_object(o).props, Prop::ForeColour) : 0;
-  if (n >= 5 && !bi_arg_int(n, 4, &colour)) return;
+  if (n >= 5 && !bi_arg_int(in, n, 4, &colour)) return;
   char option = 'N';
-  if (n == 6 && !bi_arg_letter(n, 5, "NE", &option)) return;
-  if (!o || o->type == kObjImage) return bi_fail(n, ERR_NOT_ALLOWED_ON_OBJECT, true);
-  core_drop(n);
+  if (n == 6 && !bi_arg_letter(in, n, 5, "NE", &option)) return;
+  if (!o || o->type == kObjImage) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
+  core_drop(in, n);
   draw_rect(o, own_unit(o), std::min(c[0], c[2]), std::min(c[1], c[3]), std::max(c[0], c[2]), std::max(c[1], c[3]),
             ctl_colour(static_cast<uint32_t>(colour)), option == 'E');
 }

@@ -365,23 +365,23 @@ int32_t clip_paste_controls(std::span<const ClipObject> objects) {
 namespace {
 
 // Ext 122: [one argument, ignored].
-void bi_copy_controls(Interp&) {
+void bi_copy_controls(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  core_drop(n);
-  if (!clip_controls_allowed(obj_owner_or_self(window_current()))) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_set_rc(clip_copy_controls());
+  if (!bi_count(in, 0, 1, &n)) return;
+  core_drop(in, n);
+  if (!clip_controls_allowed(obj_owner_or_self(window_current()))) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_set_rc(in, clip_copy_controls());
 }
 
 // Ext 148: [base name].
-void bi_unique_control_name(Interp&) {
+void bi_unique_control_name(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   std::optional<std::string> base;
-  if (n == 1) base = std::string(bi_strip_blanks(bi_arg(n, 0)));
-  core_drop(n);
+  if (n == 1) base = std::string(bi_strip_blanks(bi_arg(in, n, 0)));
+  core_drop(in, n);
   WindowObject* o = obj_owner_or_self(window_current());
-  if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (base) {
     ctl_unique_name(o, std::string_view(*base));
   } else {
@@ -390,9 +390,9 @@ void bi_unique_control_name(Interp&) {
 }
 
 // Ext 149.
-void bi_renumber_tab_index(Interp&) {
+void bi_renumber_tab_index(Interp& in) {
   WindowObject* o = obj_owner_or_self(window_current());
-  if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   ctl_next_tab_index(o);
 }
 

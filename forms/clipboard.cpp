@@ -208,82 +208,82 @@ bool has_header() { return clip_available(ClipFormat::ZorvexText); }
 
 // Ext 123: [source]: "P" takes the primary selection alone (what the
 // middle button pastes); any other argument is ignored.
-void bi_paste(Interp&) {
+void bi_paste(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  const bool primary = n == 1 && bi_strip_blanks(bi_arg(1, 0)) == "P";
-  core_drop(n);
+  if (!bi_count(in, 0, 1, &n)) return;
+  const bool primary = n == 1 && bi_strip_blanks(bi_arg(in, 1, 0)) == "P";
+  core_drop(in, n);
   line_flush_current();
   owner_stalled = false;
   if (primary) {
     // Nothing selected anywhere is no fault: rc says so, quietly.
-    if (!bi_need_view()) return;
+    if (!bi_need_view(in)) return;
     primary_only = true;
     const bool text = clip_available(ClipFormat::Text);
     const int32_t rc = text ? clip_paste_text() : 0;
     primary_only = false;
-    if (!text) return vm_set_rc(ERR_GET_CLIPBOARD_DATA);
-    vm_set_rc_or_raise(rc);
+    if (!text) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
+    vm_set_rc_or_raise(in, rc);
     return;
   }
   if (clip_available(ClipFormat::Text)) {
-    if (!bi_need_view()) return;
-    vm_set_rc_or_raise(clip_paste_text());
+    if (!bi_need_view(in)) return;
+    vm_set_rc_or_raise(in, clip_paste_text());
     return;
   }
   if (clip_available(ClipFormat::ZorvexControls)) {
     WindowObject* cur = obj_owner_or_self(window_current());
-    if (!clip_controls_allowed(cur)) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+    if (!clip_controls_allowed(cur)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     obj_tree_set_selected(obj_top_level(cur), 0);
     std::string data;
     std::vector<ClipObject> objects;
     if (clip_get(ClipFormat::ZorvexControls, &data) != 0 ||
         clip_read_controls(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), &objects) != 0) {
-      vm_set_rc(ERR_GET_CLIPBOARD_DATA);
+      vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
       return;
     }
-    vm_set_rc(clip_paste_controls(objects));
+    vm_set_rc(in, clip_paste_controls(objects));
     return;
   }
   // An owner that does not answer may hold anything: nothing is pasted and
   // rc says the clipboard could not be read.
-  if (owner_stalled) return vm_set_rc(ERR_GET_CLIPBOARD_DATA);
-  vm_raise_fatal(ERR_CLIPBOARD_FORMAT);
+  if (owner_stalled) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
+  vm_raise_fatal(in, ERR_CLIPBOARD_FORMAT);
 }
 
 // Ext 124: format -> 1 or 0, or the text's header line.
-void bi_clipboard_has_format(Interp&) {
-  if (!core_have(1)) return;
-  const std::string f(bi_strip_blanks(bi_arg(1, 0)));
-  core_drop(1);
+void bi_clipboard_has_format(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const std::string f(bi_strip_blanks(bi_arg(in, 1, 0)));
+  core_drop(in, 1);
   std::string upper = f;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "ZXTEXT") {
     std::string header;
     if (has_header() && clip_get(ClipFormat::ZorvexText, &header) == 0) {
-      vm_push_view(without_nul(header).substr(0, LSTR_CAP_LINE));
+      vm_push_view(in, without_nul(header).substr(0, LSTR_CAP_LINE));
       return;
     }
-    vm_push_int(clip_available(ClipFormat::ZorvexText) ? 1 : 0);
+    vm_push_int(in, clip_available(ClipFormat::ZorvexText) ? 1 : 0);
     return;
   }
   if (upper == "ZXCONTROLS") {
-    vm_push_int(clip_available(ClipFormat::ZorvexControls) ? 1 : 0);
+    vm_push_int(in, clip_available(ClipFormat::ZorvexControls) ? 1 : 0);
     return;
   }
   const bool number = !f.empty() && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!number) {
-    vm_push_view({});
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    vm_push_view(in, {});
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_push_int(f == "1" && clip_available(ClipFormat::Text) ? 1 : 0);
+  vm_push_int(in, f == "1" && clip_available(ClipFormat::Text) ? 1 : 0);
 }
 
 // Ext 125: -> 1 when neither text nor controls are held.
-void bi_clipboard_empty(Interp&) {
+void bi_clipboard_empty(Interp& in) {
   const bool any = clip_available(ClipFormat::Text) || clip_available(ClipFormat::ZorvexControls);
-  vm_push_int(any ? 0 : 1);
+  vm_push_int(in, any ? 0 : 1);
 }
 
 }  // namespace

@@ -309,6 +309,7 @@ void design_painted(WindowObject* o) {
 }  // namespace
 
 intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_current();
   WindowObject* o = object_of(w);
   if (!o) return call_default(dflt, w, m, mp1, mp2);
   // Whatever runs below may close the object.
@@ -390,7 +391,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_OBJEVENT: {
       FocusEvents& f = focus_events();
       if (f.objevent_depth >= kObjEventDepthLimit) {
-        vm_raise_error(ERR_RECURSION_TOO_DEEP);
+        vm_raise_error(in, ERR_RECURSION_TOO_DEEP);
         return 0;
       }
       ++f.objevent_depth;

@@ -179,9 +179,10 @@ int32_t check_next_value(int32_t style, int32_t value) {
 }
 
 void btn_raise_click(WindowObject* obj) {
+  Interp& in = interp_current();
   FocusEvents& focus = focus_events();
   if (focus.click_depth >= kObjEventDepthLimit) {
-    vm_raise_error(ERR_RECURSION_TOO_DEEP);
+    vm_raise_error(in, ERR_RECURSION_TOO_DEEP);
     return;
   }
   ++focus.click_depth;

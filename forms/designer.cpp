@@ -540,23 +540,23 @@ int32_t design_op(char letter, uint32_t colour, int32_t px, int32_t py, DesignOp
 
 void bi_form_design_op(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   uint32_t vars[3] = {};
   int32_t nv = 0;
-  if (!bi_var_group(0, 3, vars, &nv)) return core_drop(n);
+  if (!bi_var_group(in, 0, 3, vars, &nv)) return core_drop(in, n);
   char letter = 0;
-  if (!bi_arg_letter(n, 0, "ITMC", &letter)) return;
+  if (!bi_arg_letter(in, n, 0, "ITMC", &letter)) return;
   int32_t colour = 0x808080;
-  if (n == 2 && !bi_arg_int(n, 1, &colour)) return;
-  core_drop(n);
+  if (n == 2 && !bi_arg_int(in, n, 1, &colour)) return;
+  core_drop(in, n);
   int32_t px = 0, py = 0;
   g_pointer(&px, &py);
   DesignOpResult r{};
   const int32_t rc = design_op(letter, static_cast<uint32_t>(colour), px, py, &r);
   const uint32_t unwinds = in.catches.unwinds;
-  if (nv >= 1) var_store_int(vars[0], r.hit);
-  if (nv >= 2 && in.catches.unwinds == unwinds) var_store_int(vars[1], r.count);
-  if (nv >= 3 && in.catches.unwinds == unwinds) var_store_int(vars[2], r.id);
-  if (rc == ERR_NOT_ALLOWED_ON_OBJECT) return vm_raise_fatal(rc);
-  if (rc) vm_raise_error(rc);
+  if (nv >= 1) var_store_int(in, vars[0], r.hit);
+  if (nv >= 2 && in.catches.unwinds == unwinds) var_store_int(in, vars[1], r.count);
+  if (nv >= 3 && in.catches.unwinds == unwinds) var_store_int(in, vars[2], r.id);
+  if (rc == ERR_NOT_ALLOWED_ON_OBJECT) return vm_raise_fatal(in, rc);
+  if (rc) vm_raise_error(in, rc);
 }

@@ -301,23 +301,23 @@ bool fontdlg_choice(const FontDialog& d, FontChoice* out) {
 
 void font_dialog_set_runner(FontDialogRunner runner) { g_runner = runner; }
 
-void bi_choose_font(Interp&) {
+void bi_choose_font(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   int32_t flags = 2;
-  if (n >= 1 && !bi_strip_blanks(bi_arg(n, 0)).empty() && !bi_arg_int(n, 0, &flags)) return;
+  if (n >= 1 && !bi_strip_blanks(bi_arg(in, n, 0)).empty() && !bi_arg_int(in, n, 0, &flags)) return;
   FontChoice initial;
-  if (n >= 2 && obj_parse_font_size_list(bi_arg(n, 1), &initial, nullptr) != 0)
-    return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
-  core_drop(n);
+  if (n >= 2 && obj_parse_font_size_list(bi_arg(in, n, 1), &initial, nullptr) != 0)
+    return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
+  core_drop(in, n);
   FontChoice chosen;
   int32_t error = 0;
   const FontDialogRunner run = g_runner ? g_runner : font_dialog_native;
   const bool ok = run(static_cast<uint32_t>(flags), initial, &chosen, &error);
   if (ok) {
-    vm_push_view(font_choice_text(chosen, static_cast<uint32_t>(flags)));
+    vm_push_view(in, font_choice_text(chosen, static_cast<uint32_t>(flags)));
     return;
   }
-  vm_push_bytes("", 0);
-  if (error < 0) vm_raise_error(error);
+  vm_push_bytes(in, "", 0);
+  if (error < 0) vm_raise_error(in, error);
 }

@@ -264,19 +264,20 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
 }
 
 int32_t form_load_mdi(uint32_t template_index) {
+  Interp& in = interp_current();
   static bool busy = false;
   if (busy) return 0;
   busy = true;
   WindowObject* frame = obj_frame_object();
   const int32_t last = frame ? form_object(frame).last_mdi_form : 0;
   const int32_t kept_template = frame ? form_object(frame).template_index : 0;
-  const uint32_t unwinds = interp_current().catches.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   const int32_t id = form_create_from_template(template_index << 16, frame, kShowHidden | kShowMdi);
   if (id > 0) {
     if (frame) form_object(frame).last_mdi_form = id;
     WindowObject* form = obj_get(id);
     const uint32_t serial = form->serial;
-    if (interp_current().catches.unwinds == unwinds) {
+    if (in.catches.unwinds == unwinds) {
       obj_send_create_events(form, nullptr);
       if (obj_same(id, serial)) {
         if (WindowObject* t = obj_first_tab_stop(form); t && form_object(t).client_window)
@@ -369,56 +370,56 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
 // ---- built-ins ----
 
 // Ext 37: -> the template handle of the current object's tree, or the error.
-void bi_save_form(Interp&) {
+void bi_save_form(Interp& in) {
   WindowObject* obj = window_current();
   if (!obj) {
-    vm_push_int(ERR_INVALID_ARGUMENT);
+    vm_push_int(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_push_int(form_save(obj));
+  vm_push_int(in, form_save(obj));
 }
 
 // Ext 36: handle [parent [options [arguments...]]] -> the new form's id.
 void bi_show_form(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 255, &n)) return;
-  if (vm_check_break() != ERR_OK) return;
+  if (!bi_count(in, 1, 255, &n)) return;
+  if (vm_check_break(in) != ERR_OK) return;
   const int32_t used = std::min(n, kShowFormMaxArgs);
   int32_t handle = 0;
-  if (!bi_arg_int(n, 0, &handle)) return;
+  if (!bi_arg_int(in, n, 0, &handle)) return;
   uint32_t flags = 0;
   if (n > 2) {
-    for (char c : bi_arg_str(n, 2)) {
+    for (char c : bi_arg_str(in, n, 2)) {
       const char* letters = "HEAWRC";
       const char* at = std::strchr(letters, std::toupper(static_cast<unsigned char>(c)));
-      if (!at || !c) return bi_fail(n);
+      if (!at || !c) return bi_fail(in, n);
       flags |= 1u << (at - letters);
     }
   }
-  if ((flags & kShowCallerArgs) && used != 4) return bi_fail(n);
+  if ((flags & kShowCallerArgs) && used != 4) return bi_fail(in, n);
   WindowObject* parent = obj_frame_object();
-  if (n > 1 && !bi_arg_str(n, 1).empty()) {
+  if (n > 1 && !bi_arg_str(in, n, 1).empty()) {
     int32_t pid = 0;
-    if (!bi_arg_int(n, 1, &pid)) return;
+    if (!bi_arg_int(in, n, 1, &pid)) return;
     WindowObject* p = obj_get(pid);
-    if (!p) return bi_fail(n);
+    if (!p) return bi_fail(in, n);
     parent = obj_owner_or_self(p);
   }
   std::vector<std::string> args;
-  for (int32_t i = 3; i < used; ++i) args.push_back(bi_arg_str(n, i));
-  core_drop(n);
+  for (int32_t i = 3; i < used; ++i) args.push_back(bi_arg_str(in, n, i));
+  core_drop(in, n);
   const uint32_t unwinds = in.catches.unwinds;
   int32_t id = 0;
   if (flags & kShowReapply) {
     WindowObject* form = obj_get(handle);
-    if (!form || form->type != kObjForm) return vm_raise_fatal(ERR_INVALID_ARGUMENT);
+    if (!form || form->type != kObjForm) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
     id = obj_reapply_template(form, flags);
   } else {
     id = form_create_from_template(static_cast<uint32_t>(handle), parent, flags);
   }
   if (in.catches.unwinds != unwinds) return;
   if (id < 1 || (flags & kShowNoEvents)) {
-    vm_push_int(id);
+    vm_push_int(in, id);
     return;
   }
   std::vector<std::string> event_args;
@@ -427,15 +428,15 @@ void bi_show_form(Interp& in) {
     lstr_number_error = 0;
     from = static_cast<int32_t>(std::strtol(args[0].c_str(), nullptr, 10));
     if (from < 1) {
-      vm_push_int(id);
-      return vm_raise_error(ERR_INVALID_ARGUMENT);
+      vm_push_int(in, id);
+      return vm_raise_error(in, ERR_INVALID_ARGUMENT);
     }
     for (int32_t k = from; k <= in.vm.regs.arg_count; ++k)
-      event_args.emplace_back(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
+      event_args.emplace_back(lstr_view(var_value(in, static_cast<uint32_t>(vm_arg_slot(in, k)))));
   } else {
     event_args = std::move(args);
   }
-  vm_push_int(id);
+  vm_push_int(in, id);
   WindowObject* form = obj_get(id);
   if (!form) return;
   const uint32_t serial = form->serial;

@@ -32,15 +32,15 @@ WindowObject* menu_owner() {
   return o;
 }
 
-bool arg_int64(int32_t n, int32_t i, int64_t* out) {
+bool arg_int64(Interp& in, int32_t n, int32_t i, int64_t* out) {
   int32_t v = 0;
-  const std::string_view a = bi_strip_blanks(bi_arg(n, i));
+  const std::string_view a = bi_strip_blanks(bi_arg(in, n, i));
   // Resource handles pass 2^31: read them as unsigned when all digits.
   if (!a.empty() && a.size() <= 10 && a.find_first_not_of("0123456789") == std::string_view::npos) {
     *out = std::stoll(std::string(a));
     return true;
   }
-  if (!bi_arg_int(n, i, &v)) return false;
+  if (!bi_arg_int(in, n, i, &v)) return false;
   *out = v;
   return true;
 }
@@ -49,195 +49,198 @@ int32_t handle32(int64_t h) { return h > INT32_MAX || h < INT32_MIN ? -1 : stati
 
 // The strings of arguments from..n-1, in the order caption, command,
 // categories, help command, help message.
-MenuStrings strings_from(int32_t n, int32_t from) {
+MenuStrings strings_from(Interp& in, int32_t n, int32_t from) {
   MenuStrings s;
   std::string* fields[] = {&s.caption, &s.command, &s.categories, &s.help_command, &s.help_message};
-  for (int32_t i = from; i < n && i - from < 5; ++i) *fields[i - from] = bi_arg_str(n, i);
+  for (int32_t i = from; i < n && i - from < 5; ++i) *fields[i - from] = bi_arg_str(in, n, i);
   return s;
 }
 
 // Ext 120: menu.
-void bi_set_object_menu(Interp&) {
+void bi_set_object_menu(Interp& in) {
   int64_t menu = 0;
-  if (!arg_int64(1, 0, &menu)) return;
-  core_drop(1);
+  if (!arg_int64(in, 1, 0, &menu)) return;
+  core_drop(in, 1);
   WindowObject* o = menu_owner();
-  if (!o) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  if (prop_get_field(form_object(o).props, kPropBorder) == kBorderNoMenu) return vm_set_rc(ERR_BORDER_NO_MENUS);
-  vm_set_rc_or_raise(menu_attach(o, handle32(menu)));
+  if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (prop_get_field(form_object(o).props, kPropBorder) == kBorderNoMenu) return vm_set_rc(in, ERR_BORDER_NO_MENUS);
+  vm_set_rc_or_raise(in, menu_attach(o, handle32(menu)));
 }
 
 // Ext 121: menu key flags [option CMP [caption [command [categories [help
 // command [help message]]]]]].
-void bi_set_menu_item(Interp&) {
+void bi_set_menu_item(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(3, 9, &n)) return;
+  if (!bi_count(in, 3, 9, &n)) return;
   int64_t menu = 0;
   int32_t flags = 0;
   char option = 'C';
-  if (!arg_int64(n, 0, &menu) || !bi_arg_int(n, 2, &flags)) return;
-  if (n >= 4 && !bi_arg_letter(n, 3, "CMP", &option)) return;
-  const std::string key(bi_strip_blanks(bi_arg(n, 1)));
-  const MenuStrings s = strings_from(n, 4);
-  core_drop(n);
-  vm_set_rc_or_raise(menu_set_state(handle32(menu), key, static_cast<uint32_t>(flags), option, n > 4 ? &s : nullptr));
+  if (!arg_int64(in, n, 0, &menu) || !bi_arg_int(in, n, 2, &flags)) return;
+  if (n >= 4 && !bi_arg_letter(in, n, 3, "CMP", &option)) return;
+  const std::string key(bi_strip_blanks(bi_arg(in, n, 1)));
+  const MenuStrings s = strings_from(in, n, 4);
+  core_drop(in, n);
+  vm_set_rc_or_raise(in,
+                     menu_set_state(handle32(menu), key, static_cast<uint32_t>(flags), option, n > 4 ? &s : nullptr));
 }
 
 // Ext 128: menu key [option CMP], variables flags [caption command
 // categories help-command help-message].
-void bi_get_menu_item(Interp&) {
+void bi_get_menu_item(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
+  if (!bi_count(in, 2, 3, &n)) return;
   uint32_t vars[6] = {};
   int32_t nv = 0;
-  if (!bi_var_group(1, 6, vars, &nv)) return core_drop(n);
+  if (!bi_var_group(in, 1, 6, vars, &nv)) return core_drop(in, n);
   int64_t menu = 0;
   char option = 'C';
-  if (!arg_int64(n, 0, &menu)) return;
-  if (n == 3 && !bi_arg_letter(n, 2, "CMP", &option)) return;
-  const std::string key(bi_strip_blanks(bi_arg(n, 1)));
-  core_drop(n);
+  if (!arg_int64(in, n, 0, &menu)) return;
+  if (n == 3 && !bi_arg_letter(in, n, 2, "CMP", &option)) return;
+  const std::string key(bi_strip_blanks(bi_arg(in, n, 1)));
+  core_drop(in, n);
   uint32_t flags = 0;
   MenuStrings s;
   const int32_t r = menu_get_item(handle32(menu), key, option, &flags, &s);
-  if (r < 0) return vm_set_rc_or_raise(r);
-  var_store_int(vars[0], static_cast<int32_t>(flags));
+  if (r < 0) return vm_set_rc_or_raise(in, r);
+  var_store_int(in, vars[0], static_cast<int32_t>(flags));
   const std::string* fields[] = {&s.caption, &s.command, &s.categories, &s.help_command, &s.help_message};
   for (int32_t i = 1; i < nv; ++i)
-    var_store_bytes(vars[i], fields[i - 1]->data(), static_cast<int32_t>(fields[i - 1]->size()));
-  vm_set_rc(0);
+    var_store_bytes(in, vars[i], fields[i - 1]->data(), static_cast<int32_t>(fields[i - 1]->size()));
+  vm_set_rc(in, 0);
 }
 
 // Ext 197: resource [option PM] -> a new menu.
-void bi_load_menu(Interp&) {
+void bi_load_menu(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int64_t resource = 0;
   char option = 'M';
-  if (!arg_int64(n, 0, &resource)) return;
-  if (n == 2 && !bi_arg_letter(n, 1, "PM", &option)) return;
-  core_drop(n);
+  if (!arg_int64(in, n, 0, &resource)) return;
+  if (n == 2 && !bi_arg_letter(in, n, 1, "PM", &option)) return;
+  core_drop(in, n);
   WindowObject* o = menu_owner();
-  if (!o) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const int32_t r = menu_load_resource(o, resource, option == 'M' ? 1 : 0);
-  if (r < 0) vm_set_rc(r);
+  if (r < 0) vm_set_rc(in, r);
   // A default menu font set by the macros goes to the new menu.
   if (const DefaultFont* f = default_font(kMenuFontId); r > 0 && f && f->face[0])
     menu_set_font(r, f->face, f->size * 10, f->flags);
-  vm_push_int(r);
+  vm_push_int(in, r);
 }
 
 // Ext 198: menu [flags [x [y]]].
-void bi_show_popup_menu(Interp&) {
+void bi_show_popup_menu(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 4, &n)) return;
+  if (!bi_count(in, 1, 4, &n)) return;
   int64_t menu = 0;
   int32_t v[3] = {0x2000, 0, 0};
-  if (!arg_int64(n, 0, &menu)) return;
+  if (!arg_int64(in, n, 0, &menu)) return;
   for (int32_t i = 1; i < n; ++i)
-    if (!bi_arg_int(n, i, &v[i - 1])) return;
-  core_drop(n);
+    if (!bi_arg_int(in, n, i, &v[i - 1])) return;
+  core_drop(in, n);
   vm_set_rc_or_raise(
-      menu_track_popup(window_current(), handle32(menu), static_cast<uint32_t>(v[0]) & 0x300E, v[1], v[2]));
+      in, menu_track_popup(window_current(), handle32(menu), static_cast<uint32_t>(v[0]) & 0x300E, v[1], v[2]));
 }
 
 // Ext 201: menu [option C] -> the number of items.
-void bi_menu_item_count(Interp&) {
+void bi_menu_item_count(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int64_t menu = 0;
   char option = 'C';
-  if (!arg_int64(n, 0, &menu)) return;
-  if (n == 2 && !bi_arg_letter(n, 1, "C", &option)) return;
-  core_drop(n);
+  if (!arg_int64(in, n, 0, &menu)) return;
+  if (n == 2 && !bi_arg_letter(in, n, 1, "C", &option)) return;
+  core_drop(in, n);
   const int32_t r = menu_item_count(handle32(menu));
-  if (r < 0) vm_set_rc(r);
-  vm_push_int(r);
+  if (r < 0) vm_set_rc(in, r);
+  vm_push_int(in, r);
 }
 
 // Ext 202: menu.
-void bi_destroy_menu(Interp&) {
+void bi_destroy_menu(Interp& in) {
   int64_t menu = 0;
-  if (!arg_int64(1, 0, &menu)) return;
-  core_drop(1);
-  vm_set_rc_or_raise(menu_destroy_by_macro(handle32(menu)));
+  if (!arg_int64(in, 1, 0, &menu)) return;
+  core_drop(in, 1);
+  vm_set_rc_or_raise(in, menu_destroy_by_macro(handle32(menu)));
 }
 
 // Ext 203: menu position [ignored].
-void bi_delete_menu_item(Interp&) {
+void bi_delete_menu_item(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
+  if (!bi_count(in, 2, 3, &n)) return;
   int64_t menu = 0;
   int32_t position = 0;
-  if (!arg_int64(n, 0, &menu) || !bi_arg_int(n, 1, &position)) return;
-  core_drop(n);
-  vm_set_rc_or_raise(menu >= kMenuResourceHandleMin ? menu_resource_delete(menu, position)
-                                                    : menu_delete_item(handle32(menu), position));
+  if (!arg_int64(in, n, 0, &menu) || !bi_arg_int(in, n, 1, &position)) return;
+  core_drop(in, n);
+  vm_set_rc_or_raise(in, menu >= kMenuResourceHandleMin ? menu_resource_delete(menu, position)
+                                                        : menu_delete_item(handle32(menu), position));
 }
 
 // Ext 204: menu position flags caption [command [categories [help command
 // [help message]]]].
-void bi_insert_menu_item(Interp&) {
+void bi_insert_menu_item(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(4, 8, &n)) return;
+  if (!bi_count(in, 4, 8, &n)) return;
   int64_t menu = 0;
   int32_t position = 0, flags = 0;
-  if (!arg_int64(n, 0, &menu) || !bi_arg_int(n, 1, &position) || !bi_arg_int(n, 2, &flags)) return;
-  const MenuStrings s = strings_from(n, 3);
-  core_drop(n);
+  if (!arg_int64(in, n, 0, &menu) || !bi_arg_int(in, n, 1, &position) || !bi_arg_int(in, n, 2, &flags)) return;
+  const MenuStrings s = strings_from(in, n, 3);
+  core_drop(in, n);
   const uint32_t f = static_cast<uint32_t>(flags);
-  vm_set_rc_or_raise(menu >= kMenuResourceHandleMin ? menu_resource_insert(menu, position, f, s)
-                                                    : menu_insert(handle32(menu), position, f, s));
+  vm_set_rc_or_raise(in, menu >= kMenuResourceHandleMin ? menu_resource_insert(menu, position, f, s)
+                                                        : menu_insert(handle32(menu), position, f, s));
 }
 
 // Ext 205: menu key [option MC], variables menu position -> 0 or -3022.
-void bi_find_menu_item(Interp&) {
+void bi_find_menu_item(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
-  const uint32_t var_menu = vm_fetch_var_operand();
-  const uint32_t var_pos = var_menu ? vm_fetch_var_operand() : 0;
-  if (!var_pos) return core_drop(n);
+  if (!bi_count(in, 2, 3, &n)) return;
+  const uint32_t var_menu = vm_fetch_var_operand(in);
+  const uint32_t var_pos = var_menu ? vm_fetch_var_operand(in) : 0;
+  if (!var_pos) return core_drop(in, n);
   int64_t menu = 0;
   char option = 'C';
-  if (!arg_int64(n, 0, &menu)) return;
-  if (n == 3 && !bi_arg_letter(n, 2, "MC", &option)) return;
-  const std::string key(bi_strip_blanks(bi_arg(n, 1)));
-  core_drop(n);
+  if (!arg_int64(in, n, 0, &menu)) return;
+  if (n == 3 && !bi_arg_letter(in, n, 2, "MC", &option)) return;
+  const std::string key(bi_strip_blanks(bi_arg(in, n, 1)));
+  core_drop(in, n);
   int32_t found = 0, position = 0;
   const int32_t r = menu_find_item(handle32(menu), key, option, &found, &position);
   if (r == 0) {
-    var_store_int(var_menu, found);
-    var_store_int(var_pos, position);
+    var_store_int(in, var_menu, found);
+    var_store_int(in, var_pos, position);
   }
-  vm_push_int(r);
+  vm_push_int(in, r);
 }
 
 // Ext 208: menu resource command key-text [option BUC].
-void bi_set_menu_key_text(Interp&) {
+void bi_set_menu_key_text(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(4, 5, &n)) return;
+  if (!bi_count(in, 4, 5, &n)) return;
   int64_t menu = 0, resource = 0;
   char option = 'B';
-  if (!arg_int64(n, 0, &menu) || !arg_int64(n, 1, &resource)) return;
-  if (n == 5 && !bi_arg_letter(n, 4, "BUC", &option)) return;
-  const std::string command(bi_arg(n, 2)), key_text(bi_arg(n, 3));
-  core_drop(n);
+  if (!arg_int64(in, n, 0, &menu) || !arg_int64(in, n, 1, &resource)) return;
+  if (n == 5 && !bi_arg_letter(in, n, 4, "BUC", &option)) return;
+  const std::string command(bi_arg(in, n, 2)), key_text(bi_arg(in, n, 3));
+  core_drop(in, n);
   int32_t r = 0;
   if (resource != 0) r = menu_resource_key_text(resource, command, key_text, option);
   int32_t m = 0;
   if (menu != 0) m = menu_set_key_text(handle32(menu), command, key_text, option);
-  vm_set_rc_or_raise(r != 0 ? r : m);
+  vm_set_rc_or_raise(in, r != 0 ? r : m);
 }
 
 // Ext 211: source position target position.
-void bi_move_menu_resource_item(Interp&) {
+void bi_move_menu_resource_item(Interp& in) {
   int64_t source = 0, target = 0;
   int32_t sp = 0, tp = 0;
-  if (!arg_int64(4, 0, &source) || !bi_arg_int(4, 1, &sp) || !arg_int64(4, 2, &target) || !bi_arg_int(4, 3, &tp))
+  if (!arg_int64(in, 4, 0, &source) || !bi_arg_int(in, 4, 1, &sp) || !arg_int64(in, 4, 2, &target) ||
+      !bi_arg_int(in, 4, 3, &tp))
     return;
-  core_drop(4);
-  if (source < kMenuResourceHandleMin || target < kMenuResourceHandleMin) return vm_raise_fatal(ERR_INVALID_ARGUMENT);
-  vm_set_rc_or_raise(menu_resource_move(source, sp, target, tp));
+  core_drop(in, 4);
+  if (source < kMenuResourceHandleMin || target < kMenuResourceHandleMin)
+    return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
+  vm_set_rc_or_raise(in, menu_resource_move(source, sp, target, tp));
 }
 
 constexpr OpcodeBinding kMenuOpcodes[] = {

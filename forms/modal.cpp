@@ -172,16 +172,16 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
 // Ext 146: window id -> the result text of its modal show.
 void bi_show_modal(Interp& in) {
   int32_t id = 0;
-  if (vm_pop_int(&id) != 0) return;
-  if (static_cast<uint32_t>(id) >> kHandleTemplateShift) return vm_raise_error(ERR_REQUIRES_DISPLAYED_OBJECT);
+  if (vm_pop_int(in, &id) != 0) return;
+  if (static_cast<uint32_t>(id) >> kHandleTemplateShift) return vm_raise_error(in, ERR_REQUIRES_DISPLAYED_OBJECT);
   WindowObject* o = obj_get(id);
-  if (!o) return vm_raise_error(ERR_INVALID_ARGUMENT);
+  if (!o) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
   if (o->type != kObjForm || form_object(o).modal_level || form_object(o).mdi_form || fixed_or_editor(o))
-    return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+    return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   // Errors of the form's handlers end here, in a context of its own: the
   // modal show ends with them.
-  if (const ErrorCode e = vm_push_catch(); e != ERR_OK) return vm_raise_error(e);
-  vm_set_catch_status(kCatchKeyCommand);
+  if (const ErrorCode e = vm_push_catch(in); e != ERR_OK) return vm_raise_error(in, e);
+  vm_set_catch_status(in, kCatchKeyCommand);
   const int32_t catch_depth = in.catches.depth;
   const int32_t last_stop = in.catches.last_stop;
   int32_t level = 0;
@@ -204,7 +204,7 @@ void bi_show_modal(Interp& in) {
     if (modal_pump().dispatch_one(true) == 0) break;
   }
   const bool failed = stopped();
-  while (in.catches.depth >= catch_depth && in.catches.depth > 0) vm_pop_catch();
+  while (in.catches.depth >= catch_depth && in.catches.depth > 0) vm_pop_catch(in);
   const bool alive = obj_same(id, serial);
   if (alive && form_object(o).modal_done == &done) form_object(o).modal_done = nullptr;
   if (!done && alive) {
@@ -231,24 +231,24 @@ void bi_show_modal(Interp& in) {
   // the empty text, as no result was kept, so that its stack stays whole.
   if (failed) {
     in.catches.last_stop = last_stop;
-    vm_push_bytes("", 0);
+    vm_push_bytes(in, "", 0);
     return;
   }
   const std::string& result = forms_state().modal.result;
-  vm_push_bytes(result.data(), static_cast<int32_t>(result.size()));
+  vm_push_bytes(in, result.data(), static_cast<int32_t>(result.size()));
 }
 
 // Ext 173: [text]: ends the current form's modal state.
-void bi_end_modal(Interp&) {
+void bi_end_modal(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  const std::string text = n ? bi_arg_str(n, 0) : std::string();
-  core_drop(n);
+  if (!bi_count(in, 0, 1, &n)) return;
+  const std::string text = n ? bi_arg_str(in, n, 0) : std::string();
+  core_drop(in, n);
   WindowObject* o = window_current();
-  if (!o || !form_object(o).modal_level || fixed_or_editor(o)) return vm_raise_fatal(ERR_INVALID_ARGUMENT);
+  if (!o || !form_object(o).modal_level || fixed_or_editor(o)) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
   WindowObject *top = nullptr, *next = nullptr;
   forms_find_modal(nullptr, &top, &next);
-  if (top != o) return vm_raise_error(ERR_INVALID_ARGUMENT);
+  if (top != o) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
   if (!next) windows_enable_all(true, nullptr);
   forms_state().modal.result = text;
   form_object(o).modal_level = 0;
@@ -259,11 +259,11 @@ void bi_end_modal(Interp&) {
 }
 
 // Ext 152: [text]: ends and closes every modal form, innermost first.
-void bi_end_all_modal(Interp&) {
+void bi_end_all_modal(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  forms_state().modal.result = n ? bi_arg_str(n, 0) : std::string();
-  core_drop(n);
+  if (!bi_count(in, 0, 1, &n)) return;
+  forms_state().modal.result = n ? bi_arg_str(in, n, 0) : std::string();
+  core_drop(in, n);
   WindowObject* start = window_current();
   const int32_t start_id = start ? start->handle : 0;
   const uint32_t start_serial = start ? start->serial : 0;
@@ -319,11 +319,16 @@ int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode)
 void input_dispatch_waiting() { app_dispatch_pending(nullptr, 1); }
 
 // Ext 190: variable: serves waiting messages until it is no longer "0".
-void bi_wait_var(Interp&) {
-  const uint32_t var = vm_fetch_var_operand();
+void bi_wait_var(Interp& in) {
+  const uint32_t var = vm_fetch_var_operand(in);
   ModalState& st = forms_state().modal;
   if (!var || st.wait_depth >= kWaitNesting) return;
   ++st.wait_depth;
-  app_dispatch_pending([var] { return lstr_view(var_value(var)) != "0" || vm_check_break() != ERR_OK ? 1 : 0; }, 0);
+  app_dispatch_pending(
+      [var] {
+        Interp& in = interp_current();
+        return lstr_view(var_value(in, var)) != "0" || vm_check_break(in) != ERR_OK ? 1 : 0;
+      },
+      0);
   --st.wait_depth;
 }

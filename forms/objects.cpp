@@ -390,33 +390,33 @@ void edit_window_close(WindowObject* w) {
 // ---- built-ins ----
 
 // Ext 134: type parent [caption [x [y [width [height [flags [border]]]]]]].
-void bi_create_object(Interp&) {
+void bi_create_object(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 9, &n)) return;
-  if (vm_check_break() != ERR_OK) return;
+  if (!bi_count(in, 2, 9, &n)) return;
+  if (vm_check_break(in) != ERR_OK) return;
   int32_t type = 0, parent_id = 0, flags = 0, border = -1;
   int32_t geo[4] = {-1, -1, -1, -1};  // x, y, width, height
-  if (!bi_arg_int(n, 0, &type) || !bi_arg_int(n, 1, &parent_id)) return;
-  const std::string caption = n > 2 ? bi_arg_str(n, 2) : std::string();
+  if (!bi_arg_int(in, n, 0, &type) || !bi_arg_int(in, n, 1, &parent_id)) return;
+  const std::string caption = n > 2 ? bi_arg_str(in, n, 2) : std::string();
   for (int32_t i = 0; i < 4; ++i)
-    if (n > 3 + i && !bi_arg_int(n, 3 + i, &geo[i])) return;
-  if (n > 7 && !bi_arg_int(n, 7, &flags)) return;
-  if (n > 8 && !bi_arg_int(n, 8, &border)) return;
-  if (type == kObjFrame) return bi_fail(n, ERR_CANT_CREATE_MDI_FORM);
-  if (type < kObjForm || type > kObjSpin) return bi_fail(n);
+    if (n > 3 + i && !bi_arg_int(in, n, 3 + i, &geo[i])) return;
+  if (n > 7 && !bi_arg_int(in, n, 7, &flags)) return;
+  if (n > 8 && !bi_arg_int(in, n, 8, &border)) return;
+  if (type == kObjFrame) return bi_fail(in, n, ERR_CANT_CREATE_MDI_FORM);
+  if (type < kObjForm || type > kObjSpin) return bi_fail(in, n);
   const bool form = type == kObjForm;
-  if (form && (flags & 0x40)) return bi_fail(n, ERR_FORM_CLIPPED_CHILD);
-  if (!form && !(flags & 0x40)) return bi_fail(n, ERR_CONTROL_NEEDS_PARENT);
+  if (form && (flags & 0x40)) return bi_fail(in, n, ERR_FORM_CLIPPED_CHILD);
+  if (!form && !(flags & 0x40)) return bi_fail(in, n, ERR_CONTROL_NEEDS_PARENT);
   WindowObject* parent = obj_get(parent_id);
-  if (!(flags & 0xC0) || !parent) return bi_fail(n);
-  core_drop(n);
+  if (!(flags & 0xC0) || !parent) return bi_fail(in, n);
+  core_drop(in, n);
   line_flush_current();
   window_set_current(parent, 0);
   WindowObject* frame = obj_frame_object();
   if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) || parent == obj_command_line())
-    return vm_raise_error(ERR_INVALID_PARENT_WINDOW);
+    return vm_raise_error(in, ERR_INVALID_PARENT_WINDOW);
   WindowObject* obj = window_new_child(parent == frame ? nullptr : parent);
-  if (!obj) return vm_set_rc(ERR_NOT_ENOUGH_MEMORY);
+  if (!obj) return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   if (!form) {
     if (WindowObject* top = obj_top_level(obj); top && form_object(top).name_index) {
       hheap_free(static_cast<HeapHandle>(form_object(top).name_index));
@@ -442,25 +442,25 @@ void bi_create_object(Interp&) {
   if (border >= 0) set(b, 16, border);
   if (prop_block_set_string(b, Prop::Caption, caption) != 0) {
     obj_destroy(obj);
-    return vm_raise_fatal(ERR_NOT_ENOUGH_MEMORY);
+    return vm_raise_fatal(in, ERR_NOT_ENOUGH_MEMORY);
   }
   if (const int32_t r = native_ops(obj).create(obj); r != 0) {
     obj_destroy(obj);
-    return vm_set_rc(r);
+    return vm_set_rc(in, r);
   }
   window_make_current_redraw(obj);
-  vm_set_rc(obj->handle);
+  vm_set_rc(in, obj->handle);
 }
 
 // Ext 167: id -> 1 when a live object's id.
-void bi_is_window_id(Interp&) {
+void bi_is_window_id(Interp& in) {
   int32_t id = 0;
   lstr_number_error = 0;
-  id = lstr_to_long(vm_top());
+  id = lstr_to_long(vm_top(in));
   const bool bad = lstr_number_error != 0;
-  vm_pop();
-  vm_push_int(!bad && obj_get(id) ? 1 : 0);
+  vm_pop(in);
+  vm_push_int(in, !bad && obj_get(id) ? 1 : 0);
 }
 
 // Ext 168: the largest id ever handed out.
-void bi_last_window_id(Interp&) { vm_push_int(obj_last_id()); }
+void bi_last_window_id(Interp& in) { vm_push_int(in, obj_last_id()); }

@@ -70,19 +70,19 @@ void editor_options_apply() {
 bool vm_error_positions_wanted() { return editor_options().error_where != 0; }
 
 // Ext 176: [letter [value]] -> the option, set first when a value is given.
-void bi_editor_option(Interp&) {
+void bi_editor_option(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   char letter = 'T';
-  if (n >= 1 && !bi_arg_letter(n, 0, kEditorOptionLetters, &letter)) return;
+  if (n >= 1 && !bi_arg_letter(in, n, 0, kEditorOptionLetters, &letter)) return;
   EditorOptions& o = editor_options();
   if (n == 2) {
     if (letter == 'N') {
-      const std::string_view v = bi_arg(n, 1);
+      const std::string_view v = bi_arg(in, n, 1);
       o.fill_char = v.empty() ? 0 : v.front();
     } else {
       int32_t v = 0;
-      if (!bi_arg_int(n, 1, &v)) return;
+      if (!bi_arg_int(in, n, 1, &v)) return;
       if (const uint32_t bit = flag_bit(letter)) {
         o.flags = v ? (o.flags | bit) : (o.flags & ~bit);
       } else {
@@ -123,17 +123,17 @@ void bi_editor_option(Interp&) {
       }
     }
   }
-  core_drop(n);
+  core_drop(in, n);
   if (n == 2) {
     editor_options_apply();
     option_changed(letter);
   }
   if (letter == 'N') {
     const char c = o.fill_char;
-    vm_push_bytes(&c, c ? 1 : 0);
+    vm_push_bytes(in, &c, c ? 1 : 0);
     return;
   }
-  if (const uint32_t bit = flag_bit(letter)) return (void)vm_push_int(static_cast<int32_t>(o.flags & bit));
+  if (const uint32_t bit = flag_bit(letter)) return (void)vm_push_int(in, static_cast<int32_t>(o.flags & bit));
   int32_t v = 0;
   switch (letter) {
     case 'L':
@@ -169,18 +169,18 @@ void bi_editor_option(Interp&) {
     default:
       break;
   }
-  vm_push_int(v);
+  vm_push_int(in, v);
 }
 
 // Ext 140: [a [b]]: a = -1 the window system's bell; a = 0 sleeps b ms;
 // otherwise the terminal bell.
-void bi_beep(Interp&) {
+void bi_beep(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   int32_t a = -1, b = -1;
-  if (n >= 1 && !bi_arg_int(n, 0, &a)) return;
-  if (n >= 2 && !bi_arg_int(n, 1, &b)) return;
-  core_drop(n);
+  if (n >= 1 && !bi_arg_int(in, n, 0, &a)) return;
+  if (n >= 2 && !bi_arg_int(in, n, 1, &b)) return;
+  core_drop(in, n);
   if (a == -1) return xfBeep();
   if (a != 0) return os_beep(a, b == -1 ? 100 : b);
   // The wait is cut into slices so the break key ends it, as it ends a
@@ -189,7 +189,7 @@ void bi_beep(Interp&) {
   const auto end = clock::now() + std::chrono::milliseconds(b == -1 ? 100 : b);
   for (;;) {
     ui_poll_break_soon();
-    if (vm_check_break() != ERR_OK) return;
+    if (vm_check_break(in) != ERR_OK) return;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - clock::now()).count();
     if (left <= 0) return;
     os_sleep_ms(static_cast<int>(std::min<int64_t>(left, kBeepSliceMs)));
@@ -198,33 +198,33 @@ void bi_beep(Interp&) {
 
 // Ext 170: text [title [style]]; rc = the button. The current object comes
 // back afterwards.
-void bi_message_box(Interp&) {
+void bi_message_box(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 3, &n)) return;
-  if (vm_check_break() != ERR_OK) return;
-  const std::string text = bi_arg_str(n, 0);
-  const std::string title = n >= 2 ? bi_arg_str(n, 1) : std::string("Zorvex");
+  if (!bi_count(in, 1, 3, &n)) return;
+  if (vm_check_break(in) != ERR_OK) return;
+  const std::string text = bi_arg_str(in, n, 0);
+  const std::string title = n >= 2 ? bi_arg_str(in, n, 1) : std::string("Zorvex");
   int32_t style = 0;
-  if (n >= 3 && !bi_arg_int(n, 2, &style)) return;
-  core_drop(n);
+  if (n >= 3 && !bi_arg_int(in, n, 2, &style)) return;
+  core_drop(in, n);
   WindowSave save;
   window_push_current(window_current(), save);
   const int32_t button = app_message_box_styled(text, title, style);
   window_pop_current(save);
-  vm_set_rc(button);
+  vm_set_rc(in, button);
 }
 
 // Ext 165: number [text]: message 4142 to the frame; rc 0 or -2029.
-void bi_post_frame_command(Interp&) {
+void bi_post_frame_command(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int32_t number = 0;
-  if (!bi_arg_int(n, 0, &number)) return;
-  const std::string text = n >= 2 ? bi_arg_str(n, 1) : std::string();
-  core_drop(n);
+  if (!bi_arg_int(in, n, 0, &number)) return;
+  const std::string text = n >= 2 ? bi_arg_str(in, n, 1) : std::string();
+  core_drop(in, n);
   // Without a frame the message reaches nobody.
   app_post_frame_event(number, n >= 2 ? &text : nullptr);
-  vm_set_rc(0);
+  vm_set_rc(in, 0);
 }
 
 int32_t obj_left_margin(const WindowObject* obj) {

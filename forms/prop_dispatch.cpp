@@ -28,7 +28,7 @@ PropertyBlock g_tpl_copy;  // the template record an access works on
 // Ids whose set leaves designChanged alone.
 bool marks_design_change(uint32_t id) { return id != 72 && id != 73 && id != 74 && id != 103 && id != 155; }
 
-bool macro_running() { return interp_current().vm.frame_depth > interp_current().vm.target_depth; }
+bool macro_running(Interp& in) { return in.vm.frame_depth > in.vm.target_depth; }
 
 // Where an access goes. For a live object the object becomes current for
 // the access and the previous current object comes back afterwards.
@@ -94,16 +94,15 @@ ErrorCode check_access(const Target& t, const PropertyRecord& r, bool set) {
   return 0;
 }
 
-ErrorCode get_dispatch(const Target& t, uint32_t id) {
+ErrorCode get_dispatch(Interp& in, const Target& t, uint32_t id) {
   const PropertyRecord& r = prop_record(id);
   if (const ErrorCode e = check_access(t, r, false); e != 0) {
-    vm_raise_error(e);
+    vm_raise_error(in, e);
     return e;
   }
-  const int32_t before = interp_current().stack.top;
-  r.getter();
-  assert(interp_current().stack.top == before + 1 || !macro_running() ||
-         interp_current().vm.frame_depth <= interp_current().vm.target_depth);
+  const int32_t before = in.stack.top;
+  r.getter(in);
+  assert(in.stack.top == before + 1 || !macro_running(in) || in.vm.frame_depth <= in.vm.target_depth);
   (void)before;
   return 0;
 }
@@ -115,12 +114,12 @@ struct SetValue {
   int32_t number = 0;
 };
 
-ErrorCode set_dispatch(const Target& t, uint32_t id, const SetValue& v, bool convert) {
+ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue& v, bool convert) {
   const PropertyRecord& r = prop_record(id);
   const int32_t noted = t.obj ? t.obj->handle : 0;
   const uint32_t serial = t.obj ? t.obj->serial : 0;
   if (const ErrorCode e = check_access(t, r, true); e != 0) {
-    vm_raise_error(e);
+    vm_raise_error(in, e);
     return e;
   }
   PropDispatchState& s = prop_state;
@@ -131,7 +130,7 @@ ErrorCode set_dispatch(const Target& t, uint32_t id, const SetValue& v, bool con
       LStrLine copy;
       copy.assign(v.text);
       const ErrorCode e =
-          (r.flags & kPropDecimal) ? val_to_int_decimal(copy.ls(), &s.dec) : val_to_int(copy.ls(), &s.num);
+          (r.flags & kPropDecimal) ? val_to_int_decimal(in, copy.ls(), &s.dec) : val_to_int(in, copy.ls(), &s.num);
       if (e != 0) return e;  // raised by the converter; nothing set
     } else {
       lstr_number_error = 0;
@@ -142,10 +141,10 @@ ErrorCode set_dispatch(const Target& t, uint32_t id, const SetValue& v, bool con
     char text[16];
     s.str.assign(std::string_view(text, static_cast<size_t>(std::snprintf(text, sizeof text, "%d", v.number))));
   }
-  const int32_t depth = interp_current().vm.frame_depth;
-  r.setter();
+  const int32_t depth = in.vm.frame_depth;
+  r.setter(in);
   if (t.tpl) tpl_write(t.tpl_index, t.control, g_tpl_copy);
-  const bool unwound = interp_current().vm.frame_depth < depth || (depth > 0 && !macro_running());
+  const bool unwound = in.vm.frame_depth < depth || (depth > 0 && !macro_running(in));
   if (!unwound && noted && obj_same(noted, serial) && marks_design_change(id)) {
     WindowObject* o = obj_get(noted);
     if (form_object(o).design_mode) form_object(o).design_changed = 1;
@@ -154,9 +153,9 @@ ErrorCode set_dispatch(const Target& t, uint32_t id, const SetValue& v, bool con
 }
 
 // The handle held by a stack entry; false when it is not an integer.
-bool handle_at_depth(int32_t depth, int64_t* out) {
+bool handle_at_depth(Interp& in, int32_t depth, int64_t* out) {
   lstr_number_error = 0;
-  const int32_t v = lstr_to_long(core_value(depth));
+  const int32_t v = lstr_to_long(core_value(in, depth));
   if (lstr_number_error) return false;
   *out = static_cast<uint32_t>(v);
   if (v < 0) *out = -1;
@@ -164,17 +163,16 @@ bool handle_at_depth(int32_t depth, int64_t* out) {
 }
 
 // Runs one instruction of the running module, as the run loop does.
-void step() {
-  const uint8_t* ip = interp_current().vm.regs.ip;
-  if (ip < interp_current().vm.regs.module_base || ip >= interp_current().vm.regs.module_end)
-    return vm_raise_fatal(ERR_ILLEGAL_OPCODE);
-  if (--interp_current().vm.steps_left <= 0) {
-    interp_current().vm.steps_left = 1;
-    interp_current().vm.budget_spent = true;
-    return vm_raise_fatal(ERR_ILLEGAL_OPCODE);
+void step(Interp& in) {
+  const uint8_t* ip = in.vm.regs.ip;
+  if (ip < in.vm.regs.module_base || ip >= in.vm.regs.module_end) return vm_raise_fatal(in, ERR_ILLEGAL_OPCODE);
+  if (--in.vm.steps_left <= 0) {
+    in.vm.steps_left = 1;
+    in.vm.budget_spent = true;
+    return vm_raise_fatal(in, ERR_ILLEGAL_OPCODE);
   }
-  interp_current().vm.regs.ip = ip + 1;
-  interp_current().dispatch.main[*ip](interp_current());
+  in.vm.regs.ip = ip + 1;
+  in.dispatch.main[*ip](in);
 }
 
 }  // namespace
@@ -182,18 +180,20 @@ void step() {
 // ---- entry points ----
 
 ErrorCode prop_get_by_handle(int64_t handle, uint32_t id, bool allow_current) {
+  Interp& in = interp_current();
   Target t;
   if (const ErrorCode e = resolve(handle, allow_current, &t); e != 0) {
-    vm_raise_error(e);
+    vm_raise_error(in, e);
     return e;
   }
-  return get_dispatch(t, id);
+  return get_dispatch(in, t, id);
 }
 
 ErrorCode prop_set_by_handle(int64_t handle, uint32_t id, std::optional<std::string_view> text, int32_t value) {
+  Interp& in = interp_current();
   Target t;
   if (const ErrorCode e = resolve(handle, true, &t); e != 0) {
-    vm_raise_error(e);
+    vm_raise_error(in, e);
     return e;
   }
   SetValue v;
@@ -203,26 +203,27 @@ ErrorCode prop_set_by_handle(int64_t handle, uint32_t id, std::optional<std::str
     v.has_text = false;
     v.number = value;
   }
-  return set_dispatch(t, id, v, false);
+  return set_dispatch(in, t, id, v, false);
 }
 
 namespace {
 // Runs a get and takes its value off the stack.
-bool get_text(int64_t handle, uint32_t id, std::string* out) {
-  const int32_t top = interp_current().stack.top;
-  if (prop_get_by_handle(handle, id, true) != 0 || interp_current().stack.top != top + 1) {
-    while (interp_current().stack.top > top) vm_pop();
+bool get_text(Interp& in, int64_t handle, uint32_t id, std::string* out) {
+  const int32_t top = in.stack.top;
+  if (prop_get_by_handle(handle, id, true) != 0 || in.stack.top != top + 1) {
+    while (in.stack.top > top) vm_pop(in);
     return false;
   }
-  *out = std::string(lstr_view(vm_top()));
-  vm_pop();
+  *out = std::string(lstr_view(vm_top(in)));
+  vm_pop(in);
   return true;
 }
 }  // namespace
 
 int32_t prop_get_int_by_handle(int64_t handle, uint32_t id) {
+  Interp& in = interp_current();
   std::string s;
-  if (!get_text(handle, id, &s)) return 0;
+  if (!get_text(in, handle, id, &s)) return 0;
   LStrLine l;
   l.assign(s);
   lstr_number_error = 0;
@@ -231,19 +232,21 @@ int32_t prop_get_int_by_handle(int64_t handle, uint32_t id) {
 }
 
 int32_t prop_get_number_by_handle(int64_t handle, uint32_t id) {
+  Interp& in = interp_current();
   std::string s;
   int32_t v = 0;
-  if (!get_text(handle, id, &s)) return 0;
+  if (!get_text(in, handle, id, &s)) return 0;
   LStrLine l;
   l.assign(s);
-  return val_to_int_decimal(l.ls(), &v) == 0 ? v : 0;
+  return val_to_int_decimal(in, l.ls(), &v) == 0 ? v : 0;
 }
 
 int32_t prop_get_cstr_by_handle(int64_t handle, uint32_t id, char* out, int32_t size) {
+  Interp& in = interp_current();
   if (size <= 0) return 0;
   out[0] = 0;
   std::string s;
-  if (!get_text(handle, id, &s)) return 0;
+  if (!get_text(in, handle, id, &s)) return 0;
   const size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
   std::memcpy(out, s.data(), n);
   out[n] = 0;
@@ -275,8 +278,9 @@ int32_t dll_property_get_cstr(int32_t handle, int32_t id, char* out, int32_t siz
   return prop_get_cstr_by_handle(library_handle(handle), static_cast<uint32_t>(id), out, size);
 }
 int32_t dll_property_get_bytes(int32_t handle, int32_t id, char* out, int32_t count) {
+  Interp& in = interp_current();
   std::string s;
-  if (count <= 0 || !out || !get_text(library_handle(handle), static_cast<uint32_t>(id), &s)) return 0;
+  if (count <= 0 || !out || !get_text(in, library_handle(handle), static_cast<uint32_t>(id), &s)) return 0;
   const size_t n = std::min(s.size(), static_cast<size_t>(count));
   std::memcpy(out, s.data(), n);
   return static_cast<int32_t>(n);
@@ -355,91 +359,94 @@ void obj_free_strings(WindowObject* obj) {
 
 // ---- generic accessors ----
 
-void prop_get_int_push() {
+void prop_get_int_push(Interp& in) {
   // A whole word reads back signed; a narrower field (at most 16 bits wide
   // here) is never negative.
-  vm_push_int(prop_field_value(*prop_state.block, prop_state.id));
+  vm_push_int(in, prop_field_value(*prop_state.block, prop_state.id));
 }
 
-void prop_set_from_int() { prop_set_field(*prop_state.block, prop_state.id, static_cast<uint32_t>(prop_state.num)); }
+void prop_set_from_int(Interp&) {
+  prop_set_field(*prop_state.block, prop_state.id, static_cast<uint32_t>(prop_state.num));
+}
 
-void prop_set_flag() { prop_set_field(*prop_state.block, prop_state.id, prop_state.num != 0); }
+void prop_set_flag(Interp&) { prop_set_field(*prop_state.block, prop_state.id, prop_state.num != 0); }
 
-void prop_get_string_push() {
+void prop_get_string_push(Interp& in) {
   const std::string_view s = prop_state.obj ? prop_block_string(*prop_state.block, prop_state.id)
                                             : tpl_string(*prop_state.block, prop_state.id);
   const std::string copy(s);  // the push may move the heap
-  vm_push_bytes(copy.data(), static_cast<int32_t>(copy.size()));
+  vm_push_bytes(in, copy.data(), static_cast<int32_t>(copy.size()));
 }
 
-void prop_set_string_value() {
+void prop_set_string_value(Interp& in) {
   const std::string_view v = prop_state.str.view();
   const int32_t r = prop_state.obj ? prop_block_set_string(*prop_state.block, prop_state.id, v)
                                    : tpl_update_string(*prop_state.block, prop_state.id, v);
-  if (r != 0) vm_raise_fatal(ERR_NOT_ENOUGH_MEMORY);
+  if (r != 0) vm_raise_fatal(in, ERR_NOT_ENOUGH_MEMORY);
 }
 
 void prop_refuse(ErrorCode code, bool fatal) {
+  Interp& in = interp_current();
   if (fatal)
-    vm_raise_fatal(code);
+    vm_raise_fatal(in, code);
   else
-    vm_raise_error(code);
+    vm_raise_error(in, code);
 }
 
 // ---- opcodes ----
 
 // Main 110: id -> the property of the current object.
-void op_property_get_current(Interp&) {
+void op_property_get_current(Interp& in) {
   uint8_t id = 0;
-  if (!vm_fetch_u8(&id)) return;
-  if (!window_current()) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
+  if (!vm_fetch_u8(in, &id)) return;
+  if (!window_current()) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   prop_get_by_handle(0, id, true);
 }
 
 // Main 85: id depth; depth 0 pops the handle, depth n reads it n - 1 below
 // the top and leaves it.
-void op_property_get_handle(Interp&) {
+void op_property_get_handle(Interp& in) {
   uint8_t id = 0, depth = 0;
-  if (!vm_fetch_u8(&id) || !vm_fetch_u8(&depth)) return;
+  if (!vm_fetch_u8(in, &id) || !vm_fetch_u8(in, &depth)) return;
   const int32_t at = depth == 0 ? 0 : depth - 1;
-  if (!core_have(at + 1)) return;
+  if (!core_have(in, at + 1)) return;
   int64_t handle = 0;
-  const bool ok = handle_at_depth(at, &handle);
-  if (depth == 0) vm_pop();
-  if (!ok) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
+  const bool ok = handle_at_depth(in, at, &handle);
+  if (depth == 0) vm_pop(in);
+  if (!ok) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   prop_get_by_handle(handle, id, false);
 }
 
 // Main 81: value -> set the property of the current object.
-void op_property_set_current(Interp&) {
+void op_property_set_current(Interp& in) {
   uint8_t id = 0;
-  if (!vm_fetch_u8(&id) || !core_have(1)) return;
-  const std::string value(lstr_view(vm_top()));
-  vm_pop();
+  if (!vm_fetch_u8(in, &id) || !core_have(in, 1)) return;
+  const std::string value(lstr_view(vm_top(in)));
+  vm_pop(in);
   Target t;
-  if (!(t.obj = window_current())) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
+  if (!(t.obj = window_current())) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   SetValue v;
   v.text = value;
-  set_dispatch(t, id, v, true);
+  set_dispatch(in, t, id, v, true);
 }
 
 // Main 84: handle value -> set the property of the handle's object; the
 // value stays on the stack unless keep is 0.
-void op_property_set_handle(Interp&) {
+void op_property_set_handle(Interp& in) {
   uint8_t id = 0, keep = 0;
-  if (!vm_fetch_u8(&id) || !vm_fetch_u8(&keep) || !core_have(2)) return;
+  if (!vm_fetch_u8(in, &id) || !vm_fetch_u8(in, &keep) || !core_have(in, 2)) return;
   int64_t handle = 0;
-  const bool ok = handle_at_depth(1, &handle);
-  const std::string value(lstr_view(vm_top()));
-  vm_pop();
-  vm_pop();
-  if (keep) vm_push_bytes(value.data(), static_cast<int32_t>(value.size()));
-  if (!ok) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
+  const bool ok = handle_at_depth(in, 1, &handle);
+  const std::string value(lstr_view(vm_top(in)));
+  vm_pop(in);
+  vm_pop(in);
+  if (keep) vm_push_bytes(in, value.data(), static_cast<int32_t>(value.size()));
+  if (!ok) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   Target t;
-  if (const ErrorCode e = resolve(handle, false, &t); e != 0) return vm_raise_error(e);
+  if (const ErrorCode e = resolve(handle, false, &t); e != 0) return vm_raise_error(in, e);
   SetValue v;
   v.text = value;
-  set_dispatch(t, id, v, true);
+  set_dispatch(in, t, id, v, true);
 }
 
 // Main 60: depth; runs the next instruction (and any call it enters) with
@@ -447,29 +454,29 @@ void op_property_set_handle(Interp&) {
 // takes its place.
 void op_with_object(Interp& in) {
   uint8_t d = 0;
-  if (!vm_fetch_u8(&d) || !core_have(d + 1)) return;
+  if (!vm_fetch_u8(in, &d) || !core_have(in, d + 1)) return;
   int64_t handle = 0;
-  if (!handle_at_depth(d, &handle)) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
+  if (!handle_at_depth(in, d, &handle)) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   const uint32_t high = static_cast<uint32_t>(handle >> kHandleTemplateShift);
   PropertyBlock rec;
   if (handle > 0 && high != 0 && tpl_is_template(high) && tpl_read(high, handle & 0xFFFF, &rec))
-    return vm_raise_error(ERR_REQUIRES_DISPLAYED_OBJECT);
+    return vm_raise_error(in, ERR_REQUIRES_DISPLAYED_OBJECT);
   WindowObject* o = high == 0 ? obj_get(static_cast<int32_t>(handle)) : nullptr;
-  if (!o) return vm_raise_error(ERR_INVALID_OBJECT_HANDLE);
+  if (!o) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   const int32_t handle_pos = in.stack.top - d;
   WindowSave save;
   window_push_current(o, save);
   const int32_t depth0 = in.vm.frame_depth, target0 = in.vm.target_depth;
-  step();
-  while (in.vm.frame_depth > depth0 && in.vm.frame_depth > in.vm.target_depth) step();
+  step(in);
+  while (in.vm.frame_depth > depth0 && in.vm.frame_depth > in.vm.target_depth) step(in);
   window_pop_current(save);
   if (in.vm.frame_depth <= target0 || in.vm.frame_depth < depth0) return;  // the macro was stopped
   if (in.stack.top > handle_pos) {
-    const std::string result(lstr_view(vm_top()));
-    vm_pop();
-    vm_pop();
-    vm_push_bytes(result.data(), static_cast<int32_t>(result.size()));
+    const std::string result(lstr_view(vm_top(in)));
+    vm_pop(in);
+    vm_pop(in);
+    vm_push_bytes(in, result.data(), static_cast<int32_t>(result.size()));
   } else if (in.stack.top == handle_pos) {
-    vm_pop();
+    vm_pop(in);
   }
 }

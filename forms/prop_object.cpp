@@ -39,10 +39,10 @@ void store(uint32_t v) { prop_set_field(*S.block, S.id, v); }
 void store_num() { store(static_cast<uint32_t>(S.num)); }
 bool is_flag() { return prop_record(S.id).mask >> prop_record(S.id).shift == 1; }
 void store_flag_or_num() { is_flag() ? store(S.num != 0) : store_num(); }
-void push_id(const WindowObject* o) { vm_push_int(o ? o->handle : 0); }
-void push_string(std::string_view s) {
+void push_id(Interp& in, const WindowObject* o) { vm_push_int(in, o ? o->handle : 0); }
+void push_string(Interp& in, std::string_view s) {
   const std::string copy(s);
-  vm_push_bytes(copy.data(), static_cast<int32_t>(copy.size()));
+  vm_push_bytes(in, copy.data(), static_cast<int32_t>(copy.size()));
 }
 
 void repaint(WindowObject* o) {
@@ -72,7 +72,7 @@ PropertyBlock* edit_part_block() {
 
 }  // namespace
 
-void pa_set_default_button() {
+void pa_set_default_button(Interp&) {
   store(S.num != 0);
   WindowObject* o = live();
   if (!o || S.num == 0) return;
@@ -98,7 +98,7 @@ void pa_set_default_button() {
   obj_default_button_focus(focused && obj_top_level(focused) == top ? focused : top);
 }
 
-void pa_set_enabled() {
+void pa_set_enabled(Interp&) {
   WindowObject* o = live();
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   store(S.num != 0);
@@ -107,19 +107,19 @@ void pa_set_enabled() {
   if (S.num == 0) redraw_bits |= 4;
 }
 
-void pa_set_font_flag() {
+void pa_set_font_flag(Interp&) {
   store_flag_or_num();
   if (live()) repaint(live()), relayout(live());
 }
 
-void pa_get_font_size() {
+void pa_get_font_size(Interp& in) {
   const uint32_t v = field();
   if (v & 0x80000000u) {
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%ux%u", (v >> 16) & 0x7fff, v & 0xffff);
-    return push_string(std::string_view(text, static_cast<size_t>(n)));
+    return push_string(in, std::string_view(text, static_cast<size_t>(n)));
   }
-  vm_push_int(static_cast<int32_t>(v));
+  vm_push_int(in, static_cast<int32_t>(v));
 }
 
 namespace {
@@ -137,7 +137,7 @@ bool cell_number(std::string_view s, int32_t* out) {
 }
 }  // namespace
 
-void pa_set_font_size() {
+void pa_set_font_size(Interp&) {
   const std::string_view t = bi_strip_blanks(S.str.view());
   LStrLine l;
   l.assign(t);
@@ -156,7 +156,7 @@ void pa_set_font_size() {
   if (live()) repaint(live()), relayout(live());
 }
 
-void pa_set_visible() {
+void pa_set_visible(Interp&) {
   WindowObject* o = live();
   if (o && ((o == obj_frame_object() && S.num == 0) || o == obj_command_line()))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
@@ -172,7 +172,7 @@ void pa_set_visible() {
   native_ops(o).show(o, S.num != 0);
 }
 
-void pa_set_style() {
+void pa_set_style(Interp&) {
   WindowObject* o = live();
   if (o && frame_child(o)) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
@@ -184,7 +184,7 @@ void pa_set_style() {
     repaint(o);
 }
 
-void pa_set_border() {
+void pa_set_border(Interp&) {
   WindowObject* o = live();
   if (o && (frame_child(o) || form_object(o).mdi_form || o == obj_command_line()))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
@@ -202,7 +202,7 @@ void pa_set_border() {
   if (!(o->type == kObjForm && form_object(o).design_mode)) recreate(o);
 }
 
-void pa_set_scroll_bars() {
+void pa_set_scroll_bars(Interp&) {
   store_num();
   WindowObject* o = live();
   if (!o) return;
@@ -211,8 +211,8 @@ void pa_set_scroll_bars() {
 }
 
 // A live object keeps its display mode in the text engine's own field.
-void pa_get_display_mode() { vm_push_int(live() ? live()->display_mode : static_cast<int32_t>(field())); }
-void pa_set_display_mode() {
+void pa_get_display_mode(Interp& in) { vm_push_int(in, live() ? live()->display_mode : static_cast<int32_t>(field())); }
+void pa_set_display_mode(Interp&) {
   store_num();
   WindowObject* o = live();
   if (!o) return;
@@ -222,20 +222,20 @@ void pa_set_display_mode() {
   if ((old == 3) != (o->display_mode == 3)) relayout(o), repaint(o);
 }
 
-void pa_set_recreate() {
+void pa_set_recreate(Interp&) {
   const uint32_t old = field();
   store_num();
   if (live() && old != field()) recreate(live());
 }
 
-void pa_get_window_state() {
+void pa_get_window_state(Interp& in) {
   char c = static_cast<char>(field());
   if (live() && !form_object(live()).design_mode)
     if (const char n = native_ops(live()).get_state(live())) c = n;
-  push_string(c ? std::string_view(&c, 1) : std::string_view());
+  push_string(in, c ? std::string_view(&c, 1) : std::string_view());
 }
 
-void pa_set_window_state() {
+void pa_set_window_state(Interp&) {
   WindowObject* o = live();
   if (o && o->type != kObjFrame && o->type != kObjForm) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   char c = 0;
@@ -245,25 +245,25 @@ void pa_set_window_state() {
   if (o) form_object(o).show_state = static_cast<uint8_t>(c == 'R' ? 'N' : c);
 }
 
-void pa_set_pointer() {
+void pa_set_pointer(Interp&) {
   if (!((S.num >= 0 && S.num <= 11) || S.num == 255)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   store_num();
   if (live()) native_ops(live()).set_pointer(live(), S.num);
 }
 
-void pa_set_event_table() {
+void pa_set_event_table(Interp&) {
   const int32_t v = S.num < 0 ? -S.num : S.num;
   if (v != 0 && !evtab_is_table(v)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   store(static_cast<uint32_t>(v));
 }
 
-void pa_get_name() {
+void pa_get_name(Interp& in) {
   std::string n(live() ? prop_block_string(*S.block, Prop::Name) : tpl_string(*S.block, Prop::Name));
   std::replace(n.begin(), n.end(), '-', '_');
-  push_string(n);
+  push_string(in, n);
 }
 
-void pa_set_name() {
+void pa_set_name(Interp&) {
   std::string n(S.str.view());
   std::replace(n.begin(), n.end(), '_', '-');
   if (prop_block_set_string(*S.block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
@@ -275,13 +275,13 @@ void pa_set_name() {
   obj_attach_tables_by_name(o);
 }
 
-void pa_get_caption() {
-  if (live() == obj_frame_object() && live()) return push_string("");
-  prop_get_string_push();
+void pa_get_caption(Interp& in) {
+  if (live() == obj_frame_object() && live()) return push_string(in, "");
+  prop_get_string_push(in);
 }
 
-void pa_set_caption() {
-  prop_set_string_value();
+void pa_set_caption(Interp& in) {
+  prop_set_string_value(in);
   if (WindowObject* o = live()) {
     const std::string_view c = prop_block_string(form_object(o).props, Prop::Caption);
     native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
@@ -291,17 +291,17 @@ void pa_set_caption() {
   }
 }
 
-void pa_set_face_name() {
-  prop_set_string_value();
+void pa_set_face_name(Interp& in) {
+  prop_set_string_value(in);
   if (live()) repaint(live()), relayout(live());
 }
 
-void pa_set_back_colour() {
+void pa_set_back_colour(Interp&) {
   store_num();
   if (live()) form_object(live()).colour_set = 1, repaint(live());
 }
 
-void pa_set_repaint() {
+void pa_set_repaint(Interp&) {
   store_num();
   repaint(live());
 }
@@ -317,14 +317,14 @@ int32_t to_px(int32_t unit, uint32_t id, int32_t v) {
 }
 }  // namespace
 
-void pa_get_geometry() {
+void pa_get_geometry(Interp& in) {
   int32_t r[4];
   if (live() && native_ops(live()).get_rect(live(), r))
-    return (void)vm_push_int(to_unit(obj_container_unit(live(), kContainerScale), S.id, r[geo_index(S.id)]));
-  prop_get_int_push();
+    return (void)vm_push_int(in, to_unit(obj_container_unit(live(), kContainerScale), S.id, r[geo_index(S.id)]));
+  prop_get_int_push(in);
 }
 
-void pa_set_geometry() {
+void pa_set_geometry(Interp&) {
   WindowObject* o = live();
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   store_num();
@@ -341,18 +341,18 @@ void pa_set_geometry() {
     app_frame_client_msg_4139();
 }
 
-void pa_set_value() {
+void pa_set_value(Interp& in) {
   WindowObject* o = live();
   int32_t v = S.num;
   if (S.block->type == kObjCheck && v >= 3) v = 1;
   prop_set_field(*S.block, S.id, static_cast<uint32_t>(v));
   if (!o) return;
-  if (vm_check_break() != 0) return;  // the macro was broken off
+  if (vm_check_break(in) != 0) return;  // the macro was broken off
   if (o->type == kObjGauge) repaint(o);
   obj_set_value(o, v);
 }
 
-void pa_set_scale_mode() {
+void pa_set_scale_mode(Interp&) {
   WindowObject* o = live();
   if (o && ((o->type != kObjForm && o->type != kObjPicture) || o == obj_command_line() || o == obj_frame_object() ||
             frame_child(o)))
@@ -374,29 +374,29 @@ void pa_set_scale_mode() {
 }
 
 // A text box with a window: its field holds the text being typed.
-void pa_get_text() {
+void pa_get_text(Interp& in) {
   if (WindowObject* o = live(); o && (o->type == kObjText || o->type == kObjCombo))
-    return push_string(obj_text_value(o));
-  prop_get_string_push();
+    return push_string(in, obj_text_value(o));
+  prop_get_string_push(in);
 }
-void pa_set_text() {
-  if (live() && vm_check_break() != 0) return;
-  prop_set_string_value();
+void pa_set_text(Interp& in) {
+  if (live() && vm_check_break(in) != 0) return;
+  prop_set_string_value(in);
   if (WindowObject* o = live()) obj_show_text_value(o);
 }
 
-void pa_get_edit_part_int() {
+void pa_get_edit_part_int(Interp& in) {
   const PropertyBlock* b = edit_part_block();
   const uint32_t v = prop_get_field(*b, S.id);
-  vm_push_int(static_cast<int32_t>(v));
+  vm_push_int(in, static_cast<int32_t>(v));
 }
 
-void pa_set_text_layout() {
+void pa_set_text_layout(Interp&) {
   prop_set_field(*edit_part_block(), S.id, static_cast<uint32_t>(S.num));
   if (live()) repaint(live()), relayout(live());
 }
 
-void pa_set_picture() {
+void pa_set_picture(Interp&) {
   PropertyBlock* b = edit_part_block();
   const uint32_t old = prop_get_field(*b, Prop::Picture);
   prop_set_field(*b, Prop::Picture, static_cast<uint32_t>(S.num));
@@ -413,27 +413,27 @@ void pa_set_picture() {
   }
 }
 
-void pa_get_mouse_part() { vm_push_int(form_object(live()).mouse_part); }
-void pa_set_mouse_part() { form_object(live()).mouse_part = S.num; }
+void pa_get_mouse_part(Interp& in) { vm_push_int(in, form_object(live()).mouse_part); }
+void pa_set_mouse_part(Interp&) { form_object(live()).mouse_part = S.num; }
 
-void pa_set_redraw_after() {
+void pa_set_redraw_after(Interp&) {
   store_flag_or_num();
   obj_redraw_after_change(live(), false);
 }
 
 // A combo box's arrow button is its child picture (none for style 1).
-void pa_get_arrow_part() { push_id(combo_button(live())); }
-void pa_get_list_part() { vm_push_int(form_object(live()).list_part); }
-void pa_get_edit_part() { vm_push_int(form_object(live()).edit_part); }
+void pa_get_arrow_part(Interp& in) { push_id(in, combo_button(live())); }
+void pa_get_list_part(Interp& in) { vm_push_int(in, form_object(live()).list_part); }
+void pa_get_edit_part(Interp& in) { vm_push_int(in, form_object(live()).edit_part); }
 
-void pa_get_owner_combo() {
+void pa_get_owner_combo(Interp& in) {
   WindowObject* o = live();
-  if (o->type == kObjCombo) return push_id(o);
+  if (o->type == kObjCombo) return push_id(in, o);
   WindowObject* c = o->owner ? obj_get(o->owner) : nullptr;
-  push_id(c && c->type == kObjCombo ? c : nullptr);
+  push_id(in, c && c->type == kObjCombo ? c : nullptr);
 }
 
-void pa_get_type() { vm_push_int(S.block->type); }
+void pa_get_type(Interp& in) { vm_push_int(in, S.block->type); }
 
 namespace {
 // The next sibling, 0 at the end of the parent's ring.
@@ -447,17 +447,17 @@ int64_t tpl_link(uint16_t control) {
 }
 }  // namespace
 
-void pa_get_first_child() {
-  if (!live()) return bi_push_int64(tpl_link(S.block->child));
-  push_id(form_object(live()).first_child);
+void pa_get_first_child(Interp& in) {
+  if (!live()) return bi_push_int64(in, tpl_link(S.block->child));
+  push_id(in, form_object(live()).first_child);
 }
 
-void pa_get_next_sibling() {
-  if (!live()) return bi_push_int64(tpl_link(S.block->next));
-  push_id(next_sibling(live()));
+void pa_get_next_sibling(Interp& in) {
+  if (!live()) return bi_push_int64(in, tpl_link(S.block->next));
+  push_id(in, next_sibling(live()));
 }
 
-void pa_set_own_paint() {
+void pa_set_own_paint(Interp&) {
   WindowObject* o = live();
   if (o && !form_object(o).design_mode && (frame_child(o) || form_object(o).mdi_form))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
@@ -466,28 +466,28 @@ void pa_set_own_paint() {
   if (o && !form_object(o).design_mode && old != field()) recreate(o);
 }
 
-void pa_get_shows_default() { vm_push_int(form_object(live()).shows_default); }
-void pa_get_design_mode() { vm_push_int(form_object(live()).design_mode); }
+void pa_get_shows_default(Interp& in) { vm_push_int(in, form_object(live()).shows_default); }
+void pa_get_design_mode(Interp& in) { vm_push_int(in, form_object(live()).design_mode); }
 
-void pa_set_design_mode() {
+void pa_set_design_mode(Interp&) {
   WindowObject* o = live();
   if ((S.num != 0) != (form_object(o).design_mode != 0) || (S.num != 0 && S.num != 1))
     return prop_refuse(ERR_INVALID_ARGUMENT, false);
   obj_tree_set_design_mode(o, static_cast<uint8_t>(S.num));
 }
 
-void pa_get_selected() { vm_push_int(form_object(live()).selected); }
-void pa_set_selected() {
+void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live()).selected); }
+void pa_set_selected(Interp&) {
   WindowObject* o = live();
   if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   obj_set_selected(obj_owner_or_self(o), S.num != 0);
 }
 
-void pa_get_design_changed() { vm_push_int(obj_tree_design_changed(live()) ? 1 : 0); }
-void pa_set_design_changed() { obj_tree_set_design_changed(live(), S.num != 0); }
+void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(live()) ? 1 : 0); }
+void pa_set_design_changed(Interp&) { obj_tree_set_design_changed(live(), S.num != 0); }
 
-void pa_set_range() {
+void pa_set_range(Interp&) {
   store_num();
   WindowObject* o = live();
   if (o && (o->type == kObjHScroll || o->type == kObjVScroll))
@@ -496,67 +496,69 @@ void pa_set_range() {
     repaint(o);
 }
 
-void pa_get_top_level() { push_id(obj_top_level(live())); }
-void pa_get_template_handle() {
-  bi_push_int64(static_cast<int64_t>(form_object(live()).template_index) << kHandleTemplateShift);
+void pa_get_top_level(Interp& in) { push_id(in, obj_top_level(live())); }
+void pa_get_template_handle(Interp& in) {
+  bi_push_int64(in, static_cast<int64_t>(form_object(live()).template_index) << kHandleTemplateShift);
 }
 
-void pa_get_combo_string() {
-  if (!live()) return prop_get_string_push();
-  push_string(prop_block_string(*owner_block(), Prop::ListString));
+void pa_get_combo_string(Interp& in) {
+  if (!live()) return prop_get_string_push(in);
+  push_string(in, prop_block_string(*owner_block(), Prop::ListString));
 }
-void pa_set_combo_string() {
-  if (!live()) return prop_set_string_value();
+void pa_set_combo_string(Interp& in) {
+  if (!live()) return prop_set_string_value(in);
   if (prop_block_set_string(*owner_block(), Prop::ListString, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_object_word() { vm_push_int(form_object(live()).object_word); }
-void pa_set_object_word() { form_object(live()).object_word = S.num; }
+void pa_get_object_word(Interp& in) { vm_push_int(in, form_object(live()).object_word); }
+void pa_set_object_word(Interp&) { form_object(live()).object_word = S.num; }
 
-void pa_get_combo_flag() { vm_push_int(static_cast<int32_t>(prop_get_field(*owner_block(), Prop::TextOption))); }
-void pa_set_combo_flag() { prop_set_field(*owner_block(), Prop::TextOption, S.num != 0); }
+void pa_get_combo_flag(Interp& in) {
+  vm_push_int(in, static_cast<int32_t>(prop_get_field(*owner_block(), Prop::TextOption)));
+}
+void pa_set_combo_flag(Interp&) { prop_set_field(*owner_block(), Prop::TextOption, S.num != 0); }
 
-void pa_get_prev_sibling() {
+void pa_get_prev_sibling(Interp& in) {
   WindowObject* o = live();
   const bool first = !form_object(o).parent || form_object(form_object(o).parent).first_child == o;
-  push_id(first || form_object(o).prev == o ? nullptr : form_object(o).prev);
+  push_id(in, first || form_object(o).prev == o ? nullptr : form_object(o).prev);
 }
 
-void pa_get_arrange_group() { vm_push_int(live()->group); }
-void pa_set_arrange_group() { live()->group = S.num; }
-void pa_get_flags() { vm_push_int(live()->flags); }
-void pa_set_flags() { live()->flags = (S.num & ~kWinHidden) | (live()->flags & kWinHidden); }
+void pa_get_arrange_group(Interp& in) { vm_push_int(in, live()->group); }
+void pa_set_arrange_group(Interp&) { live()->group = S.num; }
+void pa_get_flags(Interp& in) { vm_push_int(in, live()->flags); }
+void pa_set_flags(Interp&) { live()->flags = (S.num & ~kWinHidden) | (live()->flags & kWinHidden); }
 
-void pa_get_handle() { push_id(live()); }
-void pa_set_handle() {
+void pa_get_handle(Interp& in) { push_id(in, live()); }
+void pa_set_handle(Interp&) {
   WindowObject* o = obj_get(S.num);
   if (!o) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   if (o != window_current()) window_set_current(o, 0);
 }
 
-void pa_get_client_height() {
+void pa_get_client_height(Interp& in) {
   int32_t w = 0, h = 0;
   native_ops(live()).client_size(live(), &w, &h);
-  vm_push_int(h);
+  vm_push_int(in, h);
 }
-void pa_get_client_width() {
+void pa_get_client_width(Interp& in) {
   int32_t w = 0, h = 0;
   native_ops(live()).client_size(live(), &w, &h);
-  vm_push_int(w);
+  vm_push_int(in, w);
 }
 
 // The selection of a text control belongs to its input field, which is not
 // built yet: refused until it is.
-void pa_get_sel_length() { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
-void pa_set_sel_length() { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
-void pa_get_sel_start() { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
-void pa_set_sel_start() { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
+void pa_get_sel_length(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
+void pa_set_sel_length(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
+void pa_get_sel_start(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
+void pa_set_sel_start(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
 
-void pa_get_parent() { push_id(form_object(live()).parent); }
-void pa_get_child_of_frame() { vm_push_int(frame_child(live()) ? 1 : 0); }
+void pa_get_parent(Interp& in) { push_id(in, form_object(live()).parent); }
+void pa_get_child_of_frame(Interp& in) { vm_push_int(in, frame_child(live()) ? 1 : 0); }
 
-void pa_get_design_visible() { vm_push_int(form_object(live()).design_visible); }
-void pa_set_design_visible() {
+void pa_get_design_visible(Interp& in) { vm_push_int(in, form_object(live()).design_visible); }
+void pa_set_design_visible(Interp&) {
   WindowObject* o = obj_owner_or_self(live());
   if (!form_object(o).design_mode || o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   // The handles go first and come back for a selected object: the area
@@ -572,49 +574,51 @@ void pa_set_design_visible() {
     prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
 }
 
-void pa_get_modal_level() { vm_push_int(form_object(live()).modal_level); }
+void pa_get_modal_level(Interp& in) { vm_push_int(in, form_object(live()).modal_level); }
 
-void pa_get_free_string() { push_string(prop_slot_string(form_object(live()).free_string[S.id == 152 ? 0 : 1])); }
-void pa_set_free_string() {
+void pa_get_free_string(Interp& in) {
+  push_string(in, prop_slot_string(form_object(live()).free_string[S.id == 152 ? 0 : 1]));
+}
+void pa_set_free_string(Interp&) {
   if (prop_assign_string_slot(&form_object(live()).free_string[S.id == 152 ? 0 : 1], S.str.view()) != 0)
     prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_byte_option() { vm_push_int(form_object(live()).byte_option); }
-void pa_set_byte_option() { form_object(live()).byte_option = static_cast<uint8_t>(S.num); }
+void pa_get_byte_option(Interp& in) { vm_push_int(in, form_object(live()).byte_option); }
+void pa_set_byte_option(Interp&) { form_object(live()).byte_option = static_cast<uint8_t>(S.num); }
 
-void pa_get_window_id() { vm_push_int(window_id_of(live())); }
-void pa_set_window_id() {
+void pa_get_window_id(Interp& in) { vm_push_int(in, window_id_of(live())); }
+void pa_set_window_id(Interp&) {
   if (window_id_activate(S.num) != 0) prop_refuse(ERR_INVALID_ARGUMENT, false);
 }
 
-void pa_get_container_scale() { vm_push_int(obj_container_unit(live(), kContainerScale)); }
-void pa_get_container() { vm_push_int(obj_container_unit(live(), kContainerHandle)); }
+void pa_get_container_scale(Interp& in) { vm_push_int(in, obj_container_unit(live(), kContainerScale)); }
+void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(live(), kContainerHandle)); }
 
-void pa_get_last_mdi_form() { vm_push_int(form_object(live()).last_mdi_form); }
+void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live()).last_mdi_form); }
 // A set loads a form template as an MDI child of the frame.
-void pa_set_last_mdi_form() {
+void pa_set_last_mdi_form(Interp& in) {
   if (S.num <= 0 || !tpl_is_template(static_cast<uint32_t>(S.num))) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  const uint32_t unwinds = interp_current().catches.unwinds;
+  const uint32_t unwinds = in.catches.unwinds;
   const int32_t id = form_load_mdi(static_cast<uint32_t>(S.num));
   if (id < 0) return prop_refuse(static_cast<ErrorCode>(id), false);
   // The new form becomes current when the macro goes on normally.
-  if (WindowObject* f = obj_get(id); f && interp_current().catches.unwinds == unwinds) window_make_current_redraw(f);
+  if (WindowObject* f = obj_get(id); f && in.catches.unwinds == unwinds) window_make_current_redraw(f);
 }
 
-void pa_get_mdi_form() { vm_push_int(form_object(live()).mdi_form); }
-void pa_get_menu() { vm_push_int(form_object(live()).menu); }
+void pa_get_mdi_form(Interp& in) { vm_push_int(in, form_object(live()).mdi_form); }
+void pa_get_menu(Interp& in) { vm_push_int(in, form_object(live()).menu); }
 
-void pa_get_redraw_on() { vm_push_int(form_object(obj_owner_or_self(live())).redraw_on); }
-void pa_set_redraw_on() {
+void pa_get_redraw_on(Interp& in) { vm_push_int(in, form_object(obj_owner_or_self(live())).redraw_on); }
+void pa_set_redraw_on(Interp&) {
   WindowObject* o = obj_owner_or_self(live());
   form_object(o).redraw_on = S.num != 0;
   if (S.num == 1) obj_redraw_after_change(o, false);
 }
 
-void pa_get_inner_window() {
-  bi_push_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live()).client_window)));
+void pa_get_inner_window(Interp& in) {
+  bi_push_int64(in, static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live()).client_window)));
 }
-void pa_get_outer_window() {
-  bi_push_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live()).frame_window)));
+void pa_get_outer_window(Interp& in) {
+  bi_push_int64(in, static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live()).frame_window)));
 }

@@ -37,11 +37,11 @@ WindowObject* win() { return S.obj; }
 BufferRec* buf() { return S.buf; }
 PosRecord* view() { return S.view; }
 
-void push_string(std::string_view s) {
+void push_string(Interp& in, std::string_view s) {
   const std::string copy(s);
-  vm_push_bytes(copy.data(), static_cast<int32_t>(copy.size()));
+  vm_push_bytes(in, copy.data(), static_cast<int32_t>(copy.size()));
 }
-void push_unsigned(uint64_t v) { bi_push_int64(static_cast<int64_t>(v)); }
+void push_unsigned(Interp& in, uint64_t v) { bi_push_int64(in, static_cast<int64_t>(v)); }
 
 void redraw_buffer(uint32_t bits) {
   buf()->redraw = 1;
@@ -92,11 +92,11 @@ bool date_part(std::string_view t, size_t at, size_t len, int32_t* out) {
 
 }  // namespace
 
-void pv_get_scroll_scale() { vm_push_int(form_object(win()).scroll_scale); }
-void pv_get_hoffset() { vm_push_int(view_h_offset(win())); }
-void pv_get_cursor_x() { vm_push_int(view_cursor_x(win())); }
+void pv_get_scroll_scale(Interp& in) { vm_push_int(in, form_object(win()).scroll_scale); }
+void pv_get_hoffset(Interp& in) { vm_push_int(in, view_h_offset(win())); }
+void pv_get_cursor_x(Interp& in) { vm_push_int(in, view_cursor_x(win())); }
 
-void pv_set_cursor_x() {
+void pv_set_cursor_x(Interp&) {
   const int32_t area = view_area_width(win());
   const int32_t x = std::clamp(S.num, 0, std::max(area - 1, 0));
   // The column counts from the text's start, scrolled out or not.
@@ -107,15 +107,15 @@ void pv_set_cursor_x() {
   }
 }
 
-void pv_get_cursor_y() { vm_push_int(view()->row * std::max(win()->line_height, 1)); }
-void pv_set_cursor_y() { move_to_row(std::max(S.num, 0) / std::max(win()->line_height, 1)); }
+void pv_get_cursor_y(Interp& in) { vm_push_int(in, view()->row * std::max(win()->line_height, 1)); }
+void pv_set_cursor_y(Interp&) { move_to_row(std::max(S.num, 0) / std::max(win()->line_height, 1)); }
 
-void pv_get_line() {
+void pv_get_line(Interp& in) {
   redraw_bits |= 8;
-  push_unsigned(static_cast<uint32_t>(cursor_line()));
+  push_unsigned(in, static_cast<uint32_t>(cursor_line()));
 }
 
-void pv_set_line() {
+void pv_set_line(Interp& in) {
   line_flush_current();
   // In 64 bits: a wanted line near either end of the int range is as far
   // from the cursor as it says, never wrapped to the other side.
@@ -125,7 +125,7 @@ void pv_set_line() {
   int64_t line = cursor_line();
   int64_t d = n - line;
   if (line < 0 || std::abs(d) > n) {
-    if (const int32_t r = pos_first_line(v, b); r != 0) return vm_raise_error(r);
+    if (const int32_t r = pos_first_line(v, b); r != 0) return vm_raise_error(in, r);
     redraw_buffer(2);
     line = 1;
     v->line = 1;
@@ -145,33 +145,33 @@ void pv_set_line() {
     view_set_cursor_row(static_cast<int32_t>(std::clamp<int64_t>(row, INT32_MIN, INT32_MAX)), d >= 0 ? 1 : -1);
     redraw_buffer(2);
   }
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }
 
-void pv_get_line_count() {
+void pv_get_line_count(Interp& in) {
   int32_t total = 0;
   pos_count_lines(view(), buf(), total);
   redraw_bits |= 8;
-  push_unsigned(static_cast<uint32_t>(total));
+  push_unsigned(in, static_cast<uint32_t>(total));
 }
 
-void pv_get_column() { vm_push_int(view()->column + 1); }
-void pv_set_column() {
+void pv_get_column(Interp& in) { vm_push_int(in, view()->column + 1); }
+void pv_set_column(Interp&) {
   // In 64 bits: the least int, less one, would wrap to the largest column.
   view()->column = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S.num} - 1, 0, kMaxCursorColumn));
   redraw_bits |= 0x2010;
 }
 
-void pv_get_buf_name() { push_string(buf()->name.view()); }
-void pv_set_buf_name() {
-  if (const int32_t r = buf_set_name_current(S.str.view()); r != 0) vm_raise_error(r);
+void pv_get_buf_name(Interp& in) { push_string(in, buf()->name.view()); }
+void pv_set_buf_name(Interp& in) {
+  if (const int32_t r = buf_set_name_current(S.str.view()); r != 0) vm_raise_error(in, r);
 }
 
-void pv_get_modified() {
+void pv_get_modified(Interp& in) {
   const bool loaded = current_line.buffer == buf() && current_line.dirty;
-  vm_push_int(buf()->modified | (loaded ? 1 : 0));
+  vm_push_int(in, buf()->modified | (loaded ? 1 : 0));
 }
-void pv_set_modified() {
+void pv_set_modified(Interp&) {
   line_flush_current();
   // Unmodified means "as its file is now", as after a save: undoing back
   // past this point makes it modified again.
@@ -180,52 +180,52 @@ void pv_set_modified() {
   redraw_buffer(32);
 }
 
-void pv_get_buf_handle() { vm_push_int(buf()->handle); }
-void pv_set_buf_handle() {
+void pv_get_buf_handle(Interp& in) { vm_push_int(in, buf()->handle); }
+void pv_set_buf_handle(Interp&) {
   // Handles start at 0: the first buffer, the command line's, is live.
   BufferRec* b = buf_record(S.num);
   if (!b) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   view_show_buffer(b, 0);
 }
 
-void pv_get_margins() { push_string(int_list(buf()->margins, kMarginCount, false)); }
-void pv_set_margins() {
-  vm_set_rc(0);
-  if (const int32_t r = buf_parse_tabs_margins(S.str.view(), buf()->margins, kMarginCount); r != 0) vm_set_rc(r);
+void pv_get_margins(Interp& in) { push_string(in, int_list(buf()->margins, kMarginCount, false)); }
+void pv_set_margins(Interp& in) {
+  vm_set_rc(in, 0);
+  if (const int32_t r = buf_parse_tabs_margins(S.str.view(), buf()->margins, kMarginCount); r != 0) vm_set_rc(in, r);
 }
 
-void pv_get_tabs() { push_string(int_list(buf()->tab_stops, kTabStopCount, true)); }
-void pv_set_tabs() {
-  vm_set_rc(0);
-  if (const int32_t r = buf_parse_tabs_margins(S.str.view(), buf()->tab_stops, kTabStopCount); r != 0) vm_set_rc(r);
+void pv_get_tabs(Interp& in) { push_string(in, int_list(buf()->tab_stops, kTabStopCount, true)); }
+void pv_set_tabs(Interp& in) {
+  vm_set_rc(in, 0);
+  if (const int32_t r = buf_parse_tabs_margins(S.str.view(), buf()->tab_stops, kTabStopCount); r != 0) vm_set_rc(in, r);
   redraw_buffer(0x8000);
 }
 
-void pv_get_mode_name() { push_string(buf()->locals.mode_name.view()); }
-void pv_set_mode_name() { buf_set_mode_name(buf(), S.str.view()); }
+void pv_get_mode_name(Interp& in) { push_string(in, buf()->locals.mode_name.view()); }
+void pv_set_mode_name(Interp&) { buf_set_mode_name(buf(), S.str.view()); }
 
-void pv_get_record_len() { vm_push_int(buf()->record_len); }
-void pv_get_wrap_byte() { vm_push_int(buf()->wrap_flags); }
-void pv_set_wrap_byte() { buf()->wrap_flags = static_cast<uint8_t>(S.num); }
-void pv_get_tab_display() { vm_push_int(buf()->no_tab_expand); }
-void pv_set_tab_display() {
+void pv_get_record_len(Interp& in) { vm_push_int(in, buf()->record_len); }
+void pv_get_wrap_byte(Interp& in) { vm_push_int(in, buf()->wrap_flags); }
+void pv_set_wrap_byte(Interp&) { buf()->wrap_flags = static_cast<uint8_t>(S.num); }
+void pv_get_tab_display(Interp& in) { vm_push_int(in, buf()->no_tab_expand); }
+void pv_set_tab_display(Interp&) {
   buf()->no_tab_expand = static_cast<uint8_t>(S.num);
   redraw_buffer(0x8000);
 }
-void pv_get_indent_tabs() { vm_push_int(buf()->indent_tabs); }
-void pv_set_indent_tabs() { buf()->indent_tabs = static_cast<uint8_t>(S.num); }
-void pv_get_buf_flags() { vm_push_int(buf()->flags); }
-void pv_set_buf_flags() { buf()->flags = static_cast<uint8_t>(S.num); }
+void pv_get_indent_tabs(Interp& in) { vm_push_int(in, buf()->indent_tabs); }
+void pv_set_indent_tabs(Interp&) { buf()->indent_tabs = static_cast<uint8_t>(S.num); }
+void pv_get_buf_flags(Interp& in) { vm_push_int(in, buf()->flags); }
+void pv_set_buf_flags(Interp&) { buf()->flags = static_cast<uint8_t>(S.num); }
 
-void pv_get_eol() {
+void pv_get_eol(Interp& in) {
   const BufferRec* b = buf();
-  if (b->record_len >= 2) return push_string("");
+  if (b->record_len >= 2) return push_string(in, "");
   const char e[2] = {static_cast<char>(b->eol[0]), static_cast<char>(b->eol[1])};
-  push_string(std::string_view(e, b->eol[1] != b->eol[0] ? 2 : 1));
+  push_string(in, std::string_view(e, b->eol[1] != b->eol[0] ? 2 : 1));
 }
 
-void pv_get_undo_limit() { vm_push_int(buf()->undo_limit); }
-void pv_set_undo_limit() {
+void pv_get_undo_limit(Interp& in) { vm_push_int(in, buf()->undo_limit); }
+void pv_set_undo_limit(Interp&) {
   BufferRec* b = buf();
   if (S.num < 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   if (S.num == 0) return undo_enable(b, 0);
@@ -239,34 +239,34 @@ void pv_set_undo_limit() {
   b->undo_limit = S.num;
 }
 
-void pv_get_user_word() { vm_push_int(buf()->user_word); }
-void pv_set_user_word() { buf()->user_word = S.num; }
-void pv_get_byte_count() { push_unsigned(static_cast<uint64_t>(buf()->bytes)); }
-void pv_get_rows() { vm_push_int(win()->rows); }
-void pv_get_columns() { vm_push_int(win()->columns); }
-void pv_get_vscroll_max() { push_unsigned(static_cast<uint32_t>(view_v_scroll_max(win()))); }
-void pv_get_hscroll_max() { push_unsigned(static_cast<uint32_t>(view_h_scroll_max(win()))); }
-void pv_get_line_height() { vm_push_int(win()->line_height); }
-void pv_get_char_width() { vm_push_int(view_char_width(win())); }
-void pv_get_layout_rect() { vm_push_int(form_object(win()).layout_rect[S.id - 133]); }
-void pv_set_layout_rect() { form_object(win()).layout_rect[S.id - 133] = S.num; }
-void pv_get_key_handler() { vm_push_int(buf()->key_handler); }
-void pv_set_key_handler() { buf()->key_handler = S.num; }
-void pv_get_widths() { vm_push_int(view_extra_widths(win())); }
-void pv_get_fixed_pitch() { vm_push_int(view_fixed_pitch(win()) ? 1 : 0); }
-void pv_get_cursor_row() { vm_push_int(view()->row); }
-void pv_set_cursor_row() { move_to_row(S.num); }
-void pv_get_scroll_point() { vm_push_int(view()->display[kScrollPointWord]); }
-void pv_set_scroll_point() {
+void pv_get_user_word(Interp& in) { vm_push_int(in, buf()->user_word); }
+void pv_set_user_word(Interp&) { buf()->user_word = S.num; }
+void pv_get_byte_count(Interp& in) { push_unsigned(in, static_cast<uint64_t>(buf()->bytes)); }
+void pv_get_rows(Interp& in) { vm_push_int(in, win()->rows); }
+void pv_get_columns(Interp& in) { vm_push_int(in, win()->columns); }
+void pv_get_vscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_v_scroll_max(win()))); }
+void pv_get_hscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_h_scroll_max(win()))); }
+void pv_get_line_height(Interp& in) { vm_push_int(in, win()->line_height); }
+void pv_get_char_width(Interp& in) { vm_push_int(in, view_char_width(win())); }
+void pv_get_layout_rect(Interp& in) { vm_push_int(in, form_object(win()).layout_rect[S.id - 133]); }
+void pv_set_layout_rect(Interp&) { form_object(win()).layout_rect[S.id - 133] = S.num; }
+void pv_get_key_handler(Interp& in) { vm_push_int(in, buf()->key_handler); }
+void pv_set_key_handler(Interp&) { buf()->key_handler = S.num; }
+void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(win())); }
+void pv_get_fixed_pitch(Interp& in) { vm_push_int(in, view_fixed_pitch(win()) ? 1 : 0); }
+void pv_get_cursor_row(Interp& in) { vm_push_int(in, view()->row); }
+void pv_set_cursor_row(Interp&) { move_to_row(S.num); }
+void pv_get_scroll_point(Interp& in) { vm_push_int(in, view()->display[kScrollPointWord]); }
+void pv_set_scroll_point(Interp&) {
   view()->display[kScrollPointWord] = S.num;
   redraw_buffer(0x2002);
 }
 
-void pv_get_char_table() {
+void pv_get_char_table(Interp& in) {
   const std::string_view t = prop_slot_string(buf()->char_table);
-  push_string(t.size() == kCharTableSize ? t : std::string_view());
+  push_string(in, t.size() == kCharTableSize ? t : std::string_view());
 }
-void pv_set_char_table() {
+void pv_set_char_table(Interp&) {
   const std::string_view v = S.str.view();
   if (!v.empty() && v.size() != kCharTableSize) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   redraw_buffer(2);
@@ -274,27 +274,27 @@ void pv_set_char_table() {
     prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pv_get_user_byte() { vm_push_int(buf()->user_byte); }
-void pv_set_user_byte() { buf()->user_byte = static_cast<uint8_t>(S.num); }
+void pv_get_user_byte(Interp& in) { vm_push_int(in, buf()->user_byte); }
+void pv_set_user_byte(Interp&) { buf()->user_byte = static_cast<uint8_t>(S.num); }
 
-void pv_get_buf_event_table() { vm_push_int(buf()->locals.event_table); }
-void pv_set_buf_event_table() {
+void pv_get_buf_event_table(Interp& in) { vm_push_int(in, buf()->locals.event_table); }
+void pv_set_buf_event_table(Interp&) {
   if (S.num != 0 && !evtab_is_table(S.num)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   buf()->locals.event_table = S.num;
 }
 
-void pv_get_file_date() {
+void pv_get_file_date(Interp& in) {
   const FileTime& t = buf()->file_time;
-  if (t.year == 0) return push_string("");
+  if (t.year == 0) return push_string(in, "");
   char text[24];
   const int n =
       std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%05u", t.year, t.month, t.day, t.hour, t.minute, t.ms);
-  push_string(std::string_view(text, static_cast<size_t>(n)));
+  push_string(in, std::string_view(text, static_cast<size_t>(n)));
 }
 
 // The parts are checked against their ranges before anything is stored
 // (a month of 99 or 99999 milliseconds would not fit their fields).
-void pv_set_file_date() {
+void pv_set_file_date(Interp&) {
   const std::string_view t = S.str.view();
   if (t.empty()) {
     buf()->file_time.year = 0;
@@ -317,14 +317,14 @@ void pv_set_file_date() {
   f.ms = static_cast<uint16_t>(p[5]);
 }
 
-void pv_get_word_chars() { push_string(buf()->word_chars.view()); }
-void pv_set_word_chars() { buf()->word_chars.assign(S.str.view()); }
+void pv_get_word_chars(Interp& in) { push_string(in, buf()->word_chars.view()); }
+void pv_set_word_chars(Interp&) { buf()->word_chars.assign(S.str.view()); }
 
-void pv_get_lexer() {
+void pv_get_lexer(Interp& in) {
   const LexerDef* lexer = lex_by_handle(buf()->lexer);
-  push_string(lexer ? std::string_view(lexer->name) : std::string_view());
+  push_string(in, lexer ? std::string_view(lexer->name) : std::string_view());
 }
-void pv_set_lexer() {
+void pv_set_lexer(Interp&) {
   const std::string_view name = S.str.view();
   LexerDef* lexer = name.empty() ? nullptr : lex_find(name);
   if (!name.empty() && !lexer) return;  // an unknown lexer changes nothing
@@ -334,12 +334,12 @@ void pv_set_lexer() {
   }
 }
 
-void pv_get_second_string() { push_string(prop_slot_string(buf()->second_string)); }
-void pv_set_second_string() {
+void pv_get_second_string(Interp& in) { push_string(in, prop_slot_string(buf()->second_string)); }
+void pv_set_second_string(Interp&) {
   if (prop_assign_string_slot(&buf()->second_string, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
-void pv_get_display_byte() { vm_push_int(buf()->display_byte); }
-void pv_set_display_byte() {
+void pv_get_display_byte(Interp& in) { vm_push_int(in, buf()->display_byte); }
+void pv_set_display_byte(Interp&) {
   buf()->display_byte = static_cast<uint8_t>(S.num);
   redraw_buffer(0x8000);
 }

@@ -30,13 +30,14 @@ namespace {
 int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
 
 void run_binding(WindowObject* target, EventCode, uint32_t binding, std::span<const std::string_view> args) {
+  Interp& in = interp_current();
   WindowSave save;
   window_push_current(target, save);
   if (const uint32_t module = binding >> 16; module != 0) {
     if ((name_is_valid(module) & NF_MODULE) && name_load_data(module) == 0)
-      vm_call_image({name_block(module), name_entry(module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
+      vm_call_image(in, {name_block(module), name_entry(module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
   } else {
-    vm_call_index(static_cast<int32_t>(binding), args);
+    vm_call_index(in, static_cast<int32_t>(binding), args);
   }
   window_pop_current(save);
 }
@@ -557,7 +558,8 @@ void obj_send_create_events(WindowObject* obj, const std::span<const std::string
 }
 
 void obj_send_destroy_events(WindowObject* obj) {
-  if (interp_current().vm.frame_depth <= interp_current().vm.target_depth) return;  // no macro runs
+  Interp& in = interp_current();
+  if (in.vm.frame_depth <= in.vm.target_depth) return;  // no macro runs
   for (const Named& n : postorder_ids(obj, true)) {
     WindowObject* o = obj_get(n.id);
     if (!o || o->serial != n.serial || obj_is_part(o)) continue;

@@ -149,6 +149,7 @@ int32_t obj_timer_current_index() { return g_current; }
 int32_t obj_timer_running() { return g_running; }
 
 void obj_timer_fired(uint16_t native_id) {
+  Interp& in = interp_current();
   const int32_t index = native_id - 1;
   MacroTimer* t = rec(index);
   if (!t) return;
@@ -167,15 +168,15 @@ void obj_timer_fired(uint16_t native_id) {
   const KeyDispatchState saved = tables.current;
   if (t->argument) {
     const std::string_view a[1] = {arg};
-    vm_call_index(t->procedure, a);
+    vm_call_index(in, t->procedure, a);
   } else {
-    vm_call_index(t->procedure, {});
+    vm_call_index(in, t->procedure, {});
   }
   tables.current = saved;
   g_running = 0;
   // A procedure that asked to leave, run from the main loop: nothing outside
   // it will take the exit.
-  if (interp_current().vm.frame_depth == 0) exit_if_requested();
+  if (in.vm.frame_depth == 0) exit_if_requested();
 }
 
 int32_t obj_timers_run_due() {
@@ -191,14 +192,14 @@ int32_t obj_timers_run_due() {
 }
 
 // Ext 129: milliseconds [procedure [argument]]; rc = the record index.
-void bi_set_timer(Interp&) {
+void bi_set_timer(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 3, &n)) return;
+  if (!bi_count(in, 1, 3, &n)) return;
   int32_t ms = 0, proc = 0;
-  if (!bi_arg_int(n, 0, &ms)) return;
-  if (n >= 2 && !bi_arg_int(n, 1, &proc)) return;
-  const std::string arg = n >= 3 ? bi_arg_str(n, 2) : std::string();
-  core_drop(n);
+  if (!bi_arg_int(in, n, 0, &ms)) return;
+  if (n >= 2 && !bi_arg_int(in, n, 1, &proc)) return;
+  const std::string arg = n >= 3 ? bi_arg_str(in, n, 2) : std::string();
+  core_drop(in, n);
   MacroTimer* t = nullptr;
   bool fresh = true;
   if (n == 1 && (t = rec(g_current)) != nullptr) {
@@ -207,7 +208,7 @@ void bi_set_timer(Interp&) {
     fresh = false;
   } else {
     t = static_cast<MacroTimer*>(pool_alloc(&g_pool));
-    if (!t) return vm_set_rc(ERR_NOT_ENOUGH_MEMORY);
+    if (!t) return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   }
   const int32_t index = pool_index(&g_pool, t);
   const auto id = static_cast<uint16_t>(index + 1);  // index 65535 gives id 0, which cannot start
@@ -216,7 +217,7 @@ void bi_set_timer(Interp&) {
       pool_free(&g_pool, t);
     else if (index == g_current)
       g_current = -1;
-    return vm_set_rc(ERR_CREATE_TIMER_EDITOR);
+    return vm_set_rc(in, ERR_CREATE_TIMER_EDITOR);
   }
   t->native_id = id;
   if (n == 1) {
@@ -228,18 +229,18 @@ void bi_set_timer(Interp&) {
   if (n == 3 && prop_assign_string_slot(&t->argument, arg) != 0) {
     stop(t);
     release(t);
-    return vm_set_rc(ERR_NOT_ENOUGH_MEMORY);
+    return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   }
-  vm_set_rc(index);
+  vm_set_rc(in, index);
 }
 
 // Ext 161: [index]: stops and frees the timer (the current one without an
 // argument); -3015 for an index that is not live.
-void bi_kill_timer(Interp&) {
+void bi_kill_timer(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   int32_t index = g_current;
-  if (n == 1 && !bi_arg_int(n, 0, &index)) return;
-  core_drop(n);
-  if (!obj_timer_free(index)) vm_raise_error(ERR_INVALID_ARGUMENT);
+  if (n == 1 && !bi_arg_int(in, n, 0, &index)) return;
+  core_drop(in, n);
+  if (!obj_timer_free(index)) vm_raise_error(in, ERR_INVALID_ARGUMENT);
 }

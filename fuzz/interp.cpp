@@ -37,8 +37,9 @@ int fuzz_polls = 0;
 bool fuzz_break() { return ++fuzz_polls > 2000; }
 
 [[noreturn]] void fuzz_fail(const char* why) {
-  std::fprintf(stderr, "interp fuzz: %s (depth %d, target %d, catch %d)\n", why, interp_current().vm.frame_depth,
-               interp_current().vm.target_depth, interp_current().catches.depth);
+  Interp& in = interp_current();
+  std::fprintf(stderr, "interp fuzz: %s (depth %d, target %d, catch %d)\n", why, in.vm.frame_depth, in.vm.target_depth,
+               in.catches.depth);
   std::abort();
 }
 
@@ -80,6 +81,7 @@ void fuzz_interp_unsandbox() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Interp& in = interp_current();
   if (size < 2 || size > 4096) return 0;
   // Byte 0: locals; byte 1: arguments pushed (low 2 bits) and whether the
   // link table and constants start at the body or at the header.
@@ -99,28 +101,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put16(kModuleHeaderSize + 2, 0xFFFF);                       // all by value
 
   sandbox();
-  if (vm_reset(600, 8000) != ERR_OK) std::abort();
+  if (interp_init(in, 600, 8000) != ERR_OK) std::abort();
   KeyInput keys;  // each input's own
-  interp_current().keys = &keys;
-  opcodes_clear(interp_current().dispatch);
-  if (!macro_register_opcodes(interp_current().dispatch)) std::abort();
+  in.keys = &keys;
+  opcodes_clear(in.dispatch);
+  if (!macro_register_opcodes(in.dispatch)) std::abort();
   uitest::install();
   uitest::ui.break_source = fuzz_break;
   fuzz_polls = 0;
-  interp_current().vm.steps_left = 4000;
+  in.vm.steps_left = 4000;
   // A few globals for link entries to name.
   for (int i = 0; i < 4; ++i) var_alloc_global();
   const std::string_view args[] = {"a", "12", "", "0"};
-  vm_call_image(std::span<const uint8_t>(image), kModuleHeaderSize,
+  vm_call_image(in, std::span<const uint8_t>(image), kModuleHeaderSize,
                 std::span<const std::string_view>(args, static_cast<size_t>(argc)));
   // Whatever happened, the run is over and the heap is sound.
-  if (interp_current().vm.frame_depth != 0 || interp_current().vm.target_depth != 0) fuzz_fail("run not over");
-  if (interp_current().catches.depth != 0) fuzz_fail("catch contexts left open");
-  if (const char* why = var_check()) fuzz_fail(why);
+  if (in.vm.frame_depth != 0 || in.vm.target_depth != 0) fuzz_fail("run not over");
+  if (in.catches.depth != 0) fuzz_fail("catch contexts left open");
+  if (const char* why = var_check(in)) fuzz_fail(why);
   // Selections a macro made and kept belong to the editor, not to one run.
   sel_shutdown();
   os_find_close_all();
   exit_reset();
-  interp_current().keys = nullptr;
+  in.keys = nullptr;
   return 0;
 }

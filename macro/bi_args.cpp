@@ -10,96 +10,96 @@
 #include "macro/interp.h"
 #include "macro/stack.h"
 
-bool bi_count(int32_t lo, int32_t hi, int32_t* n, bool fatal) {
+bool bi_count(Interp& in, int32_t lo, int32_t hi, int32_t* n, bool fatal) {
   uint8_t c = 0;
-  if (!vm_fetch_u8(&c) || !core_have(c)) return false;
+  if (!vm_fetch_u8(in, &c) || !core_have(in, c)) return false;
   *n = c;
   if (c < lo || c > hi) {
-    bi_fail(c, ERR_INVALID_ARGUMENT, fatal);
+    bi_fail(in, c, ERR_INVALID_ARGUMENT, fatal);
     return false;
   }
   return true;
 }
 
-bool bi_var_group(int32_t lo, int32_t hi, uint32_t* vars, int32_t* n) {
+bool bi_var_group(Interp& in, int32_t lo, int32_t hi, uint32_t* vars, int32_t* n) {
   uint8_t c = 0;
-  if (!vm_fetch_u8(&c)) return false;
+  if (!vm_fetch_u8(in, &c)) return false;
   for (int32_t i = 0; i < c; ++i) {
-    const uint32_t v = vm_fetch_var_operand();
+    const uint32_t v = vm_fetch_var_operand(in);
     if (v == 0) return false;  // raised -3014
     if (i < hi) vars[i] = v;
   }
   *n = c;
   if (c < lo || c > hi) {
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return false;
   }
   return true;
 }
 
-std::string_view bi_arg(int32_t n, int32_t i) { return core_view(n - 1 - i); }
+std::string_view bi_arg(Interp& in, int32_t n, int32_t i) { return core_view(in, n - 1 - i); }
 
-void bi_arg_copy(int32_t n, int32_t i, LStrLine* out) { out->assign(bi_arg(n, i)); }
+void bi_arg_copy(Interp& in, int32_t n, int32_t i, LStrLine* out) { out->assign(bi_arg(in, n, i)); }
 
-bool bi_arg_int(int32_t n, int32_t i, int32_t* out) {
+bool bi_arg_int(Interp& in, int32_t n, int32_t i, int32_t* out) {
   lstr_number_error = 0;
-  *out = lstr_to_long(core_value(n - 1 - i));
+  *out = lstr_to_long(core_value(in, n - 1 - i));
   if (lstr_number_error == 0) return true;
   *out = 0;
-  bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+  bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   return false;
 }
 
-bool bi_arg_to_int(int32_t n, int32_t i, int32_t* out) {
+bool bi_arg_to_int(Interp& in, int32_t n, int32_t i, int32_t* out) {
   lstr_number_error = 0;
-  *out = lstr_to_long(core_value(n - 1 - i));
+  *out = lstr_to_long(core_value(in, n - 1 - i));
   return lstr_number_error == 0;
 }
 
-bool bi_arg_int_decimal(int32_t n, int32_t i, int32_t* out) {
+bool bi_arg_int_decimal(Interp& in, int32_t n, int32_t i, int32_t* out) {
   LStrLine copy;
-  bi_arg_copy(n, i, &copy);
+  bi_arg_copy(in, n, i, &copy);
   if (dec_to_int(copy.view(), out) == ERR_OK) return true;
-  core_drop(n);
-  val_to_int_decimal(copy.ls(), out);  // raises -3009 with the arguments gone
+  core_drop(in, n);
+  val_to_int_decimal(in, copy.ls(), out);  // raises -3009 with the arguments gone
   return false;
 }
 
-bool bi_arg_letter(int32_t n, int32_t i, const char* allowed, char* out) {
-  if (val_option_letter(out, allowed, bi_arg(n, i)) == ERR_OK) return true;
-  bi_fail(n, ERR_INVALID_ARGUMENT);
+bool bi_arg_letter(Interp& in, int32_t n, int32_t i, const char* allowed, char* out) {
+  if (val_option_letter(out, allowed, bi_arg(in, n, i)) == ERR_OK) return true;
+  bi_fail(in, n, ERR_INVALID_ARGUMENT);
   return false;
 }
 
-bool bi_arg_options(int32_t n, int32_t i, const char* allowed, int32_t* mask, ErrorCode bad) {
-  const int32_t m = val_parse_options(bi_arg(n, i), allowed);
+bool bi_arg_options(Interp& in, int32_t n, int32_t i, const char* allowed, int32_t* mask, ErrorCode bad) {
+  const int32_t m = val_parse_options(bi_arg(in, n, i), allowed);
   if (m >= 0) {
     *mask = m;
     return true;
   }
-  bi_fail(n, bad);
+  bi_fail(in, n, bad);
   return false;
 }
 
-void bi_fail(int32_t n, ErrorCode code, bool fatal) {
-  core_drop(n);
+void bi_fail(Interp& in, int32_t n, ErrorCode code, bool fatal) {
+  core_drop(in, n);
   if (fatal)
-    vm_raise_fatal(code);
+    vm_raise_fatal(in, code);
   else
-    vm_raise_error(code);
+    vm_raise_error(in, code);
 }
 
-PosRecord* bi_need_view() {
+PosRecord* bi_need_view(Interp& in) {
   PosRecord* v = view_current();
   if (v && v->buffer) return v;
-  vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   return nullptr;
 }
 
-void bi_rc_or_raise(int32_t v) { vm_set_rc_or_raise(v); }
+void bi_rc_or_raise(Interp& in, int32_t v) { vm_set_rc_or_raise(in, v); }
 
-void bi_push_int64(int64_t v) {
+void bi_push_int64(Interp& in, int64_t v) {
   char text[24];
   const int len = std::snprintf(text, sizeof text, "%" PRId64, v);
-  vm_push_bytes(text, len);
+  vm_push_bytes(in, text, len);
 }

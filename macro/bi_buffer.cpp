@@ -17,28 +17,29 @@
 namespace {
 
 // A code the text layer gives back: -2073 is fatal, the rest is raised.
-void raise_result(int32_t rc) {
+void raise_result(Interp& in, int32_t rc) {
   if (rc == ERR_NOT_ALLOWED_ON_OBJECT)
-    vm_raise_fatal(rc);
+    vm_raise_fatal(in, rc);
   else if (rc < 0)
-    vm_raise_error(rc);
+    vm_raise_error(in, rc);
 }
 
 // Options of the next/previous built-ins: [letters] from `allowed`.
 bool options(const char* allowed, int32_t* mask) {
+  Interp& in = interp_current();
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return false;
+  if (!bi_count(in, 0, 1, &n)) return false;
   *mask = 0;
-  if (n == 1 && !bi_arg_options(n, 0, allowed, mask)) return false;
-  core_drop(n);
+  if (n == 1 && !bi_arg_options(in, n, 0, allowed, mask)) return false;
+  core_drop(in, n);
   return true;
 }
 
-void switch_buffer(int dir) {
+void switch_buffer(Interp& in, int dir) {
   int32_t m = 0;
   if (!options("HNR", &m)) return;  // H hidden too, N re-point (flag 2), R keep the redraw byte
-  if (!bi_need_view()) return;
-  raise_result(buf_switch(dir, m & 1, (m & 2) ? 2 : 0, m & 4));
+  if (!bi_need_view(in)) return;
+  raise_result(in, buf_switch(dir, m & 1, (m & 2) ? 2 : 0, m & 4));
 }
 
 // The next or previous window of the current window's siblings (the
@@ -61,9 +62,9 @@ void switch_window(int dir) {
 }
 
 // Whether a restart argument asks to start over: a number, not 0.
-bool restart_arg(int32_t n, int32_t i, bool* restart) {
+bool restart_arg(Interp& in, int32_t n, int32_t i, bool* restart) {
   int32_t v = 0;
-  if (!bi_arg_int(n, i, &v)) return false;
+  if (!bi_arg_int(in, n, i, &v)) return false;
   *restart = v != 0;
   return true;
 }
@@ -71,107 +72,107 @@ bool restart_arg(int32_t n, int32_t i, bool* restart) {
 }  // namespace
 
 // Main 250 and 251: [options "HNR"].
-void bi_next_buffer(Interp&) { switch_buffer(1); }
-void bi_prev_buffer(Interp&) { switch_buffer(-1); }
+void bi_next_buffer(Interp& in) { switch_buffer(in, 1); }
+void bi_prev_buffer(Interp& in) { switch_buffer(in, -1); }
 
 // Main 153 and 152: [options "HROF"].
 void bi_next_window(Interp&) { switch_window(1); }
 void bi_prev_window(Interp&) { switch_window(-1); }
 
 // Main 154 and 155.
-void bi_next_view(Interp&) {
-  if (bi_need_view()) raise_result(view_switch(1));
+void bi_next_view(Interp& in) {
+  if (bi_need_view(in)) raise_result(in, view_switch(1));
 }
-void bi_prev_view(Interp&) {
-  if (bi_need_view()) raise_result(view_switch(-1));
+void bi_prev_view(Interp& in) {
+  if (bi_need_view(in)) raise_result(in, view_switch(-1));
 }
 
 // Main 156.
-void bi_quit_view(Interp&) {
-  if (bi_need_view()) raise_result(view_quit());
+void bi_quit_view(Interp& in) {
+  if (bi_need_view(in)) raise_result(in, view_quit());
 }
 
 // Main 253.
-void bi_delete_buffer(Interp&) {
-  if (bi_need_view()) raise_result(buf_delete_current());
+void bi_delete_buffer(Interp& in) {
+  if (bi_need_view(in)) raise_result(in, buf_delete_current());
 }
 
 // Main 144: window id.
-void bi_activate_window(Interp&) {
-  if (!core_have(1)) return;
+void bi_activate_window(Interp& in) {
+  if (!core_have(in, 1)) return;
   int32_t id = 0;
-  if (!bi_arg_int(1, 0, &id)) return;
-  core_drop(1);
-  raise_result(window_id_activate(id));
+  if (!bi_arg_int(in, 1, 0, &id)) return;
+  core_drop(in, 1);
+  raise_result(in, window_id_activate(id));
 }
 
 // Main 145: variable = the current window's id.
-void bi_window_id_to_var(Interp&) {
-  const uint32_t var = vm_fetch_var_operand();
+void bi_window_id_to_var(Interp& in) {
+  const uint32_t var = vm_fetch_var_operand(in);
   if (var == 0) return;
-  var_store_int(var, window_id_of(window_current()));
+  var_store_int(in, var, window_id_of(window_current()));
 }
 
 // Ext 130: the smallest arrangement number no window of the ring uses.
-void bi_next_window_number(Interp&) { vm_push_int(window_next_group()); }
+void bi_next_window_number(Interp& in) { vm_push_int(in, window_next_group()); }
 
 // Main 224: name, restart [, options "HEVX"] -> the next matching buffer's
 // name (V: handle, modified byte, flags byte and name); rc 0 or -3022.
-void bi_buf_match(Interp&) {
+void bi_buf_match(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
+  if (!bi_count(in, 2, 3, &n)) return;
   LStrLine name;
-  bi_arg_copy(n, 0, &name);
+  bi_arg_copy(in, n, 0, &name);
   bool restart = false;
-  if (!restart_arg(n, 1, &restart)) return;
+  if (!restart_arg(in, n, 1, &restart)) return;
   int32_t m = 0;
-  if (n == 3 && !bi_arg_options(n, 2, "HEVX", &m)) return;
-  core_drop(n);
+  if (n == 3 && !bi_arg_options(in, n, 2, "HEVX", &m)) return;
+  core_drop(in, n);
   int flags = 0;
   if (m & 1) flags |= kMatchHidden;
   if (m & (2 | 8)) flags |= kMatchExact;
   BufferRec* b = buf_match_next(name.view(), restart, flags);
   if (!b) {
-    vm_push_view({});
-    vm_set_rc(ERR_STRING_NOT_FOUND);
+    vm_push_view(in, {});
+    vm_set_rc(in, ERR_STRING_NOT_FOUND);
     return;
   }
   std::string out;
   if (m & 4) out = std::to_string(b->handle) + " " + std::to_string(b->modified) + " " + std::to_string(b->flags) + " ";
   out += b->name.view();
-  vm_push_view(out);
-  vm_set_rc(0);
+  vm_push_view(in, out);
+  vm_set_rc(in, 0);
 }
 
 // Ext 188: name, restart [, options "IXHENA"] -> the next window whose
 // buffer's name matches, or 0.
-void bi_buf_match_opts(Interp&) {
+void bi_buf_match_opts(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
+  if (!bi_count(in, 2, 3, &n)) return;
   LStrLine name;
-  bi_arg_copy(n, 0, &name);
+  bi_arg_copy(in, n, 0, &name);
   bool restart = false;
-  if (!restart_arg(n, 1, &restart)) return;
+  if (!restart_arg(in, n, 1, &restart)) return;
   int32_t m = 0;  // the letters' bits are the flags of window_match_next
-  if (n == 3 && !bi_arg_options(n, 2, "IXHENA", &m)) return;
-  core_drop(n);
+  if (n == 3 && !bi_arg_options(in, n, 2, "IXHENA", &m)) return;
+  core_drop(in, n);
   WindowObject* w = window_match_next(name.view(), restart, m);
-  vm_push_int(w ? w->handle : 0);
+  vm_push_int(in, w ? w->handle : 0);
 }
 
 // Ext 135: [result [, close flag]]: closes the current object.
-void bi_object_show(Interp&) {
+void bi_object_show(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   std::string result;
   int32_t flag = -1;
-  if (n >= 1) result.assign(bi_arg(n, 0));
-  if (n >= 2 && !bi_arg_int(n, 1, &flag)) return;
-  core_drop(n);
+  if (n >= 1) result.assign(bi_arg(in, n, 0));
+  if (n >= 2 && !bi_arg_int(in, n, 1, &flag)) return;
+  core_drop(in, n);
   line_flush_current();
   const int32_t rc = window_close_result(n >= 1 ? &result : nullptr, flag);
   if (rc == ERR_NOT_ALLOWED_ON_OBJECT)
-    vm_raise_fatal(rc);
+    vm_raise_fatal(in, rc);
   else if (rc < 0)
-    vm_raise_error(rc);
+    vm_raise_error(in, rc);
 }

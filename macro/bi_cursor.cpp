@@ -25,15 +25,15 @@ namespace {
 // The caret built-ins take an editor window with a view, or a text box
 // through the window layer; any other object gives the fatal -2073. True
 // when the editor path is to run.
-bool editor_or_text_box(TextBoxKey key) {
+bool editor_or_text_box(Interp& in, TextBoxKey key) {
   WindowObject* w = window_current();
   if (w && w->view && w->view->buffer) return true;
   if (w && window_is_text_box(w)) {
     const int32_t rc = window_textbox_key(w, key);
-    if (rc < 0) vm_raise_fatal(rc);
+    if (rc < 0) vm_raise_fatal(in, rc);
     return false;
   }
-  vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   return false;
 }
 
@@ -47,17 +47,17 @@ void prepare_command() {
 bool on_top_line(const PosRecord* v) { return v->block == v->buffer->first_block && v->index == 0; }
 
 // The line moves: count (decimal, default 1) and an optional stop column.
-void cursor_lines(PosStepFn step) {
+void cursor_lines(Interp& in, PosStepFn step) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   int32_t count = 1, stop = 0;
-  if (n >= 1 && !bi_arg_int_decimal(n, 0, &count)) return;
-  if (n >= 2 && !bi_arg_int(n, 1, &stop)) return;
-  core_drop(n);
-  if (!bi_need_view()) return;
+  if (n >= 1 && !bi_arg_int_decimal(in, n, 0, &count)) return;
+  if (n >= 2 && !bi_arg_int(in, n, 1, &stop)) return;
+  core_drop(in, n);
+  if (!bi_need_view(in)) return;
   LineStop at;
   if (n >= 2 && stop != 0) at = LineStop{stop > 0 ? 1 : 2, std::abs(stop)};
-  vm_set_rc(view_cursor_lines(step, count, at));
+  vm_set_rc(in, view_cursor_lines(step, count, at));
 }
 
 }  // namespace
@@ -65,105 +65,105 @@ void cursor_lines(PosStepFn step) {
 // ---- whole lines ---------------------------------------------------------------------
 
 // Main 146: text.
-void bi_insert_line(Interp&) {
-  if (!core_have(1)) return;
+void bi_insert_line(Interp& in) {
+  if (!core_have(in, 1)) return;
   LStrLine text;
-  text.assign(core_view(0));
-  core_drop(1);
-  if (!bi_need_view()) return;
+  text.assign(core_view(in, 0));
+  core_drop(in, 1);
+  if (!bi_need_view(in)) return;
   line_insert_after_cursor(text.text, text.len);  // a failed insert is not reported
 }
 
 // Main 147: variable operand.
-void bi_get_line(Interp&) {
-  const uint32_t var = vm_fetch_var_operand();
-  if (var == 0 || !bi_need_view()) return;
+void bi_get_line(Interp& in) {
+  const uint32_t var = vm_fetch_var_operand(in);
+  if (var == 0 || !bi_need_view(in)) return;
   LStrLine text;
   if (line_load_current() == 0) text.assign(current_line.text.view());
-  var_store_bytes(var, text.text, text.len);
+  var_store_bytes(in, var, text.text, text.len);
 }
 
 // Main 148.
-void bi_delete_line(Interp&) {
-  if (!bi_need_view()) return;
-  vm_set_rc(line_delete_current());
+void bi_delete_line(Interp& in) {
+  if (!bi_need_view(in)) return;
+  vm_set_rc(in, line_delete_current());
 }
 
 // Main 149: text.
-void bi_replace_line(Interp&) {
-  if (!core_have(1)) return;
+void bi_replace_line(Interp& in) {
+  if (!core_have(in, 1)) return;
   LStrLine text;
-  text.assign(core_view(0));
-  core_drop(1);
-  if (!bi_need_view()) return;
+  text.assign(core_view(in, 0));
+  core_drop(in, 1);
+  if (!bi_need_view(in)) return;
   line_replace_current(text.text, text.len);
 }
 
 // ---- moves -----------------------------------------------------------------------------
 
 // Main 177.
-void bi_top_of_buffer(Interp&) {
-  if (!bi_need_view()) return;
+void bi_top_of_buffer(Interp& in) {
+  if (!bi_need_view(in)) return;
   view_top_of_buffer();
 }
 
 // Main 178.
-void bi_bottom_of_buffer(Interp&) {
-  if (!bi_need_view()) return;
+void bi_bottom_of_buffer(Interp& in) {
+  if (!bi_need_view(in)) return;
   view_bottom_of_buffer();
 }
 
 // Main 179 and 180: [count [, stop column]]; rc.
-void bi_cursor_up(Interp&) { cursor_lines(pos_prev_line); }
-void bi_cursor_down(Interp&) { cursor_lines(pos_next_line); }
+void bi_cursor_up(Interp& in) { cursor_lines(in, pos_prev_line); }
+void bi_cursor_down(Interp& in) { cursor_lines(in, pos_next_line); }
 
 // Main 186 and 185; rc.
-void bi_page_up(Interp&) {
-  if (!bi_need_view()) return;
-  vm_set_rc(view_page(pos_prev_line));
+void bi_page_up(Interp& in) {
+  if (!bi_need_view(in)) return;
+  vm_set_rc(in, view_page(pos_prev_line));
 }
-void bi_page_down(Interp&) {
-  if (!bi_need_view()) return;
-  vm_set_rc(view_page(pos_next_line));
+void bi_page_down(Interp& in) {
+  if (!bi_need_view(in)) return;
+  vm_set_rc(in, view_page(pos_next_line));
 }
 
 // Main 181, 182, 187 and 188.
-void bi_begin_line(Interp&) {
-  if (editor_or_text_box(TextBoxKey::Home)) cursor_begin_line();
+void bi_begin_line(Interp& in) {
+  if (editor_or_text_box(in, TextBoxKey::Home)) cursor_begin_line();
 }
-void bi_end_line(Interp&) {
-  if (editor_or_text_box(TextBoxKey::End)) cursor_end_line();
+void bi_end_line(Interp& in) {
+  if (editor_or_text_box(in, TextBoxKey::End)) cursor_end_line();
 }
-void bi_cursor_left(Interp&) {
-  if (editor_or_text_box(TextBoxKey::Left)) cursor_left();
+void bi_cursor_left(Interp& in) {
+  if (editor_or_text_box(in, TextBoxKey::Left)) cursor_left();
 }
-void bi_cursor_right(Interp&) {
-  if (editor_or_text_box(TextBoxKey::Right)) cursor_right();
+void bi_cursor_right(Interp& in) {
+  if (editor_or_text_box(in, TextBoxKey::Right)) cursor_right();
 }
 
 // Main 190 and 189.
-void bi_backspace(Interp&) {
-  if (editor_or_text_box(TextBoxKey::Backspace)) line_backspace();
+void bi_backspace(Interp& in) {
+  if (editor_or_text_box(in, TextBoxKey::Backspace)) line_backspace();
 }
-void bi_delete_char(Interp&) {
-  if (editor_or_text_box(TextBoxKey::Delete)) line_delete_char();
+void bi_delete_char(Interp& in) {
+  if (editor_or_text_box(in, TextBoxKey::Delete)) line_delete_char();
 }
 
 // Main 184 and 183.
-void bi_next_tab_stop(Interp&) {
-  if (bi_need_view()) cursor_next_tab_stop();
+void bi_next_tab_stop(Interp& in) {
+  if (bi_need_view(in)) cursor_next_tab_stop();
 }
-void bi_prev_tab_stop(Interp&) {
-  if (bi_need_view()) cursor_prev_tab_stop();
+void bi_prev_tab_stop(Interp& in) {
+  if (bi_need_view(in)) cursor_prev_tab_stop();
 }
 
 // Main 249: offset, y. The row is the pixel y in text rows of the window.
-void bi_set_line_col(Interp&) {
-  if (!core_have(2)) return;
+void bi_set_line_col(Interp& in) {
+  if (!core_have(in, 2)) return;
   int32_t offset = 0, y = 0;
-  if (!bi_arg_int(2, 0, &offset) || !bi_arg_int(2, 1, &y)) return;
-  core_drop(2);
-  PosRecord* v = bi_need_view();
+  if (!bi_arg_int(in, 2, 0, &offset) || !bi_arg_int(in, 2, 1, &y)) return;
+  core_drop(in, 2);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   WindowObject* w = window_current();
   const int32_t height = std::max(w->rows, 1);
@@ -180,49 +180,49 @@ void bi_set_line_col(Interp&) {
 // Main 238: ["P", "L" or "F"] -> the cursor line's point (and zero-line
 // count), its line number, or its line number in the file (a line held as
 // several pieces counting once).
-void bi_point(Interp&) {
+void bi_point(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char letter = 'P';
-  if (n == 1 && !bi_arg_letter(n, 0, "PLF", &letter)) return;
-  core_drop(n);
-  PosRecord* v = bi_need_view();
+  if (n == 1 && !bi_arg_letter(in, n, 0, "PLF", &letter)) return;
+  core_drop(in, n);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   line_flush_current();
   if (letter == 'L') {
     if (v->line < 0) pos_line_number(v, v->buffer, 1);
-    vm_push_int(v->line);
+    vm_push_int(in, v->line);
     return;
   }
   if (letter == 'F') {
     int32_t line = -1;
     pos_file_line(v, v->buffer, 1, line);
-    vm_push_int(line);
+    vm_push_int(in, line);
     return;
   }
   int64_t point = 0;
   int32_t zero = 0;
   const int32_t rc = pos_get_point(point, zero, v);
   if (rc < 0) {
-    vm_raise_fatal(rc);
+    vm_raise_fatal(in, rc);
     return;
   }
   char text[40];
   const int len = zero != 0 ? std::snprintf(text, sizeof text, "%lld %d", static_cast<long long>(point), zero)
                             : std::snprintf(text, sizeof text, "%lld", static_cast<long long>(point));
-  vm_push_bytes(text, len);
+  vm_push_bytes(in, text, len);
 }
 
 // Main 239: point text [, line number]; rc.
-void bi_goto_point(Interp&) {
+void bi_goto_point(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   LStrLine text;
-  bi_arg_copy(n, 0, &text);
+  bi_arg_copy(in, n, 0, &text);
   int32_t line_no = -1;
-  if (n == 2 && !bi_arg_int(n, 1, &line_no)) return;
-  core_drop(n);
-  PosRecord* v = bi_need_view();
+  if (n == 2 && !bi_arg_int(in, n, 1, &line_no)) return;
+  core_drop(in, n);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   // The words: the point, then the zero-line count.
   const std::string t(text.view());
@@ -231,7 +231,7 @@ void bi_goto_point(Interp&) {
   const long zero = std::strtol(end, &end, 10);
   while (*end == ' ' || *end == '\t') ++end;
   if (end == t.c_str() || *end != '\0' || point < 0 || zero < 0) {
-    vm_raise_error(ERR_INVALID_POINT);
+    vm_raise_error(in, ERR_INVALID_POINT);
     return;
   }
   line_flush_current();
@@ -257,42 +257,42 @@ void bi_goto_point(Interp&) {
     v->column = std::max(tab_convert_column(line, static_cast<int32_t>(byte) + 1, 'I', tab_stops_of(b)) - 1, 0);
     if (line_no >= 0) v->line = line_no;
   }
-  vm_set_rc_or_raise(rc);
+  vm_set_rc_or_raise(in, rc);
 }
 
 // Main 202: [count [, offset]] -> up to count bytes of text.
-void bi_get_text(Interp&) {
+void bi_get_text(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   int32_t count = 1, offset = 0x7fffffff;
-  if (n >= 1 && !bi_arg_int(n, 0, &count)) return;
-  if (n >= 2 && !bi_arg_int(n, 1, &offset)) return;
-  core_drop(n);
-  if (!bi_need_view()) return;
+  if (n >= 1 && !bi_arg_int(in, n, 0, &count)) return;
+  if (n >= 2 && !bi_arg_int(in, n, 1, &offset)) return;
+  core_drop(in, n);
+  if (!bi_need_view(in)) return;
   count = std::clamp(count, 0, LSTR_CAP_LINE);
   char out[LSTR_CAP_LINE + 1];
   const int32_t got = buf_get_text_at(count, offset, out);
-  vm_push_bytes(out, got < 0 ? 0 : got);
+  vm_push_bytes(in, out, got < 0 ? 0 : got);
 }
 
 // Main 203: reserved.
-void bi_reserved_203(Interp&) { vm_raise_error(ERR_ILLEGAL_OPCODE); }
+void bi_reserved_203(Interp& in) { vm_raise_error(in, ERR_ILLEGAL_OPCODE); }
 
 // ---- undo ------------------------------------------------------------------------------
 
 // Main 215: ["U", "R", "S" or "C"]; rc.
-void bi_undo(Interp&) {
+void bi_undo(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char mode = 'U';
-  if (n == 1 && !bi_arg_letter(n, 0, "URSC", &mode)) return;
-  core_drop(n);
-  PosRecord* v = bi_need_view();
+  if (n == 1 && !bi_arg_letter(in, n, 0, "URSC", &mode)) return;
+  core_drop(in, n);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   BufferRec* b = v->buffer;
   if (mode == 'S') {
     prepare_command();
-    vm_set_rc(0);
+    vm_set_rc(in, 0);
     return;
   }
   if (!b->undo_enable && mode != 'R') {
@@ -303,32 +303,32 @@ void bi_undo(Interp&) {
       b->redraw = 1;
       redraw_bits |= kRedrawCursorLine;
     }
-    vm_set_rc(0);
+    vm_set_rc(in, 0);
     return;
   }
   prepare_command();
   v = view_current();
   const int32_t rc = undo_step(mode, v, v->buffer);
   if (rc >= 0 || rc == ERR_NOTHING_TO_UNDO || rc == ERR_NOTHING_TO_REDO)
-    vm_set_rc(rc);  // the result mask, or nothing to undo (redo)
+    vm_set_rc(in, rc);  // the result mask, or nothing to undo (redo)
   else
-    vm_raise_error(rc);
+    vm_raise_error(in, rc);
 }
 
 // Ext 126: ["U" or "R"] -> 0 when a step can be undone (redone), else the code.
-void bi_undo_query(Interp&) {
+void bi_undo_query(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char mode = 'U';
-  if (n == 1 && !bi_arg_letter(n, 0, "UR", &mode)) return;
-  core_drop(n);
-  PosRecord* v = bi_need_view();
+  if (n == 1 && !bi_arg_letter(in, n, 0, "UR", &mode)) return;
+  core_drop(in, n);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   BufferRec* b = v->buffer;
   if (b->undo_enable && current_line.dirty && current_line.buffer == b) {
-    vm_push_int(mode == 'U' ? 0 : ERR_NOTHING_TO_REDO);
+    vm_push_int(in, mode == 'U' ? 0 : ERR_NOTHING_TO_REDO);
     return;
   }
   prepare_command();
-  vm_push_int(undo_can_step(mode, view_current()->buffer));
+  vm_push_int(in, undo_can_step(mode, view_current()->buffer));
 }

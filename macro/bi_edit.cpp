@@ -43,47 +43,48 @@ void retake_kept(BufferRec* b, bool was_kept) {
 }  // namespace
 
 // Main 222: command line; rc, or the error raised unless option Q.
-void bi_edit(Interp&) {
-  if (!core_have(1)) return;
+void bi_edit(Interp& in) {
+  if (!core_have(in, 1)) return;
   LStrLine cmd;
-  cmd.assign(core_view(0));
-  core_drop(1);
-  if (!bi_need_view()) return;
+  cmd.assign(core_view(in, 0));
+  core_drop(in, 1);
+  if (!bi_need_view(in)) return;
   line_flush_current();
   const ErrorCode rc = buf_edit_command(cmd.view());
   // A new or empty buffer's view starts on the top-of-file line; the next
   // command moves it to the first line, where typing works.
   vm_keys().dispatch.views_need_fixing = true;
   if (rc < 0 && !(edit_flags & kEditQuiet))
-    vm_raise_error(rc);
+    vm_raise_error(in, rc);
   else
-    vm_set_rc(rc);
+    vm_set_rc(in, rc);
 }
 
 // As the built-in: a form or control made current by the library shows no
 // file and is not closed to make room for one.
 int32_t api_edit(const char* command_line) {
+  Interp& in = interp_current();
   if (!view_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   const ErrorCode rc = buf_edit_command(std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
   vm_keys().dispatch.views_need_fixing = true;
-  if (rc < 0 && (edit_flags & kEditQuiet)) vm_raise_error(rc);
+  if (rc < 0 && (edit_flags & kEditQuiet)) vm_raise_error(in, rc);
   return rc;
 }
 
 // Main 216: [command line]; rc 0, or the error raised.
-void bi_save(Interp&) {
+void bi_save(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   LStrLine cmd;
-  if (n == 1) bi_arg_copy(n, 0, &cmd);
-  core_drop(n);
-  PosRecord* v = bi_need_view();
+  if (n == 1) bi_arg_copy(in, n, 0, &cmd);
+  core_drop(in, n);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   BufferRec* b = v->buffer;
   const bool kept = static_cast<uint32_t>(b->keep_open) & kKeepOpen;
   release_kept(b);
   const ErrorCode rc = buf_save(cmd.view());
   retake_kept(b, kept);
-  vm_set_rc_or_raise(rc);
+  vm_set_rc_or_raise(in, rc);
 }

@@ -127,20 +127,20 @@ bool next_int(std::string_view& s, int32_t* out, bool* bad) {
   return true;
 }
 
-void push_cache_sizes() {
+void push_cache_sizes(Interp& in) {
   const int32_t code_kb = file_bi_settings.code_cache_bytes < 0 ? -1 : file_bi_settings.code_cache_bytes / 1024;
   const std::string s = std::to_string(file_bi_settings.page_cache_kb) + " " + std::to_string(code_kb);
-  vm_push_view(s);
+  vm_push_view(in, s);
 }
 
-void push_lstr(const LStr* s) { vm_push_view(s->view()); }
+void push_lstr(Interp& in, const LStr* s) { vm_push_view(in, s->view()); }
 
 // Shared by the three one-argument file operations.
-void file_op(int op) {
-  if (!core_have(1)) return;
-  LStrLine path(bi_strip_blanks(bi_arg(1, 0)));
-  core_drop(1);
-  vm_set_rc(file_dir_op(op, path));
+void file_op(Interp& in, int op) {
+  if (!core_have(in, 1)) return;
+  LStrLine path(bi_strip_blanks(bi_arg(in, 1, 0)));
+  core_drop(in, 1);
+  vm_set_rc(in, file_dir_op(op, path));
 }
 
 }  // namespace
@@ -228,35 +228,35 @@ void time_text(LStr* out, int32_t cap, const SysTime& t, char option) {
 // ---- built-ins ---------------------------------------------------------------------------
 
 // Main 217: path -> the length of its directory part (0 without a '/').
-void bi_path_length(Interp&) {
-  if (!core_have(1)) return;
-  const int32_t n = file_dir_length(core_value(0));
-  core_drop(1);
-  vm_push_int(n);
+void bi_path_length(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const int32_t n = file_dir_length(core_value(in, 0));
+  core_drop(in, 1);
+  vm_push_int(in, n);
 }
 
 // Main 218, 219, 221: path: delete the file, make or remove the directory;
 // rc = 0 or the error.
-void bi_file_delete(Interp&) { file_op(0); }
-void bi_file_mkdir(Interp&) { file_op(1); }
-void bi_file_rmdir(Interp&) { file_op(3); }
+void bi_file_delete(Interp& in) { file_op(in, 0); }
+void bi_file_mkdir(Interp& in) { file_op(in, 1); }
+void bi_file_rmdir(Interp& in) { file_op(in, 3); }
 
 // Main 223: [directory] -> the spill-directory setting, set first when given
 // (with a '/' added when missing). The text store follows it while it has
 // no spill file yet. A directory too long for the setting is -3015.
-void bi_spill_dir(Interp&) {
+void bi_spill_dir(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   if (n == 1) {
-    std::string dir(bi_strip_blanks(bi_arg(n, 0)));
+    std::string dir(bi_strip_blanks(bi_arg(in, n, 0)));
     if (!dir.empty() && dir.back() != '/') dir.push_back('/');
     if (dir.size() > static_cast<size_t>(kSpillDirCap) || dir.find('\0') != std::string::npos)
-      return bi_fail(n, ERR_INVALID_ARGUMENT);
+      return bi_fail(in, n, ERR_INVALID_ARGUMENT);
     file_bi_settings.spill_dir.assign(dir);
     store_set_spill_dir(dir);
   }
-  core_drop(n);
-  push_lstr(file_bi_settings.spill_dir);
+  core_drop(in, n);
+  push_lstr(in, file_bi_settings.spill_dir);
 }
 
 // Main 226: [sizes] -> "page-cache-KB code-cache-KB", after setting them from
@@ -264,26 +264,26 @@ void bi_spill_dir(Interp&) {
 // cache goes to the text store (-2029 raised, nothing changed, when it is
 // too small); the code cache is at least 150 KB and is applied at once while
 // the code cache is in use.
-void bi_cache_size(Interp&) {
+void bi_cache_size(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   int32_t values[2] = {0, 0};
   int32_t given = 0;
   if (n == 1) {
-    std::string_view s = bi_arg(n, 0);
+    std::string_view s = bi_arg(in, n, 0);
     bool bad = false;
     while (given < 2 && next_int(s, &values[given], &bad)) {
-      if (bad) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+      if (bad) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
       ++given;
     }
   }
-  core_drop(n);
+  core_drop(in, n);
   if (given >= 1) {
     int32_t kb = values[0] >= kCacheNoLimitFrom || values[0] < 0 ? -1 : values[0];
     int32_t limit = 0;
     if (ErrorCode e = store_set_page_limit(kb, limit)) {
       // -2029 does not stop the macro: it goes on with the sizes unchanged.
-      if (!core_raise_stops(e)) push_cache_sizes();
+      if (!core_raise_stops(in, e)) push_cache_sizes(in);
       return;
     }
     file_bi_settings.page_cache_kb = kb;
@@ -297,90 +297,90 @@ void bi_cache_size(Interp&) {
       name_data_alloc(nullptr, 0);  // drops what no longer fits, allocates nothing
     }
   }
-  push_cache_sizes();
+  push_cache_sizes(in);
 }
 
 // Main 248: [value] -> the current buffer's load-state byte, set first when
 // given. -2073 without a buffer.
-void bi_buf_page_loaded_flag(Interp&) {
+void bi_buf_page_loaded_flag(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   int32_t v = 0;
-  if (n == 1 && !bi_arg_to_int(n, 0, &v)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
-  core_drop(n);
+  if (n == 1 && !bi_arg_to_int(in, n, 0, &v)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
+  core_drop(in, n);
   BufferRec* b = buf_current();
   if (!b) {
-    vm_raise_error(ERR_NOT_ALLOWED_ON_OBJECT);
+    vm_raise_error(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return;
   }
   if (n == 1) b->load_state = static_cast<uint8_t>(v);
-  vm_push_int(b->load_state);
+  vm_push_int(in, b->load_state);
 }
 
 // Main 241: source destination: copies the file with its time stamp; rc = 0
 // or the error.
-void bi_copy_file(Interp&) {
-  if (!core_have(2)) return;
-  const LStrLine src(bi_arg(2, 0)), dest(bi_arg(2, 1));
-  core_drop(2);
-  vm_set_rc(file_copy(src, dest, true));
+void bi_copy_file(Interp& in) {
+  if (!core_have(in, 2)) return;
+  const LStrLine src(bi_arg(in, 2, 0)), dest(bi_arg(in, 2, 1));
+  core_drop(in, 2);
+  vm_set_rc(in, file_copy(src, dest, true));
 }
 
 // Main 198: [ignored] -> today's date, m/d/yy.
-void bi_date(Interp&) {
+void bi_date(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  core_drop(n);
+  if (!bi_count(in, 0, 1, &n)) return;
+  core_drop(in, n);
   SysTime t{};
   clock_now(&t);
   LStrBuf<32> s;
   date_text(s, s.cap, t);
-  push_lstr(s);
+  push_lstr(in, s);
 }
 
 // Main 199: [option T, B or M] -> the time of day.
-void bi_time(Interp&) {
+void bi_time(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char option = 'T';
-  if (n == 1 && val_option_letter(&option, "TBM", bi_arg(n, 0)) != 0) return bi_fail(n, ERR_INVALID_ARGUMENT);
-  core_drop(n);
+  if (n == 1 && val_option_letter(&option, "TBM", bi_arg(in, n, 0)) != 0) return bi_fail(in, n, ERR_INVALID_ARGUMENT);
+  core_drop(in, n);
   SysTime t{};
   clock_now(&t);
   LStrBuf<32> s;
   time_text(s, s.cap, t, option);
-  push_lstr(s);
+  push_lstr(in, s);
 }
 
 // Ext 199: name, option B -> the modification time as a sortable key; rc 0,
 // or (with an empty result) the error of reading it. Another option, or
 // none, is -3015.
-void bi_file_date(Interp&) {
+void bi_file_date(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   char option = 0;
-  if (n < 2 || val_option_letter(&option, "B", bi_arg(n, 1)) != 0 || option != 'B')
-    return bi_fail(n, ERR_INVALID_ARGUMENT);
-  const std::string name(bi_arg(n, 0));
-  core_drop(n);
+  if (n < 2 || val_option_letter(&option, "B", bi_arg(in, n, 1)) != 0 || option != 'B')
+    return bi_fail(in, n, ERR_INVALID_ARGUMENT);
+  const std::string name(bi_arg(in, n, 0));
+  core_drop(in, n);
   FileTime ft{};
   const ErrorCode rc = name.find('\0') == std::string::npos ? os_file_time(name.c_str(), &ft) : ERR_PATH_NOT_FOUND;
   LStrBuf<40> s;
   if (rc == 0) datetime_key_text(s, s.cap, ft);
-  push_lstr(s);
-  vm_set_rc(rc);
+  push_lstr(in, s);
+  vm_set_rc(in, rc);
 }
 
 // Ext 104: time [, option K]: waits hundredths of a second (-1 until ended).
 // With K it returns at once when input is pending, and input ends the wait.
-void bi_delay(Interp&) {
+void bi_delay(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int32_t time = 0;
-  if (!bi_arg_to_int(n, 0, &time)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+  if (!bi_arg_to_int(in, n, 0, &time)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   char option = 0;
-  if (n == 2 && val_option_letter(&option, "K", bi_arg(n, 1)) != 0) return bi_fail(n, ERR_INVALID_ARGUMENT);
-  core_drop(n);
+  if (n == 2 && val_option_letter(&option, "K", bi_arg(in, n, 1)) != 0) return bi_fail(in, n, ERR_INVALID_ARGUMENT);
+  core_drop(in, n);
   const bool keys = option == 'K';
   if (keys && proc_input_pending()) return;
   proc_delay(time, keys);
@@ -388,40 +388,41 @@ void bi_delay(Interp&) {
 
 // Ext 228: handle count, variable operand -> the number of bytes read (0 on
 // an error) into the variable; at most 1024, none for a negative count.
-void bi_file_read(Interp&) {
-  const uint32_t var = vm_fetch_var_operand();
-  if (var == 0 || !core_have(2)) return;
+void bi_file_read(Interp& in) {
+  const uint32_t var = vm_fetch_var_operand(in);
+  if (var == 0 || !core_have(in, 2)) return;
   int32_t handle = 0, count = 0;
-  if (!bi_arg_to_int(2, 0, &handle) || !bi_arg_to_int(2, 1, &count)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
-  core_drop(2);
+  if (!bi_arg_to_int(in, 2, 0, &handle) || !bi_arg_to_int(in, 2, 1, &count))
+    return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
+  core_drop(in, 2);
   char buf[kFileReadMax];
   const size_t want = count < 0 ? 0 : static_cast<size_t>(count > kFileReadMax ? kFileReadMax : count);
   int64_t got = want == 0 ? 0 : os_read(handle, buf, want);
   if (got < 0) got = 0;
-  var_store_bytes(var, buf, static_cast<int32_t>(got));
-  vm_push_int(static_cast<int32_t>(got));
+  var_store_bytes(in, var, buf, static_cast<int32_t>(got));
+  vm_push_int(in, static_cast<int32_t>(got));
 }
 
 // Ext 229: handle text -> the number of bytes written, or the error code.
-void bi_file_write(Interp&) {
-  if (!core_have(2)) return;
+void bi_file_write(Interp& in) {
+  if (!core_have(in, 2)) return;
   int32_t handle = 0;
-  if (!bi_arg_to_int(2, 0, &handle)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
-  const std::string text = bi_arg_str(2, 1);
-  core_drop(2);
+  if (!bi_arg_to_int(in, 2, 0, &handle)) return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
+  const std::string text = bi_arg_str(in, 2, 1);
+  core_drop(in, 2);
   const int64_t r = text.empty() ? 0 : os_write(handle, text.data(), text.size());
-  vm_push_int(static_cast<int32_t>(r));
+  vm_push_int(in, static_cast<int32_t>(r));
 }
 
 // Ext 230, 231: -> the host name, the domain name (at most 1024 bytes).
-void bi_hostname(Interp&) {
+void bi_hostname(Interp& in) {
   char buf[LSTR_CAP_LINE + 1] = {};
   if (::gethostname(buf, LSTR_CAP_LINE) != 0) buf[0] = '\0';
-  vm_push_cstr(buf);
+  vm_push_cstr(in, buf);
 }
 
-void bi_domainname(Interp&) {
+void bi_domainname(Interp& in) {
   char buf[LSTR_CAP_LINE + 1] = {};
   if (::getdomainname(buf, LSTR_CAP_LINE) != 0) buf[0] = '\0';
-  vm_push_cstr(buf);
+  vm_push_cstr(in, buf);
 }

@@ -196,84 +196,85 @@ void poke_area_reset() { poke_area.fill(0); }
 // ---- built-ins ---------------------------------------------------------------------------
 
 // Main 51: name -> value (at most 1024 bytes); rc -3022 when it is not set.
-void bi_get_env(Interp&) {
-  if (!core_have(1)) return;
-  const std::string name = bi_arg_str(1, 0);
-  core_drop(1);
+void bi_get_env(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const std::string name = bi_arg_str(in, 1, 0);
+  core_drop(in, 1);
   const char* v = name.find('\0') == std::string::npos ? env_get(name.c_str()) : nullptr;
   if (!v) {
-    vm_push_view({});
-    vm_set_rc(ERR_STRING_NOT_FOUND);
+    vm_push_view(in, {});
+    vm_set_rc(in, ERR_STRING_NOT_FOUND);
     return;
   }
   std::string_view value(v);
-  vm_push_view(value.substr(0, LSTR_CAP_LINE));
-  vm_set_rc(ERR_OK);
+  vm_push_view(in, value.substr(0, LSTR_CAP_LINE));
+  vm_set_rc(in, ERR_OK);
 }
 
 // Main 52: name [, value]: sets the variable, or removes it without a value.
 // A name that is empty or holds "=" or a NUL would make an entry that reads
 // back as another variable or as none: -3015.
-void bi_set_env(Interp&) {
+void bi_set_env(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
-  const std::string name = bi_arg_str(n, 0);
+  if (!bi_count(in, 1, 2, &n)) return;
+  const std::string name = bi_arg_str(in, n, 0);
   if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string::npos)
-    return bi_fail(n, ERR_INVALID_ARGUMENT);
+    return bi_fail(in, n, ERR_INVALID_ARGUMENT);
   std::string value;
-  if (n == 2) value = bi_arg_str(n, 1);
-  core_drop(n);
+  if (n == 2) value = bi_arg_str(in, n, 1);
+  core_drop(in, n);
   if (value.find('\0') != std::string::npos) {
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_set_rc_or_raise(env_set(name.c_str(), n == 2 ? value.c_str() : nullptr));
+  vm_set_rc_or_raise(in, env_set(name.c_str(), n == 2 ? value.c_str() : nullptr));
 }
 
 // Ext 31: prefix first -> the name part of the next entry whose name and the
 // prefix match as prefixes; a nonzero `first` starts over. rc -3022 at the end.
-void bi_get_env_name(Interp&) {
-  if (!core_have(2)) return;
+void bi_get_env_name(Interp& in) {
+  if (!core_have(in, 2)) return;
   int32_t first = 0;
-  if (!bi_arg_to_int(2, 1, &first)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
-  const std::string prefix = bi_arg_str(2, 0);
-  core_drop(2);
+  if (!bi_arg_to_int(in, 2, 1, &first)) return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
+  const std::string prefix = bi_arg_str(in, 2, 0);
+  core_drop(in, 2);
   const char* e =
       prefix.find('\0') == std::string::npos ? env_find(prefix.c_str(), first != 0, EnvMatch::Prefix) : nullptr;
   if (!e) {
-    vm_push_view({});
-    vm_set_rc(ERR_STRING_NOT_FOUND);
+    vm_push_view(in, {});
+    vm_set_rc(in, ERR_STRING_NOT_FOUND);
     return;
   }
-  vm_push_view(name_part(e).substr(0, LSTR_CAP_LINE));
-  vm_set_rc(ERR_OK);
+  vm_push_view(in, name_part(e).substr(0, LSTR_CAP_LINE));
+  vm_set_rc(in, ERR_OK);
 }
 
 // Ext 38: address length -> at most 1024 bytes of the area from the address
 // (fewer at its end; none for a negative length). An address outside the
 // area is -3015.
-void bi_peek(Interp&) {
-  if (!core_have(2)) return;
+void bi_peek(Interp& in) {
+  if (!core_have(in, 2)) return;
   int32_t address = 0, length = 0;
-  if (!bi_arg_to_int(2, 0, &address) || !bi_arg_to_int(2, 1, &length)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
-  core_drop(2);
+  if (!bi_arg_to_int(in, 2, 0, &address) || !bi_arg_to_int(in, 2, 1, &length))
+    return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
+  core_drop(in, 2);
   if (address < 0 || address >= kPokeAreaBytes) {
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
   const int32_t n = std::clamp(length, 0, std::min(kPeekMax, kPokeAreaBytes - address));
-  vm_push_bytes(poke_area.data() + address, n);
+  vm_push_bytes(in, poke_area.data() + address, n);
 }
 
 // Ext 39: address text: writes the text's bytes into the area. A write that
 // would not fit whole is refused with -3015 and writes nothing.
-void bi_poke(Interp&) {
-  if (!core_have(2)) return;
+void bi_poke(Interp& in) {
+  if (!core_have(in, 2)) return;
   int32_t address = 0;
-  if (!bi_arg_to_int(2, 0, &address)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
-  const std::string_view text = bi_arg(2, 1);
+  if (!bi_arg_to_int(in, 2, 0, &address)) return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
+  const std::string_view text = bi_arg(in, 2, 1);
   if (address < 0 || address > kPokeAreaBytes || text.size() > static_cast<size_t>(kPokeAreaBytes - address))
-    return bi_fail(2, ERR_INVALID_ARGUMENT);
+    return bi_fail(in, 2, ERR_INVALID_ARGUMENT);
   std::memcpy(poke_area.data() + address, text.data(), text.size());
-  core_drop(2);
+  core_drop(in, 2);
 }

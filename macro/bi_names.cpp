@@ -24,10 +24,10 @@ uint32_t match_position = 0;
 uint32_t index_of(uint32_t handle) { return handle >> 16 ? handle >> 16 : handle; }
 
 // A handle argument; false after raising -3009.
-bool handle_arg(int32_t n, int32_t i, uint32_t* out) {
+bool handle_arg(Interp& in, int32_t n, int32_t i, uint32_t* out) {
   int32_t v = 0;
-  if (!bi_arg_to_int(n, i, &v)) {
-    bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+  if (!bi_arg_to_int(in, n, i, &v)) {
+    bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
     return false;
   }
   *out = static_cast<uint32_t>(v);
@@ -54,45 +54,45 @@ bool deletable(uint32_t handle) {
   return flags != 0 && !is_default_keys(handle) && !(flags & 0xFEF7);
 }
 
-void name_data_common() {
-  if (!core_have(1)) return;
+void name_data_common(Interp& in) {
+  if (!core_have(in, 1)) return;
   uint32_t index = 0;
-  if (!handle_arg(1, 0, &index)) return;
-  core_drop(1);
+  if (!handle_arg(in, 1, 0, &index)) return;
+  core_drop(in, 1);
   const NameEntry* e = name_is_valid(index) ? name_entry(index) : nullptr;
-  vm_push_view(std::to_string(e ? e->stored : 0u));
+  vm_push_view(in, std::to_string(e ? e->stored : 0u));
 }
 
-void set_name_data_common() {
-  if (!core_have(2)) return;
+void set_name_data_common(Interp& in) {
+  if (!core_have(in, 2)) return;
   uint32_t index = 0;
-  if (!handle_arg(2, 0, &index)) return;
+  if (!handle_arg(in, 2, 0, &index)) return;
   const uint32_t flags = name_is_valid(index);
-  if (!flags || (flags & NF_HAS_DATA)) return bi_fail(2, ERR_INVALID_NAME_INDEX, true);
+  if (!flags || (flags & NF_HAS_DATA)) return bi_fail(in, 2, ERR_INVALID_NAME_INDEX, true);
   int32_t value = 0;
-  if (dec_to_int(bi_arg(2, 1), &value) != 0) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
-  core_drop(2);
+  if (dec_to_int(bi_arg(in, 2, 1), &value) != 0) return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
+  core_drop(in, 2);
   name_entry(index)->stored = static_cast<uint32_t>(value);
 }
 
 // Main 116 and 117 share this: `previous` picks the words of the command
 // before the current one.
-void index_registers(bool previous) {
+void index_registers(Interp& in, bool previous) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   char letter = 0;
-  if (n >= 1 && val_option_letter(&letter, "CPKW", bi_arg(n, 0)) != 0) return bi_fail(n, ERR_INVALID_ARGUMENT);
+  if (n >= 1 && val_option_letter(&letter, "CPKW", bi_arg(in, n, 0)) != 0) return bi_fail(in, n, ERR_INVALID_ARGUMENT);
   if (letter == 'P') {
-    core_drop(n);
-    vm_push_view(vm_keys().tables.prefix.view());
+    core_drop(in, n);
+    vm_push_view(in, vm_keys().tables.prefix.view());
     return;
   }
-  const bool set = n == 2 && !bi_arg(n, 1).empty();
+  const bool set = n == 2 && !bi_arg(in, n, 1).empty();
   int32_t v = 0;
-  if (set && !bi_arg_to_int(n, 1, &v)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+  if (set && !bi_arg_to_int(in, n, 1, &v)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   if (set && letter == 'K' && v != 0 && !(name_is_valid(static_cast<uint32_t>(v)) & NF_EVENT_TABLE))
-    return bi_fail(n, ERR_INVALID_NAME_INDEX, true);
-  core_drop(n);
+    return bi_fail(in, n, ERR_INVALID_NAME_INDEX, true);
+  core_drop(in, n);
   KeyDispatchState& r = vm_keys().tables.current;
   int64_t out = 0;
   switch (letter) {
@@ -116,7 +116,7 @@ void index_registers(bool previous) {
       out = word;
     }
   }
-  vm_push_view(std::to_string(out));
+  vm_push_view(in, std::to_string(out));
 }
 
 }  // namespace
@@ -167,80 +167,80 @@ int name_find_callable(const LStr* name, uint32_t* index, uint32_t mask, bool no
 
 // Main 87: name [, type mask] -> the index (a template handle for a template
 // or control), 0 when none; rc 0 or -3022.
-void bi_find_index(Interp&) {
+void bi_find_index(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   uint32_t mask = kAllNameTypes;
-  if (n == 2 && !handle_arg(n, 1, &mask)) return;
-  const std::string name = bi_arg_str(n, 0);
-  core_drop(n);
+  if (n == 2 && !handle_arg(in, n, 1, &mask)) return;
+  const std::string name = bi_arg_str(in, n, 0);
+  core_drop(in, n);
   const uint32_t found = name_find_any(name, mask);
-  vm_push_uint(static_cast<int32_t>(found));
-  vm_set_rc(found ? ERR_OK : ERR_STRING_NOT_FOUND);
+  vm_push_uint(in, static_cast<int32_t>(found));
+  vm_set_rc(in, found ? ERR_OK : ERR_STRING_NOT_FOUND);
 }
 
 // Main 88: prefix restart [, type mask] -> the next index whose name begins
 // with the prefix (a template's index shifted left 16 bits), 0 at the end;
 // rc 0 or -3022. One position is remembered for every caller.
-void bi_name_match(Interp&) {
+void bi_name_match(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
+  if (!bi_count(in, 2, 3, &n)) return;
   int32_t restart = 0;
-  if (!bi_arg_to_int(n, 1, &restart)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+  if (!bi_arg_to_int(in, n, 1, &restart)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   uint32_t mask = kAllNameTypes;
-  if (n == 3 && !handle_arg(n, 2, &mask)) return;
-  const std::string prefix = bi_arg_str(n, 0);
-  core_drop(n);
+  if (n == 3 && !handle_arg(in, n, 2, &mask)) return;
+  const std::string prefix = bi_arg_str(in, n, 0);
+  core_drop(in, n);
   if (restart) match_position = 0;
   const uint32_t found = name_next_any(prefix, match_position, mask);
   if (found) match_position = found;
   const uint32_t pushed = (name_is_valid(found) & NF_TEMPLATE) ? found << 16 : found;
-  vm_push_uint(static_cast<int32_t>(pushed));
-  vm_set_rc(found ? ERR_OK : ERR_STRING_NOT_FOUND);
+  vm_push_uint(in, static_cast<int32_t>(pushed));
+  vm_set_rc(in, found ? ERR_OK : ERR_STRING_NOT_FOUND);
 }
 
 // Main 89: handle -> its type flags.
-void bi_name_type(Interp&) {
-  if (!core_have(1)) return;
+void bi_name_type(Interp& in) {
+  if (!core_have(in, 1)) return;
   uint32_t h = 0;
-  if (!handle_arg(1, 0, &h)) return;
-  core_drop(1);
-  vm_push_uint(static_cast<int32_t>(name_type(h)));
+  if (!handle_arg(in, 1, 0, &h)) return;
+  core_drop(in, 1);
+  vm_push_uint(in, static_cast<int32_t>(name_type(h)));
 }
 
 // Main 90: handle -> its name.
-void bi_name_name(Interp&) {
-  if (!core_have(1)) return;
+void bi_name_name(Interp& in) {
+  if (!core_have(in, 1)) return;
   uint32_t h = 0;
-  if (!handle_arg(1, 0, &h)) return;
-  core_drop(1);
+  if (!handle_arg(in, 1, 0, &h)) return;
+  core_drop(in, 1);
   const std::string text(name_text(h));
-  vm_push_view(text);
+  vm_push_view(in, text);
 }
 
 // Main 99: index info: sets (an empty info clears) the info string; rc 0, or
 // the error raised.
-void bi_set_name_info(Interp&) {
-  if (!core_have(2)) return;
+void bi_set_name_info(Interp& in) {
+  if (!core_have(in, 2)) return;
   uint32_t index = 0;
-  if (!handle_arg(2, 0, &index)) return;
-  const std::string info = bi_arg_str(2, 1);
-  core_drop(2);
-  vm_set_rc_or_raise(name_set_info(index, info));
+  if (!handle_arg(in, 2, 0, &index)) return;
+  const std::string info = bi_arg_str(in, 2, 1);
+  core_drop(in, 2);
+  vm_set_rc_or_raise(in, name_set_info(index, info));
 }
 
 // Main 100: name flags [, info [, source template]] -> the new index, rc 0;
 // 0 with rc = the code on failure; an invalid request is -3015, fatal.
-void bi_insert_name(Interp&) {
+void bi_insert_name(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 4, &n)) return;
+  if (!bi_count(in, 2, 4, &n)) return;
   uint32_t flags = 0, source = 0;
-  if (!handle_arg(n, 1, &flags)) return;
-  if (n == 4 && !handle_arg(n, 3, &source)) return;
-  std::string name = bi_arg_str(n, 0);
+  if (!handle_arg(in, n, 1, &flags)) return;
+  if (n == 4 && !handle_arg(in, n, 3, &source)) return;
+  std::string name = bi_arg_str(in, n, 0);
   std::optional<std::string> info;
-  if (n >= 3) info = bi_arg_str(n, 2);
-  core_drop(n);
+  if (n >= 3) info = bi_arg_str(in, n, 2);
+  core_drop(in, n);
   if (!(flags & NF_PICTURE)) name_to_dash_form(name);  // a picture is named by its file
   int32_t r;
   if (flags & (NF_TEMPLATE | NF_PICTURE))
@@ -248,111 +248,111 @@ void bi_insert_name(Interp&) {
   else
     r = name_create(name, flags, info ? std::optional<std::string_view>(*info) : std::nullopt);
   if (r == ERR_INVALID_ARGUMENT) {
-    vm_raise_fatal(r);
+    vm_raise_fatal(in, r);
     return;
   }
-  vm_push_uint(r > 0 ? r : 0);
-  vm_set_rc(r > 0 ? ERR_OK : r);
+  vm_push_uint(in, r > 0 ? r : 0);
+  vm_set_rc(in, r > 0 ? ERR_OK : r);
 }
 
 // Main 101: index: deletes a whole template, a procedure or command, an
 // event table (not "default-keys"), a picture or a DLL module; anything
 // else is -3029, fatal. A procedure still linked from a module stays.
-void bi_delete_name(Interp&) {
-  if (!core_have(1)) return;
+void bi_delete_name(Interp& in) {
+  if (!core_have(in, 1)) return;
   uint32_t h = 0;
-  if (!handle_arg(1, 0, &h)) return;
-  if (!deletable(h)) return bi_fail(1, ERR_INVALID_NAME_INDEX, true);
-  core_drop(1);
+  if (!handle_arg(in, 1, 0, &h)) return;
+  if (!deletable(h)) return bi_fail(in, 1, ERR_INVALID_NAME_INDEX, true);
+  core_drop(in, 1);
   name_delete(h, false);
 }
 
 // Main 102: handle -> the info string (a control gives its template's).
-void bi_name_info(Interp&) {
-  if (!core_have(1)) return;
+void bi_name_info(Interp& in) {
+  if (!core_have(in, 1)) return;
   uint32_t h = 0;
-  if (!handle_arg(1, 0, &h)) return;
-  core_drop(1);
+  if (!handle_arg(in, 1, 0, &h)) return;
+  core_drop(in, 1);
   const std::string info(name_info(index_of(h)));
-  vm_push_view(info);
+  vm_push_view(in, info);
 }
 
 // Main 116, 117: [letter C, P, K or W [, value]] -> a register of key
 // dispatch (of the current command; of the previous one), set first when a
 // value is given and not empty.
-void bi_index_registers(Interp&) { index_registers(false); }
-void bi_index_registers2(Interp&) { index_registers(true); }
+void bi_index_registers(Interp& in) { index_registers(in, false); }
+void bi_index_registers2(Interp& in) { index_registers(in, true); }
 
 // Main 118: index -> the value of a global or buffer-local variable; -3029
 // (fatal) for any other entry.
-void bi_get_global_var(Interp&) {
-  if (!core_have(1)) return;
+void bi_get_global_var(Interp& in) {
+  if (!core_have(in, 1)) return;
   uint32_t index = 0;
-  if (!handle_arg(1, 0, &index)) return;
+  if (!handle_arg(in, 1, 0, &index)) return;
   const uint32_t slot = variable_slot(index);
-  if (!slot) return bi_fail(1, ERR_INVALID_NAME_INDEX, true);
-  core_drop(1);
-  const std::string v(lstr_view(var_value(slot)));
-  vm_push_view(v);
+  if (!slot) return bi_fail(in, 1, ERR_INVALID_NAME_INDEX, true);
+  core_drop(in, 1);
+  const std::string v(lstr_view(var_value(in, slot)));
+  vm_push_view(in, v);
 }
 
 // Main 119: index value: assigns the variable; -3029 (fatal) for any other
 // entry.
-void bi_set_global_var(Interp&) {
-  if (!core_have(2)) return;
+void bi_set_global_var(Interp& in) {
+  if (!core_have(in, 2)) return;
   uint32_t index = 0;
-  if (!handle_arg(2, 0, &index)) return;
+  if (!handle_arg(in, 2, 0, &index)) return;
   const uint32_t slot = variable_slot(index);
-  if (!slot) return bi_fail(2, ERR_INVALID_NAME_INDEX, true);
-  const std::string v = bi_arg_str(2, 1);
-  core_drop(2);
-  var_assign_bytes(slot, v.data(), static_cast<int32_t>(v.size()));
+  if (!slot) return bi_fail(in, 2, ERR_INVALID_NAME_INDEX, true);
+  const std::string v = bi_arg_str(in, 2, 1);
+  core_drop(in, 2);
+  var_assign_bytes(in, slot, v.data(), static_cast<int32_t>(v.size()));
 }
 
 // Main 120 and ext 27: index -> the entry's stored word, unsigned; "0" for an
 // invalid index.
-void bi_name_data(Interp&) { name_data_common(); }
+void bi_name_data(Interp& in) { name_data_common(in); }
 
 // Main 121 and ext 28: index value: sets the stored word (the value read as
 // a decimal number, fractions and exponents allowed); -3029 (fatal) for an
 // invalid index or an entry whose word describes its data.
-void bi_set_name_data(Interp&) { set_name_data_common(); }
+void bi_set_name_data(Interp& in) { set_name_data_common(in); }
 
 // Ext 32: index new-name [, info [, flag]] -> the index, or the code: renames
 // an event table, template or picture (-3029, fatal, for other entries);
 // without an info argument the present info string stays.
-void bi_rename_name(Interp&) {
+void bi_rename_name(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 4, &n)) return;
+  if (!bi_count(in, 2, 4, &n)) return;
   uint32_t h = 0;
   int32_t flag = 0;
-  if (!handle_arg(n, 0, &h)) return;
-  if (n == 4 && !bi_arg_to_int(n, 3, &flag)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+  if (!handle_arg(in, n, 0, &h)) return;
+  if (n == 4 && !bi_arg_to_int(in, n, 3, &flag)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   const uint32_t index = index_of(h);
   if (!(name_is_valid(index) & (NF_TEMPLATE | NF_PICTURE | NF_EVENT_TABLE)))
-    return bi_fail(n, ERR_INVALID_NAME_INDEX, true);
-  const std::string new_name = bi_arg_str(n, 1);
+    return bi_fail(in, n, ERR_INVALID_NAME_INDEX, true);
+  const std::string new_name = bi_arg_str(in, n, 1);
   std::optional<std::string> info;
   if (n >= 3)
-    info = bi_arg_str(n, 2);
+    info = bi_arg_str(in, n, 2);
   else if (name_is_valid(index) & NF_INFO)
     info = std::string(name_info(index));
-  core_drop(n);
+  core_drop(in, n);
   const int r = name_rename(new_name, h, info ? std::optional<std::string_view>(*info) : std::nullopt, flag != 0);
   if (r == ERR_INVALID_ARGUMENT) {
-    vm_raise_fatal(r);
+    vm_raise_fatal(in, r);
     return;
   }
   if (r == 0)
-    vm_push_uint(static_cast<int32_t>(h));
+    vm_push_uint(in, static_cast<int32_t>(h));
   else
-    vm_push_int(r);
+    vm_push_int(in, r);
 }
 
 // Ext 40: [ignored]: deletes the names nothing uses.
-void bi_purge_unused_names(Interp&) {
+void bi_purge_unused_names(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  core_drop(n);
+  if (!bi_count(in, 0, 1, &n)) return;
+  core_drop(in, n);
   name_purge_unused();
 }

@@ -38,11 +38,11 @@ struct ListInsert {
 
 // Flushes the edited line and takes the current view; false after raising
 // -2073 (fatal) when there is none.
-bool insert_begin(ListInsert* c) {
+bool insert_begin(Interp& in, ListInsert* c) {
   line_flush_current();
   c->window = window_current();
   if (!view_select(c->window)) {
-    vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+    vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
   }
   c->view = view_snap.view;
@@ -77,10 +77,10 @@ int32_t insert_font_line(std::string_view line, void* user) {
 
 // An option string of the font built-ins as bits; false after raising
 // -3015 for a letter outside "SPFX".
-bool font_options(int32_t n, int32_t i, uint32_t* bits) {
-  const int32_t v = val_parse_options(bi_arg(n, i), kFontOptions);
+bool font_options(Interp& in, int32_t n, int32_t i, uint32_t* bits) {
+  const int32_t v = val_parse_options(bi_arg(in, n, i), kFontOptions);
   if (v < 0) {
-    bi_fail(n, ERR_INVALID_ARGUMENT);
+    bi_fail(in, n, ERR_INVALID_ARGUMENT);
     return false;
   }
   *bits = static_cast<uint32_t>(v);
@@ -88,81 +88,81 @@ bool font_options(int32_t n, int32_t i, uint32_t* bits) {
 }
 
 // Drops the optional argument of the built-ins that take [any].
-bool drop_any() {
+bool drop_any(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return false;
-  core_drop(n);
+  if (!bi_count(in, 0, 1, &n)) return false;
+  core_drop(in, n);
   return true;
 }
 
 }  // namespace
 
 // Main 197: [any] -> "LINUX".
-void bi_machine(Interp&) {
-  if (drop_any()) vm_push_cstr("LINUX");
+void bi_machine(Interp& in) {
+  if (drop_any(in)) vm_push_cstr(in, "LINUX");
 }
 
 // Main 194: [any] -> the current directory (empty on failure); rc its status.
-void bi_getcwd(Interp&) {
-  if (!drop_any()) return;
+void bi_getcwd(Interp& in) {
+  if (!drop_any(in)) return;
   LStrLine dir;
   const ErrorCode rc = file_getcwd(dir, dir.cap);
-  vm_push_view(dir.view());
-  vm_set_rc(rc);
+  vm_push_view(in, dir.view());
+  vm_set_rc(in, rc);
 }
 
 // Main 220: path [, plain]: changes directory; rc = the result. Without the
 // plain flag double quotes around the path are dropped first.
-void bi_chdir(Interp&) {
+void bi_chdir(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   int32_t plain = 0;
-  if (n == 2 && !bi_arg_to_int(n, 1, &plain)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
-  LStrLine path(bi_strip_blanks(bi_arg(n, 0)));
-  core_drop(n);
-  vm_set_rc(plain ? file_chdir(path) : file_dir_op(2, path));
+  if (n == 2 && !bi_arg_to_int(in, n, 1, &plain)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
+  LStrLine path(bi_strip_blanks(bi_arg(in, n, 0)));
+  core_drop(in, n);
+  vm_set_rc(in, plain ? file_chdir(path) : file_dir_op(2, path));
 }
 
 // Main 204: name [, variable [, option P or M]] -> the full name found along
 // the directories of the variable (PATH when absent or empty), or empty; rc
 // 0 or the search's code. P looks for an executable, M for an executable or
 // a macro module (".e" or ".ex" added).
-void bi_path_search(Interp&) {
+void bi_path_search(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 3, &n)) return;
+  if (!bi_count(in, 1, 3, &n)) return;
   char option = 0;
-  if (n == 3 && val_option_letter(&option, "PM", bi_arg(n, 2)) != 0) return bi_fail(n, ERR_INVALID_ARGUMENT);
-  LStrLine name(bi_strip_quotes(bi_arg(n, 0)));
-  LStrName variable(n >= 2 ? bi_arg(n, 1) : std::string_view());
-  core_drop(n);
+  if (n == 3 && val_option_letter(&option, "PM", bi_arg(in, n, 2)) != 0) return bi_fail(in, n, ERR_INVALID_ARGUMENT);
+  LStrLine name(bi_strip_quotes(bi_arg(in, n, 0)));
+  LStrName variable(n >= 2 ? bi_arg(in, n, 1) : std::string_view());
+  core_drop(in, n);
   if (variable.len == 0) variable.assign("PATH");
   LStrLine out;
   int flag = option == 'M' ? 1 : 0, extra = 0;
   const ErrorCode rc = file_search_env_path(out, name, variable, option != 0, out.cap, &flag, &extra);
-  vm_push_view(rc == 0 ? out.view() : std::string_view());
-  vm_set_rc(rc);
+  vm_push_view(in, rc == 0 ? out.view() : std::string_view());
+  vm_set_rc(in, rc);
 }
 
 // Main 225: name -> the absolute name (empty on failure); rc its status.
-void bi_absolute(Interp&) {
-  if (!core_have(1)) return;
-  LStrLine name(bi_arg(1, 0));
-  core_drop(1);
+void bi_absolute(Interp& in) {
+  if (!core_have(in, 1)) return;
+  LStrLine name(bi_arg(in, 1, 0));
+  core_drop(in, 1);
   LStrLine out;
   const ErrorCode rc = file_absolute(out, name, out.cap);
-  vm_push_view(out.view());
-  vm_set_rc(rc);
+  vm_push_view(in, out.view());
+  vm_set_rc(in, rc);
 }
 
 // Main 245: name -> the name relative to the current directory; rc 0.
-void bi_relative(Interp&) {
-  if (!core_have(1)) return;
-  LStrLine name(bi_arg(1, 0));
-  core_drop(1);
+void bi_relative(Interp& in) {
+  if (!core_have(in, 1)) return;
+  LStrLine name(bi_arg(in, 1, 0));
+  core_drop(in, 1);
   LStrLine out;
   file_relative(out, name, out.cap);
-  vm_push_view(out.view());
-  vm_set_rc(ERR_OK);
+  vm_push_view(in, out.view());
+  vm_set_rc(in, ERR_OK);
 }
 
 // Main 240: options and pattern as one text: inserts a directory listing
@@ -170,16 +170,16 @@ void bi_relative(Interp&) {
 // short lines, "+D" directories too; default pattern "*"). rc = the
 // listing's result (0, -2 nothing matched, a search error), or the first
 // insertion error.
-void bi_insert_file_list(Interp&) {
-  if (!core_have(1)) return;
-  const LStrLine text(bi_arg(1, 0));
-  core_drop(1);
+void bi_insert_file_list(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const LStrLine text(bi_arg(in, 1, 0));
+  core_drop(in, 1);
   ListInsert c;
-  if (!insert_begin(&c)) return;
+  if (!insert_begin(in, &c)) return;
   uint32_t attrs = 0, flags = kMatchLong;
   LStrLine spec("*");
   if (ErrorCode e = file_match_parse_options(text.view(), &attrs, &flags, spec, spec.cap)) {
-    vm_raise_error(e);
+    vm_raise_error(in, e);
     return;
   }
   LStrLine full;
@@ -193,26 +193,26 @@ void bi_insert_file_list(Interp&) {
     if (rc == 0 && c.failed) rc = c.failed;
   }
   insert_end(&c);
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }
 
 // Ext 136: [options "SPFX" [, face]]: inserts the names of the fonts, or
 // the sizes of a face. S is added when neither S nor P is given. rc = the
 // enumeration's result, or the first insertion error.
-void bi_insert_font_list(Interp&) {
+void bi_insert_font_list(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   uint32_t bits = 0;
-  if (n >= 1 && !font_options(n, 0, &bits)) return;
+  if (n >= 1 && !font_options(in, n, 0, &bits)) return;
   if (!(bits & 3)) bits |= 1;
-  const std::string face = n == 2 ? bi_arg_str(n, 1) : std::string();
-  core_drop(n);
+  const std::string face = n == 2 ? bi_arg_str(in, n, 1) : std::string();
+  core_drop(in, n);
   ListInsert c;
-  if (!insert_begin(&c)) return;
+  if (!insert_begin(in, &c)) return;
   int32_t rc = font_list_enumerate(bits, face, insert_font_line, &c);
   if (rc == 0 && c.failed) rc = c.failed;
   insert_end(&c);
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }
 
 // Ext 185: [type mask [, prefix]]: inserts the names of the names table
@@ -221,15 +221,15 @@ void bi_insert_font_list(Interp&) {
 // templates of another object type are left out; names are written with
 // '_' for '-' except for pictures and for a mask of commands alone. rc = the
 // last insertion's result.
-void bi_insert_name_list(Interp&) {
+void bi_insert_name_list(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   int32_t mask = NF_PROC | NF_COMMAND;
-  if (n >= 1 && !bi_arg_to_int(n, 0, &mask)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
-  const std::string prefix = n == 2 ? bi_arg_str(n, 1) : std::string();
-  core_drop(n);
+  if (n >= 1 && !bi_arg_to_int(in, n, 0, &mask)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
+  const std::string prefix = n == 2 ? bi_arg_str(in, n, 1) : std::string();
+  core_drop(in, n);
   ListInsert c;
-  if (!insert_begin(&c)) return;
+  if (!insert_begin(in, &c)) return;
   const uint32_t m = static_cast<uint32_t>(mask);
   const bool stored_form = m == NF_COMMAND;
   const uint32_t wanted_type = (m & NF_TEMPLATE) ? (m >> 11) & 0x1F : 0;
@@ -246,29 +246,29 @@ void bi_insert_name_list(Interp&) {
     if (insert_line(&c, line) != 0) break;
   }
   insert_end(&c);
-  vm_set_rc(c.last);
+  vm_set_rc(in, c.last);
 }
 
 // Ext 182: face [, options] -> 1 when the face is scalable. The options
 // are only checked.
-void bi_font_is_scalable(Interp&) {
+void bi_font_is_scalable(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   uint32_t bits = 0;
-  if (n == 2 && !font_options(n, 1, &bits)) return;
-  const std::string face = bi_arg_str(n, 0);
-  core_drop(n);
-  vm_push_int(font_list_is_scalable(face));
+  if (n == 2 && !font_options(in, n, 1, &bits)) return;
+  const std::string face = bi_arg_str(in, n, 0);
+  core_drop(in, n);
+  vm_push_int(in, font_list_is_scalable(face));
 }
 
 // Ext 181: face [, options] -> the face's kind flags. The options are only
 // checked.
-void bi_font_type_flags(Interp&) {
+void bi_font_type_flags(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   uint32_t bits = 0;
-  if (n == 2 && !font_options(n, 1, &bits)) return;
-  const std::string face = bi_arg_str(n, 0);
-  core_drop(n);
-  vm_push_int(font_list_type_flags(face));
+  if (n == 2 && !font_options(in, n, 1, &bits)) return;
+  const std::string face = bi_arg_str(in, n, 0);
+  core_drop(in, n);
+  vm_push_int(in, font_list_type_flags(face));
 }

@@ -26,101 +26,101 @@ namespace {
 constexpr uint8_t kAnyKind = kSelLine | kSelChar | kSelBlock;
 
 // Raises code; unless that stopped the macro, pushes an empty result.
-void fail_push(ErrorCode code) {
-  if (!core_raise_stops(code)) vm_push_view({});
+void fail_push(Interp& in, ErrorCode code) {
+  if (!core_raise_stops(in, code)) vm_push_view(in, {});
 }
 
 // The selection named by argument i of n (the active one when absent).
 // Null after the error was raised (the arguments are dropped).
-SelectionMarks* sel_arg(int32_t n, int32_t i, bool single_ok) {
+SelectionMarks* sel_arg(Interp& in, int32_t n, int32_t i, bool single_ok) {
   if (i >= n) return sel_active();
   int32_t h = 0;
-  if (!bi_arg_int(n, i, &h)) return nullptr;
+  if (!bi_arg_int(in, n, i, &h)) return nullptr;
   SelectionMarks* s = sel_find(h);
   if (!s || (!single_ok && sel_single(s))) {
-    bi_fail(n, ERR_INVALID_SELECTION_HANDLE);
+    bi_fail(in, n, ERR_INVALID_SELECTION_HANDLE);
     return nullptr;
   }
   return s;
 }
 
 // The common head of the [sel] built-ins: count 0..1, the selection.
-SelectionMarks* only_sel(bool single_ok) {
+SelectionMarks* only_sel(Interp& in, bool single_ok) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return nullptr;
-  SelectionMarks* s = sel_arg(n, 0, single_ok);
-  if (s) core_drop(n);
+  if (!bi_count(in, 0, 1, &n)) return nullptr;
+  SelectionMarks* s = sel_arg(in, n, 0, single_ok);
+  if (s) core_drop(in, n);
   return s;
 }
 
 // only_sel for a built-in that pushes a result: after an error that did
 // not stop the macro, an empty result is pushed.
-SelectionMarks* only_sel_push(bool single_ok) {
-  const uint32_t before = interp_current().catches.unwinds;
-  SelectionMarks* s = only_sel(single_ok);
-  if (!s && interp_current().catches.unwinds == before) vm_push_view({});
+SelectionMarks* only_sel_push(Interp& in, bool single_ok) {
+  const uint32_t before = in.catches.unwinds;
+  SelectionMarks* s = only_sel(in, single_ok);
+  if (!s && in.catches.unwinds == before) vm_push_view(in, {});
   return s;
 }
 
 // What every operation does first: the active selection catches up with the
 // cursor and, unless kept, stops following it; then the kind is checked
 // (raised, not fatal).
-bool prepare(SelectionMarks* sel, uint8_t allowed, bool keep_following = false) {
+bool prepare(Interp& in, SelectionMarks* sel, uint8_t allowed, bool keep_following = false) {
   sel_update_active(view_current());
   if (sel == sel_active_peek() && !keep_following) sel_stop_following(sel);
   const int32_t rc = sel_check_kind(sel, allowed);
   if (rc == 0) return true;
-  vm_raise_error(rc);
+  vm_raise_error(in, rc);
   return false;
 }
 
 // After an operation that changed text: rc, the views' rows and redraw.
-void finish(SelectionMarks* sel, BufferRec* buf, int32_t rc) {
+void finish(Interp& in, SelectionMarks* sel, BufferRec* buf, int32_t rc) {
   if (buf) {
     view_fix_rows(nullptr, buf);
     buf->redraw = 1;
   }
   redraw_bits |= kRedrawOthers | kRedrawWindow | kRedrawCaption;
   (void)sel;
-  vm_set_rc_or_raise(rc);
+  vm_set_rc_or_raise(in, rc);
 }
 
 // An operation of the [sel] form that changes text.
 template <typename Op>
-void operate(uint8_t allowed, bool needs_view, Op op) {
-  SelectionMarks* s = only_sel(false);
+void operate(Interp& in, uint8_t allowed, bool needs_view, Op op) {
+  SelectionMarks* s = only_sel(in, false);
   if (!s) return;
   PosRecord* v = view_current();
-  if (needs_view && !(v = bi_need_view())) return;
-  if (!prepare(s, allowed)) return;
+  if (needs_view && !(v = bi_need_view(in))) return;
+  if (!prepare(in, s, allowed)) return;
   BufferRec* b = sel_buffer(s);
   const int32_t rc = op(s, v);
-  finish(s, b, rc);
+  finish(in, s, b, rc);
 }
 
 // Main 160-162: [sel [, options "INCEP"]]; rc.
-void select_kind(uint8_t kind) {
+void select_kind(Interp& in, uint8_t kind) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
-  SelectionMarks* s = sel_arg(n, 0, true);
+  if (!bi_count(in, 0, 2, &n)) return;
+  SelectionMarks* s = sel_arg(in, n, 0, true);
   if (!s) return;
   int32_t opts = 0;
-  if (n == 2 && !bi_arg_options(n, 1, "INCEP", &opts)) return;
-  core_drop(n);
-  PosRecord* v = bi_need_view();
+  if (n == 2 && !bi_arg_options(in, n, 1, "INCEP", &opts)) return;
+  core_drop(in, n);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   if (sel_single(s)) {
     sel_place_single(s, kind, v);
-    vm_set_rc(0);
+    vm_set_rc(in, 0);
     return;
   }
   const int32_t rc = sel_extend(s, kind, v);
   if (rc) {
-    vm_raise_error(rc);
+    vm_raise_error(in, rc);
     return;
   }
   sel_set_options(s, opts & 4, opts & 16, opts & 1);  // C follows, P flag 8, I inclusive
-  vm_set_rc(0);
+  vm_set_rc(in, 0);
 }
 
 const char* kind_name(uint8_t k) {
@@ -138,8 +138,8 @@ const char* kind_name(uint8_t k) {
 
 // The order of the cursor and a mark: -1, 0 or 1; -1 (before the begin) and
 // 1 (after the end) when the selection is empty or in another buffer.
-void compare_with(bool end_mark) {
-  SelectionMarks* s = only_sel_push(true);
+void compare_with(Interp& in, bool end_mark) {
+  SelectionMarks* s = only_sel_push(in, true);
   if (!s) return;
   sel_update_active(view_current());
   const PosRecord* v = view_current();
@@ -148,67 +148,67 @@ void compare_with(bool end_mark) {
     const int c = pos_compare(v, end_mark ? s->end : s->begin);
     order = c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
-  vm_push_int(order);
+  vm_push_int(in, order);
 }
 
 }  // namespace
 
 // Main 157: ["B"] -> the handle of a new selection ("B": a single mark).
-void bi_alloc_selection(Interp&) {
+void bi_alloc_selection(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char letter = 0;
-  if (n == 1 && !bi_arg_letter(n, 0, "B", &letter)) return;
-  core_drop(n);
+  if (n == 1 && !bi_arg_letter(in, n, 0, "B", &letter)) return;
+  core_drop(in, n);
   SelectionMarks* s = sel_alloc_pair(letter == 'B');
   if (!s) {
-    fail_push(ERR_TOO_MANY_SELECTIONS);
+    fail_push(in, ERR_TOO_MANY_SELECTIONS);
     return;
   }
-  vm_push_int(sel_handle(s));
+  vm_push_int(in, sel_handle(s));
 }
 
 // Main 158: sel: deselected, and freed unless it is the active selection.
-void bi_free_selection(Interp&) {
-  if (!core_have(1)) return;
-  SelectionMarks* s = sel_arg(1, 0, true);
+void bi_free_selection(Interp& in) {
+  if (!core_have(in, 1)) return;
+  SelectionMarks* s = sel_arg(in, 1, 0, true);
   if (!s) return;
-  core_drop(1);
+  core_drop(in, 1);
   sel_clear(s);
   if (s != sel_active_peek()) sel_free(s);
 }
 
 // Main 159: [sel].
-void bi_deselect(Interp&) {
-  if (SelectionMarks* s = only_sel(true)) sel_clear(s);
+void bi_deselect(Interp& in) {
+  if (SelectionMarks* s = only_sel(in, true)) sel_clear(s);
 }
 
-void bi_select_block(Interp&) { select_kind(kSelBlock); }
-void bi_select_char(Interp&) { select_kind(kSelChar); }
-void bi_select_line(Interp&) { select_kind(kSelLine); }
+void bi_select_block(Interp& in) { select_kind(in, kSelBlock); }
+void bi_select_char(Interp& in) { select_kind(in, kSelChar); }
+void bi_select_line(Interp& in) { select_kind(in, kSelLine); }
 
 // Main 163: [sel [, letter "STPIWU" [, value]]] -> a property of the selection.
-void bi_select_type(Interp&) {
+void bi_select_type(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 3, &n)) return;
+  if (!bi_count(in, 0, 3, &n)) return;
   SelectionMarks* s = sel_active();
   if (n >= 1) {
     lstr_number_error = 0;
-    const int32_t h = lstr_to_long(core_value(n - 1));
+    const int32_t h = lstr_to_long(core_value(in, n - 1));
     if (lstr_number_error) {  // stops without a message
-      core_drop(n);
-      vm_raise_error(0);
+      core_drop(in, n);
+      vm_raise_error(in, 0);
       return;
     }
     s = sel_find(h);
   }
   char letter = 'T';
-  if (n >= 2 && !bi_arg_letter(n, 1, "STPIWU", &letter)) return;
+  if (n >= 2 && !bi_arg_letter(in, n, 1, "STPIWU", &letter)) return;
   LStrLine value;
-  if (n >= 3) bi_arg_copy(n, 2, &value);
-  core_drop(n);
+  if (n >= 3) bi_arg_copy(in, n, 2, &value);
+  core_drop(in, n);
   if (!s) {
-    vm_push_view({});
+    vm_push_view(in, {});
     return;
   }
   sel_update_active(view_current());
@@ -218,7 +218,7 @@ void bi_select_type(Interp&) {
     for (char& c : v) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     const uint8_t k = v == "LINE" ? kSelLine : v == "CHAR" ? kSelChar : (v == "BLOCK" || v == "NBLOCK") ? kSelBlock : 0;
     if (k == 0 || kind == kSelNone) {
-      fail_push(ERR_INVALID_ARGUMENT);
+      fail_push(in, ERR_INVALID_ARGUMENT);
       return;
     }
     sel_set_kind(s, k, v == "NBLOCK");
@@ -249,67 +249,67 @@ void bi_select_type(Interp&) {
       std::snprintf(out, sizeof out, "%d", kind ? sel_buffer(s)->record_len : 0);
       break;
   }
-  vm_push_cstr(out);
+  vm_push_cstr(in, out);
 }
 
 // Main 164 and 165: [sel]: the cursor to the begin or end mark; rc.
-void bi_begin_select(Interp&) {
-  SelectionMarks* s = only_sel(true);
-  if (!s || !bi_need_view()) return;
+void bi_begin_select(Interp& in) {
+  SelectionMarks* s = only_sel(in, true);
+  if (!s || !bi_need_view(in)) return;
   sel_update_active(view_current());
-  vm_set_rc_or_raise(sel_goto_mark(s, false));
+  vm_set_rc_or_raise(in, sel_goto_mark(s, false));
 }
-void bi_end_select(Interp&) {
-  SelectionMarks* s = only_sel(true);
-  if (!s || !bi_need_view()) return;
+void bi_end_select(Interp& in) {
+  SelectionMarks* s = only_sel(in, true);
+  if (!s || !bi_need_view(in)) return;
   sel_update_active(view_current());
-  vm_set_rc_or_raise(sel_goto_mark(s, true));
+  vm_set_rc_or_raise(in, sel_goto_mark(s, true));
 }
 
 // Main 166: [sel], then a group of three or four variables: begin column,
 // end column, buffer handle [, buffer name]; rc.
-void bi_get_selinfo(Interp&) {
+void bi_get_selinfo(Interp& in) {
   int32_t n = 0, nvars = 0;
   uint32_t vars[4] = {};
-  if (!bi_count(0, 1, &n)) return;
-  if (!bi_var_group(3, 4, vars, &nvars)) return;
-  SelectionMarks* s = sel_arg(n, 0, true);
+  if (!bi_count(in, 0, 1, &n)) return;
+  if (!bi_var_group(in, 3, 4, vars, &nvars)) return;
+  SelectionMarks* s = sel_arg(in, n, 0, true);
   if (!s) return;
-  core_drop(n);
+  core_drop(in, n);
   sel_update_active(view_current());
   if (sel_kind(s) == kSelNone) {
-    vm_raise_error(ERR_TEXT_NOT_SELECTED);
+    vm_raise_error(in, ERR_TEXT_NOT_SELECTED);
     return;
   }
   const BufferRec* b = sel_buffer(s);
-  var_store_int(vars[0], s->begin->column + 1);
-  var_store_int(vars[1], (sel_single(s) ? s->begin : s->end)->column + 1);
-  var_store_int(vars[2], b->handle);
-  if (nvars == 4) var_store_bytes(vars[3], b->name.text, b->name.len);
-  vm_set_rc(0);
+  var_store_int(in, vars[0], s->begin->column + 1);
+  var_store_int(in, vars[1], (sel_single(s) ? s->begin : s->end)->column + 1);
+  var_store_int(in, vars[2], b->handle);
+  if (nvars == 4) var_store_bytes(in, vars[3], b->name.text, b->name.len);
+  vm_set_rc(in, 0);
 }
 
 // Main 167: fill [, sel]: the selected text overwritten with fill's first byte.
-void bi_fill_selection(Interp&) {
+void bi_fill_selection(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
-  const std::string_view f = bi_arg(n, 0);
+  if (!bi_count(in, 1, 2, &n)) return;
+  const std::string_view f = bi_arg(in, n, 0);
   if (f.empty()) {
-    bi_fail(n, ERR_INVALID_ARGUMENT);
+    bi_fail(in, n, ERR_INVALID_ARGUMENT);
     return;
   }
   const uint8_t fill = static_cast<uint8_t>(f[0]);
-  SelectionMarks* s = sel_arg(n, 1, false);
+  SelectionMarks* s = sel_arg(in, n, 1, false);
   if (!s) return;
-  core_drop(n);
-  if (!prepare(s, kAnyKind)) return;
+  core_drop(in, n);
+  if (!prepare(in, s, kAnyKind)) return;
   BufferRec* b = sel_buffer(s);
-  finish(s, b, sel_fill(s, fill));
+  finish(in, s, b, sel_fill(s, fill));
 }
 
 // Main 168: [sel].
-void bi_delete_selection(Interp&) {
-  operate(kAnyKind, false, [](SelectionMarks* s, PosRecord* v) {
+void bi_delete_selection(Interp& in) {
+  operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord* v) {
     const int32_t rc = sel_delete(s, v);
     redraw_bits |= kRedrawLineField;
     return rc;
@@ -317,94 +317,94 @@ void bi_delete_selection(Interp&) {
 }
 
 // Main 169 and 170: [sel].
-void bi_shift_selection_left(Interp&) {
-  operate(kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, -1); });
+void bi_shift_selection_left(Interp& in) {
+  operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, -1); });
 }
-void bi_shift_selection_right(Interp&) {
-  operate(kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, 1); });
+void bi_shift_selection_right(Interp& in) {
+  operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, 1); });
 }
 
 // Main 171: [sel]: a selection that follows the cursor with flag 8 keeps
 // its mark flags.
-void bi_copy_to_cursor(Interp&) {
-  SelectionMarks* s = only_sel(false);
+void bi_copy_to_cursor(Interp& in) {
+  SelectionMarks* s = only_sel(in, false);
   if (!s) return;
-  PosRecord* v = bi_need_view();
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   const bool keep = (s->begin->kind[3] & (kMarkFollow | kMarkP)) == (kMarkFollow | kMarkP);
-  if (!prepare(s, kAnyKind, keep)) return;
-  finish(s, v->buffer, sel_copy_to_cursor(s, v));
+  if (!prepare(in, s, kAnyKind, keep)) return;
+  finish(in, s, v->buffer, sel_copy_to_cursor(s, v));
 }
 
 // Main 172 and 173: [sel]: a BLOCK over the cursor, its old place blanked
 // (overlay) or kept (adjust).
-void bi_overlay_block_selection(Interp&) {
-  operate(kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, true); });
+void bi_overlay_block_selection(Interp& in) {
+  operate(in, kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, true); });
 }
-void bi_adjust_block_selection(Interp&) {
-  operate(kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, false); });
+void bi_adjust_block_selection(Interp& in) {
+  operate(in, kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, false); });
 }
 
 // Main 174: [sel] -> the handle of a copy (an empty argument: the active
 // selection's own handle); rc.
 void bi_duplicate_selection(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  if (n == 1 && bi_arg(n, 0).empty()) {
-    core_drop(n);
-    vm_set_rc(0);
-    vm_push_int(sel_handle(sel_active()));
+  if (!bi_count(in, 0, 1, &n)) return;
+  if (n == 1 && bi_arg(in, n, 0).empty()) {
+    core_drop(in, n);
+    vm_set_rc(in, 0);
+    vm_push_int(in, sel_handle(sel_active()));
     return;
   }
   const uint32_t before = in.catches.unwinds;
-  SelectionMarks* s = sel_arg(n, 0, true);
+  SelectionMarks* s = sel_arg(in, n, 0, true);
   if (!s) {
-    if (in.catches.unwinds == before) vm_push_view({});
+    if (in.catches.unwinds == before) vm_push_view(in, {});
     return;
   }
-  core_drop(n);
+  core_drop(in, n);
   SelectionMarks* d = sel_duplicate(s);
   if (!d) {
-    vm_set_rc(ERR_TOO_MANY_SELECTIONS);
-    vm_push_view({});
+    vm_set_rc(in, ERR_TOO_MANY_SELECTIONS);
+    vm_push_view(in, {});
     return;
   }
-  vm_set_rc(0);
-  vm_push_int(sel_handle(d));
+  vm_set_rc(in, 0);
+  vm_push_int(in, sel_handle(d));
 }
 
 // Main 175: [sel]: it becomes the active selection; rc.
-void bi_show_selection(Interp&) {
-  SelectionMarks* s = only_sel(true);
+void bi_show_selection(Interp& in) {
+  SelectionMarks* s = only_sel(in, true);
   if (!s) return;
   sel_make_active(s);
-  vm_set_rc(0);
+  vm_set_rc(in, 0);
 }
 
 // Main 176: [sel].
-void bi_move_to_cursor(Interp&) {
-  operate(kAnyKind, true, [](SelectionMarks* s, PosRecord* v) { return sel_move_to_cursor(s, v); });
+void bi_move_to_cursor(Interp& in) {
+  operate(in, kAnyKind, true, [](SelectionMarks* s, PosRecord* v) { return sel_move_to_cursor(s, v); });
 }
 
 // Main 232: [sel]: the last search match becomes the selection.
-void bi_select_match(Interp&) {
-  SelectionMarks* s = only_sel(false);
+void bi_select_match(Interp& in) {
+  SelectionMarks* s = only_sel(in, false);
   if (!s) return;
-  PosRecord* v = bi_need_view();
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   line_flush_current();
   sel_select_match(s, v);
 }
 
 // Main 242 and 243: [sel] -> the order of the cursor and the mark.
-void bi_begin_select_compare(Interp&) { compare_with(false); }
-void bi_end_select_compare(Interp&) { compare_with(true); }
+void bi_begin_select_compare(Interp& in) { compare_with(in, false); }
+void bi_end_select_compare(Interp& in) { compare_with(in, true); }
 
 // Ext 147: [sel]: the selection's text to the clipboard; rc.
-void bi_copy_to_clipboard(Interp&) {
-  SelectionMarks* s = only_sel(true);
+void bi_copy_to_clipboard(Interp& in) {
+  SelectionMarks* s = only_sel(in, true);
   if (!s) return;
-  if (!prepare(s, kAnyKind, true)) return;
+  if (!prepare(in, s, kAnyKind, true)) return;
   line_flush_if(sel_buffer(s));
   int64_t size = 0;
   int32_t lines = 0;
@@ -421,5 +421,5 @@ void bi_copy_to_clipboard(Interp&) {
       std::snprintf(header, sizeof header, "pid=%d %s", static_cast<int>(getpid()), k == kSelLine ? "line" : "char");
     rc = clip_put_text(header, text);
   }
-  vm_set_rc_or_raise(rc);
+  vm_set_rc_or_raise(in, rc);
 }

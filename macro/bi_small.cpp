@@ -61,19 +61,19 @@ bool parse_int(std::string_view s, int32_t* out) {
 
 // The optional value of a setting built-in: false when the handler must
 // return (bad count or number raised); *given tells whether one came.
-bool optional_value(int32_t* value, bool* given) {
+bool optional_value(Interp& in, int32_t* value, bool* given) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return false;
+  if (!bi_count(in, 0, 1, &n)) return false;
   *given = n == 1;
-  if (n == 1 && !bi_arg_int(n, 0, value)) return false;
-  core_drop(n);
+  if (n == 1 && !bi_arg_int(in, n, 0, value)) return false;
+  core_drop(in, n);
   return true;
 }
 
 // The last event as a key string; nothing while the macro is being stopped.
-void push_last_event_key(uint32_t unwinds_before) {
-  if (interp_current().catches.unwinds != unwinds_before) return;
-  vm_push_view(event_key_text(vm_keys().dispatch.last_event));
+void push_last_event_key(Interp& in, uint32_t unwinds_before) {
+  if (in.catches.unwinds != unwinds_before) return;
+  vm_push_view(in, event_key_text(vm_keys().dispatch.last_event));
 }
 
 // The current window before a wait, made current again when the wait moved
@@ -89,25 +89,25 @@ struct KeepWindow {
 
 bool break_pending() { return ui_break_pressed(); }
 
-void grid(uint32_t offset, bool vertical) {
+void grid(Interp& in, uint32_t offset, bool vertical) {
   int32_t v = 0;
   bool given = false;
-  if (!optional_value(&v, &given)) return;
+  if (!optional_value(in, &v, &given)) return;
   if (given) {
     if (v < 2 * screen_twips_per_pixel(vertical)) v = 1;
     set_setting(offset, v);
     forms_repaint_design();
   }
-  vm_push_int(setting(offset));
+  vm_push_int(in, setting(offset));
 }
 
-void screen_extent(bool height) {
+void screen_extent(Interp& in, bool height) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char option = 0;
-  if (n == 1 && !bi_arg_letter(n, 0, "MD", &option)) return;
-  core_drop(n);
-  vm_push_int(screen_dimension(height, option));
+  if (n == 1 && !bi_arg_letter(in, n, 0, "MD", &option)) return;
+  core_drop(in, n);
+  vm_push_int(in, screen_dimension(height, option));
 }
 
 }  // namespace
@@ -191,103 +191,103 @@ int32_t chmod_parse(std::string_view argument) {
 }
 
 // Main 126: command [options [prefix]].
-void bi_shell(Interp&) {
+void bi_shell(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 3, &n)) return;
-  const std::string command = bi_arg_str(n, 0);
-  const std::string options = n > 1 ? bi_arg_str(n, 1) : std::string();
-  const std::string prefix = n > 2 ? bi_arg_str(n, 2) : std::string();
-  core_drop(n);
+  if (!bi_count(in, 1, 3, &n)) return;
+  const std::string command = bi_arg_str(in, n, 0);
+  const std::string options = n > 1 ? bi_arg_str(in, n, 1) : std::string();
+  const std::string prefix = n > 2 ? bi_arg_str(in, n, 2) : std::string();
+  core_drop(in, n);
   if (n > 2 && prefix.empty()) cmd_command_prefix().clear();
   cmd_shell(command, options, prefix, true);
 }
 
 // Ext 102: "mode file".
-void bi_chmod(Interp&) {
-  if (!core_have(1)) return;
-  const std::string arg = bi_arg_str(1, 0);
-  core_drop(1);
-  vm_set_rc_or_raise(chmod_parse(arg));
+void bi_chmod(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const std::string arg = bi_arg_str(in, 1, 0);
+  core_drop(in, 1);
+  vm_set_rc_or_raise(in, chmod_parse(arg));
 }
 
 // Ext 106 and 107: [option M or D].
-void bi_screen_width(Interp&) { screen_extent(false); }
-void bi_screen_height(Interp&) { screen_extent(true); }
+void bi_screen_width(Interp& in) { screen_extent(in, false); }
+void bi_screen_height(Interp& in) { screen_extent(in, true); }
 
 // Ext 108: [value].
-void bi_mouse_move_events(Interp&) {
+void bi_mouse_move_events(Interp& in) {
   int32_t v = 0;
   bool given = false;
-  if (!optional_value(&v, &given)) return;
+  if (!optional_value(in, &v, &given)) return;
   if (given) vm_keys().macro.mouse_move_events = v != 0;
-  vm_push_int(vm_keys().macro.mouse_move_events ? 1 : 0);
+  vm_push_int(in, vm_keys().macro.mouse_move_events ? 1 : 0);
 }
 
 // Ext 109.
-void bi_reserved_fatal(Interp&) { vm_raise_fatal(ERR_ILLEGAL_OPCODE); }
+void bi_reserved_fatal(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
 
 // Ext 110: x y.
-void bi_set_pointer_pos(Interp&) {
-  if (!core_have(2)) return;
+void bi_set_pointer_pos(Interp& in) {
+  if (!core_have(in, 2)) return;
   int32_t x = 0, y = 0;
-  if (!bi_arg_int(2, 0, &x) || !bi_arg_int(2, 1, &y)) return;
-  core_drop(2);
+  if (!bi_arg_int(in, 2, 0, &x) || !bi_arg_int(in, 2, 1, &y)) return;
+  core_drop(in, 2);
   pointer_move(x, y);
 }
 
 // Ext 143: four numbers, dropped once the object passes the type check.
-void bi_drop_rect(Interp&) {
-  if (!core_have(4)) return;
-  core_drop(4);
-  if (!object_has_type_bit()) vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+void bi_drop_rect(Interp& in) {
+  if (!core_have(in, 4)) return;
+  core_drop(in, 4);
+  if (!object_has_type_bit()) vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 // Ext 144 and 145: [value].
-void bi_grid_width(Interp&) { grid(SET_GRID_X, false); }
-void bi_grid_height(Interp&) { grid(SET_GRID_Y, true); }
+void bi_grid_width(Interp& in) { grid(in, SET_GRID_X, false); }
+void bi_grid_height(Interp& in) { grid(in, SET_GRID_Y, true); }
 
 // Ext 175: [value].
-void bi_int_setting(Interp&) {
+void bi_int_setting(Interp& in) {
   int32_t v = 0;
   bool given = false;
-  if (!optional_value(&v, &given)) return;
+  if (!optional_value(in, &v, &given)) return;
   if (given) macro_int = v;
-  vm_push_int(macro_int);
+  vm_push_int(in, macro_int);
 }
 
 // Ext 189: two variable operands.
 void bi_get_pointer_pos(Interp& in) {
-  const uint32_t vx = vm_fetch_var_operand();
-  const uint32_t vy = vm_fetch_var_operand();
+  const uint32_t vx = vm_fetch_var_operand(in);
+  const uint32_t vy = vm_fetch_var_operand(in);
   int32_t x = 0, y = 0;
   pointer_position(&x, &y);
   const uint32_t unwinds = in.catches.unwinds;
-  if (vx) var_store_int(vx, x);
-  if (in.catches.unwinds == unwinds && vy) var_store_int(vy, y);
+  if (vx) var_store_int(in, vx, x);
+  if (in.catches.unwinds == unwinds && vy) var_store_int(in, vy, y);
 }
 
 // Main 191: [key].
 void bi_last_event(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   const uint32_t unwinds = in.catches.unwinds;
-  if (n == 1) vm_keys().dispatch.last_event = keyrec_to_event(bi_arg(n, 0));
-  core_drop(n);
-  push_last_event_key(unwinds);
+  if (n == 1) vm_keys().dispatch.last_event = keyrec_to_event(bi_arg(in, n, 0));
+  core_drop(in, n);
+  push_last_event_key(in, unwinds);
 }
 
 // Main 192: [options RKCP].
 void bi_get_key(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   int32_t opts = 0;
-  if (n == 1 && !bi_arg_options(n, 0, "RKCP", &opts)) return;
-  core_drop(n);
+  if (n == 1 && !bi_arg_options(in, n, 0, "RKCP", &opts)) return;
+  core_drop(in, n);
   const uint32_t unwinds = in.catches.unwinds;
   // With the break key pending the wait does not start; the empty key keeps
   // the stack as the caller expects while the break stops the macro.
   if (break_pending()) {
-    vm_push_view({});
+    vm_push_view(in, {});
     return;
   }
   EventCode e = 0;
@@ -299,34 +299,34 @@ void bi_get_key(Interp& in) {
     if (e != 0) vm_keys().dispatch.last_event = e;
   }
   if (e == 0) {
-    vm_push_view({});
+    vm_push_view(in, {});
     return;
   }
-  push_last_event_key(unwinds);
+  push_last_event_key(in, unwinds);
 }
 
 // Main 193: [options RKCNM, or a query D, B or S].
 void bi_get_event(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  const std::string t = n == 1 ? bi_arg_str(n, 0) : std::string();
+  if (!bi_count(in, 0, 1, &n)) return;
+  const std::string t = n == 1 ? bi_arg_str(in, n, 0) : std::string();
   const char first = t.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
   if (first == 'D') {
     int32_t v = 0;
     if (t.size() > 1) {
-      if (!parse_int(std::string_view(t).substr(1), &v)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+      if (!parse_int(std::string_view(t).substr(1), &v)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
       set_setting(SET_DOUBLE_CLICK_MS, 10 * v);
       // The clicks that follow count with it, not only the next start.
       input_set_double_click_time(10 * v);
     }
-    core_drop(n);
-    vm_push_int(setting(SET_DOUBLE_CLICK_MS) / 10);
+    core_drop(in, n);
+    vm_push_int(in, setting(SET_DOUBLE_CLICK_MS) / 10);
     return;
   }
   if (first == 'B') {
-    core_drop(n);
+    core_drop(in, n);
     input_reset_click_count();
-    vm_push_view({});
+    vm_push_view(in, {});
     return;
   }
   if (first == 'S') {
@@ -336,19 +336,19 @@ void bi_get_event(Interp& in) {
       int32_t a = 0, b = 0;
       if (blank == std::string_view::npos || !parse_int(rest.substr(0, blank), &a) ||
           !parse_int(rest.substr(blank + 1), &b))
-        return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+        return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
       set_setting(SET_DISPLAY_INTS, a);
       set_setting(SET_DISPLAY_INTS + 4, b);
     }
-    core_drop(n);
+    core_drop(in, n);
     char text[32];
     std::snprintf(text, sizeof text, "%d %d", setting(SET_DISPLAY_INTS), setting(SET_DISPLAY_INTS + 4));
-    vm_push_view(text);
+    vm_push_view(in, text);
     return;
   }
   int32_t opts = 0;
-  if (n == 1 && !bi_arg_options(n, 0, "RKCNM", &opts)) return;
-  core_drop(n);
+  if (n == 1 && !bi_arg_options(in, n, 0, "RKCNM", &opts)) return;
+  core_drop(in, n);
   const uint32_t unwinds = in.catches.unwinds;
   KeyInput& keys = vm_keys();
   const bool saved_moves = keys.macro.mouse_move_events;
@@ -370,8 +370,8 @@ void bi_get_event(Interp& in) {
   keys.macro.mouse_move_events = saved_moves;
   // A break ends the wait with the empty key (see bi_get_key).
   if (broke) {
-    vm_push_view({});
+    vm_push_view(in, {});
     return;
   }
-  push_last_event_key(unwinds);
+  push_last_event_key(in, unwinds);
 }

@@ -25,12 +25,13 @@ constexpr SortDecimal kDecimal = {decimal_valid, decimal_compare};
 
 // The selection argument at index i of n: the active one when absent.
 SelectionMarks* selection(int32_t n, int32_t i) {
+  Interp& in = interp_current();
   if (i >= n) return sel_active();
   int32_t h = 0;
-  if (!bi_arg_int(n, i, &h)) return nullptr;
+  if (!bi_arg_int(in, n, i, &h)) return nullptr;
   SelectionMarks* s = sel_find(h);
   if (!s || sel_single(s)) {
-    bi_fail(n, ERR_INVALID_SELECTION_HANDLE);
+    bi_fail(in, n, ERR_INVALID_SELECTION_HANDLE);
     return nullptr;
   }
   return s;
@@ -39,44 +40,44 @@ SelectionMarks* selection(int32_t n, int32_t i) {
 }  // namespace
 
 // Main 228: [options [, sel]]; rc.
-void bi_sort(Interp&) {
+void bi_sort(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   LStrLine options;
-  if (n >= 1) bi_arg_copy(n, 0, &options);
+  if (n >= 1) bi_arg_copy(in, n, 0, &options);
   SelectionMarks* s = selection(n, 1);
   if (!s) return;
-  core_drop(n);
-  PosRecord* v = bi_need_view();
+  core_drop(in, n);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   sel_update_active(v);
   if (s == sel_active_peek()) sel_stop_following(s);
   if (BufferRec* b = sel_buffer(s)) b->redraw = 1;
   redraw_bits |= kRedrawWindow | kRedrawCaption;
   line_flush_current();
-  vm_set_rc_or_raise(sort_selection(options.view(), s, view_current(), &kDecimal));
+  vm_set_rc_or_raise(in, sort_selection(options.view(), s, view_current(), &kDecimal));
 }
 
 // Main 229: [sel]; the active selection keeps its mark flags; rc.
-void bi_reflow_selection(Interp&) {
+void bi_reflow_selection(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   SelectionMarks* s = selection(n, 0);
   if (!s) return;
-  core_drop(n);
-  PosRecord* v = bi_need_view();
+  core_drop(in, n);
+  PosRecord* v = bi_need_view(in);
   if (!v) return;
   sel_update_active(v);
   line_flush_current();
-  vm_set_rc_or_raise(reflow_selection(s, view_current()));
+  vm_set_rc_or_raise(in, reflow_selection(s, view_current()));
 }
 
 // Main 230: two variables: the line offset and the column of the last reflow.
-void bi_reflow_result(Interp&) {
-  const uint32_t line = vm_fetch_var_operand();
+void bi_reflow_result(Interp& in) {
+  const uint32_t line = vm_fetch_var_operand(in);
   if (line == 0) return;
-  const uint32_t column = vm_fetch_var_operand();
+  const uint32_t column = vm_fetch_var_operand(in);
   if (column == 0) return;
-  var_store_int(line, reflow_result.line);
-  var_store_int(column, reflow_result.column);
+  var_store_int(in, line, reflow_result.line);
+  var_store_int(in, column, reflow_result.column);
 }

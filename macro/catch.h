@@ -82,38 +82,38 @@ struct CatchState {
 
 // Report a run-time error; a code whose message stops macros unwinds to
 // the innermost catch context. Handlers return at once afterwards.
-void vm_raise_error(int code);
+void vm_raise_error(Interp& in, int code);
 // Report an error that always stops the running macro.
-void vm_raise_fatal(int code);
+void vm_raise_fatal(Interp& in, int code);
 // The error report: message, unwinding, rc (see catch.cpp).
-void vm_report_error(int code, bool fatal);
+void vm_report_error(Interp& in, int code, bool fatal);
 // What a poll that saw the break key does: -3020 raised unless the
 // innermost context ignores it (then 0).
-ErrorCode vm_break_seen();
+ErrorCode vm_break_seen(Interp& in);
 // Poll the break key: 0, or -3020 raised unless the innermost context
 // ignores it. Inline: the loops and calls poll it all the time.
-inline ErrorCode vm_check_break() { return ui_break_pressed() ? vm_break_seen() : ERR_OK; }
+inline ErrorCode vm_check_break(Interp& in) { return ui_break_pressed() ? vm_break_seen(in) : ERR_OK; }
 // Unwind for a stopping error; returns whether it stops anything, and in
 // *show whether its message is to be shown in a box.
-bool vm_unwind_error(int code, bool* show);
+bool vm_unwind_error(Interp& in, int code, bool* show);
 // An error already shown to the user (the text engine's, in a box) stops
 // the running macro: the break key when it is down, else an unwind as for
 // a stopping error. The handler that passes the same code on afterwards
 // neither shows nor unwinds it again.
-void vm_stop_for_shown_error(int code);
+void vm_stop_for_shown_error(Interp& in, int code);
 // Whether code is the failure just shown and stopped for, with nothing run
 // since (its second report).
-bool vm_error_just_shown(int code);
+bool vm_error_just_shown(Interp& in, int code);
 
 // --------------------------------------------------------------- contexts
 
 // Open a context: -3010 (returned, not raised) past 100 contexts.
-ErrorCode vm_push_catch();
+ErrorCode vm_push_catch(Interp& in);
 // Close the innermost context (never context 0).
-void vm_pop_catch();
-void vm_set_catch_status(int32_t s);
-int32_t vm_catch_status();
-void vm_record_error_pos();
+void vm_pop_catch(Interp& in);
+void vm_set_catch_status(Interp& in, int32_t s);
+int32_t vm_catch_status(Interp& in);
+void vm_record_error_pos(Interp& in);
 // Shrink the stack scope to the entries in use and the frame array to
 // depth + 1 frames.
-void vm_trim_stacks();
+void vm_trim_stacks(Interp& in);

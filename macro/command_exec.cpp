@@ -84,12 +84,13 @@ int32_t run_with_prefix(std::vector<std::string> tail, uint32_t flags) {
 }
 
 int32_t report(int32_t result, uint32_t flags) {
+  Interp& in = interp_current();
   if (result >= 0) return result;
   if (flags & CMD_MESSAGE_LINE) {
     cmd_show_message(msg_text(result));
     return result;
   }
-  vm_report_error(result, false);
+  vm_report_error(in, result, false);
   return result;
 }
 
@@ -104,7 +105,7 @@ void set_wflags(uint32_t flags) {
 // A macro module found by the search: compile when its source is newer,
 // load (once more with a forced compile on an old module), run its entries
 // with the argument text. The result is rc read as a number.
-int32_t run_module(const std::string& path, std::string_view rest, uint32_t flags) {
+int32_t run_module(Interp& in, const std::string& path, std::string_view rest, uint32_t flags) {
   const int c = mod_compile_if_needed(path, false, mod_source_ext());
   if (c == 1) return 1;  // the compiler refused: no report
   set_wflags(flags);
@@ -121,10 +122,10 @@ int32_t run_module(const std::string& path, std::string_view rest, uint32_t flag
     r = mod_load_file(module, &index, &module_file, false);
   }
   if (r != 0) return r;
-  r = mod_run_init(rest, static_cast<int32_t>(index), false);
+  r = mod_run_init(in, rest, static_cast<int32_t>(index), false);
   if (r != 0) return r;
-  vm_run();
-  return var_int(1);
+  vm_run(in);
+  return var_int(in, 1);
 }
 
 }  // namespace
@@ -151,6 +152,7 @@ bool cmd_buffer_read_only(const WindowObject* object) {
 void cmd_error_cleanup() { kbdmac_clear_r_flag(); }
 
 int32_t cmd_check_allowed(uint32_t f) {
+  Interp& in = interp_current();
   if (!cmd_needs_edit_window(f)) return 0;
   const WindowObject* child = cmd_edit_window();
   const bool edit_window = child && !(child->flags & kWinHidden);
@@ -161,11 +163,12 @@ int32_t cmd_check_allowed(uint32_t f) {
     rc = ERR_NOT_ALLOWED_ICONIZED;
   else if (!(f & 16) && cmd_buffer_read_only(child))
     rc = ERR_READ_ONLY_MODE;
-  if (rc) vm_report_error(rc, false);
+  if (rc) vm_report_error(in, rc, false);
   return rc;
 }
 
 int32_t cmd_xterm_prefix(bool wait, std::string_view title, std::span<const std::string_view> fallbacks) {
+  Interp& in = interp_current();
   const char* xt = env_get("ZORVEXXTERM");
   std::vector<std::string> words = split_words(xt ? xt : "xterm", kProgramWords);
   if (words.empty()) words.push_back("xterm");
@@ -175,7 +178,7 @@ int32_t cmd_xterm_prefix(bool wait, std::string_view title, std::span<const std:
   for (const std::string_view fallback : fallbacks)
     if (const std::string f(fallback); path.empty() && access(f.c_str(), X_OK) == 0) path = f;
   if (path.empty()) {
-    vm_report_error(ERR_XTERM_NOT_FOUND, false);
+    vm_report_error(in, ERR_XTERM_NOT_FOUND, false);
     return ERR_XTERM_NOT_FOUND;
   }
   std::string prefix = path.find(' ') != std::string::npos ? '"' + path + '"' : path;
@@ -183,7 +186,7 @@ int32_t cmd_xterm_prefix(bool wait, std::string_view title, std::span<const std:
   if (wait) {
     const std::string zw = search("zvxwait", false, &macro, &rc);
     if (zw.empty()) {
-      vm_report_error(ERR_ZVXWAIT_NOT_FOUND, false);
+      vm_report_error(in, ERR_ZVXWAIT_NOT_FOUND, false);
       return ERR_ZVXWAIT_NOT_FOUND;
     }
     std::string t(title);
@@ -198,6 +201,7 @@ int32_t cmd_xterm_prefix(bool wait, std::string_view title, std::span<const std:
 }
 
 int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t flags) {
+  Interp& in = interp_current();
   const bool terminal = use_terminal;
   use_terminal = false;
   if (word.find_first_not_of(' ') == std::string_view::npos) {  // an interactive terminal or shell
@@ -211,7 +215,7 @@ int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t 
   int32_t rc = 0;
   const std::string path = search(word, !(flags & CMD_NO_MACRO_FILES), &macro, &rc);
   if (path.empty()) return report(flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : rc, flags);
-  if (macro) return report(run_module(path, rest, flags), flags);
+  if (macro) return report(run_module(in, path, rest, flags), flags);
   // A terminal prefix built for this run goes with it: the next command
   // must not land in a terminal it did not ask for.
   struct DropBuilt {
@@ -249,16 +253,17 @@ int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t 
 }
 
 int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
+  Interp& in = interp_current();
   use_terminal = (flags & CMD_TERMINAL) != 0;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   std::string_view scan = text;
   if (text.empty()) {
     if (flags & CMD_LOOKUP) {
-      vm_set_rc(0);
+      vm_set_rc(in, 0);
       return 0;
     }
     const int32_t r = cmd_run_external("", "", flags);
-    vm_set_rc(r);
+    vm_set_rc(in, r);
     return r;
   }
   std::string word, arg;
@@ -279,7 +284,7 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
         scan = {};
       } else {
         const int32_t r = cmd_run_external("", "", flags);
-        vm_set_rc(r);
+        vm_set_rc(in, r);
         return r;
       }
     }
@@ -310,7 +315,7 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
         if (on_cmdline || cmd_in_frame(cur)) {
           const uint32_t f = name_command_flags(index);
           if (const int32_t a = cmd_check_allowed(f); a != 0) {
-            vm_set_rc(a);
+            vm_set_rc(in, a);
             return a;
           }
           WindowObject* child = cmd_edit_window();
@@ -321,24 +326,25 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
       const std::string_view args[1] = {arg};
       // The result is this command's: an rc an earlier command left behind
       // is no failure of this one.
-      vm_set_rc(0);
+      vm_set_rc(in, 0);
       WindowSave save{};
       if (as) window_push_current(as, save);
-      const ErrorCode r = vm_call_index(static_cast<int32_t>(index), args);
+      const ErrorCode r = vm_call_index(in, static_cast<int32_t>(index), args);
       if (as) window_pop_current(save);
       if (r != 0) {
-        vm_set_rc(r);
+        vm_set_rc(in, r);
         return r;
       }
-      return var_int(1);
+      return var_int(in, 1);
     }
   }
   const int32_t r = cmd_run_external(word, arg, flags);
-  vm_set_rc(r);
+  vm_set_rc(in, r);
   return r;
 }
 
 int32_t cmd_shell(std::string_view command, std::string_view options, std::string_view prefix, bool builtin) {
+  Interp& in = interp_current();
   if (!prefix.empty()) {
     command_prefix = std::string(prefix.substr(0, kPrefixMax));
     if (builtin && command_prefix.find(' ') == std::string::npos) command_prefix += " -c";
@@ -349,7 +355,7 @@ int32_t cmd_shell(std::string_view command, std::string_view options, std::strin
     const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (letters.find(u) == std::string_view::npos) {
       command_prefix.clear();
-      vm_report_error(ERR_INVALID_ARGUMENT, false);
+      vm_report_error(in, ERR_INVALID_ARGUMENT, false);
       return ERR_INVALID_ARGUMENT;
     }
     switch (u) {
@@ -397,9 +403,10 @@ int32_t cmd_execute_text(WindowObject* object, std::string_view text, uint32_t f
 
 int32_t cmd_call_index_on_object(WindowObject* object, int32_t index, bool refresh,
                                  std::span<const std::string_view> args) {
+  Interp& in = interp_current();
   WindowSave save{};
   if (object) window_push_current(object, save);
-  vm_call_index(index, args);
+  vm_call_index(in, index, args);
   if (object) window_pop_current(save);
   if (refresh) refresh_screen();
   return 0;
@@ -414,6 +421,7 @@ int32_t cmd_call_name_on_object(WindowObject* object, std::string_view name, boo
 
 int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh, int32_t argc,
                                std::span<const std::string_view> args) {
+  Interp& in = interp_current();
   if (cmd_form_loading()) return 0;
   uint32_t binding = 0;
   const int32_t found = evt_find_binding(object, event, 1, false, &binding);
@@ -424,25 +432,25 @@ int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh
   if (argc >= 0) d.key_arg_count = 0;
   WindowSave save{};
   if (object) window_push_current(object, save);
-  if (vm_push_catch() == ERR_OK) {
-    vm_set_catch_status(kCatchKeyCommand);
-    const int32_t own = interp_current().catches.depth;
+  if (vm_push_catch(in) == ERR_OK) {
+    vm_set_catch_status(in, kCatchKeyCommand);
+    const int32_t own = in.catches.depth;
     int32_t pushed = 0;
     if (argc < 0) {
-      for (; pushed < d.key_arg_count && pushed < 4; ++pushed) vm_push_int(d.key_args[pushed]);
+      for (; pushed < d.key_arg_count && pushed < 4; ++pushed) vm_push_int(in, d.key_args[pushed]);
     } else {
       for (std::string_view a : args) {
-        if (vm_push_view(a) != ERR_OK) break;
+        if (vm_push_view(in, a) != ERR_OK) break;
         ++pushed;
       }
     }
-    const int32_t depth = interp_current().vm.frame_depth;
+    const int32_t depth = in.vm.frame_depth;
     const ErrorCode rc = vm_start_call(binding, pushed, false);
-    if (rc == ERR_OK && interp_current().vm.frame_depth > depth) vm_run();
-    while (interp_current().catches.depth > own) vm_pop_catch();
-    if (interp_current().catches.depth == own) vm_pop_catch();
+    if (rc == ERR_OK && in.vm.frame_depth > depth) vm_run(in);
+    while (in.catches.depth > own) vm_pop_catch(in);
+    if (in.catches.depth == own) vm_pop_catch(in);
   }
   if (object) window_pop_current(save);
-  if (refresh && interp_current().vm.target_depth >= interp_current().vm.frame_depth) refresh_screen();
+  if (refresh && in.vm.target_depth >= in.vm.frame_depth) refresh_screen();
   return 0;
 }

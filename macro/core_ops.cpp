@@ -21,15 +21,15 @@
 namespace {
 
 // Pushes the result of a decimal operation, or raises its failure.
-void push_or_raise(ErrorCode rc, const DecText& t) {
+void push_or_raise(Interp& in, ErrorCode rc, const DecText& t) {
   if (rc != ERR_OK) {
-    vm_raise_error(rc);
+    vm_raise_error(in, rc);
     return;
   }
-  vm_push_result(t.view());
+  vm_push_result(in, t.view());
 }
 
-void push_truth(bool t) { vm_push_num(VarNum{t ? 1 : 0, 0}); }
+void push_truth(Interp& in, bool t) { vm_push_num(in, VarNum{t ? 1 : 0, 0}); }
 
 // The two-operand arithmetic and bit operations.
 enum class Arith : uint8_t { Add, Sub, Div, Mul, IntDiv, Mod, Pow, Xor, And, Or, Shl, Shr };
@@ -170,295 +170,295 @@ bool add_scaled(Arith op, VarNum a, VarNum b, VarNum* r) {
 
 // The two operands of a binary opcode as numbers, deeper in *a and top in
 // *b: number forms, or texts that are the text of a number.
-bool num_operands(VarNum* a, VarNum* b) {
-  if (!interp_current().number_forms) return false;
-  const int32_t top = vm_stack_index(0);
-  if (var_num_at(top - 1, a) && var_num_at(top, b)) return true;
-  return vm_num_value_at_depth(1, a) && vm_num_value_at_depth(0, b);
+bool num_operands(Interp& in, VarNum* a, VarNum* b) {
+  if (!in.number_forms) return false;
+  const int32_t top = vm_stack_index(in, 0);
+  if (var_num_at(in, top - 1, a) && var_num_at(in, top, b)) return true;
+  return vm_num_value_at_depth(in, 1, a) && vm_num_value_at_depth(in, 0, b);
 }
 
 // Replaces the two top entries by r; the deeper one's slot takes it when
 // it can hold it.
-void replace_two(VarNum r) {
-  if (var_set_num_fast(vm_stack_index(1), r)) {
-    --interp_current().stack.top;
+void replace_two(Interp& in, VarNum r) {
+  if (var_set_num_fast(in, vm_stack_index(in, 1), r)) {
+    --in.stack.top;
     return;
   }
-  interp_current().stack.top -= 2;
-  vm_push_num(r);
+  in.stack.top -= 2;
+  vm_push_num(in, r);
 }
 
 // binary() for operands that are not both in number form.
-[[gnu::noinline]] void binary_slow(Arith op, bool swapped) {
-  if (!core_have(2)) return;
-  if (VarNum x, y, r; num_operands(&x, &y) && (swapped ? num_arith(op, y, x, &r) : num_arith(op, x, y, &r))) {
-    replace_two(r);
+[[gnu::noinline]] void binary_slow(Interp& in, Arith op, bool swapped) {
+  if (!core_have(in, 2)) return;
+  if (VarNum x, y, r; num_operands(in, &x, &y) && (swapped ? num_arith(op, y, x, &r) : num_arith(op, x, y, &r))) {
+    replace_two(in, r);
     return;
   }
-  std::string_view b = core_view(0), a = core_view(1);
+  std::string_view b = core_view(in, 0), a = core_view(in, 1);
   DecText t;
   ErrorCode rc = swapped ? arith(op, b, a, &t) : arith(op, a, b, &t);
-  core_drop(2);
-  push_or_raise(rc, t);
+  core_drop(in, 2);
+  push_or_raise(in, rc, t);
 }
 
 // Pops top and deeper and pushes deeper op top (or top op deeper).
-[[gnu::always_inline]] inline void binary(Arith op, bool swapped) {
-  if (interp_current().stack.top >= 1 && interp_current().number_forms) {
-    const int32_t top = vm_stack_index(0);
+[[gnu::always_inline]] inline void binary(Interp& in, Arith op, bool swapped) {
+  if (in.stack.top >= 1 && in.number_forms) {
+    const int32_t top = vm_stack_index(in, 0);
     VarNum x, y, r;
-    if (var_num_at(top - 1, &x) && var_num_at(top, &y) &&
+    if (var_num_at(in, top - 1, &x) && var_num_at(in, top, &y) &&
         (swapped ? num_arith(op, y, x, &r) : num_arith(op, x, y, &r))) {
-      replace_two(r);
+      replace_two(in, r);
       return;
     }
   }
-  binary_slow(op, swapped);
+  binary_slow(in, op, swapped);
 }
 
 // Deeper compared with top by value (decimal.h): < 0, 0 or > 0.
-int32_t compare_top_two() {
-  if (VarNum a, b; num_operands(&a, &b)) return compare(a, b);
+int32_t compare_top_two(Interp& in) {
+  if (VarNum a, b; num_operands(in, &a, &b)) return compare(a, b);
   DecText unused;
-  return dec_add_sub_cmp(&unused, core_view(1), core_view(0), 2);
+  return dec_add_sub_cmp(&unused, core_view(in, 1), core_view(in, 0), 2);
 }
 
 // Truth of the value depth entries below the top.
-bool truth_at(int32_t depth) {
-  if (VarNum v; vm_num_at_depth(depth, &v)) return v.mant != 0;
-  return core_truth(core_view(depth));
+bool truth_at(Interp& in, int32_t depth) {
+  if (VarNum v; vm_num_at_depth(in, depth, &v)) return v.mant != 0;
+  return core_truth(core_view(in, depth));
 }
 
 // Assigns the text of a decimal result to a variable, as a number when it
 // reads back as one.
-void assign_result(uint32_t slot, const DecText& t) {
-  if (VarNum v; interp_current().number_forms && var_num_from_text(t.view(), &v)) {
-    var_assign_num_at(var_index(slot), v);
+void assign_result(Interp& in, uint32_t slot, const DecText& t) {
+  if (VarNum v; in.number_forms && var_num_from_text(t.view(), &v)) {
+    var_assign_num_at(in, var_index(in, slot), v);
     return;
   }
-  var_assign_bytes(slot, t.text, t.len);
+  var_assign_bytes(in, slot, t.text, t.len);
 }
 
 // A variable's number: its number form, or its text read as one.
-bool var_num_value(uint32_t slot, VarNum* out) {
-  const int32_t idx = var_index(slot);
-  return idx >= 0 && (var_num_at(idx, out) || var_num_from_text(lstr_view(var_value_at(idx)), out));
+bool var_num_value(Interp& in, uint32_t slot, VarNum* out) {
+  const int32_t idx = var_index(in, slot);
+  return idx >= 0 && (var_num_at(in, idx, out) || var_num_from_text(lstr_view(var_value_at(in, idx)), out));
 }
 
 }  // namespace
 
-bool core_have(int32_t n) {
-  if (interp_current().stack.top + 1 >= n) return true;
-  vm_raise_error(ERR_ILLEGAL_OPCODE);  // damaged code popping below the bottom
+bool core_have(Interp& in, int32_t n) {
+  if (in.stack.top + 1 >= n) return true;
+  vm_raise_error(in, ERR_ILLEGAL_OPCODE);  // damaged code popping below the bottom
   return false;
 }
 
-const LStr* core_value(int32_t depth) { return var_value(vm_stack_number(interp_current().stack.top - depth)); }
+const LStr* core_value(Interp& in, int32_t depth) { return var_value(in, vm_stack_number(in.stack.top - depth)); }
 
-void core_drop(int32_t n) { interp_current().stack.top -= n; }
+void core_drop(Interp& in, int32_t n) { in.stack.top -= n; }
 
-bool core_raise_stops(ErrorCode code) {
-  const uint32_t before = interp_current().catches.unwinds;
-  vm_raise_error(code);
-  return interp_current().catches.unwinds != before;
+bool core_raise_stops(Interp& in, ErrorCode code) {
+  const uint32_t before = in.catches.unwinds;
+  vm_raise_error(in, code);
+  return in.catches.unwinds != before;
 }
 
 // ---- logic and comparison -----------------------------------------------------
 
 // Main 25: "0" only when both are exactly "0".
-void op_logical_or(Interp&) {
-  if (!core_have(2)) return;
-  bool t = truth_at(0) || truth_at(1);
-  core_drop(2);
-  push_truth(t);
+void op_logical_or(Interp& in) {
+  if (!core_have(in, 2)) return;
+  bool t = truth_at(in, 0) || truth_at(in, 1);
+  core_drop(in, 2);
+  push_truth(in, t);
 }
 
 // Main 26: "1" only when neither is exactly "0".
-void op_logical_and(Interp&) {
-  if (!core_have(2)) return;
-  bool t = truth_at(0) && truth_at(1);
-  core_drop(2);
-  push_truth(t);
+void op_logical_and(Interp& in) {
+  if (!core_have(in, 2)) return;
+  bool t = truth_at(in, 0) && truth_at(in, 1);
+  core_drop(in, 2);
+  push_truth(in, t);
 }
 
 // Main 39.
-void op_logical_not(Interp&) {
-  if (!core_have(1)) return;
-  bool t = !truth_at(0);
-  core_drop(1);
-  push_truth(t);
+void op_logical_not(Interp& in) {
+  if (!core_have(in, 1)) return;
+  bool t = !truth_at(in, 0);
+  core_drop(in, 1);
+  push_truth(in, t);
 }
 
 namespace {
 // Main 27-32: = <> < > <= >= by value; non-numbers as stripped strings.
 // `holds` tells from deeper's comparison with top whether the relation holds.
 template <typename Holds>
-void op_num_compare(Holds holds) {
-  if (!core_have(2)) return;
-  int32_t c = compare_top_two();
+void op_num_compare(Interp& in, Holds holds) {
+  if (!core_have(in, 2)) return;
+  int32_t c = compare_top_two(in);
   bool t = holds(c);
-  core_drop(2);
-  push_truth(t);
+  core_drop(in, 2);
+  push_truth(in, t);
 }
 }  // namespace
 
-void op_num_eq(Interp&) {
-  op_num_compare([](int32_t c) { return c == 0; });
+void op_num_eq(Interp& in) {
+  op_num_compare(in, [](int32_t c) { return c == 0; });
 }
-void op_num_ne(Interp&) {
-  op_num_compare([](int32_t c) { return c != 0; });
+void op_num_ne(Interp& in) {
+  op_num_compare(in, [](int32_t c) { return c != 0; });
 }
-void op_num_lt(Interp&) {
-  op_num_compare([](int32_t c) { return c < 0; });
+void op_num_lt(Interp& in) {
+  op_num_compare(in, [](int32_t c) { return c < 0; });
 }
-void op_num_gt(Interp&) {
-  op_num_compare([](int32_t c) { return c > 0; });
+void op_num_gt(Interp& in) {
+  op_num_compare(in, [](int32_t c) { return c > 0; });
 }
-void op_num_le(Interp&) {
-  op_num_compare([](int32_t c) { return c <= 0; });
+void op_num_le(Interp& in) {
+  op_num_compare(in, [](int32_t c) { return c <= 0; });
 }
-void op_num_ge(Interp&) {
-  op_num_compare([](int32_t c) { return c >= 0; });
+void op_num_ge(Interp& in) {
+  op_num_compare(in, [](int32_t c) { return c >= 0; });
 }
 
 namespace {
 // Main 33-38: byte comparison, deeper against top.
-int32_t str_compare() { return lstr_cmp(core_value(1), core_value(0)); }
-void str_result(bool t) {
-  core_drop(2);
-  push_truth(t);
+int32_t str_compare(Interp& in) { return lstr_cmp(core_value(in, 1), core_value(in, 0)); }
+void str_result(Interp& in, bool t) {
+  core_drop(in, 2);
+  push_truth(in, t);
 }
 }  // namespace
 
-void op_str_eq(Interp&) {
-  if (core_have(2)) str_result(str_compare() == 0);
+void op_str_eq(Interp& in) {
+  if (core_have(in, 2)) str_result(in, str_compare(in) == 0);
 }
-void op_str_ne(Interp&) {
-  if (core_have(2)) str_result(str_compare() != 0);
+void op_str_ne(Interp& in) {
+  if (core_have(in, 2)) str_result(in, str_compare(in) != 0);
 }
-void op_str_gt(Interp&) {
-  if (core_have(2)) str_result(str_compare() > 0);
+void op_str_gt(Interp& in) {
+  if (core_have(in, 2)) str_result(in, str_compare(in) > 0);
 }
-void op_str_lt(Interp&) {
-  if (core_have(2)) str_result(str_compare() < 0);
+void op_str_lt(Interp& in) {
+  if (core_have(in, 2)) str_result(in, str_compare(in) < 0);
 }
-void op_str_ge(Interp&) {
-  if (core_have(2)) str_result(str_compare() >= 0);
+void op_str_ge(Interp& in) {
+  if (core_have(in, 2)) str_result(in, str_compare(in) >= 0);
 }
-void op_str_le(Interp&) {
-  if (core_have(2)) str_result(str_compare() <= 0);
+void op_str_le(Interp& in) {
+  if (core_have(in, 2)) str_result(in, str_compare(in) <= 0);
 }
 
 // ---- concatenation and arithmetic ---------------------------------------------
 
 namespace {
 // Main 11: deeper then top; main 12: top then deeper. Cut at 1024 bytes.
-void concat(bool swapped) {
-  if (!core_have(2)) return;
-  std::string_view b = core_view(0), a = core_view(1);
+void concat(Interp& in, bool swapped) {
+  if (!core_have(in, 2)) return;
+  std::string_view b = core_view(in, 0), a = core_view(in, 1);
   if (swapped) std::swap(a, b);
   LStrLine r(a);
   lstr_append_mem(r, b.data(), static_cast<int32_t>(b.size()), r.cap);
-  core_drop(2);
-  vm_push_bytes(r.text, r.len);
+  core_drop(in, 2);
+  vm_push_bytes(in, r.text, r.len);
 }
 }  // namespace
 
-void op_concat(Interp&) { concat(false); }
-void op_concat_swapped(Interp&) { concat(true); }
+void op_concat(Interp& in) { concat(in, false); }
+void op_concat_swapped(Interp& in) { concat(in, true); }
 
 // Main 13.
-void op_add(Interp&) { binary(Arith::Add, false); }
+void op_add(Interp& in) { binary(in, Arith::Add, false); }
 
 // Main 14: deeper - top; 15: top - deeper.
-void op_subtract(Interp&) { binary(Arith::Sub, false); }
-void op_subtract_swapped(Interp&) { binary(Arith::Sub, true); }
+void op_subtract(Interp& in) { binary(in, Arith::Sub, false); }
+void op_subtract_swapped(Interp& in) { binary(in, Arith::Sub, true); }
 
 // Main 16-24: / * / (swapped), integer quotient, remainder and power, each
 // with a swapped twin.
-void op_div(Interp&) { binary(Arith::Div, false); }
-void op_mul(Interp&) { binary(Arith::Mul, false); }
-void op_div_swapped(Interp&) { binary(Arith::Div, true); }
-void op_int_div(Interp&) { binary(Arith::IntDiv, false); }
-void op_int_div_swapped(Interp&) { binary(Arith::IntDiv, true); }
-void op_mod(Interp&) { binary(Arith::Mod, false); }
-void op_mod_swapped(Interp&) { binary(Arith::Mod, true); }
-void op_pow(Interp&) { binary(Arith::Pow, false); }
-void op_pow_swapped(Interp&) { binary(Arith::Pow, true); }
+void op_div(Interp& in) { binary(in, Arith::Div, false); }
+void op_mul(Interp& in) { binary(in, Arith::Mul, false); }
+void op_div_swapped(Interp& in) { binary(in, Arith::Div, true); }
+void op_int_div(Interp& in) { binary(in, Arith::IntDiv, false); }
+void op_int_div_swapped(Interp& in) { binary(in, Arith::IntDiv, true); }
+void op_mod(Interp& in) { binary(in, Arith::Mod, false); }
+void op_mod_swapped(Interp& in) { binary(in, Arith::Mod, true); }
+void op_pow(Interp& in) { binary(in, Arith::Pow, false); }
+void op_pow_swapped(Interp& in) { binary(in, Arith::Pow, true); }
 
 // Main 40: 0 - a.
 void op_negate(Interp& in) {
-  if (!core_have(1)) return;
-  if (VarNum a, r; in.number_forms && vm_num_value_at_depth(0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
-    core_drop(1);
-    vm_push_num(r);
+  if (!core_have(in, 1)) return;
+  if (VarNum a, r; in.number_forms && vm_num_value_at_depth(in, 0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
+    core_drop(in, 1);
+    vm_push_num(in, r);
     return;
   }
   DecText t;
-  ErrorCode rc = dec_add_sub_cmp(&t, "0", core_view(0), 1);
-  core_drop(1);
-  push_or_raise(rc, t);
+  ErrorCode rc = dec_add_sub_cmp(&t, "0", core_view(in, 0), 1);
+  core_drop(in, 1);
+  push_or_raise(in, rc, t);
 }
 
 // Main 55.
-void op_bit_xor(Interp&) { binary(Arith::Xor, false); }
+void op_bit_xor(Interp& in) { binary(in, Arith::Xor, false); }
 
 // Main 67.
 void op_bit_not(Interp& in) {
-  if (!core_have(1)) return;
-  if (VarNum a; in.number_forms && vm_num_value_at_depth(0, &a)) {
-    core_drop(1);
-    vm_push_num(VarNum{~bit_int(a), 0});
+  if (!core_have(in, 1)) return;
+  if (VarNum a; in.number_forms && vm_num_value_at_depth(in, 0, &a)) {
+    core_drop(in, 1);
+    vm_push_num(in, VarNum{~bit_int(a), 0});
     return;
   }
   DecText t;
-  ErrorCode rc = dec_bit_not(&t, core_view(0));
-  core_drop(1);
-  push_or_raise(rc, t);
+  ErrorCode rc = dec_bit_not(&t, core_view(in, 0));
+  core_drop(in, 1);
+  push_or_raise(in, rc, t);
 }
 
 // Main 72: and; 73: or.
-void op_bit_and(Interp&) { binary(Arith::And, false); }
-void op_bit_or(Interp&) { binary(Arith::Or, false); }
+void op_bit_and(Interp& in) { binary(in, Arith::And, false); }
+void op_bit_or(Interp& in) { binary(in, Arith::Or, false); }
 
 // Main 95: deeper << top; 96: deeper >> top.
-void op_shift_left(Interp&) { binary(Arith::Shl, false); }
-void op_shift_right(Interp&) { binary(Arith::Shr, false); }
+void op_shift_left(Interp& in) { binary(in, Arith::Shl, false); }
+void op_shift_right(Interp& in) { binary(in, Arith::Shr, false); }
 
 // Main 115: top << deeper; 122: top >> deeper.
-void op_shift_left_swapped(Interp&) { binary(Arith::Shl, true); }
-void op_shift_right_swapped(Interp&) { binary(Arith::Shr, true); }
+void op_shift_left_swapped(Interp& in) { binary(in, Arith::Shl, true); }
+void op_shift_right_swapped(Interp& in) { binary(in, Arith::Shr, true); }
 
 namespace {
 // variable = variable ± 1.
-void step_var(bool down) {
-  uint32_t slot = vm_fetch_var_operand();
+void step_var(Interp& in, bool down) {
+  uint32_t slot = vm_fetch_var_operand(in);
   if (slot == 0) return;
-  if (VarNum a, r; interp_current().number_forms && var_num_value(slot, &a) &&
+  if (VarNum a, r; in.number_forms && var_num_value(in, slot, &a) &&
                    num_arith(down ? Arith::Sub : Arith::Add, a, VarNum{1, 0}, &r)) {
-    var_assign_num_at(var_index(slot), r);
+    var_assign_num_at(in, var_index(in, slot), r);
     return;
   }
   DecText t;
-  ErrorCode rc = dec_add_sub_cmp(&t, lstr_view(var_value(slot)), std::nullopt, down ? 1 : 0);
+  ErrorCode rc = dec_add_sub_cmp(&t, lstr_view(var_value(in, slot)), std::nullopt, down ? 1 : 0);
   if (rc != ERR_OK) {
-    vm_raise_error(rc);
+    vm_raise_error(in, rc);
     return;
   }
-  assign_result(slot, t);
+  assign_result(in, slot, t);
 }
 }  // namespace
 
 // Main 97, 98.
-void op_incr(Interp&) { step_var(false); }
-void op_decr(Interp&) { step_var(true); }
+void op_incr(Interp& in) { step_var(in, false); }
+void op_decr(Interp& in) { step_var(in, true); }
 
 // Main 113: u8 operator, u16 variable; variable = variable op popped value.
 void op_compound_assign(Interp& in) {
   uint8_t op = 0;
-  if (!vm_fetch_u8(&op)) return;
-  uint32_t slot = vm_fetch_var_operand();
-  if (slot == 0 || !core_have(1)) return;
+  if (!vm_fetch_u8(in, &op)) return;
+  uint32_t slot = vm_fetch_var_operand(in);
+  if (slot == 0 || !core_have(in, 1)) return;
   static constexpr struct {
     char op;
     Arith arith;
@@ -466,13 +466,14 @@ void op_compound_assign(Interp& in) {
                    {'+', Arith::Add}, {'-', Arith::Sub}, {'/', Arith::Div}};
   for (const auto& k : kCompound) {
     if (k.op != op || !in.number_forms) continue;
-    if (VarNum a, b, r; var_num_value(slot, &a) && vm_num_value_at_depth(0, &b) && num_arith(k.arith, a, b, &r)) {
-      core_drop(1);
-      var_assign_num_at(var_index(slot), r);
+    if (VarNum a, b, r;
+        var_num_value(in, slot, &a) && vm_num_value_at_depth(in, 0, &b) && num_arith(k.arith, a, b, &r)) {
+      core_drop(in, 1);
+      var_assign_num_at(in, var_index(in, slot), r);
       return;
     }
   }
-  std::string_view a = lstr_view(var_value(slot)), b = core_view(0);
+  std::string_view a = lstr_view(var_value(in, slot)), b = core_view(in, 0);
   DecText t;
   ErrorCode rc;
   switch (op) {
@@ -500,86 +501,87 @@ void op_compound_assign(Interp& in) {
     default:
       rc = ERR_ILLEGAL_OPCODE;  // the compiler emits no other operator
   }
-  core_drop(1);
+  core_drop(in, 1);
   if (rc != ERR_OK) {
-    vm_raise_error(rc);
+    vm_raise_error(in, rc);
     return;
   }
-  assign_result(slot, t);
+  assign_result(in, slot, t);
 }
 
 // ---- variables ----------------------------------------------------------------------
 
 namespace {
-void last_var_ref(char mark) {
-  if (!core_have(1)) return;
-  core_drop(1);
+void last_var_ref(Interp& in, char mark) {
+  if (!core_have(in, 1)) return;
+  core_drop(in, 1);
   char buf[16];
   buf[0] = mark;
-  auto r = std::to_chars(buf + 1, buf + sizeof buf, interp_current().last_read_var);
-  vm_push_bytes(buf, static_cast<int32_t>(r.ptr - buf));
+  auto r = std::to_chars(buf + 1, buf + sizeof buf, in.last_read_var);
+  vm_push_bytes(in, buf, static_cast<int32_t>(r.ptr - buf));
 }
 }  // namespace
 
 // Main 111, 112: replace the top by "$" or "&" and the last-read variable.
-void op_last_var_ref_dollar(Interp&) { last_var_ref('$'); }
-void op_last_var_ref_amp(Interp&) { last_var_ref('&'); }
+void op_last_var_ref_dollar(Interp& in) { last_var_ref(in, '$'); }
+void op_last_var_ref_amp(Interp& in) { last_var_ref(in, '&'); }
 
 // ---- statements -------------------------------------------------------------------
 
 // Main 42: run a command line; rc = its result.
-void op_execute(Interp&) {
-  if (!core_have(1)) return;
-  LStrLine line(core_view(0));
-  core_drop(1);
+void op_execute(Interp& in) {
+  if (!core_have(in, 1)) return;
+  LStrLine line(core_view(in, 0));
+  core_drop(in, 1);
   if (line.len == 0) return;
-  vm_set_rc(cmd_execute_line(line.view(), kExecuteFromMacro));
+  vm_set_rc(in, cmd_execute_line(line.view(), kExecuteFromMacro));
 }
 
 // Main 43: a marker before an execute statement.
 void op_set_stmt_flag(Interp&) {}
 
 // Main 61: the constant holds a control name and one byte, its hash bucket.
-void op_push_control(Interp&) {
+void op_push_control(Interp& in) {
   std::string_view k;
-  if (!vm_fetch_const(&k)) return;
+  if (!vm_fetch_const(in, &k)) return;
   std::string_view name = k.empty() ? k : k.substr(0, k.size() - 1);
   uint8_t bucket = k.empty() ? 0 : static_cast<uint8_t>(k.back());
   int32_t h = form_find_control_by_name(name, bucket, 0);
   if (h > 0) {
-    vm_push_int(h);
+    vm_push_int(in, h);
   } else if (h == 0) {
     msg_arg.assign(name);
-    vm_raise_fatal(ERR_CONTROL_NOT_FOUND);
+    vm_raise_fatal(in, ERR_CONTROL_NOT_FOUND);
   } else {
-    vm_raise_fatal(h);
+    vm_raise_fatal(in, h);
   }
 }
 
 // Main 66: leave the editor with an exit code (default 0).
-void bi_exit(Interp&) {
+void bi_exit(Interp& in) {
   uint8_t n = 0;
-  if (!vm_fetch_u8(&n) || !core_have(n)) return;
+  if (!vm_fetch_u8(in, &n) || !core_have(in, n)) return;
   int32_t code = 0;
-  if (n > 0 && val_to_int(core_value(n - 1), &code) != ERR_OK) return;
-  core_drop(n);
+  if (n > 0 && val_to_int(in, core_value(in, n - 1), &code) != ERR_OK) return;
+  core_drop(in, n);
   exit_request(code);
 }
 
 // Main 70: the argument count, or argument n ("" out of range).
 void bi_arg(Interp& in) {
   uint8_t n = 0;
-  if (!vm_fetch_u8(&n) || !core_have(n)) return;
+  if (!vm_fetch_u8(in, &n) || !core_have(in, n)) return;
   if (n == 0) {
-    vm_push_int(in.vm.regs.arg_count);
+    vm_push_int(in, in.vm.regs.arg_count);
     return;
   }
   int32_t k = 0;
-  if (val_to_int(core_value(n - 1), &k) != ERR_OK) return;
-  core_drop(n);
+  if (val_to_int(in, core_value(in, n - 1), &k) != ERR_OK) return;
+  core_drop(in, n);
   LStrLine v;
-  if (k >= 1 && k <= in.vm.regs.arg_count) v.assign(lstr_view(var_value(static_cast<uint32_t>(vm_arg_slot(k)))));
-  vm_push_bytes(v.text, v.len);
+  if (k >= 1 && k <= in.vm.regs.arg_count)
+    v.assign(lstr_view(var_value(in, static_cast<uint32_t>(vm_arg_slot(in, k)))));
+  vm_push_bytes(in, v.text, v.len);
 }
 
 // ---- the parse statement -------------------------------------------------------------
@@ -591,9 +593,9 @@ constexpr int32_t kParseEnd = LSTR_CAP_LINE + 1;
 
 // Main 48: the value to split.
 void op_parse_begin(Interp& in) {
-  if (!core_have(1)) return;
-  in.parse.buffer.assign(core_view(0));
-  core_drop(1);
+  if (!core_have(in, 1)) return;
+  in.parse.buffer.assign(core_view(in, 0));
+  core_drop(in, 1);
   in.parse.position = in.parse.piece_end = 1;
   in.parse.pending = false;
 }
@@ -601,7 +603,7 @@ void op_parse_begin(Interp& in) {
 // Main 45: absolute column.
 void op_parse_col_abs(Interp& in) {
   uint8_t col = 0;
-  if (!vm_fetch_u8(&col)) return;
+  if (!vm_fetch_u8(in, &col)) return;
   in.parse.position = in.parse.piece_end = col;
   in.parse.pending = false;
 }
@@ -609,7 +611,7 @@ void op_parse_col_abs(Interp& in) {
 // Main 47: column relative to the end of the last piece, at least 1.
 void op_parse_col_rel(Interp& in) {
   uint16_t raw = 0;
-  if (!vm_fetch_u16(&raw)) return;
+  if (!vm_fetch_u16(in, &raw)) return;
   int32_t end = in.parse.piece_end + static_cast<int16_t>(raw);
   in.parse.position = in.parse.piece_end = end < 1 ? 1 : end;
   in.parse.pending = false;
@@ -618,19 +620,19 @@ void op_parse_col_rel(Interp& in) {
 // Main 46: pattern and options on the stack; the piece ends where the
 // pattern is found, and the next one starts after the match.
 void op_parse_find(Interp& in) {
-  if (!core_have(2)) return;
-  int32_t mask = val_parse_options(core_view(0), kSearchOptions);
+  if (!core_have(in, 2)) return;
+  int32_t mask = val_parse_options(core_view(in, 0), kSearchOptions);
   if (mask < 0) {
-    core_drop(2);
-    vm_raise_error(ERR_INVALID_ARGUMENT);
+    core_drop(in, 2);
+    vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  LStrLine pattern(core_view(1));
-  core_drop(2);
+  LStrLine pattern(core_view(in, 1));
+  core_drop(in, 2);
   StrMatch m;
   int32_t p =
       str_search(pattern.view(), in.parse.buffer.view(), in.parse.position, true, mask, &core_parse_regex(), &m);
-  if (p < -1 && core_raise_stops(p)) return;  // the engine gave up (break key, memory)
+  if (p < -1 && core_raise_stops(in, p)) return;  // the engine gave up (break key, memory)
   if (p > 0) {
     in.parse.piece_end = p;
     in.parse.position = m.cursor > 0 ? m.cursor : p + m.length;
@@ -649,11 +651,11 @@ void op_parse_assign(Interp& in) {
     return;
   }
   uint8_t n = 0;
-  if (!vm_fetch_u8(&n)) return;
+  if (!vm_fetch_u8(in, &n)) return;
   const uint8_t* vars = in.vm.regs.ip;
   for (int i = 0; i < n; ++i) {  // skip the variables, checking the image
     uint16_t skip;
-    if (!vm_fetch_u16(&skip)) return;
+    if (!vm_fetch_u16(in, &skip)) return;
   }
   in.parse.pending = true;
   int32_t start = in.parse.position;
@@ -662,7 +664,7 @@ void op_parse_assign(Interp& in) {
   const int32_t depth = in.vm.frame_depth;
   while (in.parse.pending) {
     uint8_t op = 0;
-    if (!vm_fetch_u8(&op)) return;
+    if (!vm_fetch_u8(in, &op)) return;
     in.dispatch.main[op](in);
     if (in.catches.unwinds != unwinds || in.vm.frame_depth < depth) return;  // the run stopped?
   }
@@ -676,7 +678,7 @@ void op_parse_assign(Interp& in) {
   in.vm.regs.ip = vars;
   int32_t at = 1;  // where the word scan goes on
   for (int i = 0; i < n; ++i) {
-    uint32_t slot = vm_fetch_var_operand();
+    uint32_t slot = vm_fetch_var_operand(in);
     if (slot == 0) return;
     LStrLine v;
     if (n == 1) {
@@ -686,7 +688,7 @@ void op_parse_assign(Interp& in) {
     } else if (at > 0) {
       v.assign(piece.view().substr(static_cast<size_t>(at - 1)));
     }
-    if (var_assign_bytes(slot, v.text, v.len) != ERR_OK) return;
+    if (var_assign_bytes(in, slot, v.text, v.len) != ERR_OK) return;
   }
   in.vm.regs.ip = resume;
 }

@@ -31,6 +31,8 @@
 #include "base/lstr.h"
 #include "base/messages.h"
 
+struct Interp;
+
 // Executor flag of the execute statement: the first word is looked up among
 // the macro commands (command_exec.h CMD_LOOKUP).
 inline constexpr int32_t kExecuteFromMacro = 1;
@@ -46,17 +48,17 @@ struct ParseState {
 // ---- shared by the handlers here and in string_bi.cpp ------------------------
 
 // Whether the stack holds n entries; raises -3014 when not (damaged code).
-bool core_have(int32_t n);
+bool core_have(Interp& in, int32_t n);
 // The value `depth` entries below the top (0 is the top), following a
 // reference. It lives in the string heap: valid until the next push or
 // assignment.
-const LStr* core_value(int32_t depth);
-inline std::string_view core_view(int32_t depth) { return lstr_view(core_value(depth)); }
+const LStr* core_value(Interp& in, int32_t depth);
+inline std::string_view core_view(Interp& in, int32_t depth) { return lstr_view(core_value(in, depth)); }
 // Drops n entries (their blocks stay for reuse).
-void core_drop(int32_t n);
+void core_drop(Interp& in, int32_t n);
 // Raises code; true when that stopped the macro, so the handler must return
 // at once without touching the stack.
-bool core_raise_stops(ErrorCode code);
+bool core_raise_stops(Interp& in, ErrorCode code);
 
 // Truth of a value: false only for the one-byte string "0".
 inline bool core_truth(std::string_view v) { return !(v.size() == 1 && v[0] == '0'); }

@@ -52,8 +52,9 @@ std::string trim(std::string_view s) {
 }
 
 int32_t fatal(ErrorCode code, std::string_view arg) {
+  Interp& in = interp_current();
   msg_arg.assign(arg);
-  vm_raise_fatal(code);
+  vm_raise_fatal(in, code);
   return code;
 }
 
@@ -130,8 +131,8 @@ constexpr auto make_thunks(std::index_sequence<N...>) {
 constexpr auto kThunks = make_thunks(std::make_index_sequence<kDllMaxParams + 1>{});
 
 // The slot word of the argument at stack index i (from the first argument).
-uint32_t slot_word(int32_t stack_index) {
-  return interp_current().vars.slots[static_cast<size_t>(interp_current().vars.local_base + stack_index)];
+uint32_t slot_word(Interp& in, int32_t stack_index) {
+  return in.vars.slots[static_cast<size_t>(in.vars.local_base + stack_index)];
 }
 
 }  // namespace
@@ -246,6 +247,7 @@ ErrorResult dll_load(const char* file_name, char op) {
 }
 
 ErrorCode dll_call(int32_t index, int32_t argc) {
+  Interp& in = interp_current();
   NameEntry* e = name_entry(static_cast<uint32_t>(index));
   if (!e || !(e->flags & NF_DLL_FUNC)) return fatal(ERR_INVALID_ARGUMENT, "");
   const uint32_t module = e->data >> 16;
@@ -273,10 +275,10 @@ ErrorCode dll_call(int32_t index, int32_t argc) {
   if (rec.size() < 2) return fatal(ERR_INVALID_ARGUMENT, "");
   const int count = static_cast<uint8_t>(rec[0]);
   const uint8_t ret = static_cast<uint8_t>(rec[1]);
-  const int32_t first = interp_current().stack.top - argc + 1;  // stack index of the first argument
+  const int32_t first = in.stack.top - argc + 1;  // stack index of the first argument
   if (argc < count) {
-    core_drop(argc);
-    vm_raise_error(ERR_PROCEDURE_NEEDS_ARGUMENTS);
+    core_drop(in, argc);
+    vm_raise_error(in, ERR_PROCEDURE_NEEDS_ARGUMENTS);
     return ERR_PROCEDURE_NEEDS_ARGUMENTS;
   }
   // Copies of the string arguments live until the call returns.
@@ -285,17 +287,17 @@ ErrorCode dll_call(int32_t index, int32_t argc) {
   Word words_[kDllMaxParams] = {};
   for (int i = 0; i < count; ++i) {
     const int32_t s = first + i;
-    const uint32_t w = slot_word(s);
+    const uint32_t w = slot_word(in, s);
     const bool ref = (w & kSlotRef) != 0;
-    const std::string value(lstr_view(var_value(vm_stack_number(s))));
+    const std::string value(lstr_view(var_value(in, vm_stack_number(s))));
     switch (static_cast<uint8_t>(rec[2 + i])) {
       case DT_VOID:
         break;
       case DT_INT:
       case DT_LONG: {
         int32_t v = 0;
-        if (val_to_int_decimal(var_value(vm_stack_number(s)), &v) != ERR_OK) {
-          core_drop(argc);
+        if (val_to_int_decimal(in, var_value(in, vm_stack_number(s)), &v) != ERR_OK) {
+          core_drop(in, argc);
           return ERR_INVALID_NUMBER_ARGUMENT;
         }
         words_[i] = v;
@@ -315,35 +317,35 @@ ErrorCode dll_call(int32_t index, int32_t argc) {
         break;
       }
       case DT_HVAR:
-        if (ref) var_assign_bytes(vm_stack_number(s), value.data(), static_cast<int32_t>(value.size()));
+        if (ref) var_assign_bytes(in, vm_stack_number(s), value.data(), static_cast<int32_t>(value.size()));
         words_[i] = static_cast<Word>(vm_stack_number(s));
         break;
       case DT_HREFVAR:
         if (!ref) {
-          core_drop(argc);
-          vm_raise_error(ERR_INVALID_CALL_BY_REFERENCE);
+          core_drop(in, argc);
+          vm_raise_error(in, ERR_INVALID_CALL_BY_REFERENCE);
           return ERR_INVALID_CALL_BY_REFERENCE;
         }
         words_[i] = static_cast<Word>(w & ~kSlotRef);
         break;
     }
   }
-  if (const ErrorCode b = vm_check_break(); b != 0) {  // raised unless breaks are ignored
-    core_drop(argc);
+  if (const ErrorCode b = vm_check_break(in); b != 0) {  // raised unless breaks are ignored
+    core_drop(in, argc);
     return b;
   }
   // The library's arg entry sees this call's arguments.
-  const VmRegs saved = interp_current().vm.regs;
-  interp_current().vm.regs.native_frame = 1;
-  interp_current().vm.regs.arg_count = argc;
-  interp_current().vm.regs.arg_base = first;
-  const int32_t top = interp_current().stack.top;
+  const VmRegs saved = in.vm.regs;
+  in.vm.regs.native_frame = 1;
+  in.vm.regs.arg_count = argc;
+  in.vm.regs.arg_base = first;
+  const int32_t top = in.stack.top;
   const Word result = kThunks[static_cast<size_t>(count)](fn, words_);
-  const bool failed = interp_current().vm.regs.native_frame == 2;
-  interp_current().vm.regs.native_frame = saved.native_frame;
-  interp_current().vm.regs.arg_count = saved.arg_count;
-  interp_current().vm.regs.arg_base = saved.arg_base;
-  core_drop(interp_current().stack.top - top + argc);  // the arguments and what the library pushed
+  const bool failed = in.vm.regs.native_frame == 2;
+  in.vm.regs.native_frame = saved.native_frame;
+  in.vm.regs.arg_count = saved.arg_count;
+  in.vm.regs.arg_base = saved.arg_base;
+  core_drop(in, in.stack.top - top + argc);  // the arguments and what the library pushed
   std::string out;
   switch (ret) {
     case DT_PSZ:
@@ -357,7 +359,7 @@ ErrorCode dll_call(int32_t index, int32_t argc) {
       }
       break;
     case DT_HVAR:
-      out = std::string(lstr_view(var_value(static_cast<uint32_t>(result))));
+      out = std::string(lstr_view(var_value(in, static_cast<uint32_t>(result))));
       if (as_command && result == 1) out.clear();  // rc's own slot: rc already holds it
       break;
     case DT_LONG:
@@ -368,11 +370,11 @@ ErrorCode dll_call(int32_t index, int32_t argc) {
       break;
   }
   if (as_command) {
-    if (!(ret == DT_HVAR && result == 1)) var_assign_bytes(1, out.data(), static_cast<int32_t>(out.size()));
+    if (!(ret == DT_HVAR && result == 1)) var_assign_bytes(in, 1, out.data(), static_cast<int32_t>(out.size()));
   } else {
-    vm_push_view(out);
+    vm_push_view(in, out);
   }
-  if (failed) vm_report_error(0, false);
+  if (failed) vm_report_error(in, 0, false);
   return ERR_OK;
 }
 
@@ -397,11 +399,26 @@ int api_get_line(char* out, int size) { return line_get_current_cstr(out, size);
 int api_get_text(int offset, int count, char* out) { return buf_get_text_at(count, offset, out); }
 int api_edit_line(const char* line) { return api_edit(line); }
 int api_find_name(const char* name, int mask) { return static_cast<int>(name_find(name, static_cast<uint32_t>(mask))); }
-const LStr* api_var_value(int h) { return var_value(static_cast<uint32_t>(h)); }
-int api_var_int(int h) { return var_int(static_cast<uint32_t>(h)); }
-void api_var_set_int(int h, int v) { var_store_int(static_cast<uint32_t>(h), v); }
-void api_var_set_bytes(int h, const void* p, int n) { var_store_bytes(static_cast<uint32_t>(h), p, n); }
-void api_var_set_cstr(int h, const char* s) { var_store_cstr(static_cast<uint32_t>(h), s); }
+const LStr* api_var_value(int h) {
+  Interp& in = interp_current();
+  return var_value(in, static_cast<uint32_t>(h));
+}
+int api_var_int(int h) {
+  Interp& in = interp_current();
+  return var_int(in, static_cast<uint32_t>(h));
+}
+void api_var_set_int(int h, int v) {
+  Interp& in = interp_current();
+  var_store_int(in, static_cast<uint32_t>(h), v);
+}
+void api_var_set_bytes(int h, const void* p, int n) {
+  Interp& in = interp_current();
+  var_store_bytes(in, static_cast<uint32_t>(h), p, n);
+}
+void api_var_set_cstr(int h, const char* s) {
+  Interp& in = interp_current();
+  var_store_cstr(in, static_cast<uint32_t>(h), s);
+}
 // The save area is the library's: kDllSaveArea bytes, 8-byte aligned.
 static_assert(sizeof(WindowSave) <= kDllSaveArea && alignof(WindowSave) <= 8);
 int api_push_window(int id, void* save) { return dll_push_window(id, static_cast<WindowSave*>(save)); }
@@ -417,7 +434,10 @@ long api_write(int h, const void* b, long n) { return static_cast<long>(os_write
 long api_seek(int h, long off, int origin) { return static_cast<long>(os_seek(h, off, origin)); }
 int api_var_slot(int index) { return var_slot_of(static_cast<uint32_t>(index)); }
 char* api_lstr_to_cstr(char* buf, const LStr* s, int n) { return lstr_to_cstr(buf, s, n); }
-int api_arg(int n) { return vm_arg_slot(n); }
+int api_arg(int n) {
+  Interp& in = interp_current();
+  return vm_arg_slot(in, n);
+}
 void* api_alloc(long n) { return store_alloc(static_cast<size_t>(n)); }
 void api_free(void* p) { store_free(p); }
 void api_replace_line(const char* t, int n) { line_replace_current(t, n); }
@@ -525,28 +545,28 @@ const DllApiEntry* dll_api_entries() { return kEntries; }
 
 // Ext 41: [option "L" or "U"] file name; -3015 from the option is fatal,
 // other results go to rc.
-void bi_dll_load(Interp&) {
+void bi_dll_load(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n, true)) return;
+  if (!bi_count(in, 1, 2, &n, true)) return;
   char op = 'L';
   LStrLine file;
-  if (n == 2 && !bi_arg_letter(n, 0, "LU", &op)) return;
-  bi_arg_copy(n, n - 1, &file);
-  core_drop(n);
-  vm_set_rc(dll_load(std::string(file.view()).c_str(), op));
+  if (n == 2 && !bi_arg_letter(in, n, 0, "LU", &op)) return;
+  bi_arg_copy(in, n, n - 1, &file);
+  core_drop(in, n);
+  vm_set_rc(in, dll_load(std::string(file.view()).c_str(), op));
 }
 
 // Ext 42: declaration [, info [, flags]]; rc = the result.
-void bi_dllexport(Interp&) {
+void bi_dllexport(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 3, &n)) return;
+  if (!bi_count(in, 1, 3, &n)) return;
   LStrLine decl, info;
   int32_t flags = 0;
-  bi_arg_copy(n, 0, &decl);
-  if (n >= 2) bi_arg_copy(n, 1, &info);
-  if (n == 3 && !bi_arg_int(n, 2, &flags)) return;
-  core_drop(n);
+  bi_arg_copy(in, n, 0, &decl);
+  if (n >= 2) bi_arg_copy(in, n, 1, &info);
+  if (n == 3 && !bi_arg_int(in, n, 2, &flags)) return;
+  core_drop(in, n);
   const int32_t r =
       dll_declare(std::string(decl.view()).c_str(), n >= 2 ? std::string(info.view()).c_str() : nullptr, flags);
-  vm_set_rc(r);
+  vm_set_rc(in, r);
 }

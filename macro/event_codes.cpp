@@ -318,29 +318,29 @@ std::optional<EventCode> event_from_name(std::string_view name, char style) {
 // ---- built-ins -------------------------------------------------------------------
 
 // Main 103: key text [, style "S", "L" or "C"] -> the event's name.
-void bi_event2name(Interp&) {
+void bi_event2name(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   char style = kStyleSource;
-  if (n == 2 && val_option_letter(&style, "SLC", bi_arg(n, 1)) != ERR_OK) return bi_fail(n);
-  const EventCode code = keyrec_to_event(bi_arg(n, 0));
-  core_drop(n);
-  vm_push_view(event_name(code, style));
+  if (n == 2 && val_option_letter(&style, "SLC", bi_arg(in, n, 1)) != ERR_OK) return bi_fail(in, n);
+  const EventCode code = keyrec_to_event(bi_arg(in, n, 0));
+  core_drop(in, n);
+  vm_push_view(in, event_name(code, style));
 }
 
 // Main 104: key text -> event-table index.
-void bi_event2index(Interp&) {
-  if (!core_have(1)) return;
-  const int32_t index = event_to_key_index(keyrec_to_event(core_view(0)));
-  core_drop(1);
-  vm_push_int(index);
+void bi_event2index(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const int32_t index = event_to_key_index(keyrec_to_event(core_view(in, 0)));
+  core_drop(in, 1);
+  vm_push_int(in, index);
 }
 
 // Main 105: index -> key text of its code.
-void bi_index2event(Interp&) {
+void bi_index2event(Interp& in) {
   int32_t index = 0;
-  if (vm_pop_int(&index) != ERR_OK) return;
+  if (vm_pop_int(in, &index) != ERR_OK) return;
   KeyText k;
   event_to_keyrec(key_index_to_event(index), &k);
-  vm_push_bytes(k.text, k.len);
+  vm_push_bytes(in, k.text, k.len);
 }

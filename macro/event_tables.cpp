@@ -60,9 +60,8 @@ void show_prefix_key(EventCode event) {
   evt_show_key_prefix(p);
 }
 
-bool break_ignored() {
-  return interp_current().catches.depth >= 0 &&
-         interp_current().catches.contexts[interp_current().catches.depth].break_mode == -1;
+bool break_ignored(Interp& in) {
+  return in.catches.depth >= 0 && in.catches.contexts[in.catches.depth].break_mode == -1;
 }
 
 // The next key of a multi-key sequence, skipping empty results and mouse
@@ -120,7 +119,8 @@ bool evtab_is_bound_to(EventCode event, std::string_view name, int32_t table) {
 
 namespace {
 
-int32_t lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t base_table, int32_t first_table) {
+int32_t lookup_key(Interp& in, EventCode event, uint32_t* out, bool prefix_mode, int32_t base_table,
+                   int32_t first_table) {
   KeyTables& tables = vm_keys().tables;
   *out = 0;
   int32_t err = 0;
@@ -169,7 +169,7 @@ int32_t lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t bas
     show_prefix_key(event);
     shown = true;
     EventCode next = next_prefix_key();
-    if (next == 0 && !break_ignored()) {
+    if (next == 0 && !break_ignored(in)) {
       clear_prefix(true);
       ui_clear_break();
       return ERR_BREAK_KEY;
@@ -193,7 +193,8 @@ int32_t lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t bas
 }  // namespace
 
 int32_t evtab_lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t base_table, int32_t first_table) {
-  const int32_t r = lookup_key(event, out, prefix_mode, base_table, first_table);
+  Interp& in = interp_current();
+  const int32_t r = lookup_key(in, event, out, prefix_mode, base_table, first_table);
   vm_keys().tables.last_found = r == 0 && *out != 0;
   return r;
 }
@@ -263,6 +264,7 @@ int32_t evtab_parent(int32_t table, int32_t value, bool set) {
 // ---- starting a call ----------------------------------------------------------------
 
 ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args) {
+  Interp& in = interp_current();
   (void)split_args;  // DLL parameter lists belong to the DLL interface, which splits them
   std::span<const uint8_t> image;
   uint16_t offset = 0;
@@ -270,7 +272,7 @@ ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args) {
     if (!(name_is_valid(module) & NF_MODULE)) return 1;
     const int e = name_load_data(module);
     if (e != 0) {
-      vm_raise_fatal(e);
+      vm_raise_fatal(in, e);
       return e;
     }
     image = {name_block(module), name_entry(module)->size};
@@ -280,7 +282,7 @@ ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args) {
     ErrorCode rc = vm_resolve_index(static_cast<int32_t>(binding), &c);
     if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // msg_arg holds the name
     if (rc != ERR_OK) {
-      vm_raise_fatal(rc);
+      vm_raise_fatal(in, rc);
       return rc;
     }
     if (c.kind == VmCallable::Kind::None) return ERR_OK;  // nothing to call
@@ -288,7 +290,7 @@ ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args) {
     image = c.image;
     offset = c.offset;
   }
-  return vm_call_proc_at(offset, image, argc);
+  return vm_call_proc_at(in, offset, image, argc);
 }
 
 // ---- built-ins ------------------------------------------------------------------------
@@ -299,9 +301,9 @@ namespace {
 int32_t magnitude(int32_t v) { return v == INT32_MIN ? 0 : (v < 0 ? -v : v); }
 
 // A variable operand's value as an integer in lo..hi.
-bool var_in_range(uint32_t var, int32_t lo, int32_t hi, int32_t* out) {
+bool var_in_range(Interp& in, uint32_t var, int32_t lo, int32_t hi, int32_t* out) {
   lstr_number_error = 0;
-  *out = lstr_to_long(var_value(var));
+  *out = lstr_to_long(var_value(in, var));
   return lstr_number_error == 0 && *out >= lo && *out <= hi;
 }
 
@@ -311,19 +313,20 @@ bool var_in_range(uint32_t var, int32_t lo, int32_t hi, int32_t* out) {
 // names index, then table B, then table A. Finds the next key index after
 // the index variable's value where B's binding (or, where B binds nothing,
 // A's) is the wanted one or a prefix table.
-void bi_find_binding(Interp&) {
-  const uint32_t index_var = vm_fetch_var_operand();
+void bi_find_binding(Interp& in) {
+  const uint32_t index_var = vm_fetch_var_operand(in);
   if (index_var == 0) return;
-  const uint32_t binding_var = vm_fetch_var_operand();
+  const uint32_t binding_var = vm_fetch_var_operand(in);
   if (binding_var == 0) return;
-  const uint32_t table_var = vm_fetch_var_operand();
-  if (table_var == 0 || !core_have(3)) return;
+  const uint32_t table_var = vm_fetch_var_operand(in);
+  if (table_var == 0 || !core_have(in, 3)) return;
   int32_t wanted = 0, table_b = 0, table_a = 0, start = 0;
-  if (!bi_arg_to_int(3, 2, &wanted) || !bi_arg_to_int(3, 1, &table_b) || !bi_arg_to_int(3, 0, &table_a))
-    return bi_fail(3, ERR_INVALID_NUMBER_ARGUMENT);
-  if (!evtab_is_table(table_a) || !evtab_is_table(table_b) || !var_in_range(index_var, -1, kKeyIndexCount - 1, &start))
-    return bi_fail(3);
-  core_drop(3);
+  if (!bi_arg_to_int(in, 3, 2, &wanted) || !bi_arg_to_int(in, 3, 1, &table_b) || !bi_arg_to_int(in, 3, 0, &table_a))
+    return bi_fail(in, 3, ERR_INVALID_NUMBER_ARGUMENT);
+  if (!evtab_is_table(table_a) || !evtab_is_table(table_b) ||
+      !var_in_range(in, index_var, -1, kKeyIndexCount - 1, &start))
+    return bi_fail(in, 3);
+  core_drop(in, 3);
   const auto reportable = [&](uint32_t w) { return w == static_cast<uint32_t>(wanted) || is_table_binding(w); };
   for (int32_t k = start + 1; k < kKeyIndexCount; ++k) {
     uint32_t w = evtab_word(table_b, k);
@@ -333,71 +336,71 @@ void bi_find_binding(Interp&) {
       holder = table_a;
     }
     if (!reportable(w)) continue;
-    var_store_int(index_var, k);
-    var_store_int(binding_var, static_cast<int32_t>(w));
-    var_store_int(table_var, holder);
+    var_store_int(in, index_var, k);
+    var_store_int(in, binding_var, static_cast<int32_t>(w));
+    var_store_int(in, table_var, holder);
     return;
   }
-  var_store_int(index_var, -1);
-  var_store_int(binding_var, 0);
-  var_store_int(table_var, 0);
+  var_store_int(in, index_var, -1);
+  var_store_int(in, binding_var, 0);
+  var_store_int(in, table_var, 0);
 }
 
 // Main 107: base table, table, key index [, "U"] -> the table's binding of
 // the index, else the base table's (with "U": the table consulted last).
-void bi_eventtab_index(Interp&) {
+void bi_eventtab_index(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(3, 4, &n)) return;
+  if (!bi_count(in, 3, 4, &n)) return;
   int32_t base = 0, table = 0, k = 0;
-  if (!bi_arg_to_int(n, 0, &base) || !bi_arg_to_int(n, 1, &table) || !bi_arg_to_int(n, 2, &k))
-    return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+  if (!bi_arg_to_int(in, n, 0, &base) || !bi_arg_to_int(in, n, 1, &table) || !bi_arg_to_int(in, n, 2, &k))
+    return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   char opt = 0;
   if (!evtab_is_table(base) || !evtab_is_table(table) || k < 0 || k >= kKeyIndexCount ||
-      (n == 4 && val_option_letter(&opt, "U", bi_arg(n, 3)) != ERR_OK))
-    return bi_fail(n);
-  core_drop(n);
+      (n == 4 && val_option_letter(&opt, "U", bi_arg(in, n, 3)) != ERR_OK))
+    return bi_fail(in, n);
+  core_drop(in, n);
   uint32_t w = evtab_word(table, k);
   int32_t consulted = table;
   if (w == 0) {
     w = evtab_word(base, k);
     consulted = base;
   }
-  vm_push_int(opt == 'U' ? consulted : static_cast<int32_t>(w));
+  vm_push_int(in, opt == 'U' ? consulted : static_cast<int32_t>(w));
 }
 
 // Main 108: table, key index, binding (0, a procedure, command or table).
-void bi_set_eventtab_index(Interp&) {
-  if (!core_have(3)) return;
+void bi_set_eventtab_index(Interp& in) {
+  if (!core_have(in, 3)) return;
   int32_t table = 0, k = 0, binding = 0;
-  if (!bi_arg_to_int(3, 0, &table) || !bi_arg_to_int(3, 1, &k) || !bi_arg_to_int(3, 2, &binding))
-    return bi_fail(3, ERR_INVALID_NUMBER_ARGUMENT);
+  if (!bi_arg_to_int(in, 3, 0, &table) || !bi_arg_to_int(in, 3, 1, &k) || !bi_arg_to_int(in, 3, 2, &binding))
+    return bi_fail(in, 3, ERR_INVALID_NUMBER_ARGUMENT);
   const bool bindable =
       binding == 0 ||
       (binding > 0 && (name_is_valid(static_cast<uint32_t>(binding)) & (NF_CALLABLE | NF_EVENT_TABLE)) != 0);
-  if (!evtab_is_table(table) || k < 0 || k >= kKeyIndexCount || !bindable) return bi_fail(3);
-  core_drop(3);
-  if (!store_word(table, k, static_cast<uint32_t>(binding))) vm_raise_error(ERR_INVALID_ARGUMENT);
+  if (!evtab_is_table(table) || k < 0 || k >= kKeyIndexCount || !bindable) return bi_fail(in, 3);
+  core_drop(in, 3);
+  if (!store_word(table, k, static_cast<uint32_t>(binding))) vm_raise_error(in, ERR_INVALID_ARGUMENT);
 }
 
 // Ext 34: table [, parent] -> the parent word; a given parent is stored
 // first (a negative one as its magnitude, which must name an event table).
-void bi_eventtab_inherit(Interp&) {
+void bi_eventtab_inherit(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n, true)) return;
+  if (!bi_count(in, 1, 2, &n, true)) return;
   int32_t table = 0, given = 0;
-  if (!bi_arg_to_int(n, 0, &table) || (n == 2 && !bi_arg_to_int(n, 1, &given)))
-    return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT, true);
+  if (!bi_arg_to_int(in, n, 0, &table) || (n == 2 && !bi_arg_to_int(in, n, 1, &given)))
+    return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT, true);
   table = magnitude(table);
   const bool negative = given < 0;
   const int32_t parent = magnitude(given);
   // The word is 16 bits: a larger value would name another table.
   const bool parent_ok = n == 1 || (parent <= INT16_MAX && (!negative || evtab_is_table(parent)));
-  if (!evtab_is_table(table) || !parent_ok) return bi_fail(n, ERR_INVALID_ARGUMENT, true);
-  core_drop(n);
+  if (!evtab_is_table(table) || !parent_ok) return bi_fail(in, n, ERR_INVALID_ARGUMENT, true);
+  core_drop(in, n);
   if (table_block(table) != 1) {
-    vm_raise_fatal(ERR_INVALID_ARGUMENT);
+    vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
     return;
   }
   if (n == 2) evtab_parent(table, parent, true);
-  vm_push_int(le::get_i16(name_block(static_cast<uint32_t>(table))));
+  vm_push_int(in, le::get_i16(name_block(static_cast<uint32_t>(table))));
 }

@@ -20,11 +20,12 @@ bool g_exiting = false;  // "-on-exit" runs: a nested exit only sets the code
 }  // namespace
 
 bool exit_run_on_exit() {
+  Interp& in = interp_current();
   const uint32_t index = name_find("-on-exit", NF_CALLABLE);
   if (index == 0) return true;
-  vm_set_rc(0);
-  vm_call_index(static_cast<int32_t>(index), {});
-  return interp_current().rc_mirror == 0;
+  vm_set_rc(in, 0);
+  vm_call_index(in, static_cast<int32_t>(index), {});
+  return in.rc_mirror == 0;
 }
 
 void exit_reset() {
@@ -34,9 +35,10 @@ void exit_reset() {
 }
 
 void exit_request(int32_t code) {
+  Interp& in = interp_current();
   g_pending = true;
   g_code = code;
-  vm_raise_error(0);  // a stop: no message, through every catch block
+  vm_raise_error(in, 0);  // a stop: no message, through every catch block
 }
 
 bool exit_pending() { return g_pending; }

@@ -282,16 +282,16 @@ int32_t file_match_depth() { return static_cast<int32_t>(stack.size()); }
 // the innermost walk only (and gives the empty string), 0 continues the
 // innermost walk or begins one when none is open. rc 0 with a result, else
 // the end's or the error's code.
-void bi_file_match(Interp&) {
-  if (!core_have(2)) return;
+void bi_file_match(Interp& in) {
+  if (!core_have(in, 2)) return;
   int32_t start = 0;
-  if (!bi_arg_to_int(2, 1, &start)) return bi_fail(2, ERR_INVALID_NUMBER_ARGUMENT);
-  if (start < 0 || start > 2) return bi_fail(2, ERR_INVALID_ARGUMENT);
-  const LStrLine line(bi_arg(2, 0));
-  core_drop(2);
+  if (!bi_arg_to_int(in, 2, 1, &start)) return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
+  if (start < 0 || start > 2) return bi_fail(in, 2, ERR_INVALID_ARGUMENT);
+  const LStrLine line(bi_arg(in, 2, 0));
+  core_drop(in, 2);
   if (start == 2) {
     close_innermost();
-    vm_push_view({});
+    vm_push_view(in, {});
     return;
   }
   if (start == 1) file_match_close_all();
@@ -304,10 +304,10 @@ void bi_file_match(Interp&) {
     out.clear();
   }
   if (rc == ERR_INVALID_OPTION) {  // raised; the macro goes on with the empty result
-    if (core_raise_stops(rc)) return;
-    vm_push_view({});
+    if (core_raise_stops(in, rc)) return;
+    vm_push_view(in, {});
     return;
   }
-  vm_push_view(out);
-  vm_set_rc(rc);
+  vm_push_view(in, out);
+  vm_set_rc(in, rc);
 }

@@ -43,17 +43,15 @@ std::string_view name_none(int32_t) { return std::string_view(""); }
 
 VmNameHooks hooks = {resolve_none, dll_none, command_none, module_none, name_none, false};
 
-size_t image_size() {
-  return static_cast<size_t>(interp_current().vm.regs.module_end - interp_current().vm.regs.module_base);
-}
+size_t image_size(Interp& in) { return static_cast<size_t>(in.vm.regs.module_end - in.vm.regs.module_base); }
 
 // Whether n bytes from offset off lie inside the running image. Offsets,
 // not pointers, so a wild operand never forms a wild pointer.
-bool in_image_at(size_t off, size_t n) { return off <= image_size() && image_size() - off >= n; }
+bool in_image_at(Interp& in, size_t off, size_t n) { return off <= image_size(in) && image_size(in) - off >= n; }
 
-bool in_image(const uint8_t* p, size_t n) {
-  return p >= interp_current().vm.regs.module_base && p <= interp_current().vm.regs.module_end &&
-         in_image_at(static_cast<size_t>(p - interp_current().vm.regs.module_base), n);
+bool in_image(Interp& in, const uint8_t* p, size_t n) {
+  return p >= in.vm.regs.module_base && p <= in.vm.regs.module_end &&
+         in_image_at(in, static_cast<size_t>(p - in.vm.regs.module_base), n);
 }
 
 // Base + a header offset, clamped to the image end.
@@ -61,68 +59,65 @@ const uint8_t* image_ptr(const uint8_t* base, size_t size, uint16_t off) { retur
 
 // Copy the value a reference argument refers to into the argument's own
 // slot, so the callee sees a value.
-void deref_in_place(int32_t stack_index) {
-  const int32_t idx = interp_current().vars.local_base + stack_index;
-  if ((interp_current().vars.slots[static_cast<size_t>(idx)] & kSlotRef) == 0) return;
-  var_copy_at(idx, idx);
+void deref_in_place(Interp& in, int32_t stack_index) {
+  const int32_t idx = in.vars.local_base + stack_index;
+  if ((in.vars.slots[static_cast<size_t>(idx)] & kSlotRef) == 0) return;
+  var_copy_at(in, idx, idx);
 }
 
-bool is_ref_entry(int32_t stack_index) {
-  const int32_t idx = interp_current().vars.local_base + stack_index;
-  return idx >= 0 && idx <= interp_current().vars.last_slot &&
-         (interp_current().vars.slots[static_cast<size_t>(idx)] & kSlotRef) != 0;
+bool is_ref_entry(Interp& in, int32_t stack_index) {
+  const int32_t idx = in.vars.local_base + stack_index;
+  return idx >= 0 && idx <= in.vars.last_slot && (in.vars.slots[static_cast<size_t>(idx)] & kSlotRef) != 0;
 }
 
 // A return from inside an error-catch block of the returning procedure
 // closes the block first, keeping the stack as it is, so the return leaves
 // from the procedure's own level and not into the block's pseudo level.
-void close_own_blocks() {
-  while (interp_current().catches.depth > 0) {
-    const CatchContext& c = interp_current().catches.contexts[interp_current().catches.depth];
-    if (c.status != kCatchBlock || c.unload_module >= 0 ||
-        interp_current().vm.frame_depth != interp_current().vm.target_depth + 1)
-      break;
-    const VmRegs here = interp_current().vm.regs;
-    const int32_t top = interp_current().stack.top;
-    vm_pop_catch();
-    interp_current().vm.regs = here;
-    interp_current().stack.top = top;
+void close_own_blocks(Interp& in) {
+  while (in.catches.depth > 0) {
+    const CatchContext& c = in.catches.contexts[in.catches.depth];
+    if (c.status != kCatchBlock || c.unload_module >= 0 || in.vm.frame_depth != in.vm.target_depth + 1) break;
+    const VmRegs here = in.vm.regs;
+    const int32_t top = in.stack.top;
+    vm_pop_catch(in);
+    in.vm.regs = here;
+    in.stack.top = top;
   }
 }
 
 // Restore the caller's registers from the frame at the current depth.
-void pop_frame() {
-  interp_current().vm.regs = interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)];
-  --interp_current().vm.frame_depth;
+void pop_frame(Interp& in) {
+  in.vm.regs = in.vm.frames[static_cast<size_t>(in.vm.frame_depth)];
+  --in.vm.frame_depth;
 }
 
 // The "return a value" step: the value moves to where the first argument
 // was; the argument's old block sits above the top for reuse.
-bool return_value_step() {
-  close_own_blocks();
-  const int32_t dest = interp_current().vm.regs.arg_base;
-  if (interp_current().stack.top < dest || dest < 0) {  // nothing was pushed to return?
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+bool return_value_step(Interp& in) {
+  close_own_blocks(in);
+  const int32_t dest = in.vm.regs.arg_base;
+  if (in.stack.top < dest || dest < 0) {  // nothing was pushed to return?
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return false;
   }
-  pop_frame();
-  var_swap_at(interp_current().vars.local_base + interp_current().stack.top, interp_current().vars.local_base + dest);
-  interp_current().stack.top = dest;
+  pop_frame(in);
+  var_swap_at(in, in.vars.local_base + in.stack.top, in.vars.local_base + dest);
+  in.stack.top = dest;
   return true;
 }
 
 // Call a names index with argc arguments on the stack (main 0 and 4).
-void call_named(int32_t index, int32_t argc, bool from_link) {
+void call_named(Interp& in, int32_t index, int32_t argc, bool from_link) {
   VmCallable c;
   const ErrorCode rc = hooks.resolve(index, &c);
   if (rc != ERR_OK) {
     // A link names a procedure; a call by index only ever reports -3015.
     const bool missing = rc == ERR_PROCEDURE_NOT_FOUND || rc == ERR_COMMAND_NOT_FOUND;
-    vm_raise_error(!from_link ? ERR_INVALID_ARGUMENT : (missing ? ERR_PROCEDURE_NOT_FOUND : rc));
+    vm_raise_error(in, !from_link ? ERR_INVALID_ARGUMENT : (missing ? ERR_PROCEDURE_NOT_FOUND : rc));
     return;
   }
   if (c.kind == VmCallable::Kind::None) {
-    vm_raise_error(from_link ? ERR_PROCEDURE_NOT_FOUND : ERR_INVALID_ARGUMENT);
+    vm_raise_error(in, from_link ? ERR_PROCEDURE_NOT_FOUND : ERR_INVALID_ARGUMENT);
     return;
   }
   if (c.command) hooks.on_command(index);
@@ -130,7 +125,7 @@ void call_named(int32_t index, int32_t argc, bool from_link) {
     hooks.dll_call(index, argc);
     return;
   }
-  vm_call_proc(argc, c.offset, c.image, 0);
+  vm_call_proc(in, argc, c.offset, c.image, 0);
 }
 
 }  // namespace
@@ -151,32 +146,34 @@ ErrorCode vm_call_dll(int32_t index, int32_t argc) { return hooks.dll_call(index
 
 // ------------------------------------------------------------- lifecycle
 
-ErrorCode vm_reset(int32_t slot_capacity, int32_t heap_size) {
-  const ErrorCode rc = var_init(slot_capacity, heap_size);
+ErrorCode interp_init(Interp& in, int32_t slot_capacity, int32_t heap_size) {
+  const ErrorCode rc = var_init(in, slot_capacity, heap_size);
   if (rc != ERR_OK) return rc;
-  interp_current().vm.regs = VmRegs{};
-  interp_current().vm.frames.assign(kFrameGrowStep, VmRegs{});
-  interp_current().vm.frame_depth = 0;
-  interp_current().vm.target_depth = 0;
-  interp_current().vm.steps_left = INT64_MAX;
-  interp_current().vm.budget_spent = false;
-  interp_current().stack = EvalStack{};
-  interp_current().catches.depth = -1;
-  interp_current().catches.loop = LoopFrame{};
-  interp_current().catches.loops.clear();
-  interp_current().catches.loop_depth = -1;
-  interp_current().catches.error_module.clear();
-  interp_current().catches.error_offset = 0;
-  interp_current().rc_mirror = 0;
-  interp_current().last_read_var = 0;
+  in.vm.regs = VmRegs{};
+  in.vm.frames.assign(kFrameGrowStep, VmRegs{});
+  in.vm.frame_depth = 0;
+  in.vm.target_depth = 0;
+  in.vm.steps_left = INT64_MAX;
+  in.vm.budget_spent = false;
+  in.stack = EvalStack{};
+  in.catches.depth = -1;
+  in.catches.loop = LoopFrame{};
+  in.catches.loops.clear();
+  in.catches.loop_depth = -1;
+  in.catches.error_module.clear();
+  in.catches.error_offset = 0;
+  in.rc_mirror = 0;
+  in.last_read_var = 0;
   // The module linker reaches the slot array through its variable hooks.
   VarHooks& vh = var_hooks();
-  vh.alloc_global = var_heap_alloc_global;
-  vh.free_slot = [](int32_t slot) { var_heap_free_global(static_cast<uint32_t>(slot)); };
+  vh.alloc_global = [] { return var_heap_alloc_global(interp_current()); };
+  vh.free_slot = [](int32_t slot) { var_heap_free_global(interp_current(), static_cast<uint32_t>(slot)); };
   vh.assign = [](int32_t slot, std::string_view v) -> int {
-    return var_assign_bytes(static_cast<uint32_t>(slot), v.data(), static_cast<int32_t>(v.size()));
+    return var_assign_bytes(interp_current(), static_cast<uint32_t>(slot), v.data(), static_cast<int32_t>(v.size()));
   };
-  vh.value = [](int32_t slot) { return std::string(lstr_view(var_value(static_cast<uint32_t>(slot)))); };
+  vh.value = [](int32_t slot) {
+    return std::string(lstr_view(var_value(interp_current(), static_cast<uint32_t>(slot))));
+  };
   return ERR_OK;
 }
 
@@ -186,12 +183,12 @@ bool replacing = false;
 
 // Modules reloaded while they ran are replaced once the outermost run is
 // over: load the new file and run its entries, then unload the old one.
-void replace_pending_modules() {
+void replace_pending_modules(Interp& in) {
   std::vector<PendingReplacement>& pending = mod_pending();
   if (pending.empty() || replacing) return;
-  if (interp_current().catches.depth >= 0) {  // a nested run replaces nothing
-    const CatchContext& c = interp_current().catches.contexts[interp_current().catches.depth];
-    if (c.status == kCatchNestedRun && interp_current().vm.target_depth > c.saved_target) return;
+  if (in.catches.depth >= 0) {  // a nested run replaces nothing
+    const CatchContext& c = in.catches.contexts[in.catches.depth];
+    if (c.status == kCatchNestedRun && in.vm.target_depth > c.saved_target) return;
   }
   replacing = true;
   while (!pending.empty()) {
@@ -208,118 +205,117 @@ void replace_pending_modules() {
     if (rc == ERR_OK)
       (void)mod_unload(p.module_index, false, {});  // mod_can_unload said yes above
     else
-      vm_raise_error(rc);
+      vm_raise_error(in, rc);
   }
   replacing = false;
 }
 
 }  // namespace
 
-void vm_run() {
-  vm_run_loop(interp_current());
-  interp_current().vm.regs.module_base = nullptr;
+void vm_run(Interp& in) {
+  vm_run_loop(in);
+  in.vm.regs.module_base = nullptr;
   // A module run unloads its module when its context closes.
-  if (interp_current().catches.depth > 0 &&
-      interp_current().catches.contexts[interp_current().catches.depth].unload_module > 0) {
-    vm_pop_catch();
+  if (in.catches.depth > 0 && in.catches.contexts[in.catches.depth].unload_module > 0) {
+    vm_pop_catch(in);
     return;
   }
-  replace_pending_modules();
+  replace_pending_modules(in);
 }
 
-ErrorCode vm_push_frame(uint16_t offset, std::span<const uint8_t> image, int32_t argc) {
-  ++interp_current().vm.frame_depth;
-  if (interp_current().vm.frame_depth >= static_cast<int32_t>(interp_current().vm.frames.size())) {
-    const size_t grown = interp_current().vm.frames.size() + kFrameGrowStep;
-    if (static_cast<int64_t>(interp_current().vm.frame_depth) + kFrameGrowStep > kFrameLimit) {
-      vm_raise_error(ERR_RECURSION_TOO_DEEP);
+ErrorCode vm_push_frame(Interp& in, uint16_t offset, std::span<const uint8_t> image, int32_t argc) {
+  ++in.vm.frame_depth;
+  if (in.vm.frame_depth >= static_cast<int32_t>(in.vm.frames.size())) {
+    const size_t grown = in.vm.frames.size() + kFrameGrowStep;
+    if (static_cast<int64_t>(in.vm.frame_depth) + kFrameGrowStep > kFrameLimit) {
+      vm_raise_error(in, ERR_RECURSION_TOO_DEEP);
       return ERR_RECURSION_TOO_DEEP;
     }
-    interp_current().vm.frames.resize(grown);
+    in.vm.frames.resize(grown);
   }
-  interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)] = interp_current().vm.regs;
-  interp_current().vm.regs.native_frame = 0;
+  in.vm.frames[static_cast<size_t>(in.vm.frame_depth)] = in.vm.regs;
+  in.vm.regs.native_frame = 0;
   // The image must hold its header and the procedure header.
   if (image.size() < kModuleHeaderSize || static_cast<size_t>(offset) + kProcHeaderSize > image.size()) {
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return ERR_ILLEGAL_OPCODE;
   }
   const uint8_t* base = image.data();
-  interp_current().vm.regs.module_base = base;
-  interp_current().vm.regs.proc = base + offset;
-  interp_current().vm.regs.module_end = base + image.size();
-  interp_current().vm.regs.constants = image_ptr(base, image.size(), le::get_u16(base + MH_CONSTANTS));
-  interp_current().vm.regs.link_table = image_ptr(base, image.size(), le::get_u16(base + MH_LINKS));
-  interp_current().vm.regs.ip = base + offset;
-  interp_current().vm.regs.local_count = *interp_current().vm.regs.ip++;
-  interp_current().vm.regs.arg_count = argc;
-  interp_current().vm.regs.locals_base = interp_current().stack.top + 1;
-  interp_current().vm.regs.arg_base = interp_current().vm.regs.locals_base - argc;
-  const ErrorCode rc = vm_reserve(interp_current().vm.regs.local_count);
+  in.vm.regs.module_base = base;
+  in.vm.regs.proc = base + offset;
+  in.vm.regs.module_end = base + image.size();
+  in.vm.regs.constants = image_ptr(base, image.size(), le::get_u16(base + MH_CONSTANTS));
+  in.vm.regs.link_table = image_ptr(base, image.size(), le::get_u16(base + MH_LINKS));
+  in.vm.regs.ip = base + offset;
+  in.vm.regs.local_count = *in.vm.regs.ip++;
+  in.vm.regs.arg_count = argc;
+  in.vm.regs.locals_base = in.stack.top + 1;
+  in.vm.regs.arg_base = in.vm.regs.locals_base - argc;
+  const ErrorCode rc = vm_reserve(in, in.vm.regs.local_count);
   if (rc != ERR_OK) return rc;
   // Locals: a position that held a value keeps it; one that held a
   // reference starts empty.
-  for (int32_t i = 0; i < interp_current().vm.regs.local_count; ++i) {
-    ++interp_current().stack.top;
-    if (is_ref_entry(interp_current().stack.top))
-      var_assign_bytes_at(interp_current().vars.local_base + interp_current().stack.top, "", 0);
+  for (int32_t i = 0; i < in.vm.regs.local_count; ++i) {
+    ++in.stack.top;
+    if (is_ref_entry(in, in.stack.top)) var_assign_bytes_at(in, in.vars.local_base + in.stack.top, "", 0);
   }
   return ERR_OK;
 }
 
-ErrorCode vm_call_proc(int32_t argc, uint16_t offset, std::span<const uint8_t> image, uint8_t result_to_rc) {
-  if (argc < 0 || argc > interp_current().stack.top + 1) {  // arguments the stack does not hold?
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+ErrorCode vm_call_proc(Interp& in, int32_t argc, uint16_t offset, std::span<const uint8_t> image,
+                       uint8_t result_to_rc) {
+  if (argc < 0 || argc > in.stack.top + 1) {  // arguments the stack does not hold?
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return ERR_ILLEGAL_OPCODE;
   }
-  ErrorCode rc = vm_push_frame(offset, image, argc);
+  ErrorCode rc = vm_push_frame(in, offset, image, argc);
   if (rc != ERR_OK) return rc;
-  interp_current().vm.regs.result_to_rc = result_to_rc;
-  const uint8_t* h = interp_current().vm.regs.ip;  // parameter count, then the by-value mask
+  in.vm.regs.result_to_rc = result_to_rc;
+  const uint8_t* h = in.vm.regs.ip;  // parameter count, then the by-value mask
   const int32_t params = h[0];
   const uint16_t mask = le::get_u16(h + 1);
-  interp_current().vm.regs.ip += 3;
+  in.vm.regs.ip += 3;
   if (argc < params) {
-    interp_current().vm.regs = interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)];
-    vm_raise_error(ERR_PROCEDURE_NEEDS_ARGUMENTS);
+    in.vm.regs = in.vm.frames[static_cast<size_t>(in.vm.frame_depth)];
+    vm_raise_error(in, ERR_PROCEDURE_NEEDS_ARGUMENTS);
     return ERR_PROCEDURE_NEEDS_ARGUMENTS;
   }
-  const int32_t base = interp_current().vm.regs.arg_base;
-  for (int32_t a = argc - 1; a >= params; --a) deref_in_place(base + a);
+  const int32_t base = in.vm.regs.arg_base;
+  for (int32_t a = argc - 1; a >= params; --a) deref_in_place(in, base + a);
   for (int32_t a = params - 1; a >= 0; --a) {
     const int32_t bit = params - 1 - a;  // bit 0 is the last parameter
     // Past the 16 mask bits a parameter takes whatever it is given.
     if (bit >= kProcParamMaskBits) continue;
     if (((mask >> bit) & 1) != 0) {
-      deref_in_place(base + a);
-    } else if (!is_ref_entry(base + a)) {
-      interp_current().vm.regs = interp_current().vm.frames[static_cast<size_t>(interp_current().vm.frame_depth)];
-      vm_raise_error(ERR_INVALID_CALL_BY_REFERENCE);
+      deref_in_place(in, base + a);
+    } else if (!is_ref_entry(in, base + a)) {
+      in.vm.regs = in.vm.frames[static_cast<size_t>(in.vm.frame_depth)];
+      vm_raise_error(in, ERR_INVALID_CALL_BY_REFERENCE);
       return ERR_INVALID_CALL_BY_REFERENCE;
     }
   }
-  rc = vm_check_break();
+  rc = vm_check_break(in);
   return rc;
 }
 
-ErrorCode vm_call_proc_at(uint16_t offset, std::span<const uint8_t> image, int32_t argc) {
+ErrorCode vm_call_proc_at(Interp& in, uint16_t offset, std::span<const uint8_t> image, int32_t argc) {
   if (offset == 0) return ERR_OK;
-  return vm_call_proc(argc, offset, image, 1);
+  return vm_call_proc(in, argc, offset, image, 1);
 }
 
 namespace {
 
 // Open a context, push the arguments, enter and run; close what this call
 // opened. The shared tail of vm_call_index and vm_call_image.
-ErrorCode run_from_outside(const VmCallable& c, std::span<const std::string_view> args, int32_t index,
+ErrorCode run_from_outside(Interp& in, const VmCallable& c, std::span<const std::string_view> args, int32_t index,
                            bool report_stop) {
-  const int32_t opened = interp_current().catches.depth + 1;
-  if (vm_push_catch() != ERR_OK) return ERR_RECURSION_TOO_DEEP;
-  if (interp_current().vm.regs.native_frame) vm_set_catch_status(kCatchDllCallback);
-  interp_current().catches.last_stop = 0;
+  const int32_t opened = in.catches.depth + 1;
+  if (vm_push_catch(in) != ERR_OK) return ERR_RECURSION_TOO_DEEP;
+  if (in.vm.regs.native_frame) vm_set_catch_status(in, kCatchDllCallback);
+  in.catches.last_stop = 0;
   ErrorCode rc = ERR_OK;
   for (auto a : args) {
-    rc = vm_push_view(a);
+    rc = vm_push_view(in, a);
     if (rc != ERR_OK) break;
   }
   const int32_t argc = static_cast<int32_t>(args.size());
@@ -327,41 +323,42 @@ ErrorCode run_from_outside(const VmCallable& c, std::span<const std::string_view
     if (c.kind == VmCallable::Kind::Dll) {
       rc = hooks.dll_call(index, argc);
     } else {
-      const int32_t depth_before = interp_current().vm.frame_depth;
-      rc = vm_call_proc_at(c.offset, c.image, argc);
-      if (rc == ERR_OK && interp_current().vm.frame_depth > depth_before) {
-        vm_run();
-        if (report_stop) rc = interp_current().catches.last_stop;
+      const int32_t depth_before = in.vm.frame_depth;
+      rc = vm_call_proc_at(in, c.offset, c.image, argc);
+      if (rc == ERR_OK && in.vm.frame_depth > depth_before) {
+        vm_run(in);
+        if (report_stop) rc = in.catches.last_stop;
       }
     }
   }
   // Close everything this call opened (context 0 stays).
-  while (interp_current().catches.depth >= opened && interp_current().catches.depth > 0) vm_pop_catch();
+  while (in.catches.depth >= opened && in.catches.depth > 0) vm_pop_catch(in);
   return rc;
 }
 
 }  // namespace
 
-ErrorCode vm_call_index(int32_t index, std::span<const std::string_view> args) {
+ErrorCode vm_call_index(Interp& in, int32_t index, std::span<const std::string_view> args) {
   VmCallable c;
   ErrorCode rc = hooks.resolve(index, &c);
   if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // msg_arg holds the name
   if (rc != ERR_OK) {
-    vm_raise_fatal(rc);
+    vm_raise_fatal(in, rc);
     return rc;
   }
   if (c.kind == VmCallable::Kind::None) return ERR_OK;  // nothing to call
   // No command bookkeeping here: the caller that looked the command up
   // (a key binding, a command line) has recorded it already.
-  return run_from_outside(c, args, index, false);
+  return run_from_outside(in, c, args, index, false);
 }
 
-ErrorCode vm_call_image(std::span<const uint8_t> image, uint16_t offset, std::span<const std::string_view> args) {
+ErrorCode vm_call_image(Interp& in, std::span<const uint8_t> image, uint16_t offset,
+                        std::span<const std::string_view> args) {
   VmCallable c;
   c.kind = VmCallable::Kind::Proc;
   c.image = image;
   c.offset = offset;
-  return run_from_outside(c, args, 0, true);
+  return run_from_outside(in, c, args, 0, true);
 }
 
 // -------------------------------------------------------------- start-up
@@ -378,61 +375,61 @@ std::span<const uint8_t> resident_image(uint32_t module) {
 
 // Schedule one entry of one module; false when the frame could not be
 // pushed.
-bool schedule_entry(uint32_t module, int32_t field) {
+bool schedule_entry(Interp& in, uint32_t module, int32_t field) {
   const std::span<const uint8_t> img = resident_image(module);
   if (img.size() < kModuleHeaderSize) return true;
   const uint16_t off = le::get_u16(img.data() + field);
   if (off == 0) return true;
-  return vm_call_proc_at(off, img, field == kEntryMain ? 1 : 0) == ERR_OK;
+  return vm_call_proc_at(in, off, img, field == kEntryMain ? 1 : 0) == ERR_OK;
 }
 
 }  // namespace
 
-ErrorCode mod_run_entries(int32_t field, bool first_only) {
+ErrorCode mod_run_entries(Interp& in, int32_t field, bool first_only) {
   for (int32_t i = 1; i < name_count(); ++i) {
     if (!(name_is_valid(static_cast<uint32_t>(i)) & NF_MODULE)) continue;
     const std::span<const uint8_t> img = resident_image(static_cast<uint32_t>(i));
     if (img.size() < kModuleHeaderSize || le::get_u16(img.data() + field) == 0) continue;
-    if (!schedule_entry(static_cast<uint32_t>(i), field)) return ERR_RECURSION_TOO_DEEP;
+    if (!schedule_entry(in, static_cast<uint32_t>(i), field)) return ERR_RECURSION_TOO_DEEP;
     if (first_only) break;
   }
   return ERR_OK;
 }
 
-ErrorCode mod_run_init(std::string_view arg, int32_t module_index, bool all_modules) {
-  const int32_t depth = interp_current().catches.depth;
-  if (vm_push_catch() != ERR_OK) return ERR_RECURSION_TOO_DEEP;
-  ErrorCode rc = vm_push_view(arg);
-  if (rc == ERR_OK && all_modules) rc = mod_run_entries(kEntryMain, false);
+ErrorCode mod_run_init(Interp& in, std::string_view arg, int32_t module_index, bool all_modules) {
+  const int32_t depth = in.catches.depth;
+  if (vm_push_catch(in) != ERR_OK) return ERR_RECURSION_TOO_DEEP;
+  ErrorCode rc = vm_push_view(in, arg);
+  if (rc == ERR_OK && all_modules) rc = mod_run_entries(in, kEntryMain, false);
   if (rc == ERR_OK && module_index > 0) {
-    if (!schedule_entry(static_cast<uint32_t>(module_index), kEntryMain) ||
-        !schedule_entry(static_cast<uint32_t>(module_index), kEntryInit))
+    if (!schedule_entry(in, static_cast<uint32_t>(module_index), kEntryMain) ||
+        !schedule_entry(in, static_cast<uint32_t>(module_index), kEntryInit))
       rc = ERR_RECURSION_TOO_DEEP;
   } else if (rc == ERR_OK) {
-    rc = all_modules ? mod_run_entries(kEntryLoad, false) : mod_run_entries(kEntryMain, true);
-    if (rc == ERR_OK) rc = mod_run_entries(kEntryInit, false);
+    rc = all_modules ? mod_run_entries(in, kEntryLoad, false) : mod_run_entries(in, kEntryMain, true);
+    if (rc == ERR_OK) rc = mod_run_entries(in, kEntryInit, false);
   }
   if (rc != ERR_OK) {
-    while (interp_current().catches.depth > depth && interp_current().catches.depth > 0) vm_pop_catch();
+    while (in.catches.depth > depth && in.catches.depth > 0) vm_pop_catch(in);
     return ERR_RECURSION_TOO_DEEP;
   }
   if (module_index <= 0) return ERR_OK;
   const std::span<const uint8_t> img = resident_image(static_cast<uint32_t>(module_index));
   if (img.size() < kModuleHeaderSize || le::get_u16(img.data() + kEntryMain) == 0) {
-    while (interp_current().catches.depth > depth && interp_current().catches.depth > 0) vm_pop_catch();
+    while (in.catches.depth > depth && in.catches.depth > 0) vm_pop_catch(in);
     return ERR_NO_MAIN_ENTRY;
   }
-  CatchContext& c = interp_current().catches.contexts[interp_current().catches.depth];
+  CatchContext& c = in.catches.contexts[in.catches.depth];
   c.unload_module = module_index;
   c.status = kCatchModuleRun;
   return ERR_OK;
 }
 
-ErrorCode vm_init(std::string* arg, std::string_view state_file, uint32_t cache_limit) {
+ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uint32_t cache_limit) {
   if (name_pool_init() != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   if (cache_limit == 0) cache_set_limit(0);
   names_attach_vm();
-  interp_current().vm.frames.assign(kFrameGrowStep, VmRegs{});
+  in.vm.frames.assign(kFrameGrowStep, VmRegs{});
   NameEntry rc_entry{};
   rc_entry.flags = NF_GLOBAL;
   rc_entry.data = kRcSlot;
@@ -457,7 +454,7 @@ ErrorCode vm_init(std::string* arg, std::string_view state_file, uint32_t cache_
   }
   vm_key_not_defined_index = static_cast<int32_t>(again);
 
-  rc = mod_run_init(arg ? *arg : std::string_view(), 0, module_file);
+  rc = mod_run_init(in, arg ? *arg : std::string_view(), 0, module_file);
   if (arg) arg->clear();
   if (rc != ERR_OK) return rc;
 
@@ -482,123 +479,121 @@ ErrorCode vm_init(std::string* arg, std::string_view state_file, uint32_t cache_
 
 // ------------------------------------------------------- operand fetch
 
-bool vm_fetch_u8(uint8_t* out) {
-  if (!in_image(interp_current().vm.regs.ip, 1)) {
+bool vm_fetch_u8(Interp& in, uint8_t* out) {
+  if (!in_image(in, in.vm.regs.ip, 1)) {
     *out = 0;
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return false;
   }
-  *out = *interp_current().vm.regs.ip++;
+  *out = *in.vm.regs.ip++;
   return true;
 }
 
-bool vm_fetch_u16(uint16_t* out) {
-  if (!in_image(interp_current().vm.regs.ip, 2)) {
+bool vm_fetch_u16(Interp& in, uint16_t* out) {
+  if (!in_image(in, in.vm.regs.ip, 2)) {
     *out = 0;
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return false;
   }
-  *out = le::get_u16(interp_current().vm.regs.ip);
-  interp_current().vm.regs.ip += 2;
+  *out = le::get_u16(in.vm.regs.ip);
+  in.vm.regs.ip += 2;
   return true;
 }
 
-bool vm_fetch_jump(const uint8_t** out) {
+bool vm_fetch_jump(Interp& in, const uint8_t** out) {
   uint16_t t;
   *out = nullptr;
-  if (!vm_fetch_u16(&t)) return false;
-  if (!in_image_at(t, 1)) {  // a target outside the image?
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+  if (!vm_fetch_u16(in, &t)) return false;
+  if (!in_image_at(in, t, 1)) {  // a target outside the image?
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return false;
   }
-  *out = interp_current().vm.regs.module_base + t;
+  *out = in.vm.regs.module_base + t;
   return true;
 }
 
-bool vm_fetch_const(std::string_view* out) {
+bool vm_fetch_const(Interp& in, std::string_view* out) {
   uint16_t off;
   *out = {};
-  if (!vm_fetch_u16(&off)) return false;
-  const size_t at =
-      static_cast<size_t>(interp_current().vm.regs.constants - interp_current().vm.regs.module_base) + off;
+  if (!vm_fetch_u16(in, &off)) return false;
+  const size_t at = static_cast<size_t>(in.vm.regs.constants - in.vm.regs.module_base) + off;
   VarintResult r;
-  if (!in_image_at(at, 1) ||
-      varint_get(&r, interp_current().vm.regs.module_base + at, interp_current().vm.regs.module_end) != 0) {
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+  if (!in_image_at(in, at, 1) || varint_get(&r, in.vm.regs.module_base + at, in.vm.regs.module_end) != 0) {
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return false;
   }
   *out = std::string_view(reinterpret_cast<const char*>(r.next), static_cast<size_t>(r.length));
   return true;
 }
 
-bool vm_link_entry(uint16_t index, LinkEntry* out) {
-  const size_t at = static_cast<size_t>(interp_current().vm.regs.link_table - interp_current().vm.regs.module_base) +
-                    static_cast<size_t>(index) * kLinkEntrySize;
-  if (!in_image_at(at, kLinkEntrySize)) {
+bool vm_link_entry(Interp& in, uint16_t index, LinkEntry* out) {
+  const size_t at =
+      static_cast<size_t>(in.vm.regs.link_table - in.vm.regs.module_base) + static_cast<size_t>(index) * kLinkEntrySize;
+  if (!in_image_at(in, at, kLinkEntrySize)) {
     *out = LinkEntry{};
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return false;
   }
-  const uint8_t* p = interp_current().vm.regs.module_base + at;
+  const uint8_t* p = in.vm.regs.module_base + at;
   *out = LinkEntry{le::get_u16(p), le::get_u16(p + 2), le::get_u16(p + 4), le::get_u16(p + 6)};
   return true;
 }
 
-void vm_poll_loop() { vm_check_break(); }
+void vm_poll_loop(Interp& in) { vm_check_break(in); }
 
 // ------------------------------------------------------------ handlers
 
 // Main 255: the next byte selects a slot of the extended table.
 void op_ext_prefix(Interp& in) {
   uint8_t b;
-  if (!vm_fetch_u8(&b)) return;
+  if (!vm_fetch_u8(in, &b)) return;
   in.dispatch.ext[b](in);
 }
 
 // Main 0: u8 N; pop a names index and call it with N - 1 arguments.
-void op_call_index(Interp&) {
+void op_call_index(Interp& in) {
   uint8_t n;
-  if (!vm_fetch_u8(&n)) return;
+  if (!vm_fetch_u8(in, &n)) return;
   int32_t index;
-  if (n == 0 || vm_pop_int(&index) != ERR_OK) {
-    if (n == 0) vm_raise_error(ERR_ILLEGAL_OPCODE);
+  if (n == 0 || vm_pop_int(in, &index) != ERR_OK) {
+    if (n == 0) vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return;
   }
-  call_named(index, n - 1, false);
+  call_named(in, index, n - 1, false);
 }
 
 // Main 4: u8 argc, u16 link index.
 void op_call_link(Interp& in) {
   uint8_t argc;
   uint16_t link;
-  if (!vm_fetch_u8(&argc) || !vm_fetch_u16(&link)) return;
+  if (!vm_fetch_u8(in, &argc) || !vm_fetch_u16(in, &link)) return;
   LinkEntry e;
-  if (!vm_link_entry(link, &e)) return;
+  if (!vm_link_entry(in, link, &e)) return;
   if (e.kind == LK_PRIVATE_PROC) {
-    vm_call_proc(argc, e.c,
+    vm_call_proc(in, argc, e.c,
                  std::span<const uint8_t>(in.vm.regs.module_base,
                                           static_cast<size_t>(in.vm.regs.module_end - in.vm.regs.module_base)),
                  0);
     return;
   }
-  call_named(e.a, argc, true);
+  call_named(in, e.a, argc, true);
 }
 
 // Main 3: return without a value. The stack falls back to below the
 // arguments, whatever the procedure left on it.
 void op_return(Interp& in) {
-  close_own_blocks();
+  close_own_blocks(in);
   in.stack.top = in.vm.regs.arg_base - 1;
-  pop_frame();
+  pop_frame(in);
 }
 
 // Main 1: return; the value goes to rc.
 void op_return_rc(Interp& in) {
-  if (!return_value_step()) return;
-  const LStr* v = vm_top();
-  var_assign_bytes(kRcSlot, v->text, v->len);
-  in.rc_mirror = lstr_to_long(var_value(kRcSlot));
-  vm_pop();
+  if (!return_value_step(in)) return;
+  const LStr* v = vm_top(in);
+  var_assign_bytes(in, kRcSlot, v->text, v->len);
+  in.rc_mirror = lstr_to_long(var_value(in, kRcSlot));
+  vm_pop(in);
 }
 
 // Main 2: return a value; to rc when the procedure was called as a command.
@@ -607,12 +602,12 @@ void op_return_value(Interp& in) {
     op_return_rc(in);
     return;
   }
-  return_value_step();
+  return_value_step(in);
 }
 
 // Main 83: the defining module of a callable.
-void bi_proc_module(Interp&) {
+void bi_proc_module(Interp& in) {
   int32_t index;
-  if (vm_pop_int(&index) != ERR_OK) return;
-  vm_push_int(hooks.proc_module(index));
+  if (vm_pop_int(in, &index) != ERR_OK) return;
+  vm_push_int(in, hooks.proc_module(index));
 }

@@ -107,12 +107,13 @@ ErrorCode vm_call_dll(int32_t index, int32_t argc);
 
 // ------------------------------------------------------------- lifecycle
 
-// Reset registers, frames and catch contexts and set up the variable area
-// with "rc" in global slot 1. For the runtime's start-up and for tests.
-ErrorCode vm_reset(int32_t slot_capacity = 10000, int32_t heap_size = 200000);
+// Set up an interpreter: registers, frames and catch contexts reset, the
+// variable area made with "rc" in global slot 1. Start-up does it on the
+// program's object, a test on a fresh one.
+ErrorCode interp_init(Interp& in, int32_t slot_capacity = 10000, int32_t heap_size = 200000);
 
 // Run until the frame depth falls back to the target depth.
-void vm_run();
+void vm_run(Interp& in);
 // The fetch-dispatch loop vm_run runs (interp_loop.cpp).
 void vm_run_loop(Interp& in);
 // Whether the loop runs its commonest instructions inline, or procedures in
@@ -128,20 +129,21 @@ void vm_decoded_clear();
 
 // Enter a procedure's frame at code offset in image, with argc arguments
 // already on the stack. Raises and returns -3010 / -3013 / -3014.
-ErrorCode vm_push_frame(uint16_t offset, std::span<const uint8_t> image, int32_t argc);
+ErrorCode vm_push_frame(Interp& in, uint16_t offset, std::span<const uint8_t> image, int32_t argc);
 // Enter a procedure and check its parameters (-3019, -3018); polls break.
 // Does not run it: the caller runs vm_run or is a handler in the loop.
-ErrorCode vm_call_proc(int32_t argc, uint16_t offset, std::span<const uint8_t> image, uint8_t result_to_rc);
+ErrorCode vm_call_proc(Interp& in, int32_t argc, uint16_t offset, std::span<const uint8_t> image, uint8_t result_to_rc);
 // vm_call_proc as a command; offset 0 does nothing.
-ErrorCode vm_call_proc_at(uint16_t offset, std::span<const uint8_t> image, int32_t argc);
+ErrorCode vm_call_proc_at(Interp& in, uint16_t offset, std::span<const uint8_t> image, int32_t argc);
 
 // Call a procedure, command or DLL function by names index from outside the
 // interpreter and run it to completion inside its own catch context.
-ErrorCode vm_call_index(int32_t index, std::span<const std::string_view> args);
+ErrorCode vm_call_index(Interp& in, int32_t index, std::span<const std::string_view> args);
 // The same for a procedure given by image and code offset (tests, module
 // entries): 0 after a completed run, else the code of the failed step or of
 // the stopping error that ended the run (one a catch block took is not).
-ErrorCode vm_call_image(std::span<const uint8_t> image, uint16_t offset, std::span<const std::string_view> args);
+ErrorCode vm_call_image(Interp& in, std::span<const uint8_t> image, uint16_t offset,
+                        std::span<const std::string_view> args);
 
 // ------------------------------------------------------------- start-up
 
@@ -154,18 +156,18 @@ inline constexpr int32_t kEntryMain = MH_MAIN;  // called with one argument
 inline constexpr int32_t kEntryInit = MH_INIT;  // no argument at start-up
 inline constexpr int32_t kEntryLoad = MH_LOAD;
 
-// Start the runtime on an area set up by vm_reset: names table, "rc"
+// Start the runtime on an area set up by interp_init: names table, "rc"
 // (names index 1, slot 1), "key-not-defined", the state file (or a module
 // file read in its place), the scheduled entry procedures and
 // "default-keys". The entries are only scheduled: they run, inside the
 // catch context left open here, at the caller's next vm_run. *arg (the
 // argument of the main entry) is emptied. Returns 0, -3002 (out of memory)
 // or the error of reading the state file or scheduling.
-ErrorCode vm_init(std::string* arg, std::string_view state_file, uint32_t cache_limit);
+ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uint32_t cache_limit);
 
 // Schedule the entry at a header field of every loaded, resident module in
 // names-index order (only the first with first_only). -3010 on failure.
-ErrorCode mod_run_entries(int32_t field, bool first_only);
+ErrorCode mod_run_entries(Interp& in, int32_t field, bool first_only);
 
 // Open a catch context, push arg and schedule entries: with all_modules
 // the main entries of every module; with a module (module_index > 0) its
@@ -173,20 +175,20 @@ ErrorCode mod_run_entries(int32_t field, bool first_only);
 // closes; otherwise the first module's main entry (the load entries with
 // all_modules) and every init entry. 0, -3010, or -3001 for a module
 // without a main entry.
-ErrorCode mod_run_init(std::string_view arg, int32_t module_index, bool all_modules);
+ErrorCode mod_run_init(Interp& in, std::string_view arg, int32_t module_index, bool all_modules);
 
 // ------------------------------------------------- operand fetch (handlers)
 // Each reads at ip and advances it; past the image end it raises -3014 and
 // returns false, leaving the out value 0.
 
-bool vm_fetch_u8(uint8_t* out);
-bool vm_fetch_u16(uint16_t* out);
+bool vm_fetch_u8(Interp& in, uint8_t* out);
+bool vm_fetch_u16(Interp& in, uint16_t* out);
 // A jump target: a u16 offset that must lie inside the image.
-bool vm_fetch_jump(const uint8_t** out);
+bool vm_fetch_jump(Interp& in, const uint8_t** out);
 // A constant operand: its bytes in the constant area.
-bool vm_fetch_const(std::string_view* out);
+bool vm_fetch_const(Interp& in, std::string_view* out);
 // A link-table entry of the running module.
-bool vm_link_entry(uint16_t index, LinkEntry* out);
+bool vm_link_entry(Interp& in, uint16_t index, LinkEntry* out);
 // Poll at a backward jump or loop step: the break key. Raises; callers
 // check the frame depth or return.
-void vm_poll_loop();
+void vm_poll_loop(Interp& in);

@@ -883,7 +883,7 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
     g.in.vm.regs.ip = d->base + h->at;
     g.in.vm.steps_left = g.steps;
     g.in.stack.top = g.top;
-    if (vm_check_break() != ERR_OK || seen != serial) return {nullptr, false, true};
+    if (vm_check_break(g.in) != ERR_OK || seen != serial) return {nullptr, false, true};
   }
 }
 
@@ -942,7 +942,7 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
     g.in.vm.regs.ip = d->base + h->at;
     g.in.vm.steps_left = g.steps;
     g.in.stack.top = g.top;
-    if (vm_check_break() != ERR_OK || seen != serial) return {nullptr, false, true};
+    if (vm_check_break(g.in) != ERR_OK || seen != serial) return {nullptr, false, true};
     g.load();
   }
 }
@@ -1039,7 +1039,7 @@ void vm_run_decoded(Interp& in) {
       *number = vm_stack_number(a);
       return a <= limit;
     }
-    const int32_t at = var_index(w & ~kSlotRef);
+    const int32_t at = var_index(in, w & ~kSlotRef);
     *i = at - lb;
     *number = w & ~kSlotRef;
     return at >= 0 && *i <= limit;
@@ -1162,7 +1162,7 @@ poll:
   // The break key; the poll may run other code (the keyboard's hook), so
   // everything is read again after it.
   store(r->at);
-  if (vm_check_break() != ERR_OK || seen != serial) goto resync;
+  if (vm_check_break(in) != ERR_OK || seen != serial) goto resync;
   if (!pure_polls) {
     ++quiet;
     touched = nullptr;
@@ -1300,7 +1300,7 @@ call : {
   top += lc;
   in.vm.steps_left = steps;
   in.stack.top = top;
-  if (vm_check_break() != ERR_OK || seen != serial) goto resync;
+  if (vm_check_break(in) != ERR_OK || seen != serial) goto resync;
   if (!pure_polls) {
     ++quiet;
     touched = nullptr;

@@ -75,18 +75,18 @@ bool call_steps_apply(const Interp& in) {
 
 void plain_step(Interp& in) {
   // Debug builds check the stacks before every instruction.
-  assert(in.stack.top >= -1 && in.stack.top < var_stack_capacity());
+  assert(in.stack.top >= -1 && in.stack.top < var_stack_capacity(in));
   assert(in.catches.depth >= 0 && in.catches.depth < kMaxCatchContexts);
   assert(in.vm.frame_depth < static_cast<int32_t>(in.vm.frames.size()));
   const uint8_t* ip = in.vm.regs.ip;
   if (ip < in.vm.regs.module_base || ip >= in.vm.regs.module_end) {  // ran off the end of the image?
-    vm_raise_fatal(ERR_ILLEGAL_OPCODE);
+    vm_raise_fatal(in, ERR_ILLEGAL_OPCODE);
     return;
   }
   if (--in.vm.steps_left <= 0) {  // a harness's budget spent?
     in.vm.steps_left = 1;
     in.vm.budget_spent = true;
-    vm_raise_fatal(ERR_ILLEGAL_OPCODE);
+    vm_raise_fatal(in, ERR_ILLEGAL_OPCODE);
     return;
   }
   in.vm.regs.ip = ip + 1;
@@ -225,7 +225,7 @@ void run_inline(Interp& in) {
   // read again after it.
   auto poll = [&] {
     store();
-    if (vm_check_break() != ERR_OK && in.vm.target_depth >= in.vm.frame_depth) return false;
+    if (vm_check_break(in) != ERR_OK && in.vm.target_depth >= in.vm.frame_depth) return false;
     load();
     return true;
   };

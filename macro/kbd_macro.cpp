@@ -121,12 +121,13 @@ void kbdmac_add_key(KeyInput& keys, EventCode event) {
 }
 
 bool kbdmac_play_next(KeyInput& keys) {
+  Interp& in = interp_current();
   KeyMacroBlock& b = keys.macro.block;
   if (!b.playing || !evt_focus_on_editor()) return false;
   if (ui_break_pressed()) {
     ui_clear_break();
     b.playing = 0;
-    vm_raise_error(ERR_BREAK_KEY);
+    vm_raise_error(in, ERR_BREAK_KEY);
     return false;
   }
   if (!keys_left(b)) {
@@ -244,56 +245,56 @@ void kbdmac_record_char(uint8_t ch) {
 
 // Ext 127: option [, value]. "K" and a letter drive the key recorder; the
 // letters B E M R S the source recorder and the record flags.
-void bi_macro_record(Interp&) {
+void bi_macro_record(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
-  const std::string_view opt = n >= 1 ? bi_arg(n, 0) : std::string_view();
+  if (!bi_count(in, 0, 2, &n)) return;
+  const std::string_view opt = n >= 1 ? bi_arg(in, n, 0) : std::string_view();
   if (opt.size() >= 2 && (opt[0] == 'K' || opt[0] == 'k')) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(opt[1])));
     if (std::string_view("ABDEIKPR").find(letter) == std::string_view::npos)
-      return bi_fail(n, ERR_INVALID_ARGUMENT, true);
+      return bi_fail(in, n, ERR_INVALID_ARGUMENT, true);
     LStrLine value;
-    if (n == 2) value.assign(bi_arg(n, 1));
-    core_drop(n);
-    vm_set_rc(kbdmac_control(letter, n == 2 ? static_cast<const LStr*>(value) : nullptr));
+    if (n == 2) value.assign(bi_arg(in, n, 1));
+    core_drop(in, n);
+    vm_set_rc(in, kbdmac_control(letter, n == 2 ? static_cast<const LStr*>(value) : nullptr));
     return;
   }
   char letter = 'M';
-  if (val_option_letter(&letter, "BEMRS", opt) != ERR_OK) return bi_fail(n);
+  if (val_option_letter(&letter, "BEMRS", opt) != ERR_OK) return bi_fail(in, n);
   int32_t value = 0;
   const bool has_value = n == 2;
-  if (has_value && (letter == 'M' || letter == 'R') && !bi_arg_to_int(n, 1, &value))
-    return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
-  core_drop(n);
+  if (has_value && (letter == 'M' || letter == 'R') && !bi_arg_to_int(in, n, 1, &value))
+    return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
+  core_drop(in, n);
   KeyDispatchState& cur = vm_keys().tables.current;
   switch (letter) {
     case 'B': {
       BufferRec* b = buf_current();
       if (b == nullptr) {
-        vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+        vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
         return;
       }
       kbdmac_set_target(b);
-      vm_set_rc(0);
+      vm_set_rc(in, 0);
       return;
     }
     case 'E':
       kbdmac_set_target(nullptr);
-      vm_set_rc(0);
+      vm_set_rc(in, 0);
       return;
     case 'M':
       if (has_value) cur.record = cur.prev_record = value;
-      vm_set_rc(cur.prev_record);
+      vm_set_rc(in, cur.prev_record);
       return;
     case 'R':
       if (has_value) {
         if (view_current() != nullptr && mac().r_flag == 0) key_prepare_command();
         mac().r_flag = value;
       }
-      vm_set_rc(mac().r_flag);
+      vm_set_rc(in, mac().r_flag);
       return;
     default:  // 'S'
-      vm_set_rc(kbdmac_is_recording() ? 1 : 0);
+      vm_set_rc(in, kbdmac_is_recording() ? 1 : 0);
       return;
   }
 }

@@ -67,20 +67,20 @@ bool char_event(EventCode event) {
   return (k >= 27 && k <= 128) || (k > 128 && event_to_char(event) != 0);
 }
 
-void set_rc_empty() {
-  var_assign_bytes(1, "", 0);
-  interp_current().rc_mirror = 0;
+void set_rc_empty(Interp& in) {
+  var_assign_bytes(in, 1, "", 0);
+  in.rc_mirror = 0;
 }
 
 bool iconized(WindowObject* w) { return w != nullptr && evt_iconized(w); }
 
 // Runs one command for the dispatcher inside its own catch context; false
 // when the call could not start (the repetition ends then).
-bool run_command(KeyDispatch& d, uint32_t binding, bool editor, int32_t flags) {
-  if (vm_push_catch() != ERR_OK) return true;  // no context: skip the call
-  vm_set_catch_status(kCatchKeyCommand);
-  const int32_t own = interp_current().catches.depth;
-  for (int32_t i = 0; i < d.key_arg_count && i < 4; ++i) vm_push_int(d.key_args[i]);
+bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int32_t flags) {
+  if (vm_push_catch(in) != ERR_OK) return true;  // no context: skip the call
+  vm_set_catch_status(in, kCatchKeyCommand);
+  const int32_t own = in.catches.depth;
+  for (int32_t i = 0; i < d.key_arg_count && i < 4; ++i) vm_push_int(in, d.key_args[i]);
   // A command typed in the command line runs in the active editor window
   // unless it works on the command line itself.
   WindowObject* active = evt_active_editor();
@@ -88,18 +88,19 @@ bool run_command(KeyDispatch& d, uint32_t binding, bool editor, int32_t flags) {
   const bool switched = editor && window_current() != nullptr && window_current() == cmd_command_line() &&
                         active != nullptr && !iconized(active) && (flags & kCmdRunsInCommandLine) == 0;
   if (switched) window_push_current(active, save);
-  const int32_t depth = interp_current().vm.frame_depth;
+  const int32_t depth = in.vm.frame_depth;
   const ErrorCode rc = vm_start_call(binding, d.key_arg_count, true);
-  if (rc == ERR_OK && interp_current().vm.frame_depth > depth) vm_run();
+  if (rc == ERR_OK && in.vm.frame_depth > depth) vm_run(in);
   if (switched) window_pop_current(save);
-  while (interp_current().catches.depth > own) vm_pop_catch();  // contexts the command left open
-  if (interp_current().catches.depth == own) vm_pop_catch();
+  while (in.catches.depth > own) vm_pop_catch(in);  // contexts the command left open
+  if (in.catches.depth == own) vm_pop_catch(in);
   return rc == ERR_OK;
 }
 
 // The dispatcher; `editor` selects the editor-window dispatch (command
 // recording, the iconized check, the command-line switch, pending keys).
 void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh, bool editor) {
+  Interp& in = interp_current();
   KeyDispatch& d = keys.dispatch;
   const bool sel = d.selection_binding;
   WindowObject* cmdline = cmd_command_line();
@@ -149,7 +150,7 @@ void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refre
       }
     } else {
       if (editor) key_record_command(cur.prev_record != 0 && !sel, ev);
-      if (!run_command(d, binding, editor, flags)) break;
+      if (!run_command(in, d, binding, editor, flags)) break;
     }
     kbdmac_clear_r_flag();
     check_after_command();
@@ -157,7 +158,7 @@ void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refre
   d.repeat_left = 0;
   d.keys_pending = kbdmac_control('r', nullptr) != 0;
   d.selection_binding = false;
-  const bool macro_running = interp_current().vm.target_depth < interp_current().vm.frame_depth;
+  const bool macro_running = in.vm.target_depth < in.vm.frame_depth;
   if (!macro_running && refresh && !(editor && d.keys_pending)) evt_refresh();
 }
 
@@ -364,27 +365,27 @@ int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t lev
 
 // Main 80: key [, prefix text [, option "E" or "S"]]: runs the key's binding
 // for the current object as if it had been typed.
-void bi_call_key(Interp&) {
+void bi_call_key(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 3, &n)) return;
-  if (vm_check_break() != ERR_OK) return;  // raised: the stack was unwound
+  if (!bi_count(in, 1, 3, &n)) return;
+  if (vm_check_break(in) != ERR_OK) return;  // raised: the stack was unwound
   KeyInput& keys = vm_keys();
   WindowObject* cur_obj = window_current();
   const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line() || cur_obj == evt_active_editor());
   int32_t level = 1;
   if (n == 3) {
     char o = 'E';
-    if (val_option_letter(&o, "ES", bi_arg(n, 2)) != ERR_OK) return bi_fail(n);
+    if (val_option_letter(&o, "ES", bi_arg(in, n, 2)) != ERR_OK) return bi_fail(in, n);
     level = o == 'E' ? 2 : 3;
   }
   if (n >= 2) {
-    keys.tables.prefix.assign(bi_arg(n, 1));  // cut at 30
+    keys.tables.prefix.assign(bi_arg(in, n, 1));  // cut at 30
     keys.tables.prefix_mode = true;
   }
-  const EventCode event = keyrec_to_event(bi_arg(n, 0));
+  const EventCode event = keyrec_to_event(bi_arg(in, n, 0));
   if (n >= 2) keys.dispatch.last_event = event;
   keys.dispatch.key_arg_count = 0;
-  core_drop(n);
+  core_drop(in, n);
   KeyDispatchState& c = keys.tables.current;
   if (level > 1) {  // back to the bookkeeping before the last lookup
     c.wflags = c.prev_wflags;
@@ -408,7 +409,7 @@ void bi_call_key(Interp&) {
   const char ch = static_cast<char>(event_to_char(event));
   if (binding == 0 && ch != 0) {
     const int32_t e = key_type_text(std::string_view(&ch, 1), c.prev_record != 0 && editor);
-    if (e != ERR_OK) vm_raise_fatal(e);
+    if (e != ERR_OK) vm_raise_fatal(in, e);
     return;
   }
   if (editor) key_record_command(c.prev_record != 0 && !keys.dispatch.selection_binding, event);
@@ -420,28 +421,28 @@ void bi_call_key(Interp&) {
 // three or more arguments the last is the option.
 void bi_call_event(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 255, &n)) return;
+  if (!bi_count(in, 2, 255, &n)) return;
   char opt = 'W';
-  if (n >= 3 && val_option_letter(&opt, "WE2", bi_arg(n, n - 1)) != ERR_OK) return bi_fail(n);
+  if (n >= 3 && val_option_letter(&opt, "WE2", bi_arg(in, n, n - 1)) != ERR_OK) return bi_fail(in, n);
   const int32_t lead = n >= 3 ? n - 3 : 0;
   int32_t id = 0;
-  if (!bi_arg_to_int(n, lead, &id)) return bi_fail(n, ERR_INVALID_NUMBER_ARGUMENT);
+  if (!bi_arg_to_int(in, n, lead, &id)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   WindowObject* obj = id > 0 ? window_record(id) : nullptr;
-  if (opt == 'E' ? !evtab_is_table(id) : obj == nullptr) return bi_fail(n);
-  const EventCode event = keyrec_to_event(bi_arg(n, lead + 1));
+  if (opt == 'E' ? !evtab_is_table(id) : obj == nullptr) return bi_fail(in, n);
+  const EventCode event = keyrec_to_event(bi_arg(in, n, lead + 1));
   vm_keys().dispatch.last_event = event;
-  core_drop(n - lead);  // the leading arguments stay for the call
+  core_drop(in, n - lead);  // the leading arguments stay for the call
   uint32_t binding = 0;
   if (opt == 'E') {
     if (evtab_lookup_inherited(event, &binding, id) < 0) {
-      core_drop(lead);
-      set_rc_empty();
+      core_drop(in, lead);
+      set_rc_empty(in);
       return;
     }
     evtab_commit_pending();
   } else if (evt_find_binding(obj, event, 1, opt == '2', &binding) != 0) {
-    core_drop(lead);
-    set_rc_empty();
+    core_drop(in, lead);
+    set_rc_empty(in);
     return;
   }
   const char ch = static_cast<char>(event_to_char(event));
@@ -450,24 +451,24 @@ void bi_call_event(Interp& in) {
     const int32_t depth = in.vm.frame_depth;
     if (binding == 0 || vm_start_call(binding, lead, false) != ERR_OK || in.vm.frame_depth == depth) {
       // Nothing was entered: the leading arguments are not the callee's.
-      if (in.stack.top == top) core_drop(lead);
+      if (in.stack.top == top) core_drop(in, lead);
     }
     return;
   }
-  core_drop(lead);
+  core_drop(in, lead);
   const int32_t e = key_type_text(std::string_view(&ch, 1), false);
   if (e != ERR_OK) {
-    vm_raise_fatal(e);
+    vm_raise_fatal(in, e);
     return;
   }
-  set_rc_empty();
+  set_rc_empty(in);
 }
 
 // Main 79: text: types the text into the current object.
-void bi_keyin(Interp&) {
-  if (!core_have(1)) return;
-  const LStrLine text(core_view(0));
-  core_drop(1);
+void bi_keyin(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const LStrLine text(core_view(in, 0));
+  core_drop(in, 1);
   const int32_t e = key_type_text(text.view(), false);
-  if (e != ERR_OK) vm_raise_fatal(e);
+  if (e != ERR_OK) vm_raise_fatal(in, e);
 }

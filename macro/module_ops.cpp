@@ -51,13 +51,12 @@ std::string base_name(const std::string& path) {
 }
 
 // The link entry a u16 operand names, with its name from the constants.
-bool link_operand(LinkEntry* link, std::string_view* name) {
+bool link_operand(Interp& in, LinkEntry* link, std::string_view* name) {
   uint16_t index = 0;
-  if (!vm_fetch_u16(&index) || !vm_link_entry(index, link)) return false;
-  std::span<const uint8_t> constants(interp_current().vm.regs.constants,
-                                     size_t(interp_current().vm.regs.module_end - interp_current().vm.regs.constants));
+  if (!vm_fetch_u16(in, &index) || !vm_link_entry(in, index, link)) return false;
+  std::span<const uint8_t> constants(in.vm.regs.constants, size_t(in.vm.regs.module_end - in.vm.regs.constants));
   if (!module_string_at(constants, link->a, *name)) {
-    vm_raise_error(ERR_ILLEGAL_OPCODE);
+    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
     return false;
   }
   return true;
@@ -66,32 +65,32 @@ bool link_operand(LinkEntry* link, std::string_view* name) {
 }  // namespace
 
 // Main 91: file name -> rc = 0, or the error raised.
-void bi_write_state(Interp&) {
+void bi_write_state(Interp& in) {
   LStrLine name;
-  if (!vm_pop_lstr(&name)) return;
-  vm_set_rc_or_raise(state_write(std::string(strip(name.view()))));
+  if (!vm_pop_lstr(in, &name)) return;
+  vm_set_rc_or_raise(in, state_write(std::string(strip(name.view()))));
 }
 
 // Main 92: the template a link names, as a handle (index << 16).
-void op_push_object(Interp&) {
+void op_push_object(Interp& in) {
   LinkEntry link;
   std::string_view name;
-  if (!link_operand(&link, &name)) return;
+  if (!link_operand(in, &link, &name)) return;
   uint32_t kind = link.kind <= LK_TEMPLATE_LAST ? link.kind : 0;
   uint32_t handle = name_find(name, NF_TEMPLATE | (kind << 11)) & 0xFFFF0000u;
   if (!handle) {
     msg_arg.assign(name);
-    vm_raise_fatal(ERR_OBJECT_NOT_FOUND);
+    vm_raise_fatal(in, ERR_OBJECT_NOT_FOUND);
     return;
   }
-  vm_push_uint(int32_t(handle));
+  vm_push_uint(in, int32_t(handle));
 }
 
 // Main 93: the event table a link names; made when it does not exist yet.
-void op_push_event_table(Interp&) {
+void op_push_event_table(Interp& in) {
   LinkEntry link;
   std::string_view name;
-  if (!link_operand(&link, &name)) return;
+  if (!link_operand(in, &link, &name)) return;
   uint32_t index = (name_is_valid(link.c) & NF_EVENT_TABLE) && name_equal(name_text(link.c), name, 0)
                        ? link.c
                        : name_find(name, NF_EVENT_TABLE);
@@ -99,27 +98,27 @@ void op_push_event_table(Interp&) {
     int32_t made = name_create(name, NF_EVENT_TABLE, std::nullopt);
     if (made < 0) {
       msg_arg.assign(name);
-      vm_raise_fatal(made == ERR_INTERPRETER_OUT_OF_MEMORY ? made : ERR_EVENT_TABLE_NOT_FOUND);
+      vm_raise_fatal(in, made == ERR_INTERPRETER_OUT_OF_MEMORY ? made : ERR_EVENT_TABLE_NOT_FOUND);
       return;
     }
     index = uint32_t(made);
     form_event_table_made(name, made);
   }
-  vm_push_int(int32_t(index));
+  vm_push_int(in, int32_t(index));
 }
 
 // Ext 29: [option L/R/U,] names. rc = the result of the last name.
 void bi_load_module(Interp& in) {
   uint8_t n = 0;
-  if (!vm_fetch_u8(&n)) return;
+  if (!vm_fetch_u8(in, &n)) return;
   if (n < 1 || n > 2) {
-    vm_raise_error(ERR_INVALID_PARAMETER_COUNT);
+    vm_raise_error(in, ERR_INVALID_PARAMETER_COUNT);
     return;
   }
   LStrLine list;
-  if (!vm_pop_lstr(&list)) return;
+  if (!vm_pop_lstr(in, &list)) return;
   char option = 'L';
-  if (n == 2 && vm_pop_option_letter(&option, "LRU") != ERR_OK) return;
+  if (n == 2 && vm_pop_option_letter(in, &option, "LRU") != ERR_OK) return;
   int32_t result = 0;
   const uint32_t unwinds = in.catches.unwinds;
   for (const std::string& w : split_words(list.view(), kNameList)) {
@@ -130,13 +129,13 @@ void bi_load_module(Interp& in) {
     int32_t loaded = mod_find(base_name(compiled));
     if (option == 'U') {
       result = loaded > 0 ? ErrorCode{mod_unload(uint32_t(loaded), false, {})} : ERR_FILE_NOT_FOUND;
-      if (result < 0) vm_raise_error(result);
+      if (result < 0) vm_raise_error(in, result);
       continue;
     }
     if (loaded > 0) {
       if (option == 'L') {
         result = ERR_MODULE_ALREADY_LOADED;
-        vm_raise_error(result);
+        vm_raise_error(in, result);
       } else {
         result = mod_unload(uint32_t(loaded), true, compiled);
       }
@@ -149,17 +148,17 @@ void bi_load_module(Interp& in) {
     uint32_t index = 0;
     result = mod_load_and_init(compiled, &index,
                                name != compiled ? std::optional<std::string_view>(mod_source_ext()) : std::nullopt);
-    if (result < 0) vm_raise_error(result);
+    if (result < 0) vm_raise_error(in, result);
   }
   if (in.catches.unwinds != unwinds) return;
-  vm_set_rc(result);
+  vm_set_rc(in, result);
 }
 
 // Ext 30: names; compile each when its source is newer; stop at the first
 // nonzero result; rc = the last result.
-void bi_compile_module_list(Interp&) {
+void bi_compile_module_list(Interp& in) {
   LStrLine list;
-  if (!vm_pop_lstr(&list)) return;
+  if (!vm_pop_lstr(in, &list)) return;
   int32_t result = 0;
   for (const std::string& w : split_words(list.view(), kNameList)) {
     std::string name = w;
@@ -167,5 +166,5 @@ void bi_compile_module_list(Interp&) {
     result = mod_compile_if_needed(name, false, std::nullopt);
     if (result != 0) break;
   }
-  vm_set_rc(result);
+  vm_set_rc(in, result);
 }

@@ -55,23 +55,25 @@ bool runs_in(const VmRegs& r, const uint8_t* base) { return r.module_base == bas
 
 // A module is in use while a call frame or a catch context runs in it.
 bool module_in_use(uint32_t module) {
+  Interp& in = interp_current();
   const uint8_t* base = name_block(module);
   if (!base) return false;
-  if (runs_in(interp_current().vm.regs, base)) return true;
-  for (int32_t d = 1; d <= interp_current().vm.frame_depth && d < int32_t(interp_current().vm.frames.size()); ++d)
-    if (runs_in(interp_current().vm.frames[size_t(d)], base)) return true;
+  if (runs_in(in.vm.regs, base)) return true;
+  for (int32_t d = 1; d <= in.vm.frame_depth && d < int32_t(in.vm.frames.size()); ++d)
+    if (runs_in(in.vm.frames[size_t(d)], base)) return true;
   return false;
 }
 
 int call_entry(uint32_t module, uint16_t offset, std::optional<std::string_view> arg) {
+  Interp& in = interp_current();
   std::span<const uint8_t> image;
   ErrorCode e = module_image(module, image);
   if (e) return e;
   if (arg) {
     std::string_view a[1] = {*arg};
-    return vm_call_image(image, offset, a);
+    return vm_call_image(in, image, offset, a);
   }
-  return vm_call_image(image, offset, {});
+  return vm_call_image(in, image, offset, {});
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #pragma once
 
 // Installs the hooks (and the state file's variable records, below); call
-// after vm_reset. Safe to call more than once.
+// after interp_init. Safe to call more than once.
 void names_attach_vm();
 
 // The state file saves and restores the global variables of the variable

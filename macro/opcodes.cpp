@@ -9,11 +9,11 @@ namespace {
 constexpr int kIllegalOpcode = -3014;
 }
 
-void op_illegal(Interp&) { vm_raise_error(kIllegalOpcode); }
+void op_illegal(Interp& in) { vm_raise_error(in, kIllegalOpcode); }
 
 // Built-ins that exist in the numbering but not on this platform stop the
 // macro whatever the message flags say.
-void op_unavailable(Interp&) { vm_raise_fatal(kIllegalOpcode); }
+void op_unavailable(Interp& in) { vm_raise_fatal(in, kIllegalOpcode); }
 
 BindResult opcodes_register(OpcodeDispatch& d, Layer layer, std::span<const OpcodeBinding> bindings) {
   OpcodeDispatch next = d;  // bound into a copy, kept only when all fit

@@ -405,9 +405,10 @@ RestoreScreen startup_restore_screen(const StartupConfig& cfg, int32_t screen_wi
 
 void startup_macro_variables(const StartupConfig& cfg) {
   for_each_assignment<kLineBuffer>(cfg, "macro variables", [](const std::string& name, const std::string& value) {
+    Interp& in = interp_current();
     if (const uint32_t g = name_find(name, NF_GLOBAL); g != 0) {
       if (const int32_t slot = var_slot_of(g); slot > 0)
-        var_store_bytes(static_cast<uint32_t>(slot), value.data(), static_cast<int32_t>(value.size()));
+        var_store_bytes(in, static_cast<uint32_t>(slot), value.data(), static_cast<int32_t>(value.size()));
       return;
     }
     // Only a variable takes the value: a procedure (or another entry) of
@@ -597,10 +598,11 @@ std::string startup_state_path(const StartupConfig& cfg) {
 }
 
 int startup_macros(StartupConfig* cfg) {
+  Interp& in = interp_current();
   const StartOptions& o = cfg->opt;
   const int32_t slots = o.heap_slots > 0 ? std::min(o.heap_slots, kMaxSlots) : 10000;
   const int32_t heap = o.heap_kb > 0 ? std::min(o.heap_kb, kMaxHeapKb) * 1024 : 200000;
-  if (vm_reset(slots, heap) != ERR_OK) {
+  if (interp_init(in, slots, heap) != ERR_OK) {
     box(msg_text(ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
@@ -615,7 +617,7 @@ int startup_macros(StartupConfig* cfg) {
   const uint32_t limit = o.cache_kb >= 0 ? static_cast<uint32_t>(o.cache_kb) * 1024u : stored_limit;
   std::string arg = o.args;
   const std::string start_line = arg;  // vm_init hands arg on to the main entry
-  const ErrorCode rc = vm_init(&arg, path, limit);
+  const ErrorCode rc = vm_init(in, &arg, path, limit);
   if (rc != ERR_OK) {
     if (rc == -2) {
       msg_arg.assign(o.state_file_name);
@@ -661,9 +663,9 @@ int startup_macros(StartupConfig* cfg) {
   // "-firstinit" learns the start-up line from the state's own global.
   if (const uint32_t g = name_find("startup_args", NF_GLOBAL)) {
     if (const int32_t slot = var_slot_of(g); slot > 0)
-      var_store_bytes(static_cast<uint32_t>(slot), start_line.data(), static_cast<int32_t>(start_line.size()));
+      var_store_bytes(in, static_cast<uint32_t>(slot), start_line.data(), static_cast<int32_t>(start_line.size()));
   }
   cmd_call_name_on_object(startup_first_child(), "-firstinit", false, {});
-  vm_run();
+  vm_run(in);
   return 0;
 }

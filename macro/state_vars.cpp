@@ -27,20 +27,19 @@ namespace {
 constexpr uint32_t kHeaderBytes = 36;
 constexpr uint32_t kRestoreSpare = 4000;  // room the restored area must keep free
 
-uint32_t area_size() {
-  return uint32_t(interp_current().vars.slots.size() * 4 + interp_current().vars.heap.size() + 4);
-}
+uint32_t area_size(Interp& in) { return uint32_t(in.vars.slots.size() * 4 + in.vars.heap.size() + 4); }
 
 bool save(std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) {
-  var_compact();
-  const VarSlots& v = interp_current().vars;
+  Interp& in = interp_current();
+  var_compact(in);
+  const VarSlots& v = in.vars;
   const uint32_t globals = uint32_t(v.local_base);  // slots 0 .. local_base-1
   const uint32_t heap_at = globals * 4 + 4;         // where the heap starts in record 6
   const uint32_t gap = uint32_t(v.max_slot + 1 - int32_t(globals)) * 4;
   rec2.clear();
   le::append_u32(rec2, v.free_globals * 4);
   le::append_u32(rec2, heap_at + v.heap_free);
-  le::append_u32(rec2, area_size() - gap);
+  le::append_u32(rec2, area_size(in) - gap);
   le::append_u16(rec2, uint16_t(v.local_base));
   le::append_u16(rec2, uint16_t(globals - 1));  // last used slot: the stack is empty
   le::append_u16(rec2, uint16_t(v.max_slot));
@@ -51,7 +50,7 @@ bool save(std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) {
   le::append_u16(rec2, uint16_t(globals));
   le::append_u16(rec2, uint16_t(globals));  // scope 1: the (empty) stack
   le::append_u16(rec2, uint16_t(globals));
-  le::append_u32(rec2, area_size());
+  le::append_u32(rec2, area_size(in));
   rec6.clear();
   rec6.reserve(heap_at + v.heap_free);
   for (uint32_t i = 0; i < globals; ++i) {
@@ -64,6 +63,7 @@ bool save(std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) {
 }
 
 int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
+  Interp& in = interp_current();
   if (rec2.size() != kHeaderBytes) return ERR_INCORRECT_VERSION;
   const uint8_t* h = rec2.data();
   uint32_t free_off = le::get_u32(h), heap_free_off = le::get_u32(h + 4);
@@ -77,8 +77,8 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
   const uint32_t heap_bytes = uint32_t(rec6.size()) - heap_at;
   if (le::get_u32(rec6.data() + globals * 4) != heap_bytes) return ERR_INCORRECT_VERSION;
   // Does it fit this area, with room to spare?
-  if (uint64_t(globals) + 1 > interp_current().vars.slots.size() || heap_bytes > interp_current().vars.heap.size() ||
-      uint64_t(globals) * 4 + heap_bytes + kRestoreSpare > area_size())
+  if (uint64_t(globals) + 1 > in.vars.slots.size() || heap_bytes > in.vars.heap.size() ||
+      uint64_t(globals) * 4 + heap_bytes + kRestoreSpare > area_size(in))
     return ERR_INSUFFICIENT_MEMORY;
 
   const uint8_t* heap = rec6.data() + heap_at;
@@ -91,8 +91,8 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
     block_start[at] = 1;
     at += kBlockHeader + cap;
   }
-  VarSlots saved = interp_current().vars;
-  VarSlots& v = interp_current().vars;
+  VarSlots saved = in.vars;
+  VarSlots& v = in.vars;
   std::vector<uint8_t> owned(heap_bytes + 1, 0);
   for (uint32_t i = 0; i < globals; ++i) {
     uint32_t off = le::get_u32(rec6.data() + 4 * i);
@@ -102,7 +102,7 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
     } else {
       uint32_t w = off - heap_at;  // the block's length word, 8 bytes into it
       if (off < heap_at + 8 || w - 8 >= heap_bytes || !block_start[w - 8] || owned[w - 8]) {
-        interp_current().vars = saved;
+        in.vars = saved;
         return ERR_INCORRECT_VERSION;
       }
       owned[w - 8] = 1;
@@ -113,7 +113,7 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
   uint32_t steps = 0;
   for (uint32_t f = free_off / 4; f != 0; f = v.slots[f] & ~kSlotRef) {
     if (f >= globals || !(v.slots[f] & kSlotRef) || ++steps > globals) {
-      interp_current().vars = saved;
+      in.vars = saved;
       return ERR_INCORRECT_VERSION;
     }
   }
@@ -124,8 +124,8 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
   v.last_slot = local_base - 1;
   v.global_high = global_high;
   v.free_globals = free_off / 4;
-  if (var_check() != nullptr) {  // a free list that loops or leaves the globals
-    interp_current().vars = saved;
+  if (var_check(in) != nullptr) {  // a free list that loops or leaves the globals
+    in.vars = saved;
     return ERR_INCORRECT_VERSION;
   }
   return ERR_OK;

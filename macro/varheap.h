@@ -82,57 +82,57 @@ enum class Scope : uint8_t { Globals = 0, Stack = 1 };
 // Set up an empty area of the given size: globals 1 .. 2 (rc is 1), an
 // empty stack scope. Returns 0 or -3002 when the sizes cannot hold that (or
 // the heap passes kMaxHeapSize).
-ErrorCode var_init(int32_t slot_capacity = kDefaultSlotCapacity, int32_t heap_size = kDefaultHeapSize);
+ErrorCode var_init(Interp& in, int32_t slot_capacity = kDefaultSlotCapacity, int32_t heap_size = kDefaultHeapSize);
 
 // Index of a slot number, or -1 when it names no slot of the area (a global
 // number at or past the stack scope, a stack number past the array).
-inline int32_t var_index(uint32_t number) {
+inline int32_t var_index(Interp& in, uint32_t number) {
   if (number < static_cast<uint32_t>(kFirstStackNumber))
-    return number < static_cast<uint32_t>(interp_current().vars.local_base) ? static_cast<int32_t>(number) : -1;
-  const int64_t idx = static_cast<int64_t>(number - kFirstStackNumber) + interp_current().vars.local_base;
-  return idx <= interp_current().vars.last_slot ? static_cast<int32_t>(idx) : -1;
+    return number < static_cast<uint32_t>(in.vars.local_base) ? static_cast<int32_t>(number) : -1;
+  const int64_t idx = static_cast<int64_t>(number - kFirstStackNumber) + in.vars.local_base;
+  return idx <= in.vars.last_slot ? static_cast<int32_t>(idx) : -1;
 }
 
 // The value of a slot index, following one reference. A reference to a slot
 // that itself holds a reference reads as the empty string. The pointer lives
 // in the heap: it is valid until the next allocation.
-const LStr* var_value_at(int32_t index);
+const LStr* var_value_at(Interp& in, int32_t index);
 // The same for a slot number; the empty string for a number var_index refuses.
-const LStr* var_value(uint32_t number);
+const LStr* var_value(Interp& in, uint32_t number);
 
 // Assign a copy of (p, n) to the slot (a value slot; a reference slot gets a
 // block of its own). Reuses the slot's block when it is big enough, else
 // allocates, compacting when the heap is full. On no room raises and returns
 // -3012 "Out of string space" with the slot unchanged. p may point into the
 // heap itself.
-ErrorCode var_assign_bytes_at(int32_t index, const void* p, int32_t n);
-ErrorCode var_assign_bytes(uint32_t number, const void* p, int32_t n);
-ErrorCode var_assign(uint32_t number, const LStr* v);
+ErrorCode var_assign_bytes_at(Interp& in, int32_t index, const void* p, int32_t n);
+ErrorCode var_assign_bytes(Interp& in, uint32_t number, const void* p, int32_t n);
+ErrorCode var_assign(Interp& in, uint32_t number, const LStr* v);
 // Make the slot a reference to slot number target (its block becomes garbage).
-void var_set_ref_at(int32_t index, uint32_t target);
+void var_set_ref_at(Interp& in, int32_t index, uint32_t target);
 
 // The number a slot index holds (following one reference), if it holds one
 // in number form; a value kept as text is not read.
-inline bool var_num_at(int32_t index, VarNum* out) {
-  uint32_t w = interp_current().vars.slots[static_cast<size_t>(index)];
+inline bool var_num_at(Interp& in, int32_t index, VarNum* out) {
+  uint32_t w = in.vars.slots[static_cast<size_t>(index)];
   if (w & kSlotRef) {
-    index = var_index(w & ~kSlotRef);
+    index = var_index(in, w & ~kSlotRef);
     if (index < 0) return false;
-    w = interp_current().vars.slots[static_cast<size_t>(index)];
+    w = in.vars.slots[static_cast<size_t>(index)];
   }
   if ((w & (kSlotNumber | kSlotRef)) != kSlotNumber) return false;
-  const VarNumSlot& n = interp_current().vars.nums[static_cast<size_t>(index)];
+  const VarNumSlot& n = in.vars.nums[static_cast<size_t>(index)];
   *out = VarNum{n.mant, n.scale};
   return true;
 }
 
 // Assign a number to a slot in number form when its block can hold the
 // text; false (nothing done) otherwise.
-bool var_set_num_scaled(int32_t index, VarNum v);
-inline bool var_set_num_fast(int32_t index, VarNum v) {
-  if ((interp_current().vars.slots[static_cast<size_t>(index)] & (kSlotNumber | kSlotRef)) != kSlotNumber) return false;
-  VarNumSlot& n = interp_current().vars.nums[static_cast<size_t>(index)];
-  if (v.scale != 0) return var_set_num_scaled(index, v);
+bool var_set_num_scaled(Interp& in, int32_t index, VarNum v);
+inline bool var_set_num_fast(Interp& in, int32_t index, VarNum v) {
+  if ((in.vars.slots[static_cast<size_t>(index)] & (kSlotNumber | kSlotRef)) != kSlotNumber) return false;
+  VarNumSlot& n = in.vars.nums[static_cast<size_t>(index)];
+  if (v.scale != 0) return var_set_num_scaled(in, index, v);
   if (v.mant < n.fit_lo || v.mant > n.fit_hi) return false;
   n.mant = v.mant;
   n.scale = 0;
@@ -143,41 +143,41 @@ inline bool var_set_num_fast(int32_t index, VarNum v) {
 // Assign a number (var_num_ok) to a slot index: the slot keeps it in
 // number form. Fails, raises and allocates as var_assign_bytes_at would
 // with the number's text.
-ErrorCode var_assign_num_slow(int32_t index, VarNum v);
-inline ErrorCode var_assign_num_at(int32_t index, VarNum v) {
-  if (index >= 0 && index <= interp_current().vars.last_slot && var_set_num_fast(index, v)) return ERR_OK;
-  return var_assign_num_slow(index, v);
+ErrorCode var_assign_num_slow(Interp& in, int32_t index, VarNum v);
+inline ErrorCode var_assign_num_at(Interp& in, int32_t index, VarNum v) {
+  if (index >= 0 && index <= in.vars.last_slot && var_set_num_fast(in, index, v)) return ERR_OK;
+  return var_assign_num_slow(in, index, v);
 }
 // Copy the value of slot index src (following one reference) to slot index
 // dst, keeping a number a number.
-ErrorCode var_copy_at(int32_t dst, int32_t src);
+ErrorCode var_copy_at(Interp& in, int32_t dst, int32_t src);
 // Swap two value slots (with their number forms).
-void var_swap_at(int32_t a, int32_t b);
+void var_swap_at(Interp& in, int32_t a, int32_t b);
 
 // Whether `slots` more slots and `bytes` more heap bytes fit, compacting
 // once when the heap is short. 0 or -1.
-int32_t var_room(int32_t slots, int32_t bytes);
+int32_t var_room(Interp& in, int32_t slots, int32_t bytes);
 // Mark-and-slide compaction: drops blocks no slot owns, shrinks live blocks
 // to their length rounded up to 4. Moves every value. Numbers get their
 // text first and are kept as text from then on.
-void var_compact();
+void var_compact(Interp& in);
 
 // Insert n empty slots at the end of a scope (min of them when n do not
 // fit); 0, or -1 when not even min fit. Growing the globals moves the stack
 // scope up; references hold slot numbers, so none needs fixing.
-int32_t var_grow(int32_t n, Scope scope, int32_t min);
+int32_t var_grow(Interp& in, int32_t n, Scope scope, int32_t min);
 // Remove the unused top of the stack scope down to `keep` slots.
-void var_trim_stack(int32_t keep);
+void var_trim_stack(Interp& in, int32_t keep);
 // Number of slots in the stack scope.
-inline int32_t var_stack_capacity() { return interp_current().vars.last_slot - interp_current().vars.local_base + 1; }
+inline int32_t var_stack_capacity(Interp& in) { return in.vars.last_slot - in.vars.local_base + 1; }
 
 // Hand out a global slot (its value empty), growing the globals by 50 when
 // none is free. Returns the slot number, or -3012 when the globals would
-// pass slot 8000 or the area is full. vm_reset installs these as the
+// pass slot 8000 or the area is full. interp_init installs these as the
 // variable hooks of the module linker, so var_alloc_global reaches them.
-int32_t var_heap_alloc_global();
+int32_t var_heap_alloc_global(Interp& in);
 // Return a global slot to the free list.
-void var_heap_free_global(uint32_t number);
+void var_heap_free_global(Interp& in, uint32_t number);
 
 // Test support: 0 when the invariants above hold, else a short reason.
-const char* var_check();
+const char* var_check(Interp& in);

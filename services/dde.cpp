@@ -52,37 +52,38 @@ int32_t dde_request(std::string_view, std::string_view, std::string_view, int32_
   return kDdeNoServer;
 }
 
-void bi_dde_execute(Interp&) {
+void bi_dde_execute(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 4, &n)) return;
+  if (!bi_count(in, 2, 4, &n)) return;
   int32_t timeout = kDefaultTimeoutMs;
-  if (n >= 4 && !bi_strip_blanks(bi_arg(n, 3)).empty() && !bi_arg_int(n, 3, &timeout)) return;
-  const std::string service = bi_arg_str(n, 0), topic = bi_arg_str(n, 1), command = n >= 3 ? bi_arg_str(n, 2) : "";
-  core_drop(n);
-  vm_set_rc(dde_execute(service, topic, command, timeout));
+  if (n >= 4 && !bi_strip_blanks(bi_arg(in, n, 3)).empty() && !bi_arg_int(in, n, 3, &timeout)) return;
+  const std::string service = bi_arg_str(in, n, 0), topic = bi_arg_str(in, n, 1),
+                    command = n >= 3 ? bi_arg_str(in, n, 2) : "";
+  core_drop(in, n);
+  vm_set_rc(in, dde_execute(service, topic, command, timeout));
 }
 
-void bi_dde_request(Interp&) {
+void bi_dde_request(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(4, 5, &n)) return;
+  if (!bi_count(in, 4, 5, &n)) return;
   uint32_t vars[1] = {};
   int32_t nv = 0;
-  if (!bi_var_group(0, 1, vars, &nv)) {
-    core_drop(n);
+  if (!bi_var_group(in, 0, 1, vars, &nv)) {
+    core_drop(in, n);
     return;
   }
   char option = 'L';
-  if (!bi_arg_letter(n, 0, "PL", &option)) return;
+  if (!bi_arg_letter(in, n, 0, "PL", &option)) return;
   int32_t timeout = kDefaultTimeoutMs;
-  if (n >= 5 && !bi_strip_blanks(bi_arg(n, 4)).empty() && !bi_arg_int(n, 4, &timeout)) return;
-  const std::string service = bi_arg_str(n, 1), topic = bi_arg_str(n, 2), item = bi_arg_str(n, 3);
-  core_drop(n);
+  if (n >= 5 && !bi_strip_blanks(bi_arg(in, n, 4)).empty() && !bi_arg_int(in, n, 4, &timeout)) return;
+  const std::string service = bi_arg_str(in, n, 1), topic = bi_arg_str(in, n, 2), item = bi_arg_str(in, n, 3);
+  core_drop(in, n);
   std::string answer;
   const int32_t rc = dde_request(service, topic, item, timeout, option, &answer);
   if (nv == 1) {
-    var_assign_bytes(vars[0], answer.data(), static_cast<int32_t>(answer.size()));
+    var_assign_bytes(in, vars[0], answer.data(), static_cast<int32_t>(answer.size()));
   } else if (BufferRec* b = buf_current()) {
     b->redraw = 1;  // a request without a variable would show its answer in the buffer
   }
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }

@@ -210,12 +210,12 @@ void help_set_install_dir(std::string_view dir) {
   if (!g_install_dir.empty() && g_install_dir.back() != '/') g_install_dir += '/';
 }
 
-void bi_help(Interp&) {
+void bi_help(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
+  if (!bi_count(in, 2, 3, &n)) return;
   int32_t command = -1;
-  if (n == 3 && !bi_strip_blanks(bi_arg(n, 2)).empty() && !bi_arg_int(n, 2, &command)) return;
-  const std::string file = bi_arg_str(n, 0), keyword = bi_arg_str(n, 1);
-  core_drop(n);
-  vm_set_rc(help_show(file, keyword, command));
+  if (n == 3 && !bi_strip_blanks(bi_arg(in, n, 2)).empty() && !bi_arg_int(in, n, 2, &command)) return;
+  const std::string file = bi_arg_str(in, n, 0), keyword = bi_arg_str(in, n, 1);
+  core_drop(in, n);
+  vm_set_rc(in, help_show(file, keyword, command));
 }

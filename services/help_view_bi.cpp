@@ -71,98 +71,98 @@ namespace {
 
 // The current object's viewer; else the n arguments go and -2073 is raised
 // as fatal.
-HelpView* need_view(int32_t n) {
+HelpView* need_view(Interp& in, int32_t n) {
   HelpView* v = help_view_of_object(window_current());
-  if (!v) bi_fail(n, ERR_NOT_ALLOWED_ON_OBJECT, true);
+  if (!v) bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   return v;
 }
 
-void push_text(const std::string& s) { vm_push_bytes(s.data(), static_cast<int32_t>(s.size())); }
+void push_text(Interp& in, const std::string& s) { vm_push_bytes(in, s.data(), static_cast<int32_t>(s.size())); }
 
-void bi_helpview_load(Interp&) {
-  HelpView* v = need_view(1);
+void bi_helpview_load(Interp& in) {
+  HelpView* v = need_view(in, 1);
   if (!v) return;
-  const std::string file(bi_arg(1, 0).substr(0, 255));
-  core_drop(1);
-  vm_push_int(help_view_load(*v, file));
+  const std::string file(bi_arg(in, 1, 0).substr(0, 255));
+  core_drop(in, 1);
+  vm_push_int(in, help_view_load(*v, file));
 }
 
-void bi_helpview_close(Interp&) {
-  HelpView* v = need_view(0);
+void bi_helpview_close(Interp& in) {
+  HelpView* v = need_view(in, 0);
   if (!v) return;
   help_view_close(*v);
 }
 
-void bi_helpview_keyword(Interp&) {
+void bi_helpview_keyword(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
-  HelpView* v = need_view(n);
+  if (!bi_count(in, 1, 2, &n)) return;
+  HelpView* v = need_view(in, n);
   if (!v) return;
-  const std::string keyword(bi_arg(n, 0).substr(0, 1023));
-  const std::string topic = n == 2 ? std::string(bi_arg(n, 1).substr(0, 1023)) : std::string();
-  core_drop(n);
+  const std::string keyword(bi_arg(in, n, 0).substr(0, 1023));
+  const std::string topic = n == 2 ? std::string(bi_arg(in, n, 1).substr(0, 1023)) : std::string();
+  core_drop(in, n);
   const std::string_view t(topic);
-  vm_push_int(help_goto_keyword(*v, keyword, n == 2 ? &t : nullptr));
+  vm_push_int(in, help_goto_keyword(*v, keyword, n == 2 ? &t : nullptr));
 }
 
-void bi_helpview_property(Interp&) {
-  HelpView* v = need_view(1);
+void bi_helpview_property(Interp& in) {
+  HelpView* v = need_view(in, 1);
   if (!v) return;
-  const std::string name(bi_arg(1, 0).substr(0, 255));
-  core_drop(1);
-  push_text(help_query(*v, name).substr(0, 1023));
+  const std::string name(bi_arg(in, 1, 0).substr(0, 255));
+  core_drop(in, 1);
+  push_text(in, help_query(*v, name).substr(0, 1023));
 }
 
-void bi_helpview_mouse(Interp&) {
+void bi_helpview_mouse(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
-  HelpView* v = need_view(n);
+  if (!bi_count(in, 2, 3, &n)) return;
+  HelpView* v = need_view(in, n);
   if (!v) return;
   int32_t x = 0, y = 0;
-  if (!bi_arg_int(n, 0, &x) || !bi_arg_int(n, 1, &y)) return;
+  if (!bi_arg_int(in, n, 0, &x) || !bi_arg_int(in, n, 1, &y)) return;
   char option = ' ';
   if (n == 3) {
-    const std::string_view o = bi_strip_blanks(bi_arg(n, 2));
+    const std::string_view o = bi_strip_blanks(bi_arg(in, n, 2));
     if (!o.empty()) {
       if (o[0] != 'E' && o[0] != 'e') {
-        core_drop(n);
+        core_drop(in, n);
         return;  // another letter: no effect
       }
       option = 'E';
     }
   }
-  core_drop(n);
+  core_drop(in, n);
   help_mouse_press(*v, x, y, option == 'E');
 }
 
-void bi_helpview_command(Interp&) {
+void bi_helpview_command(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
-  HelpView* v = need_view(n);
+  if (!bi_count(in, 1, 2, &n)) return;
+  HelpView* v = need_view(in, n);
   if (!v) return;
-  const std::string command(bi_arg(n, 0).substr(0, 1023));
-  const std::string argument = n == 2 ? std::string(bi_arg(n, 1).substr(0, 1023)) : std::string();
-  core_drop(n);
-  vm_set_rc(help_command(*v, command, argument));
+  const std::string command(bi_arg(in, n, 0).substr(0, 1023));
+  const std::string argument = n == 2 ? std::string(bi_arg(in, n, 1).substr(0, 1023)) : std::string();
+  core_drop(in, n);
+  vm_set_rc(in, help_command(*v, command, argument));
 }
 
 // Runs a listing into the list control named by argument 0.
 template <class List>
-void list_into(int32_t n, HelpView* v, List list) {
+void list_into(Interp& in, int32_t n, HelpView* v, List list) {
   int32_t id = 0;
-  if (!bi_arg_int(n, 0, &id)) return;
+  if (!bi_arg_int(in, n, 0, &id)) return;
   WindowObject* target = obj_get(id);
   if (!target) {
-    bi_fail(n, ERR_INVALID_ARGUMENT);
+    bi_fail(in, n, ERR_INVALID_ARGUMENT);
     return;
   }
-  const std::string extra = n == 2 ? std::string(bi_arg(n, 1).substr(0, 1023)) : std::string();
-  core_drop(n);
+  const std::string extra = n == 2 ? std::string(bi_arg(in, n, 1).substr(0, 1023)) : std::string();
+  core_drop(in, n);
   WindowObject* before = window_current();
   window_set_current(target, 0);
   if (target->type != kObjList) {
     window_set_current(before, 0);
-    vm_raise_fatal(ERR_INVALID_ARGUMENT);
+    vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
     return;
   }
   const int32_t rc = list(*v, extra, [](std::string_view text) {
@@ -172,41 +172,41 @@ void list_into(int32_t n, HelpView* v, List list) {
     return r < 0 ? r : 0;
   });
   window_set_current(before, 0);
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }
 
-void bi_helpview_list_keywords(Interp&) {
+void bi_helpview_list_keywords(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
-  HelpView* v = need_view(n);
+  if (!bi_count(in, 1, 2, &n)) return;
+  HelpView* v = need_view(in, n);
   if (!v) return;
-  list_into(n, v, [](HelpView& view, const std::string&, const HelpListCallback& cb) {
+  list_into(in, n, v, [](HelpView& view, const std::string&, const HelpListCallback& cb) {
     return help_list_keywords(view, cb);
   });
 }
 
-void bi_helpview_list_topics(Interp&) {
+void bi_helpview_list_topics(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
-  HelpView* v = need_view(n);
+  if (!bi_count(in, 1, 2, &n)) return;
+  HelpView* v = need_view(in, n);
   if (!v) return;
   const bool has_keyword = n == 2;
-  list_into(n, v, [has_keyword](HelpView& view, const std::string& keyword, const HelpListCallback& cb) {
+  list_into(in, n, v, [has_keyword](HelpView& view, const std::string& keyword, const HelpListCallback& cb) {
     const std::string_view k(keyword);
     return help_list_keyword_topics(view, cb, has_keyword ? &k : nullptr);
   });
 }
 
-void bi_helpview_topic(Interp&) {
+void bi_helpview_topic(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
-  HelpView* v = need_view(n);
+  if (!bi_count(in, 1, 2, &n)) return;
+  HelpView* v = need_view(in, n);
   if (!v) return;
   int32_t position = 0;
-  if (n == 2 && !bi_arg_int(n, 1, &position)) return;
-  const std::string name(bi_arg(n, 0).substr(0, 1023));
-  core_drop(n);
-  vm_push_int(help_goto_topic_name(*v, name, position));
+  if (n == 2 && !bi_arg_int(in, n, 1, &position)) return;
+  const std::string name(bi_arg(in, n, 0).substr(0, 1023));
+  core_drop(in, n);
+  vm_push_int(in, help_goto_topic_name(*v, name, position));
 }
 
 // clang-format off

@@ -37,13 +37,14 @@ int32_t insert_after_cursor(void* user, std::string_view line) {
 }  // namespace
 
 bool print_parse_layout(std::string_view text, std::span<int32_t> fields) {
+  Interp& in = interp_current();
   size_t i = 0;
   while (!text.empty() && i < fields.size()) {
     const size_t comma = text.find(',');
     const std::string_view f = text.substr(0, comma);
     if (!bi_strip_blanks(f).empty()) {
       LStrLine v(f);
-      if (val_to_int(v.ls(), &fields[i]) != ERR_OK) return false;
+      if (val_to_int(in, v.ls(), &fields[i]) != ERR_OK) return false;
     }
     ++i;
     if (comma == std::string_view::npos) break;
@@ -58,21 +59,21 @@ std::string print_document_name(const BufferRec* buf) {
   return std::string(name.view());
 }
 
-void bi_print_text(Interp&) {
+void bi_print_text(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 9, &n)) return;
+  if (!bi_count(in, 1, 9, &n)) return;
   std::vector<std::string> a(9);
-  for (int32_t i = 0; i < n; ++i) a[static_cast<size_t>(i)] = bi_arg_str(n, i);
+  for (int32_t i = 0; i < n; ++i) a[static_cast<size_t>(i)] = bi_arg_str(in, n, i);
   int32_t target = 0;
-  if (!bi_arg_int(n, 0, &target)) return;
-  core_drop(n);
+  if (!bi_arg_int(in, n, 0, &target)) return;
+  core_drop(in, n);
   line_flush_current();
-  PosRecord* source = bi_need_view();
+  PosRecord* source = bi_need_view(in);
   if (!source) return;
   PosRecord* view = window_id_is_valid(target) ? window_id_view(target) : nullptr;
   // A target on the source buffer would read its own output back forever.
   if (!view || !view->buffer || view->buffer == source->buffer) {
-    vm_raise_fatal(ERR_INVALID_ARGUMENT);
+    vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
     return;
   }
   PrintTextJob job;
@@ -95,5 +96,5 @@ void bi_print_text(Interp&) {
   line_flush_if(view->buffer);
   view->buffer->redraw = 1;
   redraw_bits |= kRedrawLines;
-  vm_set_rc(print_text_run(job));
+  vm_set_rc(in, print_text_run(job));
 }

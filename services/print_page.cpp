@@ -284,30 +284,31 @@ namespace {
 
 // Calls the job's callback with (code, buffer name), the busy flag set.
 void callback(int32_t index, int32_t code, const std::string& buffer_name) {
+  Interp& in = interp_current();
   if (index <= 0) return;
   const NameEntry* e = name_entry(static_cast<uint32_t>(index));
   if (!e || !(e->flags & NF_CALLABLE)) return;
   const std::string c = std::to_string(code);
   const std::string_view args[] = {c, buffer_name};
   ps().busy = true;
-  vm_call_index(index, args);
+  vm_call_index(in, index, args);
   ps().busy = false;
 }
 
 }  // namespace
 
-void bi_print(Interp&) {
+void bi_print(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 11, &n)) return;
+  if (!bi_count(in, 0, 11, &n)) return;
   if (ps().busy) {
-    bi_fail(n, ERR_INVALID_OPTION, true);
+    bi_fail(in, n, ERR_INVALID_OPTION, true);
     return;
   }
   std::vector<std::string> a(11);
-  for (int32_t i = 0; i < n; ++i) a[static_cast<size_t>(i)] = bi_arg_str(n, i);
-  core_drop(n);
+  for (int32_t i = 0; i < n; ++i) a[static_cast<size_t>(i)] = bi_arg_str(in, n, i);
+  core_drop(in, n);
   line_flush_current();
-  PosRecord* view = bi_need_view();
+  PosRecord* view = bi_need_view(in);
   if (!view) return;
   PrintPageJob job;
   PrintPageLayout& L = job.layout;
@@ -317,7 +318,7 @@ void bi_print(Interp&) {
   int32_t callback_index = 0;
   if (!a[2].empty()) {
     LStrLine v(a[2]);
-    if (val_to_int(v.ls(), &callback_index) != ERR_OK) return;
+    if (val_to_int(in, v.ls(), &callback_index) != ERR_OK) return;
   }
   // The font: face, size in points, and two more numbers.
   int32_t font[3] = {10, 0, 0};
@@ -361,26 +362,26 @@ void bi_print(Interp&) {
   modal_hold_windows(false);
   // A job that never started has no start call to answer.
   if (started) callback(callback_index, 1, buffer_name);
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }
 
-void bi_printer_setup(Interp&) {
+void bi_printer_setup(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   uint32_t vars[1] = {};
   int32_t nv = 0;
-  if (!bi_var_group(0, 1, vars, &nv)) {
-    core_drop(n);
+  if (!bi_var_group(in, 0, 1, vars, &nv)) {
+    core_drop(in, n);
     return;
   }
   char letter = 'S';
-  if (n >= 2 && !bi_arg_letter(n, 1, "RIS", &letter)) return;
+  if (n >= 2 && !bi_arg_letter(in, n, 1, "RIS", &letter)) return;
   // The printer named: a file for the PostScript, or a spooler queue.
-  const std::string chosen = n >= 1 ? print_ps_choose(bi_strip_blanks(bi_arg(n, 0))) : std::string();
-  core_drop(n);
+  const std::string chosen = n >= 1 ? print_ps_choose(bi_strip_blanks(bi_arg(in, n, 0))) : std::string();
+  core_drop(in, n);
   print_poll(false);
-  if (nv == 1) var_assign_bytes(vars[0], chosen.data(), static_cast<int32_t>(chosen.size()));
-  vm_push_bytes("0", 1);
+  if (nv == 1) var_assign_bytes(in, vars[0], chosen.data(), static_cast<int32_t>(chosen.size()));
+  vm_push_bytes(in, "0", 1);
 }
 
 void bi_print_abort(Interp&) { print_abort(); }

@@ -361,14 +361,14 @@ void free_finished() {
   poll_timer_stop_if_idle();
 }
 
-void notify(ProcessRecord* r, int kind, int32_t status) {
+void notify(Interp& in, ProcessRecord* r, int kind, int32_t status) {
   if (r->callback == 0) return;
-  const std::string k = std::to_string(kind), in = std::to_string(r->pipes.from_child),
+  const std::string k = std::to_string(kind), from = std::to_string(r->pipes.from_child),
                     out = std::to_string(r->pipes.to_child), pid = std::to_string(r->pid), st = std::to_string(status);
-  std::vector<std::string_view> args{k, in, out, pid};
+  std::vector<std::string_view> args{k, from, out, pid};
   if (kind == 1) args.push_back(st);
   proc_state.notifying = true;
-  vm_call_index(r->callback, args);
+  vm_call_index(in, r->callback, args);
   proc_state.notifying = false;
   refresh(0);
 }
@@ -393,7 +393,8 @@ void read_concurrent_output() {
 
 void notify_background_output() {
   walk_ring([](ProcessRecord* r) {
-    if (!r->finished && fd_readable(r->pipes.from_child)) notify(r, 0, 0);
+    Interp& in = interp_current();
+    if (!r->finished && fd_readable(r->pipes.from_child)) notify(in, r, 0, 0);
     return true;
   });
   free_finished();
@@ -422,13 +423,13 @@ void finish_concurrent() {
   poll_timer_stop_if_idle();
 }
 
-void handle_exits() {
+void handle_exits(Interp& in) {
   if (proc_state.running && proc_state.exited) finish_concurrent();
   if (proc_state.pending && !proc_state.notifying) {
     ProcessRecord* r = proc_state.pending;
     proc_state.pending = nullptr;
     r->finished = true;
-    notify(r, 1, proc_state.pending_status);
+    notify(in, r, 1, proc_state.pending_status);
   }
   free_finished();
 }
@@ -663,11 +664,12 @@ bool proc_is_ours(pid_t pid) {
 // ---- polling ----
 
 void proc_poll() {
+  Interp& in = interp_current();
   if (proc_state.polling) return;
   proc_state.polling = true;
   read_concurrent_output();
   notify_background_output();
-  handle_exits();
+  handle_exits(in);
   send_input();
   reap();
   proc_state.polling = false;

@@ -101,23 +101,26 @@ ErrorCode ensure_open() {
 // Reads the count and then `nvars` variable operands; false (after raising)
 // when the handler must return. The count must lie in lo..hi.
 bool operands(int32_t lo, int32_t hi, int32_t* n, uint32_t* vars, int nvars) {
+  Interp& in = interp_current();
   uint8_t c = 0;
-  if (!vm_fetch_u8(&c) || !core_have(c)) return false;
+  if (!vm_fetch_u8(in, &c) || !core_have(in, c)) return false;
   for (int i = 0; i < nvars; ++i)
-    if ((vars[i] = vm_fetch_var_operand()) == 0) return false;
+    if ((vars[i] = vm_fetch_var_operand(in)) == 0) return false;
   *n = c;
   if (c < lo || c > hi) {
-    bi_fail(c, ERR_INVALID_ARGUMENT);
+    bi_fail(in, c, ERR_INVALID_ARGUMENT);
     return false;
   }
   return true;
 }
 
-void store(uint32_t var, const std::string& s) { var_store_bytes(var, s.data(), static_cast<int32_t>(s.size())); }
+void store(Interp& in, uint32_t var, const std::string& s) {
+  var_store_bytes(in, var, s.data(), static_cast<int32_t>(s.size()));
+}
 
 // Checks the buffer from the cursor on.
-void check_buffer(const uint32_t* vars) {
-  PosRecord* view = bi_need_view();
+void check_buffer(Interp& in, const uint32_t* vars) {
+  PosRecord* view = bi_need_view(in);
   if (!view) return;
   line_flush_current();
   BufferRec* buf = view->buffer;
@@ -138,18 +141,18 @@ void check_buffer(const uint32_t* vars) {
       view_check_row(view);
       view->column = tab_convert_column(text, start + 1, 'I', ts) - 1;
       redraw_bits |= kRedrawCaret | kRedrawLineField | kRedrawColField | kRedrawWindow;
-      store(vars[0], word);
-      store(vars[1], repl);
-      var_store_int(vars[2], view->column + 1);
+      store(in, vars[0], word);
+      store(in, vars[1], repl);
+      var_store_int(in, vars[2], view->column + 1);
       g_state.last_word = word;
-      vm_set_rc(rc);
+      vm_set_rc(in, rc);
       return;
     }
     if (pos_next_line(&p, buf) != 0) break;
     text = line_get_string(&p, buf);
     pos = 0;
   }
-  vm_set_rc(ERR_NO_MORE_WORDS);
+  vm_set_rc(in, ERR_NO_MORE_WORDS);
 }
 
 }  // namespace
@@ -218,38 +221,38 @@ int32_t spell_set_dict_name(char letter, std::string_view name) {
 }
 
 // Ext 153: [text], variables word replacement column.
-void bi_spell_check(Interp&) {
+void bi_spell_check(Interp& in) {
   int32_t n = 0;
   uint32_t vars[3] = {};
   if (!operands(0, 1, &n, vars, 3)) return;
-  const std::string text = n == 1 ? bi_arg_str(n, 0) : std::string();
-  core_drop(n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(rc);
-  if (n == 0) return check_buffer(vars);
+  const std::string text = n == 1 ? bi_arg_str(in, n, 0) : std::string();
+  core_drop(in, n);
+  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
+  if (n == 0) return check_buffer(in, vars);
   int32_t pos = 0, start = 0;
   std::string word, repl;
   const ErrorCode rc = spell_next_word(g_state.checker, text, &pos, &word, &repl, &start);
   if (rc != ERR_NO_MORE_WORDS) {
-    store(vars[0], word);
-    store(vars[1], repl);
-    var_store_int(vars[2], start + 1);
+    store(in, vars[0], word);
+    store(in, vars[1], repl);
+    var_store_int(in, vars[2], start + 1);
     g_state.last_word = word;
   }
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }
 
 // Ext 154: start [end], variables word replacement column.
-void bi_spell_check_word(Interp&) {
+void bi_spell_check_word(Interp& in) {
   int32_t n = 0;
   uint32_t vars[3] = {};
   if (!operands(1, 2, &n, vars, 3)) return;
   int32_t start = 0, end = -1;
-  if (!bi_arg_int(n, 0, &start) || (n == 2 && !bi_arg_int(n, 1, &end))) return;
-  core_drop(n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(rc);
-  PosRecord* view = bi_need_view();
+  if (!bi_arg_int(in, n, 0, &start) || (n == 2 && !bi_arg_int(in, n, 1, &end))) return;
+  core_drop(in, n);
+  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
+  PosRecord* view = bi_need_view(in);
   if (!view) return;
-  if (start < 1) return vm_raise_fatal(ERR_INVALID_ARGUMENT);
+  if (start < 1) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
   if (!view_select_current() || line_load_current() != 0) return;
   const TabStops ts = tab_stops_current();
   LStrBuf<LSTR_CAP_LINE> part;
@@ -259,25 +262,25 @@ void bi_spell_check_word(Interp&) {
   std::string word, repl;
   const ErrorCode rc = spell_next_word(g_state.checker, text, &pos, &word, &repl, &at);
   if (rc != ERR_NO_MORE_WORDS) {
-    store(vars[0], word);
-    store(vars[1], repl);
+    store(in, vars[0], word);
+    store(in, vars[1], repl);
     view->column = start + at - 1;
     redraw_bits |= kRedrawCaret | kRedrawColField;
-    var_store_int(vars[2], start + at);
+    var_store_int(in, vars[2], start + at);
     g_state.last_word = word;
   }
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }
 
 // Ext 155: [word]: the suggestions as new lines after the cursor line.
-void bi_spell_suggest(Interp&) {
+void bi_spell_suggest(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  const std::string word = n == 1 ? bi_arg_str(n, 0) : g_state.last_word;
-  core_drop(n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(rc);
+  if (!bi_count(in, 0, 1, &n)) return;
+  const std::string word = n == 1 ? bi_arg_str(in, n, 0) : g_state.last_word;
+  core_drop(in, n);
+  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
   spell_lookup_main(g_state.checker, word, true);
-  PosRecord* view = bi_need_view();
+  PosRecord* view = bi_need_view(in);
   if (!view) return;
   line_flush_current();
   BufferRec* buf = view->buffer;
@@ -296,51 +299,51 @@ void bi_spell_suggest(Interp&) {
 }
 
 // Ext 156: [letter RUCM12 [value]] -> the option or dictionary name.
-void bi_spell_option(Interp&) {
+void bi_spell_option(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
+  if (!bi_count(in, 0, 2, &n)) return;
   char letter = '1';
-  if (n >= 1 && !bi_arg_letter(n, 0, "RUCM12", &letter)) return;
+  if (n >= 1 && !bi_arg_letter(in, n, 0, "RUCM12", &letter)) return;
   SpellBiState& s = g_state;
   if (letter == 'R' || letter == 'U') {
     const int32_t bit = letter == 'R' ? 1 : 2;
     if (n == 2) {
       int32_t v = 0;
-      if (!bi_arg_int(n, 1, &v)) return;
+      if (!bi_arg_int(in, n, 1, &v)) return;
       s.options = v != 0 ? (s.options | bit) : (s.options & ~bit);
       s.checker.opt_repeated = (s.options & 1) != 0;
       s.checker.opt_upper = (s.options & 2) != 0;
     }
-    core_drop(n);
-    vm_push_int(s.options & bit);
+    core_drop(in, n);
+    vm_push_int(in, s.options & bit);
     return;
   }
   std::string name;
   if (n == 2) {
-    name = bi_arg_str(n, 1);
-    core_drop(n);
+    name = bi_arg_str(in, n, 1);
+    core_drop(in, n);
     if (const int32_t made = spell_set_dict_name(letter, name); made != 0) {
-      vm_set_rc(made);
+      vm_set_rc(in, made);
     } else if (s.opened) {
       const std::string found = letter == 'M' ? locate_shipped(name) : locate_other(letter, name, s.checker.main.name);
       const ErrorCode rc = spell_reload(s.checker, letter, found);
-      if (rc != 0) vm_set_rc(rc);
+      if (rc != 0) vm_set_rc(in, rc);
     }
   } else {
-    core_drop(n);
+    core_drop(in, n);
     name = spell_dict_name(letter);
   }
-  vm_push_bytes(name.data(), static_cast<int32_t>(name.size()));
+  vm_push_bytes(in, name.data(), static_cast<int32_t>(name.size()));
 }
 
 // Ext 157: [letter H12R].
-void bi_spell_clear(Interp&) {
+void bi_spell_clear(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
+  if (!bi_count(in, 0, 1, &n)) return;
   char letter = 'H';
-  if (n == 1 && !bi_arg_letter(n, 0, "H12R", &letter)) return;
-  core_drop(n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(rc);
+  if (n == 1 && !bi_arg_letter(in, n, 0, "H12R", &letter)) return;
+  core_drop(in, n);
+  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
   switch (letter) {
     case '1':
     case '2':
@@ -354,42 +357,42 @@ void bi_spell_clear(Interp&) {
       g_state.checker.previous.clear();
       break;
   }
-  vm_set_rc(0);
+  vm_set_rc(in, 0);
 }
 
 // Ext 158: word [letter 12].
-void bi_spell_add_word(Interp&) {
+void bi_spell_add_word(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   char letter = '1';
-  if (n == 2 && !bi_arg_letter(n, 1, "12", &letter)) return;
-  const std::string word = bi_arg_str(n, 0);
-  core_drop(n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(rc);
+  if (n == 2 && !bi_arg_letter(in, n, 1, "12", &letter)) return;
+  const std::string word = bi_arg_str(in, n, 0);
+  core_drop(in, n);
+  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
   g_state.saved = false;
-  vm_set_rc(spell_add_user_word(g_state.checker, word, letter - '0'));
+  vm_set_rc(in, spell_add_user_word(g_state.checker, word, letter - '0'));
 }
 
 // Ext 159: word [replacement].
-void bi_spell_add_history(Interp&) {
+void bi_spell_add_history(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
-  const std::string word = bi_arg_str(n, 0);
-  const std::string repl = n == 2 ? bi_arg_str(n, 1) : std::string();
-  core_drop(n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(rc);
-  vm_set_rc(spell_history_add(g_state.checker, word, repl));
+  if (!bi_count(in, 1, 2, &n)) return;
+  const std::string word = bi_arg_str(in, n, 0);
+  const std::string repl = n == 2 ? bi_arg_str(in, n, 1) : std::string();
+  core_drop(in, n);
+  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
+  vm_set_rc(in, spell_history_add(g_state.checker, word, repl));
 }
 
 // Ext 160: [name 1 [name 2]]. A failed save leaves the flag clear, so the
 // next call tries again.
-void bi_spell_save_dict(Interp&) {
+void bi_spell_save_dict(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 2, &n)) return;
-  const std::string n1 = n >= 1 ? bi_arg_str(n, 0) : std::string();
-  const std::string n2 = n >= 2 ? bi_arg_str(n, 1) : std::string();
-  core_drop(n);
-  if (!g_state.opened || g_state.saved) return vm_set_rc(0);
+  if (!bi_count(in, 0, 2, &n)) return;
+  const std::string n1 = n >= 1 ? bi_arg_str(in, n, 0) : std::string();
+  const std::string n2 = n >= 2 ? bi_arg_str(in, n, 1) : std::string();
+  core_drop(in, n);
+  if (!g_state.opened || g_state.saved) return vm_set_rc(in, 0);
   // The configuration directory may not exist yet on a first save.
   const std::string config = config_dir(startup_paths().install);
   for (int i = 0; i < 2; ++i) {
@@ -400,24 +403,24 @@ void bi_spell_save_dict(Interp&) {
   }
   const ErrorCode rc = spell_write_user(g_state.checker, n1, n2);
   if (rc == 0) g_state.saved = true;
-  vm_set_rc(rc);
+  vm_set_rc(in, rc);
 }
 
 // Ext 187: word [letter H12].
-void bi_spell_delete_word(Interp&) {
+void bi_spell_delete_word(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 2, &n)) return;
+  if (!bi_count(in, 1, 2, &n)) return;
   char letter = '1';
-  if (n == 2 && !bi_arg_letter(n, 1, "H12", &letter)) return;
-  const std::string word = bi_arg_str(n, 0);
-  core_drop(n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(rc);
+  if (n == 2 && !bi_arg_letter(in, n, 1, "H12", &letter)) return;
+  const std::string word = bi_arg_str(in, n, 0);
+  core_drop(in, n);
+  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
   g_state.saved = false;
   if (letter == 'H') {
     spell_history_remove(g_state.checker, word);
-    return vm_set_rc(0);
+    return vm_set_rc(in, 0);
   }
-  vm_set_rc(spell_delete_user_word(g_state.checker, word, letter - '0'));
+  vm_set_rc(in, spell_delete_user_word(g_state.checker, word, letter - '0'));
 }
 
 namespace {

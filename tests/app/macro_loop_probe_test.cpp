@@ -27,6 +27,7 @@
 #include "macro/names.h"
 #include "macro/names_vm.h"
 #include "macro/opcodes.h"
+#include "tests/macro/own_interp.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/sanitized.h"
 #include "tests/temp_dir.h"
@@ -100,7 +101,7 @@ std::optional<Sched> minus(const std::optional<Sched>& after, const std::optiona
 
 // Assembles `source` with zozu and loads it into this process's
 // interpreter, where no window system is attached; false with the reason.
-bool load_headless(const std::string& source_text, std::string* why) {
+bool load_headless(Interp& in, const std::string& source_text, std::string* why) {
   zvxtest::TempDir dir{"zvx-loop"};
   const std::string source = dir / "loop.e", module = dir / "loop.ex";
   std::ofstream(source) << source_text;
@@ -110,9 +111,9 @@ bool load_headless(const std::string& source_text, std::string* why) {
     *why = "zozu refused the loop";
     return false;
   }
-  vm_reset();
-  opcodes_clear(interp_current().dispatch);
-  if (!macro_register_opcodes(interp_current().dispatch) || name_pool_init() != 0) {
+  interp_init(in);
+  opcodes_clear(in.dispatch);
+  if (!macro_register_opcodes(in.dispatch) || name_pool_init() != 0) {
     *why = "the interpreter did not start";
     return false;
   }
@@ -131,19 +132,20 @@ class Headless {
  public:
   // False with the reason in *why when the loop cannot be made ready.
   bool load(std::string* why) {
-    if (!load_headless(kLoop, why)) return false;
+    if (!load_headless(own_.in, kLoop, why)) return false;
     spin_ = static_cast<int32_t>(name_find("spin", NF_CALLABLE));
     return true;
   }
   std::optional<RunTimes> run() {
     const std::optional<Sched> s0 = sched_now();
     const auto t0 = std::chrono::steady_clock::now();
-    if (vm_call_index(spin_, {}) != ERR_OK) return std::nullopt;
+    if (vm_call_index(own_.in, spin_, {}) != ERR_OK) return std::nullopt;
     const auto t1 = std::chrono::steady_clock::now();
     return RunTimes{std::chrono::duration<double, std::milli>(t1 - t0).count(), minus(sched_now(), s0)};
   }
 
  private:
+  OwnInterp own_;
   int32_t spin_ = 0;
 };
 
@@ -267,12 +269,12 @@ namespace {
 
 // The fastest of kRuns calls of a loaded procedure: milliseconds, or -1
 // with the reason in *why.
-double best_headless_ms(const char* name, std::string* why) {
+double best_headless_ms(Interp& in, const char* name, std::string* why) {
   const int32_t proc = static_cast<int32_t>(name_find(name, NF_CALLABLE));
   double best = 1e9;
   for (int i = 0; i < kRuns; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (vm_call_index(proc, {}) != ERR_OK) {
+    if (vm_call_index(in, proc, {}) != ERR_OK) {
       *why = std::string(name) + " failed";
       return -1;
     }
@@ -458,10 +460,11 @@ TEST(MacroLoopSpeed, EveryLoopFormCountsToItsEndInTheEditorAsFastAsWithoutAWindo
   std::string why;
   // Without a window the forms run only to be timed: not in the sanitizer build.
   double alone[std::size(kFormRuns)] = {};
+  OwnInterp own;
   if (!zvxtest::kSanitized) {
-    ASSERT_TRUE(load_headless(kForms, &why)) << why;
+    ASSERT_TRUE(load_headless(own.in, kForms, &why)) << why;
     for (size_t f = 0; f < std::size(kFormRuns); ++f) {
-      alone[f] = best_headless_ms(kFormRuns[f].proc, &why);
+      alone[f] = best_headless_ms(own.in, kFormRuns[f].proc, &why);
       ASSERT_GT(alone[f], 0) << why;
     }
   }
@@ -530,7 +533,7 @@ end
                        [&](const FormRun& f) { return slow(&f - kFormRuns); }))
         break;
       for (size_t f = 0; f < std::size(kFormRuns); ++f)
-        alone[f] = std::min(alone[f], best_headless_ms(kFormRuns[f].proc, &why));
+        alone[f] = std::min(alone[f], best_headless_ms(own.in, kFormRuns[f].proc, &why));
     }
     auto p = probe::start({.source = probe_source});
     ASSERT_TRUE(p);

@@ -34,12 +34,13 @@ class WindowOps : public FormsTest {
   static std::string id(const WindowObject* o) { return std::to_string(o->handle); }
   // A built-in whose variable group starts with the given values.
   Out call_vars(std::string_view mnemonic, const std::vector<std::string>& args, const std::vector<std::string>& init) {
+    Interp& in = interp_current();
     bc::ImageBuilder b;
     std::vector<uint32_t> slots;
     std::vector<uint16_t> links;
     for (const std::string& v : init) {
       slots.push_back(static_cast<uint32_t>(var_alloc_global()));
-      var_store_cstr(slots.back(), v.c_str());
+      var_store_cstr(in, slots.back(), v.c_str());
       links.push_back(b.global(static_cast<uint16_t>(slots.back())));
     }
     const uint16_t p = b.proc(0, 0, 0);
@@ -74,6 +75,7 @@ TEST_F(WindowOps, PointerIdsMapToSystemPointers) {
 }
 
 TEST_F(WindowOps, FrameAndFormOperations) {
+  Interp& in = interp_current();
   struct Case {
     const char* mnemonic;
     std::vector<std::string> args;
@@ -116,7 +118,7 @@ TEST_F(WindowOps, FrameAndFormOperations) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.mnemonic) + " " + (k.args.empty() ? "" : k.args[0]) + " on " + id(k.current));
     window_set_current(k.current, 0);
-    vm_set_rc(0);
+    vm_set_rc(in, 0);
     const Out o = call(k.mnemonic, k.args);
     EXPECT_EQ(o.raised, k.raised);
     if (k.raised == 0) {

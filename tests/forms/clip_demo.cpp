@@ -16,14 +16,16 @@
 #include "winsys/xfsys.h"
 
 int main(int argc, char** argv) {
+  static Interp in;  // the demo's one interpreter
+  interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  interp_current().keys = &keys;
+  in.keys = &keys;
   if (argc < 3) return 2;
   text_engine_init();
   if (!demo::start_objects()) return 2;
   if (const int r = demo::init_module(argv[1], "clip_demo", argv[2]); r != 0) return r;
-  vm_run();
+  vm_run(in);
   for (int32_t id = 4; id <= obj_last_id(); ++id)
     if (const WindowObject* o = obj_get(id); o && form_object(o).frame_window)
       std::printf("obj %d %d %lu %lu %d\n", id, o->type, form_object(o).frame_window->xwin,

@@ -51,13 +51,15 @@ class CommandPermission : public keytest::KeyTest {
   // Runs a line as the command line's built-in does, with cur current.
   // A command that runs answers rc, which starts at 0.
   int32_t typed(WindowObject* cur, const std::string& line) {
+    Interp& in = interp_current();
     set_global("ran", "");
-    vm_set_rc(0);
+    vm_set_rc(in, 0);
     window_set_current(cur, 0);
     return cmd_execute_line(line, 805);
   }
   static void set_global(const std::string& name, const std::string& value) {
-    var_store_bytes(var_slot_of(name_find(name, NF_GLOBAL)), value.data(), static_cast<int32_t>(value.size()));
+    Interp& in = interp_current();
+    var_store_bytes(in, var_slot_of(name_find(name, NF_GLOBAL)), value.data(), static_cast<int32_t>(value.size()));
   }
   static inline const WindowObject* iconic_ = nullptr;
   WindowObject* edit_ = nullptr;

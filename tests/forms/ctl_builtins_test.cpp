@@ -209,14 +209,16 @@ TEST_F(CtlBuiltins, StdoutPrint) {
 
 // The text returned to a library is a copy: a later change of rc leaves it.
 TEST_F(CtlBuiltins, LibraryEntryReturnsACopyOfRc) {
+  Interp& in = interp_current();
   disp_set_command_runner([](std::string_view, uint32_t) {
-    vm_set_rc(42);
+    Interp& in = interp_current();
+    vm_set_rc(in, 42);
     return int32_t{0};
   });
   const char* t = dll_execute_command("anything", "A");
   ASSERT_NE(nullptr, t);
   EXPECT_STREQ("42", t);
-  vm_set_rc(7);
+  vm_set_rc(in, 7);
   EXPECT_STREQ("42", t);
   // Without A, Z or L the answer is the result; a bad letter runs nothing.
   EXPECT_STREQ("0", dll_execute_command("anything", "W"));

@@ -92,23 +92,27 @@ bool fill_items(WindowObject* list) {
 
 // Assembles the macro source and starts its main entry; false on failure.
 bool start_macros(const char* source_path) {
+  Interp& in = interp_current();
   if (!demo::start_vm() || demo::init_module(source_path, "demo_form", "") != 0) return false;
-  vm_run();
+  vm_run(in);
   return true;
 }
 
 // The value of the macros' global "tabbed", or empty without one.
 std::string tabbed() {
+  Interp& in = interp_current();
   const uint32_t i = name_find("tabbed", NF_GLOBAL);
-  return i ? std::string(lstr_view(var_value(name_entry(i)->data))) : std::string();
+  return i ? std::string(lstr_view(var_value(in, name_entry(i)->data))) : std::string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  static Interp in;  // the demo's one interpreter
+  interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  interp_current().keys = &keys;
+  in.keys = &keys;
   text_engine_init();
   const bool macros = argc > 1;
   if (macros && !start_macros(argv[1])) return 6;

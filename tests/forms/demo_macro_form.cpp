@@ -65,9 +65,11 @@ void destroy_and_tell(WindowObject* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static Interp in;  // the demo's one interpreter
+  interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  interp_current().keys = &keys;
+  in.keys = &keys;
   if (argc < 3) return 2;
   text_engine_init();
   if (!demo::start_objects()) return 2;
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
       return 4;
     }
   }
-  vm_run();
+  vm_run(in);
   if (!g_listed) list_windows(), g_listed = true;
   std::printf("done\n");
   XfMessage m{};

@@ -31,12 +31,13 @@ namespace demo {
 // The interpreter with the built-ins of every layer up to the forms; its
 // errors print as "error CODE".
 inline bool start_vm() {
-  if (vm_reset() != ERR_OK) return false;
+  Interp& in = interp_current();  // the one the demo's main installed
+  if (interp_init(in) != ERR_OK) return false;
   uitest::install();  // no break key
   errtest::install();
   errtest::errors.watch = [](int32_t code, bool) { std::printf("error %d\n", static_cast<int>(code)); };
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
-    if (!bind(interp_current().dispatch)) return false;
+    if (!bind(in.dispatch)) return false;
   return true;
 }
 
@@ -71,9 +72,10 @@ inline std::string assemble(const char* source_path, const std::string& tag) {
 // Assembles the source and starts the interpreter on it with `arg` as the
 // start-up line: 0, 3 when it does not assemble, 4 when it does not start.
 inline int init_module(const char* source_path, const std::string& tag, std::string arg) {
+  Interp& in = interp_current();
   const std::string path = assemble(source_path, tag);
   if (path.empty()) return 3;
-  const ErrorCode rc = vm_init(&arg, path, 0);
+  const ErrorCode rc = vm_init(in, &arg, path, 0);
   std::remove(path.c_str());
   if (rc == ERR_OK) return 0;
   std::fprintf(stderr, "vm_init: %d\n", static_cast<int>(rc));

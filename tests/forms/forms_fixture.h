@@ -83,6 +83,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
   // is left.
   template <typename Emit>
   Out run_code(Emit emit, bool pushes) {
+    Interp& in = interp_current();
     bc::ImageBuilder b;
     const uint32_t result = static_cast<uint32_t>(var_alloc_global());
     const uint16_t link = b.global(static_cast<uint16_t>(result));
@@ -91,7 +92,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
     if (pushes) b.op("assign", {bc::var(link)});
     b.op("return");
     vmtest::shown.clear();
-    vm_set_rc(0);
+    vm_set_rc(in, 0);
     Out o;
     o.stop = run(b, p);
     o.raised = vmtest::shown.empty() ? 0 : vmtest::shown.back().code;

@@ -295,6 +295,7 @@ TEST_F(Modal, CloseWithResultRules) {
 }
 
 TEST_F(Modal, WaitVarEnds) {
+  Interp& in = interp_current();
   // The variable, a pump result per dispatch, the dispatches expected.
   struct Case {
     const char* initial;
@@ -316,10 +317,11 @@ TEST_F(Modal, WaitVarEnds) {
     current = &k;
     dispatches = 0;
     slot = static_cast<uint32_t>(var_alloc_global());
-    var_store_cstr(slot, k.initial);
+    var_store_cstr(in, slot, k.initial);
     on_dispatch = [](bool wait) -> int32_t {
+      Interp& in = interp_current();
       EXPECT_FALSE(wait) << "a wait never blocks";
-      if (dispatches == current->set_at) var_store_cstr(slot, "1");
+      if (dispatches == current->set_at) var_store_cstr(in, slot, "1");
       return dispatches <= 25 ? current->results[dispatches - 1] : 0;
     };
     Out o = run_code(
@@ -341,6 +343,7 @@ namespace handler {
 std::list<std::vector<uint8_t>> images;
 uint16_t offset = 0;
 ErrorCode run(const std::string& show_id) {
+  Interp& in = interp_current();
   bc::ImageBuilder b;
   offset = b.proc(0, 0, 0);
   b.op("push_const", {bc::k(show_id)});
@@ -348,7 +351,7 @@ ErrorCode run(const std::string& show_id) {
   b.op("pop");
   b.op("return");
   images.push_back(b.finish());
-  return vm_call_image(images.back(), offset, {});
+  return vm_call_image(in, images.back(), offset, {});
 }
 }  // namespace handler
 
@@ -430,6 +433,7 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
   static WindowObject* s_form;
   s_form = f;
   on_dispatch = [](bool) -> int32_t {
+    Interp& in = interp_current();
     if (dispatches == 1) {
       // A handler whose error a catch block of its own takes.
       bc::ImageBuilder b;
@@ -445,7 +449,7 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
       b.bind(caught);
       b.op("return");
       handler::images.push_back(b.finish());
-      EXPECT_EQ(vm_call_image(handler::images.back(), p, {}), 0);
+      EXPECT_EQ(vm_call_image(in, handler::images.back(), p, {}), 0);
     }
     if (dispatches == 2) {
       window_set_current(s_form, 0);

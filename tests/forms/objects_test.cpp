@@ -311,6 +311,7 @@ TEST_F(Objects, UnitsAndContainers) {
 }
 
 TEST_F(Objects, ScreenBuiltins) {
+  Interp& in = interp_current();
   screen_metrics().twips_x = 14;
   screen_metrics().width = 800;
   EXPECT_EQ(call("twips_per_pixel_x", {}).value, "14");
@@ -320,8 +321,8 @@ TEST_F(Objects, ScreenBuiltins) {
   // vertical one; unit 3 leaves them.
   for (const char* unit : {"1", "3"}) {
     const uint32_t x = static_cast<uint32_t>(var_alloc_global()), y = static_cast<uint32_t>(var_alloc_global());
-    var_store_int(x, 1440);
-    var_store_int(y, 1440);
+    var_store_int(in, x, 1440);
+    var_store_int(in, y, 1440);
     Out r = run_code(
         [&](bc::ImageBuilder& b) {
           b.op("push_const", {bc::k(unit)});

@@ -55,6 +55,7 @@ class Timers : public keytest::KeyTest {
   }
   // Runs one built-in with its arguments; returns rc.
   std::string bi(std::string_view mnemonic, const std::vector<std::string>& args) {
+    Interp& in = interp_current();
     bc::ImageBuilder b;
     const uint16_t p = b.proc(0, 0, 0);
     for (const auto& a : args) b.op("push_const", {bc::k(a)});
@@ -62,7 +63,7 @@ class Timers : public keytest::KeyTest {
     b.op("return");
     image_ = b.finish();
     vmtest::shown.clear();
-    vm_call_image(image_, p, {});
+    vm_call_image(in, image_, p, {});
     return rc();
   }
   int32_t tick_ = 0;
@@ -214,7 +215,8 @@ TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
     uitest::ui.break_source = vmtest::poll_break;
     vmtest::break_polls = 0;
     vmtest::on_break_poll = [](int n) {
-      if (n == 2) vm_raise_error(ERR_STRING_NOT_FOUND);
+      Interp& in = interp_current();
+      if (n == 2) vm_raise_error(in, ERR_STRING_NOT_FOUND);
       return 0;
     };
     bc::ImageBuilder b;

@@ -164,13 +164,14 @@ TEST_F(SmallBi, PointerMovesAndReads) {
 // An editor window passes the type check; an object of no typed kind (type
 // 0) is refused, whoever answers (forms by the type, or the fakes record).
 TEST_F(SmallBi, ReservedAndTypeCheckedSlots) {
+  Interp& in = interp_current();
   EXPECT_EQ(call("reserved_ext109", {}).stop, ERR_ILLEGAL_OPCODE);
   install_fake_window();
   WindowObject* w = window_alloc_record();
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;
   window_set_current(w, 0);
-  vm_set_rc(0);
+  vm_set_rc(in, 0);
   Out o = call("map_rect_ext143", {"1", "2", "3", "4"});
   EXPECT_EQ(o.stop, 0);
   EXPECT_EQ(o.raised, 0);

@@ -143,24 +143,24 @@ TEST_F(DefaultMacros, UnboundKeysDoNothing) {
 // and for the text of a code, as the message table gives it.
 ErrorCode help_answer = 0, paste_answer = 0;
 std::vector<std::string> help_files;
-void help_standin(Interp&) {
+void help_standin(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(2, 3, &n)) return;
-  help_files.push_back(bi_arg_str(n, 0));
-  core_drop(n);
-  vm_set_rc(help_answer);
+  if (!bi_count(in, 2, 3, &n)) return;
+  help_files.push_back(bi_arg_str(in, n, 0));
+  core_drop(in, n);
+  vm_set_rc(in, help_answer);
 }
-void paste_standin(Interp&) {
+void paste_standin(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(0, 1, &n)) return;
-  core_drop(n);
-  vm_set_rc(paste_answer);
+  if (!bi_count(in, 0, 1, &n)) return;
+  core_drop(in, n);
+  vm_set_rc(in, paste_answer);
 }
-void get_message_standin(Interp&) {
+void get_message_standin(Interp& in) {
   int32_t n = 0, code = 0;
-  if (!bi_count(0, 1, &n) || !bi_arg_int(n, 0, &code)) return;
-  core_drop(n);
-  vm_push_view(msg_text(code));
+  if (!bi_count(in, 0, 1, &n) || !bi_arg_int(in, n, 0, &code)) return;
+  core_drop(in, n);
+  vm_push_view(in, msg_text(code));
 }
 
 // F1 with a help file that cannot be shown, and a paste whose clipboard

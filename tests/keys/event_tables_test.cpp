@@ -270,6 +270,7 @@ TEST_F(EventTables, SetAndReadBindings) {
 }
 
 TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
+  Interp& in = interp_current();
   const uint32_t d4 = cmd("d4");
   ASSERT_EQ(call("set_eventtab_index", {num(D), num(index_of(kF8)), num(static_cast<int32_t>(d4))}).rc, ERR_OK);
   ASSERT_EQ(call("set_eventtab_index", {num(M), num(index_of(kF8)), num(static_cast<int32_t>(cmd("m2")))}).rc, ERR_OK);
@@ -278,7 +279,7 @@ TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
   const auto s_index = static_cast<uint16_t>(var_alloc_global());
   const auto s_binding = static_cast<uint16_t>(var_alloc_global());
   const auto s_table = static_cast<uint16_t>(var_alloc_global());
-  var_store_int(s_index, -1);
+  var_store_int(in, s_index, -1);
   std::vector<std::string> found;
   for (int turn = 0; turn < 6; ++turn) {
     bc::ImageBuilder b;
@@ -290,11 +291,11 @@ TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
     b.op("find_binding", {bc::var(gi), bc::var(gb), bc::var(gt)});
     b.op("return");
     image_ = b.finish();
-    ASSERT_EQ(vm_call_image(image_, p, {}), ERR_OK);
-    const int32_t at = var_int(s_index);
+    ASSERT_EQ(vm_call_image(in, image_, p, {}), ERR_OK);
+    const int32_t at = var_int(in, s_index);
     if (at < 0) break;
-    found.push_back(num(at) + " " + name_of(static_cast<uint32_t>(var_int(s_binding))) + " " +
-                    name_of(static_cast<uint32_t>(var_int(s_table))));
+    found.push_back(num(at) + " " + name_of(static_cast<uint32_t>(var_int(in, s_binding))) + " " +
+                    name_of(static_cast<uint32_t>(var_int(in, s_table))));
   }
   const std::vector<std::string> want = {
       num(index_of(kCtrlX)) + " ctlx:keys default-keys",  // every prefix table on the way
@@ -302,10 +303,10 @@ TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
       num(index_of(kF6)) + " d4 mode:keys",  // F8: table B's own binding hides A's
   };
   EXPECT_EQ(found, want);
-  EXPECT_EQ(var_int(s_index), -1);
-  EXPECT_EQ(var_int(s_binding), 0);
+  EXPECT_EQ(var_int(in, s_index), -1);
+  EXPECT_EQ(var_int(in, s_binding), 0);
   // A bad start index or a table that is not one is refused.
-  var_store_int(s_index, 554);
+  var_store_int(in, s_index, 554);
   bc::ImageBuilder b;
   const uint16_t gi = b.global(s_index), gb = b.global(s_binding), gt = b.global(s_table);
   const uint16_t p = b.proc(0, 0, 0);
@@ -313,7 +314,7 @@ TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
   b.op("find_binding", {bc::var(gi), bc::var(gb), bc::var(gt)});
   b.op("return");
   image_ = b.finish();
-  EXPECT_EQ(vm_call_image(image_, p, {}), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(vm_call_image(in, image_, p, {}), ERR_INVALID_ARGUMENT);
 }
 
 TEST_F(EventTables, InheritanceBuiltin) {

@@ -29,9 +29,10 @@ class KeyDispatch : public KeyTest {
   }
   // Fresh counters, records and an editor window on "-".
   WindowObject* fresh() {
-    var_assign_bytes(name_entry(name_find("hits", NF_GLOBAL))->data, "0", 1);
-    var_assign_bytes(name_entry(name_find("undefined", NF_GLOBAL))->data, "0", 1);
-    var_assign_bytes(1, "", 0);
+    Interp& in = interp_current();
+    var_assign_bytes(in, name_entry(name_find("hits", NF_GLOBAL))->data, "0", 1);
+    var_assign_bytes(in, name_entry(name_find("undefined", NF_GLOBAL))->data, "0", 1);
+    var_assign_bytes(in, 1, "", 0);
     key_input_.tables = KeyTables{};
     key_input_.dispatch = ::KeyDispatch{};
     fakes.prefixes.clear();
@@ -222,6 +223,7 @@ TEST_F(KeyDispatch, CallKeyBuiltin) {
 }
 
 TEST_F(KeyDispatch, CallEventBuiltin) {
+  Interp& in = interp_current();
   WindowObject* w = fresh();
   type(w, {fkey(11)});  // leading argument "val" reaches take-arg
   EXPECT_EQ(global("args"), "val");
@@ -229,14 +231,14 @@ TEST_F(KeyDispatch, CallEventBuiltin) {
   type(w, {fkey(12)});  // unbound z in the table: typed, rc empty
   EXPECT_EQ(text_of(w), std::vector<std::string>{"z-"});
   EXPECT_EQ(rc(), "");
-  var_assign_bytes(name_entry(name_find("win", NF_GLOBAL))->data, std::to_string(w->handle).c_str(),
+  var_assign_bytes(in, name_entry(name_find("win", NF_GLOBAL))->data, std::to_string(w->handle).c_str(),
                    static_cast<int32_t>(std::to_string(w->handle).size()));
   type(w, {shift_fkey(1)});  // the window's binding of F3
   EXPECT_EQ(global("hits"), "1");
   type(w, {shift_fkey(2)});  // 5 is no event table
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_INVALID_ARGUMENT});
-  EXPECT_EQ(interp_current().stack.top, stack_base_);
-  EXPECT_EQ(interp_current().catches.depth, 0);
+  EXPECT_EQ(in.stack.top, stack_base_);
+  EXPECT_EQ(in.catches.depth, 0);
 }
 
 TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {

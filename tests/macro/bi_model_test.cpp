@@ -220,18 +220,20 @@ class MacroModel : public textbi::TextBiTest {
     return at + static_cast<size_t>(col);
   }
   textbi::Outcome call_undo(const char* mode) {
+    Interp& in = interp_current();
     std::string_view args[] = {mode};
-    interp_current().catches.last_stop = 0;
-    vm_call_index(static_cast<int32_t>(name_find("undo1", NF_CALLABLE)), args);
+    in.catches.last_stop = 0;
+    vm_call_index(in, static_cast<int32_t>(name_find("undo1", NF_CALLABLE)), args);
     textbi::Outcome o;
-    o.stop = interp_current().catches.last_stop;
+    o.stop = in.catches.last_stop;
     o.rc = rc();
     return o;
   }
   void call(const std::string& proc, std::vector<std::string> args) {
+    Interp& in = interp_current();
     std::vector<std::string_view> v(args.begin(), args.end());
-    vm_call_index(static_cast<int32_t>(name_find("step", NF_CALLABLE)), {});
-    ASSERT_EQ(0, vm_call_index(static_cast<int32_t>(name_find(proc, NF_CALLABLE)), v)) << proc;
+    vm_call_index(in, static_cast<int32_t>(name_find("step", NF_CALLABLE)), {});
+    ASSERT_EQ(0, vm_call_index(in, static_cast<int32_t>(name_find(proc, NF_CALLABLE)), v)) << proc;
   }
 
   // One random command, applied to the buffer and to the model.

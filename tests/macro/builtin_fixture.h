@@ -128,6 +128,7 @@ class BuiltinTest : public vmtest::VmTest {
   // operands get the number of arguments; each variable operand gets a
   // fresh global (group operands get `group_size` of them).
   Out call(std::string_view mnemonic, const std::vector<std::string>& args, int group_size = 0) {
+    Interp& in = interp_current();
     bc::ImageBuilder b;
     auto ref = opcode_find(mnemonic);
     EXPECT_TRUE(ref.has_value()) << mnemonic;
@@ -157,7 +158,7 @@ class BuiltinTest : public vmtest::VmTest {
     if (ref->info->pushes == 1) b.op("assign", {bc::var(result_link)});
     b.op("return");
     vmtest::shown.clear();
-    vm_set_rc(0);
+    vm_set_rc(in, 0);
     Out o;
     o.stop = run(b, p);
     o.raised = vmtest::shown.empty() ? 0 : vmtest::shown.back().code;

@@ -143,7 +143,8 @@ class BuiltinZozu : public bitest::BuiltinTest {
     BuiltinTest::TearDown();
   }
   ErrorCode run_proc(const char* name, std::vector<std::string_view> args) {
-    return vm_call_index(static_cast<int32_t>(name_find(name, NF_CALLABLE)), args);
+    Interp& in = interp_current();
+    return vm_call_index(in, static_cast<int32_t>(name_find(name, NF_CALLABLE)), args);
   }
   std::string global(const char* name) { return var_slot_value(var_slot_of(name_find(name, NF_GLOBAL))); }
   bitest::ScratchDir dir_;

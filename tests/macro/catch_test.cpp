@@ -109,7 +109,8 @@ TEST_F(Catch, HardErrorsPassThroughBlocks) {
 TEST_F(Catch, ErrorsWithoutStopFlagOnlySetRc) {
   // The break poll of the first jump raises a non-stopping error.
   vmtest::on_break_poll = [](int n) {
-    if (n == 2) vm_raise_error(ERR_STRING_NOT_FOUND);
+    Interp& in = interp_current();
+    if (n == 2) vm_raise_error(in, ERR_STRING_NOT_FOUND);
     return 0;
   };
   uitest::source_runs_code = true;

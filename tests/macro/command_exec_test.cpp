@@ -30,7 +30,7 @@ std::vector<uint8_t> default_state() {
 
 // The default macros' editing commands ask whether the current object is a
 // text control; below the forms it never is.
-void no_text_control_standin(Interp&) { vm_push_int(0); }
+void no_text_control_standin(Interp& in) { vm_push_int(in, 0); }
 
 class CommandExec : public keytest::KeyTest {
  protected:
@@ -121,6 +121,7 @@ TEST_F(CommandExec, ProgramsGiveTheirOutputAndExitStatus) {
 // command by name, a program with its exit status in rc, and an empty line
 // not at all.
 TEST_F(CommandExec, TheExecuteStatementRunsTheLine) {
+  Interp& in = interp_current();
   WindowObject* w = editor("abc\n");
   const std::string st = script("ex.sh", "exit 6\n");
   struct Case {
@@ -137,7 +138,7 @@ TEST_F(CommandExec, TheExecuteStatementRunsTheLine) {
     b.op("execute");
     b.op("return");
     const std::vector<uint8_t> image = b.finish();
-    EXPECT_EQ(vm_call_image(image, p, {}), 0);
+    EXPECT_EQ(vm_call_image(in, image, p, {}), 0);
     EXPECT_EQ(rc(), c.rc);
   }
   EXPECT_EQ(w->view->column, 3);
@@ -244,6 +245,7 @@ TEST_F(CommandExec, ShellBuiltInOptions) {
 // The shell built-in as a macro calls it: options, the prefix, and a bad
 // letter that leaves no prefix behind.
 TEST_F(CommandExec, ShellBuiltInFromAMacro) {
+  Interp& in = interp_current();
   const std::string st = script("st3.sh", "exit 4\n");
   bc::ImageBuilder b;
   const uint16_t p = b.proc(0, 0, 0);
@@ -252,7 +254,7 @@ TEST_F(CommandExec, ShellBuiltInFromAMacro) {
   b.op("shell", {bc::cnt(2)});
   b.op("return");
   std::vector<uint8_t> image = b.finish();
-  vm_call_image(image, p, {});
+  vm_call_image(in, image, p, {});
   EXPECT_EQ(rc(), "4");
   bc::ImageBuilder bad;
   const uint16_t q = bad.proc(0, 0, 0);
@@ -262,7 +264,7 @@ TEST_F(CommandExec, ShellBuiltInFromAMacro) {
   bad.op("shell", {bc::cnt(3)});
   bad.op("return");
   image = bad.finish();
-  vm_call_image(image, q, {});
+  vm_call_image(in, image, q, {});
   EXPECT_EQ(rc(), "-3015");
   EXPECT_TRUE(cmd_command_prefix().empty());
 }

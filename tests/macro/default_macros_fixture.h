@@ -45,77 +45,77 @@ inline std::vector<uint8_t> default_state() {
 // which answers from a script and keeps the questions.
 inline std::vector<std::string> messages;
 constexpr uint8_t kColumnProperty = 109, kBufferNameProperty = 110, kModifiedProperty = 111, kBufferProperty = 112;
-inline void message_standin(Interp&) {
-  if (!core_have(1)) return;
-  messages.emplace_back(core_view(0));
-  vm_pop();
+inline void message_standin(Interp& in) {
+  if (!core_have(in, 1)) return;
+  messages.emplace_back(core_view(in, 0));
+  vm_pop(in);
 }
-inline void property_set_standin(Interp&) {
+inline void property_set_standin(Interp& in) {
   uint8_t id = 0;
-  if (!vm_fetch_u8(&id) || !core_have(1)) return;
-  const std::string value(core_view(0));
-  vm_pop();
+  if (!vm_fetch_u8(in, &id) || !core_have(in, 1)) return;
+  const std::string value(core_view(in, 0));
+  vm_pop(in);
   BufferRec* b = buf_current();
   if (id == kModifiedProperty && b) {
     b->modified = value == "0" ? 0 : 1;
     return;
   }
-  if (id != kBufferNameProperty) return vm_raise_error(ERR_ILLEGAL_OPCODE);
-  if (const int32_t r = buf_set_name_current(value); r != 0) vm_raise_error(r);
+  if (id != kBufferNameProperty) return vm_raise_error(in, ERR_ILLEGAL_OPCODE);
+  if (const int32_t r = buf_set_name_current(value); r != 0) vm_raise_error(in, r);
 }
-inline void property_get_standin(Interp&) {
+inline void property_get_standin(Interp& in) {
   uint8_t id = 0;
-  if (!vm_fetch_u8(&id)) return;
+  if (!vm_fetch_u8(in, &id)) return;
   PosRecord* v = view_current();
   BufferRec* b = v ? v->buffer : nullptr;
-  if (!b) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!b) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   switch (id) {
     case kColumnProperty:
-      return static_cast<void>(vm_push_int(v->column + 1));
+      return static_cast<void>(vm_push_int(in, v->column + 1));
     case kBufferNameProperty:
-      return static_cast<void>(vm_push_view(b->name.view()));
+      return static_cast<void>(vm_push_view(in, b->name.view()));
     case kModifiedProperty:
       line_flush_current();
-      return static_cast<void>(vm_push_int(b->modified));
+      return static_cast<void>(vm_push_int(in, b->modified));
     case kBufferProperty:
-      return static_cast<void>(vm_push_int(b->handle));
+      return static_cast<void>(vm_push_int(in, b->handle));
     default:
-      return vm_raise_error(ERR_ILLEGAL_OPCODE);
+      return vm_raise_error(in, ERR_ILLEGAL_OPCODE);
   }
 }
 // The column conversion as the display layer's built-in makes it, under
 // the current buffer's tab stops.
-inline void text_col_standin(Interp&) {
+inline void text_col_standin(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 3, &n)) return;
+  if (!bi_count(in, 1, 3, &n)) return;
   int32_t column = 0;
   char mode = 'L';
-  if (n >= 3 && !bi_arg_letter(n, 2, "TPIL", &mode)) return;
-  if (n >= 2 && mode != 'L' && !bi_arg_int(n, 1, &column)) return;
-  const std::string text(bi_arg(n, 0));
-  core_drop(n);
+  if (n >= 3 && !bi_arg_letter(in, n, 2, "TPIL", &mode)) return;
+  if (n >= 2 && mode != 'L' && !bi_arg_int(in, n, 1, &column)) return;
+  const std::string text(bi_arg(in, n, 0));
+  core_drop(in, n);
   PosRecord* v = view_current();
-  if (!v || !v->buffer) return vm_raise_fatal(ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(tab_convert_column(text, column, mode, tab_stops_of(v->buffer)));
+  if (!v || !v->buffer) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  vm_push_int(in, tab_convert_column(text, column, mode, tab_stops_of(v->buffer)));
 }
 
 // No text controls below the forms: the current object is never one.
-inline void no_text_control_standin(Interp&) { vm_push_int(0); }
+inline void no_text_control_standin(Interp& in) { vm_push_int(in, 0); }
 
-inline void refresh_standin(Interp&) {
+inline void refresh_standin(Interp& in) {
   int32_t n = 0;
-  if (bi_count(0, 1, &n)) core_drop(n);
+  if (bi_count(in, 0, 1, &n)) core_drop(in, n);
 }
 inline std::vector<std::string> questions;
 inline std::vector<int32_t> answers;  // taken from the front; Yes once they run out
-inline void message_box_standin(Interp&) {
+inline void message_box_standin(Interp& in) {
   int32_t n = 0;
-  if (!bi_count(1, 3, &n)) return;
-  questions.emplace_back(bi_arg(n, 0));
-  core_drop(n);
+  if (!bi_count(in, 1, 3, &n)) return;
+  questions.emplace_back(bi_arg(in, n, 0));
+  core_drop(in, n);
   int32_t answer = 6;
   if (!answers.empty()) answer = answers.front(), answers.erase(answers.begin());
-  vm_set_rc(answer);
+  vm_set_rc(in, answer);
 }
 constexpr int32_t kYes = 6, kNo = 7, kCancel = 2;
 

@@ -26,6 +26,7 @@ class DllTest : public keytest::KeyTest {
     KeyTest::SetUp();
     keytest::Mod mod = keytest::editor_module();
     boot(mod);
+    ref_slot_ = static_cast<uint16_t>(var_alloc_global());  // in this test's interpreter
   }
   void TearDown() override {
     dll_unload_all();
@@ -38,6 +39,7 @@ class DllTest : public keytest::KeyTest {
     ErrorCode rc;
   };
   Out call_fn(const std::string& name, const std::vector<std::string>& args) {
+    Interp& in = interp_current();
     const uint32_t index = name_find(name, NF_CALLABLE);
     EXPECT_NE(index, 0u) << name;
     bc::ImageBuilder b;
@@ -56,10 +58,10 @@ class DllTest : public keytest::KeyTest {
     if (!(name_entry(index)->flags & NF_COMMAND)) b.op("assign", {bc::var(g)});
     b.op("return");
     image_ = b.finish();
-    const ErrorCode rc = vm_call_image(image_, p, {});
-    return {std::string(lstr_view(var_value(slot))), rc};
+    const ErrorCode rc = vm_call_image(in, image_, p, {});
+    return {std::string(lstr_view(var_value(in, slot))), rc};
   }
-  uint16_t ref_slot_ = static_cast<uint16_t>(var_alloc_global());
+  uint16_t ref_slot_ = 0;
   std::vector<uint8_t> image_;
 };
 
@@ -85,6 +87,7 @@ TEST_F(DllTest, DeclarationsMakeEntriesWithTheirTypes) {
 }
 
 TEST_F(DllTest, CallsConvertEveryTypeAndCallBack) {
+  Interp& in = interp_current();
   ASSERT_EQ(dll_load(ZVX_TEST_DLL, 'L'), 0);
   struct Case {
     const char* name;
@@ -109,7 +112,7 @@ TEST_F(DllTest, CallsConvertEveryTypeAndCallBack) {
   }
   // A command that writes the caller's variable through the table.
   EXPECT_EQ(call_fn("set_it", {"&", "written"}).rc, ERR_OK);
-  EXPECT_EQ(std::string(lstr_view(var_value(ref_slot_))), "written");
+  EXPECT_EQ(std::string(lstr_view(var_value(in, ref_slot_))), "written");
   EXPECT_EQ(rc(), "0");
 }
 
@@ -148,10 +151,11 @@ TEST_F(DllTest, DeclarationErrors) {
 // files; the window, message and command-line ones belong to the layers
 // above (their answers are proven through the editor and the contracts).
 TEST_F(DllTest, EveryEntryOfTheTableAnswers) {
+  Interp& in = interp_current();
   editor("one\ntwo\nthree\n");
   ASSERT_EQ(dll_load(ZVX_TEST_DLL, 'L'), 0);
   call_fn("roundtrip", {"&", dir_.file("scratch.bin")});
-  const std::string report(lstr_view(var_value(ref_slot_)));
+  const std::string report(lstr_view(var_value(in, ref_slot_)));
   std::map<int, std::string> got;
   std::istringstream lines(report);
   for (std::string l; std::getline(lines, l);) got[std::stoi(l.substr(1))] = l.substr(l.find('=') + 1);

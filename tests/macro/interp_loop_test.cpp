@@ -93,21 +93,21 @@ struct Program {
 };
 
 Outcome outcome_of(ErrorCode rc, const uint32_t (&slots)[kGlobals]) {
+  Interp& in = interp_current();
   Outcome o;
   o.rc = rc;
-  for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(s)));
-  o.values.emplace_back(lstr_view(var_value(1)));  // rc
-  for (int32_t i = interp_current().vars.local_base;
-       i <= interp_current().vars.last_slot && i < interp_current().vars.local_base + 16; ++i)
-    o.stack.emplace_back(lstr_view(var_value_at(i)));
-  o.heap_free = interp_current().vars.heap_free;
-  o.compactions = interp_current().vars.compactions;
-  o.error_offset = interp_current().catches.error_offset;
+  for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(in, s)));
+  o.values.emplace_back(lstr_view(var_value(in, 1)));  // rc
+  for (int32_t i = in.vars.local_base; i <= in.vars.last_slot && i < in.vars.local_base + 16; ++i)
+    o.stack.emplace_back(lstr_view(var_value_at(in, i)));
+  o.heap_free = in.vars.heap_free;
+  o.compactions = in.vars.compactions;
+  o.error_offset = in.catches.error_offset;
   o.polls = vmtest::break_polls;
-  o.last_read = interp_current().last_read_var;
-  o.budget_spent = interp_current().vm.budget_spent;
+  o.last_read = in.last_read_var;
+  o.budget_spent = in.vm.budget_spent;
   for (const vmtest::Shown& s : vmtest::shown) o.shown.push_back(s.code);
-  const char* c = var_check();
+  const char* c = var_check(in);
   o.check = c ? c : "";
   return o;
 }
@@ -320,6 +320,7 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
                  std::to_string(changed_first);
     r.run = [t, &rng, &buffer, &redecoded, heap, budget, break_at, changed_first, prog, round, calls](
                 int mode, std::string* listing) {
+      Interp& in = interp_current();
       uint32_t slots[kGlobals];
       auto fresh = [&] {
         t->reset_area(200, heap);
@@ -334,14 +335,14 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
         const std::vector<uint8_t> changed = changed_copy(prog->image, prog->proc, static_cast<unsigned>(round));
         differs = changed != prog->image;
         buffer.assign(changed.begin(), changed.end());
-        interp_current().vm.steps_left = 500;
-        vm_call_image(buffer, prog->proc, {});
+        in.vm.steps_left = 500;
+        vm_call_image(in, buffer, prog->proc, {});
         fresh();
       }
       buffer.assign(prog->image.begin(), prog->image.end());
       vmtest::on_break_poll = [break_at](int n) { return n == break_at ? 1 : 0; };
-      interp_current().vm.steps_left = budget;
-      const Outcome o = outcome_of(vm_call_image(buffer, prog->proc, {}), slots);
+      in.vm.steps_left = budget;
+      const Outcome o = outcome_of(vm_call_image(in, buffer, prog->proc, {}), slots);
       if (differs) redecoded += vm_decodes() - decodes >= 2;
       return o;
     };
@@ -438,18 +439,19 @@ const EdgeCase kEdges[] = {
 };
 
 TEST_F(InlineLoop, DamagedCodeStopsAsTheHandlersStopIt) {
+  Interp& in = interp_current();
   for (const EdgeCase& c : kEdges) {
     Outcome out[kModes];
-    for (int in = 0; in < kModes; ++in) {
+    for (int k = 0; k < kModes; ++k) {
       reset();
-      set_mode(in);
+      set_mode(k);
       uint32_t slots[kGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
       uint16_t proc = 0, loop = 0;
       std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       c.damage(img, loop);
-      interp_current().vm.steps_left = 10000;  // a damaged loop may never end
-      out[in] = outcome_of(vm_call_image(img, proc, {}), slots);
+      in.vm.steps_left = 10000;  // a damaged loop may never end
+      out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", mode " << m;
     if (c.rc != kAnyCode) {
@@ -464,17 +466,18 @@ TEST_F(InlineLoop, DamagedCodeStopsAsTheHandlersStopIt) {
 // Every budget from 1 to past the loop's end: the stop comes at the same
 // instruction, with the same values, inline or not.
 TEST_F(InlineLoop, BudgetStopsAtTheSameInstruction) {
+  Interp& in = interp_current();
   for (int64_t budget = 1; budget < 70; ++budget) {
     Outcome out[kModes];
-    for (int in = 0; in < kModes; ++in) {
+    for (int k = 0; k < kModes; ++k) {
       reset();
-      set_mode(in);
+      set_mode(k);
       uint32_t slots[kGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
       uint16_t proc = 0, loop = 0;
       const std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
-      interp_current().vm.steps_left = budget;
-      out[in] = outcome_of(vm_call_image(img, proc, {}), slots);
+      in.vm.steps_left = budget;
+      out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << "budget " << budget << ", mode " << m;
     // 2 + 5 * 9 + 4 + 3 instructions: the budget must outlast them.
@@ -485,17 +488,18 @@ TEST_F(InlineLoop, BudgetStopsAtTheSameInstruction) {
 // The break key is polled as the procedure starts and at each backward
 // jump, and a press stops the loop there, inline as without.
 TEST_F(InlineLoop, BreakKeyPolledAtEveryBackwardJump) {
+  Interp& in = interp_current();
   for (int press = 0; press <= 7; ++press) {
     Outcome out[kModes];
-    for (int in = 0; in < kModes; ++in) {
+    for (int k = 0; k < kModes; ++k) {
       reset();
-      set_mode(in);
+      set_mode(k);
       vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
       uint32_t slots[kGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
       uint16_t proc = 0, loop = 0;
       const std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
-      out[in] = outcome_of(vm_call_image(img, proc, {}), slots);
+      out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << "press " << press << ", mode " << m;
     const bool stops = press >= 1 && press <= 6;
@@ -508,6 +512,7 @@ TEST_F(InlineLoop, BreakKeyPolledAtEveryBackwardJump) {
 // A constant's number is remembered by its place; an image put where
 // another was, with other bytes there, reads its own constants.
 TEST_F(InlineLoop, ConstantsReadAfreshWhereAnImageChanged) {
+  Interp& in = interp_current();
   uint32_t g = static_cast<uint32_t>(var_alloc_global());
   ImageBuilder b;
   const uint16_t gl = b.global(static_cast<uint16_t>(g));
@@ -518,17 +523,17 @@ TEST_F(InlineLoop, ConstantsReadAfreshWhereAnImageChanged) {
   b.op("assign", {var(gl)});
   b.op("return");
   std::vector<uint8_t> img = b.finish();
-  ASSERT_EQ(vm_call_image(img, proc, {}), ERR_OK);
+  ASSERT_EQ(vm_call_image(in, img, proc, {}), ERR_OK);
   EXPECT_EQ(value(g), "1235");
   // The same buffer, the first constant's digits changed in place.
   const std::string_view text(reinterpret_cast<const char*>(img.data()), img.size());
   const size_t at = text.find("1234");
   ASSERT_NE(at, std::string_view::npos);
   img[at] = '9';
-  ASSERT_EQ(vm_call_image(img, proc, {}), ERR_OK);
+  ASSERT_EQ(vm_call_image(in, img, proc, {}), ERR_OK);
   EXPECT_EQ(value(g), "9235");
   img[at + 1] = 'x';  // now a text: "9x34" + "1" is an error
-  EXPECT_NE(vm_call_image(img, proc, {}), ERR_OK);
+  EXPECT_NE(vm_call_image(in, img, proc, {}), ERR_OK);
   EXPECT_EQ(value(g), "9235");
 }
 
@@ -571,6 +576,7 @@ const CodeChange kChanges[] = {
 // Decoded once, run from then on; changed in place, read again and run as
 // it now is, the same as the handlers run it.
 TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
+  Interp& in = interp_current();
   for (const CodeChange& c : kChanges) {
     Outcome out[kModes];
     for (int mode = 0; mode < kModes; ++mode) {
@@ -582,15 +588,15 @@ TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
       std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       vm_decoded_clear();  // the last case's image may have lain here
       const uint64_t before = vm_decodes();
-      for (int run = 0; run < 3; ++run) ASSERT_EQ(vm_call_image(img, proc, {}), ERR_OK) << c.what;
+      for (int run = 0; run < 3; ++run) ASSERT_EQ(vm_call_image(in, img, proc, {}), ERR_OK) << c.what;
       EXPECT_EQ(value(slots[0]), "5") << c.what;
       if (mode == kDecoded) {
         EXPECT_EQ(vm_decodes() - before, 1u) << c.what << ": decoded once, run three times";
       }
       c.change(img, loop);
       const uint64_t changed = vm_decodes();
-      interp_current().vm.steps_left = 500;
-      out[mode] = outcome_of(vm_call_image(img, proc, {}), slots);
+      in.vm.steps_left = 500;
+      out[mode] = outcome_of(vm_call_image(in, img, proc, {}), slots);
       if (mode == kDecoded) {
         EXPECT_EQ(vm_decodes() - changed, 1u) << c.what << ": read again";
       }
@@ -699,18 +705,19 @@ std::vector<uint8_t> shape_program(const Shape& c, const uint32_t (&slots)[kGlob
 // integers and variables the handlers refuse: the same values, errors,
 // polls and heap as the handlers alone, whatever the budget.
 TEST_F(InlineLoop, EveryFusedShapeSeesWhatTheHandlersSee) {
+  Interp& in = interp_current();
   for (const Shape& c : kShapes) {
     for (int64_t budget : {int64_t{1000000}, int64_t{23}, int64_t{40}, int64_t{61}}) {
       Outcome out[kModes];
-      for (int in = 0; in < kModes; ++in) {
+      for (int k = 0; k < kModes; ++k) {
         reset();
-        set_mode(in);
+        set_mode(k);
         uint32_t slots[kGlobals];
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
         uint16_t proc = 0;
         const std::vector<uint8_t> img = shape_program(c, slots, &proc);
-        interp_current().vm.steps_left = budget;
-        out[in] = outcome_of(vm_call_image(img, proc, {}), slots);
+        in.vm.steps_left = budget;
+        out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
       }
       for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", budget " << budget << ", mode " << m;
       EXPECT_EQ(out[kHandlers].check, "") << c.what;
@@ -1100,6 +1107,7 @@ const std::pair<const char*, const char*> kRanges[] = {
 // and the decoded form leave the same values, errors, polls and heap; and
 // a count that runs to its end ends at the limit.
 TEST_F(InlineLoop, LoopFormsAndCallsSeeWhatTheHandlersSee) {
+  Interp& in = interp_current();
   for (const LoopForm& f : kForms) {
     for (const auto& [start, limit] : kRanges) {
       for (const int64_t budget : {int64_t{1000000}, int64_t{30}, int64_t{77}, int64_t{200}}) {
@@ -1112,8 +1120,8 @@ TEST_F(InlineLoop, LoopFormsAndCallsSeeWhatTheHandlersSee) {
             for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
             const Listing l = assemble(f.listing, slots, start, limit);
             vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
-            interp_current().vm.steps_left = budget;
-            out[mode] = outcome_of(vm_call_image(l.image, l.first, {}), slots);
+            in.vm.steps_left = budget;
+            out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
           }
           const std::string at = std::string(f.what) + " from " + start + " to " + limit + ", budget " +
                                  std::to_string(budget) + ", press " + std::to_string(press);
@@ -1307,6 +1315,7 @@ proc one 0 0 0
 };
 
 TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
+  Interp& in = interp_current();
   for (const CallCase& c : kCalls) {
     for (const int64_t budget : {int64_t{1000000}, int64_t{7}, int64_t{20}}) {
       Outcome out[kModes];
@@ -1316,8 +1325,8 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
         uint32_t slots[kGlobals];
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
         const Listing l = assemble(c.listing, slots, "", "");
-        interp_current().vm.steps_left = budget;
-        out[mode] = outcome_of(vm_call_image(l.image, l.first, {}), slots);
+        in.vm.steps_left = budget;
+        out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
       }
       for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", budget " << budget << ", mode " << m;
       if (budget == 1000000) {
@@ -1332,6 +1341,7 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
 // A callee changed in place after its caller ran it from the decoded form:
 // the next run calls it as it now is.
 TEST_F(InlineLoop, AChangedCalleeIsReadAgain) {
+  Interp& in = interp_current();
   const char* const kCaller = R"(
 proc main 1 0 0
   push_const #0
@@ -1363,14 +1373,14 @@ proc step 0 0 0
     Listing l = assemble(kCaller, slots, "", "");
     vm_decoded_clear();
     const uint64_t before = vm_decodes();
-    for (int run = 0; run < 3; ++run) ASSERT_EQ(vm_call_image(l.image, l.first, {}), ERR_OK);
+    for (int run = 0; run < 3; ++run) ASSERT_EQ(vm_call_image(in, l.image, l.first, {}), ERR_OK);
     EXPECT_EQ(value(slots[0]), "15");
     if (mode == kDecoded) {
       EXPECT_EQ(vm_decodes() - before, 2u) << "the caller and the callee, each once";
     }
     l.image[constant_text(l.image, "3")] = '4';
     const uint64_t changed = vm_decodes();
-    ASSERT_EQ(vm_call_image(l.image, l.first, {}), ERR_OK);
+    ASSERT_EQ(vm_call_image(in, l.image, l.first, {}), ERR_OK);
     EXPECT_EQ(value(slots[0]), "20") << "mode " << mode;
     if (mode == kDecoded) {
       EXPECT_EQ(vm_decodes() - changed, 1u) << "the callee read again, the caller not";
@@ -1383,6 +1393,7 @@ proc step 0 0 0
 // compacts the heap: the decoded form reads its operands again after every
 // such poll, and leaves what the handlers leave.
 TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
+  Interp& in = interp_current();
   const char* const kValues[] = {"7", "-3", "2.5", "abc", "123456789012345", "", nullptr};
   for (const LoopForm& f : kForms) {
     for (const char* value : kValues) {
@@ -1397,18 +1408,19 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
           uitest::source_runs_code = true;
           const uint32_t g0 = slots[0];
           vmtest::on_break_poll = [at, value, g0](int n) {
+            Interp& in = interp_current();
             if (n != at) return 0;
             if (value == nullptr) {
-              var_compact();
+              var_compact(in);
               return 0;
             }
             const int32_t len = static_cast<int32_t>(std::string_view(value).size());
-            if (interp_current().vm.regs.local_count > 0)
-              var_assign_bytes_at(interp_current().vars.local_base + interp_current().vm.regs.locals_base, value, len);
-            var_assign_bytes(g0, value, len);
+            if (in.vm.regs.local_count > 0)
+              var_assign_bytes_at(in, in.vars.local_base + in.vm.regs.locals_base, value, len);
+            var_assign_bytes(in, g0, value, len);
             return 0;
           };
-          out[mode] = outcome_of(vm_call_image(l.image, l.first, {}), slots);
+          out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
         }
         const std::string what = std::string(f.what) + ", poll " + std::to_string(at) + " sets " +
                                  (value ? "\"" + std::string(value) + "\"" : std::string("nothing, compacts"));
@@ -1507,6 +1519,7 @@ bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std
 // with the handlers alone, the inline steps and the decoded form alike,
 // and calls between which nothing else ran leave what the handlers leave.
 TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
+  Interp& in = interp_current();
   zvxtest::TempDir dir{"zvx-byname"};
   const uint8_t pop_slot = opcode_find("pop")->slot;
   for (const bool other_module : {false, true}) {
@@ -1530,13 +1543,13 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
             if (by_poll && n == at) point_step_at_step2();
             return 0;
           };
-          plain_pop = interp_current().dispatch.main[pop_slot];
-          interp_current().dispatch.main[pop_slot] = pop_then_rebind;
+          plain_pop = in.dispatch.main[pop_slot];
+          in.dispatch.main[pop_slot] = pop_then_rebind;
           pops_left = by_poll ? 0 : at;
           const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
                                             name_entry(name_find("g1", NF_GLOBAL))->data};
-          out[mode] = outcome_of(vm_call_index(static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
-          interp_current().dispatch.main[pop_slot] = plain_pop;
+          out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+          in.dispatch.main[pop_slot] = plain_pop;
         }
         const std::string what = std::string(other_module ? "inc in another module" : "one module") +
                                  (by_poll ? ", poll " : ", pop ") + std::to_string(at);

@@ -374,6 +374,7 @@ TEST_F(InterpCore, RecursionStopsAtTheFrameLimit) {
 }
 
 TEST_F(InterpCore, CallByIndexUsesTheNamesHook) {
+  Interp& in = interp_current();
   static std::vector<uint8_t> img;
   static uint16_t target;
   ImageBuilder lib;
@@ -404,11 +405,11 @@ TEST_F(InterpCore, CallByIndexUsesTheNamesHook) {
     if (want == ERR_OK) {
       EXPECT_EQ(rc(), "passed");
     }
-    EXPECT_EQ(interp_current().stack.top, -1);
+    EXPECT_EQ(in.stack.top, -1);
   }
   // A call by index from outside runs the callee to completion.
   const std::string_view args[] = {"outside"};
-  EXPECT_EQ(vm_call_index(7, args), ERR_OK);
+  EXPECT_EQ(vm_call_index(in, 7, args), ERR_OK);
   EXPECT_EQ(rc(), "outside");
 }
 

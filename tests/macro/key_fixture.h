@@ -226,7 +226,7 @@ class KeyTest : public buftest::BufferTest {
     text_engine_init();
     outer_ = &interp_current();
     interp_install(interp_);
-    ASSERT_EQ(vm_reset(), ERR_OK);
+    ASSERT_EQ(interp_init(interp_), ERR_OK);
     state_reset_read_flag();  // each test boots a state file of its own
     install_macro_opcodes();
     errtest::install();
@@ -240,7 +240,7 @@ class KeyTest : public buftest::BufferTest {
     interp_current().keys = nullptr;  // nothing records into the buffers that close now
     evtest::install();
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
-    EXPECT_EQ(var_check(), nullptr);
+    EXPECT_EQ(var_check(interp_), nullptr);
     name_pool_init();
     interp_install(*outer_);
     BufferTest::TearDown();
@@ -253,8 +253,8 @@ class KeyTest : public buftest::BufferTest {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(module_file.data()), static_cast<std::streamsize>(module_file.size()));
     std::string arg;
-    ASSERT_EQ(vm_init(&arg, path, 0), ERR_OK);
-    vm_run();
+    ASSERT_EQ(vm_init(interp_, &arg, path, 0), ERR_OK);
+    vm_run(interp_);
     ASSERT_EQ(interp_current().catches.depth, 0);
     stack_base_ = interp_current().stack.top;  // the start-up argument stays in the permanent context
   }
@@ -286,10 +286,14 @@ class KeyTest : public buftest::BufferTest {
     return storetest::lines_forward(w->view->buffer);
   }
   static std::string global(const std::string& name) {
+    Interp& in = interp_current();
     const uint32_t i = name_find(name, NF_GLOBAL);
-    return i ? std::string(lstr_view(var_value(name_entry(i)->data))) : "<none>";
+    return i ? std::string(lstr_view(var_value(in, name_entry(i)->data))) : "<none>";
   }
-  static std::string rc() { return std::string(lstr_view(var_value(1))); }
+  static std::string rc() {
+    Interp& in = interp_current();
+    return std::string(lstr_view(var_value(in, 1)));
+  }
 
   // Queues keys in the event source and runs the main loop's key input on
   // the window until no event comes.
@@ -329,8 +333,8 @@ class KeyTest : public buftest::BufferTest {
     if (info.pushes == 1) b.op("assign", {bc::var(g)});
     b.op("return");
     image_ = b.finish();
-    const ErrorCode rc = vm_call_image(image_, p, {});
-    return {std::string(lstr_view(var_value(slot))), rc};
+    const ErrorCode rc = vm_call_image(interp_, image_, p, {});
+    return {std::string(lstr_view(var_value(interp_, slot))), rc};
   }
 
   int buffers_ = 0;

@@ -14,6 +14,7 @@ using vmtest::VmTest;
 class StackConv : public VmTest {};
 
 TEST_F(StackConv, DecimalIntegersTakeFractionsAndExponents) {
+  Interp& in = interp_current();
   struct Case {
     const char* v;
     ErrorCode rc;
@@ -31,24 +32,25 @@ TEST_F(StackConv, DecimalIntegersTakeFractionsAndExponents) {
     LStrLine v(c.v);
     int32_t out = 99;
     vmtest::shown.clear();
-    EXPECT_EQ(val_to_int_decimal(v, &out), c.rc) << c.v;
+    EXPECT_EQ(val_to_int_decimal(in, v, &out), c.rc) << c.v;
     EXPECT_EQ(out, c.out) << c.v;
     EXPECT_EQ(c.rc != ERR_OK, !vmtest::shown.empty()) << "a failure is raised: " << c.v;
   }
 }
 
 TEST_F(StackConv, StoringIntegersAndCStrings) {
+  Interp& in = interp_current();
   uint32_t holder = 0;
-  var_assign_new_cstr("made", &holder);
+  var_assign_new_cstr(in, "made", &holder);
   ASSERT_GT(holder, 2u);
-  EXPECT_EQ(lstr_view(var_value(holder)), "made");
-  var_set_int(-42, holder);
-  EXPECT_EQ(lstr_view(var_value(holder)), "-42");
-  var_store_cstr(holder, "text");
-  EXPECT_EQ(lstr_view(var_value(holder)), "text");
+  EXPECT_EQ(lstr_view(var_value(in, holder)), "made");
+  var_set_int(in, -42, holder);
+  EXPECT_EQ(lstr_view(var_value(in, holder)), "-42");
+  var_store_cstr(in, holder, "text");
+  EXPECT_EQ(lstr_view(var_value(in, holder)), "text");
   const std::string longer(1500, 'z');
-  var_assign_new_cstr(longer.c_str(), &holder);
-  EXPECT_EQ(lstr_view(var_value(holder)).size(), 1024u) << "cut at a line's capacity";
+  var_assign_new_cstr(in, longer.c_str(), &holder);
+  EXPECT_EQ(lstr_view(var_value(in, holder)).size(), 1024u) << "cut at a line's capacity";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ using vmtest::VmTest;
 class Stack : public VmTest {};
 
 TEST_F(Stack, ValToInt) {
+  Interp& in = interp_current();
   struct Case {
     const char* v;
     ErrorCode rc;
@@ -29,7 +30,7 @@ TEST_F(Stack, ValToInt) {
   for (const auto& c : cases) {
     LStrLine v(c.v);
     int32_t out = 99;
-    EXPECT_EQ(val_to_int(v, &out), c.rc) << c.v;
+    EXPECT_EQ(val_to_int(in, v, &out), c.rc) << c.v;
     EXPECT_EQ(out, c.out) << c.v;
   }
 }
@@ -63,41 +64,45 @@ TEST_F(Stack, OptionMasks) {
 }
 
 TEST_F(Stack, PushesGrowTheStackUntilTheArrayIsFull) {
+  Interp& in = interp_current();
   reset(500, 200000);
-  EXPECT_EQ(var_stack_capacity(), 0);
-  ASSERT_EQ(vm_push_int(-5), ERR_OK);
-  EXPECT_EQ(var_stack_capacity(), kStackGrowStep);
-  EXPECT_EQ(lstr_view(vm_top()), "-5");
+  EXPECT_EQ(var_stack_capacity(in), 0);
+  ASSERT_EQ(vm_push_int(in, -5), ERR_OK);
+  EXPECT_EQ(var_stack_capacity(in), kStackGrowStep);
+  EXPECT_EQ(lstr_view(vm_top(in)), "-5");
   int pushed = 1;
-  while (vm_push_view("x") == ERR_OK) ++pushed;
+  while (vm_push_view(in, "x") == ERR_OK) ++pushed;
   // 497 free slots: four steps of 100, nine of 10; the last 7 are less
   // than a step. The failed push unwound the stack.
   EXPECT_EQ(pushed, 490);
-  EXPECT_EQ(interp_current().rc_mirror, ERR_EXPRESSION_STACK_OVERFLOW);
-  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(in.rc_mirror, ERR_EXPRESSION_STACK_OVERFLOW);
+  EXPECT_EQ(in.stack.top, -1);
 }
 
 TEST_F(Stack, RcAndItsMirror) {
-  vm_set_rc(-3022);
-  EXPECT_EQ(lstr_view(var_value(1)), "-3022");
-  EXPECT_EQ(interp_current().rc_mirror, -3022);
-  vm_set_rc_or_raise(7);
-  EXPECT_EQ(interp_current().rc_mirror, 7);
-  vm_set_rc_or_raise(ERR_STRING_NOT_FOUND);  // raised: no stop flag, rc only
-  EXPECT_EQ(interp_current().rc_mirror, ERR_STRING_NOT_FOUND);
+  Interp& in = interp_current();
+  vm_set_rc(in, -3022);
+  EXPECT_EQ(lstr_view(var_value(in, 1)), "-3022");
+  EXPECT_EQ(in.rc_mirror, -3022);
+  vm_set_rc_or_raise(in, 7);
+  EXPECT_EQ(in.rc_mirror, 7);
+  vm_set_rc_or_raise(in, ERR_STRING_NOT_FOUND);  // raised: no stop flag, rc only
+  EXPECT_EQ(in.rc_mirror, ERR_STRING_NOT_FOUND);
 }
 
 TEST_F(Stack, AssignNewMakesTheGlobalOnce) {
+  Interp& in = interp_current();
   uint32_t holder = 0;
-  var_assign_new("first", &holder);
+  var_assign_new(in, "first", &holder);
   ASSERT_GT(holder, 2u);
   const uint32_t slot = holder;
-  var_assign_new("second", &holder);
+  var_assign_new(in, "second", &holder);
   EXPECT_EQ(holder, slot);
-  EXPECT_EQ(lstr_view(var_value(slot)), "second");
+  EXPECT_EQ(lstr_view(var_value(in, slot)), "second");
 }
 
 TEST_F(Stack, ArgumentSlotsFollowReferences) {
+  Interp& in = interp_current();
   // Inside a procedure with arguments (value, reference to global g).
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
   static uint32_t seen[3];
@@ -113,14 +118,15 @@ TEST_F(Stack, ArgumentSlotsFollowReferences) {
   // Run main up to the callee's first instruction: stop there via the
   // break poll of procedure entry, which sees the callee's registers.
   vmtest::on_break_poll = [](int n) {
+    Interp& in = interp_current();
     if (n == 2) {
-      seen[0] = static_cast<uint32_t>(vm_arg_slot(0));
-      seen[1] = static_cast<uint32_t>(vm_arg_slot(1));
-      seen[2] = static_cast<uint32_t>(vm_arg_slot(2));
+      seen[0] = static_cast<uint32_t>(vm_arg_slot(in, 0));
+      seen[1] = static_cast<uint32_t>(vm_arg_slot(in, 1));
+      seen[2] = static_cast<uint32_t>(vm_arg_slot(in, 2));
     }
     return 0;
   };
-  vm_call_image(image_, main, {});
+  vm_call_image(in, image_, main, {});
   EXPECT_EQ(seen[0], 2u);                  // the count
   EXPECT_EQ(seen[1], vm_stack_number(0));  // a value: its own slot
   EXPECT_EQ(seen[2], g);                   // a reference: the referenced slot

@@ -138,7 +138,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     edit_settings.insert_mode = 1;
     undo_cursor_steps = 0;
     store_set_spill_dir(spill_before);
-    ASSERT_EQ(vm_reset(), ERR_OK);
+    ASSERT_EQ(interp_init(interp_), ERR_OK);
   }
 }
 
@@ -200,7 +200,7 @@ TEST_F(StartupSettings, AStateThatCannotBeUsedShowsItsBoxAndEnds) {
     if (!c.bytes.empty()) std::ofstream(path, std::ios::binary) << c.bytes;
     boxes.clear();
     state_reset_read_flag();
-    ASSERT_EQ(vm_reset(), ERR_OK);
+    ASSERT_EQ(interp_init(interp_), ERR_OK);
     EXPECT_EQ(start(path, c.given), 1);
     ASSERT_EQ(boxes.size(), 1u);
     const std::string want = c.bytes.empty() ? "Macro file " + path + " not found"

@@ -427,13 +427,16 @@ TEST_F(StateTest, SettingsDefaultsAreUsable) {
 #include "macro/names_vm.h"
 #include "macro/varheap.h"
 #include "tests/macro/opcode_setup.h"
+#include "tests/macro/own_interp.h"
 
 namespace {
 
 // With the interpreter's variable heap attached, the state file carries the
 // global variables' values (records 2 and 6) and gives them back.
 TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
-  ASSERT_EQ(vm_reset(), ERR_OK);
+  OwnInterp own;
+  Interp& in = own.in;
+  ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   fresh_process();
   names_attach_vm();
@@ -446,7 +449,7 @@ TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   var_free_slot(var_alloc_global());  // leave a free slot on the list
   ASSERT_EQ(state_write(path("z.stu")), 0);
 
-  ASSERT_EQ(vm_reset(), ERR_OK);
+  ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   fresh_process();
   names_attach_vm();
@@ -454,7 +457,7 @@ TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   EXPECT_EQ(var_slot_value(slot("counter")), "a longer value than before");
   EXPECT_EQ(var_slot_value(slot("extra")), std::string("x\0y", 3));
   EXPECT_EQ(var_slot_value(slot("tab-width")), "8");
-  EXPECT_EQ(var_check(), nullptr);
+  EXPECT_EQ(var_check(in), nullptr);
   // Globals handed out after the restore do not collide with restored ones.
   int32_t fresh = var_alloc_global();
   EXPECT_GT(fresh, 0);
@@ -473,7 +476,7 @@ TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   fresh_process();
   EXPECT_EQ(state_read(path("bad.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);
   EXPECT_EQ(var_slot_value(counter), "kept");
-  EXPECT_EQ(var_check(), nullptr);
+  EXPECT_EQ(var_check(in), nullptr);
   state_var_hooks() = StateVarHooks{};
 }
 

@@ -107,11 +107,12 @@ class TextBiTest : public vmtest::VmTest {
     return call("t");
   }
   Outcome call(const std::string& name) {
+    Interp& in = interp_current();
     Outcome o;
     vmtest::shown.clear();
-    interp_current().catches.last_stop = 0;
-    o.run = vm_call_index(static_cast<int32_t>(name_find(name, NF_CALLABLE)), {});
-    o.stop = interp_current().catches.last_stop;
+    in.catches.last_stop = 0;
+    o.run = vm_call_index(in, static_cast<int32_t>(name_find(name, NF_CALLABLE)), {});
+    o.stop = in.catches.last_stop;
     for (const auto& s : vmtest::shown)
       if (!s.boxed) o.shown.push_back(s.code);
     o.rc = rc();

@@ -131,6 +131,7 @@ const char* mnemonic_of(const std::string& op) {
 // variables, the result assigned to a global. Returns the run's code; *out
 // gets the global's text.
 ErrorCode run_row(const FormRow& r, bool through_variables, std::string* out) {
+  Interp& in = interp_current();
   ImageBuilder b;
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
   const uint16_t lg = b.global(static_cast<uint16_t>(g));
@@ -161,12 +162,13 @@ ErrorCode run_row(const FormRow& r, bool through_variables, std::string* out) {
   b.op("assign", {var(lg)});
   b.op("return");
   const std::vector<uint8_t> image = b.finish();
-  const ErrorCode rc = vm_call_image(image, p, {});
-  *out = std::string(lstr_view(var_value(g)));
+  const ErrorCode rc = vm_call_image(in, image, p, {});
+  *out = std::string(lstr_view(var_value(in, g)));
   return rc;
 }
 
 TEST_F(ValueForms, OracleTableRunsAsByteCode) {
+  Interp& in = interp_current();
   const std::vector<FormRow> rows = oracle_rows();
   ASSERT_GT(rows.size(), 5000u);
   int runs = 0, failures = 0;
@@ -175,7 +177,7 @@ TEST_F(ValueForms, OracleTableRunsAsByteCode) {
       for (const FormRow& r : rows) {
         if (r.op != "cmp" && !mnemonic_of(r.op)) continue;
         reset(300, 8000);  // small: a fresh area per row stays cheap
-        interp_current().number_forms = forms;
+        in.number_forms = forms;
         std::string got;
         const ErrorCode rc = run_row(r, through_variables, &got);
         std::string want = r.want;
@@ -187,7 +189,7 @@ TEST_F(ValueForms, OracleTableRunsAsByteCode) {
                           << through_variables << ": got [" << got << "] code " << rc << ", want [" << want << "] code "
                           << r.code;
         }
-        EXPECT_EQ(var_check(), nullptr);
+        EXPECT_EQ(var_check(in), nullptr);
       }
     }
   }
@@ -322,13 +324,14 @@ struct FormsOutcome {
 };
 
 FormsOutcome run_program(const std::vector<uint8_t>& image, uint16_t proc, const uint32_t (&slots)[kFormGlobals]) {
+  Interp& in = interp_current();
   FormsOutcome o;
-  o.rc = vm_call_image(image, proc, {});
-  for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(s)));
-  o.values.emplace_back(lstr_view(var_value(1)));  // rc
-  o.heap_free = interp_current().vars.heap_free;
-  o.compactions = interp_current().vars.compactions;
-  const char* c = var_check();
+  o.rc = vm_call_image(in, image, proc, {});
+  for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(in, s)));
+  o.values.emplace_back(lstr_view(var_value(in, 1)));  // rc
+  o.heap_free = in.vars.heap_free;
+  o.compactions = in.vars.compactions;
+  const char* c = var_check(in);
   o.check = c ? c : "";
   return o;
 }
@@ -401,27 +404,28 @@ std::vector<uint8_t> counting_forms_loop(uint16_t* proc, uint16_t* g_link, uint3
 }
 
 TEST_F(ValueForms, NumberAssignmentsLeaveTheHeapAlone) {
+  Interp& in = interp_current();
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
   uint16_t proc = 0, link = 0;
   const std::vector<uint8_t> image = counting_forms_loop(&proc, &link, g, "10000000", "10000500");
-  ASSERT_EQ(vm_call_image(image, proc, {}), ERR_OK);  // the blocks get their sizes
-  const std::vector<uint8_t> heap = interp_current().vars.heap;
-  const uint32_t heap_free = interp_current().vars.heap_free;
-  ASSERT_EQ(vm_call_image(image, proc, {}), ERR_OK);
-  EXPECT_EQ(interp_current().vars.heap, heap);  // 500 iterations: not a byte written
-  EXPECT_EQ(interp_current().vars.heap_free, heap_free);
+  ASSERT_EQ(vm_call_image(in, image, proc, {}), ERR_OK);  // the blocks get their sizes
+  const std::vector<uint8_t> heap = in.vars.heap;
+  const uint32_t heap_free = in.vars.heap_free;
+  ASSERT_EQ(vm_call_image(in, image, proc, {}), ERR_OK);
+  EXPECT_EQ(in.vars.heap, heap);  // 500 iterations: not a byte written
+  EXPECT_EQ(in.vars.heap_free, heap_free);
   EXPECT_EQ(value(g), "10000500");  // the text, made when it is read
-  EXPECT_EQ(interp_current().vars.heap_free, heap_free);
+  EXPECT_EQ(in.vars.heap_free, heap_free);
 
   // A number too long for its block gets a new one, as its text would.
-  const uint32_t before = interp_current().vars.heap_free;
-  var_store_int(g, -2147483647);  // 11 bytes: a block of 12 + 12
-  EXPECT_EQ(interp_current().vars.heap_free, before + kBlockHeader + 12);
+  const uint32_t before = in.vars.heap_free;
+  var_store_int(in, g, -2147483647);  // 11 bytes: a block of 12 + 12
+  EXPECT_EQ(in.vars.heap_free, before + kBlockHeader + 12);
   EXPECT_EQ(value(g), "-2147483647");
-  var_store_int(g, 5);  // fits: nothing allocated
-  EXPECT_EQ(interp_current().vars.heap_free, before + kBlockHeader + 12);
+  var_store_int(in, g, 5);  // fits: nothing allocated
+  EXPECT_EQ(in.vars.heap_free, before + kBlockHeader + 12);
   EXPECT_EQ(value(g), "5");
-  EXPECT_EQ(var_check(), nullptr);
+  EXPECT_EQ(var_check(in), nullptr);
 }
 
 TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
@@ -457,19 +461,20 @@ TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
 }
 
 TEST_F(ValueForms, CompactionAndTheStateFileGetTheText) {
+  Interp& in = interp_current();
   state_attach_var_heap();
   const uint32_t a = static_cast<uint32_t>(var_alloc_global());
   const uint32_t b = static_cast<uint32_t>(var_alloc_global());
-  var_store_int(a, -42);
-  ASSERT_EQ(var_assign_num_at(var_index(b), VarNum{-5, 3}), ERR_OK);
+  var_store_int(in, a, -42);
+  ASSERT_EQ(var_assign_num_at(in, var_index(in, b), VarNum{-5, 3}), ERR_OK);
   std::vector<uint8_t> rec2, rec6;
   ASSERT_TRUE(state_var_hooks().save(rec2, rec6));  // compacts first: the texts go into the heap
-  EXPECT_EQ(var_check(), nullptr);
+  EXPECT_EQ(var_check(in), nullptr);
   reset();
   ASSERT_EQ(state_var_hooks().restore(rec2, rec6), 0);
   EXPECT_EQ(value(a), "-42");
   EXPECT_EQ(value(b), "-0.005");
-  EXPECT_EQ(var_check(), nullptr);
+  EXPECT_EQ(var_check(in), nullptr);
 }
 
 }  // namespace

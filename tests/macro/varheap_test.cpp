@@ -16,32 +16,38 @@ using vmtest::VmTest;
 class VarHeap : public VmTest {};
 
 uint32_t block_capacity(uint32_t number) {
-  const uint32_t w = interp_current().vars.slots[static_cast<size_t>(var_index(number))];
+  Interp& in = interp_current();
+  const uint32_t w = in.vars.slots[static_cast<size_t>(var_index(in, number))];
   uint32_t cap;
-  std::memcpy(&cap, interp_current().vars.heap.data() + w - 4, 4);
+  std::memcpy(&cap, in.vars.heap.data() + w - 4, 4);
   return cap;
 }
-uint32_t block_at(uint32_t number) { return interp_current().vars.slots[static_cast<size_t>(var_index(number))]; }
+uint32_t block_at(uint32_t number) {
+  Interp& in = interp_current();
+  return in.vars.slots[static_cast<size_t>(var_index(in, number))];
+}
 
 TEST_F(VarHeap, ShorterValuesReuseTheirBlock) {
+  Interp& in = interp_current();
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
-  ASSERT_EQ(var_assign_bytes(g, "hello", 5), ERR_OK);
+  ASSERT_EQ(var_assign_bytes(in, g, "hello", 5), ERR_OK);
   EXPECT_EQ(block_capacity(g), 8u);  // 5 bytes: capacity 8, 20 bytes in all
   const uint32_t at = block_at(g);
-  const uint32_t free_before = interp_current().vars.heap_free;
-  ASSERT_EQ(var_assign_bytes(g, "abc", 3), ERR_OK);
+  const uint32_t free_before = in.vars.heap_free;
+  ASSERT_EQ(var_assign_bytes(in, g, "abc", 3), ERR_OK);
   EXPECT_EQ(block_at(g), at);
-  EXPECT_EQ(interp_current().vars.heap_free, free_before);
-  ASSERT_EQ(var_assign_bytes(g, "longer than 8", 13), ERR_OK);
+  EXPECT_EQ(in.vars.heap_free, free_before);
+  ASSERT_EQ(var_assign_bytes(in, g, "longer than 8", 13), ERR_OK);
   EXPECT_NE(block_at(g), at);  // the old block is garbage now
-  ASSERT_EQ(var_assign_bytes(g, "abc", 3), ERR_OK);
-  var_compact();
+  ASSERT_EQ(var_assign_bytes(in, g, "abc", 3), ERR_OK);
+  var_compact(in);
   EXPECT_EQ(block_capacity(g), 4u);  // shrunk to the length rounded up to 4
-  EXPECT_EQ(lstr_view(var_value(g)), "abc");
-  EXPECT_EQ(var_check(), nullptr);
+  EXPECT_EQ(lstr_view(var_value(in, g)), "abc");
+  EXPECT_EQ(var_check(in), nullptr);
 }
 
 TEST_F(VarHeap, GlobalsStopBelowTheStackNumbers) {
+  Interp& in = interp_current();
   reset(20000, 400000);
   int32_t last = 0, got = 0;
   for (;;) {
@@ -55,37 +61,40 @@ TEST_F(VarHeap, GlobalsStopBelowTheStackNumbers) {
   }
   EXPECT_EQ(last, kLastGlobalNumber);
   EXPECT_EQ(got, kLastGlobalNumber - 2);  // 1 (rc) and 2 were there from the start
-  EXPECT_EQ(var_check(), nullptr);
+  EXPECT_EQ(var_check(in), nullptr);
 }
 
 TEST_F(VarHeap, GrowingGlobalsKeepsStackReferencesValid) {
+  Interp& in = interp_current();
   // A value on the stack and a reference to it one entry up.
-  ASSERT_EQ(vm_push_view("on the stack"), ERR_OK);
-  ASSERT_EQ(vm_push_ref(vm_stack_number(0)), ERR_OK);
+  ASSERT_EQ(vm_push_view(in, "on the stack"), ERR_OK);
+  ASSERT_EQ(vm_push_ref(in, vm_stack_number(0)), ERR_OK);
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
-  ASSERT_EQ(var_assign_bytes(g, "global", 6), ERR_OK);
-  ASSERT_EQ(vm_push_ref(g), ERR_OK);
-  const int32_t base_before = interp_current().vars.local_base;
+  ASSERT_EQ(var_assign_bytes(in, g, "global", 6), ERR_OK);
+  ASSERT_EQ(vm_push_ref(in, g), ERR_OK);
+  const int32_t base_before = in.vars.local_base;
   for (int i = 0; i < 60; ++i) ASSERT_GT(var_alloc_global(), 0);  // forces growth
-  EXPECT_GT(interp_current().vars.local_base, base_before);
-  EXPECT_EQ(lstr_view(var_value(vm_stack_number(1))), "on the stack");
-  EXPECT_EQ(lstr_view(var_value(vm_stack_number(2))), "global");
-  EXPECT_EQ(lstr_view(var_value(vm_stack_number(0))), "on the stack");
+  EXPECT_GT(in.vars.local_base, base_before);
+  EXPECT_EQ(lstr_view(var_value(in, vm_stack_number(1))), "on the stack");
+  EXPECT_EQ(lstr_view(var_value(in, vm_stack_number(2))), "global");
+  EXPECT_EQ(lstr_view(var_value(in, vm_stack_number(0))), "on the stack");
 }
 
 TEST_F(VarHeap, FullHeapRaisesOutOfStringSpaceAndKeepsTheSlot) {
+  Interp& in = interp_current();
   reset(200, 2000);
   const uint32_t g = static_cast<uint32_t>(var_alloc_global());
-  ASSERT_EQ(var_assign_bytes(g, "kept", 4), ERR_OK);
+  ASSERT_EQ(var_assign_bytes(in, g, "kept", 4), ERR_OK);
   const std::string big(3000, 'x');
-  EXPECT_EQ(var_assign_bytes(g, big.data(), static_cast<int32_t>(big.size())), ERR_OUT_OF_STRING_SPACE);
-  EXPECT_EQ(lstr_view(var_value(g)), "kept");
-  EXPECT_EQ(interp_current().rc_mirror, ERR_OUT_OF_STRING_SPACE);
+  EXPECT_EQ(var_assign_bytes(in, g, big.data(), static_cast<int32_t>(big.size())), ERR_OUT_OF_STRING_SPACE);
+  EXPECT_EQ(lstr_view(var_value(in, g)), "kept");
+  EXPECT_EQ(in.rc_mirror, ERR_OUT_OF_STRING_SPACE);
 }
 
 // Random churn of long strings against a model, in a heap small enough that
 // it compacts again and again.
 TEST_F(VarHeap, ChurnAgainstAModel) {
+  Interp& in = interp_current();
   const uint32_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
@@ -106,7 +115,7 @@ TEST_F(VarHeap, ChurnAgainstAModel) {
     if (what < 6) {
       const uint32_t g = globals[std::uniform_int_distribution<size_t>(0, globals.size() - 1)(rng)];
       const std::string s = random_string();
-      const ErrorCode rc = var_assign_bytes(g, s.data(), static_cast<int32_t>(s.size()));
+      const ErrorCode rc = var_assign_bytes(in, g, s.data(), static_cast<int32_t>(s.size()));
       if (rc == ERR_OK) {
         model[g] = s;
       } else {
@@ -116,29 +125,29 @@ TEST_F(VarHeap, ChurnAgainstAModel) {
       }
     } else if (what < 8 && stack_model.size() < 30) {
       const std::string s = random_string();
-      if (vm_push_view(s) == ERR_OK)
+      if (vm_push_view(in, s) == ERR_OK)
         stack_model.push_back(s);
       else
         stack_model.clear();
     } else if (!stack_model.empty()) {
-      vm_pop();
+      vm_pop(in);
       stack_model.pop_back();
     } else {
       // A global's value copied onto another, source inside the heap.
       const uint32_t a = globals[0], b = globals[1];
-      const LStr* v = var_value(a);
-      if (var_assign_bytes(b, v->text, v->len) == ERR_OK)
+      const LStr* v = var_value(in, a);
+      if (var_assign_bytes(in, b, v->text, v->len) == ERR_OK)
         model[b] = model[a];
       else
         stack_model.clear();
     }
-    ASSERT_EQ(var_check(), nullptr) << "step " << step;
-    for (auto& [g, s] : model) ASSERT_EQ(lstr_view(var_value(g)), s) << "step " << step;
-    ASSERT_EQ(interp_current().stack.top + 1, static_cast<int32_t>(stack_model.size()));
+    ASSERT_EQ(var_check(in), nullptr) << "step " << step;
+    for (auto& [g, s] : model) ASSERT_EQ(lstr_view(var_value(in, g)), s) << "step " << step;
+    ASSERT_EQ(in.stack.top + 1, static_cast<int32_t>(stack_model.size()));
     for (size_t i = 0; i < stack_model.size(); ++i)
-      ASSERT_EQ(lstr_view(var_value(vm_stack_number(static_cast<int32_t>(i)))), stack_model[i]);
+      ASSERT_EQ(lstr_view(var_value(in, vm_stack_number(static_cast<int32_t>(i)))), stack_model[i]);
   }
-  EXPECT_GT(interp_current().vars.compactions, 10);
+  EXPECT_GT(in.vars.compactions, 10);
 }
 
 }  // namespace

@@ -18,12 +18,17 @@ using vmtest::VmTest;
 class VmCheck : public VmTest {};
 
 TEST_F(VmCheck, EachBrokenStateIsNamed) {
+  Interp& in = interp_current();
   struct Case {
     const char* fault;
     std::function<void()> breaks;
   };
   const Case cases[] = {
-      {"stack top outside the stack scope", [] { interp_current().stack.top = var_stack_capacity(); }},
+      {"stack top outside the stack scope",
+       [] {
+         Interp& in = interp_current();
+         in.stack.top = var_stack_capacity(in);
+       }},
       {"stack top outside the stack scope", [] { interp_current().stack.top = -2; }},
       {"target depth above the frame depth",
        [] { interp_current().vm.target_depth = interp_current().vm.frame_depth + 1; }},
@@ -38,7 +43,7 @@ TEST_F(VmCheck, EachBrokenStateIsNamed) {
       {"variables: heap_free",
        [] { interp_current().vars.heap_free = static_cast<uint32_t>(interp_current().vars.heap.size()) + 4; }},
   };
-  ASSERT_EQ(vm_push_catch(), ERR_OK);  // the key path's context 0
+  ASSERT_EQ(vm_push_catch(in), ERR_OK);  // the key path's context 0
   ASSERT_EQ("", vm_check()) << "whole before";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.fault);
@@ -55,17 +60,17 @@ TEST_F(VmCheck, EachBrokenStateIsNamed) {
 // A context closed after the run outside it lost its frames asserts: the
 // outer run could not go on.
 TEST_F(VmCheck, ClosingAContextAboveItsCallersFramesAsserts) {
+  Interp& in = interp_current();
   if (!kAssertsOn) GTEST_SKIP() << "asserts are compiled out in this build";
-  ASSERT_EQ(vm_push_catch(), ERR_OK);
-  ASSERT_EQ(vm_push_catch(), ERR_OK);
+  ASSERT_EQ(vm_push_catch(in), ERR_OK);
+  ASSERT_EQ(vm_push_catch(in), ERR_OK);
   EXPECT_DEATH(
       {
-        interp_current().catches.contexts[interp_current().catches.depth].saved_target =
-            interp_current().vm.frame_depth + 2;
-        vm_pop_catch();
+        in.catches.contexts[in.catches.depth].saved_target = in.vm.frame_depth + 2;
+        vm_pop_catch(in);
       },
       "failed: catch contexts: closed with the outer run's frames gone");
-  vm_pop_catch();
+  vm_pop_catch(in);
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ class VmTest : public ::testing::Test {
     reset();
   }
   void TearDown() override {
-    EXPECT_EQ(var_check(), nullptr);
+    EXPECT_EQ(var_check(interp_), nullptr);
     uitest::source_runs_code = true;  // the fake's own answer for the tests after
     interp_install(*outer_);
   }
 
   void reset(int32_t slots = 10000, int32_t heap = 200000) {
-    ASSERT_EQ(vm_reset(slots, heap), ERR_OK);
+    ASSERT_EQ(interp_init(interp_, slots, heap), ERR_OK);
     interp_current().keys = &key_input_;
     install_macro_opcodes();
     errtest::install();
@@ -82,10 +82,13 @@ class VmTest : public ::testing::Test {
   // image_ for the run.
   ErrorCode run(bc::ImageBuilder& b, uint16_t offset, std::vector<std::string_view> args = {}) {
     image_ = b.finish();
-    return vm_call_image(image_, offset, args);
+    return vm_call_image(interp_, image_, offset, args);
   }
 
-  static std::string value(uint32_t slot) { return std::string(lstr_view(var_value(slot))); }
+  static std::string value(uint32_t slot) {
+    Interp& in = interp_current();
+    return std::string(lstr_view(var_value(in, slot)));
+  }
   static std::string rc() { return value(1); }
 
   std::vector<uint8_t> image_;

@@ -51,6 +51,7 @@ void op(ModuleBuilder& m, std::string_view mnemonic, std::initializer_list<uint1
 }
 
 TEST_F(VmInit, ModuleFileBootRunsMainAndInitEntries) {
+  Interp& in = interp_current();
   ModuleBuilder m;
   const uint16_t got = m.add_link(LK_GLOBAL, m.add_string("got-arg"));
   const uint16_t inited = m.add_link(LK_GLOBAL, m.add_string("inited"));
@@ -67,18 +68,18 @@ TEST_F(VmInit, ModuleFileBootRunsMainAndInitEntries) {
   const std::string path = write("boot.ex", m.file());
 
   std::string arg = "file.txt";
-  ASSERT_EQ(vm_init(&arg, path, 0), ERR_OK);
+  ASSERT_EQ(vm_init(in, &arg, path, 0), ERR_OK);
   EXPECT_TRUE(arg.empty());
   EXPECT_EQ(name_find("rc", NF_GLOBAL), 1u);
   EXPECT_EQ(name_entry(1)->data, 1u);
   EXPECT_GT(vm_key_not_defined_index, 0);
   EXPECT_EQ(name_text(static_cast<uint32_t>(vm_key_not_defined_index)), "key-not-defined");
   EXPECT_EQ(vm_default_keys_index, static_cast<int32_t>(name_find("default-keys", NF_EVENT_TABLE)));
-  EXPECT_GT(interp_current().vm.frame_depth, interp_current().vm.target_depth);  // scheduled, not yet run
-  vm_run();
+  EXPECT_GT(in.vm.frame_depth, in.vm.target_depth);  // scheduled, not yet run
+  vm_run(in);
   EXPECT_EQ(global("got-arg"), "file.txt");
   EXPECT_EQ(global("inited"), "yes");
-  EXPECT_EQ(interp_current().vm.frame_depth, interp_current().vm.target_depth);
+  EXPECT_EQ(in.vm.frame_depth, in.vm.target_depth);
 }
 
 // A module whose init entry sets the global "version" to `v`.
@@ -116,9 +117,10 @@ TEST_F(VmInit, ReloadedModuleIsReplacedWhenTheRunEnds) {
 // A module run (a macro file run by name) unloads its module when the run
 // ends, whether it returned or stopped at an error.
 TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
+  Interp& in = interp_current();
   ASSERT_EQ(name_pool_init(), 0);
   names_attach_vm();
-  ASSERT_EQ(vm_push_catch(), ERR_OK);  // context 0, which start-up leaves open
+  ASSERT_EQ(vm_push_catch(in), ERR_OK);  // context 0, which start-up leaves open
   struct Case {
     const char* file;
     bool stops;  // the main entry runs into an illegal opcode
@@ -138,19 +140,20 @@ TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
     bool module_file = false;
     ASSERT_EQ(mod_load_file(path, &index, &module_file, false), 0);
     ASSERT_GT(mod_find(c.file), 0);
-    const int32_t depth = interp_current().catches.depth;
-    ASSERT_EQ(mod_run_init("hello", static_cast<int32_t>(index), false), ERR_OK);
-    vm_run();
+    const int32_t depth = in.catches.depth;
+    ASSERT_EQ(mod_run_init(in, "hello", static_cast<int32_t>(index), false), ERR_OK);
+    vm_run(in);
     EXPECT_EQ(global("got-arg"), "hello");
     EXPECT_EQ(mod_find(c.file), ERR_FILE_NOT_FOUND);
-    EXPECT_EQ(interp_current().catches.depth, depth);
-    EXPECT_EQ(interp_current().catches.last_stop, c.stops ? ERR_ILLEGAL_OPCODE : 0);
+    EXPECT_EQ(in.catches.depth, depth);
+    EXPECT_EQ(in.catches.last_stop, c.stops ? ERR_ILLEGAL_OPCODE : 0);
   }
 }
 
 TEST_F(VmInit, MissingStateFileIsReported) {
+  Interp& in = interp_current();
   std::string arg;
-  EXPECT_EQ(vm_init(&arg, (dir_ / "absent.stu").string(), 0), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(vm_init(in, &arg, (dir_ / "absent.stu").string(), 0), ERR_FILE_NOT_FOUND);
 }
 
 }  // namespace

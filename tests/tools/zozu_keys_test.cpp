@@ -194,6 +194,7 @@ const char* const kEditorKeys =
     "end\n";
 
 TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
+  Interp& in = interp_current();
   write_text(path("keys.e"), kEditorKeys);
   ASSERT_EQ(zozu("-q -w " + path("keys.e")).status, 0);
   const std::string image = read_text(path("keys.ex"));
@@ -222,7 +223,7 @@ TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
   bool module_file = false;
   ASSERT_EQ(mod_load_file(path("replay.ex"), &module, &module_file, true), 0);
   WindowObject* replayed = editor("hello\n");
-  ASSERT_EQ(vm_call_index(static_cast<int32_t>(name_find("replay", NF_COMMAND)), {}), ERR_OK);
+  ASSERT_EQ(vm_call_index(in, static_cast<int32_t>(name_find("replay", NF_COMMAND)), {}), ERR_OK);
   EXPECT_EQ(text_of(replayed), want) << source;
   EXPECT_EQ(global("hits"), "2");
   EXPECT_EQ(global("undefined"), "2");

@@ -14,6 +14,7 @@
 #include "macro/names.h"
 #include "macro/state.h"
 #include "tests/macro/opcode_setup.h"
+#include "tests/macro/own_interp.h"
 #include "tests/temp_dir.h"
 #include "tests/tools/zozu_run.h"
 
@@ -296,7 +297,9 @@ end
 // through links to another module's procedure, private procedures, init
 // entries run by the loader, and a call into an unloaded module fails.
 TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
-  ASSERT_EQ(vm_reset(), ERR_OK);
+  OwnInterp own;
+  Interp& in = own.in;
+  ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   ASSERT_EQ(name_pool_init(), 0);
   names_attach_vm();
@@ -313,12 +316,12 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   EXPECT_EQ(value("shouted"), "x");
 
   std::string_view args[] = {"Q"};
-  ASSERT_EQ(vm_call_index(int32_t(name_find("start", NF_CALLABLE)), args), ERR_OK);
+  ASSERT_EQ(vm_call_index(in, int32_t(name_find("start", NF_CALLABLE)), args), ERR_OK);
   EXPECT_EQ(value("seen"), "other");
 
   ASSERT_EQ(mod_unload(lib, false, {}), 0);
-  vm_call_index(int32_t(name_find("start", NF_CALLABLE)), args);
-  EXPECT_EQ(interp_current().catches.last_stop, ERR_PROCEDURE_NOT_FOUND);  // shout has no module now
+  vm_call_index(in, int32_t(name_find("start", NF_CALLABLE)), args);
+  EXPECT_EQ(in.catches.last_stop, ERR_PROCEDURE_NOT_FOUND);  // shout has no module now
   EXPECT_EQ(msg_arg.view(), "shout");
 }
 
@@ -332,9 +335,11 @@ namespace {
 // The module and state opcodes from byte code: write the state, push an
 // event table by link, compile and load a module from its source, unload it.
 TEST_F(ZozuTest, ModuleAndStateOpcodesRunFromByteCode) {
+  OwnInterp own;
+  Interp& in = own.in;
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (fs::path(kZozu).parent_path().string() + ":" + old_path).c_str(), 1);
-  ASSERT_EQ(vm_reset(), ERR_OK);
+  ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   ASSERT_EQ(name_pool_init(), 0);
   names_attach_vm();
@@ -366,9 +371,9 @@ end
   uint32_t index = 0;
   bool mf = false;
   ASSERT_EQ(mod_load_file(path("app.ex"), &index, &mf, true), 0);
-  ASSERT_EQ(vm_call_index(int32_t(name_find("go", NF_CALLABLE)), {}), ERR_OK);
-  EXPECT_EQ(interp_current().catches.last_stop, 0);
-  EXPECT_EQ(interp_current().rc_mirror, 0);
+  ASSERT_EQ(vm_call_index(in, int32_t(name_find("go", NF_CALLABLE)), {}), ERR_OK);
+  EXPECT_EQ(in.catches.last_stop, 0);
+  EXPECT_EQ(in.rc_mirror, 0);
   EXPECT_EQ(var_slot_value(var_slot_of(name_find("table", NF_GLOBAL))),
             std::to_string(name_find("my-keys", NF_EVENT_TABLE)));
   EXPECT_TRUE(fs::exists(path("lib.ex")));  // compiled from its source
@@ -376,11 +381,11 @@ end
   EXPECT_NE(name_find("shout", NF_CALLABLE), 0u);
   EXPECT_TRUE(fs::exists(path("w.stu")));
 
-  ASSERT_EQ(vm_call_index(int32_t(name_find("unload", NF_CALLABLE)), {}), ERR_OK);
+  ASSERT_EQ(vm_call_index(in, int32_t(name_find("unload", NF_CALLABLE)), {}), ERR_OK);
   EXPECT_EQ(mod_find("lib.ex"), ERR_FILE_NOT_FOUND);
 
   // The written state reads back with both modules' names.
-  ASSERT_EQ(vm_reset(), ERR_OK);
+  ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   ASSERT_EQ(name_pool_init(), 0);
   state_reset_read_flag();

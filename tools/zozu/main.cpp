@@ -21,6 +21,7 @@
 #include "base/file_node.h"
 #include "macro/code_cache.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/names_vm.h"
@@ -152,9 +153,11 @@ int disassemble(const std::string& file, const std::string& out) {
 // "default-keys" table present; then the runtime's own writer.
 int link_state(const std::string& out, const std::string& settings_file, const std::vector<std::string>& pictures,
                const std::vector<std::string>& modules) {
+  static Interp in;
+  interp_install(in);
   // A variable area, so that the modules' globals get their slots and the
   // state keeps their values.
-  if (vm_reset() != ERR_OK) {
+  if (interp_init(in) != ERR_OK) {
     std::cerr << out << ":0: out of memory\n";
     return 1;
   }

@@ -7,12 +7,14 @@
 
 #include "macro/dll_port.h"
 #include "macro/interp.h"
+#include "tests/macro/own_interp.h"
 
 namespace {
 
 class DllPort : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(vm_reset(1000, 20000), ERR_OK); }
+  void SetUp() override { ASSERT_EQ(interp_init(own_.in, 1000, 20000), ERR_OK); }
+  OwnInterp own_;
 };
 
 // A handle that names no object: a window id nothing has, and a template
