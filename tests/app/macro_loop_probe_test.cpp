@@ -132,14 +132,14 @@ class Headless {
  public:
   // False with the reason in *why when the loop cannot be made ready.
   bool load(std::string* why) {
-    if (!load_headless(own_.in, kLoop, why)) return false;
+    if (!load_headless(own_.state(), kLoop, why)) return false;
     spin_ = static_cast<int32_t>(name_find("spin", NF_CALLABLE));
     return true;
   }
   std::optional<RunTimes> run() {
     const std::optional<Sched> s0 = sched_now();
     const auto t0 = std::chrono::steady_clock::now();
-    if (vm_call_index(own_.in, spin_, {}) != ERR_OK) return std::nullopt;
+    if (vm_call_index(own_.state(), spin_, {}) != ERR_OK) return std::nullopt;
     const auto t1 = std::chrono::steady_clock::now();
     return RunTimes{std::chrono::duration<double, std::milli>(t1 - t0).count(), minus(sched_now(), s0)};
   }
@@ -462,9 +462,9 @@ TEST(MacroLoopSpeed, EveryLoopFormCountsToItsEndInTheEditorAsFastAsWithoutAWindo
   double alone[std::size(kFormRuns)] = {};
   OwnInterp own;
   if (!zvxtest::kSanitized) {
-    ASSERT_TRUE(load_headless(own.in, kForms, &why)) << why;
+    ASSERT_TRUE(load_headless(own.state(), kForms, &why)) << why;
     for (size_t f = 0; f < std::size(kFormRuns); ++f) {
-      alone[f] = best_headless_ms(own.in, kFormRuns[f].proc, &why);
+      alone[f] = best_headless_ms(own.state(), kFormRuns[f].proc, &why);
       ASSERT_GT(alone[f], 0) << why;
     }
   }
@@ -533,7 +533,7 @@ end
                        [&](const FormRun& f) { return slow(&f - kFormRuns); }))
         break;
       for (size_t f = 0; f < std::size(kFormRuns); ++f)
-        alone[f] = std::min(alone[f], best_headless_ms(own.in, kFormRuns[f].proc, &why));
+        alone[f] = std::min(alone[f], best_headless_ms(own.state(), kFormRuns[f].proc, &why));
     }
     auto p = probe::start({.source = probe_source});
     ASSERT_TRUE(p);

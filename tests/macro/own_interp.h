@@ -4,12 +4,6 @@
 #pragma once
 
 #include "macro/interpreter.h"
+#include "tests/fresh_state.h"
 
-struct OwnInterp {
-  Interp in;
-  Interp* outer = &interp_current();
-  OwnInterp() { interp_install(in); }
-  ~OwnInterp() { interp_install(*outer); }
-  OwnInterp(const OwnInterp&) = delete;
-  OwnInterp& operator=(const OwnInterp&) = delete;
-};
+using OwnInterp = FreshState<Interp, interp_current, interp_install>;

@@ -435,7 +435,7 @@ namespace {
 // global variables' values (records 2 and 6) and gives them back.
 TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   OwnInterp own;
-  Interp& in = own.in;
+  Interp& in = own.state();
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   fresh_process();

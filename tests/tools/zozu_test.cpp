@@ -298,7 +298,7 @@ end
 // entries run by the loader, and a call into an unloaded module fails.
 TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   OwnInterp own;
-  Interp& in = own.in;
+  Interp& in = own.state();
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   ASSERT_EQ(name_pool_init(), 0);
@@ -336,7 +336,7 @@ namespace {
 // event table by link, compile and load a module from its source, unload it.
 TEST_F(ZozuTest, ModuleAndStateOpcodesRunFromByteCode) {
   OwnInterp own;
-  Interp& in = own.in;
+  Interp& in = own.state();
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (fs::path(kZozu).parent_path().string() + ":" + old_path).c_str(), 1);
   ASSERT_EQ(interp_init(in), ERR_OK);

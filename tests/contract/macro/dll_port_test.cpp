@@ -13,7 +13,7 @@ namespace {
 
 class DllPort : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(interp_init(own_.in, 1000, 20000), ERR_OK); }
+  void SetUp() override { ASSERT_EQ(interp_init(own_.state(), 1000, 20000), ERR_OK); }
   OwnInterp own_;
 };
 

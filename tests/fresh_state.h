@@ -1,0 +1,21 @@
+// A fresh record of one layer's state for a test case: installed while the
+// object lives, and the record it found put back after (then `restored`
+// runs, for state whose copies live elsewhere).
+#pragma once
+
+template <class State, State& (*current)(), void (*install)(State&), void (*restored)() = nullptr>
+class FreshState {
+ public:
+  FreshState() : outer_(&current()) { install(state_); }
+  ~FreshState() {
+    install(*outer_);
+    if constexpr (restored != nullptr) restored();
+  }
+  FreshState(const FreshState&) = delete;
+  FreshState& operator=(const FreshState&) = delete;
+  State& state() { return state_; }
+
+ private:
+  State* outer_;
+  State state_;
+};
