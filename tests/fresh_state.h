@@ -3,13 +3,15 @@
 // runs, for state whose copies live elsewhere).
 #pragma once
 
-template <class State, State& (*current)(), void (*install)(State&), void (*restored)() = nullptr>
+inline void fresh_state_nothing_more() {}
+
+template <class State, State& (*current)(), void (*install)(State&), void (*restored)() = fresh_state_nothing_more>
 class FreshState {
  public:
   FreshState() : outer_(&current()) { install(state_); }
   ~FreshState() {
     install(*outer_);
-    if constexpr (restored != nullptr) restored();
+    restored();
   }
   FreshState(const FreshState&) = delete;
   FreshState& operator=(const FreshState&) = delete;
