@@ -1539,6 +1539,7 @@ constexpr Ink kRed{"255", 0xFF0000}, kGreen{"65280", 0x00FF00}, kBlue{"16711680"
 // column and how many pixels have it (first -1: none).
 struct Spread {
   int first = -1, last = -1, left = -1, right = -1, count = 0;
+  bool read = false;  // the pixels were read: a count of 0 means none there
 };
 Spread spread_of(Display* d, Window w, unsigned long rgb, int x0 = 0, int x1 = -1, int y0 = 0) {
   Spread s;
@@ -1546,8 +1547,12 @@ Spread spread_of(Display* d, Window w, unsigned long rgb, int x0 = 0, int x1 = -
   if (!w || !XGetWindowAttributes(d, w, &a)) return s;
   if (x1 < 0 || x1 > a.width) x1 = a.width;
   if (x1 <= x0 || y0 >= a.height || a.map_state != IsViewable) return s;
-  const xtest::Image im = xtest::read_image(d, w, x0, 0, x1 - x0, a.height);
+  // One try: a window unmapped or resized since its attributes were read
+  // stays unreadable at that size, so the caller's wait looks again from
+  // the start (the pane, its size) rather than retrying a stale read.
+  const xtest::Image im = xtest::try_read_image(d, w, x0, 0, x1 - x0, a.height);
   if (!im) return s;
+  s.read = true;
   for (int y = y0; y < a.height; ++y)
     for (int x = 0; x < x1 - x0; ++x)
       if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) == rgb) {
@@ -1833,7 +1838,9 @@ bind "default-keys" F12 probe-quit
         return text.count > 50;
       },
       10s));
-  EXPECT_EQ(spread_of(p->display(), editor_pane(*p), kMagenta.rgb).count, 0) << "no comment yet";
+  const Spread before = spread_of(p->display(), editor_pane(*p), kMagenta.rgb);
+  EXPECT_TRUE(before.read) << "the editor pane could not be read";
+  EXPECT_EQ(before.count, 0) << "no comment yet";
   ASSERT_TRUE(p->keys(frame, {"slash", "asterisk"}));
   Spread comment;
   EXPECT_TRUE(xtest::eventually(
@@ -1845,7 +1852,12 @@ bind "default-keys" F12 probe-quit
       << "the comment reaches the last line: rows " << comment.first << ".." << comment.last << ", text to "
       << text.last;
   ASSERT_TRUE(p->keys(frame, {"BackSpace", "BackSpace"}));
-  EXPECT_TRUE(xtest::eventually([&] { return spread_of(p->display(), editor_pane(*p), kMagenta.rgb).count == 0; }, 10s))
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        const Spread s = spread_of(p->display(), editor_pane(*p), kMagenta.rgb);
+        return s.read && s.count == 0;
+      },
+      10s))
       << "plain again";
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
