@@ -672,6 +672,39 @@ namespace {
   std::swap(a.text_made, b.text_made);
 }
 
+// The run loop's register values from the machine, read again after
+// every handler and poll. Slot indexes count from the stack scope's first
+// slot (lb): s and n point at it, the top entry is s[top], the frame's
+// first local s[locals], and every index up to `last` is in use.
+[[gnu::always_inline]] inline void load_regs(Interp& in, uint32_t*& s, VarNumSlot*& n, int32_t& lb, int32_t& last,
+                                             int32_t& locals, int32_t& top, int64_t& steps) {
+  lb = in.vars.local_base;
+  s = in.vars.slots.data() + lb;
+  n = in.vars.nums.data() + lb;
+  last = in.vars.last_slot - lb;
+  locals = in.vm.regs.locals_base;
+  top = in.stack.top;
+  steps = in.vm.steps_left;
+}
+
+// Whether slot i holds an integer in number form (not a reference).
+[[gnu::always_inline]] inline bool slot_int(const uint32_t* s, const VarNumSlot* n, int32_t i, int64_t* out) {
+  if ((s[i] & (kSlotNumber | kSlotRef)) != kSlotNumber || n[i].scale != 0) return false;
+  *out = n[i].mant;
+  return true;
+}
+
+// Whether an integer goes into slot i in number form without allocating.
+[[gnu::always_inline]] inline bool slot_fits(const uint32_t* s, const VarNumSlot* n, int32_t i, int64_t m) {
+  return (s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber && m >= n[i].fit_lo && m <= n[i].fit_hi;
+}
+
+[[gnu::always_inline]] inline void put_int(VarNumSlot& x, int64_t m) {
+  x.mant = m;
+  x.scale = 0;
+  x.text_made = 0;
+}
+
 // The run loop's registers, as a loop plan takes them over and hands them
 // back.
 struct Regs {
@@ -680,29 +713,10 @@ struct Regs {
   VarNumSlot* n;
   int32_t lb, last, locals, top;
   int64_t steps;
-  void load() {
-    lb = in.vars.local_base;
-    s = in.vars.slots.data() + lb;
-    n = in.vars.nums.data() + lb;
-    last = in.vars.last_slot - lb;
-    locals = in.vm.regs.locals_base;
-    top = in.stack.top;
-    steps = in.vm.steps_left;
-  }
-  [[gnu::always_inline]] bool int_at(int32_t i, int64_t* out) const {
-    if ((s[i] & (kSlotNumber | kSlotRef)) != kSlotNumber || n[i].scale != 0) return false;
-    *out = n[i].mant;
-    return true;
-  }
-  [[gnu::always_inline]] bool fits(int32_t i, int64_t m) const {
-    return (s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber && m >= n[i].fit_lo && m <= n[i].fit_hi;
-  }
-  [[gnu::always_inline]] void put(int32_t i, int64_t m) const {
-    VarNumSlot& x = n[i];
-    x.mant = m;
-    x.scale = 0;
-    x.text_made = 0;
-  }
+  void load() { load_regs(in, s, n, lb, last, locals, top, steps); }
+  [[gnu::always_inline]] bool int_at(int32_t i, int64_t* out) const { return slot_int(s, n, i, out); }
+  [[gnu::always_inline]] bool fits(int32_t i, int64_t m) const { return slot_fits(s, n, i, m); }
+  [[gnu::always_inline]] void put(int32_t i, int64_t m) const { put_int(n[i], m); }
   // A local or a global (plans hold no arguments), as the run loop's
   // slot_of finds it.
   [[gnu::always_inline]] bool slot_of(const Src& v, int32_t limit, int32_t* i, uint32_t* number) const {
@@ -848,11 +862,6 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
   VarNumSlot& t1 = g.n[g.top + 1];
   VarNumSlot& t2 = g.n[g.top + 2];
   const int64_t lo1 = t1.fit_lo, hi1 = t1.fit_hi, lo2 = t2.fit_lo, hi2 = t2.fit_hi;
-  auto put = [](VarNumSlot& x, int64_t m) {
-    x.mant = m;
-    x.scale = 0;
-    x.text_made = 0;
-  };
   for (;;) {
     if (g.steps <= p.steps) return {h, true, false};
     for (int k = 0; k < count; ++k) {
@@ -861,7 +870,7 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
       if (st.op >= 4) {
         m = st.dst->mant + (st.op == 4 ? 1 : -1);
         if (m > kNumMantMax || m < -kNumMantMax || m < st.lo || m > st.hi) return {st.rec, k == 0, false};
-        put(*st.dst, m);
+        put_int(*st.dst, m);
       } else {
         const int64_t u = *st.a, w = *st.b;
         int idx = 0;
@@ -869,14 +878,14 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
             m > hi1 || (k > 0 && (m < st.lo || m > st.hi)))
           return {st.rec, k == 0, false};
         if (st.last_read) g.in.last_read_var = st.last_read;
-        put(t1, m);
-        put(t2, w);
+        put_int(t1, m);
+        put_int(t2, w);
         if (k == 0) {
           g.steps -= st.steps;
           if ((st.go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
           continue;
         }
-        put(*st.dst, m);
+        put_int(*st.dst, m);
       }
       g.steps -= st.steps;
     }
@@ -985,37 +994,15 @@ void vm_run_decoded(Interp& in) {
   const uint8_t* touched = nullptr;
   bool keep_resolved = vm_resolve_keeps();
 
-  // The registers from the machine, after every handler and poll.
-  auto load = [&] {
-    lb = in.vars.local_base;
-    s = in.vars.slots.data() + lb;
-    n = in.vars.nums.data() + lb;
-    last = in.vars.last_slot - lb;
-    locals = in.vm.regs.locals_base;
-    top = in.stack.top;
-    steps = in.vm.steps_left;
-  };
+  auto load = [&] { load_regs(in, s, n, lb, last, locals, top, steps); };
   auto store = [&](uint32_t at) {
     in.vm.regs.ip = d->base + at;
     in.vm.steps_left = steps;
     in.stack.top = top;
   };
-  // Whether a slot holds an integer in number form (not a reference).
-  auto int_at = [&](int32_t i, int64_t* out) ZVX_INLINE {
-    if ((s[i] & (kSlotNumber | kSlotRef)) != kSlotNumber || n[i].scale != 0) return false;
-    *out = n[i].mant;
-    return true;
-  };
-  // Whether an integer goes into a slot in number form without allocating.
-  auto fits = [&](int32_t i, int64_t m) ZVX_INLINE {
-    return (s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber && m >= n[i].fit_lo && m <= n[i].fit_hi;
-  };
-  auto put = [&](int32_t i, int64_t m) ZVX_INLINE {
-    VarNumSlot& x = n[i];
-    x.mant = m;
-    x.scale = 0;
-    x.text_made = 0;
-  };
+  auto int_at = [&](int32_t i, int64_t* out) ZVX_INLINE { return slot_int(s, n, i, out); };
+  auto fits = [&](int32_t i, int64_t m) ZVX_INLINE { return slot_fits(s, n, i, m); };
+  auto put = [&](int32_t i, int64_t m) ZVX_INLINE { put_int(n[i], m); };
   // The slot index of a variable (from s), or false when the handler is to
   // find it: a local past `limit`, a global the globals no longer reach.
   // *number: its slot number.
