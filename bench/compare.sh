@@ -267,11 +267,13 @@ if "regex" in jobs:
 if "save" in jobs:
     log("== search, change one line, save")
     # The benchmark flushes its untimed copy to disk before the clock starts
-    # and leaves its last saved file at `saved`; cp's copy is removed and the
-    # disk flushed before each run. Both outputs are compared with `cmp`.
+    # and leaves its last saved file at `saved`. Each side removes its last
+    # output just before its clock starts (the benchmark `saved`, cp its
+    # copy), the disk flushed before each run. Both outputs are compared
+    # with `cmp`.
     copy, saved = os.path.join(work, "copy.txt"), os.path.join(work, "saved.txt")
     rm_copy = lambda: os.path.exists(copy) and os.unlink(copy)
-    keep_env = dict(os.environ, ZVX_BENCH_KEEP_SAVED=saved)
+    keep_env = dict(os.environ, ZVX_BENCH_KEEP_SAVED=saved, ZVX_BENCH_DROP_BEFORE=saved)
     save, cp, _, _ = pair(lambda: in_process("bench_save_bench", "BM_SearchEditSave/1024/real_time", env=keep_env),
                           with_cpu(lambda: timed(["sh", "-c", 'cp "$0" "$1" && sync "$1"', big, copy], before=rm_copy)))
     cp_same = subprocess.run(["cmp", "-s", big, copy]).returncode == 0

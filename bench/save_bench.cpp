@@ -7,7 +7,11 @@
 // flushed to disk before the clock starts, so no earlier write is paid for
 // inside the save; the saved bytes are checked against the reference with
 // that one line changed. ZVX_BENCH_KEEP_SAVED names a path that receives the
-// last saved file (compare.sh compares it with `cmp`).
+// last saved file (compare.sh compares it with `cmp`); ZVX_BENCH_DROP_BEFORE
+// one that is removed just before the clock starts, as compare.sh removes
+// `cp`'s last copy just before timing it: in a virtual machine that hands
+// freed memory back to its host, pages freed a moment ago are quicker to
+// write into than pages freed a while ago, and both sides get the same.
 //
 // Variants: NoSync skips the flush to show the write path alone; NoStrip
 // saves with "-S", which writes blocks as they are. bench/compare.sh times
@@ -93,6 +97,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
   const std::string clean = "rm -rf '" + path + "' '" + (dir / "bk") + "'";
   setenv("ZORVEXBACKUP", (dir / "bk").c_str(), 1);
   save_settings.sync = sync;
+  const char* drop = std::getenv("ZVX_BENCH_DROP_BEFORE");
   for (auto _ : state) {
     state.PauseTiming();
     if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 || !flush_file(path) ||
@@ -101,6 +106,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
       break;
     }
     search_reset();
+    if (drop && *drop) ::unlink(drop);
     state.ResumeTiming();
     BufCreateArgs a;
     a.name = path;
