@@ -1,6 +1,6 @@
 // The forms layer's own state, in one record: the modal shows and waits,
 // the macro menus, the control layout's metrics, the controls' focus
-// events, the input fields, the editor options.
+// events, the input fields, the editor options, the native windows' table.
 // The program makes one (app/main.cpp) and installs it; a test makes a
 // fresh one for each case instead of resetting what an earlier case left.
 //
@@ -14,6 +14,7 @@
 #include "forms/input_field.h"
 #include "forms/macro_menu.h"
 #include "forms/modal.h"
+#include "forms/native.h"
 #include "forms/options.h"
 
 struct FormsState {
@@ -23,7 +24,8 @@ struct FormsState {
   FocusEvents focus;
   CtlEventRaiser event_raiser = nullptr;  // null: obj_raise_event
   TextFields fields;
-  EditorOptions options;  // the display's copies follow editor_options_apply
+  EditorOptions options;                            // the display's copies follow editor_options_apply
+  NativeWindowTable native = kNativeHeadlessTable;  // the program sets its own once X is open
 };
 
 // Transitional: the forms state of the code that is not handed one yet.
