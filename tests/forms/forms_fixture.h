@@ -39,14 +39,11 @@ class FormsTest : public bitest::BufferBuiltinTest {
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     viewtest::install();
     editor_options_apply();  // the fresh options' copies below
-    obj_set_event_runner(nullptr);
-    screen_metrics() = ScreenMetrics{};
     ASSERT_EQ(objects_init(1024, 768), 0);
   }
   void TearDown() override {
     native_set_table(kNativeHeadlessTable);  // the objects go without their windows
     obj_timer_free_all();
-    obj_timers_use_clock(nullptr);
     objects_shutdown();
     BufferBuiltinTest::TearDown();
   }
