@@ -171,7 +171,7 @@ const char* dll_execute_command(const char* command, const char* options) {
   const int32_t r = disp_execute_command_line(&cmd, opt);
   // The answer is always a copy: rc's own bytes move with the next
   // assignment or heap compaction.
-  static char answer[kMessageCapacity];
+  char(&answer)[kMessageCapacity] = hist().answer;
   std::string text = std::to_string(r);
   if (r != ERR_INVALID_ARGUMENT && (hist().last_options & (2 | 8 | 16))) {  // A, Z and L: rc's text
     const LStr* v = var_value(in, 1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/msgline.h"
 #include "text/buffer.h"
 
 inline constexpr int32_t kHistoryLimit = 300;
@@ -61,5 +62,6 @@ struct CmdHistoryState {
   PosRecord pos{};
   bool browsing = false;
   uint32_t last_options = 0;
-  CmdLineRunner runner = nullptr;  // null: cmd_execute_line
+  CmdLineRunner runner = nullptr;      // null: cmd_execute_line
+  char answer[kMessageCapacity] = {};  // the library entry's answer, until its next call
 };

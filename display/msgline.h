@@ -166,6 +166,7 @@ struct MsglineState {
   MessageState messages;
   StatusFields fields;
   bool quiet_truncation = false;  // the editor's option X
+  char code_text[256] = {};       // msg_text_copy's answer, until its next call
 };
 void status_set_line(int32_t n);
 void status_set_column(int32_t n);
