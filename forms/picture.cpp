@@ -20,8 +20,8 @@ XfPicture* make_with_display(const std::string& xpm) {
 }
 
 PictureCache& picture_cache() { return forms_state().pictures; }
-void free_image(XfPicture* p) {
-  if (PictureFreer f = picture_cache().free)
+void free_image(const PictureCache& cache, XfPicture* p) {
+  if (PictureFreer f = cache.free)
     f(p);
   else
     xfFreePicture(p);
@@ -93,14 +93,16 @@ int32_t ctl_picture_read_file(const char* path, std::vector<uint8_t>* data) {
 }
 
 void ctl_picture_set_maker(PictureMaker make, PictureFreer free) {
+  PictureCache& cache = picture_cache();
   ctl_picture_release_all();
-  picture_cache().make = make;
-  picture_cache().free = free;
+  cache.make = make;
+  cache.free = free;
 }
 
 XfPicture* ctl_picture_get(uint32_t index) {
+  PictureCache& cache = picture_cache();
   if (!(name_is_valid(index) & NF_PICTURE)) return nullptr;
-  if (auto it = picture_cache().slots.find(index); it != picture_cache().slots.end()) {
+  if (auto it = cache.slots.find(index); it != cache.slots.end()) {
     if (it->second.name == name_text(index)) return it->second.image;
     ctl_picture_release(index);  // another picture took the index
   }
@@ -112,25 +114,27 @@ XfPicture* ctl_picture_get(uint32_t index) {
   if (ctl_picture_parse({block, e->size}, &r) != 0) return nullptr;
   std::string xpm;
   if (ctl_picture_to_xpm(r, &xpm) != 0) return nullptr;
-  PictureMaker make = picture_cache().make;
+  PictureMaker make = cache.make;
   XfPicture* p = make ? make(xpm) : make_with_display(xpm);
   if (!p) return nullptr;
-  ++picture_cache().made;
-  picture_cache().slots[index] = PictureCache::Slot{p, std::string(name_text(index))};
+  ++cache.made;
+  cache.slots[index] = PictureCache::Slot{p, std::string(name_text(index))};
   return p;
 }
 
 void ctl_picture_release(uint32_t index) {
-  auto it = picture_cache().slots.find(index);
-  if (it == picture_cache().slots.end()) return;
-  if (it->second.image) free_image(it->second.image);
-  picture_cache().slots.erase(it);
+  PictureCache& cache = picture_cache();
+  auto it = cache.slots.find(index);
+  if (it == cache.slots.end()) return;
+  if (it->second.image) free_image(cache, it->second.image);
+  cache.slots.erase(it);
 }
 
 void ctl_picture_release_all() {
-  for (auto& [index, slot] : picture_cache().slots)
-    if (slot.image) free_image(slot.image);
-  picture_cache().slots.clear();
+  PictureCache& cache = picture_cache();
+  for (auto& [index, slot] : cache.slots)
+    if (slot.image) free_image(cache, slot.image);
+  cache.slots.clear();
 }
 
 uint64_t ctl_picture_made_count() { return picture_cache().made; }

@@ -53,41 +53,41 @@ uint32_t system_clock_ms() {
 }
 uint32_t clock_ms() { return timers().clock ? timers().clock() : system_clock_ms(); }
 
-void native_stop(uint16_t id) {
+void native_stop(TimersState& ts, uint16_t id) {
   cmdline_timer_stop(id);
-  if (!timers().polled_ids[id]) return;
-  timers().polled_ids[id] = false;
+  if (!ts.polled_ids[id]) return;
+  ts.polled_ids[id] = false;
   // From the end: freeing all timers goes newest first, so each is found at
   // once and the erase moves nothing.
-  for (size_t i = timers().polled.size(); i-- > 0;)
-    if (timers().polled[i].id == id) {
-      timers().polled.erase(timers().polled.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = ts.polled.size(); i-- > 0;)
+    if (ts.polled[i].id == id) {
+      ts.polled.erase(ts.polled.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
 }
 
 // Id 0 is no timer to the window system.
-bool native_start(uint16_t id, uint32_t ms) {
+bool native_start(TimersState& ts, uint16_t id, uint32_t ms) {
   if (id == 0) return false;
-  native_stop(id);
+  native_stop(ts, id);
   if (obj_timer_window()) return cmdline_timer_start(id, ms);
-  timers().polled.push_back({id, ms, clock_ms()});
-  timers().polled_ids[id] = true;
+  ts.polled.push_back({id, ms, clock_ms()});
+  ts.polled_ids[id] = true;
   return true;
 }
 
-MacroTimer* rec(int32_t index) {
-  return pool_is_live(&timers().pool, index) ? static_cast<MacroTimer*>(pool_record(&timers().pool, index)) : nullptr;
+MacroTimer* rec(TimersState& ts, int32_t index) {
+  return pool_is_live(&ts.pool, index) ? static_cast<MacroTimer*>(pool_record(&ts.pool, index)) : nullptr;
 }
 
-void stop(MacroTimer* t) {
-  if (t->native_id) native_stop(static_cast<uint16_t>(t->native_id));
+void stop(TimersState& ts, MacroTimer* t) {
+  if (t->native_id) native_stop(ts, static_cast<uint16_t>(t->native_id));
   t->native_id = 0;
 }
 
-void release(MacroTimer* t) {
+void release(TimersState& ts, MacroTimer* t) {
   if (t->argument) prop_assign_string_slot(&t->argument, std::nullopt);
-  pool_free(&timers().pool, t);
+  pool_free(&ts.pool, t);
 }
 
 }  // namespace
@@ -99,37 +99,41 @@ XfWindow* obj_timer_window() {
 
 uint32_t obj_timers_now() { return clock_ms(); }
 void obj_timers_use_clock(uint32_t (*now)()) {
-  timers().clock = now;
-  timers().polled.clear();
-  timers().polled_ids.reset();
+  TimersState& ts = timers();
+  ts.clock = now;
+  ts.polled.clear();
+  ts.polled_ids.reset();
 }
 
 bool obj_timer_free(int32_t index) {
-  MacroTimer* t = rec(index);
+  TimersState& ts = timers();
+  MacroTimer* t = rec(ts, index);
   if (!t) return false;
-  if (index == timers().current) {
-    timers().current = -1;
-    timers().current_native = 0;
+  if (index == ts.current) {
+    ts.current = -1;
+    ts.current_native = 0;
   }
-  stop(t);
-  release(t);
+  stop(ts, t);
+  release(ts, t);
   return true;
 }
 
 void obj_timer_free_all() {
+  TimersState& ts = timers();
   // Newest first: the polled list is in start order, so freeing oldest
   // first searched and shifted the whole list once per timer.
-  for (int32_t i = timers().pool.count; i-- > 0;) obj_timer_free(i);
-  pool_release(&timers().pool);
-  timers().current = -1;
-  timers().current_native = 0;
-  timers().running = 0;
-  timers().current_fired = false;
+  for (int32_t i = ts.pool.count; i-- > 0;) obj_timer_free(i);
+  pool_release(&ts.pool);
+  ts.current = -1;
+  ts.current_native = 0;
+  ts.running = 0;
+  ts.current_fired = false;
 }
 
 bool obj_timer_current_fired(bool clear) {
-  const bool f = timers().current_fired;
-  if (clear) timers().current_fired = false;
+  TimersState& ts = timers();
+  const bool f = ts.current_fired;
+  if (clear) ts.current_fired = false;
   return f;
 }
 bool obj_timer_is_current(uint16_t native_id) { return native_id != 0 && native_id == timers().current_native; }
@@ -140,21 +144,22 @@ int32_t obj_timer_current_index() { return timers().current; }
 int32_t obj_timer_running() { return timers().running; }
 
 void obj_timer_fired(uint16_t native_id) {
+  TimersState& ts = timers();
   Interp& in = interp_current();
   const int32_t index = native_id - 1;
-  MacroTimer* t = rec(index);
+  MacroTimer* t = rec(ts, index);
   if (!t) return;
-  if (index == timers().current) {  // one-shot: the wait sees ON-TIMER
-    stop(t);
-    timers().current_native = 0;
-    timers().current_fired = true;
+  if (index == ts.current) {  // one-shot: the wait sees ON-TIMER
+    stop(ts, t);
+    ts.current_native = 0;
+    ts.current_fired = true;
     return;
   }
-  if (timers().held) return;
+  if (ts.held) return;
   VmCallable c;
   if (vm_resolve_index(t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
   const std::string arg(prop_slot_string(t->argument));
-  timers().running = index + 1;
+  ts.running = index + 1;
   KeyTables& tables = vm_keys().tables;
   const KeyDispatchState saved = tables.current;
   if (t->argument) {
@@ -164,7 +169,7 @@ void obj_timer_fired(uint16_t native_id) {
     vm_call_index(in, t->procedure, {});
   }
   tables.current = saved;
-  timers().running = 0;
+  ts.running = 0;
   // A procedure that asked to leave, run from the main loop: nothing outside
   // it will take the exit.
   if (in.vm.frame_depth == 0) exit_if_requested();
@@ -184,6 +189,7 @@ int32_t obj_timers_run_due() {
 
 // Ext 129: milliseconds [procedure [argument]]; rc = the record index.
 void bi_set_timer(Interp& in) {
+  TimersState& ts = timers();
   int32_t n = 0;
   if (!bi_count(in, 1, 3, &n)) return;
   int32_t ms = 0, proc = 0;
@@ -193,33 +199,33 @@ void bi_set_timer(Interp& in) {
   core_drop(in, n);
   MacroTimer* t = nullptr;
   bool fresh = true;
-  if (n == 1 && (t = rec(timers().current)) != nullptr) {
-    stop(t);
-    timers().current_native = 0;
+  if (n == 1 && (t = rec(ts, ts.current)) != nullptr) {
+    stop(ts, t);
+    ts.current_native = 0;
     fresh = false;
   } else {
-    t = static_cast<MacroTimer*>(pool_alloc(&timers().pool));
+    t = static_cast<MacroTimer*>(pool_alloc(&ts.pool));
     if (!t) return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   }
-  const int32_t index = pool_index(&timers().pool, t);
+  const int32_t index = pool_index(&ts.pool, t);
   const auto id = static_cast<uint16_t>(index + 1);  // index 65535 gives id 0, which cannot start
-  if (!native_start(id, static_cast<uint32_t>(ms < 0 ? 0 : ms))) {
+  if (!native_start(ts, id, static_cast<uint32_t>(ms < 0 ? 0 : ms))) {
     if (fresh)
-      pool_free(&timers().pool, t);
-    else if (index == timers().current)
-      timers().current = -1;
+      pool_free(&ts.pool, t);
+    else if (index == ts.current)
+      ts.current = -1;
     return vm_set_rc(in, ERR_CREATE_TIMER_EDITOR);
   }
   t->native_id = id;
   if (n == 1) {
-    timers().current = index;
-    timers().current_native = id;
-    timers().current_fired = false;
+    ts.current = index;
+    ts.current_native = id;
+    ts.current_fired = false;
   }
   t->procedure = proc;
   if (n == 3 && prop_assign_string_slot(&t->argument, arg) != 0) {
-    stop(t);
-    release(t);
+    stop(ts, t);
+    release(ts, t);
     return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   }
   vm_set_rc(in, index);
