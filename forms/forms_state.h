@@ -2,7 +2,8 @@
 // the macro menus, the control layout's metrics, the controls' focus
 // events, the input fields, the editor options, the native windows' table,
 // the objects' records and windows, timers, pictures, templates' checks,
-// the property access under way, the designer and the clipboard.
+// the property access under way, the designer, the clipboard, the list
+// windows' displays and the macros' drawing.
 // The program makes one (app/main.cpp) and installs it; a test makes a
 // fresh one for each case instead of resetting what an earlier case left.
 //
@@ -23,6 +24,8 @@
 #include "forms/form_resource.h"
 #include "forms/geometry.h"
 #include "forms/input_field.h"
+#include "forms/list_display.h"
+#include "forms/macro_draw.h"
 #include "forms/macro_menu.h"
 #include "forms/modal.h"
 #include "forms/native.h"
@@ -60,6 +63,8 @@ struct FormsState {
   DesignerState designer;
   ClipboardState clipboard;
   FontDialogRunner font_dialog_runner = nullptr;  // null: the dialog's own window
+  ListDisplays list_displays;
+  MacroDrawState macro_draw;
 };
 
 // Transitional: the forms state of the code that is not handed one yet.
