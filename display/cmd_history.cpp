@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "display/cmdline_port.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/textctl.h"
 #include "macro/command_exec.h"
@@ -20,27 +21,20 @@
 
 namespace {
 
-struct History {
-  BufferRec* buf = nullptr;
-  PosRecord pos{};
-  bool browsing = false;
-};
-History hist;
-uint32_t last_options = 0;
-CmdLineRunner runner = nullptr;
+CmdHistoryState& hist() { return display_state().history; }
 
 int32_t line_no(PosRecord* p) {
-  pos_line_number(p, hist.buf, 1);
+  pos_line_number(p, hist().buf, 1);
   return p->line;
 }
 
 // A new buffer holds one empty line; until the first command that is no entry.
 bool only_empty_line() {
   PosRecord p{};
-  p.buffer = hist.buf;
+  p.buffer = hist().buf;
   int32_t total = 0;
-  if (pos_count_lines(&p, hist.buf, total) != 0 || total != 1) return false;
-  return pos_first_line(&p, hist.buf) == 0 && line_get_string(&p, hist.buf).empty();
+  if (pos_count_lines(&p, hist().buf, total) != 0 || total != 1) return false;
+  return pos_first_line(&p, hist().buf) == 0 && line_get_string(&p, hist().buf).empty();
 }
 
 std::string cut(std::string_view s) { return std::string(s.substr(0, std::min<size_t>(s.size(), kMessageCapacity))); }
@@ -51,81 +45,82 @@ constexpr const char* kOptionLetters = "WARZL";
 }  // namespace
 
 void cmd_history_attach(BufferRec* buf) {
-  if (hist.buf) pos_unlink_from_buffer(&hist.pos);
-  hist = History{};
-  hist.buf = buf;
+  if (hist().buf) pos_unlink_from_buffer(&hist().pos);
+  hist().pos = PosRecord{};
+  hist().browsing = false;
+  hist().buf = buf;
   if (!buf) return;
-  hist.pos.buffer = buf;
-  pos_link_to_buffer(&hist.pos, buf);
-  if (pos_last_line(&hist.pos, buf) != 0) pos_top(&hist.pos, buf);
+  hist().pos.buffer = buf;
+  pos_link_to_buffer(&hist().pos, buf);
+  if (pos_last_line(&hist().pos, buf) != 0) pos_top(&hist().pos, buf);
 }
 
-BufferRec* cmd_history_buffer() { return hist.buf; }
+BufferRec* cmd_history_buffer() { return hist().buf; }
 
 int32_t cmd_history_count() {
-  if (!hist.buf || only_empty_line()) return 0;
+  if (!hist().buf || only_empty_line()) return 0;
   PosRecord p{};
-  p.buffer = hist.buf;
+  p.buffer = hist().buf;
   int32_t total = 0;
-  return pos_count_lines(&p, hist.buf, total) == 0 ? total : 0;
+  return pos_count_lines(&p, hist().buf, total) == 0 ? total : 0;
 }
 
 void cmd_history_record(std::string_view text) {
-  hist.browsing = false;
-  if (!hist.buf || text.empty()) return;
-  BufferRec* b = hist.buf;
+  hist().browsing = false;
+  if (!hist().buf || text.empty()) return;
+  BufferRec* b = hist().buf;
   if (only_empty_line()) {
-    if (pos_first_line(&hist.pos, b) == 0)
-      line_replace_text(text.data(), static_cast<int32_t>(text.size()), &hist.pos, b);
+    if (pos_first_line(&hist().pos, b) == 0)
+      line_replace_text(text.data(), static_cast<int32_t>(text.size()), &hist().pos, b);
     return;
   }
-  const int32_t have = pos_last_line(&hist.pos, b);
-  if (have == 0 && line_no(&hist.pos) > 0 && line_get_string(&hist.pos, b) == text) return;
-  if (have != 0) pos_top(&hist.pos, b);
-  if (line_insert_text(text.data(), static_cast<int32_t>(text.size()), &hist.pos, b) != 0) {
-    pos_last_line(&hist.pos, b);
+  const int32_t have = pos_last_line(&hist().pos, b);
+  if (have == 0 && line_no(&hist().pos) > 0 && line_get_string(&hist().pos, b) == text) return;
+  if (have != 0) pos_top(&hist().pos, b);
+  if (line_insert_text(text.data(), static_cast<int32_t>(text.size()), &hist().pos, b) != 0) {
+    pos_last_line(&hist().pos, b);
     return;
   }
   if (cmd_history_count() > kHistoryLimit) {
     PosRecord first{};
     first.buffer = b;
     if (pos_first_line(&first, b) == 0) line_delete(&first, b);
-    pos_last_line(&hist.pos, b);
+    pos_last_line(&hist().pos, b);
   }
 }
 
 bool cmd_history_prev(std::string* line) {
-  if (!hist.buf || cmd_history_count() == 0) return false;
-  BufferRec* b = hist.buf;
-  if (line_no(&hist.pos) <= 0) pos_last_line(&hist.pos, b);
-  if (hist.browsing) {
+  if (!hist().buf || cmd_history_count() == 0) return false;
+  BufferRec* b = hist().buf;
+  if (line_no(&hist().pos) <= 0) pos_last_line(&hist().pos, b);
+  if (hist().browsing) {
     // Above the oldest command lies the top-of-file line: wrap to the newest.
-    if (pos_prev_line(&hist.pos, b) != 0 || line_no(&hist.pos) <= 0) pos_last_line(&hist.pos, b);
+    if (pos_prev_line(&hist().pos, b) != 0 || line_no(&hist().pos) <= 0) pos_last_line(&hist().pos, b);
   }
-  hist.browsing = true;
-  if (line) *line = line_get_string(&hist.pos, b);
+  hist().browsing = true;
+  if (line) *line = line_get_string(&hist().pos, b);
   return true;
 }
 
 bool cmd_history_next(std::string* line) {
-  if (!hist.buf || cmd_history_count() == 0) return false;
-  BufferRec* b = hist.buf;
-  const int32_t rc = pos_next_line(&hist.pos, b);
+  if (!hist().buf || cmd_history_count() == 0) return false;
+  BufferRec* b = hist().buf;
+  const int32_t rc = pos_next_line(&hist().pos, b);
   if (rc == ERR_BOTTOM_OF_FILE) {
-    if (pos_first_line(&hist.pos, b) != 0) return false;
+    if (pos_first_line(&hist().pos, b) != 0) return false;
   } else if (rc != 0) {
     return false;
   }
-  if (line_no(&hist.pos) <= 0) pos_first_line(&hist.pos, b);
-  hist.browsing = true;
-  if (line) *line = line_get_string(&hist.pos, b);
+  if (line_no(&hist().pos) <= 0) pos_first_line(&hist().pos, b);
+  hist().browsing = true;
+  if (line) *line = line_get_string(&hist().pos, b);
   return true;
 }
 
-bool cmd_history_browsing() { return hist.browsing; }
+bool cmd_history_browsing() { return hist().browsing; }
 
-void disp_set_command_runner(CmdLineRunner run) { runner = run; }
-uint32_t disp_last_exec_options() { return last_options; }
+void disp_set_command_runner(CmdLineRunner run) { hist().runner = run; }
+uint32_t disp_last_exec_options() { return hist().last_options; }
 
 bool exec_options_valid(std::string_view options) {
   for (char c : options) {
@@ -153,12 +148,12 @@ int32_t disp_execute_command_line(const std::string* text, std::string_view opti
     if (bits & 2) flags += 128;
     if (bits & 4) flags |= kExecRecord;
   }
-  last_options = bits;
+  hist().last_options = bits;
   if ((flags & kExecRecord) && !line.empty()) {
     cmd_history_record(line);
     cmdline_set_text({});
   }
-  return runner ? runner(line, flags) : cmd_execute_line(line, flags);
+  return hist().runner ? hist().runner(line, flags) : cmd_execute_line(line, flags);
 }
 
 // ---------------------------------------------------------------- library entries
@@ -176,9 +171,9 @@ const char* dll_execute_command(const char* command, const char* options) {
   const int32_t r = disp_execute_command_line(&cmd, opt);
   // The answer is always a copy: rc's own bytes move with the next
   // assignment or heap compaction.
-  static char answer[kMessageCapacity];
+  char(&answer)[kMessageCapacity] = hist().answer;
   std::string text = std::to_string(r);
-  if (r != ERR_INVALID_ARGUMENT && (last_options & (2 | 8 | 16))) {  // A, Z and L: rc's text
+  if (r != ERR_INVALID_ARGUMENT && (hist().last_options & (2 | 8 | 16))) {  // A, Z and L: rc's text
     const LStr* v = var_value(in, 1);
     text = std::string(v ? lstr_view(v) : std::string_view());
   }

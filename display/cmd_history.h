@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/msgline.h"
 #include "text/buffer.h"
 
 inline constexpr int32_t kHistoryLimit = 300;
@@ -52,3 +53,15 @@ uint32_t disp_last_exec_options();
 // The command runner (tests replace it): cmd_execute_line by default.
 using CmdLineRunner = int32_t (*)(std::string_view line, uint32_t flags);
 void disp_set_command_runner(CmdLineRunner run);
+
+// The history's place and the last execution (in the display state,
+// display/display_state.h). Invariant: `pos` is linked to `buf` while
+// `buf` is set.
+struct CmdHistoryState {
+  BufferRec* buf = nullptr;
+  PosRecord pos{};
+  bool browsing = false;
+  uint32_t last_options = 0;
+  CmdLineRunner runner = nullptr;      // null: cmd_execute_line
+  char answer[kMessageCapacity] = {};  // the library entry's answer, until its next call
+};

@@ -1,6 +1,8 @@
 // The display layer's own state, in one record: the message line's errors,
 // message and status fields, the display built-ins' settings, the command
-// line's prompt, the colours and the colour classes' slots. The program makes one (app/main.cpp) and
+// line's prompt, the colours and the colour classes' slots, the command
+// history, the frame's bands, the menu handlers running, the lexer in use
+// and the recolouring's count. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
@@ -11,8 +13,10 @@
 // pair, which lives as long as the record (colours.h).
 #pragma once
 
+#include "display/cmd_history.h"
 #include "display/colours.h"
 #include "display/display_settings.h"
+#include "display/key_feedback.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/textctl.h"
@@ -23,6 +27,11 @@ struct DisplayState {
   TextCtlState textctl;
   ColourState colours;
   std::array<uint16_t, kLexClassCount> class_attrs = kDefaultClassAttrs;  // the colour classes' slots
+  CmdHistoryState history;
+  MsglineBands bands;
+  KeyFeedbackState key_feedback;
+  LexerDef* lexer = nullptr;  // the lexer lex_colour_line uses (lex_select)
+  int64_t lines_lexed = 0;    // by the recolouring, for the tests of its cost
 };
 
 // Transitional: the display state of the code that is not handed one yet.

@@ -2,6 +2,7 @@
 // activation.
 #include "display/key_feedback.h"
 
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/refresh_port.h"
 #include "macro/command_exec.h"
@@ -23,13 +24,12 @@ constexpr uint32_t kRedrawStatusMode = 0x0004;
 // The object event ON-INIT-MENU.
 constexpr EventCode kInitMenuEvent = 674;
 
-// "-on-activate-menu" is running: it is not raised again from inside itself.
-bool activating = false;
+KeyFeedbackState& feedback() { return display_state().key_feedback; }
 
 void call_activate_menu() {
-  activating = true;
+  feedback().activating = true;
   cmd_call_name_on_object(evt_active_editor(), "-on-activate-menu", false, {});
-  activating = false;
+  feedback().activating = false;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ void call_activate_menu() {
 void evt_show_key_prefix(const LStr* text) { msgline_show_key_prefix(text->view()); }
 
 int32_t disp_raise_init_menu() {
-  static bool raising = false;  // a handler that opens a menu itself does not raise it again
+  bool& raising = feedback().raising;  // a handler that opens a menu itself does not raise it again
   WindowObject* frame = cmd_frame_object();
   if (!frame || raising) return 0;
   raising = true;
@@ -51,7 +51,7 @@ int32_t disp_raise_init_menu() {
 
 void disp_raise_menu_activation() {
   Interp& in = interp_current();
-  if (!(redraw_bits & kRedrawMenuActivation) || activating || in.vm.frame_depth > in.vm.target_depth) return;
+  if (!(redraw_bits & kRedrawMenuActivation) || feedback().activating || in.vm.frame_depth > in.vm.target_depth) return;
   redraw_bits &= ~kRedrawMenuActivation;
   call_activate_menu();
 }

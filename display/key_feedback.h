@@ -24,3 +24,10 @@ void disp_raise_menu_activation();
 // dispatch's state kept around it. The frame's and the forms' menus both
 // come here. Returns the handler call's result (0 when handled or unbound).
 int32_t disp_raise_init_menu();
+
+// Which menu handlers run now (in the display state,
+// display/display_state.h): neither is raised again from inside itself.
+struct KeyFeedbackState {
+  bool activating = false;  // "-on-activate-menu"
+  bool raising = false;     // the frame's ON-INIT-MENU
+};

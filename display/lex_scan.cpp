@@ -6,12 +6,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "display/display_state.h"
 #include "display/lex_internal.h"
 #include "display/lexer.h"
 
 namespace {
-
-LexerDef* current = nullptr;
 
 inline uint8_t up(uint8_t c) { return static_cast<uint8_t>(std::toupper(c)); }
 inline bool is_hex(uint8_t c) { return std::isxdigit(c) != 0; }
@@ -547,22 +546,22 @@ int lex_depth_cap(const LexerDef& lx, int m) {
   return lx.ml[m - 1].mlc_keywords ? raw - 1 : raw;
 }
 
-void lex_select_parsed(LexerDef* lexer) { current = lexer; }
+void lex_select_parsed(LexerDef* lexer) { display_state().lexer = lexer; }
 
 void lex_select(LexerDef* lexer) {
   if (lexer) lex_parse(lexer);
-  current = lexer;
+  display_state().lexer = lexer;
 }
 
-LexerDef* lex_current() { return current; }
+LexerDef* lex_current() { return display_state().lexer; }
 
 int lex_colour_line(const uint8_t* text, int32_t length, uint16_t* attrs, int start_state) {
   if (length < 0) length = 0;
-  if (!current) {
+  if (!display_state().lexer) {
     if (attrs) std::fill(attrs, attrs + length, lex_class_attrs()[kClassText]);
     return 0;
   }
-  return Scan(*current, text, length, attrs).colour(start_state & 15);
+  return Scan(*display_state().lexer, text, length, attrs).colour(start_state & 15);
 }
 
 int lex_line_state(LexerDef* lexer, const uint8_t* text, int32_t length, int start_state) {

@@ -150,7 +150,7 @@ void msgline_show_key_prefix(std::string_view text) {
 std::string_view msg_code_text(int32_t code) { return msg_text(static_cast<ErrorCode>(code)); }
 
 const char* msg_text_copy(int32_t code) {
-  static char copy[256];
+  char(&copy)[256] = msgline_state().code_text;
   const std::string_view t = msg_code_text(code);
   const size_t n = std::min<size_t>(t.size(), sizeof copy - 1);
   std::memcpy(copy, t.data(), n);

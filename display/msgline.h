@@ -166,6 +166,7 @@ struct MsglineState {
   MessageState messages;
   StatusFields fields;
   bool quiet_truncation = false;  // the editor's option X
+  char code_text[256] = {};       // msg_text_copy's answer, until its next call
 };
 void status_set_line(int32_t n);
 void status_set_column(int32_t n);
@@ -199,6 +200,20 @@ XfWindow* msgline_status_window();
 XfWindow* msgline_command_window();
 // The layout in use.
 const StatusLayout& msgline_current_layout();
+
+// The frame's bands (in the display state, display/display_state.h): the
+// message line, the status line and the command line's place, made by
+// msgline_windows_create and gone with msgline_windows_destroy.
+struct MsglineBands {
+  XfWindow* host = nullptr;  // whose client area holds the bands
+  XfWindow* message = nullptr;
+  XfWindow* status = nullptr;
+  XfWindow* command = nullptr;
+  int32_t message_height = 0;
+  int32_t font_height = 0;
+  StatusMetrics metrics;
+  StatusLayout layout;
+};
 // The message, status and command lines are drawn again whole, at once
 // (their colours or fonts changed); the command line takes its font anew.
 void msgline_redraw_bands();

@@ -5,6 +5,7 @@
 
 #include "display/cmdline_port.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/status_click_port.h"
 #include "winsys/colours.h"
@@ -29,17 +30,7 @@ constexpr int32_t kTextX = 4;
 // again; the frame's client lays out the bands, the command line in them.
 constexpr uint32_t kMsgRelayout = 0x102B;
 
-struct Bands {
-  XfWindow* host = nullptr;  // whose client area holds the bands
-  XfWindow* message = nullptr;
-  XfWindow* status = nullptr;
-  XfWindow* command = nullptr;
-  int32_t message_height = 0;
-  int32_t font_height = 0;
-  StatusMetrics metrics;
-  StatusLayout layout;
-};
-Bands bands;
+MsglineBands& bands() { return display_state().bands; }
 
 // The bands' font (cached by the font layer), or null.
 const FontAttrs* band_font(int32_t id) {
@@ -54,7 +45,7 @@ void measure(XfWindow* w) {
   DrawContext dc{};
   if (!WinGetPS(&dc, w)) return;
   if (const FontAttrs* f = band_font(kStatusFontId)) WinSelectFont(nullptr, &dc, f);
-  StatusMetrics& m = bands.metrics;
+  StatusMetrics& m = bands().metrics;
   auto width = [&](const char* s) { return WinQueryTextWidth(&dc, s, static_cast<int32_t>(std::strlen(s))); };
   m.font_height = WinQueryFontHeight(&dc);
   m.twips_per_pixel = 15;
@@ -67,20 +58,20 @@ void measure(XfWindow* w) {
   m.w_insert = std::max(width("Ins"), width("Rep"));
   m.w_w = width("W");
   m.edge = WinQuerySysValue(0x807);
-  m.cmd_line_height = bands.command ? cmdline_line_height() : 0;
-  bands.font_height = m.font_height;
+  m.cmd_line_height = bands().command ? cmdline_line_height() : 0;
+  bands().font_height = m.font_height;
   WinReleasePS(&dc);
 }
 
 // The command line's field draws in the command line's default font.
 void apply_command_font() {
-  if (!bands.command) return;
-  if (const FontAttrs* f = band_font(kCommandFontId)) WinSetWindowFont(bands.command, f, 0, 0);
+  if (!bands().command) return;
+  if (const FontAttrs* f = band_font(kCommandFontId)) WinSetWindowFont(bands().command, f, 0, 0);
 }
 
 WinRect client_rect() {
   WinRect r{};
-  if (bands.host) WinQueryWindowRect(bands.host, &r);
+  if (bands().host) WinQueryWindowRect(bands().host, &r);
   return r;
 }
 
@@ -122,11 +113,11 @@ void paint_status(XfWindow* w) {
   if (!WinBeginPaint(&dc, w, &update)) return;
   if (const FontAttrs* f = band_font(kStatusFontId)) WinSelectFont(nullptr, &dc, f);
   const ColourPair p = colour_pair(5);
-  const StatusLayout& l = bands.layout;
+  const StatusLayout& l = bands().layout;
   StatusFields& s = status_fields();
   WinRect all{};
   WinQueryWindowRect(w, &all);
-  const int32_t fh = bands.font_height;
+  const int32_t fh = bands().font_height;
   const bool marker = update.right - update.left == 1 && update.bottom - update.top == 1;
   const bool full = !marker;
   if (full) {
@@ -179,40 +170,40 @@ int32_t msgline_register_status_class() {
 int32_t msgline_create(XfWindow* frame) {
   msgline_register_message_class();
   msgline_register_status_class();
-  bands.host = frame;
+  bands().host = frame;
   measure(frame);
-  const int32_t fh = bands.font_height;
-  bands.message_height = std::max(1, bands.metrics.edge + fh + fh / 7);
+  const int32_t fh = bands().font_height;
+  bands().message_height = std::max(1, bands().metrics.edge + fh + fh / 7);
   const WinRect r = client_rect();
   const int32_t width = r.right - r.left;
-  bands.message =
-      WinCreateStdWindow(kCreateChild, 0, kMessageLineClass, nullptr, 0x800000, 0, r.bottom - bands.message_height,
-                         width, bands.message_height, frame, 1, nullptr, nullptr);
+  bands().message =
+      WinCreateStdWindow(kCreateChild, 0, kMessageLineClass, nullptr, 0x800000, 0, r.bottom - bands().message_height,
+                         width, bands().message_height, frame, 1, nullptr, nullptr);
   status_fields().line = status_fields().column = -1;
-  bands.layout = msgline_status_layout_compute(bands.metrics, width, true);
-  const int32_t sh = bands.layout.band_height;
-  bands.status = WinCreateStdWindow(kCreateChild, 0, kStatusLineClass, nullptr, 0x840002, 0,
-                                    r.bottom - bands.message_height - sh, width, sh, frame, 2, nullptr, nullptr);
-  if (!bands.message || !bands.status) return -1;
-  const StatusLayout& l = bands.layout;
-  bands.command = cmdline_create(bands.status, l.cmd_left, l.cmd_top, l.cmd_right - l.cmd_left, l.cmd_height);
+  bands().layout = msgline_status_layout_compute(bands().metrics, width, true);
+  const int32_t sh = bands().layout.band_height;
+  bands().status = WinCreateStdWindow(kCreateChild, 0, kStatusLineClass, nullptr, 0x840002, 0,
+                                      r.bottom - bands().message_height - sh, width, sh, frame, 2, nullptr, nullptr);
+  if (!bands().message || !bands().status) return -1;
+  const StatusLayout& l = bands().layout;
+  bands().command = cmdline_create(bands().status, l.cmd_left, l.cmd_top, l.cmd_right - l.cmd_left, l.cmd_height);
   apply_command_font();
   (void)kCmdlineId;
   return 0;
 }
 
 void msgline_status_layout(XfWindow* frame, WinRect* status, WinRect* command, int32_t* message_height) {
-  if (frame) bands.host = frame;
+  if (frame) bands().host = frame;
   // Measured anew each time: the bands' font may have changed meanwhile.
-  if (bands.host) measure(bands.host);
+  if (bands().host) measure(bands().host);
   const WinRect r = client_rect();
   const int32_t width = r.right - r.left;
-  bands.layout = msgline_status_layout_compute(bands.metrics, width, true);
-  const StatusLayout& l = bands.layout;
-  const int32_t top = r.bottom - bands.message_height - l.band_height;
+  bands().layout = msgline_status_layout_compute(bands().metrics, width, true);
+  const StatusLayout& l = bands().layout;
+  const int32_t top = r.bottom - bands().message_height - l.band_height;
   if (status) *status = WinRect{0, top, width, top + l.band_height};
   if (command) *command = WinRect{l.cmd_left, l.cmd_top, l.cmd_right, l.cmd_top + l.cmd_height};
-  if (message_height) *message_height = bands.message_height;
+  if (message_height) *message_height = bands().message_height;
 }
 
 void msgline_layout(XfWindow* frame) {
@@ -220,24 +211,24 @@ void msgline_layout(XfWindow* frame) {
   int32_t mh = 0;
   msgline_status_layout(frame, &status, &command, &mh);
   const WinRect r = client_rect();
-  if (bands.message) WinMoveWindow(bands.message, 0, r.bottom - mh, r.right - r.left, mh, 1);
-  if (bands.status)
-    WinMoveWindow(bands.status, status.left, status.top, status.right - status.left, status.bottom - status.top, 1);
-  if (bands.command)
-    WinMoveWindow(bands.command, command.left, command.top, command.right - command.left, command.bottom - command.top,
-                  1);
+  if (bands().message) WinMoveWindow(bands().message, 0, r.bottom - mh, r.right - r.left, mh, 1);
+  if (bands().status)
+    WinMoveWindow(bands().status, status.left, status.top, status.right - status.left, status.bottom - status.top, 1);
+  if (bands().command)
+    WinMoveWindow(bands().command, command.left, command.top, command.right - command.left,
+                  command.bottom - command.top, 1);
 }
 
-int32_t msgline_bands_height() { return bands.message_height + bands.layout.band_height; }
-XfWindow* msgline_message_window() { return bands.message; }
-XfWindow* msgline_status_window() { return bands.status; }
-XfWindow* msgline_command_window() { return bands.command; }
-const StatusLayout& msgline_current_layout() { return bands.layout; }
+int32_t msgline_bands_height() { return bands().message_height + bands().layout.band_height; }
+XfWindow* msgline_message_window() { return bands().message; }
+XfWindow* msgline_status_window() { return bands().status; }
+XfWindow* msgline_command_window() { return bands().command; }
+const StatusLayout& msgline_current_layout() { return bands().layout; }
 
 void msgline_redraw_bands() {
   apply_command_font();  // the message and status lines take theirs at each paint
   // Painted now: a macro that changed them may run on for a while.
-  for (XfWindow* w : {bands.message, bands.status, bands.command})
+  for (XfWindow* w : {bands().message, bands().status, bands().command})
     if (w) {
       WinInvalidateRect(w, nullptr);
       WinUpdateWindow(w);
@@ -245,9 +236,9 @@ void msgline_redraw_bands() {
 }
 
 void msgline_destroy() {
-  for (XfWindow* w : {bands.command, bands.status, bands.message})
+  for (XfWindow* w : {bands().command, bands().status, bands().message})
     if (w) WinDestroyWindow(w);
-  bands = Bands{};
+  bands() = MsglineBands{};
 }
 
 intptr_t msgline_message_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
@@ -264,7 +255,7 @@ intptr_t msgline_status_proc(XfWindow* window, uint32_t message, intptr_t mp1, i
     case ZWM_LBUTTONDBLCLK: {
       int32_t x = 0, y = 0;
       WinMouseMsgPos(window, mp1, mp2, &x, &y);
-      const char* command = status_field_command(msgline_status_hit(bands.layout, x));
+      const char* command = status_field_command(msgline_status_hit(bands().layout, x));
       if (command) status_run_field_command(command);
       return 0;
     }
@@ -272,7 +263,7 @@ intptr_t msgline_status_proc(XfWindow* window, uint32_t message, intptr_t mp1, i
       paint_status(window);
       return 0;
     case kMsgRelayout:
-      if (bands.host) WinSendMsg(bands.host, message, mp1, mp2);
+      if (bands().host) WinSendMsg(bands().host, message, mp1, mp2);
       return 0;
     default:
       return WinDefWindowProc(window, message, mp1, mp2);

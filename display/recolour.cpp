@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "display/display_state.h"
 #include "display/lex_internal.h"
 #include "display/lexer.h"
 #include "text/buffer.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int64_t kClean = 0x7fffffff;
-int64_t lines_lexed = 0;
 
 void set_whole_dirty(BufferRec* b) {
   b->recolour_first = 0;
@@ -56,7 +56,7 @@ void lex_set_buffer_lexer(BufferRec* buf, LexerDef* lexer) {
   buf->redraw = 1;
 }
 
-int64_t lex_recolour_lines_lexed() { return lines_lexed; }
+int64_t lex_recolour_lines_lexed() { return display_state().lines_lexed; }
 
 LexerDef* lex_for_file_name(const char* name) {
   std::string_view n(name ? name : "");
@@ -132,7 +132,7 @@ int lex_recolour(BufferRec* buf) {
       len = expanded.len;
     }
     state = lex_line_state(lexer, text, len, state);
-    ++lines_lexed;
+    ++display_state().lines_lexed;
     offset += raw;
     if (pos_next_line(&pos, buf) != 0) break;
   }

@@ -12,6 +12,7 @@
 #include "forms/ctl_common.h"
 #include "forms/ctl_layout.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/macro_draw.h"
 #include "forms/native.h"
@@ -236,7 +237,6 @@ void bi_insert_drive_list(Interp& in) {
 
 namespace {
 
-int32_t g_focus_depth = 0;
 constexpr int32_t kFocusDepthLimit = 20;
 
 // The current object a built-in acts on (a combo box's part gives the combo).
@@ -325,8 +325,8 @@ void bi_menu_mnemonic(Interp& in) {
 // Ext 206: the focus to the current object, its focus events delivered.
 void bi_focus_current(Interp& in) {
   if (vm_check_break(in) != ERR_OK) return;
-  if (g_focus_depth >= kFocusDepthLimit) return;
-  ++g_focus_depth;
+  if (forms_state().focus_depth >= kFocusDepthLimit) return;
+  ++forms_state().focus_depth;
   WindowObject* o = window_current();
   FocusEvents& f = focus_events();
   const bool deferred = f.deferred;
@@ -336,7 +336,7 @@ void bi_focus_current(Interp& in) {
   ctl_deliver_focus_events();
   f.deferred = deferred, f.quiet = quiet;
   if (o && window_current() != o && obj_get(o->handle) == o) window_set_current(o, 0);
-  --g_focus_depth;
+  --forms_state().focus_depth;
 }
 
 // Ext 207: -> the id of the object whose window has the focus.

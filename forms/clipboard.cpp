@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "forms/clip_controls.h"
 #include "forms/designer.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "forms/primary_selection.h"
 #include "forms/prop_table.h"
@@ -38,20 +39,20 @@ namespace {
 
 // ---- in memory, without a display ----------------------------------------------------
 
-std::map<ClipFormat, std::string> held;
+ClipboardState& clip() { return forms_state().clipboard; }
 
 int32_t memory_put(std::span<const std::pair<ClipFormat, std::string>> data) {
-  held.clear();
-  for (const auto& [f, d] : data) held[f] = d;
+  clip().held.clear();
+  for (const auto& [f, d] : data) clip().held[f] = d;
   return 0;
 }
 int32_t memory_get(ClipFormat f, std::string* out) {
-  const auto it = held.find(f);
-  if (it == held.end()) return ERR_GET_CLIPBOARD_DATA;
+  const auto it = clip().held.find(f);
+  if (it == clip().held.end()) return ERR_GET_CLIPBOARD_DATA;
   *out = it->second;
   return 0;
 }
-bool memory_available(ClipFormat f) { return held.count(f) != 0; }
+bool memory_available(ClipFormat f) { return clip().held.count(f) != 0; }
 
 // ---- the X selections ----------------------------------------------------------------
 
@@ -95,27 +96,20 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
   return 0;
 }
 
-// Set when a selection's owner left a request unanswered, so that a paste
-// that found nothing says the clipboard could not be read.
-bool owner_stalled = false;
-
-// Set while a paste takes the primary selection alone (the middle button).
-bool primary_only = false;
-
 // CLIPBOARD first (what other programs' copy commands set), else PRIMARY.
 std::span<const XfSel> sources() {
   static constexpr XfSel both[] = {XfSel::clipboard, XfSel::primary};
-  return primary_only ? std::span<const XfSel>(both + 1, 1) : std::span<const XfSel>(both);
+  return clip().primary_only ? std::span<const XfSel>(both + 1, 1) : std::span<const XfSel>(both);
 }
 
 int32_t x_get(ClipFormat f, std::string* out) {
   std::vector<uint8_t> bytes;
-  if (!primary_only) {
+  if (!clip().primary_only) {
     if (xf_sel_get(XfSel::clipboard, x_format(f), &bytes) == 0) {
       out->assign(bytes.begin(), bytes.end());
       return 0;
     }
-    owner_stalled = owner_stalled || xf_sel_stalled(XfSel::clipboard);
+    clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(XfSel::clipboard);
   }
   // The primary selection through the window API's clipboard.
   if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
@@ -128,14 +122,14 @@ int32_t x_get(ClipFormat f, std::string* out) {
   }
   WinCloseClipboard();
   if (got) return 0;
-  owner_stalled = owner_stalled || xf_sel_stalled(XfSel::primary);
+  clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(XfSel::primary);
   return ERR_GET_CLIPBOARD_DATA;
 }
 
 bool x_available(ClipFormat f) {
   for (XfSel sel : sources()) {
     if (xf_sel_available(sel, x_format(f)) != 0) return true;
-    owner_stalled = owner_stalled || xf_sel_stalled(sel);
+    clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(sel);
   }
   return false;
 }
@@ -214,14 +208,14 @@ void bi_paste(Interp& in) {
   const bool primary = n == 1 && bi_strip_blanks(bi_arg(in, 1, 0)) == "P";
   core_drop(in, n);
   line_flush_current();
-  owner_stalled = false;
+  clip().owner_stalled = false;
   if (primary) {
     // Nothing selected anywhere is no fault: rc says so, quietly.
     if (!bi_need_view(in)) return;
-    primary_only = true;
+    clip().primary_only = true;
     const bool text = clip_available(ClipFormat::Text);
     const int32_t rc = text ? clip_paste_text() : 0;
-    primary_only = false;
+    clip().primary_only = false;
     if (!text) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
     vm_set_rc_or_raise(in, rc);
     return;
@@ -247,7 +241,7 @@ void bi_paste(Interp& in) {
   }
   // An owner that does not answer may hold anything: nothing is pasted and
   // rc says the clipboard could not be read.
-  if (owner_stalled) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
+  if (clip().owner_stalled) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
   vm_raise_fatal(in, ERR_CLIPBOARD_FORMAT);
 }
 
@@ -373,7 +367,7 @@ bool app_primary_text(std::string* out) {
 void clip_follow_selection() {
   if (!xf_connected()) return;
   // Where the selection lies: a new place is a new selection.
-  static std::array<int64_t, 6> offered{};
+  std::array<int64_t, 6>& offered = clip().offered;
   const SelectionMarks* s = sel_active_peek();
   if (!s || sel_kind(s) == 0) {
     xf_primary_withdraw();

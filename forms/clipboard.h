@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,19 @@ enum class ClipFormat : uint8_t { Text = 1, ZorvexText = 2, ZorvexControls = 3 }
 // Empties the clipboard, then stores each format's data (taken whole).
 // 0, or -2085 "Unable to get clipboard data" when it cannot be owned.
 int32_t clip_put(std::span<const std::pair<ClipFormat, std::string>> data);
+
+// The clipboard's own state (in the forms state, forms/forms_state.h).
+struct ClipboardState {
+  std::map<ClipFormat, std::string> held;  // without a display
+  // Set when a selection's owner left a request unanswered, so that a
+  // paste that found nothing says the clipboard could not be read.
+  bool owner_stalled = false;
+  // Set while a paste takes the primary selection alone (the middle button).
+  bool primary_only = false;
+  // Where the selection offered as PRIMARY lies: a new place is a new
+  // selection.
+  std::array<int64_t, 6> offered{};
+};
 // The data of a format: 0 with *out filled, or -2085 when there is none.
 int32_t clip_get(ClipFormat format, std::string* out);
 bool clip_available(ClipFormat format);

@@ -42,6 +42,7 @@ struct FocusEvents {
   const XfWindow* silent = nullptr;  // focus moves here without events
   int32_t objevent_depth = 0;
   int32_t click_depth = 0;
+  bool flushing = false;  // app_flush_focus_events runs
 };
 FocusEvents& focus_events();
 // The focus arrived at obj's window w / left it.

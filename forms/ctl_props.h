@@ -9,6 +9,14 @@
 #include "forms/prop_table.h"
 #include "text/buffer.h"
 
+// The system colours objects name (in the forms state, forms/forms_state.h),
+// taken from the window system once it is open. Indexes by the code's low
+// byte.
+struct SysColours {
+  bool filled = false;
+  uint32_t window_bg = 0xFFFFFF;
+};
+
 // The field as a number: a whole word is signed, a narrower field unsigned.
 inline int32_t ctl_prop(const WindowObject* o, uint32_t id) {
   const PropertyRecord& r = prop_record(id);

@@ -7,6 +7,7 @@
 #include "base/le.h"
 #include "base/messages.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/macro_draw.h"
 #include "forms/native.h"
@@ -25,13 +26,11 @@
 
 namespace {
 
-DesignerSettings g_settings;
-DesignTrack g_track;
+DesignerState& designer() { return forms_state().designer; }
 
 // The pointer on the screen: the last event's position is relative to
 // whichever window took it, while a drag crosses windows.
 void last_event_pointer(int32_t* x, int32_t* y) { xfQueryRootPointer(nullptr, x, y); }
-DesignPointerFn g_pointer = last_event_pointer;
 
 bool contains(const WinRect& r, int32_t x, int32_t y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -123,7 +122,9 @@ void xor_frame(DrawContext* dc, const WinRect& r, uint32_t colour) {
   for (int32_t i = 0; i < n; ++i) design_fill_rect(dc, edges[i], b);
 }
 
-WindowObject* tracked() { return obj_same(g_track.id, g_track.serial) ? obj_get(g_track.id) : nullptr; }
+WindowObject* tracked() {
+  return obj_same(designer().track.id, designer().track.serial) ? obj_get(designer().track.id) : nullptr;
+}
 
 // One object: the outline at (x, y) twips in its parent's client.
 WinRect single_outline(const WindowObject* o, int32_t x, int32_t y) {
@@ -135,7 +136,7 @@ WinRect single_outline(const WindowObject* o, int32_t x, int32_t y) {
 void draw_single(WindowObject* o, int32_t x, int32_t y) {
   XfWindow* w = form_object(o).parent ? form_object(form_object(o).parent).client_window : nullptr;
   OverlayContext c(w);
-  if (c.open) xor_frame(&c.dc, single_outline(o, x, y), g_track.colour);
+  if (c.open) xor_frame(&c.dc, single_outline(o, x, y), designer().track.colour);
 }
 
 void draw_several(WindowObject* top, int32_t dx_twips, int32_t dy_twips) {
@@ -143,8 +144,8 @@ void draw_several(WindowObject* top, int32_t dx_twips, int32_t dy_twips) {
   if (!c.open) return;
   const int32_t dx = twips_to_pixels(dx_twips, screen_metrics().twips_x);
   const int32_t dy = twips_to_pixels(dy_twips, screen_metrics().twips_y);
-  for (const WinRect& r : g_track.outlines)
-    xor_frame(&c.dc, WinRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}, g_track.colour);
+  for (const WinRect& r : designer().track.outlines)
+    xor_frame(&c.dc, WinRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}, designer().track.colour);
 }
 
 struct SelectedWalk {
@@ -237,14 +238,14 @@ WinRect design_bounds(const std::vector<WinRect>& rects) {
 
 // ---- on objects ----
 
-DesignerSettings& designer_settings() { return g_settings; }
+DesignerSettings& designer_settings() { return designer().settings; }
 
 int32_t designer_grid_x() { return le::get_i32(settings_live().data() + SET_GRID_X); }
 int32_t designer_grid_y() { return le::get_i32(settings_live().data() + SET_GRID_Y); }
 
 void designer_init_metrics() {
-  g_settings.handle_w = design_handle_size(screen_metrics().twips_x);
-  g_settings.handle_h = design_handle_size(screen_metrics().twips_y);
+  designer().settings.handle_w = design_handle_size(screen_metrics().twips_x);
+  designer().settings.handle_h = design_handle_size(screen_metrics().twips_y);
 }
 
 WinRect design_object_rect(const WindowObject* o) {
@@ -275,8 +276,8 @@ bool design_handle_clip(const WindowObject* o, WinRect* clip) {
 int32_t obj_hit_grab_handle(const WindowObject* o, int32_t x, int32_t y) {
   WinRect clip{};
   const bool clipped = design_handle_clip(o, &clip);
-  return design_hit_handle(design_object_rect(o), o->type == kObjForm || o->type == kObjFrame, g_settings.handle_w,
-                           g_settings.handle_h, clipped ? &clip : nullptr, x, y);
+  return design_hit_handle(design_object_rect(o), o->type == kObjForm || o->type == kObjFrame,
+                           designer().settings.handle_w, designer().settings.handle_h, clipped ? &clip : nullptr, x, y);
 }
 
 int32_t obj_hit_handles(WindowObject* obj, int32_t x, int32_t y, int32_t* id, int32_t* count) {
@@ -308,7 +309,7 @@ namespace {
 void invalidate_handles(WindowObject* o) {
   WindowObject* top = obj_top_level(o);
   if (!top || !form_object(top).client_window) return;
-  const int32_t w = g_settings.handle_w, h = g_settings.handle_h;
+  const int32_t w = designer().settings.handle_w, h = designer().settings.handle_h;
   if (is_top_level(o)) {
     for (const WinRect& r : design_handle_rects(design_object_rect(o), true, w, h))
       WinInvalidateRect(form_object(top).client_window, &r);
@@ -363,12 +364,12 @@ void obj_draw_grab_handles(WindowObject* o) {
 }
 
 void obj_paint_grab_handles(DrawContext* dc, const WindowObject* o, const WinRect& clip) {
-  if (!o || !form_object(o).design_mode || !form_object(o).selected || design_handles_hidden == 'H') return;
+  if (!o || !form_object(o).design_mode || !form_object(o).selected || designer().handles_hidden == 'H') return;
   WinRect limit = clip;
   WinRect parent{};
   if (design_handle_clip(o, &parent)) limit = intersect(limit, parent);
-  for (const WinRect& r :
-       design_handle_rects(design_object_rect(o), is_top_level(o), g_settings.handle_w, g_settings.handle_h)) {
+  for (const WinRect& r : design_handle_rects(design_object_rect(o), is_top_level(o), designer().settings.handle_w,
+                                              designer().settings.handle_h)) {
     if (!meets(r, limit)) continue;
     const WinRect cut = intersect(r, limit);
     WinInvertRect(dc, &cut);
@@ -410,9 +411,9 @@ WindowObject* obj_windowless_child_at(WindowObject* parent, int32_t x, int32_t y
 
 // ---- the drag ----
 
-uint8_t design_handles_hidden = 0;
-DesignTrack& design_track() { return g_track; }
-void designer_set_pointer_source(DesignPointerFn fn) { g_pointer = fn ? fn : last_event_pointer; }
+uint8_t design_handles_hidden() { return designer().handles_hidden; }
+DesignTrack& design_track() { return designer().track; }
+void designer_set_pointer_source(DesignPointerFn fn) { designer().pointer = fn; }
 
 namespace {
 
@@ -423,25 +424,26 @@ int32_t track_start(WindowObject* cur, uint32_t colour, int32_t px, int32_t py, 
     WinMapWindowPoints(nullptr, form_object(top).client_window, at, 1);
   out->hit = obj_hit_handles(cur, at[0], at[1], &out->id, &out->count);
   WindowObject* o = obj_owner_or_self(cur);
-  g_track = DesignTrack{};
-  g_track.selected = out->count;
-  g_track.pointer_x = px;
-  g_track.pointer_y = py;
-  g_track.id = o->handle;
-  g_track.serial = o->serial;
-  g_track.start_x = to_twips_x(o, ctl_prop(o, Prop::Left));
-  g_track.start_y = to_twips_y(o, ctl_prop(o, Prop::Top));
-  g_track.colour = colour;
-  g_track.hit = out->hit;
+  designer().track = DesignTrack{};
+  designer().track.selected = out->count;
+  designer().track.pointer_x = px;
+  designer().track.pointer_y = py;
+  designer().track.id = o->handle;
+  designer().track.serial = o->serial;
+  designer().track.start_x = to_twips_x(o, ctl_prop(o, Prop::Left));
+  designer().track.start_y = to_twips_y(o, ctl_prop(o, Prop::Top));
+  designer().track.colour = colour;
+  designer().track.hit = out->hit;
   // One object's outline position starts where the object is; several
   // objects' offset starts at 0.
   if (out->count < 2) {
-    g_track.shown_x = g_track.start_x;
-    g_track.shown_y = g_track.start_y;
+    designer().track.shown_x = designer().track.start_x;
+    designer().track.shown_y = designer().track.start_y;
   }
   if (out->count >= 2)
-    for (WindowObject* s : selected_objects(obj_top_level(o))) g_track.outlines.push_back(design_object_rect(s));
-  g_track.phase = 'M';
+    for (WindowObject* s : selected_objects(obj_top_level(o)))
+      designer().track.outlines.push_back(design_object_rect(s));
+  designer().track.phase = 'M';
   return 0;
 }
 
@@ -449,64 +451,65 @@ int32_t track_move(int32_t px, int32_t py) {
   WindowObject* o = tracked();
   if (o && o->type == kObjImage) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (!o || !form_object(o).parent) return ERR_INVALID_ARGUMENT;
-  const int32_t dx = (px - g_track.pointer_x) * screen_metrics().twips_x;
-  const int32_t dy = (py - g_track.pointer_y) * screen_metrics().twips_y;
-  if (g_track.selected < 2) {
-    const int32_t x = obj_grid_snap(g_track.start_x + dx, g_track.start_x, designer_grid_x());
-    const int32_t y = obj_grid_snap(g_track.start_y + dy, g_track.start_y, designer_grid_y());
-    if (g_track.shown && g_track.shown_x == x && g_track.shown_y == y) return 0;
-    if (g_track.shown) draw_single(o, g_track.shown_x, g_track.shown_y);
+  const int32_t dx = (px - designer().track.pointer_x) * screen_metrics().twips_x;
+  const int32_t dy = (py - designer().track.pointer_y) * screen_metrics().twips_y;
+  if (designer().track.selected < 2) {
+    const int32_t x = obj_grid_snap(designer().track.start_x + dx, designer().track.start_x, designer_grid_x());
+    const int32_t y = obj_grid_snap(designer().track.start_y + dy, designer().track.start_y, designer_grid_y());
+    if (designer().track.shown && designer().track.shown_x == x && designer().track.shown_y == y) return 0;
+    if (designer().track.shown) draw_single(o, designer().track.shown_x, designer().track.shown_y);
     draw_single(o, x, y);
-    g_track.shown = true;
-    g_track.shown_x = x;
-    g_track.shown_y = y;
+    designer().track.shown = true;
+    designer().track.shown_x = x;
+    designer().track.shown_y = y;
     return 0;
   }
   const int32_t ox = obj_grid_round(dx, designer_grid_x()), oy = obj_grid_round(dy, designer_grid_y());
-  if (g_track.shown && g_track.shown_x == ox && g_track.shown_y == oy) return 0;
+  if (designer().track.shown && designer().track.shown_x == ox && designer().track.shown_y == oy) return 0;
   WindowObject* top = obj_top_level(o);
-  if (g_track.shown) draw_several(top, g_track.shown_x, g_track.shown_y);
+  if (designer().track.shown) draw_several(top, designer().track.shown_x, designer().track.shown_y);
   draw_several(top, ox, oy);
-  g_track.shown = true;
-  g_track.shown_x = ox;
-  g_track.shown_y = oy;
+  designer().track.shown = true;
+  designer().track.shown_x = ox;
+  designer().track.shown_y = oy;
   return 0;
 }
 
 int32_t track_end(char letter) {
   WindowObject* o = tracked();
   if (!o || !form_object(o).parent) return ERR_INVALID_ARGUMENT;
-  design_handles_hidden = 'H';
+  designer().handles_hidden = 'H';
   WindowObject* top = obj_top_level(o);
-  const std::vector<WindowObject*> sel = g_track.selected >= 2 ? selected_objects(top) : std::vector<WindowObject*>{};
-  if (g_track.selected < 2)
+  const std::vector<WindowObject*> sel =
+      designer().track.selected >= 2 ? selected_objects(top) : std::vector<WindowObject*>{};
+  if (designer().track.selected < 2)
     obj_draw_grab_handles(o);
   else
     for (WindowObject* s : sel) obj_draw_grab_handles(s);
-  g_track.phase = letter;
-  if (g_track.selected < 2) {
-    if (g_track.shown) draw_single(o, g_track.shown_x, g_track.shown_y);
-    g_track.shown = false;
+  designer().track.phase = letter;
+  if (designer().track.selected < 2) {
+    if (designer().track.shown) draw_single(o, designer().track.shown_x, designer().track.shown_y);
+    designer().track.shown = false;
     if (letter == 'T') {
       // A drag that never moved leaves the object where it was.
-      const int32_t x = g_track.shown_x, y = g_track.shown_y;
-      if (x != g_track.start_x || y != g_track.start_y) move_object(o, x, y);
+      const int32_t x = designer().track.shown_x, y = designer().track.shown_y;
+      if (x != designer().track.start_x || y != designer().track.start_y) move_object(o, x, y);
     }
   } else {
-    g_track.erasing = true;
-    if (g_track.shown) draw_several(top, g_track.shown_x, g_track.shown_y);
-    g_track.erasing = false;
-    if (letter == 'T' && g_track.shown && (g_track.shown_x || g_track.shown_y))
+    designer().track.erasing = true;
+    if (designer().track.shown) draw_several(top, designer().track.shown_x, designer().track.shown_y);
+    designer().track.erasing = false;
+    if (letter == 'T' && designer().track.shown && (designer().track.shown_x || designer().track.shown_y))
       for (WindowObject* s : sel)
-        move_object(s, to_twips_x(s, ctl_prop(s, Prop::Left)) + g_track.shown_x,
-                    to_twips_y(s, ctl_prop(s, Prop::Top)) + g_track.shown_y);
-    g_track.shown = false;
+        move_object(s, to_twips_x(s, ctl_prop(s, Prop::Left)) + designer().track.shown_x,
+                    to_twips_y(s, ctl_prop(s, Prop::Top)) + designer().track.shown_y);
+    designer().track.shown = false;
   }
-  if (g_track.selected < 2)
+  if (designer().track.selected < 2)
     obj_draw_grab_handles(o);
   else
     for (WindowObject* s : sel) obj_draw_grab_handles(s);
-  design_handles_hidden = 0;
+  designer().handles_hidden = 0;
   return 0;
 }
 
@@ -532,9 +535,9 @@ int32_t design_op(char letter, uint32_t colour, int32_t px, int32_t py, DesignOp
     default:
       return ERR_INVALID_ARGUMENT;
   }
-  out->hit = g_track.hit;
-  out->count = g_track.selected;
-  out->id = g_track.id;
+  out->hit = designer().track.hit;
+  out->count = designer().track.selected;
+  out->id = designer().track.id;
   return rc;
 }
 
@@ -550,7 +553,10 @@ void bi_form_design_op(Interp& in) {
   if (n == 2 && !bi_arg_int(in, n, 1, &colour)) return;
   core_drop(in, n);
   int32_t px = 0, py = 0;
-  g_pointer(&px, &py);
+  if (DesignPointerFn pointer = designer().pointer)
+    pointer(&px, &py);
+  else
+    last_event_pointer(&px, &py);
   DesignOpResult r{};
   const int32_t rc = design_op(letter, static_cast<uint32_t>(colour), px, py, &r);
   const uint32_t unwinds = in.catches.unwinds;

@@ -135,7 +135,7 @@ struct DesignTrack {
 };
 DesignTrack& design_track();
 // 'H' while the result of a drag is applied, else 0.
-extern uint8_t design_handles_hidden;
+uint8_t design_handles_hidden();
 
 struct DesignOpResult {
   int32_t hit = 0;
@@ -151,6 +151,15 @@ int32_t design_op(char letter, uint32_t colour, int32_t px, int32_t py, DesignOp
 // system); tests install their own.
 using DesignPointerFn = void (*)(int32_t* x, int32_t* y);
 void designer_set_pointer_source(DesignPointerFn fn);
+
+// The designer's settings and drag (in the forms state,
+// forms/forms_state.h).
+struct DesignerState {
+  DesignerSettings settings;
+  DesignTrack track;
+  DesignPointerFn pointer = nullptr;  // null: the window system's pointer
+  uint8_t handles_hidden = 0;         // see design_handles_hidden
+};
 
 // Ext 142: letter [colour], variables hit count id.
 void bi_form_design_op(Interp& in);

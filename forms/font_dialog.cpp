@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "forms/forms_state.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
@@ -65,8 +66,6 @@ std::vector<std::string> listed(const FontLister& lister, uint32_t flags, const 
 
 // Faces that list no sizes of their own (scalable ones) get these points.
 constexpr int kScalableSizes[] = {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72};
-
-FontDialogRunner g_runner = nullptr;
 
 }  // namespace
 
@@ -299,7 +298,7 @@ bool fontdlg_choice(const FontDialog& d, FontChoice* out) {
 
 // ---- the built-in ----
 
-void font_dialog_set_runner(FontDialogRunner runner) { g_runner = runner; }
+void font_dialog_set_runner(FontDialogRunner runner) { forms_state().font_dialog_runner = runner; }
 
 void bi_choose_font(Interp& in) {
   int32_t n = 0;
@@ -312,7 +311,7 @@ void bi_choose_font(Interp& in) {
   core_drop(in, n);
   FontChoice chosen;
   int32_t error = 0;
-  const FontDialogRunner run = g_runner ? g_runner : font_dialog_native;
+  const FontDialogRunner run = forms_state().font_dialog_runner ? forms_state().font_dialog_runner : font_dialog_native;
   const bool ok = run(static_cast<uint32_t>(flags), initial, &chosen, &error);
   if (ok) {
     vm_push_view(in, font_choice_text(chosen, static_cast<uint32_t>(flags)));

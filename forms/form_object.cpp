@@ -5,16 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "forms/forms_state.h"
+
 namespace {
 
-// Blocks of kWindowGrow records, as the window table grows: a record keeps
-// its address for good.
-std::vector<std::unique_ptr<FormObject[]>> g_blocks;
-
 FormObject& slot(int32_t handle) {
+  auto& blocks = forms_state().form_blocks;
   const auto block = static_cast<size_t>(handle / kWindowGrow);
-  while (g_blocks.size() <= block) g_blocks.push_back(std::make_unique<FormObject[]>(kWindowGrow));
-  return g_blocks[block][handle % kWindowGrow];
+  while (blocks.size() <= block) blocks.push_back(std::make_unique<FormObject[]>(kWindowGrow));
+  return blocks[block][handle % kWindowGrow];
 }
 
 }  // namespace

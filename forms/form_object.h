@@ -15,11 +15,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "forms/prop_block.h"
 #include "text/buffer.h"
 
 struct XfWindow;
+struct FormObject;
+// The records of every object (in the forms state, forms/forms_state.h):
+// blocks of kWindowGrow records, as the window table grows, so that a
+// record keeps its address for as long as the state lives.
+using FormObjectBlocks = std::vector<std::unique_ptr<FormObject[]>>;
 
 struct FormObject {
   uint32_t serial;  // the creation serial of the window object it belongs to

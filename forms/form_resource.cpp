@@ -12,6 +12,7 @@
 
 #include "base/handle_heap.h"
 #include "base/messages.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -33,12 +34,11 @@
 
 namespace {
 
-bool g_loading = false;
-
 struct LoadingScope {
-  bool was = g_loading;
-  LoadingScope() { g_loading = true; }
-  ~LoadingScope() { g_loading = was; }
+  bool& loading = forms_state().form_loading.loading;
+  bool was = loading;
+  LoadingScope() { loading = true; }
+  ~LoadingScope() { loading = was; }
 };
 
 // Children of obj in tab order: by increasing tab index, ties in ring order.
@@ -177,8 +177,8 @@ WindowObject* create_record(const std::vector<PropertyBlock>& recs, uint32_t tpl
 
 }  // namespace
 
-bool form_is_loading() { return g_loading; }
-bool cmd_form_loading() { return g_loading; }
+bool form_is_loading() { return forms_state().form_loading.loading; }
+bool cmd_form_loading() { return forms_state().form_loading.loading; }
 
 void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height) {
   *width = *height = 0;
@@ -265,7 +265,7 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
 
 int32_t form_load_mdi(uint32_t template_index) {
   Interp& in = interp_current();
-  static bool busy = false;
+  bool& busy = forms_state().form_loading.mdi_busy;
   if (busy) return 0;
   busy = true;
   WindowObject* frame = obj_frame_object();

@@ -23,6 +23,12 @@
 #include "macro/interpreter.h"
 #include "text/buffer.h"
 
+// Whether forms load (in the forms state, forms/forms_state.h).
+struct FormLoading {
+  bool loading = false;   // a form is made from its template
+  bool mdi_busy = false;  // form_load_mdi runs: a nested load does nothing
+};
+
 // Options of show_form.
 enum : uint32_t {
   kShowHidden = 1,      // H

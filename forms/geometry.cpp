@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "forms/prop_table.h"
@@ -14,24 +15,20 @@
 // Xlib's macros last.
 #include "winsys/fonts.h"
 
-namespace {
-ScreenMetrics g_screen;
-}
-
-ScreenMetrics& screen_metrics() { return g_screen; }
+ScreenMetrics& screen_metrics() { return forms_state().geometry.screen; }
 
 void screen_metrics_measure() {
-  static bool measured = false;
+  GeometryState& g = forms_state().geometry;
   WinRecalcScreenMetrics();
   const XfScreenMetrics m = xf_screen_metrics();
   if (m.width <= 0) return;  // no display: the assumed screen stays
-  g_screen.twips_x = m.dialog_x;
-  g_screen.twips_y = m.dialog_y;
-  g_screen.width = m.width;
-  g_screen.height = m.height;
-  g_screen.ppi = m.ppi_x;
-  if (!measured) g_screen.start_ms = obj_timers_now();
-  measured = true;
+  g.screen.twips_x = m.dialog_x;
+  g.screen.twips_y = m.dialog_y;
+  g.screen.width = m.width;
+  g.screen.height = m.height;
+  g.screen.ppi = m.ppi_x;
+  if (!g.measured) g.screen.start_ms = obj_timers_now();
+  g.measured = true;
 }
 
 int32_t twips_to_pixels(int32_t twips, int32_t d) {
@@ -41,10 +38,10 @@ int32_t twips_to_pixels(int32_t twips, int32_t d) {
 }
 
 int32_t ctl_twips_to_pixels_x(int32_t unit, int32_t v) {
-  return unit == kScaleTwips ? twips_to_pixels(v, g_screen.twips_x) : v;
+  return unit == kScaleTwips ? twips_to_pixels(v, screen_metrics().twips_x) : v;
 }
 int32_t ctl_twips_to_pixels_y(int32_t unit, int32_t v) {
-  return unit == kScaleTwips ? twips_to_pixels(v, g_screen.twips_y) : v;
+  return unit == kScaleTwips ? twips_to_pixels(v, screen_metrics().twips_y) : v;
 }
 namespace {
 
@@ -55,8 +52,12 @@ int32_t scaled(int32_t v, int32_t per_pixel) {
 
 }  // namespace
 
-int32_t ctl_pixels_to_twips_x(int32_t unit, int32_t v) { return unit == kScaleTwips ? scaled(v, g_screen.twips_x) : v; }
-int32_t ctl_pixels_to_twips_y(int32_t unit, int32_t v) { return unit == kScaleTwips ? scaled(v, g_screen.twips_y) : v; }
+int32_t ctl_pixels_to_twips_x(int32_t unit, int32_t v) {
+  return unit == kScaleTwips ? scaled(v, screen_metrics().twips_x) : v;
+}
+int32_t ctl_pixels_to_twips_y(int32_t unit, int32_t v) {
+  return unit == kScaleTwips ? scaled(v, screen_metrics().twips_y) : v;
+}
 
 int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
   auto answer = [which](int32_t scale, int32_t container) { return which == kContainerScale ? scale : container; };
@@ -100,8 +101,6 @@ void obj_store_pixels(WindowObject* obj, const PixelRect& r) {
 
 namespace {
 
-int g_geometry_quiet = 0;
-
 void follow_window(WindowObject* o, bool moved) {
   int32_t r[4];
   if (!o || !form_object(o).frame_window || !native_ops(o).get_rect(o, r)) return;
@@ -119,14 +118,14 @@ void follow_window(WindowObject* o, bool moved) {
     // A form's place is no change to its design.
     if (changed && !(moved && o->type == kObjForm)) form_object(o).design_changed = 1;
   }
-  if (g_geometry_quiet) return;
+  if (forms_state().geometry.quiet) return;
   obj_raise_resize(o, moved);
 }
 
 }  // namespace
 
-GeometryQuiet::GeometryQuiet() { ++g_geometry_quiet; }
-GeometryQuiet::~GeometryQuiet() { --g_geometry_quiet; }
+GeometryQuiet::GeometryQuiet() { ++forms_state().geometry.quiet; }
+GeometryQuiet::~GeometryQuiet() { --forms_state().geometry.quiet; }
 
 void obj_on_resize(WindowObject* obj) { follow_window(obj, false); }
 void obj_on_move(WindowObject* obj) { follow_window(obj, true); }

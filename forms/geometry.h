@@ -21,6 +21,13 @@ struct ScreenMetrics {
   int32_t ppi = 96;       // horizontal pixels per inch
   uint32_t start_ms = 0;  // the window layer's clock at start-up
 };
+// The screen's measure and the geometry's followers (in the forms state,
+// forms/forms_state.h).
+struct GeometryState {
+  ScreenMetrics screen;
+  bool measured = false;  // start_ms is set once, by the first measure
+  int quiet = 0;          // > 0: window moves do not write back the properties
+};
 ScreenMetrics& screen_metrics();
 // Takes the screen's measure from the window system, the one place it is
 // made: the size, the pixels per inch and the dialog twips-per-pixel

@@ -7,6 +7,7 @@
 #include "display/colours.h"
 #include "display/winsys_surface.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/obj_window.h"
 #include "forms/options.h"
 #include "forms/picture.h"
@@ -42,28 +43,34 @@ uint16_t new_slot() {
   return slot < 0 ? uint16_t{1} : static_cast<uint16_t>(slot);  // a full pool: the text slot stands in
 }
 
-struct Entry {
+}  // namespace
+
+struct ListDisplayEntry {
   ListDisplay list;
   FontAttrs font{};
   std::unique_ptr<WinsysSurface> surface;
   int32_t laid_width = -1, laid_height = -1;
-  Entry() {
+  ListDisplayEntry() {
     list.text_slot = new_slot();
     list.chosen_slot = new_slot();
   }
-  ~Entry() {
+  ~ListDisplayEntry() {
     disp_destroy(&list.disp);
     colour_slot_free(list.text_slot);
     colour_slot_free(list.chosen_slot);
   }
-  Entry(const Entry&) = delete;
-  Entry& operator=(const Entry&) = delete;
+  ListDisplayEntry(const ListDisplayEntry&) = delete;
+  ListDisplayEntry& operator=(const ListDisplayEntry&) = delete;
 };
 
-std::unordered_map<const XfWindow*, std::unique_ptr<Entry>>& entries() {
-  static std::unordered_map<const XfWindow*, std::unique_ptr<Entry>> all;
-  return all;
-}
+ListDisplays::ListDisplays() = default;
+ListDisplays::~ListDisplays() = default;
+
+namespace {
+
+using Entry = ListDisplayEntry;
+
+std::unordered_map<const XfWindow*, std::unique_ptr<Entry>>& entries() { return forms_state().list_displays.all; }
 
 Entry* entry_of(XfWindow* w) {
   auto& all = entries();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 #include "display/text_display.h"
 
@@ -34,5 +36,17 @@ ListDisplay* list_display_current(XfWindow* w);
 int32_t list_control_height(XfWindow* w, const WindowObject* list);
 // Drops the display of a window that is being destroyed.
 void list_display_forget(XfWindow* w);
+
+// The list windows' displays by window (in the forms state,
+// forms/forms_state.h); each holds two colour slots of the display state
+// until it goes.
+struct ListDisplayEntry;
+struct ListDisplays {
+  std::unordered_map<const XfWindow*, std::unique_ptr<ListDisplayEntry>> all;
+  ListDisplays();
+  ~ListDisplays();
+  ListDisplays(const ListDisplays&) = delete;
+  ListDisplays& operator=(const ListDisplays&) = delete;
+};
 // Draws a border of the text display's styles on a control window.
 void list_draw_border(XfWindow* w, int style, bool focused);

@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/objects.h"
 #include "forms/prop_table.h"
@@ -14,8 +15,6 @@
 #include "winsys/draw.h"
 #include "winsys/window_rec.h"
 #include "winsys/winquery.h"
-
-namespace {
 
 struct MacroDraw {
   bool active = false;
@@ -28,9 +27,15 @@ struct MacroDraw {
   std::vector<int32_t> counts;  // the points of each figure
 };
 
+MacroDrawState::MacroDrawState() = default;
+MacroDrawState::~MacroDrawState() = default;
+
+namespace {
+
 MacroDraw& M() {
-  static MacroDraw m;
-  return m;
+  std::unique_ptr<MacroDraw>& d = forms_state().macro_draw.draw;
+  if (!d) d = std::make_unique<MacroDraw>();
+  return *d;
 }
 
 int32_t prop(const WindowObject* o, int32_t id) { return prop_field_value(form_object(o).props, id); }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "text/buffer.h"
 
@@ -37,3 +38,14 @@ int32_t draw_figure_count();
 // Draws every collected figure as a closed polygon, moved by (dx, dy) and
 // the drawing offsets (pixels); the figures themselves stay as they were.
 void draw_polylines(WindowObject* obj, int32_t dx, int32_t dy, uint32_t colour, bool on_frame);
+
+// The drawing under way (in the forms state, forms/forms_state.h): made at
+// the first draw, and active from draw_begin to draw_end.
+struct MacroDraw;
+struct MacroDrawState {
+  std::unique_ptr<MacroDraw> draw;
+  MacroDrawState();
+  ~MacroDrawState();
+  MacroDrawState(const MacroDrawState&) = delete;
+  MacroDrawState& operator=(const MacroDrawState&) = delete;
+};

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "forms/app_port.h"
+#include "forms/forms_state.h"
 #include "forms/macro_menu.h"
 #include "forms/objects.h"
 #include "winsys/fonts.h"
@@ -103,8 +104,6 @@ void set_font(const char* face, int32_t tenths, uint32_t style) {
   xfSetMenuFont(xf_sys_font_record(0), style);
 }
 
-const MenuNativeOps* g_ops = nullptr;  // null: the window system's
-
 }  // namespace
 
 const MenuNativeOps kMenuWindowSystem = {
@@ -123,5 +122,7 @@ const MenuNativeOps kMenuWindowSystem = {
     .set_font = set_font,
 };
 
-const MenuNativeOps& menu_native() { return g_ops ? *g_ops : kMenuWindowSystem; }
-void menu_native_substitute(const MenuNativeOps* ops) { g_ops = ops; }
+const MenuNativeOps& menu_native() {
+  return forms_state().menu_native ? *forms_state().menu_native : kMenuWindowSystem;
+}
+void menu_native_substitute(const MenuNativeOps* ops) { forms_state().menu_native = ops; }

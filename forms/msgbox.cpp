@@ -13,6 +13,7 @@
 #include "display/error_box_port.h"
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/timers.h"
 #include "macro/proc_port.h"
 #include "text/ui_port.h"
@@ -82,10 +83,9 @@ bool app_error_box(int32_t code) {
 
 namespace {
 constexpr int32_t kMaxNestedBoxes = 4;
-int32_t g_open_boxes = 0;
 }  // namespace
 
-int32_t app_message_boxes_open() { return g_open_boxes; }
+int32_t app_message_boxes_open() { return forms_state().open_boxes; }
 
 uint32_t msgbox_style(int32_t style) {
   auto s = static_cast<uint32_t>(style);
@@ -101,10 +101,10 @@ uint32_t msgbox_style(int32_t style) {
 }
 
 int32_t app_message_box_styled(std::string_view text, std::string_view title, int32_t style) {
-  if (!xf_msgbox_can_show() || g_open_boxes >= kMaxNestedBoxes) return kMbCancel;
+  if (!xf_msgbox_can_show() || forms_state().open_boxes >= kMaxNestedBoxes) return kMbCancel;
   const std::string t(text.substr(0, LSTR_CAP_LINE)), caption(title.substr(0, LSTR_CAP_LINE));
-  ++g_open_boxes;
+  ++forms_state().open_boxes;
   const int32_t answer = WinMessageBox(nullptr, t.c_str(), caption.c_str(), msgbox_style(style));
-  --g_open_boxes;
+  --forms_state().open_boxes;
   return answer;
 }

@@ -2,6 +2,7 @@
 // native.h).
 #include "forms/native.h"
 
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 
 int32_t native_create_none(WindowObject*) { return 0; }
@@ -35,13 +36,6 @@ const NativeWindowOps kNativeHeadless = {
     .set_pointer = native_set_pointer_none,
 };
 
-namespace {
-
-constexpr NativeWindowTable kHeadlessTable = {&kNativeHeadless, &kNativeHeadless, &kNativeHeadless};
-NativeWindowTable g_table = kHeadlessTable;
-
-}  // namespace
-
 NativeKind native_kind(const WindowObject* o) {
   if (!o || o == obj_app_form() || o == obj_frame_object() || o == obj_command_line()) return NativeKind::Editor;
   if (o->type == kObjHelp) return NativeKind::Help;
@@ -51,17 +45,17 @@ NativeKind native_kind(const WindowObject* o) {
   return o->type >= kObjForm && o->type <= kObjSpin ? NativeKind::Control : NativeKind::Editor;
 }
 
-void native_set_table(const NativeWindowTable& table) { g_table = table; }
-void native_table_reset() { g_table = kHeadlessTable; }
+void native_set_table(const NativeWindowTable& table) { forms_state().native = table; }
 
 const NativeWindowOps& native_ops(const WindowObject* obj) {
+  const NativeWindowTable& table = forms_state().native;
   switch (native_kind(obj)) {
     case NativeKind::Control:
-      return *g_table.control;
+      return *table.control;
     case NativeKind::Help:
-      return *g_table.help;
+      return *table.help;
     case NativeKind::Editor:
       break;
   }
-  return *g_table.editor;
+  return *table.editor;
 }

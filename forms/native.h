@@ -68,8 +68,9 @@ struct NativeWindowTable {
   const NativeWindowOps* control;
   const NativeWindowOps* help;
 };
+// Every kind headless: what a program without windows has.
+inline constexpr NativeWindowTable kNativeHeadlessTable = {&kNativeHeadless, &kNativeHeadless, &kNativeHeadless};
+// Sets the table of the installed forms state.
 void native_set_table(const NativeWindowTable& table);
-// Every kind headless again.
-void native_table_reset();
 // The functions that serve the object.
 const NativeWindowOps& native_ops(const WindowObject* obj);

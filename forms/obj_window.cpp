@@ -7,6 +7,7 @@
 
 // The macro runtime first: the window system's headers bring in Xlib.
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "macro/command_exec.h"
 #include "macro/screen_port.h"
 #include "macro/stack.h"
@@ -143,7 +144,7 @@ void finish_window(WindowObject* o) {
 
 int32_t create_children(WindowObject* o);
 
-int32_t g_menubar_offset = 0;  // the frame's menu-bar offset, from the MDI form made last
+ObjWindowState& windows() { return forms_state().windows; }
 
 // The designer's entries of a form's system menu: one outside design mode,
 // four in it.
@@ -178,18 +179,16 @@ bool designer_command(XfWindow* w, intptr_t mp1) {
 
 // The client area of a free form with a system menu: the designer's entries
 // run their commands, the rest goes to the form's own procedure.
-XfProc g_free_form_proc = nullptr;
 intptr_t free_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (m == ZWM_SYSCOMMAND && designer_command(w, mp1)) return 0;
-  return g_free_form_proc ? g_free_form_proc(w, m, mp1, mp2) : WinDefWindowProc(w, m, mp1, mp2);
+  return windows().free_form_proc ? windows().free_form_proc(w, m, mp1, mp2) : WinDefWindowProc(w, m, mp1, mp2);
 }
 
 // The client area of an MDI form: the form's own procedure, with what an
 // MDI child's client does by default (its system commands, activation on a
 // click) in front of it.
-XfProc g_form_area_proc = nullptr;
 intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  XfProc form = g_form_area_proc ? g_form_area_proc : WinDefWindowProc;
+  XfProc form = windows().form_area_proc ? windows().form_area_proc : WinDefWindowProc;
   switch (m) {
     case ZWM_SYSCOMMAND:
       if ((mp1 & 0xFFFF) >= 1 && (mp1 & 0xFFFF) <= 5) return form(w, m, mp1, mp2);  // the designer's
@@ -230,7 +229,7 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   int32_t r[4];
   mdi_form_geometry(o, r);
   // The form's height less the border is the frame's new menu-bar offset.
-  if (r[0] != kWinDefaultPos) g_menubar_offset = r[3] - WinQuerySysValue(0x807);
+  if (r[0] != kWinDefaultPos) windows().menubar_offset = r[3] - WinQuerySysValue(0x807);
   const int32_t state = prop(o, 23);  // the state letter asked for
   const uint32_t style = state == 'M' ? 0x1000u : state == 'I' ? 0x800u : 0u;
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
@@ -244,7 +243,7 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   form_object(o).frame_window = child;
   form_object(o).client_window = area;
   if (area->proc != mdi_form_area_proc) {
-    g_form_area_proc = area->proc;
+    windows().form_area_proc = area->proc;
     area->proc = mdi_form_area_proc;
   }
   if (!(s.style & kObjStyleVisible)) WinShowWindow(child, 0);
@@ -267,7 +266,7 @@ void trim_form_system_menu(WindowObject* o) {
   // reaches the form's procedure behind ours instead of coming back to it.
   XfWindow* area = form_object(o).client_window;
   if (area && WinQueryWindowLong(area, 0) != reinterpret_cast<intptr_t>(free_form_area_proc)) {
-    g_free_form_proc = reinterpret_cast<XfProc>(WinQueryWindowLong(area, 0));
+    windows().free_form_proc = reinterpret_cast<XfProc>(WinQueryWindowLong(area, 0));
     WinSetWindowLong(area, 0, reinterpret_cast<intptr_t>(free_form_area_proc));
   }
 }
@@ -575,22 +574,19 @@ void obj_set_native_focus(WindowObject* o) {
   if (target && form_object(target).client_window && !xfHasFocus(form_object(target).client_window))
     xfSetFocus(form_object(target).client_window);
 }
-namespace {
-int32_t g_capture_id = 0;  // the object holding the mouse through obj_capture
-uint32_t g_capture_serial = 0;
-}  // namespace
+namespace {}  // namespace
 void obj_capture(WindowObject* o) {
   if (!o) {
-    g_capture_id = 0;
+    windows().capture_id = 0;
     return (void)WinReleaseCapture();
   }
-  g_capture_id = o->handle;
-  g_capture_serial = o->serial;
+  windows().capture_id = o->handle;
+  windows().capture_serial = o->serial;
   if (XfWindow* w = drawing_window(o)) WinSetCapture(w);
 }
 WindowObject* obj_capture_holder() {
-  if (!g_capture_id || !obj_same(g_capture_id, g_capture_serial)) return nullptr;
-  return obj_get(g_capture_id);
+  if (!windows().capture_id || !obj_same(windows().capture_id, windows().capture_serial)) return nullptr;
+  return obj_get(windows().capture_id);
 }
 int32_t app_capture_state() {
   if (!WinQueryCapture()) return 0;
@@ -687,9 +683,9 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
   }
 }
 
-int32_t obj_mdi_menubar_offset() { return g_menubar_offset; }
+int32_t obj_mdi_menubar_offset() { return windows().menubar_offset; }
 void app_frame_client_msg_4139() {
-  g_menubar_offset = 0;
+  windows().menubar_offset = 0;
   if (XfWindow* client = app_frame_client()) WinSendMsg(client, ZWM_APP_102B, 0, 0);
 }
 

@@ -15,6 +15,20 @@
 
 #include "forms/native.h"
 #include "text/buffer.h"
+#include "winsys/window_rec.h"
+
+// What the forms' windows keep (in the forms state, forms/forms_state.h).
+struct ObjWindowState {
+  int32_t menubar_offset = 0;  // the frame's menu-bar offset, from the MDI form made last
+  // The window classes' own procedures behind the client areas of free
+  // forms with a system menu and of MDI forms (null until one is made).
+  XfProc free_form_proc = nullptr;
+  XfProc form_area_proc = nullptr;
+  // The object holding the mouse through obj_capture (0 none), and its
+  // serial: a freed and reused id is not mistaken for it.
+  int32_t capture_id = 0;
+  uint32_t capture_serial = 0;
+};
 
 struct XfWindow;
 struct XfMenu;

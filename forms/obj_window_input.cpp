@@ -106,13 +106,12 @@ void evt_reset_pointer(WindowObject* o) {
 int32_t evt_window_options() { return static_cast<int32_t>(editor_options().flags & (kOptTopLine | kOptPointer)); }
 
 void app_flush_focus_events() {
-  static bool running = false;
   FocusEvents& f = focus_events();
-  if (running || f.lost_running) return;
-  running = true;
+  if (f.flushing || f.lost_running) return;
+  f.flushing = true;
   const int32_t quiet = f.quiet;
   f.deferred = true, f.quiet = 2;  // changes made by the handlers wait for the next flush
   ctl_deliver_focus_events();
   f.quiet = quiet, f.deferred = false;
-  running = false;
+  f.flushing = false;
 }

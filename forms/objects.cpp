@@ -7,6 +7,7 @@
 
 #include "base/handle_heap.h"
 #include "forms/ctl_list.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
 #include "forms/prop_dispatch.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-WindowObject* g_fixed[4] = {};
+std::array<WindowObject*, 4>& fixed() { return forms_state().fixed; }
 
 constexpr std::array<std::string_view, kObjTypeCount> kTypeNames = {
     "",        "",        "form",  "text", "check",   "command", "radio", "frame", "label", "list",
@@ -159,9 +160,9 @@ int32_t objects_init(int32_t screen_width, int32_t screen_height) {
     if (!w || w->handle != id) return ERR_NOT_ENOUGH_MEMORY;  // not a fresh table
     form_object(w).design_visible = 1;
     form_object(w).next = form_object(w).prev = w;
-    g_fixed[id] = w;
+    fixed()[id] = w;
   }
-  WindowObject* app = g_fixed[kAppFormId];
+  WindowObject* app = fixed()[kAppFormId];
   obj_set_type(app, kObjForm);
   set(form_object(app).props, 47, kScalePixels);
   set(form_object(app).props, 11, 1);
@@ -169,7 +170,7 @@ int32_t objects_init(int32_t screen_width, int32_t screen_height) {
   set(form_object(app).props, 41, screen_height + 100);
   set(form_object(app).props, 39, 0);
   set(form_object(app).props, 36, 0);
-  WindowObject* cmd = g_fixed[kCommandLineId];
+  WindowObject* cmd = fixed()[kCommandLineId];
   obj_set_type(cmd, kObjText);
   form_object(cmd).redraw_on = 1;
   return 0;
@@ -183,7 +184,7 @@ void objects_shutdown() {
     if (form_object(w).name_index) hheap_free(static_cast<HeapHandle>(form_object(w).name_index));
     form_object(w).name_index = 0;
   }
-  for (auto& f : g_fixed) f = nullptr;
+  for (auto& f : fixed()) f = nullptr;
 }
 
 WindowObject* obj_get(int32_t id) { return id > 0 ? window_record(id) : nullptr; }
@@ -195,9 +196,9 @@ bool obj_same(int32_t id, uint32_t serial) {
 
 int32_t obj_last_id() { return window_table_count() - 1; }
 
-WindowObject* obj_app_form() { return g_fixed[kAppFormId] ? obj_get(kAppFormId) : nullptr; }
-WindowObject* obj_frame_object() { return g_fixed[kFrameObjectId] ? obj_get(kFrameObjectId) : nullptr; }
-WindowObject* obj_command_line() { return g_fixed[kCommandLineId] ? obj_get(kCommandLineId) : nullptr; }
+WindowObject* obj_app_form() { return fixed()[kAppFormId] ? obj_get(kAppFormId) : nullptr; }
+WindowObject* obj_frame_object() { return fixed()[kFrameObjectId] ? obj_get(kFrameObjectId) : nullptr; }
+WindowObject* obj_command_line() { return fixed()[kCommandLineId] ? obj_get(kCommandLineId) : nullptr; }
 
 // The command executor and the start-up find the frame's edit window here.
 WindowObject* cmd_frame_object() { return obj_frame_object(); }

@@ -5,6 +5,7 @@
 
 #include "base/le.h"
 #include "base/messages.h"
+#include "forms/forms_state.h"
 #include "macro/code_cache.h"
 #include "macro/names.h"
 #include "winsys/bitmap_file.h"
@@ -18,18 +19,13 @@ XfPicture* make_with_display(const std::string& xpm) {
   return p;
 }
 
-PictureMaker g_make = make_with_display;
-PictureFreer g_free = xfFreePicture;
-
-// One cached image, with the name it was made for: an entry whose index a
-// picture of another name took is not mistaken for the old one. (Deleting
-// or replacing a picture entry releases its image.)
-struct CacheSlot {
-  XfPicture* image = nullptr;
-  std::string name;
-};
-std::map<uint32_t, CacheSlot> g_cache;
-uint64_t g_made = 0;
+PictureCache& picture_cache() { return forms_state().pictures; }
+void free_image(const PictureCache& cache, XfPicture* p) {
+  if (PictureFreer f = cache.free)
+    f(p);
+  else
+    xfFreePicture(p);
+}
 
 }  // namespace
 
@@ -97,14 +93,16 @@ int32_t ctl_picture_read_file(const char* path, std::vector<uint8_t>* data) {
 }
 
 void ctl_picture_set_maker(PictureMaker make, PictureFreer free) {
+  PictureCache& cache = picture_cache();
   ctl_picture_release_all();
-  g_make = make ? make : make_with_display;
-  g_free = free ? free : xfFreePicture;
+  cache.make = make;
+  cache.free = free;
 }
 
 XfPicture* ctl_picture_get(uint32_t index) {
+  PictureCache& cache = picture_cache();
   if (!(name_is_valid(index) & NF_PICTURE)) return nullptr;
-  if (auto it = g_cache.find(index); it != g_cache.end()) {
+  if (auto it = cache.slots.find(index); it != cache.slots.end()) {
     if (it->second.name == name_text(index)) return it->second.image;
     ctl_picture_release(index);  // another picture took the index
   }
@@ -116,24 +114,27 @@ XfPicture* ctl_picture_get(uint32_t index) {
   if (ctl_picture_parse({block, e->size}, &r) != 0) return nullptr;
   std::string xpm;
   if (ctl_picture_to_xpm(r, &xpm) != 0) return nullptr;
-  XfPicture* p = g_make(xpm);
+  PictureMaker make = cache.make;
+  XfPicture* p = make ? make(xpm) : make_with_display(xpm);
   if (!p) return nullptr;
-  ++g_made;
-  g_cache[index] = CacheSlot{p, std::string(name_text(index))};
+  ++cache.made;
+  cache.slots[index] = PictureCache::Slot{p, std::string(name_text(index))};
   return p;
 }
 
 void ctl_picture_release(uint32_t index) {
-  auto it = g_cache.find(index);
-  if (it == g_cache.end()) return;
-  if (it->second.image) g_free(it->second.image);
-  g_cache.erase(it);
+  PictureCache& cache = picture_cache();
+  auto it = cache.slots.find(index);
+  if (it == cache.slots.end()) return;
+  if (it->second.image) free_image(cache, it->second.image);
+  cache.slots.erase(it);
 }
 
 void ctl_picture_release_all() {
-  for (auto& [index, slot] : g_cache)
-    if (slot.image) g_free(slot.image);
-  g_cache.clear();
+  PictureCache& cache = picture_cache();
+  for (auto& [index, slot] : cache.slots)
+    if (slot.image) free_image(cache, slot.image);
+  cache.slots.clear();
 }
 
-uint64_t ctl_picture_made_count() { return g_made; }
+uint64_t ctl_picture_made_count() { return picture_cache().made; }

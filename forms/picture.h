@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +50,21 @@ int32_t ctl_picture_read_file(const char* path, std::vector<uint8_t>* data);
 using PictureMaker = XfPicture* (*)(const std::string& xpm);
 using PictureFreer = void (*)(XfPicture* picture);
 void ctl_picture_set_maker(PictureMaker make, PictureFreer free);
+
+// The images made of pictures (in the forms state, forms/forms_state.h).
+// Invariant: each cached image was made by `make` and goes with `free`;
+// a slot whose name is not its index's name now belongs to a picture that
+// was replaced.
+struct PictureCache {
+  struct Slot {
+    XfPicture* image = nullptr;
+    std::string name;
+  };
+  PictureMaker make = nullptr;  // null: from the XPM text on the display
+  PictureFreer free = nullptr;  // null: the window system's
+  std::map<uint32_t, Slot> slots;
+  uint64_t made = 0;
+};
 
 // The image of names entry `index`, made once and cached: null unless the
 // entry is a picture whose data load and convert.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/handle_heap.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "forms/prop_table.h"
 #include "forms/templates.h"
@@ -19,11 +20,9 @@
 #include "macro/stack.h"
 #include "macro/varheap.h"
 
-PropDispatchState prop_state;
+PropDispatchState& prop_state() { return forms_state().props; }
 
 namespace {
-
-PropertyBlock g_tpl_copy;  // the template record an access works on
 
 // Ids whose set leaves designChanged alone.
 bool marks_design_change(uint32_t id) { return id != 72 && id != 73 && id != 74 && id != 103 && id != 155; }
@@ -58,7 +57,7 @@ ErrorCode resolve(int64_t handle, bool allow_current, Target* t) {
     }
     return 0;
   }
-  if (!tpl_is_template(high) || !tpl_read(high, low, &g_tpl_copy) || g_tpl_copy.type == 0)
+  if (!tpl_is_template(high) || !tpl_read(high, low, &prop_state().tpl_copy) || prop_state().tpl_copy.type == 0)
     return ERR_INVALID_OBJECT_HANDLE;
   t->tpl = true;
   t->tpl_index = high;
@@ -68,7 +67,7 @@ ErrorCode resolve(int64_t handle, bool allow_current, Target* t) {
 
 // The access checks shared by get and set; 0 or the refusal (not raised).
 ErrorCode check_access(const Target& t, const PropertyRecord& r, bool set) {
-  PropDispatchState& s = prop_state;
+  PropDispatchState& s = prop_state();
   s.obj = t.obj;
   s.view = nullptr;
   s.buf = nullptr;
@@ -76,7 +75,7 @@ ErrorCode check_access(const Target& t, const PropertyRecord& r, bool set) {
   s.tpl_control = t.control;
   s.id = r.id;
   if (t.tpl) {
-    s.block = &g_tpl_copy;
+    s.block = &prop_state().tpl_copy;
     if (!(r.flags & (set ? kPropTplSet : kPropTplGet))) return ERR_REQUIRES_DISPLAYED_OBJECT;
   } else {
     s.block = &form_object(t.obj).props;
@@ -122,7 +121,7 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
     vm_raise_error(in, e);
     return e;
   }
-  PropDispatchState& s = prop_state;
+  PropDispatchState& s = prop_state();
   s.str.assign(v.text);
   s.num = s.dec = v.number;
   if (v.has_text && !(r.flags & (kPropString | kPropFontText | kPropStateText))) {
@@ -143,7 +142,7 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
   }
   const int32_t depth = in.vm.frame_depth;
   r.setter(in);
-  if (t.tpl) tpl_write(t.tpl_index, t.control, g_tpl_copy);
+  if (t.tpl) tpl_write(t.tpl_index, t.control, prop_state().tpl_copy);
   const bool unwound = in.vm.frame_depth < depth || (depth > 0 && !macro_running(in));
   if (!unwound && noted && obj_same(noted, serial) && marks_design_change(id)) {
     WindowObject* o = obj_get(noted);
@@ -362,26 +361,26 @@ void obj_free_strings(WindowObject* obj) {
 void prop_get_int_push(Interp& in) {
   // A whole word reads back signed; a narrower field (at most 16 bits wide
   // here) is never negative.
-  vm_push_int(in, prop_field_value(*prop_state.block, prop_state.id));
+  vm_push_int(in, prop_field_value(*prop_state().block, prop_state().id));
 }
 
 void prop_set_from_int(Interp&) {
-  prop_set_field(*prop_state.block, prop_state.id, static_cast<uint32_t>(prop_state.num));
+  prop_set_field(*prop_state().block, prop_state().id, static_cast<uint32_t>(prop_state().num));
 }
 
-void prop_set_flag(Interp&) { prop_set_field(*prop_state.block, prop_state.id, prop_state.num != 0); }
+void prop_set_flag(Interp&) { prop_set_field(*prop_state().block, prop_state().id, prop_state().num != 0); }
 
 void prop_get_string_push(Interp& in) {
-  const std::string_view s = prop_state.obj ? prop_block_string(*prop_state.block, prop_state.id)
-                                            : tpl_string(*prop_state.block, prop_state.id);
+  const std::string_view s = prop_state().obj ? prop_block_string(*prop_state().block, prop_state().id)
+                                              : tpl_string(*prop_state().block, prop_state().id);
   const std::string copy(s);  // the push may move the heap
   vm_push_bytes(in, copy.data(), static_cast<int32_t>(copy.size()));
 }
 
 void prop_set_string_value(Interp& in) {
-  const std::string_view v = prop_state.str.view();
-  const int32_t r = prop_state.obj ? prop_block_set_string(*prop_state.block, prop_state.id, v)
-                                   : tpl_update_string(*prop_state.block, prop_state.id, v);
+  const std::string_view v = prop_state().str.view();
+  const int32_t r = prop_state().obj ? prop_block_set_string(*prop_state().block, prop_state().id, v)
+                                     : tpl_update_string(*prop_state().block, prop_state().id, v);
   if (r != 0) vm_raise_fatal(in, ERR_NOT_ENOUGH_MEMORY);
 }
 

@@ -39,8 +39,10 @@ struct PropDispatchState {
   LStrLine str;              // value of a set, as text
   int32_t dec = 0;           // value through the decimal parser (flag 0x80)
   int32_t num = 0;           // value through the integer parser
+  PropertyBlock tpl_copy;    // the template record an access works on
 };
-extern PropDispatchState prop_state;
+// The access under way (in the forms state, forms/forms_state.h).
+PropDispatchState& prop_state();
 
 // Handles: the high half 0 names a live object (0 the current one where
 // allowed), a high half n a control of form template n.

@@ -31,14 +31,14 @@
 
 namespace {
 
-PropDispatchState& S = prop_state;
+PropDispatchState& S() { return prop_state(); }
 
-WindowObject* live() { return S.obj; }
-uint32_t field() { return prop_get_field(*S.block, S.id); }
-void store(uint32_t v) { prop_set_field(*S.block, S.id, v); }
-void store_num() { store(static_cast<uint32_t>(S.num)); }
-bool is_flag() { return prop_record(S.id).mask >> prop_record(S.id).shift == 1; }
-void store_flag_or_num() { is_flag() ? store(S.num != 0) : store_num(); }
+WindowObject* live() { return S().obj; }
+uint32_t field() { return prop_get_field(*S().block, S().id); }
+void store(uint32_t v) { prop_set_field(*S().block, S().id, v); }
+void store_num() { store(static_cast<uint32_t>(S().num)); }
+bool is_flag() { return prop_record(S().id).mask >> prop_record(S().id).shift == 1; }
+void store_flag_or_num() { is_flag() ? store(S().num != 0) : store_num(); }
 void push_id(Interp& in, const WindowObject* o) { vm_push_int(in, o ? o->handle : 0); }
 void push_string(Interp& in, std::string_view s) {
   const std::string copy(s);
@@ -61,21 +61,21 @@ bool frame_child(const WindowObject* o) { return obj_is_frame_child(o); }
 PropertyBlock* owner_block() {
   if (live() && obj_is_part(live()))
     if (WindowObject* o = obj_get(live()->owner)) return &form_object(o).props;
-  return S.block;
+  return S().block;
 }
 // The edit part's block for a combo box.
 PropertyBlock* edit_part_block() {
   if (live() && live()->type == kObjCombo)
     if (WindowObject* e = obj_get(form_object(live()).edit_part)) return &form_object(e).props;
-  return S.block;
+  return S().block;
 }
 
 }  // namespace
 
 void pa_set_default_button(Interp&) {
-  store(S.num != 0);
+  store(S().num != 0);
   WindowObject* o = live();
-  if (!o || S.num == 0) return;
+  if (!o || S().num == 0) return;
   struct Arg {
     WindowObject* self;
   } a{o};
@@ -101,10 +101,10 @@ void pa_set_default_button(Interp&) {
 void pa_set_enabled(Interp&) {
   WindowObject* o = live();
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  store(S.num != 0);
+  store(S().num != 0);
   if (!o || form_object(o).design_mode) return;
-  native_ops(o).enable(o, S.num != 0);
-  if (S.num == 0) redraw_bits |= 4;
+  native_ops(o).enable(o, S().num != 0);
+  if (S().num == 0) redraw_bits |= 4;
 }
 
 void pa_set_font_flag(Interp&) {
@@ -138,7 +138,7 @@ bool cell_number(std::string_view s, int32_t* out) {
 }  // namespace
 
 void pa_set_font_size(Interp&) {
-  const std::string_view t = bi_strip_blanks(S.str.view());
+  const std::string_view t = bi_strip_blanks(S().str.view());
   LStrLine l;
   l.assign(t);
   lstr_number_error = 0;
@@ -158,18 +158,18 @@ void pa_set_font_size(Interp&) {
 
 void pa_set_visible(Interp&) {
   WindowObject* o = live();
-  if (o && ((o == obj_frame_object() && S.num == 0) || o == obj_command_line()))
+  if (o && ((o == obj_frame_object() && S().num == 0) || o == obj_command_line()))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
-  store(S.num != 0);
-  if (!o || (form_object(o).design_mode && S.num == 0)) return;
+  store(S().num != 0);
+  if (!o || (form_object(o).design_mode && S().num == 0)) return;
   if (o->type == kObjList && obj_is_part(o) && !form_object(o).design_mode && form_object(o).client_window) {
     // A combo box's list drops down or closes, from where the box is.
     store(old);
-    combo_show_dropdown(o, S.num != 0);
+    combo_show_dropdown(o, S().num != 0);
     return;
   }
-  native_ops(o).show(o, S.num != 0);
+  native_ops(o).show(o, S().num != 0);
 }
 
 void pa_set_style(Interp&) {
@@ -239,34 +239,34 @@ void pa_set_window_state(Interp&) {
   WindowObject* o = live();
   if (o && o->type != kObjFrame && o->type != kObjForm) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   char c = 0;
-  if (val_option_letter(&c, "MINR", S.str.view()) != 0 || c == 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (val_option_letter(&c, "MINR", S().str.view()) != 0 || c == 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   if (o && !form_object(o).design_mode) native_ops(o).set_state(o, c);
   store(static_cast<uint8_t>(c));
   if (o) form_object(o).show_state = static_cast<uint8_t>(c == 'R' ? 'N' : c);
 }
 
 void pa_set_pointer(Interp&) {
-  if (!((S.num >= 0 && S.num <= 11) || S.num == 255)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (!((S().num >= 0 && S().num <= 11) || S().num == 255)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   store_num();
-  if (live()) native_ops(live()).set_pointer(live(), S.num);
+  if (live()) native_ops(live()).set_pointer(live(), S().num);
 }
 
 void pa_set_event_table(Interp&) {
-  const int32_t v = S.num < 0 ? -S.num : S.num;
+  const int32_t v = S().num < 0 ? -S().num : S().num;
   if (v != 0 && !evtab_is_table(v)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   store(static_cast<uint32_t>(v));
 }
 
 void pa_get_name(Interp& in) {
-  std::string n(live() ? prop_block_string(*S.block, Prop::Name) : tpl_string(*S.block, Prop::Name));
+  std::string n(live() ? prop_block_string(*S().block, Prop::Name) : tpl_string(*S().block, Prop::Name));
   std::replace(n.begin(), n.end(), '-', '_');
   push_string(in, n);
 }
 
 void pa_set_name(Interp&) {
-  std::string n(S.str.view());
+  std::string n(S().str.view());
   std::replace(n.begin(), n.end(), '_', '-');
-  if (prop_block_set_string(*S.block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_block_set_string(*S().block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
   WindowObject* o = live();
   if (o && o->type != kObjForm)
     if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index) {
@@ -320,7 +320,7 @@ int32_t to_px(int32_t unit, uint32_t id, int32_t v) {
 void pa_get_geometry(Interp& in) {
   int32_t r[4];
   if (live() && native_ops(live()).get_rect(live(), r))
-    return (void)vm_push_int(in, to_unit(obj_container_unit(live(), kContainerScale), S.id, r[geo_index(S.id)]));
+    return (void)vm_push_int(in, to_unit(obj_container_unit(live(), kContainerScale), S().id, r[geo_index(S().id)]));
   prop_get_int_push(in);
 }
 
@@ -331,21 +331,21 @@ void pa_set_geometry(Interp&) {
   if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
   if (o && native_ops(o).get_rect(o, r)) {
-    r[geo_index(S.id)] = to_px(obj_container_unit(o, kContainerScale), S.id, S.num);
+    r[geo_index(S().id)] = to_px(obj_container_unit(o, kContainerScale), S().id, S().num);
     native_ops(o).set_rect(o, r);
   }
   // An MDI form's new height changes what it takes of the frame's client:
   // the client arranges itself again (a template being loaded sets every
   // value and is arranged once it stands).
-  if (o && S.id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading())
+  if (o && S().id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading())
     app_frame_client_msg_4139();
 }
 
 void pa_set_value(Interp& in) {
   WindowObject* o = live();
-  int32_t v = S.num;
-  if (S.block->type == kObjCheck && v >= 3) v = 1;
-  prop_set_field(*S.block, S.id, static_cast<uint32_t>(v));
+  int32_t v = S().num;
+  if (S().block->type == kObjCheck && v >= 3) v = 1;
+  prop_set_field(*S().block, S().id, static_cast<uint32_t>(v));
   if (!o) return;
   if (vm_check_break(in) != 0) return;  // the macro was broken off
   if (o->type == kObjGauge) repaint(o);
@@ -357,10 +357,10 @@ void pa_set_scale_mode(Interp&) {
   if (o && ((o->type != kObjForm && o->type != kObjPicture) || o == obj_command_line() || o == obj_frame_object() ||
             frame_child(o)))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  const int32_t old = prop_field_value(*S.block, Prop::ScaleMode);
+  const int32_t old = prop_field_value(*S().block, Prop::ScaleMode);
   store_num();
   if (!o) return;
-  const int32_t now = prop_field_value(*S.block, Prop::ScaleMode);
+  const int32_t now = prop_field_value(*S().block, Prop::ScaleMode);
   if (WindowObject* first = form_object(o).first_child) {
     WindowObject* c = first;
     do {
@@ -387,22 +387,22 @@ void pa_set_text(Interp& in) {
 
 void pa_get_edit_part_int(Interp& in) {
   const PropertyBlock* b = edit_part_block();
-  const uint32_t v = prop_get_field(*b, S.id);
+  const uint32_t v = prop_get_field(*b, S().id);
   vm_push_int(in, static_cast<int32_t>(v));
 }
 
 void pa_set_text_layout(Interp&) {
-  prop_set_field(*edit_part_block(), S.id, static_cast<uint32_t>(S.num));
+  prop_set_field(*edit_part_block(), S().id, static_cast<uint32_t>(S().num));
   if (live()) repaint(live()), relayout(live());
 }
 
 void pa_set_picture(Interp&) {
   PropertyBlock* b = edit_part_block();
   const uint32_t old = prop_get_field(*b, Prop::Picture);
-  prop_set_field(*b, Prop::Picture, static_cast<uint32_t>(S.num));
+  prop_set_field(*b, Prop::Picture, static_cast<uint32_t>(S().num));
   WindowObject* o = live();
   if (!o) return;
-  if (old != prop_get_field(*b, Prop::Picture) || S.num == 0) {
+  if (old != prop_get_field(*b, Prop::Picture) || S().num == 0) {
     repaint(o);
   } else {
     // The same picture again: every object showing it is redrawn.
@@ -414,7 +414,7 @@ void pa_set_picture(Interp&) {
 }
 
 void pa_get_mouse_part(Interp& in) { vm_push_int(in, form_object(live()).mouse_part); }
-void pa_set_mouse_part(Interp&) { form_object(live()).mouse_part = S.num; }
+void pa_set_mouse_part(Interp&) { form_object(live()).mouse_part = S().num; }
 
 void pa_set_redraw_after(Interp&) {
   store_flag_or_num();
@@ -433,7 +433,7 @@ void pa_get_owner_combo(Interp& in) {
   push_id(in, c && c->type == kObjCombo ? c : nullptr);
 }
 
-void pa_get_type(Interp& in) { vm_push_int(in, S.block->type); }
+void pa_get_type(Interp& in) { vm_push_int(in, S().block->type); }
 
 namespace {
 // The next sibling, 0 at the end of the parent's ring.
@@ -443,17 +443,17 @@ WindowObject* next_sibling(WindowObject* o) {
                                                                                          : nullptr;
 }
 int64_t tpl_link(uint16_t control) {
-  return control ? (static_cast<int64_t>(S.tpl_index) << kHandleTemplateShift) | control : 0;
+  return control ? (static_cast<int64_t>(S().tpl_index) << kHandleTemplateShift) | control : 0;
 }
 }  // namespace
 
 void pa_get_first_child(Interp& in) {
-  if (!live()) return bi_push_int64(in, tpl_link(S.block->child));
+  if (!live()) return bi_push_int64(in, tpl_link(S().block->child));
   push_id(in, form_object(live()).first_child);
 }
 
 void pa_get_next_sibling(Interp& in) {
-  if (!live()) return bi_push_int64(in, tpl_link(S.block->next));
+  if (!live()) return bi_push_int64(in, tpl_link(S().block->next));
   push_id(in, next_sibling(live()));
 }
 
@@ -462,7 +462,7 @@ void pa_set_own_paint(Interp&) {
   if (o && !form_object(o).design_mode && (frame_child(o) || form_object(o).mdi_form))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field();
-  store(S.num != 0);
+  store(S().num != 0);
   if (o && !form_object(o).design_mode && old != field()) recreate(o);
 }
 
@@ -471,9 +471,9 @@ void pa_get_design_mode(Interp& in) { vm_push_int(in, form_object(live()).design
 
 void pa_set_design_mode(Interp&) {
   WindowObject* o = live();
-  if ((S.num != 0) != (form_object(o).design_mode != 0) || (S.num != 0 && S.num != 1))
+  if ((S().num != 0) != (form_object(o).design_mode != 0) || (S().num != 0 && S().num != 1))
     return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  obj_tree_set_design_mode(o, static_cast<uint8_t>(S.num));
+  obj_tree_set_design_mode(o, static_cast<uint8_t>(S().num));
 }
 
 void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live()).selected); }
@@ -481,11 +481,11 @@ void pa_set_selected(Interp&) {
   WindowObject* o = live();
   if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  obj_set_selected(obj_owner_or_self(o), S.num != 0);
+  obj_set_selected(obj_owner_or_self(o), S().num != 0);
 }
 
 void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(live()) ? 1 : 0); }
-void pa_set_design_changed(Interp&) { obj_tree_set_design_changed(live(), S.num != 0); }
+void pa_set_design_changed(Interp&) { obj_tree_set_design_changed(live(), S().num != 0); }
 
 void pa_set_range(Interp&) {
   store_num();
@@ -507,16 +507,16 @@ void pa_get_combo_string(Interp& in) {
 }
 void pa_set_combo_string(Interp& in) {
   if (!live()) return prop_set_string_value(in);
-  if (prop_block_set_string(*owner_block(), Prop::ListString, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_block_set_string(*owner_block(), Prop::ListString, S().str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
 void pa_get_object_word(Interp& in) { vm_push_int(in, form_object(live()).object_word); }
-void pa_set_object_word(Interp&) { form_object(live()).object_word = S.num; }
+void pa_set_object_word(Interp&) { form_object(live()).object_word = S().num; }
 
 void pa_get_combo_flag(Interp& in) {
   vm_push_int(in, static_cast<int32_t>(prop_get_field(*owner_block(), Prop::TextOption)));
 }
-void pa_set_combo_flag(Interp&) { prop_set_field(*owner_block(), Prop::TextOption, S.num != 0); }
+void pa_set_combo_flag(Interp&) { prop_set_field(*owner_block(), Prop::TextOption, S().num != 0); }
 
 void pa_get_prev_sibling(Interp& in) {
   WindowObject* o = live();
@@ -525,13 +525,13 @@ void pa_get_prev_sibling(Interp& in) {
 }
 
 void pa_get_arrange_group(Interp& in) { vm_push_int(in, live()->group); }
-void pa_set_arrange_group(Interp&) { live()->group = S.num; }
+void pa_set_arrange_group(Interp&) { live()->group = S().num; }
 void pa_get_flags(Interp& in) { vm_push_int(in, live()->flags); }
-void pa_set_flags(Interp&) { live()->flags = (S.num & ~kWinHidden) | (live()->flags & kWinHidden); }
+void pa_set_flags(Interp&) { live()->flags = (S().num & ~kWinHidden) | (live()->flags & kWinHidden); }
 
 void pa_get_handle(Interp& in) { push_id(in, live()); }
 void pa_set_handle(Interp&) {
-  WindowObject* o = obj_get(S.num);
+  WindowObject* o = obj_get(S().num);
   if (!o) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   if (o != window_current()) window_set_current(o, 0);
 }
@@ -564,8 +564,8 @@ void pa_set_design_visible(Interp&) {
   // The handles go first and come back for a selected object: the area
   // they cover is painted again once the object is shown or hidden.
   obj_draw_grab_handles(o);
-  form_object(o).design_visible = S.num != 0;
-  native_ops(o).show(o, S.num != 0);
+  form_object(o).design_visible = S().num != 0;
+  native_ops(o).show(o, S().num != 0);
   // A windowless object (an image) is drawn by its parent, no window of its
   // own appears or goes.
   if (!form_object(o).frame_window && !form_object(o).client_window) native_ops(o).repaint(o);
@@ -577,19 +577,19 @@ void pa_set_design_visible(Interp&) {
 void pa_get_modal_level(Interp& in) { vm_push_int(in, form_object(live()).modal_level); }
 
 void pa_get_free_string(Interp& in) {
-  push_string(in, prop_slot_string(form_object(live()).free_string[S.id == 152 ? 0 : 1]));
+  push_string(in, prop_slot_string(form_object(live()).free_string[S().id == 152 ? 0 : 1]));
 }
 void pa_set_free_string(Interp&) {
-  if (prop_assign_string_slot(&form_object(live()).free_string[S.id == 152 ? 0 : 1], S.str.view()) != 0)
+  if (prop_assign_string_slot(&form_object(live()).free_string[S().id == 152 ? 0 : 1], S().str.view()) != 0)
     prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
 void pa_get_byte_option(Interp& in) { vm_push_int(in, form_object(live()).byte_option); }
-void pa_set_byte_option(Interp&) { form_object(live()).byte_option = static_cast<uint8_t>(S.num); }
+void pa_set_byte_option(Interp&) { form_object(live()).byte_option = static_cast<uint8_t>(S().num); }
 
 void pa_get_window_id(Interp& in) { vm_push_int(in, window_id_of(live())); }
 void pa_set_window_id(Interp&) {
-  if (window_id_activate(S.num) != 0) prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (window_id_activate(S().num) != 0) prop_refuse(ERR_INVALID_ARGUMENT, false);
 }
 
 void pa_get_container_scale(Interp& in) { vm_push_int(in, obj_container_unit(live(), kContainerScale)); }
@@ -598,9 +598,9 @@ void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(live(), k
 void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live()).last_mdi_form); }
 // A set loads a form template as an MDI child of the frame.
 void pa_set_last_mdi_form(Interp& in) {
-  if (S.num <= 0 || !tpl_is_template(static_cast<uint32_t>(S.num))) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (S().num <= 0 || !tpl_is_template(static_cast<uint32_t>(S().num))) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   const uint32_t unwinds = in.catches.unwinds;
-  const int32_t id = form_load_mdi(static_cast<uint32_t>(S.num));
+  const int32_t id = form_load_mdi(static_cast<uint32_t>(S().num));
   if (id < 0) return prop_refuse(static_cast<ErrorCode>(id), false);
   // The new form becomes current when the macro goes on normally.
   if (WindowObject* f = obj_get(id); f && in.catches.unwinds == unwinds) window_make_current_redraw(f);
@@ -612,8 +612,8 @@ void pa_get_menu(Interp& in) { vm_push_int(in, form_object(live()).menu); }
 void pa_get_redraw_on(Interp& in) { vm_push_int(in, form_object(obj_owner_or_self(live())).redraw_on); }
 void pa_set_redraw_on(Interp&) {
   WindowObject* o = obj_owner_or_self(live());
-  form_object(o).redraw_on = S.num != 0;
-  if (S.num == 1) obj_redraw_after_change(o, false);
+  form_object(o).redraw_on = S().num != 0;
+  if (S().num == 1) obj_redraw_after_change(o, false);
 }
 
 void pa_get_inner_window(Interp& in) {

@@ -26,16 +26,16 @@
 
 namespace {
 
-PropDispatchState& S = prop_state;
+PropDispatchState& S() { return prop_state(); }
 
 // The display word of a view that marks its saved scroll point (-1 none).
 constexpr int kScrollPointWord = 3;
 constexpr int32_t kMaxCursorColumn = 1023;
 constexpr int32_t kCharTableSize = 256;
 
-WindowObject* win() { return S.obj; }
-BufferRec* buf() { return S.buf; }
-PosRecord* view() { return S.view; }
+WindowObject* win() { return S().obj; }
+BufferRec* buf() { return S().buf; }
+PosRecord* view() { return S().view; }
 
 void push_string(Interp& in, std::string_view s) {
   const std::string copy(s);
@@ -98,7 +98,7 @@ void pv_get_cursor_x(Interp& in) { vm_push_int(in, view_cursor_x(win())); }
 
 void pv_set_cursor_x(Interp&) {
   const int32_t area = view_area_width(win());
-  const int32_t x = std::clamp(S.num, 0, std::max(area - 1, 0));
+  const int32_t x = std::clamp(S().num, 0, std::max(area - 1, 0));
   // The column counts from the text's start, scrolled out or not.
   const int32_t col = std::min(view_column_at_x(win(), x + view_h_offset(win())), kMaxCursorColumn);
   if (col != view()->column) {
@@ -108,7 +108,7 @@ void pv_set_cursor_x(Interp&) {
 }
 
 void pv_get_cursor_y(Interp& in) { vm_push_int(in, view()->row * std::max(win()->line_height, 1)); }
-void pv_set_cursor_y(Interp&) { move_to_row(std::max(S.num, 0) / std::max(win()->line_height, 1)); }
+void pv_set_cursor_y(Interp&) { move_to_row(std::max(S().num, 0) / std::max(win()->line_height, 1)); }
 
 void pv_get_line(Interp& in) {
   redraw_bits |= 8;
@@ -119,7 +119,7 @@ void pv_set_line(Interp& in) {
   line_flush_current();
   // In 64 bits: a wanted line near either end of the int range is as far
   // from the cursor as it says, never wrapped to the other side.
-  const int64_t n = S.dec;
+  const int64_t n = S().dec;
   PosRecord* v = view();
   BufferRec* b = buf();
   int64_t line = cursor_line();
@@ -158,13 +158,13 @@ void pv_get_line_count(Interp& in) {
 void pv_get_column(Interp& in) { vm_push_int(in, view()->column + 1); }
 void pv_set_column(Interp&) {
   // In 64 bits: the least int, less one, would wrap to the largest column.
-  view()->column = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S.num} - 1, 0, kMaxCursorColumn));
+  view()->column = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S().num} - 1, 0, kMaxCursorColumn));
   redraw_bits |= 0x2010;
 }
 
 void pv_get_buf_name(Interp& in) { push_string(in, buf()->name.view()); }
 void pv_set_buf_name(Interp& in) {
-  if (const int32_t r = buf_set_name_current(S.str.view()); r != 0) vm_raise_error(in, r);
+  if (const int32_t r = buf_set_name_current(S().str.view()); r != 0) vm_raise_error(in, r);
 }
 
 void pv_get_modified(Interp& in) {
@@ -175,15 +175,15 @@ void pv_set_modified(Interp&) {
   line_flush_current();
   // Unmodified means "as its file is now", as after a save: undoing back
   // past this point makes it modified again.
-  if (S.num == 0 && buf()->modified) undo_note_save(buf());
-  buf()->modified = static_cast<uint8_t>(S.num);
+  if (S().num == 0 && buf()->modified) undo_note_save(buf());
+  buf()->modified = static_cast<uint8_t>(S().num);
   redraw_buffer(32);
 }
 
 void pv_get_buf_handle(Interp& in) { vm_push_int(in, buf()->handle); }
 void pv_set_buf_handle(Interp&) {
   // Handles start at 0: the first buffer, the command line's, is live.
-  BufferRec* b = buf_record(S.num);
+  BufferRec* b = buf_record(S().num);
   if (!b) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   view_show_buffer(b, 0);
 }
@@ -191,31 +191,32 @@ void pv_set_buf_handle(Interp&) {
 void pv_get_margins(Interp& in) { push_string(in, int_list(buf()->margins, kMarginCount, false)); }
 void pv_set_margins(Interp& in) {
   vm_set_rc(in, 0);
-  if (const int32_t r = buf_parse_tabs_margins(S.str.view(), buf()->margins, kMarginCount); r != 0) vm_set_rc(in, r);
+  if (const int32_t r = buf_parse_tabs_margins(S().str.view(), buf()->margins, kMarginCount); r != 0) vm_set_rc(in, r);
 }
 
 void pv_get_tabs(Interp& in) { push_string(in, int_list(buf()->tab_stops, kTabStopCount, true)); }
 void pv_set_tabs(Interp& in) {
   vm_set_rc(in, 0);
-  if (const int32_t r = buf_parse_tabs_margins(S.str.view(), buf()->tab_stops, kTabStopCount); r != 0) vm_set_rc(in, r);
+  if (const int32_t r = buf_parse_tabs_margins(S().str.view(), buf()->tab_stops, kTabStopCount); r != 0)
+    vm_set_rc(in, r);
   redraw_buffer(0x8000);
 }
 
 void pv_get_mode_name(Interp& in) { push_string(in, buf()->locals.mode_name.view()); }
-void pv_set_mode_name(Interp&) { buf_set_mode_name(buf(), S.str.view()); }
+void pv_set_mode_name(Interp&) { buf_set_mode_name(buf(), S().str.view()); }
 
 void pv_get_record_len(Interp& in) { vm_push_int(in, buf()->record_len); }
 void pv_get_wrap_byte(Interp& in) { vm_push_int(in, buf()->wrap_flags); }
-void pv_set_wrap_byte(Interp&) { buf()->wrap_flags = static_cast<uint8_t>(S.num); }
+void pv_set_wrap_byte(Interp&) { buf()->wrap_flags = static_cast<uint8_t>(S().num); }
 void pv_get_tab_display(Interp& in) { vm_push_int(in, buf()->no_tab_expand); }
 void pv_set_tab_display(Interp&) {
-  buf()->no_tab_expand = static_cast<uint8_t>(S.num);
+  buf()->no_tab_expand = static_cast<uint8_t>(S().num);
   redraw_buffer(0x8000);
 }
 void pv_get_indent_tabs(Interp& in) { vm_push_int(in, buf()->indent_tabs); }
-void pv_set_indent_tabs(Interp&) { buf()->indent_tabs = static_cast<uint8_t>(S.num); }
+void pv_set_indent_tabs(Interp&) { buf()->indent_tabs = static_cast<uint8_t>(S().num); }
 void pv_get_buf_flags(Interp& in) { vm_push_int(in, buf()->flags); }
-void pv_set_buf_flags(Interp&) { buf()->flags = static_cast<uint8_t>(S.num); }
+void pv_set_buf_flags(Interp&) { buf()->flags = static_cast<uint8_t>(S().num); }
 
 void pv_get_eol(Interp& in) {
   const BufferRec* b = buf();
@@ -227,20 +228,20 @@ void pv_get_eol(Interp& in) {
 void pv_get_undo_limit(Interp& in) { vm_push_int(in, buf()->undo_limit); }
 void pv_set_undo_limit(Interp&) {
   BufferRec* b = buf();
-  if (S.num < 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  if (S.num == 0) return undo_enable(b, 0);
+  if (S().num < 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (S().num == 0) return undo_enable(b, 0);
   if (b->undo_limit == 0) {
     // Undo comes back on: a new history starts at the current state.
     line_flush_current();
-    undo_enable(b, S.num);
+    undo_enable(b, S().num);
     undo_checkpoint(view(), b);
     return;
   }
-  b->undo_limit = S.num;
+  b->undo_limit = S().num;
 }
 
 void pv_get_user_word(Interp& in) { vm_push_int(in, buf()->user_word); }
-void pv_set_user_word(Interp&) { buf()->user_word = S.num; }
+void pv_set_user_word(Interp&) { buf()->user_word = S().num; }
 void pv_get_byte_count(Interp& in) { push_unsigned(in, static_cast<uint64_t>(buf()->bytes)); }
 void pv_get_rows(Interp& in) { vm_push_int(in, win()->rows); }
 void pv_get_columns(Interp& in) { vm_push_int(in, win()->columns); }
@@ -248,17 +249,17 @@ void pv_get_vscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(vi
 void pv_get_hscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_h_scroll_max(win()))); }
 void pv_get_line_height(Interp& in) { vm_push_int(in, win()->line_height); }
 void pv_get_char_width(Interp& in) { vm_push_int(in, view_char_width(win())); }
-void pv_get_layout_rect(Interp& in) { vm_push_int(in, form_object(win()).layout_rect[S.id - 133]); }
-void pv_set_layout_rect(Interp&) { form_object(win()).layout_rect[S.id - 133] = S.num; }
+void pv_get_layout_rect(Interp& in) { vm_push_int(in, form_object(win()).layout_rect[S().id - 133]); }
+void pv_set_layout_rect(Interp&) { form_object(win()).layout_rect[S().id - 133] = S().num; }
 void pv_get_key_handler(Interp& in) { vm_push_int(in, buf()->key_handler); }
-void pv_set_key_handler(Interp&) { buf()->key_handler = S.num; }
+void pv_set_key_handler(Interp&) { buf()->key_handler = S().num; }
 void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(win())); }
 void pv_get_fixed_pitch(Interp& in) { vm_push_int(in, view_fixed_pitch(win()) ? 1 : 0); }
 void pv_get_cursor_row(Interp& in) { vm_push_int(in, view()->row); }
-void pv_set_cursor_row(Interp&) { move_to_row(S.num); }
+void pv_set_cursor_row(Interp&) { move_to_row(S().num); }
 void pv_get_scroll_point(Interp& in) { vm_push_int(in, view()->display[kScrollPointWord]); }
 void pv_set_scroll_point(Interp&) {
-  view()->display[kScrollPointWord] = S.num;
+  view()->display[kScrollPointWord] = S().num;
   redraw_buffer(0x2002);
 }
 
@@ -267,7 +268,7 @@ void pv_get_char_table(Interp& in) {
   push_string(in, t.size() == kCharTableSize ? t : std::string_view());
 }
 void pv_set_char_table(Interp&) {
-  const std::string_view v = S.str.view();
+  const std::string_view v = S().str.view();
   if (!v.empty() && v.size() != kCharTableSize) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   redraw_buffer(2);
   if (prop_assign_string_slot(&buf()->char_table, v.empty() ? std::nullopt : std::optional(v)) != 0)
@@ -275,12 +276,12 @@ void pv_set_char_table(Interp&) {
 }
 
 void pv_get_user_byte(Interp& in) { vm_push_int(in, buf()->user_byte); }
-void pv_set_user_byte(Interp&) { buf()->user_byte = static_cast<uint8_t>(S.num); }
+void pv_set_user_byte(Interp&) { buf()->user_byte = static_cast<uint8_t>(S().num); }
 
 void pv_get_buf_event_table(Interp& in) { vm_push_int(in, buf()->locals.event_table); }
 void pv_set_buf_event_table(Interp&) {
-  if (S.num != 0 && !evtab_is_table(S.num)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  buf()->locals.event_table = S.num;
+  if (S().num != 0 && !evtab_is_table(S().num)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  buf()->locals.event_table = S().num;
 }
 
 void pv_get_file_date(Interp& in) {
@@ -295,7 +296,7 @@ void pv_get_file_date(Interp& in) {
 // The parts are checked against their ranges before anything is stored
 // (a month of 99 or 99999 milliseconds would not fit their fields).
 void pv_set_file_date(Interp&) {
-  const std::string_view t = S.str.view();
+  const std::string_view t = S().str.view();
   if (t.empty()) {
     buf()->file_time.year = 0;
     return;
@@ -318,14 +319,14 @@ void pv_set_file_date(Interp&) {
 }
 
 void pv_get_word_chars(Interp& in) { push_string(in, buf()->word_chars.view()); }
-void pv_set_word_chars(Interp&) { buf()->word_chars.assign(S.str.view()); }
+void pv_set_word_chars(Interp&) { buf()->word_chars.assign(S().str.view()); }
 
 void pv_get_lexer(Interp& in) {
   const LexerDef* lexer = lex_by_handle(buf()->lexer);
   push_string(in, lexer ? std::string_view(lexer->name) : std::string_view());
 }
 void pv_set_lexer(Interp&) {
-  const std::string_view name = S.str.view();
+  const std::string_view name = S().str.view();
   LexerDef* lexer = name.empty() ? nullptr : lex_find(name);
   if (!name.empty() && !lexer) return;  // an unknown lexer changes nothing
   if (lexer != lex_by_handle(buf()->lexer)) {
@@ -336,10 +337,10 @@ void pv_set_lexer(Interp&) {
 
 void pv_get_second_string(Interp& in) { push_string(in, prop_slot_string(buf()->second_string)); }
 void pv_set_second_string(Interp&) {
-  if (prop_assign_string_slot(&buf()->second_string, S.str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_assign_string_slot(&buf()->second_string, S().str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 void pv_get_display_byte(Interp& in) { vm_push_int(in, buf()->display_byte); }
 void pv_set_display_byte(Interp&) {
-  buf()->display_byte = static_cast<uint8_t>(S.num);
+  buf()->display_byte = static_cast<uint8_t>(S().num);
   redraw_buffer(0x8000);
 }

@@ -11,6 +11,7 @@
 #include "base/handle_heap.h"
 #include "base/le.h"
 #include "forms/ctl_layout.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
@@ -41,7 +42,6 @@ void run_binding(WindowObject* target, EventCode, uint32_t binding, std::span<co
   }
   window_pop_current(save);
 }
-ObjEventRunner g_runner = run_binding;
 
 bool visible_in_walk(const WindowObject* o, bool all) {
   return all || !(form_object(o).design_mode && !form_object(o).design_visible);
@@ -149,7 +149,7 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
 
 }  // namespace
 
-void obj_set_event_runner(ObjEventRunner runner) { g_runner = runner ? runner : run_binding; }
+void obj_set_event_runner(ObjEventRunner runner) { forms_state().event_runner = runner; }
 
 // ---- walks ----
 
@@ -508,7 +508,10 @@ bool obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::st
   KeyDispatch& d = vm_keys().dispatch;
   d.last_event = event;
   d.key_arg_count = 0;
-  g_runner(target, event, binding, args);
+  if (ObjEventRunner run = forms_state().event_runner)
+    run(target, event, binding, args);
+  else
+    run_binding(target, event, binding, args);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "base/le.h"
 #include "base/lstr.h"
 #include "base/messages.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
@@ -27,29 +28,21 @@
 
 namespace {
 
-// The block each template had when it last passed its check: a block that
-// was replaced, reloaded, swapped or belongs to a table read since is
-// checked again.
-struct Checked {
-  const uint8_t* block = nullptr;
-  uint32_t size = 0;
-  uint64_t generation = 0;
-};
-std::vector<Checked> g_checked;
+std::vector<TemplateCheck>& checked() { return forms_state().template_checks; }
 
 bool is_checked(uint32_t index, const uint8_t* block, uint32_t size) {
-  if (index >= g_checked.size()) return false;
-  const Checked& c = g_checked[index];
+  if (index >= checked().size()) return false;
+  const TemplateCheck& c = checked()[index];
   return c.block == block && c.size == size && c.generation == name_table_generation();
 }
 
 void set_checked(uint32_t index, const uint8_t* block, uint32_t size) {
-  if (index >= g_checked.size()) g_checked.resize(index + 32);
-  g_checked[index] = {block, size, name_table_generation()};
+  if (index >= checked().size()) checked().resize(index + 32);
+  checked()[index] = {block, size, name_table_generation()};
 }
 
 void set_checked(uint32_t index, bool) {
-  if (index < g_checked.size()) g_checked[index] = {};
+  if (index < checked().size()) checked()[index] = {};
 }
 
 bool valid_record_type(uint32_t parent_type, uint32_t type) {

@@ -37,6 +37,15 @@
 #include "forms/prop_table.h"
 
 inline constexpr uint32_t kTemplateRecordSize = 120;
+
+// The block a template had when it last passed its check (the forms state
+// keeps one per names index): a block that was replaced, reloaded, swapped
+// or belongs to a table read since is checked again.
+struct TemplateCheck {
+  const uint8_t* block = nullptr;
+  uint32_t size = 0;
+  uint64_t generation = 0;
+};
 // Records of a template in memory: numbers are u16 link words.
 inline constexpr uint32_t kTemplateMaxRecords = 0xFFFF;
 // The properties a template keeps as strings, in their stored order.

@@ -9,6 +9,7 @@
 
 #include "base/record_pool.h"
 #include "forms/ctl_cmdline.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "forms/prop_dispatch.h"
 #include "macro/bi_args.h"
@@ -33,70 +34,60 @@ struct MacroTimer {
 constexpr uint16_t kTimerPoolStep = 10;
 // Ten records first, then half again each time: a fixed step copied the
 // whole table once per ten timers, quadratic in a macro that starts many.
-RecordPool make_timer_pool() {
+}  // namespace
+
+RecordPool obj_timer_pool_make() {
   RecordPool p = record_pool_make(sizeof(MacroTimer), kTimerPoolStep);
   p.growth_percent = 50;
   return p;
 }
-RecordPool g_pool = make_timer_pool();
-int32_t g_current = -1;
-uint16_t g_current_native = 0;
-int32_t g_running = 0;
-bool g_current_fired = false;
-bool g_held = false;
 
-// The polled timers of a program without the command line's window.
-struct Polled {
-  uint16_t id;
-  uint32_t interval, last;
-};
-std::vector<Polled> g_polled;
-// The ids g_polled holds: starting a new id needs no search of the list
-// (65535 timers once took seconds).
-std::bitset<65536> g_polled_ids;
+namespace {
+
+TimersState& timers() { return forms_state().timers; }
 
 uint32_t system_clock_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint32_t>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
 }
-uint32_t (*g_clock)() = system_clock_ms;
+uint32_t clock_ms() { return timers().clock ? timers().clock() : system_clock_ms(); }
 
-void native_stop(uint16_t id) {
+void native_stop(TimersState& ts, uint16_t id) {
   cmdline_timer_stop(id);
-  if (!g_polled_ids[id]) return;
-  g_polled_ids[id] = false;
+  if (!ts.polled_ids[id]) return;
+  ts.polled_ids[id] = false;
   // From the end: freeing all timers goes newest first, so each is found at
   // once and the erase moves nothing.
-  for (size_t i = g_polled.size(); i-- > 0;)
-    if (g_polled[i].id == id) {
-      g_polled.erase(g_polled.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = ts.polled.size(); i-- > 0;)
+    if (ts.polled[i].id == id) {
+      ts.polled.erase(ts.polled.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
 }
 
 // Id 0 is no timer to the window system.
-bool native_start(uint16_t id, uint32_t ms) {
+bool native_start(TimersState& ts, uint16_t id, uint32_t ms) {
   if (id == 0) return false;
-  native_stop(id);
+  native_stop(ts, id);
   if (obj_timer_window()) return cmdline_timer_start(id, ms);
-  g_polled.push_back({id, ms, g_clock()});
-  g_polled_ids[id] = true;
+  ts.polled.push_back({id, ms, clock_ms()});
+  ts.polled_ids[id] = true;
   return true;
 }
 
-MacroTimer* rec(int32_t index) {
-  return pool_is_live(&g_pool, index) ? static_cast<MacroTimer*>(pool_record(&g_pool, index)) : nullptr;
+MacroTimer* rec(TimersState& ts, int32_t index) {
+  return pool_is_live(&ts.pool, index) ? static_cast<MacroTimer*>(pool_record(&ts.pool, index)) : nullptr;
 }
 
-void stop(MacroTimer* t) {
-  if (t->native_id) native_stop(static_cast<uint16_t>(t->native_id));
+void stop(TimersState& ts, MacroTimer* t) {
+  if (t->native_id) native_stop(ts, static_cast<uint16_t>(t->native_id));
   t->native_id = 0;
 }
 
-void release(MacroTimer* t) {
+void release(TimersState& ts, MacroTimer* t) {
   if (t->argument) prop_assign_string_slot(&t->argument, std::nullopt);
-  pool_free(&g_pool, t);
+  pool_free(&ts.pool, t);
 }
 
 }  // namespace
@@ -106,64 +97,69 @@ XfWindow* obj_timer_window() {
   return cl ? form_object(cl).client_window : nullptr;
 }
 
-uint32_t obj_timers_now() { return g_clock(); }
+uint32_t obj_timers_now() { return clock_ms(); }
 void obj_timers_use_clock(uint32_t (*now)()) {
-  g_clock = now ? now : system_clock_ms;
-  g_polled.clear();
-  g_polled_ids.reset();
+  TimersState& ts = timers();
+  ts.clock = now;
+  ts.polled.clear();
+  ts.polled_ids.reset();
 }
 
 bool obj_timer_free(int32_t index) {
-  MacroTimer* t = rec(index);
+  TimersState& ts = timers();
+  MacroTimer* t = rec(ts, index);
   if (!t) return false;
-  if (index == g_current) {
-    g_current = -1;
-    g_current_native = 0;
+  if (index == ts.current) {
+    ts.current = -1;
+    ts.current_native = 0;
   }
-  stop(t);
-  release(t);
+  stop(ts, t);
+  release(ts, t);
   return true;
 }
 
 void obj_timer_free_all() {
+  TimersState& ts = timers();
   // Newest first: the polled list is in start order, so freeing oldest
   // first searched and shifted the whole list once per timer.
-  for (int32_t i = g_pool.count; i-- > 0;) obj_timer_free(i);
-  pool_release(&g_pool);
-  g_current = -1;
-  g_current_native = 0;
-  g_running = 0;
-  g_current_fired = false;
+  for (int32_t i = ts.pool.count; i-- > 0;) obj_timer_free(i);
+  pool_release(&ts.pool);
+  ts.current = -1;
+  ts.current_native = 0;
+  ts.running = 0;
+  ts.current_fired = false;
 }
 
 bool obj_timer_current_fired(bool clear) {
-  const bool f = g_current_fired;
-  if (clear) g_current_fired = false;
+  TimersState& ts = timers();
+  const bool f = ts.current_fired;
+  if (clear) ts.current_fired = false;
   return f;
 }
-bool obj_timer_is_current(uint16_t native_id) { return native_id != 0 && native_id == g_current_native; }
-void obj_timers_hold(bool hold) { g_held = hold; }
-bool obj_timers_held() { return g_held; }
-int32_t obj_timer_count() { return g_pool.live; }
-int32_t obj_timer_current_index() { return g_current; }
-int32_t obj_timer_running() { return g_running; }
+bool obj_timer_is_current(uint16_t native_id) { return native_id != 0 && native_id == timers().current_native; }
+void obj_timers_hold(bool hold) { timers().held = hold; }
+bool obj_timers_held() { return timers().held; }
+int32_t obj_timer_count() { return timers().pool.live; }
+int32_t obj_timer_current_index() { return timers().current; }
+int32_t obj_timer_running() { return timers().running; }
 
 void obj_timer_fired(uint16_t native_id) {
+  TimersState& ts = timers();
   Interp& in = interp_current();
   const int32_t index = native_id - 1;
-  MacroTimer* t = rec(index);
+  MacroTimer* t = rec(ts, index);
   if (!t) return;
-  if (index == g_current) {  // one-shot: the wait sees ON-TIMER
-    stop(t);
-    g_current_native = 0;
-    g_current_fired = true;
+  if (index == ts.current) {  // one-shot: the wait sees ON-TIMER
+    stop(ts, t);
+    ts.current_native = 0;
+    ts.current_fired = true;
     return;
   }
-  if (g_held) return;
+  if (ts.held) return;
   VmCallable c;
   if (vm_resolve_index(t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
   const std::string arg(prop_slot_string(t->argument));
-  g_running = index + 1;
+  ts.running = index + 1;
   KeyTables& tables = vm_keys().tables;
   const KeyDispatchState saved = tables.current;
   if (t->argument) {
@@ -173,16 +169,16 @@ void obj_timer_fired(uint16_t native_id) {
     vm_call_index(in, t->procedure, {});
   }
   tables.current = saved;
-  g_running = 0;
+  ts.running = 0;
   // A procedure that asked to leave, run from the main loop: nothing outside
   // it will take the exit.
   if (in.vm.frame_depth == 0) exit_if_requested();
 }
 
 int32_t obj_timers_run_due() {
-  const uint32_t now = g_clock();
+  const uint32_t now = clock_ms();
   std::vector<uint16_t> due;
-  for (Polled& n : g_polled)
+  for (TimersState::Polled& n : timers().polled)
     if (now - n.last >= n.interval) {
       n.last = now;
       due.push_back(n.id);
@@ -193,6 +189,7 @@ int32_t obj_timers_run_due() {
 
 // Ext 129: milliseconds [procedure [argument]]; rc = the record index.
 void bi_set_timer(Interp& in) {
+  TimersState& ts = timers();
   int32_t n = 0;
   if (!bi_count(in, 1, 3, &n)) return;
   int32_t ms = 0, proc = 0;
@@ -202,33 +199,33 @@ void bi_set_timer(Interp& in) {
   core_drop(in, n);
   MacroTimer* t = nullptr;
   bool fresh = true;
-  if (n == 1 && (t = rec(g_current)) != nullptr) {
-    stop(t);
-    g_current_native = 0;
+  if (n == 1 && (t = rec(ts, ts.current)) != nullptr) {
+    stop(ts, t);
+    ts.current_native = 0;
     fresh = false;
   } else {
-    t = static_cast<MacroTimer*>(pool_alloc(&g_pool));
+    t = static_cast<MacroTimer*>(pool_alloc(&ts.pool));
     if (!t) return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   }
-  const int32_t index = pool_index(&g_pool, t);
+  const int32_t index = pool_index(&ts.pool, t);
   const auto id = static_cast<uint16_t>(index + 1);  // index 65535 gives id 0, which cannot start
-  if (!native_start(id, static_cast<uint32_t>(ms < 0 ? 0 : ms))) {
+  if (!native_start(ts, id, static_cast<uint32_t>(ms < 0 ? 0 : ms))) {
     if (fresh)
-      pool_free(&g_pool, t);
-    else if (index == g_current)
-      g_current = -1;
+      pool_free(&ts.pool, t);
+    else if (index == ts.current)
+      ts.current = -1;
     return vm_set_rc(in, ERR_CREATE_TIMER_EDITOR);
   }
   t->native_id = id;
   if (n == 1) {
-    g_current = index;
-    g_current_native = id;
-    g_current_fired = false;
+    ts.current = index;
+    ts.current_native = id;
+    ts.current_fired = false;
   }
   t->procedure = proc;
   if (n == 3 && prop_assign_string_slot(&t->argument, arg) != 0) {
-    stop(t);
-    release(t);
+    stop(ts, t);
+    release(ts, t);
     return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   }
   vm_set_rc(in, index);
@@ -239,7 +236,7 @@ void bi_set_timer(Interp& in) {
 void bi_kill_timer(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
-  int32_t index = g_current;
+  int32_t index = timers().current;
   if (n == 1 && !bi_arg_int(in, n, 0, &index)) return;
   core_drop(in, n);
   if (!obj_timer_free(index)) vm_raise_error(in, ERR_INVALID_ARGUMENT);

@@ -11,7 +11,42 @@
 
 #include <cstdint>
 
+#include <bitset>
+#include <vector>
+
+#include "base/record_pool.h"
 #include "macro/interpreter.h"
+
+// An empty pool of the timers' records.
+RecordPool obj_timer_pool_make();
+
+// The macro timers (in the forms state, forms/forms_state.h).
+// Invariants: `current` is -1 or a live record of `pool`, and
+// `current_native` its native id while it runs (0 once it fired or
+// stopped); `polled_ids` holds exactly the ids of `polled`.
+struct TimersState {
+  RecordPool pool = obj_timer_pool_make();
+  int32_t current = -1;  // the timer a one-shot wait started
+  uint16_t current_native = 0;
+  int32_t running = 0;  // the timer whose procedure runs, + 1
+  bool current_fired = false;
+  bool held = false;  // procedures held back
+  // The polled timers of a program without the command line's window.
+  struct Polled {
+    uint16_t id;
+    uint32_t interval, last;
+  };
+  std::vector<Polled> polled;
+  // The ids polled holds: starting a new id needs no search of the list
+  // (65535 timers once took seconds).
+  std::bitset<65536> polled_ids;
+  uint32_t (*clock)() = nullptr;  // null: the monotonic clock
+
+  TimersState() = default;
+  TimersState(const TimersState&) = delete;
+  TimersState& operator=(const TimersState&) = delete;
+  ~TimersState() { pool_release(&pool); }
+};
 
 struct XfWindow;
 

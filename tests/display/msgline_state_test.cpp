@@ -226,7 +226,6 @@ class History : public storetest::StoreTest {
   }
   void TearDown() override {
     cmd_history_attach(nullptr);
-    disp_set_command_runner(nullptr);
     cmdlinefake::install();
     StoreTest::TearDown();
   }
@@ -241,6 +240,7 @@ class History : public storetest::StoreTest {
     return s;
   }
   static inline std::vector<std::pair<std::string, uint32_t>> runs;
+  displaytest::FreshDisplayState display_;
 };
 
 TEST_F(History, EmptyHistoryGivesNothing) {

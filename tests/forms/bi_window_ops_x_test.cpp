@@ -91,7 +91,7 @@ class WindowOpsX : public FormsTest {
   }
   void TearDown() override {
     draw_end();  // a context left open by a draw goes with the server
-    native_table_reset();
+    native_set_table(kNativeHeadlessTable);
     xf_gfx_shutdown();
     if (d_) {
       XSync(d_, False);

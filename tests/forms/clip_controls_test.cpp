@@ -439,7 +439,7 @@ TEST_F(ClipCtl, AFailedPasteKeepsWhatItMade) {
     native_for_all(failing);
     std::vector<WindowObject*> made;
     EXPECT_EQ(paste_into(dst, &made), std::to_string(ERR_NOT_ENOUGH_MEMORY));
-    native_table_reset();
+    native_set_table(kNativeHeadlessTable);
     EXPECT_EQ(made.size(), c.left);
     EXPECT_EQ(kids(dst).size(), c.left < 2 ? 1u : 2u);
     EXPECT_EQ(name_of(kids(dst)[0]), "one");
@@ -491,7 +491,6 @@ class ClipCtlEvents : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    native_table_reset();
     clip_put({});  // an empty clipboard
     raised.clear();
     obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view>) {
@@ -522,6 +521,7 @@ class ClipCtlEvents : public keytest::KeyTest {
     form_object(o).design_mode = design ? 1 : 0;
     return o;
   }
+  FreshFormsState forms_;
 };
 
 TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
@@ -612,7 +612,6 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    native_table_reset();
     clip_put({});  // an empty clipboard
     obj_set_event_runner(nullptr);
     ASSERT_EQ(objects_init(1024, 768), 0);
@@ -633,6 +632,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     form_object(o).design_mode = 1;
     return o;
   }
+  FreshFormsState forms_;
 };
 
 TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {

@@ -11,6 +11,7 @@
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "macro/command_exec.h"
+#include "tests/forms/forms_state_scope.h"
 #include "tests/macro/key_fixture.h"
 
 namespace {
@@ -35,7 +36,6 @@ class CommandPermission : public keytest::KeyTest {
     }
     boot(mod);
     ASSERT_EQ(objects_init(1024, 768), 0);
-    native_table_reset();
     edit_ = editor("some text\n");
     obj_type_editor_window(edit_);  // a child of the frame, as the window layer makes them
     ASSERT_EQ(form_object(obj_frame_object()).first_child, edit_);
@@ -44,7 +44,6 @@ class CommandPermission : public keytest::KeyTest {
     obj_set_type(cmdline_, kObjText);
   }
   void TearDown() override {
-    native_table_reset();
     objects_shutdown();
     KeyTest::TearDown();
   }
@@ -64,6 +63,7 @@ class CommandPermission : public keytest::KeyTest {
   static inline const WindowObject* iconic_ = nullptr;
   WindowObject* edit_ = nullptr;
   WindowObject* cmdline_ = nullptr;
+  formstest::FreshFormsState forms_;
 };
 
 TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
@@ -94,7 +94,7 @@ TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.command);
     buf_set_mode_name(edit_->view->buffer, "Fundamental");
-    native_table_reset();
+    native_set_table(kNativeHeadlessTable);
     edit_->flags &= ~kWinHidden;
     c.arrange(edit_);
     vmtest::shown.clear();

@@ -39,7 +39,6 @@ class CtlBuiltins : public formstest::FormsTest {
     search_state.flags = 0;
   }
   void TearDown() override {
-    disp_set_command_runner(nullptr);
     cmd_history_attach(nullptr);
     FormsTest::TearDown();
   }

@@ -150,13 +150,10 @@ class Designer : public formstest::FormsTest {
     FormsTest::SetUp();
     le::put_u32(settings_live().data() + SET_GRID_X, 60);
     le::put_u32(settings_live().data() + SET_GRID_Y, 60);
-    designer_settings() = DesignerSettings{};
     designer_set_pointer_source(test_pointer);
     g_px = g_py = 0;
-    design_track() = DesignTrack{};
   }
   void TearDown() override {
-    designer_set_pointer_source(nullptr);
     settings_live() = settings_defaults();
     FormsTest::TearDown();
   }
@@ -300,7 +297,7 @@ TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
   EXPECT_EQ(ctl_prop(c, Prop::Top), 180);
   EXPECT_EQ(end.vars, (std::vector<std::string>{"0", "1", std::to_string(c->handle)}));
   EXPECT_TRUE(form_object(c).design_changed);
-  EXPECT_EQ(design_handles_hidden, 0);
+  EXPECT_EQ(design_handles_hidden(), 0);
 }
 
 TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {

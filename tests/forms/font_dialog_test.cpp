@@ -302,10 +302,6 @@ class ChooseFont : public FormsTest {
     g_log = RunnerLog{};
     font_dialog_set_runner(fake_runner);
   }
-  void TearDown() override {
-    font_dialog_set_runner(nullptr);
-    FormsTest::TearDown();
-  }
 };
 
 TEST_F(ChooseFont, PushesTheChosenFontOrEmpty) {

@@ -37,17 +37,13 @@ class FormsTest : public bitest::BufferBuiltinTest {
   void SetUp() override {
     BufferBuiltinTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    native_table_reset();
     viewtest::install();
     editor_options_apply();  // the fresh options' copies below
-    obj_set_event_runner(nullptr);
-    screen_metrics() = ScreenMetrics{};
     ASSERT_EQ(objects_init(1024, 768), 0);
   }
   void TearDown() override {
-    native_table_reset();
+    native_set_table(kNativeHeadlessTable);  // the objects go without their windows
     obj_timer_free_all();
-    obj_timers_use_clock(nullptr);
     objects_shutdown();
     BufferBuiltinTest::TearDown();
   }

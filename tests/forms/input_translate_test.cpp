@@ -74,7 +74,6 @@ class InputTranslate : public KeyTest {
     xf_set_clock(XfClock{fake_clock, nullptr});
     xf_set_event_source(XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    native_table_reset();
     editor_options_apply();
     ASSERT_EQ(objects_init(1024, 768), 0);
     Mod mod;

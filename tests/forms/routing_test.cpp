@@ -13,6 +13,7 @@
 #include "forms/routing.h"
 #include "macro/interpreter.h"
 #include "macro/names.h"
+#include "tests/forms/forms_state_scope.h"
 #include "tests/macro/key_fixture.h"
 
 namespace {
@@ -34,7 +35,6 @@ class Routing : public KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    native_table_reset();
     routed.clear();
     on_raise = nullptr;
     obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
@@ -88,6 +88,7 @@ class Routing : public KeyTest {
     if (target) *target = t;
     return r;
   }
+  formstest::FreshFormsState forms_;
 };
 
 TEST_F(Routing, ChainsStopAfterTwentyTables) {

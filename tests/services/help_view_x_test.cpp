@@ -311,7 +311,7 @@ class HelpControlX : public textbi::TextBiTest {
     return help;
   }
   void TearDown() override {
-    native_table_reset();
+    native_set_table(kNativeHeadlessTable);
     help_views_reset();
     x_.stop();
     TextBiTest::TearDown();
