@@ -176,7 +176,7 @@ void obj_timer_fired(uint16_t native_id) {
   g_running = 0;
   // A procedure that asked to leave, run from the main loop: nothing outside
   // it will take the exit.
-  if (in.vm.frame_depth == 0) exit_if_requested();
+  if (in.vm.frame_depth == 0) exit_if_requested(in);
 }
 
 int32_t obj_timers_run_due() {

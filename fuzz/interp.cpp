@@ -17,7 +17,6 @@
 #include "base/os.h"
 #include "macro/catch.h"
 #include "macro/command_exec.h"
-#include "macro/exit_path.h"
 #include "macro/interp.h"
 #include "macro/interpreter.h"
 #include "macro/key_input.h"
@@ -72,7 +71,6 @@ void fuzz_interp_unsandbox() {
   if (!sandboxed) return;
   sandboxed = false;
   cmdtest::cmd.run = nullptr;
-  exit_reset();
   mod_run_compiler = mod_run_compiler_default;
   state_file_ops_reset();
   std::error_code ec;
@@ -81,7 +79,6 @@ void fuzz_interp_unsandbox() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Interp& in = interp_current();
   if (size < 2 || size > 4096) return 0;
   // Byte 0: locals; byte 1: arguments pushed (low 2 bits) and whether the
   // link table and constants start at the body or at the header.
@@ -101,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put16(kModuleHeaderSize + 2, 0xFFFF);                       // all by value
 
   sandbox();
+  // Each input runs on an interpreter of its own: nothing an earlier run
+  // asked for (an exit, a poke) carries over.
+  Interp fresh;
+  Interp& outer = interp_current();
+  interp_install(fresh);
+  Interp& in = fresh;
   if (interp_init(in, 600, 8000) != ERR_OK) std::abort();
   KeyInput keys;  // each input's own
   in.keys = &keys;
@@ -122,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Selections a macro made and kept belong to the editor, not to one run.
   sel_shutdown();
   os_find_close_all();
-  exit_reset();
   in.keys = nullptr;
+  interp_install(outer);
   return 0;
 }

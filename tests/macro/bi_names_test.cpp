@@ -24,7 +24,6 @@ class NamesBi : public bitest::BuiltinTest {
   void SetUp() override {
     BuiltinTest::SetUp();
     ASSERT_EQ(name_pool_init(), 0);
-    names_bi_reset();
     proc_ = insert("my-proc", NF_PROC, 5u << 16 | 10);
     command_ = insert("do-it", NF_COMMAND, 5u << 16 | 20, "Do it now");
     no_code_ = insert("no-code", NF_PROC, 0);

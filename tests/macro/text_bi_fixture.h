@@ -56,7 +56,6 @@ class TextBiTest : public vmtest::VmTest {
     edit_settings = EditSettings{};
     search_reset();
     textwintest::start();
-    exit_reset();
   }
   void TearDown() override {
     search_reset();
@@ -67,7 +66,6 @@ class TextBiTest : public vmtest::VmTest {
     buf_shutdown();
     store_shutdown();
     textwintest::install();
-    exit_reset();
     tab_buffer_processed = nullptr;
     edit_settings = EditSettings{};
     name_pool_init();
