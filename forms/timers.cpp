@@ -161,7 +161,7 @@ void obj_timer_fired(uint16_t native_id) {
   }
   if (g_held) return;
   VmCallable c;
-  if (vm_resolve_index(t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
+  if (vm_resolve_index(in, t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
   const std::string arg(prop_slot_string(t->argument));
   g_running = index + 1;
   KeyTables& tables = vm_keys().tables;

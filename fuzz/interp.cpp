@@ -56,7 +56,6 @@ void sandbox() {
   sandboxed = true;
   cmdtest::cmd.run = [](const CmdProcess&) { return int32_t{-32}; };  // no program ever starts
   mod_run_compiler = [](const std::string&) { return 1; };
-  state_file_ops().open_temp = [](const std::string&, unsigned, std::string&) { return -5; };
   namespace fs = std::filesystem;
   scratch.emplace("zvx-fuzz-interp");
   std::error_code ec;
@@ -72,7 +71,6 @@ void fuzz_interp_unsandbox() {
   sandboxed = false;
   cmdtest::cmd.run = nullptr;
   mod_run_compiler = mod_run_compiler_default;
-  state_file_ops_reset();
   std::error_code ec;
   std::filesystem::current_path(saved_dir, ec);
   scratch.reset();
@@ -105,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   interp_install(fresh);
   Interp& in = fresh;
   if (interp_init(in, 600, 8000) != ERR_OK) std::abort();
+  // State files are never written.
+  in.state_file.ops.open_temp = [](const std::string&, unsigned, std::string&) { return -5; };
   KeyInput keys;  // each input's own
   in.keys = &keys;
   opcodes_clear(in.dispatch);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_polls = 0;
   in.vm.steps_left = 4000;
   // A few globals for link entries to name.
-  for (int i = 0; i < 4; ++i) var_alloc_global();
+  for (int i = 0; i < 4; ++i) var_alloc_global(in);
   const std::string_view args[] = {"a", "12", "", "0"};
   vm_call_image(in, std::span<const uint8_t>(image), kModuleHeaderSize,
                 std::span<const std::string_view>(args, static_cast<size_t>(argc)));

@@ -106,20 +106,20 @@ void set_wflags(uint32_t flags) {
 // load (once more with a forced compile on an old module), run its entries
 // with the argument text. The result is rc read as a number.
 int32_t run_module(Interp& in, const std::string& path, std::string_view rest, uint32_t flags) {
-  const int c = mod_compile_if_needed(path, false, mod_source_ext());
+  const int c = mod_compile_if_needed(in, path, false, mod_source_ext(in));
   if (c == 1) return 1;  // the compiler refused: no report
   set_wflags(flags);
   // The search names the source when there is one; what runs is its module.
   std::string module = path;
-  const std::string& src = mod_source_ext();
+  const std::string& src = mod_source_ext(in);
   if (module.size() > src.size() && module.compare(module.size() - src.size(), src.size(), src) == 0)
-    module.replace(module.size() - src.size(), src.size(), mod_compiled_ext());
+    module.replace(module.size() - src.size(), src.size(), mod_compiled_ext(in));
   uint32_t index = 0;
   bool module_file = false;
-  int r = mod_load_file(module, &index, &module_file, false);
+  int r = mod_load_file(in, module, &index, &module_file, false);
   if (r == -3000) {
-    if (mod_compile_if_needed(path, true, mod_source_ext()) != 0) return -3000;
-    r = mod_load_file(module, &index, &module_file, false);
+    if (mod_compile_if_needed(in, path, true, mod_source_ext(in)) != 0) return -3000;
+    r = mod_load_file(in, module, &index, &module_file, false);
   }
   if (r != 0) return r;
   r = mod_run_init(in, rest, static_cast<int32_t>(index), false);
@@ -307,7 +307,7 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
   }
   if (flags & CMD_LOOKUP) {
     if (const uint32_t index = name_find(word, NF_COMMAND); index != 0) {
-      evtab_command_called(static_cast<int32_t>(index));
+      evtab_command_called(in, static_cast<int32_t>(index));
       WindowObject* as = nullptr;  // the edit window a command from the command line runs as
       if (flags & CMD_TYPED) {
         WindowObject* cur = window_current();

@@ -91,7 +91,7 @@ void evtab_set_pending_command(uint32_t binding, int32_t table);
 void evtab_commit_pending();
 // The command bookkeeping when a command is called: previous <- current,
 // current command = index, record and wflags cleared.
-void evtab_command_called(int32_t index);
+void evtab_command_called(Interp& in, int32_t index);
 
 // Reads the parent word, or with `set` stores value first; the parent when
 // it names an event table, else 0.

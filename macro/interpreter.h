@@ -6,7 +6,9 @@
 // the error-catch contexts and loop frames, the variable slots and their
 // heap, the opcode dispatch the layers fill, the state the parse statement,
 // the string searches and name matching keep between calls, the peek and
-// poke area, a requested exit, and the switches tests turn.
+// poke area, a requested exit, the module linker's and the state file's
+// records with the hooks that reach the variable heap, the hooks of calls
+// by names index, and the switches tests turn.
 // The key input is the program's; the object only points at it.
 //
 // Invariant: the stack's entries are slots of `vars` (stack.h), the catch
@@ -21,7 +23,9 @@
 #include "macro/core_ops.h"
 #include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/module.h"
 #include "macro/opcodes.h"
+#include "macro/state.h"
 #include "macro/string_bi.h"
 #include "macro/var_area.h"
 
@@ -44,7 +48,10 @@ struct Interp {
   NameMatchState name_match;
   PokeArea poke;
   ExitState exit;
-  KeyInput* keys = nullptr;  // the program's key input (macro/key_input.h)
+  ModuleState modules;        // the module linker's records and variable hooks
+  StateFileState state_file;  // the state file's reader and writer
+  VmNameHooks name_hooks;     // calls by names index
+  KeyInput* keys = nullptr;   // the program's key input (macro/key_input.h)
   // Whether values keep their number form (stack.h), and whether the loop
   // runs its commonest instructions inline or procedures in their decoded
   // form (interp.h). On; tests turn them off to compare.

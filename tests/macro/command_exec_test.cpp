@@ -345,7 +345,7 @@ TEST_F(CommandExec, AModuleNamedOnTheLineRuns) {
   setenv("ZORVEXPATH", dir_.path.c_str(), 1);
   EXPECT_EQ(run("hello there", CMD_LOOKUP), 0);
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(var_slot_value(var_slot_of(name_find("hello_seen", NF_GLOBAL))), "there");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find("hello_seen", NF_GLOBAL))), "there");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class CoreOps : public vmtest::VmTest {
  protected:
   // A fresh global slot and the link index that names it.
   uint16_t global(ImageBuilder& b, uint32_t* slot) {
-    *slot = static_cast<uint32_t>(var_alloc_global());
+    *slot = static_cast<uint32_t>(var_alloc_global(interp_));
     return b.global(static_cast<uint16_t>(*slot));
   }
 
