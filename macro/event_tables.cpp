@@ -263,8 +263,7 @@ int32_t evtab_parent(int32_t table, int32_t value, bool set) {
 
 // ---- starting a call ----------------------------------------------------------------
 
-ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args) {
-  Interp& in = interp_current();
+ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_args) {
   (void)split_args;  // DLL parameter lists belong to the DLL interface, which splits them
   std::span<const uint8_t> image;
   uint16_t offset = 0;

@@ -101,7 +101,7 @@ int32_t evtab_parent(int32_t table, int32_t value, bool set);
 // is entered (as a command: a returned value goes to rc) and the caller runs
 // the interpreter. A DLL function is called at once. 0, 1 for a binding of
 // a module that is not loaded, or the error (raised fatally).
-ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args);
+ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_args);
 
 // Built-ins: main 106 (next binding), 107 (binding of an index), 108 (set a
 // binding), ext 34 (inheritance).
