@@ -170,12 +170,11 @@ ErrorCode interp_init(Interp& in, int32_t slot_capacity, int32_t heap_size) {
 
 namespace {
 
-bool replacing = false;
-
 // Modules reloaded while they ran are replaced once the outermost run is
 // over: load the new file and run its entries, then unload the old one.
 void replace_pending_modules(Interp& in) {
   std::vector<PendingReplacement>& pending = mod_pending(in);
+  bool& replacing = in.modules.replacing;
   if (pending.empty() || replacing) return;
   if (in.catches.depth >= 0) {  // a nested run replaces nothing
     const CatchContext& c = in.catches.contexts[in.catches.depth];

@@ -163,12 +163,14 @@ struct PlainSlots {
 // (set by the interpreter; none runs nothing: call the procedure at
 // `offset` of module `index` with the argument, nullopt for none, and run
 // it to completion).
-// Invariants: a module is pending at most once; the plain table's free list
+// Invariants: a module is pending at most once, and `replacing` is set only
+// while the replacements are made; the plain table's free list
 // holds only slots of the table from 2 up.
 struct ModuleState {
   std::string source_ext = ".e";
   std::string compiled_ext = ".ex";
   std::vector<PendingReplacement> pending;
+  bool replacing = false;  // the interpreter is making the pending replacements
   PlainSlots slots;
   VarHooks var_hooks;
   int (*call_entry)(Interp& in, uint32_t index, uint16_t offset, std::optional<std::string_view> arg) = nullptr;
