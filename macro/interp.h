@@ -79,6 +79,7 @@ struct VmCallable {
 
 // Part of the interpreter object (Interp::name_hooks); each hook is handed
 // the interpreter it serves. A null member is the plain default.
+// Invariant: resolve_keeps speaks only for a resolve hook that is set.
 struct VmNameHooks {
   // Resolve a names index. Kind None: not callable (-3015 from main 0).
   // Returns 0, or -3003 / -3024 with msg_arg holding the name when the
