@@ -54,9 +54,9 @@ void state_append_record(std::vector<uint8_t>& out, uint8_t type, std::span<cons
 // and `index` receives the module's names index. A state file replaces the
 // whole names table; with the cache active (limit not 0) the second group of
 // data records stays on disk and the file stays open for the cache.
-// -3000 for a bad or corrupt file, for a second state file in one process, or
-// for a record that does not fit its destination; -3002 for record type 5 or
-// an unknown type; the error of opening the file.
+// -3000 for a bad or corrupt file, for a second state file into one
+// interpreter, or for a record that does not fit its destination; -3002 for
+// record type 5 or an unknown type; the error of opening the file.
 ErrorResult state_read(Interp& in, const std::string& name, uint32_t* index, bool* module_file);
 
 // Writes the whole state. 0, or -5 (also for a directory, socket or block
