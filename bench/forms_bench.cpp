@@ -57,7 +57,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   in.keys = &keys;
   opcodes_clear(in.dispatch);
   if (!macro_register_opcodes(in.dispatch) || !forms_register_opcodes(in.dispatch)) std::abort();
-  names_attach_vm();
+  names_attach_vm(in);
   cache_set_limit(-1);
   text_engine_init();
   if (objects_init(1024, 768)) std::abort();
@@ -71,7 +71,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
       .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
   uint32_t index = 0;
   bool module_file = false;
-  if (mod_load_file(path, &index, &module_file, true)) std::abort();
+  if (mod_load_file(in, path, &index, &module_file, true)) std::abort();
   const int32_t loop = static_cast<int32_t>(name_find("loop", NF_CALLABLE));
   const std::string count = std::to_string(kAccesses);
   const std::string_view args[] = {count};

@@ -273,7 +273,7 @@ struct Loaded {
       error = "name_pool_init";
       return;
     }
-    names_attach_vm();
+    names_attach_vm(in);
     std::vector<uint8_t> module;
     std::vector<ZozuDiag> diags;
     if (!zozu_assemble("loops.e", kSource + straight_line_source(), module, diags)) {
@@ -286,7 +286,7 @@ struct Loaded {
         .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
     uint32_t index = 0;
     bool module_file = false;
-    if (mod_load_file(path, &index, &module_file, false) != 0) {
+    if (mod_load_file(in, path, &index, &module_file, false) != 0) {
       error = "mod_load_file";
       return;
     }

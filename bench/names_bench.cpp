@@ -8,6 +8,7 @@
 #include <string>
 
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/module_build.h"
 #include "macro/names.h"
@@ -42,6 +43,7 @@ ModuleBuilder big_module(int links) {
 }
 
 void BM_LinkModule500(benchmark::State& state) {
+  Interp& in = interp_current();
   fill(int(state.range(0)));
   std::vector<uint8_t> image = big_module(500).image();
   ModuleBuilder m = big_module(500);
@@ -49,9 +51,9 @@ void BM_LinkModule500(benchmark::State& state) {
     uint8_t* block = nullptr;
     name_data_alloc(&block, uint32_t(image.size()));
     std::copy(image.begin(), image.end(), block);
-    int32_t index = mod_link(block, "big.ex", m.strings, false);
+    int32_t index = mod_link(in, block, "big.ex", m.strings, false);
     state.PauseTiming();
-    if (mod_unload(uint32_t(index), false, {}) != 0) {
+    if (mod_unload(in, uint32_t(index), false, {}) != 0) {
       state.SkipWithError("the module did not unload");
       break;
     }
@@ -61,20 +63,21 @@ void BM_LinkModule500(benchmark::State& state) {
 BENCHMARK(BM_LinkModule500)->Arg(0)->Arg(10000);
 
 void BM_StateWriteRead(benchmark::State& state) {
+  Interp& in = interp_current();
   const std::string path = zvxtest::process_temp_dir() + "/bench.stu";
   for (auto _ : state) {
     state.PauseTiming();
     fill(int(state.range(0)));
     cache_set_limit(0);
     state.ResumeTiming();
-    if (state_write(path) != 0) {
+    if (state_write(in, path) != 0) {
       state.SkipWithError("state_write failed");
       break;
     }
     name_pool_init();
-    state_reset_read_flag();
+    state_reset_read_flag(in);
     cache_set_limit(0);
-    benchmark::DoNotOptimize(state_read(path, nullptr, nullptr));
+    benchmark::DoNotOptimize(state_read(in, path, nullptr, nullptr));
   }
   std::filesystem::remove(path);
 }

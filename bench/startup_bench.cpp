@@ -65,7 +65,7 @@ void BM_StartupHeadless(benchmark::State& state) {
   static KeyInput keys;
   interp_current().keys = &keys;
   for (auto _ : state) {
-    state_reset_read_flag();
+    state_reset_read_flag(interp_current());
     StartupConfig cfg;
     if (startup_command_line(1, argv, &cfg) >= 0) {
       state.SkipWithError("the command line ended the start-up");

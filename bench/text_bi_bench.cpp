@@ -121,7 +121,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   in.keys = &keys;
   opcodes_clear(in.dispatch);
   if (!macro_register_opcodes(in.dispatch)) std::abort();
-  names_attach_vm();
+  names_attach_vm(in);
   cache_set_limit(-1);
   if (store_init(-1, dir, 20)) std::abort();
   text_engine_init();
@@ -141,7 +141,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   write_file(dir + "/walk.ex", std::string(module.begin(), module.end()));
   uint32_t index = 0;
   bool module_file = false;
-  if (mod_load_file(dir + "/walk.ex", &index, &module_file, true)) std::abort();
+  if (mod_load_file(in, dir + "/walk.ex", &index, &module_file, true)) std::abort();
   const int32_t walk = static_cast<int32_t>(name_find("walk", NF_CALLABLE));
   const std::string count = std::to_string(lines);
   const std::string_view args[] = {count};

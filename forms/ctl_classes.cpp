@@ -141,7 +141,7 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
     key_run_binding(keys, found, binding, true);
     // A binding that asked to leave, run from the main loop: nothing outside
     // the control takes the exit.
-    if (interp_current().vm.frame_depth == 0) exit_if_requested();
+    if (Interp& in = interp_current(); in.vm.frame_depth == 0) exit_if_requested(in);
   }
   return true;
 }

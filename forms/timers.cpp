@@ -157,7 +157,7 @@ void obj_timer_fired(uint16_t native_id) {
   }
   if (ts.held) return;
   VmCallable c;
-  if (vm_resolve_index(t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
+  if (vm_resolve_index(in, t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
   const std::string arg(prop_slot_string(t->argument));
   ts.running = index + 1;
   KeyTables& tables = vm_keys().tables;
@@ -172,7 +172,7 @@ void obj_timer_fired(uint16_t native_id) {
   ts.running = 0;
   // A procedure that asked to leave, run from the main loop: nothing outside
   // it will take the exit.
-  if (in.vm.frame_depth == 0) exit_if_requested();
+  if (in.vm.frame_depth == 0) exit_if_requested(in);
 }
 
 int32_t obj_timers_run_due() {

@@ -17,7 +17,6 @@
 #include "base/os.h"
 #include "macro/catch.h"
 #include "macro/command_exec.h"
-#include "macro/exit_path.h"
 #include "macro/interp.h"
 #include "macro/interpreter.h"
 #include "macro/key_input.h"
@@ -57,7 +56,6 @@ void sandbox() {
   sandboxed = true;
   cmdtest::cmd.run = [](const CmdProcess&) { return int32_t{-32}; };  // no program ever starts
   mod_run_compiler = [](const std::string&) { return 1; };
-  state_file_ops().open_temp = [](const std::string&, unsigned, std::string&) { return -5; };
   namespace fs = std::filesystem;
   scratch.emplace("zvx-fuzz-interp");
   std::error_code ec;
@@ -72,16 +70,13 @@ void fuzz_interp_unsandbox() {
   if (!sandboxed) return;
   sandboxed = false;
   cmdtest::cmd.run = nullptr;
-  exit_reset();
   mod_run_compiler = mod_run_compiler_default;
-  state_file_ops_reset();
   std::error_code ec;
   std::filesystem::current_path(saved_dir, ec);
   scratch.reset();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Interp& in = interp_current();
   if (size < 2 || size > 4096) return 0;
   // Byte 0: locals; byte 1: arguments pushed (low 2 bits) and whether the
   // link table and constants start at the body or at the header.
@@ -101,7 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put16(kModuleHeaderSize + 2, 0xFFFF);                       // all by value
 
   sandbox();
+  // Each input runs on an interpreter of its own: nothing an earlier run
+  // asked for (an exit, a poke) carries over.
+  Interp fresh;
+  Interp& outer = interp_current();
+  interp_install(fresh);
+  Interp& in = fresh;
   if (interp_init(in, 600, 8000) != ERR_OK) std::abort();
+  // State files are never written.
+  in.state_file.ops.open_temp = [](const std::string&, unsigned, std::string&) { return -5; };
   KeyInput keys;  // each input's own
   in.keys = &keys;
   opcodes_clear(in.dispatch);
@@ -111,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_polls = 0;
   in.vm.steps_left = 4000;
   // A few globals for link entries to name.
-  for (int i = 0; i < 4; ++i) var_alloc_global();
+  for (int i = 0; i < 4; ++i) var_alloc_global(in);
   const std::string_view args[] = {"a", "12", "", "0"};
   vm_call_image(in, std::span<const uint8_t>(image), kModuleHeaderSize,
                 std::span<const std::string_view>(args, static_cast<size_t>(argc)));
@@ -122,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Selections a macro made and kept belong to the editor, not to one run.
   sel_shutdown();
   os_find_close_all();
-  exit_reset();
   in.keys = nullptr;
+  interp_install(outer);
   return 0;
 }

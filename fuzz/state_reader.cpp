@@ -12,6 +12,7 @@
 
 #include "fuzz/input_file.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/state.h"
 #include "macro/state_settings.h"
@@ -19,13 +20,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz_input_file(data, size);
   if (path.empty()) return 0;
+  Interp& in = interp_current();  // the program's one interpreter
   static SettingsBlock settings;
-  state_register_settings(settings.data(), kSettingsBytes);
+  state_register_settings(in, settings.data(), kSettingsBytes);
   for (int64_t limit : {int64_t(0), int64_t(-1)}) {
     name_pool_init();
-    state_reset_read_flag();
+    state_reset_read_flag(in);
     cache_set_limit(limit);
-    int e = state_read(path, nullptr, nullptr);
+    int e = state_read(in, path, nullptr, nullptr);
     if (e == 0)
       for (int i = 1; i < name_count(); ++i)
         if (name_is_valid(uint32_t(i)) & NF_HAS_DATA) name_load_data(uint32_t(i));

@@ -25,8 +25,7 @@ void raise_result(Interp& in, int32_t rc) {
 }
 
 // Options of the next/previous built-ins: [letters] from `allowed`.
-bool options(const char* allowed, int32_t* mask) {
-  Interp& in = interp_current();
+bool options(Interp& in, const char* allowed, int32_t* mask) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return false;
   *mask = 0;
@@ -37,7 +36,7 @@ bool options(const char* allowed, int32_t* mask) {
 
 void switch_buffer(Interp& in, int dir) {
   int32_t m = 0;
-  if (!options("HNR", &m)) return;  // H hidden too, N re-point (flag 2), R keep the redraw byte
+  if (!options(in, "HNR", &m)) return;  // H hidden too, N re-point (flag 2), R keep the redraw byte
   if (!bi_need_view(in)) return;
   raise_result(in, buf_switch(dir, m & 1, (m & 2) ? 2 : 0, m & 4));
 }
@@ -46,9 +45,9 @@ void switch_buffer(Interp& in, int dir) {
 // frame's editor windows, or the controls of one form), skipping hidden
 // ones unless H. A form's list box shows a buffer too, but it is never the
 // editor window after another: it is not the frame's child.
-void switch_window(int dir) {
+void switch_window(Interp& in, int dir) {
   int32_t m = 0;
-  if (!options("HROF", &m)) return;  // O is accepted and changes nothing
+  if (!options(in, "HROF", &m)) return;  // O is accepted and changes nothing
   const bool hidden = m & 1, keep = m & 2, no_focus = m & 8;
   WindowObject* cur = window_current();
   if (!cur) return;
@@ -76,8 +75,8 @@ void bi_next_buffer(Interp& in) { switch_buffer(in, 1); }
 void bi_prev_buffer(Interp& in) { switch_buffer(in, -1); }
 
 // Main 153 and 152: [options "HROF"].
-void bi_next_window(Interp&) { switch_window(1); }
-void bi_prev_window(Interp&) { switch_window(-1); }
+void bi_next_window(Interp& in) { switch_window(in, 1); }
+void bi_prev_window(Interp& in) { switch_window(in, -1); }
 
 // Main 154 and 155.
 void bi_next_view(Interp& in) {

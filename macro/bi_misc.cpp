@@ -45,8 +45,6 @@ EnvCopy env;
 // a few more), so the work stays in proportion to the changes.
 constexpr size_t kEnvSlackEntries = 64;
 
-std::array<uint8_t, kPokeAreaBytes> poke_area{};
-
 std::string_view name_part(const char* entry) {
   const char* eq = std::strchr(entry, '=');
   return eq ? std::string_view(entry, static_cast<size_t>(eq - entry)) : std::string_view(entry);
@@ -191,8 +189,6 @@ void env_drop_copy() { env = EnvCopy{}; }
 
 int32_t env_copy_count() { return env.exists ? static_cast<int32_t>(live_count()) : -1; }
 
-void poke_area_reset() { poke_area.fill(0); }
-
 // ---- built-ins ---------------------------------------------------------------------------
 
 // Main 51: name -> value (at most 1024 bytes); rc -3022 when it is not set.
@@ -263,7 +259,13 @@ void bi_peek(Interp& in) {
     return;
   }
   const int32_t n = std::clamp(length, 0, std::min(kPeekMax, kPokeAreaBytes - address));
-  vm_push_bytes(in, poke_area.data() + address, n);
+  const std::vector<uint8_t>& area = in.poke.bytes;
+  if (area.empty()) {
+    const std::array<uint8_t, kPeekMax> zeros{};
+    vm_push_bytes(in, zeros.data(), n);
+    return;
+  }
+  vm_push_bytes(in, area.data() + address, n);
 }
 
 // Ext 39: address text: writes the text's bytes into the area. A write that
@@ -275,6 +277,14 @@ void bi_poke(Interp& in) {
   const std::string_view text = bi_arg(in, 2, 1);
   if (address < 0 || address > kPokeAreaBytes || text.size() > static_cast<size_t>(kPokeAreaBytes - address))
     return bi_fail(in, 2, ERR_INVALID_ARGUMENT);
-  std::memcpy(poke_area.data() + address, text.data(), text.size());
+  std::vector<uint8_t>& area = in.poke.bytes;
+  if (area.empty()) {
+    try {
+      area.assign(kPokeAreaBytes, 0);
+    } catch (const std::bad_alloc&) {
+      return bi_fail(in, 2, ERR_INTERPRETER_OUT_OF_MEMORY);
+    }
+  }
+  std::memcpy(area.data() + address, text.data(), text.size());
   core_drop(in, 2);
 }

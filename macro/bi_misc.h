@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/messages.h"
 
@@ -54,5 +55,9 @@ int32_t env_copy_count();
 inline constexpr int32_t kPokeAreaBytes = 65536;
 // Longest peek result.
 inline constexpr int32_t kPeekMax = 1024;
-// Clears the area (tests).
-void poke_area_reset();
+// The area the peek and poke built-ins share (Interp::poke). Its bytes are
+// made at the first poke; until then every byte reads as 0.
+// Invariant: empty, or exactly kPokeAreaBytes bytes.
+struct PokeArea {
+  std::vector<uint8_t> bytes;
+};

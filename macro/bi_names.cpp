@@ -18,9 +18,6 @@
 
 namespace {
 
-// Where name matching goes on; shared by every caller.
-uint32_t match_position = 0;
-
 uint32_t index_of(uint32_t handle) { return handle >> 16 ? handle >> 16 : handle; }
 
 // A handle argument; false after raising -3009.
@@ -121,8 +118,6 @@ void index_registers(Interp& in, bool previous) {
 
 }  // namespace
 
-void names_bi_reset() { match_position = 0; }
-
 uint32_t name_find_any(std::string_view name, uint32_t mask) {
   uint32_t found = 0;
   if (mask & ~static_cast<uint32_t>(NF_FILE_NAMED))
@@ -191,9 +186,10 @@ void bi_name_match(Interp& in) {
   if (n == 3 && !handle_arg(in, n, 2, &mask)) return;
   const std::string prefix = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  if (restart) match_position = 0;
-  const uint32_t found = name_next_any(prefix, match_position, mask);
-  if (found) match_position = found;
+  uint32_t& position = in.name_match.position;
+  if (restart) position = 0;
+  const uint32_t found = name_next_any(prefix, position, mask);
+  if (found) position = found;
   const uint32_t pushed = (name_is_valid(found) & NF_TEMPLATE) ? found << 16 : found;
   vm_push_uint(in, static_cast<int32_t>(pushed));
   vm_set_rc(in, found ? ERR_OK : ERR_STRING_NOT_FOUND);

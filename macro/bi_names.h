@@ -39,5 +39,9 @@ uint32_t name_find_any(std::string_view name, uint32_t mask);
 // that type. 0 at the end.
 uint32_t name_next_any(std::string_view prefix, uint32_t after, uint32_t mask);
 
-// Forgets the remembered position of name matching (tests).
-void names_bi_reset();
+// Where name matching goes on (Interp::name_match): one position for every
+// caller of the match built-in, 0 before the first match or after a restart.
+// Invariant: 0 or the names index of the entry the last match found.
+struct NameMatchState {
+  uint32_t position = 0;
+};

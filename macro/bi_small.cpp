@@ -199,7 +199,7 @@ void bi_shell(Interp& in) {
   const std::string prefix = n > 2 ? bi_arg_str(in, n, 2) : std::string();
   core_drop(in, n);
   if (n > 2 && prefix.empty()) cmd_command_prefix().clear();
-  cmd_shell(command, options, prefix, true);
+  cmd_shell(in, command, options, prefix, true);
 }
 
 // Ext 102: "mode file".

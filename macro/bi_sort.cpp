@@ -24,8 +24,7 @@ int decimal_compare(std::string_view a, std::string_view b) { return dec_add_sub
 constexpr SortDecimal kDecimal = {decimal_valid, decimal_compare};
 
 // The selection argument at index i of n: the active one when absent.
-SelectionMarks* selection(int32_t n, int32_t i) {
-  Interp& in = interp_current();
+SelectionMarks* selection(Interp& in, int32_t n, int32_t i) {
   if (i >= n) return sel_active();
   int32_t h = 0;
   if (!bi_arg_int(in, n, i, &h)) return nullptr;
@@ -45,7 +44,7 @@ void bi_sort(Interp& in) {
   if (!bi_count(in, 0, 2, &n)) return;
   LStrLine options;
   if (n >= 1) bi_arg_copy(in, n, 0, &options);
-  SelectionMarks* s = selection(n, 1);
+  SelectionMarks* s = selection(in, n, 1);
   if (!s) return;
   core_drop(in, n);
   PosRecord* v = bi_need_view(in);
@@ -62,7 +61,7 @@ void bi_sort(Interp& in) {
 void bi_reflow_selection(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
-  SelectionMarks* s = selection(n, 0);
+  SelectionMarks* s = selection(in, n, 0);
   if (!s) return;
   core_drop(in, n);
   PosRecord* v = bi_need_view(in);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "text/buffer.h"
@@ -29,10 +30,10 @@ ErrorCode var_list_add(VarList& list, uint32_t index, std::string_view value) {
   return ERR_OK;
 }
 
-ErrorCode var_list_save(VarList& list) {
+ErrorCode var_list_save(Interp& in, VarList& list) {
   for (VarListEntry& e : list.entries) {
     try {
-      e.value = var_slot_value(var_slot_of(e.index));
+      e.value = var_slot_value(in, var_slot_of(e.index));
     } catch (...) {
       return ERR_OUT_OF_STRING_SPACE;
     }
@@ -40,10 +41,10 @@ ErrorCode var_list_save(VarList& list) {
   return ERR_OK;
 }
 
-void var_list_load(const VarList& list) {
+void var_list_load(Interp& in, const VarList& list) {
   for (const VarListEntry& e : list.entries) {
     int32_t slot = var_slot_of(e.index);
-    if (slot > 0) var_assign_slot(slot, e.value);
+    if (slot > 0) var_assign_slot(in, slot, e.value);
   }
 }
 
@@ -67,12 +68,14 @@ void buflocal_init(BufferRec* b) {
   b->locals.vars = l;
 }
 
+// The text engine switches buffers without an interpreter at hand: the
+// copies go to and from the installed one's slots.
 void buflocal_save(BufferRec* b) {
-  if (VarList* l = list_of(b)) var_list_save(*l);
+  if (VarList* l = list_of(b)) var_list_save(interp_current(), *l);
 }
 
 void buflocal_load(BufferRec* b) {
-  if (const VarList* l = list_of(b)) var_list_load(*l);
+  if (const VarList* l = list_of(b)) var_list_load(interp_current(), *l);
 }
 
 void buflocal_free(BufferRec* b) {

@@ -15,6 +15,8 @@
 
 #include "base/messages.h"
 
+struct Interp;
+
 struct VarListEntry {
   uint32_t index = 0;  // names index of the variable
   std::string value;   // the buffer's copy
@@ -36,9 +38,9 @@ ErrorCode var_list_init(VarList& list, uint32_t mask);
 ErrorCode var_list_add(VarList& list, uint32_t index, std::string_view value);
 // Copies the slots' current values into the entries; 0 or -3012 (the entries
 // before the failing one are saved).
-ErrorCode var_list_save(VarList& list);
+ErrorCode var_list_save(Interp& in, VarList& list);
 // Assigns each entry's copy to its variable's slot.
-void var_list_load(const VarList& list);
+void var_list_load(Interp& in, const VarList& list);
 // Frees every copy; the list is empty afterwards.
 void var_list_free(VarList& list);
 

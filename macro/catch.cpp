@@ -193,7 +193,7 @@ void vm_pop_catch(Interp& in) {
   const CatchContext c = in.catches.contexts[in.catches.depth];
   // A module run is over: its module goes with it.
   // A module still in use stays loaded; nothing else to do about it here.
-  if (c.unload_module > 0) (void)mod_unload(static_cast<uint32_t>(c.unload_module), false, {});
+  if (c.unload_module > 0) (void)mod_unload(in, static_cast<uint32_t>(c.unload_module), false, {});
   --in.catches.depth;
   // The runs this context held have returned: the outer run goes on.
   ZVX_ASSERT(c.saved_target <= in.vm.frame_depth, "catch contexts: closed with the outer run's frames gone");
@@ -213,7 +213,7 @@ void vm_record_error_pos(Interp& in) {
   if (in.vm.regs.module_base == nullptr) return;
   const uint8_t* b = in.vm.regs.module_base;
   const int32_t index = le::get_u16(b + MH_INDEX);
-  const std::string_view name = vm_module_name(index);
+  const std::string_view name = vm_module_name(in, index);
   if (!name.empty()) in.catches.error_module.assign(name);
   in.catches.error_offset = static_cast<int32_t>(in.vm.regs.ip - b);
 }

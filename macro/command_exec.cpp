@@ -83,8 +83,7 @@ int32_t run_with_prefix(std::vector<std::string> tail, uint32_t flags) {
   return cmd_run_program(p);
 }
 
-int32_t report(int32_t result, uint32_t flags) {
-  Interp& in = interp_current();
+int32_t report(Interp& in, int32_t result, uint32_t flags) {
   if (result >= 0) return result;
   if (flags & CMD_MESSAGE_LINE) {
     cmd_show_message(msg_text(result));
@@ -106,20 +105,20 @@ void set_wflags(uint32_t flags) {
 // load (once more with a forced compile on an old module), run its entries
 // with the argument text. The result is rc read as a number.
 int32_t run_module(Interp& in, const std::string& path, std::string_view rest, uint32_t flags) {
-  const int c = mod_compile_if_needed(path, false, mod_source_ext());
+  const int c = mod_compile_if_needed(in, path, false, mod_source_ext(in));
   if (c == 1) return 1;  // the compiler refused: no report
   set_wflags(flags);
   // The search names the source when there is one; what runs is its module.
   std::string module = path;
-  const std::string& src = mod_source_ext();
+  const std::string& src = mod_source_ext(in);
   if (module.size() > src.size() && module.compare(module.size() - src.size(), src.size(), src) == 0)
-    module.replace(module.size() - src.size(), src.size(), mod_compiled_ext());
+    module.replace(module.size() - src.size(), src.size(), mod_compiled_ext(in));
   uint32_t index = 0;
   bool module_file = false;
-  int r = mod_load_file(module, &index, &module_file, false);
+  int r = mod_load_file(in, module, &index, &module_file, false);
   if (r == -3000) {
-    if (mod_compile_if_needed(path, true, mod_source_ext()) != 0) return -3000;
-    r = mod_load_file(module, &index, &module_file, false);
+    if (mod_compile_if_needed(in, path, true, mod_source_ext(in)) != 0) return -3000;
+    r = mod_load_file(in, module, &index, &module_file, false);
   }
   if (r != 0) return r;
   r = mod_run_init(in, rest, static_cast<int32_t>(index), false);
@@ -151,8 +150,7 @@ bool cmd_buffer_read_only(const WindowObject* object) {
 
 void cmd_error_cleanup() { kbdmac_clear_r_flag(); }
 
-int32_t cmd_check_allowed(uint32_t f) {
-  Interp& in = interp_current();
+int32_t cmd_check_allowed(Interp& in, uint32_t f) {
   if (!cmd_needs_edit_window(f)) return 0;
   const WindowObject* child = cmd_edit_window();
   const bool edit_window = child && !(child->flags & kWinHidden);
@@ -167,8 +165,7 @@ int32_t cmd_check_allowed(uint32_t f) {
   return rc;
 }
 
-int32_t cmd_xterm_prefix(bool wait, std::string_view title, std::span<const std::string_view> fallbacks) {
-  Interp& in = interp_current();
+int32_t cmd_xterm_prefix(Interp& in, bool wait, std::string_view title, std::span<const std::string_view> fallbacks) {
   const char* xt = env_get("ZORVEXXTERM");
   std::vector<std::string> words = split_words(xt ? xt : "xterm", kProgramWords);
   if (words.empty()) words.push_back("xterm");
@@ -200,22 +197,21 @@ int32_t cmd_xterm_prefix(bool wait, std::string_view title, std::span<const std:
   return 0;
 }
 
-int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t flags) {
-  Interp& in = interp_current();
+int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view rest, uint32_t flags) {
   const bool terminal = use_terminal;
   use_terminal = false;
   if (word.find_first_not_of(' ') == std::string_view::npos) {  // an interactive terminal or shell
     if (command_prefix.empty())
-      if (const int32_t rc = cmd_xterm_prefix(false, ""); rc != 0) return rc;
+      if (const int32_t rc = cmd_xterm_prefix(in, false, ""); rc != 0) return rc;
     return run_with_prefix({}, flags);
   }
   const LStrLine w(word);
-  if (file_has_wildcards(w)) return report(flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : -2, flags);
+  if (file_has_wildcards(w)) return report(in, flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : -2, flags);
   bool macro = false;
   int32_t rc = 0;
   const std::string path = search(word, !(flags & CMD_NO_MACRO_FILES), &macro, &rc);
-  if (path.empty()) return report(flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : rc, flags);
-  if (macro) return report(run_module(in, path, rest, flags), flags);
+  if (path.empty()) return report(in, flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : rc, flags);
+  if (macro) return report(in, run_module(in, path, rest, flags), flags);
   // A terminal prefix built for this run goes with it: the next command
   // must not land in a terminal it did not ask for.
   struct DropBuilt {
@@ -225,7 +221,7 @@ int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t 
     }
   } drop;
   if ((flags & CMD_TERMINAL || terminal) && command_prefix.empty()) {
-    if (const int32_t r = cmd_xterm_prefix(true, path); r != 0) return r;
+    if (const int32_t r = cmd_xterm_prefix(in, true, path); r != 0) return r;
     drop.built = true;
   }
   const std::vector<std::string> args = split_words(rest, kProgramWords);
@@ -235,7 +231,7 @@ int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t 
     std::string line = shell_quote(path);
     for (const std::string& a : args) line += ' ' + (shell_syntax ? a : shell_quote(a));
     if (shell_syntax) line = shell_quote(path) + ' ' + std::string(rest);
-    return report(run_with_prefix({line}, flags), flags);
+    return report(in, run_with_prefix({line}, flags), flags);
   }
   CmdProcess p;
   p.flags = flags;
@@ -249,7 +245,7 @@ int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t 
     p.argv.push_back(path);
     p.argv.insert(p.argv.end(), args.begin(), args.end());
   }
-  return report(cmd_run_program(p), flags);
+  return report(in, cmd_run_program(p), flags);
 }
 
 int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
@@ -262,7 +258,7 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
       vm_set_rc(in, 0);
       return 0;
     }
-    const int32_t r = cmd_run_external("", "", flags);
+    const int32_t r = cmd_run_external(in, "", "", flags);
     vm_set_rc(in, r);
     return r;
   }
@@ -283,7 +279,7 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
         arg = std::string(text);
         scan = {};
       } else {
-        const int32_t r = cmd_run_external("", "", flags);
+        const int32_t r = cmd_run_external(in, "", "", flags);
         vm_set_rc(in, r);
         return r;
       }
@@ -307,14 +303,14 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
   }
   if (flags & CMD_LOOKUP) {
     if (const uint32_t index = name_find(word, NF_COMMAND); index != 0) {
-      evtab_command_called(static_cast<int32_t>(index));
+      evtab_command_called(in, static_cast<int32_t>(index));
       WindowObject* as = nullptr;  // the edit window a command from the command line runs as
       if (flags & CMD_TYPED) {
         WindowObject* cur = window_current();
         const bool on_cmdline = cur && cur == cmd_command_line();
         if (on_cmdline || cmd_in_frame(cur)) {
           const uint32_t f = name_command_flags(index);
-          if (const int32_t a = cmd_check_allowed(f); a != 0) {
+          if (const int32_t a = cmd_check_allowed(in, f); a != 0) {
             vm_set_rc(in, a);
             return a;
           }
@@ -338,13 +334,13 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
       return var_int(in, 1);
     }
   }
-  const int32_t r = cmd_run_external(word, arg, flags);
+  const int32_t r = cmd_run_external(in, word, arg, flags);
   vm_set_rc(in, r);
   return r;
 }
 
-int32_t cmd_shell(std::string_view command, std::string_view options, std::string_view prefix, bool builtin) {
-  Interp& in = interp_current();
+int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options, std::string_view prefix,
+                  bool builtin) {
   if (!prefix.empty()) {
     command_prefix = std::string(prefix.substr(0, kPrefixMax));
     if (builtin && command_prefix.find(' ') == std::string::npos) command_prefix += " -c";
@@ -445,7 +441,7 @@ int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh
       }
     }
     const int32_t depth = in.vm.frame_depth;
-    const ErrorCode rc = vm_start_call(binding, pushed, false);
+    const ErrorCode rc = vm_start_call(in, binding, pushed, false);
     if (rc == ERR_OK && in.vm.frame_depth > depth) vm_run(in);
     while (in.catches.depth > own) vm_pop_catch(in);
     if (in.catches.depth == own) vm_pop_catch(in);

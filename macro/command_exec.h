@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+struct Interp;
+
 enum CmdFlag : uint32_t {
   CMD_LOOKUP = 1,            // look the first word up among macro commands
   CMD_TERMINAL = 4,          // run a program in a terminal window
@@ -56,7 +58,7 @@ int32_t cmd_execute_line(std::string_view line, uint32_t flags);
 void cmd_error_cleanup();
 
 // The external path for a word and its argument text.
-int32_t cmd_run_external(std::string_view word, std::string_view rest, uint32_t flags);
+int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view rest, uint32_t flags);
 
 // Where the X11 xterm is looked for when the terminal is not on the path.
 inline constexpr std::string_view kXtermFallbacks[] = {"/usr/X11/bin/xterm", "/usr/bin/X11/xterm"};
@@ -65,7 +67,7 @@ inline constexpr std::string_view kXtermFallbacks[] = {"/usr/X11/bin/xterm", "/u
 // not found" or -2061 "zvxwait program not found" (both raised). The
 // terminal is searched along ZORVEXPATH and PATH, then the fallbacks are
 // tried in turn.
-int32_t cmd_xterm_prefix(bool wait, std::string_view title,
+int32_t cmd_xterm_prefix(Interp& in, bool wait, std::string_view title,
                          std::span<const std::string_view> fallbacks = kXtermFallbacks);
 
 // The text put in front of external commands (the shell built-in sets it);
@@ -86,12 +88,13 @@ bool cmd_buffer_read_only(const WindowObject* object);
 // The permission check of a typed command with attribute flags f, against
 // the frame's first child: 0, -2060 (no edit window), -2059 (iconized) or
 // -2099 (read-only buffer), raised.
-int32_t cmd_check_allowed(uint32_t f);
+int32_t cmd_check_allowed(Interp& in, uint32_t f);
 
 // The shell built-in's work: options "PEQWAN" map to executor flags; a
 // prefix (with " -c" appended when it holds no blank) stands in front of the
 // command. -3015 for a letter outside the set.
-int32_t cmd_shell(std::string_view command, std::string_view options, std::string_view prefix, bool builtin);
+int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options, std::string_view prefix,
+                  bool builtin);
 
 // A command text typed by the user, run as the object: the last event is
 // cleared, the view prepared for a command, the text recorded while macro

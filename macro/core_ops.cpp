@@ -564,7 +564,7 @@ void bi_exit(Interp& in) {
   int32_t code = 0;
   if (n > 0 && val_to_int(in, core_value(in, n - 1), &code) != ERR_OK) return;
   core_drop(in, n);
-  exit_request(code);
+  exit_request(in, code);
 }
 
 // Main 70: the argument count, or argument n ("" out of range).

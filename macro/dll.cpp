@@ -246,8 +246,7 @@ ErrorResult dll_load(const char* file_name, char op) {
   return open_library(module, file);
 }
 
-ErrorCode dll_call(int32_t index, int32_t argc) {
-  Interp& in = interp_current();
+ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
   NameEntry* e = name_entry(static_cast<uint32_t>(index));
   if (!e || !(e->flags & NF_DLL_FUNC)) return fatal(ERR_INVALID_ARGUMENT, "");
   const uint32_t module = e->data >> 16;

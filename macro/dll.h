@@ -25,6 +25,8 @@
 
 #include "base/messages.h"
 
+struct Interp;
+
 // Type words of declarations, by index; 255 for an unknown word.
 enum DllType : uint8_t {
   DT_VOID = 0,
@@ -52,7 +54,7 @@ ErrorResult dll_load(const char* file_name, char op);
 
 // The interpreter's call of a DLL function entry with argc arguments on the
 // stack (installed as its dll_call hook).
-ErrorCode dll_call(int32_t index, int32_t argc);
+ErrorCode dll_call(Interp& in, int32_t index, int32_t argc);
 
 // Releases every loaded library (end of the run, tests).
 void dll_unload_all();

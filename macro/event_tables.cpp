@@ -240,8 +240,8 @@ void evtab_commit_pending() {
   tables.current = tables.pending;
 }
 
-void evtab_command_called(int32_t index) {
-  KeyDispatchState& c = vm_keys().tables.current;
+void evtab_command_called(Interp& in, int32_t index) {
+  KeyDispatchState& c = in.keys->tables.current;
   c.prev_command = c.command;
   c.command = index;
   c.prev_record = c.record;
@@ -263,8 +263,7 @@ int32_t evtab_parent(int32_t table, int32_t value, bool set) {
 
 // ---- starting a call ----------------------------------------------------------------
 
-ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args) {
-  Interp& in = interp_current();
+ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_args) {
   (void)split_args;  // DLL parameter lists belong to the DLL interface, which splits them
   std::span<const uint8_t> image;
   uint16_t offset = 0;
@@ -279,14 +278,14 @@ ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args) {
     offset = static_cast<uint16_t>(binding & 0xFFFF);
   } else {
     VmCallable c;
-    ErrorCode rc = vm_resolve_index(static_cast<int32_t>(binding), &c);
+    ErrorCode rc = vm_resolve_index(in, static_cast<int32_t>(binding), &c);
     if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // msg_arg holds the name
     if (rc != ERR_OK) {
       vm_raise_fatal(in, rc);
       return rc;
     }
     if (c.kind == VmCallable::Kind::None) return ERR_OK;  // nothing to call
-    if (c.kind == VmCallable::Kind::Dll) return vm_call_dll(static_cast<int32_t>(binding), argc);
+    if (c.kind == VmCallable::Kind::Dll) return vm_call_dll(in, static_cast<int32_t>(binding), argc);
     image = c.image;
     offset = c.offset;
   }

@@ -91,7 +91,7 @@ void evtab_set_pending_command(uint32_t binding, int32_t table);
 void evtab_commit_pending();
 // The command bookkeeping when a command is called: previous <- current,
 // current command = index, record and wflags cleared.
-void evtab_command_called(int32_t index);
+void evtab_command_called(Interp& in, int32_t index);
 
 // Reads the parent word, or with `set` stores value first; the parent when
 // it names an event table, else 0.
@@ -101,7 +101,7 @@ int32_t evtab_parent(int32_t table, int32_t value, bool set);
 // is entered (as a command: a returned value goes to rc) and the caller runs
 // the interpreter. A DLL function is called at once. 0, 1 for a binding of
 // a module that is not loaded, or the error (raised fatally).
-ErrorCode vm_start_call(uint32_t binding, int32_t argc, bool split_args);
+ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_args);
 
 // Built-ins: main 106 (next binding), 107 (binding of an index), 108 (set a
 // binding), ext 34 (inheritance).

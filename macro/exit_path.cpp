@@ -11,16 +11,7 @@
 #include "macro/stack.h"
 #include "text/store.h"
 
-namespace {
-
-bool g_pending = false;
-int32_t g_code = 0;
-bool g_exiting = false;  // "-on-exit" runs: a nested exit only sets the code
-
-}  // namespace
-
-bool exit_run_on_exit() {
-  Interp& in = interp_current();
+bool exit_run_on_exit(Interp& in) {
   const uint32_t index = name_find("-on-exit", NF_CALLABLE);
   if (index == 0) return true;
   vm_set_rc(in, 0);
@@ -28,42 +19,40 @@ bool exit_run_on_exit() {
   return in.rc_mirror == 0;
 }
 
-void exit_reset() {
-  g_pending = false;
-  g_code = 0;
-  g_exiting = false;
-}
-
-void exit_request(int32_t code) {
-  Interp& in = interp_current();
-  g_pending = true;
-  g_code = code;
+void exit_request(Interp& in, int32_t code) {
+  in.exit.pending = true;
+  in.exit.code = code;
   vm_raise_error(in, 0);  // a stop: no message, through every catch block
 }
 
-bool exit_pending() { return g_pending; }
-int32_t exit_pending_code() { return g_code; }
+bool exit_pending(const Interp& in) { return in.exit.pending; }
+int32_t exit_pending_code(const Interp& in) { return in.exit.code; }
 
-bool exit_if_requested() {
-  if (!g_pending || g_exiting) return false;
-  return exit_editor(g_code);
+bool exit_if_requested(Interp& in) {
+  if (!in.exit.pending || in.exit.exiting) return false;
+  return exit_editor(in, in.exit.code);
 }
 
-bool exit_editor(int32_t code) {
-  g_exiting = true;
-  g_pending = false;
-  g_code = code;
-  const bool go = exit_run_on_exit();
-  g_exiting = false;
+bool exit_if_requested() { return exit_if_requested(interp_current()); }
+
+bool exit_editor(Interp& in, int32_t code) {
+  ExitState& x = in.exit;
+  x.exiting = true;
+  x.pending = false;
+  x.code = code;
+  const bool go = exit_run_on_exit(in);
+  x.exiting = false;
   if (!go) {
-    g_pending = false;
+    x.pending = false;
     return false;
   }
   // A nested exit inside "-on-exit" gives its own code.
-  code = g_code;
-  g_pending = false;
+  code = x.code;
+  x.pending = false;
   exit_release();
   store_close_spill();
   exit_leave(code);
   return true;
 }
+
+bool exit_editor(int32_t code) { return exit_editor(interp_current(), code); }

@@ -12,20 +12,36 @@
 
 #include <cstdint>
 
+struct Interp;
+
+// A requested exit (Interp::exit). The request waits until whoever ran the
+// macro takes the exit path; while "-on-exit" runs, a nested exit only
+// gives its code.
+// Invariant: `exiting` only while exit_editor runs "-on-exit"; `code` is
+// the last code requested, meaningful while `pending` or `exiting`.
+struct ExitState {
+  bool pending = false;
+  int32_t code = 0;
+  bool exiting = false;
+};
+
 // Runs "-on-exit" (the command of that name when the names table has one,
 // run to completion); false when it asked to stay (rc nonzero afterwards).
-bool exit_run_on_exit();
-// Forgets any request (tests).
-void exit_reset();
+bool exit_run_on_exit(Interp& in);
 
 // The exit built-in's part: records the code and stops the running macro.
-void exit_request(int32_t code);
-bool exit_pending();
-int32_t exit_pending_code();
+void exit_request(Interp& in, int32_t code);
+bool exit_pending(const Interp& in);
+int32_t exit_pending_code(const Interp& in);
 
 // Takes the exit path when an exit was requested. Returns false when none
 // was, or when "-on-exit" cancelled it (the request is then forgotten);
 // otherwise the process ends.
+bool exit_if_requested(Interp& in);
+// The same for the window system's callbacks, which are handed no
+// interpreter: the installed one.
 bool exit_if_requested();
-// The exit path itself.
+// The exit path itself (the frame's close request: the installed
+// interpreter).
+bool exit_editor(Interp& in, int32_t code);
 bool exit_editor(int32_t code);

@@ -32,17 +32,6 @@ constexpr uint32_t kRcSlot = 1;
 // Type flags a caller may call: procedure or command.
 constexpr uint16_t kProcParamMaskBits = 16;
 
-ErrorCode resolve_none(int32_t, VmCallable* out) {
-  *out = VmCallable{};
-  return ERR_OK;
-}
-ErrorCode dll_none(int32_t, int32_t) { return ERR_INVALID_ARGUMENT; }
-void command_none(int32_t) {}
-int32_t module_none(int32_t) { return 0; }
-std::string_view name_none(int32_t) { return std::string_view(""); }
-
-VmNameHooks hooks = {resolve_none, dll_none, command_none, module_none, name_none, false};
-
 size_t image_size(Interp& in) { return static_cast<size_t>(in.vm.regs.module_end - in.vm.regs.module_base); }
 
 // Whether n bytes from offset off lie inside the running image. Offsets,
@@ -109,7 +98,7 @@ bool return_value_step(Interp& in) {
 // Call a names index with argc arguments on the stack (main 0 and 4).
 void call_named(Interp& in, int32_t index, int32_t argc, bool from_link) {
   VmCallable c;
-  const ErrorCode rc = hooks.resolve(index, &c);
+  const ErrorCode rc = vm_resolve_index(in, index, &c);
   if (rc != ERR_OK) {
     // A link names a procedure; a call by index only ever reports -3015.
     const bool missing = rc == ERR_PROCEDURE_NOT_FOUND || rc == ERR_COMMAND_NOT_FOUND;
@@ -120,9 +109,9 @@ void call_named(Interp& in, int32_t index, int32_t argc, bool from_link) {
     vm_raise_error(in, from_link ? ERR_PROCEDURE_NOT_FOUND : ERR_INVALID_ARGUMENT);
     return;
   }
-  if (c.command) hooks.on_command(index);
+  if (c.command && in.name_hooks.on_command) in.name_hooks.on_command(in, index);
   if (c.kind == VmCallable::Kind::Dll) {
-    hooks.dll_call(index, argc);
+    vm_call_dll(in, index, argc);
     return;
   }
   vm_call_proc(in, argc, c.offset, c.image, 0);
@@ -130,19 +119,23 @@ void call_named(Interp& in, int32_t index, int32_t argc, bool from_link) {
 
 }  // namespace
 
-void vm_set_name_hooks(const VmNameHooks& h) {
-  hooks.resolve = h.resolve ? h.resolve : resolve_none;
-  hooks.dll_call = h.dll_call ? h.dll_call : dll_none;
-  hooks.on_command = h.on_command ? h.on_command : command_none;
-  hooks.proc_module = h.proc_module ? h.proc_module : module_none;
-  hooks.module_name = h.module_name ? h.module_name : name_none;
-  hooks.resolve_keeps = h.resolve && h.resolve_keeps;
+void vm_set_name_hooks(Interp& in, const VmNameHooks& h) { in.name_hooks = h; }
+
+std::string_view vm_module_name(Interp& in, int32_t index) {
+  return in.name_hooks.module_name ? in.name_hooks.module_name(in, index) : std::string_view();
 }
 
-std::string_view vm_module_name(int32_t index) { return hooks.module_name(index); }
-ErrorCode vm_resolve_index(int32_t index, VmCallable* out) { return hooks.resolve(index, out); }
-bool vm_resolve_keeps() { return hooks.resolve_keeps; }
-ErrorCode vm_call_dll(int32_t index, int32_t argc) { return hooks.dll_call(index, argc); }
+ErrorCode vm_resolve_index(Interp& in, int32_t index, VmCallable* out) {
+  if (in.name_hooks.resolve) return in.name_hooks.resolve(in, index, out);
+  *out = VmCallable{};
+  return ERR_OK;
+}
+
+bool vm_resolve_keeps(const Interp& in) { return in.name_hooks.resolve && in.name_hooks.resolve_keeps; }
+
+ErrorCode vm_call_dll(Interp& in, int32_t index, int32_t argc) {
+  return in.name_hooks.dll_call ? in.name_hooks.dll_call(in, index, argc) : ERR_INVALID_ARGUMENT;
+}
 
 // ------------------------------------------------------------- lifecycle
 
@@ -165,26 +158,23 @@ ErrorCode interp_init(Interp& in, int32_t slot_capacity, int32_t heap_size) {
   in.rc_mirror = 0;
   in.last_read_var = 0;
   // The module linker reaches the slot array through its variable hooks.
-  VarHooks& vh = var_hooks();
-  vh.alloc_global = [] { return var_heap_alloc_global(interp_current()); };
-  vh.free_slot = [](int32_t slot) { var_heap_free_global(interp_current(), static_cast<uint32_t>(slot)); };
-  vh.assign = [](int32_t slot, std::string_view v) -> int {
-    return var_assign_bytes(interp_current(), static_cast<uint32_t>(slot), v.data(), static_cast<int32_t>(v.size()));
+  VarHooks& vh = in.modules.var_hooks;
+  vh.alloc_global = [](Interp& i) { return var_heap_alloc_global(i); };
+  vh.free_slot = [](Interp& i, int32_t slot) { var_heap_free_global(i, static_cast<uint32_t>(slot)); };
+  vh.assign = [](Interp& i, int32_t slot, std::string_view v) -> int {
+    return var_assign_bytes(i, static_cast<uint32_t>(slot), v.data(), static_cast<int32_t>(v.size()));
   };
-  vh.value = [](int32_t slot) {
-    return std::string(lstr_view(var_value(interp_current(), static_cast<uint32_t>(slot))));
-  };
+  vh.value = [](Interp& i, int32_t slot) { return std::string(lstr_view(var_value(i, static_cast<uint32_t>(slot)))); };
   return ERR_OK;
 }
 
 namespace {
 
-bool replacing = false;
-
 // Modules reloaded while they ran are replaced once the outermost run is
 // over: load the new file and run its entries, then unload the old one.
 void replace_pending_modules(Interp& in) {
-  std::vector<PendingReplacement>& pending = mod_pending();
+  std::vector<PendingReplacement>& pending = mod_pending(in);
+  bool& replacing = in.modules.replacing;
   if (pending.empty() || replacing) return;
   if (in.catches.depth >= 0) {  // a nested run replaces nothing
     const CatchContext& c = in.catches.contexts[in.catches.depth];
@@ -200,10 +190,10 @@ void replace_pending_modules(Interp& in) {
       image[MH_PENDING] = image[MH_PENDING + 1] = 0;
       uint32_t fresh = 0;
       rc = ERR_CANT_REMOVE_MODULE;
-      if (mod_can_unload(p.module_index)) rc = mod_load_and_init(p.file_name, &fresh, std::nullopt);
+      if (mod_can_unload(in, p.module_index)) rc = mod_load_and_init(in, p.file_name, &fresh, std::nullopt);
     }
     if (rc == ERR_OK)
-      (void)mod_unload(p.module_index, false, {});  // mod_can_unload said yes above
+      (void)mod_unload(in, p.module_index, false, {});  // mod_can_unload said yes above
     else
       vm_raise_error(in, rc);
   }
@@ -321,7 +311,7 @@ ErrorCode run_from_outside(Interp& in, const VmCallable& c, std::span<const std:
   const int32_t argc = static_cast<int32_t>(args.size());
   if (rc == ERR_OK) {
     if (c.kind == VmCallable::Kind::Dll) {
-      rc = hooks.dll_call(index, argc);
+      rc = vm_call_dll(in, index, argc);
     } else {
       const int32_t depth_before = in.vm.frame_depth;
       rc = vm_call_proc_at(in, c.offset, c.image, argc);
@@ -340,7 +330,7 @@ ErrorCode run_from_outside(Interp& in, const VmCallable& c, std::span<const std:
 
 ErrorCode vm_call_index(Interp& in, int32_t index, std::span<const std::string_view> args) {
   VmCallable c;
-  ErrorCode rc = hooks.resolve(index, &c);
+  ErrorCode rc = vm_resolve_index(in, index, &c);
   if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // msg_arg holds the name
   if (rc != ERR_OK) {
     vm_raise_fatal(in, rc);
@@ -428,7 +418,7 @@ ErrorCode mod_run_init(Interp& in, std::string_view arg, int32_t module_index, b
 ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uint32_t cache_limit) {
   if (name_pool_init() != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   if (cache_limit == 0) cache_set_limit(0);
-  names_attach_vm();
+  names_attach_vm(in);
   in.vm.frames.assign(kFrameGrowStep, VmRegs{});
   NameEntry rc_entry{};
   rc_entry.flags = NF_GLOBAL;
@@ -442,7 +432,7 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
 
   uint32_t index = 0;
   bool module_file = false;
-  ErrorCode rc = mod_load_file(state_file, &index, &module_file, false);
+  ErrorCode rc = mod_load_file(in, state_file, &index, &module_file, false);
   if (rc != ERR_OK) return rc;
   // The state replaced the names table: find the command again by name
   // rather than trusting the index it had before.
@@ -609,5 +599,5 @@ void op_return_value(Interp& in) {
 void bi_proc_module(Interp& in) {
   int32_t index;
   if (vm_pop_int(in, &index) != ERR_OK) return;
-  vm_push_int(in, hooks.proc_module(index));
+  vm_push_int(in, in.name_hooks.proc_module ? in.name_hooks.proc_module(in, index) : 0);
 }

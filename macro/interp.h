@@ -77,33 +77,37 @@ struct VmCallable {
   uint16_t offset = 0;             // Proc: code offset in it
 };
 
+// Part of the interpreter object (Interp::name_hooks); each hook is handed
+// the interpreter it serves. A null member is the plain default.
+// Invariant: resolve_keeps speaks only for a resolve hook that is set.
 struct VmNameHooks {
   // Resolve a names index. Kind None: not callable (-3015 from main 0).
   // Returns 0, or -3003 / -3024 with msg_arg holding the name when the
   // entry has no defining module, or the error of making it resident.
-  ErrorCode (*resolve)(int32_t index, VmCallable* out);
-  // Call a DLL function with argc arguments on the stack.
-  ErrorCode (*dll_call)(int32_t index, int32_t argc);
+  // Default: nothing is callable.
+  ErrorCode (*resolve)(Interp& in, int32_t index, VmCallable* out) = nullptr;
+  // Call a DLL function with argc arguments on the stack (default: -3015).
+  ErrorCode (*dll_call)(Interp& in, int32_t index, int32_t argc) = nullptr;
   // Command bookkeeping of the key dispatch state when a command is called.
-  void (*on_command)(int32_t index);
+  void (*on_command)(Interp& in, int32_t index) = nullptr;
   // Names index of the module that defines a callable (main 83), 0 if none.
-  int32_t (*proc_module)(int32_t index);
+  int32_t (*proc_module)(Interp& in, int32_t index) = nullptr;
   // Name of a module by its names index (error positions), empty if none.
-  std::string_view (*module_name)(int32_t index);
+  std::string_view (*module_name)(Interp& in, int32_t index) = nullptr;
   // resolve answers from the names table and the code cache alone, so the
   // same index resolves alike until other code changed them.
   bool resolve_keeps = false;
 };
-// Install hooks; a null member keeps the plain default.
-void vm_set_name_hooks(const VmNameHooks& hooks);
+// Install hooks in the interpreter.
+void vm_set_name_hooks(Interp& in, const VmNameHooks& hooks);
 // Name of a module by its names index, through the hook (empty if none).
-std::string_view vm_module_name(int32_t index);
+std::string_view vm_module_name(Interp& in, int32_t index);
 // Resolve a names index through the hook (nothing is raised).
-ErrorCode vm_resolve_index(int32_t index, VmCallable* out);
+ErrorCode vm_resolve_index(Interp& in, int32_t index, VmCallable* out);
 // Whether the installed resolve hook keeps its answers (resolve_keeps).
-bool vm_resolve_keeps();
+bool vm_resolve_keeps(const Interp& in);
 // Call a DLL function through the hook with argc arguments on the stack.
-ErrorCode vm_call_dll(int32_t index, int32_t argc);
+ErrorCode vm_call_dll(Interp& in, int32_t index, int32_t argc);
 
 // ------------------------------------------------------------- lifecycle
 

@@ -992,7 +992,7 @@ void vm_run_decoded(Interp& in) {
   // The image whose module the last call by names index touched in this
   // quiet stretch; none while the resolve hook may answer otherwise.
   const uint8_t* touched = nullptr;
-  bool keep_resolved = vm_resolve_keeps();
+  bool keep_resolved = vm_resolve_keeps(in);
 
   auto load = [&] { load_regs(in, s, n, lb, last, locals, top, steps); };
   auto store = [&](uint32_t at) {
@@ -1061,7 +1061,7 @@ resync:
   touched = nullptr;
   if (in.vm.target_depth >= in.vm.frame_depth) return;
   pure_polls = !ui_break_poll_runs_code();
-  keep_resolved = vm_resolve_keeps();
+  keep_resolved = vm_resolve_keeps(in);
   if (seen != serial) d = nullptr;  // it may have been freed meanwhile
   if (!d || in.vm.regs.module_base != d->base || in.vm.regs.proc != d->base + d->proc ||
       in.vm.regs.module_end != d->base + d->size || in.vm.regs.constants != d->base + d->consts ||
@@ -1229,7 +1229,7 @@ call : {
       off = r->resolved_off;
     } else {
       VmCallable c;
-      if (vm_resolve_index(static_cast<int32_t>(r->callee), &c) != ERR_OK || c.kind != VmCallable::Kind::Proc ||
+      if (vm_resolve_index(in, static_cast<int32_t>(r->callee), &c) != ERR_OK || c.kind != VmCallable::Kind::Proc ||
           c.command)
         goto fail;
       base = c.image.data();

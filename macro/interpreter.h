@@ -4,8 +4,11 @@
 //
 // It owns the machine (registers and call frames), the expression stack,
 // the error-catch contexts and loop frames, the variable slots and their
-// heap, the opcode dispatch the layers fill, the state the parse statement
-// and the string searches keep between calls, and the switches tests turn.
+// heap, the opcode dispatch the layers fill, the state the parse statement,
+// the string searches and name matching keep between calls, the peek and
+// poke area, a requested exit, the module linker's and the state file's
+// records with the hooks that reach the variable heap, the hooks of calls
+// by names index, and the switches tests turn.
 // The key input is the program's; the object only points at it.
 //
 // Invariant: the stack's entries are slots of `vars` (stack.h), the catch
@@ -14,10 +17,15 @@
 
 #include <cstdint>
 
+#include "macro/bi_misc.h"
+#include "macro/bi_names.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
+#include "macro/exit_path.h"
 #include "macro/interp.h"
+#include "macro/module.h"
 #include "macro/opcodes.h"
+#include "macro/state.h"
 #include "macro/string_bi.h"
 #include "macro/var_area.h"
 
@@ -37,7 +45,13 @@ struct Interp {
   OpcodeDispatch dispatch;  // all op_illegal until the layers register
   ParseState parse;
   StrSearchState last_search;
-  KeyInput* keys = nullptr;  // the program's key input (macro/key_input.h)
+  NameMatchState name_match;
+  PokeArea poke;
+  ExitState exit;
+  ModuleState modules;        // the module linker's records and variable hooks
+  StateFileState state_file;  // the state file's reader and writer
+  VmNameHooks name_hooks;     // calls by names index
+  KeyInput* keys = nullptr;   // the program's key input (macro/key_input.h)
   // Whether values keep their number form (stack.h), and whether the loop
   // runs its commonest instructions inline or procedures in their decoded
   // form (interp.h). On; tests turn them off to compare.

@@ -89,7 +89,7 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
                         active != nullptr && !iconized(active) && (flags & kCmdRunsInCommandLine) == 0;
   if (switched) window_push_current(active, save);
   const int32_t depth = in.vm.frame_depth;
-  const ErrorCode rc = vm_start_call(binding, d.key_arg_count, true);
+  const ErrorCode rc = vm_start_call(in, binding, d.key_arg_count, true);
   if (rc == ERR_OK && in.vm.frame_depth > depth) vm_run(in);
   if (switched) window_pop_current(save);
   while (in.catches.depth > own) vm_pop_catch(in);  // contexts the command left open
@@ -129,7 +129,8 @@ void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refre
       evt_restore_scroll_point(obj);
     if (editor && (iconized(obj) || (obj == cmdline && iconized(evt_active_editor())))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;
-      if (cmd_check_allowed(static_cast<uint32_t>(command_flags(who))) != 0) break;  // refused: its message was raised
+      if (cmd_check_allowed(in, static_cast<uint32_t>(command_flags(who))) != 0)
+        break;  // refused: its message was raised
     }
     const uint8_t ch = event_to_char(ev);
     if (!editor || kbdmac_control('r', nullptr) == 0) {
@@ -153,7 +154,7 @@ void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refre
       if (!run_command(in, d, binding, editor, flags)) break;
     }
     kbdmac_clear_r_flag();
-    check_after_command();
+    check_after_command(in);
   }
   d.repeat_left = 0;
   d.keys_pending = kbdmac_control('r', nullptr) != 0;
@@ -413,7 +414,7 @@ void bi_call_key(Interp& in) {
     return;
   }
   if (editor) key_record_command(c.prev_record != 0 && !keys.dispatch.selection_binding, event);
-  vm_start_call(binding, keys.dispatch.key_arg_count, true);  // runs on in this interpreter
+  vm_start_call(in, binding, keys.dispatch.key_arg_count, true);  // runs on in this interpreter
 }
 
 // Ext 35: [leading arguments …,] table or object, key [, option "W", "E"
@@ -449,7 +450,7 @@ void bi_call_event(Interp& in) {
   if (binding != 0 || ch == 0) {
     const int32_t top = in.stack.top;
     const int32_t depth = in.vm.frame_depth;
-    if (binding == 0 || vm_start_call(binding, lead, false) != ERR_OK || in.vm.frame_depth == depth) {
+    if (binding == 0 || vm_start_call(in, binding, lead, false) != ERR_OK || in.vm.frame_depth == depth) {
       // Nothing was entered: the leading arguments are not the callee's.
       if (in.stack.top == top) core_drop(in, lead);
     }

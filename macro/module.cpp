@@ -14,6 +14,7 @@
 #include "base/words.h"
 #include "macro/code_cache.h"
 #include "macro/form_port.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/state.h"
 #include "macro/templates_port.h"
@@ -24,31 +25,16 @@ bool (*module_code_verifier)(std::span<const uint8_t>, uint32_t) = nullptr;
 namespace {
 
 // ---- default variable-slot table -----------------------------------------
-struct PlainSlots {
-  std::vector<std::string> values{"", ""};  // slot 0 unused, slot 1 is rc
-  std::vector<int32_t> free_list;
-};
-
-// What the module layer keeps between calls.
-struct ModuleKept {
-  std::string source_ext = ".e";
-  std::string compiled_ext = ".ex";
-  std::vector<PendingReplacement> pending;
-  PlainSlots slots;
-  VarHooks var_hooks;
-};
-ModuleKept g;
-
-int32_t plain_alloc() {
-  if (!g.slots.free_list.empty()) {
-    int32_t s = g.slots.free_list.back();
-    g.slots.free_list.pop_back();
-    g.slots.values[size_t(s)].clear();
+int32_t plain_alloc(PlainSlots& t) {
+  if (!t.free_list.empty()) {
+    int32_t s = t.free_list.back();
+    t.free_list.pop_back();
+    t.values[size_t(s)].clear();
     return s;
   }
-  if (g.slots.values.size() > size_t(kMaxGlobalSlot)) return ERR_OUT_OF_STRING_SPACE;
-  g.slots.values.emplace_back();
-  return int32_t(g.slots.values.size() - 1);
+  if (t.values.size() > size_t(kMaxGlobalSlot)) return ERR_OUT_OF_STRING_SPACE;
+  t.values.emplace_back();
+  return int32_t(t.values.size() - 1);
 }
 
 LinkEntry get_link(const uint8_t* image, uint32_t i) {
@@ -80,43 +66,45 @@ uint32_t base_kind(uint16_t kind) { return kind >= 128 ? kind - 128u : kind; }
 
 // ---- variable slots -----------------------------------------------------------
 
-VarHooks& var_hooks() { return g.var_hooks; }
-
-void var_plain_slots_reset() { g.slots = PlainSlots{}; }
-
-int32_t var_alloc_global() { return g.var_hooks.alloc_global ? g.var_hooks.alloc_global() : plain_alloc(); }
-
-void var_free_slot(int32_t slot) {
-  if (slot <= 0) return;
-  if (g.var_hooks.free_slot) return g.var_hooks.free_slot(slot);
-  if (size_t(slot) < g.slots.values.size() && slot != 1) g.slots.free_list.push_back(slot);
+int32_t var_alloc_global(Interp& in) {
+  ModuleState& m = in.modules;
+  return m.var_hooks.alloc_global ? m.var_hooks.alloc_global(in) : plain_alloc(m.slots);
 }
 
-int var_assign_slot(int32_t slot, std::string_view value) {
-  if (g.var_hooks.assign) return g.var_hooks.assign(slot, value);
-  if (slot <= 0 || size_t(slot) >= g.slots.values.size()) return ERR_OUT_OF_STRING_SPACE;
-  g.slots.values[size_t(slot)].assign(value);
+void var_free_slot(Interp& in, int32_t slot) {
+  if (slot <= 0) return;
+  ModuleState& m = in.modules;
+  if (m.var_hooks.free_slot) return m.var_hooks.free_slot(in, slot);
+  if (size_t(slot) < m.slots.values.size() && slot != 1) m.slots.free_list.push_back(slot);
+}
+
+int var_assign_slot(Interp& in, int32_t slot, std::string_view value) {
+  ModuleState& m = in.modules;
+  if (m.var_hooks.assign) return m.var_hooks.assign(in, slot, value);
+  if (slot <= 0 || size_t(slot) >= m.slots.values.size()) return ERR_OUT_OF_STRING_SPACE;
+  m.slots.values[size_t(slot)].assign(value);
   return 0;
 }
 
-std::string var_slot_value(int32_t slot) {
-  if (g.var_hooks.value) return g.var_hooks.value(slot);
-  if (slot <= 0 || size_t(slot) >= g.slots.values.size()) return {};
-  return g.slots.values[size_t(slot)];
+std::string var_slot_value(Interp& in, int32_t slot) {
+  ModuleState& m = in.modules;
+  if (m.var_hooks.value) return m.var_hooks.value(in, slot);
+  if (slot <= 0 || size_t(slot) >= m.slots.values.size()) return {};
+  return m.slots.values[size_t(slot)];
 }
 
-int32_t var_create_global(std::string_view name, std::optional<std::string_view> value) {
-  int32_t slot = var_alloc_global();
+int32_t var_create_global(Interp& in, std::string_view name, std::optional<std::string_view> value) {
+  int32_t slot = var_alloc_global(in);
   if (slot < 0) return slot;
   NameEntry image;
   image.flags = NF_GLOBAL;
   image.data = uint32_t(uint16_t(slot));
   int32_t index = name_insert(name, image);
   if (index < 0) {
-    var_free_slot(slot);
+    var_free_slot(in, slot);
     return index;
   }
-  if (value && var_assign_slot(slot, *value) != 0) {
+  if (value && var_assign_slot(in, slot, *value) != 0) {
     name_delete(uint32_t(index), true);
     return ERR_OUT_OF_STRING_SPACE;
   }
@@ -245,6 +233,7 @@ struct LinkJournal {
 };
 
 struct LinkContext {
+  Interp& in;
   uint8_t* image;
   uint32_t module;
   std::span<const uint8_t> strings;
@@ -321,7 +310,7 @@ int link_one(LinkContext& cx, uint32_t i) {
       if (!index) {
         std::optional<std::string_view> init;
         if (l.kind == LK_GLOBAL_INIT) init = str(cx.strings, l.b);
-        int32_t r = var_create_global(name, init);
+        int32_t r = var_create_global(cx.in, name, init);
         if (r < 0) return r;
         index = uint32_t(r);
         cx.journal.note_new(index, false);
@@ -337,11 +326,11 @@ int link_one(LinkContext& cx, uint32_t i) {
       break;
     }
     case LK_PRIVATE_VAR: {
-      int32_t slot = var_alloc_global();
+      int32_t slot = var_alloc_global(cx.in);
       if (slot < 0) return slot;
       l.c = uint16_t(slot);
       put_link(cx.image, i, l);
-      if (l.kind == LK_PRIVATE_VAR_INIT && var_assign_slot(slot, str(cx.strings, l.b)) != 0)
+      if (l.kind == LK_PRIVATE_VAR_INIT && var_assign_slot(cx.in, slot, str(cx.strings, l.b)) != 0)
         return ERR_OUT_OF_STRING_SPACE;
       return 0;
     }
@@ -354,19 +343,19 @@ int link_one(LinkContext& cx, uint32_t i) {
       if (l.kind == LK_BUFLOCAL_INIT) def = str(cx.strings, l.b);
       uint32_t index = name_find(name, NF_BUFLOCAL);
       if (!index) {
-        int32_t slot = var_alloc_global();
+        int32_t slot = var_alloc_global(cx.in);
         if (slot < 0) return slot;
         NameEntry image;
         image.flags = NF_BUFLOCAL;
         image.data = uint16_t(slot);
         int32_t r = name_insert(name, image, def);
         if (r < 0) {
-          var_free_slot(slot);
+          var_free_slot(cx.in, slot);
           return r;
         }
         index = uint32_t(r);
         cx.journal.note_new(index, false);
-        if (def && var_assign_slot(slot, *def) != 0) return ERR_OUT_OF_STRING_SPACE;
+        if (def && var_assign_slot(cx.in, slot, *def) != 0) return ERR_OUT_OF_STRING_SPACE;
         const std::string_view value = def.value_or(std::string_view{});
         buf_add_local_var_all(int32_t(index), value.data(), int32_t(value.size()));
       } else if (def) {
@@ -414,8 +403,8 @@ int link_one(LinkContext& cx, uint32_t i) {
 // Puts the names table back as it was before a failed link: the module's
 // definitions and bindings go, the entries they replaced come back, and
 // what linking created is deleted again.
-void undo_link(uint32_t module, const LinkJournal& j) {
-  mod_unlink(module);
+void undo_link(Interp& in, uint32_t module, const LinkJournal& j) {
+  mod_unlink(in, module);
   for (auto w = j.words.rbegin(); w != j.words.rend(); ++w) {
     if (!(name_is_valid(w->table) & NF_EVENT_TABLE) || name_load_data(w->table) != 0) continue;
     le::put_u32(name_block(w->table) + 4 + 4 * w->binding, w->old);
@@ -435,7 +424,8 @@ void undo_link(uint32_t module, const LinkJournal& j) {
 
 }  // namespace
 
-int32_t mod_link(uint8_t* image, std::string_view file_name, std::span<const uint8_t> strings, bool startup) {
+int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::span<const uint8_t> strings,
+                 bool startup) {
   size_t slash = file_name.rfind('/');
   std::string_view base = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
   uint32_t size = le::get_u16(image + MH_SIZE);
@@ -455,11 +445,11 @@ int32_t mod_link(uint8_t* image, std::string_view file_name, std::span<const uin
   le::put_u32(image + MH_NEXT, 0);
   le::put_u32(image + MH_FILE, 0);
   le::put_u16(image + MH_INDEX, uint16_t(index));
-  LinkContext cx{image, uint32_t(index), strings, constants_of(image), 0, {}, {}};
+  LinkContext cx{in, image, uint32_t(index), strings, constants_of(image), 0, {}, {}};
   for (int i = int(kFirstLink); i <= last_link(image); ++i) {
     int r = link_one(cx, uint32_t(i));
     if (r < 0) {
-      undo_link(uint32_t(index), cx.journal);
+      undo_link(in, uint32_t(index), cx.journal);
       return r;
     }
   }
@@ -471,7 +461,7 @@ int32_t mod_find(std::string_view file_name) {
   return i ? int32_t(i) : ERR_FILE_NOT_FOUND;
 }
 
-void mod_unlink(uint32_t index) {
+void mod_unlink(Interp& in, uint32_t index) {
   NameEntry* me = name_entry(index);
   if (!me || !(me->flags & NF_MODULE)) return;
   for (int i = 1; i < name_count(); ++i) {
@@ -484,7 +474,7 @@ void mod_unlink(uint32_t index) {
     LinkEntry l = get_link(image, uint32_t(i));
     uint32_t k = base_kind(l.kind);
     if (l.kind > LK_TEMPLATE_LAST && k == LK_PRIVATE_VAR) {
-      var_free_slot(l.c);
+      var_free_slot(in, l.c);
     } else if (l.kind == LK_BINDING && name_is_valid(l.a) & NF_EVENT_TABLE) {
       if (name_load_data(l.a) != 0) continue;
       uint8_t* w = name_block(l.a) + 4 + 4 * l.b;
@@ -497,25 +487,26 @@ void mod_unlink(uint32_t index) {
   }
 }
 
-bool mod_can_unload(uint32_t index) {
-  for (const PendingReplacement& p : g.pending)
+bool mod_can_unload(const Interp& in, uint32_t index) {
+  for (const PendingReplacement& p : in.modules.pending)
     if (p.module_index == index) return false;
   return !(cache_module_in_use && cache_module_in_use(index));
 }
 
-ErrorResult mod_unload(uint32_t index, bool replace, std::string_view file_name) {
+ErrorResult mod_unload(Interp& in, uint32_t index, bool replace, std::string_view file_name) {
+  std::vector<PendingReplacement>& pending = in.modules.pending;
   if (!(name_is_valid(index) & NF_MODULE)) return ERR_FILE_NOT_FOUND;
   int r = name_load_data(index);
   if (r) return r;
   if (replace) {
-    for (const PendingReplacement& p : g.pending)
+    for (const PendingReplacement& p : pending)
       if (p.module_index == index) return 0;  // the first request holds
-    g.pending.push_back({index, std::string(file_name)});
+    pending.push_back({index, std::string(file_name)});
     le::put_u16(name_block(index) + MH_PENDING, uint16_t(index));
     return 0;
   }
-  if (!mod_can_unload(index)) return ERR_CANT_REMOVE_MODULE;
-  mod_unlink(index);
+  if (!mod_can_unload(in, index)) return ERR_CANT_REMOVE_MODULE;
+  mod_unlink(in, index);
   name_delete(index, true);
   return 0;
 }
@@ -551,16 +542,16 @@ void mod_unresolve_template(uint32_t index) {
   }
 }
 
-std::vector<PendingReplacement>& mod_pending() { return g.pending; }
+std::vector<PendingReplacement>& mod_pending(Interp& in) { return in.modules.pending; }
 
-void mod_set_extensions(std::string_view source_ext, std::string_view compiled_ext) {
-  g.source_ext.assign(source_ext);
-  g.compiled_ext.assign(compiled_ext);
+void mod_set_extensions(Interp& in, std::string_view source_ext, std::string_view compiled_ext) {
+  in.modules.source_ext.assign(source_ext);
+  in.modules.compiled_ext.assign(compiled_ext);
 }
-const std::string& mod_source_ext() { return g.source_ext; }
-const std::string& mod_compiled_ext() { return g.compiled_ext; }
+const std::string& mod_source_ext(const Interp& in) { return in.modules.source_ext; }
+const std::string& mod_compiled_ext(const Interp& in) { return in.modules.compiled_ext; }
 
-ErrorResult mod_load_file(std::string_view name, uint32_t* index, bool* module_file, bool check_loaded) {
+ErrorResult mod_load_file(Interp& in, std::string_view name, uint32_t* index, bool* module_file, bool check_loaded) {
   std::string abs(name);
   if (!abs.empty() && abs[0] != '/') {
     char cwd[4096];
@@ -570,7 +561,7 @@ ErrorResult mod_load_file(std::string_view name, uint32_t* index, bool* module_f
     size_t slash = abs.rfind('/');
     if (mod_find(std::string_view(abs).substr(slash + 1)) > 0) return ERR_MODULE_ALREADY_LOADED;
   }
-  return state_read(abs, index, module_file);
+  return state_read(in, abs, index, module_file);
 }
 
 // ---- compile check ------------------------------------------------------------
@@ -634,12 +625,13 @@ int mod_run_compiler_default(const std::string& line) {
 
 int (*mod_run_compiler)(const std::string&) = mod_run_compiler_default;
 
-ErrorResult mod_compile_if_needed(std::string_view name, bool force, std::optional<std::string_view> source_ext) {
+ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool force,
+                                  std::optional<std::string_view> source_ext) {
   std::string source = source_ext ? replace_ext(name, *source_ext) : std::string(name);
   if (!source.empty() && (source.back() == 'x' || source.back() == 'X')) return 0;
   struct stat src, out;
   if (stat(source.c_str(), &src) != 0) return os_errno_code(errno, ERR_FILE_NOT_FOUND);
-  std::string compiled = replace_ext(source, g.compiled_ext);
+  std::string compiled = replace_ext(source, in.modules.compiled_ext);
   bool missing = stat(compiled.c_str(), &out) != 0;
   if (!force && !missing && !older(out, src)) return 0;
   std::string line = "zozu -q -w ";
@@ -647,23 +639,23 @@ ErrorResult mod_compile_if_needed(std::string_view name, bool force, std::option
   return mod_run_compiler(line);
 }
 
-int (*mod_call_entry)(uint32_t, uint16_t, std::optional<std::string_view>) = nullptr;
-
-ErrorResult mod_load_and_init(std::string_view name, uint32_t* index, std::optional<std::string_view> source_ext) {
+ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index,
+                              std::optional<std::string_view> source_ext) {
   bool module_file = false;
-  int r = mod_load_file(name, index, &module_file, false);
+  int r = mod_load_file(in, name, index, &module_file, false);
   if (r == ERR_INCORRECT_VERSION && source_ext) {
-    if (mod_compile_if_needed(name, true, source_ext) != 0) return ERR_INCORRECT_VERSION;
-    r = mod_load_file(name, index, &module_file, false);
+    if (mod_compile_if_needed(in, name, true, source_ext) != 0) return ERR_INCORRECT_VERSION;
+    r = mod_load_file(in, name, index, &module_file, false);
   }
   if (r) return r;
-  if (!mod_call_entry) return 0;
+  const auto call_entry = in.modules.call_entry;
+  if (!call_entry) return 0;
   uint8_t* image = name_block(*index);
   uint16_t load = image ? le::get_u16(image + MH_LOAD) : 0;
   uint16_t init = image ? le::get_u16(image + MH_INIT) : 0;
-  if ((load && mod_call_entry(*index, load, std::nullopt) != 0) ||
-      (init && mod_call_entry(*index, init, std::string_view("L")) != 0)) {
-    (void)mod_unload(*index, false, {});  // the failed start is the error to report
+  if ((load && call_entry(in, *index, load, std::nullopt) != 0) ||
+      (init && call_entry(in, *index, init, std::string_view("L")) != 0)) {
+    (void)mod_unload(in, *index, false, {});  // the failed start is the error to report
     return -3010;
   }
   return 0;

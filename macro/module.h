@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+struct Interp;
+
 // ModuleHeader field offsets (28 bytes).
 enum ModuleHeaderField : uint32_t {
   MH_SIZE = 0,        // u16 image size
@@ -83,17 +85,18 @@ extern bool (*module_code_verifier)(std::span<const uint8_t> image, uint32_t cod
 // name_data_alloc): inserts the module under `file_name` (without directory)
 // and resolves its links. The module's names index, or a negative code (the
 // module is unlinked and deleted again; the names table is as before).
-int32_t mod_link(uint8_t* image, std::string_view file_name, std::span<const uint8_t> strings, bool startup);
+int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::span<const uint8_t> strings,
+                 bool startup);
 
 // The loaded module's names index, or -2.
 int32_t mod_find(std::string_view file_name);
 
-void mod_unlink(uint32_t index);
+void mod_unlink(Interp& in, uint32_t index);
 // Whether a module may be unloaded now (not running, no replacement pending).
-bool mod_can_unload(uint32_t index);
+bool mod_can_unload(const Interp& in, uint32_t index);
 // Unloads a module (-3007 when it may not go now), or with `replace` queues
 // `file_name` to replace it when it no longer runs.
-ErrorResult mod_unload(uint32_t index, bool replace, std::string_view file_name);
+ErrorResult mod_unload(Interp& in, uint32_t index, bool replace, std::string_view file_name);
 
 // True when a link of kind 35 of a loaded module refers to `index`.
 bool mod_link_refers(uint32_t index);
@@ -106,23 +109,24 @@ struct PendingReplacement {
   uint32_t module_index;
   std::string file_name;
 };
-std::vector<PendingReplacement>& mod_pending();
+std::vector<PendingReplacement>& mod_pending(Interp& in);
 
 // Source and compiled extensions (".e" and ".ex" unless configured).
-void mod_set_extensions(std::string_view source_ext, std::string_view compiled_ext);
-const std::string& mod_source_ext();
-const std::string& mod_compiled_ext();
+void mod_set_extensions(Interp& in, std::string_view source_ext, std::string_view compiled_ext);
+const std::string& mod_source_ext(const Interp& in);
+const std::string& mod_compiled_ext(const Interp& in);
 
 // Reads a module file (or state file) and links it. Outputs the module's names
 // index and whether the file was a module file. -3006 with `check_loaded`
 // when a module of that name is loaded already.
-ErrorResult mod_load_file(std::string_view name, uint32_t* index, bool* module_file, bool check_loaded);
+ErrorResult mod_load_file(Interp& in, std::string_view name, uint32_t* index, bool* module_file, bool check_loaded);
 
 // Runs the compiler when the source is newer than the compiled file, when
 // the compiled file is missing, or when forced: "zozu -q -w <source>" through
 // mod_run_compiler. Returns its result, 0 when nothing needed doing, or the
 // error of taking the source's time.
-ErrorResult mod_compile_if_needed(std::string_view name, bool force, std::optional<std::string_view> source_ext);
+ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool force,
+                                  std::optional<std::string_view> source_ext);
 
 // Runs a command line with the command executor's rules (flags 1027). The
 // default runs the program found along ZORVEXPATH and PATH with an argument
@@ -133,31 +137,50 @@ int mod_run_compiler_default(const std::string& command_line);
 
 // Loads a module file and runs its load and init entries; one forced
 // recompile on -3000 when a source extension is given.
-ErrorResult mod_load_and_init(std::string_view name, uint32_t* index, std::optional<std::string_view> source_ext);
-
-// Entry procedures of a module (set by the interpreter; default runs
-// nothing): call the procedure at `offset` of module `index` with the given
-// argument (nullopt: none) and run it to completion.
-extern int (*mod_call_entry)(uint32_t index, uint16_t offset, std::optional<std::string_view> arg);
+ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index,
+                              std::optional<std::string_view> source_ext);
 
 // ---- Variable slots --------------------------------------------------------
 // The slot array belongs to the variable heap; these hooks reach it. The
 // defaults keep values in a plain table, so tools without the interpreter
 // (zozu's linker, tests) still link modules.
 struct VarHooks {
-  int32_t (*alloc_global)() = nullptr;  // a slot number or -3012
-  void (*free_slot)(int32_t slot) = nullptr;
-  int (*assign)(int32_t slot, std::string_view value) = nullptr;  // 0 or -3012
-  std::string (*value)(int32_t slot) = nullptr;
+  int32_t (*alloc_global)(Interp& in) = nullptr;  // a slot number or -3012
+  void (*free_slot)(Interp& in, int32_t slot) = nullptr;
+  int (*assign)(Interp& in, int32_t slot, std::string_view value) = nullptr;  // 0 or -3012
+  std::string (*value)(Interp& in, int32_t slot) = nullptr;
 };
-VarHooks& var_hooks();
-// Empties the default slot table (a fresh start for tests and tools).
-void var_plain_slots_reset();
-int32_t var_alloc_global();
-void var_free_slot(int32_t slot);
-int var_assign_slot(int32_t slot, std::string_view value);
-std::string var_slot_value(int32_t slot);
+
+// The plain slot table of an interpreter without a variable heap.
+struct PlainSlots {
+  std::vector<std::string> values{"", ""};  // slot 0 unused, slot 1 is rc
+  std::vector<int32_t> free_list;
+};
+
+// What the module layer keeps between calls (Interp::modules): the file
+// extensions, the replacements waiting for their module to stop running,
+// the variable slots' hooks and plain table, and the entry procedures' hook
+// (set by the interpreter; none runs nothing: call the procedure at
+// `offset` of module `index` with the argument, nullopt for none, and run
+// it to completion).
+// Invariants: a module is pending at most once, and `replacing` is set only
+// while the replacements are made; the plain table's free list
+// holds only slots of the table from 2 up.
+struct ModuleState {
+  std::string source_ext = ".e";
+  std::string compiled_ext = ".ex";
+  std::vector<PendingReplacement> pending;
+  bool replacing = false;  // the interpreter is making the pending replacements
+  PlainSlots slots;
+  VarHooks var_hooks;
+  int (*call_entry)(Interp& in, uint32_t index, uint16_t offset, std::optional<std::string_view> arg) = nullptr;
+};
+
+int32_t var_alloc_global(Interp& in);
+void var_free_slot(Interp& in, int32_t slot);
+int var_assign_slot(Interp& in, int32_t slot, std::string_view value);
+std::string var_slot_value(Interp& in, int32_t slot);
 // Inserts a global variable with a slot and value; its index or a code.
-int32_t var_create_global(std::string_view name, std::optional<std::string_view> value);
+int32_t var_create_global(Interp& in, std::string_view name, std::optional<std::string_view> value);
 int32_t var_slot_of(uint32_t index);      // slot of a variable entry, else 0
 constexpr int32_t kMaxGlobalSlot = 8000;  // slot numbers above name stack entries

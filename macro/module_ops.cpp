@@ -68,7 +68,7 @@ bool link_operand(Interp& in, LinkEntry* link, std::string_view* name) {
 void bi_write_state(Interp& in) {
   LStrLine name;
   if (!vm_pop_lstr(in, &name)) return;
-  vm_set_rc_or_raise(in, state_write(std::string(strip(name.view()))));
+  vm_set_rc_or_raise(in, state_write(in, std::string(strip(name.view()))));
 }
 
 // Main 92: the template a link names, as a handle (index << 16).
@@ -124,11 +124,11 @@ void bi_load_module(Interp& in) {
   for (const std::string& w : split_words(list.view(), kNameList)) {
     if (in.catches.unwinds != unwinds) return;  // a stopping error ended the macro
     std::string name = absolute(w);
-    if (!has_extension(name)) name += mod_source_ext();
-    std::string compiled = with_extension(name, mod_compiled_ext());
+    if (!has_extension(name)) name += mod_source_ext(in);
+    std::string compiled = with_extension(name, mod_compiled_ext(in));
     int32_t loaded = mod_find(base_name(compiled));
     if (option == 'U') {
-      result = loaded > 0 ? ErrorCode{mod_unload(uint32_t(loaded), false, {})} : ERR_FILE_NOT_FOUND;
+      result = loaded > 0 ? ErrorCode{mod_unload(in, uint32_t(loaded), false, {})} : ERR_FILE_NOT_FOUND;
       if (result < 0) vm_raise_error(in, result);
       continue;
     }
@@ -137,17 +137,17 @@ void bi_load_module(Interp& in) {
         result = ERR_MODULE_ALREADY_LOADED;
         vm_raise_error(in, result);
       } else {
-        result = mod_unload(uint32_t(loaded), true, compiled);
+        result = mod_unload(in, uint32_t(loaded), true, compiled);
       }
       continue;
     }
     // A source newer than its module is compiled first.
     // A failed compile leaves the old module, which the load still tries; its
     // own result is what the macro sees.
-    if (name != compiled) (void)mod_compile_if_needed(name, false, std::nullopt);
+    if (name != compiled) (void)mod_compile_if_needed(in, name, false, std::nullopt);
     uint32_t index = 0;
-    result = mod_load_and_init(compiled, &index,
-                               name != compiled ? std::optional<std::string_view>(mod_source_ext()) : std::nullopt);
+    result = mod_load_and_init(in, compiled, &index,
+                               name != compiled ? std::optional<std::string_view>(mod_source_ext(in)) : std::nullopt);
     if (result < 0) vm_raise_error(in, result);
   }
   if (in.catches.unwinds != unwinds) return;
@@ -162,8 +162,8 @@ void bi_compile_module_list(Interp& in) {
   int32_t result = 0;
   for (const std::string& w : split_words(list.view(), kNameList)) {
     std::string name = w;
-    if (!has_extension(name)) name += mod_source_ext();
-    result = mod_compile_if_needed(name, false, std::nullopt);
+    if (!has_extension(name)) name += mod_source_ext(in);
+    result = mod_compile_if_needed(in, name, false, std::nullopt);
     if (result != 0) break;
   }
   vm_set_rc(in, result);

@@ -9,6 +9,7 @@
 
 #include "base/le.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/name_pool.h"
 #include "macro/templates_port.h"
@@ -344,7 +345,9 @@ void name_delete(uint32_t handle, bool force) {
     name_data_free(index);
   } else if (f & (NF_GLOBAL | NF_BUFLOCAL)) {
     if (index == 1) return;  // "rc" stays
-    var_free_slot(int32_t(int16_t(e.data)));
+    // Deleting an entry is not handed an interpreter: the slot goes back to
+    // the installed one.
+    var_free_slot(interp_current(), int32_t(int16_t(e.data)));
   } else if (f & NF_PICTURE) {
     templates_entry_deleted(index, f);
     name_picture_release(index);

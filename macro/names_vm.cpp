@@ -18,7 +18,7 @@ namespace {
 // The image of a loaded module, made resident; empty on failure.
 ErrorCode module_image(uint32_t module, std::span<const uint8_t>& out) { return name_load_module_block(module, &out); }
 
-ErrorCode resolve(int32_t index, VmCallable* out) {
+ErrorCode resolve(Interp&, int32_t index, VmCallable* out) {
   *out = VmCallable{};
   const NameEntry* entry = name_entry(uint32_t(index));
   const uint32_t flags = entry ? entry->flags : 0;
@@ -41,13 +41,13 @@ ErrorCode resolve(int32_t index, VmCallable* out) {
   return ERR_OK;
 }
 
-int32_t proc_module(int32_t index) {
+int32_t proc_module(Interp&, int32_t index) {
   NameEntry* e = name_entry(uint32_t(index));
   if (!e || !(e->flags & NF_CALLABLE)) return 0;
   return int32_t(e->data >> 16);
 }
 
-std::string_view module_name(int32_t index) {
+std::string_view module_name(Interp&, int32_t index) {
   return (name_is_valid(uint32_t(index)) & NF_MODULE) ? name_text(uint32_t(index)) : std::string_view();
 }
 
@@ -64,8 +64,7 @@ bool module_in_use(uint32_t module) {
   return false;
 }
 
-int call_entry(uint32_t module, uint16_t offset, std::optional<std::string_view> arg) {
-  Interp& in = interp_current();
+int call_entry(Interp& in, uint32_t module, uint16_t offset, std::optional<std::string_view> arg) {
   std::span<const uint8_t> image;
   ErrorCode e = module_image(module, image);
   if (e) return e;
@@ -78,7 +77,7 @@ int call_entry(uint32_t module, uint16_t offset, std::optional<std::string_view>
 
 }  // namespace
 
-void names_attach_vm() {
+void names_attach_vm(Interp& in) {
   VmNameHooks h{};
   h.resolve = resolve;
   h.dll_call = dll_call;
@@ -86,8 +85,8 @@ void names_attach_vm() {
   h.module_name = module_name;
   h.on_command = evtab_command_called;
   h.resolve_keeps = true;
-  vm_set_name_hooks(h);
+  vm_set_name_hooks(in, h);
   cache_module_in_use = module_in_use;
-  mod_call_entry = call_entry;
-  state_attach_var_heap();
+  in.modules.call_entry = call_entry;
+  state_attach_var_heap(in);
 }

@@ -275,7 +275,7 @@ void var_store_bytes(Interp& in, uint32_t number, const void* p, int32_t n) { va
 
 void var_assign_new(Interp& in, std::string_view v, uint32_t* holder) {
   if (*holder == 0) {
-    const int32_t g = var_alloc_global();
+    const int32_t g = var_alloc_global(in);
     if (g <= 0) return;
     *holder = static_cast<uint32_t>(g);
   }

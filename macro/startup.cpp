@@ -403,9 +403,8 @@ RestoreScreen startup_restore_screen(const StartupConfig& cfg, int32_t screen_wi
   return got;
 }
 
-void startup_macro_variables(const StartupConfig& cfg) {
-  for_each_assignment<kLineBuffer>(cfg, "macro variables", [](const std::string& name, const std::string& value) {
-    Interp& in = interp_current();
+void startup_macro_variables(Interp& in, const StartupConfig& cfg) {
+  for_each_assignment<kLineBuffer>(cfg, "macro variables", [&in](const std::string& name, const std::string& value) {
     if (const uint32_t g = name_find(name, NF_GLOBAL); g != 0) {
       if (const int32_t slot = var_slot_of(g); slot > 0)
         var_store_bytes(in, static_cast<uint32_t>(slot), value.data(), static_cast<int32_t>(value.size()));
@@ -415,18 +414,18 @@ void startup_macro_variables(const StartupConfig& cfg) {
     // that name stays as it is.
     constexpr uint32_t kOther = NF_CALLABLE | NF_EVENT_TABLE | NF_BUFLOCAL | NF_DLL_FUNC;
     if (name_find(name, kOther) != 0) return;
-    var_create_global(name, value);
+    var_create_global(in, name, value);
   });
 }
 
 // The spell checker's file-name variables the state did not name start
 // with the usual file names; one the zorvex.ini set already is kept.
-static void startup_spell_variables() {
+static void startup_spell_variables(Interp& in) {
   uint8_t* words = settings_live().data() + SET_SPELL_VARS;
   for (int i = 0; i < 4; ++i) {
     if (le::get_u32(words + 4 * i) != 0) continue;
     int32_t index = static_cast<int32_t>(name_find(kSpellDictVariables[i], NF_GLOBAL));
-    if (index == 0) index = var_create_global(kSpellDictVariables[i], kSpellDictDefaults[i]);
+    if (index == 0) index = var_create_global(in, kSpellDictVariables[i], kSpellDictDefaults[i]);
     if (index > 0) le::put_u32(words + 4 * i, static_cast<uint32_t>(index));
   }
 }
@@ -609,7 +608,7 @@ int startup_macros(StartupConfig* cfg) {
   const std::string path = startup_state_path(*cfg);
   startup_paths().state = path;
   SettingsBlock& settings = settings_live();
-  state_register_settings(settings.data(), static_cast<uint32_t>(settings.size()));
+  state_register_settings(in, settings.data(), static_cast<uint32_t>(settings.size()));
   const uint32_t stored_limit = static_cast<uint32_t>(settings[SET_CACHE_LIMIT]) |
                                 static_cast<uint32_t>(settings[SET_CACHE_LIMIT + 1]) << 8 |
                                 static_cast<uint32_t>(settings[SET_CACHE_LIMIT + 2]) << 16 |
@@ -646,8 +645,8 @@ int startup_macros(StartupConfig* cfg) {
   // The screen half of the settings the state file carried.
   const SettingsBlock& s = settings_live();
   startup_apply_settings(s);
-  startup_macro_variables(*cfg);
-  startup_spell_variables();
+  startup_macro_variables(in, *cfg);
+  startup_spell_variables(in);
   cfg->ini_text.clear();
   cfg->ini_text.shrink_to_fit();
   edit_settings.insert_mode = settings_insert_mode(s) ? 1 : 0;

@@ -21,6 +21,8 @@
 
 #include "macro/state_settings.h"
 
+struct Interp;
+
 // Longest joined command line the editor accepts.
 inline constexpr int32_t kStartupLineMax = 225;
 
@@ -98,7 +100,7 @@ std::string startup_state_path(const StartupConfig& cfg);
 // a name, '=' and a value. An existing global variable of that name gets the
 // value, a name that is no variable (a procedure) is left alone, and a new
 // name becomes a global variable holding it. Needs a started interpreter.
-void startup_macro_variables(const StartupConfig& cfg);
+void startup_macro_variables(Interp& in, const StartupConfig& cfg);
 
 // The text store as the settings ask: its memory limit and spill directory,
 // and the -sm maximum file size. A store that already holds text keeps its

@@ -17,6 +17,7 @@
 #include "base/os.h"
 #include "base/regular_file.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/rle.h"
@@ -24,15 +25,6 @@
 #include "macro/templates_port.h"
 
 namespace {
-
-// What the state-file layer keeps between calls.
-struct StateKept {
-  bool state_read = false;  // a state file has been read by this process
-  uint8_t* settings = nullptr;
-  uint32_t settings_size = 0;
-  StateVarHooks var_hooks;
-};
-StateKept state_kept;
 
 // Largest expanded module-form template we accept: 32767 records of 120
 // bytes plus their strings area.
@@ -76,6 +68,7 @@ size_t data_order(std::vector<uint32_t>& order) {
 // ---- reading ------------------------------------------------------------------
 
 struct Reader {
+  Interp* in = nullptr;  // the interpreter the file is read into
   int fd;
   uint64_t size;
   uint64_t pos = 0;
@@ -230,7 +223,7 @@ int read_state_data(Reader& r, uint8_t type, const std::vector<uint8_t>& data, u
 int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<uint8_t>& data, uint64_t data_off) {
   switch (type) {
     case SR_NAMES_HEADER:
-      if (state_kept.state_read || r.is_module || r.is_state) return ERR_INCORRECT_VERSION;
+      if (r.in->state_file.state_read || r.is_module || r.is_state) return ERR_INCORRECT_VERSION;
       r.is_state = true;
       [[fallthrough]];
     case SR_POOL_DESCRIPTOR:
@@ -253,8 +246,8 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
     case SR_SETTINGS:
       if (!r.is_state || !r.names_ready) return ERR_INCORRECT_VERSION;
       if (data.size() != kSettingsBytes) return ERR_INCORRECT_VERSION;
-      if (state_kept.settings)
-        std::memcpy(state_kept.settings, data.data(), std::min<size_t>(state_kept.settings_size, data.size()));
+      if (const StateFileState& st = r.in->state_file; st.settings)
+        std::memcpy(st.settings, data.data(), std::min<size_t>(st.settings_size, data.size()));
       return 0;
     case SR_STRINGS:
       if (r.is_state || r.is_module) return ERR_INCORRECT_VERSION;
@@ -275,7 +268,8 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
         if (name_data_alloc(&block, uint32_t(data.size())) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
         std::memcpy(block, data.data(), data.size());
         size_t slash = name.rfind('/');
-        int32_t index = mod_link(block, std::string_view(name).substr(slash + 1), r.strings, type == SR_STARTUP_MODULE);
+        int32_t index =
+            mod_link(*r.in, block, std::string_view(name).substr(slash + 1), r.strings, type == SR_STARTUP_MODULE);
         if (index < 0) return index;
         r.module_index = uint32_t(index);
       }
@@ -337,14 +331,12 @@ int read_records(Reader& r, const std::string& name) {
 
 }  // namespace
 
-void state_reset_read_flag() { state_kept.state_read = false; }
+void state_reset_read_flag(Interp& in) { in.state_file.state_read = false; }
 
-void state_register_settings(uint8_t* block, uint32_t size) {
-  state_kept.settings = block;
-  state_kept.settings_size = size;
+void state_register_settings(Interp& in, uint8_t* block, uint32_t size) {
+  in.state_file.settings = block;
+  in.state_file.settings_size = size;
 }
-
-StateVarHooks& state_var_hooks() { return state_kept.var_hooks; }
 
 void state_append_record(std::vector<uint8_t>& out, uint8_t type, std::span<const uint8_t> data) {
   le::append_u16(out, uint16_t(kStateVersion));
@@ -354,12 +346,13 @@ void state_append_record(std::vector<uint8_t>& out, uint8_t type, std::span<cons
   out.insert(out.end(), data.begin(), data.end());
 }
 
-ErrorResult state_read(const std::string& name, uint32_t* index, bool* module_file) {
+ErrorResult state_read(Interp& in, const std::string& name, uint32_t* index, bool* module_file) {
   RegularFile file = regular_file_open(name.c_str(), kStateFileMax);
   if (file.refused != RegularFileRefusal::NotRefused) return ERR_INCORRECT_VERSION;  // no state file can be that
   if (file.error) return file.error;
   UniqueFd& f = file.fd;
   Reader r;
+  r.in = &in;
   r.fd = f.get();
   r.size = uint64_t(file.size);
   int e = read_records(r, name);
@@ -369,19 +362,20 @@ ErrorResult state_read(const std::string& name, uint32_t* index, bool* module_fi
   if (!e && r.is_module && (!r.module_index || r.table_name)) e = ERR_INCORRECT_VERSION;
   if (!e && !r.is_state && !r.is_module) e = ERR_INCORRECT_VERSION;  // empty or no known records
   if (!e && r.is_state && r.have[SR_VAR_HEADER] != r.have[SR_VAR_AREA]) e = ERR_INCORRECT_VERSION;
-  if (!e && r.is_state && r.have[SR_VAR_HEADER] && state_kept.var_hooks.restore)
-    e = state_kept.var_hooks.restore(r.rec[SR_VAR_HEADER], r.rec[SR_VAR_AREA]);
+  const StateVarHooks& hooks = in.state_file.var_hooks;
+  if (!e && r.is_state && r.have[SR_VAR_HEADER] && hooks.restore)
+    e = hooks.restore(in, r.rec[SR_VAR_HEADER], r.rec[SR_VAR_AREA]);
   if (e) {
     if (r.is_state)
       name_pool_init();  // leave an empty, consistent table
     else if (r.module_index) {
-      mod_unlink(r.module_index);
+      mod_unlink(in, r.module_index);
       name_delete(r.module_index, true);
     }
     return e;
   }
   if (r.is_state) {
-    state_kept.state_read = true;
+    in.state_file.state_read = true;
     // DLL modules and functions are resolved again on use.
     for (int i = 1; i < name_count(); ++i) {
       NameEntry* n = name_entry(uint32_t(i));
@@ -420,8 +414,6 @@ long sys_write(int fd, const void* p, size_t n) { return long(write(fd, p, n)); 
 int sys_fsync(int fd) { return fsync(fd); }
 int sys_rename(const char* a, const char* b) { return rename(a, b); }
 
-StateFileOps g_ops{sys_open_temp, sys_write, sys_fsync, sys_rename};
-
 // The data record of one entry: from memory, or copied from the open file.
 int data_record(uint32_t index, std::vector<uint8_t>& out) {
   NameEntry* e = name_entry(index);
@@ -455,16 +447,16 @@ int write_into(const std::string& name, const std::vector<uint8_t>& out) {
 
 }  // namespace
 
-StateFileOps& state_file_ops() { return g_ops; }
-void state_file_ops_reset() { g_ops = StateFileOps{sys_open_temp, sys_write, sys_fsync, sys_rename}; }
+StateFileOps state_system_file_ops() { return {sys_open_temp, sys_write, sys_fsync, sys_rename}; }
 
-ErrorResult state_write(const std::string& name) {
+ErrorResult state_write(Interp& in, const std::string& name) {
+  const StateFileState& kept = in.state_file;
   struct stat st;
   const FileTarget kind = file_target_kind(name.c_str(), &st);
   const bool exists = kind != FileTarget::Missing;
   if (kind == FileTarget::Other) return ERR_ACCESS_DENIED;  // a directory, socket or block device
   if (exists && access(name.c_str(), W_OK) != 0) return ERR_ACCESS_DENIED;
-  if (!mod_pending().empty()) return ERR_WRITE_STATE_DURING_RELINK;
+  if (!mod_pending(in).empty()) return ERR_WRITE_STATE_DURING_RELINK;
 
   // Everything is built in memory first: record 4 carries the `stored`
   // lengths that encoding the data records sets.
@@ -482,13 +474,13 @@ ErrorResult state_write(const std::string& name) {
   state_append_record(out, SR_POOL_AREA, name_pool_area_record());
   state_append_record(out, SR_POOL_TABLE, name_pool_table_record());
   state_append_record(out, SR_NAMES, name_table_entries_record());
-  if (state_kept.var_hooks.save) {
+  if (kept.var_hooks.save) {
     std::vector<uint8_t> r2, r6;
-    if (!state_kept.var_hooks.save(r2, r6)) return ERR_INSUFFICIENT_MEMORY;
+    if (!kept.var_hooks.save(in, r2, r6)) return ERR_INSUFFICIENT_MEMORY;
     state_append_record(out, SR_VAR_HEADER, r2);
     state_append_record(out, SR_VAR_AREA, r6);
   }
-  if (state_kept.settings) state_append_record(out, SR_SETTINGS, {state_kept.settings, state_kept.settings_size});
+  if (kept.settings) state_append_record(out, SR_SETTINGS, {kept.settings, kept.settings_size});
   std::vector<uint32_t> offsets(order.size());
   for (size_t k = 0; k < order.size(); ++k) {
     NameEntry* e = name_entry(order[k]);
@@ -502,18 +494,18 @@ ErrorResult state_write(const std::string& name) {
   size_t slash = name.rfind('/');
   if (slash != std::string::npos) dir = slash == 0 ? "/" : name.substr(0, slash);
   std::string temp;
-  UniqueFd fd(g_ops.open_temp(dir, exists ? unsigned(st.st_mode) : 0644u, temp));
+  UniqueFd fd(kept.ops.open_temp(dir, exists ? unsigned(st.st_mode) : 0644u, temp));
   if (!fd) return os_errno_code(errno, ERR_OPENING_FILE);
   if (exists && fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
     // Keeping the owner needs privileges; the content matters more.
   }
-  bool ok = fd_write_all(fd.get(), out.data(), out.size(), g_ops.write) == 0 && g_ops.fsync(fd.get()) == 0;
+  bool ok = fd_write_all(fd.get(), out.data(), out.size(), kept.ops.write) == 0 && kept.ops.fsync(fd.get()) == 0;
   ok = fd.close() == 0 && ok;
   if (!ok) {
     unlink(temp.c_str());
     return ERR_WRITING_FILE;
   }
-  if (g_ops.rename(temp.c_str(), name.c_str()) != 0) {
+  if (kept.ops.rename(temp.c_str(), name.c_str()) != 0) {
     const int e = os_errno_code(errno, ERR_PATH_NOT_FOUND);  // as the system layer's rename
     unlink(temp.c_str());
     return e;

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+struct Interp;
+
 constexpr int16_t kStateVersion = 16001;
 constexpr uint32_t kStateHeaderSize = 8;
 
@@ -52,31 +54,31 @@ void state_append_record(std::vector<uint8_t>& out, uint8_t type, std::span<cons
 // and `index` receives the module's names index. A state file replaces the
 // whole names table; with the cache active (limit not 0) the second group of
 // data records stays on disk and the file stays open for the cache.
-// -3000 for a bad or corrupt file, for a second state file in one process, or
-// for a record that does not fit its destination; -3002 for record type 5 or
-// an unknown type; the error of opening the file.
-ErrorResult state_read(const std::string& name, uint32_t* index, bool* module_file);
+// -3000 for a bad or corrupt file, for a second state file into one
+// interpreter, or for a record that does not fit its destination; -3002 for
+// record type 5 or an unknown type; the error of opening the file.
+ErrorResult state_read(Interp& in, const std::string& name, uint32_t* index, bool* module_file);
 
 // Writes the whole state. 0, or -5 (also for a directory, socket or block
 // device), -3021, -8, -33, -34, or the error of creating or renaming the
 // file; on any failure the old file is unchanged and the temporary file is
 // removed.
-ErrorResult state_write(const std::string& name);
+ErrorResult state_write(Interp& in, const std::string& name);
 
-// Forgets that a state file has been read (start of a test or a tool run).
-void state_reset_read_flag();
+// Forgets that a state file has been read (a test that reads a second
+// state file as a new process would).
+void state_reset_read_flag(Interp& in);
 
 // Registers the settings block (record 9); null = none.
-void state_register_settings(uint8_t* block, uint32_t size);
+void state_register_settings(Interp& in, uint8_t* block, uint32_t size);
 
 // The variable heap's records 2 (its 36-byte header) and 6 (slots and string
 // heap). The interpreter sets these; without them the records are not written
 // and are skipped on reading.
 struct StateVarHooks {
-  bool (*save)(std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) = nullptr;          // false on failure
-  int (*restore)(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) = nullptr;  // 0, -8, -3000
+  bool (*save)(Interp& in, std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) = nullptr;  // false on failure
+  int (*restore)(Interp& in, std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) = nullptr;  // 0, -8, -3000
 };
-StateVarHooks& state_var_hooks();
 
 // File operations of the writer, replaceable by tests to inject faults.
 struct StateFileOps {
@@ -85,5 +87,18 @@ struct StateFileOps {
   int (*fsync)(int fd) = nullptr;
   int (*rename)(const char* from, const char* to) = nullptr;
 };
-StateFileOps& state_file_ops();  // the ops in use (defaults are the system calls)
-void state_file_ops_reset();
+// The system's calls.
+StateFileOps state_system_file_ops();
+
+// What the state-file layer keeps between calls (Interp::state_file): whether
+// a state file was read, the settings block, the variable heap's hooks and
+// the writer's file operations.
+// Invariants: the settings block, when set, stays valid while registered;
+// every file operation is set (the system's unless a test injects a fault).
+struct StateFileState {
+  bool state_read = false;  // a state file has been read into this interpreter
+  uint8_t* settings = nullptr;
+  uint32_t settings_size = 0;
+  StateVarHooks var_hooks;
+  StateFileOps ops = state_system_file_ops();
+};

@@ -29,8 +29,7 @@ constexpr uint32_t kRestoreSpare = 4000;  // room the restored area must keep fr
 
 uint32_t area_size(Interp& in) { return uint32_t(in.vars.slots.size() * 4 + in.vars.heap.size() + 4); }
 
-bool save(std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) {
-  Interp& in = interp_current();
+bool save(Interp& in, std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) {
   var_compact(in);
   const VarSlots& v = in.vars;
   const uint32_t globals = uint32_t(v.local_base);  // slots 0 .. local_base-1
@@ -62,8 +61,7 @@ bool save(std::vector<uint8_t>& rec2, std::vector<uint8_t>& rec6) {
   return true;
 }
 
-int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
-  Interp& in = interp_current();
+int restore(Interp& in, std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
   if (rec2.size() != kHeaderBytes) return ERR_INCORRECT_VERSION;
   const uint8_t* h = rec2.data();
   uint32_t free_off = le::get_u32(h), heap_free_off = le::get_u32(h + 4);
@@ -133,7 +131,7 @@ int restore(std::span<const uint8_t> rec2, std::span<const uint8_t> rec6) {
 
 }  // namespace
 
-void state_attach_var_heap() {
-  state_var_hooks().save = save;
-  state_var_hooks().restore = restore;
+void state_attach_var_heap(Interp& in) {
+  in.state_file.var_hooks.save = save;
+  in.state_file.var_hooks.restore = restore;
 }

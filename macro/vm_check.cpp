@@ -22,8 +22,7 @@ std::string check_catch(Interp& in) {
 }
 }  // namespace
 
-std::string vm_check() {
-  Interp& in = interp_current();
+std::string vm_check(Interp& in) {
   if (in.stack.top < -1 || in.stack.top >= var_stack_capacity(in)) return "stack top outside the stack scope";
   if (in.vm.frame_depth < 0 || in.vm.frame_depth > static_cast<int32_t>(in.vm.frames.size()))
     return "frame depth past its frames";
@@ -33,7 +32,7 @@ std::string vm_check() {
   return {};
 }
 
-void check_after_command_now() {
+void check_after_command_now(Interp& in) {
   ZVX_CHECK_REPORT("text", text_check());
-  ZVX_CHECK_REPORT("interpreter", vm_check());
+  ZVX_CHECK_REPORT("interpreter", vm_check(in));
 }

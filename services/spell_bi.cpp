@@ -190,11 +190,16 @@ uint32_t dict_variable(int i) {
   return found;
 }
 
+// The dictionary settings' variables live in the installed interpreter's
+// slots: the settings are read and set from outside any macro.
+Interp& slots_owner() { return interp_current(); }
+
 // Back to the start-up default: a variable keeps its place and takes the
 // default; without one the setting stays unset.
 void reset_dict_name(char letter) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(i); v != 0) var_assign_slot(var_slot_of(v), kDictSettings[i].initial);
+  if (const uint32_t v = dict_variable(i); v != 0)
+    var_assign_slot(slots_owner(), var_slot_of(v), kDictSettings[i].initial);
 }
 
 }  // namespace
@@ -207,14 +212,14 @@ void spell_bi_reset() {
 
 std::string spell_dict_name(char letter) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(i); v != 0) return var_slot_value(var_slot_of(v));
+  if (const uint32_t v = dict_variable(i); v != 0) return var_slot_value(slots_owner(), var_slot_of(v));
   return kDictSettings[i].initial;
 }
 
 int32_t spell_set_dict_name(char letter, std::string_view name) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(i); v != 0) return var_assign_slot(var_slot_of(v), name);
-  const int32_t made = var_create_global(kDictSettings[i].variable, name);
+  if (const uint32_t v = dict_variable(i); v != 0) return var_assign_slot(slots_owner(), var_slot_of(v), name);
+  const int32_t made = var_create_global(slots_owner(), kDictSettings[i].variable, name);
   if (made < 0) return made;
   le::put_u32(dict_word(i), static_cast<uint32_t>(made));
   return 0;

@@ -117,10 +117,10 @@ bool load_headless(Interp& in, const std::string& source_text, std::string* why)
     *why = "the interpreter did not start";
     return false;
   }
-  names_attach_vm();
+  names_attach_vm(in);
   uint32_t index = 0;
   bool module_file = false;
-  if (mod_load_file(module, &index, &module_file, false) != 0) {
+  if (mod_load_file(in, module, &index, &module_file, false) != 0) {
     *why = "the module did not load";
     return false;
   }

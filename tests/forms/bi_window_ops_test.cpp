@@ -39,7 +39,7 @@ class WindowOps : public FormsTest {
     std::vector<uint32_t> slots;
     std::vector<uint16_t> links;
     for (const std::string& v : init) {
-      slots.push_back(static_cast<uint32_t>(var_alloc_global()));
+      slots.push_back(static_cast<uint32_t>(var_alloc_global(interp_)));
       var_store_cstr(in, slots.back(), v.c_str());
       links.push_back(b.global(static_cast<uint16_t>(slots.back())));
     }

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const std::string more = demo::assemble(argv[i], "demo_macro_form." + std::to_string(i));
     if (more.empty()) return 3;
     uint32_t index = 0;
-    const int r = mod_load_and_init(more, &index, std::nullopt);
+    const int r = mod_load_and_init(in, more, &index, std::nullopt);
     std::remove(more.c_str());
     if (r < 0) {
       std::fprintf(stderr, "load %s: %d\n", argv[i], r);

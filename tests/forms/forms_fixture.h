@@ -81,7 +81,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
   Out run_code(Emit emit, bool pushes) {
     Interp& in = interp_current();
     bc::ImageBuilder b;
-    const uint32_t result = static_cast<uint32_t>(var_alloc_global());
+    const uint32_t result = static_cast<uint32_t>(var_alloc_global(interp_));
     const uint16_t link = b.global(static_cast<uint16_t>(result));
     const uint16_t p = b.proc(0, 0, 0);
     emit(b);

@@ -44,7 +44,7 @@ class MenuSource : public formstest::TemplatesTest {
     EXPECT_TRUE(zozu_assemble("m.zs", source, bytes, diags)) << (diags.empty() ? "" : diags[0].message);
     const std::string path = dir_ / "m.ex";
     write_file(path, std::string(bytes.begin(), bytes.end()));
-    return state_read(path, nullptr, nullptr);
+    return state_read(interp_, path, nullptr, nullptr);
   }
   // The records in a depth-first walk from the menu record of `index`.
   std::vector<Rec> walk(uint32_t index) {
@@ -110,10 +110,10 @@ TEST_F(MenuSource, MenuBlocksBecomeMenuRecordsThatTheStateFileKeeps) {
 
   // Through the state file, categories included, then as a live menu.
   const std::string stu = dir_ / "t.stu";
-  ASSERT_EQ(state_write(stu), 0);
+  ASSERT_EQ(state_write(interp_, stu), 0);
   ASSERT_EQ(name_pool_init(), 0);
-  state_reset_read_flag();
-  ASSERT_EQ(state_read(stu, nullptr, nullptr), 0);
+  state_reset_read_flag(interp_);
+  ASSERT_EQ(state_read(interp_, stu, nullptr, nullptr), 0);
   const uint32_t again = name_find("tools", NF_TEMPLATE);
   ASSERT_NE(again, 0u);
   EXPECT_EQ(walk(again >> 16), want);
@@ -148,9 +148,9 @@ TEST_F(MenuSource, MalformedMenuBlocksAreRefusedWithTheirLine) {
 // The default state's frame menu: every item's key text is the key bound
 // to one of its commands in "default-keys"; rebinding a key moves it.
 TEST_F(MenuSource, TheDefaultFrameMenusKeyTextsFollowTheKeyTable) {
-  names_attach_vm();  // macros of the state run from the names table
-  state_reset_read_flag();
-  ASSERT_EQ(state_read(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu", nullptr, nullptr), 0);
+  names_attach_vm(interp_);  // macros of the state run from the names table
+  state_reset_read_flag(interp_);
+  ASSERT_EQ(state_read(interp_, std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu", nullptr, nullptr), 0);
   const uint32_t res = name_find("frame-menu", NF_TEMPLATE);
   ASSERT_NE(res, 0u) << "the state holds the frame's menu";
   const uint32_t index = res >> 16;

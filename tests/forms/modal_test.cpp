@@ -316,7 +316,7 @@ TEST_F(Modal, WaitVarEnds) {
     SCOPED_TRACE(k.initial + std::to_string(k.expected));
     current = &k;
     dispatches = 0;
-    slot = static_cast<uint32_t>(var_alloc_global());
+    slot = static_cast<uint32_t>(var_alloc_global(interp_));
     var_store_cstr(in, slot, k.initial);
     on_dispatch = [](bool wait) -> int32_t {
       Interp& in = interp_current();

@@ -320,7 +320,8 @@ TEST_F(Objects, ScreenBuiltins) {
   // Variables converted in place: x by the horizontal factor, y by the
   // vertical one; unit 3 leaves them.
   for (const char* unit : {"1", "3"}) {
-    const uint32_t x = static_cast<uint32_t>(var_alloc_global()), y = static_cast<uint32_t>(var_alloc_global());
+    const uint32_t x = static_cast<uint32_t>(var_alloc_global(interp_)),
+                   y = static_cast<uint32_t>(var_alloc_global(interp_));
     var_store_int(in, x, 1440);
     var_store_int(in, y, 1440);
     Out r = run_code(

@@ -118,7 +118,8 @@ TEST_F(Dispatch, OpcodeStackRules) {
   prop_block_set_string(form_object(c).props, Prop::Caption, "Case");
   window_set_current(f, 0);
   const std::string h = std::to_string(c->handle);
-  const uint32_t g1 = static_cast<uint32_t>(var_alloc_global()), g2 = static_cast<uint32_t>(var_alloc_global());
+  const uint32_t g1 = static_cast<uint32_t>(var_alloc_global(interp_)),
+                 g2 = static_cast<uint32_t>(var_alloc_global(interp_));
   // op84 with keep: the value stays for an assignment used as a value.
   Out o = run_code(
       [&](bc::ImageBuilder& b) {

@@ -105,7 +105,7 @@ class Templates : public TemplatesTest {
     write_file(path, std::string(bytes.begin(), bytes.end()));
     uint32_t i = 0;
     bool module_file = false;
-    const int32_t r = state_read(path, &i, &module_file);
+    const int32_t r = state_read(interp_, path, &i, &module_file);
     if (index) *index = i;
     return r;
   }
@@ -548,13 +548,13 @@ TEST_F(Templates, StateFileKeepsTemplates) {
   const uint32_t index = name_find("find", NF_TEMPLATE) >> 16;
   const std::vector<RecordText> before = texts_of(index);
   const std::string stu = dir_ / "t.stu";
-  ASSERT_EQ(state_write(stu), 0);
+  ASSERT_EQ(state_write(interp_, stu), 0);
   for (int64_t limit : {int64_t(-1), int64_t(0)}) {
     SCOPED_TRACE(limit);
     ASSERT_EQ(name_pool_init(), 0);
-    state_reset_read_flag();
+    state_reset_read_flag(interp_);
     cache_set_limit(limit);
-    ASSERT_EQ(state_read(stu, nullptr, nullptr), 0);
+    ASSERT_EQ(state_read(interp_, stu, nullptr, nullptr), 0);
     const uint32_t again = name_find("find", NF_TEMPLATE) >> 16;
     ASSERT_NE(again, 0u);
     EXPECT_EQ(texts_of(again), before);

@@ -224,7 +224,7 @@ TEST_F(EventTables, PendingRecordAndCommandBookkeeping) {
   EXPECT_EQ(cur.command, static_cast<int32_t>(cmd("kill")));
   cur.record = 1;
   cur.wflags = 4;
-  evtab_command_called(5);  // a command called by a macro
+  evtab_command_called(interp_, 5);  // a command called by a macro
   EXPECT_EQ(cur.prev_command, static_cast<int32_t>(cmd("kill")));
   EXPECT_EQ(cur.command, 5);
   EXPECT_EQ(cur.prev_record, 1);
@@ -276,9 +276,9 @@ TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
   ASSERT_EQ(call("set_eventtab_index", {num(M), num(index_of(kF8)), num(static_cast<int32_t>(cmd("m2")))}).rc, ERR_OK);
   ASSERT_EQ(call("set_eventtab_index", {num(M), num(index_of(kF6)), num(static_cast<int32_t>(d4))}).rc, ERR_OK);
   // One procedure: index = -1; repeat find_binding, appending each find to a list.
-  const auto s_index = static_cast<uint16_t>(var_alloc_global());
-  const auto s_binding = static_cast<uint16_t>(var_alloc_global());
-  const auto s_table = static_cast<uint16_t>(var_alloc_global());
+  const auto s_index = static_cast<uint16_t>(var_alloc_global(interp_));
+  const auto s_binding = static_cast<uint16_t>(var_alloc_global(interp_));
+  const auto s_table = static_cast<uint16_t>(var_alloc_global(interp_));
   var_store_int(in, s_index, -1);
   std::vector<std::string> found;
   for (int turn = 0; turn < 6; ++turn) {

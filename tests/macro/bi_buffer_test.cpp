@@ -229,16 +229,16 @@ TEST_F(ExitBi, ExitStopsTheMacroAndTheExitPathRunsOnExitAndRemovesTheSpillFile) 
   const Outcome o =
       run("catch_begin\n  push_const \"3\"\n  exit 1\n  push_const \"ran on\"\n  assign $out\n  catch_end\n");
   EXPECT_EQ("", o.out) << "nothing runs after exit, not even inside a catch block";
-  EXPECT_TRUE(exit_pending());
-  EXPECT_EQ(3, exit_pending_code());
+  EXPECT_TRUE(exit_pending(interp_));
+  EXPECT_EQ(3, exit_pending_code(interp_));
   EXPECT_EQ(-1, exittest::exits.left) << "the handler itself never leaves";
 
-  EXPECT_TRUE(exit_if_requested());
+  EXPECT_TRUE(exit_if_requested(interp_));
   EXPECT_EQ("yes", global("seen"));
   EXPECT_EQ(3, exittest::exits.left);
   EXPECT_EQ(1, exittest::exits.releases) << "the layers above let go first";
   EXPECT_NE(0, ::access(spill.c_str(), F_OK)) << "the spill file is gone";
-  EXPECT_FALSE(exit_if_requested()) << "nothing is pending any more";
+  EXPECT_FALSE(exit_if_requested(interp_)) << "nothing is pending any more";
 }
 
 TEST_F(ExitBi, OnExitCanCancelAndANonNumberIsRefused) {
@@ -246,12 +246,12 @@ TEST_F(ExitBi, OnExitCanCancelAndANonNumberIsRefused) {
   ASSERT_TRUE(load("command -on-exit()\n  push_const \"1\"\n  return_rc\nend\n"));
   exittest::exits.stay = true;
   run("exit 0");
-  EXPECT_FALSE(exit_if_requested()) << "rc 1 after -on-exit keeps the editor";
+  EXPECT_FALSE(exit_if_requested(interp_)) << "rc 1 after -on-exit keeps the editor";
   EXPECT_EQ(-1, exittest::exits.left);
-  EXPECT_FALSE(exit_pending());
+  EXPECT_FALSE(exit_pending(interp_));
   const Outcome o = run("push_const \"x\"\nexit 1");
   EXPECT_EQ(-3009, o.stop);
-  EXPECT_FALSE(exit_pending());
+  EXPECT_FALSE(exit_pending(interp_));
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ class MiscBi : public bitest::BuiltinTest {
     ::setenv("ZVXT_TWO", "2", 1);
     ::unsetenv("ZVXT_NEW");
     ASSERT_EQ(env_copy(), ERR_OK);
-    poke_area_reset();
   }
   void TearDown() override {
     env_drop_copy();

@@ -24,7 +24,6 @@ class NamesBi : public bitest::BuiltinTest {
   void SetUp() override {
     BuiltinTest::SetUp();
     ASSERT_EQ(name_pool_init(), 0);
-    names_bi_reset();
     proc_ = insert("my-proc", NF_PROC, 5u << 16 | 10);
     command_ = insert("do-it", NF_COMMAND, 5u << 16 | 20, "Do it now");
     no_code_ = insert("no-code", NF_PROC, 0);
@@ -33,7 +32,7 @@ class NamesBi : public bitest::BuiltinTest {
     default_keys_ = name_create("default-keys", NF_EVENT_TABLE, std::nullopt);
     vm_default_keys_index = default_keys_;
     form_ = insert("my-form", NF_TEMPLATE | (5u << 11), 0, "form info");
-    counter_ = var_create_global("counter", std::string_view("5"));
+    counter_ = var_create_global(interp_, "counter", std::string_view("5"));
     ASSERT_GT(counter_, 0);
   }
   void TearDown() override {
@@ -273,7 +272,7 @@ TEST_F(NamesBi, CallableLookupRecordsTheCommand) {
 }
 
 TEST_F(NamesBi, GlobalVariablesByIndex) {
-  const int32_t slot = var_alloc_global();
+  const int32_t slot = var_alloc_global(interp_);
   const int32_t local = insert("tab-width", NF_BUFLOCAL, static_cast<uint32_t>(slot));
   RUN_STEPS({
       {"get_global_var", {s(counter_)}, 0, 0, "", "5"},
@@ -285,7 +284,7 @@ TEST_F(NamesBi, GlobalVariablesByIndex) {
       {"set_global_var", {"9999", "x"}, ERR_INVALID_NAME_INDEX, ERR_INVALID_NAME_INDEX, "-3029", ""},
       {"get_global_var", {"x"}, ERR_INVALID_NUMBER_ARGUMENT, ERR_INVALID_NUMBER_ARGUMENT, "-3009", ""},
   });
-  EXPECT_EQ(var_slot_value(var_slot_of(static_cast<uint32_t>(counter_))), "hello there");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(static_cast<uint32_t>(counter_))), "hello there");
 }
 
 // Every built-in that takes an index or handle from a macro, given the

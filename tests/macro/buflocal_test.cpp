@@ -10,7 +10,7 @@ TEST_F(BufLocalTest, NewBufferStartsWithTheDefaultAndSwitchingRestoresValues) {
   write_file(path("a.ex"), sample_module().file());  // declares tab-width = "8"
   uint32_t i;
   bool mf;
-  ASSERT_EQ(mod_load_file(path("a.ex"), &i, &mf, false), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &i, &mf, false), 0);
   uint32_t var = name_find("tab-width", NF_BUFLOCAL);
   int32_t slot = var_slot_of(var);
 
@@ -22,17 +22,17 @@ TEST_F(BufLocalTest, NewBufferStartsWithTheDefaultAndSwitchingRestoresValues) {
   EXPECT_EQ(a.event_table, name_find("default-keys", NF_EVENT_TABLE));
 
   // A is current and changes its value; switch to B, which changes it too.
-  var_assign_slot(slot, "4");
-  ASSERT_EQ(var_list_save(a), ERR_OK);
+  var_assign_slot(interp_, slot, "4");
+  ASSERT_EQ(var_list_save(interp_, a), ERR_OK);
   ASSERT_EQ(var_list_init(b, NF_BUFLOCAL), ERR_OK);
-  var_list_load(b);
-  EXPECT_EQ(var_slot_value(slot), "8");
-  var_assign_slot(slot, "2");
-  ASSERT_EQ(var_list_save(b), ERR_OK);
-  var_list_load(a);
-  EXPECT_EQ(var_slot_value(slot), "4");
-  var_list_load(b);
-  EXPECT_EQ(var_slot_value(slot), "2");
+  var_list_load(interp_, b);
+  EXPECT_EQ(var_slot_value(interp_, slot), "8");
+  var_assign_slot(interp_, slot, "2");
+  ASSERT_EQ(var_list_save(interp_, b), ERR_OK);
+  var_list_load(interp_, a);
+  EXPECT_EQ(var_slot_value(interp_, slot), "4");
+  var_list_load(interp_, b);
+  EXPECT_EQ(var_slot_value(interp_, slot), "2");
 
   VarList empty;
   var_list_free(empty);

@@ -135,7 +135,7 @@ class BuiltinTest : public vmtest::VmTest {
     if (!ref) return {};
     std::vector<uint32_t> slots;
     auto fresh = [&] {
-      slots.push_back(static_cast<uint32_t>(var_alloc_global()));
+      slots.push_back(static_cast<uint32_t>(var_alloc_global(interp_)));
       return b.global(static_cast<uint16_t>(slots.back()));
     };
     std::vector<bc::Opnd> ops;
@@ -150,7 +150,7 @@ class BuiltinTest : public vmtest::VmTest {
         ops.push_back(bc::group(vars));
       }
     }
-    const uint32_t result = static_cast<uint32_t>(var_alloc_global());
+    const uint32_t result = static_cast<uint32_t>(var_alloc_global(interp_));
     const uint16_t result_link = b.global(static_cast<uint16_t>(result));
     const uint16_t p = b.proc(0, 0, 0);
     for (const auto& a : args) b.op("push_const", {bc::k(a)});

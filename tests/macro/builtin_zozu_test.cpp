@@ -127,7 +127,7 @@ class BuiltinZozu : public bitest::BuiltinTest {
     BuiltinTest::SetUp();
     if (::access(kZozu.c_str(), X_OK) != 0) GTEST_SKIP() << "zozu not built";
     ASSERT_EQ(name_pool_init(), 0);
-    names_attach_vm();
+    names_attach_vm(interp_);
     file_match_close_all();
     ASSERT_EQ(env_copy(), ERR_OK);
     bitest::write_file(dir_ / "m.e", kSource);
@@ -135,7 +135,7 @@ class BuiltinZozu : public bitest::BuiltinTest {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << bitest::read_file(dir_ / "err.txt");
     uint32_t index = 0;
     bool module_file = false;
-    ASSERT_EQ(mod_load_file(dir_ / "m.ex", &index, &module_file, true), 0);
+    ASSERT_EQ(mod_load_file(interp_, dir_ / "m.ex", &index, &module_file, true), 0);
   }
   void TearDown() override {
     file_match_close_all();
@@ -146,7 +146,7 @@ class BuiltinZozu : public bitest::BuiltinTest {
     Interp& in = interp_current();
     return vm_call_index(in, static_cast<int32_t>(name_find(name, NF_CALLABLE)), args);
   }
-  std::string global(const char* name) { return var_slot_value(var_slot_of(name_find(name, NF_GLOBAL))); }
+  std::string global(const char* name) { return var_slot_value(interp_, var_slot_of(name_find(name, NF_GLOBAL))); }
   bitest::ScratchDir dir_;
 };
 

@@ -22,7 +22,7 @@ struct Guarded {
 };
 Guarded build_guarded(ImageBuilder& b, const std::function<void(ImageBuilder&, uint16_t self)>& fault) {
   Guarded r;
-  r.g = static_cast<uint32_t>(var_alloc_global());
+  r.g = static_cast<uint32_t>(var_alloc_global(interp_current()));
   const uint16_t lg = b.global(static_cast<uint16_t>(r.g)), lrc = b.global(1);
   const uint16_t c = b.proc(1, 0, 0);
   b.op("push_const", {k("c's value")});
@@ -114,7 +114,7 @@ TEST_F(Catch, ErrorsWithoutStopFlagOnlySetRc) {
     return 0;
   };
   uitest::source_runs_code = true;
-  const uint32_t g = var_alloc_global();
+  const uint32_t g = var_alloc_global(interp_);
   ImageBuilder b;
   const uint16_t lg = b.global(g), lrc = b.global(1);
   const uint16_t p = b.proc(0, 0, 0);
@@ -154,7 +154,7 @@ TEST_F(Catch, BreakModeMinusOneIgnoresTheBreakKey) {
   // Pressed at poll 3 only; with break mode -1 the run goes on and ends
   // normally, rc untouched by the break.
   vmtest::on_break_poll = [](int n) { return n == 3 ? 1 : 0; };
-  const uint32_t g = var_alloc_global();
+  const uint32_t g = var_alloc_global(interp_);
   ImageBuilder b;
   const uint16_t lg = b.global(g);
   const uint16_t p = b.proc(1, 0, 0);
@@ -232,7 +232,7 @@ TEST_F(Catch, ErrorPositionIsRecordedAndReadable) {
 
 TEST_F(Catch, ContextsAreLimitedToOneHundred) {
   // Nested catch blocks in a loop: the 100th context cannot open.
-  const uint32_t g = var_alloc_global();
+  const uint32_t g = var_alloc_global(interp_);
   ImageBuilder b;
   const uint16_t lg = b.global(g), lrc = b.global(1);
   const uint16_t p = b.proc(0, 0, 0);

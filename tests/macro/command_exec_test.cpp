@@ -219,7 +219,7 @@ TEST_F(CommandExec, TheTerminalPrefixRunsXtermAndZvxwait) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.fallbacks));
     cmd_command_prefix().clear();
-    EXPECT_EQ(cmd_xterm_prefix(false, "", c.fallbacks), c.rc);
+    EXPECT_EQ(cmd_xterm_prefix(interp_, false, "", c.fallbacks), c.rc);
     EXPECT_EQ(cmd_command_prefix(), c.prefix);
   }
   setenv("PATH", path.c_str(), 1);
@@ -236,10 +236,10 @@ TEST_F(CommandExec, TheTerminalPrefixRunsXtermAndZvxwait) {
 
 TEST_F(CommandExec, ShellBuiltInOptions) {
   std::string out;
-  EXPECT_EQ(cmd_shell("echo x", "X", "", true), -3015);
+  EXPECT_EQ(cmd_shell(interp_, "echo x", "X", "", true), -3015);
   EXPECT_TRUE(cmd_command_prefix().empty());
   const std::string st = script("st2.sh", "exit 5\n");
-  EXPECT_EQ(cmd_shell(st, "PN", "", true), 5);
+  EXPECT_EQ(cmd_shell(interp_, st, "PN", "", true), 5);
 }
 
 // The shell built-in as a macro calls it: options, the prefix, and a bad
@@ -345,7 +345,7 @@ TEST_F(CommandExec, AModuleNamedOnTheLineRuns) {
   setenv("ZORVEXPATH", dir_.path.c_str(), 1);
   EXPECT_EQ(run("hello there", CMD_LOOKUP), 0);
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(var_slot_value(var_slot_of(name_find("hello_seen", NF_GLOBAL))), "there");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find("hello_seen", NF_GLOBAL))), "there");
 }
 
 }  // namespace

@@ -19,18 +19,9 @@ using namespace bc;
 
 class CoreOps : public vmtest::VmTest {
  protected:
-  void SetUp() override {
-    VmTest::SetUp();
-    exit_reset();
-  }
-  void TearDown() override {
-    exit_reset();
-    VmTest::TearDown();
-  }
-
   // A fresh global slot and the link index that names it.
   uint16_t global(ImageBuilder& b, uint32_t* slot) {
-    *slot = static_cast<uint32_t>(var_alloc_global());
+    *slot = static_cast<uint32_t>(var_alloc_global(interp_));
     return b.global(static_cast<uint16_t>(*slot));
   }
 
@@ -423,7 +414,7 @@ TEST_F(CoreOps, ExitTakesAnIntegerCode) {
   };
   const C cases[] = {{{}, 0, 0}, {{"3"}, 3, 0}, {{"1.5"}, -1, ERR_INVALID_NUMBER_ARGUMENT}};
   for (const C& c : cases) {
-    exit_reset();
+    interp_.exit = ExitState{};  // each case starts with no request
     ImageBuilder b;
     uint32_t g = 0;
     uint16_t lg = global(b, &g);
@@ -434,9 +425,9 @@ TEST_F(CoreOps, ExitTakesAnIntegerCode) {
     b.op("assign", {var(lg)});
     b.op("return");
     EXPECT_EQ(run(b, p), c.code);
-    EXPECT_EQ(exit_pending(), c.want >= 0);
+    EXPECT_EQ(exit_pending(interp_), c.want >= 0);
     if (c.want >= 0) {
-      EXPECT_EQ(exit_pending_code(), c.want);
+      EXPECT_EQ(exit_pending_code(interp_), c.want);
       EXPECT_EQ(value(g), "") << "the exit stops the macro";
     }
   }

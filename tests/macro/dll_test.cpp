@@ -26,7 +26,7 @@ class DllTest : public keytest::KeyTest {
     KeyTest::SetUp();
     keytest::Mod mod = keytest::editor_module();
     boot(mod);
-    ref_slot_ = static_cast<uint16_t>(var_alloc_global());  // in this test's interpreter
+    ref_slot_ = static_cast<uint16_t>(var_alloc_global(interp_));  // in this test's interpreter
   }
   void TearDown() override {
     dll_unload_all();
@@ -43,7 +43,7 @@ class DllTest : public keytest::KeyTest {
     const uint32_t index = name_find(name, NF_CALLABLE);
     EXPECT_NE(index, 0u) << name;
     bc::ImageBuilder b;
-    const auto slot = static_cast<uint16_t>(var_alloc_global());
+    const auto slot = static_cast<uint16_t>(var_alloc_global(interp_));
     const uint16_t g = b.global(slot);
     const uint16_t r = b.global(ref_slot_);
     const uint16_t p = b.proc(0, 0, 0);

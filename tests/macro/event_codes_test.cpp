@@ -179,7 +179,7 @@ class EventBuiltins : public vmtest::VmTest {
   // Pushes the arguments, calls the built-in and keeps its result.
   Out call(std::string_view mnemonic, std::vector<std::string> args) {
     bc::ImageBuilder b;
-    const auto slot = static_cast<uint16_t>(var_alloc_global());
+    const auto slot = static_cast<uint16_t>(var_alloc_global(interp_));
     const uint16_t g = b.global(slot);
     const uint16_t p = b.proc(0, 0, 0);
     for (auto& a : args) b.op("push_const", {bc::k(a)});

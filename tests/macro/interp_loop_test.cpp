@@ -325,7 +325,7 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
       auto fresh = [&] {
         t->reset_area(200, heap);
         set_mode(mode);
-        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(in));
       };
       fresh();
       if (mode == kHandlers) *prog = random_program(rng, slots, listing, calls);
@@ -446,7 +446,7 @@ TEST_F(InlineLoop, DamagedCodeStopsAsTheHandlersStopIt) {
       reset();
       set_mode(k);
       uint32_t slots[kGlobals];
-      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
       std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       c.damage(img, loop);
@@ -473,7 +473,7 @@ TEST_F(InlineLoop, BudgetStopsAtTheSameInstruction) {
       reset();
       set_mode(k);
       uint32_t slots[kGlobals];
-      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
       const std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       in.vm.steps_left = budget;
@@ -496,7 +496,7 @@ TEST_F(InlineLoop, BreakKeyPolledAtEveryBackwardJump) {
       set_mode(k);
       vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
       uint32_t slots[kGlobals];
-      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
       const std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
@@ -513,7 +513,7 @@ TEST_F(InlineLoop, BreakKeyPolledAtEveryBackwardJump) {
 // another was, with other bytes there, reads its own constants.
 TEST_F(InlineLoop, ConstantsReadAfreshWhereAnImageChanged) {
   Interp& in = interp_current();
-  uint32_t g = static_cast<uint32_t>(var_alloc_global());
+  uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   ImageBuilder b;
   const uint16_t gl = b.global(static_cast<uint16_t>(g));
   const uint16_t proc = b.proc(0, 0, 0);
@@ -583,7 +583,7 @@ TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
       reset();
       set_mode(mode);
       uint32_t slots[kGlobals];
-      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
       std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       vm_decoded_clear();  // the last case's image may have lain here
@@ -713,7 +713,7 @@ TEST_F(InlineLoop, EveryFusedShapeSeesWhatTheHandlersSee) {
         reset();
         set_mode(k);
         uint32_t slots[kGlobals];
-        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
         uint16_t proc = 0;
         const std::vector<uint8_t> img = shape_program(c, slots, &proc);
         in.vm.steps_left = budget;
@@ -1117,7 +1117,7 @@ TEST_F(InlineLoop, LoopFormsAndCallsSeeWhatTheHandlersSee) {
             reset();
             set_mode(mode);
             uint32_t slots[kGlobals];
-            for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+            for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
             const Listing l = assemble(f.listing, slots, start, limit);
             vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
             in.vm.steps_left = budget;
@@ -1323,7 +1323,7 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
         reset();
         set_mode(mode);
         uint32_t slots[kGlobals];
-        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
         const Listing l = assemble(c.listing, slots, "", "");
         in.vm.steps_left = budget;
         out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
@@ -1369,7 +1369,7 @@ proc step 0 0 0
     reset();
     set_mode(mode);
     uint32_t slots[kGlobals];
-    for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+    for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
     Listing l = assemble(kCaller, slots, "", "");
     vm_decoded_clear();
     const uint64_t before = vm_decodes();
@@ -1403,7 +1403,7 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
           reset();
           set_mode(mode);
           uint32_t slots[kGlobals];
-          for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+          for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
           const Listing l = assemble(f.listing, slots, "0", "40");
           uitest::source_runs_code = true;
           const uint32_t g0 = slots[0];
@@ -1510,7 +1510,7 @@ bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   uint32_t index = 0;
   bool module_file = false;
-  return mod_load_file(path, &index, &module_file, true) == ERR_OK;
+  return mod_load_file(interp_current(), path, &index, &module_file, true) == ERR_OK;
 }
 
 // The name "step" pointed at step2 by a poll that runs code, at poll
@@ -1530,7 +1530,7 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
           reset();
           set_mode(mode);
           ASSERT_EQ(name_pool_init(), 0);
-          names_attach_vm();
+          names_attach_vm(interp_);
           cache_set_limit(-1);
           if (other_module) {
             ASSERT_TRUE(load_module(dir, "inc", kByNameInc));

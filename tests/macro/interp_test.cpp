@@ -128,8 +128,8 @@ TEST_F(InterpCore, CountedLoopsNestAndRestoreTheOuterLoop) {
   };
   for (const auto& c : cases) {
     reset();
-    const uint32_t g_last = var_alloc_global(), g_inner = var_alloc_global();
-    const uint32_t g_outer_after = var_alloc_global(), g_count = var_alloc_global();
+    const uint32_t g_last = var_alloc_global(interp_), g_inner = var_alloc_global(interp_);
+    const uint32_t g_outer_after = var_alloc_global(interp_), g_count = var_alloc_global(interp_);
     ImageBuilder b;
     const uint16_t last = b.global(g_last), inner = b.global(g_inner);
     const uint16_t outer_after = b.global(g_outer_after);
@@ -179,7 +179,7 @@ struct CallSetup {
 };
 
 TEST_F(InterpCore, ArgumentsByValueAndByReference) {
-  const uint32_t ga = var_alloc_global(), gb = var_alloc_global(), gseen = var_alloc_global();
+  const uint32_t ga = var_alloc_global(interp_), gb = var_alloc_global(interp_), gseen = var_alloc_global(interp_);
   ImageBuilder b;
   const uint16_t la = b.global(ga), lb = b.global(gb), lseen = b.global(gseen);
   // set2(&x, y): x = "set"; y = "changed"; seen = y's old value.
@@ -229,7 +229,7 @@ TEST_F(InterpCore, ArgumentChecks) {
   };
   for (const auto& c : cases) {
     reset();
-    const uint32_t ran = var_alloc_global(), x = var_alloc_global();
+    const uint32_t ran = var_alloc_global(interp_), x = var_alloc_global(interp_);
     ImageBuilder b;
     const uint16_t lran = b.global(ran), lx = b.global(x);
     const uint16_t callee = b.proc(0, 2, 0x1);
@@ -269,7 +269,7 @@ TEST_F(InterpCore, ArgumentOperandsNameArgumentsInPairs) {
 }
 
 TEST_F(InterpCore, ReturnsAndNestedCalls) {
-  const uint32_t g = var_alloc_global(), depth_seen = var_alloc_global();
+  const uint32_t g = var_alloc_global(interp_), depth_seen = var_alloc_global(interp_);
   ImageBuilder b;
   const uint16_t lg = b.global(g), ld = b.global(depth_seen);
   // c(): returns "deep" as a value.
@@ -320,8 +320,8 @@ TEST_F(InterpCore, ReturnValueOfACommandGoesToRc) {
 }
 
 TEST_F(InterpCore, LocalsKeepValuesButNotReferences) {
-  const uint32_t seen_val = var_alloc_global(), seen_ref = var_alloc_global();
-  const uint32_t x = var_alloc_global();
+  const uint32_t seen_val = var_alloc_global(interp_), seen_ref = var_alloc_global(interp_);
+  const uint32_t x = var_alloc_global(interp_);
   ImageBuilder b;
   const uint16_t lsv = b.global(seen_val), lsr = b.global(seen_ref), lx = b.global(x);
   // peek(): one local, read straight away.
@@ -383,7 +383,7 @@ TEST_F(InterpCore, CallByIndexUsesTheNamesHook) {
   lib.op("return_value");
   img = lib.finish();
   VmNameHooks h{};
-  h.resolve = [](int32_t index, VmCallable* out) -> ErrorCode {
+  h.resolve = [](Interp&, int32_t index, VmCallable* out) -> ErrorCode {
     *out = VmCallable{};
     if (index == 7) {
       out->kind = VmCallable::Kind::Proc;
@@ -392,7 +392,7 @@ TEST_F(InterpCore, CallByIndexUsesTheNamesHook) {
     }
     return ERR_OK;
   };
-  vm_set_name_hooks(h);
+  vm_set_name_hooks(interp_, h);
   for (const char* index : {"7", "8"}) {
     ImageBuilder b;
     const uint16_t p = b.proc(0, 0, 0);

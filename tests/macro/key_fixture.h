@@ -227,11 +227,11 @@ class KeyTest : public buftest::BufferTest {
     outer_ = &interp_current();
     interp_install(interp_);
     ASSERT_EQ(interp_init(interp_), ERR_OK);
-    state_reset_read_flag();  // each test boots a state file of its own
+    state_reset_read_flag(interp_);  // each test boots a state file of its own
     install_macro_opcodes();
     errtest::install();
     uitest::install();  // no break key
-    vm_set_name_hooks(VmNameHooks{});
+    vm_set_name_hooks(interp_, VmNameHooks{});
     install_fakes();
     vmtest::install_upper_fakes();
     interp_current().keys = &key_input_;
@@ -321,7 +321,7 @@ class KeyTest : public buftest::BufferTest {
   };
   Out call(std::string_view mnemonic, const std::vector<std::string>& args) {
     bc::ImageBuilder b;
-    const auto slot = static_cast<uint16_t>(var_alloc_global());
+    const auto slot = static_cast<uint16_t>(var_alloc_global(interp_));
     const uint16_t g = b.global(slot);
     const uint16_t p = b.proc(0, 0, 0);
     for (auto& a : args) b.op("push_const", {bc::k(a)});

@@ -1,5 +1,6 @@
 // Shared fixture of the names, module and state tests: a fresh names table,
-// cache and state reader per test, and a private temporary directory.
+// cache and interpreter (its linker and state reader) per test, and a
+// private temporary directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,23 +16,21 @@
 #include "macro/module_build.h"
 #include "macro/names.h"
 #include "macro/state.h"
+#include "tests/macro/own_interp.h"
 #include "tests/temp_dir.h"
 
 struct MacroFilesTest : ::testing::Test {
   zvxtest::TempDir tmp_{"zvx-macro"};
   std::filesystem::path dir;
+  // Each test's own interpreter, without a variable heap: the linker keeps
+  // the variables in its plain table, as in a tool.
+  OwnInterp own_;
+  Interp& interp_ = own_.state();
 
   void SetUp() override {
     dir = tmp_.path();
     ASSERT_EQ(name_pool_init(), 0);
-    var_plain_slots_reset();
-    var_hooks() = VarHooks{};
-    state_var_hooks() = StateVarHooks{};
     cache_set_limit(-1);
-    state_reset_read_flag();
-    state_file_ops_reset();
-    mod_pending().clear();
-    mod_set_extensions(".e", ".ex");
   }
   void TearDown() override {
     EXPECT_TRUE(name_table_check());

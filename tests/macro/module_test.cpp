@@ -10,7 +10,7 @@ TEST_F(ModuleTest, LinkResolvesEveryKind) {
   write_file(path("a.ex"), sample_module().file());
   uint32_t index = 0;
   bool module_file = false;
-  ASSERT_EQ(mod_load_file(path("a.ex"), &index, &module_file, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &index, &module_file, true), 0);
   EXPECT_TRUE(module_file);
   EXPECT_EQ(name_text(index), "a.ex");
   EXPECT_EQ(mod_find("a.ex"), int32_t(index));
@@ -25,10 +25,10 @@ TEST_F(ModuleTest, LinkResolvesEveryKind) {
   EXPECT_EQ(name_entry(name_find("elsewhere", NF_CALLABLE))->data, 0u);  // module 0: not defined
 
   uint32_t counter = name_find("counter", NF_GLOBAL);
-  EXPECT_EQ(var_slot_value(var_slot_of(counter)), "5");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(counter)), "5");
   uint32_t tabs = name_find("tab_width", NF_BUFLOCAL);
   EXPECT_EQ(name_info(tabs), "8");
-  EXPECT_EQ(var_slot_value(var_slot_of(tabs)), "8");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(tabs)), "8");
 
   // The binding word of default-keys index 262 names this module's code.
   uint32_t keys = name_find("default-keys", NF_EVENT_TABLE);
@@ -49,7 +49,7 @@ TEST_F(ModuleTest, LinkResolvesEveryKind) {
   EXPECT_EQ(name_entry(created)->data, 0u);
   EXPECT_EQ(le::get_u32(b + 4 + 4 * 21), name_find("sub:keys", NF_EVENT_TABLE));
 
-  EXPECT_EQ(mod_load_file(path("a.ex"), &index, &module_file, true), ERR_MODULE_ALREADY_LOADED);
+  EXPECT_EQ(mod_load_file(interp_, path("a.ex"), &index, &module_file, true), ERR_MODULE_ALREADY_LOADED);
 }
 
 TEST_F(ModuleTest, LastLinkedDefinitionWinsAndUnloadLeavesReferences) {
@@ -65,14 +65,14 @@ TEST_F(ModuleTest, LastLinkedDefinitionWinsAndUnloadLeavesReferences) {
   write_file(path("user.ex"), user.file());
   uint32_t i1, i2, iu;
   bool mf;
-  ASSERT_EQ(mod_load_file(path("one.ex"), &i1, &mf, true), 0);
-  ASSERT_EQ(mod_load_file(path("two.ex"), &i2, &mf, true), 0);
-  ASSERT_EQ(mod_load_file(path("user.ex"), &iu, &mf, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("one.ex"), &i1, &mf, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("two.ex"), &i2, &mf, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("user.ex"), &iu, &mf, true), 0);
   uint32_t shared = name_find("shared", NF_CALLABLE);
   EXPECT_EQ(name_entry(shared)->data, (i2 << 16) | c2);
   EXPECT_TRUE(mod_link_refers(shared));
 
-  ASSERT_EQ(mod_unload(i2, false, {}), 0);
+  ASSERT_EQ(mod_unload(interp_, i2, false, {}), 0);
   EXPECT_EQ(name_is_valid(i2), 0u);
   EXPECT_EQ(name_entry(shared)->data, 0u);  // module 0 until defined again
   name_delete(shared, false);               // still referenced: stays
@@ -85,19 +85,19 @@ TEST_F(ModuleTest, ReplacementQueuedOnceAndUnloadRefusedWhileRunning) {
   write_file(path("m.ex"), m.file());
   uint32_t i;
   bool mf;
-  ASSERT_EQ(mod_load_file(path("m.ex"), &i, &mf, false), 0);
-  ASSERT_EQ(mod_unload(i, true, "first.ex"), 0);
-  ASSERT_EQ(mod_unload(i, true, "second.ex"), 0);
-  ASSERT_EQ(mod_pending().size(), 1u);
-  EXPECT_EQ(mod_pending()[0].file_name, "first.ex");
-  EXPECT_EQ(mod_unload(i, false, {}), ERR_CANT_REMOVE_MODULE);
-  mod_pending().clear();
+  ASSERT_EQ(mod_load_file(interp_, path("m.ex"), &i, &mf, false), 0);
+  ASSERT_EQ(mod_unload(interp_, i, true, "first.ex"), 0);
+  ASSERT_EQ(mod_unload(interp_, i, true, "second.ex"), 0);
+  ASSERT_EQ(mod_pending(interp_).size(), 1u);
+  EXPECT_EQ(mod_pending(interp_)[0].file_name, "first.ex");
+  EXPECT_EQ(mod_unload(interp_, i, false, {}), ERR_CANT_REMOVE_MODULE);
+  mod_pending(interp_).clear();
   static uint32_t running;
   running = i;
   cache_module_in_use = [](uint32_t x) { return x == running; };
-  EXPECT_EQ(mod_unload(i, false, {}), ERR_CANT_REMOVE_MODULE);
+  EXPECT_EQ(mod_unload(interp_, i, false, {}), ERR_CANT_REMOVE_MODULE);
   cache_module_in_use = nullptr;
-  EXPECT_EQ(mod_unload(i, false, {}), 0);
+  EXPECT_EQ(mod_unload(interp_, i, false, {}), 0);
 }
 
 // Every header field, link and string offset is checked before linking.
@@ -144,31 +144,31 @@ TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
         p, std::filesystem::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(t)));
   };
   // Missing compiled file: compile.
-  EXPECT_EQ(mod_compile_if_needed(src, false, std::nullopt), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, src, false, std::nullopt), 0);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], "zozu -q -w " + src);
   // Compiled file newer: nothing.
   write_file(out, {'b'});
   set_time(src, 1000000);
   set_time(out, 2000000);
-  EXPECT_EQ(mod_compile_if_needed(src, false, std::nullopt), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, src, false, std::nullopt), 0);
   EXPECT_EQ(runs.size(), 1u);
   // Same time: nothing (only an earlier compiled file is outdated).
   set_time(out, 1000000);
-  EXPECT_EQ(mod_compile_if_needed(out, false, std::string_view(".e")), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, out, false, std::string_view(".e")), 0);
   EXPECT_EQ(runs.size(), 1u);
   // Source newer: compile; forced: compile.
   set_time(src, 3000000);
-  EXPECT_EQ(mod_compile_if_needed(out, false, std::string_view(".e")), 0);
-  EXPECT_EQ(mod_compile_if_needed(src, true, std::nullopt), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, out, false, std::string_view(".e")), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, src, true, std::nullopt), 0);
   EXPECT_EQ(runs.size(), 3u);
   // A compiled name is never compiled; a missing source gives its error.
-  EXPECT_EQ(mod_compile_if_needed(out, true, std::nullopt), 0);
-  EXPECT_EQ(mod_compile_if_needed(path("none.e"), true, std::nullopt), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(mod_compile_if_needed(interp_, out, true, std::nullopt), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, path("none.e"), true, std::nullopt), ERR_FILE_NOT_FOUND);
   EXPECT_EQ(runs.size(), 3u);
   // A blank in the name is quoted.
   write_file(path("with blank.e"), {'c'});
-  (void)mod_compile_if_needed(path("with blank.e"), false, std::nullopt);  // the command it ran is what counts
+  (void)mod_compile_if_needed(interp_, path("with blank.e"), false, std::nullopt);  // the command it ran is what counts
   EXPECT_EQ(runs.back(), "zozu -q -w \"" + path("with blank.e") + "\"");
   mod_run_compiler = mod_run_compiler_default;
 }
@@ -188,7 +188,8 @@ TEST_F(ModuleTest, ASourceThatCannotBeExaminedGivesTheReason) {
       {path("plain/x.e"), ERR_PATH_NOT_FOUND},
       {path(std::string(300, 'n') + ".e"), ERR_PATH_NOT_FOUND},
   };
-  for (const auto& c : cases) EXPECT_EQ(mod_compile_if_needed(c.source, true, std::nullopt), c.want) << c.source;
+  for (const auto& c : cases)
+    EXPECT_EQ(mod_compile_if_needed(interp_, c.source, true, std::nullopt), c.want) << c.source;
   EXPECT_EQ(runs, 0);
   mod_run_compiler = mod_run_compiler_default;
 }
@@ -205,9 +206,9 @@ TEST_F(ModuleTest, PurgeDeletesWhatNoLoadedModuleNeeds) {
   write_file(path("a.ex"), sample_module().file());
   uint32_t index;
   bool mf;
-  ASSERT_EQ(mod_load_file(path("a.ex"), &index, &mf, false), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &index, &mf, false), 0);
   uint32_t orphan = uint32_t(name_create("orphan", NF_COMMAND, std::nullopt));
-  uint32_t unused = uint32_t(var_create_global("unused-var", std::string_view("1")));
+  uint32_t unused = uint32_t(var_create_global(interp_, "unused-var", std::string_view("1")));
   uint32_t later = name_find("not-yet-defined", NF_COMMAND);  // made by the module-form table
   uint32_t ckeys = name_find("c-keys", NF_EVENT_TABLE);
   ASSERT_EQ(name_load_data(ckeys), 0);
@@ -273,12 +274,12 @@ TEST_F(ModuleTest, FailedLinkLeavesTheTableAsItWas) {
   write_file(path("first.ex"), first.file());
   uint32_t i1;
   bool mf;
-  ASSERT_EQ(mod_load_file(path("first.ex"), &i1, &mf, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("first.ex"), &i1, &mf, true), 0);
 
   // Use up the globals but one.
   std::vector<int32_t> held;
-  for (int32_t s; (s = var_alloc_global()) > 0;) held.push_back(s);
-  var_free_slot(held.back());
+  for (int32_t s; (s = var_alloc_global(interp_)) > 0;) held.push_back(s);
+  var_free_slot(interp_, held.back());
 
   ModuleBuilder second;
   uint16_t c2 = add_proc(second);
@@ -294,13 +295,13 @@ TEST_F(ModuleTest, FailedLinkLeavesTheTableAsItWas) {
   ASSERT_EQ(name_load_data(keys), 0);
   uint32_t word = le::get_u32(name_block(keys) + 4 + 4 * 262);
   uint32_t i2;
-  EXPECT_EQ(mod_load_file(path("second.ex"), &i2, &mf, true), ERR_OUT_OF_STRING_SPACE);
+  EXPECT_EQ(mod_load_file(interp_, path("second.ex"), &i2, &mf, true), ERR_OUT_OF_STRING_SPACE);
   EXPECT_EQ(live_entries(), before);
   ASSERT_EQ(name_load_data(keys), 0);
   EXPECT_EQ(le::get_u32(name_block(keys) + 4 + 4 * 262), word);
   EXPECT_EQ(mod_find("second.ex"), ERR_FILE_NOT_FOUND);
-  EXPECT_GT(var_alloc_global(), 0);  // the slot g1 took is free again
-  for (int32_t s : held) var_free_slot(s);
+  EXPECT_GT(var_alloc_global(interp_), 0);  // the slot g1 took is free again
+  for (int32_t s : held) var_free_slot(interp_, s);
 }
 
 }  // namespace

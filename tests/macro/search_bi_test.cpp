@@ -95,10 +95,10 @@ class SearchBi : public vmtest::VmTest {
     std::vector<uint32_t> slots;
     std::vector<uint16_t> vars;
     for (int i = 0; i < nvars; ++i) {
-      slots.push_back(static_cast<uint32_t>(var_alloc_global()));
+      slots.push_back(static_cast<uint32_t>(var_alloc_global(interp_)));
       vars.push_back(b.global(static_cast<uint16_t>(slots.back())));
     }
-    const uint32_t result = static_cast<uint32_t>(var_alloc_global());
+    const uint32_t result = static_cast<uint32_t>(var_alloc_global(interp_));
     const uint16_t result_link = b.global(static_cast<uint16_t>(result));
     uint16_t p = b.proc(0, 0, 0);
     for (auto& a : args) b.op("push_const", {k(a)});
@@ -293,7 +293,7 @@ TEST_F(SearchBi, EveryFifthSearchPollsTheInterpretersBreakCheck) {
   uint32_t slots[4];
   uint16_t links[4];
   for (int i = 0; i < 4; ++i) {
-    slots[i] = static_cast<uint32_t>(var_alloc_global());
+    slots[i] = static_cast<uint32_t>(var_alloc_global(interp_));
     links[i] = b.global(static_cast<uint16_t>(slots[i]));
   }
   const uint16_t rc_link = b.global(1);

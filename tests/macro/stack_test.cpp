@@ -104,7 +104,7 @@ TEST_F(Stack, AssignNewMakesTheGlobalOnce) {
 TEST_F(Stack, ArgumentSlotsFollowReferences) {
   Interp& in = interp_current();
   // Inside a procedure with arguments (value, reference to global g).
-  const uint32_t g = static_cast<uint32_t>(var_alloc_global());
+  const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   static uint32_t seen[3];
   bc::ImageBuilder b;
   const uint16_t p = b.proc(0, 2, 0x2);

@@ -127,7 +127,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     SettingsBlock b = settings_defaults();
     c.change(b);
     const std::string stu = state_with(b);
-    state_reset_read_flag();
+    state_reset_read_flag(interp_);
     settings_calls = 0;
     ASSERT_EQ(start(stu), 0) << (boxes.empty() ? "" : boxes.back());
     EXPECT_TRUE(boxes.empty());
@@ -199,7 +199,7 @@ TEST_F(StartupSettings, AStateThatCannotBeUsedShowsItsBoxAndEnds) {
     std::remove(path.c_str());
     if (!c.bytes.empty()) std::ofstream(path, std::ios::binary) << c.bytes;
     boxes.clear();
-    state_reset_read_flag();
+    state_reset_read_flag(interp_);
     ASSERT_EQ(interp_init(interp_), ERR_OK);
     EXPECT_EQ(start(path, c.given), 1);
     ASSERT_EQ(boxes.size(), 1u);

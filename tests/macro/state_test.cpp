@@ -53,10 +53,10 @@ struct StateTest : MacroFilesTest {
 
   void SetUp() override {
     MacroFilesTest::SetUp();
-    state_register_settings(settings.data(), kSettingsBytes);
+    state_register_settings(interp_, settings.data(), kSettingsBytes);
   }
   void TearDown() override {
-    state_register_settings(nullptr, 0);
+    state_register_settings(interp_, nullptr, 0);
     MacroFilesTest::TearDown();
   }
   // Loads the sample module and a plain module without entries.
@@ -67,8 +67,8 @@ struct StateTest : MacroFilesTest {
     write_file(path("b.ex"), plain.file());
     uint32_t i;
     bool mf;
-    ASSERT_EQ(mod_load_file(path("a.ex"), &i, &mf, true), 0);
-    ASSERT_EQ(mod_load_file(path("b.ex"), &i, &mf, true), 0);
+    ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &i, &mf, true), 0);
+    ASSERT_EQ(mod_load_file(interp_, path("b.ex"), &i, &mf, true), 0);
     name_delete(name_find("elsewhere", NF_CALLABLE), true);  // leave a freed entry
     int32_t x = name_create("x-table", NF_EVENT_TABLE, std::nullopt);
     ASSERT_GT(x, 0);
@@ -76,7 +76,7 @@ struct StateTest : MacroFilesTest {
   }
   void fresh_process() {
     ASSERT_EQ(name_pool_init(), 0);
-    state_reset_read_flag();
+    state_reset_read_flag(interp_);
   }
 };
 
@@ -88,13 +88,13 @@ TEST_F(StateTest, WrittenAndReadBackGivesTheSameNamesAndCode) {
     load_modules();
     settings[SET_INSERT_MODE] = 0;
     Snapshot before = snapshot();
-    ASSERT_EQ(state_write(path("z.stu")), 0);
+    ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
     fresh_process();
     settings = SettingsBlock{};
     cache_set_limit(limit);
     uint32_t index = 99;
     bool module_file = true;
-    ASSERT_EQ(state_read(path("z.stu"), &index, &module_file), 0);
+    ASSERT_EQ(state_read(interp_, path("z.stu"), &index, &module_file), 0);
     EXPECT_FALSE(module_file);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(settings_insert_mode(settings), false);
@@ -108,12 +108,12 @@ TEST_F(StateTest, CacheReadsOnlyTheFirstGroupAndLoadsTheRestOnce) {
   load_modules();
   uint32_t a = name_find("a.ex", NF_MODULE), b = name_find("b.ex", NF_MODULE);
   uint32_t table = name_find("x-table", NF_EVENT_TABLE);
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   // After the write, the locked blocks are unlocked and can be dropped.
   EXPECT_FALSE(name_entry(table)->state & NS_LOCKED);
   fresh_process();
   cache_set_limit(-1);
-  ASSERT_EQ(state_read(path("z.stu"), nullptr, nullptr), 0);
+  ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
   EXPECT_TRUE(name_entry(a)->state & NS_RESIDENT);  // has main and init: first group
   EXPECT_FALSE(name_entry(b)->state & NS_RESIDENT);
   EXPECT_FALSE(name_entry(table)->state & NS_RESIDENT);
@@ -131,10 +131,10 @@ TEST_F(StateTest, EvictionDropsLeastRecentlyUsedUnlockedBlocksOnly) {
   std::vector<uint32_t> tables;
   for (int i = 0; i < 5; ++i)
     tables.push_back(uint32_t(name_create("t" + std::to_string(i), NF_EVENT_TABLE, std::nullopt)));
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   fresh_process();
   cache_set_limit(-1);
-  ASSERT_EQ(state_read(path("z.stu"), nullptr, nullptr), 0);
+  ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
   for (uint32_t t : tables) ASSERT_EQ(name_load_data(t), 0);
   name_pin_data(tables[0]);  // oldest, but locked
   cache_set_limit(3 * kEventTableBytes);
@@ -148,20 +148,20 @@ TEST_F(StateTest, EvictionDropsLeastRecentlyUsedUnlockedBlocksOnly) {
 
 TEST_F(StateTest, RelinkPendingRefusesAndLeavesTheOldFile) {
   load_modules();
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> old = read_file(path("z.stu"));
-  (void)mod_unload(name_find("b.ex", NF_MODULE), true, "b.ex");
-  EXPECT_EQ(state_write(path("z.stu")), ERR_WRITE_STATE_DURING_RELINK);
+  (void)mod_unload(interp_, name_find("b.ex", NF_MODULE), true, "b.ex");
+  EXPECT_EQ(state_write(interp_, path("z.stu")), ERR_WRITE_STATE_DURING_RELINK);
   EXPECT_EQ(read_file(path("z.stu")), old);
 }
 
 TEST_F(StateTest, SecondStateFileAndBadHeadersAreRefused) {
   load_modules();
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> good = read_file(path("z.stu"));
   fresh_process();
-  ASSERT_EQ(state_read(path("z.stu"), nullptr, nullptr), 0);
-  EXPECT_EQ(state_read(path("z.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);  // second one
+  ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
+  EXPECT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);  // second one
 
   struct Case {
     const char* what;
@@ -181,14 +181,14 @@ TEST_F(StateTest, SecondStateFileAndBadHeadersAreRefused) {
     bad[c.offset] = c.value;
     write_file(path("bad.stu"), bad);
     fresh_process();
-    EXPECT_EQ(state_read(path("bad.stu"), nullptr, nullptr), c.expect) << c.what;
+    EXPECT_EQ(state_read(interp_, path("bad.stu"), nullptr, nullptr), c.expect) << c.what;
     EXPECT_TRUE(name_table_check()) << c.what;
   }
   write_file(path("five.stu"), {0x81, 0x3E, 1, 5, 0, 0, 0, 0});
   fresh_process();
-  EXPECT_EQ(state_read(path("five.stu"), nullptr, nullptr), ERR_INTERPRETER_OUT_OF_MEMORY);
+  EXPECT_EQ(state_read(interp_, path("five.stu"), nullptr, nullptr), ERR_INTERPRETER_OUT_OF_MEMORY);
   fresh_process();
-  EXPECT_EQ(state_read(path("missing.stu"), nullptr, nullptr), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(state_read(interp_, path("missing.stu"), nullptr, nullptr), ERR_FILE_NOT_FOUND);
 }
 
 // Whatever else stands under a state file's name (or a module's, which the
@@ -200,7 +200,7 @@ TEST_F(StateTest, SpecialFilesInPlaceOfTheStateFileAreRefusedAtOnce) {
     zvxtest::make_special(path("zorvex.stu"), c.kind);
     fresh_process();
     zvxtest::Watchdog watch(std::string("state_read of ") + c.name);
-    EXPECT_EQ(state_read(path("zorvex.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);
+    EXPECT_EQ(state_read(interp_, path("zorvex.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);
     EXPECT_TRUE(name_table_check());
   }
 }
@@ -210,7 +210,7 @@ TEST_F(StateTest, SpecialFilesInPlaceOfTheStateFileAreRefusedAtOnce) {
 TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
   cache_set_limit(0);
   load_modules();
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> good = read_file(path("z.stu"));
   std::vector<uint8_t> module = sample_module().file();
   for (const std::vector<uint8_t>* file : {&good, &module}) {
@@ -218,7 +218,7 @@ TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
       write_file(path("cut"), std::vector<uint8_t>(file->begin(), file->begin() + long(n)));
       fresh_process();
       cache_set_limit(0);
-      EXPECT_NE(state_read(path("cut"), nullptr, nullptr), 0) << "cut at " << n;
+      EXPECT_NE(state_read(interp_, path("cut"), nullptr, nullptr), 0) << "cut at " << n;
       EXPECT_TRUE(name_table_check());
     }
     for (size_t at = 0; at < file->size(); at += 3) {
@@ -227,7 +227,7 @@ TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
       write_file(path("flip"), bad);
       fresh_process();
       cache_set_limit(0);
-      (void)state_read(path("flip"), nullptr, nullptr);  // any answer, so long as the table stays whole
+      (void)state_read(interp_, path("flip"), nullptr, nullptr);  // any answer, so long as the table stays whole
       ASSERT_TRUE(name_table_check()) << "flip at " << at;
     }
   }
@@ -237,27 +237,27 @@ TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
 // temporary file behind.
 TEST_F(StateTest, FailedWriteAtAnyStepKeepsTheOldFile) {
   load_modules();
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> old = read_file(path("z.stu"));
   name_create("added-later", NF_COMMAND, std::nullopt);
   static int countdown;
   static long (*real_write)(int, const void*, size_t);
-  real_write = state_file_ops().write;
+  real_write = interp_.state_file.ops.write;
   struct Step {
     const char* what;
-    void (*rig)();
+    void (*rig)(StateFileOps& ops);
   } steps[] = {
       {"open",
-       [] {
-         state_file_ops().open_temp = [](const std::string&, unsigned, std::string&) {
+       [](StateFileOps& ops) {
+         ops.open_temp = [](const std::string&, unsigned, std::string&) {
            errno = ENOSPC;
            return -1;
          };
        }},
       {"first write",
-       [] {
+       [](StateFileOps& ops) {
          countdown = 0;
-         state_file_ops().write = [](int fd, const void* p, size_t n) -> long {
+         ops.write = [](int fd, const void* p, size_t n) -> long {
            if (countdown-- == 0) {
              errno = ENOSPC;
              return -1;
@@ -266,9 +266,9 @@ TEST_F(StateTest, FailedWriteAtAnyStepKeepsTheOldFile) {
          };
        }},
       {"later write",
-       [] {
+       [](StateFileOps& ops) {
          countdown = 5;
-         state_file_ops().write = [](int fd, const void* p, size_t n) -> long {
+         ops.write = [](int fd, const void* p, size_t n) -> long {
            if (countdown-- == 0) {
              errno = EIO;
              return -1;
@@ -277,32 +277,31 @@ TEST_F(StateTest, FailedWriteAtAnyStepKeepsTheOldFile) {
          };
        }},
       {"fsync",
-       [] {
-         state_file_ops().fsync = [](int) {
+       [](StateFileOps& ops) {
+         ops.fsync = [](int) {
            errno = EIO;
            return -1;
          };
        }},
       {"rename",
-       [] {
-         state_file_ops().rename = [](const char*, const char*) {
+       [](StateFileOps& ops) {
+         ops.rename = [](const char*, const char*) {
            errno = EXDEV;
            return -1;
          };
        }},
   };
   for (const Step& s : steps) {
-    state_file_ops_reset();
-    s.rig();
-    EXPECT_NE(state_write(path("z.stu")), 0) << s.what;
+    OwnInterp faulty;  // each step's fault in an interpreter of its own
+    s.rig(faulty.state().state_file.ops);
+    EXPECT_NE(state_write(faulty.state(), path("z.stu")), 0) << s.what;
     EXPECT_EQ(read_file(path("z.stu")), old) << s.what;
     size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir))
       files += e.path().filename().string().rfind("$zorvexsv", 0) == 0;
     EXPECT_EQ(files, 0u) << s.what;
   }
-  state_file_ops_reset();
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   EXPECT_NE(read_file(path("z.stu")), old);
 }
 
@@ -311,7 +310,7 @@ TEST_F(StateTest, FailedWriteAtAnyStepKeepsTheOldFile) {
 // already exists", any unknown refusal "File not found"); the old file stays.
 TEST_F(StateTest, RefusedOpenOrRenameReportsTheSystemsReason) {
   load_modules();
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   const std::vector<uint8_t> old = read_file(path("z.stu"));
   static int refusal;
   struct Case {
@@ -332,22 +331,22 @@ TEST_F(StateTest, RefusedOpenOrRenameReportsTheSystemsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.at_rename ? "rename " : "open ") + std::to_string(c.err));
-    state_file_ops_reset();
+    OwnInterp refusing;  // each case's refusal in an interpreter of its own
+    StateFileOps& ops = refusing.state().state_file.ops;
     refusal = c.err;
     if (c.at_rename)
-      state_file_ops().rename = [](const char*, const char*) { return errno = refusal, -1; };
+      ops.rename = [](const char*, const char*) { return errno = refusal, -1; };
     else
-      state_file_ops().open_temp = [](const std::string&, unsigned, std::string&) { return errno = refusal, -1; };
-    EXPECT_EQ(state_write(path("z.stu")), c.want);
+      ops.open_temp = [](const std::string&, unsigned, std::string&) { return errno = refusal, -1; };
+    EXPECT_EQ(state_write(refusing.state(), path("z.stu")), c.want);
     EXPECT_EQ(read_file(path("z.stu")), old);
   }
-  state_file_ops_reset();
 }
 
 // A writer killed in the middle of its write leaves the old file usable.
 TEST_F(StateTest, KilledWriterLeavesTheOldFileUsable) {
   load_modules();
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> old = read_file(path("z.stu"));
   for (int kill_after : {0, 1, 3, 8}) {
     pid_t pid = fork();
@@ -355,12 +354,12 @@ TEST_F(StateTest, KilledWriterLeavesTheOldFileUsable) {
     if (pid == 0) {
       static int left;
       left = kill_after;
-      state_file_ops().write = [](int fd, const void* p, size_t n) -> long {
+      interp_.state_file.ops.write = [](int fd, const void* p, size_t n) -> long {
         if (left-- == 0) raise(SIGKILL);
         return long(write(fd, p, n < 64 ? n : 64));
       };
       name_create("in-child", NF_COMMAND, std::nullopt);
-      (void)state_write(path("z.stu"));
+      (void)state_write(interp_, path("z.stu"));
       _exit(0);
     }
     int status = 0;
@@ -368,7 +367,7 @@ TEST_F(StateTest, KilledWriterLeavesTheOldFileUsable) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(read_file(path("z.stu")), old);
     fresh_process();
-    EXPECT_EQ(state_read(path("z.stu"), nullptr, nullptr), 0);
+    EXPECT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
     for (auto& e : std::filesystem::directory_iterator(dir))
       if (e.path().filename().string().rfind("$zorvexsv", 0) == 0) std::filesystem::remove(e.path());
     fresh_process();
@@ -380,8 +379,8 @@ TEST_F(StateTest, KilledWriterLeavesTheOldFileUsable) {
 // over it would replace the node. A directory is refused and left alone.
 TEST_F(StateTest, FifoTargetIsWrittenIntoAndDirectoryRefused) {
   load_modules();
-  ASSERT_EQ(state_write(path("plain.stu")), 0);  // settles what the first write changes
-  ASSERT_EQ(state_write(path("plain.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("plain.stu")), 0);  // settles what the first write changes
+  ASSERT_EQ(state_write(interp_, path("plain.stu")), 0);
   const std::vector<uint8_t> want = read_file(path("plain.stu"));
 
   const std::string fifo = path("pipe.stu");
@@ -391,7 +390,7 @@ TEST_F(StateTest, FifoTargetIsWrittenIntoAndDirectoryRefused) {
   int rfd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(rfd, 0);
   ASSERT_GE(fcntl(rfd, F_SETPIPE_SZ, int(want.size()) + 4096), int(want.size()));
-  EXPECT_EQ(state_write(fifo), 0);
+  EXPECT_EQ(state_write(interp_, fifo), 0);
   std::vector<uint8_t> got;
   uint8_t buf[4096];
   ssize_t n;
@@ -403,7 +402,7 @@ TEST_F(StateTest, FifoTargetIsWrittenIntoAndDirectoryRefused) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
   ASSERT_EQ(mkdir(path("d.stu").c_str(), 0700), 0);
-  EXPECT_EQ(state_write(path("d.stu")), ERR_ACCESS_DENIED);
+  EXPECT_EQ(state_write(interp_, path("d.stu")), ERR_ACCESS_DENIED);
   ASSERT_EQ(stat(path("d.stu").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   size_t strays = 0;
@@ -427,39 +426,37 @@ TEST_F(StateTest, SettingsDefaultsAreUsable) {
 #include "macro/names_vm.h"
 #include "macro/varheap.h"
 #include "tests/macro/opcode_setup.h"
-#include "tests/macro/own_interp.h"
 
 namespace {
 
 // With the interpreter's variable heap attached, the state file carries the
 // global variables' values (records 2 and 6) and gives them back.
 TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
-  OwnInterp own;
-  Interp& in = own.state();
+  Interp& in = interp_;  // the fixture's own, given a variable heap here
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   fresh_process();
-  names_attach_vm();
+  names_attach_vm(in);
   load_modules();
   auto slot = [](const char* name) { return var_slot_of(name_find(name, NF_GLOBAL | NF_BUFLOCAL)); };
-  ASSERT_EQ(var_slot_value(slot("counter")), "5");
-  ASSERT_EQ(var_assign_slot(slot("counter"), "a longer value than before"), 0);
-  int32_t extra = var_create_global("extra", std::string_view("x\0y", 3));
+  ASSERT_EQ(var_slot_value(interp_, slot("counter")), "5");
+  ASSERT_EQ(var_assign_slot(interp_, slot("counter"), "a longer value than before"), 0);
+  int32_t extra = var_create_global(interp_, "extra", std::string_view("x\0y", 3));
   ASSERT_GT(extra, 0);
-  var_free_slot(var_alloc_global());  // leave a free slot on the list
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  var_free_slot(interp_, var_alloc_global(interp_));  // leave a free slot on the list
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
 
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   fresh_process();
-  names_attach_vm();
-  ASSERT_EQ(state_read(path("z.stu"), nullptr, nullptr), 0);
-  EXPECT_EQ(var_slot_value(slot("counter")), "a longer value than before");
-  EXPECT_EQ(var_slot_value(slot("extra")), std::string("x\0y", 3));
-  EXPECT_EQ(var_slot_value(slot("tab-width")), "8");
+  names_attach_vm(in);
+  ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
+  EXPECT_EQ(var_slot_value(interp_, slot("counter")), "a longer value than before");
+  EXPECT_EQ(var_slot_value(interp_, slot("extra")), std::string("x\0y", 3));
+  EXPECT_EQ(var_slot_value(interp_, slot("tab-width")), "8");
   EXPECT_EQ(var_check(in), nullptr);
   // Globals handed out after the restore do not collide with restored ones.
-  int32_t fresh = var_alloc_global();
+  int32_t fresh = var_alloc_global(interp_);
   EXPECT_GT(fresh, 0);
   EXPECT_NE(fresh, slot("counter"));
   EXPECT_NE(fresh, slot("extra"));
@@ -472,12 +469,11 @@ TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   le::put_u32(file.data() + at + 8 + 4 * 1, le::get_u32(file.data() + at + 8 + 4 * 1) + 2);  // rc's slot word
   write_file(path("bad.stu"), file);
   int32_t counter = slot("counter");
-  ASSERT_EQ(var_assign_slot(counter, "kept"), 0);
+  ASSERT_EQ(var_assign_slot(interp_, counter, "kept"), 0);
   fresh_process();
-  EXPECT_EQ(state_read(path("bad.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);
-  EXPECT_EQ(var_slot_value(counter), "kept");
+  EXPECT_EQ(state_read(interp_, path("bad.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);
+  EXPECT_EQ(var_slot_value(interp_, counter), "kept");
   EXPECT_EQ(var_check(in), nullptr);
-  state_var_hooks() = StateVarHooks{};
 }
 
 }  // namespace
@@ -490,7 +486,7 @@ TEST_F(StateTest, EntriesWithMixedTypeFlagsAreRefused) {
   cache_set_limit(0);
   load_modules();
   uint32_t module = name_find("a.ex", NF_MODULE);
-  ASSERT_EQ(state_write(path("z.stu")), 0);
+  ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> good = read_file(path("z.stu"));
   size_t at = 0;
   while (at + 8 <= good.size() && good[at + 3] != SR_NAMES) at += 8 + le::get_u32(good.data() + at + 4);
@@ -503,7 +499,7 @@ TEST_F(StateTest, EntriesWithMixedTypeFlagsAreRefused) {
     write_file(path("bad.stu"), bad);
     fresh_process();
     cache_set_limit(0);
-    EXPECT_EQ(state_read(path("bad.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION) << std::hex << flags;
+    EXPECT_EQ(state_read(interp_, path("bad.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION) << std::hex << flags;
     EXPECT_TRUE(name_table_check());
   }
 }

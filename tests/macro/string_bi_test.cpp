@@ -35,7 +35,7 @@ class StringBi : public vmtest::VmTest {
     std::vector<uint32_t> slots(calls.size());
     std::vector<uint16_t> links(calls.size());
     for (size_t i = 0; i < calls.size(); ++i) {
-      slots[i] = static_cast<uint32_t>(var_alloc_global());
+      slots[i] = static_cast<uint32_t>(var_alloc_global(interp_));
       links[i] = b.global(static_cast<uint16_t>(slots[i]));
     }
     uint16_t p = b.proc(0, 0, 0);

@@ -47,7 +47,7 @@ class TextBiTest : public vmtest::VmTest {
   void SetUp() override {
     VmTest::SetUp();
     ASSERT_EQ(name_pool_init(), 0);
-    names_attach_vm();
+    names_attach_vm(interp_);
     cache_set_limit(-1);
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
@@ -56,7 +56,6 @@ class TextBiTest : public vmtest::VmTest {
     edit_settings = EditSettings{};
     search_reset();
     textwintest::start();
-    exit_reset();
   }
   void TearDown() override {
     search_reset();
@@ -67,7 +66,6 @@ class TextBiTest : public vmtest::VmTest {
     buf_shutdown();
     store_shutdown();
     textwintest::install();
-    exit_reset();
     tab_buffer_processed = nullptr;
     edit_settings = EditSettings{};
     name_pool_init();
@@ -91,7 +89,7 @@ class TextBiTest : public vmtest::VmTest {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     uint32_t index = 0;
     bool module_file = false;
-    EXPECT_EQ(mod_load_file(ex, &index, &module_file, true), 0);
+    EXPECT_EQ(mod_load_file(interp_, ex, &index, &module_file, true), 0);
     return true;
   }
 
@@ -122,7 +120,9 @@ class TextBiTest : public vmtest::VmTest {
     o.out4 = global("out4");
     return o;
   }
-  static std::string global(const std::string& name) { return var_slot_value(var_slot_of(name_find(name, NF_GLOBAL))); }
+  static std::string global(const std::string& name) {
+    return var_slot_value(interp_current(), var_slot_of(name_find(name, NF_GLOBAL)));
+  }
 
   // A buffer made from text, shown in the current window; the cursor on line 1.
   BufferRec* open(const std::string& text, const std::string& name = "f.txt") {

@@ -133,7 +133,7 @@ const char* mnemonic_of(const std::string& op) {
 ErrorCode run_row(const FormRow& r, bool through_variables, std::string* out) {
   Interp& in = interp_current();
   ImageBuilder b;
-  const uint32_t g = static_cast<uint32_t>(var_alloc_global());
+  const uint32_t g = static_cast<uint32_t>(var_alloc_global(in));
   const uint16_t lg = b.global(static_cast<uint16_t>(g));
   const uint16_t p = b.proc(2, 0, 0);
   const bool unary = r.op == "not";
@@ -349,7 +349,7 @@ TEST_F(ValueForms, RandomProgramsSeeTheSameWithAndWithoutNumberForms) {
       reset(200, heap);
       interp_current().number_forms = forms == 1;
       uint32_t slots[kFormGlobals];
-      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global());
+      for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       // The same slots both times: one image serves both runs.
       if (forms == 0) *image = random_forms_program(rng, slots, proc.get(), listing);
       return run_program(*image, *proc, slots);
@@ -405,7 +405,7 @@ std::vector<uint8_t> counting_forms_loop(uint16_t* proc, uint16_t* g_link, uint3
 
 TEST_F(ValueForms, NumberAssignmentsLeaveTheHeapAlone) {
   Interp& in = interp_current();
-  const uint32_t g = static_cast<uint32_t>(var_alloc_global());
+  const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   uint16_t proc = 0, link = 0;
   const std::vector<uint8_t> image = counting_forms_loop(&proc, &link, g, "10000000", "10000500");
   ASSERT_EQ(vm_call_image(in, image, proc, {}), ERR_OK);  // the blocks get their sizes
@@ -439,7 +439,7 @@ TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
     uint32_t slots[kFormGlobals];
     std::vector<uint16_t> links;
     for (int i = 0; i < 150; ++i) {
-      const uint32_t g = static_cast<uint32_t>(var_alloc_global());
+      const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
       if (i < kFormGlobals) slots[i] = g;
       links.push_back(b.global(static_cast<uint16_t>(g)));
     }
@@ -462,16 +462,16 @@ TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
 
 TEST_F(ValueForms, CompactionAndTheStateFileGetTheText) {
   Interp& in = interp_current();
-  state_attach_var_heap();
-  const uint32_t a = static_cast<uint32_t>(var_alloc_global());
-  const uint32_t b = static_cast<uint32_t>(var_alloc_global());
+  state_attach_var_heap(interp_);
+  const uint32_t a = static_cast<uint32_t>(var_alloc_global(interp_));
+  const uint32_t b = static_cast<uint32_t>(var_alloc_global(interp_));
   var_store_int(in, a, -42);
   ASSERT_EQ(var_assign_num_at(in, var_index(in, b), VarNum{-5, 3}), ERR_OK);
   std::vector<uint8_t> rec2, rec6;
-  ASSERT_TRUE(state_var_hooks().save(rec2, rec6));  // compacts first: the texts go into the heap
+  ASSERT_TRUE(interp_.state_file.var_hooks.save(interp_, rec2, rec6));  // compacts first: the texts go into the heap
   EXPECT_EQ(var_check(in), nullptr);
   reset();
-  ASSERT_EQ(state_var_hooks().restore(rec2, rec6), 0);
+  ASSERT_EQ(interp_.state_file.var_hooks.restore(interp_, rec2, rec6), 0);
   EXPECT_EQ(value(a), "-42");
   EXPECT_EQ(value(b), "-0.005");
   EXPECT_EQ(var_check(in), nullptr);

@@ -29,7 +29,7 @@ uint32_t block_at(uint32_t number) {
 
 TEST_F(VarHeap, ShorterValuesReuseTheirBlock) {
   Interp& in = interp_current();
-  const uint32_t g = static_cast<uint32_t>(var_alloc_global());
+  const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   ASSERT_EQ(var_assign_bytes(in, g, "hello", 5), ERR_OK);
   EXPECT_EQ(block_capacity(g), 8u);  // 5 bytes: capacity 8, 20 bytes in all
   const uint32_t at = block_at(g);
@@ -51,7 +51,7 @@ TEST_F(VarHeap, GlobalsStopBelowTheStackNumbers) {
   reset(20000, 400000);
   int32_t last = 0, got = 0;
   for (;;) {
-    const int32_t g = var_alloc_global();
+    const int32_t g = var_alloc_global(interp_);
     if (g < 0) {
       EXPECT_EQ(g, ERR_OUT_OF_STRING_SPACE);
       break;
@@ -69,11 +69,11 @@ TEST_F(VarHeap, GrowingGlobalsKeepsStackReferencesValid) {
   // A value on the stack and a reference to it one entry up.
   ASSERT_EQ(vm_push_view(in, "on the stack"), ERR_OK);
   ASSERT_EQ(vm_push_ref(in, vm_stack_number(0)), ERR_OK);
-  const uint32_t g = static_cast<uint32_t>(var_alloc_global());
+  const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   ASSERT_EQ(var_assign_bytes(in, g, "global", 6), ERR_OK);
   ASSERT_EQ(vm_push_ref(in, g), ERR_OK);
   const int32_t base_before = in.vars.local_base;
-  for (int i = 0; i < 60; ++i) ASSERT_GT(var_alloc_global(), 0);  // forces growth
+  for (int i = 0; i < 60; ++i) ASSERT_GT(var_alloc_global(interp_), 0);  // forces growth
   EXPECT_GT(in.vars.local_base, base_before);
   EXPECT_EQ(lstr_view(var_value(in, vm_stack_number(1))), "on the stack");
   EXPECT_EQ(lstr_view(var_value(in, vm_stack_number(2))), "global");
@@ -83,7 +83,7 @@ TEST_F(VarHeap, GrowingGlobalsKeepsStackReferencesValid) {
 TEST_F(VarHeap, FullHeapRaisesOutOfStringSpaceAndKeepsTheSlot) {
   Interp& in = interp_current();
   reset(200, 2000);
-  const uint32_t g = static_cast<uint32_t>(var_alloc_global());
+  const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   ASSERT_EQ(var_assign_bytes(in, g, "kept", 4), ERR_OK);
   const std::string big(3000, 'x');
   EXPECT_EQ(var_assign_bytes(in, g, big.data(), static_cast<int32_t>(big.size())), ERR_OUT_OF_STRING_SPACE);
@@ -100,7 +100,7 @@ TEST_F(VarHeap, ChurnAgainstAModel) {
   std::mt19937 rng(seed);
   reset(400, 12000);
   std::vector<uint32_t> globals;
-  for (int i = 0; i < 24; ++i) globals.push_back(static_cast<uint32_t>(var_alloc_global()));
+  for (int i = 0; i < 24; ++i) globals.push_back(static_cast<uint32_t>(var_alloc_global(interp_)));
   std::map<uint32_t, std::string> model;
   for (uint32_t g : globals) model[g] = "";
   std::vector<std::string> stack_model;

@@ -44,17 +44,17 @@ TEST_F(VmCheck, EachBrokenStateIsNamed) {
        [] { interp_current().vars.heap_free = static_cast<uint32_t>(interp_current().vars.heap.size()) + 4; }},
   };
   ASSERT_EQ(vm_push_catch(in), ERR_OK);  // the key path's context 0
-  ASSERT_EQ("", vm_check()) << "whole before";
+  ASSERT_EQ("", vm_check(in)) << "whole before";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.fault);
     EXPECT_DEATH(
         {
           k.breaks();
-          ZVX_CHECK_REPORT("interpreter", vm_check());
+          ZVX_CHECK_REPORT("interpreter", vm_check(in));
         },
         std::string("interpreter broken: ") + k.fault);
   }
-  EXPECT_EQ("", vm_check()) << "whole after";
+  EXPECT_EQ("", vm_check(in)) << "whole after";
 }
 
 // A context closed after the run outside it lost its frames asserts: the

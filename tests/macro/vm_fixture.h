@@ -74,7 +74,7 @@ class VmTest : public ::testing::Test {
     // The scripts only answer; a test whose script changes macro state
     // says so (source_runs_code).
     uitest::source_runs_code = false;
-    vm_set_name_hooks(VmNameHooks{});
+    vm_set_name_hooks(interp_, VmNameHooks{});
     install_upper_fakes();
   }
 

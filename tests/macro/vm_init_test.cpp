@@ -96,19 +96,19 @@ std::vector<uint8_t> versioned_module(const char* v) {
 
 TEST_F(VmInit, ReloadedModuleIsReplacedWhenTheRunEnds) {
   ASSERT_EQ(name_pool_init(), 0);
-  names_attach_vm();
+  names_attach_vm(interp_);
   const std::string a = write("a.ex", versioned_module("old"));
   const std::string b = write("b.ex", versioned_module("new"));
   uint32_t ia = 0;
-  ASSERT_EQ(mod_load_and_init(a, &ia, std::nullopt), 0);
+  ASSERT_EQ(mod_load_and_init(interp_, a, &ia, std::nullopt), 0);
   EXPECT_EQ(global("version"), "old");
-  ASSERT_EQ(mod_unload(ia, true, b), 0);
+  ASSERT_EQ(mod_unload(interp_, ia, true, b), 0);
   EXPECT_EQ(global("version"), "old");  // only queued
   bc::ImageBuilder any;
   const uint16_t p = any.proc(0, 0, 0);
   any.op("return");
   ASSERT_EQ(run(any, p), ERR_OK);
-  EXPECT_TRUE(mod_pending().empty());
+  EXPECT_TRUE(mod_pending(interp_).empty());
   EXPECT_EQ(global("version"), "new");
   EXPECT_LT(mod_find("a.ex"), 0);
   EXPECT_GT(mod_find("b.ex"), 0);
@@ -119,7 +119,7 @@ TEST_F(VmInit, ReloadedModuleIsReplacedWhenTheRunEnds) {
 TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
   Interp& in = interp_current();
   ASSERT_EQ(name_pool_init(), 0);
-  names_attach_vm();
+  names_attach_vm(interp_);
   ASSERT_EQ(vm_push_catch(in), ERR_OK);  // context 0, which start-up leaves open
   struct Case {
     const char* file;
@@ -138,7 +138,7 @@ TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
     const std::string path = write(c.file, m.file());
     uint32_t index = 0;
     bool module_file = false;
-    ASSERT_EQ(mod_load_file(path, &index, &module_file, false), 0);
+    ASSERT_EQ(mod_load_file(interp_, path, &index, &module_file, false), 0);
     ASSERT_GT(mod_find(c.file), 0);
     const int32_t depth = in.catches.depth;
     ASSERT_EQ(mod_run_init(in, "hello", static_cast<int32_t>(index), false), ERR_OK);

@@ -177,10 +177,10 @@ TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
   EXPECT_EQ("mine.lst", o.out);
   const uint32_t var = name_find("spell-user-dictionary-2", NF_GLOBAL);
   ASSERT_NE(0u, var) << "the option made the variable";
-  EXPECT_EQ("mine.lst", var_slot_value(var_slot_of(var)));
+  EXPECT_EQ("mine.lst", var_slot_value(interp_, var_slot_of(var)));
   EXPECT_EQ(var, le::get_u32(settings_live().data() + SET_SPELL_VARS + 12)) << "the settings word names it";
 
-  ASSERT_EQ(0, var_create_global("spell_user_dictionary_1", std::string_view("chosen.lst")) > 0 ? 0 : 1);
+  ASSERT_EQ(0, var_create_global(interp_, "spell_user_dictionary_1", std::string_view("chosen.lst")) > 0 ? 0 : 1);
   const textbi::Outcome c =
       run("  push_const \"1\"\n  spell_option 1\n  assign $out\n"
           "  push_const \"zorvexish\"\n  push_const \"1\"\n  spell_add_word 2\n  spell_save_dict 0");

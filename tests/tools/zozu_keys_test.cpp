@@ -83,7 +83,7 @@ TEST_F(ZozuKeys, KeyNamesInBindingsTablesAndKeyTexts) {
   ASSERT_EQ(name_pool_init(), 0);
   uint32_t index = 0;
   bool module_file = false;
-  ASSERT_EQ(mod_load_file(path("k.ex"), &index, &module_file, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("k.ex"), &index, &module_file, true), 0);
   const uint32_t greet = name_find("greet", NF_CALLABLE);
   const int32_t keys = static_cast<int32_t>(name_find("default-keys", NF_EVENT_TABLE));
   const int32_t t = static_cast<int32_t>(name_find("t", NF_EVENT_TABLE));
@@ -221,7 +221,7 @@ TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
   ASSERT_EQ(r.status, 0) << r.err << "\n" << source;
   uint32_t module = 0;
   bool module_file = false;
-  ASSERT_EQ(mod_load_file(path("replay.ex"), &module, &module_file, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("replay.ex"), &module, &module_file, true), 0);
   WindowObject* replayed = editor("hello\n");
   ASSERT_EQ(vm_call_index(in, static_cast<int32_t>(name_find("replay", NF_COMMAND)), {}), ERR_OK);
   EXPECT_EQ(text_of(replayed), want) << source;

@@ -27,10 +27,13 @@ const std::string kSample = std::string(ZVX_TEST_DATA_DIR) + "/tools/zozu/sample
 struct ZozuTest : ::testing::Test {
   zvxtest::TempDir tmp_{"zvx-zozu"};
   fs::path dir;
+  // Each test's own interpreter: what one test's linking and running leave
+  // in it never reaches the next.
+  OwnInterp own_;
+  Interp& interp_ = own_.state();
   void SetUp() override {
     dir = tmp_.path();
     ASSERT_EQ(name_pool_init(), 0);
-    state_reset_read_flag();
     cache_set_limit(-1);
   }
   void TearDown() override { name_pool_init(); }
@@ -142,13 +145,13 @@ TEST_F(ZozuTest, AssembledModuleLinks) {
   ASSERT_EQ(zozu("-q -o " + path("s.ex") + " " + kSample).status, 0);
   uint32_t index = 0;
   bool module_file = false;
-  ASSERT_EQ(mod_load_file(path("s.ex"), &index, &module_file, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("s.ex"), &index, &module_file, true), 0);
   uint32_t greet = name_find("greet", NF_CALLABLE);
   ASSERT_NE(greet, 0u);
   EXPECT_EQ(name_is_valid(greet) & NF_COMMAND, uint32_t(NF_COMMAND));
   EXPECT_EQ(name_info(greet), "Say hello to someone");
   EXPECT_EQ(name_entry(greet)->data >> 16, index);
-  EXPECT_EQ(var_slot_value(var_slot_of(name_find("counter", NF_GLOBAL))), "5");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find("counter", NF_GLOBAL))), "5");
   EXPECT_NE(name_find("tab-width", NF_BUFLOCAL), 0u);
   EXPECT_NE(name_find("not-yet-defined", NF_COMMAND), 0u);
   EXPECT_EQ(name_find("helper", NF_CALLABLE), 0u);  // private: no names entry
@@ -164,7 +167,7 @@ TEST_F(ZozuTest, ACommandMayBeNamedByDigits) {
   ASSERT_EQ(r.status, 0) << r.err;
   uint32_t index = 0;
   bool module_file = false;
-  ASSERT_EQ(mod_load_file(path("digits.ex"), &index, &module_file, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("digits.ex"), &index, &module_file, true), 0);
   EXPECT_NE(name_find("0", NF_COMMAND), 0u);
   for (const char* bad : {"proc 0()\n  return\nend\n", "command -1()\n  return\nend\n"}) {
     write(path("bad.e"), bad);
@@ -211,7 +214,7 @@ TEST_F(ZozuTest, LinksModulesIntoAStateFileTheEditorReads) {
   ASSERT_EQ(zozu("-q -o " + path("s.ex") + " " + kSample).status, 0);
   ToolRun r = zozu("--state " + path("z.stu") + " " + path("s.ex"));
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(state_read(path("z.stu"), nullptr, nullptr), 0);
+  ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
   EXPECT_EQ(name_text(1), "rc");
   EXPECT_EQ(name_is_valid(1), uint32_t(NF_GLOBAL));
   EXPECT_EQ(name_text(2), "key-not-defined");
@@ -229,21 +232,21 @@ TEST_F(ZozuTest, RecompileHappensWhenAndOnlyWhenTheSourceIsNewer) {
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (fs::path(kZozu).parent_path().string() + ":" + old_path).c_str(), 1);
   fs::copy_file(kSample, path("m.e"));
-  EXPECT_EQ(mod_compile_if_needed(path("m.e"), false, std::nullopt), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, path("m.e"), false, std::nullopt), 0);
   ASSERT_TRUE(fs::exists(path("m.ex")));
   // The times are set, not taken from the clock: two writes may fall in one
   // tick of the file system's clock.
   const auto t0 = fs::last_write_time(path("m.ex")) - std::chrono::hours(1);
   fs::last_write_time(path("m.ex"), t0);
   fs::last_write_time(path("m.e"), t0 - std::chrono::seconds(5));
-  EXPECT_EQ(mod_compile_if_needed(path("m.ex"), false, std::string_view(".e")), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, path("m.ex"), false, std::string_view(".e")), 0);
   EXPECT_EQ(fs::last_write_time(path("m.ex")), t0);  // up to date: not run
   fs::last_write_time(path("m.e"), t0 + std::chrono::seconds(5));
-  EXPECT_EQ(mod_compile_if_needed(path("m.e"), false, std::nullopt), 0);
+  EXPECT_EQ(mod_compile_if_needed(interp_, path("m.e"), false, std::nullopt), 0);
   EXPECT_GT(fs::last_write_time(path("m.ex")), t0 + std::chrono::seconds(5)) << "written again, just now";
   // A source that does not assemble: the tool's exit code comes back.
   write(path("broken.e"), "proc p()\n  concat\nend\n");
-  EXPECT_EQ(mod_compile_if_needed(path("broken.e"), false, std::nullopt), 1);
+  EXPECT_EQ(mod_compile_if_needed(interp_, path("broken.e"), false, std::nullopt), 1);
   EXPECT_FALSE(fs::exists(path("broken.ex")));
   setenv("PATH", old_path.c_str(), 1);
 }
@@ -297,20 +300,19 @@ end
 // through links to another module's procedure, private procedures, init
 // entries run by the loader, and a call into an unloaded module fails.
 TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
-  OwnInterp own;
-  Interp& in = own.state();
+  Interp& in = interp_;
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   ASSERT_EQ(name_pool_init(), 0);
-  names_attach_vm();
+  names_attach_vm(interp_);
   write(path("lib.e"), kLibSource);
   write(path("app.e"), kAppSource);
   ASSERT_EQ(zozu("-q -w " + path("lib.e") + " " + path("app.e")).status, 0);
   uint32_t lib = 0, app = 0;
   bool mf = false;
-  ASSERT_EQ(mod_load_file(path("lib.ex"), &lib, &mf, true), 0);
-  ASSERT_EQ(mod_load_and_init(path("app.ex"), &app, std::nullopt), 0);  // runs start("L")
-  auto value = [](const char* name) { return var_slot_value(var_slot_of(name_find(name, NF_GLOBAL))); };
+  ASSERT_EQ(mod_load_file(interp_, path("lib.ex"), &lib, &mf, true), 0);
+  ASSERT_EQ(mod_load_and_init(interp_, path("app.ex"), &app, std::nullopt), 0);  // runs start("L")
+  auto value = [this](const char* name) { return var_slot_value(interp_, var_slot_of(name_find(name, NF_GLOBAL))); };
   EXPECT_EQ(value("seen"), "load");
   EXPECT_EQ(value("result"), "done");
   EXPECT_EQ(value("shouted"), "x");
@@ -319,7 +321,7 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   ASSERT_EQ(vm_call_index(in, int32_t(name_find("start", NF_CALLABLE)), args), ERR_OK);
   EXPECT_EQ(value("seen"), "other");
 
-  ASSERT_EQ(mod_unload(lib, false, {}), 0);
+  ASSERT_EQ(mod_unload(interp_, lib, false, {}), 0);
   vm_call_index(in, int32_t(name_find("start", NF_CALLABLE)), args);
   EXPECT_EQ(in.catches.last_stop, ERR_PROCEDURE_NOT_FOUND);  // shout has no module now
   EXPECT_EQ(msg_arg.view(), "shout");
@@ -335,14 +337,13 @@ namespace {
 // The module and state opcodes from byte code: write the state, push an
 // event table by link, compile and load a module from its source, unload it.
 TEST_F(ZozuTest, ModuleAndStateOpcodesRunFromByteCode) {
-  OwnInterp own;
-  Interp& in = own.state();
+  Interp& in = interp_;
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (fs::path(kZozu).parent_path().string() + ":" + old_path).c_str(), 1);
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   ASSERT_EQ(name_pool_init(), 0);
-  names_attach_vm();
+  names_attach_vm(interp_);
   write(path("lib.e"), kLibSource);
   std::string app = std::string(R"(
 global table
@@ -370,11 +371,11 @@ end
   ASSERT_EQ(zozu("-q " + path("app.e")).status, 0);
   uint32_t index = 0;
   bool mf = false;
-  ASSERT_EQ(mod_load_file(path("app.ex"), &index, &mf, true), 0);
+  ASSERT_EQ(mod_load_file(interp_, path("app.ex"), &index, &mf, true), 0);
   ASSERT_EQ(vm_call_index(in, int32_t(name_find("go", NF_CALLABLE)), {}), ERR_OK);
   EXPECT_EQ(in.catches.last_stop, 0);
   EXPECT_EQ(in.rc_mirror, 0);
-  EXPECT_EQ(var_slot_value(var_slot_of(name_find("table", NF_GLOBAL))),
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find("table", NF_GLOBAL))),
             std::to_string(name_find("my-keys", NF_EVENT_TABLE)));
   EXPECT_TRUE(fs::exists(path("lib.ex")));  // compiled from its source
   EXPECT_GT(mod_find("lib.ex"), 0);
@@ -388,12 +389,11 @@ end
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
   ASSERT_EQ(name_pool_init(), 0);
-  state_reset_read_flag();
-  names_attach_vm();
-  ASSERT_EQ(state_read(path("w.stu"), nullptr, nullptr), 0);
+  state_reset_read_flag(interp_);
+  names_attach_vm(interp_);
+  ASSERT_EQ(state_read(interp_, path("w.stu"), nullptr, nullptr), 0);
   EXPECT_GT(mod_find("app.ex"), 0);
   EXPECT_NE(name_find("my-keys", NF_EVENT_TABLE), 0u);
-  state_var_hooks() = StateVarHooks{};
   setenv("PATH", old_path.c_str(), 1);
 }
 

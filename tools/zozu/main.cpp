@@ -161,7 +161,7 @@ int link_state(const std::string& out, const std::string& settings_file, const s
     std::cerr << out << ":0: out of memory\n";
     return 1;
   }
-  state_attach_var_heap();
+  state_attach_var_heap(in);
   name_pool_init();
   cache_set_limit(0);
   NameEntry rc;
@@ -182,11 +182,11 @@ int link_state(const std::string& out, const std::string& settings_file, const s
     }
     std::copy(raw.begin(), raw.end(), settings.begin());
   }
-  state_register_settings(settings.data(), kSettingsBytes);
+  state_register_settings(in, settings.data(), kSettingsBytes);
   for (const std::string& m : modules) {
     uint32_t index = 0;
     bool module_file = false;
-    int e = mod_load_file(m, &index, &module_file, true);
+    int e = mod_load_file(in, m, &index, &module_file, true);
     if (e == 0 && !module_file) e = ERR_INCORRECT_VERSION;
     if (e) {
       std::cerr << m << ":0: cannot link: " << msg_text(e) << " (" << e << ")" << '\n';
@@ -211,7 +211,7 @@ int link_state(const std::string& out, const std::string& settings_file, const s
     std::cerr << out << ":0: key-not-defined lost its index\n";
     return 1;
   }
-  int e = state_write(out);
+  int e = state_write(in, out);
   if (e) {
     std::cerr << out << ":0: cannot write the state: " << msg_text(e) << " (" << e << ")" << '\n';
     return 1;
