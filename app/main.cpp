@@ -29,6 +29,7 @@
 #include "services/help_view_win.h"
 #include "services/opcode_bind.h"
 #include "services/proc.h"
+#include "services/services_state.h"
 #include "text/edit_cmd.h"
 #include "text/edit_window_port.h"
 #include "text/engine.h"
@@ -108,11 +109,13 @@ int main(int argc, char** argv) {
   interp_install(interp);
   static KeyInput keys;
   interp.keys = &keys;
-  // The display's and the forms layer's own state.
+  // The display's, the forms and the services layers' own state.
   static DisplayState display;
   display_install(display);
   static FormsState forms;
   forms_install(forms);
+  static ServicesState services;
+  services_install(services);
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :

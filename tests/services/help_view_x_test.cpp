@@ -48,6 +48,7 @@
 
 #include "macro/interpreter.h"
 #include "tests/forms/forms_state_scope.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -290,7 +291,6 @@ class HelpControlX : public textbi::TextBiTest {
   void SetUp() override {
     TextBiTest::SetUp();
     ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
-    help_views_reset();
     x_.start();
     if (HasFatalFailure()) return;
     ctl_register_classes();
@@ -312,11 +312,11 @@ class HelpControlX : public textbi::TextBiTest {
   }
   void TearDown() override {
     native_table_reset();
-    help_views_reset();
     x_.stop();
     TextBiTest::TearDown();
   }
   formstest::FreshFormsState forms_;  // no focus events from earlier cases
+  servicestest::FreshServicesState services_;
   XSession x_;
 };
 
