@@ -34,6 +34,7 @@
 #include "text/edit_window_port.h"
 #include "text/engine.h"
 #include "text/recovery.h"
+#include "text/text_state.h"
 
 // These bring in Xlib, whose macros would spoil the headers above.
 #include "app/app_editor.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     if (s.recovered.empty() && s.removed.empty()) std::fputs("zorvex: nothing left over\n", stdout);
     return 0;
   }
+  // The text layer's own state, before the engine installs its parts in it.
+  static TextState text;
+  text_install(text);
   text_engine_init();
   // The editor's one interpreter and one key input: the key path is handed
   // the key input, the built-ins reach it through the interpreter.
