@@ -74,7 +74,6 @@ struct XfFontLayer {
   RecordPool aliases[3] = {};    // FontAlias: translations, printer, screen
   std::vector<char> query_list;  // WinQueryFonts, built once
   bool query_list_done = false;
-  std::vector<std::pair<std::string, bool>> name_set;  // FontNameSet, sorted
   int32_t screen_w = 0, screen_h = 0;
   int32_t ppi_x = 75, ppi_y = 75;
   int32_t twips_x = 19, twips_y = 19;
