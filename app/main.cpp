@@ -42,6 +42,7 @@
 #include "macro/interpreter.h"
 #include "winsys/fonts.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
   static TextState text;
   text_install(text);
   text_engine_init();
+  // The window system's own state.
+  static XfSystemPtr winsys = xf_system_new();
+  xf_install(*winsys);
   // The editor's one interpreter and one key input: the key path is handed
   // the key input, the built-ins reach it through the interpreter.
   static Interp interp;

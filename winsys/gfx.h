@@ -1,5 +1,5 @@
 // The drawing layer's process-wide state, one record per concern, kept in
-// the window system's XfSystem (so xf_reset() starts it afresh).
+// the window system's XfSystem (so a fresh record has a fresh one).
 //
 // Server resources (fonts, GCs, pixmaps) are given back by
 // xf_gfx_shutdown() while the connection is open; dropping the state
