@@ -29,10 +29,12 @@
 #include "services/help_view_win.h"
 #include "services/opcode_bind.h"
 #include "services/proc.h"
+#include "services/services_state.h"
 #include "text/edit_cmd.h"
 #include "text/edit_window_port.h"
 #include "text/engine.h"
 #include "text/recovery.h"
+#include "text/text_state.h"
 
 // These bring in Xlib, whose macros would spoil the headers above.
 #include "app/app_editor.h"
@@ -40,6 +42,7 @@
 #include "macro/interpreter.h"
 #include "winsys/fonts.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -101,18 +104,26 @@ int main(int argc, char** argv) {
     if (s.recovered.empty() && s.removed.empty()) std::fputs("zorvex: nothing left over\n", stdout);
     return 0;
   }
+  // The text layer's own state, before the engine installs its parts in it.
+  static TextState text;
+  text_install(text);
   text_engine_init();
+  // The window system's own state.
+  static XfSystemPtr winsys = xf_system_new();
+  xf_install(*winsys);
   // The editor's one interpreter and one key input: the key path is handed
   // the key input, the built-ins reach it through the interpreter.
   static Interp interp;
   interp_install(interp);
   static KeyInput keys;
   interp.keys = &keys;
-  // The display's and the forms layer's own state.
+  // The display's, the forms and the services layers' own state.
   static DisplayState display;
   display_install(display);
   static FormsState forms;
   forms_install(forms);
+  static ServicesState services;
+  services_install(services);
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :

@@ -9,15 +9,9 @@
 
 namespace {
 
-struct Fault {
-  FileOp op = FileOp::Write;
-  int countdown = 0;
-  bool fired = false;
-};
-Fault fault;
-
 // True when this call of op is the one to fail; errno is set for it.
 bool fires(FileOp op) {
+  FileFault& fault = file_io().fault;
   if (fault.countdown <= 0 || op != fault.op) return false;
   if (--fault.countdown != 0) return false;
   fault.fired = true;
@@ -56,20 +50,28 @@ ssize_t sys_copy_range(int in, int64_t* off, int out, size_t n) {
 }
 int sys_link(const char* from, const char* to) { return ::link(from, to); }
 
-FileIo io_in_use = {sys_open,   sys_close, sys_read,   sys_write,      sys_seek, sys_pread,
-                    sys_pwrite, sys_fsync, sys_rename, sys_copy_range, sys_link};
+FileIo first_io;  // transitional: what file_io answers until one is installed
 
 }  // namespace
 
-const FileIo file_io_system = {sys_open,   sys_close, sys_read,   sys_write,      sys_seek, sys_pread,
-                               sys_pwrite, sys_fsync, sys_rename, sys_copy_range, sys_link};
+FileIo::FileIo()
+    : open(sys_open),
+      close(sys_close),
+      read(sys_read),
+      write(sys_write),
+      seek(sys_seek),
+      pread(sys_pread),
+      pwrite(sys_pwrite),
+      fsync(sys_fsync),
+      rename(sys_rename),
+      copy_range(sys_copy_range),
+      link(sys_link) {}
 
-FileIo& file_io() { return io_in_use; }
-void file_io_reset() {
-  io_in_use = file_io_system;
-  file_fault_disarm();
-}
+const FileIo file_io_system;
+FileIo* file_io_installed = &first_io;
 
-void file_fault_arm(FileOp op, int n) { fault = Fault{op, n, false}; }
-void file_fault_disarm() { fault.countdown = 0; }
-bool file_fault_fired() { return fault.fired; }
+void file_io_install(FileIo& io) { file_io_installed = &io; }
+
+void file_fault_arm(FileOp op, int n) { file_io().fault = FileFault{op, n, false}; }
+void file_fault_disarm() { file_io().fault.countdown = 0; }
+bool file_fault_fired() { return file_io().fault.fired; }

@@ -1,6 +1,13 @@
 // The file operations of the store, saves and buffered streams, in one
 // replaceable record, and the fault countdown tests use to make one chosen
 // call fail.
+//
+// Nothing in the record changes in the program: it holds only what a test
+// injects (its own operations, the countdown), so a test owns a fresh one
+// per case and the program keeps the system's.
+//
+// Invariants: every operation is set; the countdown is 0 (disarmed) or
+// counts down to the one call of `fault.op` that fails.
 #pragma once
 
 #include <sys/types.h>
@@ -8,7 +15,18 @@
 #include <cstddef>
 #include <cstdint>
 
+// The countdown: the n-th call of the armed kind fails (write and
+// copy_range count as writes) with the kind's errno: open EACCES, write
+// ENOSPC, fsync EIO, rename EBUSY.
+enum class FileOp : uint8_t { Open, Write, Fsync, Rename };
+struct FileFault {
+  FileOp op = FileOp::Write;
+  int countdown = 0;
+  bool fired = false;
+};
+
 struct FileIo {
+  FileIo();  // the system's operations, nothing armed
   int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* buf, size_t n);
@@ -22,19 +40,22 @@ struct FileIo {
   // errno as the system call sets it.
   ssize_t (*copy_range)(int in, int64_t* off, int out, size_t n);
   int (*link)(const char* from, const char* to);
+  FileFault fault;
 };
 
-// The system's operations, each failing first when the countdown says so.
+// The system's operations, each failing first when the installed record's
+// countdown says so.
 extern const FileIo file_io_system;
-// The operations in use; tests replace members. file_io_reset puts the
-// system's back and disarms the countdown.
-FileIo& file_io();
-void file_io_reset();
 
-// The countdown: the n-th call of the armed kind fails (write and
-// copy_range count as writes) with the kind's errno: open EACCES, write
-// ENOSPC, fsync EIO, rename EBUSY.
-enum class FileOp : uint8_t { Open, Write, Fsync, Rename };
+// Transitional: the operations in use, the record the program (or a test)
+// installed last; tests replace members of their own record. It goes once
+// every function that needs the operations takes them.
+extern FileIo* file_io_installed;
+inline FileIo& file_io() { return *file_io_installed; }
+// Makes io the record file_io answers.
+void file_io_install(FileIo& io);
+
+// The installed record's countdown.
 void file_fault_arm(FileOp op, int n);
 void file_fault_disarm();
 bool file_fault_fired();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/draw.h"
 #include "winsys/fonts.h"
 #include "winsys/gfx.h"
@@ -25,6 +26,7 @@ constexpr int kColumns = 100;
 constexpr int kRows = 60;
 
 struct Screen {
+  std::unique_ptr<winsystest::FreshXfSystem> sys;
   std::unique_ptr<xtest::XvfbServer> server;
   XfWindow* window = nullptr;
   DrawContext ctx{};
@@ -32,6 +34,7 @@ struct Screen {
   std::string text;
 
   bool open() {
+    sys = std::make_unique<winsystest::FreshXfSystem>();  // this screen's own
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
@@ -66,7 +69,7 @@ struct Screen {
     if (ctx.state) WinReleasePS(&ctx);
     if (server) {
       xfShutdownX();
-      xf_reset();
+      sys.reset();
     }
   }
 };

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/mdi.h"
 #include "winsys/mdi_winapi.h"
 #include "winsys/message_numbers.h"
@@ -41,10 +42,12 @@ intptr_t area_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 }
 
 struct Mdi {
+  std::unique_ptr<winsystest::FreshXfSystem> sys;
   std::unique_ptr<xtest::XvfbServer> server;
   XfWindow* client = nullptr;
 
   bool open() {
+    sys = std::make_unique<winsystest::FreshXfSystem>();  // this screen's own
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
@@ -75,7 +78,7 @@ struct Mdi {
   ~Mdi() {
     if (server) {
       xfShutdownX();
-      xf_reset();
+      sys.reset();
     }
   }
 };

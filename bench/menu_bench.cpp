@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/menu.h"
 #include "winsys/menu_api.h"
 #include "winsys/menu_track.h"
@@ -24,10 +25,12 @@ constexpr int kItems = 30;
 constexpr int kMotions = 100;
 
 struct Screen {
+  std::unique_ptr<winsystest::FreshXfSystem> sys;
   std::unique_ptr<xtest::XvfbServer> server;
   XfMenu* menu = nullptr;
 
   bool open() {
+    sys = std::make_unique<winsystest::FreshXfSystem>();  // this screen's own
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
@@ -43,7 +46,7 @@ struct Screen {
     if (server) {
       WinDestroyMenu(menu);
       xfShutdownX();
-      xf_reset();
+      sys.reset();
     }
   }
 };

@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
+#include <memory>
 #include <string>
 
 #include "bench/ref_files.h"
+#include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/cursor.h"
 #include "text/search.h"
@@ -47,9 +49,11 @@ void editor_search(benchmark::State& state, bool backward) {
     return;
   }
   int32_t line = 0;
+  std::unique_ptr<texttest::FreshTextState> text;
   for (auto _ : state) {
     state.PauseTiming();
-    search_reset();
+    text.reset();  // each search starts from the state the program starts with
+    text = std::make_unique<texttest::FreshTextState>();
     buf_shutdown();
     state.ResumeTiming();
     BufferRec* b = nullptr;
@@ -68,7 +72,6 @@ void editor_search(benchmark::State& state, bool backward) {
     if (pos_line_number(view, b, 1) == 0) line = view->line;
     state.ResumeTiming();
   }
-  search_reset();
   buf_shutdown();
   store_shutdown();
   state.counters["found_line"] = line;

@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "bench/ref_files.h"
+#include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/cursor.h"
 #include "text/save.h"
@@ -98,6 +99,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
   setenv("ZORVEXBACKUP", (dir / "bk").c_str(), 1);
   save_settings.sync = sync;
   const char* drop = std::getenv("ZVX_BENCH_DROP_BEFORE");
+  std::unique_ptr<texttest::FreshTextState> text;
   for (auto _ : state) {
     state.PauseTiming();
     if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 || !flush_file(path) ||
@@ -105,7 +107,8 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
       state.SkipWithError("cannot copy the file");
       break;
     }
-    search_reset();
+    text.reset();
+    text = std::make_unique<texttest::FreshTextState>();
     if (drop && *drop) ::unlink(drop);
     state.ResumeTiming();
     BufCreateArgs a;
@@ -130,7 +133,6 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
     const off_t want = (off_t{mib} << 20) - static_cast<off_t>(sizeof bench::kMarker - sizeof kEdited);
     if (!rc && (::stat(path.c_str(), &st) != 0 || st.st_size != want)) rc = -2;
     if (!rc && !saved_as_expected(ref, path)) rc = -3;
-    search_reset();
     buf_shutdown();
     store_shutdown();
     state.ResumeTiming();

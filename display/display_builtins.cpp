@@ -68,10 +68,10 @@ void bi_search_case(Interp& in) {
       bad = true;
   }
   core_drop(in, n);
-  if (letter == 'I') search_state.flags |= kSearchFlagIgnoreCase;
-  if (letter == 'E') search_state.flags &= ~kSearchFlagIgnoreCase;
+  if (letter == 'I') search_state().flags |= kSearchFlagIgnoreCase;
+  if (letter == 'E') search_state().flags &= ~kSearchFlagIgnoreCase;
   if (letter) search_parse_options(std::string_view(&letter, 1));
-  vm_push_view(in, (search_state.flags & kSearchFlagIgnoreCase) ? "I" : "E");
+  vm_push_view(in, (search_state().flags & kSearchFlagIgnoreCase) ? "I" : "E");
   if (bad) vm_raise_error(in, ERR_EXPECTING_IGNORE_OR_EXACT);
 }
 

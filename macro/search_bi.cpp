@@ -46,7 +46,7 @@ void finish(Interp& in, const SearchOutcome& r, uint32_t unwinds_before) {
 void note_found_match() {
   PosRecord* v = view_current();
   BufferRec* b = buf_current();
-  const SearchState& s = search_state;
+  const SearchState& s = search_state();
   const uint8_t* t = nullptr;
   const int32_t len = v && b ? line_get_ptr(t, v, b) : -1;
   const int32_t at = s.match_column - 1;

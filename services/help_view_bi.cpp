@@ -12,6 +12,7 @@
 #include "macro/stack.h"
 #include "services/help_ini.h"
 #include "services/help_view_host.h"
+#include "services/services_state.h"
 #include "text/curline.h"
 
 bool help_xpm_size(const char* xpm, size_t length, int32_t* w, int32_t* h) {
@@ -33,29 +34,14 @@ void* HelpFixedCanvas::make_picture(const char* xpm, size_t length, int32_t* w, 
 }
 void HelpFixedCanvas::free_picture(void* p) { delete[] static_cast<int32_t*>(p); }
 
-namespace {
-
-struct Headless {
-  uint32_t serial = 0;
-  std::unique_ptr<HelpFixedCanvas> canvas;
-  std::unique_ptr<HelpView> view;
-};
-std::map<int32_t, Headless>& headless() {
-  static std::map<int32_t, Headless> m;
-  return m;
-}
-HelpWindowLookup g_lookup = nullptr;
-
-}  // namespace
-
-void help_set_window_lookup(HelpWindowLookup lookup) { g_lookup = lookup; }
-void help_views_reset() { headless().clear(); }
+void help_set_window_lookup(HelpWindowLookup lookup) { services_state().help_views.lookup = lookup; }
 
 HelpView* help_view_of_object(WindowObject* obj) {
   if (!obj || obj->type != kObjHelp) return nullptr;
-  if (form_object(obj).client_window && g_lookup)
-    if (HelpView* v = g_lookup(form_object(obj).client_window)) return v;
-  Headless& h = headless()[obj->handle];
+  HelpViews& views = services_state().help_views;
+  if (form_object(obj).client_window && views.lookup)
+    if (HelpView* v = views.lookup(form_object(obj).client_window)) return v;
+  HelpViews::Headless& h = views.headless[obj->handle];
   if (!h.view || h.serial != obj->serial) {
     h.view.reset();
     const int32_t w = form_object(obj).layout_rect[2] > 0 ? form_object(obj).layout_rect[2] : 400;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "macro/opcodes.h"
@@ -81,8 +83,19 @@ HelpView* help_view_of_object(WindowObject* obj);
 // window class installs it.
 using HelpWindowLookup = HelpView* (*)(XfWindow* window);
 void help_set_window_lookup(HelpWindowLookup lookup);
-// Forgets the headless viewers (tests, shutdown).
-void help_views_reset();
+
+// The viewers the help-control objects got without a window, by object
+// handle (an entry whose serial is not its object's is stale and made
+// again), and the window class's lookup.
+struct HelpViews {
+  struct Headless {
+    uint32_t serial = 0;
+    std::unique_ptr<HelpFixedCanvas> canvas;
+    std::unique_ptr<HelpView> view;  // draws on canvas, so goes first
+  };
+  std::map<int32_t, Headless> headless;
+  HelpWindowLookup lookup = nullptr;
+};
 
 // The nine built-ins.
 BindResult help_view_register_opcodes(OpcodeDispatch& d);

@@ -20,6 +20,7 @@
 #include "macro/stack.h"
 #include "macro/startup.h"
 #include "macro/state_settings.h"
+#include "services/services_state.h"
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "text/store_edit.h"
@@ -27,8 +28,6 @@
 #include "text/tabs.h"
 
 namespace {
-
-SpellBiState g_state;
 
 // The name found along ZORVEXPATH and PATH, made absolute; empty when not found.
 std::string search(const std::string& name) {
@@ -86,7 +85,7 @@ std::string locate_other(char letter, const std::string& name, const std::string
 
 // Opens the dictionaries when they are not open: 0 or the failing code.
 ErrorCode ensure_open() {
-  SpellBiState& s = g_state;
+  SpellBiState& s = spell_bi_state();
   if (s.opened) return 0;
   const std::string main = locate_shipped(spell_dict_name('M'));
   auto other = [&](char letter) { return locate_other(letter, spell_dict_name(letter), main); };
@@ -133,7 +132,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
   for (int32_t passed = 0;; ++passed) {
     std::string word, repl;
     int32_t start = 0;
-    const ErrorCode rc = spell_next_word(g_state.checker, text, &pos, &word, &repl, &start);
+    const ErrorCode rc = spell_next_word(spell_bi_state().checker, text, &pos, &word, &repl, &start);
     if (rc != ERR_NO_MORE_WORDS) {
       view_select_current();
       pos_copy_place(view, &p);
@@ -144,7 +143,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
       store(in, vars[0], word);
       store(in, vars[1], repl);
       var_store_int(in, vars[2], view->column + 1);
-      g_state.last_word = word;
+      spell_bi_state().last_word = word;
       vm_set_rc(in, rc);
       return;
     }
@@ -157,7 +156,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
 
 }  // namespace
 
-SpellBiState& spell_bi_state() { return g_state; }
+SpellBiState& spell_bi_state() { return services_state().spell; }
 
 namespace {
 
@@ -194,21 +193,7 @@ uint32_t dict_variable(int i) {
 // slots: the settings are read and set from outside any macro.
 Interp& slots_owner() { return interp_current(); }
 
-// Back to the start-up default: a variable keeps its place and takes the
-// default; without one the setting stays unset.
-void reset_dict_name(char letter) {
-  const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(i); v != 0)
-    var_assign_slot(slots_owner(), var_slot_of(v), kDictSettings[i].initial);
-}
-
 }  // namespace
-
-void spell_bi_reset() {
-  spell_close(g_state.checker);
-  g_state = SpellBiState();
-  for (char letter : {'C', 'M', '1', '2'}) reset_dict_name(letter);
-}
 
 std::string spell_dict_name(char letter) {
   const int i = dict_setting(letter);
@@ -236,12 +221,12 @@ void bi_spell_check(Interp& in) {
   if (n == 0) return check_buffer(in, vars);
   int32_t pos = 0, start = 0;
   std::string word, repl;
-  const ErrorCode rc = spell_next_word(g_state.checker, text, &pos, &word, &repl, &start);
+  const ErrorCode rc = spell_next_word(spell_bi_state().checker, text, &pos, &word, &repl, &start);
   if (rc != ERR_NO_MORE_WORDS) {
     store(in, vars[0], word);
     store(in, vars[1], repl);
     var_store_int(in, vars[2], start + 1);
-    g_state.last_word = word;
+    spell_bi_state().last_word = word;
   }
   vm_set_rc(in, rc);
 }
@@ -265,14 +250,14 @@ void bi_spell_check_word(Interp& in) {
   const std::string text(part.view());
   int32_t pos = 0, at = 0;
   std::string word, repl;
-  const ErrorCode rc = spell_next_word(g_state.checker, text, &pos, &word, &repl, &at);
+  const ErrorCode rc = spell_next_word(spell_bi_state().checker, text, &pos, &word, &repl, &at);
   if (rc != ERR_NO_MORE_WORDS) {
     store(in, vars[0], word);
     store(in, vars[1], repl);
     view->column = start + at - 1;
     redraw_bits |= kRedrawCaret | kRedrawColField;
     var_store_int(in, vars[2], start + at);
-    g_state.last_word = word;
+    spell_bi_state().last_word = word;
   }
   vm_set_rc(in, rc);
 }
@@ -281,10 +266,10 @@ void bi_spell_check_word(Interp& in) {
 void bi_spell_suggest(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
-  const std::string word = n == 1 ? bi_arg_str(in, n, 0) : g_state.last_word;
+  const std::string word = n == 1 ? bi_arg_str(in, n, 0) : spell_bi_state().last_word;
   core_drop(in, n);
   if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
-  spell_lookup_main(g_state.checker, word, true);
+  spell_lookup_main(spell_bi_state().checker, word, true);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   line_flush_current();
@@ -292,7 +277,7 @@ void bi_spell_suggest(Interp& in) {
   PosRecord p{};
   pos_copy_place(&p, view);
   int32_t inserted = 0;
-  for (const auto& sg : g_state.checker.suggestions) {
+  for (const auto& sg : spell_bi_state().checker.suggestions) {
     const std::string line = " " + sg.word;
     if (line_insert_text(line.data(), static_cast<int32_t>(line.size()), &p, buf) != 0) break;
     ++inserted;
@@ -309,7 +294,7 @@ void bi_spell_option(Interp& in) {
   if (!bi_count(in, 0, 2, &n)) return;
   char letter = '1';
   if (n >= 1 && !bi_arg_letter(in, n, 0, "RUCM12", &letter)) return;
-  SpellBiState& s = g_state;
+  SpellBiState& s = spell_bi_state();
   if (letter == 'R' || letter == 'U') {
     const int32_t bit = letter == 'R' ? 1 : 2;
     if (n == 2) {
@@ -352,14 +337,14 @@ void bi_spell_clear(Interp& in) {
   switch (letter) {
     case '1':
     case '2':
-      g_state.saved = false;
-      spell_clear_user(g_state.checker, letter - '0');
+      spell_bi_state().saved = false;
+      spell_clear_user(spell_bi_state().checker, letter - '0');
       break;
     case 'H':
-      spell_history_free(g_state.checker);
+      spell_history_free(spell_bi_state().checker);
       break;
     default:
-      g_state.checker.previous.clear();
+      spell_bi_state().checker.previous.clear();
       break;
   }
   vm_set_rc(in, 0);
@@ -374,8 +359,8 @@ void bi_spell_add_word(Interp& in) {
   const std::string word = bi_arg_str(in, n, 0);
   core_drop(in, n);
   if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
-  g_state.saved = false;
-  vm_set_rc(in, spell_add_user_word(g_state.checker, word, letter - '0'));
+  spell_bi_state().saved = false;
+  vm_set_rc(in, spell_add_user_word(spell_bi_state().checker, word, letter - '0'));
 }
 
 // Ext 159: word [replacement].
@@ -386,7 +371,7 @@ void bi_spell_add_history(Interp& in) {
   const std::string repl = n == 2 ? bi_arg_str(in, n, 1) : std::string();
   core_drop(in, n);
   if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
-  vm_set_rc(in, spell_history_add(g_state.checker, word, repl));
+  vm_set_rc(in, spell_history_add(spell_bi_state().checker, word, repl));
 }
 
 // Ext 160: [name 1 [name 2]]. A failed save leaves the flag clear, so the
@@ -397,17 +382,17 @@ void bi_spell_save_dict(Interp& in) {
   const std::string n1 = n >= 1 ? bi_arg_str(in, n, 0) : std::string();
   const std::string n2 = n >= 2 ? bi_arg_str(in, n, 1) : std::string();
   core_drop(in, n);
-  if (!g_state.opened || g_state.saved) return vm_set_rc(in, 0);
+  if (!spell_bi_state().opened || spell_bi_state().saved) return vm_set_rc(in, 0);
   // The configuration directory may not exist yet on a first save.
   const std::string config = config_dir(startup_paths().install);
   for (int i = 0; i < 2; ++i) {
     const std::string& given = i == 0 ? n1 : n2;
-    const std::string& target = given.empty() ? g_state.checker.user[i].file_name : given;
-    if (!config.empty() && !g_state.checker.user[i].text.empty() && dir_of(target) == config)
+    const std::string& target = given.empty() ? spell_bi_state().checker.user[i].file_name : given;
+    if (!config.empty() && !spell_bi_state().checker.user[i].text.empty() && dir_of(target) == config)
       ::mkdir(config.c_str(), 0700);
   }
-  const ErrorCode rc = spell_write_user(g_state.checker, n1, n2);
-  if (rc == 0) g_state.saved = true;
+  const ErrorCode rc = spell_write_user(spell_bi_state().checker, n1, n2);
+  if (rc == 0) spell_bi_state().saved = true;
   vm_set_rc(in, rc);
 }
 
@@ -420,12 +405,12 @@ void bi_spell_delete_word(Interp& in) {
   const std::string word = bi_arg_str(in, n, 0);
   core_drop(in, n);
   if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
-  g_state.saved = false;
+  spell_bi_state().saved = false;
   if (letter == 'H') {
-    spell_history_remove(g_state.checker, word);
+    spell_history_remove(spell_bi_state().checker, word);
     return vm_set_rc(in, 0);
   }
-  vm_set_rc(in, spell_delete_user_word(g_state.checker, word, letter - '0'));
+  vm_set_rc(in, spell_delete_user_word(spell_bi_state().checker, word, letter - '0'));
 }
 
 namespace {

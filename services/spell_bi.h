@@ -25,10 +25,8 @@ struct SpellBiState {
   std::string last_word;
 };
 
-// The one state of the built-ins.
+// Transitional: the built-ins' state in the installed services record.
 SpellBiState& spell_bi_state();
-// Closes the checker and restores every default (the settings words too).
-void spell_bi_reset();
 
 // The name of dictionary 'C', 'M', '1' or '2' (see above).
 std::string spell_dict_name(char letter);

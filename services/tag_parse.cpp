@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "services/services_state.h"
 #include "services/tag_scan.h"
 
 namespace {
@@ -100,7 +101,12 @@ constexpr int kWantedNameMax = 49;
 constexpr int kWantedClassTypeMax = 99;
 constexpr int kValueMax = 255;
 
-struct Parser {
+}  // namespace
+
+// The parser's own state. Invariants: `active` points at c_cfg or java_cfg
+// (java_cfg exactly while `java` is set); `file` is an open handle only
+// while a file is being listed; `pending` is empty between calls.
+struct TagParser {
   TagEditorApi api;
   bool search = false;
   bool found = false;
@@ -115,14 +121,17 @@ struct Parser {
   std::vector<std::string> pending;  // list lines, inserted once the scan is done
 };
 
-Parser& parser() {
-  static Parser p;
-  return p;
-}
+void TagParserFree::operator()(TagParser* p) const { delete p; }
+TagParserPtr tag_parser_new() { return TagParserPtr(new TagParser); }
+
+namespace {
+
+// Transitional: the parser of the installed services record.
+TagParser& parser() { return *services_state().tags; }
 
 // ------------------------------------------------------------------ emitting
 
-void tag_emit(Parser& P, int32_t line, const std::string& name, int type, const std::string* cls, int64_t offset) {
+void tag_emit(TagParser& P, int32_t line, const std::string& name, int type, const std::string* cls, int64_t offset) {
   std::string ct;
   if (cls) ct = *cls + ":";
   ct += kTagTypeNames[type];
@@ -147,13 +156,13 @@ void tag_emit(Parser& P, int32_t line, const std::string& name, int type, const 
 
 // ------------------------------------------------------------------ skipping
 
-int32_t tok(Parser& P) { return P.scan.token(); }
-int32_t next(Parser& P) { return P.scan.next(); }
-std::string text(Parser& P) { return std::string(P.scan.text()); }
+int32_t tok(TagParser& P) { return P.scan.token(); }
+int32_t next(TagParser& P) { return P.scan.next(); }
+std::string text(TagParser& P) { return std::string(P.scan.text()); }
 
 // From a "{" to its matching "}" (left current); a "}" in the first column
 // ends the block whatever the depth.
-void skip_block(Parser& P) {
+void skip_block(TagParser& P) {
   int depth = 1;
   for (;;) {
     const int32_t t = next(P);
@@ -165,7 +174,7 @@ void skip_block(Parser& P) {
 
 // From a "(" to its matching ")" (left current); stops early at "{", "}"
 // or the end.
-void skip_parens(Parser& P) {
+void skip_parens(TagParser& P) {
   int depth = 1;
   for (;;) {
     const int32_t t = next(P);
@@ -175,7 +184,7 @@ void skip_parens(Parser& P) {
   }
 }
 
-void skip_brackets(Parser& P) {
+void skip_brackets(TagParser& P) {
   int depth = 1;
   for (;;) {
     const int32_t t = next(P);
@@ -185,7 +194,7 @@ void skip_brackets(Parser& P) {
   }
 }
 
-int32_t skip_to(Parser& P, int32_t a, int32_t b = -1) {
+int32_t skip_to(TagParser& P, int32_t a, int32_t b = -1) {
   int32_t t = tok(P);
   while (t != a && t != b && t != kTokEnd) t = next(P);
   return t;
@@ -193,11 +202,11 @@ int32_t skip_to(Parser& P, int32_t a, int32_t b = -1) {
 
 // Java only, from here to the class rule: type arguments, array types,
 // annotations, interfaces and classes nested in classes or after modifiers.
-bool is_char(Parser& P, int32_t t, char c) { return t == kTokChar && P.scan.token_char() == c; }
+bool is_char(TagParser& P, int32_t t, char c) { return t == kTokChar && P.scan.token_char() == c; }
 
 // From a "<" past its matching ">": the token after it. Stops at ";", a
 // brace or the end.
-int32_t skip_angles(Parser& P) {
+int32_t skip_angles(TagParser& P) {
   int depth = 0;
   int32_t t = tok(P);
   for (;;) {
@@ -210,7 +219,7 @@ int32_t skip_angles(Parser& P) {
 }
 
 // Past the "[]" pairs of an array type: the token after them.
-int32_t skip_dims(Parser& P) {
+int32_t skip_dims(TagParser& P) {
   int32_t t = tok(P);
   while (t == kLBracket) {
     skip_brackets(P);
@@ -221,7 +230,7 @@ int32_t skip_dims(Parser& P) {
 }
 
 // Past "@Name" and its arguments: the token after them.
-int32_t skip_annotation(Parser& P) {
+int32_t skip_annotation(TagParser& P) {
   int32_t t = next(P);
   if (t != kTokIdent) return t;
   t = next(P);
@@ -230,14 +239,14 @@ int32_t skip_annotation(Parser& P) {
   return tok(P) == kRParen ? next(P) : tok(P);
 }
 
-bool starts_java_class(Parser& P, int32_t t) {
+bool starts_java_class(TagParser& P, int32_t t) {
   return P.java && (t == kClass || (t == kTokIdent && P.scan.text() == "interface"));
 }
 
-void class_rule(Parser& P);
+void class_rule(TagParser& P);
 
 // The name of an operator after "operator" (consumed when understood).
-std::string operator_name(Parser& P) {
+std::string operator_name(TagParser& P) {
   const int32_t t = tok(P);
   if (t == kLBracket) {
     if (next(P) == kRBracket) next(P);
@@ -273,7 +282,7 @@ bool macro_like(const std::string& w) {
 // followed by anything else it was no attribute ("FILE *fp;" of old-style
 // parameters): the token after it is returned, and the caller skips to the
 // body as before.
-int32_t pass_attributes(Parser& P, int32_t t) {
+int32_t pass_attributes(TagParser& P, int32_t t) {
   while (t == kTokIdent && macro_like(text(P))) {
     t = next(P);
     if (t == kLParen) {
@@ -286,7 +295,7 @@ int32_t pass_attributes(Parser& P, int32_t t) {
 }
 
 // One declaration of one or more declarators, from its first token.
-void declaration(Parser& P, int type, const std::string* cls_in) {
+void declaration(TagParser& P, int type, const std::string* cls_in) {
   const int64_t offset = tok(P) == kTokIdent ? P.scan.token_offset() : -1;
   for (;;) {
     int depth = 0;
@@ -459,7 +468,7 @@ void declaration(Parser& P, int type, const std::string* cls_in) {
   }
 }
 
-void enum_rule(Parser& P, const std::string* cls) {
+void enum_rule(TagParser& P, const std::string* cls) {
   int32_t t = next(P);
   if (t == kTokIdent) {
     tag_emit(P, P.scan.line(), text(P), kTagEnum, cls, -1);
@@ -483,7 +492,7 @@ void enum_rule(Parser& P, const std::string* cls) {
   }
 }
 
-void aggregate_rule(Parser& P, int type, bool is_typedef) {
+void aggregate_rule(TagParser& P, int type, bool is_typedef) {
   const int dtype = is_typedef ? kTagTypedef : kTagGvar;
   int32_t t = next(P);
   std::string tag;
@@ -512,13 +521,13 @@ void aggregate_rule(Parser& P, int type, bool is_typedef) {
   if (!tag.empty()) tag_emit(P, tline, tag, type, nullptr, -1);
 }
 
-void skip_nested_aggregate(Parser& P) {
+void skip_nested_aggregate(TagParser& P) {
   if (skip_to(P, kLBrace) == kLBrace) skip_block(P);
   if (tok(P) == kRBrace) next(P);
   skip_to(P, kSemi);
 }
 
-void class_rule(Parser& P) {
+void class_rule(TagParser& P) {
   int32_t t = next(P);
   if (t != kTokIdent) {
     skip_nested_aggregate(P);
@@ -564,7 +573,7 @@ void class_rule(Parser& P) {
   }
 }
 
-void typedef_rule(Parser& P) {
+void typedef_rule(TagParser& P) {
   const int32_t t = next(P);
   if (t == kStruct || t == kUnion || t == kClass) {
     aggregate_rule(P, t == kStruct ? kTagStruct : t == kUnion ? kTagUnion : kTagClass, true);
@@ -577,7 +586,7 @@ void typedef_rule(Parser& P) {
   }
 }
 
-void walk_top_level(Parser& P) {
+void walk_top_level(TagParser& P) {
   while (!P.found) {
     const int32_t t0 = tok(P);
     if (starts_java_class(P, t0)) {
@@ -636,7 +645,7 @@ void walk_top_level(Parser& P) {
 // definition, continued over lines that end in a backslash, through its
 // line end.
 void define_handler(TagScan& scan, void* user) {
-  Parser& P = *static_cast<Parser*>(user);
+  TagParser& P = *static_cast<TagParser*>(user);
   const bool old_mode = scan.set_line_mode(true);
   int32_t t = scan.next();
   if (t == kTokIdent) {
@@ -656,7 +665,7 @@ void define_handler(TagScan& scan, void* user) {
 
 // ------------------------------------------------------------------ set-up and readers
 
-int32_t set_up(Parser& P) {
+int32_t set_up(TagParser& P) {
   TokenScanner& cfg = *P.active;
   if (cfg.set_up()) return 0;
   if (tag_scan_config(cfg, P.java, define_handler)) {
@@ -667,7 +676,7 @@ int32_t set_up(Parser& P) {
 }
 
 int32_t buffer_reader(void* handle, uint8_t* dst, int32_t cap) {
-  Parser& P = *static_cast<Parser*>(handle);
+  TagParser& P = *static_cast<TagParser*>(handle);
   if (!P.api.get_text || P.reader_offset > INT32_MAX) return 0;
   const int32_t n = P.api.get_text(0, static_cast<int32_t>(P.reader_offset), cap, reinterpret_cast<char*>(dst));
   if (n <= 0) return 0;
@@ -676,16 +685,16 @@ int32_t buffer_reader(void* handle, uint8_t* dst, int32_t cap) {
 }
 
 int32_t file_reader(void* handle, uint8_t* dst, int32_t cap) {
-  Parser& P = *static_cast<Parser*>(handle);
+  TagParser& P = *static_cast<TagParser*>(handle);
   return P.api.file_read ? P.api.file_read(P.file, dst, cap) : 0;
 }
 
-void start_scan(Parser& P, ScanReader reader) {
+void start_scan(TagParser& P, ScanReader reader) {
   P.scan.set_user(&P);
   P.scan.start(P.active, reader, &P);
 }
 
-int32_t proc_search(Parser& P, int32_t name_var, int32_t find_first) {
+int32_t proc_search(TagParser& P, int32_t name_var, int32_t find_first) {
   if (!P.active->set_up()) find_first = 1;
   const int32_t argc = P.api.arg ? P.api.arg(0) : 3;
   int64_t start = 0;
@@ -724,7 +733,7 @@ int32_t proc_search(Parser& P, int32_t name_var, int32_t find_first) {
   return 0;
 }
 
-int32_t list_tags(Parser& P, int32_t window, const char* file) {
+int32_t list_tags(TagParser& P, int32_t window, const char* file) {
   P.search = false;
   P.output_window = 0;
   if (set_up(P)) return -2029;
@@ -759,7 +768,7 @@ int32_t list_tags(Parser& P, int32_t window, const char* file) {
 // Runs fn with the Java configuration current, then brings C back.
 template <class Fn>
 int32_t with_java(Fn fn) {
-  Parser& P = parser();
+  TagParser& P = parser();
   P.active = &P.java_cfg;
   P.java = true;
   const int32_t r = fn(P);
@@ -782,13 +791,13 @@ int32_t c_proc_search(int32_t name_var, int32_t find_first, int32_t) {
 }
 
 int32_t java_proc_search(int32_t name_var, int32_t find_first, int32_t) {
-  return with_java([&](Parser& P) { return proc_search(P, name_var, find_first); });
+  return with_java([&](TagParser& P) { return proc_search(P, name_var, find_first); });
 }
 
 int32_t zxc_list_tags(int32_t window, const char* file, const char*) { return list_tags(parser(), window, file); }
 
 int32_t zxjava_list_tags(int32_t window, const char* file, const char*) {
-  return with_java([&](Parser& P) { return list_tags(P, window, file); });
+  return with_java([&](TagParser& P) { return list_tags(P, window, file); });
 }
 
 int32_t tag_register_prototypes() {
@@ -842,12 +851,4 @@ int tag_scan_config(TokenScanner& cfg, bool java, DirectiveHandler define) {
                               kJavaRowCount - kJavaOnlyFirst - kJavaOnlyCount);
   }
   return fault | scan_add_block_comment(cfg, "/*", "*/", false) | scan_add_line_comment(cfg, "//");
-}
-
-void tag_parser_reset() {
-  Parser& P = parser();
-  const TagEditorApi api = P.api;
-  P.~Parser();
-  new (&P) Parser();
-  P.api = api;
 }

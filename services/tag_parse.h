@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 // The part of the editor API table the parser calls. Operations marked
@@ -70,8 +71,15 @@ struct TokenScanner;
 class TagScan;
 int tag_scan_config(TokenScanner& cfg, bool java, void (*define)(TagScan&, void*));
 
-// Forgets both configurations and the scan (tests; the next call sets up again).
-void tag_parser_reset();
+// The parser's state: the editor API table, both scanner configurations
+// (set up on first use) and the scan in progress. The services record owns
+// one; a fresh one has no configuration yet.
+struct TagParser;
+struct TagParserFree {
+  void operator()(TagParser* p) const;
+};
+using TagParserPtr = std::unique_ptr<TagParser, TagParserFree>;
+TagParserPtr tag_parser_new();
 
 // Tag type names by index.
 inline constexpr std::string_view kTagTypeNames[] = {"define", "enum", "enumc",  "class",   "proto",

@@ -12,24 +12,20 @@
 #include "text/search_port.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
-SearchState search_state;
-LStrBuf<kSearchPatternCap> search_pattern;
+SearchState& search_state() { return text_state().search; }
+SearchHooks& search_hooks() { return search_state().hooks; }
 
 namespace {
 
-// The upper-cased copy the plain search gets when case is ignored.
-LStrBuf<kSearchPatternCap> plain_pattern;
-// The word characters compiled; direction 0 means "compile again".
-RegexState word_regex;
-int break_countdown = kSearchBreakEvery;
-
-SearchHooks hooks = {nullptr, nullptr};
-
-bool is_regex() { return (search_state.flags & (kSearchFlagRegex | kSearchFlagUnix)) != 0; }
-int direction() { return search_state.direction < 0 ? -1 : 1; }
-void mark_for_compiling() { re_current().direction = 0; }
+bool is_regex() { return (search_state().flags & (kSearchFlagRegex | kSearchFlagUnix)) != 0; }
+int direction() { return search_state().direction < 0 ? -1 : 1; }
+void mark_for_compiling() {
+  search_state().regex_ready = false;
+  re_current().direction = 0;
+}
 
 uint8_t upper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
@@ -52,14 +48,15 @@ bool on_top_line(const PosRecord& pos, const BufferRec* buf) {
 
 // -3022 when the working position has left the selection in the search direction.
 ErrorCode check_selection(const SearchSelection& sel) {
-  if (direction() > 0 ? pos_compare(&search_state.work, sel.last) > 0 : pos_compare(&search_state.work, sel.first) < 0)
+  if (direction() > 0 ? pos_compare(&search_state().work, sel.last) > 0
+                      : pos_compare(&search_state().work, sel.first) < 0)
     return ERR_STRING_NOT_FOUND;
   return 0;
 }
 
 // Step 5 of the walk: 1 accept, 0 reject (search on in the line), or -3022.
 int selection_verdict(const SearchSelection& sel, int32_t d, int32_t w) {
-  const PosRecord& work = search_state.work;
+  const PosRecord& work = search_state().work;
   bool fwd = direction() > 0;
   if (fwd ? pos_compare(&work, sel.first) < 0 : pos_compare(&work, sel.last) > 0) return 0;
   bool on_first = pos_same_place(&work, sel.first);
@@ -72,12 +69,12 @@ int selection_verdict(const SearchSelection& sel, int32_t d, int32_t w) {
     }
     if (ends_after) return fwd ? ERR_STRING_NOT_FOUND : 0;
   } else if (sel.kind == 4) {
-    if (d < search_state.col_low || d + w - 1 > search_state.col_high) return 0;
+    if (d < search_state().col_low || d + w - 1 > search_state().col_high) return 0;
   }
   return 1;
 }
 
-bool is_word_byte(uint8_t b) { return re_search(word_regex, 1, &b, 1) > 0; }
+bool is_word_byte(uint8_t b) { return re_search(search_state().word_regex, 1, &b, 1) > 0; }
 
 // 1-based byte column of the view's cursor in its line.
 int32_t cursor_byte_column(PosRecord* view) {
@@ -96,8 +93,8 @@ void set_view_column(PosRecord* view, int32_t byte_column) {
 }
 
 ErrorCode built_in_break() {
-  if (--break_countdown >= 0) return 0;
-  break_countdown = kSearchBreakEvery;
+  if (--search_state().break_countdown >= 0) return 0;
+  search_state().break_countdown = kSearchBreakEvery;
   ui_poll_break_soon();
   return search_check_break();
 }
@@ -161,14 +158,14 @@ int64_t block_start(const BufferRec* buf, int32_t b) {
 // bytes every match holds (when the pattern has one), else for a byte that
 // every match contains.
 ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
-  PosRecord& w = search_state.work;
+  PosRecord& w = search_state().work;
   Page* p = nullptr;
   const RegexState& st = re_current();
   const int32_t required = regex ? st.required : -1;
   const int32_t chain = regex ? st.chain_len : 0;
   if ((regex ? required < 0 && chain == 0 : pat->len <= 0) || store_get_page_counted(p, w.block, buf) != 0) return 0;
   if (p->cont || -w.index != static_cast<int32_t>(p->nlines) - 1) return 0;
-  static std::vector<uint8_t> chunk;
+  std::vector<uint8_t>& chunk = search_state().scan_chunk;
   // An occurrence may straddle two reads.
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun run;
@@ -220,7 +217,7 @@ ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
 // scanned when there is none. The first block, which holds the top line
 // too, is left to the walk.
 ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
-  PosRecord& w = search_state.work;
+  PosRecord& w = search_state().work;
   const RegexState& st = re_current();
   const int32_t required = regex ? st.required : -1;
   const int32_t chain = regex ? st.chain_len : 0;
@@ -228,7 +225,7 @@ ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
   if ((regex ? required < 0 && chain == 0 : pat->len <= 0) || w.index != 0 ||
       store_get_page_counted(p, w.block, buf) != 0)
     return 0;
-  static std::vector<uint8_t> chunk;
+  std::vector<uint8_t>& chunk = search_state().scan_chunk;
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun one;
   auto unread = [&](int32_t x) { return x >= 0 && x != buf->first_block && store_source_run(x, buf, 0, one); };
@@ -300,10 +297,8 @@ ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
 
 }  // namespace
 
-SearchHooks& search_hooks() { return hooks; }
-
 ErrorCode search_parse_options(std::string_view options) {
-  SearchState& s = search_state;
+  SearchState& s = search_state();
   for (size_t i = 0; i < options.size(); ++i) {
     switch (upper(static_cast<uint8_t>(options[i]))) {
       case '+':
@@ -354,7 +349,7 @@ ErrorCode search_parse_options(std::string_view options) {
         s.flags |= kSearchFlagWholeWord;
         if (i + 1 < options.size() && options[i + 1] == '=') {
           s.word_chars.assign(options.substr(i + 2, kSearchWordCharsCap));
-          word_regex.direction = 0;
+          s.word_regex.direction = 0;
           return 0;
         }
         break;
@@ -374,7 +369,7 @@ ErrorCode search_parse_options(std::string_view options) {
 }
 
 ErrorCode search_start(int32_t start_column) {
-  SearchState& s = search_state;
+  SearchState& s = search_state();
   PosRecord* view = view_current();
   BufferRec* buf = buf_current();
   if (view == nullptr || buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
@@ -389,7 +384,7 @@ ErrorCode search_start(int32_t start_column) {
   if (is_regex()) s.search_fn = re_search;
   if (s.flags & kSearchFlagInSelection) {
     SearchSelection sel{};
-    if (hooks.selection != nullptr && hooks.selection(buf, &sel)) {
+    if (s.hooks.selection != nullptr && s.hooks.selection(buf, &sel)) {
       if (sel.kind == 4) {
         s.col_low = sel.begin_col + 1;
         s.col_high = sel.end_col + 1;
@@ -405,31 +400,32 @@ ErrorCode search_start(int32_t start_column) {
   s.work.row = view->row;  // the walk counts the window row with its lines
   pos_link_to_buffer(&s.work, buf);
   if (!is_regex()) {
-    plain_pattern = search_pattern;
+    s.plain_pattern = s.pattern;
     if (s.flags & kSearchFlagIgnoreCase)
-      for (int32_t i = 0; i < plain_pattern.len; ++i)
-        plain_pattern.text[i] = static_cast<char>(upper(static_cast<uint8_t>(plain_pattern.text[i])));
-    search_plain_prepare(plain_pattern, s.direction, s.flags & kSearchFlagIgnoreCase);
-  } else if (re_current().direction == 0) {
-    ErrorCode rc = re_compile(re_current(), search_pattern.view(), s.direction,
-                              (s.flags & kSearchFlagIgnoreCase) ? 1 : 0, (s.flags & kSearchFlagUnix) ? 1 : 0);
+      for (int32_t i = 0; i < s.plain_pattern.len; ++i)
+        s.plain_pattern.text[i] = static_cast<char>(upper(static_cast<uint8_t>(s.plain_pattern.text[i])));
+    search_plain_prepare(s.plain_pattern, s.direction, s.flags & kSearchFlagIgnoreCase);
+  } else if (!s.regex_ready || re_current().direction == 0) {
+    ErrorCode rc = re_compile(re_current(), s.pattern.view(), s.direction, (s.flags & kSearchFlagIgnoreCase) ? 1 : 0,
+                              (s.flags & kSearchFlagUnix) ? 1 : 0);
     if (rc != 0) return rc;
+    s.regex_ready = true;
   }
-  if ((s.flags & kSearchFlagWholeWord) && word_regex.direction == 0) {
-    ErrorCode rc = re_compile(word_regex, s.word_chars.view(), 1, 0, 0);
+  if ((s.flags & kSearchFlagWholeWord) && s.word_regex.direction == 0) {
+    ErrorCode rc = re_compile(s.word_regex, s.word_chars.view(), 1, 0, 0);
     if (rc != 0) return rc;
   }
   return search_lines(start_column, false);
 }
 
 ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
-  SearchState& s = search_state;
+  SearchState& s = search_state();
   BufferRec* buf = s.work.buffer;
   PosRecord* view = view_current();
   if (buf == nullptr || view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   ScrollStyleScope style;
   const bool regex = is_regex();
-  const LStr* pat = regex ? static_cast<const LStr*>(search_pattern) : static_cast<const LStr*>(plain_pattern);
+  const LStr* pat = regex ? static_cast<const LStr*>(s.pattern) : static_cast<const LStr*>(s.plain_pattern);
   const int dir = direction();
   int32_t col = start_column;
   // Searches pass over unread text from the file's bytes.
@@ -437,7 +433,7 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
   for (;;) {
     if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
     SearchSelection sel{};
-    bool in_sel = (s.flags & kSearchFlagInSelection) && hooks.selection != nullptr && hooks.selection(buf, &sel);
+    bool in_sel = (s.flags & kSearchFlagInSelection) && s.hooks.selection != nullptr && s.hooks.selection(buf, &sel);
     if (in_sel) {
       if (ErrorCode rc = check_selection(sel)) return rc;
     }
@@ -504,7 +500,7 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
 
 ErrorCode search_expand_replacement(std::string_view replacement, const uint8_t* line, int32_t length,
                                     LStrBuf<kSearchLineCap>& out) {
-  const uint32_t flags = search_state.flags;
+  const uint32_t flags = search_state().flags;
   const bool unix_syntax = flags & kSearchFlagUnix;
   const bool v1 = !unix_syntax && (flags & kSearchFlagV1);
   out.len = 0;
@@ -549,7 +545,7 @@ ErrorCode search_expand_replacement(std::string_view replacement, const uint8_t*
 }
 
 ErrorCode search_replace_match(std::string_view replacement) {
-  SearchState& s = search_state;
+  SearchState& s = search_state();
   BufferRec* buf = s.work.buffer;
   if (buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   buf->redraw = 1;
@@ -570,8 +566,8 @@ ErrorCode search_replace_match(std::string_view replacement) {
   const int32_t at = std::min(s.match_column - 1, line.len);  // 0-based
   const int32_t removed = std::max(0, std::min(s.match_length, line.len - at));
   const int32_t rlen = static_cast<int32_t>(rtext.size());
-  if ((s.flags & kSearchFlagShiftMarks) && hooks.shift_marks != nullptr)
-    hooks.shift_marks(&s.work, convert_column(line.text, line.len, at + 1, 'I'), rlen - removed);
+  if ((s.flags & kSearchFlagShiftMarks) && s.hooks.shift_marks != nullptr)
+    s.hooks.shift_marks(&s.work, convert_column(line.text, line.len, at + 1, 'I'), rlen - removed);
   LStrBuf<kSearchLineCap> out;
   append_bytes(out, line.text, at);
   append_bytes(out, rtext.data(), rlen);
@@ -589,14 +585,14 @@ ErrorCode search_replace_match(std::string_view replacement) {
 }
 
 void search_finish() {
-  PosRecord& w = search_state.work;
+  PosRecord& w = search_state().work;
   if (w.buffer != nullptr && pos_in_ring(&w, w.buffer)) pos_unlink_from_buffer(&w);
   w.buffer = nullptr;
 }
 
 SearchOutcome search_find(std::string_view pattern, std::string_view options, const std::string_view* replacement,
                           int32_t* count) {
-  SearchState& s = search_state;
+  SearchState& s = search_state();
   if (count != nullptr) *count = 0;
   if (ErrorCode rc = built_in_break()) return {rc, true};
   PosRecord* view = view_current();
@@ -604,7 +600,7 @@ SearchOutcome search_find(std::string_view pattern, std::string_view options, co
   s.flags = 0;
   s.direction = 1;
   mark_for_compiling();
-  search_pattern.assign(pattern.substr(0, kSearchPatternCap));
+  s.pattern.assign(pattern.substr(0, kSearchPatternCap));
   if (ErrorCode rc = search_parse_options(options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
   if (pattern.empty()) return {0, false};
   line_flush_if(view->buffer);
@@ -626,7 +622,7 @@ SearchOutcome search_find(std::string_view pattern, std::string_view options, co
 }
 
 SearchOutcome search_repeat(std::string_view options, int32_t start_column) {
-  SearchState& s = search_state;
+  SearchState& s = search_state();
   if (ErrorCode rc = built_in_break()) return {rc, true};
   PosRecord* view = view_current();
   if (view == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
@@ -655,7 +651,7 @@ SearchOutcome search_repeat(std::string_view options, int32_t start_column) {
 }
 
 SearchOutcome search_replace_last(std::string_view replacement, bool search_on) {
-  SearchState& s = search_state;
+  SearchState& s = search_state();
   if (ErrorCode rc = built_in_break()) return {rc, true};
   PosRecord* view = view_current();
   BufferRec* buf = buf_current();
@@ -672,8 +668,8 @@ SearchOutcome search_replace_last(std::string_view replacement, bool search_on) 
 }
 
 void search_save(SearchSaved& out) {
-  const SearchState& s = search_state;
-  out.pattern = search_pattern;
+  const SearchState& s = search_state();
+  out.pattern = s.pattern;
   uint32_t flags = s.flags | (s.direction < 0 ? kSearchFlagSavedBackward : 0);
   char buf[48];
   std::snprintf(buf, sizeof buf, "%u", flags);
@@ -685,14 +681,14 @@ void search_save(SearchSaved& out) {
 
 ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::string_view word_chars,
                          const std::string_view* match) {
-  SearchState& s = search_state;
+  SearchState& s = search_state();
   int64_t f = 0;
   if (!parse_search_int(flags, &f)) return ERR_INVALID_NUMBER_ARGUMENT;
   s.word_chars.assign(word_chars.substr(0, kSearchWordCharsCap));
-  word_regex.direction = 0;
+  s.word_regex.direction = 0;
   s.flags = static_cast<uint32_t>(f);
   s.direction = (s.flags & kSearchFlagSavedBackward) ? -1 : 1;
-  search_pattern.assign(pattern.substr(0, kSearchPatternCap));
+  s.pattern.assign(pattern.substr(0, kSearchPatternCap));
   s.cursor_offset = 0;
   if (match != nullptr) {
     int32_t v[3] = {0, 0, 0};
@@ -715,7 +711,7 @@ ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::
 }
 
 ErrorCode search_match_info(std::string_view option, int64_t* value) {
-  const SearchState& s = search_state;
+  const SearchState& s = search_state();
   const RegexState& st = re_current();
   auto group_of = [&](char digit) {
     int g = digit - '0';
@@ -756,14 +752,4 @@ ErrorCode search_match_info(std::string_view option, int64_t* value) {
     return 0;
   }
   return ERR_INVALID_ARGUMENT;
-}
-
-void search_reset() {
-  search_finish();
-  search_state = SearchState{};
-  search_pattern.len = 0;
-  plain_pattern.len = 0;
-  word_regex.direction = 0;
-  break_countdown = kSearchBreakEvery;
-  mark_for_compiling();
 }

@@ -3,8 +3,9 @@
 // whole word or only inside the selection, move the cursor to the match,
 // replace it, replace every match, and repeat the last search.
 //
-// One global SearchState holds the options and the last match, so that
-// "find next" and "replace" go on from what the last search found. The line
+// One SearchState, in the text layer's record, holds the options and the
+// last match, so that "find next" and "replace" go on from what the last
+// search found. The line
 // walk steps a working position through the buffer (linked into the buffer's
 // ring while it runs, so edits move it) and calls the plain search or the
 // regular-expression search on each line through one function slot, polling
@@ -19,13 +20,14 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/lstr.h"
 #include "base/messages.h"
 #include "text/buffer.h"
 #include "text/regex.h"
 
-// Option flags (search_state.flags).
+// Option flags (SearchState::flags).
 inline constexpr uint32_t kSearchFlagIgnoreCase = 0x1;
 inline constexpr uint32_t kSearchFlagInSelection = 0x2;
 inline constexpr uint32_t kSearchFlagCursorAfter = 0x4;
@@ -46,27 +48,6 @@ inline constexpr int kSearchBreakEvery = 4;         // built-in calls between br
 using SearchLineFn = int32_t (*)(int32_t start_column, const LStr* pattern, const uint8_t* text, int32_t length);
 using SearchStepFn = int32_t (*)(PosRecord* pos, BufferRec* buf);
 
-struct SearchState {
-  uint32_t flags = 0;
-  SearchStepFn line_step = nullptr;
-  int32_t direction = 0;  // +1, -1; 0 before the first search (taken as +1)
-  SearchLineFn search_fn = nullptr;
-  int32_t next_line_start = 1;  // column each later line is searched from
-  int32_t col_low = 1;          // display-column limits (block selections)
-  int32_t col_high = kSearchLastColumn;
-  PosRecord work{};  // the walk's position, in the ring while a search runs
-  int32_t match_length = 0;
-  int32_t cursor_offset = 0;  // cursor column minus match column
-  int32_t match_column = 0;   // 1-based byte column of the last match
-  int32_t cursor_column = 0;  // 1-based byte column the cursor was put at
-  LStrBuf<kSearchWordCharsCap> word_chars{std::string_view("[A-Za-z0-9_$]")};
-};
-
-extern SearchState search_state;
-// The pattern as the user gave it. Ignoring case never changes it: the plain
-// search gets an upper-cased copy, the regular expression folds by itself.
-extern LStrBuf<kSearchPatternCap> search_pattern;
-
 // ---- the selections (the text engine's own install these; each may stay
 // null). The break check of the built-ins is the macro runtime's
 // (search_port.h); a found line is placed in its window by view_show_row.
@@ -86,6 +67,34 @@ struct SearchHooks {
   // Shifts the selection marks on pos's line at a display column by delta.
   void (*shift_marks)(const PosRecord* pos, int32_t display_col, int32_t delta);
 };
+struct SearchState {
+  uint32_t flags = 0;
+  SearchStepFn line_step = nullptr;
+  int32_t direction = 0;  // +1, -1; 0 before the first search (taken as +1)
+  SearchLineFn search_fn = nullptr;
+  int32_t next_line_start = 1;  // column each later line is searched from
+  int32_t col_low = 1;          // display-column limits (block selections)
+  int32_t col_high = kSearchLastColumn;
+  PosRecord work{};  // the walk's position, in the ring while a search runs
+  int32_t match_length = 0;
+  int32_t cursor_offset = 0;  // cursor column minus match column
+  int32_t match_column = 0;   // 1-based byte column of the last match
+  int32_t cursor_column = 0;  // 1-based byte column the cursor was put at
+  LStrBuf<kSearchWordCharsCap> word_chars{std::string_view("[A-Za-z0-9_$]")};
+  // The pattern as the user gave it. Ignoring case never changes it: the
+  // plain search gets an upper-cased copy, the regular expression folds by
+  // itself.
+  LStrBuf<kSearchPatternCap> pattern;
+  LStrBuf<kSearchPatternCap> plain_pattern;  // the upper-cased copy
+  RegexState word_regex;                     // word_chars compiled; direction 0: compile again
+  bool regex_ready = false;                  // pattern is compiled in re_current()
+  int break_countdown = kSearchBreakEvery;
+  SearchHooks hooks{nullptr, nullptr};
+  std::vector<uint8_t> scan_chunk;  // text not read yet, scanned a piece at a time
+};
+
+// Transitional: the search state of the installed text record.
+SearchState& search_state();
 SearchHooks& search_hooks();
 
 // ---- the parts ----
@@ -151,6 +160,3 @@ ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::
 // match ("S" and a digit: of that group), "C" the cursor offset. -3015 for
 // another option.
 ErrorCode search_match_info(std::string_view option, int64_t* value);
-
-// Forgets everything (tests).
-void search_reset();

@@ -118,12 +118,12 @@ int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark) {
 
 int32_t sel_select_match(SelectionMarks* sel, PosRecord* view) {
   sel_clear(sel);
-  if (search_state.match_column < 1 || !view || !view->buffer || on_top(view)) return 0;
+  if (search_state().match_column < 1 || !view || !view->buffer || on_top(view)) return 0;
   BufferRec* b = view->buffer;
   TabScope ts(b);
   const std::string line = line_get_string(view, b);
-  const int32_t first = search_state.match_column - 1;
-  const int32_t after = first + std::max(search_state.match_length, 0);
+  const int32_t first = search_state().match_column - 1;
+  const int32_t after = first + std::max(search_state().match_length, 0);
   PosRecord at{};
   pos_copy_place(&at, view);
   at.buffer = b;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "winsys/draw.h"
 #include "winsys/font_names.h"
@@ -297,23 +299,6 @@ const std::vector<FontFaceEntry>* WinQueryFonts() {
   return list.empty() ? nullptr : &list;
 }
 
-int font_name_seen(const char* name) {
-  auto& set = L().name_set;
-  auto it = std::lower_bound(set.begin(), set.end(), name,
-                             [](const std::pair<std::string, bool>& e, const char* n) { return e.first < n; });
-  if (it != set.end() && it->first == name) {
-    if (it->second) return 1;
-    it->second = true;
-    return 0;
-  }
-  set.insert(it, {name, true});
-  return 0;
-}
-
-void font_name_reset() {
-  for (auto& e : L().name_set) e.second = false;
-}
-
 int font_enum_for_dialog(uint32_t flags, const char* face, void (*cb)(void*, const std::string&), void* ctx) {
   bool has_face = face && *face;
   if (has_face && !(flags & 8)) {
@@ -339,7 +324,7 @@ int font_enum_for_dialog(uint32_t flags, const char* face, void (*cb)(void*, con
       cb(ctx, " MS Sans Serif");
     }
   }
-  if (!has_face) font_name_reset();
+  std::set<std::string> named;  // each face once, though it comes in many sizes
   for (const FontFaceEntry& e : *list) {
     if (has_face) {
       if (strcasecmp(e.face, face) != 0) continue;
@@ -352,7 +337,7 @@ int font_enum_for_dialog(uint32_t flags, const char* face, void (*cb)(void*, con
       }
     } else {
       if ((flags & 8) && !(e.mapper[3] & 1)) continue;
-      if (!font_name_seen(e.face)) cb(ctx, blank_then(e.face));
+      if (named.insert(e.face).second) cb(ctx, blank_then(e.face));
     }
   }
   return 0;

@@ -106,8 +106,6 @@ const std::vector<FontFaceEntry>* WinQueryFonts();
 // The callback gets texts beginning with one blank.
 int font_enum_for_dialog(uint32_t flags, const char* face, void (*callback)(void* ctx, const std::string& text),
                          void* ctx);
-int font_name_seen(const char* name);
-void font_name_reset();
 
 int WinFontDlg(void* record, const char* title);
 int32_t font_dialog(uint32_t flags, const char* face, int32_t size, uint32_t style, uint32_t colour);

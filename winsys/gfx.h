@@ -1,5 +1,5 @@
 // The drawing layer's process-wide state, one record per concern, kept in
-// the window system's XfSystem (so xf_reset() starts it afresh).
+// the window system's XfSystem (so a fresh record has a fresh one).
 //
 // Server resources (fonts, GCs, pixmaps) are given back by
 // xf_gfx_shutdown() while the connection is open; dropping the state
@@ -74,7 +74,6 @@ struct XfFontLayer {
   RecordPool aliases[3] = {};    // FontAlias: translations, printer, screen
   std::vector<char> query_list;  // WinQueryFonts, built once
   bool query_list_done = false;
-  std::vector<std::pair<std::string, bool>> name_set;  // FontNameSet, sorted
   int32_t screen_w = 0, screen_h = 0;
   int32_t ppi_x = 75, ppi_y = 75;
   int32_t twips_x = 19, twips_y = 19;

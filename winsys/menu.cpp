@@ -12,13 +12,12 @@
 
 #include "winsys/menu_internal.h"
 #include "winsys/winquery.h"
+#include "winsys/xfsys.h"
 
-namespace {
-
-// Records are cut from blocks that are never given back; a freed record
-// goes on a free list and comes back cleared.
+// Records are cut from blocks that are given back only with the pool; a
+// freed record goes on a free list and comes back cleared.
 template <typename T, int Block>
-struct Pool {
+struct XfMenuPool {
   std::vector<std::unique_ptr<T[]>> blocks;
   int taken = Block;
   T* free_list = nullptr;
@@ -47,23 +46,33 @@ struct Pool {
   }
 };
 
-struct Records {
-  Pool<XfMenu, kMenuBlock> menus;
-  Pool<XfMenuItem, kMenuItemBlock> items;
+// The menus of one window-system record: their windows are the record's.
+struct XfMenuRecords {
+  XfMenuPool<XfMenu, kMenuBlock> menus;
+  XfMenuPool<XfMenuItem, kMenuItemBlock> items;
   std::vector<XfMenu*> registry;  // every live menu
-  Records() = default;
-  Records(const Records&) = delete;
-  Records& operator=(const Records&) = delete;
-  // The pools go at exit with the menus still live in them: their item
-  // arrays go too.
-  ~Records() {
+  XfMenuRecords() = default;
+  XfMenuRecords(const XfMenuRecords&) = delete;
+  XfMenuRecords& operator=(const XfMenuRecords&) = delete;
+  // The pools go with the record with the menus still live in them: their
+  // item arrays go too.
+  ~XfMenuRecords() {
     for (XfMenu* m : registry) delete[] m->items;
   }
 };
 
-Records& R() {
-  static Records r;
-  return r;
+namespace {
+
+void free_menus(XfMenuRecords* r) { delete r; }
+
+// Made on first use, like the record's other parts.
+XfMenuRecords& R() {
+  XfSystem& s = xf();
+  if (!s.menus) {
+    s.menus = new XfMenuRecords;
+    s.free_menus = free_menus;
+  }
+  return *s.menus;
 }
 
 void mark(XfMenu* menu) {

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::unique_ptr<XfSystem> g_sys;
+std::unique_ptr<XfSystem> first_sys;  // transitional: what xf answers until one is installed
+XfSystem* installed_sys = nullptr;
 
 uint32_t monotonic_ms(void*) {
   timespec ts{};
@@ -85,6 +86,7 @@ XfSystem::~XfSystem() {
   if (gfx && free_gfx) free_gfx(gfx);
   if (sel && free_sel) free_sel(sel);
   if (mdi && free_mdi) free_mdi(mdi);
+  if (menus && free_menus) free_menus(menus);
   for (XfWindow* block : windows.blocks) {
     for (int i = 0; i < kWindowBlock; ++i) {
       if (block[i].live) free_window_data(&block[i]);
@@ -109,13 +111,18 @@ XfSystem::~XfSystem() {
 }
 
 XfSystem& xf() {
-  if (!g_sys) g_sys = std::make_unique<XfSystem>();
-  return *g_sys;
+  if (!installed_sys) {
+    first_sys = std::make_unique<XfSystem>();
+    installed_sys = first_sys.get();
+  }
+  return *installed_sys;
 }
 
 Display* xf_display() { return xf().conn.display; }
 
-void xf_reset() { g_sys = std::make_unique<XfSystem>(); }
+void XfSystemFree::operator()(XfSystem* sys) const { delete sys; }
+XfSystemPtr xf_system_new() { return XfSystemPtr(new XfSystem); }
+void xf_install(XfSystem& sys) { installed_sys = &sys; }
 
 void xf_set_clock(const XfClock& clock) { xf().clock = clock; }
 

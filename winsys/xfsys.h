@@ -1,10 +1,16 @@
-// The window layer's process-wide state, one named record per concern,
-// gathered in one XfSystem. Private to winsys: the layers above ask winsys
-// for what they need (winsys/session.h).
+// The window layer's state, one named record per concern, gathered in one
+// XfSystem. Private to winsys: the layers above ask winsys for what they
+// need (winsys/session.h); the program makes the record (winsys_state.h).
 //
 // The connection may be absent (display none): then the layer runs its
 // logic without talking to X, which is how the tests that need no server
-// drive it. xf_reset() throws the whole state away and starts afresh.
+// drive it.
+//
+// Invariants: every live window record is in the window pool's hash and
+// blocks; the focus stack holds at most 256 windows; the drawing,
+// clipboard, MDI and menu parts are made on first use and freed with the
+// record by the function stored beside each; the record never closes the
+// display.
 #pragma once
 
 #include "winsys/xlib.h"
@@ -21,6 +27,7 @@
 #include "winsys/seams.h"
 #include "winsys/timers.h"
 #include "winsys/window_rec.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xids.h"
 
@@ -224,6 +231,9 @@ struct XfSystem {
   // The MDI layer's state (metrics, child list, tracking), made on first use.
   struct XfMdi* mdi = nullptr;
   void (*free_mdi)(struct XfMdi*) = nullptr;
+  // The menus and their items, made on first use.
+  struct XfMenuRecords* menus = nullptr;
+  void (*free_menus)(struct XfMenuRecords*) = nullptr;
   uint32_t beeps = 0;     // bell rings (counted also without a display)
   uint32_t x_errors = 0;  // protocol errors reported and survived
 
@@ -233,13 +243,13 @@ struct XfSystem {
   XfSystem& operator=(const XfSystem&) = delete;
 };
 
+// Transitional: the window system's state of the code that is not handed
+// one yet. It answers the record the program (or a test) installed last,
+// made on first use when none was; it goes once every function that needs
+// the state takes it.
 XfSystem& xf();
 Display* xf_display();  // none without a connection
 
-// Drops the whole state (windows, queues, timers, classes) and starts anew
-// with no connection, the real clock and no event source. The display, if
-// any, is not closed: its owner closes it.
-void xf_reset();
 // Replaces the clock / event source (tests install fakes).
 void xf_set_clock(const XfClock& clock);
 void xf_set_event_source(const XfEventSource& source);

@@ -9,6 +9,7 @@
 #include "base/fs_fixture.h"
 #include "base/mem.h"
 #include "base/os.h"
+#include "tests/base/file_io_scope.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ class BufFileTest : public ::testing::Test {
     blocks_ = mem_live_blocks();
   }
   void TearDown() override {
-    file_io_reset();
     EXPECT_EQ(mem_live_blocks(), blocks_);  // every stream freed
   }
   std::string file_of(size_t n) {
@@ -58,6 +58,7 @@ class BufFileTest : public ::testing::Test {
     write_file(path, data);
     return path;
   }
+  basetest::FreshFileIo io_;  // the counting operations, this case's own
   TempDir tmp_;
   int64_t blocks_ = 0;
 };

@@ -30,6 +30,7 @@
 
 #include "tests/display/display_state_scope.h"
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class DisplayX : public textbi::TextBiTest {
     ASSERT_EQ(24, DefaultDepth(d, DefaultScreen(d)));
     ASSERT_EQ(0xFF0000u, v->red_mask);
     ASSERT_EQ(0x0000FFu, v->blue_mask);
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
     xf_attach_display(d);
     xfInitDefaultFonts();
@@ -69,7 +70,7 @@ class DisplayX : public textbi::TextBiTest {
       xf_gfx_shutdown();
       xfFreeAllPixmaps();
       xfFreeAllCursors();
-      xf_reset();
+      sys_.reset();  // before the display goes
       XSetErrorHandler(old_handler);
     }
     server.reset();
@@ -149,6 +150,7 @@ class DisplayX : public textbi::TextBiTest {
   bool started = false;
   std::unique_ptr<WinsysSurface> surface;
   EditorDisplay ed;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 TEST_F(DisplayX, KeywordAndCommentCellsShowTheirConfiguredColours) {

@@ -22,6 +22,7 @@
 #include "winsys/xlib.h"
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 
 namespace {
 
@@ -32,14 +33,14 @@ class FontListX : public textbi::TextBiTest {
     std::string why;
     server_ = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server_) << why;
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
     xf_attach_display(server_->display());
     xfInitDefaultFonts();
   }
   void TearDown() override {
     if (server_) {
-      xf_reset();
+      sys_.reset();  // before the display goes
       XSetErrorHandler(old_handler_);
       server_.reset();
     }
@@ -55,6 +56,7 @@ class FontListX : public textbi::TextBiTest {
   }
   std::unique_ptr<xtest::XvfbServer> server_;
   XErrorHandler old_handler_ = nullptr;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 TEST_F(FontListX, TheFaceListHoldsTheServersFaces) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/focus.h"
 #include "winsys/gfx.h"
 #include "winsys/keyboard.h"
@@ -44,7 +45,7 @@ class WindowOpsX : public FormsTest {
     ASSERT_TRUE(server_) << why;
     d_ = XOpenDisplay(server_->display_name().c_str());
     ASSERT_TRUE(d_);
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
     xf_attach_display(d_);
     xfInitDefaultFonts();
@@ -97,7 +98,7 @@ class WindowOpsX : public FormsTest {
       XSync(d_, False);
       XSetErrorHandler(old_handler_);
     }
-    xf_reset();
+    sys_.reset();  // before the display goes
     if (d_) XCloseDisplay(d_);
     d_ = nullptr;
     server_.reset();
@@ -142,6 +143,7 @@ class WindowOpsX : public FormsTest {
   WindowObject* f_ = nullptr;
   WindowObject* button_ = nullptr;
   WindowObject* image_ = nullptr;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {

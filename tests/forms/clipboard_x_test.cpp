@@ -19,6 +19,7 @@
 #include "forms/clipboard.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/msgqueue.h"
 #include "winsys/selection.h"
 #include "winsys/window.h"
@@ -51,7 +52,7 @@ class ClipboardX : public textbi::TextBiTest {
     server_ = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server_) << why;
     d_ = server_->display();
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     xf_attach_display(d_);
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
     XfWindow* client = nullptr;
@@ -66,7 +67,7 @@ class ClipboardX : public textbi::TextBiTest {
       XSync(d_, False);
       XSetErrorHandler(old_handler_);
     }
-    xf_reset();
+    sys_.reset();  // before the display goes
     server_.reset();
     TextBiTest::TearDown();
   }
@@ -127,6 +128,7 @@ class ClipboardX : public textbi::TextBiTest {
   XErrorHandler old_handler_ = nullptr;
   XfWindow* frame_ = nullptr;
   std::string in_file_, out_file_;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 TEST_F(ClipboardX, CopiedLinesReachXclipInBothSelections) {

@@ -36,7 +36,7 @@ class CtlBuiltins : public formstest::FormsTest {
   void SetUp() override {
     FormsTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    search_state.flags = 0;
+    search_state().flags = 0;
   }
   void TearDown() override {
     cmd_history_attach(nullptr);
@@ -70,7 +70,7 @@ TEST_F(CtlBuiltins, SearchCase) {
       {"bad letter keeps the setting", "search_case", {"X"}, ERR_EXPECTING_IGNORE_OR_EXACT, "E"},
   });
   call("search_case", {"I"});
-  EXPECT_TRUE(search_state.flags & kSearchFlagIgnoreCase);
+  EXPECT_TRUE(search_state().flags & kSearchFlagIgnoreCase);
 }
 
 TEST_F(CtlBuiltins, CursorShape) {

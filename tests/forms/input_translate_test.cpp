@@ -3,6 +3,7 @@
 // message's own state and time, scroll bars and timers, and the macro
 // runtime's wait and test for the next event.
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <random>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tests/forms/forms_state_scope.h"
 #include "tests/macro/key_fixture.h"
 #include "tests/support/headless/refresh_fakes.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/break_key.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
@@ -68,7 +70,7 @@ class InputTranslate : public KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     waits = 0;
     clock_ms = 1000;
     xf_set_clock(XfClock{fake_clock, nullptr});
@@ -96,7 +98,7 @@ class InputTranslate : public KeyTest {
   }
   void TearDown() override {
     evt_clear_break();
-    xf_reset();
+    sys_.reset();  // the case's windows go here
     objects_shutdown();
     KeyTest::TearDown();
   }
@@ -146,6 +148,7 @@ class InputTranslate : public KeyTest {
   formstest::FreshFormsState forms_;
   XfWindow* a = nullptr;
   XfWindow* b = nullptr;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 // The keys the window layer codes, as the dispatcher receives them: named

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "text/ui_port.h"
 #include "winsys/gfx.h"
 #include "winsys/keyboard.h"
@@ -45,7 +46,7 @@ bool end_box(xtest::XvfbServer& server, Window w) {
 }
 
 TEST(TextQuestions, WithoutADisplayTheyCancel) {
-  xf_reset();
+  winsystest::FreshXfSystem sys;
   EXPECT_FALSE(ui_ask_spill_retry());
   EXPECT_FALSE(ui_ask_save_changed_file("/tmp/x.c"));
   EXPECT_FALSE(ui_ask_save_touched_file("/tmp/x.c"));
@@ -57,7 +58,7 @@ TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
   ASSERT_TRUE(server) << why;
   Display* d = XOpenDisplay(server->display_name().c_str());
   ASSERT_TRUE(d);
-  xf_reset();
+  auto sys = std::make_unique<winsystest::FreshXfSystem>();
   XErrorHandler old = XSetErrorHandler(xfXErrorHandler);
   xf_attach_display(d);
   xfInitDefaultFonts();
@@ -113,7 +114,7 @@ TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
   EXPECT_FALSE(answer("Zorvex", "n", touched));
   xf_gfx_shutdown();
   XSync(d, False);
-  xf_reset();
+  sys.reset();  // before the display goes
   XSetErrorHandler(old);
   XCloseDisplay(d);
 }

@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "macro/varheap.h"
 #include "tests/macro/vm_fixture.h"
 #include "tests/text/buffer_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/search.h"
 #include "text/selection.h"
 
@@ -34,11 +36,9 @@ class SearchBi : public vmtest::VmTest {
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
     redraw_bits = 0;
     edit_settings = EditSettings{};
-    search_reset();
     sel_install();
   }
   void TearDown() override {
-    search_reset();
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);
     sel_uninstall();
     EXPECT_EQ("", buf_check());
@@ -118,6 +118,15 @@ class SearchBi : public vmtest::VmTest {
     return o;
   }
 
+  // A search state as the program starts with (the selection's hooks kept).
+  void fresh_search() {
+    const SearchHooks hooks = search_hooks();
+    text_.reset();
+    text_.emplace();
+    search_hooks() = hooks;
+  }
+
+  std::optional<texttest::FreshTextState> text_{std::in_place};
   int32_t kb_ = -1;
   storetest::TempDir dir_;
   BufferRec* buf_ = nullptr;
@@ -207,7 +216,7 @@ TEST_F(SearchBi, ReplacesAllWithGroupReferencesAndEmptyMatches) {
     ASSERT_EQ(o.vars.size(), 1u);
     EXPECT_EQ(o.vars[0], c.count);
     EXPECT_EQ(all(), c.want);
-    search_reset();
+    fresh_search();
     buf_shutdown();
   }
 }

@@ -23,6 +23,7 @@
 #include "tests/macro/vm_fixture.h"
 #include "tests/support/headless/text_window_fakes.h"
 #include "tests/text/store_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/engine.h"
@@ -54,11 +55,9 @@ class TextBiTest : public vmtest::VmTest {
     text_engine_init();
     redraw_bits = 0;
     edit_settings = EditSettings{};
-    search_reset();
     textwintest::start();
   }
   void TearDown() override {
-    search_reset();
     sel_shutdown();
     line_flush_current();
     current_line = CurrentLine{};
@@ -166,6 +165,7 @@ class TextBiTest : public vmtest::VmTest {
   }
   std::string file(const std::string& name) { return dir_.file(name); }
 
+  texttest::FreshTextState text_;
   int32_t kb_ = -1;
   storetest::TempDir dir_;
   int modules_ = 0;

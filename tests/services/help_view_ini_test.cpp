@@ -9,6 +9,7 @@
 #include "services/opcode_bind.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "tests/services/help_view_fixture.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/special_files.h"
 #include "text/cursor.h"
 
@@ -222,7 +223,6 @@ class HelpBuiltins : public textbi::TextBiTest {
   void SetUp() override {
     TextBiTest::SetUp();
     ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
-    help_views_reset();
     spelltest::write_file(files_ / "tall.xpm", helptest::kTallXpm);
     std::vector<uint8_t> out;
     std::vector<HelpcDiag> diags;
@@ -231,7 +231,6 @@ class HelpBuiltins : public textbi::TextBiTest {
     spelltest::write_file(hlp_, std::string(out.begin(), out.end()));
   }
   void TearDown() override {
-    help_views_reset();
     objects_shutdown();
     TextBiTest::TearDown();
   }
@@ -246,6 +245,7 @@ class HelpBuiltins : public textbi::TextBiTest {
   }
   std::string load_code() { return "  push_const \"" + hlp_ + "\"\n  helpview_load\n  assign $out\n"; }
 
+  servicestest::FreshServicesState services_;  // no viewers from earlier cases
   zvxtest::TempDir files_{"zvx-helpbi"};
   std::string hlp_;
 };

@@ -4,6 +4,7 @@
 // and a drag selects text (inverted on the screen) that "copy" puts on the
 // clipboard. Also a check of the shipped help file itself, headless.
 #include <gtest/gtest.h>
+#include <memory>
 
 // The macro runtime and text engine first: the window system's headers bring in Xlib.
 #include "tests/macro/text_bi_fixture.h"
@@ -48,7 +49,9 @@
 
 #include "macro/interpreter.h"
 #include "tests/forms/forms_state_scope.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 
 namespace {
 
@@ -104,7 +107,7 @@ struct XSession {
     ASSERT_TRUE(server) << why;
     d = XOpenDisplay(server->display_name().c_str());
     ASSERT_TRUE(d);
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old = XSetErrorHandler(xfXErrorHandler);
     xfInitEventTranslators();
     xf_attach_display(d);
@@ -116,7 +119,7 @@ struct XSession {
     if (started) {
       xfShutdownX();
       XSync(d, False);
-      xf_reset();
+      sys_.reset();  // before the display goes
       XSetErrorHandler(old);
       started = false;
     }
@@ -124,6 +127,7 @@ struct XSession {
     d = nullptr;
     server.reset();
   }
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 // The X pixel of a 0x00BBGGRR colour on the 24-bit true-colour visual.
@@ -290,7 +294,6 @@ class HelpControlX : public textbi::TextBiTest {
   void SetUp() override {
     TextBiTest::SetUp();
     ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
-    help_views_reset();
     x_.start();
     if (HasFatalFailure()) return;
     ctl_register_classes();
@@ -312,11 +315,11 @@ class HelpControlX : public textbi::TextBiTest {
   }
   void TearDown() override {
     native_set_table(kNativeHeadlessTable);
-    help_views_reset();
     x_.stop();
     TextBiTest::TearDown();
   }
   formstest::FreshFormsState forms_;  // no focus events from earlier cases
+  servicestest::FreshServicesState services_;
   XSession x_;
 };
 

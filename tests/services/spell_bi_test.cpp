@@ -2,6 +2,7 @@
 // buffer and a string, suggesting into the buffer, options, the history and
 // the user dictionaries, and their error codes.
 #include <cstdlib>
+#include <optional>
 
 #include "base/le.h"
 #include "macro/interpreter.h"
@@ -11,6 +12,7 @@
 #include "macro/state_settings.h"
 #include "services/spell_bi.h"
 #include "tests/macro/text_bi_fixture.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/services/spell_fixture.h"
 
 namespace {
@@ -30,16 +32,26 @@ class SpellBiTest : public textbi::TextBiTest {
     spelltest::build_dictionaries(dicts_.path(), spelltest::kWords);
     ::setenv("ZORVEXPATH", dicts_.path().c_str(), 1);
     ::setenv("ZORVEXCONFIG", dicts_.path().c_str(), 1);  // the user's own word lists
-    spell_bi_reset();
   }
   void TearDown() override {
-    spell_bi_reset();
     startup_paths().install.clear();
     ::unsetenv("ZORVEXPATH");
     ::unsetenv("ZORVEXCONFIG");
     TextBiTest::TearDown();
   }
+  // A checker not opened yet, and the start-up dictionary names in the
+  // variables that exist.
+  void fresh_checker() {
+    services_.reset();
+    services_.emplace();
+    for (int i = 0; i < 4; ++i) {
+      if (name_find(kSpellDictVariables[i], NF_GLOBAL) != 0) {
+        ASSERT_EQ(0, spell_set_dict_name("CM12"[i], kSpellDictDefaults[i]));
+      }
+    }
+  }
   zvxtest::TempDir dicts_{"zvx-spellbi"};
+  std::optional<servicestest::FreshServicesState> services_{std::in_place};
 };
 
 TEST_F(SpellBiTest, CheckTheBufferThenSuggestIntoIt) {
@@ -155,14 +167,14 @@ TEST_F(SpellBiTest, MissingDictionariesSetRcAndLeaveTheVariables) {
   EXPECT_EQ("keep", o.out);
   EXPECT_EQ("nowhere.dct", std::string(msg_dict_file));
   // The common list missing: the same code, naming it beside the main dictionary.
-  spell_bi_reset();
+  fresh_checker();
   const textbi::Outcome c =
       run("  push_const \"C\"\n  push_const \"none.lst\"\n  spell_option 2\n  pop\n"
           "  push_const \"x\"\n  spell_add_word 1");
   EXPECT_EQ("-3501", c.rc);
   EXPECT_EQ(dicts_ / "none.lst", std::string(msg_dict_file));
   // Reopening with a good name through the option once open.
-  spell_bi_reset();
+  fresh_checker();
   const textbi::Outcome g =
       run("  push_const \"wrold\"\n  spell_check 1, $out, $out2, $out3\n"
           "  push_const \"C\"\n  push_const \"none.lst\"\n  spell_option 2\n  assign $out4");
@@ -190,7 +202,7 @@ TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
   EXPECT_NE(0u, le::get_u32(settings_live().data() + SET_SPELL_VARS + 8));
 
   // Unset, the start-up defaults hold.
-  spell_bi_reset();
+  fresh_checker();
   const textbi::Outcome d = run("  push_const \"C\"\n  spell_option 1\n  assign $out");
   EXPECT_EQ("scommon.lst", d.out);
 }
@@ -250,12 +262,12 @@ TEST_F(SpellBiTest, ShippedDictionariesBesideTheProgramUserWordsInTheConfigurati
   EXPECT_EQ("zorvex\n", read_file(config + "/userdct1.lst"));
   EXPECT_EQ("<missing>", read_file(install / "userdct1.lst"));
   // Found again in the configuration directory on the next open.
-  spell_bi_reset();
+  fresh_checker();
   startup_paths().install = install.path() + "/";
   const textbi::Outcome again = run("  push_const \"zorvex\"\n  spell_check 1, $out, $out2, $out3");
   EXPECT_EQ("-3545", again.rc);
   // Nowhere at all: the main dictionary is reported missing.
-  spell_bi_reset();
+  fresh_checker();
   startup_paths().install = home.path() + "/";
   EXPECT_EQ("-3501", run("  push_const \"cat\"\n  spell_check 1, $out, $out2, $out3").rc);
 }

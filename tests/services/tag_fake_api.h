@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "services/services_state.h"
 #include "services/tag_parse.h"
 
 namespace tagfake {
@@ -87,10 +88,10 @@ inline TagEditorApi api() {
   return a;
 }
 
-// A fresh editor and parser.
+// A fresh editor, and a fresh parser in the installed services record.
 inline void reset() {
   ed() = Editor{};
-  tag_parser_reset();
+  services_state().tags = tag_parser_new();
   tag_api_bind(api());
 }
 

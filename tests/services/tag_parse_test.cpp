@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/file_text.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/services/tag_fake_api.h"
 
 namespace {
@@ -26,7 +27,7 @@ using V = std::vector<std::string>;
 class TagParseTest : public ::testing::Test {
  protected:
   void SetUp() override { tagfake::reset(); }
-  void TearDown() override { tagfake::reset(); }
+  servicestest::FreshServicesState services_;
 };
 
 struct Snippet {

@@ -67,6 +67,7 @@ class BufferTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) s += std::string(prefix) + std::to_string(i) + "\n";
     return s;
   }
+  basetest::FreshFileIo io_;  // the operations a case replaces, its own
   int32_t kb_ = -1;
   storetest::TempDir dir_;
 };

@@ -372,7 +372,7 @@ TEST_F(BufferTest, LoadFailureFreesTheBufferAndClosesTheFile) {
   ASSERT_GE(a.fd, 0);
   BufferRec* b = reinterpret_cast<BufferRec*>(1);
   EXPECT_EQ(ERR_READING_FILE, buf_create_from_file(&b, a));
-  file_io_reset();
+  file_io() = FileIo{};  // the system's operations again
   EXPECT_EQ(nullptr, b);
   EXPECT_EQ(0, buf_live_count());
   EXPECT_EQ(-1, ::fcntl(a.fd, F_GETFD));  // closed

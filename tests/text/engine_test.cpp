@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buffer_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/search.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
@@ -30,7 +31,6 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    search_reset();
     disconnect();
     text_engine_init();
     if (GetParam() != StartUp::kOnce) {
@@ -39,7 +39,6 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
     }
   }
   void TearDown() override {
-    search_reset();
     if (SelectionMarks* s = sel_active_peek()) sel_free(s);
     disconnect();
     BufferTest::TearDown();
@@ -49,6 +48,7 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
     ASSERT_EQ(0, pos_goto_line(line, view_, view_->buffer));
     view_->column = 0;
   }
+  texttest::FreshTextState text_;
   PosRecord* view_ = nullptr;
 };
 

@@ -115,7 +115,7 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
     return r;
   };
   ASSERT_EQ(0, buf_save_buffer(b, ""));
-  file_io_reset();
+  file_io() = FileIo{};  // the system's operations again
   // The text after the edit was never read: it went by copy.
   EXPECT_GT(copied, static_cast<int64_t>(want.size() / 4)) << "copied " << copied;
   const std::string got = read_file(dir_ / "lazy");

@@ -30,11 +30,9 @@ class SaveTest : public ::testing::Test {
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path(), 20));
     save_settings = SaveSettings{};
-    file_io_reset();
     setenv("ZORVEXBACKUP", (dir_ / "bk").c_str(), 1);
   }
   void TearDown() override {
-    file_io_reset();
     uitest::install();
     save_settings = SaveSettings{};
     buf_shutdown();
@@ -66,6 +64,7 @@ class SaveTest : public ::testing::Test {
     return s;
   }
   int32_t kb_ = -1;
+  basetest::FreshFileIo io_;  // the operations a case replaces, its own
   fstest::TempDir dir_;
 };
 

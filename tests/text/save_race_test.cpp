@@ -256,7 +256,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
           save_settings.sync = call == Call::Sync;  // see race_fsync
           g_race_answer = false;
           const ErrorCode rc = buf_save_buffer(b, m.opt);
-          file_io_reset();
+          file_io() = FileIo{};  // the system's operations again
           const std::string now = read_file(path);
           if (!race.fired) {
             ASSERT_EQ(0, rc);
@@ -359,7 +359,7 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             uitest::ui.touched_asked = 0;
             const ErrorCode rc = buf_save_buffer(b, m.opt);
             save_settings.in_place = false;
-            file_io_reset();
+            file_io() = FileIo{};  // the system's operations again
             const std::string now = read_file(path);
             if (!race.fired) {
               ASSERT_EQ(0, rc);
@@ -455,7 +455,7 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
                 yes ? +[](const char*) { return ++asked, true; } : +[](const char*) { return ++asked, false; };
             const ErrorCode rc = buf_save_buffer(b, m.opt);
             save_settings.in_place = false;
-            file_io_reset();
+            file_io() = FileIo{};  // the system's operations again
             const std::string now = read_file(path);
             std::string merged = race.theirs;  // their file with the buffer's edit
             if (race.fired) merged.replace(0, merged.find(eol), "an edited first line");

@@ -447,7 +447,7 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
         return r;
       };
       ASSERT_EQ(0, buf_save_buffer(b, ""));
-      file_io_reset();
+      file_io() = FileIo{};  // the system's operations again
       EXPECT_TRUE(want == read_file(dir_ / "f")) << "the file holds other bytes";
       EXPECT_EQ(c.copies, copied > 0);
       // Counted clean text is not read again: the save reads little besides
@@ -562,7 +562,7 @@ TEST_F(SaveTest, WritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
         };
       return -buf_save_buffer(b, c.opt);
     });
-    file_io_reset();
+    file_io() = FileIo{};  // the system's operations again
     ASSERT_EQ(0, ::stat(f.c_str(), &st));
     EXPECT_EQ(ino, st.st_ino);
     if (c.fail) {
@@ -652,16 +652,17 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         uitest::reset_errors();
         file_fault_arm(op, n);
         ErrorCode rc = buf_save_buffer(b, later ? "+DB" : m.opt);
-        file_io_reset();
+        const bool fired = file_fault_fired();
+        file_io() = FileIo{};  // the system's operations again, nothing armed
         save_settings.in_place = false;
-        if (file_fault_fired() && rc == 0) {
+        if (fired && rc == 0) {
           // Only the backup's last step, after the new text is in place:
           // the save stands and the user is told the old text was not kept.
           EXPECT_EQ(op, Op::Rename);
           EXPECT_EQ(ERR_COPY_MOVE, uitest::ui.last_error);
           EXPECT_NE(before, read_file(target));
           EXPECT_EQ(0, b->modified);
-        } else if (file_fault_fired()) {
+        } else if (fired) {
           EXPECT_LT(rc, 0);
           EXPECT_TRUE(before == read_file(target)) << "target changed";
           EXPECT_EQ(1, b->modified);
@@ -725,7 +726,7 @@ TEST_F(SaveTest, FailedInPlaceSaveOfAnotherUsersFileCanBeRetried) {
     };
     if (buf_save_buffer(b, "+O") != ERR_INSUFFICIENT_DISK_SPACE) return 1;
     if (read_file(dir_ / "theirs") != original) return 2;
-    file_io_reset();
+    file_io() = FileIo{};  // the system's operations again
     return buf_save_buffer(b, "+O") == 0 ? 0 : 3;
   });
   EXPECT_EQ(0, rc) << "1: the write did not fail, 2: the file was not put back, 3: the retry failed";
@@ -794,7 +795,7 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
       return ::pwrite(fd, p, len, off);
     };
     ErrorCode rc = buf_save_buffer(b, "+O");
-    file_io_reset();
+    file_io() = FileIo{};  // the system's operations again
     save_settings.in_place = false;
     if (fired) {
       EXPECT_LT(rc, 0);
@@ -869,7 +870,7 @@ TEST_F(SaveTest, CopyOrMoveNeverDeletesTheDestinationFirst) {
   write_file(dir_ / "dest", "keep\n");
   file_io().write = [](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; };
   EXPECT_EQ(ERR_COPY_MOVE, buf_copy_or_move((dir_ / "dest").c_str(), (dir_ / "src").c_str(), true, false));
-  file_io_reset();
+  file_io() = FileIo{};  // the system's operations again
   EXPECT_EQ("keep\n", read_file(dir_ / "dest"));
   EXPECT_EQ(std::set<std::string>({"src", "dest"}), fstest::listing(dir_.path()));
   ASSERT_EQ(0, buf_copy_or_move((dir_ / "dest").c_str(), (dir_ / "src").c_str(), true, false));
@@ -918,19 +919,19 @@ TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
       uitest::reset_errors();
       file_fault_arm(c.op, n);
       ErrorCode rc = buf_save_buffer(b, "+DB");
-      file_io_reset();
-      file_fault_disarm();
+      const bool fired = file_fault_fired();
+      file_io() = FileIo{};  // the system's operations again, nothing armed
       save_settings.in_place = false;
       struct stat st;
       ASSERT_EQ(0, ::stat((d / "a.c").c_str(), &st));
       EXPECT_EQ(1u, st.st_nlink) << "the file has a second name";
       EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind or lost";
-      if (file_fault_fired() && rc < 0) {
+      if (fired && rc < 0) {
         ++failures;
         EXPECT_EQ("older\n", read_file(d / "a.BAK")) << "a failed save replaced the backup";
         EXPECT_TRUE(current == read_file(d / "a.c"));
         EXPECT_EQ(1, b->modified);
-      } else if (file_fault_fired()) {
+      } else if (fired) {
         ++late;  // the backup could not take its name after the save
         EXPECT_EQ("new\n", read_file(d / "a.c").substr(0, 4));
         EXPECT_EQ("older\n", read_file(d / "a.BAK"));

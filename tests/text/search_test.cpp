@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include "text/engine.h"
 
 #include "text/selection.h"
 
 #include "buffer_fixture.h"
+#include "tests/text/text_state_scope.h"
 
 using namespace buftest;
 
@@ -20,14 +22,12 @@ namespace {
 
 class SearchTest : public BufferTest {
  protected:
-  void SetUp() override {
-    BufferTest::SetUp();
-    search_reset();
+  // A search state as the program starts with, for the next row of a table.
+  void fresh_search() {
+    text_.reset();
+    text_.emplace();
   }
-  void TearDown() override {
-    search_reset();
-    BufferTest::TearDown();
-  }
+  std::optional<texttest::FreshTextState> text_{std::in_place};
   // A window showing a buffer made from text; the cursor on line 1.
   BufferRec* open(const std::string& text) {
     BufferRec* b = make("f.txt", text);
@@ -61,8 +61,8 @@ TEST_F(SearchTest, FindMovesTheCursorAndRepeatFindsTheNext) {
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(cursor_line(), "beta x");
   EXPECT_EQ(view_->column, 5);
-  EXPECT_EQ(search_state.match_column, 6);
-  EXPECT_EQ(search_state.match_length, 1);
+  EXPECT_EQ(search_state().match_column, 6);
+  EXPECT_EQ(search_state().match_length, 1);
   // A match at the cursor column stops there; repeat starts one byte on.
   EXPECT_EQ(find("x").rc, 0);
   EXPECT_EQ(cursor_line(), "beta x");
@@ -73,7 +73,7 @@ TEST_F(SearchTest, FindMovesTheCursorAndRepeatFindsTheNext) {
   EXPECT_TRUE(miss.raise);
   // The previous match stays.
   EXPECT_EQ(cursor_line(), "gamma x");
-  EXPECT_EQ(search_state.match_column, 7);
+  EXPECT_EQ(search_state().match_column, 7);
   // Backward from there.
   EXPECT_EQ(search_repeat("-", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "beta x");
@@ -83,9 +83,9 @@ TEST_F(SearchTest, CursorAfterTheMatchAndRepeatFromTheCursor) {
   open("abcabc\n");
   EXPECT_EQ(find("bc", ">").rc, 0);
   EXPECT_EQ(view_->column, 3);
-  EXPECT_EQ(search_state.cursor_offset, 2);
+  EXPECT_EQ(search_state().cursor_offset, 2);
   EXPECT_EQ(search_repeat("", -1).rc, 0);
-  EXPECT_EQ(search_state.match_column, 5);
+  EXPECT_EQ(search_state().match_column, 5);
   EXPECT_EQ(view_->column, 6);
 }
 
@@ -101,21 +101,21 @@ TEST_F(SearchTest, EmptyPatternDoesNothing) {
 TEST_F(SearchTest, WholeWords) {
   open("axb x\n");
   EXPECT_EQ(find("x", "W").rc, 0);
-  EXPECT_EQ(search_state.match_column, 5);
+  EXPECT_EQ(search_state().match_column, 5);
   open("x_y xy x\n");
   EXPECT_EQ(find("x", "W").rc, 0);
-  EXPECT_EQ(search_state.match_column, 8);
+  EXPECT_EQ(search_state().match_column, 8);
   // Other word characters: '_' no longer joins words.
   view_->column = 0;
   EXPECT_EQ(find("x", "W=[a-z]").rc, 0);
-  EXPECT_EQ(search_state.match_column, 1);
+  EXPECT_EQ(search_state().match_column, 1);
 }
 
 TEST_F(SearchTest, IgnoreCaseKeepsTheSavedPattern) {
   open("xx abc\nABC\nabc\n");
   view_->column = 3;
   EXPECT_EQ(find("abc", "I").rc, 0);
-  EXPECT_EQ(search_pattern.view(), "abc");
+  EXPECT_EQ(search_state().pattern.view(), "abc");
   EXPECT_EQ(search_repeat("", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "ABC");
   // Exact case again: the lower-case text is found, not the upper.
@@ -127,8 +127,8 @@ TEST_F(SearchTest, IgnoreCaseKeepsTheSavedPattern) {
   // The same for regular expressions: \c and \g survive.
   open("ab\nAXB\n");
   EXPECT_EQ(find("{a}\\c?b", "RI").rc, 0);
-  EXPECT_EQ(search_pattern.view(), "{a}\\c?b");
-  EXPECT_EQ(search_state.cursor_offset, 1);
+  EXPECT_EQ(search_state().pattern.view(), "{a}\\c?b");
+  EXPECT_EQ(search_state().cursor_offset, 1);
 }
 
 TEST_F(SearchTest, RegularExpressionsAndMatchInfo) {
@@ -316,7 +316,7 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
     // Forward from the top, then backward from the end of the last line.
     for (const bool back : {false, true}) {
       SCOPED_TRACE(back ? "backward" : "forward");
-      search_reset();
+      fresh_search();
       BufferRec* b = open(text);
       if (back) {
         ASSERT_EQ(0, pos_last_line(view_, b));
@@ -332,7 +332,7 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
       }
       for (; r.rc == 0 && got.size() <= want.size(); r = search_repeat("", -1)) {
         ASSERT_EQ(0, pos_line_number(view_, b, 1));
-        got.push_back({view_->line, search_state.match_column});
+        got.push_back({view_->line, search_state().match_column});
       }
       EXPECT_EQ(ERR_STRING_NOT_FOUND, r.rc);
       // Every stop reads the pages around it; the text between stops is
@@ -402,7 +402,7 @@ TEST_F(SearchTest, SteppingThroughEveryMatchOfALazyFileMissesNone) {
       at = nl + 1;
     }
     ASSERT_GT(want.size(), 20u);
-    search_reset();
+    fresh_search();
     BufferRec* b = open(text);
     std::vector<int32_t> got;
     for (SearchOutcome r = find(k.pattern, k.options); r.rc == 0; r = search_repeat("", 1)) {
@@ -466,7 +466,7 @@ TEST_F(SearchTest, ReplaceLastMatchAndSearchOn) {
   EXPECT_EQ(find("a").rc, 0);
   EXPECT_EQ(search_replace_last("bb", true).rc, 0);
   EXPECT_EQ(all(b), "bb-a-a\n");
-  EXPECT_EQ(search_state.match_column, 4);
+  EXPECT_EQ(search_state().match_column, 4);
   EXPECT_EQ(search_replace_last("c", false).rc, 0);
   EXPECT_EQ(all(b), "bb-c-a\n");
 }
@@ -479,18 +479,18 @@ TEST_F(SearchTest, SaveAndRestore) {
   EXPECT_EQ(s.pattern.view(), "b");
   EXPECT_EQ(s.flags.view(), std::to_string(kSearchFlagRcOnly | kSearchFlagWholeWord | kSearchFlagSavedBackward));
   EXPECT_EQ(s.word_chars.view(), "[a]");
-  search_reset();
+  fresh_search();
   std::string_view match = " 1 6 0";
   EXPECT_EQ(search_restore("c", "9x", "[z]", &match), ERR_INVALID_NUMBER_ARGUMENT);
-  EXPECT_EQ(search_pattern.view(), "");
+  EXPECT_EQ(search_state().pattern.view(), "");
   EXPECT_EQ(search_restore("c", "0", "[z]", &match), 0);
-  EXPECT_EQ(search_state.match_length, 1);
-  EXPECT_EQ(search_state.match_column, 6);
+  EXPECT_EQ(search_state().match_length, 1);
+  EXPECT_EQ(search_state().match_column, 6);
   EXPECT_EQ(search_restore("c", "8", "[A-Za-z]", nullptr), 0);
-  EXPECT_EQ(search_state.direction, -1);
+  EXPECT_EQ(search_state().direction, -1);
   view_->column = 7;
   EXPECT_EQ(search_repeat("", 8).rc, 0);
-  EXPECT_EQ(search_state.match_column, 7);
+  EXPECT_EQ(search_state().match_column, 7);
 }
 
 // A selection as the selections layer will report it.
@@ -514,12 +514,12 @@ TEST_F(SearchTest, InsideACharacterSelection) {
   // skipped, x2 is the first match inside.
   EXPECT_EQ(find("x", "M").rc, 0);
   EXPECT_EQ(cursor_line(), "x1 x2");
-  EXPECT_EQ(search_state.match_column, 4);
+  EXPECT_EQ(search_state().match_column, 4);
   EXPECT_EQ(search_repeat("", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "x3");
   EXPECT_EQ(search_repeat("", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "x4 x5");
-  EXPECT_EQ(search_state.match_column, 1);
+  EXPECT_EQ(search_state().match_column, 1);
   // "x5" runs past the end column: the search ends there.
   EXPECT_EQ(search_repeat("", -1).rc, ERR_STRING_NOT_FOUND);
   // Block selection: only matches within columns 4..5 (1-based).
@@ -527,17 +527,17 @@ TEST_F(SearchTest, InsideACharacterSelection) {
   ASSERT_EQ(pos_first_line(view_, b), 0);
   view_->column = 0;
   EXPECT_EQ(find("x", "M").rc, 0);
-  EXPECT_EQ(search_state.match_column, 4);
+  EXPECT_EQ(search_state().match_column, 4);
   EXPECT_EQ(search_repeat("", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "x4 x5");
-  EXPECT_EQ(search_state.match_column, 4);
+  EXPECT_EQ(search_state().match_column, 4);
   search_hooks().selection = nullptr;
   // Without a selection M is dropped.
   ASSERT_EQ(pos_first_line(view_, b), 0);
   view_->column = 0;
   EXPECT_EQ(find("x", "M").rc, 0);
-  EXPECT_EQ(search_state.match_column, 1);
-  EXPECT_EQ(search_state.flags & kSearchFlagInSelection, 0u);
+  EXPECT_EQ(search_state().match_column, 1);
+  EXPECT_EQ(search_state().flags & kSearchFlagInSelection, 0u);
 }
 
 TEST_F(SearchTest, WithoutAViewNothingIsSearched) {

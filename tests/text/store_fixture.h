@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "tests/base/file_io_scope.h"
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/temp_dir.h"
 #include "text/cursor.h"
@@ -47,13 +48,12 @@ class StoreTest : public ::testing::Test {
     for (auto& b : bufs_) store_close_buffer(b.get());
     bufs_.clear();
     store_shutdown();
-    file_io_reset();
   }
   void init(int32_t kb, int32_t max_mb = 20) {
     for (auto& b : bufs_) store_close_buffer(b.get());
     bufs_.clear();
     uitest::install();
-    file_io_reset();
+    file_io() = FileIo{};  // the system's operations for the new store
     ASSERT_EQ(0, store_init(kb, dir_.path, max_mb));
   }
   BufferRec* new_buffer() {
@@ -86,6 +86,7 @@ class StoreTest : public ::testing::Test {
     EXPECT_EQ(0, store_load_file(&pos, b, StoreLoadOptions{false, false, 0, true}));
     return b;
   }
+  basetest::FreshFileIo io_;  // the operations a case replaces, its own
   TempDir dir_;
   std::vector<std::unique_ptr<BufferRec>> bufs_;
   int files_ = 0;

@@ -265,7 +265,7 @@ TEST_F(StoreTest, SpillWriteErrorsKeepThePage) {
   }
   EXPECT_EQ(ERR_SPILL_IO, rc);
   EXPECT_EQ("", store_check(b));
-  file_io_reset();
+  file_io() = FileIo{};  // the system's operations again
   EXPECT_EQ(static_cast<size_t>(inserted + 1), lines_forward(b).size());
 }
 
@@ -284,7 +284,7 @@ TEST_F(StoreTest, AFailedWriteAtTheSpillFilesEndLeavesTheFileAsItWas) {
   int32_t rc = 0;
   for (int i = 0; rc == 0 && i < 1000; ++i) rc = line_insert_text(t.data(), 100, &p, b);
   ASSERT_EQ(ERR_SPILL_IO, rc);
-  file_io_reset();
+  file_io() = FileIo{};  // the system's operations again
   struct stat st {};
   ASSERT_EQ(0, ::stat(store_spill_path().c_str(), &st));
   EXPECT_EQ(store_spill_end(), static_cast<int64_t>(st.st_size));

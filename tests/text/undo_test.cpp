@@ -304,7 +304,7 @@ TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
   uitest::ui.spill_answer = [] { return false; };
   file_io().pread = [](int, void*, size_t, int64_t) -> long { return -1; };
   EXPECT_EQ(ERR_SPILL_IO, undo_step('U', nullptr, b));
-  file_io_reset();
+  file_io() = FileIo{};  // the system's operations again
   EXPECT_TRUE(storetest::same_lines(edited, lines_forward(b)));
   EXPECT_GT(undo_step('U', nullptr, b), 0);
   EXPECT_EQ("line 1", lines_forward(b)[1]);
@@ -338,7 +338,7 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
       before.erase(before.begin() + 10);
     }
   }
-  file_io_reset();
+  file_io() = FileIo{};  // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);
   EXPECT_EQ(blocks, undo_block_count(b));
   undo_checkpoint(nullptr, b);
@@ -369,7 +369,7 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
       if (rc == 0) want[static_cast<size_t>(i - 1)] = grown;
     }
   }
-  file_io_reset();
+  file_io() = FileIo{};         // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);  // no page could be evicted for the split
   EXPECT_TRUE(storetest::same_lines(want, lines_forward(b)));
   undo_checkpoint(nullptr, b);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/font_names.h"
 #include "winsys/fonts.h"
 #include "winsys/xfont.h"
@@ -14,8 +15,7 @@ namespace {
 
 class FontNames : public ::testing::Test {
  protected:
-  void SetUp() override { xf_reset(); }
-  void TearDown() override { xf_reset(); }
+  winsystest::FreshXfSystem sys_;
 };
 
 TEST_F(FontNames, XlfdNamesParseIntoTheirFields) {

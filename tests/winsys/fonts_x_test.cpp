@@ -213,6 +213,10 @@ TEST_F(Fonts, TheDialogListGivesDesktopFacesFirstAndEachFaceOnce) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each face once";
   EXPECT_NE(std::find(sorted.begin(), sorted.end(), " adobe-courier"), sorted.end());
+  const std::vector<std::string> first = got;
+  got.clear();
+  font_enum_for_dialog(1 | 4, nullptr, collect, &got);
+  EXPECT_EQ(got, first) << "a second listing gives every face again";
 
   got.clear();
   font_enum_for_dialog(0, "courier", collect, &got);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/gfx.h"
 #include "winsys/pixels.h"
 #include "winsys/winquery.h"
@@ -32,7 +33,7 @@ class XDraw : public ::testing::Test {
     server = xtest::XvfbServer::start(options(), &why);
     ASSERT_TRUE(server) << why;
     d = server->display();
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
     xf_attach_display(d);
     xfInitDefaultFonts();
@@ -43,7 +44,7 @@ class XDraw : public ::testing::Test {
     xf_gfx_shutdown();
     xfFreeAllPixmaps();
     xfFreeAllCursors();
-    xf_reset();
+    sys_.reset();  // before the display goes
     XSetErrorHandler(old_handler);
     server.reset();
   }
@@ -73,6 +74,7 @@ class XDraw : public ::testing::Test {
   Display* d = nullptr;
   Window win = 0;
   XErrorHandler old_handler = nullptr;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 }  // namespace gfxtest

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/gfx.h"
 #include "winsys/keyboard.h"
 #include "winsys/message_numbers.h"
@@ -43,7 +44,7 @@ class XMsgBox : public ::testing::Test {
     // xdotool and reads pixels through the test's.
     d = XOpenDisplay(server->display_name().c_str());
     ASSERT_TRUE(d);
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
     xf_attach_display(d);
     xfInitDefaultFonts();
@@ -56,7 +57,7 @@ class XMsgBox : public ::testing::Test {
     xfFreeAllPixmaps();
     xfFreeAllCursors();
     XSync(d, False);
-    xf_reset();
+    sys_.reset();  // before the display goes
     XSetErrorHandler(old_handler);
     XCloseDisplay(d);
     server.reset();
@@ -138,6 +139,7 @@ class XMsgBox : public ::testing::Test {
   Display* d = nullptr;
   XErrorHandler old_handler = nullptr;
   int boxes = 0;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 TEST_F(XMsgBox, KeysGiveTheIdsOfTheSet) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/resources.h"
 #include "winsys/xinit.h"
 
@@ -137,13 +138,13 @@ TEST(ServerTables, VendorsPlatformsAndPositioningModes) {
       {"The X.Org Foundation", 0, 0, 0},
   };
   for (const Case& c : cases) {
-    xf_reset();
+    winsystest::FreshXfSystem sys;
     xfSetServerVendor(c.vendor);
     EXPECT_EQ(xf_server_family(), c.family) << c.vendor;
     EXPECT_EQ(xf_server_platform(), c.platform) << c.vendor;
     EXPECT_EQ(xfDetectPositioningMode(), c.mode) << c.vendor;
   }
-  xf_reset();
+  winsystest::FreshXfSystem sys;
   xfSetServerVendor("Sun");
   xfSetServerVendor("Hewlett");
   EXPECT_EQ(xf_server_family(), 2) << "only while the family is unknown";
@@ -153,7 +154,6 @@ TEST(ServerTables, VendorsPlatformsAndPositioningModes) {
   EXPECT_EQ(xf_server_platform(), 3);
   xfSetWindowPositioningMode(7);
   EXPECT_EQ(xf_positioning_mode(), 0);
-  xf_reset();
 }
 
 TEST(ServerTables, VisualClassAndTakeFocus) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/msgqueue.h"
 #include "winsys/selection.h"
 #include "winsys/window.h"
@@ -53,7 +54,7 @@ class Selections : public ::testing::Test {
     server = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server) << why;
     d = server->display();
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     xf_attach_display(d);
     old_handler = XSetErrorHandler(xfXErrorHandler);
     XfWindow* client = nullptr;
@@ -66,7 +67,7 @@ class Selections : public ::testing::Test {
   void TearDown() override {
     XSync(d, False);  // errors still on their way go to our handler
     XSetErrorHandler(old_handler);
-    xf_reset();
+    sys_.reset();  // before the display goes
     server.reset();
     unlink(in_file.c_str());
     unlink(out_file.c_str());
@@ -129,6 +130,7 @@ class Selections : public ::testing::Test {
   XErrorHandler old_handler = nullptr;
   XfWindow* frame = nullptr;
   std::string in_file, out_file;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 bool same(const std::vector<uint8_t>& got, const std::string& want) {

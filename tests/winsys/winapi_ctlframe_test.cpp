@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "tests/winsys/winsys_fixture.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/classes.h"
 #include "winsys/paint.h"
 #include "winsys/winapi.h"
@@ -37,7 +38,7 @@ TEST(CtlFrameRects, BordersAndBars) {
       {0x4 | 0x3000, {2, 2, 182, 82}, {182, 0, 200, 82}, {0, 82, 182, 100}},
       {0x4 | 0x2000, {2, 2, 182, 98}, {182, 0, 200, 100}, {0, 0, 0, 0}},
   };
-  xf_reset();
+  winsystest::FreshXfSystem sys;
   for (const auto& c : cases) {
     WinRect rect{0, 0, 200, 100}, client{}, v{}, h{};
     WinCtlFrameRects(&rect, c.style, &client, &v, &h);

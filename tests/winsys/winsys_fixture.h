@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/xfsys.h"
@@ -94,12 +95,10 @@ inline std::vector<uint32_t> numbers_for(XfWindow* w) {
 class WinsysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    xf_reset();
     seen().clear();
     xf_set_clock(XfClock{fake_now, &input});
     xf_set_event_source(XfEventSource{fake_pending, fake_next, fake_peek, fake_wait, fake_keysym, &input});
   }
-  void TearDown() override { xf_reset(); }
 
   // A bare window record with a recording procedure.
   XfWindow* window(XfWindow* parent = nullptr, uint32_t kind = XFTYPE_ANY);
@@ -142,6 +141,7 @@ class WinsysTest : public ::testing::Test {
   }
   void push(const XEvent& e) { input.queue.push_back(e); }
 
+  winsystest::FreshXfSystem sys_;
   FakeInput input;
 };
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/break_key.h"
 #include "winsys/focus.h"
 #include "winsys/keyboard.h"
@@ -42,7 +43,7 @@ class XLayer : public ::testing::Test {
     server = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server) << why;
     d = server->display();
-    xf_reset();
+    sys_ = std::make_unique<winsystest::FreshXfSystem>();
     xf_attach_display(d);
     xfInitKeyboard();
     old_handler = XSetErrorHandler(xfXErrorHandler);
@@ -50,7 +51,7 @@ class XLayer : public ::testing::Test {
   void TearDown() override {
     XSetErrorHandler(old_handler);
     evt_set_break_probe(nullptr);
-    xf_reset();
+    sys_.reset();  // before the display goes
     server.reset();
   }
   void key(KeySym sym, bool down) {
@@ -75,6 +76,7 @@ class XLayer : public ::testing::Test {
   std::unique_ptr<xtest::XvfbServer> server;
   Display* d = nullptr;
   XErrorHandler old_handler = nullptr;
+  std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 TEST_F(XLayer, TheBreakKeyIsReadFromTheKeyboard) {

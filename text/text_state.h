@@ -1,0 +1,25 @@
+// The text layer's own state, in one record: the search's options, its
+// pattern and its last match. The program makes one (app/main.cpp) and
+// installs it; a test makes a fresh one for each case instead of resetting
+// what an earlier case left.
+//
+// Invariants: the search's working position is linked into a buffer's ring
+// only while a search runs (search_finish unlinks it); the pattern is at
+// most kSearchPatternCap bytes and regex_ready is clear whenever the
+// pattern, its options or its direction changed since it was compiled
+// (search.h).
+#pragma once
+
+#include "text/search.h"
+
+struct TextState {
+  SearchState search;
+};
+
+// Transitional: the text state of the code that is not handed one yet.
+// It points at the record the program (or a test) installed last; it goes
+// once every function that needs the state takes it.
+extern TextState* text_installed;
+inline TextState& text_state() { return *text_installed; }
+// Makes st the record text_state answers.
+void text_install(TextState& st);
