@@ -4,8 +4,9 @@
 # (bench/gen_files.py) into a temporary directory, runs every Zorvex job and
 # its limit tool pinned to the same cores, interleaved and each from the
 # same file state (written back, the file cached), wall time on both sides,
-# and prints one table of medians and ratios; each row shows what both
-# sides counted or found. Memory is the Zorvex process's own peak (VmHWM).
+# and prints one table of medians (the loop rows: fastest runs) and ratios;
+# each row shows what both sides counted or found. Memory is the Zorvex
+# process's own peak (VmHWM).
 # The loop rows run /usr/bin/python3 and lua5.4.
 #
 #   bench/compare.sh [-c CORES] [-n RUNS] [-b BUILD_DIR] [-j JOBS]
@@ -339,6 +340,7 @@ if "loop" in jobs:
             raise RuntimeError("%s counted %s, not %d" % (cmd[0], out, count))
         return float(words[-1]) * 1e9 / count
 
+    loop_runs = max(runs, 5)
     have_lua = subprocess.run(["sh", "-c", "command -v lua5.4"], capture_output=True).returncode == 0
     for k in range(len(labels)):
         # The sides interleaved, run by run, in a turning order.
@@ -347,27 +349,35 @@ if "loop" in jobs:
         if have_lua:
             sides.append(lambda: per_iteration(["lua5.4", "-e"], lua_forms[k], n))
         got = [[] for _ in sides]
-        for i in range(runs):
+        for i in range(loop_runs):
             for j in range(len(sides)):
                 at = (i + j) % len(sides)
                 got[at].append(sides[at]())
-        zvx, py = statistics.median(got[0]), statistics.median(got[1])
-        limits = ["python3 %.1f ns" % py]
+        # Each side's fastest run, its median beside: a loop is pure CPU
+        # work, and on a virtual machine whose host now and then shares a
+        # core with another guest the same loop takes up to twice as long
+        # in some runs, on either side at random; the fastest run is the
+        # loop's own cost.
+        best = [min(g) for g in got]
+        med = [statistics.median(g) for g in got]
+        zvx, py = best[0], best[1]
+        limits = ["python3 %.1f ns (median %.1f)" % (py, med[1])]
         ratios = ["%.2fx python3" % (zvx / py)]
         if have_lua:
-            lua = statistics.median(got[2])
-            limits.append("lua5.4 %.1f ns" % lua)
+            lua = best[2]
+            limits.append("lua5.4 %.1f ns (median %.1f)" % (lua, med[2]))
             ratios.append("%.2fx lua5.4" % (zvx / lua))
         else:
             limits.append("lua5.4 not installed")
         rows.append(("byte-code loop %d: %s (10^6 iterations; %d for the others)" % (k, labels[k], n),
-                     "%.1f ns an iteration" % zvx, ", ".join(limits), ", ".join(ratios),
+                     "%.1f ns an iteration (median %.1f)" % (zvx, med[0]), ", ".join(limits), ", ".join(ratios),
                      "ahead of python3, within 2x of lua5.4"))
 
 py_version = subprocess.run(["/usr/bin/python3", "--version"], capture_output=True, text=True).stdout.strip()
 load = "load average %s at the start, %.2f %.2f %.2f at the end" % ((load_at_start,) + os.getloadavg())
-print("Medians of %d runs, every program pinned to cores %s, reference files of gen_files.py (1 GiB unless said); %s; %s."
-      % (runs, cores, py_version, load))
+loops_note = " (the loop rows: each side's fastest of %d, its median beside)" % max(runs, 5) if "loop" in jobs else ""
+print("Medians of %d runs%s, every program pinned to cores %s, reference files of gen_files.py (1 GiB unless said); %s; %s."
+      % (runs, loops_note, cores, py_version, load))
 print()
 print("| job | Zorvex | limit | ratio | goal |")
 print("|---|---|---|---|---|")
