@@ -4,9 +4,9 @@
 # (bench/gen_files.py) into a temporary directory, runs every Zorvex job and
 # its limit tool pinned to the same cores, interleaved and each from the
 # same file state (written back, the file cached), wall time on both sides,
-# and prints one table of medians (the loop rows: fastest runs) and ratios;
-# each row shows what both sides counted or found. Memory is the Zorvex
-# process's own peak (VmHWM).
+# and prints one table of medians (the regex and loop rows: fastest runs)
+# and ratios; each row shows what both sides counted or found. Memory is the
+# Zorvex process's own peak (VmHWM).
 # The loop rows run /usr/bin/python3 and lua5.4.
 #
 #   bench/compare.sh [-c CORES] [-n RUNS] [-b BUILD_DIR] [-j JOBS]
@@ -149,17 +149,19 @@ def median(f):
     return statistics.median(v[0] if isinstance(v, tuple) else v for v in vals), vals[-1]
 
 
-def pair(fa, fb):
-    """Both sides interleaved, each run starting from the same file state
-    (written back, the reference file in the page cache), the order
-    swapped every run: the medians of fa and fb (of the first item of a
-    tuple) and what each gave last."""
+def pair(fa, fb, n=None):
+    """Both sides interleaved, n runs each (default: runs), each run
+    starting from the same file state (written back, the reference file in
+    the page cache), the order swapped every run: the medians of fa and fb
+    (of the first item of a tuple) and what each gave last; pair.best holds
+    each side's fastest run."""
     a, b = [], []
-    for i in range(runs):
+    for i in range(n or runs):
         for f, out in ((fa, a), (fb, b)) if i % 2 == 0 else ((fb, b), (fa, a)):
             subprocess.run(["sync"], check=True)
             out.append(f())
     first = lambda v: v[0] if isinstance(v, tuple) else v
+    pair.best = (min(map(first, a)), min(map(first, b)))
     pair.cpu = tuple(statistics.median(v[-1] for v in side) if all(isinstance(v, tuple) and len(v) == 3 for v in side)
                      else None for side in (a, b))
     return statistics.median(map(first, a)), statistics.median(map(first, b)), a[-1][:2] if isinstance(a[-1], tuple) else a[-1], b[-1][:2] if isinstance(b[-1], tuple) else b[-1]
@@ -256,12 +258,17 @@ if "back" in jobs:
 
 if "regex" in jobs:
     log("== regex line count")
+    # Pure CPU work on the cached file, like the loop rows: each side's
+    # fastest run, its median beside.
     zvx_regex = lambda: in_process("bench_regex_bench", "BM_RegexLineCount/pattern:0/mib:1024/real_time")
-    rx, grep_e, (_, e), (_, grep_e_out) = pair(
-        zvx_regex, with_cpu(lambda: timed(["grep", "-E", "-c", regex, big], env=c_env)))
+    rx_med, grep_e_med, (_, e), (_, grep_e_out) = pair(
+        zvx_regex, with_cpu(lambda: timed(["grep", "-E", "-c", regex, big], env=c_env)), max(runs, 5))
+    rx, grep_e = pair.best
     matched = int(e["lines_matched"])
-    rows.append(("regex line count `%s`" % regex, "%s%s, %d lines" % (fmt_s(rx), cpu_note(0), matched),
-                 "`grep -E -c` %s%s (C locale), %s lines" % (fmt_s(grep_e), cpu_note(1), grep_e_out),
+    rows.append(("regex line count `%s`" % regex,
+                 "%s (median %s)%s, %d lines" % (fmt_s(rx), fmt_s(rx_med), cpu_note(0), matched),
+                 "`grep -E -c` %s (median %s)%s (C locale), %s lines" % (fmt_s(grep_e), fmt_s(grep_e_med), cpu_note(1),
+                                                                      grep_e_out),
                  "%.2fx" % (rx / grep_e),
                  "faster than `grep -E`" + ("" if matched == int(grep_e_out) else "; COUNTS DIFFER")))
 
@@ -375,7 +382,8 @@ if "loop" in jobs:
 
 py_version = subprocess.run(["/usr/bin/python3", "--version"], capture_output=True, text=True).stdout.strip()
 load = "load average %s at the start, %.2f %.2f %.2f at the end" % ((load_at_start,) + os.getloadavg())
-loops_note = " (the loop rows: each side's fastest of %d, its median beside)" % max(runs, 5) if "loop" in jobs else ""
+loops_note = (" (the regex and loop rows: each side's fastest of %d, its median beside)" % max(runs, 5)
+              if jobs & {"regex", "loop"} else "")
 print("Medians of %d runs%s, every program pinned to cores %s, reference files of gen_files.py (1 GiB unless said); %s; %s."
       % (runs, loops_note, cores, py_version, load))
 print()
