@@ -13,6 +13,7 @@
 #include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 uint32_t redraw_bits = 0;
@@ -896,7 +897,4 @@ void redraw_view_words() { set_redraw(buf_current(), 0x2002); }
 void redraw_view_full() { set_redraw(buf_current(), 0xa038); }
 void redraw_cursor_line() { set_redraw(buf_current(), kRedrawCursorLine); }
 
-CurlineUndoHooks& curline_undo_hooks() {
-  static CurlineUndoHooks hooks{};
-  return hooks;
-}
+CurlineUndoHooks& curline_undo_hooks() { return text_state().curline.undo; }

@@ -176,3 +176,9 @@ struct CurlineUndoHooks {
   void (*char_deleted)(BufferRec* buf, PosRecord* view, int32_t q, uint8_t old_byte);
 };
 CurlineUndoHooks& curline_undo_hooks();
+
+// The current line's own state, held in the text state (text_state.h).
+// Invariant: the undo hook is null unless the undo log set it.
+struct CurlineState {
+  CurlineUndoHooks undo{};
+};

@@ -132,3 +132,10 @@ struct StoreUndoHooks {
   void (*dropped)(BufferRec* buf);
 };
 StoreUndoHooks& store_undo_hooks();
+
+// The store's edit hooks, held in the text state (text_state.h).
+// Invariant: each undo hook is null or the undo log's (undo_install sets
+// them together); a test sets its own only on a fresh record.
+struct StoreEditState {
+  StoreUndoHooks undo{};
+};

@@ -1,5 +1,6 @@
-// The text layer's own state, in one record: the search's options, its
-// pattern and its last match. The program makes one (app/main.cpp) and
+// The text layer's own state, in one record per source file: the search's
+// options, its pattern and its last match; the store's and the current
+// line's undo hooks. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
@@ -10,10 +11,14 @@
 // (search.h).
 #pragma once
 
+#include "text/curline.h"
 #include "text/search.h"
+#include "text/store_edit.h"
 
 struct TextState {
   SearchState search;
+  StoreEditState store_edit;
+  CurlineState curline;
 };
 
 // Transitional: the text state of the code that is not handed one yet.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "buffer_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/engine.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
@@ -27,7 +28,6 @@ class CurlineSelectionTest : public buftest::BufferTest {
   }
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
-    store_undo_hooks() = StoreUndoHooks{};
     sel_uninstall();
     BufferTest::TearDown();
   }
@@ -81,6 +81,7 @@ class CurlineSelectionTest : public buftest::BufferTest {
   PosRecord* v_ = nullptr;
   PosRecord* other_ = nullptr;
   std::vector<SelectionMarks*> sels_;
+  texttest::FreshTextState text_;  // the undo hooks text_engine_init sets
   int n_ = 0;
 };
 

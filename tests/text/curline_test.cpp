@@ -6,6 +6,7 @@
 
 #include "buffer_fixture.h"
 #include "tests/support/headless/process_fakes.h"
+#include "tests/text/text_state_scope.h"
 
 using namespace buftest;
 
@@ -194,6 +195,7 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThrough) {
   int calls = 0;
   static int* seen = nullptr;
   seen = &calls;
+  texttest::FreshTextState text;  // the hook goes with it
   curline_undo_hooks().char_deleted = [](BufferRec*, PosRecord*, int32_t q, uint8_t old) {
     EXPECT_EQ(2, q);
     EXPECT_EQ('b', old);
@@ -201,7 +203,6 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThrough) {
   };
   v->column = 1;
   line_delete_char();
-  curline_undo_hooks().char_deleted = nullptr;
   EXPECT_EQ(1, calls);
   EXPECT_EQ(0, current_line.dirty);
   EXPECT_EQ((std::vector<std::string>{"ac"}), store_lines());

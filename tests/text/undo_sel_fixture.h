@@ -1,11 +1,12 @@
 // Set-up for tests that edit with the undo log and selections installed:
 // the selections a test made (sels_) and the
-// active one freed at the end, the store's undo hooks put back.
+// active one freed at the end, on a fresh text state.
 #pragma once
 
 #include <vector>
 
 #include "buffer_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/undo.h"
@@ -24,11 +25,11 @@ class UndoSelTest : public BufferTest {
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
     sel_free(sel_active());
-    store_undo_hooks() = StoreUndoHooks{};
     sel_uninstall();
     BufferTest::TearDown();
   }
   std::vector<SelectionMarks*> sels_;
+  texttest::FreshTextState text_;  // the undo hooks undo_install sets
 };
 
 }  // namespace buftest
