@@ -17,8 +17,6 @@
 
 namespace {
 
-MarkRemoveHook mark_remove_hook = nullptr;
-
 // Takes back an undo record when the change it was written for fails.
 struct UndoDropGuard {
   BufferRec* buf;
@@ -478,7 +476,7 @@ void report_line_truncation(BufferRec* buf) {
 }
 
 StoreUndoHooks& store_undo_hooks() { return text_state().store_edit.undo; }
-void store_set_mark_remove_hook(MarkRemoveHook hook) { mark_remove_hook = hook; }
+void store_set_mark_remove_hook(MarkRemoveHook hook) { text_state().store_edit.mark_remove = hook; }
 
 int32_t line_eol_length(int32_t& eol, int32_t& len, BufferRec* buf) {
   eol = eol_count(buf);
@@ -899,6 +897,7 @@ void marks_adjust_remove_run(int64_t bytes, const PosRecord* P, int32_t count, c
   const int32_t pb = P->block, pi = P->index, pline = P->line;
   const int64_t pbase = P->base;
   lex_mark_dirty_lines(buf, pbase + P->offset, bytes);
+  const MarkRemoveHook mark_remove_hook = text_state().store_edit.mark_remove;
   for_each_pos(buf, [&](PosRecord* Q) {
     const bool same = Q->block == pb;
     if (same && Q->index <= pi && Q->index > pi - count) {  // on a removed line

@@ -134,8 +134,10 @@ struct StoreUndoHooks {
 StoreUndoHooks& store_undo_hooks();
 
 // The store's edit hooks, held in the text state (text_state.h).
-// Invariant: each undo hook is null or the undo log's (undo_install sets
-// them together); a test sets its own only on a fresh record.
+// Invariants: each undo hook is null or the undo log's (undo_install sets
+// them together); the mark hook is null or the selections' (sel_install);
+// a test sets its own only on a fresh record.
 struct StoreEditState {
   StoreUndoHooks undo{};
+  MarkRemoveHook mark_remove = nullptr;
 };
