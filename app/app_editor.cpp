@@ -286,7 +286,7 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 void option_changed(char letter) {
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
-    edit_settings.show_top_line = (opts & kOptTopLine) != 0;
+    edit_settings().show_top_line = (opts & kOptTopLine) != 0;
   } else if (letter == 'V' || letter == 'H') {
     for (auto& p : S.panes) show_bars(p.get());
   } else if (letter == 'R') {

@@ -112,15 +112,15 @@ void bi_scroll_style(Interp& in) {
       if (c == 'C' || c == 'S') {
         int32_t margin = 0;
         if (w.size() > 1 && !parse_int(in, w[1], &margin)) return bi_fail(in, 1, ERR_INVALID_NUMBER_ARGUMENT);
-        edit_settings.scroll_style = c;
-        edit_settings.scroll_margin = static_cast<int16_t>(std::clamp(margin, 0, 0x7FFF));
+        edit_settings().scroll_style = c;
+        edit_settings().scroll_margin = static_cast<int16_t>(std::clamp(margin, 0, 0x7FFF));
       } else {
         bad = true;
       }
     }
   }
   core_drop(in, n);
-  vm_push_view(in, std::string(1, edit_settings.scroll_style) + " " + std::to_string(edit_settings.scroll_margin));
+  vm_push_view(in, std::string(1, edit_settings().scroll_style) + " " + std::to_string(edit_settings().scroll_margin));
   if (bad) vm_raise_error(in, ERR_INVALID_OPTION);
 }
 

@@ -340,7 +340,7 @@ bool view_scroll_to_cursor(EditorDisplay* ed) {
   in.right_x = cols * cw;
   // Style 'C' centres the cursor when it leaves the text area; a window
   // that is not a full editor window only scrolls enough.
-  in.style = ed->window->display_mode == 3 ? edit_settings.scroll_style : 'S';
+  in.style = ed->window->display_mode == 3 ? edit_settings().scroll_style : 'S';
   in.fixed_columns = true;  // the grid scrolls by whole cells
   in.cursor_col = v->column;
   in.columns = cols;
@@ -377,7 +377,7 @@ void view_top_position(EditorDisplay* ed, PosRecord* top) {
 // The caret's row in the shape table: 0 insert, 2 overwrite; 4 and 6 past
 // the end of the line's text or inside the blanks of a tab.
 static int32_t caret_shape_index(const PosRecord* view, BufferRec* buf) {
-  int32_t index = edit_settings.insert_mode == 1 ? 0 : 2;
+  int32_t index = edit_settings().insert_mode == 1 ? 0 : 2;
   PosRecord p = place_of(view, buf);
   if (is_top_of_file(&p, buf)) return index + 4;
   const uint8_t* t = nullptr;
@@ -573,7 +573,7 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
     const std::string_view mode = v->buffer->locals.mode_name.view();
     if (mode != f.mode) status_set_mode(mode);
   }
-  if (edit_settings.insert_mode != f.insert) status_set_insert(edit_settings.insert_mode);
+  if (edit_settings().insert_mode != f.insert) status_set_insert(edit_settings().insert_mode);
   redraw_bits &= ~(kLineField | kColField | kModeField | kStatusAll);
   // Then the message line: what the command left pending.
   if (redraw_bits & kRedrawMessage) disp_flush_message();

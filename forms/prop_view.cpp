@@ -62,13 +62,13 @@ void move_to_row(int32_t row) {
   if (!view_select(win())) return;
   const uint32_t before = redraw_bits;
   const int32_t d = row - view()->row;
-  const int16_t margin = edit_settings.scroll_margin;
-  edit_settings.scroll_margin = 0;
+  const int16_t margin = edit_settings().scroll_margin;
+  edit_settings().scroll_margin = 0;
   if (d >= 0)
     view_move_lines(pos_next_line, d);
   else
     view_move_lines(pos_prev_line, -d);
-  edit_settings.scroll_margin = margin;
+  edit_settings().scroll_margin = margin;
   if (view()->row == row - d) redraw_bits = before;
 }
 

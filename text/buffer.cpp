@@ -272,8 +272,8 @@ BufferRec* buf_new() {
   b->locals.mode_name.assign("Fundamental");
   b->wrap_flags = 3;
   b->edit_state = 3;
-  for (int i = 0; i < kTabStopCount; ++i) b->tab_stops[i] = edit_settings.tab_stops[i];
-  for (int i = 0; i < 3; ++i) b->margins[i] = edit_settings.margins[i];
+  for (int i = 0; i < kTabStopCount; ++i) b->tab_stops[i] = edit_settings().tab_stops[i];
+  for (int i = 0; i < 3; ++i) b->margins[i] = edit_settings().margins[i];
   b->word_chars.assign("A-Za-z0-9_$");
   pos_link_new(o, b);
   o->owner = -1;
@@ -650,7 +650,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   opt.mode = a.load_mode;
   opt.eol_given = a.eol_given;
   int32_t rc = store_load_file(o, b, opt);
-  if (rc == 0 && a.count_lines && !a.expand_tabs && edit_settings.line_count_display >= 0) {
+  if (rc == 0 && a.count_lines && !a.expand_tabs && edit_settings().line_count_display >= 0) {
     int32_t total = 0;
     rc = pos_count_lines(o, b, total);
   }
@@ -663,7 +663,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   }
   if (a.no_reread) b->no_reread = 1;
   // The row of the own position: its line, with the top-of-file line as row 0 when shown.
-  bool shown = edit_settings.show_top_line && (!a.window || a.window->display_mode == 3);
+  bool shown = edit_settings().show_top_line && (!a.window || a.window->display_mode == 3);
   o->row = o->line < 0 ? 0 : (shown ? o->line : o->line - 1);
   if (o->row < 0) o->row = 0;
   o->display[0] = (o->block == b->first_block && o->index == 0) ? 1 : 0;

@@ -17,7 +17,6 @@
 #include "text/ui_port.h"
 
 uint32_t redraw_bits = 0;
-EditSettings edit_settings;
 CurrentLine current_line{};
 ViewSnapshot view_snap{};
 
@@ -32,8 +31,8 @@ void set_redraw(BufferRec* b, uint32_t bits) {
 
 // Margin and style of the snapshot's window (a window that is not a full
 // editor window scrolls to no margin).
-int32_t margin_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings.scroll_margin : 0; }
-char style_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings.scroll_style : 'S'; }
+int32_t margin_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings().scroll_margin : 0; }
+char style_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings().scroll_style : 'S'; }
 
 // Steps a copy of pos back at most `limit` lines; the number of steps and
 // whether it ended on the top-of-file line.
@@ -148,7 +147,7 @@ void line_flush_if(const BufferRec* buf) {
 // ---- rows -----------------------------------------------------------------------------
 
 bool view_shows_top_line(const PosRecord* pos) {
-  if (!edit_settings.show_top_line) return false;
+  if (!edit_settings().show_top_line) return false;
   WindowObject* w = pos->owner > 0 ? window_record(pos->owner) : nullptr;
   if (!w || !pos->win_next) return true;
   return w->display_mode == 3;
@@ -598,7 +597,7 @@ int32_t wrap_line(int32_t p, int32_t right, bool has_tabs) {
   }
 
   bool joined = false;
-  if (next.present && next.join >= 0 && edit_settings.insert_mode == 1 &&
+  if (next.present && next.join >= 0 && edit_settings().insert_mode == 1 &&
       nl.size() + (next.text.size() - static_cast<size_t>(next.join) + 1) + next.kept.size() + 1 < kMaxLineBytes) {
     std::string cand = nl + next.text.substr(static_cast<size_t>(next.join));
     if (width_of(cand) <= right) {
@@ -666,7 +665,7 @@ int32_t line_type_char(uint8_t ch) {
     has_tabs = true;
   }
 
-  const bool inserting = edit_settings.insert_mode == 1;
+  const bool inserting = edit_settings().insert_mode == 1;
   // A full piece of an over-long line makes room instead of losing a byte:
   // the text after the cursor goes on as a piece of its own below, and a
   // byte typed at the piece's very end starts one.
@@ -898,3 +897,4 @@ void redraw_view_full() { set_redraw(buf_current(), 0xa038); }
 void redraw_cursor_line() { set_redraw(buf_current(), kRedrawCursorLine); }
 
 CurlineUndoHooks& curline_undo_hooks() { return text_state().curline.undo; }
+EditSettings& edit_settings() { return text_state().curline.settings; }

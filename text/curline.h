@@ -50,7 +50,8 @@ struct EditSettings {
                                       121, 129, 137, 145, 153, 161, 169, 177, 185, 193, 201, 209, 217, 225, 233};
   int32_t margins[3] = {1, 72, 1};  // left, right, new paragraph
 };
-extern EditSettings edit_settings;
+// The installed text state's (text_state.h).
+EditSettings& edit_settings();
 
 // ---- the current line ------------------------------------------------------------------
 
@@ -178,7 +179,10 @@ struct CurlineUndoHooks {
 CurlineUndoHooks& curline_undo_hooks();
 
 // The current line's own state, held in the text state (text_state.h).
-// Invariant: the undo hook is null unless the undo log set it.
+// Invariants: the undo hook is null unless the undo log set it; the settings
+// start at the program's defaults and change only through the settings
+// built-ins and the start-up settings.
 struct CurlineState {
   CurlineUndoHooks undo{};
+  EditSettings settings;
 };

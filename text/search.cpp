@@ -31,9 +31,9 @@ uint8_t upper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(
 
 // The edit style is 'C' (centre the found line) while the walk runs.
 struct ScrollStyleScope {
-  char saved = edit_settings.scroll_style;
-  ScrollStyleScope() { edit_settings.scroll_style = 'C'; }
-  ~ScrollStyleScope() { edit_settings.scroll_style = saved; }
+  char saved = edit_settings().scroll_style;
+  ScrollStyleScope() { edit_settings().scroll_style = 'C'; }
+  ~ScrollStyleScope() { edit_settings().scroll_style = saved; }
 };
 
 // Byte offsets and display columns of a line, with the stops that apply now.

@@ -1,6 +1,7 @@
 // The text layer's own state, in one record per source file: the search's
 // options, its pattern and its last match; the store's and the current
-// line's undo hooks. The program makes one (app/main.cpp) and
+// line's undo hooks and the edit settings; the edit command's placement and
+// flags. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
@@ -12,6 +13,7 @@
 #pragma once
 
 #include "text/curline.h"
+#include "text/edit_cmd.h"
 #include "text/search.h"
 #include "text/store_edit.h"
 
@@ -19,6 +21,7 @@ struct TextState {
   SearchState search;
   StoreEditState store_edit;
   CurlineState curline;
+  EditCmdState edit_cmd;
 };
 
 // Transitional: the text state of the code that is not handed one yet.

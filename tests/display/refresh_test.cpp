@@ -339,7 +339,7 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    edit_settings.show_top_line = c.option;
+    edit_settings().show_top_line = c.option;
     show(30);
     view_current()->row = 1;
     Screen scr;
@@ -363,7 +363,7 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
 TEST_F(Refresh, ScrollingUpStopsAtTheFirstLineTheOptionAllows) {
   for (bool option : {true, false}) {
     SCOPED_TRACE(option);
-    edit_settings.show_top_line = option;
+    edit_settings().show_top_line = option;
     show(30);
     at(5, 0);
     view_current()->row = 0;
@@ -548,7 +548,7 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   show(30);
   ed.chrome = &kLogChrome;
   at(7, 3);
-  edit_settings.insert_mode = 0;
+  edit_settings().insert_mode = 0;
   redraw_bits = 0xffffbeff;
   EditorDisplay* one[] = {&ed};
   disp_refresh_windows(one, &ed);
@@ -616,7 +616,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines from line " << c.top_line);
     chrome_log = {};
-    edit_settings.show_top_line = c.top_of_file;
+    edit_settings().show_top_line = c.top_of_file;
     show(c.lines);
     ed.chrome = &kLogChrome;
     at(c.top_line, 0);
@@ -633,7 +633,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
   }
-  edit_settings.show_top_line = false;
+  edit_settings().show_top_line = false;
   // 200,000 lines of 11 bytes: bytes, scaled.
   chrome_log = {};
   std::string big;

@@ -95,7 +95,7 @@ TEST_F(CtlBuiltins, ScrollStyle) {
       {"bad letter", "scroll_style", {"X 4"}, ERR_INVALID_OPTION, "C 0"},
       {"bad margin", "scroll_style", {"S y"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
   });
-  EXPECT_EQ('C', edit_settings.scroll_style);
+  EXPECT_EQ('C', edit_settings().scroll_style);
 }
 
 TEST_F(CtlBuiltins, ColourMode) {
@@ -334,10 +334,10 @@ TEST_F(CtlBuiltins, InsertModes) {
   });
   EXPECT_EQ(0, f->insert_mode);
   EXPECT_EQ(0, startup_insert_mode());
-  EXPECT_EQ(1, edit_settings.insert_mode);
+  EXPECT_EQ(1, edit_settings().insert_mode);
   call("insert_toggle", {});
   EXPECT_EQ(1, f->insert_mode) << "a text control toggles its own mode";
-  EXPECT_EQ(1, edit_settings.insert_mode);
+  EXPECT_EQ(1, edit_settings().insert_mode);
 }
 
 WindowObject* editor = nullptr;

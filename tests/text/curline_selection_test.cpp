@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "buffer_fixture.h"
-#include "tests/text/text_state_scope.h"
 #include "text/engine.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
@@ -58,7 +57,7 @@ class CurlineSelectionTest : public buftest::BufferTest {
     switch (e) {
       case Edit::kType:
       case Edit::kOverwrite:
-        edit_settings.insert_mode = e == Edit::kType ? 1 : 0;
+        edit_settings().insert_mode = e == Edit::kType ? 1 : 0;
         ASSERT_EQ(0, line_type_char(static_cast<uint8_t>(ch)));
         break;
       case Edit::kBackspace:
@@ -81,7 +80,6 @@ class CurlineSelectionTest : public buftest::BufferTest {
   PosRecord* v_ = nullptr;
   PosRecord* other_ = nullptr;
   std::vector<SelectionMarks*> sels_;
-  texttest::FreshTextState text_;  // the undo hooks text_engine_init sets
   int n_ = 0;
 };
 

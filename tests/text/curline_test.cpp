@@ -57,7 +57,7 @@ TEST_F(CurlineTest, TypingEditsTheCurrentLineUntilTheFlush) {
 
 TEST_F(CurlineTest, OverwriteReplacesAndPadsPastTheEnd) {
   PosRecord* v = open("abc\n");
-  edit_settings.insert_mode = 0;
+  edit_settings().insert_mode = 0;
   v->column = 1;
   type("X");
   EXPECT_EQ("aXc", cur());
@@ -97,7 +97,7 @@ TEST_F(CurlineTest, WrapCarriesTheWordToANewLine) {
 TEST_F(CurlineTest, WrapJoinsTheNextLineInInsertModeOnly) {
   for (uint8_t mode : {1, 0}) {
     SCOPED_TRACE(mode ? "insert" : "overwrite");
-    edit_settings.insert_mode = mode;
+    edit_settings().insert_mode = mode;
     PosRecord* v = open("aaaa bbbb cccc dddd\ngggg hhhh  \n");
     b_->margins[1] = 20;
     v->column = 19;
@@ -532,7 +532,7 @@ TEST_F(CurlineTest, EditsInsideAPieceOfAnOverLongLineKeepTheFileLine) {
     PosRecord* v = open("head" + eol + longline + eol + "tail" + eol, c.row);
     ASSERT_EQ(c.row, v->line);
     v->column = c.col;
-    edit_settings.insert_mode = c.op == Op::kOverwrite ? 0 : 1;
+    edit_settings().insert_mode = c.op == Op::kOverwrite ? 0 : 1;
     switch (c.op) {
       case Op::kType:
       case Op::kOverwrite:
@@ -559,7 +559,7 @@ TEST_F(CurlineTest, EditsInsideAPieceOfAnOverLongLineKeepTheFileLine) {
     ASSERT_EQ(0, line_flush_current());
     EXPECT_TRUE(storetest::same_bytes("head" + eol + c.want + eol + "tail" + eol, storetest::raw_text(b_)));
     EXPECT_EQ("", store_check(b_));
-    edit_settings.insert_mode = 1;
+    edit_settings().insert_mode = 1;
   }
 }
 

@@ -30,7 +30,6 @@ class EditCmdTest : public buftest::BufferTest {
     BufferTest::SetUp();
     g_windows_made = 0;
     g_last_place = EditPlacement{};
-    edit_placement = EditPlacement{};
     textwintest::install();
     textwintest::windows.make = counting_window;  // a window of its own for each request
     storetest::write_file(dir_.file("a.txt"), "alpha\nbeta\n");

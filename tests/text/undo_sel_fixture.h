@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "buffer_fixture.h"
-#include "tests/text/text_state_scope.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/undo.h"
@@ -29,7 +28,6 @@ class UndoSelTest : public BufferTest {
     BufferTest::TearDown();
   }
   std::vector<SelectionMarks*> sels_;
-  texttest::FreshTextState text_;  // the undo hooks undo_install sets
 };
 
 }  // namespace buftest
