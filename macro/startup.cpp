@@ -558,7 +558,7 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
 }
 
 void startup_apply_file_options(const StartOptions& opt) {
-  if (opt.save_direct >= 0) save_settings.in_place = opt.save_direct != 0;
+  if (opt.save_direct >= 0) save_settings().in_place = opt.save_direct != 0;
   if (opt.no_lock >= 0) os_open_state.no_lock = static_cast<uint8_t>(opt.no_lock);
 }
 
