@@ -20,9 +20,10 @@
 #include "text/load.h"
 #include "text/process_port.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
-BufferRec* buf_cmdline = nullptr;
-uint8_t buf_nested_edit = 0;
+BufferRec*& buf_cmdline() { return text_state().buffers.cmdline; }
+uint8_t& buf_nested_edit() { return text_state().buffers.nested_edit; }
 
 namespace {
 
@@ -324,7 +325,7 @@ BufferRec* buf_current() {
 }
 
 void buf_swap_locals(BufferRec* previous) {
-  if (buf_nested_edit) return;
+  if (buf_nested_edit()) return;
   BufferRec* cur = buf_current();
   if (cur == previous) return;
   if (previous) buflocal_save(previous);
@@ -356,7 +357,7 @@ void window_set_current(WindowObject* obj, int flags) {
     if ((flags & 2) && b) b->redraw = keep;
     return;
   }
-  if (prev && !buf_nested_edit) buflocal_save(prev);
+  if (prev && !buf_nested_edit()) buflocal_save(prev);
   g.current = obj;
   if (flags & 2) return;
   if (old && old->view && (redraw_bits & 0xa042)) {
@@ -493,7 +494,7 @@ BufferRec* buf_match_next(std::string_view name, bool restart, int flags) {
   std::string_view want = strip_blanks(name);
   for (int32_t h = g.match_cursor + 1; h < g.buffers.count; ++h) {
     BufferRec* b = buf_record(h);
-    if (!b || b == buf_cmdline) continue;
+    if (!b || b == buf_cmdline()) continue;
     if (name_matches(b, want, flags)) {
       g.match_cursor = h;
       return b;
@@ -548,18 +549,18 @@ WindowObject* window_find(std::string_view name, int flags) {
 // ---- closing ----------------------------------------------------------------------
 
 int32_t buf_close(BufferRec* buf) {
-  if (!buf || buf == buf_cmdline) return 1;
+  if (!buf || buf == buf_cmdline()) return 1;
   if (proc_is_process_buffer(buf) || kbdmac_is_target_buffer(buf)) return 1;
   line_flush_current();
-  buf_nested_edit = 1;
+  buf_nested_edit() = 1;
   BufferRec* prev_current = buf_current();
 
   bool other_visible = false;
   for (BufferRec* b = buf->ring_next; b && b != buf; b = b->ring_next)
-    if (!(b->flags & kBufHidden) && b != buf_cmdline) other_visible = true;
+    if (!(b->flags & kBufHidden) && b != buf_cmdline()) other_visible = true;
   BufferRec* target = nullptr;
   for (BufferRec* b = buf->ring_prev; b && b != buf; b = b->ring_prev) {
-    if (b == buf_cmdline) continue;
+    if (b == buf_cmdline()) continue;
     if (other_visible && (b->flags & kBufHidden)) continue;
     target = b;
     break;
@@ -606,7 +607,7 @@ int32_t buf_close(BufferRec* buf) {
   }
   store_close_buffer(buf);
   buf_free(buf);
-  buf_nested_edit = 0;
+  buf_nested_edit() = 0;
   buf_swap_locals(prev_current == buf ? nullptr : prev_current);
   if (BufferRec* c = buf_current()) c->redraw = 1;
   redraw_bits |= 0x20ba;
@@ -721,7 +722,7 @@ int32_t buf_switch(int dir, bool hidden, int show_flags, bool keep_redraw) {
   BufferRec* b = cur;
   do {
     b = dir > 0 ? b->ring_next : b->ring_prev;
-  } while (b != cur && (b == buf_cmdline || ((b->flags & kBufHidden) && !hidden)));
+  } while (b != cur && (b == buf_cmdline() || ((b->flags & kBufHidden) && !hidden)));
   if (b == cur) return 0;
   uint8_t keep = b->redraw;
   int32_t rc = view_show_buffer(b, show_flags);
@@ -742,7 +743,7 @@ int32_t view_quit() {
   WindowObject* w = g.current;
   PosRecord* v = view_current();
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
-  if (v->buffer == buf_cmdline) return 0;
+  if (v->buffer == buf_cmdline()) return 0;
   line_flush_current();
   if (v->win_next && v->win_next != v) {
     PosRecord* next = v->win_next;
@@ -807,8 +808,8 @@ void buf_shutdown() {
   g.match_cursor = -1;
   g.win_cursor = 0;
   g.nesting = 0;
-  buf_cmdline = nullptr;
-  buf_nested_edit = 0;
+  buf_cmdline() = nullptr;
+  buf_nested_edit() = 0;
   g.hooks = BufHooks{};
 }
 

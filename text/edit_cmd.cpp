@@ -152,7 +152,7 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   // The command line's history is never replaced by a file: without an
   // edit window to show it in, the file gets a window of its own.
   const PosRecord* current = view_current();
-  const bool in_command_line = buf_cmdline && current && current->buffer == buf_cmdline;
+  const bool in_command_line = buf_cmdline() && current && current->buffer == buf_cmdline();
   WindowObject* made = nullptr;
   if (edit_placement().requested || !window_current() || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place();
@@ -164,12 +164,12 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
       return rc;
     }
   }
-  uint8_t nested = buf_nested_edit;
+  uint8_t nested = buf_nested_edit();
   uint32_t flags = edit_flags();
-  buf_nested_edit = 1;
+  buf_nested_edit() = 1;
   ErrorCode rc = view_attach_buffer(pos_record(buf->own_pos), buf, nullptr,
                                     static_cast<int>(run.flags & (kEditNewView | kEditNoSave)), false);
-  buf_nested_edit = nested;
+  buf_nested_edit() = nested;
   edit_flags() = flags;
   if (rc) {
     if (created) buf_close(buf);
@@ -255,7 +255,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
     }
   }
   BufferRec* cb = buf_current();
-  if ((f & kEditReplace) && cb && cb != buf_cmdline && !proc_is_process_buffer(cb)) {
+  if ((f & kEditReplace) && cb && cb != buf_cmdline() && !proc_is_process_buffer(cb)) {
     line_flush_current();
     replace_current(cb, b);
     return result;
@@ -489,8 +489,8 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
 
 ErrorCode buf_edit_command(std::string_view cmd) {
   line_flush_current();
-  uint8_t nested = buf_nested_edit;
-  buf_nested_edit = 1;
+  uint8_t nested = buf_nested_edit();
+  buf_nested_edit() = 1;
   BufferRec* before = buf_current();
   EditRun run;
   edit_flags() = 0;
@@ -516,7 +516,7 @@ ErrorCode buf_edit_command(std::string_view cmd) {
   }
   edit_flags() = run.flags;
   window_close_if_no_view();
-  buf_nested_edit = nested;
+  buf_nested_edit() = nested;
   buf_swap_locals(before);
   return rc;
 }

@@ -1501,7 +1501,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
 ErrorResult buf_save(std::string_view cmd) {
   BufferRec* buf = buf_current();
   // The command line's history is no file of the user's.
-  if (!buf || buf == buf_cmdline) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (!buf || buf == buf_cmdline()) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   return buf_save_buffer(buf, cmd);
 }

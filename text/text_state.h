@@ -1,7 +1,7 @@
 // The text layer's own state, in one record per source file: the search's
 // options, its pattern and its last match; the store's and the current
 // line's undo hooks and the edit settings; the edit command's placement and
-// flags; the save settings. The program makes one (app/main.cpp) and
+// flags; the save settings; the command-line buffer and the nested edit. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
@@ -20,6 +20,7 @@
 
 struct TextState {
   SearchState search;
+  BufferListState buffers;
   StoreEditState store_edit;
   CurlineState curline;
   EditCmdState edit_cmd;

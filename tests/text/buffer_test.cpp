@@ -234,10 +234,9 @@ TEST_F(BufferTest, TheCommandLinesBufferIsNeverSaved) {
   BufferRec* history = make(".command", "go-to-line 3\n");
   PosRecord* v = show(w, history);
   ASSERT_EQ(0, line_replace_text("search-for x", 12, v, history));
-  buf_cmdline = history;
+  buf_cmdline() = history;
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_save(""));
   EXPECT_EQ("go-to-line 3\n", fstest::read_file(dir_.file(".command")));
-  buf_cmdline = nullptr;
 }
 
 TEST_F(BufferTest, ClosingTheOnlyBufferLeavesItsWindowsEmpty) {
@@ -258,7 +257,7 @@ bool is_process_buffer(const BufferRec* b) { return b && b == process_buffer; }
 TEST_F(BufferTest, CommandLineAndProcessBuffersAreNotClosed) {
   BufferRec* a = make("a", "a\n");
   BufferRec* c = make("cmd", "c\n");
-  buf_cmdline = c;
+  buf_cmdline() = c;
   processtest::process.is_process_buffer = is_process_buffer;
   process_buffer = a;
   EXPECT_EQ(1, buf_close(a));
