@@ -94,7 +94,7 @@ void bi_cursor_shape(Interp& in) {
       if (slot < 8) next.shape[slot++] = static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
     }
     caret_shapes() = next;
-    redraw_bits |= 0x2000 | 0x0002 | 0x0001;
+    redraw_bits() |= 0x2000 | 0x0002 | 0x0001;
   }
   core_drop(in, n);
   vm_push_view(in, fmt_shapes());
@@ -138,7 +138,7 @@ void bi_color_mode(Interp& in) {
       display_modes().screen_mode = c;
     else
       bad = true;
-    if (!bad) redraw_bits |= kRedrawAllButMessage;
+    if (!bad) redraw_bits() |= kRedrawAllButMessage;
   }
   core_drop(in, n);
   vm_push_view(in, std::string(1, display_modes().screen_mode));
@@ -299,6 +299,6 @@ void bi_scroll_pos(Interp& in) {
     v->row = line - new_top;
   }
   b->redraw = 1;
-  redraw_bits |= 0x2000 | 0x0002;
+  redraw_bits() |= 0x2000 | 0x0002;
   vm_push_view(in, "");
 }

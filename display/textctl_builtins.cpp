@@ -71,7 +71,7 @@ void focus_cmdline() {
   WindowObject* c = window_record(kCommandLineHandle);
   if (c && window_current() != c) window_set_current(c, 0);
   mark_editor_redraw(active_editor());
-  redraw_bits |= 0x2014;
+  redraw_bits() |= 0x2014;
   textctl_focus_current();
 }
 
@@ -80,7 +80,7 @@ void focus_edit_window() {
   if (!e) return;
   if (window_current() != e) window_set_current(e, 0);
   mark_editor_redraw(e);
-  redraw_bits |= 0x2004;
+  redraw_bits() |= 0x2004;
   if (!(e->flags & kWinHidden)) textctl_focus_current();
 }
 
@@ -238,7 +238,7 @@ void bi_insert_state(Interp& in) {
     } else if (cmd_in_frame(w)) {
       edit_settings().insert_mode = m;
       mark_editor_redraw(w);
-      redraw_bits |= 0x2080;
+      redraw_bits() |= 0x2080;
     } else if (w->type == kTypeText) {
       textctl_set_insert(w, m);
     }
@@ -256,5 +256,5 @@ void bi_insert_toggle(Interp& in) {
   }
   edit_settings().insert_mode = edit_settings().insert_mode ? 0 : 1;
   mark_editor_redraw(w);
-  redraw_bits |= 0x2080;
+  redraw_bits() |= 0x2080;
 }

@@ -289,7 +289,7 @@ BufferRec* buf_new() {
   if (!after) after = g.ring;
   buf_ring_link_after(b, after);
   b->redraw = 1;
-  redraw_bits |= 0x880;
+  redraw_bits() |= 0x880;
   return b;
 }
 
@@ -330,7 +330,7 @@ void buf_swap_locals(BufferRec* previous) {
   if (cur == previous) return;
   if (previous) buflocal_save(previous);
   if (cur) buflocal_load(cur);
-  redraw_bits |= 0x880;
+  redraw_bits() |= 0x880;
 }
 
 void view_activate(PosRecord* view) {
@@ -342,7 +342,7 @@ void view_activate(PosRecord* view) {
   if (view->owner < 0) view->owner = w->handle;
   w->view = view;
   if (view->buffer) view->buffer->redraw = 1;
-  redraw_bits |= 0xffffu & ~0x4100u;
+  redraw_bits() |= 0xffffu & ~0x4100u;
   buf_swap_locals(prev);
 }
 
@@ -360,19 +360,19 @@ void window_set_current(WindowObject* obj, int flags) {
   if (prev && !buf_nested_edit()) buflocal_save(prev);
   g.current = obj;
   if (flags & 2) return;
-  if (old && old->view && (redraw_bits & 0xa042)) {
-    redraw_bits &= ~0xa042u;
-    redraw_bits |= 3;
+  if (old && old->view && (redraw_bits() & 0xa042)) {
+    redraw_bits() &= ~0xa042u;
+    redraw_bits() |= 3;
   }
-  redraw_bits |= 4;
+  redraw_bits() |= 4;
 }
 
 void window_make_current_redraw(WindowObject* obj) {
   window_set_current(obj, 0);
   if (BufferRec* b = buf_current()) b->redraw = 1;
-  redraw_bits |= 0x20be;
-  if (obj && !obj->view) redraw_bits |= 4;
-  redraw_bits |= 0x800;
+  redraw_bits() |= 0x20be;
+  if (obj && !obj->view) redraw_bits() |= 4;
+  redraw_bits() |= 0x800;
 }
 
 void window_push_current(WindowObject* obj, WindowSave& save) {
@@ -380,7 +380,7 @@ void window_push_current(WindowObject* obj, WindowSave& save) {
   save.current = g.current ? g.current->handle : 0;
   save.generation = g.current ? htab_generation(&g.windows, g.current->handle) : 0;
   save.object = obj ? obj->handle : 0;
-  save.bits = redraw_bits;
+  save.bits = redraw_bits();
   window_set_current(obj, 2);
 }
 
@@ -388,7 +388,7 @@ void window_pop_current(const WindowSave& save) {
   if (g.nesting > 0) --g.nesting;
   WindowObject* w = window_record(save.current);
   if (w && htab_generation(&g.windows, save.current) == save.generation) window_set_current(w, 2);
-  redraw_bits |= save.bits & ~0x100u;
+  redraw_bits() |= save.bits & ~0x100u;
 }
 
 // ---- showing buffers --------------------------------------------------------------
@@ -415,7 +415,7 @@ int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** vi
     view_repoint(v, buf, flags != 2);
   }
   buf->redraw = 1;
-  redraw_bits |= 0x203a;
+  redraw_bits() |= 0x203a;
   window_link_edit_list(w);
   if (!had_view && !keep_window) {
     w->type = kObjTypeEditor;
@@ -610,7 +610,7 @@ int32_t buf_close(BufferRec* buf) {
   buf_nested_edit() = 0;
   buf_swap_locals(prev_current == buf ? nullptr : prev_current);
   if (BufferRec* c = buf_current()) c->redraw = 1;
-  redraw_bits |= 0x20ba;
+  redraw_bits() |= 0x20ba;
   return 0;
 }
 
@@ -676,7 +676,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
 
 void buf_set_mode_name(BufferRec* buf, std::string_view name) {
   buf->locals.mode_name.assign(name);
-  redraw_bits |= 0x80;
+  redraw_bits() |= 0x80;
 }
 
 int32_t buf_set_name_current(std::string_view name) {
@@ -687,7 +687,7 @@ int32_t buf_set_name_current(std::string_view name) {
   b->redraw = 1;
   b->backup_state = 2;
   b->file_read_only = 0;  // another file now
-  redraw_bits |= 0x20;
+  redraw_bits() |= 0x20;
   return 0;
 }
 
@@ -751,7 +751,7 @@ int32_t view_quit() {
     w->view = next;
     view_activate(next);
     if (next->buffer) next->buffer->redraw = 1;
-    redraw_bits |= 0xa038;
+    redraw_bits() |= 0xa038;
     return 0;
   }
   if (w->owner != 0 && w->type != kObjTypeCombo) return ERR_NOT_ALLOWED_ON_OBJECT;

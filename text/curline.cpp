@@ -16,7 +16,6 @@
 #include "text/text_state.h"
 #include "text/ui_port.h"
 
-uint32_t redraw_bits = 0;
 CurrentLine current_line{};
 ViewSnapshot view_snap{};
 
@@ -26,7 +25,7 @@ bool on_top_line(const PosRecord* p, const BufferRec* b) { return p->block == b-
 
 void set_redraw(BufferRec* b, uint32_t bits) {
   if (b) b->redraw = 1;
-  redraw_bits |= bits;
+  redraw_bits() |= bits;
 }
 
 // Margin and style of the snapshot's window (a window that is not a full
@@ -246,19 +245,19 @@ void view_place_row(int32_t row, int direction, PosRecord* pos) {
   if (row >= 0 && (direction >= 0 || row >= M)) {
     const int32_t limit = std::max(H - M - 1, mid);
     if ((row > limit && direction > 0) || row >= H) {
-      redraw_bits |= kRedrawWindow;
+      redraw_bits() |= kRedrawWindow;
       row = S == 'C' ? mid : limit;
-    } else if (redraw_bits & kRedrawCursorLine) {
-      redraw_bits |= kRedrawWindow;
+    } else if (redraw_bits() & kRedrawCursorLine) {
+      redraw_bits() |= kRedrawWindow;
     }
     pos->row = row;
   } else {
-    redraw_bits |= kRedrawWindow;
+    redraw_bits() |= kRedrawWindow;
     pos->row = S == 'C' ? mid : std::min(mid, M);
     view_fix_rows(pos, pos->buffer);
-    if (S == 'C') redraw_bits |= kRedrawCaret | kRedrawLineField;
+    if (S == 'C') redraw_bits() |= kRedrawCaret | kRedrawLineField;
   }
-  if (redraw_bits & kRedrawCursorLine) redraw_bits |= kRedrawLines;
+  if (redraw_bits() & kRedrawCursorLine) redraw_bits() |= kRedrawLines;
 }
 
 void view_show_row(PosRecord* view, int direction) {
@@ -752,7 +751,7 @@ void line_delete_char_at(int32_t old_length, int32_t q) {
     B->undo_enable = saved;
     if (rc) ui_show_error(rc);
   } else {
-    redraw_bits |= kRedrawCaret;
+    redraw_bits() |= kRedrawCaret;
     line_mark_dirty();
   }
   set_redraw(B, kRedrawCursorLine);
@@ -898,3 +897,4 @@ void redraw_cursor_line() { set_redraw(buf_current(), kRedrawCursorLine); }
 
 CurlineUndoHooks& curline_undo_hooks() { return text_state().curline.undo; }
 EditSettings& edit_settings() { return text_state().curline.settings; }
+uint32_t& redraw_bits() { return text_state().curline.redraw; }

@@ -144,7 +144,7 @@ void replace_current(BufferRec* cb, BufferRec* nb) {
     } while (p && p != cb->pos_ring);
   }
   cb->redraw = 1;
-  redraw_bits |= kRedrawWindow;
+  redraw_bits() |= kRedrawWindow;
 }
 
 // Shows buf in the current window (a new window when one was requested).

@@ -234,7 +234,7 @@ ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord
   pos_unlink_from_buffer(&dst);
   pos_copy_place(dest, &dst);
   dbuf->redraw = 1;
-  redraw_bits |= 0x203a;
+  redraw_bits() |= 0x203a;
   return rc;
 }
 

@@ -1416,7 +1416,7 @@ namespace {
 ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched) {
   line_flush_if(buf);
   buf->redraw = 1;
-  redraw_bits |= kRedrawCaption;
+  redraw_bits() |= kRedrawCaption;
   SaveCommand sc;
   if (ErrorCode rc = parse_command(cmd, buf, sc)) return rc;
   const bool same = sc.name == buf->name.view();

@@ -549,7 +549,7 @@ ErrorCode search_replace_match(std::string_view replacement) {
   BufferRec* buf = s.work.buffer;
   if (buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   buf->redraw = 1;
-  redraw_bits |= 0xa020;
+  redraw_bits() |= 0xa020;
   LStrBuf<kSearchLineCap> line;
   int32_t full = line_get_text_n(line.text, kSearchLineCap, &s.work, buf);
   if (full < 0) return full;

@@ -384,12 +384,12 @@ void sel_start(SelectionMarks* sel, uint8_t kind, const PosRecord* pos) {
   sel->begin->kind[3] = single(sel) ? kMarkSingle : kMarkPair;
   link_marks(sel, b);
   b->redraw = 1;
-  redraw_bits |= kRedrawLines;
+  redraw_bits() |= kRedrawLines;
 }
 
 int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
   if (cursor->buffer) cursor->buffer->redraw = 1;
-  redraw_bits |= kRedrawLines;
+  redraw_bits() |= kRedrawLines;
   if (on_top(cursor)) return ERR_TEXT_NOT_SELECTED;
   sel_check_after_adjust(sel);
   if (!is_set(sel)) {
@@ -445,7 +445,7 @@ int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
 void sel_clear(SelectionMarks* sel) {
   if (!sel || !is_set(sel)) return;
   if (sel->begin->buffer) sel->begin->buffer->redraw = 1;
-  if (sel == g_active) redraw_bits |= kRedrawWindow | kRedrawCaption;
+  if (sel == g_active) redraw_bits() |= kRedrawWindow | kRedrawCaption;
   unlink_marks(sel);
   sel->begin->kind[1] = kSelNone;
 }

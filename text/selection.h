@@ -141,7 +141,7 @@ bool sel_single(const SelectionMarks* sel);
 void sel_make_active(SelectionMarks* sel);
 // When the active selection follows the cursor (mark flag 4) and lies in the
 // view's buffer, it is extended to the view; when its marks come out where
-// they were, redraw_bits are left as they were.
+// they were, the redraw bits are left as they were.
 void sel_update_active(PosRecord* view);
 // Mark flags 4 become 2 (flag 8 kept): the selection no longer follows.
 void sel_stop_following(SelectionMarks* sel);

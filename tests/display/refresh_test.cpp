@@ -501,7 +501,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   ASSERT_NE(w1->view, w2->view);
   attach(ed2, s2, w2);
   attach(ed3, s3, w3);
-  redraw_bits = 0xffffbeff;  // the first screen
+  redraw_bits() = 0xffffbeff;  // the first screen
   disp_invalidate_rows(&ed.disp, 0, 1000);
   b->redraw = 1;
   w3->view->buffer->redraw = 1;
@@ -513,7 +513,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   // Typing on line 12 of window 1: row 2 of window 2 shows it.
   at(12, 0);
   view_current()->row = 5;
-  redraw_bits = 0;
+  redraw_bits() = 0;
   ASSERT_EQ(0, line_type_char('z'));
   refresh();
   EXPECT_EQ("zint v12;", scr.text(5));
@@ -523,14 +523,14 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
 
   // A cursor move alone: window 2 is not visited.
   line_flush_current();
-  redraw_bits = 0;
+  redraw_bits() = 0;
   ASSERT_EQ(0, pos_next_line(view_current(), buf_current()));
-  redraw_bits |= 0x2000 | 0x0008;
+  redraw_bits() |= 0x2000 | 0x0008;
   ed2.rows_built = 0;
   refresh();
   EXPECT_EQ(0, ed2.rows_built);
   EXPECT_TRUE(s2.texts.empty());
-  EXPECT_EQ(0u, redraw_bits & 0xE07F) << "the window bits are consumed";
+  EXPECT_EQ(0u, redraw_bits() & 0xE07F) << "the window bits are consumed";
 
   // A macro types into the other buffer and comes back: its window shows it.
   window_set_current(w3, 0);
@@ -549,7 +549,7 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   ed.chrome = &kLogChrome;
   at(7, 3);
   edit_settings().insert_mode = 0;
-  redraw_bits = 0xffffbeff;
+  redraw_bits() = 0xffffbeff;
   EditorDisplay* one[] = {&ed};
   disp_refresh_windows(one, &ed);
   EXPECT_EQ(7, status_fields().line);
@@ -581,7 +581,7 @@ TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
   msgline_set_text("");  // something painted over it meanwhile
   disp_refresh_windows(one, &ed);
   EXPECT_EQ("hello", msgline_get_text());
-  EXPECT_EQ(0u, redraw_bits & kRedrawMessage);
+  EXPECT_EQ(0u, redraw_bits() & kRedrawMessage);
   msgline_set_pending_code(ERR_INVALID_ARGUMENT);
   disp_refresh_windows(one, &ed);
   EXPECT_EQ("Invalid argument", msgline_get_text());

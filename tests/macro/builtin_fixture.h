@@ -178,7 +178,6 @@ class BufferBuiltinTest : public BuiltinTest {
     BuiltinTest::SetUp();
     uitest::install();
     ASSERT_EQ(0, store_init(-1, store_dir_.path(), 20));
-    redraw_bits = 0;
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check());

@@ -34,7 +34,6 @@ class SearchBi : public vmtest::VmTest {
     uitest::install();
     uitest::ui.break_source = vmtest::poll_break;  // every poll counted and scripted
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
-    redraw_bits = 0;
     sel_install();
   }
   void TearDown() override {

@@ -53,7 +53,6 @@ class TextBiTest : public vmtest::VmTest {
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
     text_engine_init();
-    redraw_bits = 0;
     textwintest::start();
   }
   void TearDown() override {

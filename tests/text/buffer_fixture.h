@@ -30,7 +30,6 @@ class BufferTest : public ::testing::Test {
   void SetUp() override {
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
-    redraw_bits = 0;
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check());
