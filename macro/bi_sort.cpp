@@ -77,6 +77,6 @@ void bi_reflow_result(Interp& in) {
   if (line == 0) return;
   const uint32_t column = vm_fetch_var_operand(in);
   if (column == 0) return;
-  var_store_int(in, line, reflow_result.line);
-  var_store_int(in, column, reflow_result.column);
+  var_store_int(in, line, reflow_result().line);
+  var_store_int(in, column, reflow_result().column);
 }

@@ -1,7 +1,8 @@
 // The text layer's own state, in one record per source file: the search's
 // options, its pattern and its last match; the store's and the current
 // line's undo hooks and the edit settings; the edit command's placement and
-// flags; the save settings; the command-line buffer and the nested edit. The program makes one (app/main.cpp) and
+// flags; the save settings; the command-line buffer and the nested edit;
+// the last reflow's result. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
@@ -14,6 +15,7 @@
 
 #include "text/curline.h"
 #include "text/edit_cmd.h"
+#include "text/reflow.h"
 #include "text/save.h"
 #include "text/search.h"
 #include "text/store_edit.h"
@@ -25,6 +27,7 @@ struct TextState {
   CurlineState curline;
   EditCmdState edit_cmd;
   SaveSettings save;
+  ReflowState reflow;
 };
 
 // Transitional: the text state of the code that is not handed one yet.
