@@ -43,9 +43,6 @@ struct BufferLayer {
   BufHooks hooks{};
 };
 BufferLayer g;
-// Creation serials of window records; never reset, so that no two objects of
-// one run share one, not even across buf_shutdown.
-uint32_t g_window_serial = 0;
 
 // Display words 7..10 of a view; the last is reset whenever a view is shown.
 constexpr int kDisplayReset = 3;
@@ -129,7 +126,7 @@ WindowObject* window_alloc_record() {
   // Handle 0 is no window (window ids > 0 name windows): keep it taken.
   if (g.windows.count == 0 && !fresh<WindowObject>(&g.windows)) return nullptr;
   WindowObject* w = fresh<WindowObject>(&g.windows);
-  if (w) w->serial = ++g_window_serial;
+  if (w) w->serial = ++text_state().buffers.window_serial;
   return w;
 }
 
