@@ -2,7 +2,7 @@
 // options, its pattern and its last match; the store's and the current
 // line's undo hooks and the edit settings; the edit command's placement and
 // flags; the save settings; the command-line buffer and the nested edit;
-// the last reflow's result. The program makes one (app/main.cpp) and
+// the last reflow's result; the line reader's joined line. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
@@ -23,6 +23,7 @@
 struct TextState {
   SearchState search;
   BufferListState buffers;
+  CursorState cursor;
   StoreEditState store_edit;
   CurlineState curline;
   EditCmdState edit_cmd;
