@@ -64,6 +64,12 @@ struct SelectionMarks {
   PosRecord* end;
 };
 
+// The selections' own state, held in the text state (text_state.h).
+// Invariant: active is null or one of the live selections.
+struct SelectionState {
+  SelectionMarks* active = nullptr;
+};
+
 // Installs the store's mark-removal hook, the search's selection hooks and
 // the buffer's deselect hook; sel_uninstall takes them out again.
 void sel_install();

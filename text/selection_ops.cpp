@@ -28,7 +28,7 @@ SelectionMarks* sel_find(int32_t handle) {
 
 void sel_shutdown() {
   while (!g_sels.empty()) sel_free(g_sels.back());
-  g_active = nullptr;
+  active() = nullptr;
 }
 
 int32_t sel_handle(const SelectionMarks* sel) { return sel ? sel->begin->handle : 0; }
@@ -36,15 +36,15 @@ int32_t sel_handle(const SelectionMarks* sel) { return sel ? sel->begin->handle 
 bool sel_single(const SelectionMarks* sel) { return sel && single(sel); }
 
 void sel_make_active(SelectionMarks* sel) {
-  if (!sel || sel == g_active) return;
-  if (SelectionMarks* old = g_active; old && is_set(old) && old->begin->buffer) old->begin->buffer->redraw = 1;
-  g_active = sel;
+  if (!sel || sel == active()) return;
+  if (SelectionMarks* old = active(); old && is_set(old) && old->begin->buffer) old->begin->buffer->redraw = 1;
+  active() = sel;
   if (is_set(sel)) sel->begin->buffer->redraw = 1;
   redraw_bits() |= kRedrawOthers | kRedrawWindow;
 }
 
 void sel_update_active(PosRecord* view) {
-  SelectionMarks* s = g_active;
+  SelectionMarks* s = active();
   if (!is_set(s) || !(s->begin->kind[3] & kMarkFollow)) return;
   if (!view || view->buffer != s->begin->buffer || view->row < 0) return;
   const uint32_t saved_bits = redraw_bits();

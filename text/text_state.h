@@ -2,7 +2,8 @@
 // options, its pattern and its last match; the store's and the current
 // line's undo hooks and the edit settings; the edit command's placement and
 // flags; the save settings; the command-line buffer and the nested edit;
-// the last reflow's result; the line reader's joined line. The program makes one (app/main.cpp) and
+// the last reflow's result; the line reader's joined line; the active
+// selection. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
@@ -18,6 +19,7 @@
 #include "text/reflow.h"
 #include "text/save.h"
 #include "text/search.h"
+#include "text/selection.h"
 #include "text/store_edit.h"
 
 struct TextState {
@@ -29,6 +31,7 @@ struct TextState {
   EditCmdState edit_cmd;
   SaveSettings save;
   ReflowState reflow;
+  SelectionState selection;
 };
 
 // Transitional: the text state of the code that is not handed one yet.
