@@ -286,7 +286,7 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 void option_changed(char letter) {
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
-    edit_settings.show_top_line = (opts & kOptTopLine) != 0;
+    edit_settings().show_top_line = (opts & kOptTopLine) != 0;
   } else if (letter == 'V' || letter == 'H') {
     for (auto& p : S.panes) show_bars(p.get());
   } else if (letter == 'R') {
@@ -300,7 +300,7 @@ void option_changed(char letter) {
     // The caret is made again in its new shape; the cursor cell's mark
     // comes or goes.
     if (WindowObject* w = window_current(); w && w->view && w->view->buffer) w->view->buffer->redraw = 1;
-    redraw_bits |= 0x2000 | 0x0040;
+    redraw_bits() |= 0x2000 | 0x0040;
     return;
   } else if (letter != 'N') {
     return;
@@ -309,7 +309,7 @@ void option_changed(char letter) {
     p->ed.whole_pending = true;
     p->ed.bars_set = false;
   }
-  redraw_bits |= 0x8000 | 0x0002 | 0x0001;
+  redraw_bits() |= 0x8000 | 0x0002 | 0x0001;
 }
 
 void app_set_editor_font(const FontAttrs* font) { S.font = font; }
@@ -622,7 +622,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_MDIACTIVATE:
       // This window comes to the front: the menus may follow it once the
       // command that brought it is done.
-      if (p && reinterpret_cast<XfWindow*>(mp2) == w) redraw_bits |= kRedrawMenuActivation;
+      if (p && reinterpret_cast<XfWindow*>(mp2) == w) redraw_bits() |= kRedrawMenuActivation;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:  // its system menu
       app_menu_select(mp1);

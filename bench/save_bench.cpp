@@ -97,7 +97,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
   const std::string copy = "cp '" + ref + "' '" + path + "'";
   const std::string clean = "rm -rf '" + path + "' '" + (dir / "bk") + "'";
   setenv("ZORVEXBACKUP", (dir / "bk").c_str(), 1);
-  save_settings.sync = sync;
+  save_settings().sync = sync;
   const char* drop = std::getenv("ZVX_BENCH_DROP_BEFORE");
   std::unique_ptr<texttest::FreshTextState> text;
   for (auto _ : state) {
@@ -141,7 +141,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
       break;
     }
   }
-  save_settings.sync = true;
+  save_settings().sync = true;
   if (const char* keep = std::getenv("ZVX_BENCH_KEEP_SAVED"); keep && *keep && !state.error_occurred())
     if (std::rename(path.c_str(), keep) != 0 && std::system(("mv '" + path + "' '" + keep + "'").c_str()) != 0)
       state.SkipWithError("cannot keep the saved file");

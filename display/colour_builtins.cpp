@@ -130,7 +130,7 @@ void bi_color_coding(Interp& in) {
   }
   colour_slots_unmark_all();
   buf->redraw = 1;
-  redraw_bits |= kRedrawLines | kRedrawCaption;
+  redraw_bits() |= kRedrawLines | kRedrawCaption;
   if (walked) view_cursor_lines(back ? pos_prev_line : pos_next_line, walked);
   view_set_cursor_col(c);
   vm_push_int(in, 0);
@@ -158,7 +158,7 @@ void bi_line_flags(Interp& in) {
   }
   if (mask & 0x30) {
     view->buffer->redraw = 1;
-    redraw_bits |= kRedrawCursorLine;
+    redraw_bits() |= kRedrawCursorLine;
   }
   const int32_t word = (old & ~(mask | 15)) | (value & 0x330) | (old & 15);
   line_set_flags(static_cast<uint16_t>(word), view, view->buffer);

@@ -94,7 +94,7 @@ void bi_cursor_shape(Interp& in) {
       if (slot < 8) next.shape[slot++] = static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
     }
     caret_shapes() = next;
-    redraw_bits |= 0x2000 | 0x0002 | 0x0001;
+    redraw_bits() |= 0x2000 | 0x0002 | 0x0001;
   }
   core_drop(in, n);
   vm_push_view(in, fmt_shapes());
@@ -112,15 +112,15 @@ void bi_scroll_style(Interp& in) {
       if (c == 'C' || c == 'S') {
         int32_t margin = 0;
         if (w.size() > 1 && !parse_int(in, w[1], &margin)) return bi_fail(in, 1, ERR_INVALID_NUMBER_ARGUMENT);
-        edit_settings.scroll_style = c;
-        edit_settings.scroll_margin = static_cast<int16_t>(std::clamp(margin, 0, 0x7FFF));
+        edit_settings().scroll_style = c;
+        edit_settings().scroll_margin = static_cast<int16_t>(std::clamp(margin, 0, 0x7FFF));
       } else {
         bad = true;
       }
     }
   }
   core_drop(in, n);
-  vm_push_view(in, std::string(1, edit_settings.scroll_style) + " " + std::to_string(edit_settings.scroll_margin));
+  vm_push_view(in, std::string(1, edit_settings().scroll_style) + " " + std::to_string(edit_settings().scroll_margin));
   if (bad) vm_raise_error(in, ERR_INVALID_OPTION);
 }
 
@@ -138,7 +138,7 @@ void bi_color_mode(Interp& in) {
       display_modes().screen_mode = c;
     else
       bad = true;
-    if (!bad) redraw_bits |= kRedrawAllButMessage;
+    if (!bad) redraw_bits() |= kRedrawAllButMessage;
   }
   core_drop(in, n);
   vm_push_view(in, std::string(1, display_modes().screen_mode));
@@ -299,6 +299,6 @@ void bi_scroll_pos(Interp& in) {
     v->row = line - new_top;
   }
   b->redraw = 1;
-  redraw_bits |= 0x2000 | 0x0002;
+  redraw_bits() |= 0x2000 | 0x0002;
   vm_push_view(in, "");
 }

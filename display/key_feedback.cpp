@@ -51,13 +51,14 @@ int32_t disp_raise_init_menu() {
 
 void disp_raise_menu_activation() {
   Interp& in = interp_current();
-  if (!(redraw_bits & kRedrawMenuActivation) || feedback().activating || in.vm.frame_depth > in.vm.target_depth) return;
-  redraw_bits &= ~kRedrawMenuActivation;
+  if (!(redraw_bits() & kRedrawMenuActivation) || feedback().activating || in.vm.frame_depth > in.vm.target_depth)
+    return;
+  redraw_bits() &= ~kRedrawMenuActivation;
   call_activate_menu();
 }
 
 void disp_activate_menu() {
   call_activate_menu();
-  if (window_current() == cmd_command_line()) redraw_bits &= ~kRedrawStatusMode;
+  if (window_current() == cmd_command_line()) redraw_bits() &= ~kRedrawStatusMode;
   refresh_screen();
 }

@@ -58,7 +58,7 @@ void bi_get_message(Interp& in) {
 
 // Main 130.
 void bi_clear_message(Interp&) {
-  redraw_bits &= ~kRedrawMessage;
+  redraw_bits() &= ~kRedrawMessage;
   msgline_set_text({});
   MessageState& m = message_state();
   m.pending_code = 0;

@@ -91,7 +91,7 @@ void msgline_set_text(std::string_view text) {
 
 void msgline_paint(std::string_view text) {
   msgline_set_text(text);
-  redraw_bits &= ~kRedrawMessage;
+  redraw_bits() &= ~kRedrawMessage;
 }
 
 std::string msgline_get_text() { return message_state().current; }
@@ -101,13 +101,13 @@ void msgline_show(std::string_view text) {
   message_state().pending = cut(text, kMessageCapacity);
   message_state().pending_code = 0;
   message_state().keep = false;
-  redraw_bits |= kRedrawMessage;
-  if (message_state().mode == 'O') redraw_bits |= kRedrawMessageO;
+  redraw_bits() |= kRedrawMessage;
+  if (message_state().mode == 'O') redraw_bits() |= kRedrawMessageO;
 }
 
 void msgline_set_pending_code(int32_t code) {
   message_state().pending_code = code;
-  if (code) redraw_bits |= kRedrawMessage;
+  if (code) redraw_bits() |= kRedrawMessage;
 }
 
 void disp_flush_message() {
@@ -115,7 +115,7 @@ void disp_flush_message() {
     msgline_set_text(msg_code_text(message_state().pending_code));
   else
     msgline_set_text(message_state().pending);
-  redraw_bits &= ~kRedrawMessage;
+  redraw_bits() &= ~kRedrawMessage;
   if (!message_state().keep) message_state().clear_on_next_key = true;
 }
 
@@ -131,7 +131,7 @@ void msgline_key_pressed() {
 void msgline_show_key_prefix(std::string_view text) {
   if (text.empty()) {
     if (message_state().keep) return;
-    redraw_bits &= ~kRedrawMessage;
+    redraw_bits() &= ~kRedrawMessage;
     msgline_set_text({});
     message_state().pending_code = 0;
     message_state().pending.clear();
@@ -143,7 +143,7 @@ void msgline_show_key_prefix(std::string_view text) {
     proc_delay(message_state().key_prefix_delay, true);
     if (proc_input_pending()) return;
   }
-  redraw_bits &= ~kRedrawMessage;
+  redraw_bits() &= ~kRedrawMessage;
   msgline_show(text);
 }
 

@@ -145,6 +145,6 @@ done:
 int lex_recolour_current() {
   if (!view_select_current() || !view_snap.buffer) return 1;
   const int r = lex_recolour(view_snap.buffer);
-  if (r == 0) redraw_bits |= kRedrawLines;
+  if (r == 0) redraw_bits() |= kRedrawLines;
   return r;
 }

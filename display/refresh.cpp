@@ -340,7 +340,7 @@ bool view_scroll_to_cursor(EditorDisplay* ed) {
   in.right_x = cols * cw;
   // Style 'C' centres the cursor when it leaves the text area; a window
   // that is not a full editor window only scrolls enough.
-  in.style = ed->window->display_mode == 3 ? edit_settings.scroll_style : 'S';
+  in.style = ed->window->display_mode == 3 ? edit_settings().scroll_style : 'S';
   in.fixed_columns = true;  // the grid scrolls by whole cells
   in.cursor_col = v->column;
   in.columns = cols;
@@ -377,7 +377,7 @@ void view_top_position(EditorDisplay* ed, PosRecord* top) {
 // The caret's row in the shape table: 0 insert, 2 overwrite; 4 and 6 past
 // the end of the line's text or inside the blanks of a tab.
 static int32_t caret_shape_index(const PosRecord* view, BufferRec* buf) {
-  int32_t index = edit_settings.insert_mode == 1 ? 0 : 2;
+  int32_t index = edit_settings().insert_mode == 1 ? 0 : 2;
   PosRecord p = place_of(view, buf);
   if (is_top_of_file(&p, buf)) return index + 4;
   const uint8_t* t = nullptr;
@@ -536,7 +536,7 @@ bool disp_count_line_field(EditorDisplay* current, int64_t budget, LineFieldCoun
 void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay* current) {
   const BufferRec* cur_buf =
       current && current->window && current->window->view ? current->window->view->buffer : nullptr;
-  const uint32_t bits = redraw_bits;
+  const uint32_t bits = redraw_bits();
   // Other windows: those on another buffer that changed, and those on the
   // current buffer when its lines or its caption changed. Their cursor line
   // is not the edited line, so they are drawn whole (only differing cells
@@ -557,9 +557,9 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
   }
   for (EditorDisplay* ed : windows)
     if (ed->window && ed->window->view && ed->window->view->buffer) ed->window->view->buffer->redraw = 0;
-  redraw_bits &= ~(kAllOnBuffer | kCursorLine | kWhole | kOthers | kCaption | kCaret);
+  redraw_bits() &= ~(kAllOnBuffer | kCursorLine | kWhole | kOthers | kCaption | kCaret);
   // The status-line fields follow the current window's cursor.
-  if (redraw_bits & kStatusAll) redraw_bits |= kLineField | kColField | kModeField;
+  if (redraw_bits() & kStatusAll) redraw_bits() |= kLineField | kColField | kModeField;
   const PosRecord* v = current && current->window ? current->window->view : nullptr;
   StatusFields& f = status_fields();
   if (v && v->buffer) {
@@ -573,10 +573,10 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
     const std::string_view mode = v->buffer->locals.mode_name.view();
     if (mode != f.mode) status_set_mode(mode);
   }
-  if (edit_settings.insert_mode != f.insert) status_set_insert(edit_settings.insert_mode);
-  redraw_bits &= ~(kLineField | kColField | kModeField | kStatusAll);
+  if (edit_settings().insert_mode != f.insert) status_set_insert(edit_settings().insert_mode);
+  redraw_bits() &= ~(kLineField | kColField | kModeField | kStatusAll);
   // Then the message line: what the command left pending.
-  if (redraw_bits & kRedrawMessage) disp_flush_message();
+  if (redraw_bits() & kRedrawMessage) disp_flush_message();
 }
 
 // ---- scrolling without moving the cursor ----
@@ -604,7 +604,7 @@ void view_restore_scroll_point(EditorDisplay* ed) {
   ed->scrolled = false;
   ed->whole_pending = true;
   buf->redraw = 1;
-  redraw_bits |= kCaret | kWhole;
+  redraw_bits() |= kCaret | kWhole;
 }
 
 bool view_scroll_lines(EditorDisplay* ed, int32_t n) {

@@ -71,7 +71,7 @@ void focus_cmdline() {
   WindowObject* c = window_record(kCommandLineHandle);
   if (c && window_current() != c) window_set_current(c, 0);
   mark_editor_redraw(active_editor());
-  redraw_bits |= 0x2014;
+  redraw_bits() |= 0x2014;
   textctl_focus_current();
 }
 
@@ -80,7 +80,7 @@ void focus_edit_window() {
   if (!e) return;
   if (window_current() != e) window_set_current(e, 0);
   mark_editor_redraw(e);
-  redraw_bits |= 0x2004;
+  redraw_bits() |= 0x2004;
   if (!(e->flags & kWinHidden)) textctl_focus_current();
 }
 
@@ -236,14 +236,14 @@ void bi_insert_state(Interp& in) {
     if (startup) {
       startup_insert_mode() = m;
     } else if (cmd_in_frame(w)) {
-      edit_settings.insert_mode = m;
+      edit_settings().insert_mode = m;
       mark_editor_redraw(w);
-      redraw_bits |= 0x2080;
+      redraw_bits() |= 0x2080;
     } else if (w->type == kTypeText) {
       textctl_set_insert(w, m);
     }
   }
-  vm_push_int(in, startup ? startup_insert_mode() : edit_settings.insert_mode);
+  vm_push_int(in, startup ? startup_insert_mode() : edit_settings().insert_mode);
 }
 
 // Main 151.
@@ -254,7 +254,7 @@ void bi_insert_toggle(Interp& in) {
     textctl_set_insert(w, textctl_get_insert(w) ? 0 : 1);
     return;
   }
-  edit_settings.insert_mode = edit_settings.insert_mode ? 0 : 1;
+  edit_settings().insert_mode = edit_settings().insert_mode ? 0 : 1;
   mark_editor_redraw(w);
-  redraw_bits |= 0x2080;
+  redraw_bits() |= 0x2080;
 }

@@ -104,7 +104,7 @@ void pa_set_enabled(Interp&) {
   store(S().num != 0);
   if (!o || form_object(o).design_mode) return;
   native_ops(o).enable(o, S().num != 0);
-  if (S().num == 0) redraw_bits |= 4;
+  if (S().num == 0) redraw_bits() |= 4;
 }
 
 void pa_set_font_flag(Interp&) {

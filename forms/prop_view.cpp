@@ -45,7 +45,7 @@ void push_unsigned(Interp& in, uint64_t v) { bi_push_int64(in, static_cast<int64
 
 void redraw_buffer(uint32_t bits) {
   buf()->redraw = 1;
-  redraw_bits |= bits;
+  redraw_bits() |= bits;
 }
 
 int32_t cursor_line() {
@@ -60,16 +60,16 @@ void move_to_row(int32_t row) {
   const int32_t rows = std::max(win()->rows, 1);
   row = std::clamp(row, 0, rows - 1);
   if (!view_select(win())) return;
-  const uint32_t before = redraw_bits;
+  const uint32_t before = redraw_bits();
   const int32_t d = row - view()->row;
-  const int16_t margin = edit_settings.scroll_margin;
-  edit_settings.scroll_margin = 0;
+  const int16_t margin = edit_settings().scroll_margin;
+  edit_settings().scroll_margin = 0;
   if (d >= 0)
     view_move_lines(pos_next_line, d);
   else
     view_move_lines(pos_prev_line, -d);
-  edit_settings.scroll_margin = margin;
-  if (view()->row == row - d) redraw_bits = before;
+  edit_settings().scroll_margin = margin;
+  if (view()->row == row - d) redraw_bits() = before;
 }
 
 std::string int_list(const int32_t* a, int n, bool stop_at_end) {
@@ -103,7 +103,7 @@ void pv_set_cursor_x(Interp&) {
   const int32_t col = std::min(view_column_at_x(win(), x + view_h_offset(win())), kMaxCursorColumn);
   if (col != view()->column) {
     view()->column = col;
-    redraw_bits |= 0x2010;
+    redraw_bits() |= 0x2010;
   }
 }
 
@@ -111,7 +111,7 @@ void pv_get_cursor_y(Interp& in) { vm_push_int(in, view()->row * std::max(win()-
 void pv_set_cursor_y(Interp&) { move_to_row(std::max(S().num, 0) / std::max(win()->line_height, 1)); }
 
 void pv_get_line(Interp& in) {
-  redraw_bits |= 8;
+  redraw_bits() |= 8;
   push_unsigned(in, static_cast<uint32_t>(cursor_line()));
 }
 
@@ -151,7 +151,7 @@ void pv_set_line(Interp& in) {
 void pv_get_line_count(Interp& in) {
   int32_t total = 0;
   pos_count_lines(view(), buf(), total);
-  redraw_bits |= 8;
+  redraw_bits() |= 8;
   push_unsigned(in, static_cast<uint32_t>(total));
 }
 
@@ -159,7 +159,7 @@ void pv_get_column(Interp& in) { vm_push_int(in, view()->column + 1); }
 void pv_set_column(Interp&) {
   // In 64 bits: the least int, less one, would wrap to the largest column.
   view()->column = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S().num} - 1, 0, kMaxCursorColumn));
-  redraw_bits |= 0x2010;
+  redraw_bits() |= 0x2010;
 }
 
 void pv_get_buf_name(Interp& in) { push_string(in, buf()->name.view()); }

@@ -21,6 +21,7 @@
 
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/temp_dir.h"
+#include "tests/text/text_state_scope.h"
 #include "text/cursor.h"
 #include "text/load.h"
 #include "text/save.h"
@@ -164,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = make_work_dir();
   const int32_t* limit = kLimits[opt >> 6];
   check(store_init(limit[0], dir, limit[1]) == 0);
-  save_settings.sync = false;
+  texttest::FreshTextState fresh_text;  // the save settings set here
+  save_settings().sync = false;
   BufferRec b{};
   buf_store_defaults(&b);
   b.source_fd = fd;
@@ -218,6 +220,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store_close_buffer(&b);
   store_shutdown();  // removes the spill file
   check(::rmdir(dir.c_str()) == 0);
-  save_settings = SaveSettings{};
   return 0;
 }

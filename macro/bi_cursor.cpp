@@ -172,7 +172,7 @@ void bi_set_line_col(Interp& in) {
   v->display[0] = std::max(offset, 0);
   view_fix_rows(v, v->buffer);
   v->buffer->redraw = 1;
-  redraw_bits |= 0x2002;
+  redraw_bits() |= 0x2002;
 }
 
 // ---- points ----------------------------------------------------------------------------
@@ -250,7 +250,7 @@ void bi_goto_point(Interp& in) {
   else
     view_set_cursor_row(-1, -1);
   b->redraw = 1;
-  redraw_bits |= 0x201a;
+  redraw_bits() |= 0x201a;
   if (rc == 0) {
     const std::string line = on_top_line(v) ? std::string() : line_get_string(v, b);
     const int64_t byte = point - (v->base + v->offset);  // the point's byte within its line
@@ -299,9 +299,9 @@ void bi_undo(Interp& in) {
     // Undo off: only the current line's pending edits go.
     if (current_line.dirty && current_line.buffer == b) {
       current_line.dirty = 0;
-      if (!b->modified) redraw_bits |= kRedrawCaption;
+      if (!b->modified) redraw_bits() |= kRedrawCaption;
       b->redraw = 1;
-      redraw_bits |= kRedrawCursorLine;
+      redraw_bits() |= kRedrawCursorLine;
     }
     vm_set_rc(in, 0);
     return;

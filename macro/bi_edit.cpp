@@ -54,7 +54,7 @@ void bi_edit(Interp& in) {
   // A new or empty buffer's view starts on the top-of-file line; the next
   // command moves it to the first line, where typing works.
   vm_keys().dispatch.views_need_fixing = true;
-  if (rc < 0 && !(edit_flags & kEditQuiet))
+  if (rc < 0 && !(edit_flags() & kEditQuiet))
     vm_raise_error(in, rc);
   else
     vm_set_rc(in, rc);
@@ -68,7 +68,7 @@ int32_t api_edit(const char* command_line) {
   line_flush_current();
   const ErrorCode rc = buf_edit_command(std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
   vm_keys().dispatch.views_need_fixing = true;
-  if (rc < 0 && (edit_flags & kEditQuiet)) vm_raise_error(in, rc);
+  if (rc < 0 && (edit_flags() & kEditQuiet)) vm_raise_error(in, rc);
   return rc;
 }
 

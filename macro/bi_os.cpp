@@ -63,7 +63,7 @@ int32_t insert_line(ListInsert* c, std::string_view text) {
 
 void insert_end(ListInsert* c) {
   c->buf->redraw = 1;
-  redraw_bits |= kRedrawLines | kRedrawCaption;
+  redraw_bits() |= kRedrawLines | kRedrawCaption;
   if (view_select(c->window)) view_set_cursor_row(c->row, 1);
 }
 

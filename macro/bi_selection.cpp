@@ -80,7 +80,7 @@ void finish(Interp& in, SelectionMarks* sel, BufferRec* buf, int32_t rc) {
     view_fix_rows(nullptr, buf);
     buf->redraw = 1;
   }
-  redraw_bits |= kRedrawOthers | kRedrawWindow | kRedrawCaption;
+  redraw_bits() |= kRedrawOthers | kRedrawWindow | kRedrawCaption;
   (void)sel;
   vm_set_rc_or_raise(in, rc);
 }
@@ -311,7 +311,7 @@ void bi_fill_selection(Interp& in) {
 void bi_delete_selection(Interp& in) {
   operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord* v) {
     const int32_t rc = sel_delete(s, v);
-    redraw_bits |= kRedrawLineField;
+    redraw_bits() |= kRedrawLineField;
     return rc;
   });
 }

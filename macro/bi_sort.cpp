@@ -52,7 +52,7 @@ void bi_sort(Interp& in) {
   sel_update_active(v);
   if (s == sel_active_peek()) sel_stop_following(s);
   if (BufferRec* b = sel_buffer(s)) b->redraw = 1;
-  redraw_bits |= kRedrawWindow | kRedrawCaption;
+  redraw_bits() |= kRedrawWindow | kRedrawCaption;
   line_flush_current();
   vm_set_rc_or_raise(in, sort_selection(options.view(), s, view_current(), &kDecimal));
 }
@@ -77,6 +77,6 @@ void bi_reflow_result(Interp& in) {
   if (line == 0) return;
   const uint32_t column = vm_fetch_var_operand(in);
   if (column == 0) return;
-  var_store_int(in, line, reflow_result.line);
-  var_store_int(in, column, reflow_result.column);
+  var_store_int(in, line, reflow_result().line);
+  var_store_int(in, column, reflow_result().column);
 }

@@ -59,7 +59,7 @@ bool skip_mouse_move(EventCode e) { return e == kEvMouseMove && !mac().mouse_mov
 
 void mark_target_redraw() {
   mac().target->redraw = 1;
-  redraw_bits |= kRecordRedraw;
+  redraw_bits() |= kRecordRedraw;
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ void views_leave_top_of_file() {
     if (v->block != b->first_block || v->index != 0) continue;  // not on the top-of-file line
     line_flush_if(b);
     b->redraw = 1;
-    redraw_bits |= kTopLineRedraw;
+    redraw_bits() |= kTopLineRedraw;
     int32_t failed = 0;
     if (pos_next_line(v, b) != 0) {  // no line below: make one, the buffer stays unmodified
       const uint8_t modified = b->modified;

@@ -558,7 +558,7 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
 }
 
 void startup_apply_file_options(const StartOptions& opt) {
-  if (opt.save_direct >= 0) save_settings.in_place = opt.save_direct != 0;
+  if (opt.save_direct >= 0) save_settings().in_place = opt.save_direct != 0;
   if (opt.no_lock >= 0) os_open_state.no_lock = static_cast<uint8_t>(opt.no_lock);
 }
 
@@ -649,7 +649,7 @@ int startup_macros(StartupConfig* cfg) {
   startup_spell_variables(in);
   cfg->ini_text.clear();
   cfg->ini_text.shrink_to_fit();
-  edit_settings.insert_mode = settings_insert_mode(s) ? 1 : 0;
+  edit_settings().insert_mode = settings_insert_mode(s) ? 1 : 0;
   undo_cursor_steps = s[SET_UNDO];
   if (startup_text_store(s, o.max_file_mb) != 0) {
     box(msg_text(ERR_NOT_ENOUGH_MEMORY));

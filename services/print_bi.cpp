@@ -95,6 +95,6 @@ void bi_print_text(Interp& in) {
   job.sink_user = &sink;
   line_flush_if(view->buffer);
   view->buffer->redraw = 1;
-  redraw_bits |= kRedrawLines;
+  redraw_bits() |= kRedrawLines;
   vm_set_rc(in, print_text_run(job));
 }

@@ -115,7 +115,7 @@ BufferRec* mark_buffer() { return proc_state.mark ? proc_state.mark->buffer : nu
 
 void refresh(uint32_t bits) {
   if (BufferRec* b = mark_buffer()) b->redraw = 1;
-  redraw_bits |= bits;
+  redraw_bits() |= bits;
   proc_refresh_screen(bits);
 }
 

@@ -139,7 +139,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
       view->row += passed;
       view_check_row(view);
       view->column = tab_convert_column(text, start + 1, 'I', ts) - 1;
-      redraw_bits |= kRedrawCaret | kRedrawLineField | kRedrawColField | kRedrawWindow;
+      redraw_bits() |= kRedrawCaret | kRedrawLineField | kRedrawColField | kRedrawWindow;
       store(in, vars[0], word);
       store(in, vars[1], repl);
       var_store_int(in, vars[2], view->column + 1);
@@ -255,7 +255,7 @@ void bi_spell_check_word(Interp& in) {
     store(in, vars[0], word);
     store(in, vars[1], repl);
     view->column = start + at - 1;
-    redraw_bits |= kRedrawCaret | kRedrawColField;
+    redraw_bits() |= kRedrawCaret | kRedrawColField;
     var_store_int(in, vars[2], start + at);
     spell_bi_state().last_word = word;
   }
@@ -283,7 +283,7 @@ void bi_spell_suggest(Interp& in) {
     ++inserted;
   }
   buf->redraw = 1;
-  redraw_bits |= kRedrawLines | kRedrawCaption;
+  redraw_bits() |= kRedrawLines | kRedrawCaption;
   view->row += inserted;
   view_check_row(view);
 }

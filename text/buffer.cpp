@@ -20,9 +20,10 @@
 #include "text/load.h"
 #include "text/process_port.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
-BufferRec* buf_cmdline = nullptr;
-uint8_t buf_nested_edit = 0;
+BufferRec*& buf_cmdline() { return text_state().buffers.cmdline; }
+uint8_t& buf_nested_edit() { return text_state().buffers.nested_edit; }
 
 namespace {
 
@@ -42,9 +43,6 @@ struct BufferLayer {
   BufHooks hooks{};
 };
 BufferLayer g;
-// Creation serials of window records; never reset, so that no two objects of
-// one run share one, not even across buf_shutdown.
-uint32_t g_window_serial = 0;
 
 // Display words 7..10 of a view; the last is reset whenever a view is shown.
 constexpr int kDisplayReset = 3;
@@ -128,7 +126,7 @@ WindowObject* window_alloc_record() {
   // Handle 0 is no window (window ids > 0 name windows): keep it taken.
   if (g.windows.count == 0 && !fresh<WindowObject>(&g.windows)) return nullptr;
   WindowObject* w = fresh<WindowObject>(&g.windows);
-  if (w) w->serial = ++g_window_serial;
+  if (w) w->serial = ++text_state().buffers.window_serial;
   return w;
 }
 
@@ -272,8 +270,8 @@ BufferRec* buf_new() {
   b->locals.mode_name.assign("Fundamental");
   b->wrap_flags = 3;
   b->edit_state = 3;
-  for (int i = 0; i < kTabStopCount; ++i) b->tab_stops[i] = edit_settings.tab_stops[i];
-  for (int i = 0; i < 3; ++i) b->margins[i] = edit_settings.margins[i];
+  for (int i = 0; i < kTabStopCount; ++i) b->tab_stops[i] = edit_settings().tab_stops[i];
+  for (int i = 0; i < 3; ++i) b->margins[i] = edit_settings().margins[i];
   b->word_chars.assign("A-Za-z0-9_$");
   pos_link_new(o, b);
   o->owner = -1;
@@ -288,7 +286,7 @@ BufferRec* buf_new() {
   if (!after) after = g.ring;
   buf_ring_link_after(b, after);
   b->redraw = 1;
-  redraw_bits |= 0x880;
+  redraw_bits() |= 0x880;
   return b;
 }
 
@@ -324,12 +322,12 @@ BufferRec* buf_current() {
 }
 
 void buf_swap_locals(BufferRec* previous) {
-  if (buf_nested_edit) return;
+  if (buf_nested_edit()) return;
   BufferRec* cur = buf_current();
   if (cur == previous) return;
   if (previous) buflocal_save(previous);
   if (cur) buflocal_load(cur);
-  redraw_bits |= 0x880;
+  redraw_bits() |= 0x880;
 }
 
 void view_activate(PosRecord* view) {
@@ -341,7 +339,7 @@ void view_activate(PosRecord* view) {
   if (view->owner < 0) view->owner = w->handle;
   w->view = view;
   if (view->buffer) view->buffer->redraw = 1;
-  redraw_bits |= 0xffffu & ~0x4100u;
+  redraw_bits() |= 0xffffu & ~0x4100u;
   buf_swap_locals(prev);
 }
 
@@ -356,22 +354,22 @@ void window_set_current(WindowObject* obj, int flags) {
     if ((flags & 2) && b) b->redraw = keep;
     return;
   }
-  if (prev && !buf_nested_edit) buflocal_save(prev);
+  if (prev && !buf_nested_edit()) buflocal_save(prev);
   g.current = obj;
   if (flags & 2) return;
-  if (old && old->view && (redraw_bits & 0xa042)) {
-    redraw_bits &= ~0xa042u;
-    redraw_bits |= 3;
+  if (old && old->view && (redraw_bits() & 0xa042)) {
+    redraw_bits() &= ~0xa042u;
+    redraw_bits() |= 3;
   }
-  redraw_bits |= 4;
+  redraw_bits() |= 4;
 }
 
 void window_make_current_redraw(WindowObject* obj) {
   window_set_current(obj, 0);
   if (BufferRec* b = buf_current()) b->redraw = 1;
-  redraw_bits |= 0x20be;
-  if (obj && !obj->view) redraw_bits |= 4;
-  redraw_bits |= 0x800;
+  redraw_bits() |= 0x20be;
+  if (obj && !obj->view) redraw_bits() |= 4;
+  redraw_bits() |= 0x800;
 }
 
 void window_push_current(WindowObject* obj, WindowSave& save) {
@@ -379,7 +377,7 @@ void window_push_current(WindowObject* obj, WindowSave& save) {
   save.current = g.current ? g.current->handle : 0;
   save.generation = g.current ? htab_generation(&g.windows, g.current->handle) : 0;
   save.object = obj ? obj->handle : 0;
-  save.bits = redraw_bits;
+  save.bits = redraw_bits();
   window_set_current(obj, 2);
 }
 
@@ -387,7 +385,7 @@ void window_pop_current(const WindowSave& save) {
   if (g.nesting > 0) --g.nesting;
   WindowObject* w = window_record(save.current);
   if (w && htab_generation(&g.windows, save.current) == save.generation) window_set_current(w, 2);
-  redraw_bits |= save.bits & ~0x100u;
+  redraw_bits() |= save.bits & ~0x100u;
 }
 
 // ---- showing buffers --------------------------------------------------------------
@@ -414,7 +412,7 @@ int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** vi
     view_repoint(v, buf, flags != 2);
   }
   buf->redraw = 1;
-  redraw_bits |= 0x203a;
+  redraw_bits() |= 0x203a;
   window_link_edit_list(w);
   if (!had_view && !keep_window) {
     w->type = kObjTypeEditor;
@@ -493,7 +491,7 @@ BufferRec* buf_match_next(std::string_view name, bool restart, int flags) {
   std::string_view want = strip_blanks(name);
   for (int32_t h = g.match_cursor + 1; h < g.buffers.count; ++h) {
     BufferRec* b = buf_record(h);
-    if (!b || b == buf_cmdline) continue;
+    if (!b || b == buf_cmdline()) continue;
     if (name_matches(b, want, flags)) {
       g.match_cursor = h;
       return b;
@@ -548,18 +546,18 @@ WindowObject* window_find(std::string_view name, int flags) {
 // ---- closing ----------------------------------------------------------------------
 
 int32_t buf_close(BufferRec* buf) {
-  if (!buf || buf == buf_cmdline) return 1;
+  if (!buf || buf == buf_cmdline()) return 1;
   if (proc_is_process_buffer(buf) || kbdmac_is_target_buffer(buf)) return 1;
   line_flush_current();
-  buf_nested_edit = 1;
+  buf_nested_edit() = 1;
   BufferRec* prev_current = buf_current();
 
   bool other_visible = false;
   for (BufferRec* b = buf->ring_next; b && b != buf; b = b->ring_next)
-    if (!(b->flags & kBufHidden) && b != buf_cmdline) other_visible = true;
+    if (!(b->flags & kBufHidden) && b != buf_cmdline()) other_visible = true;
   BufferRec* target = nullptr;
   for (BufferRec* b = buf->ring_prev; b && b != buf; b = b->ring_prev) {
-    if (b == buf_cmdline) continue;
+    if (b == buf_cmdline()) continue;
     if (other_visible && (b->flags & kBufHidden)) continue;
     target = b;
     break;
@@ -606,10 +604,10 @@ int32_t buf_close(BufferRec* buf) {
   }
   store_close_buffer(buf);
   buf_free(buf);
-  buf_nested_edit = 0;
+  buf_nested_edit() = 0;
   buf_swap_locals(prev_current == buf ? nullptr : prev_current);
   if (BufferRec* c = buf_current()) c->redraw = 1;
-  redraw_bits |= 0x20ba;
+  redraw_bits() |= 0x20ba;
   return 0;
 }
 
@@ -650,7 +648,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   opt.mode = a.load_mode;
   opt.eol_given = a.eol_given;
   int32_t rc = store_load_file(o, b, opt);
-  if (rc == 0 && a.count_lines && !a.expand_tabs && edit_settings.line_count_display >= 0) {
+  if (rc == 0 && a.count_lines && !a.expand_tabs && edit_settings().line_count_display >= 0) {
     int32_t total = 0;
     rc = pos_count_lines(o, b, total);
   }
@@ -663,7 +661,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   }
   if (a.no_reread) b->no_reread = 1;
   // The row of the own position: its line, with the top-of-file line as row 0 when shown.
-  bool shown = edit_settings.show_top_line && (!a.window || a.window->display_mode == 3);
+  bool shown = edit_settings().show_top_line && (!a.window || a.window->display_mode == 3);
   o->row = o->line < 0 ? 0 : (shown ? o->line : o->line - 1);
   if (o->row < 0) o->row = 0;
   o->display[0] = (o->block == b->first_block && o->index == 0) ? 1 : 0;
@@ -675,7 +673,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
 
 void buf_set_mode_name(BufferRec* buf, std::string_view name) {
   buf->locals.mode_name.assign(name);
-  redraw_bits |= 0x80;
+  redraw_bits() |= 0x80;
 }
 
 int32_t buf_set_name_current(std::string_view name) {
@@ -686,7 +684,7 @@ int32_t buf_set_name_current(std::string_view name) {
   b->redraw = 1;
   b->backup_state = 2;
   b->file_read_only = 0;  // another file now
-  redraw_bits |= 0x20;
+  redraw_bits() |= 0x20;
   return 0;
 }
 
@@ -721,7 +719,7 @@ int32_t buf_switch(int dir, bool hidden, int show_flags, bool keep_redraw) {
   BufferRec* b = cur;
   do {
     b = dir > 0 ? b->ring_next : b->ring_prev;
-  } while (b != cur && (b == buf_cmdline || ((b->flags & kBufHidden) && !hidden)));
+  } while (b != cur && (b == buf_cmdline() || ((b->flags & kBufHidden) && !hidden)));
   if (b == cur) return 0;
   uint8_t keep = b->redraw;
   int32_t rc = view_show_buffer(b, show_flags);
@@ -742,7 +740,7 @@ int32_t view_quit() {
   WindowObject* w = g.current;
   PosRecord* v = view_current();
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
-  if (v->buffer == buf_cmdline) return 0;
+  if (v->buffer == buf_cmdline()) return 0;
   line_flush_current();
   if (v->win_next && v->win_next != v) {
     PosRecord* next = v->win_next;
@@ -750,7 +748,7 @@ int32_t view_quit() {
     w->view = next;
     view_activate(next);
     if (next->buffer) next->buffer->redraw = 1;
-    redraw_bits |= 0xa038;
+    redraw_bits() |= 0xa038;
     return 0;
   }
   if (w->owner != 0 && w->type != kObjTypeCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
@@ -807,8 +805,8 @@ void buf_shutdown() {
   g.match_cursor = -1;
   g.win_cursor = 0;
   g.nesting = 0;
-  buf_cmdline = nullptr;
-  buf_nested_edit = 0;
+  buf_cmdline() = nullptr;
+  buf_nested_edit() = 0;
   g.hooks = BufHooks{};
 }
 

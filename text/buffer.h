@@ -258,10 +258,19 @@ struct BufHooks {
 };
 BufHooks& buf_hooks();
 
-// The command-line buffer (never closed here), null none.
-extern BufferRec* buf_cmdline;
-// 1 while an edit command or a close switches views (no locals swapping).
-extern uint8_t buf_nested_edit;
+// The buffer list's own state, held in the text state (text_state.h).
+// Invariants: cmdline is null or a live buffer (buf_shutdown clears it with
+// the buffers); nested_edit is 1 only while an edit command or a close
+// switches views, and is put back when it ends; window_serial only grows,
+// not even buf_shutdown resets it, so no two window records of one record's
+// life share a creation serial.
+struct BufferListState {
+  BufferRec* cmdline = nullptr;  // the command-line buffer (never closed here)
+  uint8_t nested_edit = 0;       // no locals swapping while set
+  uint32_t window_serial = 0;    // the last window record's creation serial
+};
+BufferRec*& buf_cmdline();
+uint8_t& buf_nested_edit();
 
 // Frees every window, buffer and position and resets the globals (tests and exit).
 void buf_shutdown();

@@ -13,10 +13,9 @@
 #include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
-uint32_t redraw_bits = 0;
-EditSettings edit_settings;
 CurrentLine current_line{};
 ViewSnapshot view_snap{};
 
@@ -26,13 +25,13 @@ bool on_top_line(const PosRecord* p, const BufferRec* b) { return p->block == b-
 
 void set_redraw(BufferRec* b, uint32_t bits) {
   if (b) b->redraw = 1;
-  redraw_bits |= bits;
+  redraw_bits() |= bits;
 }
 
 // Margin and style of the snapshot's window (a window that is not a full
 // editor window scrolls to no margin).
-int32_t margin_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings.scroll_margin : 0; }
-char style_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings.scroll_style : 'S'; }
+int32_t margin_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings().scroll_margin : 0; }
+char style_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings().scroll_style : 'S'; }
 
 // Steps a copy of pos back at most `limit` lines; the number of steps and
 // whether it ended on the top-of-file line.
@@ -147,7 +146,7 @@ void line_flush_if(const BufferRec* buf) {
 // ---- rows -----------------------------------------------------------------------------
 
 bool view_shows_top_line(const PosRecord* pos) {
-  if (!edit_settings.show_top_line) return false;
+  if (!edit_settings().show_top_line) return false;
   WindowObject* w = pos->owner > 0 ? window_record(pos->owner) : nullptr;
   if (!w || !pos->win_next) return true;
   return w->display_mode == 3;
@@ -246,19 +245,19 @@ void view_place_row(int32_t row, int direction, PosRecord* pos) {
   if (row >= 0 && (direction >= 0 || row >= M)) {
     const int32_t limit = std::max(H - M - 1, mid);
     if ((row > limit && direction > 0) || row >= H) {
-      redraw_bits |= kRedrawWindow;
+      redraw_bits() |= kRedrawWindow;
       row = S == 'C' ? mid : limit;
-    } else if (redraw_bits & kRedrawCursorLine) {
-      redraw_bits |= kRedrawWindow;
+    } else if (redraw_bits() & kRedrawCursorLine) {
+      redraw_bits() |= kRedrawWindow;
     }
     pos->row = row;
   } else {
-    redraw_bits |= kRedrawWindow;
+    redraw_bits() |= kRedrawWindow;
     pos->row = S == 'C' ? mid : std::min(mid, M);
     view_fix_rows(pos, pos->buffer);
-    if (S == 'C') redraw_bits |= kRedrawCaret | kRedrawLineField;
+    if (S == 'C') redraw_bits() |= kRedrawCaret | kRedrawLineField;
   }
-  if (redraw_bits & kRedrawCursorLine) redraw_bits |= kRedrawLines;
+  if (redraw_bits() & kRedrawCursorLine) redraw_bits() |= kRedrawLines;
 }
 
 void view_show_row(PosRecord* view, int direction) {
@@ -597,7 +596,7 @@ int32_t wrap_line(int32_t p, int32_t right, bool has_tabs) {
   }
 
   bool joined = false;
-  if (next.present && next.join >= 0 && edit_settings.insert_mode == 1 &&
+  if (next.present && next.join >= 0 && edit_settings().insert_mode == 1 &&
       nl.size() + (next.text.size() - static_cast<size_t>(next.join) + 1) + next.kept.size() + 1 < kMaxLineBytes) {
     std::string cand = nl + next.text.substr(static_cast<size_t>(next.join));
     if (width_of(cand) <= right) {
@@ -665,7 +664,7 @@ int32_t line_type_char(uint8_t ch) {
     has_tabs = true;
   }
 
-  const bool inserting = edit_settings.insert_mode == 1;
+  const bool inserting = edit_settings().insert_mode == 1;
   // A full piece of an over-long line makes room instead of losing a byte:
   // the text after the cursor goes on as a piece of its own below, and a
   // byte typed at the piece's very end starts one.
@@ -752,7 +751,7 @@ void line_delete_char_at(int32_t old_length, int32_t q) {
     B->undo_enable = saved;
     if (rc) ui_show_error(rc);
   } else {
-    redraw_bits |= kRedrawCaret;
+    redraw_bits() |= kRedrawCaret;
     line_mark_dirty();
   }
   set_redraw(B, kRedrawCursorLine);
@@ -896,7 +895,6 @@ void redraw_view_words() { set_redraw(buf_current(), 0x2002); }
 void redraw_view_full() { set_redraw(buf_current(), 0xa038); }
 void redraw_cursor_line() { set_redraw(buf_current(), kRedrawCursorLine); }
 
-CurlineUndoHooks& curline_undo_hooks() {
-  static CurlineUndoHooks hooks{};
-  return hooks;
-}
+CurlineUndoHooks& curline_undo_hooks() { return text_state().curline.undo; }
+EditSettings& edit_settings() { return text_state().curline.settings; }
+uint32_t& redraw_bits() { return text_state().curline.redraw; }

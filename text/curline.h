@@ -9,7 +9,7 @@
 // move the lines after the cursor line within their page).
 //
 // Nothing here draws: a change sets the buffer's redraw byte and bits of
-// redraw_bits, which the text display reads once the outermost command is done.
+// the redraw bits, which the text display reads once the outermost command is done.
 // Columns here are 0-based cursor columns (the cursor stands before display
 // column column + 1); the tab routines take 1-based columns.
 //
@@ -26,7 +26,7 @@
 
 // ---- redraw bits ---------------------------------------------------------------
 
-extern uint32_t redraw_bits;
+uint32_t& redraw_bits();                               // the installed text state's (text_state.h)
 inline constexpr uint32_t kRedrawOthers = 0x0001;      // with 0x0002: other windows of changed buffers
 inline constexpr uint32_t kRedrawWindow = 0x0002;      // every text row of the current window
 inline constexpr uint32_t kRedrawLineField = 0x0008;   // status line: line number
@@ -50,7 +50,8 @@ struct EditSettings {
                                       121, 129, 137, 145, 153, 161, 169, 177, 185, 193, 201, 209, 217, 225, 233};
   int32_t margins[3] = {1, 72, 1};  // left, right, new paragraph
 };
-extern EditSettings edit_settings;
+// The installed text state's (text_state.h).
+EditSettings& edit_settings();
 
 // ---- the current line ------------------------------------------------------------------
 
@@ -176,3 +177,14 @@ struct CurlineUndoHooks {
   void (*char_deleted)(BufferRec* buf, PosRecord* view, int32_t q, uint8_t old_byte);
 };
 CurlineUndoHooks& curline_undo_hooks();
+
+// The current line's own state, held in the text state (text_state.h).
+// Invariants: the undo hook is null unless the undo log set it; the settings
+// start at the program's defaults and change only through the settings
+// built-ins and the start-up settings; the redraw bits only gather until the
+// display takes them.
+struct CurlineState {
+  CurlineUndoHooks undo{};
+  EditSettings settings;
+  uint32_t redraw = 0;
+};

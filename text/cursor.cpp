@@ -12,11 +12,10 @@
 #include "text/load.h"
 #include "text/source_stream.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
-
-uint8_t join_buf[kMaxLineBytes];
 
 int64_t tof_len(const BufferRec* b) { return b->record_len ? b->record_len : 1; }
 
@@ -487,6 +486,7 @@ int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineI
   LineInfo got{e->flags, e->length};
   int32_t len = e->length;
   if (k == static_cast<int>(p->nlines) - 1 && p->cont) {
+    uint8_t* const join_buf = text_state().cursor.join;  // only here: most lines are read in place
     std::memcpy(join_buf, p->text + pos->offset, static_cast<size_t>(len));
     int32_t b = pos->block;
     bool cut = false;

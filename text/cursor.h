@@ -105,6 +105,13 @@ struct LineInfo {
 // receives the line's flags and raw length. A line split
 // over two pages is joined (at most 1024 bytes).
 int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineInfo* info = nullptr);
+
+// The line reader's own state, held in the text state (text_state.h).
+// Invariant: join holds a line split over pages only from the line_get_ptr
+// that joined it to the next store call.
+struct CursorState {
+  uint8_t join[kMaxLineBytes];
+};
 // Copies at most cap bytes; returns the full length or a negative code.
 int32_t line_get_text_n(char* out, int32_t cap, PosRecord* pos, BufferRec* buf);
 std::string line_get_string(PosRecord* pos, BufferRec* buf, LineInfo* info = nullptr);

@@ -16,9 +16,10 @@
 #include "text/load.h"
 #include "text/process_port.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
-EditPlacement edit_placement;
-uint32_t edit_flags = 0;
+EditPlacement& edit_placement() { return text_state().edit_cmd.placement; }
+uint32_t& edit_flags() { return text_state().edit_cmd.flags; }
 
 namespace {
 
@@ -143,7 +144,7 @@ void replace_current(BufferRec* cb, BufferRec* nb) {
     } while (p && p != cb->pos_ring);
   }
   cb->redraw = 1;
-  redraw_bits |= kRedrawWindow;
+  redraw_bits() |= kRedrawWindow;
 }
 
 // Shows buf in the current window (a new window when one was requested).
@@ -151,25 +152,25 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   // The command line's history is never replaced by a file: without an
   // edit window to show it in, the file gets a window of its own.
   const PosRecord* current = view_current();
-  const bool in_command_line = buf_cmdline && current && current->buffer == buf_cmdline;
+  const bool in_command_line = buf_cmdline() && current && current->buffer == buf_cmdline();
   WindowObject* made = nullptr;
-  if (edit_placement.requested || !window_current() || in_command_line) {
+  if (edit_placement().requested || !window_current() || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place();
     window_close_if_no_view();
-    const ErrorCode rc = edit_window_new(edit_placement, &made);
-    edit_placement.requested = false;
+    const ErrorCode rc = edit_window_new(edit_placement(), &made);
+    edit_placement().requested = false;
     if (rc) {
       if (created) buf_close(buf);
       return rc;
     }
   }
-  uint8_t nested = buf_nested_edit;
-  uint32_t flags = edit_flags;
-  buf_nested_edit = 1;
+  uint8_t nested = buf_nested_edit();
+  uint32_t flags = edit_flags();
+  buf_nested_edit() = 1;
   ErrorCode rc = view_attach_buffer(pos_record(buf->own_pos), buf, nullptr,
                                     static_cast<int>(run.flags & (kEditNewView | kEditNoSave)), false);
-  buf_nested_edit = nested;
-  edit_flags = flags;
+  buf_nested_edit() = nested;
+  edit_flags() = flags;
   if (rc) {
     if (created) buf_close(buf);
     // The window made for the file shows nothing: it goes again, and the
@@ -187,7 +188,7 @@ ErrorCode edit_buffer(BufferRec* buf, EditRun& run) {
 ErrorCode edit_file(const std::string& name, EditRun& run) {
   const uint32_t f = run.flags;
   run.result = 0;
-  if ((f & kEditSwitch) && !edit_placement.requested) {
+  if ((f & kEditSwitch) && !edit_placement().requested) {
     if (!(f & (kEditTemp | kEditNewView | kEditNewBuffer))) {
       if (WindowObject* w = window_find(name)) {
         if (w != window_current()) {
@@ -197,8 +198,8 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
         return 0;
       }
     }
-    edit_placement = EditPlacement{};
-    edit_placement.requested = true;
+    edit_placement() = EditPlacement{};
+    edit_placement().requested = true;
   }
   FileTime ft{};
   bool exists = false;
@@ -254,7 +255,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
     }
   }
   BufferRec* cb = buf_current();
-  if ((f & kEditReplace) && cb && cb != buf_cmdline && !proc_is_process_buffer(cb)) {
+  if ((f & kEditReplace) && cb && cb != buf_cmdline() && !proc_is_process_buffer(cb)) {
     line_flush_current();
     replace_current(cb, b);
     return result;
@@ -266,13 +267,13 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
 // "+I", "+I:x y w h s" and "-I".
 ErrorCode parse_placement(const std::string& word, std::string& rest) {
   if (word[0] == '-') {
-    edit_placement.requested = false;
+    edit_placement().requested = false;
     return 0;
   }
   EditPlacement p;
   p.requested = true;
   if (word.size() == 2) {
-    edit_placement = p;
+    edit_placement() = p;
     return 0;
   }
   if (word[2] != ':') return ERR_INVALID_OPTION;
@@ -291,7 +292,7 @@ ErrorCode parse_placement(const std::string& word, std::string& rest) {
   p.width = v[2];
   p.height = v[3];
   p.show = c;
-  edit_placement = p;
+  edit_placement() = p;
   return 0;
 }
 
@@ -348,7 +349,7 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
       return 0;
     case 'W':
       bit(kEditSwitch);
-      if (set) edit_placement.requested = false;
+      if (set) edit_placement().requested = false;
       return 0;
     case 'F':
       if (w.size() < 3) return 0;
@@ -488,11 +489,11 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
 
 ErrorCode buf_edit_command(std::string_view cmd) {
   line_flush_current();
-  uint8_t nested = buf_nested_edit;
-  buf_nested_edit = 1;
+  uint8_t nested = buf_nested_edit();
+  buf_nested_edit() = 1;
   BufferRec* before = buf_current();
   EditRun run;
-  edit_flags = 0;
+  edit_flags() = 0;
   std::string rest(cmd);
   ErrorCode rc = 0;
   while (!run.done) {
@@ -501,7 +502,7 @@ ErrorCode buf_edit_command(std::string_view cmd) {
     if (rest[i] == '+' || rest[i] == '-') {
       std::string w = take_word(rest);
       rc = parse_option(w, rest, run);
-      edit_flags = run.flags;
+      edit_flags() = run.flags;
       if (rc) break;
       continue;
     }
@@ -513,9 +514,9 @@ ErrorCode buf_edit_command(std::string_view cmd) {
     rc = edit_file(std::string(abs.view()), run);
     if (rc && rc != MSG_NEW_FILE) break;
   }
-  edit_flags = run.flags;
+  edit_flags() = run.flags;
   window_close_if_no_view();
-  buf_nested_edit = nested;
+  buf_nested_edit() = nested;
   buf_swap_locals(before);
   return rc;
 }

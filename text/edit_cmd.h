@@ -41,10 +41,18 @@ struct EditPlacement {
   int32_t x = 0x7fffffff, y = 0, width = 0, height = 0;
   char show = 0;  // 0 none, 'M' maximised, 'I' iconic, 'N' normal
 };
-extern EditPlacement edit_placement;
+EditPlacement& edit_placement();  // the installed text state's (text_state.h)
 
 // The flags of the last command (bi_edit reads Q from it).
-extern uint32_t edit_flags;
+uint32_t& edit_flags();
+
+// The edit command's own state, held in the text state (text_state.h).
+// Invariants: placement.requested is set only between an edit command that
+// named a place and the window made for it; flags are the last command's.
+struct EditCmdState {
+  EditPlacement placement;
+  uint32_t flags = 0;
+};
 
 // Runs an edit command. Returns 0, -2016 "New file" when the last file did
 // not exist (a buffer without file was made), or the error that ended the

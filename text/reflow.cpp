@@ -11,8 +11,9 @@
 #include "text/curline.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 
-ReflowResult reflow_result;
+ReflowResult& reflow_result() { return text_state().reflow.result; }
 
 namespace {
 
@@ -142,7 +143,7 @@ void line_make_indent(const BufferRec* buf, LStr* out, int32_t n) {
 ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord* dest, const PosRecord* cursor,
                        BufferRec* buf) {
   line_flush_if(buf);
-  reflow_result.line = -1;
+  reflow_result().line = -1;
   const bool block = kind == kReflowBlock;
   const bool fixed = buf->record_len != 0;
   const bool normalise = ((buf->wrap_flags & 5) || block) && !fixed;
@@ -188,7 +189,7 @@ ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord
     int32_t cursor_byte = -1;
     if (on_cursor) {
       cursor_byte = tab_convert_column(line, cursor_col + 1, 'P', ts) - 1;
-      reflow_result = {r.written(), left};
+      reflow_result() = {r.written(), left};
     }
     const int32_t len = static_cast<int32_t>(line.size());
     while (at < len && !rc) {
@@ -224,7 +225,7 @@ ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord
       if (cursor_off >= 0) {
         int32_t word_start = r.out().len - static_cast<int32_t>(word.size());
         int32_t byte = word_start + cursor_off;
-        reflow_result = {r.written(), tab_convert_column(r.out().view(), byte + 1, 'I', ts)};
+        reflow_result() = {r.written(), tab_convert_column(r.out().view(), byte + 1, 'I', ts)};
       }
       r.add_gap(gap);
     }
@@ -234,7 +235,7 @@ ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord
   pos_unlink_from_buffer(&dst);
   pos_copy_place(dest, &dst);
   dbuf->redraw = 1;
-  redraw_bits |= 0x203a;
+  redraw_bits() |= 0x203a;
   return rc;
 }
 

@@ -23,7 +23,13 @@ struct ReflowResult {
   int32_t line = -1;
   int32_t column = 0;
 };
-extern ReflowResult reflow_result;
+ReflowResult& reflow_result();  // the last reflow's, in the installed text state
+
+// The reflow's own state, held in the text state (text_state.h).
+// Invariant: result is the last reflow's, line -1 until one ran.
+struct ReflowState {
+  ReflowResult result;
+};
 
 // n columns of indentation into out: n blanks, or, when the buffer indents
 // with tabs, whole tab cells as tabs and the rest as blanks.

@@ -30,10 +30,11 @@
 #include "text/store.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 #include "text/undo.h"
 
-SaveSettings save_settings;
+SaveSettings& save_settings() { return text_state().save; }
 
 namespace {
 
@@ -147,7 +148,7 @@ class Out {
   // that the fsync waits for the last stretch only. Only a hint: errors
   // show at the fsync.
   void start_writeback() {
-    if (!save_settings.sync) return;
+    if (!save_settings().sync) return;
     const int64_t written = total_ - static_cast<int64_t>(used_);
     if (written - kicked_ < kWritebackRun) return;
     ::sync_file_range(fd_, kicked_, written - kicked_, SYNC_FILE_RANGE_WRITE);
@@ -161,7 +162,7 @@ class Out {
     while (n > 0) {
       // With a flush to come, in pieces: the disk writes of one go on while
       // the next is copied.
-      const int64_t piece = save_settings.sync ? std::min(n, kCopyPiece) : n;
+      const int64_t piece = save_settings().sync ? std::min(n, kCopyPiece) : n;
       ssize_t r = file_io().copy_range(in, &off, fd_, static_cast<size_t>(piece));
       if (r > 0) {
         n -= r;
@@ -763,7 +764,7 @@ ErrorCode copy_whole(Fd& out, const std::string& file, ErrorCode fallback) {
   ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, fallback);
   if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
-  if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   return rc;
 }
@@ -778,7 +779,7 @@ ErrorCode copy_file_safely(const std::string& dest, const char* src) {
   Fd out(fd);
   ErrorCode rc = copy_into(out.fd, src, nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
-  if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   if (!rc && file_io().rename(tmp.c_str(), dest.c_str()) != 0) rc = write_errno(errno);
   if (rc) ::unlink(tmp.c_str());
@@ -792,7 +793,7 @@ ErrorCode copy_move_error(ErrorCode rc, const char* src, const char* dest) {
 }
 
 void sync_dir(const std::string& dir) {
-  if (!save_settings.sync) return;
+  if (!save_settings().sync) return;
   // Best effort, after the new name is in place: outside the I/O seam, so an
   // injected fault never lands on a step whose failure nothing can undo.
   Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -1095,7 +1096,7 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
     if (t.exists && ::fchown(out.fd, t.st.st_uid, t.st.st_gid) != 0) {
       if (::fchown(out.fd, static_cast<uid_t>(-1), t.st.st_gid) == 0) ::fchmod(out.fd, mode);
     }
-    if (save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+    if (save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   }
   if (!rc) rc = out.close_checked();
   // Complete: a crash from here on leaves the new text under a name that
@@ -1187,7 +1188,7 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   int64_t total = 0;
   if (!rc) rc = write_buffer(buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out);
   if (!rc && ::ftruncate(out.fd, total) != 0) rc = write_errno(errno);
-  if (!rc && save_settings.sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   if (!rc) {
     if (own_copy)
@@ -1415,7 +1416,7 @@ namespace {
 ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched) {
   line_flush_if(buf);
   buf->redraw = 1;
-  redraw_bits |= kRedrawCaption;
+  redraw_bits() |= kRedrawCaption;
   SaveCommand sc;
   if (ErrorCode rc = parse_command(cmd, buf, sc)) return rc;
   const bool same = sc.name == buf->name.view();
@@ -1425,7 +1426,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
 
   Target t;
   if (ErrorCode rc = examine(target, t)) return rc;
-  bool in_place = t.exists && (t.shared || save_settings.in_place);
+  bool in_place = t.exists && (t.shared || save_settings().in_place);
   if (t.exists && !t.special && !t.writable) {
     if (!((sc.flags & kSaveRootOver) && ::geteuid() == 0)) return ERR_ACCESS_DENIED;
     in_place = true;
@@ -1500,7 +1501,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
 ErrorResult buf_save(std::string_view cmd) {
   BufferRec* buf = buf_current();
   // The command line's history is no file of the user's.
-  if (!buf || buf == buf_cmdline) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (!buf || buf == buf_cmdline()) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   return buf_save_buffer(buf, cmd);
 }

@@ -52,12 +52,14 @@ inline constexpr uint32_t kSaveStrip = 128;     // S: trailing blanks go, in the
 inline constexpr uint32_t kSaveRootOver = 256;  // U: the super-user may save over a read-only file
 inline constexpr uint32_t kSaveDefaults = kSaveStrip | kSaveAbsolute;
 
-// Settings read by saving (the start-up configuration sets them).
+// Settings read by saving (the start-up configuration sets them), held in
+// the text state (text_state.h).
+// Invariant: they change only between saves, never while one runs.
 struct SaveSettings {
   bool in_place = false;  // the save-direct start option
   bool sync = true;       // flush new files to disk before they replace the old ones
 };
-extern SaveSettings save_settings;
+SaveSettings& save_settings();
 
 // The backup name of a file: style 'K' <dir>/backup/<name>, 'B' the extension
 // replaced by ".BAK", 'S' the global backup directory + the full path without

@@ -31,9 +31,9 @@ uint8_t upper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(
 
 // The edit style is 'C' (centre the found line) while the walk runs.
 struct ScrollStyleScope {
-  char saved = edit_settings.scroll_style;
-  ScrollStyleScope() { edit_settings.scroll_style = 'C'; }
-  ~ScrollStyleScope() { edit_settings.scroll_style = saved; }
+  char saved = edit_settings().scroll_style;
+  ScrollStyleScope() { edit_settings().scroll_style = 'C'; }
+  ~ScrollStyleScope() { edit_settings().scroll_style = saved; }
 };
 
 // Byte offsets and display columns of a line, with the stops that apply now.
@@ -549,7 +549,7 @@ ErrorCode search_replace_match(std::string_view replacement) {
   BufferRec* buf = s.work.buffer;
   if (buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   buf->redraw = 1;
-  redraw_bits |= 0xa020;
+  redraw_bits() |= 0xa020;
   LStrBuf<kSearchLineCap> line;
   int32_t full = line_get_text_n(line.text, kSearchLineCap, &s.work, buf);
   if (full < 0) return full;

@@ -18,12 +18,13 @@
 #include "text/search.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace sel_detail {
 
 std::vector<SelectionMarks*> g_sels;  // every live selection
-SelectionMarks* g_active = nullptr;
+SelectionMarks*& active() { return text_state().selection.active; }
 
 bool same_line(const PosRecord* a, const PosRecord* b) { return a->block == b->block && a->index == b->index; }
 bool on_top(const PosRecord* p) { return p->buffer && p->block == p->buffer->first_block && p->index == 0; }
@@ -156,7 +157,7 @@ void clear_buffer_hook(BufferRec* b) { sel_clear_buffer_marks(b); }
 
 // The active selection as the search sees it: CHAR end columns exclusive.
 bool search_selection(const BufferRec* buf, SearchSelection* out) {
-  SelectionMarks* s = g_active;
+  SelectionMarks* s = active();
   uint8_t k = sel_kind(s);
   if (k == kSelNone || s->begin->buffer != buf) return false;
   out->kind = k;
@@ -353,8 +354,8 @@ void sel_free(SelectionMarks* sel) {
   if (!sel) return;
   sel_clear(sel);
   g_sels.erase(std::remove(g_sels.begin(), g_sels.end(), sel), g_sels.end());
-  if (g_active == sel) {
-    g_active = nullptr;
+  if (active() == sel) {
+    active() = nullptr;
     undo_forget_selection();
   }
   if (!single(sel)) pos_free(sel->end);
@@ -362,11 +363,11 @@ void sel_free(SelectionMarks* sel) {
   delete sel;
 }
 
-SelectionMarks* sel_active_peek() { return g_active; }
+SelectionMarks* sel_active_peek() { return active(); }
 
 SelectionMarks* sel_active() {
-  if (!g_active) g_active = sel_alloc_pair(false);
-  return g_active;
+  if (!active()) active() = sel_alloc_pair(false);
+  return active();
 }
 
 void sel_start(SelectionMarks* sel, uint8_t kind, const PosRecord* pos) {
@@ -384,12 +385,12 @@ void sel_start(SelectionMarks* sel, uint8_t kind, const PosRecord* pos) {
   sel->begin->kind[3] = single(sel) ? kMarkSingle : kMarkPair;
   link_marks(sel, b);
   b->redraw = 1;
-  redraw_bits |= kRedrawLines;
+  redraw_bits() |= kRedrawLines;
 }
 
 int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
   if (cursor->buffer) cursor->buffer->redraw = 1;
-  redraw_bits |= kRedrawLines;
+  redraw_bits() |= kRedrawLines;
   if (on_top(cursor)) return ERR_TEXT_NOT_SELECTED;
   sel_check_after_adjust(sel);
   if (!is_set(sel)) {
@@ -445,7 +446,7 @@ int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
 void sel_clear(SelectionMarks* sel) {
   if (!sel || !is_set(sel)) return;
   if (sel->begin->buffer) sel->begin->buffer->redraw = 1;
-  if (sel == g_active) redraw_bits |= kRedrawWindow | kRedrawCaption;
+  if (sel == active()) redraw_bits() |= kRedrawWindow | kRedrawCaption;
   unlink_marks(sel);
   sel->begin->kind[1] = kSelNone;
 }
@@ -871,10 +872,10 @@ std::string mark_fault(const PosRecord* p, const BufferRec* buf) {
 }  // namespace
 
 std::string sel_check_rings() {
-  bool active_found = g_active == nullptr;
+  bool active_found = active() == nullptr;
   for (const SelectionMarks* s : g_sels) {
     if (!s || !s->begin || !s->end) return "a selection without marks";
-    active_found |= s == g_active;
+    active_found |= s == active();
     const uint8_t kind = s->begin->kind[1];
     if (kind != kSelNone && kind != kSelLine && kind != kSelChar && kind != kSelBlock) return "an unknown kind";
     if (kind == kSelNone) continue;

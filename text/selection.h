@@ -64,6 +64,12 @@ struct SelectionMarks {
   PosRecord* end;
 };
 
+// The selections' own state, held in the text state (text_state.h).
+// Invariant: active is null or one of the live selections.
+struct SelectionState {
+  SelectionMarks* active = nullptr;
+};
+
 // Installs the store's mark-removal hook, the search's selection hooks and
 // the buffer's deselect hook; sel_uninstall takes them out again.
 void sel_install();
@@ -141,7 +147,7 @@ bool sel_single(const SelectionMarks* sel);
 void sel_make_active(SelectionMarks* sel);
 // When the active selection follows the cursor (mark flag 4) and lies in the
 // view's buffer, it is extended to the view; when its marks come out where
-// they were, redraw_bits are left as they were.
+// they were, the redraw bits are left as they were.
 void sel_update_active(PosRecord* view);
 // Mark flags 4 become 2 (flag 8 kept): the selection no longer follows.
 void sel_stop_following(SelectionMarks* sel);

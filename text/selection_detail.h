@@ -11,7 +11,7 @@
 namespace sel_detail {
 
 extern std::vector<SelectionMarks*> g_sels;  // every live selection
-extern SelectionMarks* g_active;
+SelectionMarks*& active();                   // the installed text state's (text_state.h)
 
 // A position linked into a buffer's ring while it lives.
 struct RingPos {

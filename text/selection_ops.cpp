@@ -28,7 +28,7 @@ SelectionMarks* sel_find(int32_t handle) {
 
 void sel_shutdown() {
   while (!g_sels.empty()) sel_free(g_sels.back());
-  g_active = nullptr;
+  active() = nullptr;
 }
 
 int32_t sel_handle(const SelectionMarks* sel) { return sel ? sel->begin->handle : 0; }
@@ -36,25 +36,25 @@ int32_t sel_handle(const SelectionMarks* sel) { return sel ? sel->begin->handle 
 bool sel_single(const SelectionMarks* sel) { return sel && single(sel); }
 
 void sel_make_active(SelectionMarks* sel) {
-  if (!sel || sel == g_active) return;
-  if (SelectionMarks* old = g_active; old && is_set(old) && old->begin->buffer) old->begin->buffer->redraw = 1;
-  g_active = sel;
+  if (!sel || sel == active()) return;
+  if (SelectionMarks* old = active(); old && is_set(old) && old->begin->buffer) old->begin->buffer->redraw = 1;
+  active() = sel;
   if (is_set(sel)) sel->begin->buffer->redraw = 1;
-  redraw_bits |= kRedrawOthers | kRedrawWindow;
+  redraw_bits() |= kRedrawOthers | kRedrawWindow;
 }
 
 void sel_update_active(PosRecord* view) {
-  SelectionMarks* s = g_active;
+  SelectionMarks* s = active();
   if (!is_set(s) || !(s->begin->kind[3] & kMarkFollow)) return;
   if (!view || view->buffer != s->begin->buffer || view->row < 0) return;
-  const uint32_t saved_bits = redraw_bits;
+  const uint32_t saved_bits = redraw_bits();
   const bool differed = sel_changed_since_saved();
   const PosRecord b = *s->begin, e = *s->end;
   if (sel_extend(s, s->begin->kind[1], view) != 0) return;
   if (!differed) sel_save_copy();
   if (pos_same_place(&b, s->begin) && pos_same_place(&e, s->end) && b.column == s->begin->column &&
       e.column == s->end->column)
-    redraw_bits = saved_bits;  // nothing moved: no redraw
+    redraw_bits() = saved_bits;  // nothing moved: no redraw
 }
 
 void sel_stop_following(SelectionMarks* sel) {
@@ -88,7 +88,7 @@ int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow) {
   sel->begin->kind[1] = kind;
   sel->begin->kind[0] = sel->end->kind[0] = kind & kSelChar;
   sel->begin->buffer->redraw = 1;
-  redraw_bits |= kRedrawOthers | kRedrawWindow;
+  redraw_bits() |= kRedrawOthers | kRedrawWindow;
   return 0;
 }
 
@@ -112,7 +112,7 @@ int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark) {
   view_fix_rows(v, b);
   view_check_row(v);
   b->redraw = 1;
-  redraw_bits |= 0x201a;
+  redraw_bits() |= 0x201a;
   return 0;
 }
 

@@ -262,7 +262,7 @@ ErrorCode sort_lines(PosRecord* begin, PosRecord* end, const SortOptions& opt, P
     if ((rc = line_insert_text(s.data(), static_cast<int32_t>(s.size()), dest, dbuf)) != 0) return rc;
   }
   dbuf->redraw = 1;
-  redraw_bits |= 0x0022;
+  redraw_bits() |= 0x0022;
   return 0;
 }
 

@@ -12,19 +12,17 @@
 #include <vector>
 
 #include "text/recolour.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
-
-StoreUndoHooks undo_hooks{};
-MarkRemoveHook mark_remove_hook = nullptr;
 
 // Takes back an undo record when the change it was written for fails.
 struct UndoDropGuard {
   BufferRec* buf;
   bool armed;
   ~UndoDropGuard() {
-    if (armed && undo_hooks.dropped) undo_hooks.dropped(buf);
+    if (armed && store_undo_hooks().dropped) store_undo_hooks().dropped(buf);
   }
 };
 
@@ -263,9 +261,9 @@ int32_t insert_line(const uint8_t* text, int32_t len, bool add_eol, PosRecord* p
   int64_t point = 0;
   int32_t zero = 0;
   bool logged = false;
-  if (buf->undo_enable && undo_hooks.inserted) {
+  if (buf->undo_enable && store_undo_hooks().inserted) {
     pos_get_point(point, zero, pos);
-    int32_t urc = undo_hooks.inserted(buf, point, zero);
+    int32_t urc = store_undo_hooks().inserted(buf, point, zero);
     if (urc) return urc;
     logged = true;
   }
@@ -477,8 +475,8 @@ void report_line_truncation(BufferRec* buf) {
   ui_show_error(ERR_LINES_TRUNCATED);
 }
 
-StoreUndoHooks& store_undo_hooks() { return undo_hooks; }
-void store_set_mark_remove_hook(MarkRemoveHook hook) { mark_remove_hook = hook; }
+StoreUndoHooks& store_undo_hooks() { return text_state().store_edit.undo; }
+void store_set_mark_remove_hook(MarkRemoveHook hook) { text_state().store_edit.mark_remove = hook; }
 
 int32_t line_eol_length(int32_t& eol, int32_t& len, BufferRec* buf) {
   eol = eol_count(buf);
@@ -509,7 +507,7 @@ int32_t replace_bytes(const uint8_t* text, int32_t len, const uint8_t* end, int3
   const int32_t total = len + nend;
   PosRecord q = *pos;
   bool logged = false;
-  if (buf->undo_enable && undo_hooks.changed) {
+  if (buf->undo_enable && store_undo_hooks().changed) {
     int64_t point = 0;
     int32_t zero = 0;
     pos_get_point(point, zero, &q);
@@ -519,7 +517,7 @@ int32_t replace_bytes(const uint8_t* text, int32_t len, const uint8_t* end, int3
     int32_t ol = line_get_ptr(t, &q, buf, &info);
     if (ol < 0) return ol;
     std::memcpy(old, t, static_cast<size_t>(ol));
-    int32_t urc = undo_hooks.changed(buf, point, zero, old, ol, text, len, info.flags);
+    int32_t urc = store_undo_hooks().changed(buf, point, zero, old, ol, text, len, info.flags);
     if (urc) return urc;
     logged = true;
   }
@@ -667,7 +665,7 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
   RingGuard guard(pos, buf);
   PosRecord q = *pos;
   bool logged = false;
-  if (buf->undo_enable && undo_hooks.deleted) {
+  if (buf->undo_enable && store_undo_hooks().deleted) {
     // The whole line, continued parts included, before anything moves.
     int64_t point = 0;
     int32_t zero = 0;
@@ -685,7 +683,7 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
     if (extra == 2) raw[len] = buf->eol[0];
     if (extra >= 1) raw[raw_len - 1] = buf->eol[1];
     const LineEntry entry{info.flags, static_cast<uint16_t>(raw_len)};
-    rc = undo_hooks.deleted(buf, point, zero, raw, raw_len, &entry, 1);
+    rc = store_undo_hooks().deleted(buf, point, zero, raw, raw_len, &entry, 1);
     if (rc) return rc;
     logged = true;
   }
@@ -749,7 +747,7 @@ int32_t lines_copy(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* fi
 
 int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* first_line, int32_t* lines) {
   *lines = 0;
-  const bool logged = buf->undo_enable && undo_hooks.copied;
+  const bool logged = buf->undo_enable && store_undo_hooks().copied;
   int64_t point = 0;
   int32_t zero = 0;
   if (logged) {
@@ -766,7 +764,7 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
   int64_t last_point = 0;
   int32_t last_zero = 0;
   int32_t urc = pos_get_point(last_point, last_zero, dst);
-  if (urc == 0) urc = undo_hooks.copied(buf, point, zero, *lines, last_point, last_zero);
+  if (urc == 0) urc = store_undo_hooks().copied(buf, point, zero, *lines, last_point, last_zero);
   if (urc) {
     // No record, no lines: the log never misses a change.
     first.buffer = buf;
@@ -782,7 +780,7 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
 int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
   if (pos->block == buf->first_block && pos->index == 0) return ERR_INVALID_ARGUMENT;
   RingGuard guard(pos, buf);
-  const bool logged = buf->undo_enable && undo_hooks.deleted;
+  const bool logged = buf->undo_enable && store_undo_hooks().deleted;
   int64_t point = 0;
   int32_t zero = 0;
   if (logged) {
@@ -817,7 +815,7 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
     if (logged) {
       // Copied out first: writing the record may take this page away.
       text.assign(p->text + off0, p->text + off0 + bytes);
-      if ((rc = undo_hooks.deleted(buf, point, zero, text.data(), bytes, entries.data(), c)) != 0) return rc;
+      if ((rc = store_undo_hooks().deleted(buf, point, zero, text.data(), bytes, entries.data(), c)) != 0) return rc;
       if ((rc = store_get_page_counted(p, pos->block, buf)) != 0) return rc;
     }
     // Where positions on the deleted lines go (in the page as it will be).
@@ -899,6 +897,7 @@ void marks_adjust_remove_run(int64_t bytes, const PosRecord* P, int32_t count, c
   const int32_t pb = P->block, pi = P->index, pline = P->line;
   const int64_t pbase = P->base;
   lex_mark_dirty_lines(buf, pbase + P->offset, bytes);
+  const MarkRemoveHook mark_remove_hook = text_state().store_edit.mark_remove;
   for_each_pos(buf, [&](PosRecord* Q) {
     const bool same = Q->block == pb;
     if (same && Q->index <= pi && Q->index > pi - count) {  // on a removed line

@@ -132,3 +132,12 @@ struct StoreUndoHooks {
   void (*dropped)(BufferRec* buf);
 };
 StoreUndoHooks& store_undo_hooks();
+
+// The store's edit hooks, held in the text state (text_state.h).
+// Invariants: each undo hook is null or the undo log's (undo_install sets
+// them together); the mark hook is null or the selections' (sel_install);
+// a test sets its own only on a fresh record.
+struct StoreEditState {
+  StoreUndoHooks undo{};
+  MarkRemoveHook mark_remove = nullptr;
+};

@@ -1,5 +1,9 @@
-// The text layer's own state, in one record: the search's options, its
-// pattern and its last match. The program makes one (app/main.cpp) and
+// The text layer's own state, in one record per source file: the search's
+// options, its pattern and its last match; the store's and the current
+// line's undo hooks and the edit settings; the edit command's placement and
+// flags; the save settings; the command-line buffer and the nested edit;
+// the last reflow's result; the line reader's joined line; the active
+// selection. The program makes one (app/main.cpp) and
 // installs it; a test makes a fresh one for each case instead of resetting
 // what an earlier case left.
 //
@@ -10,10 +14,24 @@
 // (search.h).
 #pragma once
 
+#include "text/curline.h"
+#include "text/edit_cmd.h"
+#include "text/reflow.h"
+#include "text/save.h"
 #include "text/search.h"
+#include "text/selection.h"
+#include "text/store_edit.h"
 
 struct TextState {
   SearchState search;
+  BufferListState buffers;
+  CursorState cursor;
+  StoreEditState store_edit;
+  CurlineState curline;
+  EditCmdState edit_cmd;
+  SaveSettings save;
+  ReflowState reflow;
+  SelectionState selection;
 };
 
 // Transitional: the text state of the code that is not handed one yet.

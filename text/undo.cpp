@@ -376,13 +376,13 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
         undo_log.replay.view->display[2] = le::get_i32(r + 8);
       }
       buf->redraw = 1;
-      redraw_bits |= kRedrawCaret | kRedrawWindow;
+      redraw_bits() |= kRedrawCaret | kRedrawWindow;
       undo_log.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWord4:
       if (undo_log.replay.view) undo_log.replay.view->display[3] = le::get_i32(r + 4);
       buf->redraw = 1;
-      redraw_bits |= kRedrawCaret | kRedrawWindow;
+      redraw_bits() |= kRedrawCaret | kRedrawWindow;
       undo_log.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kCopied:
@@ -1003,7 +1003,7 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
         const int32_t height = w ? std::max(w->rows, 1) : window_height_current();
         if (undo_log.replay.row != view->row && undo_log.replay.row >= 0 && undo_log.replay.row < height) {
           view->row = undo_log.replay.row;
-          redraw_bits |= kRedrawWindow;
+          redraw_bits() |= kRedrawWindow;
         }
       }
     }
@@ -1011,16 +1011,16 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
       view->column = undo_log.replay.column;
       if (undo_log.replay.word1_flag) {
         view->display[0] = undo_log.replay.word1;
-        redraw_bits |= kRedrawWindow;
+        redraw_bits() |= kRedrawWindow;
       }
-      redraw_bits |= kRedrawColField;
+      redraw_bits() |= kRedrawColField;
     }
     // What the refresh must repaint, and rows that fit the lines again.
     buf->redraw = 1;
-    redraw_bits |= kRedrawCaret | kRedrawLineField;
+    redraw_bits() |= kRedrawCaret | kRedrawLineField;
     if (mask & (kUndoLinesRestored | kUndoLinesRemoved | kUndoTextRestored | kUndoFlagsRestored))
-      redraw_bits |= kRedrawLines | kRedrawWindow;
-    if ((buf->modified != 0) != modified_before) redraw_bits |= kRedrawCaption;
+      redraw_bits() |= kRedrawLines | kRedrawWindow;
+    if ((buf->modified != 0) != modified_before) redraw_bits() |= kRedrawCaption;
     view_fix_rows(nullptr, buf);
     if (undo_log.replay.sel_flag) {  // the active selection as it was
       const uint8_t* r = undo_log.replay.sel;

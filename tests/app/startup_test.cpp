@@ -25,6 +25,7 @@
 #include "tests/special_files.h"
 #include "tests/support/xvfb.h"
 #include "tests/temp_dir.h"
+#include "tests/text/text_state_scope.h"
 #include "text/save.h"
 
 // Last: Xlib's macros would spoil the headers above.
@@ -155,7 +156,7 @@ TEST(StartOptions, FontTranslationLines) {
 // Save in place and the region lock reach the settings the text store and
 // the file layer read; an option not given leaves them.
 TEST(StartOptions, TheFileOptionsReachTheirSettings) {
-  const SaveSettings saved = save_settings;
+  texttest::FreshTextState text;  // the save settings the options set
   const uint8_t lock = os_open_state.no_lock;
   struct Case {
     const char* line;
@@ -165,17 +166,16 @@ TEST(StartOptions, TheFileOptionsReachTheirSettings) {
   const Case cases[] = {
       {"+sb +sul", true, 0}, {"-sul", true, 1}, {"-sb", false, 1}, {"-sub +sul", true, 0}, {"a.txt", true, 0},
   };
-  save_settings.in_place = false;
+  save_settings().in_place = false;
   os_open_state.no_lock = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     StartOptions o;
     startup_parse_options(c.line, &o);
     startup_apply_file_options(o);
-    EXPECT_EQ(save_settings.in_place, c.in_place);
+    EXPECT_EQ(save_settings().in_place, c.in_place);
     EXPECT_EQ(os_open_state.no_lock, c.no_lock);
   }
-  save_settings = saved;
   os_open_state.no_lock = lock;
 }
 

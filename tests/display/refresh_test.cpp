@@ -339,7 +339,7 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    edit_settings.show_top_line = c.option;
+    edit_settings().show_top_line = c.option;
     show(30);
     view_current()->row = 1;
     Screen scr;
@@ -363,7 +363,7 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
 TEST_F(Refresh, ScrollingUpStopsAtTheFirstLineTheOptionAllows) {
   for (bool option : {true, false}) {
     SCOPED_TRACE(option);
-    edit_settings.show_top_line = option;
+    edit_settings().show_top_line = option;
     show(30);
     at(5, 0);
     view_current()->row = 0;
@@ -501,7 +501,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   ASSERT_NE(w1->view, w2->view);
   attach(ed2, s2, w2);
   attach(ed3, s3, w3);
-  redraw_bits = 0xffffbeff;  // the first screen
+  redraw_bits() = 0xffffbeff;  // the first screen
   disp_invalidate_rows(&ed.disp, 0, 1000);
   b->redraw = 1;
   w3->view->buffer->redraw = 1;
@@ -513,7 +513,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   // Typing on line 12 of window 1: row 2 of window 2 shows it.
   at(12, 0);
   view_current()->row = 5;
-  redraw_bits = 0;
+  redraw_bits() = 0;
   ASSERT_EQ(0, line_type_char('z'));
   refresh();
   EXPECT_EQ("zint v12;", scr.text(5));
@@ -523,14 +523,14 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
 
   // A cursor move alone: window 2 is not visited.
   line_flush_current();
-  redraw_bits = 0;
+  redraw_bits() = 0;
   ASSERT_EQ(0, pos_next_line(view_current(), buf_current()));
-  redraw_bits |= 0x2000 | 0x0008;
+  redraw_bits() |= 0x2000 | 0x0008;
   ed2.rows_built = 0;
   refresh();
   EXPECT_EQ(0, ed2.rows_built);
   EXPECT_TRUE(s2.texts.empty());
-  EXPECT_EQ(0u, redraw_bits & 0xE07F) << "the window bits are consumed";
+  EXPECT_EQ(0u, redraw_bits() & 0xE07F) << "the window bits are consumed";
 
   // A macro types into the other buffer and comes back: its window shows it.
   window_set_current(w3, 0);
@@ -548,8 +548,8 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   show(30);
   ed.chrome = &kLogChrome;
   at(7, 3);
-  edit_settings.insert_mode = 0;
-  redraw_bits = 0xffffbeff;
+  edit_settings().insert_mode = 0;
+  redraw_bits() = 0xffffbeff;
   EditorDisplay* one[] = {&ed};
   disp_refresh_windows(one, &ed);
   EXPECT_EQ(7, status_fields().line);
@@ -581,7 +581,7 @@ TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
   msgline_set_text("");  // something painted over it meanwhile
   disp_refresh_windows(one, &ed);
   EXPECT_EQ("hello", msgline_get_text());
-  EXPECT_EQ(0u, redraw_bits & kRedrawMessage);
+  EXPECT_EQ(0u, redraw_bits() & kRedrawMessage);
   msgline_set_pending_code(ERR_INVALID_ARGUMENT);
   disp_refresh_windows(one, &ed);
   EXPECT_EQ("Invalid argument", msgline_get_text());
@@ -616,7 +616,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines from line " << c.top_line);
     chrome_log = {};
-    edit_settings.show_top_line = c.top_of_file;
+    edit_settings().show_top_line = c.top_of_file;
     show(c.lines);
     ed.chrome = &kLogChrome;
     at(c.top_line, 0);
@@ -633,7 +633,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
   }
-  edit_settings.show_top_line = false;
+  edit_settings().show_top_line = false;
   // 200,000 lines of 11 bytes: bytes, scaled.
   chrome_log = {};
   std::string big;

@@ -20,6 +20,7 @@
 #include "macro/varheap.h"
 #include "tests/macro/vm_fixture.h"
 #include "tests/support/headless/text_ui_fakes.h"
+#include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -177,14 +178,11 @@ class BufferBuiltinTest : public BuiltinTest {
     BuiltinTest::SetUp();
     uitest::install();
     ASSERT_EQ(0, store_init(-1, store_dir_.path(), 20));
-    redraw_bits = 0;
-    edit_settings = EditSettings{};
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check());
     buf_shutdown();
     store_shutdown();
-    edit_settings = EditSettings{};
     BuiltinTest::TearDown();
   }
 
@@ -221,6 +219,7 @@ class BufferBuiltinTest : public BuiltinTest {
   std::string cursor_line() const { return line_get_string(view_, buf_); }
 
   ScratchDir store_dir_;
+  texttest::FreshTextState text_state_;
   BufferRec* buf_ = nullptr;
   PosRecord* view_ = nullptr;
 };

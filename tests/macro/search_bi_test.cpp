@@ -34,8 +34,6 @@ class SearchBi : public vmtest::VmTest {
     uitest::install();
     uitest::ui.break_source = vmtest::poll_break;  // every poll counted and scripted
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
-    redraw_bits = 0;
-    edit_settings = EditSettings{};
     sel_install();
   }
   void TearDown() override {
@@ -46,7 +44,6 @@ class SearchBi : public vmtest::VmTest {
     store_shutdown();
     tab_buffer_processed = nullptr;
     show_tabs_flag = 0;
-    edit_settings = EditSettings{};
     VmTest::TearDown();
   }
 
@@ -121,12 +118,11 @@ class SearchBi : public vmtest::VmTest {
   // A search state as the program starts with (the selection's hooks kept).
   void fresh_search() {
     const SearchHooks hooks = search_hooks();
-    text_.reset();
-    text_.emplace();
+    text_.state().search = SearchState{};
     search_hooks() = hooks;
   }
 
-  std::optional<texttest::FreshTextState> text_{std::in_place};
+  texttest::FreshTextState text_;
   int32_t kb_ = -1;
   storetest::TempDir dir_;
   BufferRec* buf_ = nullptr;

@@ -18,6 +18,7 @@
 #include "macro/state_settings.h"
 #include "tests/file_text.h"
 #include "tests/macro/key_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/curline.h"
 #include "text/store.h"
 #include "text/undo.h"
@@ -42,7 +43,6 @@ class StartupSettings : public keytest::KeyTest {
   }
   void TearDown() override {
     settings_live() = settings_defaults();
-    edit_settings = EditSettings{};
     KeyTest::TearDown();
   }
   // The default macros linked with a settings block of the test's own.
@@ -62,6 +62,7 @@ class StartupSettings : public keytest::KeyTest {
     cfg.ini_text = ini;
     return startup_macros(&cfg);
   }
+  texttest::FreshTextState text_;  // the edit settings the start-up sets
 };
 
 void put_u16(SettingsBlock& b, uint32_t at, uint16_t v) { le::put_u16(b.data() + at, v); }
@@ -78,7 +79,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
       {"the compiled-in defaults", [](SettingsBlock&) {},
        [](const SettingsBlock& s) {
          EXPECT_EQ(s, settings_defaults());
-         EXPECT_EQ(edit_settings.insert_mode, 1);
+         EXPECT_EQ(edit_settings().insert_mode, 1);
        }},
       {"undo counts steps of cursor moves alone", [](SettingsBlock& b) { b[SET_UNDO] = 1; },
        [](const SettingsBlock&) { EXPECT_EQ(undo_cursor_steps, 1); }},
@@ -87,7 +88,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
       {"overwrite mode", [](SettingsBlock& b) { b[SET_INSERT_MODE] = 0; },
        [](const SettingsBlock& s) {
          EXPECT_FALSE(settings_insert_mode(s));
-         EXPECT_EQ(edit_settings.insert_mode, 0);
+         EXPECT_EQ(edit_settings().insert_mode, 0);
        }},
       {"colour pairs",
        [](SettingsBlock& b) {
@@ -135,7 +136,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     EXPECT_EQ(seen_settings, b) << "the block as the state file holds it";
     c.check(seen_settings);
     settings_live() = settings_defaults();
-    edit_settings.insert_mode = 1;
+    edit_settings().insert_mode = 1;
     undo_cursor_steps = 0;
     store_set_spill_dir(spill_before);
     ASSERT_EQ(interp_init(interp_), ERR_OK);

@@ -53,8 +53,6 @@ class TextBiTest : public vmtest::VmTest {
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
     text_engine_init();
-    redraw_bits = 0;
-    edit_settings = EditSettings{};
     textwintest::start();
   }
   void TearDown() override {
@@ -66,7 +64,6 @@ class TextBiTest : public vmtest::VmTest {
     store_shutdown();
     textwintest::install();
     tab_buffer_processed = nullptr;
-    edit_settings = EditSettings{};
     name_pool_init();
     VmTest::TearDown();
   }

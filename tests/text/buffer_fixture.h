@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/tabs.h"
@@ -29,8 +30,6 @@ class BufferTest : public ::testing::Test {
   void SetUp() override {
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
-    redraw_bits = 0;
-    edit_settings = EditSettings{};
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check());
@@ -38,7 +37,6 @@ class BufferTest : public ::testing::Test {
     store_shutdown();
     tab_buffer_processed = nullptr;
     show_tabs_flag = 0;
-    edit_settings = EditSettings{};
   }
   WindowObject* window(int rows = 20, int cols = 80) {
     WindowObject* w = window_alloc_record();
@@ -67,7 +65,8 @@ class BufferTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) s += std::string(prefix) + std::to_string(i) + "\n";
     return s;
   }
-  basetest::FreshFileIo io_;  // the operations a case replaces, its own
+  basetest::FreshFileIo io_;             // the operations a case replaces, its own
+  texttest::FreshTextState text_state_;  // the settings and hooks a case sets, its own
   int32_t kb_ = -1;
   storetest::TempDir dir_;
 };

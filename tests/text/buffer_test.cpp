@@ -73,7 +73,7 @@ TEST_F(BufferTest, ShowingABufferMakesAViewInBothRings) {
   EXPECT_EQ(-1, v->display[3]);
   EXPECT_EQ(kObjTypeEditor, w->type);
   EXPECT_EQ(w, window_edit_list_head());
-  EXPECT_NE(0u, redraw_bits & 0x203a);
+  EXPECT_NE(0u, redraw_bits() & 0x203a);
   EXPECT_EQ("line1", text_at(v));
 }
 
@@ -234,10 +234,9 @@ TEST_F(BufferTest, TheCommandLinesBufferIsNeverSaved) {
   BufferRec* history = make(".command", "go-to-line 3\n");
   PosRecord* v = show(w, history);
   ASSERT_EQ(0, line_replace_text("search-for x", 12, v, history));
-  buf_cmdline = history;
+  buf_cmdline() = history;
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_save(""));
   EXPECT_EQ("go-to-line 3\n", fstest::read_file(dir_.file(".command")));
-  buf_cmdline = nullptr;
 }
 
 TEST_F(BufferTest, ClosingTheOnlyBufferLeavesItsWindowsEmpty) {
@@ -258,7 +257,7 @@ bool is_process_buffer(const BufferRec* b) { return b && b == process_buffer; }
 TEST_F(BufferTest, CommandLineAndProcessBuffersAreNotClosed) {
   BufferRec* a = make("a", "a\n");
   BufferRec* c = make("cmd", "c\n");
-  buf_cmdline = c;
+  buf_cmdline() = c;
   processtest::process.is_process_buffer = is_process_buffer;
   process_buffer = a;
   EXPECT_EQ(1, buf_close(a));
@@ -300,13 +299,13 @@ TEST_F(BufferTest, RenamingAndModeName) {
   WindowObject* w = window();
   BufferRec* a = make("a", "a\n");
   show(w, a);
-  redraw_bits = 0;
+  redraw_bits() = 0;
   ASSERT_EQ(0, buf_set_name_current(a->name.view()));
   EXPECT_NE(2, a->backup_state);
   ASSERT_EQ(0, buf_set_name_current("other name"));
   EXPECT_EQ("other name", a->name.view());
   EXPECT_EQ(2, a->backup_state);
-  EXPECT_NE(0u, redraw_bits & 0x20);
+  EXPECT_NE(0u, redraw_bits() & 0x20);
   buf_set_mode_name(a, "A very long mode name indeed");
   EXPECT_EQ("A very long mode nam", a->locals.mode_name.view());
   std::string longname(300, 'n');

@@ -158,7 +158,7 @@ class CurlineModelTest : public BufferTest {
     starts(s, width);
     const int32_t col = static_cast<int32_t>(longline ? pick(s.size() + 1) : pick(static_cast<size_t>(width) + 4));
     const char ch = longline ? static_cast<char>('a' + pick(26)) : "xyz \t"[pick(5)];
-    const bool insert = edit_settings.insert_mode == 1;
+    const bool insert = edit_settings().insert_mode == 1;
     v->column = col;
 
     const bool tabs = ch == '\t' || s.find('\t') != std::string::npos;
@@ -308,7 +308,7 @@ TEST_F(CurlineModelTest, RandomEditsInSeveralViews) {
       window_set_current(wins_[cur_], 0);
       ASSERT_EQ(0, current_line.dirty);
     } else if (op < 12) {
-      edit_settings.insert_mode = edit_settings.insert_mode ? 0 : 1;
+      edit_settings().insert_mode = edit_settings().insert_mode ? 0 : 1;
     } else if (op < 50) {
       op_type();
     } else if (op < 60) {

@@ -27,7 +27,6 @@ class CurlineSelectionTest : public buftest::BufferTest {
   }
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
-    store_undo_hooks() = StoreUndoHooks{};
     sel_uninstall();
     BufferTest::TearDown();
   }
@@ -58,7 +57,7 @@ class CurlineSelectionTest : public buftest::BufferTest {
     switch (e) {
       case Edit::kType:
       case Edit::kOverwrite:
-        edit_settings.insert_mode = e == Edit::kType ? 1 : 0;
+        edit_settings().insert_mode = e == Edit::kType ? 1 : 0;
         ASSERT_EQ(0, line_type_char(static_cast<uint8_t>(ch)));
         break;
       case Edit::kBackspace:

@@ -6,6 +6,7 @@
 
 #include "buffer_fixture.h"
 #include "tests/support/headless/process_fakes.h"
+#include "tests/text/text_state_scope.h"
 
 using namespace buftest;
 
@@ -36,14 +37,14 @@ class CurlineTest : public BufferTest {
 
 TEST_F(CurlineTest, TypingEditsTheCurrentLineUntilTheFlush) {
   PosRecord* v = open("abc\ndef\n");
-  redraw_bits = 0;
+  redraw_bits() = 0;
   type("xy");
   EXPECT_EQ("xyabc", cur());
   EXPECT_EQ(1, current_line.dirty);
   EXPECT_EQ(2, v->column);
   EXPECT_EQ("abc", store_lines()[0]);  // not yet in the store
-  EXPECT_NE(0u, redraw_bits & kRedrawCursorLine);
-  EXPECT_NE(0u, redraw_bits & kRedrawCaption);  // first change of an unmodified buffer
+  EXPECT_NE(0u, redraw_bits() & kRedrawCursorLine);
+  EXPECT_NE(0u, redraw_bits() & kRedrawCaption);  // first change of an unmodified buffer
   EXPECT_EQ(1, b_->redraw);
   char out[16];
   EXPECT_EQ(5, line_get_current_cstr(out, sizeof out));
@@ -56,7 +57,7 @@ TEST_F(CurlineTest, TypingEditsTheCurrentLineUntilTheFlush) {
 
 TEST_F(CurlineTest, OverwriteReplacesAndPadsPastTheEnd) {
   PosRecord* v = open("abc\n");
-  edit_settings.insert_mode = 0;
+  edit_settings().insert_mode = 0;
   v->column = 1;
   type("X");
   EXPECT_EQ("aXc", cur());
@@ -88,7 +89,7 @@ TEST_F(CurlineTest, WrapCarriesTheWordToANewLine) {
   EXPECT_EQ((std::vector<std::string>{"aaaa bbbb cccc ", "ddddef"}), store_lines());
   EXPECT_EQ(2, v->line);
   EXPECT_EQ(6, v->column);  // after the f
-  EXPECT_NE(0u, redraw_bits & kRedrawLines);
+  EXPECT_NE(0u, redraw_bits() & kRedrawLines);
   type("g");
   EXPECT_EQ("ddddefg", cur());
 }
@@ -96,7 +97,7 @@ TEST_F(CurlineTest, WrapCarriesTheWordToANewLine) {
 TEST_F(CurlineTest, WrapJoinsTheNextLineInInsertModeOnly) {
   for (uint8_t mode : {1, 0}) {
     SCOPED_TRACE(mode ? "insert" : "overwrite");
-    edit_settings.insert_mode = mode;
+    edit_settings().insert_mode = mode;
     PosRecord* v = open("aaaa bbbb cccc dddd\ngggg hhhh  \n");
     b_->margins[1] = 20;
     v->column = 19;
@@ -194,6 +195,7 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThrough) {
   int calls = 0;
   static int* seen = nullptr;
   seen = &calls;
+  texttest::FreshTextState text;  // the hook goes with it
   curline_undo_hooks().char_deleted = [](BufferRec*, PosRecord*, int32_t q, uint8_t old) {
     EXPECT_EQ(2, q);
     EXPECT_EQ('b', old);
@@ -201,7 +203,6 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThrough) {
   };
   v->column = 1;
   line_delete_char();
-  curline_undo_hooks().char_deleted = nullptr;
   EXPECT_EQ(1, calls);
   EXPECT_EQ(0, current_line.dirty);
   EXPECT_EQ((std::vector<std::string>{"ac"}), store_lines());
@@ -251,7 +252,7 @@ TEST_F(CurlineTest, WholeLineOperations) {
   EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), store_lines());
   EXPECT_EQ("two", text_at(v));
   line_replace_current("TWO", 3);
-  EXPECT_EQ(0x2040u, redraw_bits & 0x2040u);
+  EXPECT_EQ(0x2040u, redraw_bits() & 0x2040u);
   ASSERT_EQ(0, line_flush_current());
   EXPECT_EQ((std::vector<std::string>{"one", "TWO", "three"}), store_lines());
   ASSERT_EQ(0, pos_last_line(v, b_));
@@ -271,7 +272,7 @@ TEST_F(CurlineTest, CursorMovesWithinTheLine) {
   EXPECT_EQ(8, v->column);
   cursor_begin_line();
   EXPECT_EQ(0, v->column);
-  EXPECT_NE(0u, redraw_bits & 0x2010);
+  EXPECT_NE(0u, redraw_bits() & 0x2010);
 }
 
 TEST_F(CurlineTest, TabStopMoves) {
@@ -298,14 +299,14 @@ TEST_F(CurlineTest, LineMovesAndRows) {
   EXPECT_EQ(0, view_cursor_lines(pos_next_line, 3));
   EXPECT_EQ(4, v->line);
   EXPECT_EQ(3, v->row);
-  EXPECT_NE(0u, redraw_bits & 0x2008);
+  EXPECT_NE(0u, redraw_bits() & 0x2008);
   // Down past the limit: the window scrolls, the row stays two rows (the
   // scroll margin) above the bottom.
-  redraw_bits = 0;
+  redraw_bits() = 0;
   EXPECT_EQ(0, view_cursor_lines(pos_next_line, 10));
   EXPECT_EQ(14, v->line);
   EXPECT_EQ(7, v->row);
-  EXPECT_NE(0u, redraw_bits & kRedrawWindow);
+  EXPECT_NE(0u, redraw_bits() & kRedrawWindow);
   EXPECT_EQ(0, view_cursor_lines(pos_next_line, 1));
   EXPECT_EQ(1, w_->scroll_count);  // the row did not change
   EXPECT_EQ(ERR_TOP_OF_FILE, view_cursor_lines(pos_prev_line, 100));
@@ -531,7 +532,7 @@ TEST_F(CurlineTest, EditsInsideAPieceOfAnOverLongLineKeepTheFileLine) {
     PosRecord* v = open("head" + eol + longline + eol + "tail" + eol, c.row);
     ASSERT_EQ(c.row, v->line);
     v->column = c.col;
-    edit_settings.insert_mode = c.op == Op::kOverwrite ? 0 : 1;
+    edit_settings().insert_mode = c.op == Op::kOverwrite ? 0 : 1;
     switch (c.op) {
       case Op::kType:
       case Op::kOverwrite:
@@ -558,7 +559,7 @@ TEST_F(CurlineTest, EditsInsideAPieceOfAnOverLongLineKeepTheFileLine) {
     ASSERT_EQ(0, line_flush_current());
     EXPECT_TRUE(storetest::same_bytes("head" + eol + c.want + eol + "tail" + eol, storetest::raw_text(b_)));
     EXPECT_EQ("", store_check(b_));
-    edit_settings.insert_mode = 1;
+    edit_settings().insert_mode = 1;
   }
 }
 

@@ -30,7 +30,6 @@ class EditCmdTest : public buftest::BufferTest {
     BufferTest::SetUp();
     g_windows_made = 0;
     g_last_place = EditPlacement{};
-    edit_placement = EditPlacement{};
     textwintest::install();
     textwintest::windows.make = counting_window;  // a window of its own for each request
     storetest::write_file(dir_.file("a.txt"), "alpha\nbeta\n");
@@ -71,14 +70,13 @@ TEST_F(EditCmdTest, AFileNeverReplacesTheCommandLinesBuffer) {
   ASSERT_EQ(0, edit("+t"));
   WindowObject* command_line = window_current();
   BufferRec* history = buf_current();
-  buf_cmdline = history;
+  buf_cmdline() = history;
   g_windows_made = 0;
   ASSERT_EQ(0, edit(path("a.txt")));
   EXPECT_EQ(1, g_windows_made);
   EXPECT_NE(command_line, window_current());
   EXPECT_EQ(history, command_line->view->buffer);
   EXPECT_EQ("alpha", first_line(buf_current()));
-  buf_cmdline = nullptr;
 }
 
 TEST_F(EditCmdTest, RecordLengthOptions) {

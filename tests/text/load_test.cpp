@@ -12,6 +12,7 @@
 
 #include "base/file_io.h"
 #include "store_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/save.h"
 #include "text/source_check.h"
 
@@ -513,11 +514,7 @@ class LoadKeepsBytesTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    save_settings.sync = false;  // nothing here depends on the disk
-  }
-  void TearDown() override {
-    save_settings = SaveSettings{};
-    StoreTest::TearDown();
+    save_settings().sync = false;  // nothing here depends on the disk
   }
   // The bytes a save without stripping or backup writes for b.
   std::string saved(BufferRec* b) {
@@ -541,6 +538,7 @@ class LoadKeepsBytesTest : public StoreTest {
     EXPECT_EQ("", store_check(b));
   }
   int saves_ = 0;
+  texttest::FreshTextState text_state_;  // the save settings set here
 };
 
 // A last line without an end of line whose length is at or near a multiple of

@@ -195,9 +195,9 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheBackupTree) {
   write_file(f, original);
   BufferRec* b = load(f);
   replace_line(b, 1, "new");
-  save_settings.in_place = true;
+  save_settings().in_place = true;
   const pid_t pid = killed_save(b, Kill::InPlaceWithBackup, f, "");
-  save_settings.in_place = false;
+  save_settings().in_place = false;
   const std::string backup = buf_backup_name(f, 'S', 0);
   const std::string left = backup + ".$s" + std::to_string(pid);
   ASSERT_EQ(0, ::access(left.c_str(), F_OK)) << "no " << left;

@@ -88,8 +88,8 @@ TEST_F(ReflowTest, CursorWordIsFollowed) {
   // Cursor on the 'r' of "three" (third source line, column 2).
   Lines got = reflow({"one two", "xx", "three four"}, 1, 10, 1, 1, kReflowLine, 0, 0, nullptr, 3, 2);
   EXPECT_EQ(Lines({"one two xx ", "three four "}), got);
-  EXPECT_EQ(1, reflow_result.line);
-  EXPECT_EQ(3, reflow_result.column);  // the 'r' of "three" on the second new line
+  EXPECT_EQ(1, reflow_result().line);
+  EXPECT_EQ(3, reflow_result().column);  // the 'r' of "three" on the second new line
 }
 
 TEST_F(ReflowTest, IndentWithTabs) {

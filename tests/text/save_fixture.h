@@ -12,6 +12,7 @@
 #include "base/fs_fixture.h"
 #include "buffer_fixture.h"
 #include "tests/support/headless/text_ui_fakes.h"
+#include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -29,12 +30,10 @@ class SaveTest : public ::testing::Test {
   void SetUp() override {
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path(), 20));
-    save_settings = SaveSettings{};
     setenv("ZORVEXBACKUP", (dir_ / "bk").c_str(), 1);
   }
   void TearDown() override {
     uitest::install();
-    save_settings = SaveSettings{};
     buf_shutdown();
     store_shutdown();
     unsetenv("ZORVEXBACKUP");
@@ -66,6 +65,7 @@ class SaveTest : public ::testing::Test {
   int32_t kb_ = -1;
   basetest::FreshFileIo io_;  // the operations a case replaces, its own
   fstest::TempDir dir_;
+  texttest::FreshTextState text_state_;  // the save settings a case sets, its own
 };
 
 }  // namespace savetest

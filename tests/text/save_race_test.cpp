@@ -252,8 +252,8 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
           io.write = race_write;
           io.fsync = race_fsync;
           io.rename = race_rename;
-          save_settings.in_place = m.in_place;
-          save_settings.sync = call == Call::Sync;  // see race_fsync
+          save_settings().in_place = m.in_place;
+          save_settings().sync = call == Call::Sync;  // see race_fsync
           g_race_answer = false;
           const ErrorCode rc = buf_save_buffer(b, m.opt);
           file_io() = FileIo{};  // the system's operations again
@@ -292,7 +292,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
               EXPECT_EQ(0, again);
             }
           }
-          save_settings.in_place = false;
+          save_settings().in_place = false;
           store_close_buffer(b);
           buf_free(b);
         }
@@ -354,11 +354,11 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             io.pread = race_pread;
             io.copy_range = race_copy;
             io.write = race_write;
-            save_settings.in_place = m.in_place;
-            save_settings.sync = false;  // no race at the flush here (race_fsync)
+            save_settings().in_place = m.in_place;
+            save_settings().sync = false;  // no race at the flush here (race_fsync)
             uitest::ui.touched_asked = 0;
             const ErrorCode rc = buf_save_buffer(b, m.opt);
-            save_settings.in_place = false;
+            save_settings().in_place = false;
             file_io() = FileIo{};  // the system's operations again
             const std::string now = read_file(path);
             if (!race.fired) {
@@ -448,13 +448,13 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
             io.write = race_write;
             io.fsync = race_fsync;
             io.rename = race_rename;
-            save_settings.in_place = m.in_place;
-            save_settings.sync = call == Call::Sync;  // see race_fsync
+            save_settings().in_place = m.in_place;
+            save_settings().sync = call == Call::Sync;  // see race_fsync
             asked = 0;
             uitest::ui.touched_answer =
                 yes ? +[](const char*) { return ++asked, true; } : +[](const char*) { return ++asked, false; };
             const ErrorCode rc = buf_save_buffer(b, m.opt);
-            save_settings.in_place = false;
+            save_settings().in_place = false;
             file_io() = FileIo{};  // the system's operations again
             const std::string now = read_file(path);
             std::string merged = race.theirs;  // their file with the buffer's edit

@@ -277,7 +277,7 @@ TEST_F(SaveTest, LazyBufferSavedOverItsOwnFileStaysComplete) {
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
   const char* opts[] = {"", "+O", "+DB", "+O"};
   for (int in_place = 0; in_place < 2; ++in_place) {
-    save_settings.in_place = in_place == 1;
+    save_settings().in_place = in_place == 1;
     for (const char* opt : opts) {
       SCOPED_TRACE(std::string(opt) + (in_place ? " in place" : ""));
       write_file(dir_ / "lazy", text);
@@ -642,10 +642,10 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         }
         replace_line(b, 2, "edited");
         auto files = fstest::listing(d.path());
-        save_settings.in_place = m.in_place;
+        save_settings().in_place = m.in_place;
         // A flush to disk only where the fault is in it: elsewhere it changed
         // nothing the test reads and most of the time went to waiting on it.
-        save_settings.sync = op == Op::Fsync;
+        save_settings().sync = op == Op::Fsync;
         FileIo& io = file_io();
         io.write = f_write;
         io.copy_range = f_copy;
@@ -654,7 +654,7 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         ErrorCode rc = buf_save_buffer(b, later ? "+DB" : m.opt);
         const bool fired = file_fault_fired();
         file_io() = FileIo{};  // the system's operations again, nothing armed
-        save_settings.in_place = false;
+        save_settings().in_place = false;
         if (fired && rc == 0) {
           // Only the backup's last step, after the new text is in place:
           // the save stands and the user is told the old text was not kept.
@@ -671,10 +671,10 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
             if (f.rfind("backup", 0) == 0 || f.find(".BAK") != std::string::npos || f == "f.BAK") continue;
             EXPECT_TRUE(files.count(f)) << "left behind: " << f;
           }
-          save_settings.in_place = m.in_place;
-          save_settings.sync = false;  // what the retry proves does not need the disk
+          save_settings().in_place = m.in_place;
+          save_settings().sync = false;  // what the retry proves does not need the disk
           EXPECT_EQ(0, buf_save_buffer(b, later ? "+DB" : m.opt)) << "a retry after the failure";
-          save_settings = SaveSettings{};
+          save_settings() = SaveSettings{};
           EXPECT_EQ(0, b->modified);
           EXPECT_NE(before, read_file(target));
         } else {
@@ -751,7 +751,7 @@ TEST_F(SaveTest, FileSizeLimitLeavesTheFileIntact) {
       const rlim_t lim = static_cast<rlim_t>(original.size() + 20);
       struct rlimit rl = {lim, lim};
       setrlimit(RLIMIT_FSIZE, &rl);
-      save_settings.in_place = in_place == 1;
+      save_settings().in_place = in_place == 1;
       ErrorCode rc = buf_save_buffer(b, "+O");
       _exit(rc < 0 && b->modified ? 0 : 1);
     }
@@ -787,7 +787,7 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
     ASSERT_NE(nullptr, b);
     replace_line(b, 2, std::string(300, 'g'));
     const auto files = user_files(dir_.path());
-    save_settings.in_place = true;
+    save_settings().in_place = true;
     countdown = n;
     fired = false;
     file_io().pwrite = [](int fd, const void* p, size_t len, int64_t off) -> long {
@@ -796,7 +796,7 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
     };
     ErrorCode rc = buf_save_buffer(b, "+O");
     file_io() = FileIo{};  // the system's operations again
-    save_settings.in_place = false;
+    save_settings().in_place = false;
     if (fired) {
       EXPECT_LT(rc, 0);
       EXPECT_TRUE(original == read_file(dir_ / "big")) << "the file changed";
@@ -915,13 +915,13 @@ TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
       FileIo& io = file_io();
       io.write = f_write;
       if (c.no_link) io.link = [](const char*, const char*) { return errno = EXDEV, -1; };
-      save_settings.in_place = c.in_place;
+      save_settings().in_place = c.in_place;
       uitest::reset_errors();
       file_fault_arm(c.op, n);
       ErrorCode rc = buf_save_buffer(b, "+DB");
       const bool fired = file_fault_fired();
       file_io() = FileIo{};  // the system's operations again, nothing armed
-      save_settings.in_place = false;
+      save_settings().in_place = false;
       struct stat st;
       ASSERT_EQ(0, ::stat((d / "a.c").c_str(), &st));
       EXPECT_EQ(1u, st.st_nlink) << "the file has a second name";

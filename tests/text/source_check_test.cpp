@@ -143,7 +143,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       EXPECT_EQ("", store_check(b));
 
       const auto files = fstest::listing(dir_.path());
-      save_settings.in_place = in_place;
+      save_settings().in_place = in_place;
       for (bool yes : {false, true}) {
         g_check_answer = yes;
         for (const char* opt : {"", "-S", "+O"}) {  // line by line, blocks as they are, no backup
@@ -176,7 +176,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       EXPECT_EQ(0, g_asked) << "nothing to ask: the text cannot be saved whole";
       EXPECT_EQ(held, readable_lines(b, &rc));
       g_check_answer = false;
-      save_settings.in_place = false;
+      save_settings().in_place = false;
       g_asked = 0;
       store_close_buffer(b);
       buf_free(b);

@@ -2,6 +2,7 @@
 // end-of-line conversion on copies, line flags, overlapping copies, undo hooks.
 
 #include "store_fixture.h"
+#include "tests/text/text_state_scope.h"
 
 using namespace storetest;
 
@@ -216,6 +217,7 @@ struct UndoLog {
 
 TEST_F(StoreTest, UndoHooksSeeEachEditWhileUndoIsOn) {
   UndoLog::calls.clear();
+  texttest::FreshTextState text;  // the hooks go with it
   store_undo_hooks().inserted = [](BufferRec*, int64_t point, int32_t) {
     UndoLog::calls.push_back("ins@" + std::to_string(point));
     return 0;
@@ -240,7 +242,6 @@ TEST_F(StoreTest, UndoHooksSeeEachEditWhileUndoIsOn) {
   ASSERT_EQ(0, line_replace_text("Z", 1, &p, b));
   ASSERT_EQ(0, line_delete(&p, b));
   ASSERT_EQ(0, line_insert_text("q", 1, &p, b));
-  store_undo_hooks() = StoreUndoHooks{};
   EXPECT_EQ((std::vector<std::string>{"chg@3:zz", "del@3:Z\n", "ins@3"}), UndoLog::calls);
 }
 

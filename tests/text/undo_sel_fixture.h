@@ -1,6 +1,6 @@
 // Set-up for tests that edit with the undo log and selections installed:
 // the selections a test made (sels_) and the
-// active one freed at the end, the store's undo hooks put back.
+// active one freed at the end, on a fresh text state.
 #pragma once
 
 #include <vector>
@@ -24,7 +24,6 @@ class UndoSelTest : public BufferTest {
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
     sel_free(sel_active());
-    store_undo_hooks() = StoreUndoHooks{};
     sel_uninstall();
     BufferTest::TearDown();
   }

@@ -9,6 +9,7 @@
 
 #include "base/mem.h"
 #include "store_fixture.h"
+#include "tests/text/text_state_scope.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ class UndoTest : public StoreTest {
   }
   void TearDown() override {
     for (auto& b : bufs_) undo_free_blocks(b.get());
-    store_undo_hooks() = StoreUndoHooks{};
     mem_fail_after(0);
     StoreTest::TearDown();
   }
+  texttest::FreshTextState text_;  // the undo hooks undo_install sets
   BufferRec* text(const std::string& s, int32_t steps = kUndoDefaultSteps) {
     BufferRec* b = load(s);
     undo_enable(b, steps);
