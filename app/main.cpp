@@ -14,6 +14,7 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "base/file_io.h"
 #include "base/words.h"
 #include "display/colours.h"
 #include "display/display_state.h"
@@ -92,6 +93,10 @@ std::vector<std::string> named_files(std::string_view args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The file operations every read, save and recovery sweep goes through:
+  // the system's, nothing armed.
+  static FileIo file_ops;
+  file_io_install(file_ops);
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;

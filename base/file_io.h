@@ -2,9 +2,10 @@
 // replaceable record, and the fault countdown tests use to make one chosen
 // call fail.
 //
-// Nothing in the record changes in the program: it holds only what a test
-// injects (its own operations, the countdown), so a test owns a fresh one
-// per case and the program keeps the system's.
+// The program makes one record with the system's operations in its
+// composition root and installs it; nothing in it changes there. A test
+// owns a fresh one per case and injects its own operations or arms the
+// countdown in it.
 //
 // Invariants: every operation is set; the countdown is 0 (disarmed) or
 // counts down to the one call of `fault.op` that fails.
