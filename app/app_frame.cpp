@@ -470,8 +470,8 @@ void app_frame_start() {
   }
   // After the start-up macros, whose own messages would hide it.
   if (F.recovered > 0) {
-    msg_arg.assign(std::to_string(F.recovered));
-    msg_arg2.assign(F.first_recovered);
+    msg_args().arg.assign(std::to_string(F.recovered));
+    msg_args().arg2.assign(F.first_recovered);
     app_show_message(msg_text(MSG_RECOVERED_KEPT));
   }
   exit_if_requested();

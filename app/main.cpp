@@ -14,6 +14,7 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "base/base_state.h"
 #include "base/file_io.h"
 #include "base/words.h"
 #include "display/colours.h"
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
   // the system's, nothing armed.
   static FileIo file_ops;
   file_io_install(file_ops);
+  // The base layer's own state: message arguments, open attributes, the
+  // macro extensions, the current directory's cache, directory searches.
+  static BaseState base;
+  base_install(base);
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;

@@ -3,6 +3,7 @@
 #include "base/filename.h"
 
 #include "base/ascii.h"
+#include "base/base_state.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -13,8 +14,7 @@
 #include <string>
 #include <vector>
 
-LStrBuf<MACRO_EXT_CAP> macro_source_ext{std::string_view(".e")};
-LStrBuf<MACRO_EXT_CAP> macro_compiled_ext{std::string_view(".ex")};
+MacroExts& macro_exts() { return base_state().macro_ext; }
 
 namespace {
 
@@ -233,7 +233,7 @@ ErrorCode file_try_candidate(LStr* path, int32_t cap, int executable, int* flag)
   CPath p(path);
   if (!p.ok()) return ERR_NO_MORE_FILES;
   ErrorCode rc = os_try_candidate_with(p.get(), std::min(size_t{PATH_MAX}, c_size(cap)), executable, flag,
-                                       macro_source_ext.view(), macro_compiled_ext.view());
+                                       macro_exts().source.view(), macro_exts().compiled.view());
   set(path, p.get(), cap);
   return rc;
 }
@@ -249,7 +249,7 @@ ErrorCode file_search_env_path(LStr* out, const LStr* name, const LStr* variable
   }
   char buf[PATH_MAX];
   ErrorCode rc = os_search_env_path_with(buf, n.get(), var.get(), executable, std::min(sizeof buf, c_size(cap)), flag,
-                                         extra, macro_source_ext.view(), macro_compiled_ext.view());
+                                         extra, macro_exts().source.view(), macro_exts().compiled.view());
   set(out, buf, cap);
   return rc;
 }

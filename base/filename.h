@@ -24,8 +24,12 @@
 // Extensions of macro source and compiled modules (".e" and ".ex" unless the
 // start-up configuration sets them from ZORVEXEXT). Compared byte for byte.
 inline constexpr int32_t MACRO_EXT_CAP = 12;
-extern LStrBuf<MACRO_EXT_CAP> macro_source_ext;
-extern LStrBuf<MACRO_EXT_CAP> macro_compiled_ext;
+struct MacroExts {
+  LStrBuf<MACRO_EXT_CAP> source{std::string_view(".e")};
+  LStrBuf<MACRO_EXT_CAP> compiled{std::string_view(".ex")};
+};
+// The installed base record's (base/base_state.h).
+MacroExts& macro_exts();
 
 // ---------------------------------------------------------------------------
 // Names and paths

@@ -10,18 +10,10 @@
 #include "base/ascii.h"
 #include "base/messages.h"
 
-int32_t lstr_number_error = 0;
-LStrField lstr_field = {0, 0, 1, 0};
-int32_t lstr_strip_exact = 0;
-char lstr_cstr_buf[LSTR_CSTR_BUF_SIZE];
-
 namespace {
 
 constexpr char kBlank = ' ';
 constexpr char kTab = '\t';
-
-// Membership table of lstr_verify: all zero between calls.
-uint8_t verify_table[256];
 
 int32_t clamp0(int32_t v) { return v < 0 ? 0 : v; }
 int32_t len_of(const LStr* s) { return clamp0(s->len); }
@@ -138,14 +130,12 @@ char* lstr_to_cstr(char* buf, const LStr* s, int32_t n) {
   return buf;
 }
 
-char* lstr_as_cstr(const LStr* s) { return lstr_to_cstr(lstr_cstr_buf, s, LSTR_CSTR_BUF_SIZE); }
-
-int32_t lstr_to_long(const LStr* s) {
+int32_t lstr_to_long(const LStr* s, bool* not_number) {
   const char* p = s->text;
   int32_t n = len_of(s);
   int32_t i = 0;
-  auto fail = [] {
-    lstr_number_error = 1;
+  auto fail = [&] {
+    if (not_number) *not_number = true;
     return 0;
   };
   auto skip_blanks = [&] {
@@ -173,7 +163,7 @@ int32_t lstr_to_long(const LStr* s) {
   if (!digits) return fail();
   skip_blanks();
   if (i != n) return fail();  // trailing text?
-  lstr_number_error = 0;
+  if (not_number) *not_number = false;
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
 }
@@ -218,17 +208,17 @@ void lstr_delete(LStr* s, int32_t start, int32_t count) {
   s->len = len - count;
 }
 
-void lstr_put_field(const LStr* src, LStr* dst, int32_t col, int32_t cap) {
+void lstr_put_field(const LStr* src, LStr* dst, int32_t col, int32_t cap, LStrField& field) {
   if (col < 1) return;  // no column 0 to put at
   cap = clamp0(cap);
-  int64_t w = clamp0(lstr_field.width);
+  int64_t w = clamp0(field.width);
   if (col > static_cast<int64_t>(cap) + 1) {
     // Past the end of the buffer: even the blanks before the field would not fit.
-    if (w > 0) lstr_field.overflow = -1;
+    if (w > 0) field.overflow = -1;
     return;
   }
   if (col + w > static_cast<int64_t>(cap) + 1) {
-    lstr_field.overflow = -1;
+    field.overflow = -1;
     w = cap - col + 1;
   }
   const int32_t width = static_cast<int32_t>(w);
@@ -237,10 +227,10 @@ void lstr_put_field(const LStr* src, LStr* dst, int32_t col, int32_t cap) {
   if (len < col) {
     std::memset(d + len, kBlank, static_cast<size_t>(col - 1 - len));
     len = col + width - 1;
-  } else if (lstr_field.insert == 1) {
+  } else if (field.insert == 1) {
     int32_t tail = len - col + 1;
     if (static_cast<int64_t>(len) + width > cap) {
-      lstr_field.overflow = -1;
+      field.overflow = -1;
       tail = cap - (col - 1) - width;  // the moved tail loses its last bytes
       len = cap;
     } else {
@@ -250,7 +240,7 @@ void lstr_put_field(const LStr* src, LStr* dst, int32_t col, int32_t cap) {
   } else {
     len = std::max(len, col + width - 1);
   }
-  int32_t s = lstr_field.src_col;
+  int32_t s = field.src_col;
   int32_t slen = len_of(src);
   int32_t k = 0;
   if (s >= 1 && slen >= s) k = std::min(width, slen - s + 1);
@@ -270,9 +260,8 @@ void lstr_pad_left(LStr* s, int32_t width, char fill) {
 
 void lstr_pad_left_blank(LStr* s, int32_t width) { lstr_pad_left(s, width, kBlank); }
 
-void lstr_strip(LStr* s, char mode, char ch) {
-  const bool with_tabs = ch == kBlank && lstr_strip_exact == 0;
-  lstr_strip_exact = 0;
+void lstr_strip(LStr* s, char mode, char ch, bool exact) {
+  const bool with_tabs = ch == kBlank && !exact;
   auto strips = [&](char b) { return b == ch || (with_tabs && b == kTab); };
   int32_t len = len_of(s);
   int32_t first = 0;
@@ -475,6 +464,7 @@ int32_t lstr_verify(const void* p, int32_t n, const LStr* set, int32_t mode, int
   if (start < 1 || start > n) return 0;
   const char* bytes = static_cast<const char*>(p);
   const int32_t slen = len_of(set);
+  uint8_t verify_table[256] = {};  // 1 for the bytes of set
   for (int32_t i = 0; i < slen; ++i) verify_table[ub(set->text[i])] = 1;
   int32_t found = 0;
   if (mode != 0) {
@@ -488,7 +478,6 @@ int32_t lstr_verify(const void* p, int32_t n, const LStr* set, int32_t mode, int
       }
     }
   }
-  for (int32_t i = 0; i < slen; ++i) verify_table[ub(set->text[i])] = 0;
   return found;
 }
 

@@ -85,29 +85,15 @@ static_assert(alignof(LStrBuf<16>) == alignof(LStr));
 using LStrLine = LStrBuf<LSTR_CAP_LINE>;
 using LStrName = LStrBuf<LSTR_CAP_NAME>;
 
-// ---------------------------------------------------------------------------
-// Globals (one instance each; the program has one thread)
-
-// Outcome of the last lstr_to_long: 1 when the text was not a number, else 0.
-extern int32_t lstr_number_error;
-
-// Settings of lstr_put_field. A put that had to be cut sets overflow to -1 and
-// no put clears it: clear it before a series of puts, test it after.
+// Settings of lstr_put_field, owned by its caller. A put that had to be cut
+// sets overflow to -1 and no put clears it: clear it before a series of puts,
+// test it after.
 struct LStrField {
   int32_t insert;    // 1 inserts the field, any other value overlays it
   int32_t width;     // field width in bytes
   int32_t src_col;   // 1-based column of the field in the source
   int32_t overflow;  // -1 after a cut
 };
-extern LStrField lstr_field;
-
-// One-shot: when nonzero, lstr_strip with a blank strips blanks only. Every
-// lstr_strip resets it to 0.
-extern int32_t lstr_strip_exact;
-
-// What lstr_as_cstr fills: 1024 characters and the NUL.
-inline constexpr int32_t LSTR_CSTR_BUF_SIZE = LSTR_CAP_LINE + 1;
-extern char lstr_cstr_buf[LSTR_CSTR_BUF_SIZE];
 
 // ---------------------------------------------------------------------------
 // Building, copying and converting. Negative capacities count as 0.
@@ -134,12 +120,10 @@ void lstr_append_cstr_upto(LStr* dst, const char* c, int32_t limit);
 // s as a NUL-terminated string in buf of size n: all bytes when length < n,
 // else the first n - 1. Always terminated (when n >= 1). Returns buf.
 char* lstr_to_cstr(char* buf, const LStr* s, int32_t n);
-// Copies s into lstr_cstr_buf, terminates and returns it. Longer than 1024
-// bytes is cut at 1024. The next call overwrites the buffer.
-char* lstr_as_cstr(const LStr* s);
 // Signed decimal: blanks/tabs, one optional sign, blanks/tabs, digits,
-// blanks/tabs. Sets lstr_number_error; 0 on failure. Overflow wraps modulo 2^32.
-int32_t lstr_to_long(const LStr* s);
+// blanks/tabs. 0 on failure, and *not_number (when given) says whether it
+// failed. Overflow wraps modulo 2^32.
+int32_t lstr_to_long(const LStr* s, bool* not_number = nullptr);
 // dst = v in decimal ("-2147483648" for the most negative value); returns the
 // length. dst must hold 11 bytes.
 int32_t lstr_from_int(int32_t v, LStr* dst);
@@ -159,19 +143,18 @@ void lstr_substr(LStr* dst, const LStr* src, int32_t start, int32_t count, int32
 // Removes count bytes at start. When start + count passes the end, s is cut to
 // start - 1 bytes; unchanged when start < 1, start > length or count < 0.
 void lstr_delete(LStr* s, int32_t start, int32_t count);
-// Puts a field of src into dst at column col as lstr_field says (insert or
+// Puts a field of src into dst at column col as field says (insert or
 // overlay, width, source column). A field that would pass cap is cut and
-// sets lstr_field.overflow to -1; with col past cap + 1 (or below 1) nothing
-// is put. Never writes past cap.
-void lstr_put_field(const LStr* src, LStr* dst, int32_t col, int32_t cap);
+// sets field.overflow to -1; with col past cap + 1 (or below 1) nothing is
+// put. Never writes past cap.
+void lstr_put_field(const LStr* src, LStr* dst, int32_t col, int32_t cap, LStrField& field);
 // Right-justifies s in width bytes, filling the left with fill. Unchanged when
 // s is already width bytes or longer. The caller guarantees the room.
 void lstr_pad_left(LStr* s, int32_t width, char fill);
 void lstr_pad_left_blank(LStr* s, int32_t width);
 // Removes runs of ch: mode 'L' leading, 'T' trailing, anything else ('B') both.
-// A blank ch also strips tabs unless lstr_strip_exact is set; always resets
-// lstr_strip_exact to 0.
-void lstr_strip(LStr* s, char mode, char ch);
+// A blank ch also strips tabs unless exact.
+void lstr_strip(LStr* s, char mode, char ch, bool exact = false);
 // Translates every byte b of s in place: its index is its 0-based position in
 // in (b kept when absent), or its code when in is null; b becomes out[index],
 // or pad past out's end; without out, b is upper-cased.

@@ -10,30 +10,32 @@
 
 namespace {
 
-int fail_countdown = 0;  // 0: no injection armed
-bool fail_persist = false;
-bool fault_fired = false;
-int64_t live_blocks = 0;
-bool scribble = false;
+int64_t live_blocks = 0;  // the allocator's own: process-wide
 constexpr unsigned char kScribble = 0xA5;
+MemTestHooks first_hooks;  // what the program runs on: nothing armed, ever
 
 // One seam call: true when this call must fail.
 bool inject_failure() {
-  if (fault_fired && fail_persist) return true;
-  if (fail_countdown <= 0) return false;
-  if (--fail_countdown > 0) return false;
-  fault_fired = true;
+  MemTestHooks& h = mem_test_hooks();
+  if (h.fired && h.persist) return true;
+  if (h.countdown <= 0) return false;
+  if (--h.countdown > 0) return false;
+  h.fired = true;
   return true;
 }
 
 }  // namespace
+
+MemTestHooks* mem_test_hooks_installed = &first_hooks;
+
+void mem_test_hooks_install(MemTestHooks& h) { mem_test_hooks_installed = &h; }
 
 void* mem_alloc(size_t n) {
   if (inject_failure()) return nullptr;
   void* p = std::malloc(n ? n : 1);
   if (p) {
     ++live_blocks;
-    if (scribble) std::memset(p, kScribble, malloc_usable_size(p));
+    if (mem_test_hooks().scribble) std::memset(p, kScribble, malloc_usable_size(p));
   }
   return p;
 }
@@ -41,6 +43,7 @@ void* mem_alloc(size_t n) {
 void* mem_realloc(void* p, size_t n) {
   if (!p) return mem_alloc(n);
   if (inject_failure()) return nullptr;
+  const bool scribble = mem_test_hooks().scribble;
   size_t old = scribble ? malloc_usable_size(p) : 0;
   void* q = std::realloc(p, n ? n : 1);
   if (q && scribble && n > old) std::memset(static_cast<unsigned char*>(q) + old, kScribble, n - old);
@@ -68,13 +71,14 @@ void* mem_retry_realloc(void* p, size_t n) {
 }
 
 void mem_fail_after(int n, bool persist) {
-  fail_countdown = n > 0 ? n : 0;
-  fail_persist = n > 0 && persist;
-  fault_fired = false;
+  MemTestHooks& h = mem_test_hooks();
+  h.countdown = n > 0 ? n : 0;
+  h.persist = n > 0 && persist;
+  h.fired = false;
 }
 
-void mem_set_scribble(bool on) { scribble = on; }
+void mem_set_scribble(bool on) { mem_test_hooks().scribble = on; }
 
-bool mem_fault_fired() { return fault_fired; }
+bool mem_fault_fired() { return mem_test_hooks().fired; }
 
 int64_t mem_live_blocks() { return live_blocks; }

@@ -28,6 +28,21 @@ void* mem_retry_alloc(size_t n);
 void* mem_retry_realloc(void* p, size_t n);
 
 // ---- fault injection (tests) -------------------------------------------
+// The test hooks of the seam, in a record a test installs (MemFaultGuard
+// does); the program's own never arms. Invariants: countdown is 0 (disarmed)
+// or counts down to the call that fails; fired holds from that call until
+// the next arming.
+struct MemTestHooks {
+  int countdown = 0;
+  bool persist = false;
+  bool fired = false;
+  bool scribble = false;
+};
+// The record in use, the one installed last.
+extern MemTestHooks* mem_test_hooks_installed;
+inline MemTestHooks& mem_test_hooks() { return *mem_test_hooks_installed; }
+void mem_test_hooks_install(MemTestHooks& h);
+
 // The countdown counts calls of mem_alloc and mem_realloc (also those made by
 // the retrying functions). mem_fail_after(n) makes the n-th call from now fail
 // (n = 1: the very next one); with `persist` every call after it fails too.
@@ -43,10 +58,19 @@ void mem_set_scribble(bool on);
 // Blocks obtained through the seam and not yet given back (leak checks).
 int64_t mem_live_blocks();
 
-// RAII guard for tests: arms the countdown and disarms it on scope exit.
+// RAII guard for tests: installs hooks of its own with the countdown armed,
+// and puts back the record it found on scope exit.
 struct MemFaultGuard {
-  explicit MemFaultGuard(int n, bool persist = false) { mem_fail_after(n, persist); }
-  ~MemFaultGuard() { mem_fail_after(0); }
+  explicit MemFaultGuard(int n, bool persist = false) : outer_(&mem_test_hooks()) {
+    hooks_.scribble = outer_->scribble;
+    mem_test_hooks_install(hooks_);
+    mem_fail_after(n, persist);
+  }
+  ~MemFaultGuard() { mem_test_hooks_install(*outer_); }
   MemFaultGuard(const MemFaultGuard&) = delete;
   MemFaultGuard& operator=(const MemFaultGuard&) = delete;
+
+ private:
+  MemTestHooks hooks_;
+  MemTestHooks* outer_;
 };

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 
-LStrBuf<LSTR_CAP_LINE> msg_arg;
-LStrBuf<LSTR_CAP_LINE> msg_arg2;
-char msg_dict_file[MSG_DICT_FILE_SIZE];
-LStrBuf<LSTR_CAP_LINE + 1> msg_static_text;
+#include "base/base_state.h"
+
+MessageArgs& msg_args() { return base_state().msg; }
 
 namespace {
 
@@ -75,9 +74,9 @@ const MsgRange msg_ranges[MSG_RANGE_COUNT] = {
 
 const MsgRecord msg_records[MSG_RECORD_COUNT] = {
 #define MSG_TEXT(code, flags, text) {text, flags},
-#define MSG_ARG(code, flags, text) {&msg_arg, flags},
-#define MSG_ARG2(code, flags, text) {&msg_arg2, flags},
-#define MSG_DICT(code, flags, text) {msg_dict_file, flags},
+#define MSG_ARG(code, flags, text) {nullptr, flags, MsgSlot::Arg},
+#define MSG_ARG2(code, flags, text) {nullptr, flags, MsgSlot::Arg2},
+#define MSG_DICT(code, flags, text) {nullptr, flags, MsgSlot::DictFile},
 #include "base/messages.inc"
 #undef MSG_TEXT
 #undef MSG_ARG
@@ -99,19 +98,24 @@ int32_t record_index(int32_t code) {
 
 // Appends the piece of one record to out, cut at capacity.
 void append_piece(LStr* out, int32_t capacity, const MsgRecord& rec) {
+  const MessageArgs& m = msg_args();
+  const void* text = rec.slot == MsgSlot::Arg        ? static_cast<const void*>(m.arg.ls())
+                     : rec.slot == MsgSlot::Arg2     ? m.arg2.ls()
+                     : rec.slot == MsgSlot::DictFile ? m.dict_file
+                                                     : rec.text;
   switch (rec.flags & MSG_KIND_MASK) {
     case MSG_KIND_LSTR:
-      lstr_append(out, static_cast<const LStr*>(rec.text), capacity);
+      lstr_append(out, static_cast<const LStr*>(text), capacity);
       break;
     case MSG_KIND_INT: {
       LStrBuf<12> num;
-      lstr_from_int(*static_cast<const int32_t*>(rec.text), num);
+      lstr_from_int(*static_cast<const int32_t*>(text), num);
       lstr_append(out, num, capacity);
       break;
     }
     default: {
-      const char* c = static_cast<const char*>(rec.text);
-      // A writable buffer (msg_dict_file) may lack its NUL: never read past the piece limit.
+      const char* c = static_cast<const char*>(text);
+      // A writable buffer (the dictionary's name) may lack its NUL: never read past the piece limit.
       int32_t n = static_cast<int32_t>(strnlen(c, kMaxCstrPiece));
       lstr_append_mem(out, c, n, capacity);
       break;
@@ -142,11 +146,11 @@ LStr* msg_lookup(LStr* out, int32_t capacity, int32_t* code, uint32_t* flags) {
 }
 
 LStr* msg_lookup_static(int32_t* code, uint32_t* flags) {
-  return msg_lookup(msg_static_text, LSTR_CAP_LINE, code, flags);
+  return msg_lookup(msg_args().text, LSTR_CAP_LINE, code, flags);
 }
 
 const char* msg_full_text(int32_t code, uint32_t* flags) {
-  LStrBuf<LSTR_CAP_LINE + 1>& text = msg_static_text;
+  LStrBuf<LSTR_CAP_LINE + 1>& text = msg_args().text;
   text.len = 0;
   LStrBuf<LSTR_CAP_LINE> work;
   bool first = true;
@@ -169,5 +173,5 @@ const char* msg_full_text(int32_t code, uint32_t* flags) {
 
 std::string_view msg_text(ErrorCode code) {
   msg_full_text(code, nullptr);
-  return msg_static_text.view();
+  return msg_args().text.view();
 }

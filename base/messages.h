@@ -2,9 +2,9 @@
 //
 // Every failure travels as a negative ErrorCode; 0 is success. A message is
 // one fixed text, or is composed of consecutive codes: fixed texts with an
-// argument between them ("Macro file " + msg_arg + " not found"). Code that
-// raises a composed message first stores its argument in msg_arg / msg_arg2 /
-// msg_dict_file. Record flags also say whether the error stops a running
+// argument between them ("Macro file " + arg + " not found"). Code that
+// raises a composed message first stores its argument in msg_args()'s arg /
+// arg2 / dict_file. Record flags also say whether the error stops a running
 // macro. The table itself (messages.inc) is generated data; never edit it by
 // hand (see scripts/gen_messages.py).
 #pragma once
@@ -81,7 +81,7 @@ inline constexpr ErrorCode MSG_NEW_FILE = -2016;
 inline constexpr ErrorCode ERR_LINE_SELECTION_REQUIRED = -2017;
 inline constexpr ErrorCode ERR_BLOCK_SELECTION_REQUIRED = -2018;
 inline constexpr ErrorCode ERR_TOO_MANY_WINDOW_GROUPS = -2019;
-inline constexpr ErrorCode ERR_MACRO_FILE_NOT_FOUND = -2020;  // + msg_arg
+inline constexpr ErrorCode ERR_MACRO_FILE_NOT_FOUND = -2020;  // + arg
 inline constexpr ErrorCode MSG_HIT_ANY_KEY = -2023;
 inline constexpr ErrorCode ERR_BOTTOM_OF_FILE = -2024;
 inline constexpr ErrorCode ERR_TOP_OF_FILE = -2025;
@@ -98,8 +98,8 @@ inline constexpr ErrorCode MSG_SEARCHING_AND_REPLACING = -2037;
 inline constexpr ErrorCode ERR_COMMAND_CANCELLED = -2038;
 inline constexpr ErrorCode ERR_PROCESS_ALREADY_RUNNING = -2042;
 inline constexpr ErrorCode ERR_COMMAND_LINE_TOO_LONG = -2044;
-inline constexpr ErrorCode ERR_OLD_LOCAL_STATE_FILE = -2046;  // + msg_arg
-inline constexpr ErrorCode ERR_CREATE_SPILL_FILE = -2049;     // + msg_arg
+inline constexpr ErrorCode ERR_OLD_LOCAL_STATE_FILE = -2046;  // + arg
+inline constexpr ErrorCode ERR_CREATE_SPILL_FILE = -2049;     // + arg
 inline constexpr ErrorCode ERR_UNABLE_TO_DISPLAY_POPUP = -2052;
 inline constexpr ErrorCode ERR_MENU_MUST_BE_POPUP = -2053;
 inline constexpr ErrorCode ERR_MENU_CANNOT_BE_POPUP = -2054;
@@ -130,16 +130,16 @@ inline constexpr ErrorCode ERR_PRINTER_NOT_SET_UP = -2091;
 inline constexpr ErrorCode ERR_START_PRINTER = -2092;
 inline constexpr ErrorCode ERR_PRINTING_FAILED = -2093;
 inline constexpr ErrorCode ERR_READ_ONLY_MODE = -2099;
-inline constexpr ErrorCode ERR_COPY_MOVE = -2101;         // + msg_arg, msg_arg2
-inline constexpr ErrorCode ERR_COPY_MOVE_ACCESS = -2105;  // + msg_arg, msg_arg2
+inline constexpr ErrorCode ERR_COPY_MOVE = -2101;         // + arg, arg2
+inline constexpr ErrorCode ERR_COPY_MOVE_ACCESS = -2105;  // + arg, arg2
 
 // -2120 to -2131: saves of text whose file another program changed, and
 // texts of saves cut short.
-inline constexpr ErrorCode ERR_SOURCE_CHANGED = -2120;  // msg_arg + the rest: nothing was saved
-inline constexpr ErrorCode ERR_SAVED_PART = -2122;      // msg_arg bytes missing, msg_arg2 the file
-// -2126: at start-up, msg_arg recovery copies were kept, msg_arg2 the first.
+inline constexpr ErrorCode ERR_SOURCE_CHANGED = -2120;  // arg + the rest: nothing was saved
+inline constexpr ErrorCode ERR_SAVED_PART = -2122;      // arg bytes missing, arg2 the file
+// -2126: at start-up, arg recovery copies were kept, arg2 the first.
 inline constexpr ErrorCode MSG_RECOVERED_KEPT = -2126;
-// -2130: the question before a save takes text from a file (msg_arg) whose
+// -2130: the question before a save takes text from a file (arg) whose
 // change time alone moved since it was read.
 inline constexpr ErrorCode MSG_SOURCE_TOUCHED = -2130;
 
@@ -152,7 +152,7 @@ inline constexpr ErrorCode ERR_INVALID_BITMAP_FILE = -2551;
 inline constexpr ErrorCode ERR_INCORRECT_VERSION = -3000;  // also: a damaged state file or module
 inline constexpr ErrorCode ERR_NO_MAIN_ENTRY = -3001;
 inline constexpr ErrorCode ERR_INTERPRETER_OUT_OF_MEMORY = -3002;
-inline constexpr ErrorCode ERR_PROCEDURE_NOT_FOUND = -3003;  // + msg_arg
+inline constexpr ErrorCode ERR_PROCEDURE_NOT_FOUND = -3003;  // + arg
 inline constexpr ErrorCode ERR_MODULE_ALREADY_LOADED = -3006;
 inline constexpr ErrorCode ERR_CANT_REMOVE_MODULE = -3007;
 inline constexpr ErrorCode ERR_NUMERIC_OVERFLOW = -3008;
@@ -170,40 +170,40 @@ inline constexpr ErrorCode ERR_PROCEDURE_NEEDS_ARGUMENTS = -3019;
 inline constexpr ErrorCode ERR_BREAK_KEY = -3020;
 inline constexpr ErrorCode ERR_WRITE_STATE_DURING_RELINK = -3021;
 inline constexpr ErrorCode ERR_STRING_NOT_FOUND = -3022;
-inline constexpr ErrorCode ERR_COMMAND_NOT_FOUND = -3024;  // + msg_arg
+inline constexpr ErrorCode ERR_COMMAND_NOT_FOUND = -3024;  // + arg
 inline constexpr ErrorCode ERR_NOT_SUPPORTED_DOS = -3027;
 inline constexpr ErrorCode ERR_NOT_SUPPORTED_OS2 = -3028;
 inline constexpr ErrorCode ERR_INVALID_NAME_INDEX = -3029;
 inline constexpr ErrorCode ERR_INVALID_OPTION = -3030;
-inline constexpr ErrorCode ERR_IDENTIFIER_TYPE = -3031;       // + msg_arg
-inline constexpr ErrorCode ERR_PARENT_OBJECTS_FIRST = -3034;  // + msg_arg
-inline constexpr ErrorCode ERR_PARENT_TYPE = -3037;           // + msg_arg
+inline constexpr ErrorCode ERR_IDENTIFIER_TYPE = -3031;       // + arg
+inline constexpr ErrorCode ERR_PARENT_OBJECTS_FIRST = -3034;  // + arg
+inline constexpr ErrorCode ERR_PARENT_TYPE = -3037;           // + arg
 inline constexpr ErrorCode ERR_MENU_MEMORY = -3040;
 inline constexpr ErrorCode ERR_NO_FILE_ACTIVE = -3041;
-inline constexpr ErrorCode ERR_OBJECT_NOT_FOUND = -3042;       // + msg_arg
-inline constexpr ErrorCode ERR_CONTROL_NOT_FOUND = -3045;      // + msg_arg
-inline constexpr ErrorCode ERR_EVENT_TABLE_NOT_FOUND = -3048;  // + msg_arg
+inline constexpr ErrorCode ERR_OBJECT_NOT_FOUND = -3042;       // + arg
+inline constexpr ErrorCode ERR_CONTROL_NOT_FOUND = -3045;      // + arg
+inline constexpr ErrorCode ERR_EVENT_TABLE_NOT_FOUND = -3048;  // + arg
 inline constexpr ErrorCode ERR_API_DLL_NOT_FOUND = -3051;
-inline constexpr ErrorCode ERR_FILE_NAMED_NOT_FOUND = -3052;    // + msg_arg
-inline constexpr ErrorCode ERR_LOADING_DLL = -3055;             // + msg_arg
-inline constexpr ErrorCode ERR_DLL_FUNCTION_NOT_FOUND = -3058;  // + msg_arg
-inline constexpr ErrorCode ERR_INVALID_DLL_TYPE = -3061;        // + msg_arg
-inline constexpr ErrorCode ERR_NAMED_INVALID_ARGUMENT = -3064;  // msg_arg + ": Invalid argument"
+inline constexpr ErrorCode ERR_FILE_NAMED_NOT_FOUND = -3052;    // + arg
+inline constexpr ErrorCode ERR_LOADING_DLL = -3055;             // + arg
+inline constexpr ErrorCode ERR_DLL_FUNCTION_NOT_FOUND = -3058;  // + arg
+inline constexpr ErrorCode ERR_INVALID_DLL_TYPE = -3061;        // + arg
+inline constexpr ErrorCode ERR_NAMED_INVALID_ARGUMENT = -3064;  // arg + ": Invalid argument"
 
 // -3500..-3558: the spell checker, colour-coding definitions and their files.
-inline constexpr ErrorCode ERR_SPELL_FILE_NOT_FOUND = -3501;  // + msg_dict_file
-inline constexpr ErrorCode ERR_OPEN_MAIN_DICTIONARY = -3504;  // + msg_dict_file
-inline constexpr ErrorCode ERR_OPEN_USER_DICTIONARY = -3507;  // + msg_dict_file
+inline constexpr ErrorCode ERR_SPELL_FILE_NOT_FOUND = -3501;  // + dict_file
+inline constexpr ErrorCode ERR_OPEN_MAIN_DICTIONARY = -3504;  // + dict_file
+inline constexpr ErrorCode ERR_OPEN_USER_DICTIONARY = -3507;  // + dict_file
 inline constexpr ErrorCode ERR_SPELL_NOT_ENOUGH_MEMORY = -3510;
-inline constexpr ErrorCode ERR_READ_MAIN_DICTIONARY_INDEX = -3511;  // + msg_dict_file
-inline constexpr ErrorCode ERR_OPEN_COMMON_DICTIONARY = -3514;      // + msg_dict_file
+inline constexpr ErrorCode ERR_READ_MAIN_DICTIONARY_INDEX = -3511;  // + dict_file
+inline constexpr ErrorCode ERR_OPEN_COMMON_DICTIONARY = -3514;      // + dict_file
 inline constexpr ErrorCode ERR_COMMON_DICTIONARY_TOO_LARGE = -3517;
-inline constexpr ErrorCode ERR_READ_COMMON_DICTIONARY = -3518;     // + msg_dict_file
-inline constexpr ErrorCode ERR_USER_DICTIONARY_TOO_LARGE = -3521;  // + msg_dict_file
-inline constexpr ErrorCode ERR_READ_USER_DICTIONARY = -3524;       // + msg_dict_file
-inline constexpr ErrorCode ERR_UPDATE_USER_DICTIONARY = -3527;     // + msg_dict_file
-inline constexpr ErrorCode ERR_DICTIONARY_ACCESS_DENIED = -3530;   // + msg_dict_file
-inline constexpr ErrorCode ERR_DICTIONARY_DISK_SPACE = -3533;      // + msg_dict_file
+inline constexpr ErrorCode ERR_READ_COMMON_DICTIONARY = -3518;     // + dict_file
+inline constexpr ErrorCode ERR_USER_DICTIONARY_TOO_LARGE = -3521;  // + dict_file
+inline constexpr ErrorCode ERR_READ_USER_DICTIONARY = -3524;       // + dict_file
+inline constexpr ErrorCode ERR_UPDATE_USER_DICTIONARY = -3527;     // + dict_file
+inline constexpr ErrorCode ERR_DICTIONARY_ACCESS_DENIED = -3530;   // + dict_file
+inline constexpr ErrorCode ERR_DICTIONARY_DISK_SPACE = -3533;      // + dict_file
 inline constexpr ErrorCode ERR_READ_MAIN_DICTIONARY = -3536;
 inline constexpr ErrorCode ERR_WORD_NOT_FOUND = -3537;
 inline constexpr ErrorCode ERR_WORD_CAPITALIZATION = -3538;
@@ -233,8 +233,8 @@ inline constexpr ErrorCode ERR_LEX_OPEN_FILE = -3558;
 
 // Record flags.
 inline constexpr uint32_t MSG_KIND_MASK = 0x0F;
-inline constexpr uint32_t MSG_KIND_CSTR = 0;      // a NUL-terminated text (constant or msg_dict_file)
-inline constexpr uint32_t MSG_KIND_LSTR = 1;      // an LStr argument (msg_arg, msg_arg2)
+inline constexpr uint32_t MSG_KIND_CSTR = 0;      // a NUL-terminated text (constant or dict_file)
+inline constexpr uint32_t MSG_KIND_LSTR = 1;      // an LStr argument (arg, arg2)
 inline constexpr uint32_t MSG_KIND_INT = 2;       // an int32 shown in decimal (unused by the table)
 inline constexpr uint32_t MSG_STOPS_HARD = 0x20;  // stops the running macro (only -7)
 inline constexpr uint32_t MSG_STOPS = 0x40;       // stops the running macro
@@ -250,11 +250,15 @@ struct MsgRange {
   int32_t low;
 };
 
+// Which argument of msg_args() a record shows; None: its own text.
+enum class MsgSlot : uint8_t { None, Arg, Arg2, DictFile };
+
 // One record per code. text points at a const char*, an LStr or an int32
-// as the kind bits say.
+// as the kind bits say; an argument's record names its slot instead.
 struct MsgRecord {
   const void* text;
   uint32_t flags;
+  MsgSlot slot = MsgSlot::None;
 };
 
 inline constexpr int32_t MSG_RANGE_COUNT = 8;
@@ -262,29 +266,32 @@ inline constexpr int32_t MSG_RECORD_COUNT = 307;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 
-// Argument buffers: whatever was last stored; a lookup only reads them.
-// Room for a file name of the usual capacity and its NUL.
-inline constexpr int32_t MSG_DICT_FILE_SIZE = LSTR_CAP_NAME + 1;
-extern LStrBuf<LSTR_CAP_LINE> msg_arg;
-extern LStrBuf<LSTR_CAP_LINE> msg_arg2;
-extern char msg_dict_file[MSG_DICT_FILE_SIZE];  // NUL-terminated; the spell checker fills it
-
-// What msg_lookup_static and msg_full_text write; each call overwrites it.
-// Written with capacity 1024; the one byte more lets msg_full_text always
-// terminate it.
-extern LStrBuf<LSTR_CAP_LINE + 1> msg_static_text;
+// The arguments of the composed messages, whatever was stored last (a lookup
+// only reads them), and the text msg_full_text writes, each call overwriting
+// it. One per base record (base/base_state.h).
+inline constexpr int32_t MSG_DICT_FILE_SIZE = LSTR_CAP_NAME + 1;  // a file name and its NUL
+struct MessageArgs {
+  LStrBuf<LSTR_CAP_LINE> arg;
+  LStrBuf<LSTR_CAP_LINE> arg2;
+  char dict_file[MSG_DICT_FILE_SIZE] = {};  // NUL-terminated; the spell checker fills it
+  // Written with capacity 1024; the one byte more lets msg_full_text always
+  // terminate it.
+  LStrBuf<LSTR_CAP_LINE + 1> text;
+};
+// The installed base record's.
+MessageArgs& msg_args();
 
 // Empties out, then appends the text of *code's message, cut at capacity.
 // On return *code is the code after the last record used and *flags (when
 // given) holds that record's flags. A code outside every range gives
 // "Message not available" and flags 0. Returns out.
 LStr* msg_lookup(LStr* out, int32_t capacity, int32_t* code, uint32_t* flags);
-// msg_lookup into msg_static_text (capacity 1024).
+// msg_lookup into msg_args().text (capacity 1024).
 LStr* msg_lookup_static(int32_t* code, uint32_t* flags);
-// The whole text of code, NUL-terminated inside msg_static_text (at most 1024
+// The whole text of code, NUL-terminated inside msg_args().text (at most 1024
 // characters); *flags (when given) receives the flags of the first message.
 const char* msg_full_text(int32_t code, uint32_t* flags);
 
 // Convenience for C++ callers: the whole text of code as a view into
-// msg_static_text, valid until the next lookup.
+// msg_args().text, valid until the next lookup.
 std::string_view msg_text(ErrorCode code);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base_state.h"
 #include "base/env_port.h"
 #include "base/fd.h"
 #include "base/file_io.h"
@@ -70,7 +71,7 @@ int open_retry(const char* path, int flags, mode_t perm = 0) {
 }
 
 int open_existing_rw(const char* path) {
-  OsOpenState& st = os_open_state;
+  OsOpenState& st = os_open_state();
   st.open_state = 0;
   st.root_override = 0;
   int fd = open_retry(path, O_RDWR);
@@ -98,7 +99,7 @@ int open_existing_rw(const char* path) {
 // lose the user's file. Owner first, because a change of owner may clear the
 // set-id bits that the mode restores.
 void apply_kept_attributes(int fd) {
-  const OsOpenState& st = os_open_state;
+  const OsOpenState& st = os_open_state();
   struct stat sb;
   bool known = fstat(fd, &sb) == 0;
   if (st.keep_owner && (!known || sb.st_uid != st.uid_to_keep || sb.st_gid != st.gid_to_keep)) {
@@ -115,16 +116,16 @@ void apply_kept_attributes(int fd) {
 }
 
 // ---- current directory cache ----
-char cwd_cache[PATH_MAX];
-bool cwd_valid = false;
+OsCwd& cwd() { return base_state().cwd; }
 
 ErrorCode fill_cwd() {
-  if (cwd_valid) return 0;
-  if (getcwd(cwd_cache, sizeof cwd_cache) == nullptr) {
-    cwd_cache[0] = '\0';
+  OsCwd& c = cwd();
+  if (c.valid) return 0;
+  if (getcwd(c.path, sizeof c.path) == nullptr) {
+    c.path[0] = '\0';
     return os_errno_code(errno, kPathNotFound);
   }
-  cwd_valid = true;
+  c.valid = true;
   return 0;
 }
 
@@ -143,7 +144,7 @@ bool join(char* out, size_t size, std::string_view a, std::string_view b) {
 
 }  // namespace
 
-OsOpenState os_open_state = {0, 0, 0, 0, 0, 0, 0, 1};
+OsOpenState& os_open_state() { return base_state().open; }
 
 const char* os_env_get(const char* name) { return env_lookup(name); }
 
@@ -378,7 +379,7 @@ ErrorCode os_file_mtime(const char* path, time_t* out) {
 // ---------------------------------------------------------------------------
 // Directories, programs and the process
 
-void os_cwd_cache_clear() { cwd_valid = false; }
+void os_cwd_cache_clear() { cwd().valid = false; }
 
 ErrorResult os_chdir(const char* path) {
   os_cwd_cache_clear();
@@ -389,7 +390,7 @@ ErrorCode os_getcwd(char* out, size_t out_size) {
   if (out_size == 0) return kPathNotFound;
   out[0] = '\0';
   if (ErrorCode rc = fill_cwd(); rc != 0) return rc;
-  return put(out, out_size, cwd_cache) ? 0 : kPathNotFound;
+  return put(out, out_size, cwd().path) ? 0 : kPathNotFound;
 }
 
 ErrorCode os_absolute(char* out, size_t out_size, char* path) {
@@ -408,7 +409,7 @@ ErrorCode os_absolute(char* out, size_t out_size, char* path) {
   size_t name_off = os_path_name_offset(path);
   if (name_off == 0) {
     if (ErrorCode rc = fill_cwd(); rc != 0) return rc;
-    return join(out, out_size, cwd_cache, p) ? 0 : kPathNotFound;
+    return join(out, out_size, cwd().path, p) ? 0 : kPathNotFound;
   }
   std::string dir(p.substr(0, name_off));
   if (dir.size() > 1) dir.pop_back();  // drop the final '/' unless it is the root
@@ -576,11 +577,9 @@ void os_systime_to_filetime(const SysTime* in, FileTime* out) {
 // ---------------------------------------------------------------------------
 // Directory search
 
-namespace {
-
 // One open directory search. The stream is null whenever it is closed, so no
 // path can close it twice.
-struct SearchRecord {
+struct OsSearch {
   DIR* stream = nullptr;
   FindData match{};
   std::string expr;  // the wildcard as an expression
@@ -599,23 +598,27 @@ struct SearchRecord {
   }
 };
 
-// Handles are 1-based indexes; index 0 (handle 1) is the shared record and
-// never goes on the free list.
-std::vector<SearchRecord> search_table;
-int free_head = -1;
-FindData shared_find_data;
-
-SearchRecord* record_of(int handle) {
-  if (handle < 1 || static_cast<size_t>(handle) > search_table.size()) return nullptr;
-  return &search_table[static_cast<size_t>(handle) - 1];
+OsSearches::OsSearches() = default;
+OsSearches::~OsSearches() {
+  for (OsSearch& r : table) r.close();
 }
 
-bool name_matches(const SearchRecord& r, std::string_view name) {
+namespace {
+
+OsSearches& searches() { return base_state().searches; }
+
+OsSearch* record_of(int handle) {
+  std::vector<OsSearch>& table = searches().table;
+  if (handle < 1 || static_cast<size_t>(handle) > table.size()) return nullptr;
+  return &table[static_cast<size_t>(handle) - 1];
+}
+
+bool name_matches(const OsSearch& r, std::string_view name) {
   if (r.match_all) return true;
   return r.compiled && find_pattern_match(r.compiled, name) != 0;
 }
 
-int scan(SearchRecord& r) {
+int scan(OsSearch& r) {
   if (!r.stream) return FIND_NO_MORE;
   std::string full;
   for (;;) {
@@ -651,7 +654,7 @@ int scan(SearchRecord& r) {
 }
 
 // Prepares a search record for pattern and scans for its first match.
-int find_open(const char* pattern, uint32_t attr, SearchRecord& r) {
+int find_open(const char* pattern, uint32_t attr, OsSearch& r) {
   std::string_view p(pattern);
   size_t name_off = os_path_name_offset(pattern);
   if (name_off + 2 > PATH_MAX) return FIND_TOO_LONG;
@@ -748,13 +751,15 @@ int os_wildcard_match(std::string_view expr, std::string_view name) {
 
 int os_find_first(const char* pattern, int* handle, uint32_t attr, FindData* out) {
   if (*handle != -1)
-    if (SearchRecord* old = record_of(*handle)) old->close();
-  SearchRecord r;
+    if (OsSearch* old = record_of(*handle)) old->close();
+  OsSearch r;
   int status = find_open(pattern, attr, r);
   if (status != 0) {
     r.close();
     return status;
   }
+  std::vector<OsSearch>& search_table = searches().table;
+  int& free_head = searches().free_head;
   int h;
   try {
     if (search_table.empty()) search_table.emplace_back();  // the shared record
@@ -771,7 +776,7 @@ int os_find_first(const char* pattern, int* handle, uint32_t attr, FindData* out
     r.close();
     return FIND_NO_MEMORY;
   }
-  SearchRecord& slot = search_table[static_cast<size_t>(h) - 1];
+  OsSearch& slot = search_table[static_cast<size_t>(h) - 1];
   slot.close();  // the shared record may still hold an earlier search
   r.live = true;
   slot = r;
@@ -783,7 +788,7 @@ int os_find_first(const char* pattern, int* handle, uint32_t attr, FindData* out
 }
 
 int os_find_next(int handle, FindData* out) {
-  SearchRecord* r = record_of(handle);
+  OsSearch* r = record_of(handle);
   if (r == nullptr || !r->live) return FIND_NO_MORE;
   int status = scan(*r);
   if (status == 0) {
@@ -796,7 +801,8 @@ int os_find_next(int handle, FindData* out) {
 
 void os_find_close(int handle) {
   if (handle == 1 || handle == -1) return;
-  SearchRecord* r = record_of(handle);
+  int& free_head = searches().free_head;
+  OsSearch* r = record_of(handle);
   if (r == nullptr || !r->live) return;  // already closed
   r->close();
   r->live = false;
@@ -805,12 +811,13 @@ void os_find_close(int handle) {
 }
 
 void os_find_close_all() {
+  std::vector<OsSearch>& search_table = searches().table;
   for (size_t i = 0; i < search_table.size(); ++i) {
     search_table[i].close();
     search_table[i].live = false;
   }
   search_table.clear();
-  free_head = -1;
+  searches().free_head = -1;
 }
 
 void os_closedir(void* stream) {
@@ -819,7 +826,7 @@ void os_closedir(void* stream) {
 
 int os_find_open_streams() {
   int n = 0;
-  for (const SearchRecord& r : search_table)
+  for (const OsSearch& r : searches().table)
     if (r.stream) ++n;
   return n;
 }
@@ -829,15 +836,16 @@ ErrorCode os_find_first_path(int* handle, char* path, size_t path_size, uint32_t
     *handle = -1;
     return kPathNotFound;
   }
-  int status = os_find_first(path, handle, attr, &shared_find_data);
+  FindData found;
+  int status = os_find_first(path, handle, attr, &found);
   if (status != 0) {
     *handle = -1;
     return path_status_code(status);
   }
-  if (!put_match(path, path_size, shared_find_data)) {
+  if (!put_match(path, path_size, found)) {
     if (*handle != 1)
       os_find_close(*handle);
-    else if (SearchRecord* r = record_of(1))
+    else if (OsSearch* r = record_of(1))
       r->close();
     *handle = -1;
     return kPathNotFound;
@@ -846,7 +854,8 @@ ErrorCode os_find_first_path(int* handle, char* path, size_t path_size, uint32_t
 }
 
 ErrorCode os_find_next_path(int handle, char* path, size_t path_size) {
-  int status = os_find_next(handle, &shared_find_data);
+  FindData found;
+  int status = os_find_next(handle, &found);
   if (status != 0) return path_status_code(status);
-  return put_match(path, path_size, shared_find_data) ? 0 : kPathNotFound;
+  return put_match(path, path_size, found) ? 0 : kPathNotFound;
 }

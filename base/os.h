@@ -18,10 +18,12 @@
 
 #include <sys/types.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "base/messages.h"
 
@@ -67,18 +69,40 @@ struct FindData {
   char name[256];  // without the directory
 };
 
-// Open attributes shared between os_open and the file savers.
+// Open attributes shared between os_open and the file savers (one per base
+// record, base/base_state.h).
 struct OsOpenState {
-  uint8_t keep_mode;      // mode 1: apply mode_to_keep to the new file
-  uint16_t mode_to_keep;  // permission bits
-  uint8_t keep_owner;     // mode 1: apply uid/gid_to_keep
-  uid_t uid_to_keep;
-  gid_t gid_to_keep;
-  uint32_t open_state;    // last mode-0 open: 0 read/write, 3 read-only fallback, 2 lock refused
-  uint8_t root_override;  // last mode-0 open fell back for the super-user (owner write bit clear)
-  uint8_t no_lock;        // mode 0 skips the region lock (start options +sul / -sul)
+  uint8_t keep_mode = 0;      // mode 1: apply mode_to_keep to the new file
+  uint16_t mode_to_keep = 0;  // permission bits
+  uint8_t keep_owner = 0;     // mode 1: apply uid/gid_to_keep
+  uid_t uid_to_keep = 0;
+  gid_t gid_to_keep = 0;
+  uint32_t open_state = 0;    // last mode-0 open: 0 read/write, 3 read-only fallback, 2 lock refused
+  uint8_t root_override = 0;  // last mode-0 open fell back for the super-user (owner write bit clear)
+  uint8_t no_lock = 1;        // mode 0 skips the region lock (start options +sul / -sul)
 };
-extern OsOpenState os_open_state;
+// The installed base record's.
+OsOpenState& os_open_state();
+
+// The current directory as last read; meaningful only while valid (a change
+// of directory through os_chdir clears it).
+struct OsCwd {
+  char path[PATH_MAX] = {};
+  bool valid = false;
+};
+
+// The open directory searches. Handle h is table[h - 1]; handle 1 is the
+// shared search and never goes on the free list, which runs from free_head
+// (-1: empty) through next_free. Going, it closes what is still open.
+struct OsSearch;  // os.cpp
+struct OsSearches {
+  OsSearches();
+  ~OsSearches();
+  OsSearches(const OsSearches&) = delete;
+  OsSearches& operator=(const OsSearches&) = delete;
+  std::vector<OsSearch> table;
+  int free_head = -1;
+};
 
 // ---------------------------------------------------------------------------
 // Environment

@@ -425,7 +425,6 @@ void bi_show_form(Interp& in) {
   std::vector<std::string> event_args;
   if (flags & kShowCallerArgs) {
     int32_t from = 0;
-    lstr_number_error = 0;
     from = static_cast<int32_t>(std::strtol(args[0].c_str(), nullptr, 10));
     if (from < 1) {
       vm_push_int(in, id);

@@ -50,7 +50,7 @@ bool ui_ask_save_changing_file(const char* name) {
 
 bool ui_ask_save_touched_file(const char* name) {
   if (!xf_msgbox_can_show()) return false;
-  msg_arg.assign(name);
+  msg_args().arg.assign(name);
   const std::string text(msg_text(MSG_SOURCE_TOUCHED));
   return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }

@@ -456,9 +456,9 @@ void bi_create_object(Interp& in) {
 // Ext 167: id -> 1 when a live object's id.
 void bi_is_window_id(Interp& in) {
   int32_t id = 0;
-  lstr_number_error = 0;
-  id = lstr_to_long(vm_top(in));
-  const bool bad = lstr_number_error != 0;
+  bool not_number = false;
+  id = lstr_to_long(vm_top(in), &not_number);
+  const bool bad = not_number;
   vm_pop(in);
   vm_push_int(in, !bad && obj_get(id) ? 1 : 0);
 }

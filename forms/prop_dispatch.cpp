@@ -132,9 +132,9 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
           (r.flags & kPropDecimal) ? val_to_int_decimal(in, copy.ls(), &s.dec) : val_to_int(in, copy.ls(), &s.num);
       if (e != 0) return e;  // raised by the converter; nothing set
     } else {
-      lstr_number_error = 0;
-      const int32_t n = lstr_to_long(s.str.ls());
-      s.num = s.dec = lstr_number_error ? 0 : n;
+      bool not_number = false;
+      const int32_t n = lstr_to_long(s.str.ls(), &not_number);
+      s.num = s.dec = not_number ? 0 : n;
     }
   } else if (!v.has_text) {
     char text[16];
@@ -153,9 +153,9 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
 
 // The handle held by a stack entry; false when it is not an integer.
 bool handle_at_depth(Interp& in, int32_t depth, int64_t* out) {
-  lstr_number_error = 0;
-  const int32_t v = lstr_to_long(core_value(in, depth));
-  if (lstr_number_error) return false;
+  bool not_number = false;
+  const int32_t v = lstr_to_long(core_value(in, depth), &not_number);
+  if (not_number) return false;
   *out = static_cast<uint32_t>(v);
   if (v < 0) *out = -1;
   return true;
@@ -225,9 +225,9 @@ int32_t prop_get_int_by_handle(int64_t handle, uint32_t id) {
   if (!get_text(in, handle, id, &s)) return 0;
   LStrLine l;
   l.assign(s);
-  lstr_number_error = 0;
-  const int32_t v = lstr_to_long(l.ls());
-  return lstr_number_error ? 0 : v;
+  bool not_number = false;
+  const int32_t v = lstr_to_long(l.ls(), &not_number);
+  return not_number ? 0 : v;
 }
 
 int32_t prop_get_number_by_handle(int64_t handle, uint32_t id) {

@@ -141,9 +141,9 @@ void pa_set_font_size(Interp&) {
   const std::string_view t = bi_strip_blanks(S().str.view());
   LStrLine l;
   l.assign(t);
-  lstr_number_error = 0;
-  int32_t v = lstr_to_long(l.ls());
-  if (lstr_number_error) {
+  bool not_number = false;
+  int32_t v = lstr_to_long(l.ls(), &not_number);
+  if (not_number) {
     const size_t x = t.find_first_of("xX");
     if (x == std::string_view::npos) return prop_refuse(ERR_INVALID_NUMBER_ARGUMENT);
     int32_t wv = 0, hv = 0;

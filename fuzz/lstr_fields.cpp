@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Exact src(1024);
     src.set(text, n);
     dst.set(text, n);
-    lstr_field = {prm[4] & 2 ? 1 : 0, static_cast<int8_t>(prm[6]), static_cast<int8_t>(prm[7]), 0};
-    lstr_put_field(src.s(), dst.s(), static_cast<int8_t>(prm[0]), cap);
+    LStrField field{prm[4] & 2 ? 1 : 0, static_cast<int8_t>(prm[6]), static_cast<int8_t>(prm[7]), 0};
+    lstr_put_field(src.s(), dst.s(), static_cast<int8_t>(prm[0]), cap, field);
     check(dst.s()->len >= 0 && dst.s()->len <= (cap > 0 ? cap : 1));
   }
   // Substring, delete and strip at any position.
@@ -90,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_len(src);
     lstr_strip(src.s(), static_cast<char>(prm[2]), static_cast<char>(prm[1]));
     check_len(src);
-    int32_t v = lstr_to_long(src.s());
-    check(lstr_number_error == 0 || v == 0);
+    bool not_number = false;
+    int32_t v = lstr_to_long(src.s(), &not_number);
+    check(!not_number || v == 0);
     int32_t pos = lstr_verify(text, n, dst.s(), prm[4] & 4, static_cast<int8_t>(prm[7]));
     check(pos >= 0 && pos <= n);
     int32_t found = lstr_pos(dst.s(), src.s(), static_cast<int8_t>(prm[7]));

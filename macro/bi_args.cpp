@@ -42,18 +42,18 @@ std::string_view bi_arg(Interp& in, int32_t n, int32_t i) { return core_view(in,
 void bi_arg_copy(Interp& in, int32_t n, int32_t i, LStrLine* out) { out->assign(bi_arg(in, n, i)); }
 
 bool bi_arg_int(Interp& in, int32_t n, int32_t i, int32_t* out) {
-  lstr_number_error = 0;
-  *out = lstr_to_long(core_value(in, n - 1 - i));
-  if (lstr_number_error == 0) return true;
+  bool not_number = false;
+  *out = lstr_to_long(core_value(in, n - 1 - i), &not_number);
+  if (not_number == 0) return true;
   *out = 0;
   bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   return false;
 }
 
 bool bi_arg_to_int(Interp& in, int32_t n, int32_t i, int32_t* out) {
-  lstr_number_error = 0;
-  *out = lstr_to_long(core_value(in, n - 1 - i));
-  return lstr_number_error == 0;
+  bool not_number = false;
+  *out = lstr_to_long(core_value(in, n - 1 - i), &not_number);
+  return not_number == 0;
 }
 
 bool bi_arg_int_decimal(Interp& in, int32_t n, int32_t i, int32_t* out) {

@@ -121,9 +121,9 @@ bool next_int(std::string_view& s, int32_t* out, bool* bad) {
   if (end == std::string_view::npos) end = s.size();
   const LStrLine word(s.substr(0, end));
   s.remove_prefix(end);
-  lstr_number_error = 0;
-  *out = lstr_to_long(word);
-  *bad = lstr_number_error != 0;
+  bool not_number = false;
+  *out = lstr_to_long(word, &not_number);
+  *bad = not_number;
   return true;
 }
 
@@ -172,7 +172,7 @@ ErrorCode file_copy(const LStr* source, const LStr* destination, bool keep_time)
   if (exists) {
     const int probe = os_open(target.c_str(), 0);
     if (probe >= 0) ::close(probe);
-    if (probe >= 0 && os_open_state.open_state == 3) return ERR_ACCESS_DENIED;
+    if (probe >= 0 && os_open_state().open_state == 3) return ERR_ACCESS_DENIED;
   }
 
   std::string tmp = dir_of(target);

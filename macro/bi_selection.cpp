@@ -193,9 +193,9 @@ void bi_select_type(Interp& in) {
   if (!bi_count(in, 0, 3, &n)) return;
   SelectionMarks* s = sel_active();
   if (n >= 1) {
-    lstr_number_error = 0;
-    const int32_t h = lstr_to_long(core_value(in, n - 1));
-    if (lstr_number_error) {  // stops without a message
+    bool not_number = false;
+    const int32_t h = lstr_to_long(core_value(in, n - 1), &not_number);
+    if (not_number) {  // stops without a message
       core_drop(in, n);
       vm_raise_error(in, 0);
       return;

@@ -550,7 +550,7 @@ void op_push_control(Interp& in) {
   if (h > 0) {
     vm_push_int(in, h);
   } else if (h == 0) {
-    msg_arg.assign(name);
+    msg_args().arg.assign(name);
     vm_raise_fatal(in, ERR_CONTROL_NOT_FOUND);
   } else {
     vm_raise_fatal(in, h);

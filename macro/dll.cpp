@@ -53,7 +53,7 @@ std::string trim(std::string_view s) {
 
 int32_t fatal(ErrorCode code, std::string_view arg) {
   Interp& in = interp_current();
-  msg_arg.assign(arg);
+  msg_args().arg.assign(arg);
   vm_raise_fatal(in, code);
   return code;
 }

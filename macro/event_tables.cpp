@@ -279,7 +279,7 @@ ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_a
   } else {
     VmCallable c;
     ErrorCode rc = vm_resolve_index(in, static_cast<int32_t>(binding), &c);
-    if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // msg_arg holds the name
+    if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // msg_args().arg holds the name
     if (rc != ERR_OK) {
       vm_raise_fatal(in, rc);
       return rc;
@@ -301,9 +301,9 @@ int32_t magnitude(int32_t v) { return v == INT32_MIN ? 0 : (v < 0 ? -v : v); }
 
 // A variable operand's value as an integer in lo..hi.
 bool var_in_range(Interp& in, uint32_t var, int32_t lo, int32_t hi, int32_t* out) {
-  lstr_number_error = 0;
-  *out = lstr_to_long(var_value(in, var));
-  return lstr_number_error == 0 && *out >= lo && *out <= hi;
+  bool not_number = false;
+  *out = lstr_to_long(var_value(in, var), &not_number);
+  return not_number == 0 && *out >= lo && *out <= hi;
 }
 
 }  // namespace

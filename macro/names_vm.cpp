@@ -31,7 +31,7 @@ ErrorCode resolve(Interp&, int32_t index, VmCallable* out) {
   uint32_t data = entry->data;
   uint32_t module = data >> 16;
   if (module == 0) {  // linked, but nothing defines it now
-    msg_arg.assign(name_text(uint32_t(index)).substr(0, 256));
+    msg_args().arg.assign(name_text(uint32_t(index)).substr(0, 256));
     return (flags & NF_COMMAND) ? ERR_COMMAND_NOT_FOUND : ERR_PROCEDURE_NOT_FOUND;
   }
   ErrorCode e = module_image(module, out->image);

@@ -103,9 +103,9 @@ void bi_repeat_search(Interp& in) {
   if (n >= 1) bi_arg_copy(in, n, 0, &options);
   int32_t start = -1;
   if (n == 2 && core_value(in, 0)->len > 0) {
-    lstr_number_error = 0;
-    start = lstr_to_long(core_value(in, 0));
-    ErrorCode bad = lstr_number_error != 0 ? ERR_INVALID_NUMBER_ARGUMENT : start < 1 ? ERR_INVALID_ARGUMENT : 0;
+    bool not_number = false;
+    start = lstr_to_long(core_value(in, 0), &not_number);
+    ErrorCode bad = not_number ? ERR_INVALID_NUMBER_ARGUMENT : start < 1 ? ERR_INVALID_ARGUMENT : 0;
     if (bad != 0) {
       core_drop(in, n);
       vm_raise_error(in, bad);

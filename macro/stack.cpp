@@ -139,7 +139,6 @@ ErrorCode vm_pop_int(Interp& in, int32_t* out) {
   // Pop first: a raise unwinds the stack, which must not move after it.
   if (VarNum n; vm_num_at_depth(in, 0, &n) && n.scale == 0) {
     --in.stack.top;
-    lstr_number_error = 0;
     *out = wrap_int(n.mant);
     return ERR_OK;
   }
@@ -149,9 +148,9 @@ ErrorCode vm_pop_int(Interp& in, int32_t* out) {
 }
 
 ErrorCode val_to_int(Interp& in, const LStr* v, int32_t* out) {
-  lstr_number_error = 0;
-  const int32_t n = lstr_to_long(v);
-  if (lstr_number_error) {
+  bool not_number = false;
+  const int32_t n = lstr_to_long(v, &not_number);
+  if (not_number) {
     *out = 0;
     vm_raise_error(in, ERR_INVALID_NUMBER_ARGUMENT);
     return ERR_INVALID_NUMBER_ARGUMENT;
@@ -255,7 +254,6 @@ int32_t fetch_var_index(Interp& in, uint32_t* number) {
 int32_t var_int(Interp& in, uint32_t number) {
   const int32_t idx = var_index(in, number);
   if (VarNum n; idx >= 0 && var_num_at(in, idx, &n) && n.scale == 0) {
-    lstr_number_error = 0;
     return wrap_int(n.mant);
   }
   return lstr_to_long(var_value(in, number));

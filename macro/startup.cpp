@@ -528,8 +528,8 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
   }
   if (const char* ext = env_get("ZORVEXEXT")) {
     const std::string e(ext, std::min<size_t>(std::strlen(ext), 9));
-    macro_source_ext.assign(e);
-    macro_compiled_ext.assign(e + "x");
+    macro_exts().source.assign(e);
+    macro_exts().compiled.assign(e + "x");
   }
   const bool had_zorvex = env_has("ZORVEX");
   std::string line;
@@ -559,7 +559,7 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
 
 void startup_apply_file_options(const StartOptions& opt) {
   if (opt.save_direct >= 0) save_settings().in_place = opt.save_direct != 0;
-  if (opt.no_lock >= 0) os_open_state.no_lock = static_cast<uint8_t>(opt.no_lock);
+  if (opt.no_lock >= 0) os_open_state().no_lock = static_cast<uint8_t>(opt.no_lock);
 }
 
 bool startup_font_translation(std::string_view line, FontTranslation* out) {
@@ -619,10 +619,10 @@ int startup_macros(StartupConfig* cfg) {
   const ErrorCode rc = vm_init(in, &arg, path, limit);
   if (rc != ERR_OK) {
     if (rc == -2) {
-      msg_arg.assign(o.state_file_name);
+      msg_args().arg.assign(o.state_file_name);
       box(msg_text(ERR_MACRO_FILE_NOT_FOUND));
     } else if (rc == -3000) {
-      msg_arg.assign(absolute_file(path));
+      msg_args().arg.assign(absolute_file(path));
       box(msg_text(ERR_OLD_LOCAL_STATE_FILE));
     } else {
       box(msg_text(rc));

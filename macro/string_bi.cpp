@@ -48,9 +48,9 @@ void fail(Interp& in, int32_t n, ErrorCode code) {
 
 // An integer argument (-3009 when it is not one).
 bool int_arg(const LStr* v, int32_t* out) {
-  lstr_number_error = 0;
-  *out = lstr_to_long(v);
-  return lstr_number_error == 0;
+  bool not_number = false;
+  *out = lstr_to_long(v, &not_number);
+  return not_number == 0;
 }
 
 // A one-character argument (-3015 for any other length).
@@ -215,8 +215,7 @@ void bi_strip(Interp& in) {
   if (n == 3 && !char_arg(arg_view(in, n, 2), &ch)) return fail(in, n, ERR_INVALID_ARGUMENT);
   if (n >= 2 && val_option_letter(&mode, "BTL", arg_view(in, n, 1)) != ERR_OK) return fail(in, n, ERR_INVALID_ARGUMENT);
   LStrLine s(arg_view(in, n, 0));
-  lstr_strip_exact = n == 3;  // a named blank leaves tabs alone
-  lstr_strip(s, mode, ch);
+  lstr_strip(s, mode, ch, n == 3);  // a named blank leaves tabs alone
   core_drop(in, n);
   push_line(in, s);
 }

@@ -20,9 +20,9 @@ constexpr int64_t kMainDictionaryMax = int64_t{64} << 20;
 namespace spell_detail {
 
 void set_dict_file(const std::string& name) {
-  const size_t n = std::min(name.size(), sizeof msg_dict_file - 1);
-  std::memcpy(msg_dict_file, name.data(), n);
-  msg_dict_file[n] = '\0';
+  const size_t n = std::min(name.size(), sizeof msg_args().dict_file - 1);
+  std::memcpy(msg_args().dict_file, name.data(), n);
+  msg_args().dict_file[n] = '\0';
 }
 
 int letter_code(char c) {

@@ -698,9 +698,9 @@ int32_t line_type_char(uint8_t ch) {
   // The line as the put sees it (a short line is padded with blanks first).
   std::string before(L.view());
   if (static_cast<int32_t>(before.size()) < p - 1) before.append(static_cast<size_t>(p - 1) - before.size(), ' ');
-  lstr_field = LStrField{inserting ? 1 : 0, 1, 1, 0};
-  lstr_put_field(one, L, p, LSTR_CAP_LINE);
-  if (lstr_field.overflow == -1) {
+  LStrField field{inserting ? 1 : 0, 1, 1, 0};
+  lstr_put_field(one, L, p, LSTR_CAP_LINE, field);
+  if (field.overflow == -1) {
     ui_show_error(ERR_LINES_TRUNCATED);
     // An insert into a full line pushed its last byte out.
     if (inserting && p <= L.len && before.size() >= L.view().size()) before.resize(L.view().size() - 1);

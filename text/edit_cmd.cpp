@@ -237,10 +237,10 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
       return fd;
     } else {
       a.fd = fd;
-      a.file_read_only = os_open_state.open_state == 3;
+      a.file_read_only = os_open_state().open_state == 3;
       if (f & kEditReadOnly) {
         a.keep_open = static_cast<int32_t>(0x80000000u);
-        a.read_only = os_open_state.open_state == 3;
+        a.read_only = os_open_state().open_state == 3;
         if ((f & kEditReadWhole) && a.read_only) whole = true;
       }
     }

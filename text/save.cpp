@@ -787,8 +787,8 @@ ErrorCode copy_file_safely(const std::string& dest, const char* src) {
 }
 
 ErrorCode copy_move_error(ErrorCode rc, const char* src, const char* dest) {
-  msg_arg.assign(src);
-  msg_arg2.assign(dest);
+  msg_args().arg.assign(src);
+  msg_args().arg2.assign(dest);
   return rc == ERR_ACCESS_DENIED ? ERR_COPY_MOVE_ACCESS : ERR_COPY_MOVE;
 }
 
@@ -1390,7 +1390,7 @@ ErrorCode lost_text_error(BufferRec* buf, ErrorCode rc) {
   if (rc != ERR_READING_FILE) return rc;
   store_source_check(buf);  // a read cut short by the change itself
   if (!buf->source_changed) return rc;
-  msg_arg.assign(buf->name.view());
+  msg_args().arg.assign(buf->name.view());
   return ERR_SOURCE_CHANGED;
 }
 
@@ -1489,8 +1489,8 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
     buf->modified = was_modified;
   }
   if (left_out > 0) {
-    msg_arg.assign(std::to_string(left_out));
-    msg_arg2.assign(buf->name.view());
+    msg_args().arg.assign(std::to_string(left_out));
+    msg_args().arg2.assign(buf->name.view());
     ui_show_error(ERR_SAVED_PART);
   }
   return 0;

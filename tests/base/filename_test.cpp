@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fs_fixture.h"
+#include "tests/base/base_state_scope.h"
 #include "tests/support/headless/env_fakes.h"
 
 namespace {
@@ -37,12 +38,11 @@ class FileNameTest : public ::testing::Test {
   }
   void TearDown() override {
     envtest::install();
-    macro_source_ext.assign(".e");
-    macro_compiled_ext.assign(".ex");
     ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
     os_cwd_cache_clear();
     EXPECT_EQ(os_find_open_streams(), 0);
   }
+  basetest::FreshBase base_;  // the usual extensions, nothing cached
   TempDir tmp_;
   std::string old_cwd_, real_;
 };
@@ -269,8 +269,8 @@ TEST_F(FileNameTest, SearchPathPrefersZorvexPathAndUsesConfiguredExtensions) {
   EXPECT_EQ(out.view(), pp + "/only-path");
   EXPECT_EQ(file_search_path(out, Name(std::string_view("missing")), 0, out.cap, &flag, &extra), -2);
 
-  macro_source_ext.assign(".zm");
-  macro_compiled_ext.assign(".zmx");
+  macro_exts().source.assign(".zm");
+  macro_exts().compiled.assign(".zmx");
   flag = 1;
   EXPECT_EQ(file_search_path(out, Name(std::string_view("mac")), 1, out.cap, &flag, &extra), 0);
   EXPECT_EQ(out.view(), pp + "/mac.zm");

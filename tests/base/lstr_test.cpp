@@ -117,9 +117,10 @@ TEST(LStrBuild, ToCstrAlwaysTerminates) {
 
   LStrBuf<1100> big;
   big.assign(std::string(1100, 'q'));
-  const char* c = lstr_as_cstr(big);
+  char line[LSTR_CAP_LINE + 1];
+  const char* c = lstr_to_cstr(line, big, sizeof line);
   EXPECT_EQ(std::strlen(c), 1024u);
-  EXPECT_EQ(c, lstr_cstr_buf);
+  EXPECT_EQ(c, line);
 }
 
 TEST(LStrBuild, ToLongFollowsTheGrammar) {
@@ -147,10 +148,10 @@ TEST(LStrBuild, ToLongFollowsTheGrammar) {
       {"1\0"s, 0, 1},        // a NUL is not a blank
   };
   for (const Case& c : cases) {
-    lstr_number_error = 7;
+    bool not_number = c.error == 0;  // the opposite of what it must say
     LStrLine s = L(c.text);
-    EXPECT_EQ(lstr_to_long(s), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(lstr_number_error, c.error) << '"' << c.text << '"';
+    EXPECT_EQ(lstr_to_long(s, &not_number), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(not_number, c.error != 0) << '"' << c.text << '"';
   }
 }
 
@@ -242,10 +243,10 @@ TEST(LStrEdit, PutField) {
   for (const Case& c : cases) {
     LStrLine dst = L(c.dst);
     LStrLine src = L(c.src);
-    lstr_field = {c.insert, c.width, c.src_col, 0};
-    lstr_put_field(src, dst, c.col, c.cap);
+    LStrField field{c.insert, c.width, c.src_col, 0};
+    lstr_put_field(src, dst, c.col, c.cap, field);
     EXPECT_EQ(S(dst), c.want) << c.what;
-    EXPECT_EQ(lstr_field.overflow, c.overflow) << c.what;
+    EXPECT_EQ(field.overflow, c.overflow) << c.what;
   }
 }
 
@@ -255,22 +256,22 @@ TEST(LStrEdit, PutFieldNeverWritesPastTheCapacity) {
   Guarded<10> g;
   g.s.assign("abc");
   LStrLine src = L("field");
-  lstr_field = {0, 5, 1, 0};
-  lstr_put_field(src, g.s, 40, 10);
+  LStrField field{0, 5, 1, 0};
+  lstr_put_field(src, g.s, 40, 10, field);
   EXPECT_EQ(S(g.s), "abc");
-  EXPECT_EQ(lstr_field.overflow, -1);
+  EXPECT_EQ(field.overflow, -1);
   EXPECT_TRUE(g.intact());
 
-  lstr_field = {1, 50, 1, 0};
+  field = {1, 50, 1, 0};
   g.s.assign("0123456789");
-  lstr_put_field(src, g.s, 3, 10);
+  lstr_put_field(src, g.s, 3, 10, field);
   EXPECT_EQ(S(g.s), "01field   ");
-  EXPECT_EQ(lstr_field.overflow, -1);
+  EXPECT_EQ(field.overflow, -1);
   EXPECT_TRUE(g.intact());
 
-  lstr_field = {1, -4, 1, 0};  // a negative width puts nothing
+  field = {1, -4, 1, 0};  // a negative width puts nothing
   g.s.assign("abc");
-  lstr_put_field(src, g.s, 2, 10);
+  lstr_put_field(src, g.s, 2, 10, field);
   EXPECT_EQ(S(g.s), "abc");
   EXPECT_TRUE(g.intact());
 }
@@ -278,9 +279,9 @@ TEST(LStrEdit, PutFieldNeverWritesPastTheCapacity) {
 TEST(LStrEdit, PutFieldNeverClearsOverflow) {
   LStrLine dst = L("abc");
   LStrLine src = L("x");
-  lstr_field = {0, 1, 1, -1};
-  lstr_put_field(src, dst, 1, 1024);
-  EXPECT_EQ(lstr_field.overflow, -1);
+  LStrField field{0, 1, 1, -1};
+  lstr_put_field(src, dst, 1, 1024, field);
+  EXPECT_EQ(field.overflow, -1);
 }
 
 TEST(LStrEdit, PadLeft) {
@@ -294,7 +295,7 @@ TEST(LStrEdit, PadLeft) {
   EXPECT_EQ(S(e), "  ");
 }
 
-TEST(LStrEdit, StripAndTheOneShotExactFlag) {
+TEST(LStrEdit, StripAndTheExactFlag) {
   struct Case {
     std::string s;
     char mode, ch;
@@ -311,10 +312,8 @@ TEST(LStrEdit, StripAndTheOneShotExactFlag) {
     EXPECT_EQ(S(s), c.want) << c.s << " " << c.mode;
   }
   LStrLine s = L("\t x \t");
-  lstr_strip_exact = 1;
-  lstr_strip(s, 'B', ' ');
+  lstr_strip(s, 'B', ' ', true);
   EXPECT_EQ(S(s), "\t x \t");
-  EXPECT_EQ(lstr_strip_exact, 0);
   lstr_strip(s, 'B', ' ');
   EXPECT_EQ(S(s), "x");
 }

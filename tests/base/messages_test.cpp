@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/base/base_state_scope.h"
+
 namespace {
 
 struct Looked {
@@ -26,10 +28,11 @@ Looked look(int32_t code, int32_t cap = LSTR_CAP_LINE) {
 class Messages : public ::testing::Test {
  protected:
   void SetUp() override {
-    msg_arg.assign("ARG");
-    msg_arg2.assign("ARG2");
-    cstr_copy(msg_dict_file, "main.dic", MSG_DICT_FILE_SIZE);
+    msg_args().arg.assign("ARG");
+    msg_args().arg2.assign("ARG2");
+    cstr_copy(msg_args().dict_file, "main.dic", MSG_DICT_FILE_SIZE);
   }
+  basetest::FreshBase base_;
 };
 
 TEST_F(Messages, RangesAndRecordCounts) {
@@ -61,7 +64,7 @@ TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
     if (first && !last) ++composed;
     if (last && msg_stops(r.flags)) ++stopping;
     if (r.flags & MSG_STOPS_HARD) ++hard;
-    if ((r.flags & MSG_KIND_MASK) == MSG_KIND_CSTR && r.text != msg_dict_file &&
+    if ((r.flags & MSG_KIND_MASK) == MSG_KIND_CSTR && r.slot == MsgSlot::None &&
         *static_cast<const char*>(r.text) == '\0')
       ++empty;
     if (!last) {
@@ -156,7 +159,7 @@ TEST_F(Messages, FlagsMayBeOmittedAndTextsAreCutAtTheCapacity) {
 }
 
 TEST_F(Messages, ArgumentsKeepNulBytes) {
-  msg_arg.assign(std::string("a\0b", 3));
+  msg_args().arg.assign(std::string("a\0b", 3));
   EXPECT_EQ(look(-2020).text, std::string("Macro file a\0b not found", 24));
 }
 
@@ -180,7 +183,7 @@ TEST_F(Messages, FullTextIsTerminatedAndReportsFlags) {
 TEST_F(Messages, FullTextOfAFullBufferIsStillTerminated) {
   // A 1024-byte argument fills the text to its capacity; the returned C string
   // must still end inside the buffer.
-  msg_arg.assign(std::string(1024, 'a'));
+  msg_args().arg.assign(std::string(1024, 'a'));
   const char* t = msg_full_text(ERR_MACRO_FILE_NOT_FOUND, nullptr);
   ASSERT_EQ(std::strlen(t), 1024u);
   EXPECT_EQ(std::string(t, 11), "Macro file ");
@@ -188,7 +191,7 @@ TEST_F(Messages, FullTextOfAFullBufferIsStillTerminated) {
 }
 
 TEST_F(Messages, AnUnterminatedDictionaryNameIsReadOnlyUpToItsPieceLimit) {
-  std::memset(msg_dict_file, 'd', MSG_DICT_FILE_SIZE);  // no NUL anywhere
+  std::memset(msg_args().dict_file, 'd', MSG_DICT_FILE_SIZE);  // no NUL anywhere
   Looked r = look(ERR_OPEN_MAIN_DICTIONARY);
   EXPECT_EQ(r.text, "Unable to open main dictionary: " + std::string(255, 'd'));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fs_fixture.h"
+#include "tests/base/base_state_scope.h"
 #include "tests/support/headless/env_fakes.h"
 
 namespace {
@@ -29,7 +30,6 @@ class OsTest : public ::testing::Test {
     old_umask_ = umask(022);
     fake_env.clear();
     envtest::env.lookup = fake_env_get;
-    os_open_state = OsOpenState{0, 0, 0, 0, 0, 0, 0, 1};
     char buf[PATH_MAX];
     ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
     old_cwd_ = buf;
@@ -41,6 +41,7 @@ class OsTest : public ::testing::Test {
     umask(old_umask_);
     EXPECT_EQ(os_find_open_streams(), 0);
   }
+  basetest::FreshBase base_;  // nothing kept, no lock, nothing cached
   TempDir tmp_;
   std::string old_cwd_;
   mode_t old_umask_ = 022;
@@ -117,7 +118,7 @@ TEST_F(OsTest, OpenMode0ReadWriteAndMissingNames) {
   write_file(f, "hello");
   int fd = os_open(f.c_str(), 0);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(os_open_state.open_state, 0u);
+  EXPECT_EQ(os_open_state().open_state, 0u);
   EXPECT_EQ(os_write_all(fd, "J", 1), 0);  // writable, positioned at 0
   EXPECT_EQ(os_close(fd), 0);
   EXPECT_EQ(read_file(f), "Jello");
@@ -135,8 +136,8 @@ TEST_F(OsTest, OpenMode0WithoutOwnerWriteBitFallsBackToReadOnly) {
   // The super-user could write, but gets the read-only fallback and the flag.
   int fd = os_open(f.c_str(), 0);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(os_open_state.open_state, 3u);
-  EXPECT_EQ(os_open_state.root_override, geteuid() == 0 ? 1 : 0);
+  EXPECT_EQ(os_open_state().open_state, 3u);
+  EXPECT_EQ(os_open_state().root_override, geteuid() == 0 ? 1 : 0);
   EXPECT_LT(os_write(fd, "x", 1), 0);
   EXPECT_EQ(os_close(fd), 0);
   EXPECT_EQ(read_file(f), "data");
@@ -145,7 +146,7 @@ TEST_F(OsTest, OpenMode0WithoutOwnerWriteBitFallsBackToReadOnly) {
   int rc = run_as_nobody([&] {
     int h = os_open(f.c_str(), 0);
     if (h < 0) return 10;
-    if (os_open_state.open_state != 3 || os_open_state.root_override != 0) return 11;
+    if (os_open_state().open_state != 3 || os_open_state().root_override != 0) return 11;
     return os_write(h, "x", 1) < 0 ? 0 : 12;
   });
   EXPECT_EQ(rc, 0);
@@ -172,11 +173,11 @@ TEST_F(OsTest, AccessDeniedForAnUnprivilegedUser) {
 TEST_F(OsTest, OpenMode1TruncatesAndKeepsModeAndOwner) {
   std::string f = tmp_ / "save.txt";
   write_file(f, "old contents");
-  os_open_state.keep_mode = 1;
-  os_open_state.mode_to_keep = 04751;
-  os_open_state.keep_owner = 1;
-  os_open_state.uid_to_keep = 1234;
-  os_open_state.gid_to_keep = 5678;
+  os_open_state().keep_mode = 1;
+  os_open_state().mode_to_keep = 04751;
+  os_open_state().keep_owner = 1;
+  os_open_state().uid_to_keep = 1234;
+  os_open_state().gid_to_keep = 5678;
   int fd = os_open(f.c_str(), 1);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(os_write_all(fd, "new", 3), 0);
@@ -197,11 +198,11 @@ TEST_F(OsTest, KeepingModeAndOwnerNeverFailsASaveThatCannotApplyThem) {
   std::string f = tmp_ / "shared.txt";
   write_file(f, "old contents", 0666);
   int rc = run_as_nobody([&] {
-    os_open_state.keep_mode = 1;
-    os_open_state.mode_to_keep = 0600;
-    os_open_state.keep_owner = 1;
-    os_open_state.uid_to_keep = 4321;
-    os_open_state.gid_to_keep = 4321;
+    os_open_state().keep_mode = 1;
+    os_open_state().mode_to_keep = 0600;
+    os_open_state().keep_owner = 1;
+    os_open_state().uid_to_keep = 4321;
+    os_open_state().gid_to_keep = 4321;
     int h = os_open(f.c_str(), 1);
     if (h < 0) return 20 - h;  // report the code
     if (os_write_all(h, "saved", 5) != 0) return 2;

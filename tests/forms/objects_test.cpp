@@ -392,7 +392,7 @@ TEST_F(ControlNames, AreFoundInTheirFreeForm) {
   EXPECT_EQ(call("find_object", {"nothing"}).value, "0");
   const Out missing = push_control("nothing");
   EXPECT_EQ(missing.stop, ERR_CONTROL_NOT_FOUND);
-  EXPECT_EQ(msg_arg.view(), "nothing");
+  EXPECT_EQ(msg_args().arg.view(), "nothing");
 }
 
 // A renamed control is found by its new name only, a closed one not at

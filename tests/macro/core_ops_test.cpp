@@ -400,7 +400,7 @@ TEST_F(CoreOps, PushControlOfAnUnknownNameStops) {
   b.op("return");
   EXPECT_EQ(run(b, p), ERR_CONTROL_NOT_FOUND);
   EXPECT_EQ(value(g), "");
-  EXPECT_EQ(msg_arg.view(), "nope");
+  EXPECT_EQ(msg_args().arg.view(), "nope");
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_TRUE(vmtest::shown.back().boxed);  // raised as fatal
 }

@@ -324,7 +324,7 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   ASSERT_EQ(mod_unload(interp_, lib, false, {}), 0);
   vm_call_index(in, int32_t(name_find("start", NF_CALLABLE)), args);
   EXPECT_EQ(in.catches.last_stop, ERR_PROCEDURE_NOT_FOUND);  // shout has no module now
-  EXPECT_EQ(msg_arg.view(), "shout");
+  EXPECT_EQ(msg_args().arg.view(), "shout");
 }
 
 }  // namespace
