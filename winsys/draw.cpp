@@ -322,7 +322,7 @@ void xf_inside_frame_adjust(XfPoint p[5], int32_t width) {
 void WinPolyDraw(DrawContext* c, const XfPoint* points, int32_t count, bool closed) {
   if (count < 2) return;
   DrawState* s = c->state;
-  static std::vector<XfPoint> buf;  // kept and grown across calls
+  std::vector<XfPoint> buf;  // the closed figure: its first point again at the end
   const XfPoint* draw = points;
   int32_t n = count;
   if (closed) {

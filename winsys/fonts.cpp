@@ -209,7 +209,7 @@ int32_t font_cache_find(const FontDescription* d) {
 }
 
 const FontAttrs* font_cache_attrs(int32_t index) {
-  static FontAttrs copy;
+  FontAttrs& copy = L().attrs_copy;
   RecordPool& p = cache_pool();
   if (index < 0 || !pool_is_live(&p, index)) return nullptr;
   copy = static_cast<FontCacheEntry*>(pool_record(&p, index))->attrs;
@@ -274,8 +274,8 @@ void font_normalise_face(char* face) { copy_face(face, 256, xfMapFaceName(face).
 // ----- lists -----
 
 const std::vector<FontFaceEntry>* WinQueryFonts() {
-  static std::vector<FontFaceEntry> list;
   XfFontLayer& l = L();
+  std::vector<FontFaceEntry>& list = l.query_list;
   if (!l.query_list_done) {
     list.clear();
     std::vector<XfFontListEntry> entries;

@@ -89,7 +89,8 @@ std::vector<XfFontTry> xf_font_patterns(const FontRequest* request);
 
 // The slot of the description (found or opened), or -2029.
 int32_t font_cache_find(const FontDescription* description);
-// A copy of the slot's attrs in one static record; null for a bad index.
+// A copy of the slot's attrs in one record the next call overwrites; null
+// for a bad index.
 const FontAttrs* font_cache_attrs(int32_t index);
 int32_t font_cache_count();
 // The slot of the last lookup that matched (tests).

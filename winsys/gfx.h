@@ -15,6 +15,7 @@
 
 #include "base/record_pool.h"
 #include "winsys/font_names.h"
+#include "winsys/fonts.h"
 #include "winsys/pixels.h"
 #include "winsys/xfont.h"
 
@@ -71,8 +72,9 @@ struct XfPsShared {
 struct XfFontLayer {
   RecordPool cache{};  // FontCacheEntry
   int32_t last_hit = -1;
-  RecordPool aliases[3] = {};    // FontAlias: translations, printer, screen
-  std::vector<char> query_list;  // WinQueryFonts, built once
+  RecordPool aliases[3] = {};             // FontAlias: translations, printer, screen
+  std::vector<FontFaceEntry> query_list;  // WinQueryFonts, built once
+  FontAttrs attrs_copy{};                 // what font_cache_attrs answered last
   bool query_list_done = false;
   int32_t screen_w = 0, screen_h = 0;
   int32_t ppi_x = 75, ppi_y = 75;

@@ -24,12 +24,7 @@ constexpr long kTopFormMask = 0x8030;
 constexpr long kButtonPartMask = 0x803C;
 constexpr long kClientAreaMask = 0x807C;
 
-// Never destroyed: the window system's own state is freed from a static
-// destructor at exit, which may run after a function-local table's.
-std::map<XfWindow*, void*>& sys_menus() {
-  static auto* m = new std::map<XfWindow*, void*>;
-  return *m;
-}
+std::map<XfWindow*, void*>& sys_menus() { return xf_mdi().sys_menus; }
 
 bool is_client(const XfWindow* w) { return w && xf_is_live_window(w) && w->kind == XFTYPE_MDICLIENT; }
 XfMdiChildWords& W(XfWindow* child) { return child->k.mdi; }
@@ -140,8 +135,8 @@ void free_mdi(XfMdi* m) {
   xf_mdi_free_draw_state();
   // Taken out first: destroying a menu can call back into code that erases
   // from the table, which would end this walk in a loop.
-  auto menus = std::move(sys_menus());
-  sys_menus().clear();
+  auto menus = std::move(m->sys_menus);
+  m->sys_menus.clear();
   for (auto& [w, menu] : menus) {
     xf_mdi_menu_destroy(menu);
   }
@@ -220,7 +215,7 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
   switch (message) {
     case ZWM_MOUSEACTIVATE: {
       // A child's procedure may ask its parent again; once is enough.
-      static bool passing = false;
+      bool& passing = xf_mdi().passing_activate;
       if (!passing && cw.active && W(cw.active).client) {
         passing = true;
         xfSendMsg(W(cw.active).client, message, mp1, mp2);

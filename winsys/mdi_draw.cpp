@@ -26,15 +26,6 @@ constexpr int kSysW = 14, kSysH = 4;
 constexpr unsigned char kSysActive[kSysH * 2] = {0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F};
 constexpr unsigned char kSysInactive[kSysH * 2] = {0xFF, 0x3F, 0x01, 0x20, 0x01, 0x20, 0xFF, 0x3F};
 
-struct MdiDrawState {
-  Pixmap sys_active = 0, sys_inactive = 0;
-  Cursor zones[9] = {};
-};
-MdiDrawState& ds() {
-  static MdiDrawState s;
-  return s;
-}
-
 GC fill_gc() {
   XfMdi& s = xf_mdi();
   Display* d = xf_display();
@@ -97,7 +88,7 @@ void draw_sysmenu(XfWindow* w, char look) {
   Display* d = xf_display();
   if (!d) return;
   bevel(w, 'n');
-  MdiDrawState& s = ds();
+  XfMdi& s = xf_mdi();
   if (!s.sys_active) {
     s.sys_active = XCreateBitmapFromData(d, xf().conn.root, reinterpret_cast<const char*>(kSysActive), kSysW, kSysH);
     s.sys_inactive =
@@ -201,7 +192,7 @@ Cursor zone_pointer(XfWindow* w, int32_t zone) {
   static const unsigned kGlyphs[9] = {
       0,           XC_top_left_corner, XC_top_right_corner, XC_bottom_left_corner, XC_bottom_right_corner,
       XC_top_side, XC_bottom_side,     XC_left_side,        XC_right_side};
-  Cursor& c = ds().zones[zone];
+  Cursor& c = xf_mdi().zone_pointers[zone];
   if (!c) {
     c = XCreateFontCursor(d, kGlyphs[zone]);
     xfRegisterCursor(c);
@@ -303,14 +294,14 @@ void xf_mdi_free_draw_state() {
   if (d) {
     if (s.fill_gc) XFreeGC(d, s.fill_gc);
     if (s.outline_gc) XFreeGC(d, s.outline_gc);
-    MdiDrawState& st = ds();
-    if (st.sys_active) XFreePixmap(d, st.sys_active);
-    if (st.sys_inactive) XFreePixmap(d, st.sys_inactive);
+    if (s.sys_active) XFreePixmap(d, s.sys_active);
+    if (s.sys_inactive) XFreePixmap(d, s.sys_inactive);
     if (s.icon) XFreePixmap(d, s.icon);
   }
   s.fill_gc = s.outline_gc = nullptr;
   s.icon = 0;
-  ds() = MdiDrawState{};
+  s.sys_active = s.sys_inactive = 0;
+  std::fill(std::begin(s.zone_pointers), std::end(s.zone_pointers), Cursor{0});
 }
 
 void xf_mdi_invalidate_decoration(XfWindow* frame) {

@@ -4,6 +4,7 @@
 
 #include "winsys/xlib.h"
 
+#include <map>
 #include <vector>
 
 #include "winsys/mdi.h"
@@ -32,6 +33,12 @@ struct XfMdiButtons {
   XfWindow* title_release_window = nullptr;
 };
 
+// Where the next child asked for in the default place goes; each one steps
+// down and right from the last, back to the corner when it would not fit.
+struct XfMdiCascade {
+  int32_t x = 0, y = 0;
+};
+
 struct XfMdi {
   XfMdiMetrics m;
   XfMdiMenuIds ids;
@@ -45,6 +52,15 @@ struct XfMdi {
   Pixmap icon = 0;  // the default icon picture
   int32_t icon_w = 32, icon_h = 32;
   uint32_t keyboard_size_pending = 0;
+  // The system-menu images and the zones' pointers, made on first use (the
+  // tracking's on the display they were made on).
+  Pixmap sys_active = 0, sys_inactive = 0;
+  Cursor zone_pointers[9] = {};
+  Cursor track_cursors[9] = {};
+  Display* track_cursors_on = nullptr;
+  XfMdiCascade cascade;
+  std::map<XfWindow*, void*> sys_menus;  // each child frame's system menu
+  bool passing_activate = false;         // a child's mouse activation goes to it once
 };
 
 XfMdi& xf_mdi();

@@ -120,8 +120,9 @@ Cursor zone_cursor(int32_t zone) {
   static const unsigned kGlyphs[9] = {
       XC_fleur,    XC_top_left_corner, XC_top_right_corner, XC_bottom_left_corner, XC_bottom_right_corner,
       XC_top_side, XC_bottom_side,     XC_left_side,        XC_right_side};
-  static Cursor cache[9] = {};
-  static Display* made_on = nullptr;
+  XfMdi& m = xf_mdi();
+  Cursor(&cache)[9] = m.track_cursors;
+  Display*& made_on = m.track_cursors_on;
   Display* d = xf_display();
   if (!d) return 0;
   if (made_on != d) {

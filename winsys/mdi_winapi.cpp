@@ -16,20 +16,12 @@ namespace {
 constexpr int32_t kDefaultPlace = static_cast<int32_t>(0x80000000u);
 constexpr int32_t kCascadeStep = 25;
 
-struct Place {
-  int32_t x = 0, y = 0;
-};
-Place& place() {
-  static Place p;
-  return p;
-}
-
 bool live_client(XfWindow* w) { return w && xf_is_live_window(w) && w->kind == XFTYPE_MDICLIENT; }
 
 }  // namespace
 
 XfWindow* WinCreateMDIClient(XfWindow* frame_client, uint32_t first_id, intptr_t) {
-  place() = Place{};
+  xf_mdi().cascade = XfMdiCascade{};
   return xfCreateMdiClient(frame_client, kMdiClientId, first_id);
 }
 
@@ -42,8 +34,8 @@ XfWindow* WinCreateMDIChild(XfWindow* client, uint32_t style, uint32_t frame_fla
   if (x == kDefaultPlace) {
     cx = client->width * 27 / 40;
     cy = client->height * 27 / 40;
-    Place& p = place();
-    if (client->width < cx + p.x || client->height < cy + p.y) p = Place{};
+    XfMdiCascade& p = xf_mdi().cascade;
+    if (client->width < cx + p.x || client->height < cy + p.y) p = XfMdiCascade{};
     x = p.x;
     y = p.y;
     p.x += kCascadeStep;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "winsys/menu_track.h"
 #include "winsys/message_numbers.h"
@@ -27,7 +28,7 @@ uint16_t position_of(int32_t position) {
   return position < 0 || position >= kTplAppend ? kTplAppend : static_cast<uint16_t>(position);
 }
 
-const char* converted(const char* text) { return WinMnemonicText(text ? text : ""); }
+std::string converted(const char* text) { return WinMnemonicText(text ? text : ""); }
 
 bool is_frame(XfWindow* w) { return w && w != kDesktop && w->kind == XFTYPE_STDFRAME; }
 
@@ -56,7 +57,7 @@ int WinInsertMenuItem(XfMenu* menu, int32_t position, uint32_t id, const char* t
   if (flags & kMiSysCommand) t.kind |= kTplSysCommand;
   t.state = state_of(flags);
   t.id = id;
-  xfInsertMenuItem(menu, &t, converted(text));
+  xfInsertMenuItem(menu, &t, converted(text).c_str());
   return 1;
 }
 
@@ -68,7 +69,7 @@ int WinInsertSubmenu(XfMenu* menu, int32_t position, uint32_t id, const char* te
   t.state = (flags & kMiDisabled) ? kTplDisabled : 0;
   t.id = id;
   t.submenu = submenu;
-  xfInsertMenuItem(menu, &t, converted(text));
+  xfInsertMenuItem(menu, &t, converted(text).c_str());
   return 1;
 }
 
@@ -86,7 +87,7 @@ void WinModifyMenuItem(XfMenu* menu, void*, uint32_t id, XfMenu* submenu, const 
     submenu->parent = item->menu;
     if (item->menu) item->menu->needs_layout = true;
   }
-  xfSetMenuItemText(item, converted(text));
+  xfSetMenuItemText(item, converted(text).c_str());
 }
 
 void WinDeleteMenuItem(XfMenu* menu, uint32_t key, int by_position) {
@@ -100,7 +101,7 @@ void WinDeleteMenuItem(XfMenu* menu, uint32_t key, int by_position) {
 int WinSetMenuItemText(XfMenu* menu, uint32_t key, const char* text, int by_position) {
   if (!menu) return 0;
   XfMenuItem* item = by_position ? xfMenuItemAt(menu, static_cast<int32_t>(key)) : xfMenuFindItem(menu, key);
-  xfSetMenuItemText(item, converted(text));
+  xfSetMenuItemText(item, converted(text).c_str());
   return 0;
 }
 

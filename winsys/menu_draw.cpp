@@ -363,7 +363,7 @@ void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style) {
   ensure_x();
   DrawState& s = menu_draw_state();
   auto* f = static_cast<XfFont*>(xf().values.menu_font);
-  if (name) *name = f && f->fs == s.font ? xfFontFoundryFamily(f) : "";
+  if (name) *name = f && f->fs == s.font ? xfFontFoundryFamily(f) : std::string();
   if (size) *size = f && f->fs == s.font ? f->point_size / 10 : 0;
   if (style) *style = s.style;
 }

@@ -29,8 +29,6 @@
 
 namespace {
 
-// At most a button pair is pending at once; a few more do no harm.
-constexpr int kPrivateStack = 8;
 // How long a menu window may take to be exposed before it is drawn anyway.
 constexpr uint32_t kExposeWaitMs = 2000;
 // Another client's grab is usually short (a window manager's drag): try a
@@ -39,13 +37,15 @@ constexpr int kGrabTries = 10;
 constexpr int kGrabRetryMs = 20;
 constexpr unsigned kPointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
-struct Level {
+}  // namespace
+
+struct XfMenuLevel {
   XfMenu* menu;
   XfMenuItem* item;  // highlighted
   bool open;         // its submenu is shown as the next level
 };
 
-struct Run {
+struct XfMenuRun {
   XfMenu* root = nullptr;
   bool bar = false;
   XfWindow* owner = nullptr;  // hears ZWM_MENUSELECT and the command
@@ -53,7 +53,7 @@ struct Run {
   int32_t ex_left = 0, ex_top = 0, ex_right = 0, ex_bottom = 0;
   int32_t click_time = kNoClickTime;
   uint32_t repeat_id = kNoRepeatId;
-  std::vector<Level> levels;
+  std::vector<XfMenuLevel> levels;
   bool motion = false;
   bool pressed = false;  // a press was seen in this run
   uint32_t press_time = 0;
@@ -65,23 +65,13 @@ struct Run {
   uint32_t help_id = 0;
 };
 
-struct TrackState {
-  bool tracking = false;
-  bool grabbed = false;
-  XfMessage stack[kPrivateStack] = {};
-  int depth = 0;
-  Run* run = nullptr;
-  bool other_key = false;  // a non-modifier key went down while Alt was held
-};
+namespace {
 
-TrackState& T() {
-  static TrackState t;
-  return t;
-}
+XfMenuTrack& T() { return xf().menu_track; }
 
 void post_self(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2, uint32_t time) {
-  TrackState& t = T();
-  if (t.depth >= kPrivateStack) return;
+  XfMenuTrack& t = T();
+  if (t.depth >= kXfMenuPrivateStack) return;
   t.stack[t.depth++] = XfMessage{window, number, mp1, mp2, time};
 }
 
@@ -93,7 +83,7 @@ void post_click(XfMenuItem* item) {
 }
 
 bool next_message(XfMessage* m) {
-  TrackState& t = T();
+  XfMenuTrack& t = T();
   if (t.depth > 0) {
     *m = t.stack[--t.depth];
     return true;
@@ -112,7 +102,7 @@ XfWindow* command_target(XfWindow* w) {
   return w;
 }
 
-void send_select(Run& r, XfMenuItem* item) {
+void send_select(XfMenuRun& r, XfMenuItem* item) {
   if (!r.owner) return;
   if (item)
     xfSendMsg(r.owner, ZWM_MENUSELECT, item->id, reinterpret_cast<intptr_t>(item->menu));
@@ -120,28 +110,28 @@ void send_select(Run& r, XfMenuItem* item) {
     xfSendMsg(r.owner, ZWM_MENUSELECT, 0, 0);
 }
 
-int level_of(const Run& r, const XfMenuItem* item) {
+int level_of(const XfMenuRun& r, const XfMenuItem* item) {
   if (!item) return -1;
   for (int i = static_cast<int>(r.levels.size()) - 1; i >= 0; --i)
     if (r.levels[static_cast<size_t>(i)].menu == item->menu) return i;
   return -1;
 }
 
-int current_level(const Run& r) {
+int current_level(const XfMenuRun& r) {
   for (int i = static_cast<int>(r.levels.size()) - 1; i >= 0; --i)
     if (r.levels[static_cast<size_t>(i)].item) return i;
   return -1;
 }
 
-XfMenuItem* current_item(const Run& r) {
+XfMenuItem* current_item(const XfMenuRun& r) {
   int l = current_level(r);
   return l < 0 ? nullptr : r.levels[static_cast<size_t>(l)].item;
 }
 
 // Closes every level below `level`, deepest first.
-void close_below(Run& r, int level) {
+void close_below(XfMenuRun& r, int level) {
   while (static_cast<int>(r.levels.size()) > level + 1) {
-    Level top = r.levels.back();
+    XfMenuLevel top = r.levels.back();
     r.levels.pop_back();
     if (top.item) xfMenuDrawItem(top.menu, top.item, false);
     xfHideMenuWindow(top.menu, r.levels.back().menu);
@@ -149,12 +139,12 @@ void close_below(Run& r, int level) {
   if (level >= 0 && level < static_cast<int>(r.levels.size())) r.levels[static_cast<size_t>(level)].open = false;
 }
 
-void highlight(Run& r, int level, XfMenuItem* item) {
+void highlight(XfMenuRun& r, int level, XfMenuItem* item) {
   if (level < 0) return;
-  Level& l = r.levels[static_cast<size_t>(level)];
+  XfMenuLevel& l = r.levels[static_cast<size_t>(level)];
   if (l.item == item && item) return;
   close_below(r, level);
-  Level& at = r.levels[static_cast<size_t>(level)];
+  XfMenuLevel& at = r.levels[static_cast<size_t>(level)];
   if (at.item) xfMenuDrawItem(at.menu, at.item, false);
   at.item = item;
   if (item) {
@@ -163,24 +153,24 @@ void highlight(Run& r, int level, XfMenuItem* item) {
   }
 }
 
-void open_submenu(Run& r, int level) {
-  Level& l = r.levels[static_cast<size_t>(level)];
+void open_submenu(XfMenuRun& r, int level) {
+  XfMenuLevel& l = r.levels[static_cast<size_t>(level)];
   XfMenuItem* item = l.item;
   if (!item || !item->submenu || l.open) return;
   XfMenu* sub = item->submenu;
   if (sub->notify) xfSendMsg(sub->notify, ZWM_INITMENU, 0, 0);
   xfShowMenuWindow(sub, 0, 0, item);
   r.levels[static_cast<size_t>(level)].open = true;
-  r.levels.push_back(Level{sub, nullptr, false});
+  r.levels.push_back(XfMenuLevel{sub, nullptr, false});
   highlight(r, level + 1, xf_menu_first_selectable(sub));
 }
 
-void end_with(Run& r, XfMenuItem* chosen) {
+void end_with(XfMenuRun& r, XfMenuItem* chosen) {
   r.done = true;
   r.chosen = chosen;
 }
 
-void click(Run& r, XfMenuItem* item) {
+void click(XfMenuRun& r, XfMenuItem* item) {
   int level = level_of(r, item);
   if (level < 0) return;
   if (item->disabled) {
@@ -189,7 +179,7 @@ void click(Run& r, XfMenuItem* item) {
   }
   if (item->kind != kItemText && item->kind != kItemSysMenu && item->kind != kItemRestore) return;
   if (item->submenu) {
-    Level& l = r.levels[static_cast<size_t>(level)];
+    XfMenuLevel& l = r.levels[static_cast<size_t>(level)];
     if (l.item == item && l.open) {
       if (!r.levels[static_cast<size_t>(level + 1)].item)
         highlight(r, level + 1, xf_menu_first_selectable(item->submenu));
@@ -202,13 +192,13 @@ void click(Run& r, XfMenuItem* item) {
   end_with(r, item);
 }
 
-XfMenuItem* hit(Run& r, int32_t x, int32_t y) {
+XfMenuItem* hit(XfMenuRun& r, int32_t x, int32_t y) {
   for (auto it = r.levels.rbegin(); it != r.levels.rend(); ++it)
     if (XfMenuItem* found = xfMenuItemFromPoint(it->menu, x, y)) return found;
   return nullptr;
 }
 
-bool in_exclusion(const Run& r, int32_t x, int32_t y) {
+bool in_exclusion(const XfMenuRun& r, int32_t x, int32_t y) {
   return r.exclusion && x >= r.ex_left && x < r.ex_right && y >= r.ex_top && y < r.ex_bottom;
 }
 
@@ -217,7 +207,7 @@ bool in_exclusion(const Run& r, int32_t x, int32_t y) {
 // Once a bar title's menu is open (after a click, or by key), the pointer
 // moving onto another title opens that one instead, as users of menu bars
 // expect; the keys keep working in it.
-void bar_follow(Run& r, int32_t x, int32_t y) {
+void bar_follow(XfMenuRun& r, int32_t x, int32_t y) {
   if (!r.bar || r.levels.empty() || !r.levels[0].open) return;
   XfMenuItem* it = xfMenuItemFromPoint(r.root, x, y);
   if (!it || it == r.levels[0].item || it->disabled || !it->submenu) return;
@@ -225,7 +215,7 @@ void bar_follow(Run& r, int32_t x, int32_t y) {
   open_submenu(r, 0);
 }
 
-void on_motion(Run& r, const XfMessage& m) {
+void on_motion(XfMenuRun& r, const XfMessage& m) {
   if (!r.motion) return bar_follow(r, xf_low(m.mp2), xf_high(m.mp2));
   int32_t x = xf_low(m.mp2), y = xf_high(m.mp2);
   if (in_exclusion(r, x, y)) return;
@@ -237,7 +227,7 @@ void on_motion(Run& r, const XfMessage& m) {
   if (was_open && it->submenu && !it->disabled) open_submenu(r, 0);
 }
 
-void on_press(Run& r, const XfMessage& m) {
+void on_press(XfMenuRun& r, const XfMessage& m) {
   r.motion = true;
   r.pressed = true;
   XfMenuItem* given = m.mp2 == kItemInMp1 ? reinterpret_cast<XfMenuItem*>(m.mp1) : nullptr;
@@ -249,7 +239,7 @@ void on_press(Run& r, const XfMessage& m) {
   if (it) highlight(r, level_of(r, it), it);
 }
 
-void on_release(Run& r, const XfMessage& m) {
+void on_release(XfMenuRun& r, const XfMessage& m) {
   XfMenuItem* target = m.mp2 == kItemInMp1 ? reinterpret_cast<XfMenuItem*>(m.mp1) : nullptr;
   int32_t x = xf_low(m.mp2), y = xf_high(m.mp2);
   bool given = target != nullptr;
@@ -294,7 +284,7 @@ unsigned long ctrl_arrow(unsigned long keysym) {
   }
 }
 
-void key_vertical(Run& r, int level, XfMenuItem* cur, int direction) {
+void key_vertical(XfMenuRun& r, int level, XfMenuItem* cur, int direction) {
   if (r.bar && level == 0) {
     if (cur->submenu) click(r, cur);
     return;
@@ -303,14 +293,14 @@ void key_vertical(Run& r, int level, XfMenuItem* cur, int direction) {
 }
 
 // Opens the bar item next to the current one with its first item.
-void bar_neighbour(Run& r, int direction, bool open) {
+void bar_neighbour(XfMenuRun& r, int direction, bool open) {
   XfMenuItem* next = xf_menu_step(r.root, r.levels[0].item, direction);
   if (!next) return;
   highlight(r, 0, next);
   if (open && next->submenu && !next->disabled) open_submenu(r, 0);
 }
 
-void key_left(Run& r, int level) {
+void key_left(XfMenuRun& r, int level) {
   if (level == 0) {
     if (r.bar) bar_neighbour(r, -1, false);
     return;
@@ -322,7 +312,7 @@ void key_left(Run& r, int level) {
   close_below(r, level - 1);
 }
 
-void key_right(Run& r, int level, XfMenuItem* cur) {
+void key_right(XfMenuRun& r, int level, XfMenuItem* cur) {
   if (r.bar && level == 0) {
     bar_neighbour(r, 1, false);
     return;
@@ -334,7 +324,7 @@ void key_right(Run& r, int level, XfMenuItem* cur) {
   if (r.bar) bar_neighbour(r, 1, true);
 }
 
-void key_letter(Run& r, int level, unsigned long keysym, uint32_t state) {
+void key_letter(XfMenuRun& r, int level, unsigned long keysym, uint32_t state) {
   XfMenu* menu = r.levels[static_cast<size_t>(level)].menu;
   if (r.bar && (state & xfAltMask())) menu = r.root;
   if (XfMenuItem* it = xf_menu_mnemonic_item(menu, static_cast<char>(keysym)))
@@ -343,7 +333,7 @@ void key_letter(Run& r, int level, unsigned long keysym, uint32_t state) {
     xfBeep();
 }
 
-void on_key(Run& r, const XfMessage& m) {
+void on_key(XfMenuRun& r, const XfMessage& m) {
   unsigned long keysym = xf_key_keysym(m.mp1);
   uint32_t state = xf_key_state(m.mp1);
   if (keysym == XK_Num_Lock) {
@@ -437,8 +427,8 @@ void release_menu_grab() {
 
 // ----- the run -----
 
-bool start(Run& r) {
-  TrackState& t = T();
+bool start(XfMenuRun& r) {
+  XfMenuTrack& t = T();
   t.depth = 0;
   t.tracking = true;
   t.run = &r;
@@ -451,11 +441,11 @@ bool start(Run& r) {
   return true;
 }
 
-void finish(Run& r) {
-  TrackState& t = T();
+void finish(XfMenuRun& r) {
+  XfMenuTrack& t = T();
   if (!r.levels.empty()) {
     close_below(r, 0);
-    Level& top = r.levels[0];
+    XfMenuLevel& top = r.levels[0];
     if (top.item) xfMenuDrawItem(top.menu, top.item, false);
     top.item = nullptr;
     if (!r.bar) xfHideMenuWindow(r.root, nullptr);
@@ -474,7 +464,7 @@ void finish(Run& r) {
   }
 }
 
-void loop(Run& r) {
+void loop(XfMenuRun& r) {
   XfMessage m{};
   while (!r.done && next_message(&m)) {
     switch (m.number) {
@@ -509,8 +499,9 @@ void screen_size(int32_t* w, int32_t* h) {
 }
 
 GC copy_gc() {
-  static Display* made_for = nullptr;
-  static GC gc = nullptr;
+  XfDisplayCaches& c = xf().caches;
+  Display*& made_for = c.copy_gc_display;
+  GC& gc = c.copy_gc;
   Display* d = xf_display();
   if (made_for != d || !gc) {
     XGCValues v{};
@@ -586,7 +577,7 @@ void xf_menu_wait_expose(Window window, uint32_t timeout_ms) {
 }
 
 bool xf_menu_take_posted(XfMessage* out) {
-  TrackState& t = T();
+  XfMenuTrack& t = T();
   if (t.depth == 0) return false;
   *out = t.stack[--t.depth];
   return true;
@@ -673,7 +664,7 @@ XfMenuItem* xf_menu_mnemonic_item(XfMenu* menu, char c) {
 }
 
 XfMenuItem* xf_menu_bar_highlight(XfMenu* bar) {
-  Run* r = T().run;
+  XfMenuRun* r = T().run;
   if (!r || !r->bar || r->root != bar || r->levels.empty()) return nullptr;
   return r->levels[0].item;
 }
@@ -685,7 +676,7 @@ bool xfMenuTracking() { return T().tracking; }
 void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_t y, int32_t dx, int32_t dy,
                  int32_t click_time, uint32_t repeat_id, XfWindow* owner) {
   if (!menu || T().tracking) return;
-  Run r;
+  XfMenuRun r;
   r.root = menu;
   r.owner = command_target(owner ? owner : menu->owner);
   r.motion = mode == kTrackFollow;
@@ -708,7 +699,7 @@ void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_
   }
   if (start(r)) {
     xfShowMenuWindow(menu, x, y, nullptr);
-    r.levels.push_back(Level{menu, nullptr, false});
+    r.levels.push_back(XfMenuLevel{menu, nullptr, false});
     if (mode == kTrackClick) highlight(r, 0, xf_menu_first_selectable(menu));
     loop(r);
   }
@@ -717,14 +708,14 @@ void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_
 
 void xfTrackMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
   if (!bar || T().tracking) return;
-  Run r;
+  XfMenuRun r;
   r.root = bar;
   r.bar = true;
   r.owner = command_target(bar->owner);
   r.motion = !by_key;
   xfUpdateMenuBar(bar);
   if (start(r)) {
-    r.levels.push_back(Level{bar, nullptr, false});
+    r.levels.push_back(XfMenuLevel{bar, nullptr, false});
     if (item && item->menu == bar) {
       click(r, item);
       if (!r.levels[0].item) highlight(r, 0, item);
@@ -746,7 +737,7 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up) {
   XfMenu* bar = xfMenuOfBar(barw);
   if (!bar) return 0;
   unsigned long keysym = xf_key_keysym(mp1);
-  TrackState& t = T();
+  XfMenuTrack& t = T();
   if (alt_up) {
     // Alt released as part of a chord (Ctrl or Shift still held, as in the
     // break keys) is no request for the bar.

@@ -261,8 +261,6 @@ void post_command(XfWindow* button, intptr_t notification = 1) {
   xfPostMsg(button->parent, ZWM_COMMAND, static_cast<intptr_t>(button->id), notification << 16);
 }
 
-XfButtonClick last_click;
-
 // The click of a push button pressed with this press message (its time and
 // root position ride in mp2) is a plain click or the second of a double
 // click, timed as the editor times its own mouse clicks.
@@ -270,8 +268,8 @@ intptr_t click_notification(XfWindow* w, intptr_t press_mp2) {
   if (w->kind != XFTYPE_PUSHBUTTON) return 1;
   const uint16_t setting = evt_last_event().double_click_time;
   const auto limit = setting ? uint32_t{setting} : static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
-  return xf_button_click_notification(&last_click, w, xf_mouse_time(press_mp2), xf_low(press_mp2), xf_high(press_mp2),
-                                      limit, xfQuerySysValue(nullptr, kSysDoubleClickCx),
+  return xf_button_click_notification(&xf().last_click, w, xf_mouse_time(press_mp2), xf_low(press_mp2),
+                                      xf_high(press_mp2), limit, xfQuerySysValue(nullptr, kSysDoubleClickCx),
                                       xfQuerySysValue(nullptr, kSysDoubleClickCy));
 }
 
@@ -388,7 +386,7 @@ intptr_t xfButtonProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t
       if (Display* d = xf_display()) XFlush(d);
       sleep_ms(200);
       xfPaintButtonFace(window, nullptr, 'n');
-      last_click = XfButtonClick{};  // a key between two clicks parts them
+      xf().last_click = XfButtonClick{};  // a key between two clicks parts them
       post_command(window);
       b.pressed = false;
       break;

@@ -40,8 +40,6 @@ const XfResourceEntry kXfResourceTable[16] = {
 
 namespace {
 
-std::string g_app_defaults_dir = "/usr/lib/X11/app-defaults";
-
 bool reading_on() {
   const char* v = std::getenv("ZORVEXUSEXRESOURCE");
   return v && v[0] != 'n' && v[0] != 'N';
@@ -77,14 +75,14 @@ std::string xfHomeFilePath(const char* name) {
   return path;
 }
 
-void xf_set_app_defaults_dir(const char* dir) { g_app_defaults_dir = dir; }
+void xf_set_app_defaults_dir(const char* dir) { xf().app_defaults_dir = dir; }
 
 void xfLoadResources(void* base, const XfResourceEntry* table, int count) {
   bool on = reading_on();
   XrmDatabase db = nullptr;
   if (on) {
     XrmInitialize();
-    std::string defaults = g_app_defaults_dir;
+    std::string defaults = xf().app_defaults_dir;
     defaults += '/';
     defaults += app_class();
     db = XrmGetFileDatabase(defaults.c_str());

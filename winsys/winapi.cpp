@@ -37,17 +37,7 @@ constexpr uint32_t kNoSubclass = 0x200000;
 bool is_mouse(uint32_t n) { return n >= ZWM_MOUSEMOVE && n <= ZWM_MBUTTONDBLCLK; }
 bool live(XfWindow* w) { return w && w != kDesktop && xf_is_live_window(w); }
 
-struct ApiState {
-  WinMenuKeyEntry menu_key = nullptr;
-  void* create_params = nullptr;
-  // Saved procedures of the sub-classed part kinds and of frames.
-  XfProc saved_minmax = xfNullProc, saved_sysmenu = xfNullProc, saved_hsb = xfNullProc, saved_vsb = xfNullProc,
-         saved_title = xfNullProc, saved_menu = xfNullProc, saved_frame = xfDefWindowProc;
-};
-ApiState& api() {
-  static ApiState s;
-  return s;
-}
+XfWinApi& api() { return xf().winapi; }
 
 XfWindow* part_of(XfWindow* frame, uint32_t id) { return live(frame) ? xfWindowFromId(frame, id) : nullptr; }
 
@@ -478,13 +468,13 @@ intptr_t WinMouseToClient(XfWindow* part, XfWindow* client, uint32_t number, int
   struct Route {
     int32_t hit;
     uint32_t id;
-    XfProc ApiState::*saved;
+    XfProc XfWinApi::*saved;
   };
   static const Route kRoutes[] = {
-      {2, kPartTitle, &ApiState::saved_title},   {3, kPartSysMenu, &ApiState::saved_sysmenu},
-      {5, kPartMenu, &ApiState::saved_menu},     {6, kPartHsb, &ApiState::saved_hsb},
-      {7, kPartVsb, &ApiState::saved_vsb},       {8, kPartMinMax, &ApiState::saved_minmax},
-      {9, kPartMinMax, &ApiState::saved_minmax},
+      {2, kPartTitle, &XfWinApi::saved_title},   {3, kPartSysMenu, &XfWinApi::saved_sysmenu},
+      {5, kPartMenu, &XfWinApi::saved_menu},     {6, kPartHsb, &XfWinApi::saved_hsb},
+      {7, kPartVsb, &XfWinApi::saved_vsb},       {8, kPartMinMax, &XfWinApi::saved_minmax},
+      {9, kPartMinMax, &XfWinApi::saved_minmax},
   };
   if (r == 18) {
     if (!live(frame)) return 0;
@@ -524,17 +514,17 @@ intptr_t menu_proc(XfWindow* part, uint32_t n, intptr_t mp1, intptr_t mp2) {
 struct PartKind {
   uint32_t flag, id;
   XfProc proc;
-  XfProc ApiState::*saved;
+  XfProc XfWinApi::*saved;
   bool clear_style;
 };
 // In the order parts are sub-classed.
 const PartKind kPartKinds[] = {
-    {kFrameMenuBar, kPartMenu, menu_proc, &ApiState::saved_menu, false},
-    {kFrameMinMax, kPartMinMax, minmax_proc, &ApiState::saved_minmax, true},
-    {kFrameSysMenu, kPartSysMenu, sysmenu_proc, &ApiState::saved_sysmenu, true},
-    {kFrameHorzScroll, kPartHsb, hsb_proc, &ApiState::saved_hsb, true},
-    {kFrameVertScroll, kPartVsb, vsb_proc, &ApiState::saved_vsb, true},
-    {kFrameTitle, kPartTitle, title_proc, &ApiState::saved_title, false},
+    {kFrameMenuBar, kPartMenu, menu_proc, &XfWinApi::saved_menu, false},
+    {kFrameMinMax, kPartMinMax, minmax_proc, &XfWinApi::saved_minmax, true},
+    {kFrameSysMenu, kPartSysMenu, sysmenu_proc, &XfWinApi::saved_sysmenu, true},
+    {kFrameHorzScroll, kPartHsb, hsb_proc, &XfWinApi::saved_hsb, true},
+    {kFrameVertScroll, kPartVsb, vsb_proc, &XfWinApi::saved_vsb, true},
+    {kFrameTitle, kPartTitle, title_proc, &XfWinApi::saved_title, false},
 };
 
 void subclass_part(XfWindow* frame, const PartKind& k) {

@@ -67,11 +67,10 @@ XfWindow* WinScrollMsgSource(XfWindow*, void*, XfWindow* parent, uint32_t id) {
   return xf_is_live_window(parent) ? xfWindowFromId(parent, id) : nullptr;
 }
 
-const char* WinMnemonicTextN(const char* text, int32_t length) {
-  static char buffer[kMnemonicBuffer + 1];
-  int32_t out = 0;
+std::string WinMnemonicTextN(const char* text, int32_t length) {
+  std::string out;
   auto put = [&](char c) {
-    if (out < kMnemonicBuffer) buffer[out++] = c;
+    if (out.size() < size_t{kMnemonicBuffer}) out += c;
   };
   for (int32_t i = 0; text && i < length; ++i) {
     char c = text[i];
@@ -87,10 +86,9 @@ const char* WinMnemonicTextN(const char* text, int32_t length) {
       put(c);
     }
   }
-  buffer[out] = '\0';
-  return buffer;
+  return out;
 }
 
-const char* WinMnemonicText(const char* text) {
+std::string WinMnemonicText(const char* text) {
   return WinMnemonicTextN(text, text ? static_cast<int32_t>(std::strlen(text)) : 0);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "winsys/window_rec.h"
 
@@ -32,8 +33,7 @@ void WinSetScrollInfo(XfWindow* window, const ScrollInfo* info, int32_t bar);
 XfWindow* WinScrollMsgSource(XfWindow* window, void* ignored, XfWindow* parent, uint32_t id);
 
 // '&' mnemonics to the menu layer's '~': "&&" is one '&', '~' doubles.
-// Answers one static buffer of 510 characters and a NUL, overwritten by the
-// next call; what does not fit is dropped.
+// At most 510 characters: what does not fit is dropped.
 inline constexpr int32_t kMnemonicBuffer = 510;
-const char* WinMnemonicTextN(const char* text, int32_t length);
-const char* WinMnemonicText(const char* text);
+std::string WinMnemonicTextN(const char* text, int32_t length);
+std::string WinMnemonicText(const char* text);

@@ -208,20 +208,12 @@ uint32_t clock_now() {
   return c.now_ms ? c.now_ms(c.ctx) : 0;
 }
 
-// The live keyboard's cached facts, fetched once per keyboard map.
-struct LiveKeyboard {
-  bool fetched = false;
-  unsigned f1 = 0, f2 = 0;
-  KeySym* mapping = nullptr;
-  int min = 0, max = 0, per = 0;
-  void forget() {
-    if (mapping) XFree(mapping);
-    *this = LiveKeyboard{};
-  }
-};
-LiveKeyboard& live_keyboard() {
-  static LiveKeyboard k;
-  return k;
+XfKeyboard::Live& live_keyboard() { return xf().keyboard.live; }
+
+void forget_live_keyboard() {
+  XfKeyboard::Live& k = live_keyboard();
+  if (k.mapping) XFree(k.mapping);
+  k = XfKeyboard::Live{};
 }
 
 bool live_numlock_on(uint32_t state) { return xfIsNumLockOn(state); }
@@ -241,7 +233,7 @@ void evt_stub_noop() {}
 
 // ----- the keyboard's context -----
 
-void evt_keyboard_changed() { live_keyboard().forget(); }
+void evt_keyboard_changed() { forget_live_keyboard(); }
 
 XfKeyContext xf_key_context() {
   XfKeyContext kc;
@@ -255,7 +247,7 @@ XfKeyContext xf_key_context() {
   kc.scroll_or_mode_down = live_scroll_or_mode_down;
   kc.alt_down = live_alt_down;
   kc.sim_numlock = &x.keyboard.sim_numlock;
-  LiveKeyboard& k = live_keyboard();
+  XfKeyboard::Live& k = live_keyboard();
   if (Display* d = xf_display(); d && !k.fetched) {
     k.fetched = true;
     k.f1 = XKeysymToKeycode(d, XK_F1);

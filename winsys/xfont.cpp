@@ -264,8 +264,8 @@ XfFont* xfOpenFont(const char* name, XfFont** out) {
 int32_t xf_font_record_count() { return static_cast<int32_t>(C().records.size()); }
 int32_t xf_font_name_count() { return static_cast<int32_t>(C().by_name.size()); }
 
-const char* xfFontFoundryFamily(const XfFont* font) {
-  static char buf[kFontFieldCap * 2 + 2];
+std::string xfFontFoundryFamily(const XfFont* font) {
+  char buf[kFontFieldCap * 2 + 2];
   std::snprintf(buf, sizeof buf, "%s-%s", font->foundry, font->family);
   return buf;
 }

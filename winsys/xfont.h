@@ -61,8 +61,8 @@ XfFont* xfOpenFont(const char* name, XfFont** out = nullptr);
 int32_t xf_font_record_count();
 int32_t xf_font_name_count();
 
-// "foundry-family" in a static buffer.
-const char* xfFontFoundryFamily(const XfFont* font);
+// "foundry-family".
+std::string xfFontFoundryFamily(const XfFont* font);
 // 1 bold | 2 italic.
 int xfFontStyle(const XfFont* font);
 // Widths of codes 0..255: 0 outside the font's first and last character,

@@ -83,6 +83,7 @@ XfSystem::XfSystem() {
 }
 
 XfSystem::~XfSystem() {
+  if (keyboard.live.mapping) XFree(keyboard.live.mapping);
   if (gfx && free_gfx) free_gfx(gfx);
   if (sel && free_sel) free_sel(sel);
   if (mdi && free_mdi) free_mdi(mdi);

@@ -15,14 +15,18 @@
 
 #include "winsys/xlib.h"
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "base/dynarray.h"
+#include "winsys/break_key.h"
 #include "winsys/classes.h"
 #include "winsys/keyboard.h"
 #include "winsys/msgqueue.h"
+#include "winsys/paint.h"
 #include "winsys/resources.h"
 #include "winsys/seams.h"
 #include "winsys/timers.h"
@@ -30,6 +34,8 @@
 #include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xids.h"
+#include "winsys/xinit.h"
+#include "winsys/xwindows.h"
 
 // The ids the layers above hold are Xlib's own.
 static_assert(std::is_same_v<XfXid, XID> && std::is_same_v<XfWindowId, Window> && std::is_same_v<XfPixmap, Pixmap> &&
@@ -153,6 +159,14 @@ struct XfKeyboard {
     unsigned long serial = 0, time = 0;
     unsigned keycode = 0;
   } break_press;
+  // The live keyboard's facts the event codes read, fetched once per
+  // keyboard map; the mapping is Xlib's, freed with the record.
+  struct Live {
+    bool fetched = false;
+    unsigned f1 = 0, f2 = 0;
+    KeySym* mapping = nullptr;
+    int min = 0, max = 0, per = 0;
+  } live;
 };
 
 struct XfFocus {
@@ -197,6 +211,48 @@ struct XfPeer {
   bool own_selection = false;
 };
 
+// The break key's polling: every kBreakPollInterval-th poll looks, at most
+// every kBreakLookMs, and asks the server when a poll asked for it or
+// kBreakAskMs went by. A flagged break holds until cleared.
+struct XfBreak {
+  bool flagged = false;
+  int countdown = kBreakPollInterval;
+  bool asked = false;  // the next poll was asked for: it asks the server
+  BreakProbe probe = nullptr;
+  std::chrono::steady_clock::time_point last_look{};  // epoch: the first counted poll looks
+  std::chrono::steady_clock::time_point last_ask{};
+};
+
+// Caches of one display's server-side things, each made on first use and
+// remade when the record's display is another.
+struct XfDisplayCaches {
+  Display* copy_gc_display = nullptr;
+  GC copy_gc = nullptr;  // menus' screen saves: our windows included
+};
+
+// The menu tracking: the loop that runs (its run is the loop's own), the
+// messages it posted to itself, the pointer grab.
+inline constexpr int kXfMenuPrivateStack = 8;  // a button pair at most is pending; a few more do no harm
+struct XfMenuRun;
+struct XfMenuTrack {
+  bool tracking = false;
+  bool grabbed = false;
+  XfMessage stack[kXfMenuPrivateStack] = {};
+  int depth = 0;
+  XfMenuRun* run = nullptr;
+  bool other_key = false;  // a non-modifier key went down while Alt was held
+};
+
+// The window API's hooks: the menu-key entry, the creation parameters of
+// the window being made, the saved procedures of the sub-classed part kinds
+// and of frames.
+struct XfWinApi {
+  intptr_t (*menu_key)(void* menu, XfWindow* window, intptr_t mp1, intptr_t number) = nullptr;
+  void* create_params = nullptr;
+  XfProc saved_minmax = xfNullProc, saved_sysmenu = xfNullProc, saved_hsb = xfNullProc, saved_vsb = xfNullProc,
+         saved_title = xfNullProc, saved_menu = xfNullProc, saved_frame = xfDefWindowProc;
+};
+
 struct XfSystem {
   XfConnection conn;
   XfAtoms atoms;
@@ -234,6 +290,14 @@ struct XfSystem {
   // The menus and their items, made on first use.
   struct XfMenuRecords* menus = nullptr;
   void (*free_menus)(struct XfMenuRecords*) = nullptr;
+  XfBreak brk;
+  XfDefaultFonts default_fonts;  // chosen as the display opens
+  std::string app_defaults_dir = "/usr/lib/X11/app-defaults";
+  Window next_fake_xid = kFirstFakeXid;  // ids of windows made without a display
+  XfButtonClick last_click;              // push buttons' double clicks
+  XfDisplayCaches caches;
+  XfMenuTrack menu_track;
+  XfWinApi winapi;
   uint32_t beeps = 0;     // bell rings (counted also without a display)
   uint32_t x_errors = 0;  // protocol errors reported and survived
 

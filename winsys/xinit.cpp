@@ -62,8 +62,6 @@ constexpr const char* kPlatformByNumber[] = {"LINUX",  "HP9000",     "SPARCSOLAR
 
 constexpr const char* kVisualNames[] = {"", "COLOR", "GRAY", "MONO"};
 
-XfDefaultFonts g_fonts;
-
 // A ZXDEFFONTSIZE above this many points is not believed.
 constexpr unsigned long kMaxDefaultPoints = 100;
 
@@ -232,11 +230,12 @@ XfDefaultFonts xf_default_fonts(const char* zxdeffontsize, int family) {
 }
 
 void xfInitDefaultFonts() {
-  g_fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), server_info().family);
-  server_info().default_font_size = g_fonts.size;
+  XfDefaultFonts& fonts = xf().default_fonts;
+  fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), server_info().family);
+  server_info().default_font_size = fonts.size;
 }
 
-const XfDefaultFonts& xf_defaults() { return g_fonts; }
+const XfDefaultFonts& xf_defaults() { return xf().default_fonts; }
 
 namespace {
 

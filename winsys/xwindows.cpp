@@ -25,15 +25,13 @@ char* heap_copy(const char* s) {
   return p;
 }
 
-Window g_next_fake_xid = kFirstFakeXid;
-
 // X refuses windows of size 0; a window is never smaller than one pixel.
 unsigned dim(int32_t v) { return v < 1 ? 1u : static_cast<unsigned>(v); }
 
 Window create_x_window(Window parent, int32_t x, int32_t y, int32_t width, int32_t height, bool override_redirect,
                        long event_mask) {
   Display* d = xf_display();
-  if (!d) return g_next_fake_xid++;
+  if (!d) return xf().next_fake_xid++;
   XSetWindowAttributes attrs{};
   attrs.background_pixmap = kXNone;
   attrs.override_redirect = override_redirect;

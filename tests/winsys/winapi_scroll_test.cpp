@@ -64,9 +64,9 @@ TEST(MnemonicText, ConvertsAmpersandsAndTildes) {
     const char* in;
     const char* out;
   } cases[] = {{"Save &As", "Save ~As"}, {"A&&B", "A&B"}, {"x~y", "x~~y"}, {"&", "~"}, {"", ""}, {"&&&x", "&~x"}};
-  for (const Case& c : cases) EXPECT_STREQ(WinMnemonicText(c.in), c.out) << c.in;
-  EXPECT_STREQ(WinMnemonicText(nullptr), "");
-  EXPECT_STREQ(WinMnemonicTextN("a&b&c", 3), "a~b") << "reads only the given length";
+  for (const Case& c : cases) EXPECT_EQ(WinMnemonicText(c.in), c.out) << c.in;
+  EXPECT_EQ(WinMnemonicText(nullptr), "");
+  EXPECT_EQ(WinMnemonicTextN("a&b&c", 3), "a~b") << "reads only the given length";
 }
 
 TEST(MnemonicText, CutsAt510Characters) {
