@@ -6,6 +6,7 @@
 #include "macro/core_ops.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
+#include "services/services_state.h"
 #include "text/buffer.h"
 #include "text/buffer_rec.h"
 
@@ -16,10 +17,7 @@
 namespace {
 constexpr int kMaxInstances = 100;
 constexpr int32_t kDefaultTimeoutMs = 15000;
-std::string& server_name() {
-  static std::string s;
-  return s;
-}
+std::string& server_name() { return services_state().dde_server_name; }
 // The window system finds no window by name, so no other instance is ever
 // found.
 bool window_named(std::string_view name) { return WinFindWindow(nullptr, std::string(name).c_str()) != nullptr; }
@@ -39,7 +37,6 @@ int32_t dde_init_server_name() {
 }
 
 const std::string& dde_server_name() { return server_name(); }
-void dde_reset_server_name() { server_name().clear(); }
 
 // The command would go over as the text of the server's window; the window
 // system finds none.

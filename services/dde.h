@@ -19,7 +19,6 @@ std::string dde_pick_server_name();
 // Chooses the name once, while it is empty; 0.
 int32_t dde_init_server_name();
 const std::string& dde_server_name();
-void dde_reset_server_name();
 int32_t dde_connect(std::string_view server, std::string_view command);
 int32_t dde_execute(std::string_view server, std::string_view topic, std::string_view command, int32_t timeout_ms);
 int32_t dde_request(std::string_view server, std::string_view topic, std::string_view item, int32_t timeout_ms,

@@ -18,11 +18,11 @@
 #include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "services/help_instance.h"
+#include "services/services_state.h"
 
 namespace {
 
 constexpr size_t kCommandMax = 1023;
-std::string g_install_dir;  // the program's directory, with its final '/'; empty: none
 constexpr size_t kPathMax = 4096;
 // An index file is lines of "(pattern,command)"; a few megabytes is far more
 // than any book shelf needs.
@@ -175,9 +175,10 @@ int32_t help_show(std::string_view file_in, std::string_view keyword, int32_t co
     if ((e = os_search_env_path(path, sizeof path, file.c_str(), var, 0)) == 0) break;
   std::string found = e == 0 ? std::string(path) : std::string();
   // Last, the help files that come with the editor, beside the program.
-  if (found.empty() && !g_install_dir.empty() && !file.empty() && file.find('/') == std::string::npos &&
-      ::access((g_install_dir + file).c_str(), R_OK) == 0)
-    found = g_install_dir + file;
+  const std::string& dir = services_state().help_dir;
+  if (found.empty() && !dir.empty() && !file.empty() && file.find('/') == std::string::npos &&
+      ::access((dir + file).c_str(), R_OK) == 0)
+    found = dir + file;
   if (found.empty()) return ERR_FILE_NOT_FOUND;
   // A file that does not load says why, so that the user learns what is
   // wrong with it; a wrong version is the file's, not a system call's.
@@ -206,8 +207,9 @@ int32_t help_show(std::string_view file_in, std::string_view keyword, int32_t co
 }
 
 void help_set_install_dir(std::string_view dir) {
-  g_install_dir = std::string(dir);
-  if (!g_install_dir.empty() && g_install_dir.back() != '/') g_install_dir += '/';
+  std::string& d = services_state().help_dir;
+  d = std::string(dir);
+  if (!d.empty() && d.back() != '/') d += '/';
 }
 
 void bi_help(Interp& in) {

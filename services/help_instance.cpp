@@ -6,6 +6,7 @@
 #include "services/help_ini.h"
 #include "services/help_view.h"
 #include "services/help_view_win.h"
+#include "services/services_state.h"
 #include "winsys/classes.h"
 #include "winsys/focus.h"
 #include "winsys/message_numbers.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-struct Instance {
-  XfWindow* frame = nullptr;
-  XfWindow* client = nullptr;
-  unsigned long return_to = 0;  // the X window whose layer window had the focus
-};
-Instance g;
+HelpInstance& instance() { return services_state().help_instance; }
 
 // The instance's keys and the viewer command each runs.
 struct KeyCommand {
@@ -52,12 +48,12 @@ constexpr unsigned long kKeyEscape = 0xFF1B, kKeyTab = 0xFF09, kKeyBackTab = 0xF
 constexpr uint32_t kShiftMask = 1, kControlMask = 4;
 constexpr int32_t kSysScreenWidth = 2052, kSysScreenHeight = 2053;  // system values
 
-void forget() { g.frame = g.client = nullptr; }
+void forget() { instance().frame = instance().client = nullptr; }
 
 // Gives the focus back to the window that had it, when that window lives.
 void return_focus() {
-  const unsigned long xid = g.return_to;
-  g.return_to = 0;
+  const unsigned long xid = instance().return_to;
+  instance().return_to = 0;
   if (!xid) return;
   XfWindow* w = xfFindWindow(xid);
   if (w && xf_is_live_window(w)) WinSetFocus(w);
@@ -95,7 +91,7 @@ intptr_t instance_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2
       help_instance_close();
       return 0;
     case ZWM_DESTROY:
-      if (w == g.client) forget();
+      if (w == instance().client) forget();
       break;
     default:
       break;
@@ -118,8 +114,8 @@ HelpPlace help_instance_place(int32_t sw, int32_t sh) {
   return {2 * mx, 2 * my, sw - 2 * mx, sh - 2 * my};
 }
 
-HelpView* help_instance_view() { return g.client ? help_window_view(g.client) : nullptr; }
-XfWindow* help_instance_frame() { return g.frame; }
+HelpView* help_instance_view() { return instance().client ? help_window_view(instance().client) : nullptr; }
+XfWindow* help_instance_frame() { return instance().frame; }
 
 int32_t help_create_instance(const std::string& path, const char* title, ErrorCode* load_error) {
   ErrorCode ignored = 0;
@@ -127,7 +123,7 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
   load = 0;
   if (HelpView* v = help_instance_view()) {
     if (v->file.name != path && (load = help_view_load(*v, path)) != 0) return 0;
-    WinSetFocus(g.client);
+    WinSetFocus(instance().client);
     return 1;
   }
   if (!xf_connected()) return 0;
@@ -142,9 +138,9 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
     return 0;
   }
   XfWindow* had = WinQueryFocus();
-  g.return_to = had ? had->xwin : 0;
-  g.frame = frame;
-  g.client = client;
+  instance().return_to = had ? had->xwin : 0;
+  instance().frame = frame;
+  instance().client = client;
   xfShowFrameAndWait(frame);
   // Placed flush with the screen's corner, the window would lose its bottom
   // and right edge to a window manager's decoration.
@@ -182,7 +178,7 @@ int32_t help_instance_help() {
 }
 
 void help_instance_close() {
-  XfWindow* frame = g.frame;
+  XfWindow* frame = instance().frame;
   if (!frame) return;
   forget();
   xfDestroyWindow(frame);

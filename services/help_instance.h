@@ -19,6 +19,14 @@
 struct XfWindow;
 struct HelpView;
 
+// The instance's windows while it is open (null otherwise), and the X window
+// whose layer window had the focus when it came up.
+struct HelpInstance {
+  XfWindow* frame = nullptr;
+  XfWindow* client = nullptr;
+  unsigned long return_to = 0;
+};
+
 inline constexpr const char* kHelpInstanceTitle = "Zorvex";
 inline constexpr const char* kHelpInstanceClass = "zx_hthelp_inst";
 

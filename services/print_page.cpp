@@ -19,6 +19,7 @@
 #include "macro/varheap.h"
 #include "services/print_bi.h"
 #include "services/print_ps.h"
+#include "services/services_state.h"
 #include "text/buffer.h"
 #include "text/buffer_rec.h"
 #include "text/curline.h"
@@ -33,10 +34,9 @@
 #include "winsys/fonts.h"
 #include "winsys/winapi.h"
 
-namespace {
-
-// The job state: one job at a time.
-struct PrintState {
+// The job state: one job at a time. The device is a test's or, while none
+// is set, the layer's own printer.
+struct PrintJob {
   PrintDevice* device = nullptr;
   bool cancelled = false;
   bool abort = false;
@@ -46,9 +46,15 @@ struct PrintState {
   std::array<int32_t, 256> widths{};
 };
 
-PrintState& ps() {
-  static PrintState s{.device = &print_ps_device()};
-  return s;
+void PrintJobFree::operator()(PrintJob* j) const { delete j; }
+PrintJobPtr print_job_new() { return PrintJobPtr(new PrintJob); }
+
+namespace {
+
+PrintJob& ps() {
+  PrintJob& j = *services_state().print;
+  if (!j.device) j.device = &print_ps_device();
+  return j;
 }
 
 constexpr int32_t kNumberIndentChars = 7;
@@ -105,7 +111,7 @@ bool print_busy() { return ps().busy; }
 namespace {
 
 int32_t text_width(std::string_view t) {
-  const PrintState& s = ps();
+  const PrintJob& s = ps();
   if (s.fixed) return s.char_width * static_cast<int32_t>(t.size());
   int32_t w = 0;
   for (unsigned char c : t) w += s.widths[c];
@@ -114,7 +120,7 @@ int32_t text_width(std::string_view t) {
 
 // How many characters of t fit the width; at least one.
 size_t fit_chars(std::string_view t, int32_t width) {
-  const PrintState& s = ps();
+  const PrintJob& s = ps();
   size_t n = 0;
   if (s.fixed) {
     n = static_cast<size_t>(std::max(0, width / std::max(1, s.char_width)));
@@ -154,7 +160,7 @@ void print_frame_line(const std::array<std::string, 3>& f, const PrintPageJob& j
 }
 
 void select_font(const PrintPageJob& job) {
-  PrintState& s = ps();
+  PrintJob& s = ps();
   s.device->set_font(job.face, job.size, job.third, &s.char_width, &s.line_height, &s.fixed, s.widths);
   s.char_width = std::max(1, s.char_width);
   s.line_height = std::max(1, s.line_height);

@@ -17,6 +17,7 @@
 #include "base/messages.h"
 #include "base/os.h"
 #include "services/proc_run.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -184,12 +185,12 @@ class PostScriptDevice : public PrintDevice {
   bool page_open_ = false;
 };
 
-PostScriptDevice& device() {
-  static PostScriptDevice d;
-  return d;
-}
+PostScriptDevice& device() { return static_cast<PostScriptDevice&>(*services_state().printer); }
 
 }  // namespace
+
+void PrintDeviceFree::operator()(PrintDevice* d) const { delete d; }
+PrintDevicePtr print_ps_device_new() { return PrintDevicePtr(new PostScriptDevice); }
 
 PrintDevice& print_ps_device() { return device(); }
 

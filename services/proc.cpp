@@ -20,6 +20,7 @@
 #include "macro/interp.h"
 #include "services/proc_port.h"
 #include "services/proc_run.h"
+#include "services/services_state.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -44,6 +45,8 @@ constexpr int32_t kWaitFailed = 16128;
 // Output drained from an exited process before "Exited" (a child that
 // leaves a writer behind cannot keep the poll forever).
 constexpr int32_t kExitDrainMax = 1 << 20;
+
+}  // namespace
 
 // The pipe a descriptor is open on, so that a descriptor a macro closed
 // (and whose number may since name another file) is never closed again.
@@ -90,7 +93,8 @@ struct ProcessRecord {
   bool finished;
 };
 
-// Everything the processes keep.
+// Everything the processes keep. Invariants: `mark` is set while there is a
+// process buffer; records of the ring are freed only while `walking` is 0.
 struct ProcState {
   // the concurrent process
   bool running = false;
@@ -109,9 +113,14 @@ struct ProcState {
   int32_t count = 0;
 };
 
-ProcState proc_state;
+void ProcStateFree::operator()(ProcState* p) const { delete p; }
+ProcStatePtr proc_state_new() { return ProcStatePtr(new ProcState); }
 
-BufferRec* mark_buffer() { return proc_state.mark ? proc_state.mark->buffer : nullptr; }
+namespace {
+
+ProcState& proc() { return *services_state().proc; }
+
+BufferRec* mark_buffer() { return proc().mark ? proc().mark->buffer : nullptr; }
 
 void refresh(uint32_t bits) {
   if (BufferRec* b = mark_buffer()) b->redraw = 1;
@@ -141,7 +150,7 @@ void for_each_cursor(BufferRec* buf, Fn fn) {
   WindowObject* head = window_edit_list_head();
   WindowObject* w = head;
   while (w) {
-    if (w->view && w->view->buffer == buf && w->view != proc_state.mark) fn(w->view);
+    if (w->view && w->view->buffer == buf && w->view != proc().mark) fn(w->view);
     w = w->edit_next;
     if (w == head) break;
   }
@@ -202,18 +211,18 @@ bool on_top_of_file_line(PosRecord* at) {
 }
 
 void replace_mark_line(const std::string& text) {
-  line_replace_text(text.data(), static_cast<int32_t>(text.size()), proc_state.mark, proc_state.mark->buffer);
+  line_replace_text(text.data(), static_cast<int32_t>(text.size()), proc().mark, proc().mark->buffer);
 }
 
 // Inserts a line after the mark's line; the mark moves to it.
 void insert_after_mark(const std::string& text) {
-  line_insert_text(text.data(), static_cast<int32_t>(text.size()), proc_state.mark, proc_state.mark->buffer);
+  line_insert_text(text.data(), static_cast<int32_t>(text.size()), proc().mark, proc().mark->buffer);
 }
 
 // ---- starting ----
 
 void poll_timer_stop_if_idle() {
-  if (proc_state.count < 1) proc_stop_poll_timer();
+  if (proc().count < 1) proc_stop_poll_timer();
 }
 
 // Text after a program that only a shell understands.
@@ -304,57 +313,57 @@ int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipe
   pipes->from_id.set(out[0]);
   pipes->to_id.set(in[1]);
   *pid_out = pid;
-  ++proc_state.count;
+  ++proc().count;
   return 0;
 }
 
 // ---- background records ----
 
 void ring_insert_front(ProcessRecord* r) {
-  if (!proc_state.ring) {
+  if (!proc().ring) {
     r->next = r->prev = r;
   } else {
-    r->next = proc_state.ring;
-    r->prev = proc_state.ring->prev;
-    proc_state.ring->prev->next = r;
-    proc_state.ring->prev = r;
+    r->next = proc().ring;
+    r->prev = proc().ring->prev;
+    proc().ring->prev->next = r;
+    proc().ring->prev = r;
   }
-  proc_state.ring = r;
+  proc().ring = r;
 }
 
 void ring_remove(ProcessRecord* r) {
   if (r->next == r) {
-    proc_state.ring = nullptr;
+    proc().ring = nullptr;
   } else {
     r->prev->next = r->next;
     r->next->prev = r->prev;
-    if (proc_state.ring == r) proc_state.ring = r->next;
+    if (proc().ring == r) proc().ring = r->next;
   }
 }
 
 // Walks the ring from its head; fn returns false to stop.
 template <class Fn>
 void walk_ring(Fn fn) {
-  if (!proc_state.ring) return;
-  ++proc_state.walking;
-  ProcessRecord* r = proc_state.ring;
+  if (!proc().ring) return;
+  ++proc().walking;
+  ProcessRecord* r = proc().ring;
   do {
     ProcessRecord* next = r->next;
     if (!fn(r)) break;
     r = next;
-  } while (proc_state.ring && r != proc_state.ring);
-  --proc_state.walking;
+  } while (proc().ring && r != proc().ring);
+  --proc().walking;
 }
 
 void free_finished() {
-  if (proc_state.walking > 0 || !proc_state.ring) return;
+  if (proc().walking > 0 || !proc().ring) return;
   ProcessRecord* found = nullptr;
   walk_ring([&](ProcessRecord* r) {
-    if (r->finished && r != proc_state.pending) found = r;
+    if (r->finished && r != proc().pending) found = r;
     return found == nullptr;
   });
   if (!found) return;
-  --proc_state.count;
+  --proc().count;
   found->pipes.close_all();
   ring_remove(found);
   delete found;
@@ -367,9 +376,9 @@ void notify(Interp& in, ProcessRecord* r, int kind, int32_t status) {
                     out = std::to_string(r->pipes.to_child), pid = std::to_string(r->pid), st = std::to_string(status);
   std::vector<std::string_view> args{k, from, out, pid};
   if (kind == 1) args.push_back(st);
-  proc_state.notifying = true;
+  proc().notifying = true;
   vm_call_index(in, r->callback, args);
-  proc_state.notifying = false;
+  proc().notifying = false;
   refresh(0);
 }
 
@@ -381,14 +390,14 @@ int32_t background_status(pid_t r, int st, int err) {
 // ---- the poll's steps ----
 
 void read_concurrent_output() {
-  if (!proc_state.running || !fd_readable(proc_state.pipes.from_child)) return;
-  if (proc_state.newline_pending && pipe_unread(proc_state.pipes.to_child) == 0) {
+  if (!proc().running || !fd_readable(proc().pipes.from_child)) return;
+  if (proc().newline_pending && pipe_unread(proc().pipes.to_child) == 0) {
     proc_newline_at_mark();
-    proc_state.newline_pending = false;
+    proc().newline_pending = false;
   }
   char buf[kProcReadMax + 1];
-  const ssize_t n = ::read(proc_state.pipes.from_child, buf, kProcReadMax);
-  if (n > 0 && proc_state.mark) proc_insert_output(buf, static_cast<int32_t>(n));
+  const ssize_t n = ::read(proc().pipes.from_child, buf, kProcReadMax);
+  if (n > 0 && proc().mark) proc_insert_output(buf, static_cast<int32_t>(n));
 }
 
 void notify_background_output() {
@@ -403,66 +412,66 @@ void notify_background_output() {
 void finish_concurrent() {
   // Whatever the child wrote before it ended belongs in the buffer.
   char buf[kProcReadMax + 1];
-  for (int32_t drained = 0; proc_state.mark && drained < kExitDrainMax;) {
-    const ssize_t n = ::read(proc_state.pipes.from_child, buf, kProcReadMax);
+  for (int32_t drained = 0; proc().mark && drained < kExitDrainMax;) {
+    const ssize_t n = ::read(proc().pipes.from_child, buf, kProcReadMax);
     if (n <= 0) break;
     proc_insert_output(buf, static_cast<int32_t>(n));
     drained += static_cast<int32_t>(n);
   }
-  --proc_state.count;
-  proc_state.pipes.close_all();
-  if (proc_state.mark) {
+  --proc().count;
+  proc().pipes.close_all();
+  if (proc().mark) {
     static const char kExited[] = "Exited\n";
     proc_insert_output(kExited, sizeof kExited - 1);
   }
   proc_free_mark();
-  proc_state.running = false;
-  proc_state.exited = false;
-  proc_state.newline_pending = false;
-  proc_state.pid = 0;
+  proc().running = false;
+  proc().exited = false;
+  proc().newline_pending = false;
+  proc().pid = 0;
   poll_timer_stop_if_idle();
 }
 
 void handle_exits(Interp& in) {
-  if (proc_state.running && proc_state.exited) finish_concurrent();
-  if (proc_state.pending && !proc_state.notifying) {
-    ProcessRecord* r = proc_state.pending;
-    proc_state.pending = nullptr;
+  if (proc().running && proc().exited) finish_concurrent();
+  if (proc().pending && !proc().notifying) {
+    ProcessRecord* r = proc().pending;
+    proc().pending = nullptr;
     r->finished = true;
-    notify(in, r, 1, proc_state.pending_status);
+    notify(in, r, 1, proc().pending_status);
   }
   free_finished();
 }
 
 void send_input() {
-  if (!proc_state.running || pipe_unread(proc_state.pipes.to_child) != 0) return;
-  if (proc_state.newline_pending) {
+  if (!proc().running || pipe_unread(proc().pipes.to_child) != 0) return;
+  if (proc().newline_pending) {
     proc_newline_at_mark();
-    proc_state.newline_pending = false;
+    proc().newline_pending = false;
     refresh(kNewlineRedraw);
   }
   std::string input;
-  if (!proc_state.mark || proc_input_after_mark(&input) != 0) return;
+  if (!proc().mark || proc_input_after_mark(&input) != 0) return;
   input += '\n';
-  const ssize_t n = ::write(proc_state.pipes.to_child, input.data(), input.size());
+  const ssize_t n = ::write(proc().pipes.to_child, input.data(), input.size());
   (void)n;  // a child that is gone shows as its exit at the next reaping
-  proc_state.newline_pending = true;
+  proc().newline_pending = true;
 }
 
 void reap() {
-  if (proc_state.running && !proc_state.exited) {
+  if (proc().running && !proc().exited) {
     int st = 0;
-    const pid_t r = ::waitpid(proc_state.pid, &st, WNOHANG);
-    if (r < 0 || (r == proc_state.pid && (WIFEXITED(st) || WIFSIGNALED(st)))) proc_state.exited = true;
+    const pid_t r = ::waitpid(proc().pid, &st, WNOHANG);
+    if (r < 0 || (r == proc().pid && (WIFEXITED(st) || WIFSIGNALED(st)))) proc().exited = true;
   }
-  if (proc_state.pending) return;
+  if (proc().pending) return;
   walk_ring([](ProcessRecord* rec) {
     if (rec->finished) return true;
     int st = 0;
     const pid_t r = ::waitpid(rec->pid, &st, WNOHANG);
     if (r == 0 || (r > 0 && !WIFEXITED(st) && !WIFSIGNALED(st))) return true;
-    proc_state.pending = rec;
-    proc_state.pending_status = background_status(r, st, errno);
+    proc().pending = rec;
+    proc().pending_status = background_status(r, st, errno);
     return false;
   });
 }
@@ -471,9 +480,9 @@ void reap() {
 
 // ---- the process buffer ----
 
-bool proc_is_process_buffer(const BufferRec* buf) { return buf && proc_state.mark && proc_state.mark->buffer == buf; }
+bool proc_is_process_buffer(const BufferRec* buf) { return buf && proc().mark && proc().mark->buffer == buf; }
 
-PosRecord* proc_mark() { return proc_state.mark; }
+PosRecord* proc_mark() { return proc().mark; }
 
 void proc_set_mark(PosRecord* pos, const PosRecord* at) {
   BufferRec* buf = at->buffer;
@@ -481,7 +490,7 @@ void proc_set_mark(PosRecord* pos, const PosRecord* at) {
   pos->owner = -1;
   pos->kind[0] = 1 | kTrackStaysAtInsert;  // typing at the mark is input after it
   pos_link_new(pos, buf);
-  proc_state.mark = pos;
+  proc().mark = pos;
   buf->trunc_reported = 1;
   if (!is_last_line(pos) || on_top_of_file_line(pos)) {
     pos_last_line(pos, buf);
@@ -491,21 +500,21 @@ void proc_set_mark(PosRecord* pos, const PosRecord* at) {
 }
 
 void proc_free_mark() {
-  if (!proc_state.mark) return;
-  pos_free(proc_state.mark);
-  proc_state.mark = nullptr;
+  if (!proc().mark) return;
+  pos_free(proc().mark);
+  proc().mark = nullptr;
 }
 
 void proc_insert_output(const char* bytes, int32_t count) {
-  if (count <= 0 || !proc_state.mark) return;
-  BufferRec* buf = proc_state.mark->buffer;
+  if (count <= 0 || !proc().mark) return;
+  BufferRec* buf = proc().mark->buffer;
   line_flush_if(buf);
   const uint32_t bits = kOutputRedraw | (buf->modified ? 0 : kUnmodifiedRedraw);
-  TempPos old(proc_state.mark);
+  TempPos old(proc().mark);
   if (!old.get()) return;
-  const int32_t old_column = proc_state.mark->column;
+  const int32_t old_column = proc().mark->column;
 
-  const std::string text = line_get_string(proc_state.mark, buf);
+  const std::string text = line_get_string(proc().mark, buf);
   const size_t split = static_cast<size_t>(old_column) < text.size() ? static_cast<size_t>(old_column) : text.size();
   const std::string tail = text.substr(split);
   std::string work = text.substr(0, split);
@@ -538,7 +547,7 @@ void proc_insert_output(const char* bytes, int32_t count) {
       replace_mark_line(work);
       insert_after_mark(std::string());
       ++inserted;
-      proc_state.mark->column = 0;
+      proc().mark->column = 0;
       work.clear();
       line_ended = false;
     } else if (!end) {
@@ -547,76 +556,76 @@ void proc_insert_output(const char* bytes, int32_t count) {
   }
 
   if (!line_ended) {
-    proc_state.mark->column = static_cast<int32_t>(work.size() > kMaxColumn ? kMaxColumn : work.size());
+    proc().mark->column = static_cast<int32_t>(work.size() > kMaxColumn ? kMaxColumn : work.size());
     if (work.size() + tail.size() > static_cast<size_t>(kProcLineMax)) {
       // Too long for one line: the user's text after the mark goes on a
       // line of its own, the mark stays at the end of the output.
-      const int32_t column = proc_state.mark->column;
+      const int32_t column = proc().mark->column;
       replace_mark_line(work);
-      TempPos keep(proc_state.mark);
+      TempPos keep(proc().mark);
       insert_after_mark(tail);
-      if (keep.get()) pos_copy_place(proc_state.mark, keep.get());
-      proc_state.mark->column = column;
+      if (keep.get()) pos_copy_place(proc().mark, keep.get());
+      proc().mark->column = column;
     } else {
       replace_mark_line(work + tail);
     }
   } else {
     replace_mark_line(work);
     insert_after_mark(tail);
-    proc_state.mark->column = 0;
+    proc().mark->column = 0;
     ++inserted;
   }
-  views_follow(old.get(), old_column, inserted, proc_state.mark->column, true);
+  views_follow(old.get(), old_column, inserted, proc().mark->column, true);
   refresh(bits);
 }
 
 void proc_newline_at_mark() {
-  if (!proc_state.mark) return;
-  BufferRec* buf = proc_state.mark->buffer;
+  if (!proc().mark) return;
+  BufferRec* buf = proc().mark->buffer;
   line_flush_if(buf);
-  TempPos old(proc_state.mark);
+  TempPos old(proc().mark);
   if (!old.get()) return;
-  if (is_last_line(proc_state.mark)) {
+  if (is_last_line(proc().mark)) {
     PosRecord* p = pos_alloc();
     if (!p) return;
-    pos_copy(p, proc_state.mark);
+    pos_copy(p, proc().mark);
     const int32_t rc = line_insert_text("", 0, p, buf);
     pos_free(p);
     if (rc < 0) return;
   }
   views_follow(old.get(), 0, 1, 0, false);
-  pos_next_line(proc_state.mark, buf);
-  proc_state.mark->column = 0;
+  pos_next_line(proc().mark, buf);
+  proc().mark->column = 0;
 }
 
 int32_t proc_input_after_mark(std::string* out) {
-  if (!proc_state.mark) return 1;
-  BufferRec* buf = proc_state.mark->buffer;
+  if (!proc().mark) return 1;
+  BufferRec* buf = proc().mark->buffer;
   line_flush_if(buf);
-  if (is_last_line(proc_state.mark)) return 1;
-  const std::string text = line_get_string(proc_state.mark, buf);
-  const size_t col = static_cast<size_t>(proc_state.mark->column);
+  if (is_last_line(proc().mark)) return 1;
+  const std::string text = line_get_string(proc().mark, buf);
+  const size_t col = static_cast<size_t>(proc().mark->column);
   *out = col < text.size() ? text.substr(col) : std::string();
   return 0;
 }
 
 void proc_reset_mark() {
-  if (!proc_state.running || !proc_state.mark || !on_top_of_file_line(proc_state.mark)) return;
-  TempPos old(proc_state.mark);
+  if (!proc().running || !proc().mark || !on_top_of_file_line(proc().mark)) return;
+  TempPos old(proc().mark);
   if (!old.get()) return;
   insert_after_mark(std::string());
-  proc_state.mark->column = 0;
+  proc().mark->column = 0;
   views_follow(old.get(), 0, 1, 0, false);
 }
 
 // ---- the concurrent process ----
 
-bool proc_running() { return proc_state.running; }
-pid_t proc_pid() { return proc_state.pid; }
+bool proc_running() { return proc().running; }
+pid_t proc_pid() { return proc().pid; }
 
 int32_t proc_start_shell(std::string_view command) {
-  if (proc_state.running) return ERR_PROCESS_ALREADY_RUNNING;
-  proc_state.newline_pending = false;
+  if (proc().running) return ERR_PROCESS_ALREADY_RUNNING;
+  proc().newline_pending = false;
   ChildPipes pipes;
   pid_t pid = 0;
   const int32_t rc = spawn(command, command.empty(), &pipes, &pid);
@@ -624,10 +633,10 @@ int32_t proc_start_shell(std::string_view command) {
     poll_timer_stop_if_idle();
     return rc;
   }
-  proc_state.pipes = pipes;
-  proc_state.pid = pid;
-  proc_state.exited = false;
-  proc_state.running = true;
+  proc().pipes = pipes;
+  proc().pid = pid;
+  proc().exited = false;
+  proc().running = true;
   return 0;
 }
 
@@ -652,7 +661,7 @@ int32_t proc_start_background(std::string_view command, int32_t callback, int* f
 
 bool proc_is_ours(pid_t pid) {
   if (pid <= 0) return false;
-  if (proc_state.running && pid == proc_state.pid) return true;
+  if (proc().running && pid == proc().pid) return true;
   bool found = false;
   walk_ring([&](ProcessRecord* r) {
     found = r->pid == pid && !r->finished;
@@ -665,14 +674,14 @@ bool proc_is_ours(pid_t pid) {
 
 void proc_poll() {
   Interp& in = interp_current();
-  if (proc_state.polling) return;
-  proc_state.polling = true;
+  if (proc().polling) return;
+  proc().polling = true;
   read_concurrent_output();
   notify_background_output();
   handle_exits(in);
   send_input();
   reap();
-  proc_state.polling = false;
+  proc().polling = false;
 }
 
 void proc_wait_poll() {
@@ -680,16 +689,16 @@ void proc_wait_poll() {
   proc_poll();
 }
 
-int32_t proc_count() { return proc_state.count; }
+int32_t proc_count() { return proc().count; }
 
 void proc_shutdown() {
-  if (proc_state.running) {
-    ::kill(-proc_state.pid, SIGKILL);
-    ::waitpid(proc_state.pid, nullptr, 0);
-    proc_state.pipes.close_all();
+  if (proc().running) {
+    ::kill(-proc().pid, SIGKILL);
+    ::waitpid(proc().pid, nullptr, 0);
+    proc().pipes.close_all();
   }
-  while (proc_state.ring) {
-    ProcessRecord* r = proc_state.ring;
+  while (proc().ring) {
+    ProcessRecord* r = proc().ring;
     if (!r->finished) {
       ::kill(-r->pid, SIGKILL);
       ::waitpid(r->pid, nullptr, 0);
@@ -699,5 +708,5 @@ void proc_shutdown() {
     delete r;
   }
   proc_free_mark();
-  proc_state = ProcState{};
+  proc() = ProcState{};
 }

@@ -19,6 +19,7 @@
 
 namespace {
 
+// Both stay process-wide: a signal handler can reach nothing but a global.
 // The self-pipe the SIGCHLD handler writes to; -1 until first needed.
 int g_sigchld_pipe[2] = {-1, -1};
 // The last signal other than SIGCHLD that reached the editor during a

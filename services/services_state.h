@@ -1,22 +1,55 @@
 // The services layer's own state, in one record: the spell checker's
 // built-ins, the help-control objects' viewers without a window, the tag
-// parser. The program makes one (app/main.cpp) and installs it; a test
+// parser, the processes, the printer and its job, the help instance and
+// where our help files are, the DDE server name. The program makes one (app/main.cpp) and installs it; a test
 // makes a fresh one for each case instead of resetting what an earlier
 // case left.
 //
 // Invariants: the checker is open exactly when `spell.opened` is set, and
 // its R and U options mirror `spell.options` (spell_bi.h); a headless help
-// viewer is used only while its serial is its object's (help_view_host.h).
+// viewer is used only while its serial is its object's (help_view_host.h);
+// the parts held by pointer are never null; `help_dir` is empty or ends in
+// '/'; the DDE server name is empty until start-up picks one.
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "services/help_instance.h"
 #include "services/help_view_host.h"
 #include "services/spell_bi.h"
 #include "services/tag_parse.h"
 
+// Parts private to their files, made and freed there.
+struct ProcState;  // proc.cpp: the concurrent and background processes
+struct ProcStateFree {
+  void operator()(ProcState* p) const;
+};
+using ProcStatePtr = std::unique_ptr<ProcState, ProcStateFree>;
+ProcStatePtr proc_state_new();
+class PrintDevice;  // print_ps.cpp: the layer's own PostScript printer
+struct PrintDeviceFree {
+  void operator()(PrintDevice* d) const;
+};
+using PrintDevicePtr = std::unique_ptr<PrintDevice, PrintDeviceFree>;
+PrintDevicePtr print_ps_device_new();
+struct PrintJob;  // print_page.cpp: the job, one at a time
+struct PrintJobFree {
+  void operator()(PrintJob* j) const;
+};
+using PrintJobPtr = std::unique_ptr<PrintJob, PrintJobFree>;
+PrintJobPtr print_job_new();
+
 struct ServicesState {
   SpellBiState spell;
   HelpViews help_views;
-  TagParserPtr tags = tag_parser_new();  // never null
+  TagParserPtr tags = tag_parser_new();
+  ProcStatePtr proc = proc_state_new();
+  PrintDevicePtr printer = print_ps_device_new();
+  PrintJobPtr print = print_job_new();  // its device is the printer unless a test's is set
+  HelpInstance help_instance;
+  std::string help_dir;  // the program's directory; empty: none
+  std::string dde_server_name;
 };
 
 // Transitional: the services state of the code that is not handed one yet.

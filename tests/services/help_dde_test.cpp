@@ -18,6 +18,7 @@
 #include "services/help_instance.h"
 #include "services/opcode_bind.h"
 #include "tests/macro/text_bi_fixture.h"
+#include "tests/services/services_state_scope.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ class HelpTest : public textbi::TextBiTest {
   }
   std::string bin_, books_, log_;
   std::map<std::string, std::pair<std::string, bool>> saved_;
+  servicestest::FreshServicesState services_;  // no server name, no program directory
 };
 
 TEST_F(HelpTest, InfBooksStartTheViewerWithTheKeywordAsOneArgument) {
@@ -181,7 +183,6 @@ TEST_F(HelpTest, TheHelpBuiltInSetsRc) {
 }
 
 TEST_F(HelpTest, DdeAnswersWithoutAServer) {
-  dde_reset_server_name();
   EXPECT_EQ(0, dde_init_server_name());
   EXPECT_EQ("Zorvex", dde_server_name());
   EXPECT_EQ(0, dde_init_server_name());
