@@ -12,6 +12,7 @@
 
 #include "app/app_frame.h"
 #include "app/app_mdi.h"
+#include "app/app_state.h"
 #include "display/colours.h"
 #include "display/display_settings.h"
 #include "display/key_feedback.h"
@@ -58,8 +59,6 @@
 #include "winsys/winquery.h"
 #include "winsys/x_event_codes.h"
 
-namespace {
-
 // One editor window on the screen.
 struct EditorPane {
   WindowObject* obj = nullptr;
@@ -74,26 +73,31 @@ struct EditorPane {
 
 struct EditorState {
   std::vector<std::unique_ptr<EditorPane>> panes;  // the front one last
-  const FontAttrs* font = nullptr;
+  const FontAttrs* font = nullptr;                 // null or &font_kept
+  FontAttrs font_kept{};                           // the editor's own copy of its font's record
   // Places asked for windows not made yet.
   std::vector<std::pair<const WindowObject*, EditorPlace>> places;
-  bool creating = false;      // a window is being made: its first moves raise no event
-  bool setting_bars = false;  // a bar comes or goes: the draw lays the window out itself
+  bool creating = false;             // a window is being made: its first moves raise no event
+  bool setting_bars = false;         // a bar comes or goes: the draw lays the window out itself
+  bool raising_on_disabled = false;  // "-on-disabled" runs: never from inside itself
 };
-// Never destroyed: the process ends from inside the window system, after
-// it has let go of the windows these refer to.
-EditorState& S = *new EditorState;
+void EditorStateFree::operator()(EditorState* s) const { delete s; }
+EditorStatePtr editor_state_new() { return EditorStatePtr(new EditorState); }
+
+namespace {
+
+EditorState& editors() { return *app_state().editors; }
 
 // The left margin of editor windows: the option L, in twips, in pixels.
 int32_t editor_left_margin() { return editor_options().left_margin / std::max(screen_metrics().twips_x, 1); }
 
 EditorPane* pane_of(const WindowObject* obj) {
-  for (auto& p : S.panes)
+  for (auto& p : editors().panes)
     if (p->obj == obj) return p.get();
   return nullptr;
 }
 EditorPane* pane_of_window(const XfWindow* w) {
-  for (auto& p : S.panes)
+  for (auto& p : editors().panes)
     if (p->window == w) return p.get();
   return nullptr;
 }
@@ -148,7 +152,7 @@ void label_system_menu(EditorPane* p) {
 }
 
 EditorPane* pane_of_frame(const XfWindow* w) {
-  for (auto& p : S.panes)
+  for (auto& p : editors().panes)
     if (p->child == w) return p.get();
   return nullptr;
 }
@@ -176,9 +180,9 @@ bool set_bars(EditorDisplay* ed, const ScrollBar& v, const ScrollBar& h) {
   if (!p || !p->child) return false;
   const int32_t width = p->window->width, height = p->window->height;
   p->vbar_wanted = v.wanted;
-  S.setting_bars = true;
+  editors().setting_bars = true;
   show_bars(p);
-  S.setting_bars = false;
+  editors().setting_bars = false;
   const ScrollInfo vi{sizeof(ScrollInfo), kSifRange | kSifPage | kSifPos, v.min, v.max, v.page, v.pos};
   WinSetScrollInfo(p->child, &vi, kSelectVert);
   const ScrollInfo hi{sizeof(ScrollInfo), kSifRange | kSifPage | kSifPos, h.min, h.max, h.page, h.pos};
@@ -197,7 +201,7 @@ char window_state(const EditorDisplay* ed) {
 }
 bool marks_cursor_cell(const EditorDisplay* ed) {
   auto* p = static_cast<const EditorPane*>(ed->owner);
-  return p && p->window && !S.panes.empty() && S.panes.back().get() == p && !xfHasFocus(p->window);
+  return p && p->window && !editors().panes.empty() && editors().panes.back().get() == p && !xfHasFocus(p->window);
 }
 const EditorChrome kChrome{set_bars, set_caption, window_state, 75, marks_cursor_cell};
 
@@ -288,11 +292,11 @@ void option_changed(char letter) {
   if (letter == 'T') {
     edit_settings().show_top_line = (opts & kOptTopLine) != 0;
   } else if (letter == 'V' || letter == 'H') {
-    for (auto& p : S.panes) show_bars(p.get());
+    for (auto& p : editors().panes) show_bars(p.get());
   } else if (letter == 'R') {
-    for (auto& p : S.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
+    for (auto& p : editors().panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
   } else if (letter == 'L') {
-    for (auto& p : S.panes) {
+    for (auto& p : editors().panes) {
       layout(p.get());
       draw(p.get(), true);  // the strip left of the text too
     }
@@ -305,29 +309,33 @@ void option_changed(char letter) {
   } else if (letter != 'N') {
     return;
   }
-  for (auto& p : S.panes) {
+  for (auto& p : editors().panes) {
     p->ed.whole_pending = true;
     p->ed.bars_set = false;
   }
   redraw_bits() |= 0x8000 | 0x0002 | 0x0001;
 }
 
-void app_set_editor_font(const FontAttrs* font) { S.font = font; }
+void app_set_editor_font(const FontAttrs* font) {
+  EditorState& e = editors();
+  if (font) e.font_kept = *font;
+  e.font = font ? &e.font_kept : nullptr;
+}
 
 void app_editor_forget_place(const WindowObject* obj) {
-  std::erase_if(S.places, [&](const auto& e) { return e.first == obj; });
+  std::erase_if(editors().places, [&](const auto& e) { return e.first == obj; });
 }
 
 void app_editor_place(const WindowObject* obj, const EditorPlace& place) {
   app_editor_forget_place(obj);
-  S.places.emplace_back(obj, place);
+  editors().places.emplace_back(obj, place);
 }
 
 int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   if (pane_of(obj)) return 0;
-  S.creating = true;
+  editors().creating = true;
   struct Made {
-    ~Made() { S.creating = false; }
+    ~Made() { editors().creating = false; }
   } made;
   // The new window takes the focus while it is made, before it knows its
   // object: its focus events wait until it does (the old window's
@@ -348,12 +356,12 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   // A window asked for without a show state opens maximised as the
   // frame's first, while the window in front is maximised, or under the
   // option F when the frame holds exactly one window.
-  const size_t others = S.panes.size();
+  const size_t others = editors().panes.size();
   XfWindow* front = xfMdiGetActive(mdi_client);
   const bool front_maximised = front && xfMdiQueryState(front) == 'M';
   const bool maximise_new = editor_options().maximise_new != 0;
   std::optional<EditorPlace> place;
-  for (const auto& [o, pl] : S.places)
+  for (const auto& [o, pl] : editors().places)
     if (o == obj) place = pl;
   app_editor_forget_place(obj);
   p->child = place ? WinCreateMDIChild(mdi_client, 0, bars, kEditorClass, title.c_str(), place->x, place->y,
@@ -367,12 +375,12 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   p->window = p->child->k.mdi.client ? p->child->k.mdi.client : p->child;
   form_object(obj).frame_window = p->child;
   form_object(obj).client_window = p->window;
-  p->surface = std::make_unique<WinsysSurface>(p->window, S.font);
+  p->surface = std::make_unique<WinsysSurface>(p->window, editors().font);
   p->ed.window = obj;
   p->ed.chrome = &kChrome;
   p->ed.owner = p.get();
   EditorPane* raw = p.get();
-  S.panes.push_back(std::move(p));
+  editors().panes.push_back(std::move(p));
   if (place ? place->show == 'M' : others == 0 || front_maximised || (maximise_new && others == 1))
     xfMdiMaximize(raw->child);
   else if (place && place->show == 'I')
@@ -388,26 +396,26 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
 
 void app_editor_destroy(WindowObject* obj) {
   app_editor_forget_place(obj);
-  auto it = std::find_if(S.panes.begin(), S.panes.end(), [&](auto& p) { return p->obj == obj; });
-  if (it == S.panes.end()) return;
+  auto it = std::find_if(editors().panes.begin(), editors().panes.end(), [&](auto& p) { return p->obj == obj; });
+  if (it == editors().panes.end()) return;
   EditorPane* p = it->get();
   disp_destroy(&p->ed.disp);
   p->surface.reset();
   XfWindow* child = p->child;
-  S.panes.erase(it);
+  editors().panes.erase(it);
   form_object(obj).frame_window = form_object(obj).client_window = nullptr;
   if (child) WinMDIDestroy(nullptr, child);
-  if (!S.panes.empty())
-    app_editor_activate(S.panes.back()->obj);
+  if (!editors().panes.empty())
+    app_editor_activate(editors().panes.back()->obj);
   else if (XfWindow* client = app_frame_client())
     xfSetFocus(client);  // an empty frame takes the keys: New, Open and the menus still work
 }
 
 void app_editor_activate(WindowObject* obj) {
-  auto it = std::find_if(S.panes.begin(), S.panes.end(), [&](auto& p) { return p->obj == obj; });
-  if (it == S.panes.end()) return;
-  std::rotate(it, it + 1, S.panes.end());  // to the front
-  EditorPane* p = S.panes.back().get();
+  auto it = std::find_if(editors().panes.begin(), editors().panes.end(), [&](auto& p) { return p->obj == obj; });
+  if (it == editors().panes.end()) return;
+  std::rotate(it, it + 1, editors().panes.end());  // to the front
+  EditorPane* p = editors().panes.back().get();
   if (p->child && xfMdiGetActive(xf_mdi_client_of(p->child)) != p->child) {
     xfMdiActivate(p->child);
     window_group_follow(obj);
@@ -416,7 +424,7 @@ void app_editor_activate(WindowObject* obj) {
   xfSetFocus(p->window);
 }
 
-WindowObject* app_active_editor() { return S.panes.empty() ? nullptr : S.panes.back()->obj; }
+WindowObject* app_active_editor() { return editors().panes.empty() ? nullptr : editors().panes.back()->obj; }
 
 EditorDisplay* app_editor_display(const WindowObject* obj) {
   EditorPane* p = pane_of(obj);
@@ -464,7 +472,7 @@ bool a_form_takes_input() {
 // as the modal form, else as the front editor window; once per refresh,
 // never from inside itself nor from a refresh the macros asked for.
 void raise_on_disabled() {
-  static bool raising = false;
+  bool& raising = editors().raising_on_disabled;
   if (raising || refresh_builtin_depth() > 0) return;
   WindowObject* top = app_active_editor();
   if (top && obj_is_enabled_in_chain(top, true)) return;
@@ -488,8 +496,8 @@ void app_refresh() {
   std::vector<EditorDisplay*> shown;
   EditorDisplay* current = nullptr;
   EditorPane* cur = pane_of(window_current());
-  if (!cur && !S.panes.empty()) cur = S.panes.back().get();
-  for (auto& p : S.panes) {
+  if (!cur && !editors().panes.empty()) cur = editors().panes.back().get();
+  for (auto& p : editors().panes) {
     if (!p->window || !p->window->shown) continue;
     choose_lexer(p.get());
     // The caret keeps the pixels it covers; it goes before the text changes.
@@ -508,7 +516,7 @@ bool app_count_line_field(LineFieldCount& ended) {
   // About a millisecond of counting between looks at the queue.
   constexpr int64_t kSliceBytes = 4 << 20;
   EditorPane* cur = pane_of(window_current());
-  if (!cur && !S.panes.empty()) cur = S.panes.back().get();
+  if (!cur && !editors().panes.empty()) cur = editors().panes.back().get();
   if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(&cur->ed, ended)) return false;
   const int32_t before = status_fields().line;
   const bool more = disp_count_line_field(&cur->ed, kSliceBytes, ended);
@@ -559,10 +567,10 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       xfValidateWindow(w);
       return 0;
     case ZWM_SIZE:
-      if (p && !S.setting_bars) {
+      if (p && !editors().setting_bars) {
         layout(p);
         draw(p, true);
-        if (!S.creating) resize_event(p, false);
+        if (!editors().creating) resize_event(p, false);
       }
       return 0;
     case ZWM_CHAR:
@@ -632,7 +640,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MOVE:
       // Moved, not made: ON-RESIZE with its move flag.
-      if (p && !S.creating) resize_event(p, true);
+      if (p && !editors().creating) resize_event(p, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     default:
       return WinDefMDIChildProc(w, message, mp1, mp2);

@@ -23,7 +23,7 @@ inline constexpr const char* kEditorClass = "zx_mdichild";
 
 intptr_t app_mdichild_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
-// The font of editor windows (set before the first one is made).
+// The font of editor windows, copied (set before the first one is made).
 void app_set_editor_font(const FontAttrs* font);
 
 // The place an edit command asked for the object's window, used when the

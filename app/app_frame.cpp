@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/app_editor.h"
+#include "app/app_state.h"
 #include "app/app_window.h"
 #include "base/messages.h"
 #include "display/cmd_history.h"
@@ -61,8 +62,8 @@
 #include "winsys/winquery.h"
 
 namespace {
-
 constexpr uint16_t kDesktopSlot = 0;  // the client area behind the editor windows
+}  // namespace
 
 struct FrameState {
   StartupConfig* cfg = nullptr;
@@ -82,9 +83,13 @@ struct FrameState {
   int32_t recovered = 0;  // recovery copies the start-up sweep kept
   std::string first_recovered;
 };
-// Never destroyed, as the editor windows' state (the process ends inside
-// the window system).
-FrameState& F = *new FrameState;
+
+void FrameStateFree::operator()(FrameState* s) const { delete s; }
+FrameStatePtr frame_state_new() { return FrameStatePtr(new FrameState); }
+
+namespace {
+
+FrameState& frame_state() { return *app_state().frame; }
 
 // What the message and status lines keep at the bottom of the client.
 int32_t bands_height() { return msgline_message_window() ? msgline_bands_height() : 0; }
@@ -107,11 +112,12 @@ void dock_last_mdi_form(const WindowObject* frame, int32_t client_width) {
 void layout(XfWindow* w) {
   WinRect r{};
   WinQueryWindowRect(w, &r);
-  F.width = r.right - r.left, F.height = r.bottom - r.top;
+  frame_state().width = r.right - r.left, frame_state().height = r.bottom - r.top;
   if (msgline_message_window()) msgline_layout(w);
   const int32_t bottom = bands_height();
-  const int32_t client_width = std::max(F.width, 1);
-  if (F.mdi_client) xfMoveSizeWindow(F.mdi_client, 0, 0, client_width, std::max(F.height - bottom, 1), nullptr);
+  const int32_t client_width = std::max(frame_state().width, 1);
+  if (frame_state().mdi_client)
+    xfMoveSizeWindow(frame_state().mdi_client, 0, 0, client_width, std::max(frame_state().height - bottom, 1), nullptr);
   WindowObject* frame = obj_frame_object();
   if (!frame) return;
   // The MDI client's insets: the bands lie below it, nothing above.
@@ -119,7 +125,7 @@ void layout(XfWindow* w) {
   prop_set_field(form_object(frame).props, Prop::ClientTopInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientRightInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientBottomInset, static_cast<uint32_t>(bottom));
-  if (F.mdi_client) dock_last_mdi_form(frame, client_width);
+  if (frame_state().mdi_client) dock_last_mdi_form(frame, client_width);
 }
 
 // Minimising the frame keeps, in the frame object's window state, the
@@ -351,7 +357,7 @@ void build_menu_bar() {
 // item's command; the window list and the MDI commands take the rest.
 void menu_command(intptr_t mp1, intptr_t mp2) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
-  if (F.mdi_client && id == WinMDIMoreWindowsId(F.mdi_client)) {
+  if (frame_state().mdi_client && id == WinMDIMoreWindowsId(frame_state().mdi_client)) {
     // The window list's "More Windows...": a macro may offer the full list.
     if (WindowObject* active = app_active_editor()) {
       cmd_call_name_on_object(active, "-on-more-windows", true, {});
@@ -360,7 +366,7 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
     return;
   }
   if (id > kMenuLastMacroId) {
-    WinMDIFrameCommand(nullptr, F.mdi_client, ZWM_COMMAND, mp1, mp2);
+    WinMDIFrameCommand(nullptr, frame_state().mdi_client, ZWM_COMMAND, mp1, mp2);
     return;
   }
   WindowObject* f = obj_frame_object();
@@ -428,7 +434,7 @@ void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
   if (editor_busy()) {
     if (XfWindow* capture = xfQueryCapture())
       for (uint32_t up : {ZWM_LBUTTONUP, ZWM_RBUTTONUP, ZWM_MBUTTONUP}) WinPostMsg(capture, up, 0, 0);
-    if (F.deferred.size() < kDeferredCap) F.deferred.push_back({message, mp1, std::move(text)});
+    if (frame_state().deferred.size() < kDeferredCap) frame_state().deferred.push_back({message, mp1, std::move(text)});
     return;
   }
   app_run_deferred();  // what came first runs first
@@ -446,61 +452,63 @@ void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
 
 }  // namespace
 
-void app_frame_set_startup(StartupConfig* cfg) { F.cfg = cfg; }
+void app_frame_set_startup(StartupConfig* cfg) { frame_state().cfg = cfg; }
 void app_frame_note_recovered(int32_t count, std::string first) {
-  F.recovered = count;
-  F.first_recovered = std::move(first);
+  frame_state().recovered = count;
+  frame_state().first_recovered = std::move(first);
 }
-bool app_frame_started() { return F.started; }
+bool app_frame_started() { return frame_state().started; }
 
 void app_run_deferred() {
-  while (!F.deferred.empty() && !editor_busy()) {
-    FrameState::Deferred d = std::move(F.deferred.front());
-    F.deferred.pop_front();
+  while (!frame_state().deferred.empty() && !editor_busy()) {
+    FrameState::Deferred d = std::move(frame_state().deferred.front());
+    frame_state().deferred.pop_front();
     run_posted_now(d.message, d.mp1, d.text.get());
   }
 }
 
 void app_frame_start() {
-  if (F.started || !F.client) return;
-  F.started = true;  // a message that arrives while the start-up macro runs does not start it again
-  if (F.cfg) {
-    if (const int code = startup_macros(F.cfg); code != 0) leave_without_saving(code);
+  if (frame_state().started || !frame_state().client) return;
+  frame_state().started = true;  // a message that arrives while the start-up macro runs does not start it again
+  if (frame_state().cfg) {
+    if (const int code = startup_macros(frame_state().cfg); code != 0) leave_without_saving(code);
     build_menu_bar();
   }
   // After the start-up macros, whose own messages would hide it.
-  if (F.recovered > 0) {
-    msg_args().arg.assign(std::to_string(F.recovered));
-    msg_args().arg2.assign(F.first_recovered);
+  if (frame_state().recovered > 0) {
+    msg_args().arg.assign(std::to_string(frame_state().recovered));
+    msg_args().arg2.assign(frame_state().first_recovered);
     app_show_message(msg_text(MSG_RECOVERED_KEPT));
   }
   exit_if_requested();
   app_refresh();
 }
 
-XfWindow* app_frame_client() { return F.client; }
+XfWindow* app_frame_client() { return frame_state().client; }
 
 // Before the frame exists nothing of the frame polls: whoever runs the
 // program calls proc_poll, as a program without a frame does.
-bool proc_start_poll_timer() { return !F.client || WinStartTimer(F.client, kProcessPollTimer, 100) != 0; }
+bool proc_start_poll_timer() {
+  return !frame_state().client || WinStartTimer(frame_state().client, kProcessPollTimer, 100) != 0;
+}
 void proc_stop_poll_timer() {
-  if (F.client) WinStopTimer(F.client, kProcessPollTimer);
+  if (frame_state().client) WinStopTimer(frame_state().client, kProcessPollTimer);
 }
 void proc_refresh_screen(uint32_t) { app_refresh(); }
 
 bool app_process_poll_tick(XfWindow* window, uint32_t id) {
-  if (!window || window != F.client || id != kProcessPollTimer) return false;
+  if (!window || window != frame_state().client || id != kProcessPollTimer) return false;
   // While a message box holds the timers, what the processes wrote waits
   // behind it: their procedures would run under the box.
   if (!obj_timers_held()) proc_poll();
   return true;
 }
-XfWindow* app_mdi_client() { return F.mdi_client; }
+XfWindow* app_mdi_client() { return frame_state().mdi_client; }
 void app_frame_set_client(XfWindow* client, const FontAttrs* font) {
-  F.client = client;
+  frame_state().client = client;
   // The editor windows live in the MDI client, above the message line.
-  F.mdi_client = client ? WinCreateMDIClient(client, 16000, 35) : nullptr;
-  F.surface = client ? std::make_unique<WinsysSurface>(client, font) : nullptr;
+  frame_state().mdi_client = client ? WinCreateMDIClient(client, 16000, 35) : nullptr;
+  frame_state().surface = client ? std::make_unique<WinsysSurface>(client, font) : nullptr;
   // The message, status and command lines along the bottom.
   if (client) msgline_create(client);
 }
@@ -563,7 +571,7 @@ void app_paint_message() {
 }
 
 bool app_frame_menu_key(intptr_t mp1) {
-  XfWindow* frame = F.client ? WinFrameFromClient(F.client) : nullptr;
+  XfWindow* frame = frame_state().client ? WinFrameFromClient(frame_state().client) : nullptr;
   return frame && xfMenuKeyHook(frame, mp1, false) != 0;
 }
 
@@ -585,7 +593,7 @@ void app_close_request() {
   // "-on-exit" asks about each modified buffer itself; without it the
   // frame asks once for all of them.
   if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes()) {
-    XfWindow* frame = F.client ? WinFrameFromClient(F.client) : nullptr;
+    XfWindow* frame = frame_state().client ? WinFrameFromClient(frame_state().client) : nullptr;
     switch (xfMessageBox(frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre, kMbCentre)) {
       case kMbYes:
         break;  // "-on-exit" saves every modified buffer, or refuses
@@ -604,13 +612,14 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_SIZE:
     case ZWM_APP_102B:  // a height of the bands or of an MDI form changed
-      if (w == F.client) layout(w);
+      if (w == frame_state().client) layout(w);
       return 0;
     case ZWM_PAINT:
       app_frame_start();
       // The area no editor window covers.
-      if (F.surface && !app_active_editor())
-        F.surface->fill_rect(0, 0, F.width, std::max(F.height - bands_height(), 0), colour_pair(kDesktopSlot).bg);
+      if (frame_state().surface && !app_active_editor())
+        frame_state().surface->fill_rect(0, 0, frame_state().width, std::max(frame_state().height - bands_height(), 0),
+                                         colour_pair(kDesktopSlot).bg);
       xfValidateWindow(w);
       return 0;
     case ZWM_CLOSE:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app_frame.h"
+#include "app/app_state.h"
 #include "forms/ctl_props.h"
 #include "forms/msgbox.h"
 #include "forms/obj_window.h"
@@ -19,8 +20,6 @@
 #include "winsys/session.h"
 #include "winsys/winapi.h"
 
-namespace {
-
 struct AppWindowState {
   XfWindow* window = nullptr;
   XfProc previous = nullptr;
@@ -28,7 +27,13 @@ struct AppWindowState {
   bool deactivating = false;  // guard of the deactivation call
   bool exiting = false;       // no deactivation events any more
 };
-AppWindowState A;
+
+void AppWindowStateFree::operator()(AppWindowState* s) const { delete s; }
+AppWindowStatePtr app_window_state_new() { return AppWindowStatePtr(new AppWindowState); }
+
+namespace {
+
+AppWindowState& app_window_state() { return *app_state().window; }
 
 const char* server_name() { return dde_server_name().empty() ? "Zorvex" : dde_server_name().c_str(); }
 
@@ -46,18 +51,19 @@ void request_command(const WinWindowParams& p) {
 }  // namespace
 
 intptr_t app_window_subclass_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  if (message == ZWM_SETWINDOWPARAMS && !A.text_request) {
-    A.text_request = true;
+  if (message == ZWM_SETWINDOWPARAMS && !app_window_state().text_request) {
+    app_window_state().text_request = true;
     WinSetWindowText(w, server_name());
-    A.text_request = false;
+    app_window_state().text_request = false;
     if (const auto* p = reinterpret_cast<const WinWindowParams*>(mp1); p && (p->flags & kWindowParamsText))
       request_command(*p);
     return 0;
   }
-  return A.previous ? A.previous(w, message, mp1, mp2) : WinDefWindowProc(w, message, mp1, mp2);
+  return app_window_state().previous ? app_window_state().previous(w, message, mp1, mp2)
+                                     : WinDefWindowProc(w, message, mp1, mp2);
 }
 
-XfWindow* app_window() { return A.window; }
+XfWindow* app_window() { return app_window_state().window; }
 
 void app_window_activate(bool active) {
   if (!obj_frame_object()) return;
@@ -71,27 +77,27 @@ void app_window_activate(bool active) {
     }
     return;
   }
-  if (A.exiting || A.deactivating) return;
-  A.deactivating = true;
+  if (app_window_state().exiting || app_window_state().deactivating) return;
+  app_window_state().deactivating = true;
   const bool held = obj_timers_held();
   obj_timers_hold(true);
   const std::string_view zero[1] = {"0"};
   cmd_call_name_on_object(window_current(), kEvent, true, zero);
   obj_timers_hold(held);
-  A.deactivating = false;
+  app_window_state().deactivating = false;
 }
 
-void app_window_suppress_deactivation() { A.exiting = true; }
+void app_window_suppress_deactivation() { app_window_state().exiting = true; }
 
 XfWindow* app_window_create() {
   WindowObject* app = obj_app_form();
-  if (!app || A.window) return A.window;
+  if (!app || app_window_state().window) return app_window_state().window;
   prop_block_set_string(form_object(app).props, Prop::Caption, "Zorvex");
   ctl_prop_set(app, Prop::Visible, 0);
   if (obj_create_native(app, kCreateModeHidden) != 0 || !form_object(app).frame_window) return nullptr;
-  A.window = form_object(app).frame_window;
-  A.previous = xfSubclassWindow(A.window, app_window_subclass_proc);
-  WinSetWindowText(A.window, server_name());
-  xfSetClassHint(A.window, server_name(), server_name());
-  return A.window;
+  app_window_state().window = form_object(app).frame_window;
+  app_window_state().previous = xfSubclassWindow(app_window_state().window, app_window_subclass_proc);
+  WinSetWindowText(app_window_state().window, server_name());
+  xfSetClassHint(app_window_state().window, server_name(), server_name());
+  return app_window_state().window;
 }

@@ -32,12 +32,11 @@ std::span<const WiringSlot> menu_slots(const MenuNativeOps& o, std::array<Wiring
 
 }  // namespace
 
-std::array<WiringTable, 4> forms_wiring_tables() {
-  static std::array<WiringSlot, 13> editor, control, help, menus;
+std::array<WiringTable, 4> forms_wiring_tables(FormsWiringSlots& s) {
   return {{
-      {"native windows: editor", native_slots(kEditorWindowOps, editor)},
-      {"native windows: control", native_slots(kControlWindowOps, control)},
-      {"native windows: help", native_slots(kHelpControlWindowOps, help)},
-      {"macro menus: window system", menu_slots(kMenuWindowSystem, menus)},
+      {"native windows: editor", native_slots(kEditorWindowOps, s.editor)},
+      {"native windows: control", native_slots(kControlWindowOps, s.control)},
+      {"native windows: help", native_slots(kHelpControlWindowOps, s.help)},
+      {"macro menus: window system", menu_slots(kMenuWindowSystem, s.menus)},
   }};
 }

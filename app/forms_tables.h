@@ -6,4 +6,8 @@
 
 #include "app/wiring.h"
 
-std::array<WiringTable, 4> forms_wiring_tables();
+// What the tables show, in storage of the caller's.
+struct FormsWiringSlots {
+  std::array<WiringSlot, 13> editor, control, help, menus;
+};
+std::array<WiringTable, 4> forms_wiring_tables(FormsWiringSlots& slots);

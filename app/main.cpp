@@ -14,6 +14,7 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "app/app_state.h"
 #include "base/base_state.h"
 #include "base/file_io.h"
 #include "base/words.h"
@@ -134,6 +135,10 @@ int main(int argc, char** argv) {
   forms_install(forms);
   static ServicesState services;
   services_install(services);
+  // The application's own: never destroyed, as the process ends from inside
+  // the window system, which may still refer to its windows.
+  AppState& app = *new AppState;
+  app_install(app);
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :
@@ -148,7 +153,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--check-wiring") {
     const std::vector<WiringSlot> opcodes = opcode_wiring_slots(interp.dispatch);
     std::vector<WiringTable> tables;
-    for (const WiringTable& t : forms_wiring_tables()) tables.push_back(t);
+    FormsWiringSlots form_slots;
+    for (const WiringTable& t : forms_wiring_tables(form_slots)) tables.push_back(t);
     tables.push_back(dll_api_wiring());
     tables.push_back({"opcodes", opcodes});
     return wiring_check(stdout, tables) == 0 ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "text/recovery.h"
 #include "text/store.h"
 #include "winsys/keyboard.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
+// Process-wide: a signal handler can reach nothing but a global.
 volatile sig_atomic_t g_signal = 0;
-void (*g_wait)(void* ctx, uint32_t ms) = nullptr;
 
 // The handler only notes the signal: the buffers are written where the
 // editor waits for input, between two commands, never in the middle of one.
@@ -46,7 +47,8 @@ void on_signal(int sig) { g_signal = sig; }
 // The idle wait of the window system, with the check after it: a signal
 // cuts the wait short.
 void wait_then_check(void* ctx, uint32_t ms) {
-  if (!g_signal && g_wait) g_wait(ctx, ms);
+  if (!g_signal)
+    if (const auto inner = app_state().inner_wait) inner(ctx, ms);
   if (const int sig = g_signal) recover_and_end(sig);
 }
 
@@ -55,7 +57,7 @@ void wait_then_check(void* ctx, uint32_t ms) {
 void app_install_signal_recovery() {
   const XfIdleWait was = xf_replace_idle_wait(wait_then_check);
   if (was == wait_then_check) return;
-  g_wait = was;
+  app_state().inner_wait = was;
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sa.sa_flags = SA_RESETHAND;  // no SA_RESTART: the wait ends at once

@@ -110,6 +110,8 @@ class SymbolTable {
   std::vector<Symbol> symbols_;
 };
 
+// Read once from the program's own file, then only looked up: constant for
+// the process.
 const SymbolTable& symbols() {
   static const SymbolTable table;
   return table;

@@ -1,0 +1,47 @@
+// The application's own state, one record: the editor windows, the frame,
+// the application window, and the window system's idle wait the signal
+// check wraps. The program makes one in its composition root (app/main.cpp)
+// and installs it; it is never destroyed there, as the process ends from
+// inside the window system, which may still refer to these windows.
+//
+// Invariants: the parts held by pointer are never null; `inner_wait` is set
+// once the signal check is installed in the idle wait, and is never that
+// check itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// Parts private to their files, made and freed there.
+struct EditorState;  // app_editor.cpp: the editor windows
+struct EditorStateFree {
+  void operator()(EditorState* s) const;
+};
+using EditorStatePtr = std::unique_ptr<EditorState, EditorStateFree>;
+EditorStatePtr editor_state_new();
+struct FrameState;  // app_frame.cpp: the frame and its client
+struct FrameStateFree {
+  void operator()(FrameState* s) const;
+};
+using FrameStatePtr = std::unique_ptr<FrameState, FrameStateFree>;
+FrameStatePtr frame_state_new();
+struct AppWindowState;  // app_window.cpp: the application window
+struct AppWindowStateFree {
+  void operator()(AppWindowState* s) const;
+};
+using AppWindowStatePtr = std::unique_ptr<AppWindowState, AppWindowStateFree>;
+AppWindowStatePtr app_window_state_new();
+
+struct AppState {
+  EditorStatePtr editors = editor_state_new();
+  FrameStatePtr frame = frame_state_new();
+  AppWindowStatePtr window = app_window_state_new();
+  void (*inner_wait)(void* ctx, uint32_t ms) = nullptr;  // the idle wait the signal check wraps
+};
+
+// Transitional: the application state of the code that is not handed one
+// yet. It points at the record the program (or a test) installed last.
+extern AppState* app_installed;
+inline AppState& app_state() { return *app_installed; }
+// Makes st the record app_state answers.
+void app_install(AppState& st);
