@@ -36,8 +36,7 @@ int32_t insert_after_cursor(void* user, std::string_view line) {
 
 }  // namespace
 
-bool print_parse_layout(std::string_view text, std::span<int32_t> fields) {
-  Interp& in = interp_current();
+bool print_parse_layout(Interp& in, std::string_view text, std::span<int32_t> fields) {
   size_t i = 0;
   while (!text.empty() && i < fields.size()) {
     const size_t comma = text.find(',');
@@ -79,7 +78,7 @@ void bi_print_text(Interp& in) {
   PrintTextJob job;
   int32_t layout[6] = {job.layout.unused,      job.layout.after_header, job.layout.before_footer,
                        job.layout.page_length, job.layout.width,        job.layout.number_every};
-  if (!print_parse_layout(a[2], layout)) return;  // val_to_int raised -3009
+  if (!print_parse_layout(in, a[2], layout)) return;  // val_to_int raised -3009
   job.layout = {layout[0], layout[1], layout[2], layout[3], layout[4], layout[5]};
   job.frames.header = {a[5], a[3], a[7]};
   job.frames.footer = {a[6], a[4], a[8]};

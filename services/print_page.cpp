@@ -289,8 +289,7 @@ int32_t print_page_run(const PrintPageJob& job) {
 namespace {
 
 // Calls the job's callback with (code, buffer name), the busy flag set.
-void callback(int32_t index, int32_t code, const std::string& buffer_name) {
-  Interp& in = interp_current();
+void callback(Interp& in, int32_t index, int32_t code, const std::string& buffer_name) {
   if (index <= 0) return;
   const NameEntry* e = name_entry(static_cast<uint32_t>(index));
   if (!e || !(e->flags & NF_CALLABLE)) return;
@@ -319,7 +318,7 @@ void bi_print(Interp& in) {
   PrintPageJob job;
   PrintPageLayout& L = job.layout;
   int32_t nums[9] = {L.left, L.top, L.right, L.bottom, L.gap, L.flags, L.number_every, L.width, L.height};
-  if (!print_parse_layout(a[6], nums)) return;
+  if (!print_parse_layout(in, a[6], nums)) return;
   L = {nums[0], nums[1], nums[2], nums[3], nums[4], nums[5], nums[6], nums[7], nums[8]};
   int32_t callback_index = 0;
   if (!a[2].empty()) {
@@ -330,7 +329,7 @@ void bi_print(Interp& in) {
   int32_t font[3] = {10, 0, 0};
   const size_t comma = a[3].find(',');
   job.face = a[3].substr(0, comma);
-  if (comma != std::string::npos && !print_parse_layout(a[3].substr(comma + 1), font)) return;
+  if (comma != std::string::npos && !print_parse_layout(in, a[3].substr(comma + 1), font)) return;
   job.size = font[0];
   job.third = font[2];
   // The printer translations of the start-up configuration, in tenths of
@@ -359,7 +358,7 @@ void bi_print(Interp& in) {
   int32_t rc = print_begin(job.document);
   const bool started = rc == 0;
   if (started) {
-    callback(callback_index, 0, buffer_name);
+    callback(in, callback_index, 0, buffer_name);
     rc = ps().abort ? ERR_COMMAND_CANCELLED : PageLayout(job).run();
     if (rc == ERR_COMMAND_CANCELLED) ps().cancelled = true;
     const int32_t e = print_end();
@@ -367,7 +366,7 @@ void bi_print(Interp& in) {
   }
   modal_hold_windows(false);
   // A job that never started has no start call to answer.
-  if (started) callback(callback_index, 1, buffer_name);
+  if (started) callback(in, callback_index, 1, buffer_name);
   vm_set_rc(in, rc);
 }
 

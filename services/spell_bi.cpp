@@ -99,8 +99,7 @@ ErrorCode ensure_open() {
 
 // Reads the count and then `nvars` variable operands; false (after raising)
 // when the handler must return. The count must lie in lo..hi.
-bool operands(int32_t lo, int32_t hi, int32_t* n, uint32_t* vars, int nvars) {
-  Interp& in = interp_current();
+bool operands(Interp& in, int32_t lo, int32_t hi, int32_t* n, uint32_t* vars, int nvars) {
   uint8_t c = 0;
   if (!vm_fetch_u8(in, &c) || !core_have(in, c)) return false;
   for (int i = 0; i < nvars; ++i)
@@ -214,7 +213,7 @@ int32_t spell_set_dict_name(char letter, std::string_view name) {
 void bi_spell_check(Interp& in) {
   int32_t n = 0;
   uint32_t vars[3] = {};
-  if (!operands(0, 1, &n, vars, 3)) return;
+  if (!operands(in, 0, 1, &n, vars, 3)) return;
   const std::string text = n == 1 ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
   if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
@@ -235,7 +234,7 @@ void bi_spell_check(Interp& in) {
 void bi_spell_check_word(Interp& in) {
   int32_t n = 0;
   uint32_t vars[3] = {};
-  if (!operands(1, 2, &n, vars, 3)) return;
+  if (!operands(in, 1, 2, &n, vars, 3)) return;
   int32_t start = 0, end = -1;
   if (!bi_arg_int(in, n, 0, &start) || (n == 2 && !bi_arg_int(in, n, 1, &end))) return;
   core_drop(in, n);

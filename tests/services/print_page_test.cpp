@@ -17,6 +17,7 @@
 #include "services/opcode_bind.h"
 #include "services/print_ps.h"
 #include "tests/macro/text_bi_fixture.h"
+#include "tests/services/services_state_scope.h"
 #include "winsys/fonts.h"
 
 namespace {
@@ -92,7 +93,7 @@ int32_t next_line(void* u, std::string& line) {
 
 class PrintPageTest : public ::testing::Test {
  protected:
-  void TearDown() override { print_set_device(nullptr); }
+  servicestest::FreshServicesState services_;  // the layer's own printer, no job
   NoSpooler no_spooler_;
   int32_t run(const Lines& lines, PrintPageJob job) {
     src_ = Source{lines};
@@ -184,11 +185,7 @@ class PrintBiTest : public textbi::TextBiTest {
     ctl_prop_set(form_, Prop::Visible, 1);
     ctl_prop_set(form_, Prop::Enabled, 1);
   }
-  void TearDown() override {
-    print_set_device(nullptr);
-    print_ps_choose("");
-    TextBiTest::TearDown();
-  }
+  servicestest::FreshServicesState services_;  // the layer's own printer, nothing chosen, no job
   WindowObject* form_ = nullptr;
   NoSpooler no_spooler_;
 };
