@@ -7,8 +7,9 @@
 // heap, the opcode dispatch the layers fill, the state the parse statement,
 // the string searches and name matching keep between calls, the peek and
 // poke area, a requested exit, the module linker's and the state file's
-// records with the hooks that reach the variable heap, the hooks of calls
-// by names index, and the switches tests turn.
+// records with the hooks that reach the variable heap, the names table with
+// its name pool and the code cache, the hooks of calls by names index, and
+// the switches tests turn.
 // The key input is the program's; the object only points at it.
 //
 // Invariant: the stack's entries are slots of `vars` (stack.h), the catch
@@ -24,6 +25,7 @@
 #include "macro/exit_path.h"
 #include "macro/interp.h"
 #include "macro/module.h"
+#include "macro/names_state.h"
 #include "macro/opcodes.h"
 #include "macro/state.h"
 #include "macro/string_bi.h"
@@ -50,6 +52,7 @@ struct Interp {
   ExitState exit;
   ModuleState modules;        // the module linker's records and variable hooks
   StateFileState state_file;  // the state file's reader and writer
+  NamesState names;           // the names table, its name pool and the code cache
   VmNameHooks name_hooks;     // calls by names index
   KeyInput* keys = nullptr;   // the program's key input (macro/key_input.h)
   // Whether values keep their number form (stack.h), and whether the loop

@@ -490,7 +490,8 @@ void mod_unlink(Interp& in, uint32_t index) {
 bool mod_can_unload(const Interp& in, uint32_t index) {
   for (const PendingReplacement& p : in.modules.pending)
     if (p.module_index == index) return false;
-  return !(cache_module_in_use && cache_module_in_use(index));
+  const CodeCache& c = in.names.cache;
+  return !(c.module_in_use && c.module_in_use(in, index));
 }
 
 ErrorResult mod_unload(Interp& in, uint32_t index, bool replace, std::string_view file_name) {

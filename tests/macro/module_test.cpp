@@ -94,9 +94,9 @@ TEST_F(ModuleTest, ReplacementQueuedOnceAndUnloadRefusedWhileRunning) {
   mod_pending(interp_).clear();
   static uint32_t running;
   running = i;
-  cache_module_in_use = [](uint32_t x) { return x == running; };
+  interp_.names.cache.module_in_use = [](const Interp&, uint32_t x) { return x == running; };
   EXPECT_EQ(mod_unload(interp_, i, false, {}), ERR_CANT_REMOVE_MODULE);
-  cache_module_in_use = nullptr;
+  interp_.names.cache.module_in_use = nullptr;
   EXPECT_EQ(mod_unload(interp_, i, false, {}), 0);
 }
 
