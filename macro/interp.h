@@ -126,10 +126,10 @@ void vm_run_loop(Interp& in);
 // The loop over decoded procedures (interp_decoded.cpp).
 void vm_run_decoded(Interp& in);
 // Decoded procedures kept, and how many were decoded since the start (tests).
-size_t vm_decoded_count();
-uint64_t vm_decodes();
+size_t vm_decoded_count(const Interp& in);
+uint64_t vm_decodes(const Interp& in);
 // Drop every decoded form (tests; a changed image is read again anyway).
-void vm_decoded_clear();
+void vm_decoded_clear(Interp& in);
 
 // Enter a procedure's frame at code offset in image, with argc arguments
 // already on the stack. Raises and returns -3010 / -3013 / -3014.

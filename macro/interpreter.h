@@ -8,7 +8,8 @@
 // the string searches and name matching keep between calls, the peek and
 // poke area, a requested exit, the module linker's and the state file's
 // records with the hooks that reach the variable heap, the hooks of calls
-// by names index, the switches tests turn, and the records of the macro
+// by names index, the switches tests turn, the decoded forms of the
+// procedures it ran, and the records of the macro
 // layer's built-ins: the names table with its name pool and the code cache,
 // the last search's match, the file built-ins' settings and clock, the
 // command prefix, the environment copy, the file-matching walks, the
@@ -27,6 +28,7 @@
 #include "macro/catch.h"
 #include "macro/command_exec.h"
 #include "macro/core_ops.h"
+#include "macro/decoded_forms.h"
 #include "macro/dll.h"
 #include "macro/exit_path.h"
 #include "macro/file_match.h"
@@ -71,6 +73,7 @@ struct Interp {
   bool number_forms = true;
   bool inline_ops = true;
   bool decoded_ops = true;
+  DecodedForms decoded;  // the procedures' decoded forms the loop runs
 
   // Below: what the run loop never reads.
   NamesState names;  // the names table, its name pool and the code cache
