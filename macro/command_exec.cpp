@@ -247,7 +247,10 @@ int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view res
 }
 
 int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
-  Interp& in = interp_current();
+  return cmd_execute_line(interp_current(), text, flags);
+}
+
+int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
   in.command.use_terminal = (flags & CMD_TERMINAL) != 0;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   std::string_view scan = text;
@@ -372,7 +375,7 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
         break;
     }
   }
-  const int32_t r = cmd_execute_line(command, flags);
+  const int32_t r = cmd_execute_line(in, command, flags);
   in.command.prefix.clear();
   return r;
 }

@@ -50,7 +50,9 @@ struct CmdProcess {
   uint32_t flags = 0;
 };
 
-// Runs one command line; the result is stored in rc and returned.
+// Runs one command line; the result is stored in rc and returned. Without
+// an interpreter: the installed one's (a command typed in the display).
+int32_t cmd_execute_line(Interp& in, std::string_view line, uint32_t flags);
 int32_t cmd_execute_line(std::string_view line, uint32_t flags);
 
 // After an error that stopped the running command: the recorder's R flag

@@ -534,7 +534,7 @@ void op_execute(Interp& in) {
   LStrLine line(core_view(in, 0));
   core_drop(in, 1);
   if (line.len == 0) return;
-  vm_set_rc(in, cmd_execute_line(line.view(), kExecuteFromMacro));
+  vm_set_rc(in, cmd_execute_line(in, line.view(), kExecuteFromMacro));
 }
 
 // Main 43: a marker before an execute statement.
