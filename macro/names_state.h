@@ -4,8 +4,8 @@
 //
 // Invariants: those of names.h (the table), name_pool.h (the pool) and
 // code_cache.h (the cache); `by_folded` and `by_exact` index exactly the
-// live entries of `table`; `picture_cache` has a slot only for picture
-// entries that were given an image.
+// live entries of `table`; `picture_cache` holds images only at the
+// indexes of picture entries.
 #pragma once
 
 #include <cstdint>
