@@ -106,7 +106,7 @@ bool in_current_line(const PosRecord* pos, const BufferRec* buf) {
 // stays where the search put it and the line and the buffer are as they
 // were: the first move or edit drops it for good.
 RowMarks found_in(PosRecord* view, BufferRec* buf) {
-  FoundMatch& f = found_match;
+  FoundMatch& f = search_found_match();
   if (!f.shown || f.view != view) return {};
   RowMarks out;
   const uint8_t* t = nullptr;

@@ -55,7 +55,6 @@ void sandbox() {
   if (sandboxed) return;
   sandboxed = true;
   cmdtest::cmd.run = [](const CmdProcess&) { return int32_t{-32}; };  // no program ever starts
-  mod_run_compiler = [](const std::string&) { return 1; };
   namespace fs = std::filesystem;
   scratch.emplace("zvx-fuzz-interp");
   std::error_code ec;
@@ -70,7 +69,6 @@ void fuzz_interp_unsandbox() {
   if (!sandboxed) return;
   sandboxed = false;
   cmdtest::cmd.run = nullptr;
-  mod_run_compiler = mod_run_compiler_default;
   std::error_code ec;
   std::filesystem::current_path(saved_dir, ec);
   scratch.reset();
@@ -103,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   interp_install(fresh);
   Interp& in = fresh;
   if (interp_init(in, 600, 8000) != ERR_OK) std::abort();
-  // State files are never written.
+  // The compiler never runs, state files are never written.
+  in.modules.run_compiler = [](const std::string&) { return 1; };
   in.state_file.ops.open_temp = [](const std::string&, unsigned, std::string&) { return -5; };
   KeyInput keys;  // each input's own
   in.keys = &keys;

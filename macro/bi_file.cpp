@@ -25,13 +25,7 @@
 #include "text/buffer.h"
 #include "text/store.h"
 
-FileBiSettings file_bi_settings;
-
 namespace {
-
-// ---- the clock ----------------------------------------------------------------------------
-
-FileBiClock clock_now = os_get_time;
 
 // ---- files -------------------------------------------------------------------------------
 
@@ -70,13 +64,15 @@ struct CopyBuffer {
   char* p = nullptr;
   size_t size = 0;
   bool owned = false;
+  char fallback[kCopyChunkFallback];
   CopyBuffer() {
-    static char fallback[kCopyChunkFallback];
     p = static_cast<char*>(store_malloc(kCopyChunk));
     owned = p != nullptr;
     size = owned ? kCopyChunk : kCopyChunkFallback;
     if (!owned) p = fallback;
   }
+  CopyBuffer(const CopyBuffer&) = delete;
+  CopyBuffer& operator=(const CopyBuffer&) = delete;
   ~CopyBuffer() {
     if (owned) std::free(p);
   }
@@ -128,8 +124,8 @@ bool next_int(std::string_view& s, int32_t* out, bool* bad) {
 }
 
 void push_cache_sizes(Interp& in) {
-  const int32_t code_kb = file_bi_settings.code_cache_bytes < 0 ? -1 : file_bi_settings.code_cache_bytes / 1024;
-  const std::string s = std::to_string(file_bi_settings.page_cache_kb) + " " + std::to_string(code_kb);
+  const int32_t code_kb = in.file_bi.settings.code_cache_bytes < 0 ? -1 : in.file_bi.settings.code_cache_bytes / 1024;
+  const std::string s = std::to_string(in.file_bi.settings.page_cache_kb) + " " + std::to_string(code_kb);
   vm_push_view(in, s);
 }
 
@@ -144,8 +140,6 @@ void file_op(Interp& in, int op) {
 }
 
 }  // namespace
-
-void file_bi_set_clock(FileBiClock now) { clock_now = now ? now : os_get_time; }
 
 ErrorCode file_copy(const LStr* source, const LStr* destination, bool keep_time) {
   const std::string src = clean_name(source->view());
@@ -252,11 +246,11 @@ void bi_spill_dir(Interp& in) {
     if (!dir.empty() && dir.back() != '/') dir.push_back('/');
     if (dir.size() > static_cast<size_t>(kSpillDirCap) || dir.find('\0') != std::string::npos)
       return bi_fail(in, n, ERR_INVALID_ARGUMENT);
-    file_bi_settings.spill_dir.assign(dir);
+    in.file_bi.settings.spill_dir.assign(dir);
     store_set_spill_dir(dir);
   }
   core_drop(in, n);
-  push_lstr(in, file_bi_settings.spill_dir);
+  push_lstr(in, in.file_bi.settings.spill_dir);
 }
 
 // Main 226: [sizes] -> "page-cache-KB code-cache-KB", after setting them from
@@ -286,14 +280,14 @@ void bi_cache_size(Interp& in) {
       if (!core_raise_stops(in, e)) push_cache_sizes(in);
       return;
     }
-    file_bi_settings.page_cache_kb = kb;
+    in.file_bi.settings.page_cache_kb = kb;
   }
   if (given == 2) {
     int32_t kb = values[1] >= kCacheNoLimitFrom ? -1 : values[1];
     if (kb < kCodeCacheMinKb) kb = kCodeCacheMinKb;
-    file_bi_settings.code_cache_bytes = kb * 1024;
+    in.file_bi.settings.code_cache_bytes = kb * 1024;
     if (cache_limit() != 0) {  // the cache is in use: the new limit drops code now
-      cache_set_limit(file_bi_settings.code_cache_bytes);
+      cache_set_limit(in.file_bi.settings.code_cache_bytes);
       name_data_alloc(nullptr, 0);  // drops what no longer fits, allocates nothing
     }
   }
@@ -332,7 +326,7 @@ void bi_date(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   core_drop(in, n);
   SysTime t{};
-  clock_now(&t);
+  in.file_bi.clock(&t);
   LStrBuf<32> s;
   date_text(s, s.cap, t);
   push_lstr(in, s);
@@ -346,7 +340,7 @@ void bi_time(Interp& in) {
   if (n == 1 && val_option_letter(&option, "TBM", bi_arg(in, n, 0)) != 0) return bi_fail(in, n, ERR_INVALID_ARGUMENT);
   core_drop(in, n);
   SysTime t{};
-  clock_now(&t);
+  in.file_bi.clock(&t);
   LStrBuf<32> s;
   time_text(s, s.cap, t, option);
   push_lstr(in, s);

@@ -28,7 +28,6 @@ struct FileBiSettings {
   int32_t page_cache_kb = -1;       // memory limit of the text store last accepted, -1 none
   int32_t code_cache_bytes = 204800;
 };
-extern FileBiSettings file_bi_settings;
 
 // Cache-size arguments at or above this count as "no limit".
 inline constexpr int32_t kCacheNoLimitFrom = 32767;
@@ -41,9 +40,15 @@ inline constexpr size_t kCopyChunk = 32000;
 inline constexpr size_t kCopyChunkFallback = 2000;
 
 // The clock the date and time built-ins read: the current local date and
-// time. Null puts the system's clock back.
+// time.
 using FileBiClock = void (*)(SysTime* out);
-void file_bi_set_clock(FileBiClock now);
+
+// The file built-ins' record in the interpreter: their settings, and the
+// clock they read (the system's unless a test sets another).
+struct FileBiState {
+  FileBiSettings settings;
+  FileBiClock clock = os_get_time;
+};
 
 // Copies source to destination (blanks, then double quotes, stripped from
 // both ends of each), giving the copy the source's permissions and, as far

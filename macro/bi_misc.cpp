@@ -24,22 +24,8 @@ extern char** environ;
 
 namespace {
 
-// The copy: the owned strings in their order, where a removed entry leaves
-// a null behind until the next compaction; an index from each live entry's
-// name to its place, so that a lookup or a change costs the same however
-// many variables there are; and the null-terminated array the system takes,
-// made again when asked for after a change.
-struct EnvCopy {
-  bool exists = false;
-  std::vector<std::unique_ptr<char[]>> strings;        // null: removed
-  std::unordered_map<std::string_view, size_t> index;  // name part (in its string) -> place
-  size_t removed = 0;                                  // nulls in strings
-  std::vector<char*> block;                            // the live strings, then a null
-  bool block_stale = true;
-  size_t cursor = 0;  // place in strings (or environ) that env_find examines next
-  bool searched = false;
-};
-EnvCopy env;
+// The installed interpreter's: the environment port asks without one.
+EnvCopy& env_of() { return interp_current().env; }
 
 // Removed entries are squeezed out once they outnumber the live ones (and
 // a few more), so the work stays in proportion to the changes.
@@ -63,10 +49,14 @@ std::unique_ptr<char[]> dup(std::string_view s) {
   return p;
 }
 
-size_t live_count() { return env.strings.size() - env.removed; }
+size_t live_count() {
+  EnvCopy& env = env_of();
+  return env.strings.size() - env.removed;
+}
 
 // Drops the nulls; the find cursor keeps its entry.
 void compact() {
+  EnvCopy& env = env_of();
   size_t to = 0, cursor = 0;
   for (size_t from = 0; from < env.strings.size(); ++from) {
     if (from == env.cursor) cursor = to;
@@ -81,6 +71,7 @@ void compact() {
 }
 
 void remove_at(size_t i) {
+  EnvCopy& env = env_of();
   env.index.erase(name_part(env.strings[i].get()));
   env.strings[i].reset();
   ++env.removed;
@@ -91,6 +82,7 @@ void remove_at(size_t i) {
 }  // namespace
 
 ErrorCode env_copy() {
+  EnvCopy& env = env_of();
   try {
     EnvCopy fresh;
     for (char** e = environ; e && *e; ++e) {
@@ -109,6 +101,7 @@ ErrorCode env_copy() {
 }
 
 char** env_block() {
+  EnvCopy& env = env_of();
   if (!env.exists) return environ;
   if (env.block_stale) {
     env.block.clear();
@@ -122,6 +115,7 @@ char** env_block() {
 }
 
 const char* env_find(const char* name, bool restart, EnvMatch match) {
+  EnvCopy& env = env_of();
   if (restart || !env.searched) env.cursor = 0;
   env.searched = true;
   const std::string_view want(name);
@@ -142,6 +136,7 @@ const char* env_find(const char* name, bool restart, EnvMatch match) {
 }
 
 const char* env_get(const char* name) {
+  EnvCopy& env = env_of();
   const std::string_view want(name);
   const char* entry = nullptr;
   if (env.exists) {
@@ -161,6 +156,7 @@ const char* env_get(const char* name) {
 const char* env_lookup(const char* name) { return env_get(name); }
 
 ErrorCode env_set(const char* name, const char* value) {
+  EnvCopy& env = env_of();
   if (!env.exists) {
     if (ErrorCode e = env_copy()) return e;
   }
@@ -185,9 +181,12 @@ ErrorCode env_set(const char* name, const char* value) {
   return ERR_OK;
 }
 
-void env_drop_copy() { env = EnvCopy{}; }
+void env_drop_copy() { env_of() = EnvCopy{}; }
 
-int32_t env_copy_count() { return env.exists ? static_cast<int32_t>(live_count()) : -1; }
+int32_t env_copy_count() {
+  EnvCopy& env = env_of();
+  return env.exists ? static_cast<int32_t>(live_count()) : -1;
+}
 
 // ---- built-ins ---------------------------------------------------------------------------
 

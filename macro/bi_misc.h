@@ -15,10 +15,31 @@
 // scratch storage keep working and nothing else can be touched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/messages.h"
+
+// The copy: the owned strings in their order, where a removed entry leaves
+// a null behind until the next compaction; an index from each live entry's
+// name to its place, so that a lookup or a change costs the same however
+// many variables there are; and the null-terminated array the system takes,
+// made again when asked for after a change. A record of the interpreter
+// (Interp::env).
+struct EnvCopy {
+  bool exists = false;
+  std::vector<std::unique_ptr<char[]>> strings;        // null: removed
+  std::unordered_map<std::string_view, size_t> index;  // name part (in its string) -> place
+  size_t removed = 0;                                  // nulls in strings
+  std::vector<char*> block;                            // the live strings, then a null
+  bool block_stale = true;
+  size_t cursor = 0;  // place in strings (or environ) that env_find examines next
+  bool searched = false;
+};
 
 // How env_find compares an entry's name part with the name it is given.
 enum class EnvMatch : uint8_t {

@@ -40,7 +40,7 @@ uint32_t variable_slot(uint32_t index) {
 
 bool is_default_keys(uint32_t index) {
   return (name_is_valid(index) & NF_EVENT_TABLE) &&
-         (static_cast<int32_t>(index) == vm_default_keys_index || name_equal(name_text(index), "default-keys", 0));
+         (static_cast<int32_t>(index) == vm_default_keys_index() || name_equal(name_text(index), "default-keys", 0));
 }
 
 // Whether bi_delete_name may delete the entry a handle names.

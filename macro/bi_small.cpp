@@ -32,8 +32,6 @@ void small_refresh_default() { evt_refresh(); }
 
 namespace {
 
-int32_t macro_int = 0;
-
 // The settings block's little-endian words.
 int32_t setting(uint32_t offset) { return static_cast<int32_t>(le::get_u32(settings_live().data() + offset)); }
 void set_setting(uint32_t offset, int32_t v) { le::put_u32(settings_live().data() + offset, static_cast<uint32_t>(v)); }
@@ -112,7 +110,7 @@ void screen_extent(Interp& in, bool height) {
 
 }  // namespace
 
-int32_t& small_macro_int() { return macro_int; }
+int32_t& small_macro_int() { return interp_current().macro_int; }
 
 int32_t chmod_apply(std::string_view text, uint32_t mode) {
   size_t i = 0;
@@ -198,7 +196,7 @@ void bi_shell(Interp& in) {
   const std::string options = n > 1 ? bi_arg_str(in, n, 1) : std::string();
   const std::string prefix = n > 2 ? bi_arg_str(in, n, 2) : std::string();
   core_drop(in, n);
-  if (n > 2 && prefix.empty()) cmd_command_prefix().clear();
+  if (n > 2 && prefix.empty()) cmd_command_prefix(in).clear();
   cmd_shell(in, command, options, prefix, true);
 }
 
@@ -251,8 +249,8 @@ void bi_int_setting(Interp& in) {
   int32_t v = 0;
   bool given = false;
   if (!optional_value(in, &v, &given)) return;
-  if (given) macro_int = v;
-  vm_push_int(in, macro_int);
+  if (given) in.macro_int = v;
+  vm_push_int(in, in.macro_int);
 }
 
 // Ext 189: two variable operands.

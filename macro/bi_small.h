@@ -18,6 +18,7 @@ int32_t chmod_apply(std::string_view mode_text, uint32_t mode);
 // The built-in's work on its one argument "mode file": rc 0 or the error.
 int32_t chmod_parse(std::string_view argument);
 
-// The integer macros keep through ext 175; nonzero, the designer shows the
-// cross over forms, pictures and frames.
+// The integer macros keep through ext 175 (Interp::macro_int) of the
+// installed interpreter; nonzero, the designer shows the cross over forms,
+// pictures and frames.
 int32_t& small_macro_int();

@@ -8,98 +8,71 @@
 #include <vector>
 
 #include "base/fd.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
+#include "macro/names_state.h"
 #include "macro/rle.h"
-
-bool (*cache_module_in_use)(uint32_t index) = nullptr;
 
 namespace {
 
-struct Slot {
-  uint8_t* block = nullptr;
-  uint32_t file_offset = 0;
-  uint32_t prev = 0, next = 0;  // ring links by names index
-};
+CodeCache& cache() { return interp_current().names.cache; }
 
-struct Cache {
-  std::vector<Slot> slots;
-  uint32_t head = 0;  // most recently used; 0 = empty ring
-  uint64_t resident_total = 0;
-  int64_t limit = -1;
-  UniqueFd fd;  // the state file the blocks are read from
-  std::string state_name;
-  uint64_t loads = 0;
-  Cache() = default;
-  Cache(const Cache&) = delete;
-  Cache& operator=(const Cache&) = delete;
-  // The blocks are owned here, also at the end of the process.
-  ~Cache() { release(); }
-  void release() {
-    for (Slot& s : slots) std::free(s.block);
-    slots.clear();
-    fd.reset();
-    head = 0;
-    resident_total = 0;
-  }
-};
-Cache c;
-
-Slot& slot(uint32_t index) {
+CacheSlot& slot(CodeCache& c, uint32_t index) {
   if (c.slots.size() <= index) c.slots.resize(size_t(index) + 1);
   return c.slots[index];
 }
 
 bool counted(const NameEntry& e) { return !(e.state & (NS_LOCKED | NS_STARTUP)); }
 
-void ring_remove(uint32_t index) {
-  Slot& s = slot(index);
+void ring_remove(CodeCache& c, uint32_t index) {
+  CacheSlot& s = slot(c, index);
   if (s.next == index) {
     c.head = 0;
   } else {
-    slot(s.prev).next = s.next;
-    slot(s.next).prev = s.prev;
+    slot(c, s.prev).next = s.next;
+    slot(c, s.next).prev = s.prev;
     if (c.head == index) c.head = s.next;
   }
   s.prev = s.next = 0;
 }
 
-void ring_push_front(uint32_t index) {
-  Slot& s = slot(index);
+void ring_push_front(CodeCache& c, uint32_t index) {
+  CacheSlot& s = slot(c, index);
   if (c.head == 0) {
     s.prev = s.next = index;
   } else {
-    uint32_t tail = slot(c.head).prev;
+    uint32_t tail = slot(c, c.head).prev;
     s.next = c.head;
     s.prev = tail;
-    slot(c.head).prev = index;
-    slot(tail).next = index;
+    slot(c, c.head).prev = index;
+    slot(c, tail).next = index;
   }
   c.head = index;
 }
 
-void touch(uint32_t index) {
+void touch(CodeCache& c, uint32_t index) {
   if (c.head == index) return;
-  ring_remove(index);
-  ring_push_front(index);
+  ring_remove(c, index);
+  ring_push_front(c, index);
 }
 
 // Reads exactly n bytes at `offset` of the state file.
-bool read_at(uint32_t offset, uint8_t* dest, uint32_t n) {
+bool read_at(CodeCache& c, uint32_t offset, uint8_t* dest, uint32_t n) {
   return c.fd && fd_pread_all(c.fd.get(), dest, n, offset) == int64_t(n);
 }
 
 // Drops unlocked blocks, least recently used first, until under the limit.
-void evict_for_room() {
+void evict_for_room(const Interp& in, CodeCache& c) {
   if (c.limit < 0 || c.head == 0) return;
-  uint32_t i = slot(c.head).prev;  // least recently used
+  uint32_t i = slot(c, c.head).prev;  // least recently used
   while (c.head && int64_t(c.resident_total) > c.limit) {
-    uint32_t prev = slot(i).prev;
+    uint32_t prev = slot(c, i).prev;
     bool was_head = (i == c.head);
     NameEntry* e = name_entry(i);
     if (e && counted(*e)) {
       bool droppable = (e->flags & (NF_TEMPLATE | NF_PICTURE | NF_EVENT_TABLE)) ||
-                       ((e->flags & NF_MODULE) && !(cache_module_in_use && cache_module_in_use(i)));
+                       ((e->flags & NF_MODULE) && !(c.module_in_use && c.module_in_use(in, i)));
       if (droppable) cache_evict(i);
     }
     if (was_head) break;
@@ -109,21 +82,28 @@ void evict_for_room() {
 
 }  // namespace
 
-void cache_reset() {
-  c.release();  // the limit stays: start-up sets it before the table is set up
-  c.state_name.clear();
-  c.loads = 0;
+void CodeCache::release() {  // the limit stays: start-up sets it before the table is set up
+  for (CacheSlot& s : slots) std::free(s.block);
+  slots.clear();
+  fd.reset();
+  head = 0;
+  resident_total = 0;
+  state_name.clear();
+  loads = 0;
 }
 
 uint8_t* name_block(uint32_t index) {
+  CodeCache& c = cache();
   NameEntry* e = name_entry(index);
   if (!e || !(e->state & NS_RESIDENT) || index >= c.slots.size()) return nullptr;
   return c.slots[index].block;
 }
 
 int name_data_alloc(uint8_t** out, uint32_t n) {
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
   c.resident_total += n;
-  evict_for_room();
+  evict_for_room(in, c);
   if (out) {
     *out = static_cast<uint8_t*>(std::malloc(n ? n : 1));
     if (!*out) {
@@ -139,29 +119,30 @@ void name_data_block_free(uint8_t* block) { std::free(block); }
 
 void cache_register(uint32_t index, uint8_t* block, uint32_t file_offset, uint32_t size, uint32_t stored,
                     uint32_t state) {
+  CodeCache& c = cache();
   NameEntry* e = name_entry(index);
   if (!e) {
     std::free(block);
     return;
   }
   if (e->state & NS_RESIDENT) name_data_free(index);
-  Slot& s = slot(index);
+  CacheSlot& s = slot(c, index);
   s.block = block;
   s.file_offset = file_offset;
   e->size = size;
   e->stored = stored;
   e->state = state | NS_RESIDENT;
   e->data = 0;
-  ring_push_front(index);
+  ring_push_front(c, index);
   if (counted(*e)) c.resident_total += size;
 }
 
 namespace {
 
 // name_load_block with the entry e of index already looked up.
-int load_block(uint32_t index, const NameEntry* e, std::span<const uint8_t>* out) {
+int load_block(CodeCache& c, uint32_t index, const NameEntry* e, std::span<const uint8_t>* out) {
   if (e && (e->flags & NF_HAS_DATA) && (e->state & NS_RESIDENT) && index < c.slots.size()) {
-    touch(index);
+    touch(c, index);
     *out = {c.slots[index].block, e->size};
     return 0;
   }
@@ -172,19 +153,23 @@ int load_block(uint32_t index, const NameEntry* e, std::span<const uint8_t>* out
 
 }  // namespace
 
-int name_load_block(uint32_t index, std::span<const uint8_t>* out) { return load_block(index, name_entry(index), out); }
+int name_load_block(uint32_t index, std::span<const uint8_t>* out) {
+  Interp& in = interp_current();
+  return load_block(in.names.cache, index, name_entry(in, index), out);
+}
 
-int name_load_module_block(uint32_t index, std::span<const uint8_t>* out) {
-  const NameEntry* e = name_entry(index);
+int name_load_module_block(Interp& in, uint32_t index, std::span<const uint8_t>* out) {
+  const NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & NF_MODULE)) return ERR_INVALID_ARGUMENT;
-  return load_block(index, e, out);
+  return load_block(in.names.cache, index, e, out);
 }
 
 int name_load_data(uint32_t index) {
+  CodeCache& c = cache();
   NameEntry* e = name_entry(index);
   if (!e || !(e->flags & NF_HAS_DATA)) return ERR_INVALID_NAME_INDEX;
   if (e->state & NS_RESIDENT) {
-    touch(index);
+    touch(c, index);
     return 0;
   }
   bool encoded = e->flags & (NF_EVENT_TABLE | NF_TEMPLATE);
@@ -202,7 +187,7 @@ int name_load_data(uint32_t index) {
   e = name_entry(index);  // eviction never deletes entries, but stay safe
   ++c.loads;
   if (encoded) {
-    if (!read_at(offset, staging.data(), stored)) {
+    if (!read_at(c, offset, staging.data(), stored)) {
       std::free(block);
       return ERR_READING_FILE;
     }
@@ -211,7 +196,7 @@ int name_load_data(uint32_t index) {
       std::free(block);
       return ERR_INCORRECT_VERSION;
     }
-  } else if (!read_at(offset, block, size)) {
+  } else if (!read_at(c, offset, block, size)) {
     std::free(block);
     return ERR_READING_FILE;
   }
@@ -225,14 +210,16 @@ int name_load_data(uint32_t index) {
 }
 
 void name_pin_data(uint32_t index) {
+  CodeCache& c = cache();
   NameEntry* e = name_entry(index);
   if (!e || !(e->state & NS_RESIDENT)) return;
   if (counted(*e)) c.resident_total -= e->size;
   e->state |= NS_LOCKED;
-  slot(index).file_offset = 0;
+  slot(c, index).file_offset = 0;
 }
 
 void cache_unlock(uint32_t index) {
+  CodeCache& c = cache();
   NameEntry* e = name_entry(index);
   if (!e || !(e->state & NS_RESIDENT) || !(e->state & NS_LOCKED) || (e->state & NS_STARTUP)) return;
   e->state &= ~NS_LOCKED;
@@ -251,25 +238,27 @@ void name_data_replace(uint32_t index, uint8_t* block, uint32_t size) {
 }
 
 void name_data_free(uint32_t index) {
+  CodeCache& c = cache();
   NameEntry* e = name_entry(index);
   if (!e) return;
   if (e->state & NS_RESIDENT) {
     if (counted(*e)) c.resident_total -= e->size;
-    ring_remove(index);
-    std::free(slot(index).block);
-    slot(index).block = nullptr;
+    ring_remove(c, index);
+    std::free(slot(c, index).block);
+    slot(c, index).block = nullptr;
   }
-  slot(index).file_offset = 0;
+  slot(c, index).file_offset = 0;
   e->state = 0;
   e->data = 0;
 }
 
 void cache_evict(uint32_t index) {
+  CodeCache& c = cache();
   NameEntry* e = name_entry(index);
   if (!e || !(e->state & NS_RESIDENT)) return;
-  Slot& s = slot(index);
+  CacheSlot& s = slot(c, index);
   if (counted(*e)) c.resident_total -= e->size;
-  ring_remove(index);
+  ring_remove(c, index);
   std::free(s.block);
   s.block = nullptr;
   e->data = s.file_offset;
@@ -277,38 +266,44 @@ void cache_evict(uint32_t index) {
 }
 
 void cache_swap(uint32_t a, uint32_t b) {
+  CodeCache& c = cache();
   NameEntry* ea = name_entry(a);
   NameEntry* eb = name_entry(b);
   if (!ea || !eb) return;
   bool ra = ea->state & NS_RESIDENT, rb = eb->state & NS_RESIDENT;
-  if (ra) ring_remove(a);
-  if (rb) ring_remove(b);
-  std::swap(slot(a).block, slot(b).block);
-  std::swap(slot(a).file_offset, slot(b).file_offset);
+  if (ra) ring_remove(c, a);
+  if (rb) ring_remove(c, b);
+  std::swap(slot(c, a).block, slot(c, b).block);
+  std::swap(slot(c, a).file_offset, slot(c, b).file_offset);
   std::swap(ea->size, eb->size);
   std::swap(ea->stored, eb->stored);
   std::swap(ea->data, eb->data);
   std::swap(ea->state, eb->state);
-  if (rb) ring_push_front(a);
-  if (ra) ring_push_front(b);
+  if (rb) ring_push_front(c, a);
+  if (ra) ring_push_front(c, b);
 }
 
-uint32_t cache_file_offset(uint32_t index) { return index < c.slots.size() ? c.slots[index].file_offset : 0; }
-void cache_set_file_offset(uint32_t index, uint32_t offset) { slot(index).file_offset = offset; }
+uint32_t cache_file_offset(uint32_t index) {
+  CodeCache& c = cache();
+  return index < c.slots.size() ? c.slots[index].file_offset : 0;
+}
+void cache_set_file_offset(uint32_t index, uint32_t offset) { slot(cache(), index).file_offset = offset; }
 
-void cache_set_limit(int64_t limit) { c.limit = limit; }
-int64_t cache_limit() { return c.limit; }
-uint64_t cache_resident_total() { return c.resident_total; }
+void cache_set_limit(int64_t limit) { cache().limit = limit; }
+int64_t cache_limit() { return cache().limit; }
+uint64_t cache_resident_total() { return cache().resident_total; }
 
 void cache_set_state_file(int fd, const std::string& absolute_name) {
+  CodeCache& c = cache();
   if (c.fd.get() != fd) c.fd.reset(fd);
   c.state_name = absolute_name;
 }
-int cache_state_fd() { return c.fd.get(); }
-const std::string& cache_state_name() { return c.state_name; }
-uint64_t cache_load_count() { return c.loads; }
+int cache_state_fd() { return cache().fd.get(); }
+const std::string& cache_state_name() { return cache().state_name; }
+uint64_t cache_load_count() { return cache().loads; }
 
 bool cache_check() {
+  CodeCache& c = cache();
   uint64_t total = 0;
   size_t on_ring = 0;
   if (c.head) {
@@ -316,10 +311,10 @@ bool cache_check() {
     do {
       NameEntry* e = name_entry(i);
       if (!e || !(e->state & NS_RESIDENT) || !c.slots[i].block) return false;
-      if (slot(slot(i).next).prev != i) return false;
+      if (slot(c, slot(c, i).next).prev != i) return false;
       if (counted(*e)) total += e->size;
       if (++on_ring > c.slots.size()) return false;
-      i = slot(i).next;
+      i = slot(c, i).next;
     } while (i != c.head);
   }
   size_t resident = 0;

@@ -12,7 +12,9 @@
 // NS_RESIDENT, and then it is on the ring; resident_total is the sum of the
 // sizes of resident blocks whose state has neither NS_LOCKED nor NS_STARTUP.
 // Block addresses are kept here, by names index, because a 64-bit address
-// does not fit the entry's 32-bit `data` word.
+// does not fit the entry's 32-bit `data` word. The cache is the
+// interpreter's, beside its names table (macro/names_state.h); setting the
+// table up (name_pool_init) drops every block, and the limit stays as set.
 #pragma once
 
 #include "base/messages.h"
@@ -21,10 +23,6 @@
 #include <string>
 
 constexpr int64_t kCacheMinLimit = 150 * 1024;  // the cache-size setting's floor
-
-// Drops every block and forgets the state file; the limit stays as set
-// (-1, no limit, until someone sets it).
-void cache_reset();
 
 // Makes the entry's block resident and the most recently used. 0, or -33 when
 // the state file cannot be read, -3000 when the stored record is corrupt,
@@ -77,9 +75,5 @@ const std::string& cache_state_name();
 
 // Number of reads from the state file so far (tests check "read once").
 uint64_t cache_load_count();
-
-// Asked before a module block is dropped: true while the module runs (a call
-// frame or catch context is in its image). Default: never in use.
-extern bool (*cache_module_in_use)(uint32_t index);
 
 bool cache_check();  // invariants above

@@ -39,9 +39,6 @@ constexpr std::string_view kShellSyntax = "|&;<>()$`\\*?[]{}~'#";
 constexpr size_t kPrefixMax = 1024;
 constexpr size_t kArgMax = 1024;
 
-std::string command_prefix;
-bool use_terminal = false;
-
 // The screen after a command that asked for it: the key dispatch's refresh.
 void refresh_screen() { evt_refresh(); }
 
@@ -75,9 +72,9 @@ std::string shell_quote(const std::string& s) {
 }
 
 // Runs the current prefix (split into words) followed by tail words.
-int32_t run_with_prefix(std::vector<std::string> tail, uint32_t flags) {
+int32_t run_with_prefix(const Interp& in, std::vector<std::string> tail, uint32_t flags) {
   CmdProcess p;
-  p.argv = split_words(command_prefix, kProgramWords);
+  p.argv = split_words(in.command.prefix, kProgramWords);
   for (std::string& t : tail) p.argv.push_back(std::move(t));
   p.flags = flags;
   return cmd_run_program(p);
@@ -129,7 +126,7 @@ int32_t run_module(Interp& in, const std::string& path, std::string_view rest, u
 
 }  // namespace
 
-std::string& cmd_command_prefix() { return command_prefix; }
+std::string& cmd_command_prefix(Interp& in) { return in.command.prefix; }
 
 uint32_t name_command_flags(uint32_t index) {
   const std::string_view info = index ? name_info(index) : std::string_view();
@@ -193,17 +190,17 @@ int32_t cmd_xterm_prefix(Interp& in, bool wait, std::string_view title, std::spa
     if (prefix.size() + sh.size() + 4 <= 256) prefix += ' ' + sh;
     prefix += " -c";
   }
-  command_prefix = prefix.substr(0, kPrefixMax);
+  in.command.prefix = prefix.substr(0, kPrefixMax);
   return 0;
 }
 
 int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view rest, uint32_t flags) {
-  const bool terminal = use_terminal;
-  use_terminal = false;
+  const bool terminal = in.command.use_terminal;
+  in.command.use_terminal = false;
   if (word.find_first_not_of(' ') == std::string_view::npos) {  // an interactive terminal or shell
-    if (command_prefix.empty())
+    if (in.command.prefix.empty())
       if (const int32_t rc = cmd_xterm_prefix(in, false, ""); rc != 0) return rc;
-    return run_with_prefix({}, flags);
+    return run_with_prefix(in, {}, flags);
   }
   const LStrLine w(word);
   if (file_has_wildcards(w)) return report(in, flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : -2, flags);
@@ -215,23 +212,24 @@ int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view res
   // A terminal prefix built for this run goes with it: the next command
   // must not land in a terminal it did not ask for.
   struct DropBuilt {
+    std::string& prefix;
     bool built = false;
     ~DropBuilt() {
-      if (built) command_prefix.clear();
+      if (built) prefix.clear();
     }
-  } drop;
-  if ((flags & CMD_TERMINAL || terminal) && command_prefix.empty()) {
+  } drop{in.command.prefix};
+  if ((flags & CMD_TERMINAL || terminal) && in.command.prefix.empty()) {
     if (const int32_t r = cmd_xterm_prefix(in, true, path); r != 0) return r;
     drop.built = true;
   }
   const std::vector<std::string> args = split_words(rest, kProgramWords);
   const bool shell_syntax = rest.find_first_of(kShellSyntax) != std::string_view::npos;
-  if (!command_prefix.empty()) {
+  if (!in.command.prefix.empty()) {
     // The prefix ends in "-c" (a shell or the terminal's): one line follows.
     std::string line = shell_quote(path);
     for (const std::string& a : args) line += ' ' + (shell_syntax ? a : shell_quote(a));
     if (shell_syntax) line = shell_quote(path) + ' ' + std::string(rest);
-    return report(in, run_with_prefix({line}, flags), flags);
+    return report(in, run_with_prefix(in, {line}, flags), flags);
   }
   CmdProcess p;
   p.flags = flags;
@@ -249,8 +247,11 @@ int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view res
 }
 
 int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
-  Interp& in = interp_current();
-  use_terminal = (flags & CMD_TERMINAL) != 0;
+  return cmd_execute_line(interp_current(), text, flags);
+}
+
+int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
+  in.command.use_terminal = (flags & CMD_TERMINAL) != 0;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   std::string_view scan = text;
   if (text.empty()) {
@@ -342,15 +343,15 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
 int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options, std::string_view prefix,
                   bool builtin) {
   if (!prefix.empty()) {
-    command_prefix = std::string(prefix.substr(0, kPrefixMax));
-    if (builtin && command_prefix.find(' ') == std::string::npos) command_prefix += " -c";
+    in.command.prefix = std::string(prefix.substr(0, kPrefixMax));
+    if (builtin && in.command.prefix.find(' ') == std::string::npos) in.command.prefix += " -c";
   }
   uint32_t flags = 0;
   const std::string_view letters = builtin ? "PEQWAN" : "PEQWA";
   for (char ch : options) {
     const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (letters.find(u) == std::string_view::npos) {
-      command_prefix.clear();
+      in.command.prefix.clear();
       vm_report_error(in, ERR_INVALID_ARGUMENT, false);
       return ERR_INVALID_ARGUMENT;
     }
@@ -374,8 +375,8 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
         break;
     }
   }
-  const int32_t r = cmd_execute_line(command, flags);
-  command_prefix.clear();
+  const int32_t r = cmd_execute_line(in, command, flags);
+  in.command.prefix.clear();
   return r;
 }
 

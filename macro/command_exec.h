@@ -50,7 +50,9 @@ struct CmdProcess {
   uint32_t flags = 0;
 };
 
-// Runs one command line; the result is stored in rc and returned.
+// Runs one command line; the result is stored in rc and returned. Without
+// an interpreter: the installed one's (a command typed in the display).
+int32_t cmd_execute_line(Interp& in, std::string_view line, uint32_t flags);
 int32_t cmd_execute_line(std::string_view line, uint32_t flags);
 
 // After an error that stopped the running command: the recorder's R flag
@@ -70,9 +72,15 @@ inline constexpr std::string_view kXtermFallbacks[] = {"/usr/X11/bin/xterm", "/u
 int32_t cmd_xterm_prefix(Interp& in, bool wait, std::string_view title,
                          std::span<const std::string_view> fallbacks = kXtermFallbacks);
 
-// The text put in front of external commands (the shell built-in sets it);
-// empty means none.
-std::string& cmd_command_prefix();
+// The command executor's record in the interpreter: the text put in front
+// of external commands (the shell built-in sets it; empty means none), and
+// whether the line being run asked for a terminal.
+struct CommandExecState {
+  std::string prefix;
+  bool use_terminal = false;
+};
+
+std::string& cmd_command_prefix(Interp& in);
 
 // The attribute flags of a command: the number in the second ','-separated
 // field of its info string, 0 when there is none.

@@ -534,7 +534,7 @@ void op_execute(Interp& in) {
   LStrLine line(core_view(in, 0));
   core_drop(in, 1);
   if (line.len == 0) return;
-  vm_set_rc(in, cmd_execute_line(line.view(), kExecuteFromMacro));
+  vm_set_rc(in, cmd_execute_line(in, line.view(), kExecuteFromMacro));
 }
 
 // Main 43: a marker before an execute statement.
@@ -630,8 +630,7 @@ void op_parse_find(Interp& in) {
   LStrLine pattern(core_view(in, 1));
   core_drop(in, 2);
   StrMatch m;
-  int32_t p =
-      str_search(pattern.view(), in.parse.buffer.view(), in.parse.position, true, mask, &core_parse_regex(), &m);
+  int32_t p = str_search(pattern.view(), in.parse.buffer.view(), in.parse.position, true, mask, &in.parse_regex, &m);
   if (p < -1 && core_raise_stops(in, p)) return;  // the engine gave up (break key, memory)
   if (p > 0) {
     in.parse.piece_end = p;

@@ -37,13 +37,6 @@ namespace {
 
 constexpr std::string_view kTypeWords[] = {"void", "int", "long", "ZXPSZ", "ZXPLSTR", "ZXHVAR", "ZXHREFVAR"};
 
-// Library handles by DLL-module index, function addresses by function index.
-std::map<uint32_t, void*> libraries;
-std::map<uint32_t, void*> functions;
-uint32_t loading_module = 0;
-// The modules loaded from libraries built into the program.
-std::map<uint32_t, DllBuiltinLibrary> builtin_of;
-
 std::string trim(std::string_view s) {
   const size_t a = s.find_first_not_of(" \t");
   if (a == std::string_view::npos) return {};
@@ -51,8 +44,7 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
-int32_t fatal(ErrorCode code, std::string_view arg) {
-  Interp& in = interp_current();
+int32_t fatal(Interp& in, ErrorCode code, std::string_view arg) {
   msg_args().arg.assign(arg);
   vm_raise_fatal(in, code);
   return code;
@@ -63,22 +55,22 @@ std::string leaf(std::string_view file) {
   return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
 }
 
-void forget_functions(uint32_t module) {
+void forget_functions(DllTable& dl, uint32_t module) {
   for (uint32_t i = 1; i < 32768; ++i) {
     const NameEntry* e = name_entry(i);
     if (!e) continue;
     if ((e->flags & NF_DLL_FUNC) && (e->data >> 16) == module) {
-      functions.erase(i);
+      dl.functions.erase(i);
       name_delete(i, true);
     }
   }
 }
 
-void release(uint32_t module) {
-  builtin_of.erase(module);
-  if (auto it = libraries.find(module); it != libraries.end()) {
+void release(DllTable& dl, uint32_t module) {
+  dl.builtin_of.erase(module);
+  if (auto it = dl.libraries.find(module); it != dl.libraries.end()) {
     dlclose(it->second);
-    libraries.erase(it);
+    dl.libraries.erase(it);
   }
   if (NameEntry* e = name_entry(module)) e->data = 0;
 }
@@ -86,28 +78,28 @@ void release(uint32_t module) {
 // Runs a library's init with the API table, its declarations going to the
 // module.
 template <class Init>
-void run_init(uint32_t module, Init init) {
-  const uint32_t saved = loading_module;
-  loading_module = module;
+void run_init(DllTable& dl, uint32_t module, Init init) {
+  const uint32_t saved = dl.loading_module;
+  dl.loading_module = module;
   init(&dll_api_table());
-  loading_module = saved;
+  dl.loading_module = saved;
 }
 
 // Loads the library of a DLL module (a built-in one by its name, else with
 // dlopen) and runs its init with the API table. 0 or -2.
-int32_t open_library(uint32_t module, const std::string& file) {
+int32_t open_library(DllTable& dl, uint32_t module, const std::string& file) {
   if (const DllBuiltinLibrary* b = dll_builtin_library(file)) {
-    builtin_of[module] = *b;
+    dl.builtin_of[module] = *b;
     if (NameEntry* e = name_entry(module)) e->data = 1;
-    if (b->init) run_init(module, b->init);
+    if (b->init) run_init(dl, module, b->init);
     return 0;
   }
   void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) return -2;
-  libraries[module] = h;
+  dl.libraries[module] = h;
   if (NameEntry* e = name_entry(module)) e->data = 1;
   using Init = int (*)(const ApiVector*);
-  if (auto init = reinterpret_cast<Init>(dlsym(h, "zvx_dll_init"))) run_init(module, init);
+  if (auto init = reinterpret_cast<Init>(dlsym(h, "zvx_dll_init"))) run_init(dl, module, init);
   return 0;
 }
 
@@ -143,11 +135,12 @@ uint8_t dll_type_index(std::string_view word) {
   return DT_UNKNOWN_WORD;
 }
 
-int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
+int32_t dll_declare(Interp& in, const char* declaration, const char* info, int32_t flags) {
+  DllTable& dl = in.dlls;
   const std::string_view d = declaration ? declaration : "";
   const size_t open = d.find('(');
   std::vector<std::string> head = split_words(d.substr(0, open));
-  if (head.empty()) return fatal(-3064, "dllexport");
+  if (head.empty()) return fatal(in, -3064, "dllexport");
   std::string name = head.back();
   head.pop_back();
   bool command = false;
@@ -158,7 +151,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
       continue;
     }
     ret = dll_type_index(w);
-    if (ret == DT_UNKNOWN_WORD) return fatal(-3061, d);
+    if (ret == DT_UNKNOWN_WORD) return fatal(in, -3061, d);
   }
   std::vector<uint8_t> params;
   if (open != std::string_view::npos) {
@@ -168,15 +161,15 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
       const std::string item = trim(list.substr(0, end));
       if (item.empty()) break;
       const uint8_t t = dll_type_index(split_words(item).front());
-      if (t == DT_UNKNOWN_WORD) return fatal(-3061, d);
-      if (params.size() == kDllMaxParams) return fatal(-3064, "dllexport");
+      if (t == DT_UNKNOWN_WORD) return fatal(in, -3061, d);
+      if (params.size() == kDllMaxParams) return fatal(in, -3064, "dllexport");
       params.push_back(t);
       if (end == std::string_view::npos || list[end] == ')') break;
       list.remove_prefix(end + 1);
     }
   }
   // The library: a "lib:" prefix, else the one being loaded.
-  uint32_t module = loading_module;
+  uint32_t module = dl.loading_module;
   if (const size_t colon = name.find(':'); colon != std::string::npos) {
     std::string lib = name.substr(0, colon);
     name = name.substr(colon + 1);
@@ -186,7 +179,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
       NameEntry img;
       img.flags = NF_DLL_MODULE;
       const int32_t m = name_insert(lib, img);
-      if (m < 0) return fatal(-3002, lib);
+      if (m < 0) return fatal(in, -3002, lib);
       module = static_cast<uint32_t>(m);
     }
   }
@@ -199,7 +192,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
   rec += static_cast<char>(ret);
   for (uint8_t t : params) rec += static_cast<char>(t);
   const uint16_t rec_id = namepool::put(rec);
-  if (!rec_id) return fatal(-3002, name);
+  if (!rec_id) return fatal(in, -3002, name);
   int32_t index = static_cast<int32_t>(name_find(name, NF_CALLABLE));
   if (!index) {
     NameEntry img;
@@ -207,7 +200,7 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
     index = info_text ? name_insert(name, img, *info_text) : name_insert(name, img);
     if (index < 0) {
       namepool::drop(rec_id);
-      return fatal(-3002, name);
+      return fatal(in, -3002, name);
     }
   } else {
     name_set_info(static_cast<uint32_t>(index), info_text);
@@ -218,24 +211,25 @@ int32_t dll_declare(const char* declaration, const char* info, int32_t flags) {
   e->data = module << 16 | rec_id;
   e->stored = rec_id;  // the record's pool handle, kept to free it on a new declaration
   e->state = 0;
-  functions.erase(static_cast<uint32_t>(index));
+  dl.functions.erase(static_cast<uint32_t>(index));
   return 0;
 }
 
-ErrorResult dll_load(const char* file_name, char op) {
+ErrorResult dll_load(Interp& in, const char* file_name, char op) {
+  DllTable& dl = in.dlls;
   const std::string file = file_name ? file_name : "";
   const std::string name = leaf(file);
   uint32_t module = name_find(name, NF_DLL_MODULE);
   if (op == 'U') {
     if (!module) return -2;
-    release(module);
-    forget_functions(module);
+    release(dl, module);
+    forget_functions(dl, module);
     name_delete(module, true);
     return 0;
   }
   if (module) {
-    release(module);
-    forget_functions(module);
+    release(dl, module);
+    forget_functions(dl, module);
   } else {
     NameEntry img;
     img.flags = NF_DLL_MODULE;
@@ -243,35 +237,36 @@ ErrorResult dll_load(const char* file_name, char op) {
     if (m < 0) return m;
     module = static_cast<uint32_t>(m);
   }
-  return open_library(module, file);
+  return open_library(dl, module, file);
 }
 
 ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
+  DllTable& dl = in.dlls;
   NameEntry* e = name_entry(static_cast<uint32_t>(index));
-  if (!e || !(e->flags & NF_DLL_FUNC)) return fatal(ERR_INVALID_ARGUMENT, "");
+  if (!e || !(e->flags & NF_DLL_FUNC)) return fatal(in, ERR_INVALID_ARGUMENT, "");
   const uint32_t module = e->data >> 16;
   const bool as_command = (e->flags & NF_COMMAND) != 0;
   void* fn = nullptr;
-  if (auto it = functions.find(static_cast<uint32_t>(index)); it != functions.end()) fn = it->second;
+  if (auto it = dl.functions.find(static_cast<uint32_t>(index)); it != dl.functions.end()) fn = it->second;
   if (!fn) {
-    if (!libraries.count(module) && !builtin_of.count(module)) {
+    if (!dl.libraries.count(module) && !dl.builtin_of.count(module)) {
       const std::string lib(name_text(module));
-      if (open_library(module, lib) != 0) return fatal(-3055, lib);
+      if (open_library(dl, module, lib) != 0) return fatal(in, -3055, lib);
     }
     std::string sym(name_text(static_cast<uint32_t>(index)));
     for (char& c : sym)
       if (c == '-') c = '_';
-    if (auto b = builtin_of.find(module); b != builtin_of.end())
+    if (auto b = dl.builtin_of.find(module); b != dl.builtin_of.end())
       fn = b->second.proc ? b->second.proc(sym.c_str()) : nullptr;
     else
-      fn = dlsym(libraries[module], sym.c_str());
-    if (!fn) return fatal(-3058, sym);  // the call ends here: there is nothing to call
-    functions[static_cast<uint32_t>(index)] = fn;
+      fn = dlsym(dl.libraries[module], sym.c_str());
+    if (!fn) return fatal(in, -3058, sym);  // the call ends here: there is nothing to call
+    dl.functions[static_cast<uint32_t>(index)] = fn;
     name_entry(static_cast<uint32_t>(index))->state = 1;
     e = name_entry(static_cast<uint32_t>(index));
   }
   const std::string_view rec = namepool::get(static_cast<uint16_t>(e->data & 0xffff));
-  if (rec.size() < 2) return fatal(ERR_INVALID_ARGUMENT, "");
+  if (rec.size() < 2) return fatal(in, ERR_INVALID_ARGUMENT, "");
   const int count = static_cast<uint8_t>(rec[0]);
   const uint8_t ret = static_cast<uint8_t>(rec[1]);
   const int32_t first = in.stack.top - argc + 1;  // stack index of the first argument
@@ -378,18 +373,19 @@ ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
 }
 
 void dll_unload_all() {
-  for (auto& [module, h] : libraries) dlclose(h);
-  libraries.clear();
-  builtin_of.clear();
-  functions.clear();
-  loading_module = 0;
+  DllTable& dl = interp_current().dlls;
+  for (auto& [module, h] : dl.libraries) dlclose(h);
+  dl.libraries.clear();
+  dl.builtin_of.clear();
+  dl.functions.clear();
+  dl.loading_module = 0;
 }
 
 namespace {
 
 // Library-side shapes of the editor operations: plain C calls with the
 // arguments the table's columns name.
-int api_declare(const char* d, const char* info, int flags) { return dll_declare(d, info, flags); }
+int api_declare(const char* d, const char* info, int flags) { return dll_declare(interp_current(), d, info, flags); }
 // A negative length: the text runs to its NUL.
 int api_insert_line(const char* t, int n) {
   return line_insert_after_cursor(t, n < 0 && t ? static_cast<int>(std::strlen(t)) : n);
@@ -552,7 +548,7 @@ void bi_dll_load(Interp& in) {
   if (n == 2 && !bi_arg_letter(in, n, 0, "LU", &op)) return;
   bi_arg_copy(in, n, n - 1, &file);
   core_drop(in, n);
-  vm_set_rc(in, dll_load(std::string(file.view()).c_str(), op));
+  vm_set_rc(in, dll_load(in, std::string(file.view()).c_str(), op));
 }
 
 // Ext 42: declaration [, info [, flags]]; rc = the result.
@@ -566,6 +562,6 @@ void bi_dllexport(Interp& in) {
   if (n == 3 && !bi_arg_int(in, n, 2, &flags)) return;
   core_drop(in, n);
   const int32_t r =
-      dll_declare(std::string(decl.view()).c_str(), n >= 2 ? std::string(info.view()).c_str() : nullptr, flags);
+      dll_declare(in, std::string(decl.view()).c_str(), n >= 2 ? std::string(info.view()).c_str() : nullptr, flags);
   vm_set_rc(in, r);
 }

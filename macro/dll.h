@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 
 #include "base/messages.h"
@@ -46,17 +47,18 @@ uint8_t dll_type_index(std::string_view word);  // exact, case matters
 // "int lib:name(ZXPSZ text, int n)" or "_command name(ZXHREFVAR)".
 // 0, or the raised code: -3061 (unknown type, fatal), -3064 (no name or a
 // fifteenth parameter, fatal), -3002.
-int32_t dll_declare(const char* declaration, const char* info, int32_t flags);
+int32_t dll_declare(Interp& in, const char* declaration, const char* info, int32_t flags);
 
 // Op 'L' loads (or reloads) a library by file name; 'U' unloads its module.
 // 0, -2 when no library can be loaded, or -3002.
-ErrorResult dll_load(const char* file_name, char op);
+ErrorResult dll_load(Interp& in, const char* file_name, char op);
 
 // The interpreter's call of a DLL function entry with argc arguments on the
 // stack (installed as its dll_call hook).
 ErrorCode dll_call(Interp& in, int32_t index, int32_t argc);
 
-// Releases every loaded library (end of the run, tests).
+// Releases every library the installed interpreter loaded (end of the
+// run, tests).
 void dll_unload_all();
 
 // The editor API table handed to libraries: 53 pointer-sized words, word k
@@ -132,4 +134,16 @@ struct DllBuiltinLibrary {
   const char* file_name = nullptr;
   int (*init)(const ApiVector* api) = nullptr;
   void* (*proc)(const char* name) = nullptr;
+};
+
+// The libraries one interpreter loaded (Interp::dlls), by names index:
+// library handles by DLL-module index, the modules taken from libraries
+// built into the program, function addresses by function index, and the
+// module whose init is running (its declarations go to it). The handles
+// are closed by dll_unload_all, not by the destructor.
+struct DllTable {
+  std::map<uint32_t, void*> libraries;
+  std::map<uint32_t, DllBuiltinLibrary> builtin_of;
+  std::map<uint32_t, void*> functions;
+  uint32_t loading_module = 0;
 };

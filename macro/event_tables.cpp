@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint32_t kPrefixKeyOut = 0xFFFFFFFFu;  // a prefix key met the no-prefix-wait flag
 
-int32_t default_keys() { return vm_default_keys_index; }
+int32_t default_keys() { return vm_default_keys_index(); }
 
 // Makes a table's block resident: 1 with a block, 0 when it has none, or the
 // cache's negative code.

@@ -24,17 +24,7 @@ namespace {
 constexpr int32_t kBottom = -2;
 constexpr int32_t kNoSearch = -1;
 
-struct FileMatchRecord {
-  int32_t handle = kNoSearch;  // directory search, -1 none, -2 bottom of a walk
-  bool recursive = false;
-  uint32_t flags = 0;   // option flags of the walk
-  uint32_t attr = 0;    // attribute mask of the walk
-  std::string pattern;  // wildcard name part
-  std::string dir;      // directory path, empty or ending in '/'
-  uint8_t phase = 0;    // 0 matching the pattern, 1 scanning for subdirectories
-};
-
-std::vector<FileMatchRecord> stack;
+using Walks = std::vector<FileMatchRecord>;
 
 bool is_dir(const FindData& fd) { return (fd.mode & OS_TYPE_MASK) == OS_TYPE_DIR; }
 
@@ -44,14 +34,14 @@ void close_record(FileMatchRecord& r) {
 }
 
 // Index of the innermost walk's bottom record, -1 when the stack is empty.
-ptrdiff_t innermost_bottom() {
+ptrdiff_t innermost_bottom(const Walks& stack) {
   for (ptrdiff_t i = static_cast<ptrdiff_t>(stack.size()) - 1; i >= 0; --i)
     if (stack[static_cast<size_t>(i)].handle == kBottom) return i;
   return -1;
 }
 
-void close_innermost() {
-  const ptrdiff_t bottom = innermost_bottom();
+void close_innermost(Walks& stack) {
+  const ptrdiff_t bottom = innermost_bottom(stack);
   if (bottom < 0) return;
   while (static_cast<ptrdiff_t>(stack.size()) > bottom) {
     close_record(stack.back());
@@ -79,7 +69,7 @@ std::string real_path(const std::string& path) {
 // A subdirectory reached through a symbolic link is entered only when it
 // leads to none of the directories this walk is in, so a link to an
 // ancestor cannot make the walk endless.
-bool enterable(const std::string& sub) {
+bool enterable(const Walks& stack, const std::string& sub) {
   struct stat sb;
   const std::string link = sub.substr(0, sub.size() - 1);  // a trailing '/' would follow the link
   if (::lstat(link.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return true;
@@ -118,7 +108,7 @@ int32_t status_code(int st) {
 // Follows the walk on top of the stack from the search status st (of a
 // first or next search of the top record) to its next result. 0 with the
 // result in out, or the rc of the end or the error (out empty).
-int32_t walk(int st, FindData& fd, std::string* out) {
+int32_t walk(Walks& stack, int st, FindData& fd, std::string* out) {
   for (;;) {
     FileMatchRecord& r = stack.back();
     if (st == 0) {
@@ -143,7 +133,8 @@ int32_t walk(int st, FindData& fd, std::string* out) {
         continue;
       }
       path.push_back('/');
-      if (dir && name != "." && name != ".." && path.size() + r.pattern.size() < kMatchPathCap && enterable(path)) {
+      if (dir && name != "." && name != ".." && path.size() + r.pattern.size() < kMatchPathCap &&
+          enterable(stack, path)) {
         FileMatchRecord sub;
         sub.recursive = r.recursive;
         sub.flags = r.flags;
@@ -178,7 +169,7 @@ int32_t walk(int st, FindData& fd, std::string* out) {
 }
 
 // Starts a walk for the file pattern in line, with its options.
-int32_t begin(std::string_view line, std::string* out) {
+int32_t begin(Walks& stack, std::string_view line, std::string* out) {
   uint32_t attrs = kMatchAttrDirs, flags = kMatchPrefix;
   LStrLine spec;
   if (ErrorCode e = file_match_parse_options(line, &attrs, &flags, spec, spec.cap)) return e;
@@ -198,15 +189,15 @@ int32_t begin(std::string_view line, std::string* out) {
   stack.push_back(std::move(search));
   FindData fd{};
   FileMatchRecord& top = stack.back();
-  return walk(first(top, top.pattern, top.attr, &fd), fd, out);
+  return walk(stack, first(top, top.pattern, top.attr, &fd), fd, out);
 }
 
 // Continues the innermost walk: nothing more once its search is gone.
-int32_t resume(std::string* out) {
+int32_t resume(Walks& stack, std::string* out) {
   FileMatchRecord& top = stack.back();
   if (top.handle < 0) return ERR_FILE_NOT_FOUND;
   FindData fd{};
-  return walk(os_find_next(top.handle, &fd), fd, out);
+  return walk(stack, os_find_next(top.handle, &fd), fd, out);
 }
 
 bool letter_option(char c, bool set, uint32_t* attrs, uint32_t* flags) {
@@ -268,14 +259,15 @@ ErrorCode file_match_parse_options(std::string_view line, uint32_t* attrs, uint3
   return ERR_OK;
 }
 
-void file_match_close_all() {
+void file_match_close_all(Interp& in) {
+  Walks& stack = in.file_match;
   while (!stack.empty()) {
     close_record(stack.back());
     stack.pop_back();
   }
 }
 
-int32_t file_match_depth() { return static_cast<int32_t>(stack.size()); }
+int32_t file_match_depth(const Interp& in) { return static_cast<int32_t>(in.file_match.size()); }
 
 // Main 94: specification start -> the next match, or the empty string at
 // the end of the walk. Start 1 ends every walk and begins a new one, 2 ends
@@ -289,16 +281,17 @@ void bi_file_match(Interp& in) {
   if (start < 0 || start > 2) return bi_fail(in, 2, ERR_INVALID_ARGUMENT);
   const LStrLine line(bi_arg(in, 2, 0));
   core_drop(in, 2);
+  Walks& stack = in.file_match;
   if (start == 2) {
-    close_innermost();
+    close_innermost(stack);
     vm_push_view(in, {});
     return;
   }
-  if (start == 1) file_match_close_all();
+  if (start == 1) file_match_close_all(in);
   std::string out;
   int32_t rc;
   try {
-    rc = stack.empty() || start == 1 ? begin(line.view(), &out) : resume(&out);
+    rc = stack.empty() || start == 1 ? begin(stack, line.view(), &out) : resume(stack, &out);
   } catch (const std::bad_alloc&) {
     rc = ERR_INSUFFICIENT_MEMORY;
     out.clear();

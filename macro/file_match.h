@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/lstr.h"
 #include "base/messages.h"
@@ -42,7 +44,20 @@ inline constexpr int32_t kMatchPathCap = 1024;
 ErrorCode file_match_parse_options(std::string_view line, uint32_t* attrs, uint32_t* flags, LStr* spec,
                                    int32_t spec_cap);
 
+struct Interp;
+
+// One record of the stack (Interp::file_match).
+struct FileMatchRecord {
+  int32_t handle = -1;  // directory search, -1 none, -2 bottom of a walk
+  bool recursive = false;
+  uint32_t flags = 0;   // option flags of the walk
+  uint32_t attr = 0;    // attribute mask of the walk
+  std::string pattern;  // wildcard name part
+  std::string dir;      // directory path, empty or ending in '/'
+  uint8_t phase = 0;    // 0 matching the pattern, 1 scanning for subdirectories
+};
+
 // Closes every walk (their searches too).
-void file_match_close_all();
+void file_match_close_all(Interp& in);
 // Records on the stack (tests).
-int32_t file_match_depth();
+int32_t file_match_depth(const Interp& in);

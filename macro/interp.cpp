@@ -16,11 +16,10 @@
 #include "macro/stack.h"
 #include "macro/varheap.h"
 
-int32_t vm_key_not_defined_index = 0;
-int32_t vm_default_keys_index = 0;
-
 namespace {
-Interp first_interp;  // transitional: what interp_current answers until one is installed
+// What interp_current answers until one is installed: the tests and
+// benchmarks that never make an interpreter run on it.
+Interp first_interp;
 }  // namespace
 Interp* interp_installed = &first_interp;
 
@@ -428,7 +427,7 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
   if (name_insert("rc", rc_entry) != 1) return ERR_INTERPRETER_OUT_OF_MEMORY;
   const int32_t k = name_insert("key-not-defined", knd);
   if (k < 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
-  vm_key_not_defined_index = k;
+  in.key_not_defined_index = k;
 
   uint32_t index = 0;
   bool module_file = false;
@@ -442,7 +441,7 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
     if (n < 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     again = static_cast<uint32_t>(n);
   }
-  vm_key_not_defined_index = static_cast<int32_t>(again);
+  in.key_not_defined_index = static_cast<int32_t>(again);
 
   rc = mod_run_init(in, arg ? *arg : std::string_view(), 0, module_file);
   if (arg) arg->clear();
@@ -463,9 +462,12 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
     cache_register(static_cast<uint32_t>(n), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
     keys = static_cast<uint32_t>(n);
   }
-  vm_default_keys_index = static_cast<int32_t>(keys);
+  in.default_keys_index = static_cast<int32_t>(keys);
   return ERR_OK;
 }
+
+int32_t vm_key_not_defined_index() { return interp_current().key_not_defined_index; }
+int32_t vm_default_keys_index() { return interp_current().default_keys_index; }
 
 // ------------------------------------------------------- operand fetch
 

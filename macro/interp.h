@@ -126,10 +126,10 @@ void vm_run_loop(Interp& in);
 // The loop over decoded procedures (interp_decoded.cpp).
 void vm_run_decoded(Interp& in);
 // Decoded procedures kept, and how many were decoded since the start (tests).
-size_t vm_decoded_count();
-uint64_t vm_decodes();
+size_t vm_decoded_count(const Interp& in);
+uint64_t vm_decodes(const Interp& in);
 // Drop every decoded form (tests; a changed image is read again anyway).
-void vm_decoded_clear();
+void vm_decoded_clear(Interp& in);
 
 // Enter a procedure's frame at code offset in image, with argc arguments
 // already on the stack. Raises and returns -3010 / -3013 / -3014.
@@ -151,9 +151,10 @@ ErrorCode vm_call_image(Interp& in, std::span<const uint8_t> image, uint16_t off
 
 // ------------------------------------------------------------- start-up
 
-// Names indexes kept for key dispatch and binding lookups.
-extern int32_t vm_key_not_defined_index;
-extern int32_t vm_default_keys_index;
+// Names indexes kept for key dispatch and binding lookups (vm_init sets
+// them), of the installed interpreter.
+int32_t vm_key_not_defined_index();
+int32_t vm_default_keys_index();
 
 // Header fields of a module image that hold entry procedures.
 inline constexpr int32_t kEntryMain = MH_MAIN;  // called with one argument

@@ -602,24 +602,28 @@ struct KeyHash {
 };
 
 constexpr size_t kMaxKept = 512;
-std::unordered_map<Key, std::unique_ptr<Decoded>, KeyHash> kept;
-uint64_t decodes = 0;
-// Raised as every run starts and whenever a form is freed: a form
-// remembered under an older serial (in a call's record, for a return, by
-// a run a handler or a poll interrupted) is looked up again, so one whose
-// image changed between runs, or one freed since, is never used.
-uint64_t serial = 0;
-// Raised whenever other code may have run in a run of the records (a
-// handler, a poll that runs code, a nested run): in between, only records
-// and polls that run nothing, so the names table and the code cache stay
-// as they are, and a call by names index that found its callee in this
-// stretch finds the same one again, with its module at the head of the
-// cache's ring while no call resolved into another module since.
-uint64_t quiet = 0;
 
-void drop_all() {
-  kept.clear();
-  ++serial;
+}  // namespace
+
+struct DecodedKept {
+  std::unordered_map<Key, std::unique_ptr<Decoded>, KeyHash> forms;
+};
+
+// Where a fast call left its caller: the form and the record to go on at.
+struct DecodedReturn {
+  const Decoded* form = nullptr;
+  const Rec* at = nullptr;
+  uint64_t serial = 0;
+};
+
+DecodedForms::DecodedForms() = default;
+DecodedForms::~DecodedForms() = default;
+
+namespace {
+
+void drop_all(DecodedForms& f) {
+  if (f.kept) f.kept->forms.clear();
+  ++f.serial;
 }
 
 // The decoded form of the running procedure, or null when the frame names
@@ -634,30 +638,25 @@ const Decoded* running_form(Interp& in) {
   if (in.vm.regs.link_table < base || in.vm.regs.link_table > in.vm.regs.module_end) return nullptr;
   const uint32_t consts = static_cast<uint32_t>(in.vm.regs.constants - base);
   const uint32_t links = static_cast<uint32_t>(in.vm.regs.link_table - base);
+  DecodedForms& f = in.decoded;
+  if (!f.kept) f.kept = std::make_unique<DecodedKept>();
+  auto& kept = f.kept->forms;
   auto it = kept.find(key);
   if (it != kept.end() && it->second->consts == consts && it->second->links == links && it->second->same(base))
     return it->second.get();
-  if (it == kept.end() && kept.size() >= kMaxKept) drop_all();
-  ++decodes;
+  if (it == kept.end() && kept.size() >= kMaxKept) drop_all(f);
+  ++f.decodes;
   std::unique_ptr<Decoded>& slot = kept[key];
-  if (slot) ++serial;  // the stale form goes
+  if (slot) ++f.serial;  // the stale form goes
   slot = Decoder(in, base, key.size, key.proc, consts, links).run();
   return slot.get();
 }
 
-// Where a fast call left its caller: the form and the record to go on at.
-struct Return {
-  const Decoded* form = nullptr;
-  const Rec* at = nullptr;
-  uint64_t serial = 0;
-};
-std::vector<Return> returns;  // by frame depth
-
 }  // namespace
 
-size_t vm_decoded_count() { return kept.size(); }
-uint64_t vm_decodes() { return decodes; }
-void vm_decoded_clear() { drop_all(); }
+size_t vm_decoded_count(const Interp& in) { return in.decoded.kept ? in.decoded.kept->forms.size() : 0; }
+uint64_t vm_decodes(const Interp& in) { return in.decoded.decodes; }
+void vm_decoded_clear(Interp& in) { drop_all(in.decoded); }
 
 namespace {
 
@@ -892,7 +891,7 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
     g.in.vm.regs.ip = d->base + h->at;
     g.in.vm.steps_left = g.steps;
     g.in.stack.top = g.top;
-    if (vm_check_break(g.in) != ERR_OK || seen != serial) return {nullptr, false, true};
+    if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
   }
 }
 
@@ -951,7 +950,7 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
     g.in.vm.regs.ip = d->base + h->at;
     g.in.vm.steps_left = g.steps;
     g.in.stack.top = g.top;
-    if (vm_check_break(g.in) != ERR_OK || seen != serial) return {nullptr, false, true};
+    if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
     g.load();
   }
 }
@@ -974,7 +973,7 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
 __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-slp-vectorize")))
 #endif
 void vm_run_decoded(Interp& in) {
-  uint64_t seen = ++serial;
+  uint64_t seen = ++in.decoded.serial;
   const Decoded* d = nullptr;
   const Rec* r = nullptr;
   // The registers of the loop. Slot indexes count from the stack scope's
@@ -990,7 +989,7 @@ void vm_run_decoded(Interp& in) {
   // raises nothing then leaves the registers as they were.
   bool pure_polls = !ui_break_poll_runs_code();
   // The image whose module the last call by names index touched in this
-  // quiet stretch; none while the resolve hook may answer otherwise.
+  // in.decoded.quiet stretch; none while the resolve hook may answer otherwise.
   const uint8_t* touched = nullptr;
   bool keep_resolved = vm_resolve_keeps(in);
 
@@ -1057,17 +1056,17 @@ void vm_run_decoded(Interp& in) {
 #endif
 
 resync:
-  ++quiet;
+  ++in.decoded.quiet;
   touched = nullptr;
   if (in.vm.target_depth >= in.vm.frame_depth) return;
   pure_polls = !ui_break_poll_runs_code();
   keep_resolved = vm_resolve_keeps(in);
-  if (seen != serial) d = nullptr;  // it may have been freed meanwhile
+  if (seen != in.decoded.serial) d = nullptr;  // it may have been freed meanwhile
   if (!d || in.vm.regs.module_base != d->base || in.vm.regs.proc != d->base + d->proc ||
       in.vm.regs.module_end != d->base + d->size || in.vm.regs.constants != d->base + d->consts ||
       in.vm.regs.link_table != d->base + d->links)
     d = running_form(in);
-  seen = serial;
+  seen = in.decoded.serial;
   if (d && in.vm.regs.ip >= d->base) {
     if (const int32_t i = d->record_at(static_cast<size_t>(in.vm.regs.ip - d->base)); i >= 0) {
       r = d->recs.data() + i;
@@ -1149,9 +1148,9 @@ poll:
   // The break key; the poll may run other code (the keyboard's hook), so
   // everything is read again after it.
   store(r->at);
-  if (vm_check_break(in) != ERR_OK || seen != serial) goto resync;
+  if (vm_check_break(in) != ERR_OK || seen != in.decoded.serial) goto resync;
   if (!pure_polls) {
-    ++quiet;
+    ++in.decoded.quiet;
     touched = nullptr;
     load();
   }
@@ -1223,7 +1222,7 @@ call : {
   const uint8_t* base = d->base;
   uint32_t size = d->size, off = r->callee;
   if (r->named) {
-    if (r->resolved_in == quiet && r->resolved_base == touched && touched) {
+    if (r->resolved_in == in.decoded.quiet && r->resolved_base == touched && touched) {
       base = r->resolved_base;
       size = r->resolved_size;
       off = r->resolved_off;
@@ -1236,7 +1235,7 @@ call : {
       size = static_cast<uint32_t>(c.image.size());
       off = c.offset;
       touched = keep_resolved ? base : nullptr;
-      r->resolved_in = quiet;
+      r->resolved_in = in.decoded.quiet;
       r->resolved_base = base;
       r->resolved_size = size;
       r->resolved_off = c.offset;
@@ -1268,8 +1267,8 @@ call : {
     f = in.vm.regs;
     f.ip = d->base + r->at + 4;
   }
-  if (static_cast<size_t>(depth) >= returns.size()) returns.resize(in.vm.frames.size());
-  returns[static_cast<size_t>(depth)] = Return{d, r->next, serial};
+  if (static_cast<size_t>(depth) >= in.decoded.returns.size()) in.decoded.returns.resize(in.vm.frames.size());
+  in.decoded.returns[static_cast<size_t>(depth)] = DecodedReturn{d, r->next, in.decoded.serial};
   if (base != d->base || size != d->size) {
     in.vm.regs.module_base = base;
     in.vm.regs.module_end = base + size;
@@ -1287,17 +1286,17 @@ call : {
   top += lc;
   in.vm.steps_left = steps;
   in.stack.top = top;
-  if (vm_check_break(in) != ERR_OK || seen != serial) goto resync;
+  if (vm_check_break(in) != ERR_OK || seen != in.decoded.serial) goto resync;
   if (!pure_polls) {
-    ++quiet;
+    ++in.decoded.quiet;
     touched = nullptr;
   }
-  if (r->callee_serial != serial || r->callee_form == nullptr || r->callee_base != base || r->callee_size != size ||
-      r->callee_off != off) {
+  if (r->callee_serial != in.decoded.serial || r->callee_form == nullptr || r->callee_base != base ||
+      r->callee_size != size || r->callee_off != off) {
     const Decoded* f = running_form(in);
-    if (seen != serial) goto resync;  // the caller's form went
+    if (seen != in.decoded.serial) goto resync;  // the caller's form went
     r->callee_form = f;
-    r->callee_serial = serial;
+    r->callee_serial = in.decoded.serial;
     r->callee_base = base;
     r->callee_size = size;
     r->callee_off = off;
@@ -1353,12 +1352,13 @@ leave : {
   in.stack.top = top;
   if (in.vm.target_depth >= in.vm.frame_depth) return;
   // Back in a caller a call record left: on at the record after it.
-  if (static_cast<size_t>(depth) < returns.size()) {
-    const Return& back = returns[static_cast<size_t>(depth)];
+  if (static_cast<size_t>(depth) < in.decoded.returns.size()) {
+    const DecodedReturn& back = in.decoded.returns[static_cast<size_t>(depth)];
     const Decoded* f = back.form;
-    if (back.serial == serial && in.vm.regs.ip == f->base + back.at->at && in.vm.regs.proc == f->base + f->proc &&
-        in.vm.regs.module_base == f->base && in.vm.regs.module_end == f->base + f->size &&
-        in.vm.regs.constants == f->base + f->consts && in.vm.regs.link_table == f->base + f->links) {
+    if (back.serial == in.decoded.serial && in.vm.regs.ip == f->base + back.at->at &&
+        in.vm.regs.proc == f->base + f->proc && in.vm.regs.module_base == f->base &&
+        in.vm.regs.module_end == f->base + f->size && in.vm.regs.constants == f->base + f->consts &&
+        in.vm.regs.link_table == f->base + f->links) {
       d = f;
       r = back.at;
       locals = in.vm.regs.locals_base;  // nothing else ran: the slots are where they were
@@ -1418,7 +1418,7 @@ loop_head : {
   const LoopEnd e = run_loop(d, *r->plan, g, seen);
   if (e.resync) goto resync;
   if (!pure_polls) {
-    ++quiet;
+    ++in.decoded.quiet;
     touched = nullptr;
   }
   s = g.s;

@@ -108,6 +108,8 @@ struct ConstEntry {
   int64_t mant = 0;
 };
 constexpr size_t kConstSlots = 256;
+// Stays process-wide: a hit is checked against the address and the bytes,
+// so it is right for any interpreter, and the run loop reads it directly.
 ConstEntry const_table[kConstSlots];
 
 // Placed by address, so the entry is found while the bytes are still being

@@ -8,7 +8,12 @@
 // the string searches and name matching keep between calls, the peek and
 // poke area, a requested exit, the module linker's and the state file's
 // records with the hooks that reach the variable heap, the hooks of calls
-// by names index, and the switches tests turn.
+// by names index, the switches tests turn, the decoded forms of the
+// procedures it ran, and the records of the macro
+// layer's built-ins: the names table with its name pool and the code cache,
+// the last search's match, the file built-ins' settings and clock, the
+// command prefix, the environment copy, the file-matching walks, the
+// settings block, the start-up paths and the extension libraries.
 // The key input is the program's; the object only points at it.
 //
 // Invariant: the stack's entries are slots of `vars` (stack.h), the catch
@@ -17,17 +22,27 @@
 
 #include <cstdint>
 
+#include "macro/bi_file.h"
 #include "macro/bi_misc.h"
 #include "macro/bi_names.h"
 #include "macro/catch.h"
+#include "macro/command_exec.h"
 #include "macro/core_ops.h"
+#include "macro/decoded_forms.h"
+#include "macro/dll.h"
 #include "macro/exit_path.h"
+#include "macro/file_match.h"
 #include "macro/interp.h"
 #include "macro/module.h"
+#include "macro/names_state.h"
 #include "macro/opcodes.h"
+#include "macro/search_bi.h"
+#include "macro/startup.h"
 #include "macro/state.h"
+#include "macro/state_settings.h"
 #include "macro/string_bi.h"
 #include "macro/var_area.h"
+#include "text/regex.h"
 
 struct KeyInput;
 
@@ -58,6 +73,27 @@ struct Interp {
   bool number_forms = true;
   bool inline_ops = true;
   bool decoded_ops = true;
+  DecodedForms decoded;  // the procedures' decoded forms the loop runs
+
+  // Below: what the run loop never reads.
+  NamesState names;  // the names table, its name pool and the code cache
+  // Names indexes of the key-not-defined command and the default-keys
+  // table, found again by name whenever vm_init reads a state file.
+  int32_t key_not_defined_index = 0;
+  int32_t default_keys_index = 0;
+  RegexState pos_regex;      // the position built-ins' expression
+  RegexState parse_regex;    // the parse statement's pattern elements'
+  FoundMatch found_match;    // the last search's match, for the display to mark
+  FileBiState file_bi;       // the file built-ins' settings and clock
+  CommandExecState command;  // the command executor's prefix and terminal request
+  EnvCopy env;               // the macros' copy of the environment, once made
+  int32_t macro_int = 0;     // the integer macros keep through ext 175
+  // The file-matching walks kept between calls (file_match.h). Their open
+  // searches are closed by file_match_close_all, not by the destructor.
+  std::vector<FileMatchRecord> file_match;
+  SettingsBlock settings = settings_defaults();  // the running editor's settings block
+  StartupPaths paths;                            // what start-up found, for the path built-in
+  DllTable dlls;                                 // the extension libraries loaded
 };
 
 // Transitional: the interpreter of the code that is not handed one yet.

@@ -195,7 +195,8 @@ bool kbdmac_is_recording() { return mac().target != nullptr; }
 
 // Asked by the text engine, also where no key input was given (nothing records then).
 bool kbdmac_is_target_buffer(const BufferRec* buffer) {
-  return buffer != nullptr && interp_current().keys != nullptr && buffer == mac().target;
+  const KeyInput* keys = interp_current().keys;
+  return buffer != nullptr && keys != nullptr && buffer == keys->macro.target;
 }
 
 void kbdmac_set_target(BufferRec* buffer) {
@@ -208,7 +209,7 @@ int32_t kbdmac_r_flag() { return mac().r_flag; }
 // An error's clean-up may run before the program has a key input (start-up):
 // nothing was recorded then.
 void kbdmac_clear_r_flag() {
-  if (interp_current().keys != nullptr) mac().r_flag = 0;
+  if (KeyInput* keys = interp_current().keys) keys->macro.r_flag = 0;
 }
 
 void kbdmac_record_line(std::string_view line) {

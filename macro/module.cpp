@@ -20,8 +20,6 @@
 #include "macro/templates_port.h"
 #include "text/buffer.h"
 
-bool (*module_code_verifier)(std::span<const uint8_t>, uint32_t) = nullptr;
-
 namespace {
 
 // ---- default variable-slot table -----------------------------------------
@@ -145,7 +143,6 @@ int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strin
   for (uint32_t field : {MH_MAIN, MH_INIT, MH_LOAD}) {
     uint32_t off = le::get_u16(p + field);
     if (off && !code_offset_ok(off, size)) return bad;
-    if (off && module_code_verifier && !module_code_verifier(image, off)) return bad;
   }
   std::span<const uint8_t> constants = image.subspan(consts);
   // A name of the strings area; in a linked image the field is an index.
@@ -174,7 +171,6 @@ int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strin
         if (k != LK_PRIVATE_PROC && !named(l.a)) return bad;  // a private procedure keeps no names entry
         if (k == LK_PRIVATE_PROC && !linked && !module_string_at(strings, l.a, s)) return bad;
         if (k != LK_EXTERN && !code_offset_ok(l.c, size)) return bad;
-        if (k != LK_EXTERN && module_code_verifier && !module_code_verifier(image, l.c)) return bad;
         if (info && k != LK_COMMAND) return bad;
         if (info && !linked && !module_string_at(constants, l.b, s)) return bad;
         break;
@@ -490,7 +486,8 @@ void mod_unlink(Interp& in, uint32_t index) {
 bool mod_can_unload(const Interp& in, uint32_t index) {
   for (const PendingReplacement& p : in.modules.pending)
     if (p.module_index == index) return false;
-  return !(cache_module_in_use && cache_module_in_use(index));
+  const CodeCache& c = in.names.cache;
+  return !(c.module_in_use && c.module_in_use(in, index));
 }
 
 ErrorResult mod_unload(Interp& in, uint32_t index, bool replace, std::string_view file_name) {
@@ -623,8 +620,6 @@ int mod_run_compiler_default(const std::string& line) {
   return os_wait_child(pid);
 }
 
-int (*mod_run_compiler)(const std::string&) = mod_run_compiler_default;
-
 ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool force,
                                   std::optional<std::string_view> source_ext) {
   std::string source = source_ext ? replace_ext(name, *source_ext) : std::string(name);
@@ -636,7 +631,7 @@ ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool 
   if (!force && !missing && !older(out, src)) return 0;
   std::string line = "zozu -q -w ";
   line += source.find(' ') != std::string::npos ? "\"" + source + "\"" : source;
-  return mod_run_compiler(line);
+  return in.modules.run_compiler(line);
 }
 
 ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index,

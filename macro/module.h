@@ -71,15 +71,10 @@ struct LinkEntry {
 bool module_string_at(std::span<const uint8_t> area, uint32_t off, std::string_view& out);
 
 // Checks an image (and the strings area of its module file) as described
-// above. 0 or -3000. When `code_check` is set, every procedure's instructions
-// are decoded through the opcode table hook (module_code_verifier).
+// above. 0 or -3000.
 // With `linked` the image comes from a state file: its links hold names
 // indexes and slots instead of string offsets, and those are checked.
 int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strings, bool linked = false);
-
-// Instruction checker for one procedure body (set by the interpreter side;
-// default: none). Returns false when an opcode or operand is illegal.
-extern bool (*module_code_verifier)(std::span<const uint8_t> image, uint32_t code_offset);
 
 // Links a verified image (the cache takes `image`, allocated with
 // name_data_alloc): inserts the module under `file_name` (without directory)
@@ -123,16 +118,16 @@ ErrorResult mod_load_file(Interp& in, std::string_view name, uint32_t* index, bo
 
 // Runs the compiler when the source is newer than the compiled file, when
 // the compiled file is missing, or when forced: "zozu -q -w <source>" through
-// mod_run_compiler. Returns its result, 0 when nothing needed doing, or the
+// the interpreter's run_compiler. Returns its result, 0 when nothing needed doing, or the
 // error of taking the source's time.
 ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool force,
                                   std::optional<std::string_view> source_ext);
 
-// Runs a command line with the command executor's rules (flags 1027). The
-// default runs the program found along ZORVEXPATH and PATH with an argument
-// vector split at blanks (double quotes group) and returns its exit code,
-// signal x 256 when it was killed, or -32 when it could not be started.
-extern int (*mod_run_compiler)(const std::string& command_line);
+// Runs a command line with the command executor's rules (flags 1027): the
+// program found along ZORVEXPATH and PATH with an argument vector split at
+// blanks (double quotes group). Its exit code, signal x 256 when it was
+// killed, or -32 when it could not be started. The interpreter runs the
+// compiler through ModuleState::run_compiler, this unless a test says else.
 int mod_run_compiler_default(const std::string& command_line);
 
 // Loads a module file and runs its load and init entries; one forced
@@ -174,6 +169,7 @@ struct ModuleState {
   PlainSlots slots;
   VarHooks var_hooks;
   int (*call_entry)(Interp& in, uint32_t index, uint16_t offset, std::optional<std::string_view> arg) = nullptr;
+  int (*run_compiler)(const std::string& command_line) = mod_run_compiler_default;
 };
 
 int32_t var_alloc_global(Interp& in);

@@ -2,6 +2,7 @@
 // images of the table. The name texts live in the name pool (name_pool.h);
 // data blocks live in the code cache (code_cache.h).
 #include "macro/names.h"
+#include "macro/names_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,19 +17,11 @@
 
 namespace {
 
-struct Table {
-  std::vector<NameEntry> entries;  // size() == capacity
-  int count = 0;                   // 0 until the first insert, then >= 2
-  uint16_t free_head = 0;
-};
-Table t;
-uint64_t generation = 1;
-std::vector<uintptr_t> picture_cache;  // by names index
+NamesState& ns() { return interp_current().names; }
 
-// Lookup index: folded name -> indexes in ascending order, and for file
-// names the exact text -> indexes. It only speeds name_find up: the answer
-// is the same first match in index order that a scan gives.
-std::unordered_map<std::string, std::vector<uint32_t>> by_folded, by_exact;
+// Stays process-wide: the forms layer keeps what it checked of a block by
+// generation, and a fresh interpreter's table must not repeat an old one's.
+uint64_t generation = 1;
 
 std::string folded_key(std::string_view s) {
   std::string k(s);
@@ -37,14 +30,18 @@ std::string folded_key(std::string_view s) {
 }
 
 void index_add(uint32_t i) {
+  NamesState& n = ns();
+  NamesTable& t = n.table;
   const NameEntry& e = t.entries[i];
   std::string_view text = namepool::get(e.name_id);
   auto add = [i](std::vector<uint32_t>& v) { v.insert(std::lower_bound(v.begin(), v.end(), i), i); };
-  add(by_folded[folded_key(text)]);
-  if (e.flags & NF_FILE_NAMED) add(by_exact[std::string(text)]);
+  add(n.by_folded[folded_key(text)]);
+  if (e.flags & NF_FILE_NAMED) add(n.by_exact[std::string(text)]);
 }
 
 void index_remove(uint32_t i) {
+  NamesState& n = ns();
+  NamesTable& t = n.table;
   const NameEntry& e = t.entries[i];
   std::string_view text = namepool::get(e.name_id);
   auto drop = [i](auto& map, const std::string& key) {
@@ -54,13 +51,15 @@ void index_remove(uint32_t i) {
     v.erase(std::remove(v.begin(), v.end(), i), v.end());
     if (v.empty()) map.erase(it);
   };
-  drop(by_folded, folded_key(text));
-  if (e.flags & NF_FILE_NAMED) drop(by_exact, std::string(text));
+  drop(n.by_folded, folded_key(text));
+  if (e.flags & NF_FILE_NAMED) drop(n.by_exact, std::string(text));
 }
 
 void index_rebuild() {
-  by_folded.clear();
-  by_exact.clear();
+  NamesState& n = ns();
+  NamesTable& t = n.table;
+  n.by_folded.clear();
+  n.by_exact.clear();
   for (int i = 1; i < t.count; ++i)
     if (t.entries[i].flags) index_add(uint32_t(i));
 }
@@ -83,15 +82,17 @@ bool folded_prefix(std::string_view s, std::string_view prefix, bool exact) {
   return exact ? s.substr(0, prefix.size()) == prefix : folded_equal(s.substr(0, prefix.size()), prefix);
 }
 
-bool live(uint32_t index) {
+bool live(const NamesTable& t, uint32_t index) {
   return index >= 1 && index < static_cast<uint32_t>(t.count) && t.entries[index].flags != 0;
 }
+bool live(uint32_t index) { return live(ns().table, index); }
 
 // Refers a control handle's template part to its index.
 uint32_t handle_index(uint32_t handle) { return handle >> 16 ? handle >> 16 : handle; }
 
 // Grows the array by one step; false at the limit or when memory runs out.
 bool grow() {
+  NamesTable& t = ns().table;
   size_t cap = t.entries.size() + kNamesGrowStep;
   if (cap > size_t(kNamesMaxEntries)) cap = kNamesMaxEntries;
   if (cap <= t.entries.size()) return false;
@@ -121,34 +122,40 @@ bool sane_flags(uint32_t f) {
 uint64_t name_table_generation() { return generation; }
 
 void name_set_picture_cache(uint32_t index, uintptr_t image) {
+  NamesState& n = ns();
+  NamesTable& t = n.table;
   if (!(name_is_valid(index) & NF_PICTURE)) return;
-  if (index >= picture_cache.size()) {
+  if (index >= n.picture_cache.size()) {
     // Grows by 30 past what is needed; the first time past the table's count.
     size_t want = size_t(index) + 30;
-    if (picture_cache.empty()) want = std::max(want, size_t(t.count) + 30);
-    picture_cache.resize(want, 0);
+    if (n.picture_cache.empty()) want = std::max(want, size_t(t.count) + 30);
+    n.picture_cache.resize(want, 0);
   }
-  picture_cache[index] = image;
+  n.picture_cache[index] = image;
 }
 
 uintptr_t name_picture_cache(uint32_t index) {
-  if (!(name_is_valid(index) & NF_PICTURE) || index >= picture_cache.size()) return 0;
-  return picture_cache[index];
+  NamesState& n = ns();
+  if (!(name_is_valid(index) & NF_PICTURE) || index >= n.picture_cache.size()) return 0;
+  return n.picture_cache[index];
 }
 
 void name_picture_release(uint32_t index) {
-  if (index >= picture_cache.size() || !picture_cache[index]) return;
+  NamesState& n = ns();
+  if (index >= n.picture_cache.size() || !n.picture_cache[index]) return;
   templates_picture_release(index);
-  picture_cache[index] = 0;
+  n.picture_cache[index] = 0;
 }
 
 int name_pool_init() {
-  cache_reset();
-  t = Table{};
+  NamesState& n = ns();
+  NamesTable& t = n.table;
+  n.cache.release();
+  t = NamesTable{};
   ++generation;
-  picture_cache.clear();
-  by_folded.clear();
-  by_exact.clear();
+  n.picture_cache.clear();
+  n.by_folded.clear();
+  n.by_exact.clear();
   if (namepool::init(kNamePoolInitBytes, kNamePoolInitHandles) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   return 0;
 }
@@ -167,15 +174,24 @@ bool name_equal(std::string_view a, std::string_view b, uint32_t flags) {
   return (flags & NF_FILE_NAMED) ? a == b : folded_equal(a, b);
 }
 
-uint32_t name_is_valid(uint32_t index) { return live(index) ? t.entries[index].flags : 0; }
+uint32_t name_is_valid(const Interp& in, uint32_t index) {
+  const NamesTable& t = in.names.table;
+  return live(t, index) ? t.entries[index].flags : 0;
+}
+uint32_t name_is_valid(uint32_t index) { return name_is_valid(interp_current(), index); }
 
-NameEntry* name_entry(uint32_t index) { return live(index) ? &t.entries[index] : nullptr; }
+NameEntry* name_entry(Interp& in, uint32_t index) {
+  NamesTable& t = in.names.table;
+  return live(t, index) ? &t.entries[index] : nullptr;
+}
+NameEntry* name_entry(uint32_t index) { return name_entry(interp_current(), index); }
 
-int name_count() { return t.count; }
-int name_capacity() { return int(t.entries.size()); }
-uint16_t name_free_head() { return t.free_head; }
+int name_count() { return ns().table.count; }
+int name_capacity() { return int(ns().table.entries.size()); }
+uint16_t name_free_head() { return ns().table.free_head; }
 
 uint32_t name_type(uint32_t handle) {
+  NamesTable& t = ns().table;
   uint32_t index = handle_index(handle);
   if (!live(index)) return 0;
   uint32_t flags = t.entries[index].flags;
@@ -186,12 +202,13 @@ uint32_t name_type(uint32_t handle) {
 }
 
 std::string_view name_text(uint32_t handle) {
+  NamesTable& t = ns().table;
   uint32_t index = handle_index(handle);
   if (!live(index)) return {};
   std::string_view base = namepool::get(t.entries[index].name_id);
   if (!(handle >> 16) || (handle & 0xFFFF) == 0) return base;
-  // A control: "form.control" in one static buffer of 1 KB.
-  static std::string joined;
+  // A control: "form.control" in one buffer of 1 KB.
+  std::string& joined = ns().joined;
   std::string control = templates_control_name(index, handle & 0xFFFF);
   if (control.empty()) return {};
   joined.assign(base);
@@ -202,22 +219,25 @@ std::string_view name_text(uint32_t handle) {
 }
 
 std::string_view name_info(uint32_t handle) {
+  NamesTable& t = ns().table;
   if (handle >> 16) return {};
   if (!live(handle) || !(t.entries[handle].flags & NF_INFO)) return {};
   return namepool::get(t.entries[handle].info_id);
 }
 
 uint32_t name_find(std::string_view name, uint32_t mask) {
+  NamesState& n = ns();
+  NamesTable& t = n.table;
   if (mask & NF_FILE_NAMED) {
-    auto it = by_exact.find(std::string(name));
-    if (it == by_exact.end()) return 0;
+    auto it = n.by_exact.find(std::string(name));
+    if (it == n.by_exact.end()) return 0;
     for (uint32_t i : it->second)
       if (t.entries[i].flags & mask) return i;
     return 0;
   }
   if (!(mask & NF_TEMPLATE)) {
-    auto it = by_folded.find(folded_key(name));
-    if (it == by_folded.end()) return 0;
+    auto it = n.by_folded.find(folded_key(name));
+    if (it == n.by_folded.end()) return 0;
     for (uint32_t i : it->second)
       if (t.entries[i].flags & mask) return i;
     return 0;
@@ -254,6 +274,7 @@ uint32_t name_find(std::string_view name, uint32_t mask) {
 }
 
 uint32_t name_next(std::string_view prefix, uint32_t after, uint32_t mask) {
+  NamesTable& t = ns().table;
   uint32_t start = after + 1;
   if (start < 1 || int(start) >= t.count) start = (after == 0) ? 1 : uint32_t(t.count);
   uint32_t wanted_type = (mask & NF_TEMPLATE) ? (mask >> 11) & 0x1F : 0;
@@ -269,6 +290,7 @@ uint32_t name_next(std::string_view prefix, uint32_t after, uint32_t mask) {
 }
 
 int32_t name_insert(std::string_view name, const NameEntry& image, std::optional<std::string_view> info) {
+  NamesTable& t = ns().table;
   std::string text(name);
   if (!(image.flags & NF_FILE_NAMED)) name_to_dash_form(text);
   uint16_t name_id = namepool::put(text);
@@ -336,6 +358,7 @@ int32_t name_create(std::string_view name, uint32_t flags, std::optional<std::st
 }
 
 void name_delete(uint32_t handle, bool force) {
+  NamesTable& t = ns().table;
   uint32_t index = handle_index(handle);
   if (!live(index)) return;
   NameEntry& e = t.entries[index];
@@ -384,6 +407,7 @@ void name_delete(uint32_t handle, bool force) {
 }
 
 int name_set_info(uint32_t index, std::optional<std::string_view> info) {
+  NamesTable& t = ns().table;
   if (!live(index)) return ERR_INVALID_NAME_INDEX;
   NameEntry& e = t.entries[index];
   if (!info || info->empty()) {
@@ -401,6 +425,7 @@ int name_set_info(uint32_t index, std::optional<std::string_view> info) {
 }
 
 int name_set_text_info(uint32_t index, std::string_view new_name, std::optional<std::string_view> info) {
+  NamesTable& t = ns().table;
   if (!live(index)) return ERR_INVALID_NAME_INDEX;
   NameEntry& e = t.entries[index];
   std::string text(new_name.empty() ? namepool::get(e.name_id) : new_name);
@@ -426,6 +451,7 @@ int name_set_text_info(uint32_t index, std::string_view new_name, std::optional<
 void name_pool_compact() { namepool::compact(); }
 
 void name_swap_texts(uint32_t a, uint32_t b) {
+  NamesTable& t = ns().table;
   if (!live(a) || !live(b)) return;
   index_remove(a);
   index_remove(b);
@@ -441,6 +467,8 @@ void name_swap_texts(uint32_t a, uint32_t b) {
 }
 
 bool name_table_check() {
+  NamesState& n = ns();
+  NamesTable& t = n.table;
   if (t.count < 0 || size_t(t.count) > t.entries.size() || t.count > kNamesMaxEntries) return false;
   if (t.count > 0 && t.entries[0].flags != 0) return false;
   std::vector<uint8_t> on_free(size_t(t.count) + 1, 0);
@@ -458,8 +486,8 @@ bool name_table_check() {
       continue;
     }
     if (!namepool::live(e.name_id)) return false;
-    auto it = by_folded.find(folded_key(namepool::get(e.name_id)));
-    if (it == by_folded.end() || !std::binary_search(it->second.begin(), it->second.end(), uint32_t(i)))
+    auto it = n.by_folded.find(folded_key(namepool::get(e.name_id)));
+    if (it == n.by_folded.end() || !std::binary_search(it->second.begin(), it->second.end(), uint32_t(i)))
       return false;  // the lookup index lost an entry?
     if ((e.flags & NF_INFO) && !namepool::live(e.info_id)) return false;
   }
@@ -469,6 +497,7 @@ bool name_table_check() {
 // ---- state-file images --------------------------------------------------------
 
 std::vector<uint8_t> name_table_header_record() {
+  NamesTable& t = ns().table;
   std::vector<uint8_t> r;
   le::append_u32(r, 0);  // entry array pointer, meaningless on disk
   le::append_u16(r, uint16_t(t.entries.size()));
@@ -479,6 +508,7 @@ std::vector<uint8_t> name_table_header_record() {
 }
 
 std::vector<uint8_t> name_table_entries_record() {
+  NamesTable& t = ns().table;
   std::vector<uint8_t> r;
   r.reserve(t.entries.size() * kNameEntryDiskSize);
   for (size_t i = 0; i < t.entries.size(); ++i) {
@@ -516,7 +546,7 @@ int name_table_restore(std::span<const uint8_t> rec1, std::span<const uint8_t> r
   if (capacity < 0 || count < 0 || count > capacity) return fail();
   if (rec4.size() != size_t(capacity) * kNameEntryDiskSize) return fail();
   if (!namepool::restore(rec15, rec3, rec16)) return fail();
-  Table nt;
+  NamesTable nt;
   nt.entries.resize(size_t(capacity));
   nt.count = count;
   nt.free_head = free_head;
@@ -537,7 +567,7 @@ int name_table_restore(std::span<const uint8_t> rec1, std::span<const uint8_t> r
     if ((e.flags & NF_EVENT_TABLE) && e.size != kEventTableBytes) return fail();
     if ((e.flags & NF_MODULE) && e.size > 0xFFFF) return fail();
   }
-  t = std::move(nt);
+  ns().table = std::move(nt);
   index_rebuild();
   if (!name_table_check()) return fail();
   return 0;

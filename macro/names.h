@@ -17,7 +17,8 @@
 // read field by field through the little-endian helpers, never as a struct.
 // Data blocks of entries (module images, event tables, ...) are held by the
 // code cache (macro/code_cache.h), not in the entry's `data` word, because a
-// 64-bit address does not fit there.
+// 64-bit address does not fit there. Table, pool and cache are the
+// interpreter's (macro/names_state.h).
 #pragma once
 
 #include "base/messages.h"
@@ -28,6 +29,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct Interp;
 
 // Type flags of NameEntry::flags.
 enum : uint32_t {
@@ -134,6 +137,10 @@ int name_set_text_info(uint32_t index, std::string_view new_name, std::optional<
 
 // The live entry, or null. The pointer is valid until the next insert.
 NameEntry* name_entry(uint32_t index);
+// name_is_valid and name_entry on a given interpreter's table (the others
+// use the installed interpreter's).
+uint32_t name_is_valid(const Interp& in, uint32_t index);
+NameEntry* name_entry(Interp& in, uint32_t index);
 
 // Table header fields, for the state file and for tests.
 int name_count();  // entries in use or freed, entry 0 included (>= 1 once used)

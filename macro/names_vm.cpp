@@ -16,11 +16,13 @@
 namespace {
 
 // The image of a loaded module, made resident; empty on failure.
-ErrorCode module_image(uint32_t module, std::span<const uint8_t>& out) { return name_load_module_block(module, &out); }
+ErrorCode module_image(Interp& in, uint32_t module, std::span<const uint8_t>& out) {
+  return name_load_module_block(in, module, &out);
+}
 
-ErrorCode resolve(Interp&, int32_t index, VmCallable* out) {
+ErrorCode resolve(Interp& in, int32_t index, VmCallable* out) {
   *out = VmCallable{};
-  const NameEntry* entry = name_entry(uint32_t(index));
+  const NameEntry* entry = name_entry(in, uint32_t(index));
   const uint32_t flags = entry ? entry->flags : 0;
   if (!(flags & NF_CALLABLE)) return ERR_OK;  // not callable
   out->command = flags & NF_COMMAND;
@@ -34,15 +36,15 @@ ErrorCode resolve(Interp&, int32_t index, VmCallable* out) {
     msg_args().arg.assign(name_text(uint32_t(index)).substr(0, 256));
     return (flags & NF_COMMAND) ? ERR_COMMAND_NOT_FOUND : ERR_PROCEDURE_NOT_FOUND;
   }
-  ErrorCode e = module_image(module, out->image);
+  ErrorCode e = module_image(in, module, out->image);
   if (e) return e;
   out->kind = VmCallable::Kind::Proc;
   out->offset = uint16_t(data & 0xFFFF);
   return ERR_OK;
 }
 
-int32_t proc_module(Interp&, int32_t index) {
-  NameEntry* e = name_entry(uint32_t(index));
+int32_t proc_module(Interp& in, int32_t index) {
+  NameEntry* e = name_entry(in, uint32_t(index));
   if (!e || !(e->flags & NF_CALLABLE)) return 0;
   return int32_t(e->data >> 16);
 }
@@ -54,8 +56,7 @@ std::string_view module_name(Interp&, int32_t index) {
 bool runs_in(const VmRegs& r, const uint8_t* base) { return r.module_base == base; }
 
 // A module is in use while a call frame or a catch context runs in it.
-bool module_in_use(uint32_t module) {
-  Interp& in = interp_current();
+bool module_in_use(const Interp& in, uint32_t module) {
   const uint8_t* base = name_block(module);
   if (!base) return false;
   if (runs_in(in.vm.regs, base)) return true;
@@ -66,7 +67,7 @@ bool module_in_use(uint32_t module) {
 
 int call_entry(Interp& in, uint32_t module, uint16_t offset, std::optional<std::string_view> arg) {
   std::span<const uint8_t> image;
-  ErrorCode e = module_image(module, image);
+  ErrorCode e = module_image(in, module, image);
   if (e) return e;
   if (arg) {
     std::string_view a[1] = {*arg};
@@ -86,7 +87,7 @@ void names_attach_vm(Interp& in) {
   h.on_command = evtab_command_called;
   h.resolve_keeps = true;
   vm_set_name_hooks(in, h);
-  cache_module_in_use = module_in_use;
+  in.names.cache.module_in_use = module_in_use;
   in.modules.call_entry = call_entry;
   state_attach_var_heap(in);
 }

@@ -21,8 +21,6 @@
 #include "text/search.h"
 #include "text/search_port.h"
 
-FoundMatch found_match;
-
 namespace {
 
 // ---- arguments -------------------------------------------------------------------------
@@ -43,7 +41,7 @@ void finish(Interp& in, const SearchOutcome& r, uint32_t unwinds_before) {
 }
 
 // The match just found, on the current view's line, becomes the one shown.
-void note_found_match() {
+void note_found_match(Interp& in) {
   PosRecord* v = view_current();
   BufferRec* b = buf_current();
   const SearchState& s = search_state();
@@ -51,7 +49,7 @@ void note_found_match() {
   const int32_t len = v && b ? line_get_ptr(t, v, b) : -1;
   const int32_t at = s.match_column - 1;
   if (len < 0 || s.match_length <= 0 || at < 0 || at + s.match_length > len) return;
-  FoundMatch& f = found_match;
+  FoundMatch& f = in.found_match;
   f.shown = true;
   f.view = v;
   f.buffer = b;
@@ -65,6 +63,8 @@ void note_found_match() {
 }
 
 }  // namespace
+
+FoundMatch& search_found_match() { return interp_current().found_match; }
 
 // A break in a search built-in stops the macro like any other break.
 ErrorCode search_check_break() {
@@ -90,7 +90,7 @@ void bi_search(Interp& in) {
   SearchOutcome r = search_find(pattern.view(), options.view(), n >= 3 ? &repl : nullptr, &count);
   if (in.catches.unwinds != before) return;
   if (n >= 3 && nvars == 1) var_store_int(in, count_var, count);
-  if (r.rc == 0 && n < 3) note_found_match();
+  if (r.rc == 0 && n < 3) note_found_match(in);
   finish(in, r, before);
 }
 
@@ -115,7 +115,7 @@ void bi_repeat_search(Interp& in) {
   core_drop(in, n);
   const uint32_t before = in.catches.unwinds;
   const SearchOutcome r = search_repeat(options.view(), start);
-  if (r.rc == 0 && in.catches.unwinds == before) note_found_match();
+  if (r.rc == 0 && in.catches.unwinds == before) note_found_match(in);
   finish(in, r, before);
 }
 

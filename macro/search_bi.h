@@ -45,4 +45,5 @@ struct FoundMatch {
   int64_t buffer_bytes = 0;  // the buffer's size then: any edit changes it or the line
   std::string text;          // the matched bytes
 };
-extern FoundMatch found_match;
+// The installed interpreter's (Interp::found_match), for the display.
+FoundMatch& search_found_match();

@@ -34,6 +34,7 @@
 #include "macro/code_cache.h"
 #include "macro/command_exec.h"
 #include "macro/interp.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
 #include "macro/stack.h"
@@ -430,7 +431,7 @@ static void startup_spell_variables(Interp& in) {
   }
 }
 
-int32_t startup_text_store(const SettingsBlock& s, int32_t max_file_mb) {
+int32_t startup_text_store(Interp& in, const SettingsBlock& s, int32_t max_file_mb) {
   const int32_t kb = settings_store_limit_kb(s);
   const char* d = reinterpret_cast<const char*>(s.data() + SET_SPILL_DIR);
   const std::string dir(d, strnlen(d, kSettingsSpillDir));
@@ -439,14 +440,14 @@ int32_t startup_text_store(const SettingsBlock& s, int32_t max_file_mb) {
     if (const int32_t rc = store_init(kb, dir, max_file_mb); rc != 0) return rc;
     // The limit in force, in whole pages, is what the cache-size built-in
     // reports until a macro sets another.
-    if (kb >= 0 && store_set_page_limit(used, limit) == 0) file_bi_settings.page_cache_kb = used;
+    if (kb >= 0 && store_set_page_limit(used, limit) == 0) in.file_bi.settings.page_cache_kb = used;
     return 0;
   }
   // Already holding text (a host that set the store up first): its pages
   // stay, the limit and the directory follow the settings.
   if (!dir.empty()) store_set_spill_dir(dir);
   const int32_t rc = store_set_page_limit(used, limit);
-  if (rc == 0) file_bi_settings.page_cache_kb = used;
+  if (rc == 0) in.file_bi.settings.page_cache_kb = used;
   return rc;
 }
 
@@ -580,10 +581,7 @@ bool startup_font_translation(std::string_view line, FontTranslation* out) {
   return side(line.substr(0, eq), &out->face, &out->size) && side(line.substr(eq + 1), &out->new_face, &out->new_size);
 }
 
-StartupPaths& startup_paths() {
-  static StartupPaths paths;
-  return paths;
-}
+StartupPaths& startup_paths() { return interp_current().paths; }
 
 std::string startup_state_path(const StartupConfig& cfg) {
   const std::string& name = cfg.opt.state_file_name;
@@ -638,7 +636,7 @@ int startup_macros(StartupConfig* cfg) {
     if (o.cache_kb >= 0) le::put_u32(live.data() + SET_CACHE_LIMIT, static_cast<uint32_t>(code_limit));
     if (cache_limit() != 0 && code_limit != 0) {
       cache_set_limit(code_limit);
-      file_bi_settings.code_cache_bytes =
+      in.file_bi.settings.code_cache_bytes =
           static_cast<int32_t>(std::min<int64_t>(code_limit, std::numeric_limits<int32_t>::max()));
     }
   }
@@ -651,7 +649,7 @@ int startup_macros(StartupConfig* cfg) {
   cfg->ini_text.shrink_to_fit();
   edit_settings().insert_mode = settings_insert_mode(s) ? 1 : 0;
   undo_cursor_steps = s[SET_UNDO];
-  if (startup_text_store(s, o.max_file_mb) != 0) {
+  if (startup_text_store(in, s, o.max_file_mb) != 0) {
     box(msg_text(ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }

@@ -50,7 +50,8 @@ struct StartOptions {
 // The texts the path built-in gives macros, kept by start-up as it finds
 // them: E the program path (argv[0]), S the state file's path, R the
 // restore file's absolute path (empty when it did not apply), P the
-// installation directory with its final '/', V the instance's name.
+// installation directory with its final '/', V the instance's name. The
+// installed interpreter's (Interp::paths).
 struct StartupPaths {
   std::string program, state, restore, install;
   std::string instance = "Zorvex";
@@ -105,7 +106,7 @@ void startup_macro_variables(Interp& in, const StartupConfig& cfg);
 // The text store as the settings ask: its memory limit and spill directory,
 // and the -sm maximum file size. A store that already holds text keeps its
 // pages and takes the limit and the directory. 0 or -2029.
-int32_t startup_text_store(const SettingsBlock& settings, int32_t max_file_mb);
+int32_t startup_text_store(Interp& in, const SettingsBlock& settings, int32_t max_file_mb);
 
 // What the restore file zrestore.zvx gives the frame (its first line
 // "SCREEN:" and nine words), and the dialog font of ZORVEXDIALOGFONT.

@@ -1,6 +1,7 @@
 #include "macro/state_settings.h"
 
 #include "base/le.h"
+#include "macro/interpreter.h"
 #include "macro/state_settings_defaults.h"
 
 SettingsBlock settings_defaults() {
@@ -28,10 +29,7 @@ SettingsBlock settings_defaults() {
   return b;
 }
 
-SettingsBlock& settings_live() {
-  static SettingsBlock live = settings_defaults();
-  return live;
-}
+SettingsBlock& settings_live() { return interp_current().settings; }
 
 int64_t settings_cache_limit(const SettingsBlock& b) {
   uint32_t v = le::get_u32(b.data() + SET_CACHE_LIMIT);

@@ -67,7 +67,8 @@ using SettingsBlock = std::array<uint8_t, kSettingsBytes>;
 
 // The block holding the compiled-in defaults.
 SettingsBlock settings_defaults();
-// The running editor's block: the defaults until a state file restores it.
+// The running editor's block (Interp::settings of the installed
+// interpreter): the defaults until a state file restores it.
 SettingsBlock& settings_live();
 
 // Field readers of a block.

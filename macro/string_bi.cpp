@@ -15,24 +15,11 @@
 #include "macro/stack.h"
 #include "text/plain_search.h"
 
-#if __has_include("text/regex.h")
 #include "macro/interpreter.h"
 #include "text/regex.h"
 #define ZVX_HAVE_REGEX 1
-#else
-// Until the text engine's regular expressions are built, no expression
-// compiles: searches with R or U give -1.
-struct RegexState {};
-#endif
 
 namespace {
-
-// Private regular-expression states: one for bi_pos / bi_lastpos, one for
-// the parse statement's pattern elements.
-RegexState& pos_regex() {
-  static RegexState st;
-  return st;
-}
 
 // Default start of a backward search: the last column of a value.
 constexpr int32_t kLastColumn = LSTR_CAP_LINE;
@@ -86,7 +73,7 @@ bool last_group(Interp& in, int digit, int32_t* start, int32_t* length) {
   if (!(opts & (kSearchRegex | kSearchUnix)) || in.last_search.position <= 0) return false;
   int g = (opts & kSearchUnix) ? (digit == 0 ? 9 : digit - 1) : digit;
 #ifdef ZVX_HAVE_REGEX
-  const RegexState& st = pos_regex();
+  const RegexState& st = in.pos_regex;
   if (!(st.group_mask & (1u << g))) return false;
   *start = st.groups[g].start;
   *length = st.groups[g].end - st.groups[g].start;
@@ -135,7 +122,7 @@ void pos_common(Interp& in, bool forward) {
   }
   in.last_search.options = mask;
   StrMatch m;
-  int32_t p = str_search(arg_view(in, n, 0), arg_view(in, n, 1), start, forward, mask, &pos_regex(), &m);
+  int32_t p = str_search(arg_view(in, n, 0), arg_view(in, n, 1), start, forward, mask, &in.pos_regex, &m);
   core_drop(in, n);
   if (p < -1) {  // the engine gave up (break key, no memory)
     if (core_raise_stops(in, p)) return;
@@ -147,11 +134,6 @@ void pos_common(Interp& in, bool forward) {
 }
 
 }  // namespace
-
-RegexState& core_parse_regex() {
-  static RegexState st;
-  return st;
-}
 
 int32_t str_search(std::string_view needle, std::string_view text, int32_t start, bool forward, int32_t mask,
                    RegexState* rx, StrMatch* m) {

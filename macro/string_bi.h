@@ -40,9 +40,6 @@ struct StrMatch {
 int32_t str_search(std::string_view needle, std::string_view text, int32_t start, bool forward, int32_t mask,
                    RegexState* rx, StrMatch* m);
 
-// The parse statement's own regular-expression state (core_ops.cpp).
-RegexState& core_parse_regex();
-
 // The state of the last bi_pos / bi_lastpos search, for the query form.
 struct StrSearchState {
   int32_t options = 0;   // option mask of the last call

@@ -18,6 +18,7 @@
 #include "forms/picture.h"
 #include "macro/code_cache.h"
 #include "macro/names.h"
+#include "tests/macro/own_interp.h"
 #include "tests/temp_dir.h"
 #include "winsys/xlib.h"
 
@@ -230,7 +231,6 @@ void fake_free(XfPicture* p) {
 class PictureCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    cache_reset();
     ASSERT_EQ(name_pool_init(), 0);
     ctl_picture_set_maker(fake_make, fake_free);
     g_made = g_freed = 0;
@@ -238,8 +238,8 @@ class PictureCache : public ::testing::Test {
   void TearDown() override {
     ctl_picture_set_maker(nullptr, nullptr);
     EXPECT_EQ(g_made, g_freed) << "every image made is freed";
-    cache_reset();
   }
+  OwnInterp interp_;  // a fresh names table and code cache per case
   uint32_t entry(const char* name, uint32_t flags, const std::vector<uint8_t>& data) {
     NameEntry image{};
     image.flags = flags;

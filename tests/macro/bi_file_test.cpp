@@ -43,15 +43,11 @@ class FileBi : public bitest::BufferBuiltinTest {
  protected:
   void SetUp() override {
     BufferBuiltinTest::SetUp();
-    file_bi_settings = FileBiSettings{};
-    file_bi_set_clock(nullptr);
     proctest::install();
     saved_cache_limit_ = cache_limit();
     d_ = dir_.path() + "/";
   }
   void TearDown() override {
-    file_bi_settings = FileBiSettings{};
-    file_bi_set_clock(nullptr);
     proctest::install();
     cache_set_limit(saved_cache_limit_);
     uitest::ui.break_flagged = false;
@@ -231,7 +227,7 @@ void set_clock(int year, int month, int day, int hour, int minute, int ms) {
 }
 
 TEST_F(FileBi, DatesAndTimesOfASetClock) {
-  file_bi_set_clock([](SysTime* out) { *out = fake_now; });
+  interp_.file_bi.clock = [](SysTime* out) { *out = fake_now; };
   struct Case {
     int y, mo, d, h, mi, ms;
     const char* mnemonic;

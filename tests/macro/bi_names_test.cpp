@@ -30,13 +30,12 @@ class NamesBi : public bitest::BuiltinTest {
     module_ = insert("mod.ex", NF_MODULE, 0);
     keys_ = name_create("my-keys", NF_EVENT_TABLE, std::string_view("table info"));
     default_keys_ = name_create("default-keys", NF_EVENT_TABLE, std::nullopt);
-    vm_default_keys_index = default_keys_;
+    interp_.default_keys_index = default_keys_;
     form_ = insert("my-form", NF_TEMPLATE | (5u << 11), 0, "form info");
     counter_ = var_create_global(interp_, "counter", std::string_view("5"));
     ASSERT_GT(counter_, 0);
   }
   void TearDown() override {
-    vm_default_keys_index = 0;
     EXPECT_TRUE(name_table_check());
     BuiltinTest::TearDown();
   }

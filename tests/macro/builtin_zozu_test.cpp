@@ -128,7 +128,7 @@ class BuiltinZozu : public bitest::BuiltinTest {
     if (::access(kZozu.c_str(), X_OK) != 0) GTEST_SKIP() << "zozu not built";
     ASSERT_EQ(name_pool_init(), 0);
     names_attach_vm(interp_);
-    file_match_close_all();
+    file_match_close_all(interp_);
     ASSERT_EQ(env_copy(), ERR_OK);
     bitest::write_file(dir_ / "m.e", kSource);
     const std::string cmd = kZozu + " -q -w " + (dir_ / "m.e") + " 2>" + (dir_ / "err.txt");
@@ -138,7 +138,7 @@ class BuiltinZozu : public bitest::BuiltinTest {
     ASSERT_EQ(mod_load_file(interp_, dir_ / "m.ex", &index, &module_file, true), 0);
   }
   void TearDown() override {
-    file_match_close_all();
+    file_match_close_all(interp_);
     env_drop_copy();
     BuiltinTest::TearDown();
   }

@@ -41,7 +41,7 @@ class CommandExec : public keytest::KeyTest {
     first_ = editor("");
     window_link_edit_list(first_);
     boot(default_state(), "zorvex.stu");
-    cmd_command_prefix().clear();
+    cmd_command_prefix(interp_).clear();
   }
   void TearDown() override {
     unsetenv("ZORVEXXTERM");
@@ -218,12 +218,12 @@ TEST_F(CommandExec, TheTerminalPrefixRunsXtermAndZvxwait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.fallbacks));
-    cmd_command_prefix().clear();
+    cmd_command_prefix(interp_).clear();
     EXPECT_EQ(cmd_xterm_prefix(interp_, false, "", c.fallbacks), c.rc);
-    EXPECT_EQ(cmd_command_prefix(), c.prefix);
+    EXPECT_EQ(cmd_command_prefix(interp_), c.prefix);
   }
   setenv("PATH", path.c_str(), 1);
-  cmd_command_prefix().clear();
+  cmd_command_prefix(interp_).clear();
   // Without zvxwait on the search path, whatever the machine has
   // installed: the path is one empty directory of the test's.
   setenv("ZORVEXXTERM", xterm.c_str(), 1);
@@ -237,7 +237,7 @@ TEST_F(CommandExec, TheTerminalPrefixRunsXtermAndZvxwait) {
 TEST_F(CommandExec, ShellBuiltInOptions) {
   std::string out;
   EXPECT_EQ(cmd_shell(interp_, "echo x", "X", "", true), -3015);
-  EXPECT_TRUE(cmd_command_prefix().empty());
+  EXPECT_TRUE(cmd_command_prefix(interp_).empty());
   const std::string st = script("st2.sh", "exit 5\n");
   EXPECT_EQ(cmd_shell(interp_, st, "PN", "", true), 5);
 }
@@ -266,7 +266,7 @@ TEST_F(CommandExec, ShellBuiltInFromAMacro) {
   image = bad.finish();
   vm_call_image(in, image, q, {});
   EXPECT_EQ(rc(), "-3015");
-  EXPECT_TRUE(cmd_command_prefix().empty());
+  EXPECT_TRUE(cmd_command_prefix(interp_).empty());
 }
 
 // Typed text runs as the given object, is recorded while macro source is

@@ -66,7 +66,7 @@ class DllTest : public keytest::KeyTest {
 };
 
 TEST_F(DllTest, DeclarationsMakeEntriesWithTheirTypes) {
-  ASSERT_EQ(dll_load(ZVX_TEST_DLL, 'L'), 0);
+  ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
   const uint32_t module = name_find("libzvx_test_dll.so", NF_DLL_MODULE);
   ASSERT_NE(module, 0u);
   struct Case {
@@ -81,14 +81,14 @@ TEST_F(DllTest, DeclarationsMakeEntriesWithTheirTypes) {
   }
   EXPECT_EQ(name_info(name_find("set_it", NF_COMMAND)), "Sets a variable,1");
   // Loading again declares the same functions once more, without duplicates.
-  ASSERT_EQ(dll_load(ZVX_TEST_DLL, 'L'), 0);
+  ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
   EXPECT_NE(name_find("add_two", NF_CALLABLE), 0u);
   EXPECT_EQ(name_next("add_two", name_find("add_two", NF_CALLABLE), NF_CALLABLE), 0u);
 }
 
 TEST_F(DllTest, CallsConvertEveryTypeAndCallBack) {
   Interp& in = interp_current();
-  ASSERT_EQ(dll_load(ZVX_TEST_DLL, 'L'), 0);
+  ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -117,13 +117,13 @@ TEST_F(DllTest, CallsConvertEveryTypeAndCallBack) {
 }
 
 TEST_F(DllTest, FailuresGiveTheirCodes) {
-  EXPECT_EQ(dll_load("/nonexistent/libnothing.so", 'L'), -2);
-  ASSERT_EQ(dll_load(ZVX_TEST_DLL, 'L'), 0);
+  EXPECT_EQ(dll_load(interp_, "/nonexistent/libnothing.so", 'L'), -2);
+  ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
   EXPECT_EQ(call_fn("add_two", {"1"}).rc, ERR_PROCEDURE_NEEDS_ARGUMENTS);
   EXPECT_EQ(call_fn("set_it", {"plain", "x"}).rc, ERR_INVALID_CALL_BY_REFERENCE);
   EXPECT_EQ(call_fn("not_in_the_library", {}).rc, -3058);
   // A declaration naming a library that does not exist: the call cannot load it.
-  EXPECT_EQ(dll_declare("_command nolib:cmd()", nullptr, 0), 0);
+  EXPECT_EQ(dll_declare(interp_, "_command nolib:cmd()", nullptr, 0), 0);
   EXPECT_NE(name_find("nolib.dll", NF_DLL_MODULE), 0u);
   EXPECT_EQ(call_fn("cmd", {}).rc, -3055);
 }
@@ -141,7 +141,7 @@ TEST_F(DllTest, DeclarationErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decl);
-    EXPECT_EQ(dll_declare(c.decl, nullptr, 0), c.want);
+    EXPECT_EQ(dll_declare(interp_, c.decl, nullptr, 0), c.want);
   }
   EXPECT_EQ(name_find("f15", NF_CALLABLE), 0u);  // a failed declaration makes no entry
 }
@@ -153,7 +153,7 @@ TEST_F(DllTest, DeclarationErrors) {
 TEST_F(DllTest, EveryEntryOfTheTableAnswers) {
   Interp& in = interp_current();
   editor("one\ntwo\nthree\n");
-  ASSERT_EQ(dll_load(ZVX_TEST_DLL, 'L'), 0);
+  ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
   call_fn("roundtrip", {"&", dir_.file("scratch.bin")});
   const std::string report(lstr_view(var_value(in, ref_slot_)));
   std::map<int, std::string> got;

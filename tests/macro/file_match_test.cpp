@@ -24,7 +24,7 @@ class FileMatch : public bitest::BuiltinTest {
  protected:
   void SetUp() override {
     BuiltinTest::SetUp();
-    file_match_close_all();
+    file_match_close_all(interp_);
     d_ = dir_.path() + "/";
     bitest::write_file(dir_ / "a.txt", "a");
     bitest::write_file(dir_ / "b.txt", "bb");
@@ -37,7 +37,7 @@ class FileMatch : public bitest::BuiltinTest {
     ::symlink(".", (dir_ / "sub/up").c_str());  // a link back to its own directory
   }
   void TearDown() override {
-    file_match_close_all();
+    file_match_close_all(interp_);
     EXPECT_EQ(os_find_open_streams(), 0);
     BuiltinTest::TearDown();
   }
@@ -76,7 +76,7 @@ TEST_F(FileMatch, WalksTheMatchesOneCallAtATime) {
   EXPECT_EQ(call("file_match", {"", "0"}).rc, "-2");
   // Start 1 begins again, whatever the walk before did.
   EXPECT_EQ(call("file_match", {d_ + "c*", "1"}).value, d_ + "c.log");
-  EXPECT_EQ(file_match_depth(), 2);
+  EXPECT_EQ(file_match_depth(interp_), 2);
 }
 
 struct SpecCase {
@@ -148,7 +148,7 @@ TEST_F(FileMatch, StartTwoEndsTheWalkAndStartZeroBeginsOneWhenNoneIsOpen) {
   EXPECT_EQ(call("file_match", {d_ + "*.txt", "1"}).rc, "0");
   Out end = call("file_match", {"ignored", "2"});
   EXPECT_EQ(end.value, "");
-  EXPECT_EQ(file_match_depth(), 0);
+  EXPECT_EQ(file_match_depth(interp_), 0);
   EXPECT_EQ(os_find_open_streams(), 0);
   // Nothing is open: start 0 begins a walk of its specification.
   EXPECT_EQ(call("file_match", {d_ + "c*", "0"}).value, d_ + "c.log");

@@ -329,7 +329,7 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
       };
       fresh();
       if (mode == kHandlers) *prog = random_program(rng, slots, listing, calls);
-      const uint64_t decodes = vm_decodes();
+      const uint64_t decodes = vm_decodes(in);
       bool differs = false;
       if (mode == kDecoded && changed_first) {
         const std::vector<uint8_t> changed = changed_copy(prog->image, prog->proc, static_cast<unsigned>(round));
@@ -343,7 +343,7 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
       vmtest::on_break_poll = [break_at](int n) { return n == break_at ? 1 : 0; };
       in.vm.steps_left = budget;
       const Outcome o = outcome_of(vm_call_image(in, buffer, prog->proc, {}), slots);
-      if (differs) redecoded += vm_decodes() - decodes >= 2;
+      if (differs) redecoded += vm_decodes(in) - decodes >= 2;
       return o;
     };
     return r;
@@ -586,19 +586,19 @@ TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
       std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
-      vm_decoded_clear();  // the last case's image may have lain here
-      const uint64_t before = vm_decodes();
+      vm_decoded_clear(in);  // the last case's image may have lain here
+      const uint64_t before = vm_decodes(in);
       for (int run = 0; run < 3; ++run) ASSERT_EQ(vm_call_image(in, img, proc, {}), ERR_OK) << c.what;
       EXPECT_EQ(value(slots[0]), "5") << c.what;
       if (mode == kDecoded) {
-        EXPECT_EQ(vm_decodes() - before, 1u) << c.what << ": decoded once, run three times";
+        EXPECT_EQ(vm_decodes(in) - before, 1u) << c.what << ": decoded once, run three times";
       }
       c.change(img, loop);
-      const uint64_t changed = vm_decodes();
+      const uint64_t changed = vm_decodes(in);
       in.vm.steps_left = 500;
       out[mode] = outcome_of(vm_call_image(in, img, proc, {}), slots);
       if (mode == kDecoded) {
-        EXPECT_EQ(vm_decodes() - changed, 1u) << c.what << ": read again";
+        EXPECT_EQ(vm_decodes(in) - changed, 1u) << c.what << ": read again";
       }
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", mode " << m;
@@ -1371,19 +1371,19 @@ proc step 0 0 0
     uint32_t slots[kGlobals];
     for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
     Listing l = assemble(kCaller, slots, "", "");
-    vm_decoded_clear();
-    const uint64_t before = vm_decodes();
+    vm_decoded_clear(in);
+    const uint64_t before = vm_decodes(in);
     for (int run = 0; run < 3; ++run) ASSERT_EQ(vm_call_image(in, l.image, l.first, {}), ERR_OK);
     EXPECT_EQ(value(slots[0]), "15");
     if (mode == kDecoded) {
-      EXPECT_EQ(vm_decodes() - before, 2u) << "the caller and the callee, each once";
+      EXPECT_EQ(vm_decodes(in) - before, 2u) << "the caller and the callee, each once";
     }
     l.image[constant_text(l.image, "3")] = '4';
-    const uint64_t changed = vm_decodes();
+    const uint64_t changed = vm_decodes(in);
     ASSERT_EQ(vm_call_image(in, l.image, l.first, {}), ERR_OK);
     EXPECT_EQ(value(slots[0]), "20") << "mode " << mode;
     if (mode == kDecoded) {
-      EXPECT_EQ(vm_decodes() - changed, 1u) << "the callee read again, the caller not";
+      EXPECT_EQ(vm_decodes(in) - changed, 1u) << "the callee read again, the caller not";
     }
   }
 }

@@ -94,9 +94,9 @@ TEST_F(ModuleTest, ReplacementQueuedOnceAndUnloadRefusedWhileRunning) {
   mod_pending(interp_).clear();
   static uint32_t running;
   running = i;
-  cache_module_in_use = [](uint32_t x) { return x == running; };
+  interp_.names.cache.module_in_use = [](const Interp&, uint32_t x) { return x == running; };
   EXPECT_EQ(mod_unload(interp_, i, false, {}), ERR_CANT_REMOVE_MODULE);
-  cache_module_in_use = nullptr;
+  interp_.names.cache.module_in_use = nullptr;
   EXPECT_EQ(mod_unload(interp_, i, false, {}), 0);
 }
 
@@ -133,7 +133,7 @@ TEST_F(ModuleTest, VerifyRefusesHostileImages) {
 TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
   static std::vector<std::string> runs;
   runs.clear();
-  mod_run_compiler = [](const std::string& line) {
+  interp_.modules.run_compiler = [](const std::string& line) {
     runs.push_back(line);
     return 0;
   };
@@ -170,7 +170,6 @@ TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
   write_file(path("with blank.e"), {'c'});
   (void)mod_compile_if_needed(interp_, path("with blank.e"), false, std::nullopt);  // the command it ran is what counts
   EXPECT_EQ(runs.back(), "zozu -q -w \"" + path("with blank.e") + "\"");
-  mod_run_compiler = mod_run_compiler_default;
 }
 
 // A source that cannot be examined gives the system's reason and compiles
@@ -178,7 +177,7 @@ TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
 TEST_F(ModuleTest, ASourceThatCannotBeExaminedGivesTheReason) {
   static int runs;
   runs = 0;
-  mod_run_compiler = [](const std::string&) { return ++runs, 0; };
+  interp_.modules.run_compiler = [](const std::string&) { return ++runs, 0; };
   write_file(path("plain"), {'x'});
   const struct {
     std::string source;
@@ -191,7 +190,6 @@ TEST_F(ModuleTest, ASourceThatCannotBeExaminedGivesTheReason) {
   for (const auto& c : cases)
     EXPECT_EQ(mod_compile_if_needed(interp_, c.source, true, std::nullopt), c.want) << c.source;
   EXPECT_EQ(runs, 0);
-  mod_run_compiler = mod_run_compiler_default;
 }
 
 }  // namespace

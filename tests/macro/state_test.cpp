@@ -291,10 +291,11 @@ TEST_F(StateTest, FailedWriteAtAnyStepKeepsTheOldFile) {
          };
        }},
   };
+  const StateFileOps sound = interp_.state_file.ops;
   for (const Step& s : steps) {
-    OwnInterp faulty;  // each step's fault in an interpreter of its own
-    s.rig(faulty.state().state_file.ops);
-    EXPECT_NE(state_write(faulty.state(), path("z.stu")), 0) << s.what;
+    s.rig(interp_.state_file.ops);  // each step's fault alone
+    EXPECT_NE(state_write(interp_, path("z.stu")), 0) << s.what;
+    interp_.state_file.ops = sound;
     EXPECT_EQ(read_file(path("z.stu")), old) << s.what;
     size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir))
@@ -329,17 +330,18 @@ TEST_F(StateTest, RefusedOpenOrRenameReportsTheSystemsReason) {
       {true, ENOSPC, ERR_INSUFFICIENT_DISK_SPACE},
       {true, EPERM, ERR_ACCESS_DENIED},
   };
+  const StateFileOps sound = interp_.state_file.ops;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.at_rename ? "rename " : "open ") + std::to_string(c.err));
-    OwnInterp refusing;  // each case's refusal in an interpreter of its own
-    StateFileOps& ops = refusing.state().state_file.ops;
+    StateFileOps& ops = interp_.state_file.ops;  // each case's refusal alone
     refusal = c.err;
     if (c.at_rename)
       ops.rename = [](const char*, const char*) { return errno = refusal, -1; };
     else
       ops.open_temp = [](const std::string&, unsigned, std::string&) { return errno = refusal, -1; };
-    EXPECT_EQ(state_write(refusing.state(), path("z.stu")), c.want);
+    EXPECT_EQ(state_write(interp_, path("z.stu")), c.want);
     EXPECT_EQ(read_file(path("z.stu")), old);
+    ops = sound;
   }
 }
 
