@@ -6,7 +6,6 @@
 
 #include "buffer_fixture.h"
 #include "tests/support/headless/process_fakes.h"
-#include "tests/text/text_state_scope.h"
 
 using namespace buftest;
 
@@ -194,8 +193,7 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThrough) {
   b_->undo_enable = 1;
   int calls = 0;
   static int* seen = nullptr;
-  seen = &calls;
-  texttest::FreshTextState text;  // the hook goes with it
+  seen = &calls;  // the hook goes with the case's text state
   curline_undo_hooks().char_deleted = [](BufferRec*, PosRecord*, int32_t q, uint8_t old) {
     EXPECT_EQ(2, q);
     EXPECT_EQ('b', old);
