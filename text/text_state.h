@@ -21,6 +21,7 @@
 #include "text/search.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
+#include "text/tabs.h"
 
 struct TextState {
   SearchState search;
@@ -32,6 +33,7 @@ struct TextState {
   SaveSettings save;
   ReflowState reflow;
   SelectionState selection;
+  TabState tabs;
 };
 
 // Transitional: the text state of the code that is not handed one yet.

@@ -63,7 +63,6 @@ class TextBiTest : public vmtest::VmTest {
     buf_shutdown();
     store_shutdown();
     textwintest::install();
-    tab_buffer_processed = nullptr;
     name_pool_init();
     VmTest::TearDown();
   }
