@@ -22,6 +22,7 @@
 #include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/undo.h"
 
 struct TextState {
   SearchState search;
@@ -34,6 +35,7 @@ struct TextState {
   ReflowState reflow;
   SelectionState selection;
   TabState tabs;
+  UndoLogState undo;
 };
 
 // Transitional: the text state of the code that is not handed one yet.
