@@ -296,10 +296,10 @@ void buf_free(BufferRec* buf) {
     *h = 0;
   }
   buflocal_free(buf);
-  if (current_line.buffer == buf) {
-    current_line.dirty = 0;
-    current_line.buffer = nullptr;
-    current_line.view = nullptr;
+  if (current_line().buffer == buf) {
+    current_line().dirty = 0;
+    current_line().buffer = nullptr;
+    current_line().view = nullptr;
   }
   pos_free(own_pos(buf));
   buf->own_pos = -1;
@@ -806,8 +806,8 @@ BufHooks& buf_hooks() { return text_state().buffers.hooks; }
 
 void buf_shutdown() {
   BufferListState& bl = text_state().buffers;
-  current_line = CurrentLine{};
-  view_snap = ViewSnapshot{};
+  current_line() = CurrentLine{};
+  view_snap() = ViewSnapshot{};
   for (int32_t h = 0; h < bl.buffers.count; ++h) {
     if (BufferRec* b = buf_record(h)) {
       store_close_buffer(b);

@@ -58,7 +58,6 @@ class TextBiTest : public vmtest::VmTest {
   void TearDown() override {
     sel_shutdown();
     line_flush_current();
-    current_line = CurrentLine{};
     EXPECT_EQ("", buf_check());
     buf_shutdown();
     store_shutdown();
