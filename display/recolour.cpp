@@ -77,11 +77,11 @@ LexerDef* lex_for_file_name(const char* name) {
 
 int lex_recolour(BufferRec* buf) {
   LexerDef* lexer = lex_by_handle(buf->lexer);
-  const bool cursor_loaded = current_line.dirty && current_line.buffer == buf && current_line.view;
+  const bool cursor_loaded = current_line().dirty && current_line().buffer == buf && current_line().view;
   if (cursor_loaded) {
     int64_t point = 0;
     int32_t zeros = 0;
-    if (pos_get_point(point, zeros, current_line.view) == 0) lex_mark_dirty_lines(buf, point, 0);
+    if (pos_get_point(point, zeros, current_line().view) == 0) lex_mark_dirty_lines(buf, point, 0);
   }
   if (buf->recolour_first > buf->recolour_last) return 1;
   const int64_t last = buf->recolour_last;
@@ -112,10 +112,10 @@ int lex_recolour(BufferRec* buf) {
     if (len < 0) break;
     const uint16_t flags = info.flags;
     const int32_t raw = info.raw;
-    const bool is_cursor = cursor_loaded && pos_same_place(&pos, current_line.view);
+    const bool is_cursor = cursor_loaded && pos_same_place(&pos, current_line().view);
     if (is_cursor) {
-      text = reinterpret_cast<const uint8_t*>(current_line.text.text);
-      len = current_line.text.len;
+      text = reinterpret_cast<const uint8_t*>(current_line().text.text);
+      len = current_line().text.len;
     }
     if ((flags & 15) != state) {
       line_set_flags(static_cast<uint16_t>((flags & ~15) | state), &pos, buf);
@@ -143,8 +143,8 @@ done:
 }
 
 int lex_recolour_current() {
-  if (!view_select_current() || !view_snap.buffer) return 1;
-  const int r = lex_recolour(view_snap.buffer);
+  if (!view_select_current() || !view_snap().buffer) return 1;
+  const int r = lex_recolour(view_snap().buffer);
   if (r == 0) redraw_bits() |= kRedrawLines;
   return r;
 }

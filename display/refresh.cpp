@@ -98,8 +98,8 @@ PosRecord place_of(const PosRecord* src, BufferRec* buf) {
 
 // The line's text as the current-line buffer holds it, when it does.
 bool in_current_line(const PosRecord* pos, const BufferRec* buf) {
-  return current_line.dirty && current_line.buffer == buf && current_line.view &&
-         pos_same_place(pos, current_line.view);
+  return current_line().dirty && current_line().buffer == buf && current_line().view &&
+         pos_same_place(pos, current_line().view);
 }
 
 // The last found match when this view shows it. It lasts while the cursor
@@ -159,8 +159,8 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
   uint16_t flags = info.flags;
   const int start_state = flags & 15;
   if (in_current_line(pos, buf)) {
-    t = reinterpret_cast<const uint8_t*>(current_line.text.text);
-    len = current_line.text.len;
+    t = reinterpret_cast<const uint8_t*>(current_line().text.text);
+    len = current_line().text.len;
     flags |= kLineChanged;
   }
   uint16_t text_attr = kTextSlot, sel_attr = kSelectionSlot;
@@ -383,8 +383,8 @@ static int32_t caret_shape_index(const PosRecord* view, BufferRec* buf) {
   const uint8_t* t = nullptr;
   int32_t len = line_get_ptr(t, &p, buf, nullptr);
   if (in_current_line(&p, buf)) {
-    t = reinterpret_cast<const uint8_t*>(current_line.text.text);
-    len = current_line.text.len;
+    t = reinterpret_cast<const uint8_t*>(current_line().text.text);
+    len = current_line().text.len;
   }
   if (len < 0) len = 0;
   const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
@@ -492,7 +492,7 @@ std::string disp_window_caption(const EditorDisplay* ed) {
   const BufferRec* b = v ? v->buffer : nullptr;
   if (!b) return {};
   const char state = ed->chrome && ed->chrome->state ? ed->chrome->state(ed) : 'N';
-  const bool modified = b->modified || (current_line.dirty && current_line.buffer == b);
+  const bool modified = b->modified || (current_line().dirty && current_line().buffer == b);
   return disp_buffer_caption(b->name.view(), b->handle, state, modified, b->file_read_only != 0);
 }
 

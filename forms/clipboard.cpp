@@ -300,8 +300,8 @@ int32_t clip_put_controls(std::span<const uint8_t> block) {
 
 int32_t clip_paste_text() {
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* v = view_snap.view;
-  BufferRec* b = view_snap.buffer;
+  PosRecord* v = view_snap().view;
+  BufferRec* b = view_snap().buffer;
   b->redraw = 1;
   if (v->block == b->first_block && v->index == 0) return 0;  // the top-of-file line
   std::string data;
@@ -313,7 +313,7 @@ int32_t clip_paste_text() {
   // column: its byte is found through the tab stops (a tab it stands inside
   // becomes blanks, as for typing), and a cursor past the end pads with
   // blanks up to it.
-  LStrLine split_line(current_line.text.view());
+  LStrLine split_line(current_line().text.view());
   const int32_t at = line_col_to_pos_split_tab(split_line, v->column, ts);
   const std::string line(split_line.view());
   const size_t split = std::min(line.size(), static_cast<size_t>(std::max(at - 1, 0)));

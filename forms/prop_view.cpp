@@ -168,7 +168,7 @@ void pv_set_buf_name(Interp& in) {
 }
 
 void pv_get_modified(Interp& in) {
-  const bool loaded = current_line.buffer == buf() && current_line.dirty;
+  const bool loaded = current_line().buffer == buf() && current_line().dirty;
   vm_push_int(in, buf()->modified | (loaded ? 1 : 0));
 }
 void pv_set_modified(Interp&) {

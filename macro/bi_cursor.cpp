@@ -79,7 +79,7 @@ void bi_get_line(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
   if (var == 0 || !bi_need_view(in)) return;
   LStrLine text;
-  if (line_load_current() == 0) text.assign(current_line.text.view());
+  if (line_load_current() == 0) text.assign(current_line().text.view());
   var_store_bytes(in, var, text.text, text.len);
 }
 
@@ -297,8 +297,8 @@ void bi_undo(Interp& in) {
   }
   if (!b->undo_enable && mode != 'R') {
     // Undo off: only the current line's pending edits go.
-    if (current_line.dirty && current_line.buffer == b) {
-      current_line.dirty = 0;
+    if (current_line().dirty && current_line().buffer == b) {
+      current_line().dirty = 0;
       if (!b->modified) redraw_bits() |= kRedrawCaption;
       b->redraw = 1;
       redraw_bits() |= kRedrawCursorLine;
@@ -325,7 +325,7 @@ void bi_undo_query(Interp& in) {
   PosRecord* v = bi_need_view(in);
   if (!v) return;
   BufferRec* b = v->buffer;
-  if (b->undo_enable && current_line.dirty && current_line.buffer == b) {
+  if (b->undo_enable && current_line().dirty && current_line().buffer == b) {
     vm_push_int(in, mode == 'U' ? 0 : ERR_NOTHING_TO_REDO);
     return;
   }

@@ -648,7 +648,7 @@ int startup_macros(StartupConfig* cfg) {
   cfg->ini_text.clear();
   cfg->ini_text.shrink_to_fit();
   edit_settings().insert_mode = settings_insert_mode(s) ? 1 : 0;
-  undo_cursor_steps = s[SET_UNDO];
+  undo_cursor_steps() = s[SET_UNDO];
   if (startup_text_store(in, s, o.max_file_mb) != 0) {
     box(msg_text(ERR_NOT_ENOUGH_MEMORY));
     return 1;

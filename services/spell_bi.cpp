@@ -245,7 +245,7 @@ void bi_spell_check_word(Interp& in) {
   if (!view_select_current() || line_load_current() != 0) return;
   const TabStops ts = tab_stops_current();
   LStrBuf<LSTR_CAP_LINE> part;
-  tab_expand_range(part, LSTR_CAP_LINE, current_line.text.view(), start, end, 'E', ts);
+  tab_expand_range(part, LSTR_CAP_LINE, current_line().text.view(), start, end, 'E', ts);
   const std::string text(part.view());
   int32_t pos = 0, at = 0;
   std::string word, repl;

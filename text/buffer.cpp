@@ -27,23 +27,6 @@ uint8_t& buf_nested_edit() { return text_state().buffers.nested_edit; }
 
 namespace {
 
-// What the buffer layer keeps: its records, the rings, the cursors of the
-// name matchers and the selections' hooks.
-struct BufferLayer {
-  HandleTable windows = handle_table_make(sizeof(WindowObject), kWindowGrow);
-  HandleTable buffers = handle_table_make(sizeof(BufferRec), kBufferGrow);
-  HandleTable positions = handle_table_make(sizeof(PosRecord), kPosGrow);
-
-  WindowObject* current = nullptr;
-  BufferRec* ring = nullptr;          // one buffer of the ring of all buffers
-  WindowObject* edit_head = nullptr;  // one window of the edit-window ring
-  int32_t match_cursor = -1;          // buf_match_next's place (a buffer handle)
-  int32_t win_cursor = 0;             // window_match_next's place (a window handle)
-  int nesting = 0;                    // window_push_current depth
-  BufHooks hooks{};
-};
-BufferLayer g;
-
 // Display words 7..10 of a view; the last is reset whenever a view is shown.
 constexpr int kDisplayReset = 3;
 
@@ -69,9 +52,10 @@ bool same_file_name(std::string_view a, std::string_view b) {
 }
 
 void buf_ring_link_after(BufferRec* b, BufferRec* after) {
+  BufferListState& bl = text_state().buffers;
   if (!after) {
     b->ring_next = b->ring_prev = b;
-    g.ring = b;
+    bl.ring = b;
     return;
   }
   b->ring_prev = after;
@@ -81,12 +65,13 @@ void buf_ring_link_after(BufferRec* b, BufferRec* after) {
 }
 
 void buf_ring_unlink(BufferRec* b) {
+  BufferListState& bl = text_state().buffers;
   if (b->ring_next == b || !b->ring_next) {
-    if (g.ring == b) g.ring = nullptr;
+    if (bl.ring == b) bl.ring = nullptr;
   } else {
     b->ring_prev->ring_next = b->ring_next;
     b->ring_next->ring_prev = b->ring_prev;
-    if (g.ring == b) g.ring = b->ring_next;
+    if (bl.ring == b) bl.ring = b->ring_next;
   }
   b->ring_next = b->ring_prev = nullptr;
 }
@@ -123,14 +108,16 @@ void save_display_words(BufferRec* b) {
 // ---- tables ---------------------------------------------------------------------
 
 WindowObject* window_alloc_record() {
+  BufferListState& bl = text_state().buffers;
   // Handle 0 is no window (window ids > 0 name windows): keep it taken.
-  if (g.windows.count == 0 && !fresh<WindowObject>(&g.windows)) return nullptr;
-  WindowObject* w = fresh<WindowObject>(&g.windows);
-  if (w) w->serial = ++text_state().buffers.window_serial;
+  if (bl.windows.count == 0 && !fresh<WindowObject>(&bl.windows)) return nullptr;
+  WindowObject* w = fresh<WindowObject>(&bl.windows);
+  if (w) w->serial = ++bl.window_serial;
   return w;
 }
 
 void window_free_record(WindowObject* w) {
+  BufferListState& bl = text_state().buffers;
   if (!w) return;
   while (PosRecord* v = w->view) {
     PosRecord* next = v->win_next != v ? v->win_next : nullptr;
@@ -138,19 +125,25 @@ void window_free_record(WindowObject* w) {
     w->view = next;
   }
   window_unlink_edit_list(w);
-  if (g.current == w) g.current = nullptr;
-  htab_free(&g.windows, w);
+  if (bl.current == w) bl.current = nullptr;
+  htab_free(&bl.windows, w);
 }
 
 WindowObject* window_record(int32_t handle) {
-  return handle > 0 ? static_cast<WindowObject*>(htab_record(&g.windows, handle)) : nullptr;
+  BufferListState& bl = text_state().buffers;
+  return handle > 0 ? static_cast<WindowObject*>(htab_record(&bl.windows, handle)) : nullptr;
 }
-int32_t window_table_count() { return g.windows.count; }
-PosRecord* pos_record(int32_t handle) { return static_cast<PosRecord*>(htab_record(&g.positions, handle)); }
-BufferRec* buf_record(int32_t handle) { return static_cast<BufferRec*>(htab_record(&g.buffers, handle)); }
+int32_t window_table_count() { return text_state().buffers.windows.count; }
+PosRecord* pos_record(int32_t handle) {
+  return static_cast<PosRecord*>(htab_record(&text_state().buffers.positions, handle));
+}
+BufferRec* buf_record(int32_t handle) {
+  return static_cast<BufferRec*>(htab_record(&text_state().buffers.buffers, handle));
+}
 
 PosRecord* pos_alloc() {
-  PosRecord* p = fresh<PosRecord>(&g.positions);
+  BufferListState& bl = text_state().buffers;
+  PosRecord* p = fresh<PosRecord>(&bl.positions);
   if (!p) return nullptr;
   p->kind[0] = 1;
   p->display[kDisplayReset] = -1;
@@ -161,10 +154,11 @@ PosRecord* pos_alloc() {
 }
 
 void pos_free(PosRecord* pos) {
+  BufferListState& bl = text_state().buffers;
   if (!pos) return;
   if (pos->buf_next) pos_unlink_from_buffer(pos);
   view_unlink_from_window(pos);
-  htab_free(&g.positions, pos);
+  htab_free(&bl.positions, pos);
 }
 
 void pos_copy(PosRecord* dst, const PosRecord* src) {
@@ -217,39 +211,42 @@ void view_unlink_from_window(PosRecord* view) {
 }
 
 void window_link_edit_list(WindowObject* w) {
+  BufferListState& bl = text_state().buffers;
   if (w->edit_next) return;  // already in the ring
-  if (!g.edit_head) {
+  if (!bl.edit_head) {
     w->edit_next = w->edit_prev = w;
-    g.edit_head = w;
+    bl.edit_head = w;
     return;
   }
-  w->edit_next = g.edit_head;
-  w->edit_prev = g.edit_head->edit_prev;
-  g.edit_head->edit_prev->edit_next = w;
-  g.edit_head->edit_prev = w;
+  w->edit_next = bl.edit_head;
+  w->edit_prev = bl.edit_head->edit_prev;
+  bl.edit_head->edit_prev->edit_next = w;
+  bl.edit_head->edit_prev = w;
 }
 
 void window_unlink_edit_list(WindowObject* w) {
+  BufferListState& bl = text_state().buffers;
   if (!w->edit_next) return;
   if (w->edit_next == w) {
-    g.edit_head = nullptr;
+    bl.edit_head = nullptr;
   } else {
     w->edit_prev->edit_next = w->edit_next;
     w->edit_next->edit_prev = w->edit_prev;
-    if (g.edit_head == w) g.edit_head = w->edit_next;
+    if (bl.edit_head == w) bl.edit_head = w->edit_next;
   }
   w->edit_next = w->edit_prev = nullptr;
 }
 
-WindowObject* window_edit_list_head() { return g.edit_head; }
+WindowObject* window_edit_list_head() { return text_state().buffers.edit_head; }
 
 int32_t window_next_group() {
+  BufferListState& bl = text_state().buffers;
   for (int32_t n = 1;; ++n) {
     bool used = false;
-    WindowObject* w = g.edit_head;
+    WindowObject* w = bl.edit_head;
     while (w && !used) {
       used = w->group == n;
-      w = w->edit_next == g.edit_head ? nullptr : w->edit_next;
+      w = w->edit_next == bl.edit_head ? nullptr : w->edit_next;
     }
     if (!used) return n;
   }
@@ -258,11 +255,12 @@ int32_t window_next_group() {
 // ---- buffers -------------------------------------------------------------------
 
 BufferRec* buf_new() {
-  BufferRec* b = fresh<BufferRec>(&g.buffers);
+  BufferListState& bl = text_state().buffers;
+  BufferRec* b = fresh<BufferRec>(&bl.buffers);
   if (!b) return nullptr;
   PosRecord* o = pos_alloc();
   if (!o) {
-    htab_free(&g.buffers, b);
+    htab_free(&bl.buffers, b);
     return nullptr;
   }
   buf_store_defaults(b);
@@ -280,10 +278,10 @@ BufferRec* buf_new() {
   // After the buffer the current window shows, else the first one any window shows.
   BufferRec* after = buf_current();
   if (!after) {
-    for (int32_t h = 0; h < g.windows.count && !after; ++h)
+    for (int32_t h = 0; h < bl.windows.count && !after; ++h)
       if (WindowObject* w = window_record(h); w && w->view && w->view->buffer) after = w->view->buffer;
   }
-  if (!after) after = g.ring;
+  if (!after) after = bl.ring;
   buf_ring_link_after(b, after);
   b->redraw = 1;
   redraw_bits() |= 0x880;
@@ -291,31 +289,35 @@ BufferRec* buf_new() {
 }
 
 void buf_free(BufferRec* buf) {
+  BufferListState& bl = text_state().buffers;
   if (!buf) return;
   for (int32_t* h : {&buf->char_table, &buf->second_string}) {
     if (*h) hheap_free(static_cast<HeapHandle>(*h));
     *h = 0;
   }
   buflocal_free(buf);
-  if (current_line.buffer == buf) {
-    current_line.dirty = 0;
-    current_line.buffer = nullptr;
-    current_line.view = nullptr;
+  if (current_line().buffer == buf) {
+    current_line().dirty = 0;
+    current_line().buffer = nullptr;
+    current_line().view = nullptr;
   }
   pos_free(own_pos(buf));
   buf->own_pos = -1;
   buf_ring_unlink(buf);
-  if (g.match_cursor == buf->handle) g.match_cursor = -1;
-  htab_free(&g.buffers, buf);
+  if (bl.match_cursor == buf->handle) bl.match_cursor = -1;
+  htab_free(&bl.buffers, buf);
 }
 
-BufferRec* buf_ring_head() { return g.ring; }
-int buf_live_count() { return g.buffers.live; }
+BufferRec* buf_ring_head() { return text_state().buffers.ring; }
+int buf_live_count() { return text_state().buffers.buffers.live; }
 
 // ---- the current window ---------------------------------------------------------
 
-WindowObject* window_current() { return g.current; }
-PosRecord* view_current() { return g.current ? g.current->view : nullptr; }
+WindowObject* window_current() { return text_state().buffers.current; }
+PosRecord* view_current() {
+  WindowObject* w = text_state().buffers.current;
+  return w ? w->view : nullptr;
+}
 BufferRec* buf_current() {
   PosRecord* v = view_current();
   return v ? v->buffer : nullptr;
@@ -331,11 +333,12 @@ void buf_swap_locals(BufferRec* previous) {
 }
 
 void view_activate(PosRecord* view) {
+  BufferListState& bl = text_state().buffers;
   BufferRec* prev = buf_current();
   WindowObject* w = window_record(view->owner);
-  if (!w) w = g.current;  // a buffer's own position: the current window takes it
+  if (!w) w = bl.current;  // a buffer's own position: the current window takes it
   if (!w) return;
-  g.current = w;
+  bl.current = w;
   if (view->owner < 0) view->owner = w->handle;
   w->view = view;
   if (view->buffer) view->buffer->redraw = 1;
@@ -344,8 +347,9 @@ void view_activate(PosRecord* view) {
 }
 
 void window_set_current(WindowObject* obj, int flags) {
+  BufferListState& bl = text_state().buffers;
   line_flush_current();
-  WindowObject* old = g.current;
+  WindowObject* old = bl.current;
   BufferRec* prev = buf_current();
   if (obj && obj->view) {
     BufferRec* b = obj->view->buffer;
@@ -355,7 +359,7 @@ void window_set_current(WindowObject* obj, int flags) {
     return;
   }
   if (prev && !buf_nested_edit()) buflocal_save(prev);
-  g.current = obj;
+  bl.current = obj;
   if (flags & 2) return;
   if (old && old->view && (redraw_bits() & 0xa042)) {
     redraw_bits() &= ~0xa042u;
@@ -373,25 +377,28 @@ void window_make_current_redraw(WindowObject* obj) {
 }
 
 void window_push_current(WindowObject* obj, WindowSave& save) {
-  ++g.nesting;
-  save.current = g.current ? g.current->handle : 0;
-  save.generation = g.current ? htab_generation(&g.windows, g.current->handle) : 0;
+  BufferListState& bl = text_state().buffers;
+  ++bl.nesting;
+  save.current = bl.current ? bl.current->handle : 0;
+  save.generation = bl.current ? htab_generation(&bl.windows, bl.current->handle) : 0;
   save.object = obj ? obj->handle : 0;
   save.bits = redraw_bits();
   window_set_current(obj, 2);
 }
 
 void window_pop_current(const WindowSave& save) {
-  if (g.nesting > 0) --g.nesting;
+  BufferListState& bl = text_state().buffers;
+  if (bl.nesting > 0) --bl.nesting;
   WindowObject* w = window_record(save.current);
-  if (w && htab_generation(&g.windows, save.current) == save.generation) window_set_current(w, 2);
+  if (w && htab_generation(&bl.windows, save.current) == save.generation) window_set_current(w, 2);
   redraw_bits() |= save.bits & ~0x100u;
 }
 
 // ---- showing buffers --------------------------------------------------------------
 
 int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** view_out, int flags, bool keep_window) {
-  WindowObject* w = g.current;
+  BufferListState& bl = text_state().buffers;
+  WindowObject* w = bl.current;
   if (!w || !buf) return ERR_NOT_ALLOWED_ON_OBJECT;
   const bool had_view = w->view != nullptr;
   PosRecord* v;
@@ -487,22 +494,24 @@ bool name_matches(const BufferRec* b, std::string_view want, int flags) {
 }  // namespace
 
 BufferRec* buf_match_next(std::string_view name, bool restart, int flags) {
-  if (restart) g.match_cursor = -1;
+  BufferListState& bl = text_state().buffers;
+  if (restart) bl.match_cursor = -1;
   std::string_view want = strip_blanks(name);
-  for (int32_t h = g.match_cursor + 1; h < g.buffers.count; ++h) {
+  for (int32_t h = bl.match_cursor + 1; h < bl.buffers.count; ++h) {
     BufferRec* b = buf_record(h);
     if (!b || b == buf_cmdline()) continue;
     if (name_matches(b, want, flags)) {
-      g.match_cursor = h;
+      bl.match_cursor = h;
       return b;
     }
   }
-  g.match_cursor = g.buffers.count;
+  bl.match_cursor = bl.buffers.count;
   return nullptr;
 }
 
 PosRecord* buf_find(std::string_view name) {
-  for (int32_t h = 0; h < g.buffers.count; ++h) {
+  BufferListState& bl = text_state().buffers;
+  for (int32_t h = 0; h < bl.buffers.count; ++h) {
     BufferRec* b = buf_record(h);
     if (b && same_file_name(b->name.view(), name)) return own_pos(b);
   }
@@ -523,22 +532,24 @@ bool window_matches(const WindowObject* w, std::string_view want, int flags) {
 }  // namespace
 
 WindowObject* window_match_next(std::string_view name, bool restart, int flags) {
-  if (restart) g.win_cursor = 0;
+  BufferListState& bl = text_state().buffers;
+  if (restart) bl.win_cursor = 0;
   std::string_view want = strip_blanks(name);
-  for (int32_t h = g.win_cursor + 1; h < g.windows.count; ++h) {
+  for (int32_t h = bl.win_cursor + 1; h < bl.windows.count; ++h) {
     WindowObject* w = window_record(h);
     if (w && window_matches(w, want, flags)) {
-      g.win_cursor = h;
+      bl.win_cursor = h;
       return w;
     }
   }
-  g.win_cursor = g.windows.count;
+  bl.win_cursor = bl.windows.count;
   return nullptr;
 }
 
 WindowObject* window_find(std::string_view name, int flags) {
+  BufferListState& bl = text_state().buffers;
   std::string_view want = strip_blanks(name);
-  for (int32_t h = 1; h < g.windows.count; ++h)
+  for (int32_t h = 1; h < bl.windows.count; ++h)
     if (WindowObject* w = window_record(h); w && window_matches(w, want, flags)) return w;
   return nullptr;
 }
@@ -546,6 +557,7 @@ WindowObject* window_find(std::string_view name, int flags) {
 // ---- closing ----------------------------------------------------------------------
 
 int32_t buf_close(BufferRec* buf) {
+  BufferListState& bl = text_state().buffers;
   if (!buf || buf == buf_cmdline()) return 1;
   if (proc_is_process_buffer(buf) || kbdmac_is_target_buffer(buf)) return 1;
   line_flush_current();
@@ -564,7 +576,7 @@ int32_t buf_close(BufferRec* buf) {
   }
 
   // Every view of the buffer, in every window.
-  for (int32_t h = 0; h < g.windows.count; ++h) {
+  for (int32_t h = 0; h < bl.windows.count; ++h) {
     WindowObject* w = window_record(h);
     if (!w || !w->view) continue;
     PosRecord* v = w->view;
@@ -589,7 +601,7 @@ int32_t buf_close(BufferRec* buf) {
     if (!w->view) window_unlink_edit_list(w);
   }
 
-  if (g.hooks.deselect_buffer) g.hooks.deselect_buffer(buf);
+  if (bl.hooks.deselect_buffer) bl.hooks.deselect_buffer(buf);
   // Positions still in the ring (marks of others) no longer name a buffer.
   PosRecord* o = own_pos(buf);
   while (buf->pos_ring && buf->pos_ring != o) {
@@ -689,22 +701,25 @@ int32_t buf_set_name_current(std::string_view name) {
 }
 
 int32_t buf_add_local_var_all(int32_t names_index, const void* value, int32_t length) {
-  for (int32_t h = 0; h < g.buffers.count; ++h)
+  BufferListState& bl = text_state().buffers;
+  for (int32_t h = 0; h < bl.buffers.count; ++h)
     if (BufferRec* b = buf_record(h))
       if (int32_t rc = buflocal_add(b, names_index, value, length); rc) return ERR_NOT_ENOUGH_MEMORY;
   return 0;
 }
 
 void view_sync_idle(WindowObject* obj) {
+  BufferListState& bl = text_state().buffers;
   if (!obj || !obj->view) return;
-  if (obj != g.current) window_set_current(obj, 0);
+  if (obj != bl.current) window_set_current(obj, 0);
   line_flush_current();
   if (BufferRec* b = obj->view->buffer) view_fix_rows(nullptr, b);
-  if (g.hooks.reextend_selection) g.hooks.reextend_selection();
+  if (bl.hooks.reextend_selection) bl.hooks.reextend_selection();
 }
 
 void window_close_if_no_view() {
-  WindowObject* w = g.current;
+  BufferListState& bl = text_state().buffers;
+  WindowObject* w = bl.current;
   // A form or control shows no buffer by nature and is the macros' own:
   // only a window still waiting for its text (no kind yet) goes.
   if (!w || w->view || w->type != 0) return;
@@ -737,7 +752,8 @@ int32_t view_switch(int dir) {
 }
 
 int32_t view_quit() {
-  WindowObject* w = g.current;
+  BufferListState& bl = text_state().buffers;
+  WindowObject* w = bl.current;
   PosRecord* v = view_current();
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (v->buffer == buf_cmdline()) return 0;
@@ -770,50 +786,53 @@ bool window_shows(const WindowObject* w, const BufferRec* b) {
 }  // namespace
 
 int32_t buf_delete_current() {
+  BufferListState& bl = text_state().buffers;
   BufferRec* b = buf_current();
   if (!b) return ERR_NOT_ALLOWED_ON_OBJECT;
   // The windows that show it: one left without any view would be dead, so
   // it closes (the buffer was the only one to show).
   std::vector<std::pair<WindowObject*, uint32_t>> showing;
-  for (int32_t h = 1; h < g.windows.count; ++h)
+  for (int32_t h = 1; h < bl.windows.count; ++h)
     if (WindowObject* w = window_record(h); w && w->view && window_shows(w, b))
-      showing.emplace_back(w, htab_generation(&g.windows, h));
+      showing.emplace_back(w, htab_generation(&bl.windows, h));
   buf_close(b);
   for (auto [w, generation] : showing)
-    if (window_record(w->handle) == w && htab_generation(&g.windows, w->handle) == generation && !w->view)
+    if (window_record(w->handle) == w && htab_generation(&bl.windows, w->handle) == generation && !w->view)
       edit_window_close(w);
   return 0;
 }
 
-BufHooks& buf_hooks() { return g.hooks; }
+BufHooks& buf_hooks() { return text_state().buffers.hooks; }
 
 void buf_shutdown() {
-  current_line = CurrentLine{};
-  view_snap = ViewSnapshot{};
-  for (int32_t h = 0; h < g.buffers.count; ++h) {
+  BufferListState& bl = text_state().buffers;
+  current_line() = CurrentLine{};
+  view_snap() = ViewSnapshot{};
+  for (int32_t h = 0; h < bl.buffers.count; ++h) {
     if (BufferRec* b = buf_record(h)) {
       store_close_buffer(b);
       buflocal_free(b);
     }
   }
-  htab_release(&g.windows);
-  htab_release(&g.buffers);
-  htab_release(&g.positions);
-  g.current = nullptr;
-  g.ring = nullptr;
-  g.edit_head = nullptr;
-  g.match_cursor = -1;
-  g.win_cursor = 0;
-  g.nesting = 0;
+  htab_release(&bl.windows);
+  htab_release(&bl.buffers);
+  htab_release(&bl.positions);
+  bl.current = nullptr;
+  bl.ring = nullptr;
+  bl.edit_head = nullptr;
+  bl.match_cursor = -1;
+  bl.win_cursor = 0;
+  bl.nesting = 0;
   buf_cmdline() = nullptr;
   buf_nested_edit() = 0;
-  g.hooks = BufHooks{};
+  bl.hooks = BufHooks{};
 }
 
 std::string buf_check() {
+  BufferListState& bl = text_state().buffers;
   int n = 0;
-  if (g.ring) {
-    BufferRec* b = g.ring;
+  if (bl.ring) {
+    BufferRec* b = bl.ring;
     do {
       if (b->ring_next->ring_prev != b) return "buffer ring links disagree";
       if (!buf_record(b->handle)) return "dead buffer in the ring";
@@ -827,10 +846,10 @@ std::string buf_check() {
       }
       ++n;
       b = b->ring_next;
-    } while (b != g.ring && n <= g.buffers.count);
+    } while (b != bl.ring && n <= bl.buffers.count);
   }
-  if (n != g.buffers.live) return "ring and table disagree on the buffer count";
-  for (int32_t h = 1; h < g.windows.count; ++h) {
+  if (n != bl.buffers.live) return "ring and table disagree on the buffer count";
+  for (int32_t h = 1; h < bl.windows.count; ++h) {
     WindowObject* w = window_record(h);
     if (!w || !w->view) continue;
     PosRecord* v = w->view;

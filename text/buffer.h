@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/handle_table.h"
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
 
@@ -258,13 +259,28 @@ struct BufHooks {
 };
 BufHooks& buf_hooks();
 
-// The buffer list's own state, held in the text state (text_state.h).
-// Invariants: cmdline is null or a live buffer (buf_shutdown clears it with
-// the buffers); nested_edit is 1 only while an edit command or a close
-// switches views, and is put back when it ends; window_serial only grows,
-// not even buf_shutdown resets it, so no two window records of one record's
-// life share a creation serial.
+// The buffer list's own state, held in the text state (text_state.h): the
+// records, the rings, the current window, the name matchers' cursors and the
+// selections' hooks.
+// Invariants: every live buffer is in the ring through `ring` (null when
+// there is none) and every window that shows buffers in the ring through
+// edit_head; current is null or a live window record; cmdline is null or a
+// live buffer (buf_shutdown clears it with the buffers); nested_edit is 1
+// only while an edit command or a close switches views, and is put back when
+// it ends; window_serial only grows, not even buf_shutdown resets it, so no
+// two window records of one record's life share a creation serial.
 struct BufferListState {
+  HandleTable windows = handle_table_make(sizeof(WindowObject), kWindowGrow);
+  HandleTable buffers = handle_table_make(sizeof(BufferRec), kBufferGrow);
+  HandleTable positions = handle_table_make(sizeof(PosRecord), kPosGrow);
+
+  WindowObject* current = nullptr;
+  BufferRec* ring = nullptr;          // one buffer of the ring of all buffers
+  WindowObject* edit_head = nullptr;  // one window of the edit-window ring
+  int32_t match_cursor = -1;          // buf_match_next's place (a buffer handle)
+  int32_t win_cursor = 0;             // window_match_next's place (a window handle)
+  int nesting = 0;                    // window_push_current depth
+  BufHooks hooks{};
   BufferRec* cmdline = nullptr;  // the command-line buffer (never closed here)
   uint8_t nested_edit = 0;       // no locals swapping while set
   uint32_t window_serial = 0;    // the last window record's creation serial

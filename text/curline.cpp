@@ -16,8 +16,8 @@
 #include "text/text_state.h"
 #include "text/ui_port.h"
 
-CurrentLine current_line{};
-ViewSnapshot view_snap{};
+CurrentLine& current_line() { return text_state().curline.line; }
+ViewSnapshot& view_snap() { return text_state().curline.snap; }
 
 namespace {
 
@@ -73,13 +73,13 @@ void fix_one(PosRecord* p, BufferRec* b) {
 // ---- snapshot and the current line ------------------------------------------------
 
 bool view_select(WindowObject* w) {
-  view_snap = ViewSnapshot{};
-  view_snap.window = w;
+  view_snap() = ViewSnapshot{};
+  view_snap().window = w;
   if (!w || !w->view || !w->view->buffer) return false;
-  view_snap.view = w->view;
-  view_snap.buffer = w->view->buffer;
-  view_snap.height = std::max(w->rows, 1);
-  view_snap.width = w->columns;
+  view_snap().view = w->view;
+  view_snap().buffer = w->view->buffer;
+  view_snap().height = std::max(w->rows, 1);
+  view_snap().width = w->columns;
   return true;
 }
 
@@ -92,37 +92,37 @@ int32_t window_height_current() {
 
 int32_t line_load_current() {
   PosRecord* v = view_current();
-  if (current_line.dirty && current_line.view == v) return 0;
-  if (current_line.dirty) line_flush_current();  // another view's edits first
-  if (current_line.dirty) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (current_line().dirty && current_line().view == v) return 0;
+  if (current_line().dirty) line_flush_current();  // another view's edits first
+  if (current_line().dirty) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (!v || !v->buffer) return ERR_NOT_ALLOWED_ON_OBJECT;
-  current_line.view = v;
-  current_line.buffer = v->buffer;
+  current_line().view = v;
+  current_line().buffer = v->buffer;
   if (on_top_line(v, v->buffer)) {
-    current_line.text.clear();
+    current_line().text.clear();
     return 0;
   }
-  int32_t n = line_get_text_n(current_line.text.text, LSTR_CAP_LINE, v, v->buffer);
+  int32_t n = line_get_text_n(current_line().text.text, LSTR_CAP_LINE, v, v->buffer);
   if (n < 0) {
-    current_line.text.clear();
+    current_line().text.clear();
     return n;
   }
-  current_line.text.len = std::min(n, LSTR_CAP_LINE);
+  current_line().text.len = std::min(n, LSTR_CAP_LINE);
   return 0;
 }
 
 void line_mark_dirty() {
-  BufferRec* b = current_line.buffer;
-  if (b && !b->modified && !current_line.dirty) set_redraw(b, kRedrawCaption);
-  current_line.dirty = 1;
+  BufferRec* b = current_line().buffer;
+  if (b && !b->modified && !current_line().dirty) set_redraw(b, kRedrawCaption);
+  current_line().dirty = 1;
 }
 
 int32_t line_flush_current() {
-  if (!current_line.dirty) return 0;
-  PosRecord* v = current_line.view;
-  BufferRec* b = current_line.buffer;
+  if (!current_line().dirty) return 0;
+  PosRecord* v = current_line().view;
+  BufferRec* b = current_line().buffer;
   if (!v || !b) {
-    current_line.dirty = 0;
+    current_line().dirty = 0;
     return 0;
   }
   if (!b->modified) {
@@ -130,17 +130,17 @@ int32_t line_flush_current() {
     if (w && w->display_mode == 3) set_redraw(b, kRedrawCaption);
   }
   // Clean before the write, so that nothing the store calls flushes again.
-  current_line.dirty = 0;
-  int32_t rc = line_replace_text(current_line.text.text, current_line.text.size(), v, b);
+  current_line().dirty = 0;
+  int32_t rc = line_replace_text(current_line().text.text, current_line().text.size(), v, b);
   if (rc) {
-    current_line.dirty = 1;  // keep the edits: nothing is lost
+    current_line().dirty = 1;  // keep the edits: nothing is lost
     ui_show_error(rc);
   }
   return rc;
 }
 
 void line_flush_if(const BufferRec* buf) {
-  if (current_line.dirty && current_line.buffer == buf) line_flush_current();
+  if (current_line().dirty && current_line().buffer == buf) line_flush_current();
 }
 
 // ---- rows -----------------------------------------------------------------------------
@@ -190,7 +190,7 @@ bool blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
 int step_dir(PosStepFn step) { return step == pos_prev_line ? -1 : 1; }
 
-std::string_view line_view() { return current_line.text.view(); }
+std::string_view line_view() { return current_line().text.view(); }
 
 // Display width of a text under the stops that apply.
 int32_t width_of(std::string_view t) { return tab_convert_column(t, 0, 'L', tab_stops_current()); }
@@ -238,8 +238,8 @@ BufferRec* view_set_cursor_col(int32_t col) {
 }
 
 void view_place_row(int32_t row, int direction, PosRecord* pos) {
-  WindowObject* w = view_snap.window;
-  const int32_t H = std::max(view_snap.height, 1), M = margin_of(w), mid = H / 2;
+  WindowObject* w = view_snap().window;
+  const int32_t H = std::max(view_snap().height, 1), M = margin_of(w), mid = H / 2;
   const char S = style_of(w);
   set_redraw(pos->buffer, kRedrawCaret | kRedrawLineField);
   if (row >= 0 && (direction >= 0 || row >= M)) {
@@ -261,13 +261,13 @@ void view_place_row(int32_t row, int direction, PosRecord* pos) {
 }
 
 void view_show_row(PosRecord* view, int direction) {
-  const ViewSnapshot saved = view_snap;
-  if (view_select(window_record(view->owner)) && view_snap.view == view) view_place_row(view->row, direction, view);
-  view_snap = saved;
+  const ViewSnapshot saved = view_snap();
+  if (view_select(window_record(view->owner)) && view_snap().view == view) view_place_row(view->row, direction, view);
+  view_snap() = saved;
 }
 
 void view_set_cursor_row(int32_t row, int direction) {
-  if (view_snap.view) view_place_row(row, direction, view_snap.view);
+  if (view_snap().view) view_place_row(row, direction, view_snap().view);
 }
 
 // ---- line moves --------------------------------------------------------------------------
@@ -302,8 +302,8 @@ bool jump_lines(PosRecord& c, BufferRec* b, int dir, int32_t n, int32_t* moved, 
 }  // namespace
 
 int32_t view_step_lines(PosStepFn step, int32_t n, int32_t* moved, LineStop stop) {
-  PosRecord* v = view_snap.view;
-  BufferRec* b = view_snap.buffer;
+  PosRecord* v = view_snap().view;
+  BufferRec* b = view_snap().buffer;
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
   PosRecord c = *v;
   const int dir = step_dir(step);
@@ -332,8 +332,8 @@ int32_t view_step_lines(PosStepFn step, int32_t n, int32_t* moved, LineStop stop
 }
 
 int32_t view_move_lines(PosStepFn step, int32_t n, LineStop stop) {
-  if (!view_snap.view) return ERR_NOT_ALLOWED_ON_OBJECT;
-  int32_t moved = view_snap.view->row;
+  if (!view_snap().view) return ERR_NOT_ALLOWED_ON_OBJECT;
+  int32_t moved = view_snap().view->row;
   int32_t rc = view_step_lines(step, n, &moved, stop);
   view_set_cursor_row(moved, step_dir(step));
   return rc;
@@ -342,11 +342,11 @@ int32_t view_move_lines(PosStepFn step, int32_t n, LineStop stop) {
 int32_t view_cursor_lines(PosStepFn step, int32_t n, LineStop stop) {
   line_flush_current();
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  const int32_t row = view_snap.view->row;
+  const int32_t row = view_snap().view->row;
   int32_t rc = view_move_lines(step, n, stop);
-  if (!stop.mode && rc == 0 && n >= 0 && view_snap.view->row == row && view_snap.window) {
-    view_snap.window->scroll_count += step_dir(step) * n;
-    view_snap.window->scroll_row = row;
+  if (!stop.mode && rc == 0 && n >= 0 && view_snap().view->row == row && view_snap().window) {
+    view_snap().window->scroll_count += step_dir(step) * n;
+    view_snap().window->scroll_row = row;
   }
   return rc;
 }
@@ -354,9 +354,9 @@ int32_t view_cursor_lines(PosStepFn step, int32_t n, LineStop stop) {
 int32_t view_page(PosStepFn step) {
   line_flush_current();
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* v = view_snap.view;
-  BufferRec* b = view_snap.buffer;
-  const int32_t H = view_snap.height;
+  PosRecord* v = view_snap().view;
+  BufferRec* b = view_snap().buffer;
+  const int32_t H = view_snap().height;
   int32_t moved = 0;
   int32_t rc = view_step_lines(step, std::max(H - 1, 1), &moved);
   if (rc == ERR_BOTTOM_OF_FILE) {
@@ -381,8 +381,8 @@ int32_t view_page(PosStepFn step) {
 int32_t view_top_of_buffer() {
   line_flush_current();
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* v = view_snap.view;
-  BufferRec* b = view_snap.buffer;
+  PosRecord* v = view_snap().view;
+  BufferRec* b = view_snap().buffer;
   int32_t rc = pos_first_line(v, b);
   const bool top = on_top_line(v, b);
   if (view_shows_top_line(v))
@@ -397,9 +397,9 @@ int32_t view_top_of_buffer() {
 int32_t view_bottom_of_buffer() {
   line_flush_current();
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  int32_t rc = pos_last_line(view_snap.view, view_snap.buffer);
+  int32_t rc = pos_last_line(view_snap().view, view_snap().buffer);
   if (rc) return rc;
-  const int32_t H = view_snap.height;
+  const int32_t H = view_snap().height;
   rc = view_move_lines(pos_prev_line, H);
   if (rc && rc != ERR_TOP_OF_FILE && rc != ERR_BOTTOM_OF_FILE) return rc;
   rc = view_move_lines(pos_next_line, H);
@@ -516,8 +516,8 @@ int32_t col_of(std::string_view t, int32_t i) { return tab_convert_column(t, i, 
 // the change), so the runs are adjusted from the last one to the first, each
 // by what it moves more than the run before it.
 void follow_change(std::string_view old, std::string_view now, int32_t tail) {
-  PosRecord* at = current_line.view;
-  BufferRec* buf = current_line.buffer;
+  PosRecord* at = current_line().view;
+  BufferRec* buf = current_line().buffer;
   if (!at || !buf || !buf->pos_ring) return;
   bool any = false;  // most lines have no marks: skip the column walks
   const PosRecord* q = buf->pos_ring;
@@ -553,9 +553,9 @@ void pad_with_tabs(LStrLine& L, int32_t col) {
 
 // Wraps the current line at the right margin after a typed byte at p.
 int32_t wrap_line(int32_t p, int32_t right, bool has_tabs) {
-  PosRecord* V = view_snap.view;
-  BufferRec* B = view_snap.buffer;
-  LStrLine& L = current_line.text;
+  PosRecord* V = view_snap().view;
+  BufferRec* B = view_snap().buffer;
+  LStrLine& L = current_line().text;
   const int32_t lm = B->margins[0];
   const int32_t col = V->column;
 
@@ -648,12 +648,12 @@ int32_t wrap_line(int32_t p, int32_t right, bool has_tabs) {
 
 int32_t line_type_char(uint8_t ch) {
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* V = view_snap.view;
-  BufferRec* B = view_snap.buffer;
+  PosRecord* V = view_snap().view;
+  BufferRec* B = view_snap().buffer;
   if (on_top_line(V, B)) return 0;
   int32_t rc = line_load_current();
   if (rc) return rc;
-  LStrLine& L = current_line.text;
+  LStrLine& L = current_line().text;
   const TabStops ts = tab_stops_current();
   bool has_tabs = ch == '\t' || L.view().find('\t') != std::string_view::npos;
   const int32_t col = V->column;
@@ -732,22 +732,22 @@ int32_t line_type_char(uint8_t ch) {
 // ---- deleting ------------------------------------------------------------------------------
 
 void line_delete_char_at(int32_t old_length, int32_t q) {
-  LStrLine& L = current_line.text;
-  BufferRec* B = current_line.buffer;
+  LStrLine& L = current_line().text;
+  BufferRec* B = current_line().buffer;
   if (!B || q < 1 || q > L.len) return;
   const uint8_t old_byte = static_cast<uint8_t>(L.text[q - 1]);
   const std::string before(L.view());
   lstr_delete(L, q, 1);
   follow_change(before, L.view(), q + 1);
-  if (B->undo_enable && !current_line.dirty && L.len == old_length - 1) {
+  if (B->undo_enable && !current_line().dirty && L.len == old_length - 1) {
     // Written through at once: each deletion is one undo step of one byte.
     if (!B->modified) set_redraw(B, kRedrawCaption);
     const int32_t saved = B->undo_enable;
     if (curline_undo_hooks().char_deleted) {
-      curline_undo_hooks().char_deleted(B, current_line.view, q, old_byte);
+      curline_undo_hooks().char_deleted(B, current_line().view, q, old_byte);
       B->undo_enable = 0;
     }
-    int32_t rc = line_replace_text(L.text, L.len, current_line.view, B);
+    int32_t rc = line_replace_text(L.text, L.len, current_line().view, B);
     B->undo_enable = saved;
     if (rc) ui_show_error(rc);
   } else {
@@ -759,24 +759,24 @@ void line_delete_char_at(int32_t old_length, int32_t q) {
 
 void line_delete_char() {
   if (!view_select_current()) return;
-  PosRecord* V = view_snap.view;
-  BufferRec* B = view_snap.buffer;
+  PosRecord* V = view_snap().view;
+  BufferRec* B = view_snap().buffer;
   if (on_top_line(V, B)) return;
   if (B->undo_enable) line_flush_current();
   if (line_load_current()) return;
-  const int32_t old_len = current_line.text.len;
-  const int32_t p = line_col_to_pos_split_tab(current_line.text, V->column, tab_stops_current());
+  const int32_t old_len = current_line().text.len;
+  const int32_t p = line_col_to_pos_split_tab(current_line().text, V->column, tab_stops_current());
   line_delete_char_at(old_len, p);
 }
 
 void line_backspace() {
   if (!view_select_current()) return;
-  PosRecord* V = view_snap.view;
-  BufferRec* B = view_snap.buffer;
+  PosRecord* V = view_snap().view;
+  BufferRec* B = view_snap().buffer;
   if (on_top_line(V, B) || V->column == 0) return;
   if (B->undo_enable) line_flush_current();
   if (line_load_current()) return;
-  LStrLine& L = current_line.text;
+  LStrLine& L = current_line().text;
   const int32_t old_len = L.len;
   const int32_t p = line_col_to_pos_split_tab(L, V->column, tab_stops_current());
   if (L.len != old_len) {
@@ -795,8 +795,8 @@ void line_backspace() {
 int32_t line_insert_after_cursor(const void* text, int32_t length) {
   line_flush_current();
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* V = view_snap.view;
-  BufferRec* B = view_snap.buffer;
+  PosRecord* V = view_snap().view;
+  BufferRec* B = view_snap().buffer;
   int32_t rc = line_insert_text(text, length, V, B);
   if (rc) return rc;
   view_set_cursor_row(V->row + 1, 1);
@@ -808,20 +808,20 @@ int32_t line_insert_after_cursor(const void* text, int32_t length) {
 
 void line_replace_current(const void* text, int32_t length) {
   if (!view_select_current()) return;
-  if (on_top_line(view_snap.view, view_snap.buffer)) return;
+  if (on_top_line(view_snap().view, view_snap().buffer)) return;
   if (line_load_current()) return;
   if (length < 0) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(text)));
-  lstr_set_mem(current_line.text, text, length, LSTR_CAP_LINE);
+  lstr_set_mem(current_line().text, text, length, LSTR_CAP_LINE);
   line_mark_dirty();
-  set_redraw(view_snap.buffer, 0x2040);
+  set_redraw(view_snap().buffer, 0x2040);
 }
 
 int32_t line_delete_current() {
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* V = view_snap.view;
-  BufferRec* B = view_snap.buffer;
+  PosRecord* V = view_snap().view;
+  BufferRec* B = view_snap().buffer;
   if (on_top_line(V, B)) return 0;
-  if (current_line.view == V) current_line.dirty = 0;  // pending edits are dropped
+  if (current_line().view == V) current_line().dirty = 0;  // pending edits are dropped
   line_flush_current();
   int32_t rc = line_delete(V, B);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
@@ -839,9 +839,9 @@ int32_t line_get_current_cstr(char* out, int32_t size) {
     ui_show_error(ERR_NOT_ALLOWED_ON_OBJECT);
     return ERR_NOT_ALLOWED_ON_OBJECT;
   }
-  if (current_line.dirty && current_line.view == v) {
-    int32_t k = std::min(current_line.text.len, size - 1);
-    std::memcpy(out, current_line.text.text, static_cast<size_t>(k));
+  if (current_line().dirty && current_line().view == v) {
+    int32_t k = std::min(current_line().text.len, size - 1);
+    std::memcpy(out, current_line().text.text, static_cast<size_t>(k));
     out[k] = 0;
     return k;
   }

@@ -61,7 +61,7 @@ struct CurrentLine {
   PosRecord* view;    // the view whose line it is
   LStrLine text;      // the line without end-of-line bytes
 };
-extern CurrentLine current_line;
+CurrentLine& current_line();  // the installed text state's
 
 // The view snapshot every primitive below works on.
 struct ViewSnapshot {
@@ -71,7 +71,7 @@ struct ViewSnapshot {
   int32_t height;  // rows, at least 1
   int32_t width;   // columns
 };
-extern ViewSnapshot view_snap;
+ViewSnapshot& view_snap();  // the installed text state's
 
 // Snapshots the window's view; false when it has none.
 bool view_select(WindowObject* w);
@@ -182,9 +182,13 @@ CurlineUndoHooks& curline_undo_hooks();
 // Invariants: the undo hook is null unless the undo log set it; the settings
 // start at the program's defaults and change only through the settings
 // built-ins and the start-up settings; the redraw bits only gather until the
-// display takes them.
+// display takes them; while line.dirty is set, line.buffer and line.view are
+// live and line.text is newer than the store's copy; snap is the last view
+// snapshot, its pointers null when it found no view.
 struct CurlineState {
   CurlineUndoHooks undo{};
   EditSettings settings;
   uint32_t redraw = 0;
+  CurrentLine line{};
+  ViewSnapshot snap{};
 };

@@ -118,7 +118,8 @@ struct RegexState {
 
 void re_swap(RegexState& x, RegexState& y) noexcept;
 
-// The current state, used by the function-slot forms below.
+// The current state, used by the function-slot forms below: the search's
+// compiled pattern in the installed text state (search.cpp).
 RegexState& re_current();
 
 // Compiles pattern into st. direction is +1 or -1; unix_syntax nonzero

@@ -1108,11 +1108,6 @@ void re_swap(RegexState& x, RegexState& y) noexcept {
   std::swap(x.anchor_bytes, y.anchor_bytes);
 }
 
-RegexState& re_current() {
-  static RegexState current;
-  return current;
-}
-
 ErrorCode re_decode_escape(const uint8_t** cursor, int remaining, uint8_t* out, int unix_syntax) {
   if (remaining <= 0) return ERR_INVALID_REGEX;  // a backslash at the end
   const uint8_t* p = *cursor;

@@ -676,15 +676,15 @@ class Writer {
 // when text the buffer had still to read went with a changed source file.
 ErrorCode write_buffer(BufferRec* buf, int fd, uint32_t flags, std::vector<StripEdit>& strips, int64_t* total,
                        bool skip_lost = false, int64_t* left_out = nullptr, bool* changed = nullptr) {
-  BufferRec* saved_tab_buf = tab_buffer_processed;
+  BufferRec* saved_tab_buf = tab_buffer_processed();
   uint8_t saved_switch = buf->no_tab_expand;
-  tab_buffer_processed = buf;
+  tab_buffer_processed() = buf;
   if (!(flags & kSaveRaw)) buf->no_tab_expand = 0;
   Out out(fd);
   Writer w(buf, out, flags, skip_lost);
   ErrorCode rc = w.run();
   if (!rc) rc = out.flush();
-  tab_buffer_processed = saved_tab_buf;
+  tab_buffer_processed() = saved_tab_buf;
   buf->no_tab_expand = saved_switch;
   if (!rc) {
     strips = std::move(w.strips());

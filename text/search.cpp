@@ -17,15 +17,13 @@
 
 SearchState& search_state() { return text_state().search; }
 SearchHooks& search_hooks() { return search_state().hooks; }
+RegexState& re_current() { return search_state().regex; }
 
 namespace {
 
 bool is_regex() { return (search_state().flags & (kSearchFlagRegex | kSearchFlagUnix)) != 0; }
 int direction() { return search_state().direction < 0 ? -1 : 1; }
-void mark_for_compiling() {
-  search_state().regex_ready = false;
-  re_current().direction = 0;
-}
+void mark_for_compiling() { search_state().regex.direction = 0; }
 
 uint8_t upper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
@@ -108,7 +106,7 @@ void append_bytes(LStrBuf<kSearchLineCap>& out, const void* p, int32_t n) {
 }
 
 void append_group(LStrBuf<kSearchLineCap>& out, int g, const uint8_t* line, int32_t length) {
-  const RegexState& st = re_current();
+  const RegexState& st = search_state().regex;
   if (g < 0 || g >= kRegexGroups || !(st.group_mask & (1u << g))) return;
   int32_t s = st.groups[g].start - 1;
   int32_t e = std::min(st.groups[g].end - 1, length);
@@ -160,7 +158,7 @@ int64_t block_start(const BufferRec* buf, int32_t b) {
 ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
   PosRecord& w = search_state().work;
   Page* p = nullptr;
-  const RegexState& st = re_current();
+  const RegexState& st = search_state().regex;
   const int32_t required = regex ? st.required : -1;
   const int32_t chain = regex ? st.chain_len : 0;
   if ((regex ? required < 0 && chain == 0 : pat->len <= 0) || store_get_page_counted(p, w.block, buf) != 0) return 0;
@@ -218,7 +216,7 @@ ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
 // too, is left to the walk.
 ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
   PosRecord& w = search_state().work;
-  const RegexState& st = re_current();
+  const RegexState& st = search_state().regex;
   const int32_t required = regex ? st.required : -1;
   const int32_t chain = regex ? st.chain_len : 0;
   Page* p = nullptr;
@@ -405,11 +403,10 @@ ErrorCode search_start(int32_t start_column) {
       for (int32_t i = 0; i < s.plain_pattern.len; ++i)
         s.plain_pattern.text[i] = static_cast<char>(upper(static_cast<uint8_t>(s.plain_pattern.text[i])));
     search_plain_prepare(s.plain_pattern, s.direction, s.flags & kSearchFlagIgnoreCase);
-  } else if (!s.regex_ready || re_current().direction == 0) {
-    ErrorCode rc = re_compile(re_current(), s.pattern.view(), s.direction, (s.flags & kSearchFlagIgnoreCase) ? 1 : 0,
+  } else if (s.regex.direction == 0) {
+    ErrorCode rc = re_compile(s.regex, s.pattern.view(), s.direction, (s.flags & kSearchFlagIgnoreCase) ? 1 : 0,
                               (s.flags & kSearchFlagUnix) ? 1 : 0);
     if (rc != 0) return rc;
-    s.regex_ready = true;
   }
   if ((s.flags & kSearchFlagWholeWord) && s.word_regex.direction == 0) {
     ErrorCode rc = re_compile(s.word_regex, s.word_chars.view(), 1, 0, 0);
@@ -457,7 +454,7 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
       col = s.next_line_start;
       continue;
     }
-    int32_t mlen = regex ? re_current().match_length : pat->len;
+    int32_t mlen = regex ? search_state().regex.match_length : pat->len;
     if (in_sel && sel.kind != 1) {
       int32_t d = convert_column(text, len, c, 'I');
       int32_t w = convert_column(text, len, c + mlen, 'I') - d;
@@ -481,8 +478,8 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
       continue;
     }
     int32_t cursor = c;
-    if (regex && re_current().cursor_column != 0)
-      cursor = re_current().cursor_column;
+    if (regex && search_state().regex.cursor_column != 0)
+      cursor = search_state().regex.cursor_column;
     else if (s.flags & kSearchFlagCursorAfter)
       cursor = c + mlen;
     pos_copy_place(view, &s.work);
@@ -712,7 +709,7 @@ ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::
 
 ErrorCode search_match_info(std::string_view option, int64_t* value) {
   const SearchState& s = search_state();
-  const RegexState& st = re_current();
+  const RegexState& st = search_state().regex;
   auto group_of = [&](char digit) {
     int g = digit - '0';
     if (s.flags & kSearchFlagUnix) g = g == 0 ? 9 : g - 1;

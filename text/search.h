@@ -87,7 +87,7 @@ struct SearchState {
   LStrBuf<kSearchPatternCap> pattern;
   LStrBuf<kSearchPatternCap> plain_pattern;  // the upper-cased copy
   RegexState word_regex;                     // word_chars compiled; direction 0: compile again
-  bool regex_ready = false;                  // pattern is compiled in re_current()
+  RegexState regex;                          // pattern compiled; direction 0: compile again
   int break_countdown = kSearchBreakEvery;
   SearchHooks hooks{nullptr, nullptr};
   std::vector<uint8_t> scan_chunk;  // text not read yet, scanned a piece at a time

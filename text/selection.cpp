@@ -23,7 +23,7 @@
 
 namespace sel_detail {
 
-std::vector<SelectionMarks*> g_sels;  // every live selection
+std::vector<SelectionMarks*>& live() { return text_state().selection.live; }
 SelectionMarks*& active() { return text_state().selection.active; }
 
 bool same_line(const PosRecord* a, const PosRecord* b) { return a->block == b->block && a->index == b->index; }
@@ -32,7 +32,7 @@ bool is_set(const SelectionMarks* s) { return s && s->begin->kind[1] != kSelNone
 bool single(const SelectionMarks* s) { return s->begin == s->end; }
 
 SelectionMarks* owner_of(const PosRecord* q) {
-  for (SelectionMarks* s : g_sels)
+  for (SelectionMarks* s : live())
     if (is_set(s) && (s->begin == q || s->end == q)) return s;
   return nullptr;
 }
@@ -178,7 +178,7 @@ void search_shift_marks(const PosRecord* pos, int32_t display_col, int32_t delta
   if (!p.buffer) return;
   const int32_t col = display_col - 1;
   std::vector<PosRecord*> at_match;
-  for (SelectionMarks* s : g_sels)
+  for (SelectionMarks* s : live())
     if (is_set(s) && s->begin->kind[0] && s->begin->buffer == p.buffer && same_line(s->begin, &p) &&
         s->begin->column == col)
       at_match.push_back(s->begin);
@@ -346,14 +346,15 @@ SelectionMarks* sel_alloc_pair(bool single_mark) {
   auto* s = new SelectionMarks{b, e};
   b->kind[1] = kSelNone;
   b->kind[3] = single_mark ? kMarkSingle : kMarkPair;
-  g_sels.push_back(s);
+  live().push_back(s);
   return s;
 }
 
 void sel_free(SelectionMarks* sel) {
   if (!sel) return;
   sel_clear(sel);
-  g_sels.erase(std::remove(g_sels.begin(), g_sels.end(), sel), g_sels.end());
+  std::vector<SelectionMarks*>& sels = live();
+  sels.erase(std::remove(sels.begin(), sels.end(), sel), sels.end());
   if (active() == sel) {
     active() = nullptr;
     undo_forget_selection();
@@ -453,7 +454,7 @@ void sel_clear(SelectionMarks* sel) {
 
 void sel_clear_buffer_marks(BufferRec* buf) {
   undo_forget_selection();  // its saved copy may name this buffer
-  for (SelectionMarks* s : g_sels)
+  for (SelectionMarks* s : live())
     if (is_set(s) && s->begin->buffer == buf) sel_clear(s);
 }
 
@@ -873,7 +874,7 @@ std::string mark_fault(const PosRecord* p, const BufferRec* buf) {
 
 std::string sel_check_rings() {
   bool active_found = active() == nullptr;
-  for (const SelectionMarks* s : g_sels) {
+  for (const SelectionMarks* s : live()) {
     if (!s || !s->begin || !s->end) return "a selection without marks";
     active_found |= s == active();
     const uint8_t kind = s->begin->kind[1];

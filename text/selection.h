@@ -65,8 +65,10 @@ struct SelectionMarks {
 };
 
 // The selections' own state, held in the text state (text_state.h).
-// Invariant: active is null or one of the live selections.
+// Invariants: live holds every selection not yet freed, each once; active is
+// null or one of them.
 struct SelectionState {
+  std::vector<SelectionMarks*> live;
   SelectionMarks* active = nullptr;
 };
 

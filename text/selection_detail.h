@@ -10,8 +10,8 @@
 
 namespace sel_detail {
 
-extern std::vector<SelectionMarks*> g_sels;  // every live selection
-SelectionMarks*& active();                   // the installed text state's (text_state.h)
+std::vector<SelectionMarks*>& live();  // every live selection (text_state.h)
+SelectionMarks*& active();             // the installed text state's (text_state.h)
 
 // A position linked into a buffer's ring while it lives.
 struct RingPos {
@@ -31,8 +31,8 @@ struct RingPos {
 // Tab stops of the buffer being worked on, for the length of an operation.
 struct TabScope {
   BufferRec* saved;
-  explicit TabScope(BufferRec* b) : saved(tab_buffer_processed) { tab_buffer_processed = b; }
-  ~TabScope() { tab_buffer_processed = saved; }
+  explicit TabScope(BufferRec* b) : saved(tab_buffer_processed()) { tab_buffer_processed() = b; }
+  ~TabScope() { tab_buffer_processed() = saved; }
   TabScope(const TabScope&) = delete;
   TabScope& operator=(const TabScope&) = delete;
 };

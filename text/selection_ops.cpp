@@ -21,13 +21,13 @@ using namespace sel_detail;
 
 SelectionMarks* sel_find(int32_t handle) {
   if (handle <= 0) return nullptr;
-  for (SelectionMarks* s : g_sels)
+  for (SelectionMarks* s : live())
     if (s->begin->handle == handle) return s;
   return nullptr;
 }
 
 void sel_shutdown() {
-  while (!g_sels.empty()) sel_free(g_sels.back());
+  for (std::vector<SelectionMarks*>& sels = live(); !sels.empty();) sel_free(sels.back());
   active() = nullptr;
 }
 

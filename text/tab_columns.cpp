@@ -6,8 +6,6 @@
 
 #include "base/messages.h"
 
-uint8_t show_tabs_flag = 0;
-
 namespace {
 
 constexpr int32_t kStopListEnd = 1024;
@@ -81,7 +79,7 @@ void tab_expand_range(LStr* out, int32_t cap, std::string_view text, int32_t sta
     int32_t a = first < start ? start : first, b = last > end ? end : last;
     if (mode == 'S' && first >= start && last <= end) {
       r += '\t';
-    } else if (show_tabs_flag) {
+    } else if (ts.show_tab) {
       r += '\t';
       r.append(static_cast<size_t>(b - a), ' ');
     } else {

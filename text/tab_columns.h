@@ -19,15 +19,13 @@ inline constexpr int32_t kMaxColumn = 1023;
 
 // The stops that apply: up to 30 rising columns (1-based), ended by 0 or 1024;
 // beyond the last one, every 8 columns. expand = false (fixed-length records,
-// or tabs shown unexpanded): every tab is one column.
+// or tabs shown unexpanded): every tab is one column. show_tab: an expanded
+// tab keeps the tab character in its first column.
 struct TabStops {
   const int32_t* stops = nullptr;  // null: no explicit stops
   bool expand = true;
+  bool show_tab = false;
 };
-
-// Set by the text display while it draws a line: an expanded tab keeps the
-// tab character in its first column.
-extern uint8_t show_tabs_flag;
 
 // The next stop after column col; idx remembers where the search of the
 // explicit stops stands (start with 0).

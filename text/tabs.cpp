@@ -3,10 +3,11 @@
 #include "text/tabs.h"
 
 #include "text/buffer.h"
+#include "text/text_state.h"
 
-BufferRec* tab_buffer_processed = nullptr;
+BufferRec*& tab_buffer_processed() { return text_state().tabs.processed; }
 
-BufferRec* tab_buffer() { return tab_buffer_processed ? tab_buffer_processed : buf_current(); }
+BufferRec* tab_buffer() { return tab_buffer_processed() ? tab_buffer_processed() : buf_current(); }
 
 TabStops tab_stops_of(const BufferRec* buf) {
   TabStops ts;

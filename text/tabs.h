@@ -12,8 +12,13 @@
 #include "text/buffer_rec.h"
 #include "text/tab_columns.h"
 
-// The store-wide buffer being processed, null none.
-extern BufferRec* tab_buffer_processed;
+// The tab stops' own state, held in the text state (text_state.h).
+// Invariant: processed is null or a live buffer, set only for the length of
+// an operation on that buffer and put back after.
+struct TabState {
+  BufferRec* processed = nullptr;  // the buffer being processed, null none
+};
+BufferRec*& tab_buffer_processed();
 // The buffer whose tab stops apply now (may be null).
 BufferRec* tab_buffer();
 // The stops of a buffer (null: every 8 columns).

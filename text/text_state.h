@@ -1,17 +1,19 @@
 // The text layer's own state, in one record per source file: the search's
-// options, its pattern and its last match; the store's and the current
-// line's undo hooks and the edit settings; the edit command's placement and
-// flags; the save settings; the command-line buffer and the nested edit;
-// the last reflow's result; the line reader's joined line; the active
-// selection. The program makes one (app/main.cpp) and
-// installs it; a test makes a fresh one for each case instead of resetting
-// what an earlier case left.
+// options, its pattern compiled and its last match; the buffers, windows and
+// the current window; the store's and the current line's undo hooks, the
+// current line, the view snapshot and the edit settings; the edit command's
+// placement and flags; the save settings; the command-line buffer and the
+// nested edit; the last reflow's result; the line reader's joined line; the
+// live selections and the active one; the buffer whose tab stops apply; the
+// undo log. The program makes one (app/main.cpp) and installs it; a test
+// makes a fresh one for each case instead of resetting what an earlier case
+// left.
 //
 // Invariants: the search's working position is linked into a buffer's ring
 // only while a search runs (search_finish unlinks it); the pattern is at
-// most kSearchPatternCap bytes and regex_ready is clear whenever the
-// pattern, its options or its direction changed since it was compiled
-// (search.h).
+// most kSearchPatternCap bytes and its compiled form's direction is 0
+// whenever the pattern, its options or its direction changed since it was
+// compiled (search.h).
 #pragma once
 
 #include "text/curline.h"
@@ -21,6 +23,8 @@
 #include "text/search.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
+#include "text/tabs.h"
+#include "text/undo.h"
 
 struct TextState {
   SearchState search;
@@ -32,6 +36,8 @@ struct TextState {
   SaveSettings save;
   ReflowState reflow;
   SelectionState selection;
+  TabState tabs;
+  UndoLogState undo;
 };
 
 // Transitional: the text state of the code that is not handed one yet.

@@ -40,9 +40,10 @@
 #include "text/selection.h"
 #include "text/store.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
-int32_t undo_cursor_steps = 0;
+int32_t& undo_cursor_steps() { return text_state().undo.cursor_steps; }
 
 namespace {
 constexpr uint16_t kColourBits = 0x0f;  // the colour coder's state, never undone
@@ -50,48 +51,6 @@ constexpr int32_t kModifiedSize = 6;    // kind 10: kind, old value, save count
 }  // namespace
 
 namespace {
-
-struct ReplayState {
-  bool replaying = false;
-  bool written = false;
-  bool force_column = false;
-  int32_t mask = 0;
-  bool col_flag = false;
-  bool point_flag = false;
-  int32_t column = 0;
-  int64_t point = 0;
-  int32_t row = 0;
-  int32_t zero = 0;
-  uint8_t modified = 0;
-  bool sel_flag = false;
-  uint8_t sel[40];    // a kind-4 record
-  int32_t word1 = 0;  // display word 1 of a kind-1 record
-  bool word1_flag = false;
-  PosRecord* view = nullptr;  // the view the display words go back into
-};
-// The active selection as the last checkpoint saw it.
-struct SelCopy {
-  PosRecord begin;
-  PosRecord end;
-  int64_t begin_point, end_point;
-  int32_t begin_zero, end_zero;
-  bool valid;
-};
-// What the undo log keeps besides the blocks in the store.
-struct UndoLog {
-  std::unordered_map<const BufferRec*, UndoState> states;
-  ReplayState replay;
-  SelCopy sel_copy{};
-  // The deletion sign of kind-7 records (-1 while a selection's lines go).
-  int32_t deletion_sign = 1;
-  // Where the last record of this replay was applied, linked into the
-  // buffer's ring so that it follows the edits; consecutive records mostly
-  // lie close to each other, so a short walk from here saves a search from
-  // the buffer start.
-  PosRecord hint{};
-  bool hint_linked = false;
-};
-UndoLog undo_log;
 
 constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(UndoBlockHeader));
 
@@ -136,9 +95,10 @@ int32_t new_block(UndoState& st, BufferRec* buf) {
 // Room for a record of `size` bytes in the newest block; the page stays
 // addressable until the next store call.
 uint8_t* undo_alloc(int32_t size, BufferRec* buf, int32_t* err) {
+  UndoLogState& ulog = text_state().undo;
   UndoState& st = undo_state(buf);
-  if (undo_log.replay.replaying)
-    undo_log.replay.written = true;
+  if (ulog.replay.replaying)
+    ulog.replay.written = true;
   else
     st.redo = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -212,15 +172,17 @@ void put_i64(uint8_t* p, int64_t v) {
 constexpr int kHintSteps = 64;  // steps of the walk from the hint
 
 void hint_set(const PosRecord* at) {
-  if (!undo_log.hint_linked) return;
-  pos_copy_place(&undo_log.hint, at);
+  UndoLogState& ulog = text_state().undo;
+  if (!ulog.hint_linked) return;
+  pos_copy_place(&ulog.hint, at);
 }
 
 bool hint_walk(PosRecord* pos, BufferRec* buf, int64_t point) {
-  if (!undo_log.hint_linked || buf->record_len || undo_log.hint.block < 0)
+  UndoLogState& ulog = text_state().undo;
+  if (!ulog.hint_linked || buf->record_len || ulog.hint.block < 0)
     return false;  // records may be empty: no unique start
   PosRecord q{};
-  pos_copy_place(&q, &undo_log.hint);
+  pos_copy_place(&q, &ulog.hint);
   q.buffer = buf;
   int64_t at = q.base + q.offset;
   const bool down = at < point;
@@ -250,6 +212,7 @@ int32_t goto_point(PosRecord* pos, BufferRec* buf, int64_t point, int32_t zero) 
 }
 
 int32_t replay_inserted(const uint8_t* r, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   PosRecord q;
   int32_t rc = goto_point(&q, buf, get_i64(r + 8), le::get_i32(r + 4));
   if (rc) return rc;
@@ -257,7 +220,7 @@ int32_t replay_inserted(const uint8_t* r, BufferRec* buf) {
   if (rc) return rc;
   rc = line_delete(&q, buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  undo_log.replay.mask |= kUndoLinesRemoved;
+  ulog.replay.mask |= kUndoLinesRemoved;
   return rc;
 }
 
@@ -284,6 +247,7 @@ class RecordLines final : public LineSource {
 // Deleted lines come back after the line above the place they stood at, in
 // one run however many the record holds.
 int32_t replay_deleted(const uint8_t* r, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   PosRecord q;
   int32_t rc = goto_point(&q, buf, get_i64(r + 8), le::get_i32(r + 4));
   if (rc == 0) {
@@ -295,12 +259,13 @@ int32_t replay_deleted(const uint8_t* r, BufferRec* buf) {
   RecordLines lines(r);
   int32_t n = 0;
   rc = lines_insert_run(&q, buf, lines, nullptr, &n);
-  undo_log.replay.mask |= kUndoLinesRestored;
+  ulog.replay.mask |= kUndoLinesRestored;
   return rc;
 }
 
 // Copied lines go again: the run after the recorded line, page by page.
 int32_t replay_copied(const uint8_t* r, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   PosRecord q;
   int32_t rc = goto_point(&q, buf, get_i64(r + 8), le::get_i32(r + 4));
   if (rc) return rc;
@@ -308,12 +273,13 @@ int32_t replay_copied(const uint8_t* r, BufferRec* buf) {
   if (rc) return rc;
   rc = lines_delete_run(&q, le::get_i32(r + 16), buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  undo_log.replay.mask |= kUndoLinesRemoved;
+  ulog.replay.mask |= kUndoLinesRemoved;
   return rc;
 }
 
 // A line's flags as they were, but for the colour state in the low bits.
 int32_t replay_flags(const uint8_t* r, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   PosRecord q;
   int32_t rc = goto_point(&q, buf, get_i64(r + 8), le::get_i32(r + 4));
   if (rc) return rc;
@@ -321,7 +287,7 @@ int32_t replay_flags(const uint8_t* r, BufferRec* buf) {
   if (now < 0) return now;
   const uint16_t old = le::get_u16(r + 16);
   rc = line_set_flags(static_cast<uint16_t>((old & ~kColourBits) | (now & kColourBits)), &q, buf);
-  undo_log.replay.mask |= kUndoFlagsRestored;
+  ulog.replay.mask |= kUndoFlagsRestored;
   return rc;
 }
 
@@ -335,6 +301,7 @@ int32_t set_flags_quietly(uint16_t flags, PosRecord* q, BufferRec* buf) {
 }
 
 int32_t replay_changed(const uint8_t* r, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   int32_t first = le::get_i32(r + 4);
   int64_t point = get_i64(r + 8);
   int32_t new_len = le::get_i32(r + 16);
@@ -353,37 +320,38 @@ int32_t replay_changed(const uint8_t* r, BufferRec* buf) {
   rc = line_replace_text(line.data(), static_cast<int32_t>(line.size()), &q, buf);
   if (rc) return rc;
   rc = set_flags_quietly(flags, &q, buf);
-  undo_log.replay.mask |= kUndoTextRestored;
+  ulog.replay.mask |= kUndoTextRestored;
   return rc;
 }
 
 int32_t replay_record(const uint8_t* r, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   switch (static_cast<UndoKind>(r[0] & kUndoKindMask)) {
     case UndoKind::kColumn:
-      undo_log.replay.column = le::get_i32(r + 4);
-      undo_log.replay.col_flag = true;
-      undo_log.replay.mask |= kUndoCursorRestored;
+      ulog.replay.column = le::get_i32(r + 4);
+      ulog.replay.col_flag = true;
+      ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kColumnWord:
-      undo_log.replay.column = le::get_i32(r + 4);
-      undo_log.replay.word1 = le::get_i32(r + 8);
-      undo_log.replay.col_flag = undo_log.replay.word1_flag = true;
-      undo_log.replay.mask |= kUndoCursorRestored;
+      ulog.replay.column = le::get_i32(r + 4);
+      ulog.replay.word1 = le::get_i32(r + 8);
+      ulog.replay.col_flag = ulog.replay.word1_flag = true;
+      ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWords:
-      if (undo_log.replay.view) {
-        undo_log.replay.view->display[1] = le::get_i32(r + 4);
-        undo_log.replay.view->display[2] = le::get_i32(r + 8);
+      if (ulog.replay.view) {
+        ulog.replay.view->display[1] = le::get_i32(r + 4);
+        ulog.replay.view->display[2] = le::get_i32(r + 8);
       }
       buf->redraw = 1;
       redraw_bits() |= kRedrawCaret | kRedrawWindow;
-      undo_log.replay.mask |= kUndoCursorRestored;
+      ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWord4:
-      if (undo_log.replay.view) undo_log.replay.view->display[3] = le::get_i32(r + 4);
+      if (ulog.replay.view) ulog.replay.view->display[3] = le::get_i32(r + 4);
       buf->redraw = 1;
       redraw_bits() |= kRedrawCaret | kRedrawWindow;
-      undo_log.replay.mask |= kUndoCursorRestored;
+      ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kCopied:
       return replay_copied(r, buf);
@@ -391,12 +359,11 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
       return replay_flags(r, buf);
     case UndoKind::kLine:
     case UndoKind::kLineZero:
-      undo_log.replay.row = le::get_i32(r + 4);
-      undo_log.replay.point = get_i64(r + 8);
-      undo_log.replay.zero =
-          (r[0] & kUndoKindMask) == static_cast<uint8_t>(UndoKind::kLineZero) ? le::get_i32(r + 16) : 0;
-      undo_log.replay.point_flag = true;
-      undo_log.replay.mask |= kUndoCursorRestored;
+      ulog.replay.row = le::get_i32(r + 4);
+      ulog.replay.point = get_i64(r + 8);
+      ulog.replay.zero = (r[0] & kUndoKindMask) == static_cast<uint8_t>(UndoKind::kLineZero) ? le::get_i32(r + 16) : 0;
+      ulog.replay.point_flag = true;
+      ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kInserted:
       return replay_inserted(r, buf);
@@ -408,17 +375,17 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
     case UndoKind::kModified:
       // "Unmodified" meant: as the file was at that time. A save since then
       // changed the file, so the buffer then differs from it.
-      undo_log.replay.modified = le::get_u32(r + 2) == undo_state(buf).saves ? r[1] : 1;
+      ulog.replay.modified = le::get_u32(r + 2) == undo_state(buf).saves ? r[1] : 1;
       return 0;
     case UndoKind::kSelection:
-      std::memcpy(undo_log.replay.sel, r, sizeof undo_log.replay.sel);
-      undo_log.replay.sel_flag = true;
-      undo_log.replay.mask |= kUndoSelRestored;
+      std::memcpy(ulog.replay.sel, r, sizeof ulog.replay.sel);
+      ulog.replay.sel_flag = true;
+      ulog.replay.mask |= kUndoSelRestored;
       return 0;
     case UndoKind::kSelAppeared:
       sel_clear(sel_active_peek());
-      undo_log.replay.sel_flag = false;
-      undo_log.replay.mask |= kUndoSelRestored;
+      ulog.replay.sel_flag = false;
+      ulog.replay.mask |= kUndoSelRestored;
       return 0;
     default:
       return 0;  // markers and records this log does not write
@@ -539,7 +506,8 @@ void free_oldest_block(UndoState& st, BufferRec* buf) {
 
 // Drops the oldest blocks while the buffer holds more steps than its limit.
 int32_t enforce_limit(UndoState& st, BufferRec* buf) {
-  while (undo_on(buf) && st.redo == 0 && !undo_log.replay.replaying && st.oldest != st.newest &&
+  UndoLogState& ulog = text_state().undo;
+  while (undo_on(buf) && st.redo == 0 && !ulog.replay.replaying && st.oldest != st.newest &&
          buf->undo_limit < st.total_steps - st.oldest_steps - 1) {
     free_oldest_block(st, buf);
     Page* p = nullptr;
@@ -562,6 +530,7 @@ int32_t enforce_limit(UndoState& st, BufferRec* buf) {
 }
 
 int32_t write_cursor_records(PosRecord* view, UndoState& st, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   int64_t point = 0;
   int32_t zero = 0;
   if (pos_get_point(point, zero, view)) return 0;
@@ -599,7 +568,7 @@ int32_t write_cursor_records(PosRecord* view, UndoState& st, BufferRec* buf) {
     le::put_i32(r + 8, st.saved_words[0]);
     st.saved_column = view->column;
     st.saved_words[0] = view->display[0];
-  } else if (view->column != st.saved_column || undo_log.replay.force_column) {
+  } else if (view->column != st.saved_column || ulog.replay.force_column) {
     uint8_t* r = undo_alloc(8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumn);
@@ -636,7 +605,7 @@ void undo_install() {
   store_set_close_hook(undo_free_blocks);
 }
 
-UndoState& undo_state(BufferRec* buf) { return undo_log.states[buf]; }
+UndoState& undo_state(BufferRec* buf) { return text_state().undo.states[buf]; }
 
 void undo_enable(BufferRec* buf, int32_t steps) {
   if (steps == 0) undo_free_blocks(buf);
@@ -656,8 +625,9 @@ void undo_note_save(BufferRec* buf) {
 }
 
 void undo_free_blocks(BufferRec* buf) {
-  auto it = undo_log.states.find(buf);
-  if (it == undo_log.states.end()) return;
+  UndoLogState& ulog = text_state().undo;
+  auto it = ulog.states.find(buf);
+  if (it == ulog.states.end()) return;
   int32_t b = it->second.newest;
   while (b >= 0) {
     Page* p = nullptr;
@@ -667,7 +637,7 @@ void undo_free_blocks(BufferRec* buf) {
     if (b == it->second.oldest) break;
     b = older;
   }
-  undo_log.states.erase(it);
+  ulog.states.erase(it);
 }
 
 int32_t undo_block_count(BufferRec* buf) {
@@ -725,6 +695,7 @@ int32_t undo_record_delete_line(int64_t point, int32_t zero, const uint8_t* raw,
 
 int32_t undo_record_delete_lines(int64_t point, int32_t zero, const uint8_t* raw, int32_t len, const LineEntry* entries,
                                  int32_t count, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   if (!undo_on(buf)) return 0;
   (void)len;                  // the entries' lengths say how the text divides
   std::vector<uint8_t> copy;  // raw may lie in a page that goes while blocks are found
@@ -747,7 +718,7 @@ int32_t undo_record_delete_lines(int64_t point, int32_t zero, const uint8_t* raw
     r[1] = r[2] = r[3] = 0;
     le::put_i32(r + 4, zero);
     put_i64(r + 8, point);
-    le::put_i32(r + 16, n * undo_log.deletion_sign);
+    le::put_i32(r + 16, n * ulog.deletion_sign);
     le::put_u32(r + 20, static_cast<uint32_t>(bytes));
     if (bytes > 0) std::memcpy(r + 24, copy.data(), static_cast<size_t>(bytes));
     for (int32_t i = 0; i < n; ++i) {
@@ -844,7 +815,7 @@ int32_t write_sel_appeared(BufferRec* buf) {
   return 0;
 }
 
-int32_t write_sel_record(const SelCopy& c) {
+int32_t write_sel_record(const UndoSelCopy& c) {
   BufferRec* old = c.begin.buffer;
   if (!old || !undo_on(old)) return 0;
   int32_t err = 0;
@@ -867,34 +838,36 @@ int32_t write_sel_record(const SelCopy& c) {
 }  // namespace
 
 bool sel_changed_since_saved() {
+  UndoLogState& ulog = text_state().undo;
   SelectionMarks* s = sel_active_peek();
   if (!s) return false;
-  if (!undo_log.sel_copy.valid) return true;
-  return mark_differs(s->begin, &undo_log.sel_copy.begin) || mark_differs(s->end, &undo_log.sel_copy.end);
+  if (!ulog.sel_copy.valid) return true;
+  return mark_differs(s->begin, &ulog.sel_copy.begin) || mark_differs(s->end, &ulog.sel_copy.end);
 }
 
 void sel_save_copy() {
+  UndoLogState& ulog = text_state().undo;
   SelectionMarks* s = sel_active_peek();
   if (!s) return;
-  undo_log.sel_copy.begin = *s->begin;
-  undo_log.sel_copy.end = *s->end;
-  undo_log.sel_copy.valid = true;
+  ulog.sel_copy.begin = *s->begin;
+  ulog.sel_copy.end = *s->end;
+  ulog.sel_copy.valid = true;
   if (sel_kind(s) != kSelNone) {
-    pos_get_point(undo_log.sel_copy.begin_point, undo_log.sel_copy.begin_zero, s->begin);
-    pos_get_point(undo_log.sel_copy.end_point, undo_log.sel_copy.end_zero, s->end);
+    pos_get_point(ulog.sel_copy.begin_point, ulog.sel_copy.begin_zero, s->begin);
+    pos_get_point(ulog.sel_copy.end_point, ulog.sel_copy.end_zero, s->end);
   }
 }
 
 int32_t undo_record_selection() {
+  UndoLogState& ulog = text_state().undo;
   if (!sel_changed_since_saved()) return 0;
   SelectionMarks* s = sel_active_peek();
-  bool had = undo_log.sel_copy.valid && undo_log.sel_copy.begin.kind[1] != kSelNone;
+  bool had = ulog.sel_copy.valid && ulog.sel_copy.begin.kind[1] != kSelNone;
   uint8_t now = sel_kind(s);
   int32_t rc = 0;
   if (had) {
-    if (now != kSelNone && s->begin->buffer != undo_log.sel_copy.begin.buffer)
-      rc = write_sel_appeared(s->begin->buffer);
-    if (rc == 0) rc = write_sel_record(undo_log.sel_copy);
+    if (now != kSelNone && s->begin->buffer != ulog.sel_copy.begin.buffer) rc = write_sel_appeared(s->begin->buffer);
+    if (rc == 0) rc = write_sel_record(ulog.sel_copy);
   } else if (now != kSelNone) {
     rc = write_sel_appeared(s->begin->buffer);
   }
@@ -902,7 +875,7 @@ int32_t undo_record_selection() {
   return rc;
 }
 
-void undo_forget_selection() { undo_log.sel_copy = SelCopy{}; }
+void undo_forget_selection() { text_state().undo.sel_copy = UndoSelCopy{}; }
 
 int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
   undo_record_selection();
@@ -919,7 +892,7 @@ int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
     if (view) result = write_cursor_records(view, st, buf);
     if (!had && st.step_has_changes) {
       cursor_only = kUndoCursorOnly;
-      if (!undo_cursor_steps) st.step_has_changes = 0;
+      if (!undo_cursor_steps()) st.step_has_changes = 0;
     }
   } else if (view) {
     st.saved_valid = 0;
@@ -954,6 +927,7 @@ int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
 // ---- undo and redo ----
 
 int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
+  UndoLogState& ulog = text_state().undo;
   UndoState& st = undo_state(buf);
   int32_t none = mode == 'R' ? ERR_NOTHING_TO_REDO : ERR_NOTHING_TO_UNDO;
   if (!undo_on(buf) || st.newest < 0) return none;
@@ -968,49 +942,49 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
     replay_reset(st, buf);
   }
   // A replay writes its inverse records into the log it reads: never two at once.
-  ZVX_ASSERT(!undo_log.replay.replaying && !undo_log.hint_linked, "undo log: an undo inside an undo");
-  undo_log.replay = ReplayState{};
-  undo_log.replay.replaying = true;
-  undo_log.replay.modified = buf->modified;
-  undo_log.replay.view = view;
+  ZVX_ASSERT(!ulog.replay.replaying && !ulog.hint_linked, "undo log: an undo inside an undo");
+  ulog.replay = UndoReplay{};
+  ulog.replay.replaying = true;
+  ulog.replay.modified = buf->modified;
+  ulog.replay.view = view;
   if (view) {
-    undo_log.replay.column = view->column;
-    undo_log.replay.row = view->row;
+    ulog.replay.column = view->column;
+    ulog.replay.row = view->row;
   }
-  undo_log.hint = PosRecord{};
-  undo_log.hint.block = -1;
-  undo_log.hint.line = -1;
-  pos_link_to_buffer(&undo_log.hint, buf);
-  undo_log.hint_linked = true;
+  ulog.hint = PosRecord{};
+  ulog.hint.block = -1;
+  ulog.hint.line = -1;
+  pos_link_to_buffer(&ulog.hint, buf);
+  ulog.hint_linked = true;
   int32_t rc = replay_step(mode, st, buf, false);
-  undo_log.hint_linked = false;
-  pos_unlink_from_buffer(&undo_log.hint);
-  int32_t mask = undo_log.replay.mask;
+  ulog.hint_linked = false;
+  pos_unlink_from_buffer(&ulog.hint);
+  int32_t mask = ulog.replay.mask;
   const bool modified_before = buf->modified != 0;
   if (rc == 0) {
-    if (buf->modified && !undo_log.replay.modified) {
+    if (buf->modified && !ulog.replay.modified) {
       mask |= kUndoUnmodified;
       buf->modified = 0;
-    } else if (!buf->modified && undo_log.replay.modified) {
+    } else if (!buf->modified && ulog.replay.modified) {
       buf->modified = 1;
     }
-    if (view && undo_log.replay.point_flag) {
+    if (view && ulog.replay.point_flag) {
       PosRecord q = *view;
-      if (pos_goto_point(&q, undo_log.replay.point, undo_log.replay.zero) == 0) {
+      if (pos_goto_point(&q, ulog.replay.point, ulog.replay.zero) == 0) {
         pos_copy_place(view, &q);
         // The recorded row, when it lies in the window; a full redraw then.
         const WindowObject* w = window_record(view->owner);
         const int32_t height = w ? std::max(w->rows, 1) : window_height_current();
-        if (undo_log.replay.row != view->row && undo_log.replay.row >= 0 && undo_log.replay.row < height) {
-          view->row = undo_log.replay.row;
+        if (ulog.replay.row != view->row && ulog.replay.row >= 0 && ulog.replay.row < height) {
+          view->row = ulog.replay.row;
           redraw_bits() |= kRedrawWindow;
         }
       }
     }
-    if (view && undo_log.replay.col_flag) {
-      view->column = undo_log.replay.column;
-      if (undo_log.replay.word1_flag) {
-        view->display[0] = undo_log.replay.word1;
+    if (view && ulog.replay.col_flag) {
+      view->column = ulog.replay.column;
+      if (ulog.replay.word1_flag) {
+        view->display[0] = ulog.replay.word1;
         redraw_bits() |= kRedrawWindow;
       }
       redraw_bits() |= kRedrawColField;
@@ -1022,8 +996,8 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
       redraw_bits() |= kRedrawLines | kRedrawWindow;
     if ((buf->modified != 0) != modified_before) redraw_bits() |= kRedrawCaption;
     view_fix_rows(nullptr, buf);
-    if (undo_log.replay.sel_flag) {  // the active selection as it was
-      const uint8_t* r = undo_log.replay.sel;
+    if (ulog.replay.sel_flag) {  // the active selection as it was
+      const uint8_t* r = ulog.replay.sel;
       SelectionMarks* s = sel_active();
       sel_clear(s);
       PosRecord q{};
@@ -1046,11 +1020,11 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
     }
   }
   if (rc == ERR_NOTHING_TO_UNDO && mode == 'R') rc = ERR_NOTHING_TO_REDO;
-  if (rc == 0 && !undo_log.replay.written) undo_log.replay.force_column = true;
+  if (rc == 0 && !ulog.replay.written) ulog.replay.force_column = true;
   undo_checkpoint(view, buf);  // closes the inverse step (its limit check waits: replaying)
-  undo_log.replay.force_column = false;
-  if (undo_log.replay.written) ++st.redo;
-  undo_log.replay.replaying = false;
+  ulog.replay.force_column = false;
+  if (ulog.replay.written) ++st.redo;
+  ulog.replay.replaying = false;
   return rc ? rc : mask;
 }
 
@@ -1065,7 +1039,7 @@ int32_t undo_can_step(char mode, BufferRec* buf) {
 }
 
 // Sets the deletion sign for a multi-line deletion (selections use it).
-void undo_set_deletion_sign(int32_t sign) { undo_log.deletion_sign = sign; }
+void undo_set_deletion_sign(int32_t sign) { text_state().undo.deletion_sign = sign; }
 
 // ---- checks ----
 
@@ -1080,8 +1054,9 @@ const UndoBlockHeader* header_in_memory(int32_t b) {
 }  // namespace
 
 std::string undo_check(const BufferRec* buf) {
-  auto it = undo_log.states.find(buf);
-  if (it == undo_log.states.end()) return {};
+  UndoLogState& ulog = text_state().undo;
+  auto it = ulog.states.find(buf);
+  if (it == ulog.states.end()) return {};
   const UndoState& st = it->second;
   if ((st.newest < 0) != (st.oldest < 0)) return "newest and oldest block disagree";
   if (st.total_steps < 0 || st.oldest_steps < 0) return "negative step count";

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
@@ -92,6 +93,54 @@ struct UndoState {
   uint32_t saves = 0;
 };
 
+// ---- the log's own state ----
+
+struct UndoReplay {
+  bool replaying = false;
+  bool written = false;
+  bool force_column = false;
+  int32_t mask = 0;
+  bool col_flag = false;
+  bool point_flag = false;
+  int32_t column = 0;
+  int64_t point = 0;
+  int32_t row = 0;
+  int32_t zero = 0;
+  uint8_t modified = 0;
+  bool sel_flag = false;
+  uint8_t sel[40];    // a kind-4 record
+  int32_t word1 = 0;  // display word 1 of a kind-1 record
+  bool word1_flag = false;
+  PosRecord* view = nullptr;  // the view the display words go back into
+};
+// The active selection as the last checkpoint saw it.
+struct UndoSelCopy {
+  PosRecord begin;
+  PosRecord end;
+  int64_t begin_point, end_point;
+  int32_t begin_zero, end_zero;
+  bool valid;
+};
+// What the undo log keeps besides the blocks in the store, held in the text
+// state (text_state.h).
+// Invariants: states holds an entry for every buffer undo has seen, dropped
+// when its blocks are freed; replay is only meaningful while replay.replaying;
+// hint is linked into a buffer's ring exactly while hint_linked.
+struct UndoLogState {
+  std::unordered_map<const BufferRec*, UndoState> states;
+  UndoReplay replay;
+  UndoSelCopy sel_copy{};
+  // The deletion sign of kind-7 records (-1 while a selection's lines go).
+  int32_t deletion_sign = 1;
+  // Where the last record of this replay was applied, linked into the
+  // buffer's ring so that it follows the edits; consecutive records mostly
+  // lie close to each other, so a short walk from here saves a search from
+  // the buffer start.
+  PosRecord hint{};
+  bool hint_linked = false;
+  int32_t cursor_steps = 0;  // see undo_cursor_steps
+};
+
 // Result mask of undo_step.
 inline constexpr int32_t kUndoLinesRestored = 1;
 inline constexpr int32_t kUndoCursorRestored = 2;
@@ -114,7 +163,7 @@ void undo_note_save(BufferRec* buf);
 // Frees every undo block of the buffer and resets its state.
 void undo_free_blocks(BufferRec* buf);
 // When 0, a step that holds only cursor records does not count towards the limit.
-extern int32_t undo_cursor_steps;
+int32_t& undo_cursor_steps();
 
 // ---- writers: 0, or -2031 when no block could be had (the change must not go ahead) ----
 

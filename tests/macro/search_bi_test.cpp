@@ -42,8 +42,6 @@ class SearchBi : public vmtest::VmTest {
     EXPECT_EQ("", buf_check());
     buf_shutdown();
     store_shutdown();
-    tab_buffer_processed = nullptr;
-    show_tabs_flag = 0;
     VmTest::TearDown();
   }
 

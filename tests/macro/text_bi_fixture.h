@@ -58,12 +58,10 @@ class TextBiTest : public vmtest::VmTest {
   void TearDown() override {
     sel_shutdown();
     line_flush_current();
-    current_line = CurrentLine{};
     EXPECT_EQ("", buf_check());
     buf_shutdown();
     store_shutdown();
     textwintest::install();
-    tab_buffer_processed = nullptr;
     name_pool_init();
     VmTest::TearDown();
   }

@@ -35,8 +35,6 @@ class BufferTest : public ::testing::Test {
     EXPECT_EQ("", buf_check());
     buf_shutdown();
     store_shutdown();
-    tab_buffer_processed = nullptr;
-    show_tabs_flag = 0;
   }
   WindowObject* window(int rows = 20, int cols = 80) {
     WindowObject* w = window_alloc_record();

@@ -6,7 +6,6 @@
 
 #include "buffer_fixture.h"
 #include "tests/support/headless/process_fakes.h"
-#include "tests/text/text_state_scope.h"
 
 using namespace buftest;
 
@@ -29,7 +28,7 @@ class CurlineTest : public BufferTest {
     for (char c : s) ASSERT_EQ(0, line_type_char(static_cast<uint8_t>(c)));
   }
   std::vector<std::string> store_lines() { return storetest::lines_forward(b_); }
-  std::string cur() { return std::string(current_line.text.view()); }
+  std::string cur() { return std::string(current_line().text.view()); }
   WindowObject* w_ = nullptr;
   BufferRec* b_ = nullptr;
   int n_ = 0;
@@ -40,7 +39,7 @@ TEST_F(CurlineTest, TypingEditsTheCurrentLineUntilTheFlush) {
   redraw_bits() = 0;
   type("xy");
   EXPECT_EQ("xyabc", cur());
-  EXPECT_EQ(1, current_line.dirty);
+  EXPECT_EQ(1, current_line().dirty);
   EXPECT_EQ(2, v->column);
   EXPECT_EQ("abc", store_lines()[0]);  // not yet in the store
   EXPECT_NE(0u, redraw_bits() & kRedrawCursorLine);
@@ -50,7 +49,7 @@ TEST_F(CurlineTest, TypingEditsTheCurrentLineUntilTheFlush) {
   EXPECT_EQ(5, line_get_current_cstr(out, sizeof out));
   EXPECT_STREQ("xyabc", out);
   ASSERT_EQ(0, line_flush_current());
-  EXPECT_EQ(0, current_line.dirty);
+  EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ((std::vector<std::string>{"xyabc", "def"}), store_lines());
   EXPECT_EQ(1, b_->modified);
 }
@@ -161,7 +160,7 @@ TEST_F(CurlineTest, AFullLineReportsTruncationAndKeepsWhatFits) {
 TEST_F(CurlineTest, BackspaceAndDelete) {
   PosRecord* v = open("abc\ndef\n");
   line_backspace();  // column 0: nothing
-  EXPECT_EQ(0, current_line.dirty);
+  EXPECT_EQ(0, current_line().dirty);
   v->column = 2;
   line_backspace();
   EXPECT_EQ("ac", cur());
@@ -194,8 +193,7 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThrough) {
   b_->undo_enable = 1;
   int calls = 0;
   static int* seen = nullptr;
-  seen = &calls;
-  texttest::FreshTextState text;  // the hook goes with it
+  seen = &calls;  // the hook goes with the case's text state
   curline_undo_hooks().char_deleted = [](BufferRec*, PosRecord*, int32_t q, uint8_t old) {
     EXPECT_EQ(2, q);
     EXPECT_EQ('b', old);
@@ -204,7 +202,7 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThrough) {
   v->column = 1;
   line_delete_char();
   EXPECT_EQ(1, calls);
-  EXPECT_EQ(0, current_line.dirty);
+  EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ((std::vector<std::string>{"ac"}), store_lines());
   EXPECT_EQ(1, b_->undo_enable);
 }
@@ -215,7 +213,7 @@ TEST_F(CurlineTest, TheTopOfFileLineIsNeverEdited) {
   EXPECT_EQ(0, line_type_char('x'));
   line_replace_current("zzz", 3);
   EXPECT_EQ(0, line_delete_current());
-  EXPECT_EQ(0, current_line.dirty);
+  EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ((std::vector<std::string>{"abc"}), store_lines());
 }
 
@@ -225,7 +223,7 @@ TEST_F(CurlineTest, TheLineIsFlushedBeforeSwitchingOrClosing) {
   BufferRec* other = make("other", "zzz\n");
   type("1");
   ASSERT_EQ(0, view_show_buffer(other, 0));
-  EXPECT_EQ(0, current_line.dirty);
+  EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ("1abc", storetest::lines_forward(a)[0]);
   type("2");
   EXPECT_EQ("2zzz", cur());
@@ -234,7 +232,7 @@ TEST_F(CurlineTest, TheLineIsFlushedBeforeSwitchingOrClosing) {
   window_set_current(w_, 0);
   type("3");
   ASSERT_EQ(0, buf_close(other));  // its views go back to a
-  EXPECT_EQ(0, current_line.dirty);
+  EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ(a, v->buffer);
 }
 

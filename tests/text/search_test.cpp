@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <optional>
 #include "text/engine.h"
 
 #include "text/selection.h"
@@ -22,12 +21,13 @@ namespace {
 
 class SearchTest : public BufferTest {
  protected:
-  // A search state as the program starts with, for the next row of a table.
+  // A search state as the program starts with, for the next row of a table
+  // (the buffers and windows kept).
   void fresh_search() {
-    text_.reset();
-    text_.emplace();
+    const SearchHooks hooks = search_hooks();
+    text_state().search = SearchState{};
+    search_hooks() = hooks;
   }
-  std::optional<texttest::FreshTextState> text_{std::in_place};
   // A window showing a buffer made from text; the cursor on line 1.
   BufferRec* open(const std::string& text) {
     BufferRec* b = make("f.txt", text);

@@ -63,9 +63,9 @@ TEST(TabColumnsTest, FixedRecordsTreatTabsAsOneColumn) {
   EXPECT_EQ(0, tab_find_next(line, 2, kDefault));
 }
 
-std::string expand(std::string_view text, int32_t a, int32_t b, char mode) {
+std::string expand(std::string_view text, int32_t a, int32_t b, char mode, const TabStops& ts = kDefault) {
   LStrBuf<LSTR_CAP_LINE> out;
-  tab_expand_range(out, out.cap, text, a, b, mode, kDefault);
+  tab_expand_range(out, out.cap, text, a, b, mode, ts);
   return std::string(out.view());
 }
 
@@ -81,9 +81,9 @@ TEST(TabColumnsTest, ExpandRanges) {
   EXPECT_EQ("", expand("\tx", INT32_MAX, -1, 'E'));
   EXPECT_EQ("   ", expand("\tx", INT32_MAX - 2, INT32_MAX, 'E'));
   EXPECT_EQ("        x" + std::string(1015, ' '), expand("\tx", 1, INT32_MAX, 'E'));
-  show_tabs_flag = 1;
-  EXPECT_EQ("\t   x", expand("\tx", 5, 9, 'E')) << "the tab shows in its first column";
-  show_tabs_flag = 0;
+  TabStops shown;
+  shown.show_tab = true;
+  EXPECT_EQ("\t   x", expand("\tx", 5, 9, 'E', shown)) << "the tab shows in its first column";
 }
 
 TEST(TabColumnsTest, CursorHelpers) {

@@ -34,11 +34,11 @@ TEST_F(BufferTest, TabStopsComeFromTheProcessedThenTheCurrentBuffer) {
   EXPECT_EQ(5, conv("ab\tc", 4, 'I'));
   EXPECT_EQ(12, conv("abcde\tc", 7, 'I'));
   EXPECT_EQ(17, conv("abcdefghijkl\tc", 14, 'I'));
-  tab_buffer_processed = b;
+  tab_buffer_processed() = b;
   EXPECT_EQ(b, tab_buffer());
   EXPECT_EQ(3, conv("a\tc", 3, 'I'));
   EXPECT_EQ(9, conv("ab\tc", 4, 'I'));  // past b's only stop: every 8
-  tab_buffer_processed = nullptr;
+  tab_buffer_processed() = nullptr;
   EXPECT_EQ(a, tab_buffer());
 }
 
