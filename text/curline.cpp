@@ -735,21 +735,15 @@ void line_delete_char_at(int32_t old_length, int32_t q) {
   LStrLine& L = current_line().text;
   BufferRec* B = current_line().buffer;
   if (!B || q < 1 || q > L.len) return;
-  const uint8_t old_byte = static_cast<uint8_t>(L.text[q - 1]);
   const std::string before(L.view());
   lstr_delete(L, q, 1);
   follow_change(before, L.view(), q + 1);
   if (B->undo_enable && !current_line().dirty && L.len == old_length - 1) {
-    // Written through at once: each deletion is one undo step of one byte.
+    // Written through at once: each deletion is one undo step. The store's
+    // change record keeps only the bytes that differ, so it holds the one
+    // old byte.
     if (!B->modified) set_redraw(B, kRedrawCaption);
-    const int32_t saved = B->undo_enable;
-    if (curline_undo_hooks().char_deleted) {
-      curline_undo_hooks().char_deleted(B, current_line().view, q, old_byte);
-      B->undo_enable = 0;
-    }
-    int32_t rc = line_replace_text(L.text, L.len, current_line().view, B);
-    B->undo_enable = saved;
-    if (rc) ui_show_error(rc);
+    if (int32_t rc = line_replace_text(L.text, L.len, current_line().view, B)) ui_show_error(rc);
   } else {
     redraw_bits() |= kRedrawCaret;
     line_mark_dirty();
@@ -895,6 +889,5 @@ void redraw_view_words() { set_redraw(buf_current(), 0x2002); }
 void redraw_view_full() { set_redraw(buf_current(), 0xa038); }
 void redraw_cursor_line() { set_redraw(buf_current(), kRedrawCursorLine); }
 
-CurlineUndoHooks& curline_undo_hooks() { return text_state().curline.undo; }
 EditSettings& edit_settings() { return text_state().curline.settings; }
 uint32_t& redraw_bits() { return text_state().curline.redraw; }

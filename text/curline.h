@@ -167,26 +167,13 @@ void redraw_view_words();
 void redraw_view_full();
 void redraw_cursor_line();
 
-// ---- undo ----------------------------------------------------------------------------------
-
-// The undo log's part in deleting one byte with undo on: the change of the
-// one old byte at 1-based q is recorded here, and the store then writes the
-// line with undo off, so that each deletion is one undo step. Null: the
-// store's own change record is written instead.
-struct CurlineUndoHooks {
-  void (*char_deleted)(BufferRec* buf, PosRecord* view, int32_t q, uint8_t old_byte);
-};
-CurlineUndoHooks& curline_undo_hooks();
-
 // The current line's own state, held in the text state (text_state.h).
-// Invariants: the undo hook is null unless the undo log set it; the settings
-// start at the program's defaults and change only through the settings
+// Invariants: the settings start at the program's defaults and change only through the settings
 // built-ins and the start-up settings; the redraw bits only gather until the
 // display takes them; while line.dirty is set, line.buffer and line.view are
 // live and line.text is newer than the store's copy; snap is the last view
 // snapshot, its pointers null when it found no view.
 struct CurlineState {
-  CurlineUndoHooks undo{};
   EditSettings settings;
   uint32_t redraw = 0;
   CurrentLine line{};

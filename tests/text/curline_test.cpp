@@ -6,6 +6,7 @@
 
 #include "buffer_fixture.h"
 #include "tests/support/headless/process_fakes.h"
+#include "text/undo.h"
 
 using namespace buftest;
 
@@ -188,23 +189,26 @@ TEST_F(CurlineTest, BackspaceOverATabGoesToItsStart) {
   EXPECT_EQ(4, v->column);
 }
 
-TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThrough) {
-  PosRecord* v = open("abc\n");
-  b_->undo_enable = 1;
-  int calls = 0;
-  static int* seen = nullptr;
-  seen = &calls;  // the hook goes with the case's text state
-  curline_undo_hooks().char_deleted = [](BufferRec*, PosRecord*, int32_t q, uint8_t old) {
-    EXPECT_EQ(2, q);
-    EXPECT_EQ('b', old);
-    ++*seen;
-  };
+TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThroughAndUndoneAlone) {
+  undo_install();  // the record the store writes for a change
+  PosRecord* v = open("abbc\n");
+  undo_enable(b_, 100);
+  ASSERT_EQ(0, undo_checkpoint(v, b_));
   v->column = 1;
-  line_delete_char();
-  EXPECT_EQ(1, calls);
+  line_delete_char();  // the first of the two b's
+  EXPECT_EQ(0, current_line().dirty);
+  EXPECT_EQ((std::vector<std::string>{"abc"}), store_lines());
+  ASSERT_EQ(0, undo_checkpoint(v, b_));
+  v->column = 2;
+  line_backspace();  // the other b
   EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ((std::vector<std::string>{"ac"}), store_lines());
+  ASSERT_EQ(0, undo_checkpoint(v, b_));
   EXPECT_EQ(1, b_->undo_enable);
+  for (const char* want : {"abc", "abbc"}) {
+    ASSERT_GE(undo_step('U', v, b_), 0);
+    EXPECT_EQ((std::vector<std::string>{want}), store_lines());
+  }
 }
 
 TEST_F(CurlineTest, TheTopOfFileLineIsNeverEdited) {

@@ -9,6 +9,8 @@
 
 #ifdef ZVX_CONTRACT_real
 #include "forms/objects.h"
+#include "tests/forms/forms_state_scope.h"
+#include "tests/text/text_state_scope.h"
 #endif
 
 namespace {
@@ -21,6 +23,10 @@ class CmdlinePort : public ::testing::Test {
     ASSERT_EQ(0, objects_init(1024, 768));
 #endif
   }
+#ifdef ZVX_CONTRACT_real
+  texttest::FreshTextState text_;  // a window table no earlier case filled
+  formstest::FreshFormsState forms_;
+#endif
 };
 
 TEST_F(CmdlinePort, ASetTextReadsBackAndTheNextReplacesIt) {

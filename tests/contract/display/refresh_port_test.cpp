@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "display/refresh_port.h"
+#include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 
 namespace {
 
 TEST(RefreshPort, WithNothingShownEveryRequestReturns) {
+  texttest::FreshTextState text;  // no redraw asked by an earlier case
   const uint32_t bits = redraw_bits();
   refresh_update_tree();
   refresh_screen();

@@ -9,12 +9,16 @@
 #ifdef ZVX_CONTRACT_real
 #include "forms/objects.h"
 #include "tests/display/display_state_scope.h"
+#include "tests/forms/forms_state_scope.h"
+#include "tests/text/text_state_scope.h"
 #endif
 
 namespace {
 
 TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
 #ifdef ZVX_CONTRACT_real
+  texttest::FreshTextState text;  // a window table no earlier case filled
+  formstest::FreshFormsState forms;
   ASSERT_EQ(0, objects_init(1024, 768));  // the frame holds only its placeholder window
 #endif
   displaytest::FreshDisplayState display;
