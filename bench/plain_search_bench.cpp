@@ -52,9 +52,9 @@ void editor_search(benchmark::State& state, bool backward) {
   std::unique_ptr<texttest::FreshTextState> text;
   for (auto _ : state) {
     state.PauseTiming();
-    text.reset();  // each search starts from the state the program starts with
+    buf_shutdown();  // the last search's buffer and window go with its text state
+    text.reset();    // each search starts from the state the program starts with
     text = std::make_unique<texttest::FreshTextState>();
-    buf_shutdown();
     state.ResumeTiming();
     BufferRec* b = nullptr;
     PosRecord* view = open_in_window(path, &b);
