@@ -11,6 +11,7 @@
 #include "forms/objects.h"
 #include "tests/forms/forms_state_scope.h"
 #include "tests/text/text_state_scope.h"
+#include "text/buffer.h"
 #endif
 
 namespace {
@@ -24,6 +25,10 @@ class CmdlinePort : public ::testing::Test {
 #endif
   }
 #ifdef ZVX_CONTRACT_real
+  void TearDown() override {
+    objects_shutdown();
+    buf_shutdown();  // the fresh window table's memory goes with it
+  }
   texttest::FreshTextState text_;  // a window table no earlier case filled
   formstest::FreshFormsState forms_;
 #endif

@@ -11,6 +11,7 @@
 #include "tests/display/display_state_scope.h"
 #include "tests/forms/forms_state_scope.h"
 #include "tests/text/text_state_scope.h"
+#include "text/buffer.h"
 #endif
 
 namespace {
@@ -26,6 +27,10 @@ TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
   for (const char* command : {"gui_goto_line", "gui_goto_col", "select_mode", "insert_toggle"})
     status_run_field_command(command);
   EXPECT_EQ("before", msgline_get_text());
+#ifdef ZVX_CONTRACT_real
+  objects_shutdown();
+  buf_shutdown();  // the fresh window table's memory goes with it
+#endif
 }
 
 }  // namespace
