@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "base/base_state.h"
 #include "base/file_io.h"
+#include "base/mem.h"
 #include "base/words.h"
 #include "display/colours.h"
 #include "display/display_state.h"
@@ -95,6 +96,9 @@ std::vector<std::string> named_files(std::string_view args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocation seam's hooks: the program's own, never armed.
+  static MemTestHooks mem_hooks;
+  mem_test_hooks_install(mem_hooks);
   // The file operations every read, save and recovery sweep goes through:
   // the system's, nothing armed.
   static FileIo file_ops;

@@ -49,6 +49,9 @@ phases+=("install: $((SECONDS - started)) s")
 echo "== layer order =="
 bash scripts/check-layers.sh
 
+echo "== every record installed by the program =="
+bash scripts/check-installs.sh
+
 echo "== formatting =="
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
