@@ -181,6 +181,10 @@ TEST(ProbeListAutosize, AnAutoSizedListHoldsWholeRows) {
     return true;
   };
   ASSERT_TRUE(xtest::eventually(settled, 5s)) << why << ", " << p->notes();
+  // Some ink is not every row: read the lists again once the editor has
+  // drawn everything it was asked to.
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  ASSERT_TRUE(settled()) << why;
 
   // The pitch of each font: the distance between the crossbars of items
   // next to each other, every distance a whole number of rows.
