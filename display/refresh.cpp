@@ -176,7 +176,8 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
   }
   LStrBuf<LSTR_CAP_LINE> text;
   const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
-  const TabStops ts = tab_stops_of(buf);
+  TabStops ts = tab_stops_of(buf);
+  ts.show_tab = buf->no_tab_expand == kTabsShown;
   if (ts.expand && raw.find('\t') != std::string_view::npos)
     tab_expand_range(reinterpret_cast<LStr*>(&text), LSTR_CAP_LINE, raw, 1, -1, 'E', ts);
   else

@@ -26,6 +26,10 @@ inline constexpr int32_t kWordCharsCap = 80;  // word characters, as the search 
 // Buffer flags.
 inline constexpr uint8_t kBufHidden = 0x01;            // skipped by switching and name matching
 inline constexpr uint8_t kBufDeleteWithWindow = 0x40;  // closed with its window
+// The tab-expansion switch: tabs one column each, or expanded with each tab
+// drawn in its first column (a glyph table can make it visible).
+inline constexpr uint8_t kTabsOneColumn = 1;
+inline constexpr uint8_t kTabsShown = 2;
 
 // The buffer-local macro variables; the macro runtime fills and swaps them.
 struct BufLocals {
@@ -72,7 +76,7 @@ struct BufferRec {
   uint8_t wrap_flags;                  // 2 wraps typed text at the right margin; mask 5 strips carried blanks
   uint8_t indent_tabs;                 // indentation is made of tabs and blanks
   uint8_t edit_state;                  // 3 at creation
-  uint8_t no_tab_expand;               // 1 = tabs are one column each
+  uint8_t no_tab_expand;               // kTabsOneColumn, kTabsShown or 0 (expanded)
   uint8_t edit_state2;                 // 0 at creation
   uint8_t redraw;                      // the buffer's views must be redrawn
   uint8_t flags;                       // kBufHidden, kBufDeleteWithWindow

@@ -211,7 +211,7 @@ std::string make_indent(int32_t n, const BufferRec* b) {
   std::string s;
   if (n <= 0) return s;
   int32_t col = 1;
-  if (b->indent_tabs && b->record_len == 0 && b->no_tab_expand != 1) {
+  if (b->indent_tabs && b->record_len == 0 && b->no_tab_expand != kTabsOneColumn) {
     TabStops ts = tab_stops_of(b);
     for (;;) {
       int idx = 0;

@@ -13,7 +13,7 @@ TabStops tab_stops_of(const BufferRec* buf) {
   TabStops ts;
   if (!buf) return ts;
   ts.stops = buf->tab_stops;
-  ts.expand = buf->record_len == 0 && buf->no_tab_expand != 1;
+  ts.expand = buf->record_len == 0 && buf->no_tab_expand != kTabsOneColumn;
   return ts;
 }
 

@@ -1119,6 +1119,80 @@ end
   EXPECT_TRUE(r.ended) << r.describe();
 }
 
+// How a buffer's tabs show: expanded to blanks, one column each, or
+// expanded with the tab in its first column. A glyph table showing the tab
+// byte as 'x' makes each tab drawn visible: none while expanded to blanks,
+// eight side by side at the left while one column each, one at every eighth
+// column while shown. The text keeps its tabs throughout.
+TEST(ProbeDisplay, TabsShowExpandedAsOneColumnOrInTheirFirstColumn) {
+  std::string table;
+  for (int b = 0; b < 256; ++b) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b == '\t' ? 'x' : b);
+    table += hex;
+  }
+  std::string page = "top\n";
+  for (int i = 0; i < 60; ++i) page += std::string(8, '\t') + "\n";
+  // Each step ("@" the switch's value): the switch set, the screen redrawn,
+  // the switch and the line noted, then a wait for the test's go-ahead.
+  const std::string step = R"(
+  push_const "@"
+  property_set_current "tabs-shown"
+  refresh 0
+  push_const "go-to-line 2"
+  execute
+  get_line $text
+  push_const "line @"
+  push_var $text
+  call_link 2, note
+  push_const "mode @"
+  property_get_current "tabs-shown"
+  call_link 2, note
+  push_const "go @"
+  call_link 1, spin-until)";
+  std::string source = std::string(kSpinUntil) + "private probe()\n  var text\n  push_const \"" + table +
+                       "\"\n  property_set_current \"char-table\"";
+  for (const char mode : {'0', '1', '2'}) {
+    std::string s = step;
+    std::replace(s.begin(), s.end(), '@', mode);
+    source += s;
+  }
+  source += "\n  exit 0\n  return\nend\n";
+  auto p = start({.source = source, .files = {{"tabs.txt", page}}, .args = {"tabs.txt"}});
+  ASSERT_TRUE(p);
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(p->display(), frame, &a));
+  // Ink over the frame's middle band: near the left edge (the first eight
+  // columns and the window's edges), and from column sixteen on.
+  auto left = [&] { return ink_in_box(p->display(), frame, 4, a.height / 3, 80, 2 * a.height / 3); };
+  auto right = [&] { return ink_in_box(p->display(), frame, 120, a.height / 3, a.width / 2, 2 * a.height / 3); };
+  struct Want {
+    const char* mode;
+    bool left, right;
+  };
+  for (const Want& w : {Want{"0", false, false}, Want{"1", true, false}, Want{"2", true, true}}) {
+    SCOPED_TRACE(std::string("tabs-shown ") + w.mode);
+    ASSERT_TRUE(p->wait_note(std::string("mode ") + w.mode)) << p->notes();
+    EXPECT_EQ(p->note(std::string("mode ") + w.mode), w.mode);
+    EXPECT_EQ(p->note(std::string("line ") + w.mode), std::string(8, '\t')) << "the text keeps its tabs";
+    // The macro spins meanwhile, so the editor cannot answer a sync: wait
+    // for the screen to show the step.
+    EXPECT_TRUE(xtest::eventually([&] { return (left() > 100) == w.left && (right() > 100) == w.right; }, 5s))
+        << left() << " left, " << right() << " right";
+    if (!w.left) {
+      EXPECT_EQ(left(), 0);
+    }
+    if (!w.right) {
+      EXPECT_EQ(right(), 0);
+    }
+    std::ofstream(p->path(std::string("go ") + w.mode)) << "go";
+  }
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // With the editor window disabled and no form about, nothing takes input:
 // the refresh after the macro runs "-on-disabled" as the front editor
 // window, which enables itself again; it ran once, and the keys reach the
