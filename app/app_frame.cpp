@@ -7,7 +7,9 @@
 #include "app/app_frame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <utility>
 
 #include "app/app_editor.h"
+#include "app/app_main.h"
 #include "app/app_state.h"
 #include "app/app_window.h"
 #include "base/messages.h"
@@ -442,9 +445,10 @@ void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
 }
 
 // Leaving without "-on-exit": the user said the changes are not wanted, or
-// the start-up failed.
+// the start-up failed (then the frame's place is not worth keeping).
 [[noreturn]] void leave_without_saving(int32_t code = 0) {
-  exit_release();
+  if (code == 0) app_save_frame_place();
+  app_release_for_exit();
   store_close_spill();
   exit_leave(code);
   std::_Exit(code);  // exit_leave does not return
@@ -453,6 +457,25 @@ void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
 }  // namespace
 
 void app_frame_set_startup(StartupConfig* cfg) { frame_state().cfg = cfg; }
+
+void app_save_frame_place() {
+  XfWindow* frame = frame_state().client ? WinFrameFromClient(frame_state().client) : nullptr;
+  if (!frame || !frame_state().cfg) return;
+  // The place the frame was created at: the window manager's frame around
+  // it, with the frame's own size, which is what creation takes back.
+  xfMeasureFrame(frame, true);
+  RestoreScreen r;
+  xfQueryFrameOuter(frame, &r.x, &r.y, &r.width, &r.height);
+  int32_t icon_x = 0, icon_y = 0;
+  WinQueryIconPos(frame, &icon_x, &icon_y);
+  if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
+  r.state = xfQueryFrameShowState(frame);
+  const std::string path = startup_restore_file(frame_state().cfg->install_dir);
+  const std::string line = startup_format_restore(r, xf_screen_width(), xf_screen_height());
+  // Nothing else hangs on it: the editor leaves all the same.
+  if (const int err = startup_write_restore(path, line); err != 0)
+    std::fprintf(stderr, "zorvex: %s: not written: %s\n", path.c_str(), std::strerror(err));
+}
 void app_frame_note_recovered(int32_t count, std::string first) {
   frame_state().recovered = count;
   frame_state().first_recovered = std::move(first);

@@ -32,6 +32,11 @@ inline constexpr uint32_t kMsgExitRequest = 0x100B;
 // The start-up the first paint runs: the configuration the command line
 // step filled.
 void app_frame_set_startup(StartupConfig* cfg);
+// On a normal exit, before the frame goes: the restore file takes the
+// screen's size, the frame's place, size and state and the icon's place,
+// for the next start to make the frame there. A write that fails is said on
+// standard error and changes nothing else.
+void app_save_frame_place();
 // Recovery copies the start-up sweep kept: once the start-up macros ran,
 // the message line names how many and the first.
 void app_frame_note_recovered(int32_t count, std::string first);

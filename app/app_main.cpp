@@ -181,6 +181,7 @@ int app_main(StartupConfig* cfg, KeyInput& keys) {
   app_frame_set_client(client, font);
   WinSendMsg(client, ZWM_SIZE, 0, 0);
   if (rs.state == 'I') start_iconic(frame, rs.icon_x, rs.icon_y);
+  if (rs.state == 'M') xfSetInitialMaximised(frame);  // the window manager's to do, as for an icon
   xfShowFrameAndWait(frame);
   app_frame_start();  // when the first paint has not come yet
   if (lexer_error) lex_report_file_error(lexers, lexer_error);

@@ -1,12 +1,18 @@
 // The program's part of the exit path: the layers above the macro runtime
 // let go of what they hold, and the window system ends the process.
+#include "app/app_frame.h"
 #include "app/app_main.h"
 #include "macro/exit_port.h"
 
 // These bring in Xlib, whose macros would spoil the headers above.
 #include "winsys/winapi.h"
 
-void exit_release() { app_release_for_exit(); }
+// A normal exit: "-on-exit" agreed. The frame's place is kept first, while
+// the frame is still there.
+void exit_release() {
+  app_save_frame_place();
+  app_release_for_exit();
+}
 
 // The window system lets go of the display and ends the process.
 void exit_leave(int32_t code) { WinExit(code); }

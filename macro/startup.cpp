@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -328,6 +329,36 @@ RestoreScreen startup_parse_restore(std::string_view text, int32_t screen_width,
   return r;
 }
 
+std::string startup_format_restore(const RestoreScreen& r, int32_t screen_width, int32_t screen_height) {
+  const char state = r.state == 'I' || r.state == 'M' ? r.state : 'N';
+  char line[160];
+  std::snprintf(line, sizeof line, "SCREEN: %d %d %d %d %d %d %d %d %c\n", screen_width, screen_height, r.x, r.y,
+                r.width, r.height, r.icon_x, r.icon_y, state);
+  return line;
+}
+
+std::string config_restore_dir(const std::string& install_dir) {
+  std::string dir = env_has("ZORVEXRESTORE") ? env_string("ZORVEXRESTORE") : config_dir(install_dir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string startup_restore_file(const std::string& install_dir) {
+  return absolute_file(config_restore_dir(install_dir) + "zrestore.zvx");
+}
+
+int startup_write_restore(const std::string& path, std::string_view text) {
+  bool created = false;
+  int err = fd_replace_file(path, text, 0644, &created);
+  if (err == ENOENT && !created) {
+    // A first run: the configuration directory is not there yet.
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && ::mkdir(path.substr(0, slash).c_str(), 0700) == 0)
+      err = fd_replace_file(path, text, 0644, &created);
+  }
+  return err;
+}
+
 bool startup_parse_dialog_font(std::string_view text, RestoreScreen* out) {
   std::vector<std::string> f;
   size_t start = 0;
@@ -385,9 +416,7 @@ RestoreScreen startup_restore_screen(const StartupConfig& cfg, int32_t screen_wi
   }
   config_path_prepend(cfg.install_dir);
   startup_paths().restore.clear();
-  std::string dir = env_has("ZORVEXRESTORE") ? env_string("ZORVEXRESTORE") : config_dir(cfg.install_dir);
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  const std::string path = absolute_file(dir + "zrestore.zvx");
+  const std::string path = startup_restore_file(cfg.install_dir);
   const RegularFile in = regular_file_open(path.c_str(), INT64_MAX);  // only its start is read
   if (in.error) return r;
   std::string text(kRestoreBytes, '\0');

@@ -126,6 +126,20 @@ struct RestoreScreen {
 // the screen's and the place moved so that at least 64 pixels of the frame
 // (or all of a smaller one), its top edge among them, are on the screen.
 RestoreScreen startup_parse_restore(std::string_view text, int32_t screen_width, int32_t screen_height);
+// The line the restore file holds for a frame: "SCREEN:", the screen's
+// size, the frame's place and size, the icon's place and the state letter
+// ('I', 'M', anything else written 'N'), as startup_parse_restore reads it.
+std::string startup_format_restore(const RestoreScreen& r, int32_t screen_width, int32_t screen_height);
+// Where the restore file lives: ZORVEXRESTORE, else the configuration
+// directory, with a final '/' (empty: the current directory).
+std::string config_restore_dir(const std::string& install_dir);
+// The restore file's absolute path, the one start-up reads and the exit
+// writes.
+std::string startup_restore_file(const std::string& install_dir);
+// Replaces the restore file with text, whole or not at all (a new file
+// beside it renamed over it); a missing last directory is made. 0, or the
+// errno of the step that failed; the old file is then as it was.
+int startup_write_restore(const std::string& path, std::string_view text);
 // "face[,size[,style[,n]]]": false when a number does not parse.
 bool startup_parse_dialog_font(std::string_view text, RestoreScreen* out);
 // ZORVEXPATH with the configuration directory first (unchanged when it

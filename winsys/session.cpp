@@ -1,7 +1,11 @@
 #include "winsys/session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "winsys/present.h"
 #include "winsys/xfont.h"
@@ -55,6 +59,60 @@ void xfSetInitialIconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
   hints->icon_y = icon_y;
   XSetWMHints(d, frame->xwin, hints);
   XFree(hints);
+}
+
+namespace {
+
+// The atoms of a window's _NET_WM_STATE (empty when it has none).
+std::vector<Atom> net_wm_state(Display* d, Window w) {
+  std::vector<Atom> out;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom prop = XInternAtom(d, "_NET_WM_STATE", False);
+  if (XGetWindowProperty(d, w, prop, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success && data &&
+      type == XA_ATOM && format == 32) {
+    const auto* v = reinterpret_cast<const Atom*>(data);
+    out.assign(v, v + count);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+}  // namespace
+
+void xfSetInitialMaximised(XfWindow* frame) {
+  Display* d = xf_display();
+  if (!d || !frame) return;
+  const Atom maximised[2] = {XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                             XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+  XChangeProperty(d, frame->xwin, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(maximised), 2);
+}
+
+char xfQueryFrameShowState(XfWindow* frame) {
+  Display* d = xf_display();
+  if (!d || !frame) return 'N';
+  // WM_STATE is the window manager's word on an icon: its first CARDINAL.
+  const Atom wm_state = XInternAtom(d, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(d, frame->xwin, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count >= 1)
+    iconic = reinterpret_cast<const long*>(data)[0] == IconicState;
+  if (data) XFree(data);
+  if (iconic) return 'I';
+  const std::vector<Atom> state = net_wm_state(d, frame->xwin);
+  const auto has = [&](const char* name) {
+    return std::find(state.begin(), state.end(), XInternAtom(d, name, False)) != state.end();
+  };
+  if (has("_NET_WM_STATE_HIDDEN")) return 'I';
+  return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ") ? 'M' : 'N';
 }
 
 void xfSetClassHint(XfWindow* window, const char* name, const char* res_class) {

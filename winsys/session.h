@@ -34,6 +34,13 @@ bool xf_font_extent(const XfFont* font, int32_t* ascent, int32_t* descent);
 // Asks the window manager, before the frame is first mapped, to show it as
 // an icon at x, y.
 void xfSetInitialIconic(XfWindow* frame, int32_t icon_x, int32_t icon_y);
+// Asks the window manager, before the frame is first mapped, to show it
+// maximised (_NET_WM_STATE).
+void xfSetInitialMaximised(XfWindow* frame);
+// The frame's state as the window manager keeps it: 'I' an icon (WM_STATE
+// iconic, or hidden), 'M' maximised both ways, else 'N' (also without a
+// window manager or a server).
+char xfQueryFrameShowState(XfWindow* frame);
 // The window's class hint (WM_CLASS): its instance name and class.
 void xfSetClassHint(XfWindow* window, const char* name, const char* res_class);
 // The pointer's place on the screen; false (0, 0) without a server.

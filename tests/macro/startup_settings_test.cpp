@@ -2,8 +2,11 @@
 // settings the state file carried reach the screen's seam, the insert mode
 // and the text store; zorvex.ini's "macro variables" assign or create
 // globals; a state that cannot be used shows its box text and ends.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include "macro/state_settings.h"
 #include "tests/file_text.h"
 #include "tests/macro/key_fixture.h"
+#include "tests/temp_dir.h"
 #include "tests/text/text_state_scope.h"
 #include "text/curline.h"
 #include "text/store.h"
@@ -251,6 +255,98 @@ TEST(RestoreFile, TheScreenLineGivesTheFramesPlace) {
     EXPECT_EQ(r.icon_x, c.icon_x);
     EXPECT_EQ(r.icon_y, c.icon_y);
   }
+}
+
+// What the exit writes is what the next start reads: the line's exact
+// text, and the place, size, icon and state back unchanged for frames the
+// reader leaves alone (anywhere with 64 pixels on the screen).
+TEST(RestoreFile, TheWrittenLineReadsBackTheSame) {
+  struct Case {
+    const char* name;
+    RestoreScreen frame;
+    char state_read;
+  };
+  auto frame = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t ix, int32_t iy, char state) {
+    RestoreScreen r;
+    r.x = x, r.y = y, r.width = w, r.height = h, r.icon_x = ix, r.icon_y = iy, r.state = state;
+    return r;
+  };
+  const Case cases[] = {
+      {"normal", frame(50, 40, 500, 400, 0, 0, 'N'), 'N'},
+      {"maximised", frame(10, 20, 640, 480, 5, 6, 'M'), 'M'},
+      {"iconic at its icon's place", frame(1, 2, 300, 200, 900, 700, 'I'), 'I'},
+      {"partly off the left edge", frame(-200, 300, 500, 400, 0, 0, 'N'), 'N'},
+      {"the whole screen", frame(0, 0, 1024, 768, 0, 0, 'N'), 'N'},
+      {"no state known is normal", frame(7, 8, 300, 200, 0, 0, 0), 'N'},
+      {"another letter is normal", frame(7, 8, 300, 200, 0, 0, 'x'), 'N'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = startup_format_restore(c.frame, 1024, 768);
+    EXPECT_EQ(line.back(), '\n');
+    const RestoreScreen r = startup_parse_restore(line, 1024, 768);
+    EXPECT_EQ(r.state, c.state_read);
+    EXPECT_EQ(r.x, c.frame.x);
+    EXPECT_EQ(r.y, c.frame.y);
+    EXPECT_EQ(r.width, c.frame.width);
+    EXPECT_EQ(r.height, c.frame.height);
+    EXPECT_EQ(r.icon_x, c.frame.icon_x);
+    EXPECT_EQ(r.icon_y, c.frame.icon_y);
+    EXPECT_EQ(startup_parse_restore(line, 800, 600).state, 0) << "another screen does not take it";
+  }
+  EXPECT_EQ(startup_format_restore(frame(-5, 20, 640, 480, 5, 6, 'M'), 1024, 768),
+            "SCREEN: 1024 768 -5 20 640 480 5 6 M\n");
+}
+
+// The restore file's place: ZORVEXRESTORE, else the configuration
+// directory; the reader and the writer share it.
+TEST(RestoreFile, ItLivesInZorvexrestoreElseTheConfigurationDirectory) {
+  ASSERT_EQ(env_copy(), 0);
+  env_set("ZORVEXCONFIG", "/cfg/zx");
+  struct Case {
+    const char* restore;  // null: absent
+    const char* dir;
+  };
+  const Case cases[] = {{"/r/x", "/r/x/"}, {"/r/x/", "/r/x/"}, {nullptr, "/cfg/zx/"}, {"", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.restore ? c.restore : "absent");
+    env_set("ZORVEXRESTORE", c.restore);
+    EXPECT_EQ(config_restore_dir("/opt/zx/"), c.dir);
+    if (*c.dir) {
+      EXPECT_EQ(startup_restore_file("/opt/zx/"), std::string(c.dir) + "zrestore.zvx");
+    }
+  }
+  env_drop_copy();
+}
+
+// The writer replaces the file whole: a new file, one over an old one
+// (nothing of the old line left), a first run whose configuration
+// directory is missing; a place that cannot take a file reports its error
+// and leaves nothing behind.
+TEST(RestoreFile, TheWriterReplacesTheFileWholeOrNotAtAll) {
+  zvxtest::TempDir dir("zvx-restore");
+  const std::string path = dir / "zrestore.zvx";
+  const std::string long_line = "SCREEN: 1024 768 10000 10000 10000 10000 10000 10000 Normal\n";
+  EXPECT_EQ(startup_write_restore(path, long_line), 0);
+  EXPECT_EQ(slurp(path), long_line);
+  EXPECT_EQ(startup_write_restore(path, "SCREEN: 1 2 3 4 5 6 7 8 M\n"), 0);
+  EXPECT_EQ(slurp(path), "SCREEN: 1 2 3 4 5 6 7 8 M\n");
+
+  const std::string first = dir / ".zorvex/zrestore.zvx";
+  EXPECT_EQ(startup_write_restore(first, "SCREEN: 1 2 3 4 5 6 7 8 N\n"), 0);
+  EXPECT_EQ(slurp(first), "SCREEN: 1 2 3 4 5 6 7 8 N\n");
+
+  std::ofstream(dir / "plain") << "a file\n";
+  EXPECT_EQ(startup_write_restore(dir / "plain/zrestore.zvx", "SCREEN: 1 2 3 4 5 6 7 8 N\n"), ENOTDIR);
+  EXPECT_EQ(startup_write_restore(dir / "no/such/zrestore.zvx", "SCREEN: 1 2 3 4 5 6 7 8 N\n"), ENOENT);
+  // Only what was written, and no half-made file beside it.
+  int entries = 0;
+  if (DIR* d = opendir(dir.path().c_str())) {
+    while (dirent* e = readdir(d)) entries += e->d_name[0] != '.' ? 1 : 0;
+    closedir(d);
+  }
+  EXPECT_EQ(entries, 2) << "zrestore.zvx and plain";
+  EXPECT_EQ(slurp(dir / "plain"), "a file\n");
 }
 
 TEST(RestoreFile, TheDialogFontOfTheEnvironment) {
