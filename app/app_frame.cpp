@@ -476,6 +476,7 @@ void app_save_frame_place() {
   if (const int err = startup_write_restore(path, line); err != 0)
     std::fprintf(stderr, "zorvex: %s: not written: %s\n", path.c_str(), std::strerror(err));
 }
+
 void app_frame_note_recovered(int32_t count, std::string first) {
   frame_state().recovered = count;
   frame_state().first_recovered = std::move(first);

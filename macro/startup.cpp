@@ -4,8 +4,10 @@
 // Order: startup_command_line (environment copy, ZORVEXEXT, the joined line,
 // an early -sc, config_environment, the option loop), then startup_macros
 // (variable area, the state file's path, vm_init, the pending entries). Every
-// failure ends the process with exit code 1 after its message; nothing here
-// writes anywhere but the environment copy.
+// failure ends the process with exit code 1 after its message; nothing of
+// the start-up writes anywhere but the environment copy. The restore file
+// is read here and written here too (startup_write_restore, at the exit),
+// so that its format and place have one owner.
 #include "macro/startup.h"
 
 #include <sys/stat.h>
