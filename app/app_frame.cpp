@@ -85,6 +85,9 @@ struct FrameState {
   std::deque<Deferred> deferred;
   int32_t recovered = 0;  // recovery copies the start-up sweep kept
   std::string first_recovered;
+  // Where the frame was last seen in the normal state (outer place, own
+  // size; width 0 before): what a maximised frame goes back to.
+  int32_t normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
 };
 
 void FrameStateFree::operator()(FrameState* s) const { delete s; }
@@ -110,6 +113,16 @@ void dock_last_mdi_form(const WindowObject* frame, int32_t client_width) {
   constexpr int32_t kSysBorderX = 2054, kSysBorderY = 2055;
   const int32_t bx = WinQuerySysValue(kSysBorderX), by = WinQuerySysValue(kSysBorderY);
   WinMoveWindow(form_object(form).frame_window, -bx, -by, client_width + 2 * bx, height, 1);
+}
+
+// The frame moved or changed size: while the window manager keeps it
+// normal, that is the place to come back to.
+void note_normal_place(XfWindow* client) {
+  XfWindow* frame = WinFrameFromClient(client);
+  // Before its first map the frame has no place on the screen yet.
+  if (!frame || !xfIsWindowShown(frame) || xfQueryFrameShowState(frame) != 'N') return;
+  FrameState& f = frame_state();
+  xfQueryFrameOuter(frame, &f.normal_x, &f.normal_y, &f.normal_width, &f.normal_height);
 }
 
 void layout(XfWindow* w) {
@@ -458,6 +471,11 @@ void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
 
 void app_frame_set_startup(StartupConfig* cfg) { frame_state().cfg = cfg; }
 
+void app_frame_set_normal_place(int32_t x, int32_t y, int32_t width, int32_t height) {
+  FrameState& f = frame_state();
+  f.normal_x = x, f.normal_y = y, f.normal_width = width, f.normal_height = height;
+}
+
 void app_save_frame_place() {
   XfWindow* frame = frame_state().client ? WinFrameFromClient(frame_state().client) : nullptr;
   if (!frame || !frame_state().cfg) return;
@@ -465,11 +483,15 @@ void app_save_frame_place() {
   // it, with the frame's own size, which is what creation takes back.
   xfMeasureFrame(frame, true);
   RestoreScreen r;
-  xfQueryFrameOuter(frame, &r.x, &r.y, &r.width, &r.height);
+  r.state = xfQueryFrameShowState(frame);
+  const FrameState& f = frame_state();
+  if (r.state != 'N' && f.normal_width > 0)
+    r.x = f.normal_x, r.y = f.normal_y, r.width = f.normal_width, r.height = f.normal_height;
+  else
+    xfQueryFrameOuter(frame, &r.x, &r.y, &r.width, &r.height);
   int32_t icon_x = 0, icon_y = 0;
   WinQueryIconPos(frame, &icon_x, &icon_y);
   if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
-  r.state = xfQueryFrameShowState(frame);
   const std::string path = startup_restore_file(frame_state().cfg->install_dir);
   const std::string line = startup_format_restore(r, xf_screen_width(), xf_screen_height());
   // Nothing else hangs on it: the editor leaves all the same.
@@ -635,9 +657,14 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_CREATE:
       return 0;
     case ZWM_SIZE:
+      if (w == frame_state().client) note_normal_place(w);
+      [[fallthrough]];
     case ZWM_APP_102B:  // a height of the bands or of an MDI form changed
       if (w == frame_state().client) layout(w);
       return 0;
+    case ZWM_MOVE:
+      if (w == frame_state().client) note_normal_place(w);
+      return WinDefWindowProc(w, message, mp1, mp2);
     case ZWM_PAINT:
       app_frame_start();
       // The area no editor window covers.

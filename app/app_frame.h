@@ -37,6 +37,9 @@ void app_frame_set_startup(StartupConfig* cfg);
 // for the next start to make the frame there. A write that fails is said on
 // standard error and changes nothing else.
 void app_save_frame_place();
+// The place a frame made maximised goes back to (the restore file's), until
+// the frame is seen normal somewhere else: outer x and y, its own size.
+void app_frame_set_normal_place(int32_t x, int32_t y, int32_t width, int32_t height);
 // Recovery copies the start-up sweep kept: once the start-up macros ran,
 // the message line names how many and the first.
 void app_frame_note_recovered(int32_t count, std::string first);

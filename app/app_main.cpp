@@ -182,6 +182,7 @@ int app_main(StartupConfig* cfg, KeyInput& keys) {
   WinSendMsg(client, ZWM_SIZE, 0, 0);
   if (rs.state == 'I') start_iconic(frame, rs.icon_x, rs.icon_y);
   if (rs.state == 'M') xfSetInitialMaximised(frame);  // the window manager's to do, as for an icon
+  if (restored) app_frame_set_normal_place(rs.x, rs.y, rs.width, rs.height);
   xfShowFrameAndWait(frame);
   app_frame_start();  // when the first paint has not come yet
   if (lexer_error) lex_report_file_error(lexers, lexer_error);

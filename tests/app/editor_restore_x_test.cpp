@@ -144,25 +144,32 @@ TEST_F(EditorRestoreX, TheFrameComesBackWhereItWasLeft) {
 }
 
 // A frame the window manager maximised (it says so in _NET_WM_STATE and
-// gives the frame the screen) is written 'M', and the next start asks the
-// window manager for a maximised frame again, on the screen where it was.
+// gives the frame the screen) is written 'M' with the place it had before,
+// and the next start makes it there and asks the window manager for a
+// maximised frame again (which, restored, goes back to that place).
 TEST_F(EditorRestoreX, AMaximisedFrameComesBackMaximised) {
   launch();
+  ASSERT_FALSE(HasFatalFailure());
+  const Place normal{130, 90, 600, 450};
+  move_to(normal);
   ASSERT_FALSE(HasFatalFailure());
   std::vector<Atom> atoms;
   for (const std::string& name : kMaximised) atoms.push_back(XInternAtom(d_, name.c_str(), False));
   XChangeProperty(d_, frame_, XInternAtom(d_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+  XSync(d_, False);  // the state is there before the frame moves, as a window manager does it
   move_to({0, 0, 1024, 768});
   ASSERT_FALSE(HasFatalFailure());
   quit();
-  EXPECT_EQ(slurp(restore_file()), "SCREEN: 1024 768 0 0 1024 768 0 0 M\n");
+  const std::string line = "SCREEN: 1024 768 130 90 600 450 0 0 M\n";
+  EXPECT_EQ(slurp(restore_file()), line);
 
   launch();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(wm_state(), kMaximised);
-  EXPECT_EQ(place(), (Place{0, 0, 1024, 768}));
+  EXPECT_EQ(place(), normal) << "no window manager here to maximise it";
   quit();
+  EXPECT_EQ(slurp(restore_file()), line) << "still maximised, with the same place to go back to";
 }
 
 // The restore file's directory takes no file from this user: the editor
