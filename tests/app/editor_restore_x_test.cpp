@@ -57,8 +57,9 @@ class EditorRestoreX : public editor_x::EditorXFixture {
   std::string error_text() const { return slurp(dir_ / "stderr.txt"); }
 
   // Starts the editor (through `prefix`, a program that runs it) with the
-  // restore file in the test's directory and waits for its editor window.
-  void launch(const std::vector<std::string>& prefix = {}, const std::string& home = {}) {
+  // restore file in the test's directory and waits for its frame and, when
+  // it is `shown`, for its editor window.
+  void launch(const std::vector<std::string>& prefix = {}, const std::string& home = {}, bool shown = true) {
     std::vector<std::string> argv = prefix;
     argv.push_back(program_);
     xtest::SpawnOptions options;
@@ -68,6 +69,7 @@ class EditorRestoreX : public editor_x::EditorXFixture {
     ASSERT_TRUE(editor_);
     frame_ = server_->wait_for_class("Halvorn");
     ASSERT_NE(frame_, 0u) << "no frame";
+    if (!shown) return;
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
     ASSERT_TRUE(server_->focus(frame_));
   }
@@ -114,6 +116,45 @@ class EditorRestoreX : public editor_x::EditorXFixture {
     if (data) XFree(data);
     std::sort(out.begin(), out.end());
     return out;
+  }
+
+  // The frame's WM_STATE (the window manager's), 0 without one.
+  long wm_state_word() {
+    const Atom prop = XInternAtom(d_, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    long state = 0;
+    if (XGetWindowProperty(d_, frame_, prop, 0, 2, False, prop, &type, &format, &n, &after, &data) == Success && data &&
+        format == 32 && n >= 1)
+      state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return state;
+  }
+  // The top-level window holding the frame: the window manager's frame.
+  Window top_level() {
+    Window w = frame_;
+    for (;;) {
+      Window root = 0, parent = 0, *kids = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(d_, w, &root, &parent, &kids, &n)) return w;
+      if (kids) XFree(kids);
+      if (parent == root || parent == 0) return w;
+      w = parent;
+    }
+  }
+  // The window manager's close, as twm's f.delete sends it.
+  void close_as_the_window_manager() {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = frame_;
+    e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d_, frame_, False, NoEventMask, &e);
+    XSync(d_, False);
   }
 
   std::string restore_dir_;
@@ -170,6 +211,40 @@ TEST_F(EditorRestoreX, AMaximisedFrameComesBackMaximised) {
   EXPECT_EQ(place(), normal) << "no window manager here to maximise it";
   quit();
   EXPECT_EQ(slurp(restore_file()), line) << "still maximised, with the same place to go back to";
+}
+
+// Under a window manager (twm) that makes an icon of the frame: the file
+// says 'I' with the place the window manager's frame had, and the next
+// start asks for an icon, which the window manager makes of it.
+TEST_F(EditorRestoreX, AnIconUnderAWindowManagerComesBackAnIcon) {
+  const std::string rc = dir_ / "twmrc";
+  std::ofstream(rc) << "RandomPlacement\nNoGrabServer\n";
+  auto twm = server_->spawn({"/usr/bin/twm", "-f", rc});
+  ASSERT_TRUE(twm);
+  ASSERT_TRUE(server_->wait_for_window_manager()) << "twm did not start";
+  launch();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(eventually([&] { return top_level() != frame_; })) << "twm never framed the editor";
+  ASSERT_TRUE(synced());
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  ASSERT_TRUE(XGetGeometry(d_, top_level(), &root, &x, &y, &width, &height, &border, &depth));
+  const Place own = place();
+  ASSERT_TRUE(server_->xdotool({"windowminimize", std::to_string(frame_)}));
+  ASSERT_TRUE(eventually([&] { return wm_state_word() == IconicState; })) << "twm made no icon of it";
+  close_as_the_window_manager();
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(restore_file()), "SCREEN: 1024 768 " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                       std::to_string(own.width) + " " + std::to_string(own.height) + " 0 0 I\n");
+
+  launch({}, {}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(eventually([&] { return wm_state_word() == IconicState; })) << "it starts as an icon";
+  ASSERT_TRUE(synced());
+  close_as_the_window_manager();
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_NE(slurp(restore_file()).find(" I\n"), std::string::npos) << "still an icon";
 }
 
 // The restore file's directory takes no file from this user: the editor
