@@ -195,7 +195,7 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
   xtest::SpawnOptions o;
   // Only the probe's own state and files: no start-up options or
   // configuration of the user running the tests.
-  o.env = {"HOME=" + p->work_, "ZORVEX", "ZORVEXCONFIG", "ZORVEXPATH", "ZORVEXEXT"};
+  o.env = {"HOME=" + p->work_, "ZORVEX", "ZORVEXCONFIG", "ZORVEXPATH", "ZORVEXEXT", "ZORVEXRESTORE"};
   o.env.insert(o.env.end(), spec.env.begin(), spec.env.end());
   o.dir = p->work_;
   o.write_files = {{1, p->out_path_}, {2, p->err_path_}, {3, p->notes_path_}};
