@@ -145,17 +145,7 @@ class EditorRestoreX : public editor_x::EditorXFixture {
     }
   }
   // The window manager's close, as twm's f.delete sends it.
-  void close_as_the_window_manager() {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = frame_;
-    e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d_, frame_, False, NoEventMask, &e);
-    XSync(d_, False);
-  }
+  void close_as_the_window_manager() { ASSERT_TRUE(xtest::send_wm_delete(d_, frame_)); }
 
   std::string restore_dir_;
 };

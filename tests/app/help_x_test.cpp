@@ -206,15 +206,7 @@ TEST_F(HelpKeyX, KeysFollowLinksAndScrollAndClosingTheWindowReturnsToTheEditor) 
   ASSERT_TRUE(server_->keys({"Home"}));
   ASSERT_TRUE(eventually([&] { return settled(help).px == top.px; })) << "Home did not go back to the top";
   // Closed as a window manager closes it: WM_DELETE_WINDOW.
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = help;
-  ev.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d_, help, False, NoEventMask, &ev);
-  XFlush(d_);
+  ASSERT_TRUE(xtest::send_wm_delete(d_, help));
   ASSERT_TRUE(eventually([&] { return help_window() == 0; })) << "closing left the help window up";
   EXPECT_TRUE(editor_->running());
   ASSERT_TRUE(editor_still_edits("x", "xfirst\n"));

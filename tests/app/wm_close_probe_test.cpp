@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -67,18 +68,6 @@ bool popup_shown(Display* d) {
   return shown;
 }
 
-void wm_delete(Display* d, Window w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &e);
-  XSync(d, False);
-}
-
 TEST(ProbeWmClose, AWindowManagersCloseBetweenAltDownAndUpKeepsTheMenuBarShut) {
   for (const bool close : {false, true}) {
     SCOPED_TRACE(close ? "closed between" : "Alt alone");
@@ -96,7 +85,7 @@ TEST(ProbeWmClose, AWindowManagersCloseBetweenAltDownAndUpKeepsTheMenuBarShut) {
     ASSERT_TRUE(x.sync(frame));
     if (close) {
       // Handled before the sync that follows it on the same connection.
-      wm_delete(p->display(), form);
+      ASSERT_TRUE(xtest::send_wm_delete(p->display(), form));
       ASSERT_TRUE(x.sync(frame));
     }
     ASSERT_TRUE(x.xdotool({"keyup", "alt"}));

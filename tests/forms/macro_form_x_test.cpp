@@ -141,16 +141,7 @@ TEST_F(MacroForm, FormShowsTypesClicksAndCloses) {
 TEST_F(MacroForm, WindowManagerCloseRunsTheFormsOnClose) {
   start("form");
   const Window frame = obj[kForm].frame;
-  Display* d = server->display();
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = frame;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  ASSERT_TRUE(XSendEvent(d, frame, False, NoEventMask, &e));
-  XSync(d, False);
+  ASSERT_TRUE(xtest::send_wm_delete(server->display(), frame));
   EXPECT_TRUE(demo->wait_for_line("gone 4", 5s)) << "ON-CLOSE's binding closed the form";
   EXPECT_TRUE(xtest::eventually([&] { return !is_root_child(frame); }));
 }

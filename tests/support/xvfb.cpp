@@ -181,6 +181,19 @@ bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds lim
   return cond();
 }
 
+bool send_wm_delete(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(d, w, False, NoEventMask, &e) != 0;
+  XSync(d, False);
+  return sent;
+}
+
 std::unique_ptr<XvfbServer> XvfbServer::start(const XvfbOptions& options, std::string* why) {
   auto fail = [&](const std::string& reason) -> std::unique_ptr<XvfbServer> {
     if (why) *why = reason;

@@ -51,6 +51,10 @@ struct SpawnOptions {
 bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(10),
                 std::chrono::milliseconds poll = std::chrono::milliseconds(10));
 
+// Closes a top-level window as a window manager does: WM_DELETE_WINDOW in
+// a WM_PROTOCOLS message; true once the server has taken it.
+bool send_wm_delete(Display* d, Window w);
+
 class XvfbServer {
  public:
   // Starts the server and opens a connection of the test's own; nullptr

@@ -543,16 +543,7 @@ class MdiTwm : public MdiX {
 };
 
 TEST_F(MdiTwm, DeleteWindowFromTheManagerReachesTheFrameClosePath) {
-  Display* d = server->display();
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = frame;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, frame, False, NoEventMask, &e);
-  XSync(d, False);
+  ASSERT_TRUE(xtest::send_wm_delete(server->display(), frame));
   EXPECT_TRUE(wait_line("frameclose"));
   EXPECT_TRUE(demo->running());
 }
