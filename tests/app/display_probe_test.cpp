@@ -1051,12 +1051,7 @@ end
 // as, not the text: with 'x' shown as a blank a page of x's leaves no ink,
 // the line still reads x's, and clearing the table brings the ink back.
 TEST(ProbeDisplay, TheBuffersGlyphTableChangesWhatTheBytesShowAs) {
-  std::string table;
-  for (int b = 0; b < 256; ++b) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", b == 'x' ? ' ' : b);
-    table += hex;
-  }
+  const std::string table = glyph_table_showing('x', ' ');
   std::string page = "top\n";
   for (int i = 0; i < 60; ++i) page += std::string(70, 'x') + "\n";
   auto p = start({.source = std::string(kSpinUntil) + R"(
@@ -1125,12 +1120,7 @@ end
 // eight side by side at the left while one column each, one at every eighth
 // column while shown. The text keeps its tabs throughout.
 TEST(ProbeDisplay, TabsShowExpandedAsOneColumnOrInTheirFirstColumn) {
-  std::string table;
-  for (int b = 0; b < 256; ++b) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", b == '\t' ? 'x' : b);
-    table += hex;
-  }
+  const std::string table = glyph_table_showing('\t', 'x');
   std::string page = "top\n";
   for (int i = 0; i < 60; ++i) page += std::string(8, '\t') + "\n";
   // Each step ("@" the switch's value): the switch set, the screen redrawn,

@@ -430,12 +430,7 @@ TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
 // The list buffer's glyph table: with 'o' shown as a blank the rows of
 // o's leave no ink, while the chosen " x" still shows.
 TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
-  std::string table;
-  for (int b = 0; b < 256; ++b) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", b == 'o' ? ' ' : b);
-    table += hex;
-  }
+  const std::string table = glyph_table_showing('o', ' ');
   auto p = start({.source = frames_probe(table),
                   .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
                   .env = {"ZORVEXPATH=."}});

@@ -6,6 +6,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,19 @@ inline WindowPixels grab_pixels(Display* d, Window w) {
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) out.px.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
   return out;
+}
+
+// A buffer's glyph table as a macro constant ("\\xNN" for each of the 256
+// bytes): every byte shows as itself but `from`, which shows as `as`.
+inline std::string glyph_table_showing(char from, char as) {
+  std::string table;
+  for (int b = 0; b < 256; ++b) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x",
+                  b == static_cast<unsigned char>(from) ? static_cast<unsigned char>(as) : b);
+    table += hex;
+  }
+  return table;
 }
 
 // A macro line that pushes text.
