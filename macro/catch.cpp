@@ -68,7 +68,9 @@ void restore_stacks(Interp& in) {
 }
 
 // Whether a code offset lies inside the running image.
-bool in_image(Interp& in, uint16_t off) { return off < in.vm.regs.module_end - in.vm.regs.module_base; }
+bool in_image(Interp& in, uint16_t off) {
+  return in.vm.regs.module_base && off < in.vm.regs.module_end - in.vm.regs.module_base;
+}
 
 std::string_view value_view(Interp& in, int32_t stack_index) {
   return lstr_view(var_value_at(in, in.vars.local_base + stack_index));

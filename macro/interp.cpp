@@ -31,14 +31,26 @@ constexpr uint32_t kRcSlot = 1;
 // Type flags a caller may call: procedure or command.
 constexpr uint16_t kProcParamMaskBits = 16;
 
-size_t image_size(Interp& in) { return static_cast<size_t>(in.vm.regs.module_end - in.vm.regs.module_base); }
+// No module base: an error has unwound the run. The image is empty then, so
+// a built-in still reading its operands gets none and raises nothing more.
+bool running(Interp& in) { return in.vm.regs.module_base != nullptr; }
+
+size_t image_size(Interp& in) {
+  return running(in) ? static_cast<size_t>(in.vm.regs.module_end - in.vm.regs.module_base) : 0;
+}
+
+// A bad operand stops the run once; after an unwind there is nothing left
+// to stop.
+void operand_fault(Interp& in) {
+  if (running(in)) vm_raise_error(in, ERR_ILLEGAL_OPCODE);
+}
 
 // Whether n bytes from offset off lie inside the running image. Offsets,
 // not pointers, so a wild operand never forms a wild pointer.
 bool in_image_at(Interp& in, size_t off, size_t n) { return off <= image_size(in) && image_size(in) - off >= n; }
 
 bool in_image(Interp& in, const uint8_t* p, size_t n) {
-  return p >= in.vm.regs.module_base && p <= in.vm.regs.module_end &&
+  return running(in) && p >= in.vm.regs.module_base && p <= in.vm.regs.module_end &&
          in_image_at(in, static_cast<size_t>(p - in.vm.regs.module_base), n);
 }
 
@@ -474,7 +486,7 @@ int32_t vm_default_keys_index() { return interp_current().default_keys_index; }
 bool vm_fetch_u8(Interp& in, uint8_t* out) {
   if (!in_image(in, in.vm.regs.ip, 1)) {
     *out = 0;
-    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
+    operand_fault(in);
     return false;
   }
   *out = *in.vm.regs.ip++;
@@ -484,7 +496,7 @@ bool vm_fetch_u8(Interp& in, uint8_t* out) {
 bool vm_fetch_u16(Interp& in, uint16_t* out) {
   if (!in_image(in, in.vm.regs.ip, 2)) {
     *out = 0;
-    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
+    operand_fault(in);
     return false;
   }
   *out = le::get_u16(in.vm.regs.ip);
@@ -497,7 +509,7 @@ bool vm_fetch_jump(Interp& in, const uint8_t** out) {
   *out = nullptr;
   if (!vm_fetch_u16(in, &t)) return false;
   if (!in_image_at(in, t, 1)) {  // a target outside the image?
-    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
+    operand_fault(in);
     return false;
   }
   *out = in.vm.regs.module_base + t;
@@ -508,10 +520,10 @@ bool vm_fetch_const(Interp& in, std::string_view* out) {
   uint16_t off;
   *out = {};
   if (!vm_fetch_u16(in, &off)) return false;
-  const size_t at = static_cast<size_t>(in.vm.regs.constants - in.vm.regs.module_base) + off;
+  const size_t at = running(in) ? static_cast<size_t>(in.vm.regs.constants - in.vm.regs.module_base) + off : 0;
   VarintResult r;
   if (!in_image_at(in, at, 1) || varint_get(&r, in.vm.regs.module_base + at, in.vm.regs.module_end) != 0) {
-    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
+    operand_fault(in);
     return false;
   }
   *out = std::string_view(reinterpret_cast<const char*>(r.next), static_cast<size_t>(r.length));
@@ -520,10 +532,11 @@ bool vm_fetch_const(Interp& in, std::string_view* out) {
 
 bool vm_link_entry(Interp& in, uint16_t index, LinkEntry* out) {
   const size_t at =
-      static_cast<size_t>(in.vm.regs.link_table - in.vm.regs.module_base) + static_cast<size_t>(index) * kLinkEntrySize;
+      running(in) ? static_cast<size_t>(in.vm.regs.link_table - in.vm.regs.module_base) + size_t{index} * kLinkEntrySize
+                  : 0;
   if (!in_image_at(in, at, kLinkEntrySize)) {
     *out = LinkEntry{};
-    vm_raise_error(in, ERR_ILLEGAL_OPCODE);
+    operand_fault(in);
     return false;
   }
   const uint8_t* p = in.vm.regs.module_base + at;
