@@ -133,17 +133,7 @@ class EditorRestoreX : public editor_x::EditorXFixture {
     return state;
   }
   // The top-level window holding the frame: the window manager's frame.
-  Window top_level() {
-    Window w = frame_;
-    for (;;) {
-      Window root = 0, parent = 0, *kids = nullptr;
-      unsigned n = 0;
-      if (!XQueryTree(d_, w, &root, &parent, &kids, &n)) return w;
-      if (kids) XFree(kids);
-      if (parent == root || parent == 0) return w;
-      w = parent;
-    }
-  }
+  Window top_level() { return xtest::top_level(d_, frame_); }
   // The window manager's close, as twm's f.delete sends it.
   void close_as_the_window_manager() { ASSERT_TRUE(xtest::send_wm_delete(d_, frame_)); }
 

@@ -194,6 +194,17 @@ bool send_wm_delete(Display* d, Window w) {
   return sent;
 }
 
+Window top_level(Display* d, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return w;
+    if (kids) XFree(kids);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
 std::unique_ptr<XvfbServer> XvfbServer::start(const XvfbOptions& options, std::string* why) {
   auto fail = [&](const std::string& reason) -> std::unique_ptr<XvfbServer> {
     if (why) *why = reason;
@@ -422,17 +433,7 @@ bool XvfbServer::wait_for_window_manager(std::chrono::milliseconds limit) {
       limit);
 }
 
-bool XvfbServer::focus_top_level(Window w) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  for (;;) {
-    if (!XQueryTree(display_, w, &root, &parent, &kids, &n)) return false;
-    if (kids) XFree(kids);
-    if (parent == root) break;
-    w = parent;
-  }
-  return focus(w);
-}
+bool XvfbServer::focus_top_level(Window w) { return focus(top_level(display_, w)); }
 
 ChildProgram::~ChildProgram() {
   if (out_fd_ >= 0) close(out_fd_);

@@ -54,6 +54,9 @@ bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds lim
 // Closes a top-level window as a window manager does: WM_DELETE_WINDOW in
 // a WM_PROTOCOLS message; true once the server has taken it.
 bool send_wm_delete(Display* d, Window w);
+// The ancestor of w that is a child of the root (a window manager's frame
+// around it, or w itself).
+Window top_level(Display* d, Window w);
 
 class XvfbServer {
  public:
