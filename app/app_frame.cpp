@@ -460,8 +460,10 @@ void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
 // Leaving without "-on-exit": the user said the changes are not wanted, or
 // the start-up failed (then the frame's place is not worth keeping).
 [[noreturn]] void leave_without_saving(int32_t code = 0) {
-  if (code == 0) app_save_frame_place();
-  app_release_for_exit();
+  if (code == 0)
+    exit_release();  // the frame's place is kept, as on any normal exit
+  else
+    app_release_for_exit();
   store_close_spill();
   exit_leave(code);
   std::_Exit(code);  // exit_leave does not return

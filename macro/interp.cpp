@@ -520,7 +520,7 @@ bool vm_fetch_const(Interp& in, std::string_view* out) {
   uint16_t off;
   *out = {};
   if (!vm_fetch_u16(in, &off)) return false;
-  const size_t at = running(in) ? static_cast<size_t>(in.vm.regs.constants - in.vm.regs.module_base) + off : 0;
+  const size_t at = static_cast<size_t>(in.vm.regs.constants - in.vm.regs.module_base) + off;
   VarintResult r;
   if (!in_image_at(in, at, 1) || varint_get(&r, in.vm.regs.module_base + at, in.vm.regs.module_end) != 0) {
     operand_fault(in);
@@ -532,8 +532,7 @@ bool vm_fetch_const(Interp& in, std::string_view* out) {
 
 bool vm_link_entry(Interp& in, uint16_t index, LinkEntry* out) {
   const size_t at =
-      running(in) ? static_cast<size_t>(in.vm.regs.link_table - in.vm.regs.module_base) + size_t{index} * kLinkEntrySize
-                  : 0;
+      static_cast<size_t>(in.vm.regs.link_table - in.vm.regs.module_base) + static_cast<size_t>(index) * kLinkEntrySize;
   if (!in_image_at(in, at, kLinkEntrySize)) {
     *out = LinkEntry{};
     operand_fault(in);
