@@ -314,8 +314,9 @@ end
   std::ofstream(p->path("go-ibeam")) << "go";
   ASSERT_TRUE(p->wait_note("ibeam")) << p->notes();
   EXPECT_EQ(p->note("ibeam"), "3");
-  EXPECT_TRUE(xtest::eventually([&] { return read() && shown.name == "xterm"; }, 5s))
-      << "the I-beam over the form: " << describe();
+  std::string ibeam;
+  EXPECT_TRUE(xtest::eventually([&] { return (ibeam = pointer_name(d)) == "xterm"; }, 5s))
+      << "the I-beam over the form: " << ibeam;
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();

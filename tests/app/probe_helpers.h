@@ -2,16 +2,21 @@
 // them, and the macro lines that note a value.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/image.h"
 #include "tests/support/probe.h"
+#include "tests/support/xvfb.h"
 #include "winsys/xlib.h"
 
 // The children of w, bottom first; none for no window.
@@ -91,14 +96,169 @@ inline Rect rect_of(Display* d, Window w) {
   return {a.x, a.y, a.width, a.height};
 }
 
-// The name the server knows the shown pointer by ("" without one): a font
-// cursor carries its glyph's name, so two glyphs with one image still differ.
+// The cursor font's glyphs by name, each at its shape number (its mask is
+// the next glyph).
+inline constexpr const char* kCursorGlyphNames[] = {"X_cursor",
+                                                    "arrow",
+                                                    "based_arrow_down",
+                                                    "based_arrow_up",
+                                                    "boat",
+                                                    "bogosity",
+                                                    "bottom_left_corner",
+                                                    "bottom_right_corner",
+                                                    "bottom_side",
+                                                    "bottom_tee",
+                                                    "box_spiral",
+                                                    "center_ptr",
+                                                    "circle",
+                                                    "clock",
+                                                    "coffee_mug",
+                                                    "cross",
+                                                    "cross_reverse",
+                                                    "crosshair",
+                                                    "diamond_cross",
+                                                    "dot",
+                                                    "dotbox",
+                                                    "double_arrow",
+                                                    "draft_large",
+                                                    "draft_small",
+                                                    "draped_box",
+                                                    "exchange",
+                                                    "fleur",
+                                                    "gobbler",
+                                                    "gumby",
+                                                    "hand1",
+                                                    "hand2",
+                                                    "heart",
+                                                    "icon",
+                                                    "iron_cross",
+                                                    "left_ptr",
+                                                    "left_side",
+                                                    "left_tee",
+                                                    "leftbutton",
+                                                    "ll_angle",
+                                                    "lr_angle",
+                                                    "man",
+                                                    "middlebutton",
+                                                    "mouse",
+                                                    "pencil",
+                                                    "pirate",
+                                                    "plus",
+                                                    "question_arrow",
+                                                    "right_ptr",
+                                                    "right_side",
+                                                    "right_tee",
+                                                    "rightbutton",
+                                                    "rtl_logo",
+                                                    "sailboat",
+                                                    "sb_down_arrow",
+                                                    "sb_h_double_arrow",
+                                                    "sb_left_arrow",
+                                                    "sb_right_arrow",
+                                                    "sb_up_arrow",
+                                                    "sb_v_double_arrow",
+                                                    "shuttle",
+                                                    "sizing",
+                                                    "spider",
+                                                    "spraycan",
+                                                    "star",
+                                                    "target",
+                                                    "tcross",
+                                                    "top_left_arrow",
+                                                    "top_left_corner",
+                                                    "top_right_corner",
+                                                    "top_side",
+                                                    "top_tee",
+                                                    "trek",
+                                                    "ul_angle",
+                                                    "umbrella",
+                                                    "ur_angle",
+                                                    "watch",
+                                                    "xterm"};
+
+// A pointer as XFixes shows it: size, hot spot and ARGB pixels.
+struct PointerImage {
+  unsigned width = 0, height = 0, xhot = 0, yhot = 0;
+  std::vector<unsigned long> px;
+  bool operator==(const PointerImage&) const = default;
+};
+
+inline PointerImage pointer_image_of(const XFixesCursorImage& im) {
+  PointerImage out{im.width, im.height, im.xhot, im.yhot, {}};
+  out.px.assign(im.pixels, im.pixels + static_cast<size_t>(im.width) * im.height);
+  return out;
+}
+
+// Each glyph of the cursor font as a plain glyph cursor shows it (black on
+// white, no theme), read back on a server of its own so that the display
+// under test is not disturbed. Built once per test program.
+inline const std::vector<std::pair<std::string, PointerImage>>& cursor_glyph_images() {
+  static const auto images = [] {
+    std::vector<std::pair<std::string, PointerImage>> out;
+    std::string why;
+    auto server = xtest::XvfbServer::start({}, &why);
+    if (!server) {
+      ADD_FAILURE() << "no reference server for the cursor glyphs: " << why;
+      return out;
+    }
+    Display* d = server->display();
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0, 0, 0);
+    XMapRaised(d, w);
+    XSync(d, False);
+    if (!xtest::eventually([&] {
+          XWindowAttributes a{};
+          return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+        })) {
+      ADD_FAILURE() << "the reference window never showed";
+      return out;
+    }
+    XWarpPointer(d, kXNone, w, 0, 0, 0, 0, 32, 32);
+    // Loaded by name, not through the font-cursor call: only that call
+    // consults a cursor theme, and the glyphs themselves are wanted here.
+    const Font font = XLoadFont(d, "cursor");
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    unsigned long last_serial = 0;
+    for (unsigned i = 0; i < std::size(kCursorGlyphNames); ++i) {
+      const unsigned shape = 2 * i;
+      const Cursor c = XCreateGlyphCursor(d, font, font, shape, shape + 1, &black, &white);
+      XDefineCursor(d, w, c);
+      XSync(d, False);
+      PointerImage image;
+      xtest::eventually([&] {
+        XFixesCursorImage* im = XFixesGetCursorImage(d);
+        if (!im) return false;
+        const bool fresh = im->cursor_serial != last_serial;
+        if (fresh) {
+          last_serial = im->cursor_serial;
+          image = pointer_image_of(*im);
+        }
+        XFree(im);
+        return fresh;
+      });
+      XFreeCursor(d, c);
+      out.emplace_back(kCursorGlyphNames[i], std::move(image));
+    }
+    XUnloadFont(d, font);
+    return out;
+  }();
+  return images;
+}
+
+// The name of the shown pointer ("" when it is none of the cursor font's
+// glyphs). A cursor theme names the cursors it draws, so two glyphs with
+// one image still differ; without a theme a font cursor has no name and is
+// known by its image, matched against the font's own glyphs.
 inline std::string pointer_name(Display* d) {
   XFixesCursorImage* im = XFixesGetCursorImage(d);
   if (!im) return {};
   std::string name = im->name ? im->name : "";
+  const PointerImage shown = pointer_image_of(*im);
   XFree(im);
-  return name;
+  if (!name.empty()) return name;
+  for (const auto& [glyph, image] : cursor_glyph_images())
+    if (image == shown) return glyph;
+  return {};
 }
 
 // The whole of a window as the screen shows it, 0x00RRGGBB per pixel;
