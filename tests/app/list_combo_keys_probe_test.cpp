@@ -27,14 +27,17 @@ using probe::start;
 // A free-standing form in pixels: list "items" (10,10 151x100) with eight
 // fruit, a combo box "pick" (10,130 152x24) with red, green and blue, and
 // a default command button (200,10) and a list without handlers (200,60
-// 153x60) holding one and two. The handlers add to the note "log":
+// 153x60) holding one and two, and a drop-down list combo box (style 2)
+// "fixed" (10,180 154x24) with red, green, blue and grey. The handlers add to the note "log":
 // the list's ON-CHANGE "L<line>=<item>", its LBUTTON-DOUBLE-CLICK
-// "A<line>", the combo box's ON-CHANGE "C<text>", the button "K". F9 notes
+// "A<line>", the combo boxes' ON-CHANGE "C<text>" and "F<text>", the
+// button "K". F9 notes
 // the list's row height and rows and the combo box's text; F12 ends.
 const std::string kListKeysProbe = probe::make_proc() + R"(
 global log = ""
 global list = "0"
 global combo = "0"
+global fixed = "0"
 
 private add(what)
   push_var $log
@@ -132,6 +135,15 @@ proc pick-change()
   return
 end
 
+proc fixed-change()
+  push_const "F"
+  push_var $fixed
+  property_get_handle "text", 0
+  concat
+  call_link 1, add
+  return
+end
+
 proc ok-click()
   push_const "K"
   call_link 1, add
@@ -189,6 +201,27 @@ private probe()
   call_link 8, make
   push_var $rc
   assign $plain
+  push_const "12"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "180"
+  push_const "154"
+  push_const "24"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $fixed
+  push_var $fixed
+  push_const "2"
+  property_set_handle "style", 0
+  push_var $fixed
+  property_get_handle "list-part", 0
+  push_const "red,green,blue,grey"
+  call_link 2, fill
+  push_var $fixed
+  push_event_table table:"lk-fixed"
+  property_set_handle "event-table-2", 0
   push_const "5"
   push_var $form
   push_const "OK"
@@ -244,6 +277,10 @@ end
 
 table "lk-pick"
   ON-CHANGE pick-change
+end
+
+table "lk-fixed"
+  ON-CHANGE fixed-change
 end
 
 table "lk-ok"
@@ -414,6 +451,20 @@ TEST_F(ListKeys, AComboBoxDropsTakesAChoiceAsItsTextAndEscapeClosesItUnchanged) 
   EXPECT_EQ(log_ending("Cgreen "), "Cgreen Cblue Cgreen ") << p_->notes();
   ASSERT_TRUE(p_->keys(p_->frame(), {"F9"}));
   EXPECT_TRUE(xtest::eventually([&] { return p_->note("text") == "green"; }, 5s)) << p_->notes();
+}
+
+// A combo box whose text is only chosen from its list: a typed letter
+// chooses the next item starting with it.
+TEST_F(ListKeys, ALetterChoosesTheNextItemOfADropDownListComboBox) {
+  Window fixed = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (fixed = window_of_width(*p_, form_, 154)) != 0; }, 5s));
+  ASSERT_TRUE(p_->server().click(fixed, 30, 12));
+  ASSERT_TRUE(p_->keys(form_, {"g"}));
+  EXPECT_EQ(log_ending("Fgreen "), "Fgreen ") << p_->notes();
+  ASSERT_TRUE(p_->keys(form_, {"g"}));
+  EXPECT_EQ(log_ending("Fgrey "), "Fgreen Fgrey ") << p_->notes();
+  ASSERT_TRUE(p_->keys(form_, {"b"}));
+  EXPECT_EQ(log_ending("Fblue "), "Fgreen Fgrey Fblue ") << p_->notes();
 }
 
 }  // namespace
