@@ -987,9 +987,10 @@ void list_scroll(XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
   xfInvalidateRect(w, nullptr);
 }
 
-// The text of a list's chosen item: the cursor line, less its marker
-// unless the list shows whole lines.
-std::string chosen_item_text(WindowObject* o) {
+// The text of a list's chosen item: the cursor line, less its marker (and
+// its indent and picture in a list showing item pictures) unless the list
+// shows whole lines.
+std::string chosen_item_text(WindowObject* o, bool pictures) {
   PosRecord* view = o->view;
   BufferRec* b = view ? view->buffer : nullptr;
   if (!b) return {};
@@ -998,15 +999,16 @@ std::string chosen_item_text(WindowObject* o) {
   p.buffer = b;
   pos_copy_place(&p, view);
   const std::string line = line_get_string(&p, b);
-  return std::string(o->display_mode == 3 ? line : disp_list_item(line).text);
+  if (o->display_mode == 3) return line;
+  return std::string(pictures ? disp_list_item_with_picture(line).text : disp_list_item(line).text);
 }
 
 // A combo box takes the chosen item of its list as its text: a dropped
 // list closes, and the box announces the choice (ON-CHANGE).
-void combo_take_choice(WindowObject* list) {
+void combo_take_choice(WindowObject* list, bool pictures) {
   WindowObject* c = combo_of(list);
   if (!c) return;
-  const std::string text = chosen_item_text(list);
+  const std::string text = chosen_item_text(list, pictures);
   if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(list, false);
   ctl_text_set_text(c, text, -1, -1);
   ctl_raise(c, kEvOnChange);
@@ -1036,7 +1038,7 @@ void list_click(XfWindow* w, WindowObject* o, int32_t y) {
   const bool moved = !pos_same_place(&was, view);
   draw_list_items(o, ld);
   if (combo_of(o)) {
-    combo_take_choice(o);
+    combo_take_choice(o, ld->pictures);
   } else if (moved) {
     ctl_raise(o, kEvOnChange);
   }
