@@ -3582,6 +3582,10 @@ command dlg-list-letter()
   push_var $list
   property_get_handle "line-count", 0
   assign $count
+  push_var $count
+  push_const "1"
+  num_lt
+  jump_if_true @lst9_done
   push_var $list
   property_get_handle "line", 0
   assign $old
