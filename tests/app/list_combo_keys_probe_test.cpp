@@ -375,14 +375,22 @@ TEST_F(ListKeys, AClickAndTheKeysChooseAListsItemAndItsHandlerSeesEachChoice) {
     static const char* const kItems[] = {"apple", "banana", "cherry", "blueberry", "date", "elder", "fig", "grape"};
     return "L" + std::to_string(line) + "=" + kItems[std::min(line, 8) - 1] + " ";
   };
+  // Page Down and Page Up move by the rows shown less one; a letter finds
+  // the next item starting with it in either case, wrapping round; past
+  // the last item nothing changes.
   const std::vector<Step> steps = {
-      {{"Down"}, "L4=blueberry "},    {{"Up"}, "L3=cherry "},
-      {{"End"}, "L8=grape "},         {{"Home"}, "L1=apple "},
-      {{"Next"}, item(1 + page)},  // Page Down
-      {{"Home"}, "L1=apple "},        {{"b"}, "L2=banana "},
-      {{"b"}, "L4=blueberry "},       {{"B"}, "L2=banana "},                     // either case, wrapping round
-      {{"g"}, "L8=grape "},           {{"Prior"}, item(std::max(8 - page, 1))},  // Page Up
-      {{"End", "Down"}, "L8=grape "},                                            // past the last item nothing changes
+      {{"Down"}, "L4=blueberry "},
+      {{"Up"}, "L3=cherry "},
+      {{"End"}, "L8=grape "},
+      {{"Home"}, "L1=apple "},
+      {{"Next"}, item(1 + page)},
+      {{"Home"}, "L1=apple "},
+      {{"b"}, "L2=banana "},
+      {{"b"}, "L4=blueberry "},
+      {{"B"}, "L2=banana "},
+      {{"g"}, "L8=grape "},
+      {{"Prior"}, item(std::max(8 - page, 1))},
+      {{"End", "Down"}, "L8=grape "},
   };
   std::string want = "L3=cherry ";
   for (const Step& s : steps) {
@@ -402,8 +410,7 @@ TEST_F(ListKeys, AClickAndTheKeysChooseAListsItemAndItsHandlerSeesEachChoice) {
   ASSERT_TRUE(p_->server().move_pointer(list_, 60, row_y(1)));
   ASSERT_TRUE(p_->server().xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
   want += "L2=banana A2 ";
-  EXPECT_EQ(log_ending("A2 "), want) << p_->notes();
-  EXPECT_EQ(want.find('K'), std::string::npos) << "the default button stays unpressed";
+  EXPECT_EQ(log_ending("A2 "), want) << "and the default button stays unpressed\n" << p_->notes();
 }
 
 // Enter on a list that does not handle its activation presses the form's
