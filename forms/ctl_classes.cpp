@@ -987,7 +987,74 @@ void list_scroll(XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
   xfInvalidateRect(w, nullptr);
 }
 
+// The text of a list's chosen item: the cursor line, less its marker (and
+// its indent and picture in a list showing item pictures) unless the list
+// shows whole lines.
+std::string chosen_item_text(WindowObject* o, bool pictures) {
+  PosRecord* view = o->view;
+  BufferRec* b = view ? view->buffer : nullptr;
+  if (!b) return {};
+  line_flush_if(b);
+  PosRecord p{};
+  p.buffer = b;
+  pos_copy_place(&p, view);
+  const std::string line = line_get_string(&p, b);
+  if (o->display_mode == 3) return line;
+  return std::string(pictures ? disp_list_item_with_picture(line).text : disp_list_item(line).text);
+}
+
+// A combo box takes the chosen item of its list as its text: a dropped
+// list closes, and the box announces the choice (ON-CHANGE).
+void combo_take_choice(WindowObject* list, bool pictures) {
+  WindowObject* c = combo_of(list);
+  if (!c) return;
+  const std::string text = chosen_item_text(list, pictures);
+  if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(list, false);
+  ctl_text_set_text(c, text, -1, -1);
+  ctl_raise(c, kEvOnChange);
+}
+
+// A press that no binding took, at window row y of the list: the item on
+// that row becomes the chosen one (the list's cursor line). A list
+// announces a new choice (ON-CHANGE); a combo box's list hands the item to
+// its box. A press below the last item chooses nothing.
+void list_click(XfWindow* w, WindowObject* o, int32_t y) {
+  if (form_object(o).design_mode || !o->view || !o->view->buffer) return;
+  ListDisplay* ld = list_display_current(w);
+  if (!ld) ld = list_display_layout(w, o);
+  const TextDisplay& d = ld->disp;
+  if (d.line_height <= 0 || y < d.text_top) return;
+  const int32_t row = (y - d.text_top) / d.line_height;
+  const ListPage pg = list_page(o, d.rows);
+  const int32_t line = pg.top + row;
+  if (row >= d.line_count || line > pg.total) return;
+  PosRecord* view = o->view;
+  BufferRec* b = view->buffer;
+  PosRecord was{};
+  was.buffer = b;
+  pos_copy_place(&was, view);
+  if (pos_goto_line(line, view, b) < 0) return;
+  view->row = row;
+  const bool moved = !pos_same_place(&was, view);
+  draw_list_items(o, ld);
+  if (combo_of(o)) {
+    combo_take_choice(o, ld->pictures);
+  } else if (moved) {
+    ctl_raise(o, kEvOnChange);
+  }
+}
+
 intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  if (m == ZWM_LBUTTONDOWN) {
+    // The press's root position rides in mp2 (a dropped list holds the
+    // capture, so mp1 may be another window's).
+    if (WindowObject* o = object_of(w)) {
+      int32_t origin[2] = {0, 0};
+      WinMapWindowPoints(w, nullptr, origin, 1);
+      list_click(w, o, xf_high(mp2) - origin[1]);
+    }
+    return 0;
+  }
   if (m == ZWM_VSCROLL) {
     if (WindowObject* o = object_of(w)) list_scroll(w, o, static_cast<uint16_t>(xf_high(mp2)), xf_low(mp2));
     return 0;
@@ -1075,8 +1142,11 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     WinMapWindowPoints(w, nullptr, origin, 1);
     WinRect r{};
     WinQueryWindowRect(w, &r);
-    if (!WinPtInRect(&r, xf_low(mp2) - origin[0], xf_high(mp2) - origin[1])) combo_show_dropdown(o, false);
-    return 0;
+    if (!WinPtInRect(&r, xf_low(mp2) - origin[0], xf_high(mp2) - origin[1])) {
+      combo_show_dropdown(o, false);
+      return 0;
+    }
+    // A press on an item: the list's own press (a binding, else the choice).
   }
   if (o && m == ZWM_MOUSEACTIVATE) return 3;
   if (o && m == ZWM_CLOSEDROPDOWN) {

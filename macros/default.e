@@ -3175,9 +3175,592 @@ end
 table "-ainh-dlg-manager"
   TAB dlg-next-control
   S-TAB dlg-prev-control
-  DOWN dlg-radio-next
+  DOWN dlg-down
   RIGHT dlg-radio-next
-  UP dlg-radio-prev
+  UP dlg-up
   LEFT dlg-radio-prev
-  ENTER dlg-default-button
+  ENTER dlg-enter
+  ; lists and combo boxes (below)
+  HOME dlg-list-home
+  END dlg-list-end
+  PGDN dlg-list-page-down
+  PGUP dlg-list-page-up
+  A-DOWN dlg-combo-drop
+  A-UP dlg-combo-close
+  ESC dlg-combo-close
+  a dlg-list-letter
+  b dlg-list-letter
+  c dlg-list-letter
+  d dlg-list-letter
+  e dlg-list-letter
+  f dlg-list-letter
+  g dlg-list-letter
+  h dlg-list-letter
+  i dlg-list-letter
+  j dlg-list-letter
+  k dlg-list-letter
+  l dlg-list-letter
+  m dlg-list-letter
+  n dlg-list-letter
+  o dlg-list-letter
+  p dlg-list-letter
+  q dlg-list-letter
+  r dlg-list-letter
+  s dlg-list-letter
+  t dlg-list-letter
+  u dlg-list-letter
+  v dlg-list-letter
+  w dlg-list-letter
+  x dlg-list-letter
+  y dlg-list-letter
+  z dlg-list-letter
+  A dlg-list-letter
+  B dlg-list-letter
+  C dlg-list-letter
+  D dlg-list-letter
+  E dlg-list-letter
+  F dlg-list-letter
+  G dlg-list-letter
+  H dlg-list-letter
+  I dlg-list-letter
+  J dlg-list-letter
+  K dlg-list-letter
+  L dlg-list-letter
+  M dlg-list-letter
+  N dlg-list-letter
+  O dlg-list-letter
+  P dlg-list-letter
+  Q dlg-list-letter
+  R dlg-list-letter
+  S dlg-list-letter
+  T dlg-list-letter
+  U dlg-list-letter
+  V dlg-list-letter
+  W dlg-list-letter
+  X dlg-list-letter
+  Y dlg-list-letter
+  Z dlg-list-letter
+  key:"0" dlg-list-letter
+  key:"1" dlg-list-letter
+  key:"2" dlg-list-letter
+  key:"3" dlg-list-letter
+  key:"4" dlg-list-letter
+  key:"5" dlg-list-letter
+  key:"6" dlg-list-letter
+  key:"7" dlg-list-letter
+  key:"8" dlg-list-letter
+  key:"9" dlg-list-letter
+end
+
+; ------------------------------------------------- list and combo box keys
+; Keys of list boxes and combo boxes on free-standing forms, bound in the
+; dialog keys above: Up, Down, Home, End, Page Up and Page Down move the
+; chosen item (the list's cursor line), a typed letter or digit chooses the
+; next item starting with it, and Enter activates a list's item: the list's
+; LBUTTON-DOUBLE-CLICK handler runs, else the default button is pressed. A
+; list announces each new choice with ON-CHANGE. Alt+Down drops a combo
+; box's list or closes it; while it is dropped the keys move in it, Enter
+; chooses and Escape (or Alt+Up) closes it unchanged; otherwise the keys
+; choose at once. A choice sets the combo box's text, and the box announces
+; it with ON-CHANGE. (A click on an item is the list's own: it chooses.)
+
+; rc = the list the focused control's keys move in: a list box, the list
+; of a combo box, or 0.
+private lst_of_focus()
+  var f
+  var c
+  focus_window_id
+  assign $f
+  push_var $f
+  push_const "0"
+  num_eq
+  jump_if_true @lst1_none
+  push_var $f
+  property_get_handle "combo", 0
+  assign $c
+  push_var $c
+  push_const "0"
+  num_eq
+  jump_if_true @lst1_own
+  push_var $c
+  property_get_handle "list-part", 0
+  return_rc
+lst1_own:
+  push_var $f
+  property_get_handle "type", 0
+  push_const "9"
+  num_eq
+  jump_if_false @lst1_none
+  push_var $f
+  return_rc
+lst1_none:
+  push_const "0"
+  return_rc
+end
+
+; rc = 1 while the list is a combo box's dropped list (a simple combo box
+; shows its list for good: that one never counts as dropped).
+private lst_dropped(list)
+  var c
+  push_var $list
+  property_get_handle "combo", 0
+  assign $c
+  push_var $c
+  push_const "0"
+  num_eq
+  jump_if_true @lst2_no
+  push_var $c
+  property_get_handle "style", 0
+  push_const "1"
+  num_eq
+  jump_if_true @lst2_no
+  push_var $list
+  property_get_handle "visible", 0
+  return_rc
+lst2_no:
+  push_const "0"
+  return_rc
+end
+
+; rc = the text of the list's chosen item: its line after the marker, or
+; the whole line in a list shown as text.
+private lst_item_text(list)
+  var t
+  push_var $list
+  with_object 0
+  get_line $t
+  push_var $list
+  property_get_handle "display-mode", 0
+  push_const "3"
+  num_eq
+  jump_if_true @lst3_whole
+  push_var $t
+  push_const "2"
+  substr 2
+  return_rc
+lst3_whole:
+  push_var $t
+  return_rc
+end
+
+; The list's chosen item is the choice now: a combo box takes it as its
+; text (a dropped list closes) and announces it; a list announces it.
+private lst_announce(list)
+  var c
+  var t
+  push_var $list
+  property_get_handle "combo", 0
+  assign $c
+  push_var $c
+  push_const "0"
+  num_eq
+  jump_if_true @lst4_list
+  push_var $list
+  call_link 1, lst_item_text
+  push_var $rc
+  assign $t
+  push_var $c
+  property_get_handle "style", 0
+  push_const "1"
+  num_eq
+  jump_if_true @lst4_text
+  push_var $list
+  push_const "0"
+  property_set_handle "visible", 0
+lst4_text:
+  push_var $c
+  push_var $t
+  property_set_handle "text", 0
+  push_var $c
+  push_const key:"ON-CHANGE"
+  call_event 2
+  return
+lst4_list:
+  push_var $list
+  push_const key:"ON-CHANGE"
+  call_event 2
+  return
+end
+
+; The list's choice to item n, kept within its items; a new choice is
+; announced unless it lies in a dropped list, which waits for Enter.
+private lst_go(list, n)
+  var count
+  push_var $list
+  property_get_handle "line-count", 0
+  assign $count
+  push_var $count
+  push_const "1"
+  num_lt
+  jump_if_true @lst5_done
+  push_var $n
+  push_var $count
+  num_gt
+  jump_if_false @lst5_low
+  push_var $count
+  assign $n
+lst5_low:
+  push_var $n
+  push_const "1"
+  num_lt
+  jump_if_false @lst5_move
+  push_const "1"
+  assign $n
+lst5_move:
+  push_var $n
+  push_var $list
+  property_get_handle "line", 0
+  num_eq
+  jump_if_true @lst5_done
+  push_var $list
+  push_var $n
+  property_set_handle "line", 0
+  push_var $list
+  call_link 1, lst_dropped
+  push_var $rc
+  jump_if_true @lst5_done
+  push_var $list
+  call_link 1, lst_announce
+lst5_done:
+  return
+end
+
+; rc = 1 when the focused control is a list (or a combo box) and the step
+; moved in it: "down", "up", "home", "end", "pgdn" or "pgup".
+private lst_step(how)
+  var list
+  var line
+  var page
+  call_link 0, lst_of_focus
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "0"
+  num_eq
+  jump_if_true @lst6_none
+  push_var $list
+  property_get_handle "line", 0
+  assign $line
+  ; a page: the rows shown less one, at least one
+  push_var $list
+  property_get_handle "rows", 0
+  push_const "1"
+  sub
+  assign $page
+  push_var $page
+  push_const "1"
+  num_lt
+  jump_if_false @lst6_how
+  push_const "1"
+  assign $page
+lst6_how:
+  push_var $how
+  push_const "down"
+  str_eq
+  jump_if_false @lst6_up
+  push_var $line
+  push_const "1"
+  add
+  assign $line
+  jump @lst6_go
+lst6_up:
+  push_var $how
+  push_const "up"
+  str_eq
+  jump_if_false @lst6_home
+  push_var $line
+  push_const "1"
+  sub
+  assign $line
+  jump @lst6_go
+lst6_home:
+  push_var $how
+  push_const "home"
+  str_eq
+  jump_if_false @lst6_end
+  push_const "1"
+  assign $line
+  jump @lst6_go
+lst6_end:
+  push_var $how
+  push_const "end"
+  str_eq
+  jump_if_false @lst6_pgdn
+  push_var $list
+  property_get_handle "line-count", 0
+  assign $line
+  jump @lst6_go
+lst6_pgdn:
+  push_var $how
+  push_const "pgdn"
+  str_eq
+  jump_if_false @lst6_pgup
+  push_var $line
+  push_var $page
+  add
+  assign $line
+  jump @lst6_go
+lst6_pgup:
+  push_var $line
+  push_var $page
+  sub
+  assign $line
+lst6_go:
+  push_var $list
+  push_var $line
+  call_link 2, lst_go
+  push_const "1"
+  return_rc
+lst6_none:
+  push_const "0"
+  return_rc
+end
+
+command dlg-down()
+  push_const "down"
+  call_link 1, lst_step
+  push_var $rc
+  jump_if_true @lst7_done
+  call_link 0, dlg-radio-next
+lst7_done:
+  return
+end
+
+command dlg-up()
+  push_const "up"
+  call_link 1, lst_step
+  push_var $rc
+  jump_if_true @lst8_done
+  call_link 0, dlg-radio-prev
+lst8_done:
+  return
+end
+
+command dlg-list-home()
+  push_const "home"
+  call_link 1, lst_step
+  return
+end
+
+command dlg-list-end()
+  push_const "end"
+  call_link 1, lst_step
+  return
+end
+
+command dlg-list-page-down()
+  push_const "pgdn"
+  call_link 1, lst_step
+  return
+end
+
+command dlg-list-page-up()
+  push_const "pgup"
+  call_link 1, lst_step
+  return
+end
+
+; A typed letter or digit: the next item after the chosen one, wrapping
+; round, whose text starts with it (either case) becomes the choice.
+command dlg-list-letter()
+  var list
+  var key
+  var count
+  var old
+  var i
+  var tries
+  call_link 0, lst_of_focus
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "0"
+  num_eq
+  jump_if_true @lst9_done
+  last_event 0
+  lowcase
+  assign $key
+  push_var $list
+  property_get_handle "line-count", 0
+  assign $count
+  push_var $count
+  push_const "1"
+  num_lt
+  jump_if_true @lst9_done
+  push_var $list
+  property_get_handle "line", 0
+  assign $old
+  push_var $old
+  assign $i
+  push_const "0"
+  assign $tries
+lst9_next:
+  incr $tries
+  push_var $tries
+  push_var $count
+  num_gt
+  jump_if_true @lst9_back
+  incr $i
+  push_var $i
+  push_var $count
+  num_gt
+  jump_if_false @lst9_look
+  push_const "1"
+  assign $i
+lst9_look:
+  push_var $list
+  push_var $i
+  property_set_handle "line", 0
+  push_var $list
+  call_link 1, lst_item_text
+  push_var $rc
+  push_const "1"
+  push_const "1"
+  substr 3
+  lowcase
+  push_var $key
+  str_eq
+  jump_if_false @lst9_next
+  ; found: back to the old choice, then on to the new one as a step
+  push_var $list
+  push_var $old
+  property_set_handle "line", 0
+  push_var $list
+  push_var $i
+  call_link 2, lst_go
+  jump @lst9_done
+lst9_back:
+  push_var $list
+  push_var $old
+  property_set_handle "line", 0
+lst9_done:
+  return
+end
+
+; Enter: a combo box's dropped list takes its chosen item; a list's item
+; is activated (its LBUTTON-DOUBLE-CLICK handler); otherwise, and when the
+; list has no such handler, the default button is pressed.
+command dlg-enter()
+  var list
+  call_link 0, lst_of_focus
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "0"
+  num_eq
+  jump_if_true @lst10_button
+  push_var $list
+  property_get_handle "combo", 0
+  push_const "0"
+  num_eq
+  jump_if_true @lst10_activate
+  push_var $list
+  call_link 1, lst_dropped
+  push_var $rc
+  jump_if_false @lst10_button
+  push_var $list
+  call_link 1, lst_announce
+  return
+lst10_activate:
+  ; an unbound event leaves rc empty
+  push_const "1"
+  assign $rc
+  push_var $list
+  push_const key:"LBUTTON-DOUBLE-CLICK"
+  call_event 2
+  push_var $rc
+  push_const ""
+  str_eq
+  jump_if_false @lst10_done
+lst10_button:
+  call_link 0, dlg-default-button
+lst10_done:
+  return
+end
+
+; Alt+Down drops a combo box's list, or closes it unchanged.
+command dlg-combo-drop()
+  var list
+  call_link 0, lst_of_focus
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "0"
+  num_eq
+  jump_if_true @lst11_done
+  push_var $list
+  property_get_handle "combo", 0
+  push_const "0"
+  num_eq
+  jump_if_true @lst11_done
+  push_var $list
+  property_get_handle "combo", 0
+  property_get_handle "style", 0
+  push_const "1"
+  num_eq
+  jump_if_true @lst11_done
+  push_var $list
+  push_var $list
+  property_get_handle "visible", 0
+  not
+  property_set_handle "visible", 0
+lst11_done:
+  return
+end
+
+; Escape and Alt+Up close a dropped list unchanged: its choice goes back
+; to the item the combo box's text names, when one does.
+command dlg-combo-close()
+  var list
+  var old
+  var text
+  var count
+  var i
+  call_link 0, lst_of_focus
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "0"
+  num_eq
+  jump_if_true @lst12_done
+  push_var $list
+  call_link 1, lst_dropped
+  push_var $rc
+  jump_if_false @lst12_done
+  push_var $list
+  push_const "0"
+  property_set_handle "visible", 0
+  push_var $list
+  property_get_handle "combo", 0
+  property_get_handle "text", 0
+  assign $text
+  push_var $list
+  property_get_handle "line-count", 0
+  assign $count
+  push_var $list
+  property_get_handle "line", 0
+  assign $old
+  push_const "0"
+  assign $i
+lst12_next:
+  incr $i
+  push_var $i
+  push_var $count
+  num_gt
+  jump_if_true @lst12_none
+  push_var $list
+  push_var $i
+  property_set_handle "line", 0
+  push_var $list
+  call_link 1, lst_item_text
+  push_var $rc
+  push_var $text
+  str_eq
+  jump_if_false @lst12_next
+  return
+lst12_none:
+  push_var $list
+  push_var $old
+  property_set_handle "line", 0
+lst12_done:
+  return
 end

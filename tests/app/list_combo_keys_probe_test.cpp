@@ -1,0 +1,477 @@
+// List boxes and combo boxes of a macro-made form in the shipped editor,
+// driven by real clicks and keys: a click chooses an item, the keys of the
+// default macros' dialog table move the choice, Enter and a double click
+// activate it, and a combo box drops, takes a choice as its text and
+// closes. The form's handlers write down every choice they are told of.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None) clash with gtest's names.
+#include "winsys/xlib.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/app/probe_helpers.h"
+#include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_start.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using probe::Probe;
+using probe::ProbeResult;
+using probe::start;
+
+// A free-standing form in pixels: list "items" (10,10 151x100) with eight
+// fruit, a combo box "pick" (10,130 152x24) with red, green and blue, and
+// a default command button (200,10) and a list without handlers (200,60
+// 153x60) holding one and two, and a drop-down list combo box (style 2)
+// "fixed" (10,180 154x24) with red, green, blue and grey. The handlers add to the note "log":
+// the list's ON-CHANGE "L<line>=<item>", its LBUTTON-DOUBLE-CLICK
+// "A<line>", the combo boxes' ON-CHANGE "C<text>" and "F<text>", the
+// button "K". F9 notes
+// the list's row height and rows and the combo box's text; F12 ends.
+const std::string kListKeysProbe = probe::make_proc() + R"(
+global log = ""
+global list = "0"
+global combo = "0"
+global fixed = "0"
+
+private add(what)
+  push_var $log
+  push_var $what
+  concat
+  push_const " "
+  concat
+  assign $log
+  push_const "log"
+  push_var $log
+  call_link 2, note
+  return
+end
+
+private fill(target, items)
+  var item
+fill_next:
+  push_var $items
+  push_const ""
+  str_eq
+  jump_if_true @fill_done
+  push_var $items
+  push_const ","
+  push_var $items
+  pos 2
+  assign $item
+  push_var $item
+  push_const "0"
+  num_eq
+  jump_if_false @fill_cut
+  push_var $target
+  push_const " "
+  push_var $items
+  concat
+  with_object 1
+  insert_line
+  return
+fill_cut:
+  push_var $target
+  push_const " "
+  push_var $items
+  push_const "1"
+  push_var $item
+  push_const "1"
+  sub
+  substr 3
+  concat
+  with_object 1
+  insert_line
+  push_var $items
+  push_var $item
+  push_const "1"
+  add
+  substr 2
+  assign $items
+  jump @fill_next
+fill_done:
+  return
+end
+
+proc items-change()
+  var t
+  push_var $list
+  with_object 0
+  get_line $t
+  push_const "L"
+  push_var $list
+  property_get_handle "line", 0
+  concat
+  push_const "="
+  concat
+  push_var $t
+  push_const "2"
+  substr 2
+  concat
+  call_link 1, add
+  return
+end
+
+proc items-activate()
+  push_const "A"
+  push_var $list
+  property_get_handle "line", 0
+  concat
+  call_link 1, add
+  return
+end
+
+proc pick-change()
+  push_const "C"
+  push_var $combo
+  property_get_handle "text", 0
+  concat
+  call_link 1, add
+  return
+end
+
+proc fixed-change()
+  push_const "F"
+  push_var $fixed
+  property_get_handle "text", 0
+  concat
+  call_link 1, add
+  return
+end
+
+proc ok-click()
+  push_const "K"
+  call_link 1, add
+  return
+end
+
+private probe()
+  var form
+  var button
+  var plain
+  push_const "2"
+  push_const "2"
+  push_const "Probe list keys"
+  push_const "1500"
+  push_const "1500"
+  push_const "6000"
+  push_const "4500"
+  push_const "136"
+  call_link 8, make
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "3"
+  property_set_handle "scale-mode", 0
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "10"
+  push_const "151"
+  push_const "100"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $list
+  push_const "12"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "130"
+  push_const "152"
+  push_const "24"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $combo
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "200"
+  push_const "60"
+  push_const "153"
+  push_const "60"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $plain
+  push_const "12"
+  push_var $form
+  push_const ""
+  push_const "10"
+  push_const "180"
+  push_const "154"
+  push_const "24"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $fixed
+  push_var $fixed
+  push_const "2"
+  property_set_handle "style", 0
+  push_var $fixed
+  property_get_handle "list-part", 0
+  push_const "red,green,blue,grey"
+  call_link 2, fill
+  push_var $fixed
+  push_event_table table:"lk-fixed"
+  property_set_handle "event-table-2", 0
+  push_const "5"
+  push_var $form
+  push_const "OK"
+  push_const "200"
+  push_const "10"
+  push_const "80"
+  push_const "28"
+  push_const "64"
+  call_link 8, make
+  push_var $rc
+  assign $button
+  push_var $button
+  push_const "1"
+  property_set_handle "default", 0
+  push_var $list
+  push_const "apple,banana,cherry,blueberry,date,elder,fig,grape"
+  call_link 2, fill
+  push_var $combo
+  property_get_handle "list-part", 0
+  push_const "red,green,blue"
+  call_link 2, fill
+  push_var $list
+  push_const "1"
+  property_set_handle "line", 0
+  push_var $plain
+  push_const "one,two"
+  call_link 2, fill
+  push_var $list
+  push_event_table table:"lk-items"
+  property_set_handle "event-table-2", 0
+  push_var $combo
+  push_event_table table:"lk-pick"
+  property_set_handle "event-table-2", 0
+  push_var $button
+  push_event_table table:"lk-ok"
+  property_set_handle "event-table-2", 0
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $list
+  with_object 0
+  focus_current
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+table "lk-items"
+  ON-CHANGE items-change
+  LBUTTON-DOUBLE-CLICK items-activate
+end
+
+table "lk-pick"
+  ON-CHANGE pick-change
+end
+
+table "lk-fixed"
+  ON-CHANGE fixed-change
+end
+
+table "lk-ok"
+  LBUTTON-UP ok-click
+end
+
+proc probe-look()
+  push_const "rows"
+  push_var $list
+  property_get_handle "line-height", 0
+  push_const " "
+  concat
+  push_var $list
+  property_get_handle "rows", 0
+  concat
+  call_link 2, note
+  push_const "text"
+  push_var $combo
+  property_get_handle "text", 0
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-look
+bind "default-keys" F12 probe-quit
+)";
+
+class ListKeys : public testing::Test {
+ protected:
+  void SetUp() override {
+    p_ = start({.source = kListKeysProbe});
+    ASSERT_TRUE(p_);
+    ASSERT_TRUE(p_->wait_note("shown")) << p_->notes();
+    form_ = p_->wait_window("Probe list keys", 5s);
+    ASSERT_NE(form_, 0u) << testing::PrintToString(p_->shown_titles());
+    ASSERT_TRUE(xtest::eventually([&] { return (list_ = window_of_width(*p_, form_, 151)) != 0; }, 5s));
+    ASSERT_TRUE(xtest::eventually([&] { return (combo_ = window_of_width(*p_, form_, 152)) != 0; }, 5s));
+    // The list's row height and rows, once it is laid out.
+    ASSERT_TRUE(p_->keys(p_->frame(), {"F9"}));
+    ASSERT_TRUE(xtest::eventually(
+        [&] {
+          const std::string r = p_->note("rows").value_or("0 0");
+          row_height_ = std::stoi(r);
+          rows_ = std::stoi(r.substr(r.find(' ') + 1));
+          if (row_height_ <= 0) {
+            EXPECT_TRUE(p_->keys(p_->frame(), {"F9"}));
+          }
+          return row_height_ > 0;
+        },
+        5s))
+        << p_->notes();
+  }
+  void TearDown() override {
+    if (!p_) return;
+    ASSERT_TRUE(p_->keys(p_->frame(), {"F12"}));
+    const ProbeResult r = p_->finish();
+    EXPECT_TRUE(r.ended) << r.describe();
+  }
+  // The log once it ends with `tail` (what it holds then, or after 5 s).
+  std::string log_ending(const std::string& tail) {
+    std::string log;
+    xtest::eventually(
+        [&] {
+          log = p_->note("log").value_or("");
+          return log.size() >= tail.size() && log.compare(log.size() - tail.size(), tail.size(), tail) == 0;
+        },
+        5s);
+    return log;
+  }
+  // The middle of row `row` of a list window (inside its 2-pixel border).
+  int row_y(int row) const { return 2 + row * row_height_ + row_height_ / 2; }
+
+  std::unique_ptr<Probe> p_;
+  Window form_ = 0, list_ = 0, combo_ = 0;
+  int row_height_ = 0, rows_ = 0;
+};
+
+TEST_F(ListKeys, AClickAndTheKeysChooseAListsItemAndItsHandlerSeesEachChoice) {
+  ASSERT_TRUE(p_->server().click(list_, 60, row_y(2)));
+  EXPECT_EQ(log_ending("L3=cherry "), "L3=cherry ") << p_->notes();
+  struct Step {
+    std::vector<std::string> keys;
+    std::string logged;  // what the list's ON-CHANGE adds
+  };
+  const int page = std::max(rows_ - 1, 1);
+  auto item = [](int line) {
+    static const char* const kItems[] = {"apple", "banana", "cherry", "blueberry", "date", "elder", "fig", "grape"};
+    return "L" + std::to_string(line) + "=" + kItems[std::min(line, 8) - 1] + " ";
+  };
+  // Page Down and Page Up move by the rows shown less one; a letter finds
+  // the next item starting with it in either case, wrapping round; past
+  // the last item nothing changes.
+  const std::vector<Step> steps = {
+      {{"Down"}, "L4=blueberry "},
+      {{"Up"}, "L3=cherry "},
+      {{"End"}, "L8=grape "},
+      {{"Home"}, "L1=apple "},
+      {{"Next"}, item(1 + page)},
+      {{"Home"}, "L1=apple "},
+      {{"b"}, "L2=banana "},
+      {{"b"}, "L4=blueberry "},
+      {{"B"}, "L2=banana "},
+      {{"g"}, "L8=grape "},
+      {{"Prior"}, item(std::max(8 - page, 1))},
+      {{"End", "Down"}, "L8=grape "},
+  };
+  std::string want = "L3=cherry ";
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::PrintToString(s.keys));
+    ASSERT_TRUE(p_->keys(form_, s.keys));
+    want += s.logged;
+    EXPECT_EQ(log_ending(s.logged), want) << p_->notes();
+  }
+  // Enter and a double click activate the chosen item.
+  ASSERT_TRUE(p_->keys(form_, {"Return"}));
+  want += "A8 ";
+  EXPECT_EQ(log_ending("A8 "), want) << p_->notes();
+  // The rows show the items from the top one on: after Home, the first.
+  ASSERT_TRUE(p_->keys(form_, {"Home"}));
+  want += "L1=apple ";
+  EXPECT_EQ(log_ending("L1=apple "), want) << p_->notes();
+  ASSERT_TRUE(p_->server().move_pointer(list_, 60, row_y(1)));
+  ASSERT_TRUE(p_->server().xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+  want += "L2=banana A2 ";
+  EXPECT_EQ(log_ending("A2 "), want) << "and the default button stays unpressed\n" << p_->notes();
+}
+
+// Enter on a list that does not handle its activation presses the form's
+// default button.
+TEST_F(ListKeys, EnterOnAListWithoutAnActivationHandlerPressesTheDefaultButton) {
+  Window plain = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (plain = window_of_width(*p_, form_, 153)) != 0; }, 5s));
+  ASSERT_TRUE(p_->server().click(plain, 60, row_y(1)));
+  ASSERT_TRUE(p_->keys(form_, {"Down", "Return"}));
+  EXPECT_EQ(log_ending("K "), "K ") << p_->notes();
+}
+
+TEST_F(ListKeys, AComboBoxDropsTakesAChoiceAsItsTextAndEscapeClosesItUnchanged) {
+  Window dropped = 0;
+  auto dropped_shown = [&] {
+    dropped = 0;
+    for (Window w : p_->shown_descendants(form_))
+      if (rect_of(p_->display(), w).width == 146) dropped = w;
+    return dropped != 0;
+  };
+  // A click on the arrow drops the list; a click on an item chooses it.
+  ASSERT_TRUE(p_->server().click(combo_, 152 - 10, 12));
+  ASSERT_TRUE(xtest::eventually(dropped_shown, 5s)) << "the arrow drops the list";
+  ASSERT_TRUE(p_->server().click(dropped, 60, row_y(1)));
+  EXPECT_EQ(log_ending("Cgreen "), "Cgreen ") << p_->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return !dropped_shown(); }, 5s)) << "a choice closes the list";
+  // Alt+Down drops it, Down moves in it without a choice, Enter chooses.
+  ASSERT_TRUE(p_->keys(form_, {"alt+Down"}));
+  ASSERT_TRUE(xtest::eventually(dropped_shown, 5s)) << "Alt+Down drops the list";
+  ASSERT_TRUE(p_->keys(form_, {"Down"}));
+  ASSERT_TRUE(p_->server().sync(p_->frame()));
+  EXPECT_EQ(p_->note("log"), "Cgreen ") << "moving in a dropped list chooses nothing yet";
+  ASSERT_TRUE(p_->keys(form_, {"Return"}));
+  EXPECT_EQ(log_ending("Cblue "), "Cgreen Cblue ") << p_->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return !dropped_shown(); }, 5s)) << "Enter closes the list";
+  // Escape closes it unchanged, its choice back on the box's text.
+  ASSERT_TRUE(p_->keys(form_, {"alt+Down"}));
+  ASSERT_TRUE(xtest::eventually(dropped_shown, 5s));
+  ASSERT_TRUE(p_->keys(form_, {"Up", "Up", "Escape"}));
+  EXPECT_TRUE(xtest::eventually([&] { return !dropped_shown(); }, 5s)) << "Escape closes the list";
+  ASSERT_TRUE(p_->keys(p_->frame(), {"F9"}));
+  EXPECT_TRUE(xtest::eventually([&] { return p_->note("text") == "blue"; }, 5s)) << p_->notes();
+  // A closed combo box's keys choose at once, from the box's item.
+  ASSERT_TRUE(p_->keys(form_, {"Up"}));
+  EXPECT_EQ(log_ending("Cgreen "), "Cgreen Cblue Cgreen ") << p_->notes();
+  ASSERT_TRUE(p_->keys(p_->frame(), {"F9"}));
+  EXPECT_TRUE(xtest::eventually([&] { return p_->note("text") == "green"; }, 5s)) << p_->notes();
+}
+
+// A combo box whose text is only chosen from its list: a typed letter
+// chooses the next item starting with it.
+TEST_F(ListKeys, ALetterChoosesTheNextItemOfADropDownListComboBox) {
+  Window fixed = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (fixed = window_of_width(*p_, form_, 154)) != 0; }, 5s));
+  ASSERT_TRUE(p_->server().click(fixed, 30, 12));
+  ASSERT_TRUE(p_->keys(form_, {"g"}));
+  EXPECT_EQ(log_ending("Fgreen "), "Fgreen ") << p_->notes();
+  ASSERT_TRUE(p_->keys(form_, {"g"}));
+  EXPECT_EQ(log_ending("Fgrey "), "Fgreen Fgrey ") << p_->notes();
+  ASSERT_TRUE(p_->keys(form_, {"b"}));
+  EXPECT_EQ(log_ending("Fblue "), "Fgreen Fgrey Fblue ") << p_->notes();
+}
+
+}  // namespace
