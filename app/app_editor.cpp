@@ -417,7 +417,9 @@ void app_editor_activate(WindowObject* obj) {
   std::rotate(it, it + 1, editors().panes.end());  // to the front
   EditorPane* p = editors().panes.back().get();
   if (p->child && xfMdiGetActive(xf_mdi_client_of(p->child)) != p->child) {
-    xfMdiActivate(p->child);
+    // The frame keeps its arrangement: behind a maximised window the next
+    // one comes up maximised too (and the frame's caption names it).
+    xfMdiActivateOrMaximize(p->child);
     window_group_follow(obj);
   }
   if (window_current() != obj) window_set_current(obj, 0);
