@@ -105,9 +105,14 @@ EditorPane* pane_of_window(const XfWindow* w) {
 // The grid follows the window's size; the window object learns its rows
 // and columns, so that the cursor's row and page keys match the screen.
 void layout(EditorPane* p) {
+  const int32_t columns_before = p->ed.disp.columns;
   disp_layout(&p->ed.disp, p->surface.get(), editor_left_margin(), 0, 0);
   disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
+  // A window that was drawn narrow (a new one is, before the frame gives it
+  // its size) shows its text from column 1 again once the cursor fits.
+  if (d.columns != columns_before && !p->ed.scrolled && p->obj->view && p->obj->view->column < d.columns)
+    p->ed.first_col = 0;
   p->obj->rows = std::max(d.rows, 1);
   p->obj->columns = std::max(d.columns, 1);
   p->obj->line_height = d.line_height;
@@ -417,7 +422,9 @@ void app_editor_activate(WindowObject* obj) {
   std::rotate(it, it + 1, editors().panes.end());  // to the front
   EditorPane* p = editors().panes.back().get();
   if (p->child && xfMdiGetActive(xf_mdi_client_of(p->child)) != p->child) {
-    xfMdiActivate(p->child);
+    // The frame keeps its arrangement: behind a maximised window the next
+    // one comes up maximised too (and the frame's caption names it).
+    xfMdiActivateOrMaximize(p->child);
     window_group_follow(obj);
   }
   if (window_current() != obj) window_set_current(obj, 0);

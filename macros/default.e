@@ -27,7 +27,7 @@ proc start(args)
   push_const ""
   str_eq
   jump_if_true @start_empty
-  push_const "+i +U "
+  push_const "+w +U "
   push_var $args
   concat
   edit
@@ -119,13 +119,15 @@ first_done:
   return
 end
 
-; The files to edit, or nothing for an empty buffer.
+; The files to edit, each in a window of its own (+w: a name given twice
+; goes to the window it already has), the last in front; or, without any,
+; an empty buffer.
 private open_start_files(args)
   push_var $args
   push_const ""
   str_eq
   jump_if_true @empty
-  push_const "+i +U"
+  push_const "+w +U"
   push_var $args
   call_link 2, open_names
   call_link 0, unwrap_sources

@@ -53,6 +53,7 @@ struct BufferRec {
   uint8_t load_cut_lines;  // the load cut lines at the limit (a binary, likely): a save asks before it changes the file
   uint8_t long_pieces;     // some line over the limit is held as several lines (only the last has the end of line)
   uint8_t load_fixed_end;  // the load gave the last line an end of line or ended the text at a Ctrl-Z
+  uint8_t empty_file;      // loaded from an empty file: its one empty line is written as nothing while unmodified
   uint8_t backup_state;    // 1 after loading, 0 after a save, 2 after a rename
   uint8_t file_read_only;  // its file would not open for writing at the load (the caption says so);
                            // a rename or a save over the file clears it

@@ -865,7 +865,7 @@ ErrorResult store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptio
   buf->modified = 0;
   buf->backup_state = 1;
   buf->trunc_reported = raw ? 1 : 0;
-  buf->load_cut_lines = buf->load_fixed_end = buf->long_pieces = 0;
+  buf->load_cut_lines = buf->load_fixed_end = buf->long_pieces = buf->empty_file = 0;
   buf->no_reread = 0;
   const bool ctrlz = opt.ctrlz_stop && !raw;
   const bool expand = buf->expand_tabs_load && !raw && buf->record_len == 0;
@@ -903,6 +903,13 @@ ErrorResult store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptio
           rc = store_read_all(buf, opt.mode == 1 || ctrlz || raw);
         }
       }
+    }
+    // An empty file takes typing as a new buffer does: the cursor needs a
+    // line to stand on. A save writes it as the empty file it was.
+    if (!rc && size == 0 && !raw) {
+      release(buf);
+      rc = make_new_text(buf, true);
+      buf->empty_file = 1;
     }
     if (!rc) {
       ls.detect_eol = buf->record_len == 0 && !opt.eol_given && !expand && !opt.whole && !ctrlz;

@@ -354,6 +354,7 @@ class Writer {
   }
 
   ErrorCode run() {
+    if (buf_->empty_file && !buf_->modified) return 0;  // the empty file it was loaded from
     if (fast()) return run_fast();
     bool skip_first = false;  // entry 0 continues a line already written
     for (int32_t b = buf_->first_block; b >= 0;) {
@@ -1479,8 +1480,8 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
     undo_note_save(buf);
     buf->modified = 0;
     buf->backup_state = 0;
-    buf->load_cut_lines = buf->load_fixed_end = 0;  // the file now is what the buffer writes
-    buf->file_read_only = 0;                        // it was written
+    buf->load_cut_lines = buf->load_fixed_end = buf->empty_file = 0;  // the file now is what the buffer writes
+    buf->file_read_only = 0;                                          // it was written
     if (backup_made && buf->source_fd >= 0) buf->source_name.assign(backup);
     FileTime ft;
     if (os_file_time(target.c_str(), &ft) == 0) buf->file_time = ft;

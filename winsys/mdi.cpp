@@ -642,6 +642,13 @@ void xfMdiNext(XfWindow* child) {
   } else {
     xfMdiActivate(w);
   }
+  // The one left goes behind every other child frame, so that the next
+  // "next" reaches a third window instead of coming back to this one.
+  if (!xf_mdi_is_child(child) || W(child).state == kMdiMinimised) return;
+  XfWindow* last = nullptr;
+  for (XfWindow* o = child->next_sibling; o; o = o->next_sibling)
+    if (xf_mdi_is_child(o) && W(o).state != kMdiMinimised) last = o;
+  if (last) xfRestackBelow(child, last);
 }
 
 void xfMdiPrevious(XfWindow* child) {

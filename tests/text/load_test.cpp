@@ -53,7 +53,9 @@ const StoreLoadOptions kRaw{false, false, 2, false};
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadCaseTest,
     ::testing::Values(
-        LoadCase{"empty", "", kLazy, {}, '\n', '\n', 0}, LoadCase{"lf", "a\nbb\n", kLazy, {"a", "bb"}, '\n', '\n', 5},
+        // An empty file holds one empty line, as a new buffer does: the
+        // cursor has a line to type on (a save writes nothing for it).
+        LoadCase{"empty", "", kLazy, {""}, '\n', '\n', 1}, LoadCase{"lf", "a\nbb\n", kLazy, {"a", "bb"}, '\n', '\n', 5},
         LoadCase{"no_final_eol", "a\nbb", kLazy, {"a", "bb"}, '\n', '\n', 5},
         LoadCase{"no_eol_at_all", "abc", kLazy, {"abc"}, '\n', '\n', 4},
         LoadCase{"crlf", "a\r\nbb\r\n", kLazy, {"a", "bb"}, '\r', '\n', 7},

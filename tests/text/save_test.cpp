@@ -54,6 +54,7 @@ TEST_F(SaveTest, RoundTripsKeepEachEndOfLineForm) {
       {"raw: no end of line", "a\nb\n", 0, "+B", "ab"},
       {"expand tabs", "\tx\nab\tc\n", 0, "+E", "        x\nab      c\n"},
       {"empty file", "", 0, "", ""},
+      {"empty file, its line typed on", "", 1, "", "X\n"},
   };
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.what);

@@ -194,18 +194,24 @@ TEST_F(Mdi, IconsGoToFreeCellsFromTheBottomLeft) {
   EXPECT_EQ(kids[0]->k.mdi.icon_holder->y, 320);
 }
 
-TEST_F(Mdi, NextAndPreviousFollowTheStackingOrder) {
+// Next takes the child below the active one and sends the one it leaves to
+// the bottom, so that it goes round every child; previous takes the one
+// below and leaves the rest in their order.
+TEST_F(Mdi, NextGoesRoundEveryChildAndPreviousTakesTheOneBelow) {
   XfWindow* a = child("A");
   XfWindow* b = child("B");
   XfWindow* c = child("C");  // stacking C, B, A
   xfMdiNext(c);
   EXPECT_EQ(active(), b) << "nothing above the topmost: the one below";
-  // Stacking now B, C, A.
-  xfMdiPrevious(b);
-  EXPECT_EQ(active(), c);
+  xfMdiNext(b);  // stacking B, A, C
+  EXPECT_EQ(active(), a);
+  xfMdiNext(a);  // stacking A, C, B
+  EXPECT_EQ(active(), c) << "round all three";
+  // Stacking C, B, A.
+  xfMdiPrevious(c);
+  EXPECT_EQ(active(), b);
   xfMdiClientCommand(client, kMdiPrevChild);
-  EXPECT_EQ(active(), b) << "C, B, A: below C is B";
-  (void)a;
+  EXPECT_EQ(active(), c) << "B, C, A: below B is C";
 }
 
 TEST_F(Mdi, WindowMenuListsNineAndAddsMoreWindowsOnce) {
