@@ -13,6 +13,7 @@
 # would. --keep leaves the clone's build trees for a look afterwards.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+export PATH=$PATH:/usr/sbin:/sbin
 
 busy=0 keep=0 dir=/var/tmp/zorvex-fresh
 while [ $# -gt 0 ]; do

@@ -68,8 +68,11 @@ int end_child(pid_t pid) {
   return status;
 }
 
-int run_and_wait(const std::vector<std::string>& argv, const std::string& display) {
-  const std::vector<std::string> env = environment_with({"DISPLAY=" + display});
+int run_and_wait(const std::vector<std::string>& argv, const std::string& display,
+                 const std::vector<std::string>& extra_env = {}) {
+  std::vector<std::string> settings = {"DISPLAY=" + display};
+  settings.insert(settings.end(), extra_env.begin(), extra_env.end());
+  const std::vector<std::string> env = environment_with(settings);
   auto v = c_argv(argv), e = c_argv(env);
   pid_t parent = getpid();
   pid_t pid = fork();
@@ -309,7 +312,9 @@ std::unique_ptr<ChildProgram> XvfbServer::spawn_with(const std::vector<std::stri
 bool XvfbServer::xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_and_wait(argv, name_) == 0;
+  // The tests' texts are UTF-8; xdotool reads them in the locale's
+  // encoding, and a runner without LANG would leave it at plain ASCII.
+  return run_and_wait(argv, name_, {"LC_ALL=C.UTF-8"}) == 0;
 }
 
 bool XvfbServer::focus(Window w) { return xdotool({"windowfocus", "--sync", std::to_string(w)}); }
