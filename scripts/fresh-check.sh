@@ -31,7 +31,7 @@ command -v debootstrap > /dev/null || { echo "$0: needs debootstrap (apt-get ins
 
 # The mirror this machine's apt uses, so the chroot sees the same archive.
 mirror=$(sed -nE 's/^URIs: *(\S+).*/\1/p; s/^deb +(\[[^]]*\] +)?(\S+) +bookworm .*/\2/p' \
-  /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | grep -v security | head -1)
+  /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | grep -v security | head -1 || true)
 mirror=${mirror:-http://deb.debian.org/debian}
 
 if [ ! -x "$dir/bin/bash" ]; then
