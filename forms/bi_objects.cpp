@@ -34,7 +34,9 @@
 #include "macro/stack.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "winsys/winapi.h"
 #include "winsys/window_rec.h"
+#include "winsys/winquery.h"
 
 namespace {
 
@@ -58,13 +60,24 @@ void convert_vars(Interp& in, int32_t (*fx)(int32_t, int32_t), int32_t (*fy)(int
 // one, else the block.
 void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
   int32_t px[4];
-  const char state = normal && form_object(o).frame_window ? native_ops(o).get_state(o) : 0;
-  if (state == 'M' || state == 'I') {
+  XfWindow* frame = form_object(o).frame_window;
+  const char state = frame ? native_ops(o).get_state(o) : 0;
+  if (!normal && state == 'I' && frame->kind == XFTYPE_MDITOPFRAME) {
+    // A minimised MDI child is its icon on the screen.
+    XfRectLBRT icon{};
+    xfQueryWindowRect(frame, &icon);
+    const int32_t unit = obj_container_unit(o, kContainerScale);
+    r[0] = ctl_pixels_to_twips_x(unit, icon.left), r[1] = ctl_pixels_to_twips_y(unit, icon.top);
+    r[2] = ctl_pixels_to_twips_x(unit, icon.right - icon.left),
+    r[3] = ctl_pixels_to_twips_y(unit, icon.bottom - icon.top);
+    return;
+  }
+  if (normal && (state == 'M' || state == 'I')) {
     // Maximised or an icon: the rectangle it goes back to.
     const XfWindow* w = form_object(o).frame_window;
     px[0] = w->restore_x, px[1] = w->restore_y, px[2] = w->restore_width, px[3] = w->restore_height;
   }
-  if (state == 'M' || state == 'I' || native_ops(o).get_rect(o, px)) {
+  if ((normal && (state == 'M' || state == 'I')) || native_ops(o).get_rect(o, px)) {
     const int32_t unit = obj_container_unit(o, kContainerScale);
     r[0] = ctl_pixels_to_twips_x(unit, px[0]), r[1] = ctl_pixels_to_twips_y(unit, px[1]);
     r[2] = ctl_pixels_to_twips_x(unit, px[2]), r[3] = ctl_pixels_to_twips_y(unit, px[3]);
@@ -107,7 +120,12 @@ void bi_get_window_rect(Interp& in) {
   else
     object_rect(o, r, frame_like && option != 'C');
   for (int32_t i = 0; i < 4; ++i) var_store_int(in, vars[i], r[i]);
-  for (int32_t i = 4; i < nv; ++i) var_store_int(in, vars[i], 0);  // no saved icon position here
+  if (nv > 4) {
+    // The saved icon position, in pixels; a window that keeps none answers 0.
+    int32_t icon[2] = {0, 0};
+    if (form_object(o).frame_window) WinQueryIconPos(form_object(o).frame_window, &icon[0], &icon[1]);
+    for (int32_t i = 4; i < nv; ++i) var_store_int(in, vars[i], icon[i - 4]);
+  }
 }
 
 // Main 235: x y width height [option CN [icon x [icon y]]]; rc.
@@ -119,6 +137,9 @@ void bi_move_window(Interp& in) {
     if (!bi_arg_int(in, n, i, &r[i])) return;
   char option = 'C';
   if (n >= 5 && !bi_arg_letter(in, n, 4, "CN", &option)) return;
+  int32_t icon[2] = {-1, -1};
+  for (int32_t i = 5; i < n; ++i)
+    if (!bi_arg_int(in, n, i, &icon[i - 5])) return;
   WindowObject* o = window_current();
   if (!o || o == obj_command_line()) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   if (obj_is_frame_child(o) && option != 'N') {
@@ -126,6 +147,9 @@ void bi_move_window(Interp& in) {
     if (state && state != 'N') return bi_fail(in, n);
   }
   core_drop(in, n);
+  // The icon position is saved first: a minimised window's icon moves there
+  // at once, whatever the rectangle does.
+  if (n >= 6 && form_object(o).frame_window) WinSetIconPos(form_object(o).frame_window, icon[0], icon[1]);
   form_object(o).geometry_set = 1;
   const char state = native_ops(o).get_state(o);
   if (!(option == 'N' && state && state != 'N')) {
@@ -261,6 +285,10 @@ int32_t obj_pointer_system_id(int32_t id) {
   static constexpr int32_t kPointers[] = {1, 1, 5, 2, 10, 4, 7, 9, 6, 8, 1, 3};
   if (id == 255) return 36;  // the custom pointer's glyph
   return id >= 0 && id <= 11 ? kPointers[id] : -1;
+}
+
+XfCursor obj_system_pointer(XfWindow* w, int32_t sys) {
+  return sys == kResourcePointerId ? WinLoadPointer(nullptr, sys) : xfQuerySysPointer(w, sys);
 }
 
 uint32_t sc_to_command(int32_t code) {

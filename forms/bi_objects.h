@@ -8,6 +8,9 @@
 #include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "text/buffer.h"
+#include "winsys/xids.h"
+
+struct XfWindow;
 
 // What the built-ins on window objects ask of the window system
 // (obj_window.cpp). Without the object's window, or without a display, each
@@ -51,6 +54,9 @@ void obj_repaint_client(WindowObject* obj);
 // The window system's pointer of an object pointer id (0..11, 255 the
 // custom pointer); -1 for ids that are ignored.
 int32_t obj_pointer_system_id(int32_t id);
+// The pointer of a system pointer id as obj_pointer_system_id gives it: the
+// custom pointer is loaded, the others are the window system's.
+XfCursor obj_system_pointer(XfWindow* w, int32_t sys);
 
 // The editor's system command of a system-menu code; 1 for none.
 uint32_t sc_to_command(int32_t code);

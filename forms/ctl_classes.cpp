@@ -358,7 +358,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
       return 0;
     case ZWM_SETPOINTER:
       if (const int32_t sys = pointer_for(o, w); sys >= 0) {
-        if (reinterpret_cast<XfWindow*>(mp1) == w) xfSetPointer(w, xfQuerySysPointer(w, sys));
+        if (reinterpret_cast<XfWindow*>(mp1) == w) xfSetPointer(w, obj_system_pointer(w, sys));
         return 0;
       }
       break;

@@ -51,9 +51,7 @@ namespace {
 
 // A shape's pointer: the custom shape (255) is the window system's own
 // resource pointer, the others its system pointers.
-XfCursor shape_pointer(XfWindow* w, int32_t shape, int32_t sys) {
-  return shape == 255 ? WinLoadPointer(nullptr, sys) : xfQuerySysPointer(w, sys);
-}
+XfCursor shape_pointer(XfWindow* w, int32_t, int32_t sys) { return obj_system_pointer(w, sys); }
 
 int32_t prop(const WindowObject* o, uint32_t id) { return ctl_prop(o, id); }
 

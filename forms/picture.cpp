@@ -50,9 +50,9 @@ int32_t ctl_picture_to_xpm(const PictureResource& r, std::string* xpm) {
   }
   if (r.kind != kPictureKindBitmap) return ERR_UNSUPPORTED_GRAPHICS_FORMAT;
   int file_kind = 0;
-  if (xfImageFileKind(&file_kind, r.image.data(), r.image.size()) != 0 ||
-      (file_kind != kImageBmp40 && file_kind != kImageBmp64))
-    return ERR_UNSUPPORTED_GRAPHICS_FORMAT;
+  // A damaged file says so (-2551); a sound one of another kind is refused.
+  if (const int c = xfImageFileKind(&file_kind, r.image.data(), r.image.size()); c != 0) return c;
+  if (file_kind != kImageBmp40 && file_kind != kImageBmp64) return ERR_UNSUPPORTED_GRAPHICS_FORMAT;
   std::vector<char> out;
   size_t length = 0;
   if (const int c = xfBitmapToXpm(&out, &length, r.image.data(), r.image.size(), kImageBmpInfo, "name"); c != 0)
@@ -70,8 +70,8 @@ int32_t ctl_picture_read_file(const char* path, std::vector<uint8_t>* data) {
   if (buf.size() < kPictureHeadSize + size) return kErrInvalidBitmap;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buf.data()) + kPictureHeadSize;
   int kind = 0;
-  // What the classifier does not know is not a picture.
-  if (xfImageFileKind(&kind, bytes, size) != 0) return ERR_UNSUPPORTED_GRAPHICS_FORMAT;
+  // The classifier tells a damaged bitmap (-2551) from another format (-2550).
+  if (const int c = xfImageFileKind(&kind, bytes, size); c != 0) return c;
   const char* text = nullptr;
   size_t length = 0;
   std::vector<char> converted;

@@ -647,8 +647,14 @@ int32_t tpl_store_module(std::span<const uint8_t> form) {
     }
     prop_set_field(b, kTplEventTable2, t);
     if (!parsed[r].picture.empty()) {
+      // A picture that cannot be read fails the link: a form without the
+      // picture it names would show nothing in its place.
       const int32_t p = tpl_picture_from_file(parsed[r].picture);
-      prop_set_field(b, kTplPicture, p > 0 ? static_cast<uint32_t>(p) : 0);
+      if (p <= 0) {
+        release_all(records);
+        return p < 0 ? p : ERR_INTERPRETER_OUT_OF_MEMORY;
+      }
+      prop_set_field(b, kTplPicture, static_cast<uint32_t>(p));
     }
   }
   return tpl_store(std::move(records));

@@ -170,8 +170,8 @@ int WinCreateFont(FontAttrs* a, const FontRequest* r) {
     copy_face(a->face, sizeof a->face, t.face ? t.face : r->face);
     return 1;
   }
-  std::fprintf(stderr, "Zorvex: Can't load any font.  Exiting...\n");
-  std::exit(-1);
+  // The one fatal exit of a server without fonts, whichever call meets it.
+  xfFatal("Can't load any font", -2);
 }
 
 // ----- the cache -----

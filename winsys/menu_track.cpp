@@ -158,7 +158,7 @@ void open_submenu(XfMenuRun& r, int level) {
   XfMenuItem* item = l.item;
   if (!item || !item->submenu || l.open) return;
   XfMenu* sub = item->submenu;
-  if (sub->notify) xfSendMsg(sub->notify, ZWM_INITMENU, 0, 0);
+  // The owner heard of the menu once, when the run began.
   xfShowMenuWindow(sub, 0, 0, item);
   r.levels[static_cast<size_t>(level)].open = true;
   r.levels.push_back(XfMenuLevel{sub, nullptr, false});

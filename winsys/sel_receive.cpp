@@ -47,10 +47,13 @@ int xf_receive_selection(const XfPropertySource& src, Atom wanted, Atom incr, st
   }
   // INCR: the first item is the announced size, a lower bound only; the
   // buffer grows with what arrives instead.
+  // Some owners (xclip) announce no size at all, or 0: the transfer is read
+  // all the same, since nothing here depends on the announcement.
   std::vector<uint8_t> header;
-  if (v.format != 32 || !xf_prop_append(v, &header) || header.size() < 4) return -1;
-  uint32_t announced = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
-  if (announced == 0) return -1;
+  if (v.format != 32 || !xf_prop_append(v, &header)) return -1;
+  uint32_t announced = 0;
+  if (header.size() >= 4)
+    announced = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
   if (!src.begin_incr || !src.begin_incr(src.ctx)) return -1;
   // The announcement is only a hint: never reserve more than a first step on it.
   out->reserve(announced < kIncrFirstReserve ? announced : kIncrFirstReserve);

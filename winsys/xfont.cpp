@@ -200,7 +200,9 @@ std::string xfMakeFontPattern(const char* face, uint32_t flags, int32_t size, in
   std::string ff = xfFaceToFoundryFamily(xfMapFaceName(face ? face : "").c_str());
   const char* weight = any_weight ? "*" : (flags & 8 ? "bold" : "medium");
   const char* slant = any_slant ? "*" : (flags & 16 ? "o" : "r");
-  std::string avg = size > 0 || pixel_width <= 0 ? "*" : std::to_string(pixel_width);
+  // The average-width field counts tenths of a pixel: a cell 10 pixels wide
+  // asks for 100, never for glyphs one pixel wide.
+  std::string avg = size > 0 || pixel_width <= 0 ? "*" : std::to_string(static_cast<int64_t>(pixel_width) * 10);
   std::string cs = charset && *charset ? charset : "*-*";
   std::string p = "-" + ff + "-" + weight + "-" + slant + "-*-*-" + pixel + "-" + point;
   if (any_resolution) {

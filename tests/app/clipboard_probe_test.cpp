@@ -356,3 +356,59 @@ TEST(ProbeClipboard, ControlsCopiedFromOneFormArePastedIntoAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text another program holds on the CLIPBOARD, more than xclip puts in one
+// property (about a mebibyte on this server): it sends it by INCR, without
+// announcing a size. Ctrl+V-like paste through the macro built-in brings it
+// all into the buffer, and the file saved holds it byte for byte.
+TEST(ProbeClipboard, AMegabyteFromAnotherProgramIsPastedWhole) {
+  std::string big;
+  for (int i = 0; big.size() < 1150000; ++i) big += "line " + std::to_string(i) + " of the pasted text\n";
+  auto p = start({.source = R"(
+proc probe-paste()
+  push_const "1"
+  property_set_current "line"
+  paste 0
+  push_const "paste"
+  push_var $rc
+  call_link 2, note
+  save 0
+  push_const "save"
+  push_var $rc
+  call_link 2, note
+  exit 0
+  return
+end
+
+bind "default-keys" F5 probe-paste
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .files = {{"a.txt", "\n"}, {"big.txt", big}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  auto xclip = p->server().spawn({"/usr/bin/xclip", "-i", "-quiet", "-selection", "clipboard", p->path("big.txt")});
+  ASSERT_TRUE(xclip);
+  Display* d = p->display();
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  ASSERT_TRUE(xtest::eventually([&] { return XGetSelectionOwner(d, clipboard) != 0; }, 10s)) << "xclip holds it";
+  ASSERT_TRUE(p->keys(p->frame(), {"F5"}));
+  const ProbeResult r = p->finish(60s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("paste"), "0") << r.notes;
+  EXPECT_EQ(r.note("save"), "0") << r.notes;
+  const std::string saved = file_text(p->path("a.txt"));
+  EXPECT_TRUE(saved.size() >= big.size() && saved.compare(0, big.size(), big) == 0)
+      << saved.size() << " bytes saved of " << big.size() << "\n"
+      << r.notes;
+}
+
+}  // namespace

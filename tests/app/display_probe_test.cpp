@@ -187,7 +187,7 @@ end
 
 // A menu of the frame's bar, opened from the keyboard, raises ON-INIT-MENU
 // on the frame object before it shows: bound in "default-keys", its
-// procedure runs.
+// procedure runs, once for the one pull-down opened.
 TEST(ProbeDisplay, OpeningTheMenuBarRaisesOnInitMenu) {
   auto p = start({.source = R"(
 proc probe-init-menu()
@@ -224,6 +224,7 @@ end
   ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "F3"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("inits"), "1") << r.describe();
 }
 
 // While the command line has the keys (a prompt asks for a line), F10 and
@@ -2501,6 +2502,72 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("editor-mode"), "1") << r.describe();
   EXPECT_EQ(probe::slurp(p->path("a.txt")), "Qabc\n") << "the editor inserts";
+}
+
+}  // namespace
+
+namespace {
+
+// The columns and rows of a window that hold ink on its own paper (the
+// colour near its right end), borders left out: {width, height} of their
+// bounding box, {-1, -1} when it cannot be read or has none.
+std::pair<int, int> ink_extent(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 8 || a.height < 8) return {-1, -1};
+  const xtest::Image im = xtest::read_window(d, w, &a);
+  if (!im) return {-1, -1};
+  const unsigned long paper = XGetPixel(im.get(), a.width - 6, a.height / 2) & 0xFFFFFF;
+  int left = a.width, right = -1, top = a.height, bottom = -1;
+  for (int y = 3; y < a.height - 3; ++y)
+    for (int x = 3; x < a.width - 6; ++x)
+      if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper)
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  return right < 0 ? std::make_pair(-1, -1) : std::make_pair(right - left + 1, bottom - top + 1);
+}
+
+// A font named by an X alias with a pixel cell ("fixed,10x20") gives the
+// message line glyphs of about that cell: ten capital Ms span most of ten
+// cells and stand more than half a cell high.
+TEST(ProbeDisplay, AnAliasFontWithAPixelCellShowsGlyphsOfThatCell) {
+  struct Case {
+    const char* font;
+    int cell_width, cell_height;
+  };
+  for (const Case& c : {Case{"fixed,10x20", 10, 20}, Case{"fixed,8x13", 8, 13}}) {
+    SCOPED_TRACE(c.font);
+    auto p = start({.source = std::string(kSpinUntil) + R"(
+private probe()
+  push_const "4"
+  push_const ")" + c.font + R"("
+  default_font 2
+  pop
+  push_const "MMMMMMMMMM"
+  message
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  push_const "done"
+  call_link 1, spin-until
+  exit 0
+  return
+end
+)",
+                    .files = {{"a.txt", "a\n"}},
+                    .args = {"a.txt"}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+    std::pair<int, int> ink{-1, -1};
+    EXPECT_TRUE(xtest::eventually(
+        [&] {
+          ink = ink_extent(p->display(), band_window(*p, 0));
+          return ink.first >= 8 * c.cell_width && ink.second > c.cell_height / 2;
+        },
+        10s))
+        << "the text's ink is " << ink.first << " by " << ink.second << " pixels";
+    std::ofstream(p->path("done")) << "done";
+    const ProbeResult r = p->finish();
+    EXPECT_TRUE(r.ended) << r.describe();
+  }
 }
 
 }  // namespace

@@ -1062,7 +1062,7 @@ std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour
 
 // Picture resources read from files in the shipped editor, shown by images
 // (which have no window). A bitmap file becomes a picture; a file that is no
-// picture is refused with -2550. An image given the picture and then told
+// picture (no "BM") is refused with -2551. An image given the picture and then told
 // to size itself takes the picture's size; one showing a strip of three
 // frames (red, green, blue) is a third as wide and shows the frame its
 // value names. The names have a directory part, so the macro path is not
@@ -1224,7 +1224,7 @@ TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   EXPECT_EQ(p->note("pic-rc"), "0") << p->notes();
-  EXPECT_EQ(p->note("text-rc"), "-2550") << p->notes();
+  EXPECT_EQ(p->note("text-rc"), "-2551") << p->notes();
   EXPECT_EQ(p->note("size"), "12x8") << "auto-size takes the picture's size\n" << p->notes();
   EXPECT_EQ(p->note("strip-size"), "10x8") << "one frame of three\n" << p->notes();
   const Window form = p->wait_window("Probe picture", 5s);
@@ -1895,6 +1895,48 @@ TEST(ProbeForms, CaretAndDeletingKeysEditATextBoxNotTheEditorWindow) {
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(slurp(p->path("a.txt")), "one\ntwo\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Bitmap files read as pictures in the shipped editor: a damaged one is an
+// invalid bitmap file (-2551), a sound one in a form the editor does not
+// take an unsupported graphics format (-2550).
+TEST(ProbeForms, BadBitmapFilesSayWhatIsWrongWithThem) {
+  const std::string good = bitmap_file(4, 2, [](int) { return 0x00FF00u; });
+  auto patched = [&](int at, unsigned v, int n) {
+    std::string b = good;
+    for (int i = 0; i < n; ++i) b[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+  };
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* rc;
+  };
+  const Case cases[] = {
+      {"good.bmp", good, "0"},
+      {"truncated.bmp", good.substr(0, good.size() - 5), "-2551"},
+      {"top-down.bmp", patched(22, static_cast<unsigned>(-2), 4), "-2551"},
+      // 8 bits a pixel want a table of 256 colours before the pixels.
+      {"short-table.bmp", patched(28, 8, 2), "-2551"},
+      {"no-magic.bmp", "XX" + good.substr(2), "-2551"},
+      {"two-planes.bmp", patched(26, 2, 2), "-2550"},
+  };
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Case& c : cases) {
+    body += "  push_const \"./" + std::string(c.file) + "\"\n  push_const \"256\"\n  insert_name 2\n  pop\n";
+    body += "  push_const \"" + std::string(c.file) + "\"\n  push_var $rc\n  call_link 2, note\n";
+    files.emplace_back(c.file, c.bytes);
+  }
+  auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n", .files = files});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  for (const Case& c : cases) EXPECT_EQ(r.note(c.file), c.rc) << c.file << "\n" << r.describe();
 }
 
 }  // namespace

@@ -202,19 +202,56 @@ TEST(ProbePointer, TheFramesBandsShowTheTopLeftArrow) {
 
 // A form's mouse-pointer property takes effect under the pointer: 255 is
 // the program's own pointer (the pen, 16x16 with its hot spot at 1,14),
-// the others the window system's pointers (3 the I-beam). The form opens
-// under the pointer; the macro sets each shape once the test has seen it.
+// which stays while the pointer moves over the form; the others are the
+// window system's pointers (3 the I-beam). The form opens under the
+// pointer; F5 sets the pen, F6 only answers (the editor has handled what
+// came before it), F8 the I-beam.
 TEST(ProbePointer, AFormsCustomPointerIsThePenAndTheOthersSystemPointers) {
   auto p = start({.source = R"(
+global form = "0"
+
 proc probe-quit()
   exit 0
   return
 end
 
+proc probe-pen()
+  push_var $form
+  push_const "255"
+  property_set_handle "mouse-pointer", 0
+  push_const "pen"
+  push_var $form
+  property_get_handle "mouse-pointer", 0
+  call_link 2, note
+  return
+end
+
+global synced = "0"
+proc probe-sync()
+  incr $synced
+  push_const "synced"
+  push_var $synced
+  call_link 2, note
+  return
+end
+
+proc probe-ibeam()
+  push_var $form
+  push_const "3"
+  property_set_handle "mouse-pointer", 0
+  push_const "ibeam"
+  push_var $form
+  property_get_handle "mouse-pointer", 0
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F5 probe-pen
+bind "default-keys" F6 probe-sync
+bind "default-keys" F8 probe-ibeam
 bind "default-keys" F12 probe-quit
 
 private probe()
-  var form
   push_const "2"
   push_const "2"
   push_const "Probe pointer form"
@@ -231,44 +268,6 @@ private probe()
   property_set_handle "visible", 0
   push_const "ready"
   push_const "1"
-  call_link 2, note
-pen:
-  push_const "50"
-  push_const "K"
-  delay 2
-  push_const "go-pen"
-  push_const "B"
-  file_date 2
-  pop
-  push_var $rc
-  push_const "0"
-  num_ne
-  jump_if_true @pen
-  push_var $form
-  push_const "255"
-  property_set_handle "mouse-pointer", 0
-  push_const "pen"
-  push_var $form
-  property_get_handle "mouse-pointer", 0
-  call_link 2, note
-ibeam:
-  push_const "50"
-  push_const "K"
-  delay 2
-  push_const "go-ibeam"
-  push_const "B"
-  file_date 2
-  pop
-  push_var $rc
-  push_const "0"
-  num_ne
-  jump_if_true @ibeam
-  push_var $form
-  push_const "3"
-  property_set_handle "mouse-pointer", 0
-  push_const "ibeam"
-  push_var $form
-  property_get_handle "mouse-pointer", 0
   call_link 2, note
   return
 end
@@ -304,20 +303,31 @@ end
     return std::to_string(shown.w) + "x" + std::to_string(shown.h) + " at " + std::to_string(shown.xhot) + "," +
            std::to_string(shown.yhot) + " '" + shown.name + "'";
   };
-  std::ofstream(p->path("go-pen")) << "go";
+  auto pen = [&] { return read() && shown.w == 16 && shown.h == 16 && shown.xhot == 1 && shown.yhot == 14; };
+  const Window frame = p->frame();
+  ASSERT_TRUE(p->keys(frame, {"F5"}));
   ASSERT_TRUE(p->wait_note("pen")) << p->notes();
   EXPECT_EQ(p->note("pen"), "255");
-  EXPECT_TRUE(xtest::eventually(
-      [&] { return read() && shown.w == 16 && shown.h == 16 && shown.xhot == 1 && shown.yhot == 14; }, 5s))
-      << "the pen over the form: " << describe();
+  EXPECT_TRUE(xtest::eventually(pen, 5s)) << "the pen over the form: " << describe();
+  // The pointer moves over the form; once the editor has handled the
+  // moves (a key after them has been answered), the pen is still shown.
+  XWindowAttributes fa{};
+  ASSERT_TRUE(XGetWindowAttributes(d, form, &fa));
+  for (int step = 1; step <= 3; ++step)
+    ASSERT_TRUE(p->server().move_pointer(form, fa.width / 2 + 7 * step, fa.height / 2 + 5 * step));
+  ASSERT_TRUE(p->keys(frame, {"F6"}));
+  ASSERT_EQ(p->wait_note("synced"), "1") << p->notes();
+  ASSERT_TRUE(XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask));
+  ASSERT_EQ(child, form) << "the pointer left the form";
+  EXPECT_TRUE(xtest::eventually(pen, 5s)) << "the pen after the pointer moved: " << describe();
   EXPECT_NE(shown.name, "question_arrow") << describe();
-  std::ofstream(p->path("go-ibeam")) << "go";
+  ASSERT_TRUE(p->keys(frame, {"F8"}));
   ASSERT_TRUE(p->wait_note("ibeam")) << p->notes();
   EXPECT_EQ(p->note("ibeam"), "3");
   std::string ibeam;
   EXPECT_TRUE(xtest::eventually([&] { return (ibeam = pointer_name(d)) == "xterm"; }, 5s))
       << "the I-beam over the form: " << ibeam;
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
 }

@@ -918,3 +918,127 @@ bind "default-keys" F12 probe-quit
 }
 
 }  // namespace
+
+namespace {
+
+// Notes the current window's rectangle with option `opt` and its saved icon
+// position under `key`: x,y,width,height icon=x,y.
+constexpr const char* kNoteWithIcon = R"(
+private note-icon(key, opt)
+  var x
+  var y
+  var w
+  var h
+  var ix
+  var iy
+  push_var $opt
+  get_window_rect 1, [ $x $y $w $h $ix $iy ]
+  push_var $key
+  push_var $x
+  push_const ","
+  concat
+  push_var $y
+  concat
+  push_const ","
+  concat
+  push_var $w
+  concat
+  push_const ","
+  concat
+  push_var $h
+  concat
+  push_const " icon="
+  concat
+  push_var $ix
+  concat
+  push_const ","
+  concat
+  push_var $iy
+  concat
+  call_link 2, note
+  return
+end
+)";
+
+// A minimised editor window: move_window with option N and an icon position
+// keeps the normal rectangle and moves the icon there at once; option C
+// answers the icon's rectangle, option N the normal one, and both the saved
+// icon position.
+TEST(ProbeWindowState, TheIconPositionOfMoveWindowMovesAMinimisedWindowsIcon) {
+  auto p = start({.source = std::string(kNoteWithIcon) + R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "+I:40 30 300 200 N b.txt"
+  edit
+  push_const "I"
+  property_set_current "window-state"
+  push_const "state"
+  property_get_current "window-state"
+  call_link 2, note
+  push_const "50"
+  push_const "60"
+  push_const "320"
+  push_const "220"
+  push_const "N"
+  push_const "200"
+  push_const "150"
+  move_window 7
+  push_const "moved"
+  push_var $rc
+  call_link 2, note
+  push_const "after-C"
+  push_const "C"
+  call_link 2, note-icon
+  push_const "after-N"
+  push_const "N"
+  call_link 2, note-icon
+  return
+end
+
+proc probe-restore()
+  push_const "N"
+  property_set_current "window-state"
+  push_const "restored"
+  push_const "C"
+  call_link 2, note-icon
+  return
+end
+
+bind "default-keys" F5 probe-restore
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("after-N")) << p->notes();
+  EXPECT_EQ(p->note("state"), "I") << p->notes();
+  // On the screen: a shown window of the frame stands at 200,150 of its
+  // parent, the icon.
+  Display* d = p->display();
+  const Window frame = p->frame();
+  auto icon_shown = [&] {
+    for (Window k : p->shown_descendants(frame)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, k, &a) && a.x == 200 && a.y == 150) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(xtest::eventually(icon_shown, 10s)) << "no window at the icon position";
+  ASSERT_TRUE(p->keys(frame, {"F5"}));
+  ASSERT_TRUE(p->wait_note("restored")) << p->notes();
+  EXPECT_EQ(p->note("moved"), "0") << p->notes();
+  const std::string after_c = p->note("after-C").value_or("");
+  EXPECT_EQ(after_c.substr(0, 8), "200,150,") << "the icon's rectangle\n" << p->notes();
+  EXPECT_NE(after_c.find(" icon=200,150"), std::string::npos) << p->notes();
+  EXPECT_EQ(p->note("after-N"), "50,60,320,220 icon=200,150") << p->notes();
+  EXPECT_EQ(p->note("restored").value_or("").substr(0, 14), "50,60,320,220 ") << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+}  // namespace

@@ -129,12 +129,13 @@ TEST_F(Picture, FilesThatAreNotPicturesAreRefused) {
     std::vector<int32_t> codes;  // any of these
   };
   const Case cases[] = {
-      {"plain text", bytes("hello, world\n"), {-2550}},
-      {"empty file", {}, {-2550}},
-      {"a PNG signature", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13}, {-2550}},
+      // Neither XPM text nor "BM": an invalid bitmap file.
+      {"plain text", bytes("hello, world\n"), {-2551}},
+      {"empty file", {}, {-2551}},
+      {"a PNG signature", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13}, {-2551}},
       {"a bitmap with a 12-byte header", core, {-2550}},
-      {"a bitmap cut short", truncated, {-2550, -2551}},
-      {"BM and nothing else", bytes("BM"), {-2550, -2551}},
+      {"a bitmap cut short", truncated, {-2551}},
+      {"BM and nothing else", bytes("BM"), {-2551}},
       {"XPM with a NUL inside", resource(0, bytes("/* XPM */\nstatic char *p[] = {\n\"1 1 1 1\",\n")), {-2550, -2551}},
   };
   for (const Case& c : cases) {

@@ -635,7 +635,7 @@ TEST_F(Templates, PicturesFromFiles) {
   EXPECT_EQ(name_picture_cache(static_cast<uint32_t>(pic)), 77u);
   EXPECT_EQ(tpl_picture_from_file(xpm), pic) << "read again under its index";
   EXPECT_EQ(name_picture_cache(static_cast<uint32_t>(pic)), 0u) << "its old image released";
-  EXPECT_EQ(tpl_picture_from_file(txt), ERR_UNSUPPORTED_GRAPHICS_FORMAT);
+  EXPECT_EQ(tpl_picture_from_file(txt), ERR_INVALID_BITMAP_FILE) << "neither XPM nor \"BM\"";
   EXPECT_EQ(tpl_picture_from_file(dir_ / "missing.xpm"), -2);
   const uint32_t cmd = static_cast<uint32_t>(name_create("cmd", NF_COMMAND, std::nullopt));
   name_set_picture_cache(cmd, 5);

@@ -432,3 +432,36 @@ TEST_F(ZozuTest, OutputToAFifoWritesIntoItAndKeepsTheNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form's picture is found in the directory zozu links in; one that is not
+// there fails the link, naming the module, where it used to link with no
+// picture.
+TEST_F(ZozuTest, AFormsPictureIsFoundWhereZozuRunsAndAMissingOneFailsTheLink) {
+  write(path("logo.xpm"),
+        "/* XPM */\nstatic char *logo[] = {\n\"2 2 2 1\",\n\". c #FF0000\",\n\"# c #0000FF\",\n\".#\",\n\"#.\"};\n");
+  struct Case {
+    const char* picture;
+    int status;
+  } cases[] = {{"logo.xpm", 0}, {"missing.xpm", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    write(path("f.e"), std::string("form \"pf\"\n  picture \"") + c.picture + "\"\nend\n");
+    ASSERT_EQ(zozu("-q -o " + path("f.ex") + " " + path("f.e")).status, 0);
+    const std::string cmd = "cd " + dir.string() + " && " + kZozu + " --state z.stu f.ex >out.txt 2>err.txt";
+    const int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), c.status) << read(path("err.txt"));
+    if (c.status != 0) {
+      EXPECT_NE(read(path("err.txt")).find("f.ex"), std::string::npos) << read(path("err.txt"));
+      continue;
+    }
+    name_pool_init();
+    ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
+    EXPECT_NE(name_find("logo.xpm", NF_PICTURE), 0u) << "the picture was read into the state";
+    std::filesystem::remove(path("z.stu"));
+  }
+}
+
+}  // namespace

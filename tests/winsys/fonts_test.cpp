@@ -112,7 +112,8 @@ TEST_F(FontNames, PatternsCarryTheirFieldsAndACharset) {
       {"MS Sans Serif", 0, 120, 0, 0, 75, false, false, false,
        "-adobe-helvetica-medium-r-*-*-*-120-75-75-*-*-iso8859-1"},
       {"lucida", 0, 120, 0, 0, 75, false, false, false, "-*-lucida-medium-r-*-*-*-120-75-75-*-*-iso8859-1"},
-      {"adobe-courier", 0, 0, 13, 7, 75, false, false, false, "-adobe-courier-medium-r-*-*-13-*-75-75-*-7-iso8859-1"},
+      // A pixel cell 7 wide: 70 tenths of a pixel.
+      {"adobe-courier", 0, 0, 13, 7, 75, false, false, false, "-adobe-courier-medium-r-*-*-13-*-75-75-*-70-iso8859-1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(xfMakeFontPattern(c.face, c.flags, c.size, c.height, c.width, c.res, c.res, c.any_w, c.any_s, c.any_r),
@@ -267,6 +268,24 @@ TEST_F(FontNames, ScreenMetricFactorsNeverDropBelowOne) {
     EXPECT_EQ(fy, c.out_y) << c.w1 << " " << c.w2 << " " << c.h;
   }
   EXPECT_EQ(xf_italic_overhang(20), 9);
+}
+
+}  // namespace
+
+namespace {
+
+// No font opens (here: no server at all): the process ends with the fatal
+// exit of a server without fonts, status -2 and its message.
+TEST(FontsDeathTest, NoFontAtAllEndsTheProgramWithStatusMinusTwo) {
+  EXPECT_EXIT(
+      {
+        winsystest::FreshXfSystem sys;
+        FontRequest r{};
+        WinMakeFontRequest(&r, "courier", 120, 400, 0);
+        FontAttrs a{};
+        WinCreateFont(&a, &r);
+      },
+      ::testing::ExitedWithCode(254), "Zorvex: Can't load any font.\nExiting...");
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ TEST(SelReceive, OwnersHonestAndNot) {
       {"incr sends less than announced", {incr_header(100), text("abc"), text("")}, 0, "abc"},
       {"incr sends more than announced", {incr_header(2), text("abcdef"), text("ghij"), text("")}, 0, "abcdefghij"},
       {"incr announcing 4 GiB", {incr_header(0xFFFFFFFFL), text("xyz"), text("")}, 0, "xyz"},
-      {"incr announcing 0", {incr_header(0), text("abc"), text("")}, -1, ""},
+      // xclip announces no size (no item) or 0: the data come all the same.
+      {"incr announcing 0", {incr_header(0), text("abc"), text("")}, 0, "abc"},
+      {"incr announcing nothing", {{kIncr, 32, 0, {}}, text("abc"), text("de"), text("")}, 0, "abcde"},
       {"incr with no data", {incr_header(5), text("")}, -1, ""},
       {"incr owner stalls", {incr_header(5), text("abc")}, -1, ""},
       {"incr chunk of another type", {incr_header(5), text("abc", kOther), text("")}, -1, ""},

@@ -1,5 +1,6 @@
 // PRIMARY and CLIPBOARD against real clients on a private Xvfb: what we
-// store xclip reads, what xclip stores we read, 300 KB both ways (INCR),
+// store xclip reads, what xclip stores we read, 300 KB both ways (INCR on
+// our side), 1.1 MB both ways (INCR on xclip's side too),
 // the INCR chunks as a requestor of our own sees them, and a requestor that
 // dies in the middle of a transfer.
 #include <gtest/gtest.h>
@@ -147,7 +148,9 @@ std::vector<Sample> samples() {
   return {{"primary small", XfSel::primary, "hello, world"},
           {"clipboard small", XfSel::clipboard, "line one\nline two\n"},
           {"primary 300 KB", XfSel::primary, big_text(300000)},
-          {"clipboard 300 KB", XfSel::clipboard, big_text(300000)}};
+          {"clipboard 300 KB", XfSel::clipboard, big_text(300000)},
+          // More than xclip puts in one property: it sends INCR.
+          {"clipboard 1.1 MB", XfSel::clipboard, big_text(1150000)}};
 }
 
 TEST_F(Selections, WhatWeStoreXclipReads) {

@@ -2,7 +2,8 @@
 // modifier state of real key presses, children by id and the previous
 // sibling with an id, position rectangles and origins (also under a window
 // manager), the control-frame redraw, the clipboard in both directions
-// with another client, the frame icon and the resource pointer.
+// with another client, the frame icon and the resource pointer, and the
+// small operations nothing else calls yet.
 //
 // gtest (through the fixture) before Xlib: X.h defines None as a macro.
 #include "tests/winsys/gfx_fixture.h"
@@ -12,6 +13,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <sys/time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -21,6 +25,8 @@
 #include <vector>
 
 #include "tests/temp_dir.h"
+#include "winsys/classes.h"
+#include "winsys/colours.h"
 #include "winsys/keyboard.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
@@ -431,6 +437,161 @@ TEST_F(WinApiX, ResourcePointerIsThePenAndOtherIdsTheQuestionArrow) {
     }
   EXPECT_GT(set, 30) << "a drawn shape, not a dot";
   EXPECT_EQ(xf_x_error_count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// X stacking order of a window's children, bottom first.
+std::vector<Window> stacking(Display* d, Window parent) {
+  Window root = 0, up = 0, *kids = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (XQueryTree(d, parent, &root, &up, &kids, &n)) out.assign(kids, kids + n);
+  if (kids) XFree(kids);
+  return out;
+}
+
+// The window API's small operations that nothing in the program calls yet:
+// each does what the window API says of it, on a real server where it
+// touches X.
+TEST_F(WinApiX, TheSmallOperationsOfTheWindowApi) {
+  XfWindow* client = nullptr;
+  XfWindow* f = shown_frame(&client);
+  XfWindow* a = xfCreateChildWindow(client, 0, 0, 40, 30, 0, 'u');
+  XfWindow* b = xfCreateChildWindow(client, 50, 0, 40, 30, 0, 'u');
+  XfWindow* c = xfCreateChildWindow(client, 100, 0, 40, 30, 0, 'u');
+  ASSERT_TRUE(a && b && c);
+
+  // Relations by command: 2 previous, 3 next sibling, 4 parent, 5 owner.
+  EXPECT_EQ(WinGetWindow(b, 2), xfQueryWindow(b, 5));
+  EXPECT_EQ(WinGetWindow(b, 3), xfQueryWindow(b, 6));
+  EXPECT_NE(WinGetWindow(b, 2), nullptr);
+  EXPECT_EQ(WinGetWindow(b, 4), client);
+  EXPECT_EQ(WinGetWindow(f, 5), xfQueryWindow(f, 2));
+  for (int32_t other : {0, 1, 6, 99}) EXPECT_EQ(WinGetWindow(b, other), nullptr) << other;
+
+  // Enabling: the flag, answered 1.
+  EXPECT_EQ(WinEnableWindow(a, 0), 1);
+  EXPECT_FALSE(xfIsWindowEnabled(a));
+  EXPECT_EQ(WinEnableWindow(a, 1), 1);
+  EXPECT_TRUE(xfIsWindowEnabled(a));
+
+  // Window words by byte offset: two 16-bit halves, low half first (a
+  // window of a registered class has a word block).
+  WinRegisterClass("Words", WinDefWindowProc, 0, 0);
+  XfWindow* w = WinCreateStdWindow(kCreateChild, 0, "Words", "", 0, 0, 0, 10, 10, nullptr, 3, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  WinSetWindowULong(w, 8, 0x12345678);
+  EXPECT_EQ(xfQueryWindowUShort(w, 8), 0x5678u);
+  EXPECT_EQ(xfQueryWindowUShort(w, 10), 0x1234u);
+  EXPECT_EQ(WinQueryWindowULong(w, 8), 0x12345678);
+  xfSetWindowUShort(w, 10, 0xBEEF);
+  EXPECT_EQ(WinQueryWindowULong(w, 8), static_cast<intptr_t>(0xBEEF5678u));
+
+  // The parent link alone changes: the X window stays where it is.
+  const std::vector<Window> before = stacking(d, client->xwin);
+  WinSetParentLink(c, a);
+  EXPECT_EQ(xfQueryWindow(c, 1), a);
+  EXPECT_EQ(stacking(d, client->xwin), before) << "no X window moved";
+  WinSetParentLink(c, client);
+
+  // Behind another window: directly below it in the X stacking order.
+  EXPECT_NE(WinSetWindowBehind(a, c), 0);
+  XSync(d, False);
+  const std::vector<Window> order = stacking(d, client->xwin);
+  auto at = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  EXPECT_EQ(at(a->xwin) + 1, at(c->xwin)) << "a lies directly below c";
+
+  // Validating clears the update region.
+  xfInvalidateRect(b, nullptr);
+  EXPECT_TRUE(b->update.valid);
+  EXPECT_EQ(WinValidateRect(b), 1);
+  EXPECT_FALSE(b->update.valid);
+
+  // The text query stub copies nothing.
+  char text[8] = "keep";
+  EXPECT_EQ(WinQueryWindowTextStub(f, text, sizeof text), 0);
+  EXPECT_STREQ(text, "keep");
+
+  // Message 15, posted with zero parameters.
+  drain();
+  WinPostMsg15(b);
+  XfMessage m{};
+  ASSERT_TRUE(xfPeekMsg(&m, b, 15, 15, 1));
+  EXPECT_EQ(m.window, b);
+  EXPECT_EQ(m.mp1, 0);
+  EXPECT_EQ(m.mp2, 0);
+}
+
+TEST_F(WinApiX, KeyMessagesDoubleClicksTimeAndPrinting) {
+  EXPECT_EQ(WinIsKeyMsg(ZWM_CHAR), 1);
+  for (uint32_t other : {0u, 1u, 0x2102u, 0x2104u}) EXPECT_EQ(WinIsKeyMsg(other), 0) << other;
+  struct Space {
+    intptr_t mp1;
+    uint32_t want;
+  } spaces[] = {{32, 32}, {0x70020, 32}, {33, 0}, {0x2000, 0}, {0, 0}};
+  for (const Space& s : spaces) EXPECT_EQ(WinKeyMsgIsSpace(s.mp1), s.want) << s.mp1;
+  EXPECT_EQ(WinQueryDoubleClickTime(), 500);
+  EXPECT_EQ(WinQueryDoubleClickCx(), 5);
+  EXPECT_EQ(WinQueryDoubleClickCy(), 5);
+  // Wall-clock milliseconds in 32 bits.
+  auto wall_ms = [] {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return static_cast<uint32_t>(static_cast<uint64_t>(tv.tv_sec) * 1000u + static_cast<uint64_t>(tv.tv_usec) / 1000u);
+  };
+  const uint32_t before = wall_ms();
+  const uint32_t now = WinGetCurrentTime();
+  const uint32_t after = wall_ms();
+  EXPECT_LE(now - before, after - before) << "between two readings of the clock";
+  // No printer device answers.
+  EXPECT_EQ(WinPrintQueryDevice("lp"), 0);
+  WinPrintEndDoc(nullptr);
+}
+
+TEST_F(WinApiX, TheDefaultButtonMarkAndTheMdiClientColour) {
+  XfWindow* client = nullptr;
+  shown_frame(&client);
+  XfWindow* button = xfCreateWindow(client, kButtonClass, "Go", kStyleVisible, 10, 10, 80, 24, nullptr, nullptr, 7);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(WinIsDefaultButton(button), 0u);
+  xfSendMsg(button, ZWM_BTNSETDEFAULT, 1, 0);
+  EXPECT_EQ(WinIsDefaultButton(button), 8u);
+  xfSendMsg(button, ZWM_BTNSETDEFAULT, 0, 0);
+  EXPECT_EQ(WinIsDefaultButton(button), 0u);
+  EXPECT_EQ(WinIsDefaultButton(nullptr), 0u);
+  // The MDI client's colour as the server has its pixel.
+  XColor colour{};
+  colour.pixel = xf().values.mdi_client;
+  XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &colour);
+  const uint32_t rgb = (colour.red >> 8) << 16 | (colour.green >> 8) << 8 | colour.blue >> 8;
+  EXPECT_EQ(WinQueryMdiClientRgb(), rgb);
+}
+
+// The pick hook grabs the pointer on the first shown frame: another client
+// cannot grab it meanwhile; clearing the hook releases it.
+void pick_nothing(void*, XfWindow*) {}
+TEST_F(WinApiX, ThePointerGrabOfThePickHook) {
+  XfWindow* client = nullptr;
+  shown_frame(&client);
+  Display* other = XOpenDisplay(server->display_name().c_str());
+  ASSERT_NE(other, nullptr);
+  auto try_grab = [&] {
+    const int r = XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0,
+                               0, CurrentTime);
+    if (r == GrabSuccess) XUngrabPointer(other, CurrentTime);
+    XSync(other, False);
+    return r;
+  };
+  EXPECT_EQ(WinSetPointerGrab(pick_nothing, nullptr), 1);
+  XSync(d, False);
+  EXPECT_EQ(try_grab(), AlreadyGrabbed);
+  EXPECT_EQ(WinSetPointerGrab(nullptr, nullptr), 1);
+  XSync(d, False);
+  EXPECT_EQ(try_grab(), GrabSuccess);
+  XCloseDisplay(other);
 }
 
 }  // namespace

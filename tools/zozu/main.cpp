@@ -183,6 +183,13 @@ int link_state(const std::string& out, const std::string& settings_file, const s
     std::copy(raw.begin(), raw.end(), settings.begin());
   }
   state_register_settings(in, settings.data(), kSettingsBytes);
+  // The pictures the forms name are looked for where zozu runs first, then
+  // along the editor's search path.
+  if (char cwd[4096]; getcwd(cwd, sizeof cwd)) {
+    const char* old = std::getenv("ZORVEXPATH");
+    const std::string path = old && *old ? std::string(cwd) + ":" + old : std::string(cwd);
+    setenv("ZORVEXPATH", path.c_str(), 1);
+  }
   for (const std::string& m : modules) {
     uint32_t index = 0;
     bool module_file = false;
