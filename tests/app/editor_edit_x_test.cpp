@@ -228,14 +228,16 @@ TEST_F(EditorEditX, TheModifiedMarkFollowsTheFileOnDisk) {
 // give back the text and the cursor as they were: what is typed next lands
 // where it would have before the undos.
 TEST_F(EditorEditX, RedoRetracesUndoStepForStep) {
-  for (int presses : {1, 3, 12}) {
+  for (int presses : {1, 4, 8, 12}) {
     SCOPED_TRACE(presses);
     const std::string path = dir_ / "redo.txt";
     put(path, "\n");
     editor_.reset();
     start({path});
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(type("one two three"));
+    ASSERT_TRUE(type("one"));
+    ASSERT_TRUE(keys({"Left", "Right"}));
+    ASSERT_TRUE(type(" two three"));
     ASSERT_TRUE(keys({"Home", "Right", "Right", "Right", "Right", "BackSpace", "BackSpace", "Delete"}));
     for (int i = 0; i < presses; ++i) ASSERT_TRUE(keys({"ctrl+z"}));
     for (int i = 0; i < presses; ++i) ASSERT_TRUE(keys({"ctrl+y"}));
