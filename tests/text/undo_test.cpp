@@ -293,7 +293,7 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
     EXPECT_TRUE(mask & kUndoTextMask) << "each undo takes back a change";
     before.push_back(s);
   }
-  EXPECT_EQ(5u, before.size());
+  EXPECT_EQ(4u, before.size());  // each change with the moves after it
   EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(b));
   for (size_t i = before.size(); i-- > 0;) {
     SCOPED_TRACE(i);
