@@ -280,12 +280,12 @@ void bi_reserved_203(Interp& in) { vm_raise_error(in, ERR_ILLEGAL_OPCODE); }
 
 // ---- undo ------------------------------------------------------------------------------
 
-// Main 215: ["U", "R", "S" or "C"]; rc.
+// Main 215: ["U", "R", "S", "C" or "G"]; rc.
 void bi_undo(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   char mode = 'U';
-  if (n == 1 && !bi_arg_letter(in, n, 0, "URSC", &mode)) return;
+  if (n == 1 && !bi_arg_letter(in, n, 0, "URSCG", &mode)) return;
   core_drop(in, n);
   PosRecord* v = bi_need_view(in);
   if (!v) return;

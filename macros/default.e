@@ -496,23 +496,11 @@ command cursor-down "Moves down a line,16" ()
 end
 
 ; Ctrl+Z takes back a change of the text: steps that only moved the cursor
-; (or the selection) since are taken back with it, not one by one.
+; (or the selection) since are taken back with it, not one by one, and
+; Ctrl+Y then brings back the same at one press.
 command undo-step()
-  push_const "C"
+  push_const "G"
   undo 1
-  push_var $rc
-  push_const "0"
-  num_lt
-  jump_if_true @ud_done
-  push_var $rc
-  push_const "121"
-  bit_and
-  push_const "0"
-  num_eq
-  jump_if_false @ud_done
-  push_const "U"
-  undo 1
-ud_done:
   return
 end
 

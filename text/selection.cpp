@@ -187,36 +187,29 @@ void search_shift_marks(const PosRecord* pos, int32_t display_col, int32_t delta
 }
 
 // The extent of a CHAR selection as lines and byte-free columns: from column
-// bc of b's line to (exclusive) column ec of e's line; a selection that takes
-// the end line's break ends at column 0 of the following line instead.
+// bc of the begin line to (exclusive) column ec of the end line. Columns past
+// a line's end hold no text: both are cut to their line's width, so such a
+// selection takes no blanks and no line break of its own. The marks' own
+// columns stay in mark_bc and mark_ec, for a cursor placed by them.
 struct CharSpan {
   int32_t bc;
   int32_t ec;
-  bool to_next;  // e is the line after the end mark's line
-  bool at_end;   // the break of the buffer's last line: nothing follows
+  int32_t mark_bc;
+  int32_t mark_ec;
 };
 
 int32_t char_span(const SelectionMarks* s, PosRecord* e, CharSpan& sp) {
   BufferRec* b = s->begin->buffer;
-  sp.bc = s->begin->column;
-  sp.ec = s->end->column + ((s->begin->kind[2] & kSelExclusive) ? 0 : 1);
-  sp.to_next = false;
-  sp.at_end = false;
+  sp.mark_bc = s->begin->column;
+  sp.mark_ec = s->end->column + ((s->begin->kind[2] & kSelExclusive) ? 0 : 1);
   pos_copy_place(e, s->end);
   e->buffer = b;
-  std::string t = line_get_string(e, b);
-  int32_t w = width_of(t, b);
-  if (sp.ec > w) {
-    PosRecord n = *e;
-    if (pos_next_line(&n, b) == 0) {
-      pos_copy_place(e, &n);
-      sp.ec = 0;
-      sp.to_next = true;
-    } else {
-      sp.ec = w;
-      sp.at_end = true;
-    }
-  }
+  sp.ec = std::min(sp.mark_ec, width_of(line_get_string(e, b), b));
+  PosRecord first{};
+  pos_copy_place(&first, s->begin);
+  first.buffer = b;
+  sp.bc = std::min(sp.mark_bc, width_of(line_get_string(&first, b), b));
+  if (same_line(s->begin, e)) sp.ec = std::max(sp.ec, sp.bc);
   return 0;
 }
 
@@ -607,24 +600,32 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
     CharSpan sp{};
     char_span(sel, &e.p, sp);
     RingPos b(sel->begin, buf);
+    const bool one_line = same_line(&b.p, &e.p);
+    // The cursor goes where the selected text began, keeping its distance
+    // from the end mark when it stood right of it on the end line. On one
+    // line that is the begin mark's own column; over several lines the
+    // following text joins at the first line's end.
+    const int32_t to_col = one_line ? sp.mark_bc : sp.bc;
     bool cursor_in =
         cursor && cursor->buffer == buf && pos_compare(cursor, &b.p) >= 0 && pos_compare(cursor, &e.p) <= 0;
-    bool cursor_after = cursor_in && same_line(cursor, &e.p) && cursor->column >= sp.ec;
-    int32_t after_col = cursor_after ? cursor->column - sp.ec : 0;
-    if (cursor_in && same_line(cursor, &b.p) && !same_line(&b.p, &e.p) && cursor->column < sp.bc) cursor_in = false;
-    if (cursor_in && same_line(&b.p, &e.p) && cursor->column < sp.bc) cursor_in = false;
-    std::string first = line_get_string(&b.p, buf);
-    std::string last = same_line(&b.p, &e.p) ? first : line_get_string(&e.p, buf);
-    int32_t hb = col_to_byte(first, sp.bc, buf, true);
-    int32_t tb = col_to_byte(last, sp.ec, buf, false);
-    if (same_line(&b.p, &e.p) && !sp.at_end)
-      tb = std::max(tb, std::min<int32_t>(hb, static_cast<int32_t>(last.size())));
-    std::string joined =
-        first.substr(0, static_cast<size_t>(hb)) + last.substr(static_cast<size_t>(std::min<size_t>(tb, last.size())));
-    if (same_line(&b.p, &e.p)) {
-      rc = put_line(&b.p, joined);
-      if (rc == 0) marks_adjust_columns(sp.bc, -(sp.ec - sp.bc), 0, &b.p, buf);
+    bool cursor_after = cursor_in && same_line(cursor, &e.p) && cursor->column >= sp.mark_ec;
+    int32_t after_col = cursor_after ? cursor->column - sp.mark_ec : 0;
+    if (cursor_in && same_line(cursor, &b.p) && cursor->column < sp.mark_bc) cursor_in = false;
+    if (one_line) {
+      if (sp.ec > sp.bc) {
+        std::string line = line_get_string(&b.p, buf);
+        std::string tail = line;
+        int32_t hb = col_to_byte(line, sp.bc, buf, false);
+        int32_t tb = std::max(col_to_byte(tail, sp.ec, buf, false), std::min<int32_t>(hb, tail.size()));
+        rc = put_line(&b.p, line.substr(0, static_cast<size_t>(hb)) + tail.substr(static_cast<size_t>(tb)));
+        if (rc == 0) marks_adjust_columns(sp.bc, -(sp.ec - sp.bc), 0, &b.p, buf);
+      }
     } else {
+      std::string first = line_get_string(&b.p, buf);
+      std::string last = line_get_string(&e.p, buf);
+      int32_t hb = col_to_byte(first, sp.bc, buf, false);
+      int32_t tb = col_to_byte(last, sp.ec, buf, false);
+      std::string joined = first.substr(0, static_cast<size_t>(hb)) + last.substr(static_cast<size_t>(tb));
       int32_t between = count_lines(&b.p, &e.p) - 2;
       RingPos m(&b.p, buf);
       rc = pos_next_line(&m.p, buf);
@@ -635,7 +636,7 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
     }
     if (rc == 0 && cursor_in) {
       pos_copy_place(cursor, &b.p);
-      cursor->column = sp.bc + after_col;
+      cursor->column = to_col + after_col;
     }
   }
   sel_clear(sel);
@@ -748,7 +749,6 @@ int32_t sel_fill(SelectionMarks* sel, uint8_t fill) {
       std::string line = line_get_string(&w.p, buf);
       int32_t from = i == 0 ? sp.bc : 0;
       int32_t to = i == n - 1 ? sp.ec : width_of(line, buf);
-      if (i == n - 1 && sp.to_next) break;  // only the break of the line above
       if (to <= from) continue;
       int32_t b0 = col_to_byte(line, from, buf, true);
       int32_t b1 = col_to_byte(line, to, buf, true);

@@ -14,8 +14,8 @@
 //
 // What a selection covers: LINE the lines from the begin's to the end's; CHAR
 // the stream from the begin column of the begin line up to the end column of
-// the end line (exclusive with state bit 0, else inclusive), a column past the
-// end of the end line taking its line break too; BLOCK the display columns
+// the end line (exclusive with state bit 0, else inclusive); columns past a
+// line's end hold no text, so they add no blanks and no line break; BLOCK the display columns
 // from the begin column to the end column (both inclusive) of each line.
 //
 // The operations take the cursor as an explicit view (a PosRecord in some
@@ -178,6 +178,6 @@ int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source)
 
 // The clipboard text of a selection: LINE every line and a line feed;
 // BLOCK each line's columns (tabs kept) and a line feed; CHAR the stream,
-// with a line feed after the last line only when the end lies past its end.
+// with no line feed after its last line.
 int32_t sel_clip_size(const SelectionMarks* sel, int64_t* bytes, int32_t* lines);
 int32_t sel_clip_text(const SelectionMarks* sel, std::string& out, int64_t size);

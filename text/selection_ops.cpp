@@ -272,9 +272,7 @@ int32_t clip_walk(const SelectionMarks* sel, Sink sink) {
       const int32_t from = i == 0 ? byte_at(line, bc, b) : 0;
       if (i < n - 1) {
         sink(v.substr(static_cast<size_t>(from)), true);
-      } else if (ec > width_of(line, b)) {  // past the end: the whole rest and its break
-        sink(v.substr(static_cast<size_t>(from)), true);
-      } else {
+      } else {  // columns past the end add nothing, not even the line break
         const int32_t to = std::max(byte_after(line, ec, b), from);
         sink(v.substr(static_cast<size_t>(from), static_cast<size_t>(std::min(to, len) - from)), false);
       }

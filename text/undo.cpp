@@ -956,7 +956,14 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
   ulog.hint.line = -1;
   pos_link_to_buffer(&ulog.hint, buf);
   ulog.hint_linked = true;
-  int32_t rc = replay_step(mode, st, buf, false);
+  int32_t rc = replay_step(mode == 'G' ? 'C' : mode, st, buf, false);
+  if (mode == 'G' && rc == 0 && !(ulog.replay.mask & kUndoTextMask) && !(buf->modified && !ulog.replay.modified)) {
+    // Only the cursor or the selection came back: the change before them
+    // goes in the same replay, so that its inverse is one step and one
+    // redo retraces what this one undo did.
+    const int32_t more = replay_step('U', st, buf, false);
+    if (more < 0 && more != ERR_NOTHING_TO_UNDO) rc = more;
+  }
   ulog.hint_linked = false;
   pos_unlink_from_buffer(&ulog.hint);
   int32_t mask = ulog.replay.mask;
@@ -1035,7 +1042,7 @@ int32_t undo_can_step(char mode, BufferRec* buf) {
   if (mode == 'R') return st.redo != 0 ? 0 : ERR_NOTHING_TO_REDO;
   if (st.redo < 0) return 0;
   if (st.redo == 0) replay_reset(st, buf);
-  return replay_step(mode, st, buf, true);
+  return replay_step(mode == 'G' ? 'C' : mode, st, buf, true);
 }
 
 // Sets the deletion sign for a multi-line deletion (selections use it).

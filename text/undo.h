@@ -149,6 +149,9 @@ inline constexpr int32_t kUndoTextRestored = 8;
 inline constexpr int32_t kUndoLinesRemoved = 16;
 inline constexpr int32_t kUndoUnmodified = 32;
 inline constexpr int32_t kUndoFlagsRestored = 64;
+// The bits that say the text (not only the cursor or selection) came back.
+inline constexpr int32_t kUndoTextMask =
+    kUndoLinesRestored | kUndoTextRestored | kUndoLinesRemoved | kUndoUnmodified | kUndoFlagsRestored;
 
 // Sets the store's undo hooks to the writers below. Idempotent.
 void undo_install();
@@ -206,7 +209,9 @@ void undo_forget_selection();
 // null) as they were, then the closing mark, then the step limit. 0, a
 // negative code, or 1 when a cursor record found no room.
 int32_t undo_checkpoint(PosRecord* view, BufferRec* buf);
-// Mode 'U' undoes one step, 'C' a run of cursor-only steps, 'R' redoes. The
+// Mode 'U' undoes one step, 'C' a run of cursor-only steps, 'G' what 'C'
+// undoes and, when that gave back only the cursor or the selection, the step
+// before it, all as one replay whose inverse one redo takes; 'R' redoes. The
 // result mask, or -2033 / -2034 or another negative code.
 int32_t undo_step(char mode, PosRecord* view, BufferRec* buf);
 // 0 when a step can be undone (or redone), else -2033 / -2034.

@@ -223,4 +223,29 @@ TEST_F(EditorEditX, TheModifiedMarkFollowsTheFileOnDisk) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// Ctrl+Z takes back the cursor moves since a change together with the
+// change; Ctrl+Y brings back the same at each press. As many redos as undos
+// give back the text and the cursor as they were: what is typed next lands
+// where it would have before the undos.
+TEST_F(EditorEditX, RedoRetracesUndoStepForStep) {
+  for (int presses : {1, 4, 8, 12}) {
+    SCOPED_TRACE(presses);
+    const std::string path = dir_ / "redo.txt";
+    put(path, "\n");
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(type("one"));
+    ASSERT_TRUE(keys({"Left", "Right"}));
+    ASSERT_TRUE(type(" two three"));
+    ASSERT_TRUE(keys({"Home", "Right", "Right", "Right", "Right", "BackSpace", "BackSpace", "Delete"}));
+    for (int i = 0; i < presses; ++i) ASSERT_TRUE(keys({"ctrl+z"}));
+    for (int i = 0; i < presses; ++i) ASSERT_TRUE(keys({"ctrl+y"}));
+    ASSERT_TRUE(type("X"));
+    ASSERT_TRUE(keys({"ctrl+s", "ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(slurp(path), "onXwo three\n");
+  }
+}
+
 }  // namespace

@@ -142,6 +142,68 @@ TEST_F(EditorSelectX, AltShiftArrowsSelectAColumn) {
   }
 }
 
+// Shift and the arrows go on past a line's end, where there is no text: a
+// selection reaching there takes only the characters it covers when it is
+// typed over, deleted or cut. No line break goes with the columns past the
+// end, no blanks come in for them, and what is typed lands where the
+// selected text began.
+TEST_F(EditorSelectX, ColumnsPastALineEndAddNothingToASelection) {
+  struct Case {
+    const char* what;
+    const char* before;
+    std::vector<std::string> presses;  // xdotool key names; "type:" types the rest
+    const char* after;                 // the file after the presses and Ctrl+S
+    const char* clipboard;             // what Ctrl+X put there, or null
+  };
+  const std::vector<Case> cases = {
+      {"typing over an empty line keeps its break",
+       "\nnext\n",
+       {"Home", "shift+Right", "shift+Right", "type:E"},
+       "E\nnext\n",
+       nullptr},
+      {"Delete past the end takes nothing",
+       "ab\ncd\n",
+       {"End", "shift+Right", "shift+Right", "Delete"},
+       "ab\ncd\n",
+       nullptr},
+      {"Ctrl+X takes the last character, not the break",
+       "ab\ncd\n",
+       {"Home", "Right", "shift+Right", "shift+Right", "shift+Right", "ctrl+x"},
+       "a\ncd\n",
+       "b"},
+      {"from past the end over the break: no blanks",
+       "ab\ncd\n",
+       {"End", "shift+Right", "shift+Right", "shift+Down", "type:E"},
+       "abE\n",
+       nullptr},
+      {"two characters typed over two",
+       "#define CHUNK 16384\n",
+       {"Home", "shift+Right", "shift+Right", "type:YY"},
+       "YYefine CHUNK 16384\n",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "past.txt";
+    put(path, c.before);
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    for (const std::string& k : c.presses) {
+      if (k.rfind("type:", 0) == 0)
+        ASSERT_TRUE(type(k.substr(5)));
+      else
+        ASSERT_TRUE(keys({k}));
+    }
+    ASSERT_TRUE(synced());
+    if (c.clipboard) {
+      EXPECT_TRUE(eventually([&] { return read_selection("clipboard") == c.clipboard; }))
+          << read_selection("clipboard").value_or("(none)");
+    }
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
 // Alt and a drag select a rectangle from the pressed cell to the cell
 // under the pointer, both taken; Ctrl+X takes it and leaves the cursor at
 // its top-left corner. Letting go of Alt afterwards opens no menu: typing goes on in

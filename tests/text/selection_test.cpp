@@ -132,7 +132,39 @@ std::vector<SelCase> cases() {
       // CHAR (exclusive end)
       {"char delete inside a line", kT, kSelChar, 1, 1, 1, 2, SelOp::kDelete, 1, 0, {"ac", "defgh", "", "ij"}},
       {"char delete to column 0 joins", kT, kSelChar, 1, 1, 3, 0, SelOp::kDelete, 1, 0, {"a", "ij"}},
-      {"char end past the line takes its break", kT, kSelChar, 2, 3, 2, 9, SelOp::kDelete, 1, 0, {"abc", "def", "ij"}},
+      {"char end past the line takes no break",
+       kT,
+       kSelChar,
+       2,
+       3,
+       2,
+       9,
+       SelOp::kDelete,
+       1,
+       0,
+       {"abc", "def", "", "ij"}},
+      {"char begin past the end joins at the end, no blanks",
+       kT,
+       kSelChar,
+       1,
+       6,
+       2,
+       1,
+       SelOp::kDelete,
+       1,
+       0,
+       {"abcefgh", "", "ij"}},
+      {"char both past the ends takes the break only",
+       kT,
+       kSelChar,
+       1,
+       5,
+       2,
+       8,
+       SelOp::kDelete,
+       1,
+       0,
+       {"abc", "", "ij"}},
       {"char at the end of the buffer", kT, kSelChar, 4, 1, 4, 5, SelOp::kDelete, 1, 0, {"abc", "defgh", "", "i"}},
       {"char copy over two lines", kT, kSelChar, 1, 0, 2, 2, SelOp::kCopy, 4, 1, {"abc", "defgh", "", "iabc", "dej"}},
       {"char copy inside a line", kT, kSelChar, 2, 1, 2, 3, SelOp::kCopy, 1, 3, {"abcef", "defgh", "", "ij"}},
@@ -301,6 +333,54 @@ TEST_F(SelectionTest, TableOfOperationsUndoAndRedo) {
   }
 }
 
+// Columns past a line's end hold no text: a CHAR selection reaching there
+// takes, copies and deletes only the text it covers and no line break of
+// its own, pads nothing, and a cursor in it goes where the selected text
+// began (on one line the begin mark's column, over several lines the first
+// line's end).
+TEST_F(SelectionTest, ColumnsPastALineEndHoldNoText) {
+  struct Case {
+    const char* name;
+    Lines text;
+    int32_t l1, c1, l2, c2;  // the marks (exclusive end), the cursor at the end
+    Lines want;
+    std::string copied;  // what the clipboard gets
+    int32_t cursor_line, cursor_col;
+  };
+  const std::vector<Case> cases = {
+      {"an empty line", {"", "next"}, 1, 0, 1, 2, {"", "next"}, "", 1, 0},
+      {"past the end of a line", {"ab", "cd"}, 1, 1, 1, 5, {"a", "cd"}, "b", 1, 1},
+      {"wholly past the end", {"ab", "cd"}, 1, 4, 1, 6, {"ab", "cd"}, "", 1, 4},
+      {"to past the end of the last line", {"ab", "cd"}, 2, 0, 2, 9, {"ab", ""}, "cd", 2, 0},
+      {"from past the end over a break", {"ab", "cd"}, 1, 5, 2, 1, {"abd"}, "\nc", 1, 2},
+      {"over a break to past the end", {"ab", "cd", "ef"}, 1, 1, 2, 4, {"a", "ef"}, "b\ncd", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BufferRec* b = text(c.text);
+    SelectionMarks* s = sel();
+    select(s, b, kSelChar, c.l1, c.c1, c.l2, c.c2);
+    std::string clip;
+    int64_t size = 0;
+    int32_t lines = 0;
+    ASSERT_EQ(0, sel_clip_size(s, &size, &lines));
+    ASSERT_EQ(0, sel_clip_text(s, clip, size));
+    EXPECT_EQ(c.copied, clip);
+    EXPECT_EQ(static_cast<int64_t>(c.copied.size()), size);
+    PosRecord* cur = cursor(b, c.l2, c.c2);
+    const auto modified = b->modified;
+    ASSERT_EQ(0, sel_delete(s, cur));
+    EXPECT_EQ(c.want, all(b));
+    EXPECT_EQ("", store_check(b));
+    if (c.want == c.text) {
+      EXPECT_EQ(modified, b->modified) << "nothing taken, nothing changed";
+    }
+    ASSERT_EQ(0, pos_line_number(cur, b, 1));
+    EXPECT_EQ(c.cursor_line, cur->line);
+    EXPECT_EQ(c.cursor_col, cur->column);
+  }
+}
+
 TEST_F(SelectionTest, ACopyIsSelectedAfterwards) {
   BufferRec* b = text(kT);
   SelectionMarks* s = sel();
@@ -382,10 +462,10 @@ TEST_F(SelectionTest, AnEndMarkOnADeletedLineGoesToTheLineAbove) {
   ASSERT_EQ(0, pos_goto_line(3, &p, b));
   ASSERT_EQ(0, line_delete(&p, b));
   EXPECT_EQ(2, s->end->line);
-  EXPECT_EQ(4, s->end->column);  // "two" and its break (exclusive end)
+  EXPECT_EQ(4, s->end->column);  // past the end of "two", which takes no break
   std::vector<std::string> t;
   ASSERT_EQ(0, sel_text(s, t));
-  EXPECT_EQ((Lines{"ne", "two", ""}), t);
+  EXPECT_EQ((Lines{"ne", "two"}), t);
 }
 
 TEST_F(SelectionTest, CopyAndMoveBetweenBuffers) {

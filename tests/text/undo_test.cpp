@@ -249,6 +249,61 @@ TEST_F(UndoTest, ModeCUndoesARunOfCursorStepsAndStopsAtText) {
   pos_unlink_from_buffer(&view);
 }
 
+// Mode G takes back the cursor moves since the last change together with
+// that change, as one replay: each redo then brings back exactly what one
+// undo took, the text and the cursor, until nothing is left to redo.
+TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
+  BufferRec* b = text("l1\nl2\nl3\nl4\n");
+  PosRecord view = at(b, 1);
+  pos_link_to_buffer(&view, b);
+  undo_checkpoint(&view, b);
+  auto move = [&](int32_t line, int32_t col) {
+    ASSERT_EQ(0, pos_goto_line(line, &view, b));
+    view.row = line - 1;
+    view.column = col;
+    undo_checkpoint(&view, b);
+  };
+  auto change = [&](int32_t line, const char* s) {
+    replace(b, line, s);
+    undo_checkpoint(&view, b);
+  };
+  change(1, "L1");
+  move(2, 1);
+  move(3, 2);
+  change(3, "L3");
+  change(3, "LL3");  // two changes with no move between
+  move(4, 1);
+  change(4, "L4");
+  move(1, 0);
+  move(2, 2);
+  struct State {
+    Lines text;
+    int32_t line, column;
+    bool operator==(const State&) const = default;
+  };
+  auto now = [&] { return State{lines_forward(b), view.line, view.column}; };
+  std::vector<State> before;
+  for (;;) {
+    State s = now();
+    const int32_t mask = undo_step('G', &view, b);
+    if (mask < 0) {
+      EXPECT_EQ(ERR_NOTHING_TO_UNDO, mask);
+      break;
+    }
+    EXPECT_TRUE(mask & kUndoTextMask) << "each undo takes back a change";
+    before.push_back(s);
+  }
+  EXPECT_EQ(4u, before.size());  // each change with the moves after it
+  EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(b));
+  for (size_t i = before.size(); i-- > 0;) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(undo_step('R', &view, b), 0);
+    EXPECT_EQ(before[i], now());
+  }
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step('R', &view, b));
+  pos_unlink_from_buffer(&view);
+}
+
 TEST_F(UndoTest, TheStepLimitDropsOldBlocksAndStopsAtTheFirstStepLeft) {
   init(storetest::kThreePagesKb);
   undo_install();
