@@ -2364,6 +2364,11 @@ private unit_range(unit)
   assign $mouse_p_col
   push_var $mouse_p_col
   assign $mouse_q_col
+  ; the Top of File line has no text to select
+  push_var $mouse_p_line
+  push_const "1"
+  num_lt
+  jump_if_true @ur_done
   push_var $unit
   push_const "l"
   str_eq

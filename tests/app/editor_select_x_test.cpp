@@ -269,6 +269,10 @@ TEST_F(EditorClickX, DoubleClickSelectsAWordAndTripleClickALine) {
     ASSERT_TRUE(clicks(c.row, c.col, c.count));
     EXPECT_TRUE(primary_is(c.primary)) << read_selection("primary").value_or("(none)");
   }
+  // The Top of File line above the text holds nothing to select.
+  ASSERT_TRUE(clicks(-1, 3, 3));
+  EXPECT_TRUE(eventually([&] { return read_selection("primary") == std::nullopt; }));
+  ASSERT_TRUE(keys({"Escape"}));
   // Ctrl+C copies the double click's word; typing replaces it.
   ASSERT_TRUE(clicks(0, 19, 2));
   ASSERT_TRUE(primary_is("gamma"));
