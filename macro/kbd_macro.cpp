@@ -40,6 +40,11 @@ int32_t slot_of(const LStr* arg) {
   return s == 0 || s == 1 ? s : -1;
 }
 
+// Keys only: mouse and object events carry a place or a value that a
+// recording cannot keep, and played without it they act on nothing (a
+// pointer moving over the window would fill the recording too).
+bool recordable(EventCode event) { return event < kEvMouse || event > kEvObject + 46; }  // 594-680
+
 void append_key(KeyMacroBlock& b, EventCode event) {
   if (b.key_count < kKeyMacroKeys) b.keys[b.key_count++] = static_cast<uint16_t>(event);
 }
@@ -116,6 +121,10 @@ int32_t kbdmac_control(char letter, const LStr* arg) {
 void kbdmac_add_key(KeyInput& keys, EventCode event) {
   KeyMacroBlock& b = keys.macro.block;
   if (!b.recording || b.key_count >= kKeyMacroKeys) return;
+  if (!recordable(event)) {
+    b.command_keys = 0;  // the command this event runs has no keys to drop
+    return;
+  }
   append_key(b, event);
   b.command_keys = 1;
 }
@@ -147,7 +156,7 @@ EventCode kbdmac_next_key() {
   const EventCode e = evt_get();
   if (e == 0) return 0;
   keys.dispatch.last_event = e;  // as the window system's read leaves it
-  if (b.recording && b.key_count < kKeyMacroKeys) {
+  if (b.recording && b.key_count < kKeyMacroKeys && recordable(e)) {
     append_key(b, e);
     ++b.command_keys;
   }

@@ -678,8 +678,8 @@ table "default-keys"
   S-F2 prompt-save-as
   C-O prompt-open-file
   LBUTTON-DOWN mouse-place
-  LBUTTON-DOUBLE-CLICK mouse-place
-  LBUTTON-TRIPLE-CLICK mouse-place
+  LBUTTON-DOUBLE-CLICK mouse-select-word
+  LBUTTON-TRIPLE-CLICK mouse-select-line
   MOUSE-MOVE mouse-drag
   LBUTTON-UP mouse-release
   ; the menu bar's commands
@@ -719,6 +719,12 @@ table "default-keys"
   MBUTTON-UP mouse-middle-release
   ; the children of the frame: editor windows and MDI forms
   C-F6 next-window
+  ; Shift and a click extend the selection; F7 records keys, F8 plays them
+  S-LBUTTON-DOWN mouse-extend
+  S-LBUTTON-DOUBLE-CLICK mouse-extend
+  S-LBUTTON-TRIPLE-CLICK mouse-extend
+  F7 record-keys
+  F8 play-keys
 end
 
 ; The editor has one selection at a time. A selection left in a buffer
@@ -2131,6 +2137,9 @@ global mouse_dragging
 global mouse_anchored
 ; "1" while the button went down with Alt: the drag selects a column.
 global mouse_column
+; What a drag selects by: "c" characters, "w" words, "l" lines, "x" from
+; the anchor Shift and a click found.
+global mouse_unit
 
 ; The cursor to the cell under the window pixel x, y.
 private cursor_to_pixel(x, y)
@@ -2152,6 +2161,8 @@ command mouse-place "Places the cursor,16" (x, y)
   assign $mouse_anchored
   push_const "0"
   assign $mouse_column
+  push_const "c"
+  assign $mouse_unit
   return
 end
 
@@ -2201,6 +2212,15 @@ command mouse-drag "Selects,16" (x, y)
   push_const "1"
   str_eq
   jump_if_false @idle
+  push_var $mouse_unit
+  push_const "c"
+  str_eq
+  jump_if_true @by_chars
+  push_var $x
+  push_var $y
+  call_link 2, mouse_unit_drag
+  return
+by_chars:
   push_var $mouse_anchored
   push_const "1"
   str_eq
@@ -2246,6 +2266,503 @@ command mouse-release "Ends a selection,16" (x, y)
   call_link 2, mouse-drag
   push_const "0"
   assign $mouse_dragging
+  return
+end
+
+; ---- Double and triple clicks, Shift and a click ----
+; A double click selects the word under the pointer (word characters as the
+; word moves have them), a triple click its line with the line's end; a
+; drag after them goes on by words or by lines from the first one. Shift
+; and a click extend the selection from its anchor (or from the cursor) to
+; the pointer. The drag's first unit is the anchor span [a, b); the unit
+; under the pointer is [p, q).
+global mouse_a_line
+global mouse_a_col
+global mouse_b_line
+global mouse_b_col
+global mouse_p_line
+global mouse_p_col
+global mouse_q_line
+global mouse_q_col
+
+; The cursor to a line number and a display column.
+private cursor_to(line, column)
+  var d
+  push_var $line
+  call_link 0, line_number
+  sub
+  assign $d
+  push_var $d
+  push_const "0"
+  num_gt
+  jump_if_false @ct_up
+  push_var $d
+  cursor_down 1
+  jump @ct_column
+ct_up:
+  push_var $d
+  push_const "0"
+  num_lt
+  jump_if_false @ct_column
+  push_const "0"
+  push_var $d
+  sub
+  cursor_up 1
+ct_column:
+  push_var $column
+  property_set_current "column"
+  return
+end
+
+; "1" when line l1, column c1 comes before line l2, column c2.
+private place_before(l1, c1, l2, c2)
+  push_var $l1
+  push_var $l2
+  num_lt
+  jump_if_true @pb_yes
+  push_var $l1
+  push_var $l2
+  num_gt
+  jump_if_true @pb_no
+  push_var $c1
+  push_var $c2
+  num_lt
+  jump_if_true @pb_yes
+pb_no:
+  push_const "0"
+  return_value
+pb_yes:
+  push_const "1"
+  return_value
+end
+
+; The unit ("w" word, "l" line, else the cell itself) at the cursor into
+; [p, q). Past the end of its line a word is empty.
+private unit_range(unit)
+  var text
+  var n
+  var len
+  var k
+  var s
+  var e
+  var i
+  call_link 0, line_number
+  assign $mouse_p_line
+  push_var $mouse_p_line
+  assign $mouse_q_line
+  property_get_current "column"
+  assign $mouse_p_col
+  push_var $mouse_p_col
+  assign $mouse_q_col
+  ; the Top of File line has no text to select
+  push_var $mouse_p_line
+  push_const "1"
+  num_lt
+  jump_if_true @ur_done
+  push_var $unit
+  push_const "l"
+  str_eq
+  jump_if_true @ur_line
+  push_var $unit
+  push_const "w"
+  str_eq
+  jump_if_false @ur_done
+  get_line $text
+  push_var $text
+  push_const "T"
+  push_const "\x0d"
+  strip 3
+  assign $text
+  push_var $text
+  length
+  assign $len
+  call_link 0, rest_of_line
+  length
+  assign $n
+  push_var $len
+  push_var $n
+  sub
+  assign $n
+  push_var $n
+  push_var $len
+  num_ge
+  jump_if_true @ur_done
+  ; the run of characters of the class of the one under the cursor
+  push_var $text
+  push_var $n
+  push_const "1"
+  add
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  assign $k
+  push_var $n
+  push_const "1"
+  add
+  assign $s
+ur_left:
+  push_var $s
+  push_const "1"
+  num_le
+  jump_if_true @ur_right_from
+  push_var $text
+  push_var $s
+  push_const "1"
+  sub
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  push_var $k
+  str_ne
+  jump_if_true @ur_right_from
+  push_var $s
+  push_const "1"
+  sub
+  assign $s
+  jump @ur_left
+ur_right_from:
+  push_var $n
+  push_const "1"
+  add
+  assign $e
+ur_right:
+  push_var $e
+  push_var $len
+  num_ge
+  jump_if_true @ur_moves
+  push_var $text
+  push_var $e
+  push_const "1"
+  add
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  push_var $k
+  str_ne
+  jump_if_true @ur_moves
+  push_var $e
+  push_const "1"
+  add
+  assign $e
+  jump @ur_right
+ur_moves:
+  ; by characters, so tabs count as one
+  push_var $n
+  push_const "1"
+  add
+  push_var $s
+  sub
+  assign $i
+ur_to_start:
+  push_var $i
+  push_const "0"
+  num_gt
+  jump_if_false @ur_at_start
+  cursor_left
+  push_var $i
+  push_const "1"
+  sub
+  assign $i
+  jump @ur_to_start
+ur_at_start:
+  property_get_current "column"
+  assign $mouse_p_col
+  push_var $e
+  push_var $s
+  sub
+  push_const "1"
+  add
+  assign $i
+ur_to_end:
+  push_var $i
+  push_const "0"
+  num_gt
+  jump_if_false @ur_at_end
+  cursor_right
+  push_var $i
+  push_const "1"
+  sub
+  assign $i
+  jump @ur_to_end
+ur_at_end:
+  property_get_current "column"
+  assign $mouse_q_col
+  return
+ur_line:
+  ; from the line's start to the next line's start (the last line: its end)
+  begin_line
+  property_get_current "column"
+  assign $mouse_p_col
+  cursor_down 0
+  call_link 0, line_number
+  push_var $mouse_p_line
+  num_eq
+  jump_if_true @ur_last
+  call_link 0, line_number
+  assign $mouse_q_line
+  begin_line
+  property_get_current "column"
+  assign $mouse_q_col
+  return
+ur_last:
+  end_line
+  property_get_current "column"
+  assign $mouse_q_col
+ur_done:
+  return
+end
+
+; A character selection from line l1, column c1 (the anchor) to line l2,
+; column c2, where the cursor stays; none when the two are one place.
+private select_span(l1, c1, l2, c2)
+  deselect 0
+  push_var $l1
+  push_var $l2
+  num_ne
+  jump_if_true @ss_select
+  push_var $c1
+  push_var $c2
+  num_ne
+  jump_if_true @ss_select
+  push_var $l2
+  push_var $c2
+  call_link 2, cursor_to
+  return
+ss_select:
+  push_var $l1
+  push_var $c1
+  call_link 2, cursor_to
+  select_char 0
+  push_var $l2
+  push_var $c2
+  call_link 2, cursor_to
+  select_char 0
+  return
+end
+
+; The selection from the anchor span to the unit under the pointer: before
+; the anchor it runs from the pointer's unit to the anchor's end, else from
+; the anchor's start to the end of the later of the two.
+private mouse_unit_drag(x, y)
+  push_var $x
+  push_var $y
+  call_link 2, cursor_to_pixel
+  push_var $mouse_unit
+  call_link 1, unit_range
+  push_var $mouse_p_line
+  push_var $mouse_p_col
+  push_var $mouse_a_line
+  push_var $mouse_a_col
+  call_link 4, place_before
+  jump_if_false @ud_after
+  push_var $mouse_b_line
+  push_var $mouse_b_col
+  push_var $mouse_p_line
+  push_var $mouse_p_col
+  call_link 4, select_span
+  return
+ud_after:
+  push_var $mouse_b_line
+  push_var $mouse_b_col
+  push_var $mouse_q_line
+  push_var $mouse_q_col
+  call_link 4, place_before
+  jump_if_false @ud_anchor_end
+  push_var $mouse_a_line
+  push_var $mouse_a_col
+  push_var $mouse_q_line
+  push_var $mouse_q_col
+  call_link 4, select_span
+  return
+ud_anchor_end:
+  push_var $mouse_a_line
+  push_var $mouse_a_col
+  push_var $mouse_b_line
+  push_var $mouse_b_col
+  call_link 4, select_span
+  return
+end
+
+; A press that selects a unit: it becomes the anchor span of the drag.
+private mouse_select_unit(x, y, unit)
+  deselect 0
+  push_var $x
+  push_var $y
+  call_link 2, cursor_to_pixel
+  push_var $unit
+  call_link 1, unit_range
+  push_var $mouse_p_line
+  assign $mouse_a_line
+  push_var $mouse_p_col
+  assign $mouse_a_col
+  push_var $mouse_q_line
+  assign $mouse_b_line
+  push_var $mouse_q_col
+  assign $mouse_b_col
+  push_var $unit
+  assign $mouse_unit
+  push_const "1"
+  assign $mouse_dragging
+  push_const "1"
+  assign $mouse_anchored
+  push_const "0"
+  assign $mouse_column
+  push_var $mouse_a_line
+  push_var $mouse_a_col
+  push_var $mouse_b_line
+  push_var $mouse_b_col
+  call_link 4, select_span
+  return
+end
+
+command mouse-select-word "Selects a word,16" (x, y)
+  push_var $x
+  push_var $y
+  push_const "w"
+  call_link 3, mouse_select_unit
+  return
+end
+
+command mouse-select-line "Selects a line,16" (x, y)
+  push_var $x
+  push_var $y
+  push_const "l"
+  call_link 3, mouse_select_unit
+  return
+end
+
+; Shift and a click: the anchor is the selection's end away from the
+; cursor, or the cursor when nothing is selected here.
+command mouse-extend "Extends the selection,16" (x, y)
+  var line
+  var column
+  call_link 0, own_selection
+  call_link 0, line_number
+  assign $line
+  property_get_current "column"
+  assign $column
+  push_var $line
+  assign $mouse_a_line
+  push_var $column
+  assign $mouse_a_col
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_true @me_anchored
+  begin_select 0
+  call_link 0, line_number
+  assign $mouse_a_line
+  property_get_current "column"
+  assign $mouse_a_col
+  push_var $mouse_a_line
+  push_var $line
+  num_ne
+  jump_if_true @me_anchored
+  push_var $mouse_a_col
+  push_var $column
+  num_ne
+  jump_if_true @me_anchored
+  ; the cursor is at the begin: the end is the anchor
+  end_select 0
+  call_link 0, line_number
+  assign $mouse_a_line
+  property_get_current "column"
+  assign $mouse_a_col
+me_anchored:
+  push_var $mouse_a_line
+  assign $mouse_b_line
+  push_var $mouse_a_col
+  assign $mouse_b_col
+  push_const "x"
+  assign $mouse_unit
+  push_const "1"
+  assign $mouse_dragging
+  push_const "1"
+  assign $mouse_anchored
+  push_const "0"
+  assign $mouse_column
+  push_var $x
+  push_var $y
+  call_link 2, mouse_unit_drag
+  return
+end
+
+; ---- Keyboard macros ----
+; F7 starts recording the keys typed from then on, and ends the recording;
+; F8 plays the recording back (ending one that runs first). The key that
+; ends a recording is not part of it. The menu's items do the same; they
+; have no key of their own to leave out.
+private end_recording(drop)
+  push_var $drop
+  push_const "1"
+  str_eq
+  jump_if_false @er_end
+  push_const "KD"
+  macro_record 1
+er_end:
+  push_const "KE"
+  macro_record 1
+  push_const "Keys recorded"
+  message
+  return
+end
+
+private toggle_recording(drop)
+  push_const "KI"
+  macro_record 1
+  push_var $rc
+  push_const "1"
+  num_eq
+  jump_if_false @tr_begin
+  push_var $drop
+  call_link 1, end_recording
+  return
+tr_begin:
+  push_const "KB"
+  push_const "0"
+  macro_record 2
+  push_const "Recording keys"
+  message
+  return
+end
+
+private play_recording(drop)
+  push_const "KI"
+  macro_record 1
+  push_var $rc
+  push_const "1"
+  num_eq
+  jump_if_false @pr_play
+  push_var $drop
+  call_link 1, end_recording
+pr_play:
+  push_const "KP"
+  push_const "0"
+  macro_record 2
+  return
+end
+
+command record-keys "Records keys,16" ()
+  push_const "1"
+  call_link 1, toggle_recording
+  return
+end
+
+command play-keys "Plays the recorded keys,16" ()
+  push_const "1"
+  call_link 1, play_recording
+  return
+end
+
+command record-keys-menu "Records keys,16" ()
+  push_const "0"
+  call_link 1, toggle_recording
+  return
+end
+
+command play-keys-menu "Plays the recorded keys,16" ()
+  push_const "0"
+  call_link 1, play_recording
   return
 end
 
@@ -2313,6 +2830,9 @@ menu "frame-menu"
     item "&Copy" "copy-selection" help-command "help-on menus"
     item "&Paste" "paste-clipboard" help-command "help-on menus"
     item "Select &All" "select-all" help-command "help-on menus"
+    separator
+    item "Record &Keys" "record-keys-menu\trecord-keys" help-command "help-on recording"
+    item "Pla&y Keys" "play-keys-menu\tplay-keys" help-command "help-on recording"
   end
   submenu "&Search"
     item "&Find..." "prompt-find\tprompt-find" help-command "help-on menus"

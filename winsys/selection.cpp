@@ -450,6 +450,10 @@ bool xf_sel_owned(XfSel sel) { return state(sel).owned; }
 bool xf_sel_stalled(XfSel sel) { return state(sel).stalled; }
 
 void xf_sel_lost(Atom selection) {
+  // Giving a selection up and taking it back at once can leave the clear of
+  // the first step queued until after the second: while the server still
+  // names this window the owner, the selection is not lost.
+  if (Display* d = xf_display(); d && selection && XGetSelectionOwner(d, selection) == main_xwin()) return;
   if (selection == XA_PRIMARY) state(XfSel::primary).owned = state(XfSel::primary).offered = false;
   if (selection == xf().atoms.clipboard && selection) state(XfSel::clipboard).owned = false;
 }

@@ -270,4 +270,131 @@ TEST_F(EditorSelectX, TheMiddleButtonPastesThePrimarySelectionAtThePointer) {
   EXPECT_EQ(saved(path), "one two\ntwothXYree\n");
 }
 
+class EditorClickX : public EditorSelectX {
+ protected:
+  // Clicks `count` times at a cell, quickly enough to count as one double
+  // or triple click, with `mod` held when given.
+  bool clicks(int row, int col, int count, const std::string& mod = "") {
+    std::vector<std::string> a = at_cell(row, col);
+    if (!mod.empty()) a.insert(a.end(), {"keydown", mod});
+    a.insert(a.end(), {"click", "--repeat", std::to_string(count), "--delay", "40", "1"});
+    if (!mod.empty()) a.insert(a.end(), {"keyup", mod});
+    return server_->xdotool(a);
+  }
+  // Clicks `count - 1` times at a cell, presses there once more and drags
+  // the held button to another cell before letting go.
+  bool clicks_and_drag(int row0, int col0, int count, int row1, int col1) {
+    std::vector<std::string> a = at_cell(row0, col0);
+    if (count > 1) a.insert(a.end(), {"click", "--repeat", std::to_string(count - 1), "--delay", "40", "1"});
+    a.insert(a.end(), {"mousedown", "1"});
+    const std::vector<std::string> mid = at_cell((row0 + row1) / 2, (col0 + col1) / 2);
+    a.insert(a.end(), mid.begin(), mid.end());
+    const std::vector<std::string> to = at_cell(row1, col1);
+    a.insert(a.end(), to.begin(), to.end());
+    a.insert(a.end(), {"mouseup", "1"});
+    return server_->xdotool(a);
+  }
+  // PRIMARY comes to hold `want`.
+  bool primary_is(const std::string& want) {
+    return eventually([&] { return read_selection("primary") == want; });
+  }
+};
+
+struct ClickCase {
+  const char* what;
+  int row, col, count;
+  const char* primary;  // what the clicks select
+};
+
+// A double click selects the word under the pointer (letters, digits and
+// underscores, or a run of other characters, or of blanks), as the word
+// moves have them; a triple click the line with its end (the last line has
+// none). What is selected is PRIMARY, and Ctrl+C copies it.
+TEST_F(EditorClickX, DoubleClickSelectsAWordAndTripleClickALine) {
+  const std::string path = dir_ / "words.txt";
+  put(path, "int alpha_beta2 = gamma(1);\n\tx += delta;\nlast line\n");
+  start({path});
+  const std::vector<ClickCase> cases = {
+      {"inside a word with an underscore and a digit", 0, 7, 2, "alpha_beta2"},
+      {"the word's first character", 0, 4, 2, "alpha_beta2"},
+      {"the word's last character", 0, 14, 2, "alpha_beta2"},
+      {"a word at the line's start", 0, 0, 2, "int"},
+      {"punctuation runs together", 1, 11, 2, "+="},
+      {"a word after a tab", 1, 8, 2, "x"},
+      {"an opening parenthesis before a digit", 0, 23, 2, "("},
+      {"a triple click takes the line and its end", 1, 12, 3, "\tx += delta;\n"},
+      {"the last line has no end to take", 2, 2, 3, "last line"},
+      {"a word again after the lines", 2, 7, 2, "line"},
+  };
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(clicks(c.row, c.col, c.count));
+    EXPECT_TRUE(primary_is(c.primary)) << read_selection("primary").value_or("(none)");
+  }
+  // The Top of File line above the text holds nothing to select.
+  ASSERT_TRUE(clicks(-1, 3, 3));
+  EXPECT_TRUE(eventually([&] { return read_selection("primary") == std::nullopt; }));
+  ASSERT_TRUE(keys({"Escape"}));
+  // Ctrl+C copies the double click's word; typing replaces it.
+  ASSERT_TRUE(clicks(0, 19, 2));
+  ASSERT_TRUE(primary_is("gamma"));
+  ASSERT_TRUE(keys({"ctrl+c"}));
+  EXPECT_TRUE(eventually([&] { return read_selection("clipboard") == "gamma"; }))
+      << read_selection("clipboard").value_or("(none)");
+  ASSERT_TRUE(type("g"));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(message_ink(), 0) << "no message on the way";
+  EXPECT_EQ(saved(path), "int alpha_beta2 = g(1);\n\tx += delta;\nlast line\n");
+}
+
+struct DragCase {
+  const char* what;
+  int row0, col0, count, row1, col1;
+  const char* primary;
+};
+
+// A drag after a double click goes on by whole words, after a triple click
+// by whole lines, to either side of the first one.
+TEST_F(EditorClickX, ADragAfterADoubleOrTripleClickGoesOnByWordsOrLines) {
+  const std::string path = dir_ / "drag.txt";
+  put(path, "one two three four\nfive six\nseven eight\n");
+  start({path});
+  const std::vector<DragCase> cases = {
+      {"by words to the right", 0, 5, 2, 0, 10, "two three"},
+      {"by words to the left", 0, 9, 2, 0, 1, "one two three"},
+      {"by words onto the next line", 0, 15, 2, 1, 6, "four\nfive six"},
+      {"by lines downwards", 0, 3, 3, 1, 2, "one two three four\nfive six\n"},
+      {"by lines upwards", 2, 3, 3, 1, 0, "five six\nseven eight"},
+      {"a plain drag still goes by characters", 0, 4, 1, 0, 8, "two "},
+  };
+  for (const DragCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(clicks_and_drag(c.row0, c.col0, c.count, c.row1, c.col1));
+    EXPECT_TRUE(primary_is(c.primary)) << read_selection("primary").value_or("(none)");
+  }
+  ASSERT_TRUE(keys({"Escape"}));
+  EXPECT_EQ(saved(path), "one two three four\nfive six\nseven eight\n");
+}
+
+// Shift and a click extend the selection from its anchor to the pointer:
+// from a click, from a keyboard selection, and back past the anchor.
+TEST_F(EditorClickX, ShiftAndAClickExtendTheSelection) {
+  const std::string path = dir_ / "shift.txt";
+  put(path, "alpha beta\ngamma delta\n");
+  start({path});
+  ASSERT_TRUE(clicks(0, 2, 1));
+  ASSERT_TRUE(clicks(1, 5, 1, "shift"));
+  EXPECT_TRUE(primary_is("pha beta\ngamma")) << read_selection("primary").value_or("(none)");
+  ASSERT_TRUE(clicks(0, 0, 1, "shift"));  // before the anchor
+  EXPECT_TRUE(primary_is("al")) << read_selection("primary").value_or("(none)");
+  ASSERT_TRUE(keys({"Escape"}));
+  ASSERT_TRUE(clicks(1, 0, 1));
+  ASSERT_TRUE(keys({"shift+Right", "shift+Right"}));
+  ASSERT_TRUE(primary_is("ga"));
+  ASSERT_TRUE(clicks(1, 11, 1, "shift"));  // the keys' anchor stays
+  EXPECT_TRUE(primary_is("gamma delta")) << read_selection("primary").value_or("(none)");
+  ASSERT_TRUE(keys({"Delete"}));
+  EXPECT_EQ(saved(path), "alpha beta\n\n");
+}
+
 }  // namespace

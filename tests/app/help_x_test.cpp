@@ -255,6 +255,29 @@ TEST_F(HelpKeyX, F1OnAMenuItemShowsTheHelpOnTheMenus) {
   ASSERT_TRUE(editor_still_edits("z", "zfirst\n"));
 }
 
+// The help tells how to record keys: "help-on recording" shows its own
+// place, and F1 on Edit's last item, Play Keys, shows the same.
+TEST_F(HelpKeyX, F1OnPlayKeysShowsTheHelpOnRecordingKeys) {
+  Window help = run_command("help-on menus");
+  ASSERT_NE(help, 0u) << "help-on showed no help";
+  const Shot menus = settled(help);
+  ASSERT_TRUE(close_help());
+  help = run_command("help-on recording");
+  ASSERT_NE(help, 0u) << "help-on showed no help";
+  const Shot recording = settled(help);
+  EXPECT_NE(menus.px, recording.px);
+  ASSERT_TRUE(close_help());
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(server_->keys({"alt+e", "Up"}));  // from the first item round to the last
+  ASSERT_TRUE(server_->keys({"F1"}));
+  help = 0;
+  ASSERT_TRUE(eventually([&] { return (help = help_window()) != 0 && shot(help).count(kLinkGreen) > 0; }))
+      << "F1 on a menu item showed no help";
+  EXPECT_EQ(recording.px, settled(help).px);
+  ASSERT_TRUE(close_help());
+  ASSERT_TRUE(editor_still_edits("z", "zfirst\n"));
+}
+
 // Under a window manager that decorates it (twm, taking the program's place),
 // the help window placed flush with the screen's bottom-right corner is
 // moved so that its decorated frame ends at that corner: nothing of it, its

@@ -2,8 +2,11 @@
 // into a resource reach the menus built from it later, a key text bound to
 // one command leaves the item that showed it for another, items are found
 // by command and changed by category patterns, cascade items are inserted,
-// and resource items move between submenus.
+// and resource items move between submenus; the frame's menus show the keys
+// of "default-keys".
 #include <gtest/gtest.h>
+
+#include "winsys/xlib.h"
 
 #include <chrono>
 #include <string>
@@ -333,6 +336,87 @@ TEST(ProbeMenus, KeyTextsFindsCategoriesAndCascadesOnLiveMenusAndResources) {
       {"other-second", "0|&Stays"},
   };
   for (const auto& row : rows) EXPECT_EQ(r.note(row.key), row.want) << row.key << "\n" << r.describe();
+}
+
+// The frame's menus take their key texts from "default-keys" when the
+// editor starts: Edit's Record Keys and Play Keys show F7 and F8, which
+// only those bindings name, and Exit shows Ctrl+Q.
+constexpr const char* kFrameMenuProbe = R"(
+global res = ""
+global m = ""
+global sub = ""
+global pos = ""
+global f = ""
+global cap = ""
+
+; The caption of the item of the frame's menus that runs command.
+private caption_of(command)
+  push_var $m
+  push_var $command
+  push_const "M"
+  find_menu_item 3, $sub, $pos
+  pop
+  push_var $sub
+  push_var $pos
+  push_const "P"
+  get_menu_item 3, [ $f $cap ]
+  push_var $cap
+  return_value
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+; Run by a key once the frame has its menus.
+proc probe-check()
+  push_const "frame-menu"
+  find_index 1
+  assign $res
+  push_const "2"
+  push_var $res
+  push_const "P"
+  with_object 2
+  load_menu 2
+  assign $m
+  push_const "record"
+  push_const "record-keys-menu"
+  call_link 1, caption_of
+  call_link 2, note
+  push_const "play"
+  push_const "play-keys-menu"
+  call_link 1, caption_of
+  call_link 2, note
+  push_const "exit"
+  push_const "quit"
+  call_link 1, caption_of
+  call_link 2, note
+  push_const "done"
+  push_const "1"
+  call_link 2, note
+  exit 0
+  return
+end
+
+bind "default-keys" F12 probe-check
+)";
+
+TEST(ProbeMenus, TheFrameMenusShowTheKeysOfTheDefaultKeys) {
+  auto p = start({.source = kFrameMenuProbe, .files = {{"a.txt", "x\n"}}, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish(30s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  ASSERT_EQ(r.note("done"), "1") << r.describe();
+  EXPECT_EQ(r.note("record"), "Record &Keys\tF7") << r.describe();
+  EXPECT_EQ(r.note("play"), "Pla&y Keys\tF8") << r.describe();
+  EXPECT_EQ(r.note("exit"), "E&xit\tCtrl+Q") << r.describe();
 }
 
 }  // namespace

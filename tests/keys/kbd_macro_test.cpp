@@ -142,6 +142,28 @@ TEST_F(KbdMacro, DropRemovesTheCurrentCommandsKeys) {
   EXPECT_EQ(key_input_.macro.block.key_count, 0);  // not below 0
 }
 
+// Only keys are recorded: a click, a pointer move or an object event would
+// play without the place or value it came with. A command run by one has
+// no keys of its own to drop.
+TEST_F(KbdMacro, MouseAndObjectEventsAreNotRecorded) {
+  kbdmac_control('B', nullptr);
+  for (EventCode e : std::initializer_list<EventCode>{'a', kEvMouse, kEvMouseMove, kEvMouse + 9, kEvObject + 2, 'b'})
+    kbdmac_add_key(key_input_, e);
+  kbdmac_add_key(key_input_, kEvMouse);  // a click that ends the recording
+  kbdmac_control('D', nullptr);
+  EXPECT_EQ(key_input_.macro.block.key_count, 2) << "the b stays";
+  fakes.events.assign({kEvMouseMove, 'c'});
+  kbdmac_add_key(key_input_, kCtrlX);
+  kbdmac_next_key();  // read by the command: a pointer move
+  kbdmac_next_key();  // and a key
+  EXPECT_EQ(key_input_.macro.block.command_keys, 2);
+  kbdmac_control('E', nullptr);
+  kbdmac_control('P', nullptr);
+  std::vector<EventCode> played;
+  while (kbdmac_play_next(key_input_)) played.push_back(key_input_.dispatch.last_event);
+  EXPECT_EQ(played, (std::vector<EventCode>{'a', 'b', kCtrlX, 'c'}));
+}
+
 TEST_F(KbdMacro, PlaybackPausesWithoutTheFocusAndStopsOnBreak) {
   kbdmac_control('B', nullptr);
   for (EventCode k : std::initializer_list<EventCode>{'a', 'b', 'c', 0xE02F}) kbdmac_add_key(key_input_, k);

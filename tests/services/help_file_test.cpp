@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "base/le.h"
 #include "services/help_file.h"
@@ -13,6 +16,7 @@
 #include "tests/special_files.h"
 #include "tests/temp_dir.h"
 #include "tools/helpc/helpc.h"
+#include "tools/zozu/zozu.h"
 
 namespace {
 
@@ -385,6 +389,68 @@ TEST_F(HelpFileTest, CompilerErrors) {
   std::string shown;
   for (const auto& p : help_scan_text(std::string_view(v_.text.data(), v_.text_length))) shown += p.text;
   EXPECT_EQ("{a}\t\x01 9", shown);
+}
+
+// {keys CMD...} writes every key of a key table that runs the commands, in
+// their order; {key CMD} the first; a command no key runs stops the
+// compile, so the help cannot name a key the table does not bind. The keys
+// come from an assembled module's event table, in the long key texts.
+TEST_F(HelpFileTest, KeyTextsComeFromAKeyTable) {
+  std::vector<uint8_t> module;
+  std::vector<ZozuDiag> zd;
+  ASSERT_TRUE(zozu_assemble("k.e", R"(
+command keep()
+  return
+end
+command quit()
+  return
+end
+command spare()
+  return
+end
+table "keys"
+  C-S keep
+  F2 keep
+  C-Q quit
+  LBUTTON-DOWN spare
+end
+)",
+                            module, zd))
+      << (zd.empty() ? "" : zd[0].message);
+  HelpcKeys keys;
+  std::set<std::string> used;
+  keys.used = &used;
+  std::string error;
+  ASSERT_TRUE(helpc_keys_from_module(module, "KEYS", keys, error)) << error;
+  EXPECT_FALSE(helpc_keys_from_module(module, "other", keys, error));
+  EXPECT_EQ(0u, keys.by_command.count("spare")) << "mouse events are no keys";
+
+  std::vector<uint8_t> out;
+  std::vector<HelpcDiag> diags;
+  ASSERT_TRUE(helpc_compile("@topic A\n{keys keep quit}|{key Keep}|{keys QUIT}\n", dir_.path(), out, diags, &keys))
+      << (diags.empty() ? "" : diags[0].message);
+  ASSERT_EQ(0, help_load_file(v_, save(out)));
+  ASSERT_EQ(0, help_read_topic_text(v_, 0));
+  EXPECT_EQ("Ctrl+S, F2, Ctrl+Q|Ctrl+S|Ctrl+Q", std::string(v_.text.data(), v_.text_length));
+  EXPECT_EQ((std::set<std::string>{"keep", "quit"}), used);
+
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"@topic A\nx\n{keys spare}\n", "no key runs \"spare\""},
+      {"@topic A\n{keys keep nothing}\n", "no key runs \"nothing\""},
+  };
+  for (const auto& c : cases) {
+    diags.clear();
+    EXPECT_FALSE(helpc_compile(c.source, dir_.path(), out, diags, &keys)) << c.source;
+    ASSERT_FALSE(diags.empty()) << c.source;
+    EXPECT_NE(std::string::npos, diags[0].message.find(c.message)) << diags[0].message;
+  }
+  diags.clear();
+  EXPECT_FALSE(helpc_compile("@topic A\n{key keep}\n", dir_.path(), out, diags)) << "no key table given";
+  ASSERT_FALSE(diags.empty());
+  EXPECT_NE(std::string::npos, diags[0].message.find("needs a key table")) << diags[0].message;
 }
 
 }  // namespace

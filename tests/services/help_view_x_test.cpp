@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,8 @@
 #include "tests/services/services_state_scope.h"
 #include "tests/support/xvfb.h"
 #include "tests/winsys/xf_state_scope.h"
+#include "tools/helpc/helpc.h"
+#include "tools/zozu/zozu.h"
 
 namespace {
 
@@ -88,10 +92,53 @@ TEST(ShippedHelp, EveryTopicShowsAndEveryLinkLeadsToATopic) {
   ASSERT_EQ(0, help_command(v, "copyall", "n"));
   const std::string keys(canvas.clipboard.data());
   for (const char* key :
-       {"Left, Right", "Up, Down", "Home, End", "PgUp, PgDn", "Ctrl+Home",    "Ctrl+End",       "Enter",      "Delete",
-        "Backspace",   "Tab",      "Ctrl+Z",    "Ctrl+Y",     "Shift+arrows", "Ctrl+C, Ctrl+X", "Ctrl+F, F5", "Ctrl+L",
-        "Ctrl+S, F2",  "Shift+F2", "Ctrl+O",    "F6",         "F3",           "Ctrl+Q",         "F1"})
+       {"Left, Right", "Up, Down", "Home, End", "PgUp, PgDn", "Ctrl+Home",  "Ctrl+End",       "Enter",      "Del",
+        "Backspace",   "Tab",      "Ctrl+Z",    "Ctrl+Y",     "Shift+Down", "Ctrl+C, Ctrl+X", "Ctrl+F, F5", "Ctrl+L",
+        "Ctrl+S, F2",  "Shift+F2", "Ctrl+O",    "F6",         "F3",         "Ctrl+Q",         "F1"})
     EXPECT_NE(std::string::npos, keys.find(std::string(key) + "\t")) << key;
+}
+
+// The shipped help's key table cannot drift from the default macros'
+// "default-keys": every key bound there stands in the table, and the rows
+// say what the keys do now.
+TEST(ShippedHelp, TheKeysTopicNamesEveryKeyOfTheDefaultKeys) {
+  std::ifstream in(std::string(ZVX_TEST_DATA_DIR) + "/../macros/default.e", std::ios::binary);
+  const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(source.empty());
+  std::vector<uint8_t> module;
+  std::vector<ZozuDiag> diags;
+  ASSERT_TRUE(zozu_assemble("default.e", source, module, diags));
+  HelpcKeys bound;
+  std::string error;
+  ASSERT_TRUE(helpc_keys_from_module(module, "default-keys", bound, error)) << error;
+
+  HelpFixedCanvas canvas(500, 400);
+  HelpView v(&canvas);
+  ASSERT_EQ(0, help_view_load(v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_goto_topic_name(v, "Keys", 0));
+  ASSERT_EQ(0, help_command(v, "copyall", "n"));
+  const std::string table(canvas.clipboard.data());
+  size_t count = 0;
+  for (const auto& [command, texts] : bound.by_command)
+    for (const std::string& k : texts) {
+      ++count;
+      const bool listed =
+          table.find("\n" + k + "\t") != std::string::npos || table.find("\n" + k + ", ") != std::string::npos ||
+          table.find(", " + k + "\t") != std::string::npos || table.find(", " + k + ", ") != std::string::npos;
+      EXPECT_TRUE(listed) << k << " (" << command << ") is not in the help's key table";
+    }
+  EXPECT_GT(count, 60u);
+  for (const char* row : {"Ctrl+Q\tleave, asking about each modified buffer", "F7\tstart or end recording keys",
+                          "F8\tplay the recorded keys", "Ctrl+W, Ctrl+F4\tclose the window"})
+    EXPECT_NE(std::string::npos, table.find(row)) << row;
+  ASSERT_EQ(0, help_goto_keyword(v, "recording", nullptr));
+  EXPECT_EQ("Keyboard macros", help_query(v, "topic"));
+  ASSERT_EQ(0, help_goto_topic_name(v, "Files", 0));
+  ASSERT_EQ(0, help_command(v, "copyall", "n"));
+  const std::string files(canvas.clipboard.data());
+  EXPECT_EQ(std::string::npos, files.find("saved first")) << "leaving asks; it does not save unasked";
+  EXPECT_NE(std::string::npos,
+            files.find("Ctrl+Q leaves: each buffer that is still modified is shown and asked about"));
 }
 
 // The window system on a private server, as both fixtures start and stop it.

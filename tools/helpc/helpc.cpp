@@ -62,7 +62,8 @@ void put32(std::vector<uint8_t>& f, uint32_t x) {
 
 class Compiler {
  public:
-  Compiler(const std::string& base, std::vector<HelpcDiag>& diags) : base_(base), diags_(diags) {}
+  Compiler(const std::string& base, std::vector<HelpcDiag>& diags, const HelpcKeys* keys)
+      : base_(base), diags_(diags), keys_(keys) {}
 
   bool run(std::string_view source, std::vector<uint8_t>& out) {
     if (!source.empty() && source.back() == '\n') source.remove_suffix(1);  // no empty paragraph after the last line
@@ -226,6 +227,8 @@ class Compiler {
       in_link_ = true;
       link_font_ = link_font();
       escape('c', link_font_);
+    } else if (w.size() >= 2 && (w[0] == "keys" || (w[0] == "key" && w.size() == 2))) {
+      key_texts(w);
     } else if (w.size() == 1 && w[0] == "/link") {
       if (!in_link_) return error("{/link} without {link}");
       in_link_ = false;
@@ -234,6 +237,26 @@ class Compiler {
     } else {
       error("unknown tag {" + tag + "}");
     }
+  }
+
+  // {keys CMD...}: every key bound to the commands, in their order; {key
+  // CMD}: the command's first key. A command without a key is an error, so
+  // a help that names a key no binding has does not build.
+  void key_texts(const std::vector<std::string>& w) {
+    if (!keys_) return error("{" + w[0] + "} needs a key table (helpc --keys)");
+    std::string out;
+    for (size_t i = 1; i < w.size(); ++i) {
+      const std::string name = helpc_fold(w[i]);
+      if (keys_->used) keys_->used->insert(name);
+      const auto it = keys_->by_command.find(name);
+      if (it == keys_->by_command.end() || it->second.empty()) return error("no key runs \"" + w[i] + "\"");
+      for (const std::string& k : it->second) {
+        if (!out.empty()) out += ", ";
+        out += k;
+        if (w[0] == "key") break;
+      }
+    }
+    for (char c : out) topics_.back().text += c == '\x01' ? std::string("\x01\x01") : std::string(1, c);
   }
 
   size_t font_count() const { return fonts_.empty() ? 2 : fonts_.size(); }
@@ -382,6 +405,7 @@ class Compiler {
 
   std::string base_;
   std::vector<HelpcDiag>& diags_;
+  const HelpcKeys* keys_;
   int line_ = 0;
   std::vector<Topic> topics_;
   std::vector<Font> fonts_;
@@ -397,8 +421,14 @@ class Compiler {
 
 }  // namespace
 
+std::string helpc_fold(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 bool helpc_compile(std::string_view source, const std::string& base_dir, std::vector<uint8_t>& out,
-                   std::vector<HelpcDiag>& diags) {
-  Compiler c(base_dir, diags);
+                   std::vector<HelpcDiag>& diags, const HelpcKeys* keys) {
+  Compiler c(base_dir, diags, keys);
   return c.run(source, out);
 }

@@ -1,5 +1,7 @@
-// helpc [-o OUT] SOURCE: compiles a help source into a help file (OUT
-// defaults to SOURCE with its extension replaced by ".hlp"). The file is
+// helpc [-o OUT] [--keys MODULE TABLE] SOURCE: compiles a help source into a
+// help file (OUT defaults to SOURCE with its extension replaced by ".hlp");
+// {keys} and {key} name the keys of the event table TABLE of the assembled
+// macro module MODULE. The file is
 // written to a new file beside the target and renamed over it. Exit 0 on
 // success, 1 on an error, each error one line "file:line: message".
 #include <sys/stat.h>
@@ -10,20 +12,35 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/helpc/helpc.h"
 
 int main(int argc, char** argv) {
-  std::string out, source;
+  std::string out, source, module, table;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       out = argv[++i];
-    else
+    } else if (std::strcmp(argv[i], "--keys") == 0 && i + 2 < argc) {
+      module = argv[++i];
+      table = argv[++i];
+    } else {
       source = argv[i];
+    }
   }
   if (source.empty()) {
-    std::fputs("usage: helpc [-o OUT] SOURCE\n", stderr);
+    std::fputs("usage: helpc [-o OUT] [--keys MODULE TABLE] SOURCE\n", stderr);
     return 1;
+  }
+  HelpcKeys keys;
+  if (!module.empty()) {
+    std::ifstream m(module, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(m), std::istreambuf_iterator<char>()};
+    std::string error;
+    if (!m || !helpc_keys_from_module(bytes, table, keys, error)) {
+      std::fprintf(stderr, "%s:0: %s\n", module.c_str(), m ? error.c_str() : "cannot be read");
+      return 1;
+    }
   }
   if (out.empty()) {
     const size_t slash = source.rfind('/'), dot = source.rfind('.');
@@ -40,7 +57,7 @@ int main(int argc, char** argv) {
   const std::string base = slash == std::string::npos ? "." : source.substr(0, slash);
   std::vector<uint8_t> bytes;
   std::vector<HelpcDiag> diags;
-  if (!helpc_compile(text, base, bytes, diags)) {
+  if (!helpc_compile(text, base, bytes, diags, module.empty() ? nullptr : &keys)) {
     for (const auto& d : diags) std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), d.line, d.message.c_str());
     return 1;
   }

@@ -565,3 +565,25 @@ bool zozu_disassemble(const std::vector<uint8_t>& module, std::string& text, std
   text = d.run();
   return true;
 }
+
+bool zozu_table_bindings(const std::vector<uint8_t>& module, std::string_view table,
+                         std::vector<std::pair<int32_t, std::string>>& out, std::string& error) {
+  Module m;
+  if (!parse_file(module, m, error)) return false;
+  auto name_at = [&](uint32_t off) {
+    std::string_view s;
+    return module_string_at(m.strings, off, s) ? std::string(s) : std::string();
+  };
+  for (const auto& [name_off, form] : m.tables) {
+    if (fold(name_at(name_off & 0xFFFF)) != fold(table)) continue;
+    out.clear();
+    for (int i = 0; i < kEventBindings; ++i) {
+      const uint32_t w = le::get_u32(form.data() + 4 + 4 * i);
+      if (w == 0 || w == 0xFFFF) continue;  // unbound, or a removed inherited binding
+      out.emplace_back(i, name_at(w & 0xFFFF));
+    }
+    return true;
+  }
+  error = "no event table \"" + std::string(table) + "\"";
+  return false;
+}

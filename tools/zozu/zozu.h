@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 struct ZozuDiag {
@@ -25,6 +27,12 @@ bool zozu_assemble(const std::string& file, const std::string& text, std::vector
 
 // Disassembles a module file. True with `text`, or false with a message.
 bool zozu_disassemble(const std::vector<uint8_t>& module, std::string& text, std::string& error);
+
+// The bindings of a module's event table `table` by name: each key's
+// event-table index and the name of the command it runs, in index order.
+// False with a message when the module cannot be read or has no such table.
+bool zozu_table_bindings(const std::vector<uint8_t>& module, std::string_view table,
+                         std::vector<std::pair<int32_t, std::string>>& out, std::string& error);
 
 // Writes `bytes` to `path` atomically (temporary file, fsync, rename).
 bool zozu_write_atomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

@@ -1,0 +1,79 @@
+// Keyboard macros as a user records them in the shipped editor on a private
+// X server: F7 starts and ends a recording, F8 plays it where the cursor
+// is (ending a recording first), and the Edit menu's items do the same.
+// Checked in the file saved afterwards.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/editor_x_fixture.h"
+
+namespace {
+
+using editor_x::slurp;
+
+class RecordKeysX : public editor_x::EditorXFixture {
+ protected:
+  RecordKeysX() : EditorXFixture("zvx-record") {}
+
+  void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+  // Saves, leaves and gives the file's bytes.
+  std::string saved(const std::string& path) {
+    EXPECT_TRUE(keys({"ctrl+s", "ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+    return slurp(path);
+  }
+};
+
+struct RecordCase {
+  const char* what;
+  const char* before;
+  std::vector<std::string> presses;  // xdotool key names
+  const char* after;                 // the file after them and Ctrl+S
+};
+
+// The key that ends a recording is not part of it; each F8 plays the whole
+// recording again; F8 while recording ends it and plays it.
+TEST_F(RecordKeysX, F7RecordsKeysAndF8PlaysThemBack) {
+  const std::vector<RecordCase> cases = {
+      {"recorded, then played twice", "x\n", {"F7", "a", "b", "Return", "F7", "F8", "F8"}, "ab\nab\nab\nx\n"},
+      {"moves and deletions play too",
+       "one\ntwo\nthree\n",
+       {"End", "F7", "BackSpace", "Down", "F7", "F8"},
+       "on\nto\nthree\n"},
+      {"F8 ends the recording and plays it", "x\n", {"F7", "c", "d", "F8"}, "cdcdx\n"},
+      {"a new recording takes the old one's place", "x\n", {"F7", "p", "F7", "F7", "q", "F7", "F8"}, "pqqx\n"},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "rec.txt";
+    put(path, c.before);
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    for (const std::string& k : c.presses) ASSERT_TRUE(keys({k}));
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
+// Edit > Record Keys starts and ends a recording (the last key typed stays
+// in it), Edit > Play Keys plays it.
+TEST_F(RecordKeysX, TheEditMenuRecordsAndPlaysKeys) {
+  const std::string path = dir_ / "menu.txt";
+  put(path, "x\n");
+  start({path});
+  ASSERT_TRUE(keys({"alt+e", "k"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"y", "z"}));
+  ASSERT_TRUE(keys({"alt+e", "k"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"alt+e", "y"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(saved(path), "yzyzx\n");
+}
+
+}  // namespace
