@@ -75,12 +75,14 @@ struct FdIdentity {
 struct ChildPipes {
   int from_child = -1;  // read: the child's standard output and error
   int to_child = -1;    // write: the child's standard input
-  FdIdentity from_id, to_id;
+  int terminal = -1;    // the child's end of its pseudo-terminal, -1 with pipes
+  FdIdentity from_id, to_id, terminal_id;
 
   void close_all() {
     from_id.close_if_same();
     to_id.close_if_same();
-    from_child = to_child = -1;
+    terminal_id.close_if_same();
+    from_child = to_child = terminal = -1;
   }
 };
 
@@ -136,9 +138,9 @@ int pipe_unread(int fd) {
   return fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
-// Input the concurrent process has not read yet. A terminal's queue cannot
-// be measured: what was written counts as read.
-int input_unread() { return proc().on_terminal ? 0 : pipe_unread(proc().pipes.to_child); }
+// Input the concurrent process has not read yet: on a terminal, what waits
+// at the child's end (the editor keeps that end open to ask).
+int input_unread() { return pipe_unread(proc().on_terminal ? proc().pipes.terminal : proc().pipes.to_child); }
 
 bool fd_readable(int fd) {
   if (fd < 0) return false;
@@ -388,8 +390,13 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
     ::execve(v[0], v.data(), envp);
     ::_exit(kProcStatusNoExec);
   }
-  if (!*on_terminal) ::setpgid(pid, pid);  // before anyone signals the group
-  close_child_ends();
+  if (!*on_terminal) {
+    ::setpgid(pid, pid);  // before anyone signals the group
+    close_child_ends();
+  } else {
+    pipes->terminal = slave;  // kept: its queue tells what the child has not read
+    pipes->terminal_id.set(slave);
+  }
   ::fcntl(mine_read, F_SETFL, ::fcntl(mine_read, F_GETFL) | O_NONBLOCK);
   pipes->from_child = mine_read;
   pipes->to_child = mine_write;
