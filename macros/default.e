@@ -2655,10 +2655,10 @@ end
 ; line below the word, read and taken out again.
 
 static spell_word = ""
-static spell_popup = "0"
 static spell_marker = "\x01zorvex-spelling\x01"
 
-command check-spelling "Checks spelling,16" ()
+; Not in a read-only buffer: the suggestions pass through the text.
+command check-spelling "Checks spelling" ()
   call_link 0, spell_next
   return
 end
@@ -2773,8 +2773,6 @@ private spell_offer(word, repl)
   with_object 2
   load_menu 2
   assign $m
-  push_var $m
-  assign $spell_popup
   push_const "0"
   assign $count
   push_var $repl
@@ -2885,7 +2883,7 @@ menu "spell-choices"
   item "S&top" "spell-stop"
 end
 
-command spell-replace "Replaces a misspelt word,16" (text)
+command spell-replace "Replaces a misspelt word" (text)
   delete_selection 0
   push_var $text
   keyin
