@@ -706,6 +706,14 @@ table "default-keys"
   C-S-R prompt-find-regex
   C-S-I toggle-search-case
   ON-SELECT typed-over-selection
+  ; the services: spelling, printing, tags, a process buffer's interrupt
+  S-F7 check-spelling
+  C-P print-buffer
+  C-S-P print-selection
+  F12 find-tag
+  S-F12 tag-back
+  C-F12 list-tags
+  C-S-C process-interrupt
   ; a column (block) selection: Alt+Shift+arrows (Alt+arrows alike) and Alt+drag
   A-LEFT select-column-left
   A-RIGHT select-column-right
@@ -2843,6 +2851,17 @@ menu "frame-menu"
     item "&Replace..." "prompt-replace\tprompt-replace" help-command "help-on menus"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line" help-command "help-on menus"
   end
+  submenu "&Tools"
+    item "Check &Spelling" "check-spelling" help-command "help-on tools"
+    item "&Print..." "print-buffer" help-command "help-on tools"
+    item "Print S&election..." "print-selection" help-command "help-on tools"
+    separator
+    item "Find &Tag" "find-tag" help-command "help-on tools"
+    item "Tag &Back" "tag-back" help-command "help-on tools"
+    item "&List Tags" "list-tags" help-command "help-on tools"
+    separator
+    item "&Interrupt Process" "process-interrupt" help-command "help-on tools"
+  end
   submenu "&Window"
     item "&Next Window" "next-window-cmd" help-command "help-on menus"
     item "&Close Window" "close-window" help-command "help-on menus"
@@ -3114,6 +3133,850 @@ end
 command process-buffer(line)
   push_var $line
   attach_process_buffer
+  return
+end
+
+; ---- interrupting a process buffer's command ----
+; Ctrl+Shift+C (and Tools > Interrupt Process): Ctrl+C for the command
+; running in the process buffer, and for what it started; "^C" shows in
+; the buffer. Typed in the command line, process_interrupt (the same name)
+; does the same.
+command process-interrupt "Interrupts the process,19" ()
+  process_info 0
+  push_const "0"
+  num_eq
+  jump_if_true @pi_none
+  process_interrupt
+  return
+pi_none:
+  push_const "No process is running in a process buffer"
+  message
+  push_const "0"
+  assign $rc
+  return
+end
+
+; ---- spelling ----
+; Shift+F7 (Tools > Check Spelling) checks the buffer from the cursor on, word by
+; word. A misspelt word is selected and a menu offers its suggestions (one
+; picked replaces it), Skip, Add to Dictionary (the user's dictionary, kept
+; in the configuration directory) and Stop; the check goes on after each.
+; The suggestions come from the checker as lines, inserted after a marker
+; line below the word, read and taken out again.
+
+static spell_word = ""
+static spell_marker = "\x01zorvex-spelling\x01"
+
+; Not in a read-only buffer: the suggestions pass through the text.
+command check-spelling "Checks spelling" ()
+  call_link 0, spell_next
+  return
+end
+
+private spell_next()
+  var word
+  var repl
+  var col
+  var code
+  var n
+  deselect 0
+  push_const ""
+  assign $word
+  spell_check 0, $word, $repl, $col
+  push_var $rc
+  assign $code
+  push_var $code
+  push_const "-3545"
+  num_eq
+  jump_if_true @sn_done
+  push_const "|"
+  push_var $code
+  concat
+  push_const "|"
+  concat
+  push_const "|-3537|-3538|-3541|-3542|-3546|"
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @sn_failed
+  push_var $word
+  assign $spell_word
+  ; the word selected, the cursor after it
+  select_char 0
+  push_var $word
+  length
+  assign $n
+sn_right:
+  push_var $n
+  push_const "0"
+  num_le
+  jump_if_true @sn_selected
+  cursor_right
+  push_var $n
+  push_const "1"
+  sub
+  assign $n
+  jump @sn_right
+sn_selected:
+  select_char 0
+  push_var $word
+  push_var $repl
+  call_link 2, spell_offer
+  return
+sn_done:
+  push_const "Spelling checked: no more misspelt words"
+  message
+  push_const "0"
+  assign $rc
+  return
+sn_failed:
+  push_const "Spelling: "
+  push_var $code
+  get_message 1
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
+end
+
+; The cursor up or down to line n of the buffer.
+private to_line(n)
+  var here
+  call_link 0, line_number
+  assign $here
+  push_var $n
+  push_var $here
+  num_gt
+  jump_if_true @tl_down
+  push_var $here
+  push_var $n
+  num_gt
+  jump_if_false @tl_there
+  push_var $here
+  push_var $n
+  sub
+  cursor_up 1
+  return
+tl_down:
+  push_var $n
+  push_var $here
+  sub
+  cursor_down 1
+tl_there:
+  return
+end
+
+; The menu of choices for the selected word: the checker's replacement,
+; its suggestions, then Skip, Add to Dictionary and Stop.
+private spell_offer(word, repl)
+  var m
+  var s
+  var count
+  var modified
+  var at
+  ; a pop-up of the frame (handle 2): editor windows have no menus
+  push_const "2"
+  push_const "spell-choices"
+  find_index 1
+  push_const "P"
+  with_object 2
+  load_menu 2
+  assign $m
+  push_const "0"
+  assign $count
+  push_var $repl
+  push_const ""
+  str_eq
+  jump_if_true @so_suggest
+  push_var $m
+  push_var $count
+  push_const "0"
+  push_var $repl
+  push_const "spell-replace "
+  push_var $repl
+  concat
+  insert_menu_item 5
+  incr $count
+so_suggest:
+  ; below the word's line: the suggestions, then the marker line
+  property_get_current "modified"
+  assign $modified
+  call_link 0, line_number
+  assign $at
+  push_var $spell_marker
+  insert_line
+  push_var $at
+  call_link 1, to_line
+  push_var $word
+  spell_suggest 1
+so_next:
+  ; never past the marker: a line that cannot be reached ends the walk
+  push_var $at
+  push_const "1"
+  add
+  call_link 1, to_line
+  call_link 0, line_number
+  push_var $at
+  num_le
+  jump_if_true @so_last
+  get_line $s
+  delete_line
+  push_var $s
+  push_var $spell_marker
+  str_eq
+  jump_if_true @so_last
+  push_var $count
+  push_const "9"
+  num_ge
+  jump_if_true @so_next
+  push_var $s
+  push_const "B"
+  strip 2
+  assign $s
+  push_var $s
+  push_var $repl
+  str_eq
+  jump_if_true @so_next
+  push_var $s
+  push_const ""
+  str_eq
+  jump_if_true @so_next
+  push_var $m
+  push_var $count
+  push_const "0"
+  push_var $s
+  push_const "spell-replace "
+  push_var $s
+  concat
+  insert_menu_item 5
+  incr $count
+  jump @so_next
+so_last:
+  push_var $at
+  call_link 1, to_line
+  push_var $modified
+  property_set_current "modified"
+  ; the cursor back after the word
+  end_select 0
+  push_var $count
+  push_const "0"
+  num_gt
+  jump_if_true @so_show
+  push_var $m
+  push_const "0"
+  push_const "1"
+  push_const "(no suggestions)"
+  push_const "check-spelling"
+  insert_menu_item 5
+so_show:
+  push_var $word
+  push_const ": not in the dictionary"
+  concat
+  message
+  push_const "0"
+  assign $rc
+  push_var $m
+  push_const "8192"
+  push_const "160"
+  push_const "120"
+  show_popup_menu 4
+  push_var $m
+  destroy_menu
+  return
+end
+
+menu "spell-choices"
+  separator
+  item "&Skip" "spell-skip"
+  item "&Add to Dictionary" "spell-add"
+  item "S&top" "spell-stop"
+end
+
+command spell-replace "Replaces a misspelt word" (text)
+  delete_selection 0
+  push_var $text
+  keyin
+  call_link 0, spell_next
+  return
+end
+
+command spell-skip "Skips a word,16" ()
+  end_select 0
+  call_link 0, spell_next
+  return
+end
+
+command spell-add "Adds a word to the dictionary,16" ()
+  push_var $spell_word
+  push_const "1"
+  spell_add_word 2
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @sa_failed
+  spell_save_dict 0
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @sa_failed
+  end_select 0
+  call_link 0, spell_next
+  return
+sa_failed:
+  push_const "Spelling: "
+  push_var $rc
+  get_message 1
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
+end
+
+command spell-stop "Stops the spelling check,16" ()
+  deselect 0
+  push_const "Spelling check stopped"
+  message
+  push_const "0"
+  assign $rc
+  return
+end
+
+; ---- printing ----
+; Ctrl+P prints the buffer, Ctrl+Shift+P the selection. The first print
+; asks where: to the printer when lpr is there, else to a PostScript file
+; whose name the command line suggests (print-to-file NAME, also typed).
+
+static print_target = ""
+
+command print-buffer "Prints the buffer,16" ()
+  push_const "0"
+  call_link 1, print_start
+  return
+end
+
+command print-selection "Prints the selection,16" ()
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_false @ps_some
+  push_const "Nothing is selected to print"
+  message
+  push_const "0"
+  assign $rc
+  return
+ps_some:
+  push_const "1"
+  call_link 1, print_start
+  return
+end
+
+static print_selection_next = "0"
+
+private print_start(selection)
+  var name
+  var dir
+  var dot
+  push_var $selection
+  assign $print_selection_next
+  push_var $print_target
+  push_const ""
+  str_eq
+  jump_if_true @pst_ask
+  call_link 0, print_now
+  return
+pst_ask:
+  push_const "lpr"
+  push_const "PATH"
+  path_search 2
+  ; no lpr is no error
+  push_const "0"
+  assign $rc
+  push_const ""
+  str_eq
+  jump_if_true @pst_file
+  push_const "lpr"
+  assign $print_target
+  call_link 0, print_now
+  return
+pst_file:
+  ; the buffer's name with ".ps" for its extension
+  property_get_current "buffer-name"
+  assign $name
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @pst_named
+  push_const "untitled"
+  assign $name
+pst_named:
+  push_var $name
+  path_length
+  assign $dir
+  push_const "."
+  push_var $name
+  push_var $dir
+  push_const "1"
+  add
+  substr 2
+  lastpos 2
+  assign $dot
+  push_var $dot
+  push_const "1"
+  num_gt
+  jump_if_false @pst_ext
+  push_var $name
+  push_const "1"
+  push_var $dir
+  push_var $dot
+  add
+  push_const "1"
+  sub
+  substr 3
+  assign $name
+pst_ext:
+  push_var $name
+  push_const ".ps"
+  concat
+  assign $name
+  focus_cmdline
+  push_const "print-to-file "
+  push_var $name
+  concat
+  push_const "15"
+  push_const "14"
+  push_var $name
+  length
+  add
+  push_const "1"
+  add
+  push_const "Print to file:"
+  set_ctl_text 4
+  return
+end
+
+command print-to-file "File to print to,16" (name)
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @ptf_named
+  push_const "No file named to print to"
+  message
+  push_const "0"
+  assign $rc
+  return
+ptf_named:
+  push_var $name
+  assign $print_target
+  call_link 0, print_now
+  return
+end
+
+; Prints to the chosen place; the selection goes through a buffer of its
+; own, closed afterwards.
+private print_now()
+  var target
+  var code
+  push_var $print_target
+  assign $target
+  push_var $target
+  push_const "lpr"
+  str_eq
+  jump_if_false @pn_file
+  push_const ""
+  assign $target
+pn_file:
+  push_var $target
+  printer_setup 1, [ $target ]
+  pop
+  push_var $print_selection_next
+  push_const "1"
+  str_eq
+  jump_if_true @pn_selection
+  print 0
+  push_var $rc
+  assign $code
+  jump @pn_report
+pn_selection:
+  push_const "+i +t"
+  edit
+  copy_to_cursor 0
+  print 0
+  push_var $rc
+  assign $code
+  push_const "0"
+  property_set_current "modified"
+  delete_buffer
+pn_report:
+  push_var $code
+  push_const "0"
+  num_eq
+  jump_if_false @pn_failed
+  push_var $print_target
+  push_const "lpr"
+  str_eq
+  jump_if_true @pn_printer
+  push_const "Printed to "
+  push_var $target
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
+pn_printer:
+  push_const "Printed"
+  message
+  push_const "0"
+  assign $rc
+  return
+pn_failed:
+  ; the next print asks again
+  push_const ""
+  assign $print_target
+  push_const "Printing failed: "
+  push_var $code
+  get_message 1
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
+end
+
+; ---- tags ----
+; F12 finds the definition of the word under the cursor in the buffer
+; (find-tag NAME finds NAME), Shift+F12 goes back to where it was found
+; from, Ctrl+F12 lists a file's definitions in a new buffer (list-tags
+; NAME lists NAME's; C and C++ sources, Java for a ".java" file).
+
+; tag_back_set is "1" while there is a place to go back to.
+static tag_back_set = ""
+static tag_back_line = "0"
+static tag_back_column = "1"
+
+static tags_loaded = "0"
+
+; The tag parser, the built-in library "cparse.dll", loaded once: a second
+; load would declare its functions again. rc = 0 or the load's error.
+private tags_load()
+  push_var $tags_loaded
+  push_const "1"
+  str_eq
+  jump_if_true @tg_ready
+  push_const "cparse.dll"
+  dll_load 1
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @tg_failed
+  push_const "1"
+  assign $tags_loaded
+tg_ready:
+  push_const "0"
+  assign $rc
+tg_failed:
+  return
+end
+
+; "java_" for a Java buffer or file, else "c_".
+private tag_language(name)
+  push_const ".java"
+  push_var $name
+  lastpos 2
+  push_var $name
+  length
+  push_const "4"
+  sub
+  num_eq
+  jump_if_false @tl_c
+  push_var $name
+  length
+  push_const "5"
+  num_ge
+  jump_if_false @tl_c
+  push_const "java_"
+  return_value
+tl_c:
+  push_const "c_"
+  return_value
+end
+
+; The word (letters, digits, underscores) at or before the cursor.
+private word_at_cursor()
+  var line
+  var at
+  var from
+  var to
+  get_line $line
+  push_var $line
+  property_get_current "column"
+  push_const "P"
+  text_col 3
+  assign $at
+  push_var $at
+  assign $from
+wc_left:
+  push_var $from
+  push_const "1"
+  num_le
+  jump_if_true @wc_right_start
+  push_var $line
+  push_var $from
+  push_const "1"
+  sub
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  push_const "w"
+  str_eq
+  jump_if_false @wc_right_start
+  push_var $from
+  push_const "1"
+  sub
+  assign $from
+  jump @wc_left
+wc_right_start:
+  push_var $from
+  assign $to
+wc_right:
+  push_var $line
+  push_var $to
+  push_const "1"
+  substr 3
+  call_link 1, char_class
+  push_const "w"
+  str_eq
+  jump_if_false @wc_done
+  push_var $to
+  push_const "1"
+  add
+  assign $to
+  jump @wc_right
+wc_done:
+  push_var $line
+  push_var $from
+  push_var $to
+  push_var $from
+  sub
+  substr 3
+  return_value
+end
+
+; An optional argument: the name to find (keys give none).
+command find-tag "Finds a definition,16" ()
+  var name
+  var tag
+  var column
+  var line
+  var res
+  push_const ""
+  assign $name
+  arg 0
+  push_const "0"
+  num_gt
+  jump_if_false @ft_noarg
+  push_const "1"
+  arg 1
+  assign $name
+ft_noarg:
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @ft_named
+  call_link 0, word_at_cursor
+  assign $name
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @ft_named
+  push_const "No word at the cursor to find"
+  message
+  push_const "0"
+  assign $rc
+  return
+ft_named:
+  call_link 0, tags_load
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_true @ft_loaded
+  push_const "Tags: "
+  push_var $rc
+  get_message 1
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
+ft_loaded:
+  property_get_current "column"
+  assign $column
+  call_link 0, line_number
+  assign $line
+  push_var $name
+  assign $tag
+  property_get_current "buffer-name"
+  call_link 1, tag_language
+  push_const "java_"
+  str_eq
+  jump_if_true @ft_java
+  push_ref $tag
+  push_const "1"
+  push_const ""
+  call_link 3, c_proc_search
+  assign $res
+  jump @ft_searched
+ft_java:
+  push_ref $tag
+  push_const "1"
+  push_const ""
+  call_link 3, java_proc_search
+  assign $res
+ft_searched:
+  push_var $res
+  push_const "0"
+  num_eq
+  jump_if_false @ft_none
+  push_const "1"
+  assign $tag_back_set
+  push_var $line
+  assign $tag_back_line
+  push_var $column
+  assign $tag_back_column
+  push_const "Found "
+  push_var $tag
+  concat
+  push_const " (Shift+F12 goes back)"
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
+ft_none:
+  push_const "No definition of "
+  push_var $name
+  concat
+  push_const " found in this buffer"
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
+end
+
+command tag-back "Goes back from a definition,16" ()
+  push_var $tag_back_set
+  push_const ""
+  str_eq
+  jump_if_false @tb_go
+  push_const "No definition was found to go back from"
+  message
+  push_const "0"
+  assign $rc
+  return
+tb_go:
+  push_var $tag_back_line
+  call_link 1, to_line
+  push_var $tag_back_column
+  property_set_current "column"
+  push_const ""
+  assign $tag_back_set
+  return
+end
+
+; An optional argument: the file to list (keys give none).
+command list-tags "Lists definitions,19" ()
+  var name
+  var line
+  var res
+  push_const ""
+  assign $name
+  arg 0
+  push_const "0"
+  num_gt
+  jump_if_false @lt_noarg
+  push_const "1"
+  arg 1
+  assign $name
+lt_noarg:
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @lt_named
+  property_get_current "buffer-name"
+  assign $name
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @lt_named
+  push_const "No file to list the definitions of"
+  message
+  push_const "0"
+  assign $rc
+  return
+lt_named:
+  call_link 0, tags_load
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_true @lt_loaded
+  push_const "Tags: "
+  push_var $rc
+  get_message 1
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
+lt_loaded:
+  push_const "+i +t"
+  edit
+  push_var $name
+  call_link 1, tag_language
+  push_const "java_"
+  str_eq
+  jump_if_true @lt_java
+  push_const "0"
+  push_var $name
+  push_const ""
+  call_link 3, zxc_list_tags
+  assign $res
+  jump @lt_listed
+lt_java:
+  push_const "0"
+  push_var $name
+  push_const ""
+  call_link 3, zxjava_list_tags
+  assign $res
+lt_listed:
+  ; the new buffer's own empty line goes
+  top_of_buffer
+  get_line $line
+  push_var $line
+  push_const ""
+  str_eq
+  jump_if_false @lt_kept
+  delete_line
+lt_kept:
+  push_const "0"
+  property_set_current "modified"
+  push_var $res
+  push_const "0"
+  num_eq
+  jump_if_true @lt_done
+  push_const "Tags of "
+  push_var $name
+  concat
+  push_const ": "
+  concat
+  push_var $res
+  get_message 1
+  concat
+  message
+  push_const "0"
+  assign $rc
+lt_done:
   return
 end
 

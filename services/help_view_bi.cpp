@@ -1,9 +1,13 @@
 // The help viewer's macro built-ins and the viewers of help-control objects.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 
+#include "display/text_display.h"
+#include "forms/bi_objects.h"
+#include "forms/ctl_classes.h"
 #include "forms/objects.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
@@ -151,12 +155,26 @@ void list_into(Interp& in, int32_t n, HelpView* v, List list) {
     vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  const int32_t rc = list(*v, extra, [](std::string_view text) {
+  int32_t widest_first = 0;  // the widest text before a tab, in pixels
+  bool tabbed = false;
+  const int32_t rc = list(*v, extra, [&](std::string_view text) {
     std::string line(1, ' ');  // built by append: GCC 12 at -O3 warns falsely on " " + string
     line.append(text.substr(0, 1022));
+    if (const size_t tab = text.find('\t'); tab != std::string_view::npos) {
+      tabbed = true;
+      widest_first = std::max(widest_first, obj_text_width(target, text.substr(0, tab)));
+    }
     const int32_t r = line_insert_after_cursor(line.data(), static_cast<int32_t>(line.size()));
     return r < 0 ? r : 0;
   });
+  // Columns, as in a list with tab stops: a list the macros gave no stops
+  // gets one past its widest first column (a tab has no glyph of its own).
+  if (TextDisplay* d = tabbed ? ctl_list_text_display(target) : nullptr; d && !d->tab_stops) {
+    disp_set_tab_stop(d, -1, 1);  // no grid lines
+    disp_set_tab_stop(d, 0, widest_first + obj_text_width(target, "  "));
+    if (target->view && target->view->buffer) target->view->buffer->redraw = 1;
+    obj_repaint_client(target);
+  }
   window_set_current(before, 0);
   vm_set_rc(in, rc);
 }

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,12 +75,14 @@ struct FdIdentity {
 struct ChildPipes {
   int from_child = -1;  // read: the child's standard output and error
   int to_child = -1;    // write: the child's standard input
-  FdIdentity from_id, to_id;
+  int terminal = -1;    // the child's end of its pseudo-terminal, -1 with pipes
+  FdIdentity from_id, to_id, terminal_id;
 
   void close_all() {
     from_id.close_if_same();
     to_id.close_if_same();
-    from_child = to_child = -1;
+    terminal_id.close_if_same();
+    from_child = to_child = terminal = -1;
   }
 };
 
@@ -100,6 +103,7 @@ struct ProcState {
   bool running = false;
   pid_t pid = 0;
   ChildPipes pipes;
+  bool on_terminal = false;  // pipes are the two ends of one pseudo-terminal
   bool exited = false;
   bool newline_pending = false;
   PosRecord* mark = nullptr;
@@ -133,6 +137,10 @@ int pipe_unread(int fd) {
   int n = 0;
   return fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
+
+// Input the concurrent process has not read yet: on a terminal, what waits
+// at the child's end (the editor keeps that end open to ask).
+int input_unread() { return pipe_unread(proc().on_terminal ? proc().pipes.terminal : proc().pipes.to_child); }
 
 bool fd_readable(int fd) {
   if (fd < 0) return false;
@@ -245,9 +253,52 @@ ErrorCode shell_path(std::string* out) {
   return 0;
 }
 
+// A pseudo-terminal for the concurrent process: a shell given one expects
+// no other (no job-control warnings, commands in their own groups), and
+// programs write their lines as they finish them. The terminal echoes
+// nothing and keeps line ends as they are: the typed line is already in the
+// buffer. Returns the master and the opened slave, or false.
+bool open_terminal(int* master_out, int* slave_out) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  char name[128];
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+    ::close(master);
+    return false;
+  }
+  const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    ::close(master);
+    return false;
+  }
+  struct termios t {};
+  if (::tcgetattr(slave, &t) == 0) {
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE);
+    t.c_lflag |= ICANON | ISIG;
+    t.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL);
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    ::tcsetattr(slave, TCSANOW, &t);
+  }
+  struct winsize ws {};
+  ws.ws_row = 24;
+  ws.ws_col = 80;
+  ::ioctl(slave, TIOCSWINSZ, &ws);
+  *master_out = master;
+  *slave_out = slave;
+  return true;
+}
+
+bool is_bash(const std::string& shell) {
+  const size_t slash = shell.rfind('/');
+  return shell.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "bash") == 0;
+}
+
 // Starts a child reading `to`'s read end and writing both outputs into
-// `from`'s write end; the editor keeps the other two ends.
-int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipes, pid_t* pid_out) {
+// `from`'s write end; the editor keeps the other two ends. With `terminal`
+// the child gets a pseudo-terminal of its own instead when one can be had
+// (*on_terminal says which).
+int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, ChildPipes* pipes, pid_t* pid_out,
+              bool* on_terminal) {
   proc_sigchld_fd();
   proc_ignore_sigpipe();
   ::signal(SIGINT, SIG_IGN);  // Ctrl+C in the editor's terminal is for the children
@@ -257,7 +308,9 @@ int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipe
   std::string shell;
   if (shell_interactive) {
     if (const ErrorCode rc = shell_path(&shell); rc != 0) return rc;
-    argv = {shell, "-i"};
+    // bash's own line editing would echo every typed line a second time
+    argv =
+        is_bash(shell) ? std::vector<std::string>{shell, "--noediting", "-i"} : std::vector<std::string>{shell, "-i"};
   } else {
     LStrBuf<LSTR_CAP_LINE> line(command), program;
     if (const ErrorCode rc = file_take_name(line, program, program.cap); rc != 0) return rc;
@@ -273,14 +326,39 @@ int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipe
     }
   }
 
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0) return os_errno_code(errno, ERR_TOO_MANY_OPEN_FILES);
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    const int e = errno;
-    ::close(in[0]);
-    ::close(in[1]);
-    return os_errno_code(e, ERR_TOO_MANY_OPEN_FILES);
+  // child_in/child_out: the child's standard input and outputs; mine_*: the
+  // editor's ends.
+  int child_in = -1, child_out = -1, mine_read = -1, mine_write = -1;
+  int master = -1, slave = -1;
+  *on_terminal = terminal && open_terminal(&master, &slave);
+  if (*on_terminal) {
+    mine_read = master;
+    mine_write = ::fcntl(master, F_DUPFD_CLOEXEC, 3);
+    if (mine_write < 0) {
+      const int e = errno;
+      ::close(master);
+      ::close(slave);
+      return os_errno_code(e, ERR_TOO_MANY_OPEN_FILES);
+    }
+    child_in = child_out = slave;
+  } else {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return os_errno_code(errno, ERR_TOO_MANY_OPEN_FILES);
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      const int e = errno;
+      ::close(in[0]);
+      ::close(in[1]);
+      return os_errno_code(e, ERR_TOO_MANY_OPEN_FILES);
+    }
+    child_in = in[0];
+    mine_write = in[1];
+    mine_read = out[0];
+    child_out = out[1];
   }
+  auto close_child_ends = [&] {
+    ::close(child_in);
+    if (child_out != child_in) ::close(child_out);
+  };
   std::vector<char*> v;
   for (std::string& a : argv) v.push_back(a.data());
   v.push_back(nullptr);
@@ -288,14 +366,22 @@ int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipe
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int e = errno;
-    for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+    close_child_ends();
+    ::close(mine_read);
+    ::close(mine_write);
     return os_errno_code(e, ERR_NOT_ENOUGH_MEMORY);
   }
   if (pid == 0) {
-    ::setpgid(0, 0);
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
+    if (*on_terminal) {
+      // a session of its own, whose controlling terminal is the slave
+      ::setsid();
+      ::ioctl(child_in, TIOCSCTTY, 0);
+    } else {
+      ::setpgid(0, 0);
+    }
+    ::dup2(child_in, 0);
+    ::dup2(child_out, 1);
+    ::dup2(child_out, 2);
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) ::signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -304,14 +390,18 @@ int32_t spawn(std::string_view command, bool shell_interactive, ChildPipes* pipe
     ::execve(v[0], v.data(), envp);
     ::_exit(kProcStatusNoExec);
   }
-  ::setpgid(pid, pid);  // before anyone signals the group
-  ::close(in[0]);
-  ::close(out[1]);
-  ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
-  pipes->from_child = out[0];
-  pipes->to_child = in[1];
-  pipes->from_id.set(out[0]);
-  pipes->to_id.set(in[1]);
+  if (!*on_terminal) {
+    ::setpgid(pid, pid);  // before anyone signals the group
+    close_child_ends();
+  } else {
+    pipes->terminal = slave;  // kept: its queue tells what the child has not read
+    pipes->terminal_id.set(slave);
+  }
+  ::fcntl(mine_read, F_SETFL, ::fcntl(mine_read, F_GETFL) | O_NONBLOCK);
+  pipes->from_child = mine_read;
+  pipes->to_child = mine_write;
+  pipes->from_id.set(mine_read);
+  pipes->to_id.set(mine_write);
   *pid_out = pid;
   ++proc().count;
   return 0;
@@ -391,7 +481,7 @@ int32_t background_status(pid_t r, int st, int err) {
 
 void read_concurrent_output() {
   if (!proc().running || !fd_readable(proc().pipes.from_child)) return;
-  if (proc().newline_pending && pipe_unread(proc().pipes.to_child) == 0) {
+  if (proc().newline_pending && input_unread() == 0) {
     proc_newline_at_mark();
     proc().newline_pending = false;
   }
@@ -444,7 +534,7 @@ void handle_exits(Interp& in) {
 }
 
 void send_input() {
-  if (!proc().running || pipe_unread(proc().pipes.to_child) != 0) return;
+  if (!proc().running || input_unread() != 0) return;
   if (proc().newline_pending) {
     proc_newline_at_mark();
     proc().newline_pending = false;
@@ -623,17 +713,38 @@ void proc_reset_mark() {
 bool proc_running() { return proc().running; }
 pid_t proc_pid() { return proc().pid; }
 
+void proc_interrupt() {
+  if (!proc().running || proc().pid <= 0) return;
+  // On a terminal the running command is the terminal's foreground group
+  // (the shell put it there); otherwise it shares the shell's group.
+  pid_t group = proc().pid;
+  if (proc().on_terminal) {
+    const pid_t fg = ::tcgetpgrp(proc().pipes.from_child);
+    if (fg > 0) group = fg;
+  }
+  if (::kill(-group, SIGINT) != 0) return;
+  if (!proc().mark) return;
+  if (proc().newline_pending) {
+    proc_newline_at_mark();
+    proc().newline_pending = false;
+  }
+  static const char kShown[] = "^C\n";
+  proc_insert_output(kShown, sizeof kShown - 1);
+}
+
 int32_t proc_start_shell(std::string_view command) {
   if (proc().running) return ERR_PROCESS_ALREADY_RUNNING;
   proc().newline_pending = false;
   ChildPipes pipes;
   pid_t pid = 0;
-  const int32_t rc = spawn(command, command.empty(), &pipes, &pid);
+  bool on_terminal = false;
+  const int32_t rc = spawn(command, command.empty(), true, &pipes, &pid, &on_terminal);
   if (rc != 0) {
     poll_timer_stop_if_idle();
     return rc;
   }
   proc().pipes = pipes;
+  proc().on_terminal = on_terminal;
   proc().pid = pid;
   proc().exited = false;
   proc().running = true;
@@ -645,7 +756,8 @@ int32_t proc_start_shell(std::string_view command) {
 int32_t proc_start_background(std::string_view command, int32_t callback, int* from_child, int* to_child, pid_t* pid) {
   auto* r = new (std::nothrow) ProcessRecord{};
   if (!r) return ERR_INSUFFICIENT_MEMORY;
-  const int32_t rc = spawn(command, false, &r->pipes, &r->pid);
+  bool on_terminal = false;
+  const int32_t rc = spawn(command, false, false, &r->pipes, &r->pid, &on_terminal);
   if (rc != 0) {
     delete r;
     poll_timer_stop_if_idle();

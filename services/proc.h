@@ -61,9 +61,13 @@ int32_t proc_input_after_mark(std::string* out);
 
 bool proc_running();
 pid_t proc_pid();
-// Starts the concurrent process: an empty command runs the shell
-// interactively ("-i"), else the first word is the program (searched along
-// ZORVEXPATH and PATH) and the rest its arguments. 0, or -2042 while one
+// Ctrl+C for the running command (and its children): SIGINT to its process
+// group, shown as "^C" in the buffer.
+void proc_interrupt();
+// Starts the concurrent process on a pseudo-terminal of its own (pipes
+// when none can be had): an empty command runs the shell interactively
+// ("-i"), else the first word is the program (searched along ZORVEXPATH and
+// PATH) and the rest its arguments. 0, or -2042 while one
 // runs, or the start's error.
 int32_t proc_start_shell(std::string_view command);
 

@@ -122,10 +122,8 @@ void bi_kill_process(Interp& in) {
   vm_push_int(in, ::kill(pid, sig) == 0 ? 0 : errno);
 }
 
-// Ext 103: Ctrl+C for the concurrent process's group.
-void bi_process_interrupt(Interp&) {
-  if (proc_running() && proc_pid() > 0) ::kill(-proc_pid(), SIGINT);
-}
+// Ext 103: Ctrl+C for the concurrent process's running command.
+void bi_process_interrupt(Interp&) { proc_interrupt(); }
 
 constexpr OpcodeBinding kProcOpcodes[] = {
     {opcode_slot("attach_process_buffer"), bi_attach_process_buffer},

@@ -57,11 +57,11 @@ class BadFilesX : public editor_x::EditorXFixture {
         if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper) extent = x + 1;
     return extent;
   }
-  // The extent of "Key not defined" (15 characters; an unbound key says
+  // The extent of "Key not defined" (15 characters; F9, an unbound key, says
   // it), the message line's font measured on itself. Cleared again.
   int short_message_extent() {
     int extent = 0;
-    if (!keys({"F12"}) || !eventually([&] { return (extent = message_extent()) > 0; })) return 0;
+    if (!keys({"F9"}) || !eventually([&] { return (extent = message_extent()) > 0; })) return 0;
     if (!keys({"Right"}) || !eventually([&] { return message_ink() == 0; })) return 0;
     return extent;
   }

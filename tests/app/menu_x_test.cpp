@@ -45,8 +45,8 @@ class MenuX : public editor_x::EditorXFixture {
   void start(const std::vector<std::string>& args) {
     spawn_editor(args);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(eventually([&] { return (bar_ = find_bar()) != 0 && columns(bar_).size() >= 7; }))
-        << "no menu bar with its five menus";
+    ASSERT_TRUE(eventually([&] { return (bar_ = find_bar()) != 0 && columns(bar_).size() >= 8; }))
+        << "no menu bar with its six menus";
     ASSERT_TRUE(server_->focus(frame_));
   }
 
@@ -123,7 +123,7 @@ class MenuX : public editor_x::EditorXFixture {
   Window bar_ = 0;
 };
 
-// The bar shows File, Edit, Search, Window and Help; the File menu opened
+// The bar shows File, Edit, Search, Tools, Window and Help; the File menu opened
 // with the mouse saves with its Save item, and Alt+F then S saves again.
 TEST_F(MenuX, FileSaveChosenWithTheMouseAndWithMnemonics) {
   const std::string path = dir_ / "menu.txt";
@@ -133,14 +133,14 @@ TEST_F(MenuX, FileSaveChosenWithTheMouseAndWithMnemonics) {
   }
   start({path});
   // The editor window is maximised: its system-menu button leads the bar
-  // and its restore button ends it, around the five menus.
+  // and its restore button ends it, around the six menus.
   std::vector<Span> menus = columns(bar_);
   std::string seen;
   for (const Span& m : menus) seen += " " + std::to_string(m.first) + "-" + std::to_string(m.last);
-  ASSERT_EQ(menus.size(), 7u) << "button, File, Edit, Search, Window, Help, button:" << seen;
+  ASSERT_EQ(menus.size(), 8u) << "button, File, Edit, Search, Tools, Window, Help, button:" << seen;
   menus = std::vector<Span>(menus.begin() + 1, menus.end() - 1);
   for (size_t i = 1; i < menus.size(); ++i) EXPECT_GT(menus[i].first, menus[i - 1].last + 4);
-  EXPECT_GT(menus[3].last - menus[3].first, menus[0].last - menus[0].first) << "Window is wider than File";
+  EXPECT_GT(menus[4].last - menus[4].first, menus[0].last - menus[0].first) << "Window is wider than File";
 
   ASSERT_TRUE(type("X"));
   ASSERT_TRUE(click(bar_, menus[0].middle(), 8));
@@ -252,7 +252,7 @@ TEST_F(MenuX, MovingThePointerOverTheBarSwitchesTheOpenMenu) {
   std::ofstream(path) << "abc\n";
   start({path});
   std::vector<Span> menus = columns(bar_);
-  ASSERT_EQ(menus.size(), 7u);
+  ASSERT_EQ(menus.size(), 8u);
   menus = std::vector<Span>(menus.begin() + 1, menus.end() - 1);  // File ... Help
   auto popup_x = [&] {
     XWindowAttributes a{};

@@ -3,7 +3,11 @@
 // dictionaries that come with the editor.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +138,129 @@ TEST_F(ProcessBufferX, TheWindowFollowsTheOutput) {
   };
   EXPECT_TRUE(eventually([&] { return rows_with_ink() >= 10; })) << "rows with text: " << rows_with_ink();
   ASSERT_TRUE(saved_holds(path, "300\n")) << slurp(path);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Times `what` occurs in `text`.
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The shell's process for the process buffer, whichever the user's shell.
+class ProcessBufferShellX : public ProcessBufferX, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The prompt "zvx>" (bash takes it from ~/.bashrc, which comes after the
+  // system's own).
+  void start_with_shell(const std::string& file, const std::string& shell) {
+    std::ofstream(dir_ / ".bashrc") << "PS1='zvx>'\n";
+    editor_ = server_->spawn({program_, file}, {"HOME=" + dir_.path(), "SHELL=" + shell, "PS1=zvx>", "ENV"});
+    ASSERT_TRUE(editor_);
+    frame_ = server_->wait_for_class("Halvorn");
+    ASSERT_NE(frame_, 0u) << "no frame";
+    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
+    ASSERT_TRUE(server_->focus(frame_));
+  }
+};
+
+// A line typed once shows once: the shell neither echoes it back nor warns
+// that it has no terminal for job control.
+TEST_P(ProcessBufferShellX, ALineTypedOnceShowsOnce) {
+  const std::string path = dir_ / "shell.txt", listed = dir_ / "listed";
+  std::ofstream(path) << "";
+  ASSERT_EQ(::mkdir(listed.c_str(), 0700), 0);
+  std::ofstream(listed + "/alpha-file") << "";
+  start_with_shell(path, GetParam());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("process-buffer"));
+  ASSERT_TRUE(saved_holds(path, "zvx>")) << slurp(path);
+  ASSERT_TRUE(type("ls " + listed));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(saved_holds(path, "alpha-file\nzvx>")) << slurp(path);
+  const std::string text = slurp(path);
+  EXPECT_EQ(occurrences(text, "ls " + listed), 1u) << text;
+  EXPECT_EQ(occurrences(text, "alpha-file"), 1u) << text;
+  EXPECT_EQ(text.find("job control"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ioctl"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos) << "no carriage returns: " << text;
+  ASSERT_TRUE(type("exit"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(saved_holds(path, "Exited"));
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// The running command and its children end on the interrupt key, and on
+// process_interrupt typed in the command line; "^C" says so in the buffer
+// and the shell goes on taking lines.
+TEST_P(ProcessBufferShellX, TheRunningCommandIsInterrupted) {
+  const std::string path = dir_ / "int.txt";
+  std::ofstream(path) << "";
+  start_with_shell(path, GetParam());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("process-buffer"));
+  ASSERT_TRUE(saved_holds(path, "zvx>")) << slurp(path);
+  // Processes whose command line is `sleep <seconds>`.
+  auto sleeping = [](const std::string& seconds) {
+    int n = 0;
+    const std::string want = std::string("sleep") + '\0' + seconds + '\0';
+    if (DIR* d = ::opendir("/proc")) {
+      while (const dirent* e = ::readdir(d))
+        if (std::isdigit(static_cast<unsigned char>(e->d_name[0])) &&
+            slurp(std::string("/proc/") + e->d_name + "/cmdline") == want)
+          ++n;
+      ::closedir(d);
+    }
+    return n;
+  };
+  struct Way {
+    const char* seconds;
+    bool typed;
+  };
+  for (const Way way : {Way{"3071", false}, Way{"3072", true}}) {
+    SCOPED_TRACE(way.typed ? "typed in the command line" : "the key");
+    const std::string s = way.seconds;
+    ASSERT_TRUE(server_->focus(frame_));
+    ASSERT_TRUE(type("sleep " + s + " | sleep " + s));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(eventually([&] { return sleeping(s) == 2; }, std::chrono::seconds(20))) << slurp(path);
+    if (way.typed)
+      ASSERT_TRUE(command("process_interrupt"));
+    else
+      ASSERT_TRUE(keys({"ctrl+shift+c"}));
+    EXPECT_TRUE(eventually([&] { return sleeping(s) == 0; }, std::chrono::seconds(20))) << "both ended";
+    ASSERT_TRUE(server_->focus(frame_));
+    ASSERT_TRUE(type("echo after-" + s));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(saved_holds(path, "\nafter-" + s + "\n")) << "the shell goes on: " << slurp(path);
+  }
+  EXPECT_EQ(occurrences(slurp(path), "^C"), 2u) << slurp(path);
+  ASSERT_TRUE(type("exit"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(saved_holds(path, "Exited"));
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ProcessBufferShellX, ::testing::Values("/bin/bash", "/bin/dash"),
+                         [](const auto& info) { return std::string(info.param).substr(5); });
+
+// A program that is no shell gets each typed line once, and its answer to
+// it comes as the line is done (a terminal, not a pipe it would buffer for).
+TEST_F(ProcessBufferX, AProgramThatIsNoShellGetsEachLineOnce) {
+  const std::string path = dir_ / "tr.txt";
+  std::ofstream(path) << "";
+  start_on(path);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("process-buffer tr a-z A-Z"));
+  ASSERT_TRUE(type("hello there"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(saved_holds(path, "HELLO THERE\n")) << slurp(path);
+  const std::string text = slurp(path);
+  EXPECT_EQ(occurrences(text, "hello there"), 1u) << text;
+  EXPECT_EQ(occurrences(text, "HELLO THERE"), 1u) << text;
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }

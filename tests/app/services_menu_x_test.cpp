@@ -1,0 +1,291 @@
+// The editor's services as a user reaches them from the Tools menu and its
+// keys, in the real zorvex program on a private X server: the spelling
+// check's menu of choices, printing to a PostScript file that Ghostscript
+// reads back, and tags found and left again. Checked by the files written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/editor_x_fixture.h"
+
+#include "winsys/xlib.h"
+
+#include <X11/Xutil.h>
+
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using editor_x::eventually;
+using editor_x::slurp;
+
+class ServicesMenuX : public editor_x::EditorXFixture {
+ protected:
+  ServicesMenuX() : EditorXFixture("zvx-svcmenu") {}
+
+  // A mapped override-redirect window on the root other than `not_this`:
+  // an open menu.
+  Window open_popup(Window not_this = 0) {
+    for (Window w : children(DefaultRootWindow(d_))) {
+      XWindowAttributes a{};
+      if (w != not_this && XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable)
+        return w;
+    }
+    return 0;
+  }
+  // The rows of a shown menu holding ink, top to bottom ([first, last]
+  // pixel rows; the borders left out).
+  std::vector<std::array<int, 2>> rows(Window w) {
+    XSync(d_, False);
+    XWindowAttributes a{};
+    std::vector<std::array<int, 2>> out;
+    if (!XGetWindowAttributes(d_, w, &a)) return out;
+    const xtest::Image im = xtest::read_window(d_, w, &a);
+    if (!im) return out;
+    std::map<unsigned long, int> count;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im.get(), x, y) & 0xFFFFFF];
+    unsigned long paper = 0;
+    int best = -1;
+    for (const auto& [pixel, n] : count)
+      if (n > best) best = n, paper = pixel;
+    int last_ink = -1000;
+    for (int y = 2; y < a.height - 2; ++y) {
+      bool ink = false;
+      for (int x = 2; x < a.width - 2 && !ink; ++x) ink = (XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper;
+      if (!ink) continue;
+      if (y - last_ink <= 3 && !out.empty())
+        out.back()[1] = y;
+      else
+        out.push_back({y, y});
+      last_ink = y;
+    }
+    return out;
+  }
+  bool click(Window w, int x, int y) {
+    return server_->xdotool(
+        {"mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  // Opens the Tools menu and chooses the item of `mnemonic`.
+  bool tools(const std::string& mnemonic) {
+    if (!server_->focus(frame_) || !keys({"alt+t"})) return false;
+    if (!eventually([&] { return open_popup() != 0; })) return false;
+    return keys({mnemonic});
+  }
+  bool command(const std::string& line) { return click_command_line() && type(line) && keys({"Return"}); }
+  // Saves (Ctrl+S) until the file holds `text`.
+  bool saved_holds(const std::string& path, const std::string& text) {
+    return eventually([&] { return keys({"ctrl+s"}) && slurp(path).find(text) != std::string::npos; }, 20s, 250ms);
+  }
+};
+
+// ---- spelling --------------------------------------------------------------
+
+// Tools > Check Spelling selects the first misspelt word and offers its
+// suggestions in a menu: the one clicked replaces it. The check goes on to
+// the next word, which Add to Dictionary puts in the user's dictionary;
+// the lines the suggestions passed through are gone from the buffer.
+TEST_F(ServicesMenuX, AMisspeltWordIsReplacedAndAnotherAddedFromTheMenu) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  const std::string path = dir_ / "spell.txt";
+  std::ofstream(path) << "We recieve zorvexish letters.\nThe end.\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(tools("s"));
+  Window first = 0;
+  std::vector<std::array<int, 2>> items;
+  // Its suggestions, a separator, Skip, Add to Dictionary and Stop.
+  ASSERT_TRUE(eventually([&] { return (first = open_popup()) != 0 && (items = rows(first)).size() >= 5; }))
+      << "no menu of choices";
+  ASSERT_TRUE(click(first, 20, (items[0][0] + items[0][1]) / 2)) << "the first suggestion";
+  Window second = 0;
+  ASSERT_TRUE(eventually([&] { return (second = open_popup(first)) != 0 && (items = rows(second)).size() >= 4; }))
+      << "no menu for the second word";
+  const auto& add = items[items.size() - 2];
+  ASSERT_TRUE(click(second, 20, (add[0] + add[1]) / 2)) << "Add to Dictionary";
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "the check ended";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(saved_holds(path, "receive"));
+  EXPECT_EQ(slurp(path), "We receive zorvexish letters.\nThe end.\n");
+  EXPECT_EQ(slurp(dir_ / ".zorvex/userdct1.lst"), "zorvexish\n");
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Shift+F7 checks from the cursor; Stop ends the check with the text as it was
+// and the cursor after the word.
+TEST_F(ServicesMenuX, StopLeavesTheTextAsItWas) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  const std::string path = dir_ / "stop.txt";
+  std::ofstream(path) << "Teh cat sat.\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"shift+F7"}));
+  Window menu = 0;
+  std::vector<std::array<int, 2>> items;
+  ASSERT_TRUE(eventually([&] { return (menu = open_popup()) != 0 && (items = rows(menu)).size() >= 4; }));
+  ASSERT_TRUE(click(menu, 20, (items.back()[0] + items.back()[1]) / 2)) << "Stop";
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+  ASSERT_TRUE(type("X"));
+  ASSERT_TRUE(saved_holds(path, "X"));
+  EXPECT_EQ(slurp(path), "TehX cat sat.\n") << "no suggestion lines left, the cursor after the word";
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// ---- printing --------------------------------------------------------------
+
+// The text Ghostscript reads from a PostScript file.
+std::string ps_text(const std::string& ps) {
+  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + ps + "' 2>&1";
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+bool lpr_on_path() {
+  for (const char* d : {"/usr/local/bin", "/usr/bin", "/bin"})
+    if (::access((std::string(d) + "/lpr").c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// The first print asks where in the command line, with a PostScript file
+// named after the buffer; Enter prints there and Ghostscript reads the
+// buffer's text from it. The next print goes there without asking, and
+// Print Selection prints only the selected line.
+TEST_F(ServicesMenuX, PrintingGoesToAPostScriptFileGhostscriptReads) {
+  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
+  const std::string path = dir_ / "notes.txt", ps = dir_ / "notes.ps";
+  std::ofstream(path) << "Hello printed world\nsecond line here\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(tools("p"));
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+  ASSERT_TRUE(keys({"Return"})) << "the suggested name taken";
+  ASSERT_TRUE(eventually([&] { return ps_text(ps).find("Hello printed world") != std::string::npos; }, 20s, 250ms))
+      << ps_text(ps);
+  EXPECT_NE(ps_text(ps).find("second line here"), std::string::npos) << ps_text(ps);
+
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(type("Again "));
+  ASSERT_TRUE(keys({"ctrl+p"}));
+  ASSERT_TRUE(eventually([&] { return ps_text(ps).find("Again Hello") != std::string::npos; }, 20s, 250ms))
+      << ps_text(ps);
+
+  ASSERT_TRUE(keys({"Down", "Home", "shift+End"}));
+  ASSERT_TRUE(keys({"ctrl+shift+p"}));
+  ASSERT_TRUE(eventually([&] { return ps_text(ps).find("Again Hello") == std::string::npos; }, 20s, 250ms))
+      << ps_text(ps);
+  EXPECT_NE(ps_text(ps).find("second line here"), std::string::npos) << ps_text(ps);
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(saved_holds(path, "Again"));
+  EXPECT_EQ(slurp(path), "Again Hello printed world\nsecond line here\n") << "the buffer as it was";
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A file that cannot be written is said so on the message line, and the
+// buffer stays as it was.
+TEST_F(ServicesMenuX, APrintThatFailsSaysSo) {
+  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
+  const std::string path = dir_ / "fail.txt";
+  std::ofstream(path) << "text\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(message_ink(), 0);
+  ASSERT_TRUE(command("print-to-file " + (dir_ / "no-such-dir/out.ps")));
+  EXPECT_TRUE(eventually([&] { return message_ink() > 30; })) << "the failure shows";
+  EXPECT_FALSE(std::ifstream(dir_ / "no-such-dir/out.ps"));
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(path), "text\n");
+}
+
+// ---- tags ------------------------------------------------------------------
+
+// F12 on a call goes to the function's definition, Shift+F12 (Tools >
+// Tag Back) back to the call; Tools > Find Tag finds a struct. Ctrl+F12
+// lists the file's definitions in a new buffer.
+TEST_F(ServicesMenuX, ATagIsFoundAndTheCursorGoesBack) {
+  const std::string path = dir_ / "t.c", listed = dir_ / "tags.txt";
+  std::ofstream(path) << "int count;\n"
+                         "\n"
+                         "struct point { int x; };\n"
+                         "\n"
+                         "static int area(int w) {\n"
+                         "  return w;\n"
+                         "}\n"
+                         "\n"
+                         "int use(struct point p) { return area(2); }\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("go-to-line 9"));
+  ASSERT_TRUE(server_->focus(frame_));
+  // Onto the last letter of "area" in the call.
+  ASSERT_TRUE(keys(std::vector<std::string>(36, "Right")));
+  ASSERT_TRUE(keys({"F12"}));
+  ASSERT_TRUE(type("A"));
+  ASSERT_TRUE(tools("b"));
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+  ASSERT_TRUE(type("B"));
+  ASSERT_TRUE(keys({"Home"}));
+  ASSERT_TRUE(keys(std::vector<std::string>(17, "Right")));  // into "point"
+  ASSERT_TRUE(tools("t"));
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+  ASSERT_TRUE(type("C"));
+  ASSERT_TRUE(keys({"shift+F12"}));
+  ASSERT_TRUE(type("D"));
+  ASSERT_TRUE(saved_holds(path, "D"));
+  const std::string text = slurp(path);
+  EXPECT_NE(text.find("\nCstruct point"), std::string::npos) << text;
+  EXPECT_NE(text.find("Astatic int area"), std::string::npos) << "the definition's start: " << text;
+  EXPECT_NE(text.find("int use(struct poDint p) { return areBa(2); }"), std::string::npos)
+      << "back where each was found from: " << text;
+
+  ASSERT_TRUE(keys({"ctrl+F12"}));
+  ASSERT_TRUE(command("save-as " + listed));
+  ASSERT_TRUE(eventually([&] { return slurp(listed).find("area(proc)") != std::string::npos; })) << slurp(listed);
+  const std::string tags = slurp(listed);
+  for (const char* tag : {"count(gvar)", "area(proc)", "use(proc)"})
+    EXPECT_NE(tags.find(tag), std::string::npos) << tag << " in\n" << tags;
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A word with no definition, and Tag Back with nowhere to go, say so.
+TEST_F(ServicesMenuX, ATagNotFoundSaysSo) {
+  const std::string path = dir_ / "u.c";
+  std::ofstream(path) << "int f(void) { return nowhere(); }\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  for (const char* key : {"shift+F12", "F12"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(command("go-to-line 1"));
+    ASSERT_TRUE(synced());
+    ASSERT_EQ(message_ink(), 0);
+    ASSERT_TRUE(server_->focus(frame_));
+    ASSERT_TRUE(keys(std::vector<std::string>(24, "Right")));  // into "nowhere"
+    ASSERT_TRUE(keys({key}));
+    EXPECT_TRUE(eventually([&] { return message_ink() > 30; })) << "a message";
+  }
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(path), "int f(void) { return nowhere(); }\n");
+}
+
+}  // namespace
