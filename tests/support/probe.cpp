@@ -157,10 +157,9 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
   // A module, then a state file: the default macros first, as the shipped
   // state file has them, the module after them.
   const std::string zozu_err = own + "/zozu.err";
-  int made = 0;
-  auto make_state = [&](const std::string& text, const std::string& state, std::string* reason) {
-    const std::string n = std::to_string(made++);
-    const std::string source = own + "/probe" + n + ".e", module = own + "/probe" + n + ".ex";
+  auto make_state = [&](const std::string& base, const std::string& text, const std::string& state,
+                        std::string* reason) {
+    const std::string source = own + "/" + base + ".e", module = own + "/" + base + ".ex";
     if (!put(source, text + kPrelude)) return (*reason = "cannot write the module source"), false;
     if (run_tool({ZVX_PROBE_ZOZU, "-q", "-o", module, source}, zozu_err) != 0)
       return (*reason = "zozu refused the probe module:\n" + slurp(zozu_err)), false;
@@ -182,14 +181,15 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
     return true;
   };
   std::string reason;
+  int other = 0;
   for (const auto& [name, text] : spec.other_states) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(p->path(name)).parent_path(), ec);
-    if (!make_state(text, p->path(name), &reason)) return fail(reason);
+    if (!make_state("other" + std::to_string(other++), text, p->path(name), &reason)) return fail(reason);
   }
   if (spec.prepare) spec.prepare(p->work_);
   const std::string state = own + "/probe.stu";
-  if (!make_state(spec.source, state, &reason)) return fail(reason);
+  if (!make_state("probe", spec.source, state, &reason)) return fail(reason);
 
   std::string server_why;
   p->server_ = xtest::XvfbServer::start(spec.server, &server_why);
