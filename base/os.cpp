@@ -471,8 +471,14 @@ ErrorCode os_search_env_path_with(char* out, const char* name, const char* varia
   }
   if (n.find('/') != std::string_view::npos)
     return os_try_candidate_with(out, size, executable, flag, source_ext, compiled_ext) == 0 ? 0 : kFileNotFound;
+  // Only absolute entries count: an empty or relative one (and a missing
+  // list) would mean the current directory, whose files anybody may have
+  // put there.
   const char* value = os_env_get(variable ? variable : "PATH");
-  if (value == nullptr) return os_try_candidate_with(out, size, executable, flag, source_ext, compiled_ext);
+  if (value == nullptr) {
+    if (flag) *flag = 0;
+    return kNoMoreFiles;
+  }
 
   std::string_view list(value);
   size_t pos = 0;
@@ -480,7 +486,8 @@ ErrorCode os_search_env_path_with(char* out, const char* name, const char* varia
     while (pos < list.size() && list[pos] == ' ') ++pos;
     size_t end = list.find(':', pos);
     if (end == std::string_view::npos) end = list.size();
-    if (join(out, size, list.substr(pos, end - pos), n)) {
+    const std::string_view entry = list.substr(pos, end - pos);
+    if (!entry.empty() && entry.front() == '/' && join(out, size, entry, n)) {
       if (flag) *flag = entry_flag;
       if (os_try_candidate_with(out, size, executable, flag, source_ext, compiled_ext) == 0) return 0;
     }
@@ -512,6 +519,62 @@ ErrorCode os_shell(char* out, size_t size) {
 
 ErrorResult os_mkdir(const char* path) { return mkdir(path, 0777) == 0 ? 0 : kMkdirError; }
 ErrorResult os_rmdir(const char* path) { return rmdir(path) == 0 ? 0 : kPathNotFound; }
+
+namespace {
+
+// Nobody but the owner can change the directory's entries (the sticky bit
+// keeps them to their own owners).
+bool only_owner_writes(const struct stat& st) {
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+bool owned_by_root_or(const struct stat& st, uid_t me) { return st.st_uid == 0 || st.st_uid == me; }
+
+bool trusted_dir(const struct stat& st, uid_t me) { return owned_by_root_or(st, me) && only_owner_writes(st); }
+
+}  // namespace
+
+ErrorResult os_make_private_dirs(std::string_view path) {
+  constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (path.empty()) return 0;
+  const uid_t me = geteuid();
+  UniqueFd dir(open(path.front() == '/' ? "/" : ".", kDirFlags));
+  struct stat here {};
+  if (!dir || fstat(dir.get(), &here) != 0) return kMkdirError;
+  if (me == 0 && !owned_by_root_or(here, me)) return kMkdirError;
+  int links = 0;
+  size_t pos = 0;
+  while (pos < path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string name(path.substr(pos, end - pos));
+    pos = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return kMkdirError;  // the names the editor builds never climb
+    bool made = false;
+    int next = openat(dir.get(), name.c_str(), kDirFlags | O_NOFOLLOW);
+    if (next < 0 && errno == ENOENT) {
+      if (mkdirat(dir.get(), name.c_str(), 0700) == 0)
+        made = true;
+      else if (errno != EEXIST)
+        return kMkdirError;
+      next = openat(dir.get(), name.c_str(), kDirFlags | O_NOFOLLOW);
+    }
+    if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      struct stat link {};
+      if (fstatat(dir.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode) ||
+          !trusted_dir(here, me) || ++links > 40)
+        return kMkdirError;
+      next = openat(dir.get(), name.c_str(), kDirFlags);
+    }
+    if (next < 0) return kMkdirError;
+    dir.reset(next);
+    if (fstat(dir.get(), &here) != 0) return kMkdirError;
+    if (made && here.st_uid != me) return kMkdirError;
+    if (me == 0 && !owned_by_root_or(here, me)) return kMkdirError;
+  }
+  return 0;
+}
 
 int os_getpid() { return static_cast<int>(getpid()); }
 

@@ -195,7 +195,9 @@ ErrorCode os_getcwd(char* out, size_t out_size = OS_CWD_SIZE);
 // process's current directory is never changed.
 ErrorCode os_absolute(char* out, size_t out_size, char* path);
 // Finds name along a ':'-separated directory list (variable null: "PATH").
-// 0 with the full name in out, else -2 (-3 for a name over 255 characters).
+// Empty and relative entries are skipped, and a missing list finds nothing
+// (-18): the current directory is never searched. 0 with the full name in
+// out, else -2 (-3 for a name over 255 characters).
 // Entries that would not fit out with
 // the name are skipped, never cut.
 ErrorCode os_search_env_path(char* out, size_t size, const char* name, const char* variable, int executable);
@@ -223,6 +225,14 @@ ErrorCode os_shell(char* out, size_t size);
 ErrorResult os_mkdir(const char* path);
 // Removes one empty directory with rmdir(2); 0 or -3.
 ErrorResult os_rmdir(const char* path);
+// Makes a directory and its missing parents for the editor's own files
+// (backups, safety copies): each new one 0700 and checked to be this
+// user's. The walk goes down one name at a time from the root (or the
+// current directory) and follows a symbolic link only in a directory that
+// root or this user owns and nobody else may write to. The super-user goes
+// through no directory that somebody else owns, so root's copies never
+// land where another user can point them. 0 or -38.
+ErrorResult os_make_private_dirs(std::string_view path);
 int os_getpid();
 // Waits for a child process to end: its exit code, the signal that ended
 // it times 256, or -32 when the wait fails.

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Interp& in = fresh;
   if (interp_init(in, 600, 8000) != ERR_OK) std::abort();
   // The compiler never runs, state files are never written.
-  in.modules.run_compiler = [](const std::string&) { return 1; };
+  in.modules.run_compiler = [](const std::vector<std::string>&) { return 1; };
   in.state_file.ops.open_temp = [](const std::string&, unsigned, std::string&) { return -5; };
   KeyInput keys;  // each input's own
   in.keys = &keys;

@@ -197,6 +197,7 @@ int32_t cmd_xterm_prefix(Interp& in, bool wait, std::string_view title, std::spa
 int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view rest, uint32_t flags) {
   const bool terminal = in.command.use_terminal;
   in.command.use_terminal = false;
+  if (flags & CMD_COMMANDS_ONLY) return report(in, ERR_UNKNOWN_COMMAND, flags);
   if (word.find_first_not_of(' ') == std::string_view::npos) {  // an interactive terminal or shell
     if (in.command.prefix.empty())
       if (const int32_t rc = cmd_xterm_prefix(in, false, ""); rc != 0) return rc;

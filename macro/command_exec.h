@@ -40,6 +40,9 @@ enum CmdFlag : uint32_t {
   CMD_WAIT_MODE = 0x80,      // handed to the process layer
   CMD_MESSAGE_LINE = 0x200,  // errors to the message line, not raised
   CMD_NO_SHELL = 0x400,      // never through a shell
+  // Only a macro command of that name runs: no module file, no program, no
+  // shell, no terminal (for lines other programs send).
+  CMD_COMMANDS_ONLY = 0x10000,
 };
 
 struct WindowObject;

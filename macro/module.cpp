@@ -602,9 +602,8 @@ std::string find_program(const std::string& prog) {
 
 }  // namespace
 
-int mod_run_compiler_default(const std::string& line) {
-  // The compiler's line quotes a name with a space; a tab stays in the name.
-  std::vector<std::string> args = split_words(line, {.separators = kWordBlank, .quotes = WordQuotes::Anywhere});
+int mod_run_compiler_default(const std::vector<std::string>& argv_in) {
+  std::vector<std::string> args = argv_in;
   if (args.empty()) return ERR_FILE_NOT_FOUND;
   std::string prog = find_program(args[0]);
   if (prog.empty()) return ERR_FILE_NOT_FOUND;
@@ -629,9 +628,9 @@ ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool 
   std::string compiled = replace_ext(source, in.modules.compiled_ext);
   bool missing = stat(compiled.c_str(), &out) != 0;
   if (!force && !missing && !older(out, src)) return 0;
-  std::string line = "zozu -q -w ";
-  line += source.find(' ') != std::string::npos ? "\"" + source + "\"" : source;
-  return in.modules.run_compiler(line);
+  // An argument list, not a line to split: a source name holding quotes or
+  // blanks stays one name.
+  return in.modules.run_compiler({"zozu", "-q", "-w", source});
 }
 
 ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index,

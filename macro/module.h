@@ -117,18 +117,18 @@ const std::string& mod_compiled_ext(const Interp& in);
 ErrorResult mod_load_file(Interp& in, std::string_view name, uint32_t* index, bool* module_file, bool check_loaded);
 
 // Runs the compiler when the source is newer than the compiled file, when
-// the compiled file is missing, or when forced: "zozu -q -w <source>" through
+// the compiled file is missing, or when forced: zozu -q -w <source> through
 // the interpreter's run_compiler. Returns its result, 0 when nothing needed doing, or the
 // error of taking the source's time.
 ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool force,
                                   std::optional<std::string_view> source_ext);
 
-// Runs a command line with the command executor's rules (flags 1027): the
-// program found along ZORVEXPATH and PATH with an argument vector split at
-// blanks (double quotes group). Its exit code, signal x 256 when it was
-// killed, or -32 when it could not be started. The interpreter runs the
-// compiler through ModuleState::run_compiler, this unless a test says else.
-int mod_run_compiler_default(const std::string& command_line);
+// Runs a program with the command executor's rules (flags 1027): argv[0]
+// found along ZORVEXPATH and PATH, the arguments as they are. Its exit
+// code, signal x 256 when it was killed, or -32 when it could not be
+// started. The interpreter runs the compiler through
+// ModuleState::run_compiler, this unless a test says else.
+int mod_run_compiler_default(const std::vector<std::string>& argv);
 
 // Loads a module file and runs its load and init entries; one forced
 // recompile on -3000 when a source extension is given.
@@ -169,7 +169,7 @@ struct ModuleState {
   PlainSlots slots;
   VarHooks var_hooks;
   int (*call_entry)(Interp& in, uint32_t index, uint16_t offset, std::optional<std::string_view> arg) = nullptr;
-  int (*run_compiler)(const std::string& command_line) = mod_run_compiler_default;
+  int (*run_compiler)(const std::vector<std::string>& argv) = mod_run_compiler_default;
 };
 
 int32_t var_alloc_global(Interp& in);

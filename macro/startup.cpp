@@ -182,8 +182,10 @@ void read_font_sections(StartupConfig* cfg) {
   }
 }
 
-// zorvex.ini: the configuration directory, the program's directory, the
-// search path, then the current directory. Empty when none can be read; a
+// zorvex.ini: the configuration directory, the program's directory, then
+// the search path, which skips empty and relative entries. Never the current
+// directory: its environment section can point the macro search, the shell
+// and the start options anywhere. Empty when none can be read; a
 // name that is no regular file, or too large, is ignored with one line
 // that says so (there is no window to tell it in yet).
 std::string load_ini(const StartupConfig& cfg) {
@@ -196,7 +198,7 @@ std::string load_ini(const StartupConfig& cfg) {
   else if (std::string s = search_path("zorvex.ini", false); !s.empty())
     path = s;
   else
-    path = "zorvex.ini";
+    return {};
   path = absolute_file(path);
   std::string text;
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
@@ -620,9 +622,10 @@ std::string startup_state_path(const StartupConfig& cfg) {
   const std::string dir = config_dir(cfg.install_dir);
   if (!dir.empty() && exists(dir + name)) return dir + name;
   if (std::string s = search_path(name, false); !s.empty()) return s;
-  // The default state file the build puts beside the program.
-  if (exists(cfg.install_dir + name)) return cfg.install_dir + name;
-  return name;
+  // The default state file the build puts beside the program. Not found
+  // anywhere: this name fails as missing, where the bare name would have
+  // loaded whatever state file the current directory holds.
+  return cfg.install_dir + name;
 }
 
 int startup_macros(StartupConfig* cfg) {

@@ -94,7 +94,9 @@ std::string config_dir(const std::string& install_dir);
 // 1023 characters) becomes `expansion_dir`; the output is cut at size.
 std::string config_expand_vars(std::string_view in, size_t size, std::string_view expansion_dir);
 
-// The state file's path as the macro start-up looks for it.
+// The state file's path as the macro start-up looks for it: -x's name as
+// given; else in the configuration directory, along the search path, then
+// beside the program (never in the current directory).
 std::string startup_state_path(const StartupConfig& cfg);
 
 // zorvex.ini's "macro variables" (in cfg.ini_text): each line, expanded, is

@@ -154,7 +154,9 @@ int32_t help_show(std::string_view file_in, std::string_view keyword, int32_t co
   const bool show_keyword = command == kHelpKeyword || command == kHelpPartialKeyword;
   if (std::strcmp(ext, ".inf") == 0) {
     if (!show_keyword) return ERR_STRING_NOT_FOUND;
-    std::vector<std::string> argv = {"view", file};
+    // "--" first: a keyword (or book) beginning with '-' or '+' is a name
+    // to the viewer, never one of its options.
+    std::vector<std::string> argv = {"view", "--", file};
     if (!keyword.empty()) argv.emplace_back(keyword);
     return start_detached(argv);
   }
@@ -166,7 +168,7 @@ int32_t help_show(std::string_view file_in, std::string_view keyword, int32_t co
     std::string cmd;
     if (const int32_t e = help_index_lookup(text, keyword, &cmd)) return e;
     // The keyword reaches the shell as "$1", never as text it would parse.
-    if (const size_t tilde = cmd.find('~'); tilde != std::string::npos) cmd.replace(tilde, 1, "\"$1\"");
+    if (const size_t tilde = cmd.find('~'); tilde != std::string::npos) cmd.replace(tilde, 1, "-- \"$1\"");
     return start_detached({"/bin/sh", "-c", cmd, "zorvex-help", std::string(keyword)});
   }
   char path[kPathMax];

@@ -42,11 +42,19 @@ void on_run_signal(int sig) { g_last_signal = sig; }
 constexpr int kWaitFailedStatus = 16128;
 
 // The command with the file after a blank, cut at a line's capacity.
+// The command line a shell gets: the file goes in single quotes, so that
+// a name holding blanks, ';', '$(...)' or quotes stays one name.
 std::string command_and_file(const ProcRunRequest& r) {
   std::string s(r.command.substr(0, 1024));
   if (!r.file.empty()) {
-    s += ' ';
-    s.append(r.file.substr(0, 1024));
+    s += " '";
+    for (char c : r.file.substr(0, 1024)) {
+      if (c == '\'')
+        s += "'\\''";
+      else
+        s += c;
+    }
+    s += '\'';
   }
   return s;
 }
@@ -154,8 +162,12 @@ std::string proc_get_shell(std::string_view terminal_prefix) {
 }
 
 std::vector<std::string> proc_command_argv(const ProcRunRequest& r) {
+  if (r.raw) {
+    std::vector<std::string> argv = proc_split_args(r.command.substr(0, 1024));
+    if (!r.file.empty()) argv.emplace_back(r.file.substr(0, 1024));  // one argument, as it is
+    return argv;
+  }
   const std::string line = command_and_file(r);
-  if (r.raw) return proc_split_args(line);
   // The command goes to the terminal's shell as one argument, as typed: no
   // quotes that the shell would take for part of the program's name.
   if (!r.terminal_prefix.empty()) return proc_split_args(r.terminal_prefix, {}, &line);

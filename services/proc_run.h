@@ -54,11 +54,11 @@ struct ProcRunRequest {
 };
 
 // The argument vector a request runs:
-// - raw: the command (and file) split into words;
+// - raw: the command split into words, then the file as one argument;
 // - with a terminal prefix: the prefix's words, then the command (and
-//   file) as one more argument, exactly as typed;
-// - otherwise: the shell, "-c", the command (and file) as one argument,
-//   and "-f".
+//   the file in single quotes) as one more argument;
+// - otherwise: the shell, "-c", the command (and the file in single
+//   quotes) as one argument, and "-f".
 std::vector<std::string> proc_command_argv(const ProcRunRequest& r);
 
 // Builds the argument vector, calls before, runs the child, calls after.

@@ -1287,7 +1287,17 @@ std::string buf_backup_name(std::string_view file, char style, uint32_t flags) {
     const char* home = os_env_get("HOME");
     g = home ? home : "";
     if (!g.empty() && g.back() != '/') g += '/';
-    g += ".zorvex/backup/";
+    struct stat st {};
+    if (::geteuid() == 0 && !g.empty() && ::stat((g + ".").c_str(), &st) == 0 && st.st_uid != 0) {
+      // The super-user in somebody else's home: that user could point the
+      // backups anywhere. They go where root's configuration does.
+      const char* config = os_env_get("ZORVEXCONFIG");
+      g = config && *config ? config : "/.zorvex";
+      if (g.back() != '/') g += '/';
+      g += "backup/";
+    } else {
+      g += ".zorvex/backup/";
+    }
   }
   if (!g.empty() && g.back() != '/') g += '/';
   if (flags & kSaveDir) return g + name;
@@ -1297,18 +1307,7 @@ std::string buf_backup_name(std::string_view file, char style, uint32_t flags) {
 }
 
 ErrorResult file_make_dirs(std::string_view path) {
-  std::string p(path);
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (p.empty()) return 0;
-  struct stat st;
-  if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ERR_CREATING_DIRECTORY_ENTRY;
-  size_t slash = p.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (ErrorCode rc = file_make_dirs(std::string_view(p).substr(0, slash))) return rc;
-  }
-  if (os_mkdir(p.c_str()) != 0 && !(::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-    return ERR_CREATING_DIRECTORY_ENTRY;
-  return 0;
+  return os_make_private_dirs(path) == 0 ? 0 : ERR_CREATING_DIRECTORY_ENTRY;
 }
 
 int32_t entab_line(char* out, const char* text, int32_t len) {

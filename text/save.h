@@ -64,10 +64,12 @@ SaveSettings& save_settings();
 // The backup name of a file: style 'K' <dir>/backup/<name>, 'B' the extension
 // replaced by ".BAK", 'S' the global backup directory + the full path without
 // its leading "/" (with kSaveDir only the name). The global directory is
-// ZORVEXBACKUP, else $HOME/.zorvex/backup/.
+// ZORVEXBACKUP, else $HOME/.zorvex/backup/; for the super-user whose HOME
+// belongs to another user, ZORVEXCONFIG (else /.zorvex) and /backup/.
 std::string buf_backup_name(std::string_view file, char style, uint32_t flags);
 
-// Creates a directory and its missing parents with mkdir(2); 0 or -38.
+// Creates a directory and its missing parents, 0700 and without following
+// links that another user could plant (os_make_private_dirs); 0 or -38.
 ErrorResult file_make_dirs(std::string_view path);
 
 // Entabs one line: 8-byte chunks whose kept part (up to its last non-blank)

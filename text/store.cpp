@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -982,17 +983,32 @@ int file_make_temp(std::string& dir, std::string_view prefix, int perms, int fal
     }
     if (fallback == 0) return fd;
   }
+  // A relative TMP would be the current directory, whoever filled it.
   const char* tmp = std::getenv("TMP");
-  std::string d = (tmp && *tmp) ? tmp : "/tmp";
-  fd = file_make_temp_in(d, prefix, perms);
+  std::string d = (tmp && *tmp == '/') ? tmp : "/tmp";
+  std::string named = d;
+  fd = file_make_temp_in(named, prefix, perms);
   if (fd >= 0) {
-    dir = d;
+    dir = named;
     return fd;
   }
-  d.clear();
-  fd = file_make_temp_in(d, prefix, perms);
-  if (fd >= 0) dir = d;
-  return fd;
+  if (fd != ERR_READING_FILE) return fd;
+  // Every name after the process id is taken, maybe on purpose by another
+  // user: names nobody can guess, still created exclusively.
+  if (!d.empty() && d.back() != '/') d += '/';
+  for (int i = 0; i < kTempNameTries; ++i) {
+    uint32_t n = 0;
+    if (::getrandom(&n, sizeof n, 0) != static_cast<ssize_t>(sizeof n)) break;
+    std::string name = d + std::string(prefix) + std::to_string(n);
+    fd = file_io().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
+    if (fd >= 0) {
+      leftover_lock(fd);
+      dir = name;
+      return fd;
+    }
+    if (errno != EEXIST) return os_errno_code(errno, ERR_READING_FILE);
+  }
+  return ERR_READING_FILE;
 }
 
 // ---- raw bytes ----

@@ -260,7 +260,9 @@ ErrorResult file_seek_retry(int fd, int64_t off);
 // dir becomes the full path and the descriptor is returned; -33 after 500
 // names that exist, or the open error (negative errno). file_make_temp tries
 // dir first (unless fallback is 2 and dir is empty; fallback 0 stops there),
-// then TMP or "/tmp", then the current directory.
+// then TMP (when absolute) or "/tmp", there at last under random numbers
+// when the names after the process id are all taken. Never the current
+// directory: the caller tells the user when no file could be made.
 int file_make_temp_in(std::string& dir, std::string_view prefix, int perms);
 int file_make_temp(std::string& dir, std::string_view prefix, int perms, int fallback);
 

@@ -6,7 +6,11 @@
 
 #include <X11/Xutil.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +19,7 @@
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -100,6 +105,68 @@ end
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("quit"), "1") << r.describe();
   EXPECT_EQ(slurp(p->path("a.txt")), "x\nhello\n");
+}
+
+// Any client on the display can set the title, so a title runs only as a
+// macro command: a program's name, a shell line, a blank (which would
+// start a terminal) or a number run nothing, and the editor goes on taking
+// the macro commands sent after them.
+TEST(ProbeAppWindow, AnotherClientsTitleRunsNoProgramShellOrTerminal) {
+  zvxtest::TempDir own("zvx-title");
+  const std::string mark = own.path(), term = own / "term.sh";
+  std::ofstream(term) << "#!/bin/sh\ntouch '" << mark << "/terminal'\n";
+  ASSERT_EQ(::chmod(term.c_str(), 0755), 0);
+  auto p = start({.source = R"(
+command probe-req()
+  push_const "req"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+command probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)",
+                  .env = {"ZORVEXXTERM=" + term}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+  Display* d = p->display();
+  Window app = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (app = window_of_class(d, "Zorvex")) != 0; }, 10s));
+  const std::vector<std::string> titles = {
+      "touch " + mark + "/program",
+      "/bin/sh -c 'touch " + mark + "/shell'",
+      "sh -c \"touch " + mark + "/shell2\"",
+      "touch " + mark + "/redirect > " + mark + "/redirected",
+      " ",
+      "\t",
+      "7",
+      term,
+  };
+  for (const std::string& t : titles) {
+    SCOPED_TRACE(t);
+    ASSERT_TRUE(set_title(d, app, t));
+    EXPECT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s))
+        << "the editor took the title";
+  }
+  // Posted in order: once this one has run, the ones before it have.
+  ASSERT_TRUE(set_title(d, app, "probe-req"));
+  EXPECT_EQ(p->wait_note("req", 20s), "1") << p->notes();
+  for (const char* m : {"program", "shell", "shell2", "redirect", "redirected", "terminal"})
+    EXPECT_NE(::access((mark + "/" + m).c_str(), F_OK), 0) << m << " ran";
+  ASSERT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s));
+  ASSERT_TRUE(set_title(d, app, "probe-quit"));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 // A restore file that left the frame iconic: before its first map the

@@ -1406,7 +1406,8 @@ TEST(ProbeCore, ZorvexIniTranslatesAFontFace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::pair<std::string, std::string>> files;
-    if (c.section) files.push_back({"zorvex.ini", std::string("[") + c.section + "]\nProbe Face,0=helvetica,0\n"});
+    if (c.section)
+      files.push_back({".zorvex/zorvex.ini", std::string("[") + c.section + "]\nProbe Face,0=helvetica,0\n"});
     auto p = start({.source = R"(
 form "probe-fonts"
   prop caption "Fonts"

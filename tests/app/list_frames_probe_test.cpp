@@ -283,7 +283,7 @@ bool boxed(const WindowPixels& im, int top, int bottom) {
 TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
   auto p = start({.source = frames_probe(""),
                   .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH=."}});
+                  .env = {"ZORVEXPATH={dir}"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
@@ -335,7 +335,7 @@ TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
 TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
   auto p = start({.source = frames_probe(""),
                   .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH=."}});
+                  .env = {"ZORVEXPATH={dir}"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   ASSERT_NE(p->note("pic").value_or("0"), "0") << "the picture registers: " << p->notes();
@@ -433,7 +433,7 @@ TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
   const std::string table = glyph_table_showing('o', ' ');
   auto p = start({.source = frames_probe(table),
                   .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH=."}});
+                  .env = {"ZORVEXPATH={dir}"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
@@ -467,7 +467,7 @@ TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
 TEST(ProbeListFrames, TheComboBoxsOuterFrameShowsItsFocus) {
   auto p = start({.source = frames_probe(""),
                   .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH=."}});
+                  .env = {"ZORVEXPATH={dir}"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);

@@ -151,7 +151,7 @@ TEST(ProbeNames, StartUpVariablesFromZorvexIniAndTheSpellCheckersFileNames) {
       noted("command-kept", push("key-not-defined") + push("16") + "  find_index 2\n  push_const \"0\"\n  str_eq\n");
   auto p =
       start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
-             .files = {{"zorvex.ini",
+             .files = {{".zorvex/zorvex.ini",
                         "[macro variables]\nreplace_pattern=from ini\nprobe-new-from-ini=made here  \n"
                         "  probe-trimmed  = v\nspell-user-dictionary-1=mine.lst\nkey-not-defined=not a variable\n"}}});
   ASSERT_TRUE(p);
@@ -208,7 +208,7 @@ private probe()
                             {"lists/three.h", ""},
                             {"with blank/.here", ""}},
                   .args = {"a.txt"},
-                  .env = {"PROBEPATH=dc:db"}});
+                  .env = {"PROBEPATH=db:{dir}/dc:{dir}/db"}});  // a relative entry counts for nothing
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
@@ -217,10 +217,18 @@ private probe()
     std::string key, want;
   };
   const Case cases[] = {
-      {"machine", "LINUX|0"},      {"cwd", dir + "|0"},       {"second-dir", "db/tool|0"},
-      {"with-slash", "da/tool|0"}, {"macro", "db/macro.e|0"}, {"absolute", dir + "/db/tool|0"},
-      {"relative", "db/tool|0"},   {"files", "|0"},           {"commands", "|0"},
-      {"procedures", "|0"},        {"chdir", "|0"},           {"cwd-after", dir + "/with blank|0"},
+      {"machine", "LINUX|0"},
+      {"cwd", dir + "|0"},
+      {"second-dir", dir + "/db/tool|0"},
+      {"with-slash", "da/tool|0"},
+      {"macro", dir + "/db/macro.e|0"},
+      {"absolute", dir + "/db/tool|0"},
+      {"relative", "db/tool|0"},
+      {"files", "|0"},
+      {"commands", "|0"},
+      {"procedures", "|0"},
+      {"chdir", "|0"},
+      {"cwd-after", dir + "/with blank|0"},
   };
   for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << "\n" << r.describe();
   const std::string missing = r.note("slash-missing").value_or("");
@@ -380,13 +388,14 @@ TEST(ProbeFiles, TheStartUpConfiguration) {
     body += noted("b-loaded", push("b.txt") + "  absolute\n" + push("1") + push("X") + "  buf_match 3\n  relative\n");
     const std::string restore =
         std::string("SCREEN: ") + (this_screen ? "1024 768" : "800 600") + " 10 20 600 400 0 0 N";
-    auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
-                    .files = {{"a.txt", "a\n"},
-                              {"b.txt", "b\n"},
-                              {".zorvex/zrestore.zvx", restore},
-                              {"zorvex.ini", "[environment]\n PROBE_ENV = value here\nPROBE_BARE\nPROBE_LAST=z\x1a"}},
-                    .args = {"a.txt"},
-                    .env = {"ZORVEX=b.txt"}});
+    auto p = start(
+        {.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+         .files = {{"a.txt", "a\n"},
+                   {"b.txt", "b\n"},
+                   {".zorvex/zrestore.zvx", restore},
+                   {".zorvex/zorvex.ini", "[environment]\n PROBE_ENV = value here\nPROBE_BARE\nPROBE_LAST=z\x1a"}},
+         .args = {"a.txt"},
+         .env = {"ZORVEX=b.txt"}});
     ASSERT_TRUE(p);
     const ProbeResult r = p->finish();
     ASSERT_TRUE(r.ended) << r.describe();

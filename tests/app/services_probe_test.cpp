@@ -1058,7 +1058,7 @@ TEST(ProbeServices, ThePrinterTranslationsOfZorvexIniReachThePrinter) {
   for (const bool translated : {true, false}) {
     SCOPED_TRACE(translated ? "translated" : "not translated");
     std::vector<std::pair<std::string, std::string>> files = {{"doc.txt", "one line\n"}};
-    if (translated) files.push_back({"zorvex.ini", "[printer translations]\nCourier,10=Courier,14\n"});
+    if (translated) files.push_back({".zorvex/zorvex.ini", "[printer translations]\nCourier,10=Courier,14\n"});
     auto p = start({.source = R"(
 private probe()
   var chosen

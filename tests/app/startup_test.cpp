@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,7 +325,10 @@ class StartupProgram : public ::testing::Test {
     server_ = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server_) << why;
   }
-  void put(const std::string& name, const std::string& bytes) { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
+  void put(const std::string& name, const std::string& bytes) {
+    ::mkdir((dir_ / ".zorvex").c_str(), 0700);
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
   ChildRun run(std::vector<std::string> args = {}) {
     return run_zorvex(dir_.path(), std::move(args), program_, server_->display_name(), server_.get());
   }
@@ -366,7 +370,7 @@ TEST_F(StartupProgram, LeftoversOfEditorsThatEndedAreKeptOrRemoved) {
 
 TEST_F(StartupProgram, UnusableStateFilesEndWithTheirMessage) {
   const std::string old_message =
-      "If '" + (dir_ / "zorvex.stu") + "' is an old local state file, erase it and try again.";
+      "If '" + (dir_ / ".zorvex/zorvex.stu") + "' is an old local state file, erase it and try again.";
   std::string old_version = state_;
   old_version[0] = static_cast<char>(old_version[0] + 1);  // version 16002
   struct Case {
@@ -382,8 +386,8 @@ TEST_F(StartupProgram, UnusableStateFilesEndWithTheirMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    unlink((dir_ / "zorvex.stu").c_str());
-    if (!c.bytes.empty()) put("zorvex.stu", c.bytes);
+    unlink((dir_ / ".zorvex/zorvex.stu").c_str());
+    if (!c.bytes.empty()) put(".zorvex/zorvex.stu", c.bytes);
     const ChildRun r = run();
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -393,7 +397,7 @@ TEST_F(StartupProgram, UnusableStateFilesEndWithTheirMessage) {
   // waited on (the frame would stay grey for good), /dev/zero not read.
   for (const zvxtest::SpecialCase& c : zvxtest::kSpecialFiles) {
     SCOPED_TRACE(c.name);
-    zvxtest::make_special(dir_ / "zorvex.stu", c.kind);
+    zvxtest::make_special(dir_ / ".zorvex/zorvex.stu", c.kind);
     const ChildRun r = run();
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(old_message), std::string::npos) << r.err;
@@ -401,19 +405,20 @@ TEST_F(StartupProgram, UnusableStateFilesEndWithTheirMessage) {
   }
 }
 
-// zorvex.ini in the current directory as something else than a file of
-// settings: start-up says so in one line and goes on without it, up to the
+// The user's zorvex.ini as something else than a file of settings:
+// start-up says so in one line and goes on without it, up to the
 // end of the road without a display (no abort, no wait on a FIFO, no
 // endless read of /dev/zero).
 TEST_F(StartupProgram, ZorvexIniThatIsNoFileOfSettingsIsIgnoredWithALine) {
   put("bin/zorvex.stu", state_);
   for (const zvxtest::SpecialCase& c : zvxtest::kSpecialFiles) {
     SCOPED_TRACE(c.name);
-    zvxtest::make_special(dir_ / "zorvex.ini", c.kind);
+    ::mkdir((dir_ / ".zorvex").c_str(), 0700);
+    zvxtest::make_special(dir_ / ".zorvex/zorvex.ini", c.kind);
     const ChildRun r = run_without_display();
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("no X display"), std::string::npos) << r.err;
-    const std::string said = dir_ / "zorvex.ini";
+    const std::string said = dir_ / ".zorvex/zorvex.ini";
     switch (c.kind) {
       case zvxtest::Special::Garbage:
         EXPECT_NE(r.err.find(said + " is too large: ignored\n"), std::string::npos) << r.err;
@@ -425,7 +430,7 @@ TEST_F(StartupProgram, ZorvexIniThatIsNoFileOfSettingsIsIgnoredWithALine) {
         EXPECT_NE(r.err.find(said + " is not a regular file: ignored\n"), std::string::npos) << r.err;
     }
   }
-  zvxtest::remove_tree(dir_ / "zorvex.ini");
+  zvxtest::remove_tree(dir_ / ".zorvex/zorvex.ini");
 }
 
 // Reading zorvex.ini is linear in its size: 80,000 "environment" lines (a
@@ -437,7 +442,7 @@ TEST_F(StartupProgram, ManyEnvironmentLinesAreReadInLinearTime) {
   std::string ini = "[environment]\n";
   for (int i = 0; i < 80000; ++i) ini += "ZVXVAR" + std::to_string(i) + "=value of " + std::to_string(i) + "\n";
   ini += "ZORVEX=-x nothere.stu\n";
-  put("zorvex.ini", ini);
+  put(".zorvex/zorvex.ini", ini);
   // The editor's own processor time, which a loaded machine does not stretch.
   auto children_cpu = [] {
     rusage u{};
@@ -454,11 +459,11 @@ TEST_F(StartupProgram, ManyEnvironmentLinesAreReadInLinearTime) {
   const ChildRun r = run();
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Macro file nothere.stu not found"), std::string::npos) << r.err;
-  unlink((dir_ / "zorvex.ini").c_str());
+  unlink((dir_ / ".zorvex/zorvex.ini").c_str());
 }
 
 TEST_F(StartupProgram, DashXNamesTheStateFileWithoutSearch) {
-  put("zorvex.stu", state_);  // would be found by the search, but -x names another
+  put(".zorvex/zorvex.stu", state_);  // would be found, but -x names another
   const ChildRun missing = run({"-x", "nothere.stu"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_TRUE(missing.answered);
@@ -500,7 +505,7 @@ TEST_F(StartupProgram, TheDefaultStateBesideTheProgramIsFound) {
 }
 
 TEST_F(StartupProgram, CommandLineLimitIs225Characters) {
-  put("zorvex.stu", state_);
+  put(".zorvex/zorvex.stu", state_);
   // Each argument joins after one blank: one of 224 characters makes 225.
   const ChildRun fits = run({std::string(224, 'a')});
   EXPECT_EQ(fits.code, kStillRunning) << fits.err;

@@ -284,8 +284,8 @@ TEST_F(FileNameTest, SearchPathPrefersZorvexPathAndUsesConfiguredExtensions) {
   ASSERT_EQ(chdir(pp.c_str()), 0);
   flag = 0;
   EXPECT_EQ(file_search_path(out, Name(std::string_view("nothere")), 0, out.cap, &flag, &extra), -18);
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("both")), 0, out.cap, &flag, &extra), 0);
-  EXPECT_EQ(out.view(), "both");
+  EXPECT_EQ(file_search_path(out, Name(std::string_view("both")), 0, out.cap, &flag, &extra), -18)
+      << "without a PATH the current directory is not searched";
   Name path(pp + "/mac.txt");
   flag = 1;
   EXPECT_EQ(file_try_candidate(path, path.cap, 1, &flag), 0);

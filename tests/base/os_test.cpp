@@ -373,7 +373,11 @@ TEST_F(OsTest, SearchAlongADirectoryList) {
   write_file(d2 + "/tool2", "t");
   write_file(tmp_ / "here", "h");
   fake_env["ZL"] = "  " + d1 + ":" + d2 + "/";
+  // Empty and relative entries would find what lies in the current
+  // directory ("here"): they are skipped.
   fake_env["EMPTYFIRST"] = ":" + d1;
+  fake_env["RELATIVE"] = ".: d2:" + d1;
+  fake_env["EMPTYLAST"] = d1 + ":";
   ASSERT_EQ(os_chdir(tmp_.path().c_str()), 0);
   char out[256];
   struct Case {
@@ -382,9 +386,10 @@ TEST_F(OsTest, SearchAlongADirectoryList) {
     ErrorCode rc;
     std::string want;
   } cases[] = {
-      {"tool", "ZL", 0, d2 + "/tool"},  {"tool2", "ZL", 0, d2 + "/tool2"},
-      {"nothing", "ZL", -2, "nothing"}, {"here", "EMPTYFIRST", 0, "here"},  // the empty entry tries the bare name
-      {"d2/tool", "ZL", 0, "d2/tool"},                                      // a name with '/' is tried as it is
+      {"tool", "ZL", 0, d2 + "/tool"},  {"tool2", "ZL", 0, d2 + "/tool2"}, {"nothing", "ZL", -2, "nothing"},
+      {"here", "EMPTYFIRST", -2, ""},   {"here", "EMPTYLAST", -2, ""},     {"here", "RELATIVE", -2, ""},
+      {"tool", "RELATIVE", -2, ""},     // "d2" is relative too
+      {"d2/tool", "ZL", 0, "d2/tool"},  // a name with '/' is tried as it is
       {"d2/none", "ZL", -2, "d2/none"},
   };
   for (const Case& c : cases) {
@@ -395,9 +400,9 @@ TEST_F(OsTest, SearchAlongADirectoryList) {
   }
   fake_env["PATH"] = d2;
   EXPECT_EQ(os_search_env_path(out, sizeof out, "tool", nullptr, 0), 0);
-  // No such variable: one try of the bare name, with the candidate's own result.
+  // No such variable: nothing is found, not even what the current directory holds.
   int flag = 0, extra = 7;
-  EXPECT_EQ(os_search_env_path_ex(out, "here", "NOPE", 0, sizeof out, &flag, &extra), 0);
+  EXPECT_EQ(os_search_env_path_ex(out, "here", "NOPE", 0, sizeof out, &flag, &extra), -18);
   EXPECT_EQ(extra, 0);
   EXPECT_EQ(os_search_env_path_ex(out, "gone", "NOPE", 0, sizeof out, &flag, &extra), -18);
   std::string too_long(256, 'n');
@@ -696,6 +701,70 @@ TEST_F(OsTest, FindInDirectoriesAnUnprivilegedUserCannotList) {
   EXPECT_EQ(rc, 0);
   // Root reads both, so the same searches succeed: the test can fail.
   EXPECT_EQ(find_all(d + "noread/*", 0), (std::vector<std::string>{"f"}));
+}
+
+}  // namespace
+
+namespace {
+
+mode_t dir_mode(const std::string& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The editor's own directories (backups, safety copies): each new one
+// 0700 whatever the umask; a link is followed only where nobody else can
+// have put it; the super-user enters nobody else's directory at all.
+TEST_F(OsTest, PrivateDirectoriesAreMadeWithoutFollowingPlantedLinks) {
+  umask(0);
+  // The fixture's directory is open to everybody: this one is the user's.
+  const zvxtest::TempDir mine("zvx-private");
+  const std::string base = mine.path();
+  const std::string top = base + "/top";
+  ASSERT_EQ(os_make_private_dirs(top + "/a/b/c"), 0);
+  for (const std::string& d : {top, top + "/a", top + "/a/b", top + "/a/b/c"}) EXPECT_EQ(dir_mode(d), 0700u) << d;
+  EXPECT_EQ(os_make_private_dirs(top + "/a/b/c/"), 0) << "an existing tree";
+
+  // A link in a directory of this user that only it may write: followed.
+  const std::string target = base + "/target";
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(target.c_str(), (top + "/own-link").c_str()), 0);
+  EXPECT_EQ(os_make_private_dirs(top + "/own-link/x"), 0);
+  EXPECT_EQ(dir_mode(target + "/x"), 0700u);
+
+  // A link in a directory others may write to: not followed.
+  const std::string shared = base + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(symlink(target.c_str(), (shared + "/planted").c_str()), 0);
+  EXPECT_EQ(os_make_private_dirs(shared + "/planted/y"), -38);
+  EXPECT_EQ(dir_mode(target + "/y"), 0u) << "made through the planted link";
+  // A file where a directory belongs.
+  write_file(top + "/file", "f");
+  EXPECT_EQ(os_make_private_dirs(top + "/file/z"), -38);
+  EXPECT_EQ(os_make_private_dirs(top + "/../top/w"), -38);
+
+  if (geteuid() != 0) GTEST_SKIP() << "the rest is about the super-user";
+  // Another user's directory, and a link in it: root goes through neither.
+  const std::string theirs = base + "/theirs";
+  ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(target.c_str(), (theirs + "/link").c_str()), 0);
+  ASSERT_EQ(lchown((theirs + "/link").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(os_make_private_dirs(theirs + "/link/v"), -38);
+  EXPECT_EQ(os_make_private_dirs(theirs + "/sub"), -38);
+  EXPECT_EQ(dir_mode(target + "/v"), 0u);
+  EXPECT_EQ(dir_mode(theirs + "/sub"), 0u);
+  // A shared directory with the sticky bit (as /tmp) keeps each entry to
+  // its owner: root may make its own directory there.
+  const std::string sticky = base + "/sticky";
+  ASSERT_EQ(mkdir(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  EXPECT_EQ(os_make_private_dirs(sticky + "/root-own"), 0);
+  // Root's own shared directory: root's new directory there is root's, but
+  // a link in it is still not followed.
+  EXPECT_EQ(os_make_private_dirs(shared + "/root-own"), 0);
+  EXPECT_EQ(os_make_private_dirs(shared + "/planted/u"), -38);
 }
 
 }  // namespace

@@ -131,12 +131,13 @@ TEST_F(ModuleTest, VerifyRefusesHostileImages) {
 }
 
 TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
-  static std::vector<std::string> runs;
+  static std::vector<std::vector<std::string>> runs;
   runs.clear();
-  interp_.modules.run_compiler = [](const std::string& line) {
-    runs.push_back(line);
+  interp_.modules.run_compiler = [](const std::vector<std::string>& argv) {
+    runs.push_back(argv);
     return 0;
   };
+  using Argv = std::vector<std::string>;
   std::string src = path("x.e"), out = path("x.ex");
   write_file(src, {'a'});
   auto set_time = [](const std::string& p, time_t t) {
@@ -146,7 +147,7 @@ TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
   // Missing compiled file: compile.
   EXPECT_EQ(mod_compile_if_needed(interp_, src, false, std::nullopt), 0);
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], "zozu -q -w " + src);
+  EXPECT_EQ(runs[0], (Argv{"zozu", "-q", "-w", src}));
   // Compiled file newer: nothing.
   write_file(out, {'b'});
   set_time(src, 1000000);
@@ -166,10 +167,12 @@ TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
   EXPECT_EQ(mod_compile_if_needed(interp_, out, true, std::nullopt), 0);
   EXPECT_EQ(mod_compile_if_needed(interp_, path("none.e"), true, std::nullopt), ERR_FILE_NOT_FOUND);
   EXPECT_EQ(runs.size(), 3u);
-  // A blank in the name is quoted.
-  write_file(path("with blank.e"), {'c'});
-  (void)mod_compile_if_needed(interp_, path("with blank.e"), false, std::nullopt);  // the command it ran is what counts
-  EXPECT_EQ(runs.back(), "zozu -q -w \"" + path("with blank.e") + "\"");
+  // Blanks and double quotes anywhere in the name: it stays one argument.
+  for (const std::string name : {"with blank.e", "a\"b c\"d.e", "\"q\".e"}) {
+    write_file(path(name), {'c'});
+    (void)mod_compile_if_needed(interp_, path(name), false, std::nullopt);  // the command it ran is what counts
+    EXPECT_EQ(runs.back(), (Argv{"zozu", "-q", "-w", path(name)}));
+  }
 }
 
 // A source that cannot be examined gives the system's reason and compiles
@@ -177,7 +180,7 @@ TEST_F(ModuleTest, CompileRunsWhenAndOnlyWhenSourceIsNewer) {
 TEST_F(ModuleTest, ASourceThatCannotBeExaminedGivesTheReason) {
   static int runs;
   runs = 0;
-  interp_.modules.run_compiler = [](const std::string&) { return ++runs, 0; };
+  interp_.modules.run_compiler = [](const std::vector<std::string>&) { return ++runs, 0; };
   write_file(path("plain"), {'x'});
   const struct {
     std::string source;

@@ -75,11 +75,16 @@ class HelpTest : public textbi::TextBiTest {
 TEST_F(HelpTest, InfBooksStartTheViewerWithTheKeywordAsOneArgument) {
   const std::string evil = "a b; touch " + file("pwned") + " $(touch " + file("pwned2") + ")";
   EXPECT_EQ(0, help_show("  book.inf ", evil, 257));
-  EXPECT_EQ("book.inf\n" + evil + "\n--\n", logged());
+  EXPECT_EQ("--\nbook.inf\n" + evil + "\n--\n", logged());
   EXPECT_NE(0, ::access(file("pwned").c_str(), F_OK));
   EXPECT_NE(0, ::access(file("pwned2").c_str(), F_OK));
   EXPECT_EQ(0, help_show("book.inf", "x", 2));  // any other command shows the keyword
-  EXPECT_EQ("book.inf\nx\n--\n", logged());
+  EXPECT_EQ("--\nbook.inf\nx\n--\n", logged());
+  // A keyword that looks like an option of the viewer comes after "--".
+  for (const std::string k : {"-c", "+!touch x", "--help"}) {
+    EXPECT_EQ(0, help_show("book.inf", k, 257));
+    EXPECT_EQ("--\nbook.inf\n" + k + "\n--\n", logged());
+  }
   EXPECT_EQ(-3022, help_show("book.inf", "x", 3));
   ::setenv("PATH", "/nonexistent", 1);
   EXPECT_EQ(-2, help_show("book.inf", "x", 257));
@@ -95,13 +100,14 @@ TEST_F(HelpTest, IndexEntriesChooseTheCommand) {
     int32_t rc;
     std::string log;
   } cases[] = {
-      {"a.ndx", "editor", 0, "editor.inf\neditor\n--\n"},
-      {"a.ndx", "EDITING", 0, "editor.inf\nEDITING\n--\n"},
-      {"a.ndx", "open", 0, "open.inf\nopen\n--\n"},
+      {"a.ndx", "editor", 0, "editor.inf\n--\neditor\n--\n"},
+      {"a.ndx", "EDITING", 0, "editor.inf\n--\nEDITING\n--\n"},
+      {"a.ndx", "open", 0, "open.inf\n--\nopen\n--\n"},
       {"a.ndx", "edit", -3022, ""},
       {"a.ndx", "opener", -3022, ""},
-      {"a.ndx+b.ndx", "edit", 0, "all.inf\nedit\n--\n"},
-      {"empty.ndx+b.ndx", "x y;$(id)", 0, "all.inf\nx y;$(id)\n--\n"},
+      {"a.ndx+b.ndx", "edit", 0, "all.inf\n--\nedit\n--\n"},
+      {"empty.ndx+b.ndx", "x y;$(id)", 0, "all.inf\n--\nx y;$(id)\n--\n"},
+      {"b.ndx", "-c", 0, "all.inf\n--\n-c\n--\n"},  // an option-like keyword after "--"
       {"b.ndx", "", -3022, ""},
       {"none.ndx", "x", -2, ""},
   };
@@ -175,7 +181,7 @@ TEST_F(HelpTest, TheHelpBuiltInSetsRc) {
   open("x\n");
   textbi::Outcome o = run("  push_const \"book.inf\"\n  push_const \"key word\"\n  help 2");
   EXPECT_EQ("0", o.rc);
-  EXPECT_EQ("book.inf\nkey word\n--\n", logged());
+  EXPECT_EQ("--\nbook.inf\nkey word\n--\n", logged());
   o = run("  push_const \"book.inf\"\n  push_const \"k\"\n  push_const \"4\"\n  help 3");
   EXPECT_EQ("-3022", o.rc);
   o = run("  push_const \"book.inf\"\n  help 1");

@@ -37,7 +37,16 @@ TEST(ProcRun, ArgumentVectorOfEachForm) {
   };
   const Case cases[] = {
       {"shell form", req("make all", "", "", false), {"/bin/sh", "-c", "make all", "-f"}},
-      {"shell form with a file", req("wc -l", "a b.txt", "", false), {"/bin/sh", "-c", "wc -l a b.txt", "-f"}},
+      {"shell form with a file", req("wc -l", "a b.txt", "", false), {"/bin/sh", "-c", "wc -l 'a b.txt'", "-f"}},
+      {"shell form, a file the shell would read as commands",
+       req("wc -l", "x;touch y$(id)`id`'z", "", false),
+       {"/bin/sh", "-c", "wc -l 'x;touch y$(id)`id`'\\''z'", "-f"}},
+      {"raw form, a file with blanks and quotes stays one argument",
+       req("/bin/cat", "a \"b\" c", "", true),
+       {"/bin/cat", "a \"b\" c"}},
+      {"terminal prefix, the file quoted for its shell",
+       req("make", "a b;c", "xterm -e zvxwait /bin/sh -c", false),
+       {"xterm", "-e", "zvxwait", "/bin/sh", "-c", "make 'a b;c'"}},
       {"shell form keeps quotes for the shell",
        req("grep \"a b\" f", "", "", false),
        {"/bin/sh", "-c", "grep \"a b\" f", "-f"}},
@@ -106,6 +115,33 @@ TEST(ProcRun, StatusOfEachEnding) {
   r.command = "/nonexistent/prog arg";
   r.raw = true;
   EXPECT_EQ(proc_run_command(r), kProcStatusNoExec);
+}
+
+// The file of a shell-form run reaches the program as one name: what the
+// shell would take for more commands in it runs nothing.
+TEST(ProcRun, AFileNameRunsNothingInTheShell) {
+  ::setenv("SHELL", "/bin/sh", 1);
+  char dir_template[] = "/tmp/zvx-procfile-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);  // where the shell would make its mark
+  for (const std::string name : {"a;touch mark", "a$(touch mark)", "a`touch mark`", "it's;touch mark", "-n x"}) {
+    SCOPED_TRACE(name);
+    FILE* f = std::fopen(name.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ProcRunRequest r;
+    r.command = "test -f";
+    r.file = name;
+    EXPECT_EQ(proc_run_command(r), 0) << "the program saw the whole name";
+    EXPECT_NE(access("mark", F_OK), 0) << "the name ran as a command";
+    ::unlink(name.c_str());
+    ::unlink("mark");
+  }
+  ASSERT_EQ(chdir(here), 0);
+  ::rmdir(dir.c_str());
 }
 
 TEST(ProcRun, TerminalFormRunsTheCommandAsTyped) {

@@ -153,29 +153,43 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
     std::filesystem::create_directories(std::filesystem::path(p->path(name)).parent_path(), ec);
     if (!put(p->path(name), bytes)) return fail("cannot write " + name);
   }
-  if (spec.prepare) spec.prepare(p->work_);
 
-  // The module, then the state file: the default macros first, as the
-  // shipped state file has them, the probe after them.
-  const std::string source = own + "/probe.e", module = own + "/probe.ex", state = own + "/probe.stu";
+  // A module, then a state file: the default macros first, as the shipped
+  // state file has them, the module after them.
   const std::string zozu_err = own + "/zozu.err";
-  if (!put(source, spec.source + kPrelude)) return fail("cannot write the module source");
-  if (run_tool({ZVX_PROBE_ZOZU, "-q", "-o", module, source}, zozu_err) != 0)
-    return fail("zozu refused the probe module:\n" + slurp(zozu_err));
-  std::vector<std::string> link = {ZVX_PROBE_ZOZU, "--state", state};
-  if (!spec.settings.empty()) {
-    const std::string settings = own + "/settings.bin";
-    if (!put(settings, spec.settings)) return fail("cannot write the settings block");
-    link.insert(link.end(), {"--settings", settings});
+  auto make_state = [&](const std::string& base, const std::string& text, const std::string& state,
+                        std::string* reason) {
+    const std::string source = own + "/" + base + ".e", module = own + "/" + base + ".ex";
+    if (!put(source, text + kPrelude)) return (*reason = "cannot write the module source"), false;
+    if (run_tool({ZVX_PROBE_ZOZU, "-q", "-o", module, source}, zozu_err) != 0)
+      return (*reason = "zozu refused the probe module:\n" + slurp(zozu_err)), false;
+    std::vector<std::string> link = {ZVX_PROBE_ZOZU, "--state", state};
+    if (!spec.settings.empty()) {
+      const std::string settings = own + "/settings.bin";
+      if (!put(settings, spec.settings)) return (*reason = "cannot write the settings block"), false;
+      link.insert(link.end(), {"--settings", settings});
+    }
+    // The shipped state's pictures too (their paths joined by ':').
+    for (std::string_view rest = ZVX_PROBE_DEFAULT_PICTURES; !rest.empty();) {
+      const size_t colon = std::min(rest.find(':'), rest.size());
+      if (colon) link.insert(link.end(), {"--picture", std::string(rest.substr(0, colon))});
+      rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    link.insert(link.end(), {ZVX_PROBE_DEFAULT_MODULE, module});
+    if (run_tool(link, zozu_err) != 0)
+      return (*reason = "zozu could not link the state file:\n" + slurp(zozu_err)), false;
+    return true;
+  };
+  std::string reason;
+  int other = 0;
+  for (const auto& [name, text] : spec.other_states) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(p->path(name)).parent_path(), ec);
+    if (!make_state("other" + std::to_string(other++), text, p->path(name), &reason)) return fail(reason);
   }
-  // The shipped state's pictures too (their paths joined by ':').
-  for (std::string_view rest = ZVX_PROBE_DEFAULT_PICTURES; !rest.empty();) {
-    const size_t colon = std::min(rest.find(':'), rest.size());
-    if (colon) link.insert(link.end(), {"--picture", std::string(rest.substr(0, colon))});
-    rest.remove_prefix(std::min(colon + 1, rest.size()));
-  }
-  link.insert(link.end(), {ZVX_PROBE_DEFAULT_MODULE, module});
-  if (run_tool(link, zozu_err) != 0) return fail("zozu could not link the state file:\n" + slurp(zozu_err));
+  if (spec.prepare) spec.prepare(p->work_);
+  const std::string state = own + "/probe.stu";
+  if (!make_state("probe", spec.source, state, &reason)) return fail(reason);
 
   std::string server_why;
   p->server_ = xtest::XvfbServer::start(spec.server, &server_why);
@@ -196,19 +210,30 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
   // Only the probe's own state and files: no start-up options or
   // configuration of the user running the tests.
   o.env = {"HOME=" + p->work_, "ZORVEX", "ZORVEXCONFIG", "ZORVEXPATH", "ZORVEXEXT", "ZORVEXRESTORE"};
-  o.env.insert(o.env.end(), spec.env.begin(), spec.env.end());
+  for (std::string e : spec.env) {
+    for (size_t at; (at = e.find("{dir}")) != std::string::npos;) e.replace(at, 5, p->work_);
+    o.env.push_back(std::move(e));
+  }
   o.dir = p->work_;
+  if (!spec.work_dir.empty()) {
+    o.dir = p->path(spec.work_dir);
+    std::error_code ec;
+    std::filesystem::create_directories(o.dir, ec);
+  }
   o.write_files = {{1, p->out_path_}, {2, p->err_path_}, {3, p->notes_path_}};
   std::string program = ZVX_PROBE_ZORVEX;
-  if (spec.beside_program) {
+  if (spec.beside_program || spec.state_beside_program) {
     const std::string bin = own + "/bin";
     std::error_code ec;
     if (mkdir(bin.c_str(), 0700) != 0 || !std::filesystem::copy_file(program, bin + "/zorvex", ec))
       return fail("cannot copy the program");
-    spec.beside_program(bin);
+    if (spec.state_beside_program && !std::filesystem::copy_file(state, bin + "/zorvex.stu", ec))
+      return fail("cannot put the state file beside the program");
+    if (spec.beside_program) spec.beside_program(bin);
     program = bin + "/zorvex";
   }
-  std::vector<std::string> argv = {program, "-x", state};
+  std::vector<std::string> argv = {program};
+  if (!spec.state_beside_program) argv.insert(argv.end(), {"-x", state});
   argv.insert(argv.end(), spec.args.begin(), spec.args.end());
   p->editor_ = p->server_->spawn_with(argv, o);
   if (!p->editor_) return fail("cannot start zorvex");
@@ -219,6 +244,8 @@ Probe::~Probe() {
   editor_.reset();
   server_.reset();
 }
+
+pid_t Probe::pid() const { return editor_ ? editor_->pid() : -1; }
 
 std::string Probe::notes() const { return slurp(notes_path_); }
 std::optional<std::string> Probe::note(const std::string& key) const { return last_note(notes(), key); }

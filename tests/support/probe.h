@@ -50,7 +50,8 @@ struct ProbeSpec {
   // zorvex's arguments after the state-file option; file names are taken
   // relative to the scratch directory, its working directory.
   std::vector<std::string> args = {};
-  // More environment: "NAME=value" sets, a bare "NAME" removes.
+  // More environment: "NAME=value" sets, a bare "NAME" removes; "{dir}" in
+  // a value stands for the scratch directory.
   std::vector<std::string> env = {};
   // When not empty: the 1280-byte editor settings block the state file
   // carries in place of the compiled-in defaults.
@@ -59,6 +60,18 @@ struct ProbeSpec {
   // this fills first with what the editor is to find beside itself (the
   // lexers, help files).
   std::function<void(const std::string& dir)> beside_program = {};
+  // When set, the probe's state file lies beside that copy of the program
+  // as its default zorvex.stu (a copy is made even without
+  // beside_program) and the editor starts without naming one, so the
+  // start-up looks for it as it would for a user.
+  bool state_beside_program = false;
+  // More state files, each the default macros and a module of its own that
+  // defines `probe` (it may write notes too): a path relative to the
+  // scratch directory, and the module's text. Written before prepare runs.
+  std::vector<std::pair<std::string, std::string>> other_states = {};
+  // When not empty: the working directory, relative to the scratch
+  // directory (made when missing); HOME stays the scratch directory.
+  std::string work_dir = {};
   // The private server's screen: size, depth and resolution.
   xtest::XvfbOptions server = {};
 };
@@ -95,6 +108,8 @@ class Probe {
   const std::string& dir() const { return work_; }
   std::string path(const std::string& name) const { return work_ + "/" + name; }
   xtest::XvfbServer& server() { return *server_; }
+  // The editor's process id (its open files are under /proc).
+  pid_t pid() const;
   Display* display() { return server_->display(); }
 
   // What the probe wrote so far; the value of its last note `key`.

@@ -140,6 +140,56 @@ TEST_F(StoreTest, UnusableSpillDirectoryFallsBackToTmp) {
   store_shutdown();
 }
 
+// Every name from the process id on taken in the temporary directory (by
+// links another user planted), or a relative TMP: the spill file is still
+// made in the temporary directory, under a number nobody could guess,
+// 0600, and never in the current directory.
+TEST_F(StoreTest, TakenSpillNamesNeverSendTheFileToTheCurrentDirectory) {
+  TempDir tmp, cwd;
+  const char* old = std::getenv("TMP");
+  const std::string saved = old ? old : "";
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(0, ::chdir(cwd.path.c_str()));
+  const std::string victim = tmp.path + "/victim";
+  write_file(victim, "keep me");
+  for (int i = 0; i < kTempNameTries; ++i)
+    ASSERT_EQ(0, ::symlink(victim.c_str(), (tmp.path + "/$zvx." + std::to_string(::getpid() + i)).c_str()));
+  struct Case {
+    const char* name;
+    std::string tmp_value, where;
+  };
+  const Case cases[] = {{"names taken", tmp.path, tmp.path + "/$zvx."}, {"relative TMP", ".", "/tmp/$zvx."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::setenv("TMP", c.tmp_value.c_str(), 1);
+    ASSERT_EQ(0, store_init(kThreePagesKb, "", 20));
+    BufferRec* b = new_text();
+    PosRecord p{};
+    pos_first_line(&p, b);
+    std::string t(80, 'z');
+    for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 80, &p, b));
+    const std::string spill = store_spill_path();
+    EXPECT_EQ(0u, spill.find(c.where)) << spill;
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(spill.c_str(), &st)) << spill;
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (auto& x : bufs_) store_close_buffer(x.get());
+    bufs_.clear();
+    store_shutdown();
+  }
+  ASSERT_EQ(0, ::chdir(here));
+  const bool empty = ::rmdir(cwd.path.c_str()) == 0;  // made again for its owner to remove
+  EXPECT_TRUE(empty) << "a file was left in the current directory";
+  if (empty) ::mkdir(cwd.path.c_str(), 0700);
+  if (old)
+    ::setenv("TMP", saved.c_str(), 1);
+  else
+    ::unsetenv("TMP");
+  EXPECT_EQ(read_file(victim), "keep me");
+}
+
 // Clean pages read from a file are dropped and read again, never written.
 TEST_F(StoreTest, CleanSourcePagesAreNeverWritten) {
   init(kThreePagesKb);
