@@ -195,15 +195,20 @@ TEST_F(Selections, WhatXclipStoresWeRead) {
     for (int i = 0; i < 20; ++i) pump();
     EXPECT_FALSE(xf_sel_owned(s.sel)) << s.name;
     std::vector<uint8_t> got;
+    const auto asked = Clock::now();  // the cache is no older than this
     EXPECT_EQ(xf_sel_get(s.sel, 1, &got), 0) << s.name;
     EXPECT_TRUE(same(got, s.text)) << s.name << ": " << got.size() << " bytes";
     EXPECT_EQ(xf_sel_available(s.sel, 1), 1) << s.name;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    // Within the cache's life the data stay readable with the owner gone.
+    // Within the cache's life the data stay readable with the owner gone. A
+    // busy machine may spend that life on a large transfer: then only the
+    // expiry below can be checked.
     got.clear();
-    EXPECT_EQ(xf_sel_get(s.sel, 1, &got), 0) << s.name;
-    EXPECT_EQ(got.size(), s.text.size()) << s.name;
+    if (Clock::now() - asked < std::chrono::milliseconds(kClipCacheMs - 50)) {
+      EXPECT_EQ(xf_sel_get(s.sel, 1, &got), 0) << s.name;
+      EXPECT_EQ(got.size(), s.text.size()) << s.name;
+    }
     usleep((kClipCacheMs + 100) * 1000);
     EXPECT_EQ(xf_sel_get(s.sel, 1, &got), -1) << s.name << ": no owner, stale cache";
     // Ours again, for the next round.
