@@ -108,4 +108,36 @@ TEST_F(EditorSignalX, ASignalWritesRecoveryCopiesAndRemovesTheSpillFile) {
   }
 }
 
+// The X server goes away under the editor (it ended, the link broke, the
+// session closed): before the editor ends, every modified buffer gets its
+// recovery copy as for SIGTERM, named on standard error; the files
+// themselves stay as they were.
+TEST_F(EditorSignalX, ALostXConnectionWritesRecoveryCopies) {
+  const std::string dir = dir_ / "lost";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string a = dir + "/a.txt", b = dir + "/b.txt", err = dir + "/stderr";
+  std::ofstream(a) << "old\n";
+  std::ofstream(b) << "same\n";
+  start_in(dir, err, {b, a});  // the last one named is in front
+  ASSERT_TRUE(type("new"));
+  ASSERT_TRUE(keys({"ctrl+n"}));
+  ASSERT_TRUE(type("fresh"));
+  ASSERT_TRUE(synced());
+
+  d_ = nullptr;
+  server_->end_server();
+  const std::optional<int> status = editor_->wait_exit(30s);
+  ASSERT_TRUE(status) << "the editor ended";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << *status;
+  EXPECT_EQ(slurp(a), "old\n") << "the file itself is never written";
+  EXPECT_EQ(slurp(b), "same\n");
+  EXPECT_EQ(slurp(a + ".recovered"), "newold\n");
+  EXPECT_EQ(slurp(dir + "/untitled.recovered"), "fresh\n");
+  EXPECT_FALSE(exists(b + ".recovered")) << "an unchanged buffer has nothing to recover";
+  const std::string said = slurp(err);
+  EXPECT_NE(said.find("X connection killed"), std::string::npos) << said;
+  EXPECT_NE(said.find(a + ".recovered"), std::string::npos) << said;
+  EXPECT_NE(said.find("untitled.recovered"), std::string::npos) << said;
+}
+
 }  // namespace
