@@ -4,9 +4,16 @@
 // Start-up connects the layers: a lower layer declares what it needs of the
 // ones above it as hooks of its own, and each owner installs its functions
 // here, lowest layer first.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/dll_api_wiring.h"
@@ -67,7 +74,8 @@ constexpr const char* kUsage =
     "  --recover [DIR...]  look for what editors that ended without finishing a\n"
     "                 save left (in each DIR and below it; without one where\n"
     "                 start-up looks), keep complete texts as FILE.recovered,\n"
-    "                 remove the rest, say what was done, and end\n"
+    "                 remove the rest, list every recovery copy (FILE.recovered,\n"
+    "                 FILE.recovered-N) with its file, say what was done, and end\n"
     "  --help         print this and end\n"
     "The environment variable ZORVEX holds options read before the command line.\n";
 
@@ -77,6 +85,35 @@ void report_leftovers(const LeftoverSweep& s, FILE* to) {
     std::fprintf(to, "zorvex: the text an interrupted save left in %s is kept as %s\n", from.c_str(), kept.c_str());
   for (const std::string& gone : s.removed)
     std::fprintf(to, "zorvex: removed %s, left by an editor that ended\n", gone.c_str());
+}
+
+// Whether two files hold the same bytes.
+bool same_text(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+// Lists the recovery copies found, each with its file and how the two
+// stand; none is removed.
+void report_copies(const std::vector<std::pair<RecoveryCopy, std::string>>& copies, FILE* to) {
+  for (const auto& [c, file] : copies) {
+    struct stat st {};
+    const char* how = ::stat(file.c_str(), &st) != 0 ? "the file is gone"
+                      : same_text(c.path, file)      ? "the same text as the file: nothing to take"
+                                                     : "the file holds other text";
+    char when[64] = "";
+    struct tm tm {};
+    if (::localtime_r(&c.written, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    std::fprintf(to, "zorvex: %s is a recovery copy of %s, written %s, %lld bytes; %s\n", c.path.c_str(), file.c_str(),
+                 when, static_cast<long long>(c.size), how);
+  }
+  if (!copies.empty())
+    std::fputs(
+        "zorvex: to compare, open a copy beside its file; to take one, save it under its file's name; "
+        "a copy stays until you delete it\n",
+        to);
 }
 
 // The file names among the start-up words (a quoted name may hold blanks;
@@ -113,10 +150,18 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::string_view(argv[1]) == "--recover") {
     LeftoverSweep s;
-    if (argc == 2) s = recovery_sweep({});
-    for (int i = 2; i < argc; ++i) recovery_sweep_dir(argv[i], true, s);
+    std::vector<std::pair<RecoveryCopy, std::string>> copies;
+    if (argc == 2) {
+      s = recovery_sweep({});
+      copies = recovery_copies_in(".", false);
+    }
+    for (int i = 2; i < argc; ++i) {
+      recovery_sweep_dir(argv[i], true, s);
+      for (auto& c : recovery_copies_in(argv[i], true)) copies.push_back(std::move(c));
+    }
     report_leftovers(s, stdout);
-    if (s.recovered.empty() && s.removed.empty()) std::fputs("zorvex: nothing left over\n", stdout);
+    report_copies(copies, stdout);
+    if (s.recovered.empty() && s.removed.empty() && copies.empty()) std::fputs("zorvex: nothing left over\n", stdout);
     return 0;
   }
   // The text layer's own state, before the engine installs its parts in it.

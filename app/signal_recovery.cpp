@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "text/recovery.h"
 #include "text/store.h"
+#include "winsys/app_port.h"
 #include "winsys/keyboard.h"
 #include "winsys/session.h"
 #include "winsys/xinit.h"
@@ -25,17 +26,22 @@ volatile sig_atomic_t g_signal = 0;
 // is stuck in a long command at once.
 void on_signal(int sig) { g_signal = sig; }
 
-[[noreturn]] void recover_and_end(int sig) {
+// Every modified buffer to its recovery copy, each named on standard error
+// after `why`.
+void write_recovery_copies(const char* why) {
   std::vector<std::string> failed;
   const std::vector<std::string> written = recovery_write_modified(&failed);
-  const char* what = sig == SIGHUP ? "SIGHUP" : "SIGTERM";
   for (const std::string& p : written)
-    std::fprintf(stderr, "zorvex: %s: unsaved changes written to %s\n", what, p.c_str());
+    std::fprintf(stderr, "zorvex: %s: unsaved changes written to %s\n", why, p.c_str());
   for (const std::string& n : failed)
-    std::fprintf(stderr, "zorvex: %s: the changes to %s could not be written anywhere\n", what,
+    std::fprintf(stderr, "zorvex: %s: the changes to %s could not be written anywhere\n", why,
                  n.empty() ? "a new file" : n.c_str());
   std::fflush(stderr);
   store_close_spill();
+}
+
+[[noreturn]] void recover_and_end(int sig) {
+  write_recovery_copies(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
   xfRestoreSpareKeycodes();  // the desktop's keymap as it was
   xfShutdownX();
   // Ended by the signal, as the sender expects.
@@ -53,6 +59,11 @@ void wait_then_check(void* ctx, uint32_t ms) {
 }
 
 }  // namespace
+
+// The server went away (it ended, the link to it broke, the session
+// closed): as for SIGTERM, nothing typed is lost. The window system ends
+// the process after this.
+void app_connection_lost() { write_recovery_copies("X connection lost"); }
 
 void app_install_signal_recovery() {
   const XfIdleWait was = xf_replace_idle_wait(wait_then_check);

@@ -143,6 +143,10 @@ inline constexpr ErrorCode MSG_RECOVERED_KEPT = -2126;
 // change time alone moved since it was read.
 inline constexpr ErrorCode MSG_SOURCE_TOUCHED = -2130;
 
+// -2140: a save in place succeeded but the copy of the old text it took
+// (arg2) of the file (arg) could not be removed.
+inline constexpr ErrorCode MSG_SAVE_COPY_LEFT = -2140;
+
 // -2500, -2550, -2551: regular expressions and images.
 inline constexpr ErrorCode ERR_INVALID_REGEX = -2500;
 inline constexpr ErrorCode ERR_UNSUPPORTED_GRAPHICS_FORMAT = -2550;
@@ -261,8 +265,8 @@ struct MsgRecord {
   MsgSlot slot = MsgSlot::None;
 };
 
-inline constexpr int32_t MSG_RANGE_COUNT = 8;
-inline constexpr int32_t MSG_RECORD_COUNT = 307;
+inline constexpr int32_t MSG_RANGE_COUNT = 9;
+inline constexpr int32_t MSG_RECORD_COUNT = 312;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 

@@ -67,6 +67,7 @@ void msgline_reset_errors() {
 
 // The text engine reports its errors on the message line.
 void ui_show_error(int32_t code) { msgline_show_error(code); }
+void ui_show_note(int32_t code) { msgline_show(msg_code_text(code)); }
 
 // The command executor's errors under flag 0x200 show here too.
 void cmd_show_message(std::string_view text) { msgline_show(text); }

@@ -6,6 +6,7 @@
 // box answers "cancel".
 #include "forms/msgbox.h"
 
+#include <cstdio>
 #include <string>
 
 #include "base/lstr.h"
@@ -53,6 +54,13 @@ bool ui_ask_save_touched_file(const char* name) {
   msg_args().arg.assign(name);
   const std::string text(msg_text(MSG_SOURCE_TOUCHED));
   return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+}
+
+// Also on standard error: the box may be answered unread, the log stays.
+void ui_show_notice(const char* title, const char* text) {
+  std::fprintf(stderr, "zorvex: %s: %s\n", title ? title : "", text ? text : "");
+  if (!xf_msgbox_can_show()) return;
+  app_message_box(text ? text : "", title ? title : "");
 }
 
 // An informative box titled "Zorvex" unless `title` names another, modal for

@@ -137,7 +137,13 @@ void bi_buf_match(Interp& in) {
     return;
   }
   std::string out;
-  if (m & 4) out = std::to_string(b->handle) + " " + std::to_string(b->modified) + " " + std::to_string(b->flags) + " ";
+  if (m & 4) {
+    // Typing changes the current line's copy first: the buffer counts as
+    // modified from the first key, as its caption shows, not from the flush.
+    const bool typed = current_line().dirty && current_line().buffer == b;
+    out = std::to_string(b->handle) + " " + std::to_string(b->modified | (typed ? 1 : 0)) + " " +
+          std::to_string(b->flags) + " ";
+  }
   out += b->name.view();
   vm_push_view(in, out);
   vm_set_rc(in, 0);

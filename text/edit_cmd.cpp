@@ -15,6 +15,7 @@
 #include "text/edit_window_port.h"
 #include "text/load.h"
 #include "text/process_port.h"
+#include "text/recovery.h"
 #include "text/store.h"
 #include "text/text_state.h"
 
@@ -261,6 +262,9 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
     return result;
   }
   if (ErrorCode rc = show(b, run, true)) return rc;
+  // What an editor that ended without saving left of this file: shown, so
+  // that nobody works on unaware of it.
+  if (!(f & (kEditTemp | kEditQuiet)) && !(b->flags & kBufHidden)) recovery_tell_copies(name);
   return result;
 }
 

@@ -12,11 +12,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
+#include "base/os.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/save.h"
 #include "text/store.h"
+#include "text/ui_port.h"
 
 namespace {
 
@@ -46,11 +49,38 @@ std::string_view base_name(std::string_view file) {
   return slash == std::string_view::npos ? file : file.substr(slash + 1);
 }
 
-// Writes the buffer to `path` (never its own file): 0 or the save's code.
-ErrorResult write_copy(BufferRec* buf, const std::string& path) {
-  if (path.empty()) return ERR_FILE_NOT_FOUND;
-  // No backup: nothing stood there. The name is quoted, so blanks stay in it.
-  return buf_save_buffer(buf, "+o \"" + path + "\"");
+// What a copy of `file` may be read by: no more people than the file
+// itself (its permission bits), and only the user for a text without one.
+mode_t copy_mode(std::string_view file) {
+  struct stat st {};
+  if (!file.empty() && ::stat(std::string(file).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  return 0600;
+}
+
+// Writes the buffer to a new file `base`.recovered[-n] (never its own
+// file), readable as `mode` allows: the path written, or "" and *rc the
+// save's code.
+std::string write_copy(BufferRec* buf, const std::string& base, mode_t mode, ErrorResult* rc) {
+  *rc = ERR_FILE_NOT_FOUND;
+  for (int tries = 0; tries < 4; ++tries) {
+    const std::string path = free_name(base);
+    if (path.empty() || path == std::string(buf->name.view())) return {};
+    // The name is taken first, with the mode: the save writes beside it and
+    // takes its place, and keeps the mode of what it replaces.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EEXIST) continue;  // taken meanwhile: the next name
+    if (fd < 0) {
+      *rc = os_errno_code(errno, ERR_OPENING_FILE);
+      return {};
+    }
+    ::close(fd);
+    // No backup: nothing stood there. The name is quoted, so blanks stay in it.
+    *rc = buf_save_buffer(buf, "+o \"" + path + "\"");
+    if (*rc == 0) return path;
+    ::unlink(path.c_str());
+    return {};
+  }
+  return {};
 }
 
 constexpr std::string_view kTemp = "$s";
@@ -227,15 +257,15 @@ std::string recovery_write_buffer(BufferRec* buf) {
   if (!buf) return {};
   line_flush_if(buf);
   const std::string name(buf->name.view());
-  std::string path = recovery_copy_path(name);
-  if (!path.empty() && path != name && write_copy(buf, path) == 0) return path;
+  const mode_t mode = copy_mode(name);
+  ErrorResult rc = 0;
+  std::string path = write_copy(buf, name.empty() ? std::string(kUntitled) : name, mode, &rc);
+  if (!path.empty()) return path;
   // The file's own directory took nothing: the home directory then.
   const char* home = std::getenv("HOME");
   if (!home || !*home) return {};
   const std::string_view base = name.empty() ? std::string_view(kUntitled) : base_name(name);
-  path = free_name(std::string(home) + "/" + std::string(base));
-  if (!path.empty() && path != name && write_copy(buf, path) == 0) return path;
-  return {};
+  return write_copy(buf, std::string(home) + "/" + std::string(base), mode, &rc);
 }
 
 std::vector<std::string> recovery_write_modified(std::vector<std::string>* failed) {
@@ -255,4 +285,118 @@ std::vector<std::string> recovery_write_modified(std::vector<std::string>* faile
       failed->emplace_back(b->name.view());
   }
   return written;
+}
+
+namespace {
+
+constexpr std::string_view kRecovered = ".recovered";
+
+// What name n in file's directory is of file (base its name there): "" when
+// nothing of it.
+std::string copy_kind(std::string_view n, std::string_view base, const std::string& path) {
+  if (n.size() <= base.size() || n.substr(0, base.size()) != base) return {};
+  const std::string_view rest = n.substr(base.size());
+  if (rest == kRecovered) return "a recovery copy";
+  if (rest.substr(0, kRecovered.size() + 1) == std::string(kRecovered) + "-" &&
+      all_digits(rest.substr(kRecovered.size() + 1)))
+    return "a recovery copy";
+  const bool old_text = rest.substr(0, kOld.size()) == kOld && all_digits(rest.substr(kOld.size()));
+  const bool new_text = rest.substr(0, kNew.size()) == kNew && all_digits(rest.substr(kNew.size()));
+  if (!(old_text || new_text) || !abandoned(path)) return {};
+  return old_text ? "the old text an interrupted save in place kept" : "the new text of an interrupted save";
+}
+
+bool stat_copy(RecoveryCopy& c) {
+  struct stat st {};
+  if (::lstat(c.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  c.written = st.st_mtime;
+  c.size = st.st_size;
+  return true;
+}
+
+// The name a recovery copy's name says it is of ("" when it is none).
+std::string recovered_of(std::string_view n) {
+  size_t at = n.rfind(kRecovered);
+  if (at == std::string_view::npos || at == 0) return {};
+  const std::string_view rest = n.substr(at + kRecovered.size());
+  if (!rest.empty() && !(rest[0] == '-' && all_digits(rest.substr(1)))) return {};
+  return std::string(n.substr(0, at));
+}
+
+void copies_in(const std::string& dir, int depth, std::vector<std::pair<RecoveryCopy, std::string>>& out) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    if (n == "." || n == "..") continue;
+    const std::string path = dir + "/" + n;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0) copies_in(path, depth - 1, out);
+      continue;
+    }
+    const std::string of = recovered_of(n);
+    if (of.empty() || !S_ISREG(st.st_mode)) continue;
+    RecoveryCopy c{path, "a recovery copy", st.st_mtime, st.st_size};
+    out.emplace_back(std::move(c), dir + "/" + of);
+  }
+}
+
+std::string local_time(time_t t) {
+  struct tm tm {};
+  char text[64] = "";
+  if (::localtime_r(&t, &tm)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
+
+}  // namespace
+
+std::vector<RecoveryCopy> recovery_copies_of(const std::string& file) {
+  std::vector<RecoveryCopy> out;
+  if (file.empty()) return out;
+  const std::string dir = dir_part(file);
+  const std::string base(base_name(file));
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  for (const std::string& n : names) {
+    RecoveryCopy c;
+    c.path = (dir == "/" ? "" : dir) + "/" + n;
+    c.kind = copy_kind(n, base, c.path);
+    if (!c.kind.empty() && stat_copy(c)) out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end(), [](const RecoveryCopy& a, const RecoveryCopy& b) {
+    return a.written != b.written ? a.written < b.written : a.path < b.path;
+  });
+  return out;
+}
+
+std::vector<std::pair<RecoveryCopy, std::string>> recovery_copies_in(const std::string& dir, bool deep) {
+  std::vector<std::pair<RecoveryCopy, std::string>> out;
+  copies_in(dir.empty() ? "." : dir, deep ? kMaxDepth : 0, out);
+  return out;
+}
+
+std::string recovery_copies_notice(const std::string& file, const std::vector<RecoveryCopy>& copies) {
+  if (copies.empty()) return {};
+  std::string text = file + (copies.size() == 1 ? " has a copy of its text beside it that was never saved into it:\n"
+                                                : " has copies of its text beside it that were never saved into it:\n");
+  for (const RecoveryCopy& c : copies)
+    text += "  " + std::string(base_name(c.path)) + ": " + c.kind + ", written " + local_time(c.written) + ", " +
+            std::to_string(c.size) + " bytes\n";
+  text +=
+      "To compare, open a copy in a window of its own (Ctrl+O). To take one, save that window under this file's "
+      "name. The editor deletes no copy: delete it yourself once you are done.";
+  return text;
+}
+
+void recovery_tell_copies(const std::string& file) {
+  const std::string text = recovery_copies_notice(file, recovery_copies_of(file));
+  if (!text.empty()) ui_show_notice("Recovery copies", text.c_str());
 }

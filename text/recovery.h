@@ -5,8 +5,10 @@
 //
 //   <file>.recovered, or <file>.recovered-2, -3, ... when that name is taken
 //
-// A buffer without a file name is written as "untitled.recovered" (with the
-// same numbering) in the working directory. When the file's directory takes
+// A copy is readable by no more people than its file (the file's
+// permission bits; 0600 for a buffer without a file). A buffer without a
+// file name is written as "untitled.recovered" (with the same numbering)
+// in the working directory. When the file's directory takes
 // no new file, the copy goes to $HOME under the file's own name instead.
 //
 // What saves and the text store leave while they work, and what a process
@@ -23,6 +25,9 @@
 // sweep (recovery_sweep) tells a dead process's leftovers from a live one's.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,3 +73,23 @@ LeftoverSweep recovery_sweep(const std::vector<std::string>& files);
 // recovery copy: the paths written, and in `failed` the names of buffers
 // that could not be written.
 std::vector<std::string> recovery_write_modified(std::vector<std::string>* failed = nullptr);
+
+// A copy of a file's text lying beside it: a recovery copy, or what an
+// interrupted save left that no running editor holds.
+struct RecoveryCopy {
+  std::string path;
+  std::string kind;  // what it is, in a few words for the user
+  time_t written = 0;
+  int64_t size = 0;
+};
+// The copies of file's text beside it, oldest first.
+std::vector<RecoveryCopy> recovery_copies_of(const std::string& file);
+// Every recovery copy in dir (and below it, when deep): each with the file
+// it belongs to.
+std::vector<std::pair<RecoveryCopy, std::string>> recovery_copies_in(const std::string& dir, bool deep);
+// What the user is told of file's copies: which, when written, and how to
+// compare or take one; "" when there are none.
+std::string recovery_copies_notice(const std::string& file, const std::vector<RecoveryCopy>& copies);
+// A file just opened: the user hears of its copies (a box of its own and a
+// line on standard error). Nothing is removed.
+void recovery_tell_copies(const std::string& file);

@@ -1192,9 +1192,12 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   if (!rc) {
-    if (own_copy)
-      ::unlink(copy.c_str());
-    else
+    if (own_copy && ::unlink(copy.c_str()) != 0) {
+      // The save stands; the user hears of the copy it could not remove.
+      msg_args().arg.assign(target);
+      msg_args().arg2.assign(copy);
+      ui_show_note(MSG_SAVE_COPY_LEFT);
+    } else if (!own_copy)
       *backup_made = backup_done(target, copy, backup);
     return 0;
   }

@@ -4,7 +4,8 @@
 // with the break key, and asks whether to retry when the spill file fails,
 // to replace a file that changed on disk, to save text from a file whose
 // change time alone moved, or to save a file the save will change beyond
-// the user's edits. Those belong to layers above it, so
+// the user's edits; and it tells of recovery copies beside a file it
+// opens. Those belong to layers above it, so
 // it declares them here and the program defines each once: the message line
 // reports, the message boxes ask, and the program's composition root hands
 // over the window system's break key. The macro runtime polls and clears the
@@ -15,6 +16,9 @@
 
 // Reports an error code to the user.
 void ui_show_error(int32_t code);
+// Puts a code's message on the message line and goes on: for what the user
+// should know of a command that succeeded (nothing stops, no box).
+void ui_show_note(int32_t code);
 // True when the user asked to stop. Cheap: it may look at the keyboard only
 // now and then, so it is polled often.
 bool ui_break_pressed();
@@ -39,3 +43,6 @@ bool ui_ask_save_changing_file(const char* name);
 // time put back, or new permissions or links): true to save with what it
 // holds now. Without anyone to ask the answer is no.
 bool ui_ask_save_touched_file(const char* name);
+// Tells the user something that needs reading before the work goes on (a
+// box with OK); nothing when there is no one to tell.
+void ui_show_notice(const char* title, const char* text);

@@ -17,3 +17,9 @@ void app_set_other_key_flag(bool value);
 // is now (the copy's text). True with *out filled; false when nothing is
 // selected. A program without the application has nothing selected.
 bool app_primary_text(std::string* out);
+
+// The connection to the X server is gone and the process is about to end:
+// the application keeps what it can without a server (the editor writes
+// its recovery copies and says where on standard error). Nothing may be
+// drawn or asked. A program without the application keeps nothing.
+void app_connection_lost();

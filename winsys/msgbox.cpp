@@ -415,6 +415,7 @@ int run_loop(MsgBox& box, const XfMsgBoxSet& set) {
 }  // namespace
 
 int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t style, int32_t x, int32_t y) {
+  if (xf().connection_lost) return kMbCancel;  // its loop would wait for events that never come
   MsgBox box;
   const XfMsgBoxSet& set = xf_msgbox_set(style);
   xfWrapMessageText(text ? text : "", &box.text);
@@ -495,4 +496,5 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   return result;
 }
 
-bool xf_msgbox_can_show() { return xf_display() != nullptr; }
+// Nobody can answer once the connection is lost.
+bool xf_msgbox_can_show() { return xf_display() != nullptr && !xf().connection_lost; }

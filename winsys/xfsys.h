@@ -298,8 +298,9 @@ struct XfSystem {
   XfDisplayCaches caches;
   XfMenuTrack menu_track;
   XfWinApi winapi;
-  uint32_t beeps = 0;     // bell rings (counted also without a display)
-  uint32_t x_errors = 0;  // protocol errors reported and survived
+  uint32_t beeps = 0;            // bell rings (counted also without a display)
+  uint32_t x_errors = 0;         // protocol errors reported and survived
+  bool connection_lost = false;  // the I/O error handler ran: the process is ending
 
   XfSystem();
   ~XfSystem();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "winsys/app_port.h"
 #include "winsys/caret.h"
 #include "winsys/gfx.h"
 #include "winsys/keyboard.h"
@@ -84,7 +85,14 @@ int xfXErrorHandler(Display* display, XErrorEvent* error) {
 }
 
 int xfXIOErrorHandler(Display*) {
-  std::fprintf(stderr, "Zorvex: X connection killed.  Exiting...\n");
+  // Xlib ends the process when this returns; what the user typed must not
+  // go with it. Once is enough: anything drawn meanwhile goes nowhere.
+  if (!xf().connection_lost) {
+    xf().connection_lost = true;
+    std::fprintf(stderr, "Zorvex: X connection killed.  Exiting...\n");
+    std::fflush(stderr);
+    app_connection_lost();
+  }
   std::exit(-1);
 }
 

@@ -210,4 +210,43 @@ TEST_F(EditorCloseX, LeavingAsksAboutEachModifiedBuffer) {
   }
 }
 
+// The window manager's close (WM_DELETE_WINDOW sent to the frame) leaves
+// as Ctrl+Q does: the modified buffer is asked about, even straight after
+// typing. Yes saves, No leaves the file, Cancel keeps the editor with the
+// edit.
+TEST_F(EditorCloseX, TheWindowManagersCloseAsksAboutUnsavedChanges) {
+  struct Case {
+    const char* answer;
+    bool leaves;
+    const char* file_after;
+  };
+  const Case cases[] = {
+      {"y", true, "XYold\n"},
+      {"n", true, "old\n"},
+      {"Escape", false, "old\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string w = dir_ / "w.txt";
+    std::ofstream(w) << "old\n";
+    editor_.reset();  // the frame found is this case's editor's
+    start({w});
+    ASSERT_TRUE(type("XY"));
+    // No sync first: the close comes hard on the keys, as a user's does.
+    ASSERT_TRUE(xtest::send_wm_delete(d_, frame_));
+    answer("Leaving", c.answer, c.leaves);
+    if (c.leaves) {
+      EXPECT_EQ(exit_status(), 0);
+      EXPECT_EQ(slurp(w), c.file_after);
+      continue;
+    }
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(editor_->running()) << "Cancel keeps the editor";
+    EXPECT_EQ(slurp(w), c.file_after);
+    ASSERT_TRUE(keys({"F3"}));  // the edit is still there: saved, then the editor ends
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(slurp(w), "XYold\n");
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
@@ -44,6 +45,16 @@ class EditorSignalX : public editor_x::EditorXFixture {
     frame_ = server_->wait_for_class("Halvorn");
     ASSERT_NE(frame_, 0u);
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; }));
+    ASSERT_TRUE(server_->focus(frame_));
+  }
+  // A file with a recovery copy beside it is opened with a box that says
+  // so: OK, and the frame has the keys again.
+  void answer_copies_box() {
+    const Window box = server_->wait_for_class("Halvorn", "Recovery copies");
+    ASSERT_NE(box, 0u) << "no box tells of the copy";
+    ASSERT_TRUE(server_->focus(box));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(synced());
     ASSERT_TRUE(server_->focus(frame_));
   }
   // The editor's spill file, as its open descriptors name it ("" while it
@@ -82,6 +93,7 @@ TEST_F(EditorSignalX, ASignalWritesRecoveryCopiesAndRemovesTheSpillFile) {
     }
     editor_.reset();
     start_in(dir, err, {a});
+    answer_copies_box();  // the earlier copy
     ASSERT_TRUE(type("new"));
     ASSERT_TRUE(click_command_line());
     ASSERT_TRUE(type("open-file +s +l " + big));
@@ -106,6 +118,131 @@ TEST_F(EditorSignalX, ASignalWritesRecoveryCopiesAndRemovesTheSpillFile) {
     EXPECT_NE(said.find(a + ".recovered-2"), std::string::npos) << said;
     EXPECT_NE(said.find("untitled.recovered"), std::string::npos) << said;
   }
+}
+
+// The X server goes away under the editor (it ended, the link broke, the
+// session closed): before the editor ends, every modified buffer gets its
+// recovery copy as for SIGTERM, named on standard error; the files
+// themselves stay as they were.
+TEST_F(EditorSignalX, ALostXConnectionWritesRecoveryCopies) {
+  const std::string dir = dir_ / "lost";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string a = dir + "/a.txt", b = dir + "/b.txt", err = dir + "/stderr";
+  std::ofstream(a) << "old\n";
+  std::ofstream(b) << "same\n";
+  start_in(dir, err, {b, a});  // the last one named is in front
+  ASSERT_TRUE(type("new"));
+  ASSERT_TRUE(keys({"ctrl+n"}));
+  ASSERT_TRUE(type("fresh"));
+  ASSERT_TRUE(synced());
+
+  d_ = nullptr;
+  server_->end_server();
+  const std::optional<int> status = editor_->wait_exit(30s);
+  ASSERT_TRUE(status) << "the editor ended";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << *status;
+  EXPECT_EQ(slurp(a), "old\n") << "the file itself is never written";
+  EXPECT_EQ(slurp(b), "same\n");
+  EXPECT_EQ(slurp(a + ".recovered"), "newold\n");
+  EXPECT_EQ(slurp(dir + "/untitled.recovered"), "fresh\n");
+  EXPECT_FALSE(exists(b + ".recovered")) << "an unchanged buffer has nothing to recover";
+  const std::string said = slurp(err);
+  EXPECT_NE(said.find("X connection killed"), std::string::npos) << said;
+  EXPECT_NE(said.find(a + ".recovered"), std::string::npos) << said;
+  EXPECT_NE(said.find("untitled.recovered"), std::string::npos) << said;
+}
+
+// A recovery copy holds what its file would: it is readable by no more
+// people than the file, and a text without a file only by the user.
+TEST_F(EditorSignalX, RecoveryCopiesAreNoMoreReadableThanTheirFiles) {
+  const std::string dir = dir_ / "modes";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    mode_t mode;
+  };
+  const Case files[] = {{"secret.txt", 0600}, {"group.txt", 0640}, {"open.txt", 0644}};
+  const mode_t was = ::umask(022);  // the editor's: the usual one
+  for (const Case& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string p = dir + "/" + f.name;
+    std::ofstream(p) << "old\n";
+    ASSERT_EQ(::chmod(p.c_str(), f.mode), 0);
+    editor_.reset();
+    start_in(dir, dir + "/stderr", {p});
+    ASSERT_TRUE(type("x"));
+    ASSERT_TRUE(keys({"ctrl+n"}));  // and a text without a file
+    ASSERT_TRUE(type("fresh"));
+    ASSERT_TRUE(synced());
+    ASSERT_EQ(::kill(editor_->pid(), SIGTERM), 0);
+    ASSERT_TRUE(editor_->wait_exit(30s));
+    for (const auto& [copy, mode, text] : {std::tuple{p + ".recovered", f.mode, "xold\n"},
+                                           std::tuple{dir + "/untitled.recovered", mode_t{0600}, "fresh\n"}}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(copy.c_str(), &st), 0) << copy << ": " << slurp(dir + "/stderr");
+      EXPECT_EQ(st.st_mode & 07777, mode) << copy;
+      EXPECT_EQ(slurp(copy), text);
+    }
+    EXPECT_EQ(slurp(p), "old\n");
+    ASSERT_EQ(::unlink((dir + "/untitled.recovered").c_str()), 0);
+  }
+  ::umask(was);
+}
+
+// The next start on a file with copies beside it (the recovery copy a
+// SIGTERM wrote, and the old text an interrupted save in place left) says
+// so in a box of its own, before the work goes on, and on standard error:
+// which copies, when written. No copy is removed; `zorvex --recover` lists
+// every one with its file.
+TEST_F(EditorSignalX, TheNextStartTellsOfTheCopiesAndKeepsThem) {
+  const std::string dir = dir_ / "next";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string w = dir + "/w.txt";
+  std::ofstream(w) << "old\n";
+  start_in(dir, dir + "/stderr-1", {w});
+  ASSERT_TRUE(type("new"));
+  ASSERT_TRUE(synced());
+  ASSERT_EQ(::kill(editor_->pid(), SIGTERM), 0);
+  ASSERT_TRUE(editor_->wait_exit(30s));
+  ASSERT_EQ(slurp(w + ".recovered"), "newold\n");
+  // What a save in place killed half-way leaves: the old text, named after
+  // the file, held by no running editor.
+  std::ofstream(w + ".$s99999") << "older\n";
+
+  const std::string err = dir + "/stderr-2";
+  xtest::SpawnOptions o;
+  o.env = {"HOME=" + dir_.path()};
+  o.dir = dir;
+  o.write_files = {{2, err}};
+  editor_ = server_->spawn_with({program_, w}, o);
+  ASSERT_TRUE(editor_);
+  const Window box = server_->wait_for_class("Halvorn", "Recovery copies");
+  ASSERT_NE(box, 0u) << "no box tells of the copies: " << slurp(err);
+  const std::string said = slurp(err);
+  EXPECT_NE(said.find(w + " has copies of its text"), std::string::npos) << said;
+  EXPECT_NE(said.find("w.txt.recovered: a recovery copy, written "), std::string::npos) << said;
+  EXPECT_NE(said.find("w.txt.recovered-2: a recovery copy, written "), std::string::npos) << said;
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"Return"}));
+  frame_ = server_->wait_for_class("Halvorn", "Zorvex - " + w);
+  ASSERT_NE(frame_, 0u);
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(keys({"ctrl+q"}));  // nothing changed: nothing asked
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(w), "old\n");
+  EXPECT_EQ(slurp(w + ".recovered"), "newold\n") << "kept";
+  EXPECT_EQ(slurp(w + ".recovered-2"), "older\n") << "the interrupted save's text, kept";
+  EXPECT_FALSE(exists(w + ".$s99999"));
+
+  auto recover = server_->spawn({program_, "--recover", dir});
+  ASSERT_TRUE(recover);
+  std::string listed;
+  while (const std::optional<std::string> line = recover->read_line()) listed += *line + "\n";
+  EXPECT_NE(listed.find(w + ".recovered is a recovery copy of " + w + ", written "), std::string::npos) << listed;
+  EXPECT_NE(listed.find(w + ".recovered-2 is a recovery copy of " + w + ", written "), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("nothing left over"), std::string::npos) << listed;
+  EXPECT_EQ(slurp(w + ".recovered"), "newold\n");
+  EXPECT_EQ(slurp(w + ".recovered-2"), "older\n");
 }
 
 }  // namespace

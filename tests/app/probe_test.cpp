@@ -1281,7 +1281,8 @@ end
 
 // A save cut short by an editor that ended left the complete new text of f:
 // start-up keeps it as a recovery copy and says so on the message line, not
-// only on standard error, which the user of the editor does not see.
+// only on standard error, which the user of the editor does not see; the
+// file opened tells of the copy in a box.
 TEST(ProbeShipped, RecoveryCopiesKeptAtStartUpShowOnTheMessageLine) {
   auto p = start({.source = R"(
 proc probe-peek()
@@ -1308,6 +1309,10 @@ end
                   .files = {{"f", "the file\n"}, {"f.$n424242", "the new text of f\n"}},
                   .args = {"f"}});
   ASSERT_TRUE(p);
+  // Opening f tells of the copy beside it first, in a box of its own.
+  const Window box = p->wait_window("Recovery copies");
+  ASSERT_NE(box, 0u) << p->notes();
+  ASSERT_TRUE(p->keys(box, {"Return"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(slurp(p->path("f.recovered")), "the new text of f\n");

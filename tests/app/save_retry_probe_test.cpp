@@ -305,4 +305,63 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
   EXPECT_TRUE(slurp(file) == theirs);
 }
 
+// A save in place secures a copy of the old text beside the file and
+// removes it once the new text is in; when that removal fails (a preloaded
+// library refuses it once), the save still stands, and the message line
+// names the copy left behind, which holds the old text.
+TEST(ProbeSaveRetry, ASaveThatCannotRemoveItsCopySaysWhereItIs) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  auto p = start({.source = kWatcher,
+                  .files = {{"l.txt", "old\n"}},
+                  .prepare =
+                      [&](const std::string& dir) {
+                        ASSERT_EQ(0, ::link((dir + "/l.txt").c_str(), (dir + "/other.txt").c_str()));
+                      },
+                  .args = {"l.txt"},
+                  .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
+                          std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=l.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  const std::string file = p->path("l.txt");
+  const auto title = [&] { return p->property(frame, "WM_NAME").value_or(""); };
+  const auto modified = [&] { return title().find("l.txt *") != std::string::npos; };
+  const auto message = [&] { return p->note("message").value_or(""); };
+  // The first save keeps the old text as the backup; the next takes a copy
+  // beside the file.
+  ASSERT_TRUE(p->keys(frame, {"a"}));
+  ASSERT_TRUE(xtest::eventually(modified)) << title();
+  ASSERT_TRUE(p->keys(frame, {"ctrl+s"}));
+  ASSERT_TRUE(xtest::eventually([&] { return !modified(); }))
+      << message() << "; " << title() << "; shown:" << ::testing::PrintToString(p->shown_titles()) << p->notes();
+  ASSERT_EQ(slurp(file), "aold\n");
+  const std::vector<std::string> before = listing(p->dir());
+
+  ASSERT_TRUE(p->keys(frame, {"b"}));
+  ASSERT_TRUE(xtest::eventually(modified)) << title();
+  std::ofstream(file + ".fail") << "unlink";
+  ASSERT_TRUE(p->keys(frame, {"ctrl+s"}));
+  ASSERT_TRUE(xtest::eventually([&] { return !modified(); }))
+      << "saved: " << message() << "; " << title() << "; shown:" << ::testing::PrintToString(p->shown_titles())
+      << p->notes() << ::testing::PrintToString(listing(p->dir()));
+  EXPECT_EQ(::access((file + ".fail").c_str(), F_OK), -1) << "the save never removed its copy";
+  EXPECT_EQ(slurp(file), "abold\n");
+  EXPECT_EQ(slurp(p->path("other.txt")), "abold\n") << "written in place";
+  std::vector<std::string> made;
+  for (const std::string& f : listing(p->dir()))
+    if (std::find(before.begin(), before.end(), f) == before.end()) made.push_back(f);
+  ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(made);
+  EXPECT_EQ(made[0].rfind("l.txt.$s", 0), 0u) << made[0];
+  EXPECT_EQ(slurp(p->path(made[0])), "aold\n") << "the copy holds the old text";
+  ASSERT_TRUE(xtest::eventually([&] { return !message().empty(); })) << "no word of the copy: " << p->notes();
+  EXPECT_EQ(message(), "Saved; the old text of " + file + " is still in " + p->path(made[0]) +
+                           ", which could not be removed: delete it yourself once you are done");
+
+  ASSERT_TRUE(p->keys(frame, {"F3"}));
+  const probe::ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.describe();
+}
+
 }  // namespace

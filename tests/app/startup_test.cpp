@@ -364,7 +364,17 @@ TEST_F(StartupProgram, LeftoversOfEditorsThatEndedAreKeptOrRemoved) {
   EXPECT_NE(0, access((dir_ / "other/$zvx.78").c_str(), F_OK));
   EXPECT_EQ(slurp(dir_ / "other/x.c.$sX"), "no number: not ours");
   EXPECT_NE(r.out.find("is kept as " + (dir_ / "other/deep/x.c.recovered")), std::string::npos) << r.out;
+  // Again: nothing more to sweep, and the copy kept is listed, not removed.
   r = run_zorvex(dir_.path(), {"--recover", dir_ / "other"}, program_, "");
+  EXPECT_NE(r.out.find((dir_ / "other/deep/x.c.recovered") + " is a recovery copy of " + (dir_ / "other/deep/x.c") +
+                       ", written "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("the file is gone"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("nothing left over"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(dir_ / "other/deep/x.c.recovered"), "the old text of x.c\n");
+  ASSERT_EQ(0, system(("mkdir -p '" + dir_.path() + "/empty'").c_str()));
+  r = run_zorvex(dir_.path(), {"--recover", dir_ / "empty"}, program_, "");
   EXPECT_NE(r.out.find("nothing left over"), std::string::npos) << r.out;
 }
 

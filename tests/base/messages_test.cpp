@@ -39,8 +39,9 @@ TEST_F(Messages, RangesAndRecordCounts) {
   struct Range {
     int32_t high, low, records;
   };
-  const std::vector<Range> want = {{0, -53, 54},      {-500, -500, 1},   {-2000, -2111, 112}, {-2120, -2131, 12},
-                                   {-2500, -2500, 1}, {-2550, -2551, 2}, {-3000, -3065, 66},  {-3500, -3558, 59}};
+  const std::vector<Range> want = {{0, -53, 54},       {-500, -500, 1},    {-2000, -2111, 112},
+                                   {-2120, -2131, 12}, {-2140, -2144, 5},  {-2500, -2500, 1},
+                                   {-2550, -2551, 2},  {-3000, -3065, 66}, {-3500, -3558, 59}};
   ASSERT_EQ(MSG_RANGE_COUNT, static_cast<int32_t>(want.size()));
   int32_t total = 0;
   for (int32_t i = 0; i < MSG_RANGE_COUNT; ++i) {
@@ -49,12 +50,12 @@ TEST_F(Messages, RangesAndRecordCounts) {
     EXPECT_EQ(msg_ranges[i].high - msg_ranges[i].low + 1, want[i].records);
     total += want[i].records;
   }
-  EXPECT_EQ(total, 307);
-  EXPECT_EQ(MSG_RECORD_COUNT, 307);
+  EXPECT_EQ(total, 312);
+  EXPECT_EQ(MSG_RECORD_COUNT, 312);
 }
 
 TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
-  // Counted by hand from the message list: 33 composed messages, 33 that stop
+  // Counted by hand from the message list: 34 composed messages, 33 that stop
   // a macro (one of them, -7, with 0x20), 28 empty fixed texts.
   int composed = 0, stopping = 0, empty = 0, hard = 0;
   for (int32_t i = 0; i < MSG_RECORD_COUNT; ++i) {
@@ -72,7 +73,7 @@ TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
       EXPECT_TRUE((r.flags & ~MSG_KIND_MASK) == 0x480 || (r.flags & ~MSG_KIND_MASK) == 0x4C0) << i;
     }
   }
-  EXPECT_EQ(composed, 33);
+  EXPECT_EQ(composed, 34);
   EXPECT_EQ(stopping, 33);
   EXPECT_EQ(hard, 1);
   EXPECT_EQ(empty, 28);
@@ -128,6 +129,9 @@ TEST_F(Messages, SampleCodes) {
        "ARG changed since it was read (its change time moved, its size and time did not): another program may have "
        "written it. Text not read yet may differ. Save anyway?",
        0, -2132},
+      {-2140,
+       "Saved; the old text of ARG is still in ARG2, which could not be removed: delete it yourself once you are done",
+       0, -2145},
       // empty
       {0, "", 0, -1},
       {-1, "", 0, -2},

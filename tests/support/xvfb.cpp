@@ -268,6 +268,13 @@ XvfbServer::~XvfbServer() {
   if (pid_ > 0) end_child(pid_);
 }
 
+void XvfbServer::end_server() {
+  if (display_) XCloseDisplay(display_);
+  display_ = nullptr;
+  if (pid_ > 0) end_child(pid_);
+  pid_ = -1;
+}
+
 std::unique_ptr<ChildProgram> XvfbServer::spawn(const std::vector<std::string>& argv,
                                                 const std::vector<std::string>& env) {
   SpawnOptions options;

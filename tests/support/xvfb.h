@@ -119,6 +119,10 @@ class XvfbServer {
   bool sync(Window frame, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // The editor's count of idle turns (0 before the first).
   long idle_count(Window frame);
+  // Ends the server while its clients run, as a crash or a lost link does
+  // for them. The test's own connection is closed first (display() is none
+  // from then on: Xlib would end the test on its lost connection).
+  void end_server();
   // Waits until a window manager has taken over the root window (holds its
   // substructure redirection). False after `limit`.
   bool wait_for_window_manager(std::chrono::milliseconds limit = std::chrono::seconds(10));

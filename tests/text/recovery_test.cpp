@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -208,6 +209,71 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheBackupTree) {
   EXPECT_TRUE(original == read_file(backup + ".recovered"));
   store_close_buffer(b);
   buf_free(b);
+}
+
+// What lies beside a file is found as it is: recovery copies, and what an
+// interrupted save left that no live process holds; nothing is moved or
+// removed, and the notice names each copy.
+TEST_F(SaveTest, TheCopiesBesideAFileAreListedAndLeftAlone) {
+  const std::string a = dir_ / "a.txt";
+  write_file(a, "now\n");
+  const std::vector<std::string> copies = {a + ".recovered", a + ".recovered-3", a + ".$s123"};
+  for (const std::string& c : copies) write_file(c, "then\n");
+  const std::vector<std::string> others = {a + ".recoveredX", a + ".recovered-", dir_ / "b.txt.recovered",
+                                           dir_ / "xa.txt.recovered", a + ".$n77"};
+  for (const std::string& c : others) write_file(c, "other\n");
+  const int held = ::open((a + ".$n77").c_str(), O_RDONLY);  // a live save's new text
+  ASSERT_GE(held, 0);
+  leftover_lock(held);
+
+  const std::vector<RecoveryCopy> found = recovery_copies_of(a);
+  std::vector<std::string> paths;
+  for (const RecoveryCopy& c : found) paths.push_back(c.path);
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> want = copies;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(paths, want);
+  for (const RecoveryCopy& c : found) EXPECT_EQ(c.size, 5) << c.path;
+  const std::string notice = recovery_copies_notice(a, found);
+  EXPECT_EQ(notice.rfind(a + " has copies of its text", 0), 0u) << notice;
+  for (const char* n : {"a.txt.recovered: a recovery copy, written ", "a.txt.recovered-3: a recovery copy, written ",
+                        "a.txt.$s123: the old text an interrupted save in place kept, written "})
+    EXPECT_NE(notice.find(n), std::string::npos) << n << " in " << notice;
+  EXPECT_TRUE(recovery_copies_notice(a, {}).empty());
+
+  // In a directory: every recovery copy, each with its file.
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const auto& [c, file] : recovery_copies_in(dir_.path(), false)) listed.emplace_back(c.path, file);
+  std::sort(listed.begin(), listed.end());
+  const std::vector<std::pair<std::string, std::string>> want_listed = {{a + ".recovered", a},
+                                                                        {a + ".recovered-3", a},
+                                                                        {dir_ / "b.txt.recovered", dir_ / "b.txt"},
+                                                                        {dir_ / "xa.txt.recovered", dir_ / "xa.txt"}};
+  EXPECT_EQ(listed, want_listed);
+  ::close(held);
+  for (const std::string& c : copies) EXPECT_EQ(read_file(c), "then\n") << c;
+  for (const std::string& c : others) EXPECT_EQ(read_file(c), "other\n") << c;
+}
+
+// A recovery copy is readable by no more people than its file; a text
+// without a file only by the user, whatever the umask allows.
+TEST_F(SaveTest, ARecoveryCopyIsNoMoreReadableThanItsFile) {
+  const mode_t was = ::umask(022);
+  for (const mode_t mode : {0600u, 0640u, 0644u}) {
+    SCOPED_TRACE(mode);
+    const std::string name = "m" + std::to_string(mode) + ".txt";
+    BufferRec* b = load_text(name, "text\n");
+    ASSERT_TRUE(b);
+    ASSERT_EQ(0, ::chmod((dir_ / name).c_str(), mode));
+    replace_line(b, 1, "secret");
+    const std::string copy = recovery_write_buffer(b);
+    ASSERT_EQ(copy, dir_ / name + ".recovered");
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(copy.c_str(), &st));
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(read_file(copy), "secret\n");
+  }
+  ::umask(was);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // and the fail file goes, so one save fails part-way and the next one runs
 // on a sound disk. A fail file that holds "rename" fails the next rename
 // over the file instead (by the name the editor gives, which must be the
-// absolute one), as a busy file would. With ZVX_FAULT_NO_TIMES set, setting the file's times
+// absolute one), as a busy file would; one that holds "unlink" fails the
+// next removal of a copy named after the file ("<file>.$s<n>"). With ZVX_FAULT_NO_TIMES set, setting the file's times
 // is refused, as for a user who may write another user's file but not set
 // its times.
 #include <dlfcn.h>
@@ -81,6 +82,20 @@ bool rename_fails(const char* to) {
   return armed;
 }
 
+// True when this removal is the one to fail: the fail file holds "unlink"
+// and the name is a copy taken of the file.
+bool unlink_fails(const char* path) {
+  if (the_file().empty() || !path || std::string(path).rfind(the_file() + ".$s", 0) != 0) return false;
+  const std::string arm = the_file() + ".fail";
+  char word[16] = {};
+  FILE* f = std::fopen(arm.c_str(), "r");
+  if (!f) return false;
+  const bool armed = std::fscanf(f, "%15s", word) == 1 && std::string(word) == "unlink";
+  std::fclose(f);
+  if (armed) ::unlink(arm.c_str());
+  return armed;
+}
+
 template <typename Fn>
 Fn real(const char* name) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
@@ -114,4 +129,11 @@ extern "C" int futimens(int fd, const struct timespec times[2]) {
   static const Fn next = real<Fn>("futimens");
   if (std::getenv("ZVX_FAULT_NO_TIMES") && is_the_file(fd)) return errno = EPERM, -1;
   return next(fd, times);
+}
+
+extern "C" int unlink(const char* path) {
+  using Fn = int (*)(const char*);
+  static const Fn next = real<Fn>("unlink");
+  if (unlink_fails(path)) return errno = EBUSY, -1;
+  return next(path);
 }

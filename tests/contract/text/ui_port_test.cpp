@@ -30,4 +30,12 @@ TEST(TextUiPort, ReportingAnErrorReturnsToTheCaller) {
   SUCCEED() << "a report never stops the engine";
 }
 
+TEST(TextUiPort, NotesAndNoticesReturnToTheCallerWithNobodyToTell) {
+  ui_show_note(-2140);
+  ui_show_note(0);
+  ui_show_notice("Recovery copies", "/tmp/a.txt has a copy of its text beside it");
+  ui_show_notice(nullptr, nullptr);
+  SUCCEED() << "a save that succeeded, or a file opened, goes on after telling";
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace uitest {
 
@@ -23,6 +24,10 @@ struct FakeUi {
   int changing_asked = 0;                               // times that question was asked
   bool (*touched_answer)(const char* name) = nullptr;   // true: save text of a touched source; null: no
   int touched_asked = 0;                                // times that question was asked
+  int32_t last_note = 0;                                // the last code put on the message line alone
+  int notes = 0;                                        // codes put there
+  int notices = 0;                                      // notices told
+  std::string last_notice;                              // the last one's text
   bool break_flagged = false;                           // seen by the next poll, until cleared
   bool key_down = false;                                // seen when a poll looks at the keyboard
   int countdown = kPollInterval;                        // polls until the next look

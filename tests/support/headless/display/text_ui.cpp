@@ -7,3 +7,8 @@ void ui_show_error(int32_t code) {
   uitest::ui.last_error = code;
   ++uitest::ui.error_count;
 }
+
+void ui_show_note(int32_t code) {
+  uitest::ui.last_note = code;
+  ++uitest::ui.notes;
+}

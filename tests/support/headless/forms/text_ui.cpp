@@ -22,3 +22,8 @@ bool ui_ask_save_touched_file(const char* name) {
   ++uitest::ui.touched_asked;
   return uitest::ui.touched_answer && uitest::ui.touched_answer(name);
 }
+
+void ui_show_notice(const char*, const char* text) {
+  ++uitest::ui.notices;
+  uitest::ui.last_notice = text ? text : "";
+}
