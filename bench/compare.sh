@@ -7,7 +7,10 @@
 # and prints one table of medians (the regex and loop rows: fastest runs)
 # and ratios; each row shows what both sides counted or found. Memory is the
 # Zorvex process's own peak (VmHWM).
-# The loop rows run /usr/bin/python3 and lua5.4.
+# The loop rows run /usr/bin/python3 and lua5.4: each side runs the same
+# shape 10^6 times and times the loop inside its own process (Zorvex: the
+# benchmark's wall time of one call; python3: time.perf_counter; lua5.4:
+# os.clock, the process's CPU time, which a pinned loop spends in full).
 #
 #   bench/compare.sh [-c CORES] [-n RUNS] [-b BUILD_DIR] [-j JOBS]
 #
@@ -295,15 +298,15 @@ if "save" in jobs:
                  "%.2fx" % (save / cp), "within 1.2x of `cp` + `sync`, search included"))
 
 if "loop" in jobs:
-    log("== byte-code loops, five forms and two calls")
-    # Wall time on all sides. Zorvex: the benchmark's real time of a call
-    # of 10^6 iterations. python3: time.perf_counter around the loop inside
-    # the script (its start-up of 15-30 ms varies more than a whole loop's
+    log("== byte-code loops, six forms and two calls")
+    # The same count on every side, each timed around the loop in its own
+    # process. Zorvex: the benchmark's real time of a call of 10^6
+    # iterations. python3: time.perf_counter around the loop inside the
+    # script (its start-up of 15-30 ms varies more than a whole loop's
     # difference between forms). lua5.4, whose standard library has no wall
-    # clock: the wall time of a process running n iterations less that of
-    # one running none, its start-up being about a millisecond. Each
-    # prints its final counter, which must be n.
-    n = 10_000_000
+    # clock: os.clock around the loop. Each prints its final counter,
+    # which must be n.
+    n = 1_000_000
     py_forms = [
         "i = 0\nwhile i < N: i = i + 1\nprint(i)",
         "i = 0\nwhile i < N: i = 1 + i\nprint(i)",
@@ -312,6 +315,7 @@ if "loop" in jobs:
         "g = 0\ndef f():\n    global g\n    while g < N: g = g + 1\nf()\nprint(g)",
         "i = 0\nwhile i < N: i = i + one()\nprint(i)",
         "i = 0\nwhile i < N: i = inc(i)\nprint(i)",
+        "s = 'abcdefghij'; i = 0\nwhile i < N:\n    t = s + 'x'; i = i + 1\nprint(i)",
     ]
     # The locals of the python forms are a function's, as a macro's are;
     # the called functions are the module's.
@@ -328,17 +332,13 @@ if "loop" in jobs:
         "g = 0; while g < N do g = g + 1 end; print(g)",
         "local function one() return 1 end; local i = 0; while i < N do i = i + one() end; print(i)",
         "local function inc(x) local y = x + 1; return y end; local i = 0; while i < N do i = inc(i) end; print(i)",
+        "local s, t = 'abcdefghij', ''; local i = 0; while i < N do t = s .. 'x'; i = i + 1 end; print(i)",
     ]
+    lua_forms = ["local _t0 = os.clock(); " + f + "; print(os.clock() - _t0)" for f in lua_forms]
     labels = ["`i = i + 1`, `i < 1000000`", "`i = 1 + i`", "`i < n`, n a local", "two statements", "i a global",
-              "`i = i + one()`", "`i = inc(i)`, an argument and a local"]
+              "`i = i + one()`", "`i = inc(i)`, an argument and a local",
+              "string append `t = s + \"x\"`, s a 10-character local"]
     python = "/usr/bin/python3"
-
-    def per_iteration(cmd, src, count):
-        full, out = timed(cmd + [src.replace("N", str(count))])
-        if int(out.split()[-1]) != count:
-            raise RuntimeError("%s counted %s, not %d" % (cmd[0], out, count))
-        empty, _ = timed(cmd + [src.replace("N", "0")])
-        return (full - empty) * 1e9 / count
 
     def per_iteration_inside(cmd, src, count):
         _, out = timed(cmd + [src.replace("N", str(count))])
@@ -354,7 +354,7 @@ if "loop" in jobs:
         sides = [lambda: seconds(zorvex("bench_interp_bench", "BM_LoopForm/%d" % k, 0.5)) * 1e9 / 1e6,
                  lambda: per_iteration_inside([python, "-c"], py_forms[k], n)]
         if have_lua:
-            sides.append(lambda: per_iteration(["lua5.4", "-e"], lua_forms[k], n))
+            sides.append(lambda: per_iteration_inside(["lua5.4", "-e"], lua_forms[k], n))
         got = [[] for _ in sides]
         for i in range(loop_runs):
             for j in range(len(sides)):
@@ -376,9 +376,9 @@ if "loop" in jobs:
             ratios.append("%.2fx lua5.4" % (zvx / lua))
         else:
             limits.append("lua5.4 not installed")
-        rows.append(("byte-code loop %d: %s (10^6 iterations; %d for the others)" % (k, labels[k], n),
+        rows.append(("byte-code loop %d: %s (%d iterations on every side)" % (k, labels[k], n),
                      "%.1f ns an iteration (median %.1f)" % (zvx, med[0]), ", ".join(limits), ", ".join(ratios),
-                     "ahead of python3, within 2x of lua5.4"))
+                     "ahead of python3, within 1.5x of lua5.4"))
 
 py_version = subprocess.run(["/usr/bin/python3", "--version"], capture_output=True, text=True).stdout.strip()
 load = "load average %s at the start, %.2f %.2f %.2f at the end" % ((load_at_start,) + os.getloadavg())

@@ -230,6 +230,33 @@ proc inc(x)
   return_value
 end
 
+; s = "abcdefghij"; i = 0; while (i < 1000000) { t = s + "x"; i = i + 1 }
+proc form_string_append()
+  var i
+  var s
+  var t
+  push_const "abcdefghij"
+  assign $s
+  push_const "0"
+  assign $i
+fsa_top:
+  push_var $i
+  push_const "1000000"
+  num_lt
+  jump_if_false @fsa_done
+  push_var $s
+  push_const "x"
+  concat
+  assign $t
+  push_var $i
+  push_const "1"
+  add
+  assign $i
+  jump @fsa_top
+fsa_done:
+  return
+end
+
 ; for i = 1 to 1000000 (an empty body)
 proc counted_loop()
   var i
@@ -325,13 +352,14 @@ BENCHMARK(BM_CallLoop)->Unit(benchmark::kMillisecond);
 
 // The loop forms of compare.sh's table: 0 the one above, 1 `i = 1 + i`, 2
 // `i < n` with a local n, 3 two statements, 4 a global i, 5 `i = i + one()`,
-// 6 `i = inc(i)` with an argument and a local in the callee.
+// 6 `i = inc(i)` with an argument and a local in the callee, 7 `t = s + "x"`
+// with s a 10-character local, beside `i = i + 1`.
 void BM_LoopForm(benchmark::State& state) {
   static const char* const kForms[] = {"increment_loop", "form_swapped", "form_local_limit", "form_two_statements",
-                                       "form_global",    "form_call",    "form_call_arg"};
+                                       "form_global",    "form_call",    "form_call_arg",    "form_string_append"};
   run_proc(state, kForms[state.range(0)], kCount, "ns_per_iteration");
 }
-BENCHMARK(BM_LoopForm)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopForm)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 void BM_CountedLoop(benchmark::State& state) { run_proc(state, "counted_loop", 2.0 * kCount, "ns_per_op"); }
 BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond);

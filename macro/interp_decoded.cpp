@@ -715,6 +715,11 @@ struct Regs {
   void load() { load_regs(in, s, n, lb, last, locals, top, steps); }
   [[gnu::always_inline]] bool int_at(int32_t i, int64_t* out) const { return slot_int(s, n, i, out); }
   [[gnu::always_inline]] bool fits(int32_t i, int64_t m) const { return slot_fits(s, n, i, m); }
+  // A slot above the top that a push is about to write: one that held text
+  // takes the number in its own block, as the push's handler would do.
+  [[gnu::always_inline]] bool temp_fits(int32_t i, int64_t m) const {
+    return slot_fits(s, n, i, m) || ((s[i] & kSlotRef) == 0 && var_take_int_at(in, lb + i, m));
+  }
   [[gnu::always_inline]] void put(int32_t i, int64_t m) const { put_int(n[i], m); }
   // A local or a global (plans hold no arguments), as the run loop's
   // slot_of finds it.
@@ -746,8 +751,8 @@ template <int O>
   const int32_t t1 = g.top + 1, t2 = g.top + 2;
   int64_t u;
   uint32_t nu, nw;
-  if (t2 > g.last || !g.value_of(r->a, &u, &nu) || !g.fits(t1, u) || !g.value_of(r->b, w, &nw) || !g.fits(t2, *w) ||
-      !fused_value<O>(u, *w, r->oper.holds, m, idx) || !g.fits(t1, *m))
+  if (t2 > g.last || !g.value_of(r->a, &u, &nu) || !g.temp_fits(t1, u) || !g.value_of(r->b, w, &nw) ||
+      !g.temp_fits(t2, *w) || !fused_value<O>(u, *w, r->oper.holds, m, idx) || !g.temp_fits(t1, *m))
     return false;
   if (nu | nw) g.in.last_read_var = nw ? nw : nu;
   return true;
@@ -1001,6 +1006,9 @@ void vm_run_decoded(Interp& in) {
   };
   auto int_at = [&](int32_t i, int64_t* out) ZVX_INLINE { return slot_int(s, n, i, out); };
   auto fits = [&](int32_t i, int64_t m) ZVX_INLINE { return slot_fits(s, n, i, m); };
+  auto temp_fits = [&](int32_t i, int64_t m) ZVX_INLINE {
+    return slot_fits(s, n, i, m) || ((s[i] & kSlotRef) == 0 && var_take_int_at(in, lb + i, m));
+  };
   auto put = [&](int32_t i, int64_t m) ZVX_INLINE { put_int(n[i], m); };
   // The slot index of a variable (from s), or false when the handler is to
   // find it: a local past `limit`, a global the globals no longer reach.
@@ -1160,7 +1168,7 @@ push_local : {
   const int32_t t1 = top + 1;
   int64_t v;
   uint32_t number;
-  if (steps <= 1 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v)) goto fail;
+  if (steps <= 1 || t1 > last || !value_of(r->a, &v, &number) || !temp_fits(t1, v)) goto fail;
   in.last_read_var = number;
   put(t1, v);
   top = t1;
@@ -1170,7 +1178,7 @@ push_local : {
 }
 push_int : {
   const int32_t t1 = top + 1;
-  if (steps <= 1 || t1 > last || !fits(t1, r->a.k)) goto fail;
+  if (steps <= 1 || t1 > last || !temp_fits(t1, r->a.k)) goto fail;
   put(t1, r->a.k);
   top = t1;
   --steps;
@@ -1325,7 +1333,7 @@ push_return : {
   const int32_t t1 = top + 1;
   int64_t v;
   uint32_t number;
-  if (steps <= 2 || t1 > last || !value_of(r->a, &v, &number) || !fits(t1, v) ||
+  if (steps <= 2 || t1 > last || !value_of(r->a, &v, &number) || !temp_fits(t1, v) ||
       (in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock) ||
       in.vm.regs.result_to_rc != 0 || t1 < in.vm.regs.arg_base || in.vm.regs.arg_base < 0)
     goto fail;
@@ -1436,14 +1444,14 @@ loop_head : {
 // four instructions would check one by one, then writes what they write.
 // The first push may not read a slot above the top, nor the second one the
 // slot the first push writes: the handlers would read what the pushes wrote.
-#define ZVX_FUSED_GUARDS(O, STEPS)                                                                             \
-  const int32_t t1 = top + 1, t2 = top + 2;                                                                    \
-  int64_t u, w, m;                                                                                             \
-  uint32_t nu, nw;                                                                                             \
-  int idx = 0;                                                                                                 \
-  if (steps <= (STEPS) || t2 > last || !value_of(r->a, &u, &nu) || !fits(t1, u) || !value_of(r->b, &w, &nw) || \
-      !fits(t2, w) || !fused_value<O>(u, w, r->oper.holds, &m, &idx) || !fits(t1, m))                          \
-    goto fail;                                                                                                 \
+#define ZVX_FUSED_GUARDS(O, STEPS)                                                                                  \
+  const int32_t t1 = top + 1, t2 = top + 2;                                                                         \
+  int64_t u, w, m;                                                                                                  \
+  uint32_t nu, nw;                                                                                                  \
+  int idx = 0;                                                                                                      \
+  if (steps <= (STEPS) || t2 > last || !value_of(r->a, &u, &nu) || !temp_fits(t1, u) || !value_of(r->b, &w, &nw) || \
+      !temp_fits(t2, w) || !fused_value<O>(u, w, r->oper.holds, &m, &idx) || !temp_fits(t1, m))                     \
+    goto fail;                                                                                                      \
   if (nu | nw) in.last_read_var = nw ? nw : nu;
 #define ZVX_PUSH_OPERATE(O) \
   push_op_##O : {           \

@@ -190,16 +190,27 @@ bool var_set_num_scaled(Interp& in, int32_t index, VarNum v) {
   return true;
 }
 
+bool var_take_int_at(Interp& in, int32_t index, int64_t m) {
+  const uint32_t w = in.vars.slots[static_cast<size_t>(index)];
+  if (is_ref(w) || m > kNumMantMax || m < -kNumMantMax) return false;
+  const uint32_t cap = capacity_of(in, w);
+  if (cap < static_cast<uint32_t>(var_num_length(VarNum{m, 0}))) return false;
+  set_num(in, index, VarNum{m, 0}, cap, false);
+  return true;
+}
+
 ErrorCode var_assign_num_slow(Interp& in, int32_t index, VarNum v) {
   if (index < 0 || index > in.vars.last_slot || !var_num_ok(v)) return ERR_ILLEGAL_OPCODE;
-  char t[kNumTextMax];
-  const int32_t len = var_num_text(v, t);
   const uint32_t w = in.vars.slots[static_cast<size_t>(index)];
-  if (!is_ref(w) && capacity_of(in, w) >= static_cast<uint32_t>(len)) {
+  // Only the length decides whether the block takes the number: its text
+  // is written when something reads it.
+  if (!is_ref(w) && capacity_of(in, w) >= static_cast<uint32_t>(var_num_length(v))) {
     set_num(in, index, v, capacity_of(in, w), false);
     return ERR_OK;
   }
   // A new block, allocated as for the text (and with it).
+  char t[kNumTextMax];
+  const int32_t len = var_num_text(v, t);
   const ErrorCode rc = var_assign_bytes_at(in, index, t, len);
   if (rc == ERR_OK) set_num(in, index, v, capacity_of(in, in.vars.slots[static_cast<size_t>(index)]), true);
   return rc;

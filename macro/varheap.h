@@ -148,6 +148,10 @@ inline ErrorCode var_assign_num_at(Interp& in, int32_t index, VarNum v) {
   if (index >= 0 && index <= in.vars.last_slot && var_set_num_fast(in, index, v)) return ERR_OK;
   return var_assign_num_slow(in, index, v);
 }
+// Turn a value slot whose block can hold the text of integer m into number
+// form holding m, allocating nothing (as var_assign_num_slow would); false,
+// with nothing done, for a reference or a block too small.
+bool var_take_int_at(Interp& in, int32_t index, int64_t m);
 // Copy the value of slot index src (following one reference) to slot index
 // dst, keeping a number a number.
 ErrorCode var_copy_at(Interp& in, int32_t dst, int32_t src);

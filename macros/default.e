@@ -535,8 +535,14 @@ sf_done:
 end
 
 ; Save, then leave (leaving asks about a buffer that is still modified).
+; An unchanged buffer's file is left alone: no write, no backup.
 command file-and-exit "Saves and leaves,19" ()
+  property_get_current "modified"
+  push_const "0"
+  num_eq
+  jump_if_true @fx_leave
   call_link 0, save-file
+fx_leave:
   exit 0
   return
 end

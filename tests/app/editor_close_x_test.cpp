@@ -2,9 +2,12 @@
 // menus and a window's own Close ask before unsaved changes go, the last
 // window closed leaves a frame that still works, and leaving asks about
 // each modified buffer. Files are checked byte for byte on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -246,6 +249,53 @@ TEST_F(EditorCloseX, TheWindowManagersCloseAsksAboutUnsavedChanges) {
     ASSERT_TRUE(keys({"F3"}));  // the edit is still there: saved, then the editor ends
     EXPECT_EQ(exit_status(), 0);
     EXPECT_EQ(slurp(w), "XYold\n");
+  }
+}
+
+// F3 saves a changed buffer and leaves; an unchanged buffer's file is left
+// alone: not rewritten (same inode, same old time stamp) and no backup made
+// beside it or under ~/.zorvex.
+TEST_F(EditorCloseX, SaveAndLeaveWritesOnlyAChangedBuffer) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool rewritten;
+    const char* file_after;
+  };
+  const Case cases[] = {
+      {"unchanged", "", false, "same\n"},
+      {"changed", "x", true, "xsame\n"},
+  };
+  namespace fs = std::filesystem;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path work = fs::path(dir_.path()) / (std::string("work-") + c.name);
+    fs::create_directories(work);
+    const std::string path = work / "keep.txt";
+    std::ofstream(path) << "same\n";
+    const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    if (*c.typed) {
+      ASSERT_TRUE(type(c.typed));
+    }
+    ASSERT_TRUE(keys({"F3"}));
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(slurp(path), c.file_after);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    const bool same = after.st_ino == before.st_ino && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                      after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    EXPECT_EQ(!same, c.rewritten);
+    if (c.rewritten) continue;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(work)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"keep.txt"}) << "nothing made beside the file";
+    EXPECT_FALSE(fs::exists(fs::path(dir_.path()) / ".zorvex" / "backup")) << "no backup copy";
   }
 }
 

@@ -1,0 +1,100 @@
+// How long a key takes to reach the screen in the shipped editor: 500
+// presses of a letter and BackSpace in turn through XTest, each timed from
+// the press until the first cell of the line shows the letter or the text
+// it had before, in a file with text and in an empty one. The figures (p50,
+// p99, the slowest and which key it was) are printed and recorded as test
+// properties; only a key that never shows fails, since the times depend on
+// the machine's load.
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/editor_x_fixture.h"
+
+namespace {
+
+using editor_x::eventually;
+using editor_x::slurp;
+using namespace std::chrono_literals;
+
+class KeyLatencyX : public editor_x::EditorXFixture {
+ protected:
+  KeyLatencyX() : EditorXFixture("zvx-keylat") {}
+
+  // The first cell of the file's first line, without its left edge where
+  // the caret stands before the letter is typed.
+  std::vector<unsigned long> first_cell() {
+    using editor_x::kCellW;
+    using editor_x::kLineH;
+    std::vector<unsigned long> out;
+    const xtest::Image im =
+        xtest::read_image(d_, pane_, editor_x::kTextLeft + 2, editor_x::kFirstLineRow * kLineH, kCellW - 2, kLineH);
+    if (!im) return out;
+    for (int y = 0; y < kLineH; ++y)
+      for (int x = 0; x < kCellW - 2; ++x) out.push_back(XGetPixel(im.get(), x, y) & 0xFFFFFF);
+    return out;
+  }
+};
+
+TEST_F(KeyLatencyX, FiveHundredKeysEachReachTheScreen) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* saved;  // an empty file's line, once typed in, keeps its end
+  };
+  const Case cases[] = {{"a file with text", "one line of text\nand another\n", "one line of text\nand another\n"},
+                        {"an empty file", "", "\n"}};
+  constexpr int kKeys = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "keys.txt";
+    std::ofstream(path, std::ios::binary) << c.text;
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(synced());
+    const std::vector<unsigned long> before = first_cell();
+    ASSERT_FALSE(before.empty());
+    const KeyCode m = XKeysymToKeycode(d_, XK_m), bs = XKeysymToKeycode(d_, XK_BackSpace);
+    ASSERT_NE(m, 0);
+    ASSERT_NE(bs, 0);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ms;
+    int slowest_key = 0;
+    for (int i = 0; i < kKeys; ++i) {
+      const bool letter = i % 2 == 0;
+      const auto t0 = Clock::now();
+      XTestFakeKeyEvent(d_, letter ? m : bs, True, 0);
+      XTestFakeKeyEvent(d_, letter ? m : bs, False, 0);
+      XFlush(d_);
+      ASSERT_TRUE(eventually([&] { return (first_cell() != before) == letter; }, 5s, 1ms))
+          << "key " << i << " never showed";
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      if (ms.back() >= ms[static_cast<size_t>(slowest_key)]) slowest_key = i;
+    }
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    const double p50 = sorted[sorted.size() / 2], p99 = sorted[sorted.size() * 99 / 100], worst = sorted.back();
+    std::printf("key latency, %s, %d keys: p50 %.2f ms, p99 %.2f ms, slowest %.2f ms (key %d, %s)\n", c.what, kKeys,
+                p50, p99, worst, slowest_key, slowest_key % 2 == 0 ? "the letter" : "BackSpace");
+    const std::string key = c.text[0] ? "text_" : "empty_";
+    RecordProperty(key + "p50_us", static_cast<int>(p50 * 1000));
+    RecordProperty(key + "p99_us", static_cast<int>(p99 * 1000));
+    RecordProperty(key + "slowest_us", static_cast<int>(worst * 1000));
+    // Every letter was taken back.
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(eventually([&] { return slurp(path) == std::string(c.saved); })) << slurp(path);
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+  }
+}
+
+}  // namespace
