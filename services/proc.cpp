@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <new>
 #include <vector>
 
@@ -533,6 +534,16 @@ void handle_exits(Interp& in) {
   free_finished();
 }
 
+// A terminal hands what the editor wrote to the child's end a moment later,
+// so its queue can read empty before the child has seen a byte: wait (a
+// few milliseconds at most) until the line shows there, or the child took it.
+void await_terminal_queue() {
+  for (int i = 0; i < 100 && input_unread() == 0; ++i) {
+    const timespec tick{0, 10'000};
+    ::nanosleep(&tick, nullptr);
+  }
+}
+
 void send_input() {
   if (!proc().running || input_unread() != 0) return;
   if (proc().newline_pending) {
@@ -545,6 +556,7 @@ void send_input() {
   input += '\n';
   const ssize_t n = ::write(proc().pipes.to_child, input.data(), input.size());
   (void)n;  // a child that is gone shows as its exit at the next reaping
+  if (n > 0 && proc().on_terminal) await_terminal_queue();
   proc().newline_pending = true;
 }
 

@@ -105,8 +105,9 @@ TEST_F(Clipboard, TheCopyBuiltInPutsEachSelectionKindWithItsHeader) {
   const Case cases[] = {
       {"select_line 0\n" + down + "select_line 0\n", "pid=" + pid + " line", "ab\tc\ndef\n"},
       {"select_char 0\n" + down + "select_char 0\n", "pid=" + pid + " char", "ab\tc\n"},
+      // Columns past a line's end hold no text: the selection takes no line break.
       {right + "select_char 0\n" + down + "end_line\ncursor_right\nselect_char 0\n", "pid=" + pid + " char",
-       "b\tc\ndef\n"},
+       "b\tc\ndef"},
       {right + "select_block 0\n" + down2 + right + "select_block 0\n", "pid=" + pid + " block 2", "b\t\nef\nhi\n"},
   };
   for (const Case& k : cases) {
