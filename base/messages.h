@@ -143,6 +143,12 @@ inline constexpr ErrorCode MSG_RECOVERED_KEPT = -2126;
 // change time alone moved since it was read.
 inline constexpr ErrorCode MSG_SOURCE_TOUCHED = -2130;
 
+// -2140 to -2142: the editor's own files where something else stands, or
+// too large to read, and a clipboard whose owner never answers.
+inline constexpr ErrorCode ERR_NOT_REGULAR_FILE = -2140;
+inline constexpr ErrorCode ERR_FILE_TOO_LARGE = -2141;
+inline constexpr ErrorCode ERR_CLIPBOARD_NO_ANSWER = -2142;
+
 // -2500, -2550, -2551: regular expressions and images.
 inline constexpr ErrorCode ERR_INVALID_REGEX = -2500;
 inline constexpr ErrorCode ERR_UNSUPPORTED_GRAPHICS_FORMAT = -2550;
@@ -261,8 +267,8 @@ struct MsgRecord {
   MsgSlot slot = MsgSlot::None;
 };
 
-inline constexpr int32_t MSG_RANGE_COUNT = 8;
-inline constexpr int32_t MSG_RECORD_COUNT = 307;
+inline constexpr int32_t MSG_RANGE_COUNT = 9;
+inline constexpr int32_t MSG_RECORD_COUNT = 310;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 

@@ -39,8 +39,9 @@ TEST_F(Messages, RangesAndRecordCounts) {
   struct Range {
     int32_t high, low, records;
   };
-  const std::vector<Range> want = {{0, -53, 54},      {-500, -500, 1},   {-2000, -2111, 112}, {-2120, -2131, 12},
-                                   {-2500, -2500, 1}, {-2550, -2551, 2}, {-3000, -3065, 66},  {-3500, -3558, 59}};
+  const std::vector<Range> want = {{0, -53, 54},       {-500, -500, 1},    {-2000, -2111, 112},
+                                   {-2120, -2131, 12}, {-2140, -2142, 3},  {-2500, -2500, 1},
+                                   {-2550, -2551, 2},  {-3000, -3065, 66}, {-3500, -3558, 59}};
   ASSERT_EQ(MSG_RANGE_COUNT, static_cast<int32_t>(want.size()));
   int32_t total = 0;
   for (int32_t i = 0; i < MSG_RANGE_COUNT; ++i) {
@@ -49,8 +50,8 @@ TEST_F(Messages, RangesAndRecordCounts) {
     EXPECT_EQ(msg_ranges[i].high - msg_ranges[i].low + 1, want[i].records);
     total += want[i].records;
   }
-  EXPECT_EQ(total, 307);
-  EXPECT_EQ(MSG_RECORD_COUNT, 307);
+  EXPECT_EQ(total, 310);
+  EXPECT_EQ(MSG_RECORD_COUNT, 310);
 }
 
 TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
@@ -128,6 +129,9 @@ TEST_F(Messages, SampleCodes) {
        "ARG changed since it was read (its change time moved, its size and time did not): another program may have "
        "written it. Text not read yet may differ. Save anyway?",
        0, -2132},
+      {-2140, "Not a regular file", 0, -2141},
+      {-2141, "File too large", 0, -2142},
+      {-2142, "The program that holds the clipboard did not answer", 0, -2143},
       // empty
       {0, "", 0, -1},
       {-1, "", 0, -2},
