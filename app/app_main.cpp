@@ -140,8 +140,13 @@ int app_main(StartupConfig* cfg, KeyInput& keys) {
   // macros are there, to their lexer-error procedure; the editor goes on
   // without colours.
   const std::string lexers = cfg->install_dir + "zorvex.zlx";
-  int32_t lexer_error = lex_load_file(lexers.c_str());
+  RegularFileRefusal refused = RegularFileRefusal::NotRefused;
+  int32_t lexer_error = lex_load_file(lexers.c_str(), &refused);
   if (lexer_error == ERR_FILE_NOT_FOUND) lexer_error = 0;
+  // A refusal is said as what it is, not as the memory or access failure
+  // the loader's code stands for.
+  if (refused == RegularFileRefusal::TooLarge) lexer_error = ERR_FILE_TOO_LARGE;
+  if (refused == RegularFileRefusal::NotRegular) lexer_error = ERR_NOT_REGULAR_FILE;
   if (lexer_error) {
     const std::string_view why = msg_text(lexer_error);
     std::fprintf(stderr, "zorvex: %s: %.*s\n", lexers.c_str(), static_cast<int>(why.size()), why.data());

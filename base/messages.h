@@ -146,6 +146,11 @@ inline constexpr ErrorCode MSG_SOURCE_TOUCHED = -2130;
 // -2140: a save in place succeeded but the copy of the old text it took
 // (arg2) of the file (arg) could not be removed.
 inline constexpr ErrorCode MSG_SAVE_COPY_LEFT = -2140;
+// -2145 to -2147: the editor's own files where something else stands, or
+// too large to read, and a clipboard whose owner never answers.
+inline constexpr ErrorCode ERR_NOT_REGULAR_FILE = -2145;
+inline constexpr ErrorCode ERR_FILE_TOO_LARGE = -2146;
+inline constexpr ErrorCode ERR_CLIPBOARD_NO_ANSWER = -2147;
 
 // -2500, -2550, -2551: regular expressions and images.
 inline constexpr ErrorCode ERR_INVALID_REGEX = -2500;
@@ -266,7 +271,7 @@ struct MsgRecord {
 };
 
 inline constexpr int32_t MSG_RANGE_COUNT = 9;
-inline constexpr int32_t MSG_RECORD_COUNT = 312;
+inline constexpr int32_t MSG_RECORD_COUNT = 315;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 

@@ -68,10 +68,10 @@ void bi_search_case(Interp& in) {
       bad = true;
   }
   core_drop(in, n);
-  if (letter == 'I') search_state().flags |= kSearchFlagIgnoreCase;
-  if (letter == 'E') search_state().flags &= ~kSearchFlagIgnoreCase;
-  if (letter) search_parse_options(std::string_view(&letter, 1));
-  vm_push_view(in, (search_state().flags & kSearchFlagIgnoreCase) ? "I" : "E");
+  const int32_t word = search_state().case_option;
+  if (letter == 'I') search_set_case_option(word | 1);
+  if (letter == 'E') search_set_case_option(word & ~1);
+  vm_push_view(in, (search_state().case_option & 1) ? "I" : "E");
   if (bad) vm_raise_error(in, ERR_EXPECTING_IGNORE_OR_EXACT);
 }
 

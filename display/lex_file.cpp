@@ -592,11 +592,12 @@ int32_t lex_load_text(std::string_view text, std::string_view name) {
   return 0;
 }
 
-int32_t lex_load_file(const char* path) {
+int32_t lex_load_file(const char* path, RegularFileRefusal* refused_out) {
   std::string text;
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
-  if (const ErrorCode e = regular_file_read(path, kLexFileMax, &text, &refused))
-    return refused == RegularFileRefusal::TooLarge || e == ERR_INSUFFICIENT_MEMORY ? ERR_LEX_NOT_ENOUGH_MEMORY : e;
+  const ErrorCode e = regular_file_read(path, kLexFileMax, &text, &refused);
+  if (refused_out) *refused_out = refused;
+  if (e) return refused == RegularFileRefusal::TooLarge || e == ERR_INSUFFICIENT_MEMORY ? ERR_LEX_NOT_ENOUGH_MEMORY : e;
   return lex_load_text(text, path);
 }
 

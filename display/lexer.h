@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/regular_file.h"
+
 inline constexpr int kLexNameCap = 19;     // characters of a section name
 inline constexpr int kLexValueCap = 1023;  // characters of a value
 inline constexpr int kLexKeywordCap = 49;  // characters of a keyword
@@ -153,8 +155,9 @@ struct LexerDef {
 // Loads a lexer definition file: registers its sections (a known name reuses
 // its record, which is parsed again on its next use). 0, an open's code (-5
 // for a name that is no regular file: a directory, FIFO or device), or -3547
-// (also for a file over a few megabytes).
-int32_t lex_load_file(const char* path);
+// (also for a file over a few megabytes). *refused, when given, says which
+// of those two refusals it was.
+int32_t lex_load_file(const char* path, RegularFileRefusal* refused = nullptr);
 // The same over text in memory; name is the file name shown in reports.
 int32_t lex_load_text(std::string_view text, std::string_view name);
 // The lexer of that name (without regard to case), or null.

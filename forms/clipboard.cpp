@@ -222,7 +222,8 @@ void bi_paste(Interp& in) {
   }
   if (clip_available(ClipFormat::Text)) {
     if (!bi_need_view(in)) return;
-    vm_set_rc_or_raise(in, clip_paste_text());
+    const int32_t rc = clip_paste_text();
+    vm_set_rc_or_raise(in, rc == ERR_GET_CLIPBOARD_DATA && clip().owner_stalled ? ERR_CLIPBOARD_NO_ANSWER : rc);
     return;
   }
   if (clip_available(ClipFormat::ZorvexControls)) {
@@ -240,8 +241,8 @@ void bi_paste(Interp& in) {
     return;
   }
   // An owner that does not answer may hold anything: nothing is pasted and
-  // rc says the clipboard could not be read.
-  if (clip().owner_stalled) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
+  // rc says that it did not answer.
+  if (clip().owner_stalled) return vm_set_rc(in, ERR_CLIPBOARD_NO_ANSWER);
   vm_raise_fatal(in, ERR_CLIPBOARD_FORMAT);
 }
 

@@ -24,6 +24,7 @@
 #include "macro/stack.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/search.h"
 #include "text/ui_port.h"
 #include "winsys/winquery.h"
 
@@ -91,7 +92,7 @@ void bi_editor_option(Interp& in) {
             o.left_margin = v < 0 ? 0 : v;
             break;
           case 'S':
-            o.search_case = v;
+            search_set_case_option(v);
             break;
           case 'X':
             o.no_trunc_msg = static_cast<uint8_t>(v);
@@ -140,7 +141,7 @@ void bi_editor_option(Interp& in) {
       v = o.left_margin;
       break;
     case 'S':
-      v = o.search_case;
+      v = search_state().case_option;
       break;
     case 'X':
       v = o.no_trunc_msg;

@@ -15,7 +15,6 @@ inline constexpr char kEditorOptionLetters[] = "KRDNXTLHVPASCOBEFW";
 struct EditorOptions {
   uint32_t flags = 0x01 | 0x02 | 0x04 | 0x10 | 0x20 | 0x40;  // T H V A C O set, P clear
   int32_t left_margin = 72;                                  // L, twips
-  int32_t search_case = 1;                                   // S
   uint8_t no_trunc_msg = 0;                                  // X
   int32_t path_width = 40;                                   // W
   int32_t guide_column = 0;                                  // R

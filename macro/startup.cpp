@@ -453,13 +453,20 @@ void startup_macro_variables(Interp& in, const StartupConfig& cfg) {
 }
 
 // The spell checker's file-name variables the state did not name start
-// with the usual file names; one the zorvex.ini set already is kept.
+// with the usual file names; one the zorvex.ini set already is kept. A
+// module that only declares one leaves it empty, which would name no
+// dictionary at all, so it gets the usual name too.
 static void startup_spell_variables(Interp& in) {
   uint8_t* words = settings_live().data() + SET_SPELL_VARS;
   for (int i = 0; i < 4; ++i) {
     if (le::get_u32(words + 4 * i) != 0) continue;
     int32_t index = static_cast<int32_t>(name_find(kSpellDictVariables[i], NF_GLOBAL));
-    if (index == 0) index = var_create_global(in, kSpellDictVariables[i], kSpellDictDefaults[i]);
+    if (index == 0) {
+      index = var_create_global(in, kSpellDictVariables[i], kSpellDictDefaults[i]);
+    } else if (const int32_t slot = var_slot_of(static_cast<uint32_t>(index));
+               slot > 0 && var_slot_value(in, slot).empty()) {
+      var_assign_slot(in, slot, kSpellDictDefaults[i]);
+    }
     if (index > 0) le::put_u32(words + 4 * i, static_cast<uint32_t>(index));
   }
 }
@@ -650,9 +657,14 @@ int startup_macros(StartupConfig* cfg) {
   const std::string start_line = arg;  // vm_init hands arg on to the main entry
   const ErrorCode rc = vm_init(in, &arg, path, limit);
   if (rc != ERR_OK) {
+    struct stat st {};
     if (rc == -2) {
       msg_args().arg.assign(o.state_file_name);
       box(msg_text(ERR_MACRO_FILE_NOT_FOUND));
+    } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      // A directory, FIFO or device of that name is no state file, old or
+      // new: erasing it is not the cure the other message suggests.
+      box(absolute_file(path) + ": " + std::string(msg_text(ERR_NOT_REGULAR_FILE)));
     } else if (rc == -3000) {
       msg_args().arg.assign(absolute_file(path));
       box(msg_text(ERR_OLD_LOCAL_STATE_FILE));

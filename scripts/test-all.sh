@@ -89,6 +89,11 @@ declare -A fuzz_runs=(
   [text_load]=1500
   [word_list]=20000
   [xpm_convert]=24000
+  [peer_list]=150000
+  [x_resources]=2200
+  [font_names]=80000
+  [keymap_file]=100000
+  [startup_text]=3000
 )
 fuzz_default_runs=10000
 

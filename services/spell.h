@@ -98,7 +98,8 @@ struct SpellChecker {
 ErrorCode spell_open(SpellChecker& s, const std::string& main, const std::string& common, const std::string& user1,
                      const std::string& user2, bool preload);
 void spell_close(SpellChecker& s);
-// Reopens one dictionary: 'M' main, 'C' common list, '1' or '2' a user dictionary.
+// Reopens one dictionary: 'M' main, 'C' common list, '1' or '2' a user
+// dictionary. A main dictionary or common list that fails closes the checker.
 ErrorCode spell_reload(SpellChecker& s, char letter, const std::string& name);
 
 // The pieces, for the tests and the fuzz targets.

@@ -93,6 +93,11 @@ ErrorCode ensure_open() {
   if (rc != 0) return rc;
   s.checker.opt_repeated = (s.options & 1) != 0;
   s.checker.opt_upper = (s.options & 2) != 0;
+  if (s.unsaved_user) {
+    s.checker.user[0] = std::move((*s.unsaved_user)[0]);
+    s.checker.user[1] = std::move((*s.unsaved_user)[1]);
+    s.unsaved_user.reset();
+  }
   s.opened = true;
   return 0;
 }
@@ -315,8 +320,16 @@ void bi_spell_option(Interp& in) {
       vm_set_rc(in, made);
     } else if (s.opened) {
       const std::string found = letter == 'M' ? locate_shipped(name) : locate_other(letter, name, s.checker.main.name);
+      std::array<WordList, 2> user;
+      if (letter == 'M' || letter == 'C') user = {s.checker.user[0], s.checker.user[1]};
       const ErrorCode rc = spell_reload(s.checker, letter, found);
       if (rc != 0) vm_set_rc(in, rc);
+      if (!s.checker.open) {
+        // The next check opens the dictionaries again and reports what
+        // fails; words added since the last save are not lost meanwhile.
+        s.opened = false;
+        if (!s.saved) s.unsaved_user = std::move(user);
+      }
     }
   } else {
     core_drop(in, n);

@@ -11,6 +11,8 @@
 // "userdct2.lst").
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "macro/interpreter.h"
@@ -23,6 +25,9 @@ struct SpellBiState {
   bool opened = false;
   bool saved = false;
   std::string last_word;
+  // Words added to the user dictionaries and not saved yet, kept when a
+  // failed dictionary change closed the checker; the next open takes them.
+  std::optional<std::array<WordList, 2>> unsaved_user;
 };
 
 // Transitional: the built-ins' state in the installed services record.

@@ -365,11 +365,18 @@ void spell_close(SpellChecker& s) {
 }
 
 ErrorCode spell_reload(SpellChecker& s, char letter, const std::string& name) {
+  // Without its main dictionary or common list the checker cannot run: a
+  // failed reopen of either closes it, as a failed open does.
+  ErrorCode rc = 0;
   switch (letter) {
     case 'M':
-      return spell_main_open(s.main, name, false);
+      rc = spell_main_open(s.main, name, false);
+      if (rc != 0) spell_close(s);
+      return rc;
     case 'C':
-      return spell_list_load_common(s.common, name);
+      rc = spell_list_load_common(s.common, name);
+      if (rc != 0) spell_close(s);
+      return rc;
     case '1':
       return spell_list_load_user(s.user[0], name);
     case '2':

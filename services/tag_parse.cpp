@@ -468,26 +468,40 @@ void declaration(TagParser& P, int type, const std::string* cls_in) {
   }
 }
 
+void walk_members(TagParser& P, const std::string& name);
+
 void enum_rule(TagParser& P, const std::string* cls) {
   int32_t t = next(P);
+  std::string name;
   if (t == kTokIdent) {
-    tag_emit(P, P.scan.line(), text(P), kTagEnum, cls, -1);
+    name = text(P);
+    tag_emit(P, P.scan.line(), name, kTagEnum, cls, -1);
     t = next(P);
   }
   if (t != kLBrace) return;
   for (;;) {
     t = next(P);
     if (t == kTokIdent) tag_emit(P, P.scan.line(), text(P), kTagEnumc, cls, -1);
-    while (t != kComma && t != kRBrace && t != kTokEnd) {
+    // A Java enum's constants may end with ";" and members like a class's.
+    const bool java_body = P.java && !name.empty();
+    while (t != kComma && t != kRBrace && t != kTokEnd && !(java_body && t == kSemi)) {
       if (t == kLParen) {
         skip_parens(P);
         if (tok(P) != kRParen) break;
+      }
+      if (java_body && t == kLBrace) {  // a constant's own class body
+        skip_block(P);
+        if (tok(P) != kRBrace) break;
       }
       t = next(P);
     }
     t = tok(P);
     if (t == kComma) continue;
     if (t == kRBrace) next(P);
+    if (java_body && t == kSemi && !P.found) {
+      next(P);
+      walk_members(P, name);
+    }
     return;
   }
 }
@@ -538,7 +552,13 @@ void class_rule(TagParser& P) {
   next(P);
   t = skip_to(P, kLBrace, kSemi);
   if (t != kLBrace || P.found) return;
-  t = next(P);
+  next(P);
+  walk_members(P, name);
+}
+
+// The members of a class body from its first token to its "}" (consumed).
+void walk_members(TagParser& P, const std::string& name) {
+  int32_t t = tok(P);
   while (!P.found) {
     if (t == kTokEnd) return;
     if (t == kRBrace) {
@@ -557,7 +577,11 @@ void class_rule(TagParser& P) {
       skip_nested_aggregate(P);
     } else if (t == kEnum) {
       enum_rule(P, &name);
-      skip_to(P, kSemi);
+      // A Java enum needs no ";" after it: the next member follows.
+      if (!P.java)
+        skip_to(P, kSemi);
+      else if (tok(P) == kSemi)
+        next(P);
     } else if (t == kOperator) {
       if (skip_to(P, kLBrace, kSemi) == kLBrace) {
         skip_block(P);
@@ -617,7 +641,7 @@ void walk_top_level(TagParser& P) {
         break;
       case kEnum:
         enum_rule(P, nullptr);
-        declaration(P, kTagGvar, nullptr);
+        if (!P.java) declaration(P, kTagGvar, nullptr);
         break;
       case kExtern:
         if (next(P) == kTokLiteral && next(P) == kLBrace) next(P);

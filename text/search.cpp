@@ -295,6 +295,12 @@ ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
 
 }  // namespace
 
+void search_set_case_option(int32_t value) {
+  SearchState& s = search_state();
+  s.case_option = value;
+  search_parse_options((value & 1) ? "I" : "E");
+}
+
 ErrorCode search_parse_options(std::string_view options) {
   SearchState& s = search_state();
   for (size_t i = 0; i < options.size(); ++i) {

@@ -69,6 +69,9 @@ struct SearchHooks {
 };
 struct SearchState {
   uint32_t flags = 0;
+  // The editor's search-case word (option S), bit 0 set for ignoring case;
+  // the search-case built-in sets and clears that same bit.
+  int32_t case_option = 1;
   SearchStepFn line_step = nullptr;
   int32_t direction = 0;  // +1, -1; 0 before the first search (taken as +1)
   SearchLineFn search_fn = nullptr;
@@ -98,6 +101,10 @@ SearchState& search_state();
 SearchHooks& search_hooks();
 
 // ---- the parts ----
+
+// Sets the search-case word; its bit 0 also becomes the current search's
+// case, so a repeated search follows it.
+void search_set_case_option(int32_t value);
 
 // Applies option letters left to right; 0, or -3030 "Invalid option" at a
 // letter outside the table (the letters before it stay applied).

@@ -44,12 +44,14 @@ TEST(ProbeBadFiles, ALexerFileThatCannotBeUsedAtStartUpIsReported) {
     const char* name;
     Special kind;
     const char* code;  // in the report
+    const char* said;  // on standard error
   };
+  // Each is said as what it is, not as a lack of memory or of access.
   const Case cases[] = {
-      {"a directory", Special::Directory, "-5"},
-      {"a FIFO", Special::Fifo, "-5"},
-      {"a link to /dev/zero", Special::DevZero, "-5"},
-      {"64 MiB of garbage", Special::Garbage, "-3547"},
+      {"a directory", Special::Directory, "-2145", "Not a regular file"},
+      {"a FIFO", Special::Fifo, "-2145", "Not a regular file"},
+      {"a link to /dev/zero", Special::DevZero, "-2145", "Not a regular file"},
+      {"64 MiB of garbage", Special::Garbage, "-2146", "File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +68,7 @@ TEST(ProbeBadFiles, ALexerFileThatCannotBeUsedAtStartUpIsReported) {
     const std::string report = r.note("report").value_or("");
     ASSERT_GE(report.size(), tail.size()) << r.describe();
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << r.describe();
-    EXPECT_NE(r.err.find("zorvex.zlx: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("zorvex.zlx: ") + c.said), std::string::npos) << r.err;
   }
 }
 

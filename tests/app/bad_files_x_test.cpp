@@ -197,8 +197,8 @@ TEST_F(BadFilesX, ARestoreFileThatIsNoFileLeavesTheFrameAtItsDefaultPlace) {
 }
 
 // A client that owns both selections and never answers: the paste is given
-// up after about a second with "Unable to get clipboard data" on the
-// message line (it used to freeze the editor for about five seconds per
+// up after about a second with "The program that holds the clipboard did
+// not answer" on the message line (it used to freeze the editor for about five seconds per
 // format asked of each selection), nothing is pasted, and the editor goes
 // on editing.
 TEST_F(BadFilesX, AClipboardOwnerThatNeverAnswersIsGivenUpWithAMessage) {
@@ -220,7 +220,9 @@ TEST_F(BadFilesX, AClipboardOwnerThatNeverAnswersIsGivenUpWithAMessage) {
   ASSERT_TRUE(eventually([&] { return message_extent() > 0; }, 30s)) << "the paste said nothing";
   const auto answered = std::chrono::steady_clock::now();
   EXPECT_LT(answered - pressed, 4s) << "the wait for the owner is bounded";
-  EXPECT_GT(message_extent(), short_extent * 4 / 3) << "Unable to get clipboard data";
+  // "The program that holds the clipboard did not answer": 51 characters
+  // against the 15 measured, where "Unable to get clipboard data" has 28.
+  EXPECT_GT(message_extent(), short_extent * 5 / 2) << "the message says the owner did not answer";
   ASSERT_TRUE(type("Z"));
   ASSERT_TRUE(keys({"ctrl+s"}));
   // After the Right that cleared the first message: nothing pasted.

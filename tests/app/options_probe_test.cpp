@@ -663,4 +663,57 @@ end
   EXPECT_FALSE(on.substr(blank + 1).empty()) << r.describe();
 }
 
+// The search case and option S are one setting: it starts as ignore (S 1),
+// and a change through either is what the other reads.
+TEST(ProbeOptions, TheSearchCaseAndOptionSAreOneSetting) {
+  auto p = start({.source = R"(
+private both(key)
+  push_var $key
+  search_case 0
+  push_const " "
+  concat
+  push_const "S"
+  editor_option 1
+  concat
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "start"
+  call_link 1, both
+  push_const "E"
+  search_case 1
+  pop
+  push_const "case E"
+  call_link 1, both
+  push_const "S"
+  push_const "1"
+  editor_option 2
+  pop
+  push_const "S 1"
+  call_link 1, both
+  push_const "S"
+  push_const "0"
+  editor_option 2
+  pop
+  push_const "S 0"
+  call_link 1, both
+  push_const "I"
+  search_case 1
+  pop
+  push_const "case I"
+  call_link 1, both
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish(15s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  const std::pair<const char*, const char*> want[] = {
+      {"start", "I 1"}, {"case E", "E 0"}, {"S 1", "I 1"}, {"S 0", "E 0"}, {"case I", "I 1"}};
+  for (const auto& [key, value] : want) EXPECT_EQ(r.note(key), value) << key << "\n" << r.describe();
+}
+
 }  // namespace

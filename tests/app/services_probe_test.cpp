@@ -530,6 +530,74 @@ end
   EXPECT_EQ(r.note("two"), "second.lst") << r.describe();
 }
 
+// A module that only declares a dictionary-name variable still gets the
+// usual dictionary; a change to a dictionary that is not there answers its
+// error on every check until a good name is set, and words added before
+// are still there then.
+TEST(ProbeServices, AMissingDictionaryFailsEveryCheckUntilAGoodOneIsSet) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  auto p = start({.source = R"(
+global spell_main_dictionary
+
+proc check(key, text)
+  var word
+  var repl
+  var col
+  push_const ""
+  assign $word
+  push_var $text
+  spell_check 1, $word, $repl, $col
+  push_var $key
+  push_var $rc
+  push_const ":"
+  concat
+  push_var $word
+  concat
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "declared"
+  push_var $spell_main_dictionary
+  call_link 2, note
+  push_const "first"
+  push_const "A zebra at home."
+  call_link 2, check
+  push_const "zorvexish"
+  push_const "1"
+  spell_add_word 2
+  push_const "M"
+  push_const "missing.dct"
+  spell_option 2
+  pop
+  push_const "change"
+  push_var $rc
+  call_link 2, note
+  push_const "again"
+  push_const "A zebra at home."
+  call_link 2, check
+  push_const "M"
+  push_const "smain.dct"
+  spell_option 2
+  pop
+  push_const "back"
+  push_const "A zorvexish zebra at home."
+  call_link 2, check
+  exit 0
+  return
+end
+)"});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("declared"), "smain.dct") << r.describe();
+  EXPECT_EQ(r.note("first"), "-3545:") << r.describe();
+  EXPECT_EQ(r.note("change"), "-3501") << r.describe();
+  EXPECT_EQ(r.note("again"), "-3501:") << "the checker is closed, not half open\n" << r.describe();
+  EXPECT_EQ(r.note("back"), "-3545:") << "the good dictionary and the added word\n" << r.describe();
+}
+
 // ---- tag search through the built-in library "cparse.dll" ----------------
 
 // A tag found moves the cursor of the editor window to the definition's

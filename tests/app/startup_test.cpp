@@ -405,12 +405,16 @@ TEST_F(StartupProgram, UnusableStateFilesEndWithTheirMessage) {
   }
   // Whatever else stands there is no state file either: a FIFO is not
   // waited on (the frame would stay grey for good), /dev/zero not read.
+  // What is not a file at all is said to be so: erasing it as an old state
+  // file is no advice for a directory or a device.
   for (const zvxtest::SpecialCase& c : zvxtest::kSpecialFiles) {
     SCOPED_TRACE(c.name);
     zvxtest::make_special(dir_ / ".zorvex/zorvex.stu", c.kind);
     const ChildRun r = run();
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(old_message), std::string::npos) << r.err;
+    const bool regular = c.kind == zvxtest::Special::Garbage || c.kind == zvxtest::Special::Empty;
+    const std::string want = regular ? old_message : (dir_ / "zorvex.stu") + ": Not a regular file";
+    EXPECT_NE(r.err.find(want), std::string::npos) << r.err;
     EXPECT_TRUE(r.answered) << "the message waits in a box on the screen";
   }
 }

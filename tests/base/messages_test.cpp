@@ -40,7 +40,7 @@ TEST_F(Messages, RangesAndRecordCounts) {
     int32_t high, low, records;
   };
   const std::vector<Range> want = {{0, -53, 54},       {-500, -500, 1},    {-2000, -2111, 112},
-                                   {-2120, -2131, 12}, {-2140, -2144, 5},  {-2500, -2500, 1},
+                                   {-2120, -2131, 12}, {-2140, -2147, 8},  {-2500, -2500, 1},
                                    {-2550, -2551, 2},  {-3000, -3065, 66}, {-3500, -3558, 59}};
   ASSERT_EQ(MSG_RANGE_COUNT, static_cast<int32_t>(want.size()));
   int32_t total = 0;
@@ -50,8 +50,8 @@ TEST_F(Messages, RangesAndRecordCounts) {
     EXPECT_EQ(msg_ranges[i].high - msg_ranges[i].low + 1, want[i].records);
     total += want[i].records;
   }
-  EXPECT_EQ(total, 312);
-  EXPECT_EQ(MSG_RECORD_COUNT, 312);
+  EXPECT_EQ(total, 315);
+  EXPECT_EQ(MSG_RECORD_COUNT, 315);
 }
 
 TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
@@ -132,6 +132,9 @@ TEST_F(Messages, SampleCodes) {
       {-2140,
        "Saved; the old text of ARG is still in ARG2, which could not be removed: delete it yourself once you are done",
        0, -2145},
+      {-2145, "Not a regular file", 0, -2146},
+      {-2146, "File too large", 0, -2147},
+      {-2147, "The program that holds the clipboard did not answer", 0, -2148},
       // empty
       {0, "", 0, -1},
       {-1, "", 0, -2},

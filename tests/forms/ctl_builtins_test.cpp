@@ -64,13 +64,15 @@ class CtlBuiltins : public formstest::FormsTest {
 
 TEST_F(CtlBuiltins, SearchCase) {
   rows({
-      {"reads exact", "search_case", {}, 0, "E"},
-      {"sets ignore", "search_case", {"I"}, 0, "I"},
-      {"lower case letter", "search_case", {"e"}, 0, "E"},
-      {"bad letter keeps the setting", "search_case", {"X"}, ERR_EXPECTING_IGNORE_OR_EXACT, "E"},
+      {"starts as ignore", "search_case", {}, 0, "I"},
+      {"sets exact", "search_case", {"E"}, 0, "E"},
+      {"lower case letter", "search_case", {"i"}, 0, "I"},
+      {"bad letter keeps the setting", "search_case", {"X"}, ERR_EXPECTING_IGNORE_OR_EXACT, "I"},
   });
-  call("search_case", {"I"});
   EXPECT_TRUE(search_state().flags & kSearchFlagIgnoreCase);
+  call("search_case", {"E"});
+  EXPECT_FALSE(search_state().flags & kSearchFlagIgnoreCase);
+  EXPECT_EQ(search_state().case_option, 0);
 }
 
 TEST_F(CtlBuiltins, CursorShape) {

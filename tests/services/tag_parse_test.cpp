@@ -107,6 +107,12 @@ TEST_F(TagParseTest, JavaGenericsArraysAndNestedClassesKeepTheirMethods) {
         "hasNext(Itr:proc)", "c(Outer:proc)"}},
       {"public interface Q<E> extends C<E> {\n  boolean offer(E e);\n  E[] drain();\n}\n",
        {"Q(class)", "offer(Q:proto)", "drain(Q:proto)"}},
+      // A nested enum needs no ";" after it; an enum's own members are its.
+      {"class Demo {\n  enum Kind { A, B }\n  public String toString() { return \"d\"; }\n}\n",
+       {"Demo(class)", "Kind(Demo:enum)", "A(Demo:enumc)", "B(Demo:enumc)", "toString(Demo:proc)"}},
+      {"enum Op {\n  PLUS(\"+\") { int apply(int a) { return a; } }, MINUS(\"-\");\n  private final String s;\n"
+       "  Op(String s) { this.s = s; }\n  String symbol() { return s; }\n}\nclass After { void f() { } }\n",
+       {"Op(enum)", "PLUS(enumc)", "MINUS(enumc)", "Op(Op:proc)", "symbol(Op:proc)", "After(class)", "f(After:proc)"}},
   };
   for (const auto& c : cases) {
     tagfake::reset();
