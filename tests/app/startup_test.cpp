@@ -413,7 +413,7 @@ TEST_F(StartupProgram, UnusableStateFilesEndWithTheirMessage) {
     const ChildRun r = run();
     EXPECT_EQ(r.code, 1);
     const bool regular = c.kind == zvxtest::Special::Garbage || c.kind == zvxtest::Special::Empty;
-    const std::string want = regular ? old_message : (dir_ / "zorvex.stu") + ": Not a regular file";
+    const std::string want = regular ? old_message : (dir_ / ".zorvex/zorvex.stu") + ": Not a regular file";
     EXPECT_NE(r.err.find(want), std::string::npos) << r.err;
     EXPECT_TRUE(r.answered) << "the message waits in a box on the screen";
   }
