@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/app/nobody_program.h"
 
 #include "winsys/xlib.h"
 
@@ -236,6 +237,8 @@ TEST_F(EditorRestoreX, AFileThatCannotBeWrittenLeavesTheOldOneAndTheExit) {
   std::ofstream(restore_file()) << good;
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(restore_file().c_str(), 0644), 0);
+  program_ = zvxtest::program_for_others(program_, dir_.path());
+  ASSERT_FALSE(program_.empty());
   launch({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, "/");
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(place(), (Place{50, 40, 500, 400})) << "the old file placed the frame";

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/app/nobody_program.h"
 #include "tests/temp_dir.h"
 
 #include "winsys/xlib.h"
@@ -300,7 +301,7 @@ TEST_F(EditorX, AnUnreadableFileShowsAccessDeniedAndTheEditorKeepsRunning) {
                                 "--reuid=65534",
                                 "--regid=65534",
                                 "--clear-groups",
-                                std::string(ZVX_BINARY_DIR) + "/app/zorvex",
+                                zvxtest::program_for_others(std::string(ZVX_BINARY_DIR) + "/app/zorvex", dir_.path()),
                                 path};
   editor_ = server_->spawn(argv, {"HOME=/"});
   ASSERT_TRUE(editor_);
