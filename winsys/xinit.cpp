@@ -93,7 +93,10 @@ int xfXIOErrorHandler(Display*) {
     std::fflush(stderr);
     app_connection_lost();
   }
-  std::exit(-1);
+  // No exit handlers: they would speak to the server that is gone, and the
+  // work is already safe. Status -1, as Xlib's own end gives.
+  std::fflush(nullptr);
+  std::_Exit(255);
 }
 
 uint32_t xf_x_error_count() { return xf().x_errors; }
