@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "macro/startup.h"
@@ -36,6 +38,14 @@ const std::string& config_home() {
     if (!d) std::abort();
     setenv("ZORVEXCONFIG", d, 1);
     unsetenv("ZORVEX");
+    // The run ends with exit(): the directory goes with it. Its name is
+    // kept where no destructor reaches before the handler runs.
+    static char path[4096];
+    std::snprintf(path, sizeof path, "%s", d);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    });
     return std::string(d);
   }();
   return dir;

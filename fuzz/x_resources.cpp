@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "winsys/resources.h"
 #include "winsys/xfsys.h"
@@ -27,6 +29,14 @@ const std::string& resource_dir() {
     if (!d) std::abort();
     setenv("HOME", d, 1);
     setenv("ZORVEXUSEXRESOURCE", "yes", 1);
+    // The run ends with exit(): the directory goes with it. Its name is
+    // kept where no destructor reaches before the handler runs.
+    static char path[4096];
+    std::snprintf(path, sizeof path, "%s", d);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    });
     return std::string(d);
   }();
   return dir;
