@@ -376,10 +376,11 @@ TEST_F(EditorX, A1GiBFileShowsItsFirstScreenAndItsLastLine) {
   start({path});
   // The first screen: the Top of File line, then "0:" and filler to column
   // 62, every row full. A sanitized editor on a busy machine may take a
-  // while to open a GiB.
-  ASSERT_TRUE(eventually([&] { return last_inked_column(kFirstLineRow) == 62; }, 30s))
-      << last_inked_column(kFirstLineRow);
-  EXPECT_EQ(last_inked_column(0), kTopOfFileLastColumn) << "the Top of File line";
+  // while to open a GiB, and may draw a screen before the view settles at
+  // the top: what counts is the screen it settles on.
+  ASSERT_TRUE(eventually(
+      [&] { return last_inked_column(kFirstLineRow) == 62 && last_inked_column(0) == kTopOfFileLastColumn; }, 30s))
+      << last_inked_column(kFirstLineRow) << " " << last_inked_column(0) << " (the Top of File line)";
   for (int row : {2, 10, 30}) EXPECT_EQ(last_inked_column(row), 62) << row;
   ASSERT_TRUE(keys({"ctrl+End"}));
   // The last line: the lowest inked row holds the three letters of "END"
