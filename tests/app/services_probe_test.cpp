@@ -215,18 +215,17 @@ TEST_P(ProcessBufferShellX, TheRunningCommandIsInterrupted) {
     }
     return n;
   };
-  struct Way {
-    const char* seconds;
-    bool typed;
-  };
-  for (const Way way : {Way{"3071", false}, Way{"3072", true}}) {
-    SCOPED_TRACE(way.typed ? "typed in the command line" : "the key");
-    const std::string s = way.seconds;
+  // Lengths of sleep no other test process uses, so that tests running side
+  // by side count only their own sleeps.
+  const int base = 30000 + static_cast<int>(::getpid() % 10000) * 2;
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed in the command line" : "the key");
+    const std::string s = std::to_string(base + (typed ? 1 : 0));
     ASSERT_TRUE(server_->focus(frame_));
     ASSERT_TRUE(type("sleep " + s + " | sleep " + s));
     ASSERT_TRUE(keys({"Return"}));
     ASSERT_TRUE(eventually([&] { return sleeping(s) == 2; }, std::chrono::seconds(20))) << slurp(path);
-    if (way.typed)
+    if (typed)
       ASSERT_TRUE(command("process_interrupt"));
     else
       ASSERT_TRUE(keys({"ctrl+shift+c"}));
