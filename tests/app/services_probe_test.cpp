@@ -413,12 +413,9 @@ end
 
 // ---- the spell checker on the dictionaries that come with the editor ------
 
-// The shipped editor finds its dictionaries beside the program, passes
-// ordinary sentences, and writes a word the user adds into the user's
-// configuration directory.
-TEST(ProbeServices, TheSpellCheckerFindsItsDictionariesAndKeepsUserWordsWithTheUser) {
-  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
-  auto p = start({.source = R"(
+// A probe procedure: the spell check of `text`, noted under `key` as the
+// answer and the word it stopped on.
+constexpr const char* kSpellCheckProc = R"(
 proc check(key, text)
   var word
   var repl
@@ -436,7 +433,14 @@ proc check(key, text)
   call_link 2, note
   return
 end
+)";
 
+// The shipped editor finds its dictionaries beside the program, passes
+// ordinary sentences, and writes a word the user adds into the user's
+// configuration directory.
+TEST(ProbeServices, TheSpellCheckerFindsItsDictionariesAndKeepsUserWordsWithTheUser) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  auto p = start({.source = std::string(kSpellCheckProc) + R"(
 private probe()
   push_const "R"
   push_const "1"
@@ -535,26 +539,8 @@ end
 // are still there then.
 TEST(ProbeServices, AMissingDictionaryFailsEveryCheckUntilAGoodOneIsSet) {
   if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
-  auto p = start({.source = R"(
+  auto p = start({.source = std::string(kSpellCheckProc) + R"(
 global spell_main_dictionary
-
-proc check(key, text)
-  var word
-  var repl
-  var col
-  push_const ""
-  assign $word
-  push_var $text
-  spell_check 1, $word, $repl, $col
-  push_var $key
-  push_var $rc
-  push_const ":"
-  concat
-  push_var $word
-  concat
-  call_link 2, note
-  return
-end
 
 private probe()
   push_const "declared"
