@@ -3,7 +3,8 @@
 // file. In every mode the buffer must pass its check, read the same lines
 // forwards and backwards (none over the line limit, even joined over pages),
 // count them alike, and hold exactly the bytes a plain model of the options
-// gives; a save without stripping or backup must write those same bytes.
+// gives; a save without stripping or backup must write those same bytes
+// (an empty file, held as one empty line, saves as empty).
 //
 // Option byte: 0x01 read the whole file, 0x02 stop at a Ctrl-Z, 0x04 raw,
 // 0x08 the caller gives CR LF, 0x10 count lines while reading (not raw),
@@ -39,7 +40,8 @@ constexpr int32_t kLimits[4][2] = {{20, 2}, {64, 2}, {1024, 2}, {48, 50}};
 
 struct Model {
   uint8_t eol[2] = {'\n', '\n'};
-  std::string bytes;
+  std::string bytes;  // what the buffer holds
+  std::string saved;  // what a save writes
 };
 
 void detect_eol(Model& m, const std::string& t) {
@@ -86,7 +88,14 @@ Model model(const std::string& file, uint8_t opt) {
     detect_eol(m, t);
   }
   if (raw) {
-    m.bytes = t;
+    m.bytes = m.saved = t;
+    return m;
+  }
+  // An empty file holds one empty line, so the cursor has a line to type
+  // on, and is saved as the empty file it was until it changes.
+  if (file.empty()) {
+    m.bytes.assign(1, static_cast<char>(m.eol[0]));
+    if (m.eol[0] != m.eol[1]) m.bytes += static_cast<char>(m.eol[1]);
     return m;
   }
   const bool expand = opt & 0x20;
@@ -98,7 +107,7 @@ Model model(const std::string& file, uint8_t opt) {
     if (m.eol[0] != m.eol[1] && t.back() != static_cast<char>(m.eol[0])) t += static_cast<char>(m.eol[0]);
     t += static_cast<char>(m.eol[1]);
   }
-  m.bytes = std::move(t);
+  m.bytes = m.saved = std::move(t);
   return m;
 }
 
@@ -213,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // check is that the save keeps every byte the buffer holds.
   uitest::ui.changing_answer = [](const char*) { return true; };
   check(buf_save_buffer(&b, "-S +O " + out) == 0);
-  check(read_back(out) == want.bytes);
+  check(read_back(out) == want.saved);
   check(store_check(&b).empty());
   ::unlink(out.c_str());
 
