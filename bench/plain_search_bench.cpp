@@ -75,7 +75,8 @@ void editor_search(benchmark::State& state, bool backward) {
   buf_shutdown();
   store_shutdown();
   state.counters["found_line"] = line;
-  if (!backward) state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+  if (!backward)
+    state.SetBytesProcessed(state.iterations() * bench::ref_files().bytes(static_cast<int>(state.range(0))));
 }
 
 void BM_EditorSearch(benchmark::State& state) { editor_search(state, false); }

@@ -7,11 +7,16 @@
 // writes them once and sets it). Without it they are written on first use
 // into a temporary directory under TMPDIR (about 45 s for all three) and
 // removed at exit.
+//
+// ZVX_BENCH_SMOKE set means the directory holds the smoke run's smaller
+// stand-ins of the same names (bench/smoke.py): any non-empty size is taken,
+// and a benchmark that checks a size asks `bytes` for the file's own.
 #pragma once
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -37,15 +42,23 @@ class RefFiles {
   }
   // The path of a reference file by its size in MiB (1, 64 or 1024); empty
   // when it is not there.
-  std::string path(int mib) const {
-    const char* name = mib == 1 ? "f1m.txt" : mib == 64 ? "f64m.txt" : mib == 1024 ? "f1g.txt" : nullptr;
-    if (!name || dir_.empty()) return {};
-    std::string p = dir_ + "/" + name;
+  std::string path(int mib) const { return bytes(mib) > 0 ? dir_ + "/" + name(mib) : std::string(); }
+
+  // The size of that file in bytes; 0 when it is not there.
+  int64_t bytes(int mib) const {
+    const char* n = name(mib);
+    if (!n || dir_.empty()) return 0;
     struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(mib) << 20 ? p : std::string();
+    if (::stat((dir_ + "/" + n).c_str(), &st) != 0) return 0;
+    const bool smoke = std::getenv("ZVX_BENCH_SMOKE") != nullptr;
+    return st.st_size == static_cast<off_t>(mib) << 20 || (smoke && st.st_size > 0) ? st.st_size : 0;
   }
 
  private:
+  static const char* name(int mib) {
+    return mib == 1 ? "f1m.txt" : mib == 64 ? "f64m.txt" : mib == 1024 ? "f1g.txt" : nullptr;
+  }
+
   std::string dir_;
   std::unique_ptr<zvxtest::TempDir> owned_;  // the files written here
 };

@@ -61,7 +61,7 @@ void BM_RegexLineCount(benchmark::State& state) {
     store_close_buffer(&b);
   }
   store_shutdown();
-  state.SetBytesProcessed(state.iterations() * (state.range(1) << 20));
+  state.SetBytesProcessed(state.iterations() * bench::ref_files().bytes(static_cast<int>(state.range(1))));
   state.counters["lines_matched"] = static_cast<double>(matched);
   state.SetLabel(std::string("LC_ALL=C grep -E -c '") + kPatterns[state.range(0)] + "' " + path);
 }

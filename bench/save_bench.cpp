@@ -130,7 +130,8 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
     state.PauseTiming();
     // The saved file is the reference with the marker line replaced.
     struct stat st {};
-    const off_t want = (off_t{mib} << 20) - static_cast<off_t>(sizeof bench::kMarker - sizeof kEdited);
+    const off_t want =
+        static_cast<off_t>(bench::ref_files().bytes(mib)) - static_cast<off_t>(sizeof bench::kMarker - sizeof kEdited);
     if (!rc && (::stat(path.c_str(), &st) != 0 || st.st_size != want)) rc = -2;
     if (!rc && !saved_as_expected(ref, path)) rc = -3;
     buf_shutdown();
@@ -145,7 +146,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
   if (const char* keep = std::getenv("ZVX_BENCH_KEEP_SAVED"); keep && *keep && !state.error_occurred())
     if (std::rename(path.c_str(), keep) != 0 && std::system(("mv '" + path + "' '" + keep + "'").c_str()) != 0)
       state.SkipWithError("cannot keep the saved file");
-  state.SetBytesProcessed(state.iterations() * (int64_t{mib} << 20));
+  state.SetBytesProcessed(state.iterations() * bench::ref_files().bytes(mib));
 }
 
 void BM_SearchEditSave(benchmark::State& state) { search_edit_save(state, true, ""); }

@@ -815,16 +815,26 @@ void proc_wait_poll() {
 
 int32_t proc_count() { return proc().count; }
 
+namespace {
+// A child on a terminal makes its group itself (setsid), so just after the
+// fork there may be no group of that id yet: the child is signalled by its
+// own id too, or waiting for it could last as long as its command.
+void kill_group_and_leader(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+}  // namespace
+
 void proc_shutdown() {
   if (proc().running) {
-    ::kill(-proc().pid, SIGKILL);
+    kill_group_and_leader(proc().pid);
     ::waitpid(proc().pid, nullptr, 0);
     proc().pipes.close_all();
   }
   while (proc().ring) {
     ProcessRecord* r = proc().ring;
     if (!r->finished) {
-      ::kill(-r->pid, SIGKILL);
+      kill_group_and_leader(r->pid);
       ::waitpid(r->pid, nullptr, 0);
     }
     r->pipes.close_all();

@@ -221,6 +221,18 @@ TEST_F(ProcTest, AChildThatNeverReadsDoesNotBlockTheEditor) {
   EXPECT_EQ(line_get_string(proc_mark(), buf_), "first");
 }
 
+// Ending the processes at once after a start: the child may not have made
+// its own group yet, and must still be ended, not waited for.
+TEST_F(ProcTest, EndingRightAfterAStartDoesNotWaitForTheCommand) {
+  open("\n");
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(proc_start_shell("sleep 30"), 0);
+    proc_shutdown();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
 TEST_F(ProcTest, FilterSeesEndOfFileAndItsEndIsReported) {
   open("\n");
   int from = -1, to = -1;
