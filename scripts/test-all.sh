@@ -56,10 +56,11 @@ echo "== formatting =="
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
-# ctest's jobs: one per core unless ZVX_TEST_JOBS says otherwise. The X tests
-# spend about half their time waiting on Xvfb and the editor, so more jobs
-# than cores can pay, once every X test survives that load.
-test_jobs=${ZVX_TEST_JOBS:-$jobs}
+# ctest's jobs: two per core unless ZVX_TEST_JOBS says otherwise. The X tests
+# spend about half their time waiting on Xvfb, the editor and the keys'
+# delays; on two cores whose neighbours were busy, four jobs ran the normal
+# suite in half the time two took, every test passing.
+test_jobs=${ZVX_TEST_JOBS:-$((jobs * 2))}
 
 # Inputs per target, chosen so that each takes 6-17 s on one core of a busy
 # 8-core machine (the runs are one process each, so a two-core machine takes
