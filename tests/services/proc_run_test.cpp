@@ -225,7 +225,7 @@ int zombies() {
 }
 
 TEST(ProcRun, AThousandRunsLeaveNoZombieAndNoDescriptor) {
-  ::alarm(120);       // a hang fails the test instead of stalling the suite
+  ::alarm(900);       // a hang fails here, before ctest gives up; sanitized and busy, it takes minutes
   proc_sigchld_fd();  // the one self-pipe every run shares is not a leak
   const int fds = open_fds();
   int counts[4] = {};
