@@ -41,6 +41,10 @@ closing_line() {
   echo "== summary: ${joined:-no phase finished}; total $((SECONDS - started_all)) s; $verdict =="
 }
 trap closing_line EXIT
+# A run stopped by a signal failed: without these the closing line would
+# see the status of the last command that finished.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 started=$SECONDS
 bash scripts/install-deps.sh
