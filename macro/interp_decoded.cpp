@@ -886,6 +886,53 @@ bool compile_step(const Regs& g, const Rec* r, Step* out) {
   }
 }
 
+// The commonest loop, a comparison and one statement whose operator O
+// (as Step::op) is known here: the rounds of run_checked_loop below, in
+// straight code.
+struct Bounds {
+  VarNumSlot& t1;
+  VarNumSlot& t2;
+  int64_t lo1, hi1, lo2, hi2;
+};
+template <int O>
+LoopEnd run_one_statement(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step& hs, const Step& bs,
+                          const Bounds& t) {
+  const Rec* h = p.head;
+  for (;;) {
+    if (g.steps <= p.steps) return {h, true, false};
+    int64_t u = *hs.a, w = *hs.b, m;
+    int idx = 0;
+    if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2) return {h, true, false};
+    fused_value<3>(u, w, hs.holds, &m, &idx);
+    if (m < t.lo1 || m > t.hi1) return {h, true, false};
+    if (hs.last_read) g.in.last_read_var = hs.last_read;
+    put_int(t.t1, m);
+    put_int(t.t2, w);
+    g.steps -= hs.steps;
+    if ((hs.go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
+    if constexpr (O >= 4) {
+      m = bs.dst->mant + (O == 4 ? 1 : -1);
+      if (m > kNumMantMax || m < -kNumMantMax || m < bs.lo || m > bs.hi) return {bs.rec, false, false};
+      put_int(*bs.dst, m);
+    } else {
+      u = *bs.a;
+      w = *bs.b;
+      if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2 || !fused_value<O>(u, w, bs.holds, &m, &idx) || m < t.lo1 ||
+          m > t.hi1 || m < bs.lo || m > bs.hi)
+        return {bs.rec, false, false};
+      if (bs.last_read) g.in.last_read_var = bs.last_read;
+      put_int(t.t1, m);
+      put_int(t.t2, w);
+      put_int(*bs.dst, m);
+    }
+    g.steps -= bs.steps;
+    g.in.vm.regs.ip = d->base + h->at;
+    g.in.vm.steps_left = g.steps;
+    g.in.stack.top = g.top;
+    if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
+  }
+}
+
 // Rounds of a loop whose polls run no other code: each round does what
 // its records would, checking only values. Ends as run_loop does.
 LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
@@ -898,6 +945,23 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
   VarNumSlot& t1 = g.n[g.top + 1];
   VarNumSlot& t2 = g.n[g.top + 2];
   const int64_t lo1 = t1.fit_lo, hi1 = t1.fit_hi, lo2 = t2.fit_lo, hi2 = t2.fit_hi;
+  if (p.count == 1) {
+    const Bounds t{t1, t2, lo1, hi1, lo2, hi2};
+    switch (steps[1].op) {
+      case 0:
+        return run_one_statement<0>(d, p, g, seen, steps[0], steps[1], t);
+      case 1:
+        return run_one_statement<1>(d, p, g, seen, steps[0], steps[1], t);
+      case 2:
+        return run_one_statement<2>(d, p, g, seen, steps[0], steps[1], t);
+      case 3:
+        return run_one_statement<3>(d, p, g, seen, steps[0], steps[1], t);
+      case 4:
+        return run_one_statement<4>(d, p, g, seen, steps[0], steps[1], t);
+      default:
+        return run_one_statement<5>(d, p, g, seen, steps[0], steps[1], t);
+    }
+  }
   for (;;) {
     if (g.steps <= p.steps) return {h, true, false};
     for (int k = 0; k < count; ++k) {
