@@ -327,7 +327,10 @@ struct Loaded {
     const std::string count = std::to_string(loop_count());
     for (size_t at = 0; (at = source.find("\"1000000\"", at)) != std::string::npos; at += count.size() + 2)
       source.replace(at + 1, 7, count);
-    if (!zozu_assemble("loops.e", source + straight_line_source(), module, diags)) {
+    // A process timed whole for one loop (ZVX_LOOP_COUNT set) leaves out
+    // the 2000-instruction straight line, whose assembly it would time.
+    if (!std::getenv("ZVX_LOOP_COUNT")) source += straight_line_source();
+    if (!zozu_assemble("loops.e", source, module, diags)) {
       error = "assembly: " + (diags.empty() ? std::string("?") : diags[0].message);
       return;
     }
