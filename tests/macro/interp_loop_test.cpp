@@ -680,8 +680,9 @@ std::vector<uint8_t> shape_program(const Shape& c, const uint32_t (&slots)[kGlob
     if (w == "skip:") {
       b.bind(skip);
     } else if (w == "jump_if_false" || w == "jump_if_true") {
-      words >> w;
-      b.op(w == "skip" ? "jump_if_false" : w, {jmp(skip)});
+      std::string target;  // always "skip"
+      words >> target;
+      b.op(w, {jmp(skip)});
     } else if (w == "push_var" || w == "assign" || w == "incr" || w == "decr") {
       std::string x;
       words >> x;
