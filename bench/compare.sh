@@ -7,10 +7,12 @@
 # and prints one table of medians (the regex and loop rows: fastest runs)
 # and ratios; each row shows what both sides counted or found. Memory is the
 # Zorvex process's own peak (VmHWM).
-# The loop rows run /usr/bin/python3 and lua5.4: each side runs the same
-# shape 10^6 times and times the loop inside its own process (Zorvex: the
-# benchmark's wall time of one call; python3: time.perf_counter; lua5.4:
-# os.clock, the process's CPU time, which a pinned loop spends in full).
+# The loop rows run /usr/bin/python3 and lua5.4 beside Zorvex's byte code
+# with no window (bench_interp_bench's BM_LoopOnce): each side is one whole
+# process that runs the same shape 10^7 times and prints its final counter,
+# which must be 10^7; each is timed from outside, start-up included, by its
+# wall time, interleaved run by run, and the row shows each side's fastest
+# of at least 5 runs (its median beside) per iteration.
 #
 #   bench/compare.sh [-c CORES] [-n RUNS] [-b BUILD_DIR] [-j JOBS]
 #
@@ -298,15 +300,13 @@ if "save" in jobs:
                  "%.2fx" % (save / cp), "within 1.2x of `cp` + `sync`, search included"))
 
 if "loop" in jobs:
-    log("== byte-code loops, six forms and two calls")
-    # The same count on every side, each timed around the loop in its own
-    # process. Zorvex: the benchmark's real time of a call of 10^6
-    # iterations. python3: time.perf_counter around the loop inside the
-    # script (its start-up of 15-30 ms varies more than a whole loop's
-    # difference between forms). lua5.4, whose standard library has no wall
-    # clock: os.clock around the loop. Each prints its final counter,
-    # which must be n.
-    n = 1_000_000
+    log("== byte-code loops, six forms, two calls and a string append")
+    # The same shapes and count on every side, each side one whole process
+    # timed from outside (wall time, start-up included): Zorvex's loop in
+    # bench_interp_bench's BM_LoopOnce with ZVX_LOOP_COUNT, python3's in a
+    # function (its locals are a function's, as a macro's are), lua5.4's in
+    # its chunk. Each prints its final counter, which must be n.
+    n = 10_000_000
     py_forms = [
         "i = 0\nwhile i < N: i = i + 1\nprint(i)",
         "i = 0\nwhile i < N: i = 1 + i\nprint(i)",
@@ -322,8 +322,6 @@ if "loop" in jobs:
     py_defs = "def one():\n    return 1\ndef inc(x):\n    y = x + 1\n    return y\n"
     py_forms = [py_defs + "def main():\n" + "\n".join("    " + l for l in f.split("\n")) + "\nmain()"
                 if k != 4 else f for k, f in enumerate(py_forms)]
-    py_forms = ["import time\n_t0 = time.perf_counter()\n" + f + "\nprint(time.perf_counter() - _t0)"
-                for f in py_forms]
     lua_forms = [
         "local i = 0; while i < N do i = i + 1 end; print(i)",
         "local i = 0; while i < N do i = 1 + i end; print(i)",
@@ -334,27 +332,34 @@ if "loop" in jobs:
         "local function inc(x) local y = x + 1; return y end; local i = 0; while i < N do i = inc(i) end; print(i)",
         "local s, t = 'abcdefghij', ''; local i = 0; while i < N do t = s .. 'x'; i = i + 1 end; print(i)",
     ]
-    lua_forms = ["local _t0 = os.clock(); " + f + "; print(os.clock() - _t0)" for f in lua_forms]
-    labels = ["`i = i + 1`, `i < 1000000`", "`i = 1 + i`", "`i < n`, n a local", "two statements", "i a global",
+    labels = ["`i = i + 1`, `i < 10000000`", "`i = 1 + i`", "`i < n`, n a local", "two statements", "i a global",
               "`i = i + one()`", "`i = inc(i)`, an argument and a local",
               "string append `t = s + \"x\"`, s a 10-character local"]
     python = "/usr/bin/python3"
 
-    def per_iteration_inside(cmd, src, count):
-        _, out = timed(cmd + [src.replace("N", str(count))])
-        words = out.split()
-        if int(words[-2]) != count:
+    def per_iteration(cmd, src, count):
+        """A whole process's wall time per iteration; it prints its counter."""
+        wall, out = timed(cmd + [src.replace("N", str(count))])
+        if out.split()[-1:] != [str(count)]:
             raise RuntimeError("%s counted %s, not %d" % (cmd[0], out, count))
-        return float(words[-1]) * 1e9 / count
+        return wall * 1e9 / count
+
+    def zorvex_per_iteration(k, count):
+        """bench_interp_bench running loop form k once, as a whole process."""
+        wall, out = timed([os.path.join(bench, "bench_interp_bench"), "--benchmark_filter=^BM_LoopOnce/%d/" % k,
+                           "--benchmark_format=json"], env=dict(os.environ, ZVX_LOOP_COUNT=str(count)))
+        entries = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+        if not entries or entries[0].get("error_occurred") or int(entries[0].get("final", -1)) != count:
+            raise RuntimeError("BM_LoopOnce/%d did not count to %d: %s" % (k, count, entries[:1]))
+        return wall * 1e9 / count
 
     loop_runs = max(runs, 5)
     have_lua = subprocess.run(["sh", "-c", "command -v lua5.4"], capture_output=True).returncode == 0
     for k in range(len(labels)):
         # The sides interleaved, run by run, in a turning order.
-        sides = [lambda: seconds(zorvex("bench_interp_bench", "BM_LoopForm/%d" % k, 0.5)) * 1e9 / 1e6,
-                 lambda: per_iteration_inside([python, "-c"], py_forms[k], n)]
+        sides = [lambda: zorvex_per_iteration(k, n), lambda: per_iteration([python, "-c"], py_forms[k], n)]
         if have_lua:
-            sides.append(lambda: per_iteration_inside(["lua5.4", "-e"], lua_forms[k], n))
+            sides.append(lambda: per_iteration(["lua5.4", "-e"], lua_forms[k], n))
         got = [[] for _ in sides]
         for i in range(loop_runs):
             for j in range(len(sides)):
@@ -376,7 +381,7 @@ if "loop" in jobs:
             ratios.append("%.2fx lua5.4" % (zvx / lua))
         else:
             limits.append("lua5.4 not installed")
-        rows.append(("byte-code loop %d: %s (%d iterations on every side)" % (k, labels[k], n),
+        rows.append(("byte-code loop %d: %s (%d iterations on every side, each a whole process)" % (k, labels[k], n),
                      "%.1f ns an iteration (median %.1f)" % (zvx, med[0]), ", ".join(limits), ", ".join(ratios),
                      "ahead of python3, within 1.5x of lua5.4"))
 

@@ -19,6 +19,7 @@
 // its return and the loop around them.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,11 +32,22 @@
 #include "macro/names.h"
 #include "macro/names_vm.h"
 #include "macro/opcodes.h"
+#include "macro/stack.h"
 #include "tools/zozu/zozu.h"
 
 namespace {
 
-constexpr int kCount = 1000000;
+// The count of the loops below; ZVX_LOOP_COUNT may set another (each
+// "1000000" of the source becomes it), for a whole process that runs one
+// loop of, say, 10^7 (bench/compare.sh).
+int loop_count() {
+  static const int n = [] {
+    const char* e = std::getenv("ZVX_LOOP_COUNT");
+    const int v = e ? std::atoi(e) : 0;
+    return v > 0 ? v : 1000000;
+  }();
+  return n;
+}
 
 const char kSource[] = R"(
 ; i = 0; while (i < 1000000) i = i + 1
@@ -54,7 +66,8 @@ top:
   assign $i
   jump @top
 done:
-  return
+  push_var $i
+  return_value
 end
 
 ; i = 0; do i++; while (i < 1000000)
@@ -112,7 +125,8 @@ fs_top:
   assign $i
   jump @fs_top
 fs_done:
-  return
+  push_var $i
+  return_value
 end
 
 ; n = 1000000; i = 0; while (i < n) i = i + 1
@@ -134,7 +148,8 @@ fl_top:
   assign $i
   jump @fl_top
 fl_done:
-  return
+  push_var $i
+  return_value
 end
 
 ; i = 0; j = 0; while (i < 1000000) { i = i + 1; j = j + 2 }
@@ -160,7 +175,8 @@ ft_top:
   assign $j
   jump @ft_top
 ft_done:
-  return
+  push_var $i
+  return_value
 end
 
 global form-g = "0"
@@ -180,7 +196,8 @@ fg_top:
   assign $form-g
   jump @fg_top
 fg_done:
-  return
+  push_var $form-g
+  return_value
 end
 
 ; i = 0; while (i < 1000000) i = i + one()
@@ -199,7 +216,8 @@ fc_top:
   assign $i
   jump @fc_top
 fc_done:
-  return
+  push_var $i
+  return_value
 end
 
 ; i = 0; while (i < 1000000) i = inc(i), inc(x) { y = x + 1; return y }
@@ -217,7 +235,8 @@ fa_top:
   assign $i
   jump @fa_top
 fa_done:
-  return
+  push_var $i
+  return_value
 end
 
 proc inc(x)
@@ -254,7 +273,8 @@ fsa_top:
   assign $i
   jump @fsa_top
 fsa_done:
-  return
+  push_var $i
+  return_value
 end
 
 ; for i = 1 to 1000000 (an empty body)
@@ -303,7 +323,14 @@ struct Loaded {
     names_attach_vm(in);
     std::vector<uint8_t> module;
     std::vector<ZozuDiag> diags;
-    if (!zozu_assemble("loops.e", kSource + straight_line_source(), module, diags)) {
+    std::string source = kSource;
+    const std::string count = std::to_string(loop_count());
+    for (size_t at = 0; (at = source.find("\"1000000\"", at)) != std::string::npos; at += count.size() + 2)
+      source.replace(at + 1, 7, count);
+    // A process timed whole for one loop (ZVX_LOOP_COUNT set) leaves out
+    // the 2000-instruction straight line, whose assembly it would time.
+    if (!std::getenv("ZVX_LOOP_COUNT")) source += straight_line_source();
+    if (!zozu_assemble("loops.e", source, module, diags)) {
       error = "assembly: " + (diags.empty() ? std::string("?") : diags[0].message);
       return;
     }
@@ -340,11 +367,11 @@ void run_proc(benchmark::State& state, const char* name, double ops_per_call, co
 }
 
 void BM_ByteCodeIncrementLoop(benchmark::State& state) {
-  run_proc(state, "increment_loop", kCount, "ns_per_iteration");
+  run_proc(state, "increment_loop", loop_count(), "ns_per_iteration");
 }
 BENCHMARK(BM_ByteCodeIncrementLoop)->Unit(benchmark::kMillisecond);
 
-void BM_DispatchLoop(benchmark::State& state) { run_proc(state, "dispatch_loop", 5.0 * kCount, "ns_per_op"); }
+void BM_DispatchLoop(benchmark::State& state) { run_proc(state, "dispatch_loop", 5.0 * loop_count(), "ns_per_op"); }
 BENCHMARK(BM_DispatchLoop)->Unit(benchmark::kMillisecond);
 
 void BM_CallLoop(benchmark::State& state) { run_proc(state, "call_loop", 100000, "ns_per_call"); }
@@ -357,11 +384,22 @@ BENCHMARK(BM_CallLoop)->Unit(benchmark::kMillisecond);
 void BM_LoopForm(benchmark::State& state) {
   static const char* const kForms[] = {"increment_loop", "form_swapped", "form_local_limit", "form_two_statements",
                                        "form_global",    "form_call",    "form_call_arg",    "form_string_append"};
-  run_proc(state, kForms[state.range(0)], kCount, "ns_per_iteration");
+  run_proc(state, kForms[state.range(0)], loop_count(), "ns_per_iteration");
 }
 BENCHMARK(BM_LoopForm)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
-void BM_CountedLoop(benchmark::State& state) { run_proc(state, "counted_loop", 2.0 * kCount, "ns_per_op"); }
+// One loop form of 10^6 (or ZVX_LOOP_COUNT) iterations, run once: a whole
+// process that runs it is what compare.sh times against python3 and
+// lua5.4 doing the same. `final` is the counter the loop ended at.
+void BM_LoopOnce(benchmark::State& state) {
+  static const char* const kForms[] = {"increment_loop", "form_swapped", "form_local_limit", "form_two_statements",
+                                       "form_global",    "form_call",    "form_call_arg",    "form_string_append"};
+  run_proc(state, kForms[state.range(0)], loop_count(), "ns_per_iteration");
+  state.counters["final"] = static_cast<double>(var_int(interp_current(), 1));
+}
+BENCHMARK(BM_LoopOnce)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CountedLoop(benchmark::State& state) { run_proc(state, "counted_loop", 2.0 * loop_count(), "ns_per_op"); }
 BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond);
 
 void BM_StraightLine(benchmark::State& state) { run_proc(state, "straight_line", 2 * kStraightPairs + 1, "ns_per_op"); }

@@ -355,12 +355,11 @@ namespace {
 // Main 11: deeper then top; main 12: top then deeper. Cut at 1024 bytes.
 void concat(Interp& in, bool swapped) {
   if (!core_have(in, 2)) return;
-  std::string_view b = core_view(in, 0), a = core_view(in, 1);
-  if (swapped) std::swap(a, b);
-  LStrLine r(a);
-  lstr_append_mem(r, b.data(), static_cast<int32_t>(b.size()), r.cap);
-  core_drop(in, 2);
-  vm_push_bytes(in, r.text, r.len);
+  // The result takes the deeper entry's place, which is the new top even
+  // when the string heap is full.
+  const int32_t b = vm_stack_index(in, 0), a = b - 1;
+  core_drop(in, 1);
+  var_concat_at(in, a, b, swapped, LSTR_CAP_LINE);
 }
 }  // namespace
 

@@ -10,7 +10,12 @@
 // (locals, arguments, globals and constants in any order) and an
 // operator, then an assignment or a branch; an operator and an assignment;
 // and an assignment, incr or decr followed by the jump that closes a loop.
-// Every other instruction is a plain record that runs its handler.
+// Texts have records of their own: push_var and assign of a variable that
+// holds text, push_const of a text and concat, each writing into the
+// block the slot owns when that block holds the result (the assignment's
+// own rule; concat appends in place), and a concat into a new block while
+// the heap has room for it; anything else is the handler's. Every other
+// instruction is a plain record that runs its handler.
 //
 // Beside the records, a while loop of the commonest shape has a loop plan:
 // a head that is a fused comparison leaving by a forward jump_if_false,
@@ -99,6 +104,8 @@ enum Kind : uint8_t {
   kRetValue,      // return_value
   kOperateStore,  // an operator on the top two, then an assignment
   kPushReturn,    // a push, then return_value
+  kPushText,      // push_const of a text (no number)
+  kConcatText,    // concat or concat_swapped of two texts
   // The fused runs, four kinds each, by their operator (fused_operator):
   kPushOperate,                              // push_var local, push_const integer, operator
   kPushOperateStore = kPushOperate + 4,      // ... then assign to a local
@@ -156,6 +163,7 @@ struct Rec {
   const Rec* target = nullptr;            // the record a jump goes to
   const Rec* fail = nullptr;              // the record that takes over when a guard fails; null: the handler
   Src a;                                  // the pushed, stepped or assigned variable; a fused run's first push
+                                          // (a text constant: its bytes' offset in off, its length in k)
   Src b;                                  // a fused run's second push
   Src dst;                                // the variable a fused run assigns
   const struct LoopPlan* plan = nullptr;  // a loop head: the whole loop
@@ -403,6 +411,20 @@ class Decoder {
     return true;
   }
 
+  // The text of the constant at operand x when the handler pushes it as
+  // text (no number); its bytes' offset in *at and its length in *len.
+  bool text_constant(uint32_t x, uint32_t* at, uint32_t* len) {
+    const uint32_t c = d_->consts + x;
+    if (c >= d_->size || d_->base[c] >= 0x80 || d_->size - c - 1 < d_->base[c]) return false;
+    VarNum v;
+    const std::string_view text(reinterpret_cast<const char*>(d_->base + c + 1), d_->base[c]);
+    if (vm_const_number(text, &v)) return false;
+    keep(c, 1u + d_->base[c]);
+    *at = c + 1;
+    *len = d_->base[c];
+    return true;
+  }
+
   // Whether a jump starts at o; its target in *t.
   bool jump_at(uint32_t o, uint32_t* t) const {
     if (o + 3 > d_->size || d_->base[o] != kJump) return false;
@@ -533,6 +555,11 @@ class Decoder {
         r.kind = kPushInt;
         r.a = v;
         chain(r, o + 3);
+      } else if (uint32_t at, len; op == kPushConst && text_constant(x, &at, &len)) {
+        r.kind = kPushText;
+        r.a.off = static_cast<int32_t>(at);
+        r.a.k = len;
+        chain(r, o + 3);
       } else if ((op == kAssign || op == kIncr || op == kDecr) && variable(x, &v)) {
         r.kind = op == kAssign ? kAssignLocal : op == kIncr ? kIncrLocal : kDecrLocal;
         r.a = v;
@@ -551,6 +578,11 @@ class Decoder {
         r.poll_taken = x < o + 3;
         chain(r, o + 3, x);
       }
+    }
+    if (first < 0 && (op == kConcat || op == kConcatSwapped)) {
+      r.kind = kConcatText;
+      r.when_true = op == kConcatSwapped;
+      chain(r, o + 1);
     }
     if (first < 0 && op == kCallLink && room >= 4 && call(o, &r)) chain(r, o + 4);
     if (first < 0 && (op == kReturn || op == kReturnValue) && vm_steps::call_steps_apply(in_)) {
@@ -854,6 +886,53 @@ bool compile_step(const Regs& g, const Rec* r, Step* out) {
   }
 }
 
+// The commonest loop, a comparison and one statement whose operator O
+// (as Step::op) is known here: the rounds of run_checked_loop below, in
+// straight code.
+struct Bounds {
+  VarNumSlot& t1;
+  VarNumSlot& t2;
+  int64_t lo1, hi1, lo2, hi2;
+};
+template <int O>
+LoopEnd run_one_statement(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step& hs, const Step& bs,
+                          const Bounds& t) {
+  const Rec* h = p.head;
+  for (;;) {
+    if (g.steps <= p.steps) return {h, true, false};
+    int64_t u = *hs.a, w = *hs.b, m;
+    int idx = 0;
+    if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2) return {h, true, false};
+    fused_value<3>(u, w, hs.holds, &m, &idx);
+    if (m < t.lo1 || m > t.hi1) return {h, true, false};
+    if (hs.last_read) g.in.last_read_var = hs.last_read;
+    put_int(t.t1, m);
+    put_int(t.t2, w);
+    g.steps -= hs.steps;
+    if ((hs.go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
+    if constexpr (O >= 4) {
+      m = bs.dst->mant + (O == 4 ? 1 : -1);
+      if (m > kNumMantMax || m < -kNumMantMax || m < bs.lo || m > bs.hi) return {bs.rec, false, false};
+      put_int(*bs.dst, m);
+    } else {
+      u = *bs.a;
+      w = *bs.b;
+      if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2 || !fused_value<O>(u, w, bs.holds, &m, &idx) || m < t.lo1 ||
+          m > t.hi1 || m < bs.lo || m > bs.hi)
+        return {bs.rec, false, false};
+      if (bs.last_read) g.in.last_read_var = bs.last_read;
+      put_int(t.t1, m);
+      put_int(t.t2, w);
+      put_int(*bs.dst, m);
+    }
+    g.steps -= bs.steps;
+    g.in.vm.regs.ip = d->base + h->at;
+    g.in.vm.steps_left = g.steps;
+    g.in.stack.top = g.top;
+    if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
+  }
+}
+
 // Rounds of a loop whose polls run no other code: each round does what
 // its records would, checking only values. Ends as run_loop does.
 LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
@@ -866,6 +945,23 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
   VarNumSlot& t1 = g.n[g.top + 1];
   VarNumSlot& t2 = g.n[g.top + 2];
   const int64_t lo1 = t1.fit_lo, hi1 = t1.fit_hi, lo2 = t2.fit_lo, hi2 = t2.fit_hi;
+  if (p.count == 1) {
+    const Bounds t{t1, t2, lo1, hi1, lo2, hi2};
+    switch (steps[1].op) {
+      case 0:
+        return run_one_statement<0>(d, p, g, seen, steps[0], steps[1], t);
+      case 1:
+        return run_one_statement<1>(d, p, g, seen, steps[0], steps[1], t);
+      case 2:
+        return run_one_statement<2>(d, p, g, seen, steps[0], steps[1], t);
+      case 3:
+        return run_one_statement<3>(d, p, g, seen, steps[0], steps[1], t);
+      case 4:
+        return run_one_statement<4>(d, p, g, seen, steps[0], steps[1], t);
+      default:
+        return run_one_statement<5>(d, p, g, seen, steps[0], steps[1], t);
+    }
+  }
   for (;;) {
     if (g.steps <= p.steps) return {h, true, false};
     for (int k = 0; k < count; ++k) {
@@ -1038,6 +1134,23 @@ void vm_run_decoded(Interp& in) {
     *number = w & ~kSlotRef;
     return at >= 0 && *i <= limit;
   };
+  // Copy the text of slot from into slot to when to's block holds it, as
+  // an assignment does; false, with nothing done, for a number, a
+  // reference or a block too small.
+  auto copy_text = [&](int32_t from, int32_t to) ZVX_INLINE {
+    const uint32_t wf = s[from], wt = s[to];
+    if (((wf | wt) & kSlotRef) != 0 || (wf & kSlotNumber) != 0) return false;
+    uint8_t* h = in.vars.heap.data();
+    const uint32_t at = wt & kSlotOffset;
+    uint32_t len, cap;
+    std::memcpy(&len, h + wf, 4);
+    std::memcpy(&cap, h + at - 4, 4);
+    if (cap < len) return false;
+    s[to] = at;  // text from here on
+    std::memcpy(h + at, &len, 4);
+    std::memmove(h + at + 4, h + wf + 4, len);
+    return true;
+  };
   // The integer a source pushes; *number: the variable's slot number, 0
   // for a constant. Only locals at or below the top are read (a slot above
   // it would be written by a push before the read).
@@ -1053,10 +1166,11 @@ void vm_run_decoded(Interp& in) {
 
 #if defined(__GNUC__)
   static const void* const kLabels[kKinds + 1] = {
-      &&plain,        &&push_local,  &&push_int,    &&assign_local, &&incr,         &&decr,          &&operate,
-      &&go_to,        &&branch,      &&call,        &&ret,          &&ret,          &&operate_store, &&push_return,
-      &&push_op_0,    &&push_op_1,   &&push_op_2,   &&push_op_3,    &&push_store_0, &&push_store_1,  &&push_store_2,
-      &&push_store_3, &&push_test_0, &&push_test_1, &&push_test_2,  &&push_test_3,  &&loop_head};
+      &&plain,         &&push_local,  &&push_int,     &&assign_local, &&incr,         &&decr,
+      &&operate,       &&go_to,       &&branch,       &&call,         &&ret,          &&ret,
+      &&operate_store, &&push_return, &&push_text,    &&concat_text,  &&push_op_0,    &&push_op_1,
+      &&push_op_2,     &&push_op_3,   &&push_store_0, &&push_store_1, &&push_store_2, &&push_store_3,
+      &&push_test_0,   &&push_test_1, &&push_test_2,  &&push_test_3,  &&loop_head};
 #define ZVX_NEXT() goto * r->label
   kind_labels = kLabels;
 #else
@@ -1113,6 +1227,10 @@ dispatch:
       goto operate_store;
     case kPushReturn:
       goto push_return;
+    case kPushText:
+      goto push_text;
+    case kConcatText:
+      goto concat_text;
     case kPushOperate + 0:
       goto push_op_0;
     case kPushOperate + 1:
@@ -1168,9 +1286,17 @@ push_local : {
   const int32_t t1 = top + 1;
   int64_t v;
   uint32_t number;
-  if (steps <= 1 || t1 > last || !value_of(r->a, &v, &number) || !temp_fits(t1, v)) goto fail;
+  int32_t i;
+  // Only locals at or below the top are read (a slot above it would be
+  // written by the push before the read).
+  if (steps <= 1 || t1 > last || !slot_of(r->a, top, &i, &number)) goto fail;
+  if (int_at(i, &v)) {
+    if (!temp_fits(t1, v)) goto fail;
+    put(t1, v);
+  } else if (!copy_text(i, t1)) {
+    goto fail;
+  }
   in.last_read_var = number;
-  put(t1, v);
   top = t1;
   --steps;
   r = r->next;
@@ -1189,9 +1315,13 @@ assign_local : {
   int32_t dst;
   uint32_t number;
   int64_t v;
-  if (steps <= r->steps || top < 0 || !slot_of(r->a, last, &dst, &number) || !int_at(top, &v) || !fits(dst, v))
+  if (steps <= r->steps || top < 0 || !slot_of(r->a, last, &dst, &number)) goto fail;
+  if (int_at(top, &v)) {
+    if (!fits(dst, v)) goto fail;
+    put(dst, v);
+  } else if (!copy_text(top, dst)) {
     goto fail;
-  put(dst, v);
+  }
   --top;
   steps -= r->steps;
   if (r->then_jump) {
@@ -1328,6 +1458,62 @@ ret : {
   if (returns_value && (in.vm.regs.result_to_rc != 0 || top < in.vm.regs.arg_base || in.vm.regs.arg_base < 0))
     goto fail;
   goto leave;
+}
+push_text : {
+  // The constant's bytes into the slot above the top, when its block holds
+  // them, as the push's assignment does.
+  const int32_t t1 = top + 1;
+  if (steps <= 1 || t1 > last || (s[t1] & kSlotRef) != 0) goto fail;
+  uint8_t* h = in.vars.heap.data();
+  const uint32_t at = s[t1] & kSlotOffset, len = static_cast<uint32_t>(r->a.k);
+  uint32_t cap;
+  std::memcpy(&cap, h + at - 4, 4);
+  if (cap < len) goto fail;
+  s[t1] = at;
+  std::memcpy(h + at, &len, 4);
+  std::memcpy(h + at + 4, d->base + r->a.off, len);
+  top = t1;
+  --steps;
+  r = r->next;
+  ZVX_NEXT();
+}
+concat_text : {
+  // Two texts joined into the deeper entry's block, b appended in place
+  // (or, swapped, a moved behind b), when the block holds the result; into
+  // a new block when the heap has room for it. Numbers, references and a
+  // full heap are the handler's.
+  if (steps <= 1 || top < 1) goto fail;
+  const uint32_t wa = s[top - 1], wb = s[top];
+  if (((wa | wb) & (kSlotRef | kSlotNumber)) != 0) goto fail;
+  uint8_t* h = in.vars.heap.data();
+  uint32_t la, lb2, cap;
+  std::memcpy(&la, h + wa, 4);
+  std::memcpy(&lb2, h + wb, 4);
+  std::memcpy(&cap, h + wa - 4, 4);
+  const bool swapped = r->when_true != 0;
+  const uint32_t lim = LSTR_CAP_LINE;
+  const uint32_t n1 = std::min(swapped ? lb2 : la, lim);
+  const uint32_t n2 = std::min(swapped ? la : lb2, lim - n1);
+  const uint32_t total = n1 + n2;
+  if (cap >= total) {
+    char* t = reinterpret_cast<char*>(h + wa + 4);
+    const char* b = reinterpret_cast<const char*>(h + wb + 4);
+    if (swapped) {
+      std::memmove(t + n1, t, n2);
+      std::memcpy(t, b, n1);
+    } else {
+      std::memcpy(t + n1, b, n2);
+    }
+    std::memcpy(h + wa, &total, 4);
+  } else if (static_cast<uint64_t>(in.vars.heap_free) + kBlockHeader + ((total + 3u) & ~3u) <= in.vars.heap.size()) {
+    var_concat_at(in, lb + top - 1, lb + top, swapped, LSTR_CAP_LINE);  // allocates, never compacts
+  } else {
+    goto fail;
+  }
+  --top;
+  --steps;
+  r = r->next;
+  ZVX_NEXT();
 }
 push_return : {
   const int32_t t1 = top + 1;

@@ -57,6 +57,8 @@ constexpr InlineOp kInlineOps[] = {
     {kNumGe, op_num_ge},
     {kIncr, op_incr},
     {kDecr, op_decr},
+    {kConcat, op_concat},
+    {kConcatSwapped, op_concat_swapped},
 };
 
 }  // namespace

@@ -34,6 +34,8 @@ inline constexpr uint8_t kNumLe = Op::NumLe;
 inline constexpr uint8_t kNumGe = Op::NumGe;
 inline constexpr uint8_t kIncr = Op::Incr;
 inline constexpr uint8_t kDecr = Op::Decr;
+inline constexpr uint8_t kConcat = Op::Concat;
+inline constexpr uint8_t kConcatSwapped = Op::ConcatSwapped;
 
 inline constexpr uint32_t kFirstLocal = 8001;
 inline constexpr uint32_t kLastLocal = 8999;

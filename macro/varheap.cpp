@@ -2,6 +2,7 @@
 // Start reading at var_assign_bytes_at; var_compact is the only mover.
 #include "macro/varheap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -141,31 +142,8 @@ ErrorCode var_assign_bytes_at(Interp& in, int32_t index, const void* p, int32_t 
 
 namespace {
 
-// Largest integer >= 0 whose text has c bytes (c < kNumTextMax); a minus
-// sign takes one more.
-constexpr int64_t kUpTo[kNumTextMax] = {-1,
-                                        9,
-                                        99,
-                                        999,
-                                        9999,
-                                        99999,
-                                        999999,
-                                        9999999,
-                                        99999999,
-                                        999999999,
-                                        9999999999,
-                                        99999999999,
-                                        999999999999,
-                                        9999999999999,
-                                        99999999999999,
-                                        999999999999999,
-                                        9999999999999999,
-                                        kNumMantMax,
-                                        kNumMantMax};
-int64_t fit_hi(uint32_t cap) { return cap >= static_cast<uint32_t>(kNumTextMax) ? kNumMantMax : kUpTo[cap]; }
-int64_t fit_lo(uint32_t cap) {
-  return cap >= static_cast<uint32_t>(kNumTextMax) ? -kNumMantMax : cap > 0 ? -kUpTo[cap - 1] : 1;
-}
+int64_t fit_hi(uint32_t cap) { return var_fit_hi(cap); }
+int64_t fit_lo(uint32_t cap) { return var_fit_lo(cap); }
 
 // The number form of slot index with a block of capacity cap.
 void set_num(Interp& in, int32_t index, VarNum v, uint32_t cap, bool text_made) {
@@ -187,15 +165,6 @@ bool var_set_num_scaled(Interp& in, int32_t index, VarNum v) {
   n.mant = v.mant;
   n.scale = static_cast<uint8_t>(v.scale);
   n.text_made = 0;
-  return true;
-}
-
-bool var_take_int_at(Interp& in, int32_t index, int64_t m) {
-  const uint32_t w = in.vars.slots[static_cast<size_t>(index)];
-  if (is_ref(w) || m > kNumMantMax || m < -kNumMantMax) return false;
-  const uint32_t cap = capacity_of(in, w);
-  if (cap < static_cast<uint32_t>(var_num_length(VarNum{m, 0}))) return false;
-  set_num(in, index, VarNum{m, 0}, cap, false);
   return true;
 }
 
@@ -221,6 +190,54 @@ ErrorCode var_copy_at(Interp& in, int32_t dst, int32_t src) {
   if (src >= 0 && src <= in.vars.last_slot && var_num_at(in, src, &v)) return var_assign_num_at(in, dst, v);
   const LStr* s = var_value_at(in, src);
   return var_assign_bytes_at(in, dst, s->text, s->len);
+}
+
+ErrorCode var_concat_at(Interp& in, int32_t a, int32_t b, bool swapped, int32_t limit) {
+  if (a < 0 || a > in.vars.last_slot || limit < 0) return ERR_ILLEGAL_OPCODE;
+  // Reading the values writes a number's text into its own block: no move.
+  const LStr* va = var_value_at(in, a);
+  const LStr* vb = var_value_at(in, b);
+  uint8_t* heap = in.vars.heap.data();
+  const LStr* first = swapped ? vb : va;
+  const LStr* second = swapped ? va : vb;
+  const uint32_t n1 = static_cast<uint32_t>(std::min(first->len, limit));
+  const uint32_t n2 = static_cast<uint32_t>(std::min(second->len, limit - static_cast<int32_t>(n1)));
+  const uint32_t n = n1 + n2;
+  uint32_t& w = in.vars.slots[static_cast<size_t>(a)];
+  const char* own = is_ref(w) ? nullptr : reinterpret_cast<const char*>(heap + (w & kSlotOffset) + 4);
+  if (own && own != vb->text && capacity_of(in, w) >= n) {
+    // In place: a's text stays where it is (behind b's when swapped).
+    char* t = reinterpret_cast<char*>(heap + (w & kSlotOffset) + 4);
+    if (swapped) {
+      std::memmove(t + n1, t, n2);
+      std::memcpy(t, vb->text, n1);
+    } else {
+      std::memcpy(t + n1, vb->text, n2);
+    }
+    w &= ~kSlotNumber;
+    wr32(in, w, n);
+    return ERR_OK;
+  }
+  const uint32_t need = kBlockHeader + round4(n);
+  if (heap_fits(in, need)) {
+    // A new block at the end of the heap: the parts stay where they are.
+    const uint32_t at = in.vars.heap_free;
+    wr32(in, at, static_cast<uint32_t>(kGarbage));
+    wr32(in, at + 4, round4(n));
+    wr32(in, at + 8, n);
+    std::memcpy(heap + at + 12, first->text, n1);
+    std::memcpy(heap + at + 12 + n1, second->text, n2);
+    in.vars.heap_free = at + need;
+    in.vars.heap_used += need;
+    w = at + 8;
+    return ERR_OK;
+  }
+  // Compaction may move both parts (or the two are one block): join them
+  // aside first.
+  std::string joined;
+  joined.reserve(n);
+  joined.append(first->text, n1).append(second->text, n2);
+  return var_assign_bytes_at(in, a, joined.data(), static_cast<int32_t>(n));
 }
 
 void var_swap_at(Interp& in, int32_t a, int32_t b) {

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -148,10 +149,63 @@ inline ErrorCode var_assign_num_at(Interp& in, int32_t index, VarNum v) {
   if (index >= 0 && index <= in.vars.last_slot && var_set_num_fast(in, index, v)) return ERR_OK;
   return var_assign_num_slow(in, index, v);
 }
+// Largest integer >= 0 whose text has c bytes (c < kNumTextMax); a minus
+// sign takes one more.
+inline constexpr int64_t kNumUpTo[kNumTextMax] = {-1,
+                                                  9,
+                                                  99,
+                                                  999,
+                                                  9999,
+                                                  99999,
+                                                  999999,
+                                                  9999999,
+                                                  99999999,
+                                                  999999999,
+                                                  9999999999,
+                                                  99999999999,
+                                                  999999999999,
+                                                  9999999999999,
+                                                  99999999999999,
+                                                  999999999999999,
+                                                  9999999999999999,
+                                                  kNumMantMax,
+                                                  kNumMantMax};
+// The integers whose text fits a block of capacity cap.
+inline int64_t var_fit_hi(uint32_t cap) {
+  return cap >= static_cast<uint32_t>(kNumTextMax) ? kNumMantMax : kNumUpTo[cap];
+}
+inline int64_t var_fit_lo(uint32_t cap) {
+  return cap >= static_cast<uint32_t>(kNumTextMax) ? -kNumMantMax : cap > 0 ? -kNumUpTo[cap - 1] : 1;
+}
+
 // Turn a value slot whose block can hold the text of integer m into number
 // form holding m, allocating nothing (as var_assign_num_slow would); false,
-// with nothing done, for a reference or a block too small.
-bool var_take_int_at(Interp& in, int32_t index, int64_t m);
+// with nothing done, for a reference or a block too small. Inline: a
+// temporary that held text takes a loop counter this way every round.
+inline bool var_take_int_at(Interp& in, int32_t index, int64_t m) {
+  uint32_t& w = in.vars.slots[static_cast<size_t>(index)];
+  if (w & kSlotRef) return false;
+  uint32_t cap;
+  std::memcpy(&cap, in.vars.heap.data() + (w & kSlotOffset) - 4, 4);
+  const int64_t lo = var_fit_lo(cap), hi = var_fit_hi(cap);
+  if (m < lo || m > hi) return false;
+  VarNumSlot& n = in.vars.nums[static_cast<size_t>(index)];
+  n.mant = m;
+  n.scale = 0;
+  n.text_made = 0;
+  n.cap = cap;
+  n.fit_lo = lo;
+  n.fit_hi = hi;
+  w |= kSlotNumber;
+  return true;
+}
+// Join the values of slot indexes a and b (each following one reference;
+// b first when swapped), cut at `limit` bytes, and assign the result to
+// slot a as var_assign_bytes_at would: into a's own block when it holds
+// the result (b is appended in place, a's text is not copied), else into a
+// new block the parts are copied into once. -3012 raised as for an
+// assignment, with slot a unchanged.
+ErrorCode var_concat_at(Interp& in, int32_t a, int32_t b, bool swapped, int32_t limit);
 // Copy the value of slot index src (following one reference) to slot index
 // dst, keeping a number a number.
 ErrorCode var_copy_at(Interp& in, int32_t dst, int32_t src);

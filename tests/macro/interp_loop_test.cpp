@@ -680,8 +680,9 @@ std::vector<uint8_t> shape_program(const Shape& c, const uint32_t (&slots)[kGlob
     if (w == "skip:") {
       b.bind(skip);
     } else if (w == "jump_if_false" || w == "jump_if_true") {
-      words >> w;
-      b.op(w == "skip" ? "jump_if_false" : w, {jmp(skip)});
+      std::string target;  // always "skip"
+      words >> target;
+      b.op(w, {jmp(skip)});
     } else if (w == "push_var" || w == "assign" || w == "incr" || w == "decr") {
       std::string x;
       words >> x;
@@ -1566,6 +1567,296 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
     }
   }
   name_pool_init();
+}
+
+// ---- string values ----------------------------------------------------------
+
+// Strings joined and assigned stay each variable's own: a join writes only
+// its result, whether the handler, an in-place append or a new block makes
+// it. Each listing leaves its two results in g0 and g1.
+struct Joins {
+  const char* what;
+  const char* listing;
+  const char* g0;
+  const char* g1;
+};
+
+const Joins kJoins[] = {
+    {"t = s + x leaves s as it was, round after round", R"(
+proc main 3 0 0
+  push_const #abcdefghij
+  assign l0
+  push_const #0
+  assign l2
+top:
+  push_var l2
+  push_const #5
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_const #x
+  concat
+  assign l1
+  incr l2
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+)",
+     "abcdefghij", "abcdefghijx"},
+    {"s = s + s, the same variable on both sides", R"(
+proc main 1 0 0
+  push_const #ab
+  assign l0
+  push_var l0
+  push_var l0
+  concat
+  assign l0
+  push_var l0
+  push_var l0
+  concat
+  assign l0
+  push_var l0
+  assign g0
+  push_const #
+  push_var l0
+  concat_swapped
+  assign g1
+  return
+)",
+     "abababab", "abababab"},
+    {"a copy grows in a loop, its source stays", R"(
+proc main 3 0 0
+  push_const #ab
+  assign l0
+  push_var l0
+  assign l1
+  push_const #0
+  assign l2
+top:
+  push_var l2
+  push_const #9
+  num_lt
+  jump_if_false @done
+  push_var l1
+  push_const #c
+  concat
+  assign l1
+  incr l2
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+)",
+     "ab", "abccccccccc"},
+    {"swapped joins put the top first, shorter and longer than the block", R"(
+proc main 2 0 0
+  push_const #abcdefgh
+  assign l0
+  push_var l0
+  push_const #x
+  concat_swapped
+  assign l1
+  push_var l1
+  push_const #yy
+  concat_swapped
+  assign l1
+  push_const #z
+  push_var l0
+  concat_swapped
+  assign l0
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+)",
+     "abcdefghz", "yyxabcdefgh"},
+    {"a by-reference argument appended to changes the caller's variable alone", R"(
+proc main 2 0 0
+  push_const #ab
+  assign l0
+  push_var l0
+  assign l1
+  push_ref l0
+  call_link 1 =app
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+proc app 0 1 0
+  push_var a0
+  push_const #y
+  concat
+  assign a0
+  push_var a0
+  push_var a0
+  concat
+  assign a0
+  return
+)",
+     "abyaby", "ab"},
+    {"a by-value argument appended to and returned leaves the caller's", R"(
+proc main 2 0 0
+  push_const #ab
+  assign l0
+  push_var l0
+  call_link 1 =grow
+  assign l1
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+proc grow 1 1 1
+  push_var a0
+  push_const #z
+  concat
+  assign a0
+  push_var a0
+  assign l0
+  push_var l0
+  push_const #w
+  concat
+  return_value
+)",
+     "ab", "abzw"},
+    {"a reference on the stack is read, never written through", R"(
+proc main 2 0 0
+  push_const #ab
+  assign l0
+  push_ref l0
+  push_const #c
+  concat
+  assign l1
+  push_var l0
+  push_ref l0
+  concat_swapped
+  push_var l1
+  concat
+  assign g1
+  push_var l0
+  assign g0
+  return
+)",
+     "ab", "abababc"},
+    {"a global joined from a local, the local grown after", R"(
+proc main 1 0 0
+  push_const #p
+  assign l0
+  push_var l0
+  push_const #q
+  concat
+  assign g0
+  push_var l0
+  push_var g0
+  concat
+  assign l0
+  push_var l0
+  assign g1
+  return
+)",
+     "pq", "ppq"},
+    {"numbers join as their text and count on after", R"(
+proc main 2 0 0
+  push_const #12
+  assign l0
+  push_var l0
+  push_const #3
+  concat
+  assign l1
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  push_var l0
+  push_var l1
+  concat
+  assign g0
+  push_var l1
+  push_const #1
+  add
+  assign g1
+  return
+)",
+     "13123", "124"},
+    {"a join is cut at 1024 bytes", R"(
+proc main 2 0 0
+  push_const #0123456789abcdef
+  assign l0
+  push_const #0
+  assign l1
+top:
+  push_var l1
+  push_const #7
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_var l0
+  concat
+  assign l0
+  incr l1
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l0
+  push_const #!
+  concat_swapped
+  assign g1
+  return
+)",
+     nullptr, nullptr},
+};
+
+// Each listing under the handlers, the inline steps and the decoded form,
+// with room to spare and with a heap so small that joins compact it or run
+// out of room: the same values, heap and errors, and with room the values
+// each variable should hold.
+TEST_F(InlineLoop, JoinedStringsStayEachVariablesOwn) {
+  Interp& in = interp_current();
+  std::string cut;
+  while (cut.size() < 1024) cut += "0123456789abcdef";
+  // The heap the empty slots and globals take before a listing runs.
+  reset_area(200, 200000);
+  for (int g = 0; g < kGlobals; ++g) var_alloc_global(interp_);
+  const int32_t base = static_cast<int32_t>(in.vars.heap_free);
+  int compacted = 0, full = 0;
+  for (const Joins& c : kJoins) {
+    std::vector<int32_t> heaps = {200000};
+    for (int32_t h = base - 240; h <= base + 120; h += 12) heaps.push_back(h);
+    for (const int32_t heap : heaps) {
+      Outcome out[kModes];
+      for (int mode = 0; mode < kModes; ++mode) {
+        reset_area(200, heap);
+        set_mode(mode);
+        uint32_t slots[kGlobals];
+        for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
+        const Listing l = assemble(c.listing, slots, "", "");
+        out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+      }
+      const std::string at = std::string(c.what) + ", heap " + std::to_string(heap);
+      for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << at << ", mode " << m;
+      EXPECT_EQ(out[kHandlers].check, "") << at;
+      compacted += out[0].compactions > 0;
+      full += out[0].rc == ERR_OUT_OF_STRING_SPACE;
+      if (heap == 200000) {
+        ASSERT_EQ(out[kDecoded].rc, ERR_OK) << at;
+        EXPECT_EQ(out[kDecoded].values[0], c.g0 ? c.g0 : cut) << at;
+        EXPECT_EQ(out[kDecoded].values[1], c.g1 ? c.g1 : "!" + cut.substr(0, 1023)) << at;
+      }
+    }
+  }
+  // The small heaps reach the joins that compact and the ones that fail.
+  EXPECT_GT(compacted, 5);
+  EXPECT_GT(full, 5);
 }
 
 }  // namespace
