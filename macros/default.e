@@ -4554,86 +4554,17 @@ end
 table "-ainh-dlg-manager"
   TAB dlg-next-control
   S-TAB dlg-prev-control
-  DOWN dlg-down
+  DOWN dlg-radio-next
   RIGHT dlg-radio-next
-  UP dlg-up
+  UP dlg-radio-prev
   LEFT dlg-radio-prev
-  ENTER dlg-enter
-  ; lists and combo boxes (below)
-  HOME dlg-list-home
-  END dlg-list-end
-  PGDN dlg-list-page-down
-  PGUP dlg-list-page-up
-  A-DOWN dlg-combo-drop
-  A-UP dlg-combo-close
-  ESC dlg-combo-close
-  a dlg-list-letter
-  b dlg-list-letter
-  c dlg-list-letter
-  d dlg-list-letter
-  e dlg-list-letter
-  f dlg-list-letter
-  g dlg-list-letter
-  h dlg-list-letter
-  i dlg-list-letter
-  j dlg-list-letter
-  k dlg-list-letter
-  l dlg-list-letter
-  m dlg-list-letter
-  n dlg-list-letter
-  o dlg-list-letter
-  p dlg-list-letter
-  q dlg-list-letter
-  r dlg-list-letter
-  s dlg-list-letter
-  t dlg-list-letter
-  u dlg-list-letter
-  v dlg-list-letter
-  w dlg-list-letter
-  x dlg-list-letter
-  y dlg-list-letter
-  z dlg-list-letter
-  A dlg-list-letter
-  B dlg-list-letter
-  C dlg-list-letter
-  D dlg-list-letter
-  E dlg-list-letter
-  F dlg-list-letter
-  G dlg-list-letter
-  H dlg-list-letter
-  I dlg-list-letter
-  J dlg-list-letter
-  K dlg-list-letter
-  L dlg-list-letter
-  M dlg-list-letter
-  N dlg-list-letter
-  O dlg-list-letter
-  P dlg-list-letter
-  Q dlg-list-letter
-  R dlg-list-letter
-  S dlg-list-letter
-  T dlg-list-letter
-  U dlg-list-letter
-  V dlg-list-letter
-  W dlg-list-letter
-  X dlg-list-letter
-  Y dlg-list-letter
-  Z dlg-list-letter
-  key:"0" dlg-list-letter
-  key:"1" dlg-list-letter
-  key:"2" dlg-list-letter
-  key:"3" dlg-list-letter
-  key:"4" dlg-list-letter
-  key:"5" dlg-list-letter
-  key:"6" dlg-list-letter
-  key:"7" dlg-list-letter
-  key:"8" dlg-list-letter
-  key:"9" dlg-list-letter
+  ENTER dlg-default-button
 end
 
 ; ------------------------------------------------- list and combo box keys
-; Keys of list boxes and combo boxes on free-standing forms, bound in the
-; dialog keys above: Up, Down, Home, End, Page Up and Page Down move the
+; Keys of list boxes and combo boxes on any form (free-standing or MDI
+; child), bound in "-ainh-dlg-list", which the editor searches for them
+; after the form's own tables: Up, Down, Home, End, Page Up and Page Down move the
 ; chosen item (the list's cursor line), a typed letter or digit chooses the
 ; next item starting with it, and Enter activates a list's item: the list's
 ; LBUTTON-DOUBLE-CLICK handler runs, else the default button is pressed. A
@@ -4895,23 +4826,15 @@ lst6_none:
   return_rc
 end
 
-command dlg-down()
+command dlg-list-down()
   push_const "down"
   call_link 1, lst_step
-  push_var $rc
-  jump_if_true @lst7_done
-  call_link 0, dlg-radio-next
-lst7_done:
   return
 end
 
-command dlg-up()
+command dlg-list-up()
   push_const "up"
   call_link 1, lst_step
-  push_var $rc
-  jump_if_true @lst8_done
-  call_link 0, dlg-radio-prev
-lst8_done:
   return
 end
 
@@ -5142,4 +5065,79 @@ lst12_none:
   property_set_handle "line", 0
 lst12_done:
   return
+end
+
+table "-ainh-dlg-list"
+  DOWN dlg-list-down
+  UP dlg-list-up
+  ENTER dlg-enter
+  HOME dlg-list-home
+  END dlg-list-end
+  PGDN dlg-list-page-down
+  PGUP dlg-list-page-up
+  A-DOWN dlg-combo-drop
+  A-UP dlg-combo-close
+  ESC dlg-combo-close
+  a dlg-list-letter
+  b dlg-list-letter
+  c dlg-list-letter
+  d dlg-list-letter
+  e dlg-list-letter
+  f dlg-list-letter
+  g dlg-list-letter
+  h dlg-list-letter
+  i dlg-list-letter
+  j dlg-list-letter
+  k dlg-list-letter
+  l dlg-list-letter
+  m dlg-list-letter
+  n dlg-list-letter
+  o dlg-list-letter
+  p dlg-list-letter
+  q dlg-list-letter
+  r dlg-list-letter
+  s dlg-list-letter
+  t dlg-list-letter
+  u dlg-list-letter
+  v dlg-list-letter
+  w dlg-list-letter
+  x dlg-list-letter
+  y dlg-list-letter
+  z dlg-list-letter
+  A dlg-list-letter
+  B dlg-list-letter
+  C dlg-list-letter
+  D dlg-list-letter
+  E dlg-list-letter
+  F dlg-list-letter
+  G dlg-list-letter
+  H dlg-list-letter
+  I dlg-list-letter
+  J dlg-list-letter
+  K dlg-list-letter
+  L dlg-list-letter
+  M dlg-list-letter
+  N dlg-list-letter
+  O dlg-list-letter
+  P dlg-list-letter
+  Q dlg-list-letter
+  R dlg-list-letter
+  S dlg-list-letter
+  T dlg-list-letter
+  U dlg-list-letter
+  V dlg-list-letter
+  W dlg-list-letter
+  X dlg-list-letter
+  Y dlg-list-letter
+  Z dlg-list-letter
+  key:"0" dlg-list-letter
+  key:"1" dlg-list-letter
+  key:"2" dlg-list-letter
+  key:"3" dlg-list-letter
+  key:"4" dlg-list-letter
+  key:"5" dlg-list-letter
+  key:"6" dlg-list-letter
+  key:"7" dlg-list-letter
+  key:"8" dlg-list-letter
+  key:"9" dlg-list-letter
 end
