@@ -637,8 +637,8 @@ TEST(MdiListKeys, AListAndAComboBoxOnAnMdiChildFormAreChosenFromByMouseAndKeys) 
     std::string logged;
   };
   const std::vector<Step> steps = {
-      {{"Down"}, "L4=blueberry "}, {{"Up"}, "L3=cherry "},  {{"End"}, "L8=grape "}, {{"Home"}, "L1=apple "},
-      {{"Next"}, item(1 + page)},  {{"Home"}, "L1=apple "}, {{"b"}, "L2=banana "},  {{"Return"}, "A2 "},
+      {{"Down"}, "L4=blueberry "}, {{"Up"}, "L3=cherry "},   {{"End"}, "L8=grape "}, {{"Home"}, "L1=apple "},
+      {{"Next"}, item(1 + page)},  {{"Prior"}, "L1=apple "}, {{"b"}, "L2=banana "},  {{"Return"}, "A2 "},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::PrintToString(s.keys));
