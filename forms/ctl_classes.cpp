@@ -319,6 +319,11 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     if (run_input_binding(o, w, m, mp1, mp2)) return 0;
     if (!obj_same(o_id, o_serial)) return 0;
   }
+  // Alt let go after a key that a binding took (Alt+Down on a combo box)
+  // is no request for the frame's menu bar.
+  if (m == ZWM_ALTUP &&
+      app_translate_input(vm_keys(), w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputDefault)
+    return 0;
   switch (m) {
     case ZWM_COMMAND:
       if ((mp2 & 0xFFFF) == 0) {

@@ -137,6 +137,14 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
       if (r <= 0) return r;
     }
   }
+  // Lists and combo boxes keep their keys in a table of their own, which
+  // serves them on MDI child forms as on free ones.
+  if (!no_manager && (t->type == kObjList || t->type == kObjCombo)) {
+    if (const int32_t l = named_table("-ainh-dlg-list"); l > 0) {
+      if (int32_t r = search_chain(l, event, binding); r < 0) return r;
+      if (*binding) return 0;
+    }
+  }
   if (!no_manager && top && top->type == kObjForm && form_object(top).parent != frame) {
     const int32_t m = named_table("-ainh-dlg-manager");
     if (m > 0) {

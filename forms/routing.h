@@ -5,7 +5,8 @@
 // the object's own event table and the tables it inherits (property 27),
 // the table a macro assigned (property 76), then for most events the mode
 // table of the view ("default-keys" behind it), the top-level object's two
-// chains, and last the dialog manager for free-standing forms. Each chain
+// chains, for a list box or combo box "-ainh-dlg-list" on any form, and
+// last the dialog manager for free-standing forms. Each chain
 // is followed through at most 20 tables. A few object events stop after the
 // object's own chains. An unbound character becomes command 0 (typed as
 // text). Design-mode objects look only in "-ainh-dlg-edit".
@@ -78,7 +79,7 @@ void obj_attach_tables_by_name(WindowObject* obj);
 // The command bound to an event for an object. 0 with *target and
 // *binding set, 1 when nothing is bound, or a lookup's negative code.
 // mode: 1 ordinary dispatch, 2 or 3 a key handed to the levels below the
-// object's own tables.
+// object's own tables. no_manager leaves out the list and dialog tables.
 int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,
                          int32_t mode, bool no_manager);
 // The same lookup without committing: the key input's pending record holds

@@ -3167,13 +3167,12 @@ end
 ; word. A misspelt word is selected and a menu offers its suggestions (one
 ; picked replaces it), Skip, Add to Dictionary (the user's dictionary, kept
 ; in the configuration directory) and Stop; the check goes on after each.
-; The suggestions come from the checker as lines, inserted after a marker
-; line below the word, read and taken out again.
+; The checker gives its suggestions as lines of a list on a hidden form, so
+; they never pass through the text: a replacement is one step to undo.
 
 static spell_word = ""
-static spell_marker = "\x01zorvex-spelling\x01"
+static spell_list = "0"
 
-; Not in a read-only buffer: the suggestions pass through the text.
 command check-spelling "Checks spelling" ()
   call_link 0, spell_next
   return
@@ -3273,14 +3272,106 @@ tl_there:
   return
 end
 
+; rc = the hidden list the suggestions pass through, emptied (made the
+; first time), or 0 when none can be made.
+private spell_list()
+  var ed
+  var form
+  var n
+  push_var $spell_list
+  is_window_id
+  jump_if_false @sl_make
+  push_var $spell_list
+  property_get_handle "type", 0
+  push_const "9"
+  num_eq
+  jump_if_true @sl_empty
+sl_make:
+  push_const "0"
+  assign $spell_list
+  current_window_id
+  assign $ed
+  ; a hidden form (flag 8) of the frame, a list on it
+  push_const "2"
+  push_const "2"
+  push_const ""
+  push_const "0"
+  push_const "0"
+  push_const "200"
+  push_const "200"
+  push_const "136"
+  create_object 8
+  push_var $rc
+  assign $form
+  push_var $form
+  push_const "0"
+  num_gt
+  jump_if_false @sl_back
+  push_const "9"
+  push_var $form
+  push_const ""
+  push_const "0"
+  push_const "0"
+  push_const "100"
+  push_const "100"
+  push_const "64"
+  create_object 8
+  push_var $rc
+  push_const "0"
+  num_gt
+  jump_if_false @sl_back
+  push_var $rc
+  assign $spell_list
+  push_var $spell_list
+  push_const "0"
+  property_set_handle "undo-limit", 0
+sl_back:
+  push_var $ed
+  activate_window
+  push_var $spell_list
+  push_const "0"
+  num_eq
+  jump_if_true @sl_none
+sl_empty:
+  ; an emptied list keeps one empty line
+  push_var $spell_list
+  property_get_handle "line-count", 0
+  assign $n
+sl_delete:
+  push_var $n
+  push_const "0"
+  num_lt
+  jump_if_true @sl_done
+  push_var $spell_list
+  push_const "1"
+  property_set_handle "line", 0
+  push_var $spell_list
+  with_object 0
+  delete_line
+  push_var $n
+  push_const "1"
+  sub
+  assign $n
+  jump @sl_delete
+sl_done:
+  push_var $spell_list
+  return_rc
+sl_none:
+  push_const "0"
+  return_rc
+end
+
 ; The menu of choices for the selected word: the checker's replacement,
 ; its suggestions, then Skip, Add to Dictionary and Stop.
 private spell_offer(word, repl)
   var m
   var s
   var count
-  var modified
-  var at
+  var list
+  var n
+  var i
+  var x
+  var y
   ; a pop-up of the frame (handle 2): editor windows have no menus
   push_const "2"
   push_const "spell-choices"
@@ -3305,37 +3396,38 @@ private spell_offer(word, repl)
   insert_menu_item 5
   incr $count
 so_suggest:
-  ; below the word's line: the suggestions, then the marker line
-  property_get_current "modified"
-  assign $modified
-  call_link 0, line_number
-  assign $at
-  push_var $spell_marker
-  insert_line
-  push_var $at
-  call_link 1, to_line
+  call_link 0, spell_list
+  push_var $rc
+  assign $list
+  push_var $list
+  push_const "0"
+  num_eq
+  jump_if_true @so_listed
+  push_var $list
   push_var $word
+  with_object 1
   spell_suggest 1
+  push_var $list
+  property_get_handle "line-count", 0
+  assign $n
+  push_const "0"
+  assign $i
 so_next:
-  ; never past the marker: a line that cannot be reached ends the walk
-  push_var $at
-  push_const "1"
-  add
-  call_link 1, to_line
-  call_link 0, line_number
-  push_var $at
-  num_le
-  jump_if_true @so_last
-  get_line $s
-  delete_line
-  push_var $s
-  push_var $spell_marker
-  str_eq
-  jump_if_true @so_last
+  incr $i
+  push_var $i
+  push_var $n
+  num_gt
+  jump_if_true @so_listed
   push_var $count
   push_const "9"
   num_ge
-  jump_if_true @so_next
+  jump_if_true @so_listed
+  push_var $list
+  push_var $i
+  property_set_handle "line", 0
+  push_var $list
+  with_object 0
+  get_line $s
   push_var $s
   push_const "B"
   strip 2
@@ -3358,13 +3450,7 @@ so_next:
   insert_menu_item 5
   incr $count
   jump @so_next
-so_last:
-  push_var $at
-  call_link 1, to_line
-  push_var $modified
-  property_set_current "modified"
-  ; the cursor back after the word
-  end_select 0
+so_listed:
   push_var $count
   push_const "0"
   num_gt
@@ -3380,12 +3466,27 @@ so_show:
   push_const ": not in the dictionary"
   concat
   message
+  ; the menu opens below the word, at its first character, covering none
+  ; of it (the cursor stands after the word)
+  property_get_current "column"
+  push_var $word
+  length
+  sub
+  col_to_x
+  assign $x
+  property_get_current "cursor-y"
+  property_get_current "line-height"
+  add
+  assign $y
+  current_window_id
+  push_const "0"
+  map_window_points 2, [ $x $y ]
   push_const "0"
   assign $rc
   push_var $m
   push_const "8192"
-  push_const "160"
-  push_const "120"
+  push_var $x
+  push_var $y
   show_popup_menu 4
   push_var $m
   destroy_menu
@@ -4554,86 +4655,17 @@ end
 table "-ainh-dlg-manager"
   TAB dlg-next-control
   S-TAB dlg-prev-control
-  DOWN dlg-down
+  DOWN dlg-radio-next
   RIGHT dlg-radio-next
-  UP dlg-up
+  UP dlg-radio-prev
   LEFT dlg-radio-prev
-  ENTER dlg-enter
-  ; lists and combo boxes (below)
-  HOME dlg-list-home
-  END dlg-list-end
-  PGDN dlg-list-page-down
-  PGUP dlg-list-page-up
-  A-DOWN dlg-combo-drop
-  A-UP dlg-combo-close
-  ESC dlg-combo-close
-  a dlg-list-letter
-  b dlg-list-letter
-  c dlg-list-letter
-  d dlg-list-letter
-  e dlg-list-letter
-  f dlg-list-letter
-  g dlg-list-letter
-  h dlg-list-letter
-  i dlg-list-letter
-  j dlg-list-letter
-  k dlg-list-letter
-  l dlg-list-letter
-  m dlg-list-letter
-  n dlg-list-letter
-  o dlg-list-letter
-  p dlg-list-letter
-  q dlg-list-letter
-  r dlg-list-letter
-  s dlg-list-letter
-  t dlg-list-letter
-  u dlg-list-letter
-  v dlg-list-letter
-  w dlg-list-letter
-  x dlg-list-letter
-  y dlg-list-letter
-  z dlg-list-letter
-  A dlg-list-letter
-  B dlg-list-letter
-  C dlg-list-letter
-  D dlg-list-letter
-  E dlg-list-letter
-  F dlg-list-letter
-  G dlg-list-letter
-  H dlg-list-letter
-  I dlg-list-letter
-  J dlg-list-letter
-  K dlg-list-letter
-  L dlg-list-letter
-  M dlg-list-letter
-  N dlg-list-letter
-  O dlg-list-letter
-  P dlg-list-letter
-  Q dlg-list-letter
-  R dlg-list-letter
-  S dlg-list-letter
-  T dlg-list-letter
-  U dlg-list-letter
-  V dlg-list-letter
-  W dlg-list-letter
-  X dlg-list-letter
-  Y dlg-list-letter
-  Z dlg-list-letter
-  key:"0" dlg-list-letter
-  key:"1" dlg-list-letter
-  key:"2" dlg-list-letter
-  key:"3" dlg-list-letter
-  key:"4" dlg-list-letter
-  key:"5" dlg-list-letter
-  key:"6" dlg-list-letter
-  key:"7" dlg-list-letter
-  key:"8" dlg-list-letter
-  key:"9" dlg-list-letter
+  ENTER dlg-default-button
 end
 
 ; ------------------------------------------------- list and combo box keys
-; Keys of list boxes and combo boxes on free-standing forms, bound in the
-; dialog keys above: Up, Down, Home, End, Page Up and Page Down move the
+; Keys of list boxes and combo boxes on any form (free-standing or MDI
+; child), bound in "-ainh-dlg-list", which the editor searches for them
+; after the form's own tables: Up, Down, Home, End, Page Up and Page Down move the
 ; chosen item (the list's cursor line), a typed letter or digit chooses the
 ; next item starting with it, and Enter activates a list's item: the list's
 ; LBUTTON-DOUBLE-CLICK handler runs, else the default button is pressed. A
@@ -4895,23 +4927,15 @@ lst6_none:
   return_rc
 end
 
-command dlg-down()
+command dlg-list-down()
   push_const "down"
   call_link 1, lst_step
-  push_var $rc
-  jump_if_true @lst7_done
-  call_link 0, dlg-radio-next
-lst7_done:
   return
 end
 
-command dlg-up()
+command dlg-list-up()
   push_const "up"
   call_link 1, lst_step
-  push_var $rc
-  jump_if_true @lst8_done
-  call_link 0, dlg-radio-prev
-lst8_done:
   return
 end
 
@@ -5142,4 +5166,79 @@ lst12_none:
   property_set_handle "line", 0
 lst12_done:
   return
+end
+
+table "-ainh-dlg-list"
+  DOWN dlg-list-down
+  UP dlg-list-up
+  ENTER dlg-enter
+  HOME dlg-list-home
+  END dlg-list-end
+  PGDN dlg-list-page-down
+  PGUP dlg-list-page-up
+  A-DOWN dlg-combo-drop
+  A-UP dlg-combo-close
+  ESC dlg-combo-close
+  a dlg-list-letter
+  b dlg-list-letter
+  c dlg-list-letter
+  d dlg-list-letter
+  e dlg-list-letter
+  f dlg-list-letter
+  g dlg-list-letter
+  h dlg-list-letter
+  i dlg-list-letter
+  j dlg-list-letter
+  k dlg-list-letter
+  l dlg-list-letter
+  m dlg-list-letter
+  n dlg-list-letter
+  o dlg-list-letter
+  p dlg-list-letter
+  q dlg-list-letter
+  r dlg-list-letter
+  s dlg-list-letter
+  t dlg-list-letter
+  u dlg-list-letter
+  v dlg-list-letter
+  w dlg-list-letter
+  x dlg-list-letter
+  y dlg-list-letter
+  z dlg-list-letter
+  A dlg-list-letter
+  B dlg-list-letter
+  C dlg-list-letter
+  D dlg-list-letter
+  E dlg-list-letter
+  F dlg-list-letter
+  G dlg-list-letter
+  H dlg-list-letter
+  I dlg-list-letter
+  J dlg-list-letter
+  K dlg-list-letter
+  L dlg-list-letter
+  M dlg-list-letter
+  N dlg-list-letter
+  O dlg-list-letter
+  P dlg-list-letter
+  Q dlg-list-letter
+  R dlg-list-letter
+  S dlg-list-letter
+  T dlg-list-letter
+  U dlg-list-letter
+  V dlg-list-letter
+  W dlg-list-letter
+  X dlg-list-letter
+  Y dlg-list-letter
+  Z dlg-list-letter
+  key:"0" dlg-list-letter
+  key:"1" dlg-list-letter
+  key:"2" dlg-list-letter
+  key:"3" dlg-list-letter
+  key:"4" dlg-list-letter
+  key:"5" dlg-list-letter
+  key:"6" dlg-list-letter
+  key:"7" dlg-list-letter
+  key:"8" dlg-list-letter
+  key:"9" dlg-list-letter
 end

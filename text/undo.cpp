@@ -957,12 +957,16 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
   pos_link_to_buffer(&ulog.hint, buf);
   ulog.hint_linked = true;
   int32_t rc = replay_step(mode == 'G' ? 'C' : mode, st, buf, false);
-  if (mode == 'G' && rc == 0 && !(ulog.replay.mask & kUndoTextMask) && !(buf->modified && !ulog.replay.modified)) {
-    // Only the cursor or the selection came back: the change before them
-    // goes in the same replay, so that its inverse is one step and one
-    // redo retraces what this one undo did.
-    const int32_t more = replay_step('U', st, buf, false);
-    if (more < 0 && more != ERR_NOTHING_TO_UNDO) rc = more;
+  // Only the cursor or the selection came back: the steps before them, up
+  // to the change, go in the same replay (a selection step may stand
+  // between runs of cursor steps), so that its inverse is one step and one
+  // redo retraces what this one undo did.
+  while (mode == 'G' && rc == 0 && !(ulog.replay.mask & kUndoTextMask) && !(buf->modified && !ulog.replay.modified)) {
+    const int32_t more = replay_step('C', st, buf, false);
+    if (more < 0) {
+      if (more != ERR_NOTHING_TO_UNDO) rc = more;
+      break;
+    }
   }
   ulog.hint_linked = false;
   pos_unlink_from_buffer(&ulog.hint);

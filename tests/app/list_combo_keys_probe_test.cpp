@@ -1,12 +1,14 @@
-// List boxes and combo boxes of a macro-made form in the shipped editor,
-// driven by real clicks and keys: a click chooses an item, the keys of the
-// default macros' dialog table move the choice, Enter and a double click
-// activate it, and a combo box drops, takes a choice as its text and
-// closes. The form's handlers write down every choice they are told of.
+// List boxes and combo boxes of macro-made forms (free-standing and MDI
+// child) in the shipped editor, driven by real clicks and keys: a click
+// chooses an item, the keys of the default macros' list table move the
+// choice, Enter and a double click activate it, and a combo box drops,
+// takes a choice as its text and closes. The forms' handlers write down
+// every choice they are told of.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None) clash with gtest's names.
 #include "winsys/xlib.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -24,16 +26,11 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
-// A free-standing form in pixels: list "items" (10,10 151x100) with eight
-// fruit, a combo box "pick" (10,130 152x24) with red, green and blue, and
-// a default command button (200,10) and a list without handlers (200,60
-// 153x60) holding one and two, and a drop-down list combo box (style 2)
-// "fixed" (10,180 154x24) with red, green, blue and grey. The handlers add to the note "log":
-// the list's ON-CHANGE "L<line>=<item>", its LBUTTON-DOUBLE-CLICK
-// "A<line>", the combo boxes' ON-CHANGE "C<text>" and "F<text>", the
-// button "K". F9 notes
+// What the forms' handlers are told, added to the note "log": the list's
+// ON-CHANGE "L<line>=<item>", its LBUTTON-DOUBLE-CLICK "A<line>", the
+// combo boxes' ON-CHANGE "C<text>" and "F<text>", the button "K". F9 notes
 // the list's row height and rows and the combo box's text; F12 ends.
-const std::string kListKeysProbe = probe::make_proc() + R"(
+const std::string kHandlers = R"(
 global log = ""
 global list = "0"
 global combo = "0"
@@ -150,6 +147,55 @@ proc ok-click()
   return
 end
 
+table "lk-items"
+  ON-CHANGE items-change
+  LBUTTON-DOUBLE-CLICK items-activate
+end
+
+table "lk-pick"
+  ON-CHANGE pick-change
+end
+
+table "lk-fixed"
+  ON-CHANGE fixed-change
+end
+
+table "lk-ok"
+  LBUTTON-UP ok-click
+end
+
+proc probe-look()
+  push_const "rows"
+  push_var $list
+  property_get_handle "line-height", 0
+  push_const " "
+  concat
+  push_var $list
+  property_get_handle "rows", 0
+  concat
+  call_link 2, note
+  push_const "text"
+  push_var $combo
+  property_get_handle "text", 0
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
+bind "default-keys" F9 probe-look
+bind "default-keys" F12 probe-quit
+)";
+
+// A free-standing form in pixels: list "items" (10,10 151x100) with eight
+// fruit, a combo box "pick" (10,130 152x24) with red, green and blue, and
+// a default command button (200,10) and a list without handlers (200,60
+// 153x60) holding one and two, and a drop-down list combo box (style 2)
+// "fixed" (10,180 154x24) with red, green, blue and grey.
+const std::string kListKeysProbe = probe::make_proc() + kHandlers + R"(
 private probe()
   var form
   var button
@@ -270,47 +316,115 @@ private probe()
   return
 end
 
-table "lk-items"
-  ON-CHANGE items-change
-  LBUTTON-DOUBLE-CLICK items-activate
+)";
+
+// The same list and combo box on a form shown as an MDI child of the
+// frame (F8 loads it), where the dialog keys of free forms do not reach:
+// list "items" (10,10 151x100) with eight fruit, combo box "pick" (10,130
+// 152x24) with red, green and blue.
+const std::string kMdiListKeysProbe = kHandlers + R"(
+form "lkmdi"
+  prop caption "Probe MDI list keys"
+  prop scale-mode 3
+  prop left 300
+  prop top 300
+  prop width 6000
+  prop height 4500
+  control list "items"
+    prop left 10
+    prop top 10
+    prop width 151
+    prop height 100
+    table2 "lk-items"
+  end
+  control combo "pick"
+    prop left 10
+    prop top 130
+    prop width 152
+    prop height 24
+    table2 "lk-pick"
+  end
 end
 
-table "lk-pick"
-  ON-CHANGE pick-change
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
 end
 
-table "lk-fixed"
-  ON-CHANGE fixed-change
-end
-
-table "lk-ok"
-  LBUTTON-UP ok-click
-end
-
-proc probe-look()
-  push_const "rows"
+proc probe-open()
+  var form
+  var c
+  push_const "2"
+  push_object form2:"lkmdi"
+  push_const "65536"
+  idiv
+  property_set_handle "last-mdi-form", 0
+  push_const "2"
+  property_get_handle "last-mdi-form", 0
+  assign $form
+  ; its controls by type: 9 the list, 12 the combo box
+  push_var $form
+  property_get_handle "first-child", 0
+  assign $c
+po_walk:
+  push_var $c
+  push_const "0"
+  num_eq
+  jump_if_true @po_walked
+  push_var $c
+  property_get_handle "type", 0
+  push_const "9"
+  num_eq
+  jump_if_false @po_combo
+  push_var $c
+  assign $list
+po_combo:
+  push_var $c
+  property_get_handle "type", 0
+  push_const "12"
+  num_eq
+  jump_if_false @po_next
+  push_var $c
+  assign $combo
+po_next:
+  push_var $c
+  property_get_handle "next-sibling", 0
+  assign $c
+  jump @po_walk
+po_walked:
   push_var $list
-  property_get_handle "line-height", 0
+  push_const "apple,banana,cherry,blueberry,date,elder,fig,grape"
+  call_link 2, fill
+  push_var $combo
+  property_get_handle "list-part", 0
+  push_const "red,green,blue"
+  call_link 2, fill
+  push_var $list
+  push_const "1"
+  property_set_handle "line", 0
+  push_const "mdi"
+  push_var $form
+  property_get_handle "mdi-form", 0
+  call_link 2, note
+  push_const "shown"
+  push_var $list
   push_const " "
   concat
-  push_var $list
-  property_get_handle "rows", 0
+  push_var $combo
   concat
   call_link 2, note
-  push_const "text"
-  push_var $combo
-  property_get_handle "text", 0
-  call_link 2, note
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
+; the form's own table: its keys reach it wherever its focus is
+table "lkmdi"
+  F9 probe-look
+  F12 probe-quit
 end
 
-bind "default-keys" F9 probe-look
-bind "default-keys" F12 probe-quit
+bind "default-keys" F8 probe-open
 )";
 
 class ListKeys : public testing::Test {
@@ -472,6 +586,106 @@ TEST_F(ListKeys, ALetterChoosesTheNextItemOfADropDownListComboBox) {
   EXPECT_EQ(log_ending("Fgrey "), "Fgreen Fgrey ") << p_->notes();
   ASSERT_TRUE(p_->keys(form_, {"b"}));
   EXPECT_EQ(log_ending("Fblue "), "Fgreen Fgrey Fblue ") << p_->notes();
+}
+
+// On a form shown as an MDI child of the frame a click chooses and the
+// keys move the choice, Enter and a double click activate it, and the
+// combo box drops, chooses and closes as on a free form: the handlers see
+// each choice.
+TEST(MdiListKeys, AListAndAComboBoxOnAnMdiChildFormAreChosenFromByMouseAndKeys) {
+  std::unique_ptr<Probe> p = start({.source = kMdiListKeysProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"F8"}));
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  ASSERT_EQ(p->note("mdi"), "1") << "the form is an MDI child";
+  Window list = 0, combo = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (list = window_of_width(*p, frame, 151)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (combo = window_of_width(*p, frame, 152)) != 0; }, 5s));
+  int row_height = 0, rows = 0;
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        EXPECT_TRUE(p->keys(frame, {"F9"}));
+        const std::string r = p->note("rows").value_or("0 0");
+        row_height = std::stoi(r);
+        rows = std::stoi(r.substr(r.find(' ') + 1));
+        return row_height > 0;
+      },
+      5s))
+      << p->notes();
+  auto row_y = [&](int row) { return 2 + row * row_height + row_height / 2; };
+  auto log_ending = [&](const std::string& tail) {
+    std::string log;
+    xtest::eventually(
+        [&] {
+          log = p->note("log").value_or("");
+          return log.size() >= tail.size() && log.compare(log.size() - tail.size(), tail.size(), tail) == 0;
+        },
+        5s);
+    return log;
+  };
+  ASSERT_TRUE(p->server().click(list, 60, row_y(2)));
+  std::string want = "L3=cherry ";
+  EXPECT_EQ(log_ending("L3=cherry "), want) << p->notes();
+  const int page = std::max(rows - 1, 1);
+  static const char* const kItems[] = {"apple", "banana", "cherry", "blueberry", "date", "elder", "fig", "grape"};
+  auto item = [](int line) { return "L" + std::to_string(line) + "=" + kItems[std::min(line, 8) - 1] + " "; };
+  struct Step {
+    std::vector<std::string> keys;
+    std::string logged;
+  };
+  const std::vector<Step> steps = {
+      {{"Down"}, "L4=blueberry "}, {{"Up"}, "L3=cherry "},   {{"End"}, "L8=grape "}, {{"Home"}, "L1=apple "},
+      {{"Next"}, item(1 + page)},  {{"Prior"}, "L1=apple "}, {{"b"}, "L2=banana "},  {{"Return"}, "A2 "},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::PrintToString(s.keys));
+    ASSERT_TRUE(p->keys(frame, s.keys));
+    want += s.logged;
+    EXPECT_EQ(log_ending(s.logged), want) << p->notes();
+  }
+  ASSERT_TRUE(p->server().move_pointer(list, 60, row_y(0)));
+  ASSERT_TRUE(p->server().xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+  want += "L1=apple A1 ";
+  EXPECT_EQ(log_ending("A1 "), want) << p->notes();
+
+  // The combo box: its arrow drops the list and a click chooses; Alt+Down
+  // drops it, Enter chooses, Escape closes it unchanged. The keys go where
+  // the focus is: focusing the frame again would close the dropped list.
+  Window dropped = 0;
+  auto dropped_shown = [&] {
+    dropped = 0;
+    for (Window top : p->shown_top_levels()) {
+      if (rect_of(p->display(), top).width == 146) dropped = top;
+      for (Window w : p->shown_descendants(top))
+        if (rect_of(p->display(), w).width == 146) dropped = w;
+    }
+    return dropped != 0;
+  };
+  ASSERT_TRUE(p->server().click(combo, 152 - 10, 12));
+  ASSERT_TRUE(xtest::eventually(dropped_shown, 5s)) << "the arrow drops the list";
+  ASSERT_TRUE(p->server().click(dropped, 60, row_y(1)));
+  want += "Cgreen ";
+  EXPECT_EQ(log_ending("Cgreen "), want) << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return !dropped_shown(); }, 5s)) << "a choice closes the list";
+  ASSERT_TRUE(p->server().keys({"alt+Down"}));
+  ASSERT_TRUE(xtest::eventually(dropped_shown, 5s)) << "Alt+Down drops the list";
+  ASSERT_TRUE(p->server().keys({"Down", "Return"}));
+  want += "Cblue ";
+  EXPECT_EQ(log_ending("Cblue "), want) << p->notes();
+  EXPECT_TRUE(xtest::eventually([&] { return !dropped_shown(); }, 5s)) << "Enter closes the list";
+  ASSERT_TRUE(p->server().keys({"alt+Down"}));
+  ASSERT_TRUE(xtest::eventually(dropped_shown, 5s));
+  ASSERT_TRUE(p->server().keys({"Up", "Up", "Escape"}));
+  EXPECT_TRUE(xtest::eventually([&] { return !dropped_shown(); }, 5s)) << "Escape closes the list";
+  ASSERT_TRUE(p->server().keys({"F9"}));
+  EXPECT_TRUE(xtest::eventually([&] { return p->note("text") == "blue"; }, 5s)) << p->notes();
+  EXPECT_EQ(p->note("log"), want) << "Escape chose nothing";
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
 }
 
 }  // namespace

@@ -144,6 +144,51 @@ TEST_F(ServicesMenuX, StopLeavesTheTextAsItWas) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// The menu of choices opens just below the misspelt word, at its start,
+// covering none of it; a replacement chosen there is one step for Ctrl+Z,
+// and undoing it and the edit before it gives back the file's very bytes.
+TEST_F(ServicesMenuX, TheChoicesShowBelowTheWordAndAReplacementIsOneUndoStep) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  const std::string path = dir_ / "undo.txt", original = "We recieve letters.\n\nThe end.\n";
+  std::ofstream(path) << original;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  // An edit of its own first: a digit on the empty line.
+  ASSERT_TRUE(keys({"Down"}));
+  ASSERT_TRUE(type("7"));
+  ASSERT_TRUE(keys({"Up", "Home"}));
+  ASSERT_TRUE(keys({"shift+F7"}));
+  Window menu = 0;
+  std::vector<std::array<int, 2>> items;
+  ASSERT_TRUE(eventually([&] { return (menu = open_popup()) != 0 && (items = rows(menu)).size() >= 5; }));
+  // "recieve" is columns 4 to 10 of the file's first line.
+  const editor_x::Box area = text_area();
+  ASSERT_NE(area.w, 0u);
+  int word_x = 0, word_y = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(d_, area.w, DefaultRootWindow(d_), editor_x::kTextLeft + 3 * editor_x::kCellW,
+                                    editor_x::kFirstLineRow * editor_x::kLineH, &word_x, &word_y, &child));
+  const int word_bottom = word_y + editor_x::kLineH;
+  XWindowAttributes m{};
+  ASSERT_TRUE(XGetWindowAttributes(d_, menu, &m));
+  EXPECT_GE(m.y, word_bottom) << "the menu covers none of the word";
+  EXPECT_LE(m.y, word_bottom + editor_x::kLineH) << "the menu is just below the word";
+  EXPECT_NEAR(m.x, word_x, 2 * editor_x::kCellW) << "the menu starts where the word does";
+  ASSERT_TRUE(click(menu, 20, (items[0][0] + items[0][1]) / 2)) << "the first suggestion";
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "no other misspelt word";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(saved_holds(path, "receive"));
+  EXPECT_EQ(slurp(path), "We receive letters.\n7\nThe end.\n");
+  // The first Ctrl+Z takes the replacement back, the second the digit.
+  ASSERT_TRUE(keys({"ctrl+z"}));
+  ASSERT_TRUE(saved_holds(path, "recieve"));
+  EXPECT_EQ(slurp(path), "We recieve letters.\n7\nThe end.\n");
+  ASSERT_TRUE(keys({"ctrl+z"}));
+  ASSERT_TRUE(eventually([&] { return keys({"ctrl+s"}) && slurp(path) == original; }, 20s, 250ms)) << slurp(path);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // ---- printing --------------------------------------------------------------
 
 // The text Ghostscript reads from a PostScript file.

@@ -192,9 +192,9 @@ TEST_P(ProcessBufferShellX, ALineTypedOnceShowsOnce) {
   EXPECT_EQ(exit_status(), 0);
 }
 
-// The running command and its children end on the interrupt key, and on
-// process_interrupt typed in the command line; "^C" says so in the buffer
-// and the shell goes on taking lines.
+// The running command and its children end on the interrupt key, on
+// process_interrupt typed in the command line and on Tools > Interrupt
+// Process; "^C" says so in the buffer and the shell goes on taking lines.
 TEST_P(ProcessBufferShellX, TheRunningCommandIsInterrupted) {
   const std::string path = dir_ / "int.txt";
   std::ofstream(path) << "";
@@ -215,18 +215,29 @@ TEST_P(ProcessBufferShellX, TheRunningCommandIsInterrupted) {
     }
     return n;
   };
+  // A mapped override-redirect window on the root: the Tools menu open.
+  auto menu_open = [&] {
+    for (Window w : children(DefaultRootWindow(d_))) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable) return true;
+    }
+    return false;
+  };
   // Lengths of sleep no other test process uses, so that tests running side
   // by side count only their own sleeps.
-  const int base = 30000 + static_cast<int>(::getpid() % 10000) * 2;
-  for (const bool typed : {false, true}) {
-    SCOPED_TRACE(typed ? "typed in the command line" : "the key");
-    const std::string s = std::to_string(base + (typed ? 1 : 0));
+  const int base = 30000 + static_cast<int>(::getpid() % 10000) * 3;
+  enum How { kKey, kTyped, kMenu };
+  for (const How how : {kKey, kTyped, kMenu}) {
+    SCOPED_TRACE(how == kKey ? "the key" : how == kTyped ? "typed in the command line" : "the menu");
+    const std::string s = std::to_string(base + how);
     ASSERT_TRUE(server_->focus(frame_));
     ASSERT_TRUE(type("sleep " + s + " | sleep " + s));
     ASSERT_TRUE(keys({"Return"}));
     ASSERT_TRUE(eventually([&] { return sleeping(s) == 2; }, std::chrono::seconds(20))) << slurp(path);
-    if (typed)
+    if (how == kTyped)
       ASSERT_TRUE(command("process_interrupt"));
+    else if (how == kMenu)
+      ASSERT_TRUE(keys({"alt+t"}) && eventually(menu_open) && keys({"i"}));
     else
       ASSERT_TRUE(keys({"ctrl+shift+c"}));
     EXPECT_TRUE(eventually([&] { return sleeping(s) == 0; }, std::chrono::seconds(20))) << "both ended";
@@ -235,7 +246,7 @@ TEST_P(ProcessBufferShellX, TheRunningCommandIsInterrupted) {
     ASSERT_TRUE(keys({"Return"}));
     ASSERT_TRUE(saved_holds(path, "\nafter-" + s + "\n")) << "the shell goes on: " << slurp(path);
   }
-  EXPECT_EQ(occurrences(slurp(path), "^C"), 2u) << slurp(path);
+  EXPECT_EQ(occurrences(slurp(path), "^C"), 3u) << slurp(path);
   ASSERT_TRUE(type("exit"));
   ASSERT_TRUE(keys({"Return"}));
   ASSERT_TRUE(saved_holds(path, "Exited"));

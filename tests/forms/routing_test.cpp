@@ -20,7 +20,7 @@ namespace {
 
 using namespace keytest;
 
-constexpr EventCode kF2 = 470, kF5 = 473, kF6 = 474, kF7 = 475, kF8 = 476;
+constexpr EventCode kF2 = 470, kF5 = 473, kF6 = 474, kF7 = 475, kF8 = 476, kF9 = 477;
 
 struct RoutedRaise {
   int32_t id;
@@ -45,6 +45,8 @@ class Routing : public KeyTest {
     Mod mod;
     mod.command("noop");
     mod.op("return");
+    mod.command("other");
+    mod.op("return");
     // A chain of 25 tables: chain1 inherits from chain2, and so on.
     for (int i = 1; i <= 25; ++i) {
       std::map<int32_t, std::string> b;
@@ -54,6 +56,8 @@ class Routing : public KeyTest {
     }
     mod.table("-ainh-dlg-manager", {{index_of(kF7), "noop"}, {index_of(kEvOnChange), "noop"}});
     mod.table("-ainh-dlg-edit", {{index_of(kF8), "noop"}});
+    mod.table("-ainh-dlg-list", {{index_of(kF9), "noop"}});
+    mod.table("form-f9", {{index_of(kF9), "other"}});
     mod.table("events", {{index_of(kEvOnCreate), "noop"},
                          {index_of(kEvOnResize), "noop"},
                          {index_of(kEvOnCreate2), "noop"},
@@ -119,6 +123,39 @@ TEST_F(Routing, TheDialogManagerServesFreeFormsOnly) {
   EXPECT_EQ(obj_find_binding(c1, &c1, kF7, &b, false, 1, true), 1) << "noManager leaves it out";
   // ON-CHANGE stops after the object's own tables.
   EXPECT_EQ(find(c1, kEvOnChange), 1);
+  form_object(mdi).parent = nullptr;
+}
+
+// Lists and combo boxes (a combo box's parts for it) find their keys in
+// the list table on MDI child forms as on free ones; other controls never
+// do, and the form's own tables come first.
+TEST_F(Routing, TheListTableServesListsAndComboBoxesOnAnyForm) {
+  WindowObject* fr = frame();
+  WindowObject* free_form = make(nullptr, kObjForm);
+  WindowObject* mdi = make(nullptr, kObjForm);
+  form_object(mdi).parent = fr;
+  const uint32_t noop = name_find("noop", NF_CALLABLE);
+  for (WindowObject* form : {free_form, mdi}) {
+    SCOPED_TRACE(form == mdi ? "MDI child form" : "free form");
+    WindowObject* list = make(form, kObjList);
+    WindowObject* combo = make(form, kObjCombo);
+    WindowObject* part = make(form, kObjList);
+    part->owner = combo->handle;
+    WindowObject* button = make(form, kObjCommand);
+    uint32_t b = 0;
+    WindowObject* target = nullptr;
+    EXPECT_EQ(find(list, kF9, &b, &target), 0);
+    EXPECT_EQ(b, noop);
+    EXPECT_EQ(target, list);
+    EXPECT_EQ(find(part, kF9, &b, &target), 0);
+    EXPECT_EQ(target, combo) << "a part's key goes to its combo box";
+    EXPECT_EQ(find(button, kF9), 1) << "not a list";
+    EXPECT_EQ(obj_find_binding(list, &target, kF9, &b, false, 1, true), 1) << "noManager leaves it out";
+    EXPECT_EQ(find(list, kEvOnChange), 1) << "ON-CHANGE stops at the list's own tables";
+    prop_set_field(form_object(form).props, Prop::EventTable2, static_cast<uint32_t>(table("form-f9")));
+    EXPECT_EQ(find(list, kF9, &b), 0);
+    EXPECT_EQ(b, name_find("other", NF_CALLABLE)) << "the form's tables come first";
+  }
   form_object(mdi).parent = nullptr;
 }
 

@@ -243,4 +243,44 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   EXPECT_TRUE(storetest::same_lines(final_text, storetest::lines_forward(b_)));
 }
 
+// Mode G (Ctrl+Z): the cursor moves and the selection changes made since
+// a change go back with that change in one replay, whatever their order
+// (a selection step between runs of cursor steps too), and one redo
+// brings back what that undo took.
+TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) {
+  b_ = make("g", "l1\nl2\nl3\n");
+  undo_enable(b_, kUndoDefaultSteps);
+  view_ = show(window(10), b_);
+  ASSERT_EQ(0, undo_checkpoint(view_, b_));
+  PosRecord p = at(1);
+  ASSERT_EQ(0, line_replace_text("L1", 2, &p, b_));
+  ASSERT_EQ(0, undo_checkpoint(view_, b_));
+  auto move = [&](int32_t line, int32_t column) {
+    ASSERT_EQ(0, pos_goto_line(line, view_, b_));
+    view_->column = column;
+    ASSERT_EQ(0, undo_checkpoint(view_, b_));
+  };
+  move(2, 1);
+  move(2, 0);
+  // A selection of two characters of line 3, then more moves.
+  PosRecord c = at(3);
+  ASSERT_EQ(0, sel_extend(sel_active(), kSelChar, &c));
+  c.column = 2;
+  ASSERT_EQ(0, sel_extend(sel_active(), kSelChar, &c));
+  ASSERT_EQ(0, undo_checkpoint(view_, b_));
+  move(3, 2);
+  move(1, 1);
+  const Lines changed = storetest::lines_forward(b_);
+  const int32_t mask = undo_step('G', view_, b_);
+  ASSERT_GE(mask, 0);
+  EXPECT_TRUE(mask & kUndoTextMask) << "one Ctrl+Z reaches the change";
+  EXPECT_EQ((Lines{"l1", "l2", "l3"}), storetest::lines_forward(b_));
+  EXPECT_EQ(kSelNone, sel_kind(sel_active_peek())) << "the selection made after it is gone";
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step('G', view_, b_));
+  ASSERT_GT(undo_step('R', view_, b_), 0);
+  EXPECT_EQ(changed, storetest::lines_forward(b_));
+  EXPECT_EQ(1, view_->line);
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step('R', view_, b_));
+}
+
 }  // namespace
