@@ -573,6 +573,7 @@ end
 command typed-over-selection()
   var key
   var name
+  var mode
   last_event 0
   assign $key
   push_var $key
@@ -634,9 +635,19 @@ tos_mouse:
   call_event 5
   return
 tos_type:
+  ; The character takes the selected text's place even in overwrite mode:
+  ; it must not also overwrite the character after the selection.
   call_link 0, delete_selected
+  insert_state 0
+  assign $mode
+  push_const "1"
+  insert_state 1
+  pop
   push_var $key
   keyin
+  push_var $mode
+  insert_state 1
+  pop
   return
 tos_delete:
   call_link 0, delete_selected

@@ -347,6 +347,100 @@ TEST_F(EditorClickX, DoubleClickSelectsAWordAndTripleClickALine) {
   EXPECT_EQ(saved(path), "int alpha_beta2 = g(1);\n\tx += delta;\nlast line\n");
 }
 
+// Typing over two characters selected with Home and Shift+Right replaces
+// exactly those two, whatever the user did before. Each state below is
+// left as a user leaves it, all in one editor, one after the other; then a
+// new line "#define CHUNK 16384" is typed and its first two characters
+// typed over with "YY", and a line "ghijkl" has its first two typed over
+// with "W". The whole file is checked on disk after each state.
+TEST_F(EditorClickX, TypingOverASelectionDoesNotDependOnWhatCameBefore) {
+  struct Step {
+    const char* what;
+    // xdotool key names; "type:" types the rest, "click:R,C,N" clicks N
+    // times at a file's cell, "shift-click:R,C" once with Shift held,
+    // "drag:R,C,R,C" drags from one cell to another, "alt-drag:" with Alt
+    std::vector<std::string> before;
+    const char* lines;  // what the step adds to the file
+  };
+  const char* kProbed = "YYefine CHUNK 16384\nWijkl\n";
+  const std::vector<Step> steps = {
+      // The mouse first, while the view shows the top of the file.
+      {"a click", {"click:0,2,1"}, kProbed},
+      {"a double click, then Esc", {"click:0,2,2", "Escape"}, kProbed},
+      {"a triple click, then Esc", {"click:1,3,3", "Escape"}, kProbed},
+      {"a drag, then Esc", {"drag:0,1,0,4", "Escape"}, kProbed},
+      {"Shift and a click, then Esc", {"click:0,1,1", "shift-click:1,4", "Escape"}, kProbed},
+      {"Alt and a drag, then Esc", {"alt-drag:0,1,2,3", "Escape"}, kProbed},
+      {"a selection ended by Esc", {"shift+Left", "shift+Left", "Escape"}, kProbed},
+      {"a selection shrunk to nothing", {"shift+Left", "shift+Right", "Escape"}, kProbed},
+      {"a column ended by Esc", {"alt+shift+Left", "alt+shift+Up", "Escape"}, kProbed},
+      {"a selection past a line's end", {"End", "shift+Right", "shift+Right", "Escape"}, kProbed},
+      {"a Shift+Left selection typed over",
+       {"ctrl+End", "Return", "type:abcdef", "shift+Left", "type:x"},
+       "abcdex\nYYefine CHUNK 16384\nWijkl\n"},
+      {"a paste",
+       {"ctrl+End", "Return", "type:abc", "shift+Left", "ctrl+c", "Escape", "End", "ctrl+v"},
+       "abcc\nYYefine CHUNK 16384\nWijkl\n"},
+      {"an undo and a redo", {"ctrl+End", "Return", "type:u", "ctrl+z", "ctrl+y"}, "u\nYYefine CHUNK 16384\nWijkl\n"},
+      {"Ctrl+A, then Esc", {"ctrl+a", "Escape"}, kProbed},
+      {"a search", {"ctrl+Home", "ctrl+f", "type:CHUNK", "Return"}, kProbed},
+      {"keys recorded and played", {"F7", "End", "F7", "F8"}, kProbed},
+      {"a selection left in another window", {"ctrl+n", "shift+Right", "ctrl+F6"}, kProbed},
+      // Overwrite mode: the character typed takes the selection's place and
+      // the next one overwrites what follows.
+      {"overwrite mode", {"Insert"}, "YYfine CHUNK 16384\nWijkl\n"},
+      {"insert mode again", {"Insert"}, kProbed},
+  };
+  const std::vector<std::string> probe = {"ctrl+End",    "Return",      "type:#define CHUNK 16384",
+                                          "Home",        "shift+Right", "shift+Right",
+                                          "type:YY",     "End",         "Return",
+                                          "type:ghijkl", "Home",        "shift+Right",
+                                          "shift+Right", "type:W"};
+  const auto cell = [](const std::string& spec) {
+    std::vector<int> n;
+    for (size_t at = 0; at < spec.size();) {
+      size_t comma = spec.find(',', at);
+      if (comma == std::string::npos) comma = spec.size();
+      n.push_back(std::stoi(spec.substr(at, comma - at)));
+      at = comma + 1;
+    }
+    return n;
+  };
+  const std::string path = dir_ / "states.txt";
+  put(path, "abcdef\nghijkl\n");
+  std::string want = "abcdef\nghijkl\n";
+  start({path});
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::vector<std::string> presses = step.before;
+    presses.insert(presses.end(), probe.begin(), probe.end());
+    for (const std::string& k : presses) {
+      const size_t colon = k.find(':');
+      const std::string how = colon == std::string::npos ? "" : k.substr(0, colon);
+      const std::vector<int> n = how.empty() || how == "type" ? std::vector<int>{} : cell(k.substr(colon + 1));
+      if (how == "type")
+        ASSERT_TRUE(type(k.substr(colon + 1)));
+      else if (how == "click")
+        ASSERT_TRUE(clicks(n[0], n[1], n[2]));
+      else if (how == "shift-click")
+        ASSERT_TRUE(clicks(n[0], n[1], 1, "shift"));
+      else if (how == "drag")
+        ASSERT_TRUE(drag_cells(n[0], n[1], n[2], n[3]));
+      else if (how == "alt-drag")
+        ASSERT_TRUE(drag_cells(n[0], n[1], n[2], n[3], "alt"));
+      else
+        ASSERT_TRUE(keys({k}));
+    }
+    want += step.lines;
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+    const std::string got = slurp(path);
+    EXPECT_EQ(got, want);
+    want = got;  // each later state is judged on its own
+  }
+  EXPECT_EQ(saved(path), want);
+}
+
 struct DragCase {
   const char* what;
   int row0, col0, count, row1, col1;
