@@ -676,6 +676,8 @@ table "default-keys"
   F2 save-file
   F3 file-and-exit
   C-Q quit
+  ; the frame's system menu names Alt+F4 for its Close
+  A-F4 quit
   S-LEFT select-left
   S-RIGHT select-right
   S-UP select-up

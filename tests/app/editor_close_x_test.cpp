@@ -253,31 +253,35 @@ TEST_F(EditorCloseX, TheWindowManagersCloseAsksAboutUnsavedChanges) {
 }
 
 // The frame's own system menu (Alt+Space, while the keys are in the editor
-// window) has Close, which leaves as Ctrl+Q does: the modified buffer is
-// asked about; Yes saves, No leaves the file, Cancel keeps the editor with
-// the edit.
+// window) has Close, which leaves as Ctrl+Q does, and so does Alt+F4, the
+// key the item names: the modified buffer is asked about; Yes saves, No
+// leaves the file, Cancel keeps the editor with the edit.
 TEST_F(EditorCloseX, TheFramesSystemMenuCloseAsksAboutUnsavedChanges) {
   struct Case {
+    bool menu;  // Close from the menu, else Alt+F4
     const char* answer;
     bool leaves;
     const char* file_after;
   };
   const Case cases[] = {
-      {"y", true, "XYold\n"},
-      {"n", true, "old\n"},
-      {"Escape", false, "old\n"},
+      {true, "y", true, "XYold\n"},  {true, "n", true, "old\n"},        {true, "Escape", false, "old\n"},
+      {false, "y", true, "XYold\n"}, {false, "Escape", false, "old\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(std::string(c.menu ? "menu, " : "Alt+F4, ") + c.answer);
     const std::string w = dir_ / "sys.txt";
     std::ofstream(w) << "old\n";
     editor_.reset();  // the frame found is this case's editor's
     start({w});
     ASSERT_TRUE(type("XY"));
-    ASSERT_TRUE(keys({"alt+space"}));
-    ASSERT_TRUE(editor_x::eventually([&] { return menu_shown(); })) << "Alt+Space opens the frame's system menu";
-    ASSERT_TRUE(synced());
-    ASSERT_TRUE(keys({"c"}));  // Close
+    if (c.menu) {
+      ASSERT_TRUE(keys({"alt+space"}));
+      ASSERT_TRUE(editor_x::eventually([&] { return menu_shown(); })) << "Alt+Space opens the frame's system menu";
+      ASSERT_TRUE(synced());
+      ASSERT_TRUE(keys({"c"}));  // Close
+    } else {
+      ASSERT_TRUE(keys({"alt+F4"}));
+    }
     answer("Leaving", c.answer, c.leaves);
     if (c.leaves) {
       EXPECT_EQ(exit_status(), 0);
