@@ -569,11 +569,17 @@ end
 ; Delete, Backspace or Enter replaces or deletes the selected text; every other
 ; key does what it does without a selection (a move without Shift ends the
 ; selection itself). Mouse keys pass on where the pointer is (their two
-; arguments).
+; arguments). A key held down comes here for each of its repeats: once the
+; first has taken the selection, the rest do what the key does.
 command typed-over-selection()
   var key
   var name
   var mode
+  var selected
+  select_type 0
+  push_const ""
+  str_ne
+  assign $selected
   last_event 0
   assign $key
   push_var $key
@@ -595,6 +601,8 @@ command typed-over-selection()
   num_ne
   jump_if_true @tos_type
 tos_named:
+  push_var $selected
+  jump_if_false @tos_other
   push_var $name
   push_const "DEL"
   str_eq
@@ -635,6 +643,12 @@ tos_mouse:
   call_event 5
   return
 tos_type:
+  push_var $selected
+  jump_if_true @tos_replace
+  push_var $key
+  keyin
+  return
+tos_replace:
   ; The character takes the selected text's place even in overwrite mode:
   ; it must not also overwrite the character after the selection.
   call_link 0, delete_selected

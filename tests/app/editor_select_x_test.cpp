@@ -6,6 +6,7 @@
 // pressed. Checked on disk after Ctrl+S and through xclip.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -200,6 +201,39 @@ TEST_F(EditorSelectX, ColumnsPastALineEndAddNothingToASelection) {
       EXPECT_TRUE(eventually([&] { return read_selection("clipboard") == c.clipboard; }))
           << read_selection("clipboard").value_or("(none)");
     }
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
+// A key held down over a selection: its first press takes the selection,
+// the presses that follow do what the key does, however quickly they come
+// (the editor may take them as one key with a repeat count).
+TEST_F(EditorSelectX, AKeyRepeatedOverASelectionGoesOnAfterIt) {
+  struct Case {
+    const char* key;  // an xdotool key name, pressed three times
+    const char* after;
+  };
+  const Case cases[] = {
+      {"Delete", "abc\nine CHUNK 16384\nxyz\n"},
+      {"BackSpace", "abefine CHUNK 16384\nxyz\n"},
+      {"Return", "abc\n\n\n\nefine CHUNK 16384\nxyz\n"},
+      {"Y", "abc\nYYYefine CHUNK 16384\nxyz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string path = dir_ / "held.txt";
+    put(path, "abc\n#define CHUNK 16384\nxyz\n");
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(keys({"Down", "Home", "shift+Right", "shift+Right"}));
+    ASSERT_TRUE(synced());
+    // The presses wait for the editor, as they do while it is busy.
+    ASSERT_EQ(::kill(editor_->pid(), SIGSTOP), 0);
+    const bool sent = server_->xdotool({"key", "--delay", "0", c.key, c.key, c.key});
+    ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(synced());
     EXPECT_EQ(saved(path), c.after);
   }
 }
