@@ -569,10 +569,17 @@ end
 ; Delete, Backspace or Enter replaces or deletes the selected text; every other
 ; key does what it does without a selection (a move without Shift ends the
 ; selection itself). Mouse keys pass on where the pointer is (their two
-; arguments).
+; arguments). A key held down comes here for each of its repeats: once the
+; first has taken the selection, the rest do what the key does.
 command typed-over-selection()
   var key
   var name
+  var mode
+  var selected
+  select_type 0
+  push_const ""
+  str_ne
+  assign $selected
   last_event 0
   assign $key
   push_var $key
@@ -594,6 +601,8 @@ command typed-over-selection()
   num_ne
   jump_if_true @tos_type
 tos_named:
+  push_var $selected
+  jump_if_false @tos_other
   push_var $name
   push_const "DEL"
   str_eq
@@ -634,9 +643,25 @@ tos_mouse:
   call_event 5
   return
 tos_type:
-  call_link 0, delete_selected
+  push_var $selected
+  jump_if_true @tos_replace
   push_var $key
   keyin
+  return
+tos_replace:
+  ; The character takes the selected text's place even in overwrite mode:
+  ; it must not also overwrite the character after the selection.
+  call_link 0, delete_selected
+  insert_state 0
+  assign $mode
+  push_const "1"
+  insert_state 1
+  pop
+  push_var $key
+  keyin
+  push_var $mode
+  insert_state 1
+  pop
   return
 tos_delete:
   call_link 0, delete_selected
@@ -665,6 +690,8 @@ table "default-keys"
   F2 save-file
   F3 file-and-exit
   C-Q quit
+  ; the frame's system menu names Alt+F4 for its Close
+  A-F4 quit
   S-LEFT select-left
   S-RIGHT select-right
   S-UP select-up

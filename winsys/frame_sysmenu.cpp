@@ -41,10 +41,14 @@ XfMenu* xfFrameSysMenuCreate(XfWindow* frame) {
 }
 
 XfWindow* xfFrameSysMenuFrame(XfWindow* window) {
+  bool in_child = false;
   for (XfWindow* w = window; w && w != kDesktop; w = w->tree_parent) {
-    if (!xf_is_live_window(w) || w->kind == XFTYPE_MDITOPFRAME) return nullptr;  // an MDI child's own
-    if (w->kind == XFTYPE_STDFRAME) {
-      if (w->k.frame.mdi_client || !w->k.frame.sysmenu) return nullptr;
+    if (!xf_is_live_window(w)) return nullptr;
+    // Inside an MDI child only the frame that holds the MDI client counts:
+    // a frame in between belongs to the child.
+    if (w->kind == XFTYPE_MDITOPFRAME) in_child = true;
+    if (w->kind == XFTYPE_STDFRAME && !w->k.frame.outer_of_ctlframe) {  // a control's frame is no window's
+      if (!w->k.frame.sysmenu || (in_child && !w->k.frame.mdi_client)) return nullptr;
       return w;
     }
   }
@@ -61,6 +65,8 @@ bool xfFrameSysMenuOpen(XfWindow* window) {
   if (!frame) return false;
   XfWindow* client = frame->k.frame.client ? frame->k.frame.client : frame;
   auto* menu = static_cast<XfMenu*>(frame->k.frame.sysmenu);
+  // A hidden application frame has no way back without a window manager.
+  if (frame->k.frame.mdi_client) xfMenuDeleteItem(menu, kSysCmdHide);
   int32_t x = 0, y = 0;
   xfWindowRootOrigin(client, &x, &y);
   menu->owner = client;

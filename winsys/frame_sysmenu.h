@@ -1,8 +1,11 @@
 // The system menu of a free-standing frame: a top-level standard frame made
-// with the system-menu frame flag that holds no MDI client (the children of
-// an MDI client have their own, winsys/mdi.h). The window manager draws the
-// frame's decoration, so the menu has no button of its own: Alt+Space opens
-// it below the top left of the frame's client. A chosen item is sent to the
+// with the system-menu frame flag, the application's frame that holds the
+// MDI client among them (the children of an MDI client have their own,
+// winsys/mdi.h). The window manager draws the frame's decoration, so the
+// menu has no button of its own: Alt+Space opens it below the top left of
+// the frame's client, also while the keys are in an MDI child. The
+// application frame's menu has no Hide: without a window manager nothing
+// would bring the frame back. A chosen item is sent to the
 // client as ZWM_SYSCOMMAND with the same command ids as an MDI child's
 // system menu, and the client's default processing carries it out.
 //
@@ -43,8 +46,9 @@ void xfFrameSysMenuFill(XfMenu* menu);
 // the menu it has already otherwise). Null for other windows.
 XfMenu* xfFrameSysMenuCreate(XfWindow* frame);
 // The system menu of the free-standing frame that holds `window` (the
-// frame itself or any window inside it); null when that frame has none,
-// holds an MDI client, or the window lies inside an MDI child.
+// frame itself or any window inside it); null when that frame has none, or
+// the window lies inside an MDI child of a frame that is not the one that
+// holds the MDI client.
 XfMenu* xfFrameSysMenu(XfWindow* window);
 // The frame a system menu serves, found as for xfFrameSysMenu.
 XfWindow* xfFrameSysMenuFrame(XfWindow* window);

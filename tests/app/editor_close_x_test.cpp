@@ -252,6 +252,53 @@ TEST_F(EditorCloseX, TheWindowManagersCloseAsksAboutUnsavedChanges) {
   }
 }
 
+// The frame's own system menu (Alt+Space, while the keys are in the editor
+// window) has Close, which leaves as Ctrl+Q does, and so does Alt+F4, the
+// key the item names: the modified buffer is asked about; Yes saves, No
+// leaves the file, Cancel keeps the editor with the edit.
+TEST_F(EditorCloseX, TheFramesSystemMenuCloseAsksAboutUnsavedChanges) {
+  struct Case {
+    bool menu;  // Close from the menu, else Alt+F4
+    const char* answer;
+    bool leaves;
+    const char* file_after;
+  };
+  const Case cases[] = {
+      {true, "y", true, "XYold\n"},  {true, "n", true, "old\n"},        {true, "Escape", false, "old\n"},
+      {false, "y", true, "XYold\n"}, {false, "Escape", false, "old\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.menu ? "menu, " : "Alt+F4, ") + c.answer);
+    const std::string w = dir_ / "sys.txt";
+    std::ofstream(w) << "old\n";
+    editor_.reset();  // the frame found is this case's editor's
+    start({w});
+    ASSERT_TRUE(type("XY"));
+    if (c.menu) {
+      ASSERT_TRUE(keys({"alt+space"}));
+      ASSERT_TRUE(editor_x::eventually([&] { return menu_shown(); })) << "Alt+Space opens the frame's system menu";
+      ASSERT_TRUE(synced());
+      ASSERT_TRUE(keys({"c"}));  // Close
+    } else {
+      ASSERT_TRUE(keys({"alt+F4"}));
+    }
+    answer("Leaving", c.answer, c.leaves);
+    if (c.leaves) {
+      EXPECT_EQ(exit_status(), 0);
+      EXPECT_EQ(slurp(w), c.file_after);
+      continue;
+    }
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(editor_->running()) << "Cancel keeps the editor";
+    EXPECT_FALSE(menu_shown());
+    EXPECT_EQ(slurp(w), c.file_after);
+    ASSERT_TRUE(type("Z"));  // the keys reach the text again
+    ASSERT_TRUE(keys({"F3"}));
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(slurp(w), "XYZold\n");
+  }
+}
+
 // F3 saves a changed buffer and leaves; an unchanged buffer's file is left
 // alone: not rewritten (same inode, same old time stamp) and no backup made
 // beside it or under ~/.zorvex.

@@ -6,6 +6,7 @@
 // pressed. Checked on disk after Ctrl+S and through xclip.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -204,6 +205,39 @@ TEST_F(EditorSelectX, ColumnsPastALineEndAddNothingToASelection) {
   }
 }
 
+// A key held down over a selection: its first press takes the selection,
+// the presses that follow do what the key does, however quickly they come
+// (the editor may take them as one key with a repeat count).
+TEST_F(EditorSelectX, AKeyRepeatedOverASelectionGoesOnAfterIt) {
+  struct Case {
+    const char* key;  // an xdotool key name, pressed three times
+    const char* after;
+  };
+  const Case cases[] = {
+      {"Delete", "abc\nine CHUNK 16384\nxyz\n"},
+      {"BackSpace", "abefine CHUNK 16384\nxyz\n"},
+      {"Return", "abc\n\n\n\nefine CHUNK 16384\nxyz\n"},
+      {"Y", "abc\nYYYefine CHUNK 16384\nxyz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string path = dir_ / "held.txt";
+    put(path, "abc\n#define CHUNK 16384\nxyz\n");
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(keys({"Down", "Home", "shift+Right", "shift+Right"}));
+    ASSERT_TRUE(synced());
+    // The presses wait for the editor, as they do while it is busy.
+    ASSERT_EQ(::kill(editor_->pid(), SIGSTOP), 0);
+    const bool sent = server_->xdotool({"key", "--delay", "0", c.key, c.key, c.key});
+    ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
 // Alt and a drag select a rectangle from the pressed cell to the cell
 // under the pointer, both taken; Ctrl+X takes it and leaves the cursor at
 // its top-left corner. Letting go of Alt afterwards opens no menu: typing goes on in
@@ -345,6 +379,100 @@ TEST_F(EditorClickX, DoubleClickSelectsAWordAndTripleClickALine) {
   ASSERT_TRUE(synced());
   EXPECT_EQ(message_ink(), 0) << "no message on the way";
   EXPECT_EQ(saved(path), "int alpha_beta2 = g(1);\n\tx += delta;\nlast line\n");
+}
+
+// Typing over two characters selected with Home and Shift+Right replaces
+// exactly those two, whatever the user did before. Each state below is
+// left as a user leaves it, all in one editor, one after the other; then a
+// new line "#define CHUNK 16384" is typed and its first two characters
+// typed over with "YY", and a line "ghijkl" has its first two typed over
+// with "W". The whole file is checked on disk after each state.
+TEST_F(EditorClickX, TypingOverASelectionDoesNotDependOnWhatCameBefore) {
+  struct Step {
+    const char* what;
+    // xdotool key names; "type:" types the rest, "click:R,C,N" clicks N
+    // times at a file's cell, "shift-click:R,C" once with Shift held,
+    // "drag:R,C,R,C" drags from one cell to another, "alt-drag:" with Alt
+    std::vector<std::string> before;
+    const char* lines;  // what the step adds to the file
+  };
+  const char* kProbed = "YYefine CHUNK 16384\nWijkl\n";
+  const std::vector<Step> steps = {
+      // The mouse first, while the view shows the top of the file.
+      {"a click", {"click:0,2,1"}, kProbed},
+      {"a double click, then Esc", {"click:0,2,2", "Escape"}, kProbed},
+      {"a triple click, then Esc", {"click:1,3,3", "Escape"}, kProbed},
+      {"a drag, then Esc", {"drag:0,1,0,4", "Escape"}, kProbed},
+      {"Shift and a click, then Esc", {"click:0,1,1", "shift-click:1,4", "Escape"}, kProbed},
+      {"Alt and a drag, then Esc", {"alt-drag:0,1,2,3", "Escape"}, kProbed},
+      {"a selection ended by Esc", {"shift+Left", "shift+Left", "Escape"}, kProbed},
+      {"a selection shrunk to nothing", {"shift+Left", "shift+Right", "Escape"}, kProbed},
+      {"a column ended by Esc", {"alt+shift+Left", "alt+shift+Up", "Escape"}, kProbed},
+      {"a selection past a line's end", {"End", "shift+Right", "shift+Right", "Escape"}, kProbed},
+      {"a Shift+Left selection typed over",
+       {"ctrl+End", "Return", "type:abcdef", "shift+Left", "type:x"},
+       "abcdex\nYYefine CHUNK 16384\nWijkl\n"},
+      {"a paste",
+       {"ctrl+End", "Return", "type:abc", "shift+Left", "ctrl+c", "Escape", "End", "ctrl+v"},
+       "abcc\nYYefine CHUNK 16384\nWijkl\n"},
+      {"an undo and a redo", {"ctrl+End", "Return", "type:u", "ctrl+z", "ctrl+y"}, "u\nYYefine CHUNK 16384\nWijkl\n"},
+      {"Ctrl+A, then Esc", {"ctrl+a", "Escape"}, kProbed},
+      {"a search", {"ctrl+Home", "ctrl+f", "type:CHUNK", "Return"}, kProbed},
+      {"keys recorded and played", {"F7", "End", "F7", "F8"}, kProbed},
+      {"a selection left in another window", {"ctrl+n", "shift+Right", "ctrl+F6"}, kProbed},
+      // Overwrite mode: the character typed takes the selection's place and
+      // the next one overwrites what follows.
+      {"overwrite mode", {"Insert"}, "YYfine CHUNK 16384\nWijkl\n"},
+      {"insert mode again", {"Insert"}, kProbed},
+  };
+  const std::vector<std::string> probe = {"ctrl+End",    "Return",      "type:#define CHUNK 16384",
+                                          "Home",        "shift+Right", "shift+Right",
+                                          "type:YY",     "End",         "Return",
+                                          "type:ghijkl", "Home",        "shift+Right",
+                                          "shift+Right", "type:W"};
+  const auto cell = [](const std::string& spec) {
+    std::vector<int> n;
+    for (size_t at = 0; at < spec.size();) {
+      size_t comma = spec.find(',', at);
+      if (comma == std::string::npos) comma = spec.size();
+      n.push_back(std::stoi(spec.substr(at, comma - at)));
+      at = comma + 1;
+    }
+    return n;
+  };
+  const std::string path = dir_ / "states.txt";
+  put(path, "abcdef\nghijkl\n");
+  std::string want = "abcdef\nghijkl\n";
+  start({path});
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::vector<std::string> presses = step.before;
+    presses.insert(presses.end(), probe.begin(), probe.end());
+    for (const std::string& k : presses) {
+      const size_t colon = k.find(':');
+      const std::string how = colon == std::string::npos ? "" : k.substr(0, colon);
+      const std::vector<int> n = how.empty() || how == "type" ? std::vector<int>{} : cell(k.substr(colon + 1));
+      if (how == "type")
+        ASSERT_TRUE(type(k.substr(colon + 1)));
+      else if (how == "click")
+        ASSERT_TRUE(clicks(n[0], n[1], n[2]));
+      else if (how == "shift-click")
+        ASSERT_TRUE(clicks(n[0], n[1], 1, "shift"));
+      else if (how == "drag")
+        ASSERT_TRUE(drag_cells(n[0], n[1], n[2], n[3]));
+      else if (how == "alt-drag")
+        ASSERT_TRUE(drag_cells(n[0], n[1], n[2], n[3], "alt"));
+      else
+        ASSERT_TRUE(keys({k}));
+    }
+    want += step.lines;
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+    const std::string got = slurp(path);
+    EXPECT_EQ(got, want);
+    want = got;  // each later state is judged on its own
+  }
+  EXPECT_EQ(saved(path), want);
 }
 
 struct DragCase {

@@ -73,6 +73,17 @@ TEST_F(DefaultMacros, EditingKeys) {
   }
 }
 
+// In overwrite mode the first character typed over a selection takes the
+// selection's place, the next overwrites; the mode stays overwrite.
+TEST_F(DefaultMacros, OverwriteModeTypesOverASelectionInItsPlace) {
+  edit_settings().insert_mode = 0;
+  WindowObject* w = editor("abc def\n");
+  type(w, {kShiftRight, kShiftRight, 'x', 'y'});
+  EXPECT_EQ(text_of(w), std::vector<std::string>{"xy def"});
+  EXPECT_EQ(edit_settings().insert_mode, 0);
+  edit_settings().insert_mode = 1;
+}
+
 TEST_F(DefaultMacros, RedoPutsBackWhatUndoTook) {
   WindowObject* w = editor("abc\n");
   BufferRec* b = w->view->buffer;

@@ -102,6 +102,19 @@ inline void text_col_standin(Interp& in) {
 // No text controls below the forms: the current object is never one.
 inline void no_text_control_standin(Interp& in) { vm_push_int(in, 0); }
 
+// The editor's insert mode, as the display layer keeps it: set when a
+// mode is given, then pushed.
+inline void insert_state_standin(Interp& in) {
+  int32_t n = 0;
+  if (!bi_count(in, 0, 2, &n)) return;
+  const bool given = n >= 1 && !bi_arg(in, n, 0).empty();
+  int32_t mode = 0;
+  if (given && !bi_arg_int(in, n, 0, &mode)) return;
+  core_drop(in, n);
+  if (given) edit_settings().insert_mode = mode ? 1 : 0;
+  vm_push_int(in, edit_settings().insert_mode);
+}
+
 inline void refresh_standin(Interp& in) {
   int32_t n = 0;
   if (bi_count(in, 0, 1, &n)) core_drop(in, n);
@@ -127,7 +140,8 @@ class DefaultMacros : public KeyTest {
     const OpcodeBinding display[] = {{opcode_slot("message"), message_standin},
                                      {opcode_slot("refresh"), refresh_standin},
                                      {opcode_slot("text_col"), text_col_standin},
-                                     {opcode_slot("is_text_control"), no_text_control_standin}};
+                                     {opcode_slot("is_text_control"), no_text_control_standin},
+                                     {opcode_slot("insert_state"), insert_state_standin}};
     questions.clear();
     answers.clear();
     const OpcodeBinding forms[] = {{opcode_slot("property_set_current"), property_set_standin},

@@ -94,7 +94,7 @@ TEST(ShippedHelp, EveryTopicShowsAndEveryLinkLeadsToATopic) {
   for (const char* key :
        {"Left, Right", "Up, Down", "Home, End", "PgUp, PgDn", "Ctrl+Home",  "Ctrl+End",       "Enter",      "Del",
         "Backspace",   "Tab",      "Ctrl+Z",    "Ctrl+Y",     "Shift+Down", "Ctrl+C, Ctrl+X", "Ctrl+F, F5", "Ctrl+L",
-        "Ctrl+S, F2",  "Shift+F2", "Ctrl+O",    "F6",         "F3",         "Ctrl+Q",         "F1"})
+        "Ctrl+S, F2",  "Shift+F2", "Ctrl+O",    "F6",         "F3",         "Ctrl+Q, Alt+F4", "F1"})
     EXPECT_NE(std::string::npos, keys.find(std::string(key) + "\t")) << key;
 }
 
@@ -128,7 +128,7 @@ TEST(ShippedHelp, TheKeysTopicNamesEveryKeyOfTheDefaultKeys) {
       EXPECT_TRUE(listed) << k << " (" << command << ") is not in the help's key table";
     }
   EXPECT_GT(count, 60u);
-  for (const char* row : {"Ctrl+Q\tleave, asking about each modified buffer", "F7\tstart or end recording keys",
+  for (const char* row : {"Ctrl+Q, Alt+F4\tleave, asking about each modified buffer", "F7\tstart or end recording keys",
                           "F8\tplay the recorded keys", "Ctrl+W, Ctrl+F4\tclose the window"})
     EXPECT_NE(std::string::npos, table.find(row)) << row;
   ASSERT_EQ(0, help_goto_keyword(v, "recording", nullptr));
