@@ -63,7 +63,7 @@ constexpr const char* kUsage =
     "opens as a new file. Options (letters in any case):\n"
     "  -x FILE        run the macros of the state file FILE instead of zorvex.stu\n"
     "  -sc DIR        the configuration directory (zorvex.ini, the user's state file)\n"
-    "  +ne, -ne       start a new editor (+) or hand the files to a running one (-)\n"
+    "  +ne, -ne       accepted and ignored: each start is an editor of its own\n"
     "  +sb, -sb       save files in place (+) or through a new file and a rename (-)\n"
     "  -si KB SLOTS   string space and variable slots of the macro heap\n"
     "  -sm MB         the largest file the text store takes\n"
