@@ -67,6 +67,9 @@ class SessionDoc {
     c_ = std::min(col() + 1, len(r_));
   }
   void escape() { anchor_.reset(); }
+  // A click on a character.
+  void place(int r, int c) { move(r, c); }
+  const std::string& line(int r) const { return lines_[r]; }
   // What a click, double or triple click or Shift and a click selects.
   void select(int r0, int c0, int r1, int c1) {
     anchor_ = std::make_pair(r0, c0);
@@ -455,6 +458,30 @@ TEST_F(EditorSessionX, AnHourWithThreeFilesFromTheCommandLine) {
   dc.bottom(), dc.home();
   ASSERT_TRUE(type("T"));
   dc.type("T");
+
+  // A click in a.c's window, told by the text it shows, places the cursor
+  // there and takes the typing.
+  {
+    Window a_frame = 0;
+    editor_x::Box a_text;
+    ASSERT_TRUE(eventually([&] {
+      for (Window f : child_frames()) {
+        const editor_x::Box t = text_of(f);
+        const int n = std::min(20, (t.width - editor_x::kTextLeft) / kCellW - 1);
+        if (inked_cells(t, n) == non_blanks(da.line(0), n)) a_frame = f, a_text = t;
+      }
+      return a_frame != 0;
+    })) << "no window shows a.c";
+    ASSERT_TRUE(server_->xdotool({"mousemove", "--window", std::to_string(pane_),
+                                  std::to_string(a_text.x + editor_x::kTextLeft + 4 * kCellW + kCellW / 2),
+                                  std::to_string(a_text.y + (1 + editor_x::kFirstLineRow) * kLineH + kLineH / 2),
+                                  "click", "1"}));
+    da.place(1, 4);
+    ASSERT_TRUE(type("X"));
+    da.type("X");
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(geometry(), tiled) << "the click moved a window";
+  }
 
   // A fourth file opened beside the tiled windows shows its first line from
   // column 1, in a window in front of the others.
