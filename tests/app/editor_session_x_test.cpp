@@ -286,9 +286,12 @@ class EditorSessionX : public editor_x::EditorXFixture {
   bool primary_is(const std::string& want) {
     return eventually([&] { return read_selection("primary") == want; });
   }
+
+  // The session, from the start to the files on disk.
+  void hour();
 };
 
-TEST_F(EditorSessionX, AnHourWithThreeFilesFromTheCommandLine) {
+void EditorSessionX::hour() {
   const std::string a = dir_ / "a.c", b = dir_ / "b.py", c = dir_ / "c.txt", d = dir_ / "d.py";
   const std::map<std::string, std::string> before = {
       {a, "#include <stdio.h>\nint main(void) {\n  return 0;\n}\n"},
@@ -534,6 +537,19 @@ TEST_F(EditorSessionX, AnHourWithThreeFilesFromTheCommandLine) {
   }
   EXPECT_EQ(exit_status(), 0);
   for (const auto& [path, model] : doc) EXPECT_EQ(slurp(path), model.saved()) << path;
+}
+
+TEST_F(EditorSessionX, AnHourWithThreeFilesFromTheCommandLine) { hour(); }
+
+// The same under twm, where the frame and the questions are decorated and
+// placed by a window manager.
+TEST_F(EditorSessionX, TheSameHourUnderAWindowManager) {
+  const std::string rc = dir_ / "twmrc";
+  std::ofstream(rc) << "RandomPlacement\nNoGrabServer\n";
+  auto twm = server_->spawn({"/usr/bin/twm", "-f", rc});
+  ASSERT_TRUE(twm);
+  ASSERT_TRUE(server_->wait_for_window_manager());
+  hour();
 }
 
 struct OpenBesideTiledCase {
