@@ -309,12 +309,21 @@ void EditorSessionX::hour() {
   if (HasFatalFailure()) return;
 
   // The last file named is in front, maximised; the Window menu lists all
-  // three in the order named, and choosing one brings it up maximised.
-  EXPECT_EQ(named(), maximised(c));
+  // three in the order named, and choosing one brings it up maximised. The
+  // window in front shows the text of the file the caption names.
   const std::string by_entry[] = {a, b, c};
+  auto shows = [&](const std::string& path) {
+    const editor_x::Box text = text_of(child_frames().back());
+    const std::string first = before.at(path).substr(0, before.at(path).find('\n'));
+    return eventually([&] { return inked_cells(text, 20) == non_blanks(first, 20); });
+  };
+  EXPECT_EQ(named(), maximised(c));
+  EXPECT_TRUE(shows(c));
   for (const char* entry : {"1", "2", "3"}) {
     ASSERT_TRUE(window_menu(entry));
-    EXPECT_EQ(named(), maximised(by_entry[*entry - '1'])) << "entry " << entry;
+    const std::string& path = by_entry[*entry - '1'];
+    EXPECT_EQ(named(), maximised(path)) << "entry " << entry;
+    EXPECT_TRUE(shows(path)) << "entry " << entry;
   }
 
   // The empty file takes typing at once; Backspace, Enter.
