@@ -129,6 +129,7 @@ private open_start_files(args)
   jump_if_true @empty
   push_const "+w +U"
   push_var $args
+  call_link 1, expand_start_names
   call_link 2, open_names
   call_link 0, unwrap_sources
   return
@@ -136,6 +137,294 @@ empty:
   push_const "+i +U +t"
   edit
   return
+end
+
+; The start-up names with each name holding * or ? (quoted, so that the
+; shell left it alone, as the editor asks when the command line is too
+; long) replaced by the files it matches, in name order; one that matches
+; no file stays as it was given.
+private expand_start_names(args)
+  var rest
+  var out
+  var word
+  var raw
+  var i
+  var f
+  var sorted
+  var head
+  var tail
+  var entry
+  push_var $args
+  assign $rest
+  push_const ""
+  assign $out
+xs_next:
+  push_var $rest
+  push_const ""
+  str_eq
+  jump_if_true @xs_done
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const " "
+  str_eq
+  jump_if_false @xs_word
+  push_var $rest
+  push_const "2"
+  substr 2
+  assign $rest
+  jump @xs_next
+xs_word:
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "\""
+  str_eq
+  jump_if_false @xs_plain
+  push_const "\""
+  push_var $rest
+  push_const "2"
+  pos 3
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @xs_closed
+  push_var $rest
+  assign $raw
+  push_const ""
+  assign $rest
+  jump @xs_keep
+xs_closed:
+  push_var $rest
+  push_const "2"
+  push_var $i
+  push_const "2"
+  sub
+  substr 3
+  assign $word
+  push_var $rest
+  push_const "1"
+  push_var $i
+  substr 3
+  assign $raw
+  push_var $rest
+  push_var $i
+  push_const "1"
+  add
+  substr 2
+  assign $rest
+  jump @xs_name
+xs_plain:
+  push_const " "
+  push_var $rest
+  pos 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @xs_cut
+  push_var $rest
+  assign $word
+  push_const ""
+  assign $rest
+  jump @xs_plain_word
+xs_cut:
+  push_var $rest
+  push_const "1"
+  push_var $i
+  push_const "1"
+  sub
+  substr 3
+  assign $word
+  push_var $rest
+  push_var $i
+  substr 2
+  assign $rest
+xs_plain_word:
+  push_var $word
+  assign $raw
+  ; an option, not a name
+  push_var $word
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "+"
+  str_eq
+  jump_if_true @xs_keep
+  push_var $word
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "-"
+  str_eq
+  jump_if_true @xs_keep
+xs_name:
+  ; a name with a blank would be split into options: taken as it is
+  push_const " "
+  push_var $word
+  pos 2
+  push_const "0"
+  num_ne
+  jump_if_true @xs_keep
+  push_const "*"
+  push_var $word
+  pos 2
+  push_const "?"
+  push_var $word
+  pos 2
+  add
+  push_const "0"
+  num_eq
+  jump_if_true @xs_keep
+  ; the matching files (no directories), each put in its place in $sorted
+  ; after a line feed
+  push_const ""
+  assign $sorted
+  push_var $word
+  push_const " -D"
+  concat
+  push_const "1"
+  file_match
+  assign $f
+xs_match:
+  push_var $f
+  push_const ""
+  str_eq
+  jump_if_true @xs_matched
+  push_const ""
+  assign $head
+  push_var $sorted
+  assign $tail
+xs_insert:
+  push_var $tail
+  push_const ""
+  str_eq
+  jump_if_true @xs_here
+  push_const "\n"
+  push_var $tail
+  push_const "2"
+  pos 3
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @xs_entry
+  push_var $tail
+  push_const "2"
+  substr 2
+  assign $entry
+  jump @xs_compare
+xs_entry:
+  push_var $tail
+  push_const "2"
+  push_var $i
+  push_const "2"
+  sub
+  substr 3
+  assign $entry
+xs_compare:
+  push_var $f
+  push_var $entry
+  str_lt
+  jump_if_true @xs_here
+  push_var $head
+  push_const "\n"
+  concat
+  push_var $entry
+  concat
+  assign $head
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @xs_after
+  push_const ""
+  assign $tail
+  jump @xs_insert
+xs_after:
+  push_var $tail
+  push_var $i
+  substr 2
+  assign $tail
+  jump @xs_insert
+xs_here:
+  push_var $head
+  push_const "\n"
+  concat
+  push_var $f
+  concat
+  push_var $tail
+  concat
+  assign $sorted
+  push_var $word
+  push_const " -D"
+  concat
+  push_const "0"
+  file_match
+  assign $f
+  jump @xs_match
+xs_matched:
+  push_var $sorted
+  push_const ""
+  str_eq
+  jump_if_true @xs_keep
+  ; each match quoted, in order
+xs_out:
+  push_var $sorted
+  push_const ""
+  str_eq
+  jump_if_true @xs_next
+  push_const "\n"
+  push_var $sorted
+  push_const "2"
+  pos 3
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @xs_one
+  push_var $sorted
+  push_const "2"
+  substr 2
+  assign $entry
+  push_const ""
+  assign $sorted
+  jump @xs_put
+xs_one:
+  push_var $sorted
+  push_const "2"
+  push_var $i
+  push_const "2"
+  sub
+  substr 3
+  assign $entry
+  push_var $sorted
+  push_var $i
+  substr 2
+  assign $sorted
+xs_put:
+  push_var $out
+  push_const " \""
+  concat
+  push_var $entry
+  concat
+  push_const "\""
+  concat
+  assign $out
+  jump @xs_out
+xs_keep:
+  push_var $out
+  push_const " "
+  concat
+  push_var $raw
+  concat
+  assign $out
+  jump @xs_next
+xs_done:
+  push_var $out
+  return_value
 end
 
 ; Closing the editor: each buffer that is still modified is shown and the

@@ -10,8 +10,12 @@
 // byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -626,6 +630,62 @@ TEST_F(EditorSessionX, AFileOpenedBesideTiledWindowsShowsColumnOne) {
     ASSERT_TRUE(keys({"ctrl+q"}));
     EXPECT_EQ(exit_status(), 0);
   }
+}
+
+// A project's files named one by one can make a command line longer than
+// the editor takes; it says so and asks for the pattern in quotes. Given
+// so, the pattern stands for the files it matches (not directories), each
+// in a window of its own in name order; a pattern that matches nothing
+// names a new file, as it was given.
+TEST_F(EditorSessionX, AQuotedPatternAtStartUpOpensTheFilesItMatches) {
+  const std::string src = dir_ / "src";
+  ASSERT_EQ(::mkdir(src.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((src + "/old.c").c_str(), 0700), 0);  // a directory that matches
+  std::vector<std::string> names;
+  for (int i = 11; i >= 0; --i) {
+    names.push_back(src + "/module_" + std::string(1, static_cast<char>('a' + i)) + ".c");
+    put(names.back(), "int m" + std::to_string(i) + ";\n");
+  }
+  put(src + "/notes.txt", "notes\n");
+  const std::string other = dir_ / "other.txt";
+  put(other, "other\n");
+
+  // Named one by one: too long, refused before any window.
+  std::vector<std::string> argv{program_};
+  argv.insert(argv.end(), names.begin(), names.end());
+  auto refused = server_->spawn(argv, {"HOME=" + dir_.path()});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->wait_for_line("Command line too long"),
+            "Command line too long.  Place wild card filespecs in double quotes.");
+  const auto status = refused->wait_exit();
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+
+  start({src + "/module_?.c", other, src + "/*.none"});
+  if (HasFatalFailure()) return;
+  std::sort(names.begin(), names.end());
+  names.push_back(other);
+  names.push_back(src + "/*.none");
+  EXPECT_EQ(named(), maximised(names.back())) << "the last named in front";
+  EXPECT_EQ(child_frames().size(), names.size());
+  // (With more than nine windows the ninth entry goes to the one in front.)
+  for (size_t k = 0; k < 8; ++k) {
+    ASSERT_TRUE(window_menu(std::to_string(k + 1)));
+    EXPECT_EQ(named(), maximised(names[k])) << "entry " << k + 1;
+  }
+  // F6 round them all: each file once.
+  std::vector<std::string> seen, want(names);
+  for (size_t k = 0; k < names.size(); ++k) {
+    seen.push_back(named());
+    ASSERT_TRUE(keys({"F6"}));
+  }
+  std::sort(seen.begin(), seen.end());
+  for (std::string& n : want) n = maximised(n);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(seen, want);
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_FALSE(std::filesystem::exists(src + "/*.none"));
 }
 
 }  // namespace
