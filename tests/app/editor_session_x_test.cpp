@@ -7,7 +7,8 @@
 // windows, a keyboard macro recorded in one file and played in another,
 // everything saved on the way out. A small model of the edits says what
 // each file must hold; the files on disk are compared with it byte for
-// byte.
+// byte. Beside it: a file opened next to tiled windows shows column 1, and
+// a quoted pattern at start-up opens the files it matches.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
