@@ -127,10 +127,8 @@ private open_start_files(args)
   push_const ""
   str_eq
   jump_if_true @empty
-  push_const "+w +U"
   push_var $args
-  call_link 1, expand_start_names
-  call_link 2, open_names
+  call_link 1, open_start_names
   call_link 0, unwrap_sources
   return
 empty:
@@ -139,25 +137,32 @@ empty:
   return
 end
 
-; The start-up names with each name holding * or ? (quoted, so that the
-; shell left it alone, as the editor asks when the command line is too
-; long) replaced by the files it matches, in name order; one that matches
-; no file stays as it was given.
-private expand_start_names(args)
+; Opens the start-up names in order. A name with * or ? (quoted, so that
+; the shell left it alone, as the editor asks when the command line is too
+; long) stands for the files it matches, directories left out, opened one
+; at a time in name order (so that no line of names grows past what a
+; line holds); one that matches no file stays as it was given. Options
+; apply to the names after them.
+private open_start_names(args)
   var rest
-  var out
   var word
   var raw
   var i
+  var opts
+  var seen
+  var pending
   var f
-  var sorted
-  var head
-  var tail
-  var entry
+  var last
+  var best
+  var any
   push_var $args
   assign $rest
+  push_const "+w +U"
+  assign $opts
+  push_var $opts
+  assign $seen
   push_const ""
-  assign $out
+  assign $pending
 xs_next:
   push_var $rest
   push_const ""
@@ -246,21 +251,28 @@ xs_cut:
 xs_plain_word:
   push_var $word
   assign $raw
-  ; an option, not a name
   push_var $word
   push_const "1"
   push_const "1"
   substr 3
   push_const "+"
   str_eq
-  jump_if_true @xs_keep
+  jump_if_true @xs_option
   push_var $word
   push_const "1"
   push_const "1"
   substr 3
   push_const "-"
   str_eq
-  jump_if_true @xs_keep
+  jump_if_false @xs_name
+xs_option:
+  push_var $seen
+  push_const " "
+  concat
+  push_var $raw
+  concat
+  assign $seen
+  jump @xs_keep
 xs_name:
   ; a name with a blank would be split into options: taken as it is
   push_const " "
@@ -279,152 +291,101 @@ xs_name:
   push_const "0"
   num_eq
   jump_if_true @xs_keep
-  ; the matching files (no directories), each put in its place in $sorted
-  ; after a line feed
+  ; the names before the pattern first
+  push_var $pending
   push_const ""
-  assign $sorted
+  str_eq
+  jump_if_true @xs_flushed
+  push_var $opts
+  push_var $pending
+  call_link 2, open_names
+  push_const ""
+  assign $pending
+xs_flushed:
+  push_var $seen
+  assign $opts
+  push_const ""
+  assign $last
+  push_const "0"
+  assign $any
+  ; each round opens the first match in name order after the last one
+xs_round:
+  push_const ""
+  assign $best
   push_var $word
   push_const " -D"
   concat
   push_const "1"
   file_match
   assign $f
-xs_match:
+xs_scan:
   push_var $f
   push_const ""
   str_eq
-  jump_if_true @xs_matched
-  push_const ""
-  assign $head
-  push_var $sorted
-  assign $tail
-xs_insert:
-  push_var $tail
+  jump_if_true @xs_scanned
+  push_var $f
+  push_var $last
+  str_gt
+  jump_if_false @xs_skip
+  push_var $best
   push_const ""
   str_eq
-  jump_if_true @xs_here
-  push_const "\n"
-  push_var $tail
-  push_const "2"
-  pos 3
-  assign $i
-  push_var $i
-  push_const "0"
-  num_eq
-  jump_if_false @xs_entry
-  push_var $tail
-  push_const "2"
-  substr 2
-  assign $entry
-  jump @xs_compare
-xs_entry:
-  push_var $tail
-  push_const "2"
-  push_var $i
-  push_const "2"
-  sub
-  substr 3
-  assign $entry
-xs_compare:
+  jump_if_true @xs_best
   push_var $f
-  push_var $entry
+  push_var $best
   str_lt
-  jump_if_true @xs_here
-  push_var $head
-  push_const "\n"
-  concat
-  push_var $entry
-  concat
-  assign $head
-  push_var $i
-  push_const "0"
-  num_eq
-  jump_if_false @xs_after
-  push_const ""
-  assign $tail
-  jump @xs_insert
-xs_after:
-  push_var $tail
-  push_var $i
-  substr 2
-  assign $tail
-  jump @xs_insert
-xs_here:
-  push_var $head
-  push_const "\n"
-  concat
+  jump_if_false @xs_skip
+xs_best:
   push_var $f
-  concat
-  push_var $tail
-  concat
-  assign $sorted
+  assign $best
+xs_skip:
   push_var $word
   push_const " -D"
   concat
   push_const "0"
   file_match
   assign $f
-  jump @xs_match
-xs_matched:
-  push_var $sorted
+  jump @xs_scan
+xs_scanned:
+  push_var $best
   push_const ""
   str_eq
-  jump_if_true @xs_keep
-  ; each match quoted, in order
-xs_out:
-  push_var $sorted
-  push_const ""
-  str_eq
-  jump_if_true @xs_next
-  push_const "\n"
-  push_var $sorted
-  push_const "2"
-  pos 3
-  assign $i
-  push_var $i
-  push_const "0"
-  num_eq
-  jump_if_false @xs_one
-  push_var $sorted
-  push_const "2"
-  substr 2
-  assign $entry
-  push_const ""
-  assign $sorted
-  jump @xs_put
-xs_one:
-  push_var $sorted
-  push_const "2"
-  push_var $i
-  push_const "2"
-  sub
-  substr 3
-  assign $entry
-  push_var $sorted
-  push_var $i
-  substr 2
-  assign $sorted
-xs_put:
-  push_var $out
-  push_const " \""
-  concat
-  push_var $entry
+  jump_if_true @xs_matched
+  push_var $opts
+  push_const "\""
+  push_var $best
   concat
   push_const "\""
   concat
-  assign $out
-  jump @xs_out
+  call_link 2, open_names
+  push_var $best
+  assign $last
+  push_const "1"
+  assign $any
+  jump @xs_round
+xs_matched:
+  push_var $any
+  push_const "1"
+  str_eq
+  jump_if_true @xs_next
 xs_keep:
-  push_var $out
+  push_var $pending
   push_const " "
   concat
   push_var $raw
   concat
-  assign $out
+  assign $pending
   jump @xs_next
 xs_done:
-  push_var $out
-  return_value
+  push_var $pending
+  push_const ""
+  str_eq
+  jump_if_true @xs_end
+  push_var $opts
+  push_var $pending
+  call_link 2, open_names
+xs_end:
+  return
 end
 
 ; Closing the editor: each buffer that is still modified is shown and the

@@ -642,9 +642,11 @@ TEST_F(EditorSessionX, AQuotedPatternAtStartUpOpensTheFilesItMatches) {
   const std::string src = dir_ / "src";
   ASSERT_EQ(::mkdir(src.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir((src + "/old.c").c_str(), 0700), 0);  // a directory that matches
+  // More names than one line of names holds, each opened.
   std::vector<std::string> names;
-  for (int i = 11; i >= 0; --i) {
-    names.push_back(src + "/module_" + std::string(1, static_cast<char>('a' + i)) + ".c");
+  for (int i = 29; i >= 0; --i) {
+    names.push_back(src + "/module_with_a_rather_long_name_" + std::string(1, static_cast<char>('a' + i / 10)) +
+                    std::string(1, static_cast<char>('a' + i % 10)) + ".c");
     put(names.back(), "int m" + std::to_string(i) + ";\n");
   }
   put(src + "/notes.txt", "notes\n");
@@ -653,7 +655,7 @@ TEST_F(EditorSessionX, AQuotedPatternAtStartUpOpensTheFilesItMatches) {
 
   // Named one by one: too long, refused before any window.
   std::vector<std::string> argv{program_};
-  argv.insert(argv.end(), names.begin(), names.end());
+  argv.insert(argv.end(), names.begin(), names.begin() + 6);
   auto refused = server_->spawn(argv, {"HOME=" + dir_.path()});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->wait_for_line("Command line too long"),
@@ -662,7 +664,7 @@ TEST_F(EditorSessionX, AQuotedPatternAtStartUpOpensTheFilesItMatches) {
   ASSERT_TRUE(status && WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 1);
 
-  start({src + "/module_?.c", other, src + "/*.none"});
+  start({src + "/module_with_a_rather_long_name_??.c", other, src + "/*.none"});
   if (HasFatalFailure()) return;
   std::sort(names.begin(), names.end());
   names.push_back(other);
