@@ -60,7 +60,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: zorvex [option...] [file...]\n"
     "Opens each file in an editor window of its own; a name that does not exist\n"
-    "opens as a new file. Options (letters in any case):\n"
+    "opens as a new file. A name with * or ? in quotes opens the files it matches,\n"
+    "in name order; the command line holds 225 characters. Options (letters in\n"
+    "any case):\n"
     "  -x FILE        run the macros of the state file FILE instead of zorvex.stu\n"
     "  -sc DIR        the configuration directory (zorvex.ini, the user's state file)\n"
     "  +ne, -ne       accepted and ignored: each start is an editor of its own\n"
