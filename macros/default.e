@@ -127,14 +127,264 @@ private open_start_files(args)
   push_const ""
   str_eq
   jump_if_true @empty
-  push_const "+w +U"
   push_var $args
-  call_link 2, open_names
+  call_link 1, open_start_names
   call_link 0, unwrap_sources
   return
 empty:
   push_const "+i +U +t"
   edit
+  return
+end
+
+; Opens the start-up names in order. A name with * or ? (quoted, so that
+; the shell left it alone, as the editor asks when the command line is too
+; long) stands for the files it matches, directories left out, opened one
+; at a time in name order (so that no line of names grows past what a
+; line holds); one that matches no file stays as it was given. Options
+; apply to the names after them.
+private open_start_names(args)
+  var rest
+  var word
+  var raw
+  var i
+  var opts
+  var seen
+  var pending
+  var f
+  var last
+  var best
+  var any
+  push_var $args
+  assign $rest
+  push_const "+w +U"
+  assign $opts
+  push_var $opts
+  assign $seen
+  push_const ""
+  assign $pending
+xs_next:
+  push_var $rest
+  push_const ""
+  str_eq
+  jump_if_true @xs_done
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const " "
+  str_eq
+  jump_if_false @xs_word
+  push_var $rest
+  push_const "2"
+  substr 2
+  assign $rest
+  jump @xs_next
+xs_word:
+  push_var $rest
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "\""
+  str_eq
+  jump_if_false @xs_plain
+  push_const "\""
+  push_var $rest
+  push_const "2"
+  pos 3
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @xs_closed
+  push_var $rest
+  assign $raw
+  push_const ""
+  assign $rest
+  jump @xs_keep
+xs_closed:
+  push_var $rest
+  push_const "2"
+  push_var $i
+  push_const "2"
+  sub
+  substr 3
+  assign $word
+  push_var $rest
+  push_const "1"
+  push_var $i
+  substr 3
+  assign $raw
+  push_var $rest
+  push_var $i
+  push_const "1"
+  add
+  substr 2
+  assign $rest
+  jump @xs_name
+xs_plain:
+  push_const " "
+  push_var $rest
+  pos 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @xs_cut
+  push_var $rest
+  assign $word
+  push_const ""
+  assign $rest
+  jump @xs_plain_word
+xs_cut:
+  push_var $rest
+  push_const "1"
+  push_var $i
+  push_const "1"
+  sub
+  substr 3
+  assign $word
+  push_var $rest
+  push_var $i
+  substr 2
+  assign $rest
+xs_plain_word:
+  push_var $word
+  assign $raw
+  push_var $word
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "+"
+  str_eq
+  jump_if_true @xs_option
+  push_var $word
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "-"
+  str_eq
+  jump_if_false @xs_name
+xs_option:
+  push_var $seen
+  push_const " "
+  concat
+  push_var $raw
+  concat
+  assign $seen
+  jump @xs_keep
+xs_name:
+  ; a name with a blank would be split into options: taken as it is
+  push_const " "
+  push_var $word
+  pos 2
+  push_const "0"
+  num_ne
+  jump_if_true @xs_keep
+  push_const "*"
+  push_var $word
+  pos 2
+  push_const "?"
+  push_var $word
+  pos 2
+  add
+  push_const "0"
+  num_eq
+  jump_if_true @xs_keep
+  ; the names before the pattern first
+  push_var $pending
+  push_const ""
+  str_eq
+  jump_if_true @xs_flushed
+  push_var $opts
+  push_var $pending
+  call_link 2, open_names
+  push_const ""
+  assign $pending
+xs_flushed:
+  push_var $seen
+  assign $opts
+  push_const ""
+  assign $last
+  push_const "0"
+  assign $any
+  ; each round opens the first match in name order after the last one
+xs_round:
+  push_const ""
+  assign $best
+  push_var $word
+  push_const " -D"
+  concat
+  push_const "1"
+  file_match
+  assign $f
+xs_scan:
+  push_var $f
+  push_const ""
+  str_eq
+  jump_if_true @xs_scanned
+  push_var $f
+  push_var $last
+  str_gt
+  jump_if_false @xs_skip
+  push_var $best
+  push_const ""
+  str_eq
+  jump_if_true @xs_best
+  push_var $f
+  push_var $best
+  str_lt
+  jump_if_false @xs_skip
+xs_best:
+  push_var $f
+  assign $best
+xs_skip:
+  push_var $word
+  push_const " -D"
+  concat
+  push_const "0"
+  file_match
+  assign $f
+  jump @xs_scan
+xs_scanned:
+  push_var $best
+  push_const ""
+  str_eq
+  jump_if_true @xs_matched
+  push_var $opts
+  push_const "\""
+  push_var $best
+  concat
+  push_const "\""
+  concat
+  call_link 2, open_names
+  push_var $best
+  assign $last
+  push_const "1"
+  assign $any
+  jump @xs_round
+xs_matched:
+  push_var $any
+  push_const "1"
+  str_eq
+  jump_if_true @xs_next
+xs_keep:
+  push_var $pending
+  push_const " "
+  concat
+  push_var $raw
+  concat
+  assign $pending
+  jump @xs_next
+xs_done:
+  push_var $pending
+  push_const ""
+  str_eq
+  jump_if_true @xs_end
+  push_var $opts
+  push_var $pending
+  call_link 2, open_names
+xs_end:
   return
 end
 

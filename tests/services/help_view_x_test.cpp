@@ -141,6 +141,49 @@ TEST(ShippedHelp, TheKeysTopicNamesEveryKeyOfTheDefaultKeys) {
             files.find("Ctrl+Q leaves: each buffer that is still modified is shown and asked about"));
 }
 
+// The Menus topic names every menu and item of the frame's menu bar as the
+// default macros make it (without the mnemonic's '&' and the dots), so the
+// two cannot drift apart.
+TEST(ShippedHelp, TheMenusTopicNamesEveryItemOfTheMenuBar) {
+  std::ifstream in(std::string(ZVX_TEST_DATA_DIR) + "/../macros/default.e", std::ios::binary);
+  std::vector<std::string> captions;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "menu \"frame-menu\"") {
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    if (line == "end") break;
+    const size_t word = line.find_first_not_of(' ');
+    if (word == std::string::npos ||
+        (line.compare(word, 6, "item \"") != 0 && line.compare(word, 9, "submenu \"") != 0))
+      continue;
+    const size_t open = line.find('"'), close = line.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << line;
+    std::string caption;
+    for (char ch : line.substr(open + 1, close - open - 1))
+      if (ch != '&') caption += ch;
+    while (!caption.empty() && caption.back() == '.') caption.pop_back();
+    captions.push_back(caption);
+  }
+  ASSERT_GT(captions.size(), 30u) << "the frame's menu bar was not found in default.e";
+
+  HelpFixedCanvas canvas(500, 400);
+  HelpView v(&canvas);
+  ASSERT_EQ(0, help_view_load(v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_goto_topic_name(v, "Menus", 0));
+  ASSERT_EQ(0, help_command(v, "copyall", "n"));
+  const std::string topic(canvas.clipboard.data());
+  for (const std::string& c : captions) {
+    const bool named =
+        topic.find(" " + c + ",") != std::string::npos || topic.find("(" + c + ",") != std::string::npos ||
+        topic.find(" " + c + ")") != std::string::npos || topic.find(", " + c + " (") != std::string::npos ||
+        topic.find(" " + c + " (") != std::string::npos;
+    EXPECT_TRUE(named) << "\"" << c << "\" is not named in the Menus topic";
+  }
+}
+
 // The window system on a private server, as both fixtures start and stop it.
 struct XSession {
   std::unique_ptr<xtest::XvfbServer> server;
