@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
@@ -40,6 +42,17 @@ class KeyLatencyX : public editor_x::EditorXFixture {
     for (int y = 0; y < kLineH; ++y)
       for (int x = 0; x < kCellW - 2; ++x) out.push_back(XGetPixel(im.get(), x, y) & 0xFFFFFF);
     return out;
+  }
+
+  // Reads until the condition holds, a tenth of a millisecond apart: a
+  // coarser step would be most of what is measured. False after 5 s.
+  static bool soon(const std::function<bool()>& cond) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+      if (cond()) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(100us);
+    }
   }
 };
 
@@ -74,8 +87,7 @@ TEST_F(KeyLatencyX, FiveHundredKeysEachReachTheScreen) {
       XTestFakeKeyEvent(d_, letter ? m : bs, True, 0);
       XTestFakeKeyEvent(d_, letter ? m : bs, False, 0);
       XFlush(d_);
-      ASSERT_TRUE(eventually([&] { return (first_cell() != before) == letter; }, 5s, 1ms))
-          << "key " << i << " never showed";
+      ASSERT_TRUE(soon([&] { return (first_cell() != before) == letter; })) << "key " << i << " never showed";
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       if (ms.back() >= ms[static_cast<size_t>(slowest_key)]) slowest_key = i;
     }
