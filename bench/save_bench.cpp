@@ -14,7 +14,8 @@
 // write into than pages freed a while ago, and both sides get the same.
 //
 // Variants: NoSync skips the flush to show the write path alone; NoStrip
-// saves with "-S", which writes blocks as they are. bench/compare.sh times
+// saves with "-S", which writes blocks as they are; SaveAfterSearchEdit
+// times the save alone, to set beside the editor's Ctrl+S. bench/compare.sh times
 // `cp` + `sync` of the same file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -85,7 +86,9 @@ bool saved_as_expected(const std::string& ref, const std::string& saved) {
   }
 }
 
-void search_edit_save(benchmark::State& state, bool sync, const char* options) {
+// save_only: the clock runs for the save alone, as for the editor's Ctrl+S
+// after the search and the edit.
+void search_edit_save(benchmark::State& state, bool sync, const char* options, bool save_only = false) {
   const int mib = static_cast<int>(state.range(0));
   const std::string ref = bench::ref_files().path(mib);
   bench::TempDir dir;
@@ -110,7 +113,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
     text.reset();
     text = std::make_unique<texttest::FreshTextState>();
     if (drop && *drop) ::unlink(drop);
-    state.ResumeTiming();
+    if (!save_only) state.ResumeTiming();
     BufCreateArgs a;
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -126,6 +129,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
     }
     if (!rc && view) rc = search_find(bench::kMarker, "", nullptr, nullptr).rc;
     if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);
+    if (save_only) state.ResumeTiming();
     if (!rc && view) rc = buf_save_buffer(b, options);
     state.PauseTiming();
     // The saved file is the reference with the marker line replaced.
@@ -152,9 +156,11 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options) {
 void BM_SearchEditSave(benchmark::State& state) { search_edit_save(state, true, ""); }
 void BM_SearchEditSaveNoSync(benchmark::State& state) { search_edit_save(state, false, ""); }
 void BM_SearchEditSaveNoStrip(benchmark::State& state) { search_edit_save(state, true, "-S"); }
+void BM_SaveAfterSearchEdit(benchmark::State& state) { search_edit_save(state, true, "", true); }
 
 BENCHMARK(BM_SearchEditSave)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchEditSaveNoSync)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchEditSaveNoStrip)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveAfterSearchEdit)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

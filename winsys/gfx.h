@@ -47,7 +47,13 @@ struct XfColourCache {
   };
   Entry entries[256];
   int32_t count = 0;
-  uint32_t allocations = 0;      // colours asked of X (tests)
+  uint32_t allocations = 0;  // colours asked of X (tests)
+  // What pixels show, on a screen whose colours never change (key: 0x00RRGGBB),
+  // filled in turn once full; and how often the server was asked (tests).
+  Entry shown[64];
+  int32_t shown_count = 0;
+  int32_t shown_next = 0;
+  uint32_t shown_queries = 0;
   std::vector<XfShades> shades;  // grows past its first 38 instead of overflowing
   bool sys_done = false;
   uint32_t sys[17] = {};  // the API's system colours, 0x00RRGGBB

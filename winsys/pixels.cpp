@@ -89,10 +89,34 @@ unsigned long xfColorToPixel(Colormap colormap, uint32_t bgr) { return xfRgbToPi
 uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) {
   Display* d = xf_display();
   if (!d) return 0;
+  // On a screen of fixed colours a pixel always shows the same colour: the
+  // caret asks for one at each key, and a round trip each time would cost
+  // more than the drawing.
+  const int screen = DefaultScreen(d);
+  const int kind = DefaultVisual(d, screen)->c_class;
+  const bool fixed =
+      colormap == DefaultColormap(d, screen) && (kind == TrueColor || kind == StaticColor || kind == StaticGray);
+  XfColourCache& cc = xg().colours;
+  if (fixed)
+    for (int32_t i = 0; i < cc.shown_count; ++i)
+      if (cc.shown[i].pixel == pixel) return cc.shown[i].key;
   XColor c{};
   c.pixel = pixel;
   XQueryColor(d, colormap, &c);
-  return rgb_of(c);
+  ++cc.shown_queries;
+  const uint32_t rgb = rgb_of(c);
+  if (fixed) {
+    constexpr int32_t kShown = static_cast<int32_t>(sizeof cc.shown / sizeof cc.shown[0]);
+    int32_t at = cc.shown_count;
+    if (cc.shown_count < kShown) {
+      ++cc.shown_count;
+    } else {
+      at = cc.shown_next;
+      cc.shown_next = (cc.shown_next + 1) % kShown;
+    }
+    cc.shown[at] = {rgb, pixel};
+  }
+  return rgb;
 }
 
 bool xfParseColorResource(const char* text, unsigned long* pixel, const char* default_text) {

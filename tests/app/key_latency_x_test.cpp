@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
@@ -40,6 +42,17 @@ class KeyLatencyX : public editor_x::EditorXFixture {
     for (int y = 0; y < kLineH; ++y)
       for (int x = 0; x < kCellW - 2; ++x) out.push_back(XGetPixel(im.get(), x, y) & 0xFFFFFF);
     return out;
+  }
+
+  // Reads until the condition holds, a tenth of a millisecond apart: a
+  // coarser step would be most of what is measured. False after 5 s.
+  static bool soon(const std::function<bool()>& cond) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+      if (cond()) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(100us);
+    }
   }
 };
 
@@ -74,8 +87,7 @@ TEST_F(KeyLatencyX, FiveHundredKeysEachReachTheScreen) {
       XTestFakeKeyEvent(d_, letter ? m : bs, True, 0);
       XTestFakeKeyEvent(d_, letter ? m : bs, False, 0);
       XFlush(d_);
-      ASSERT_TRUE(eventually([&] { return (first_cell() != before) == letter; }, 5s, 1ms))
-          << "key " << i << " never showed";
+      ASSERT_TRUE(soon([&] { return (first_cell() != before) == letter; })) << "key " << i << " never showed";
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       if (ms.back() >= ms[static_cast<size_t>(slowest_key)]) slowest_key = i;
     }
@@ -92,6 +104,79 @@ TEST_F(KeyLatencyX, FiveHundredKeysEachReachTheScreen) {
     ASSERT_TRUE(keys({"ctrl+s"}));
     ASSERT_TRUE(synced());
     EXPECT_TRUE(eventually([&] { return slurp(path) == std::string(c.saved); })) << slurp(path);
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+  }
+}
+
+// What a key leaves on the screen once the editor says it is idle is what
+// the editor draws when it paints the window afresh: no key's text comes
+// later (a blink or another timer), and no caret leaves a trace where it
+// stood. After each key the rows are read, then the window is cleared so
+// that the editor paints it whole, and read again. The caret's own cell
+// edge is left out of both reads: it blinks.
+TEST_F(KeyLatencyX, EachKeyIsOnTheScreenWhenTheEditorSaysIdle) {
+  struct Case {
+    const char* what;
+    const char* text;
+  };
+  const Case cases[] = {{"an empty file", ""}, {"a file with text", "one line of text\nand another\n"}};
+  // Letters, the cursor keys, BackSpace and Enter in turn: the caret moves
+  // right and left, and a line comes and goes. Each round leaves the text
+  // as it found it.
+  struct Key {
+    KeySym sym;
+    int column, row;  // where the cursor is after it
+  };
+  const Key round[] = {{XK_m, 1, 0},         {XK_x, 2, 0},         {XK_Left, 1, 0},   {XK_Right, 2, 0},
+                       {XK_BackSpace, 1, 0}, {XK_BackSpace, 0, 0}, {XK_Return, 0, 1}, {XK_BackSpace, 0, 0}};
+  constexpr int kRounds = 12, kColumns = 6, kRows = 3;
+  using editor_x::kCellW;
+  using editor_x::kLineH;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "idle.txt";
+    std::ofstream(path, std::ios::binary) << c.text;
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(synced());
+    const Window text = text_area().w;
+    ASSERT_NE(text, 0u);
+    const int top = editor_x::kFirstLineRow * kLineH;
+    // The rows under the cursor's lines, the caret's cell edge painted over.
+    auto rows = [&](int caret_column, int caret_row) {
+      std::vector<unsigned long> out;
+      const xtest::Image im = xtest::read_image(d_, pane_, editor_x::kTextLeft, top, kColumns * kCellW, kRows * kLineH);
+      if (!im) return out;
+      for (int y = 0; y < kRows * kLineH; ++y)
+        for (int x = 0; x < kColumns * kCellW; ++x) {
+          const bool caret = y / kLineH == caret_row && x >= caret_column * kCellW && x < caret_column * kCellW + 2;
+          out.push_back(caret ? 0 : XGetPixel(im.get(), x, y) & 0xFFFFFF);
+        }
+      return out;
+    };
+    for (int r = 0; r < kRounds; ++r) {
+      for (const Key& k : round) {
+        SCOPED_TRACE("round " + std::to_string(r) + ", key " + XKeysymToString(k.sym));
+        const KeyCode code = XKeysymToKeycode(d_, k.sym);
+        ASSERT_NE(code, 0);
+        XTestFakeKeyEvent(d_, code, True, 0);
+        XTestFakeKeyEvent(d_, code, False, 0);
+        XFlush(d_);
+        ASSERT_TRUE(synced());
+        const std::vector<unsigned long> seen = rows(k.column, k.row);
+        XClearArea(d_, text, 0, 0, 0, 0, True);
+        ASSERT_TRUE(synced());
+        const std::vector<unsigned long> painted = rows(k.column, k.row);
+        ASSERT_FALSE(seen.empty());
+        ASSERT_EQ(seen, painted) << "the screen at the idle mark differs from the window painted afresh";
+      }
+    }
+    // The keys undid themselves: the file is as it was.
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(eventually([&] { return slurp(path) == std::string(c.text[0] ? c.text : "\n"); })) << slurp(path);
     ASSERT_TRUE(keys({"ctrl+q"}));
     EXPECT_EQ(exit_status(), 0);
   }

@@ -102,6 +102,28 @@ TEST_F(TrueColour, TheTitleColourIsSampledInsideTheManagersDecoration) {
   XDestroyWindow(d, deco);
 }
 
+// On a TrueColor screen a pixel's colour is asked of the server once; the
+// answers kept are the server's, and the oldest gives way once 64 are kept.
+TEST_F(TrueColour, APixelsColourIsAskedOfTheServerOnce) {
+  Colormap cm = xfQueryColormap();
+  XfColourCache& cc = xg().colours;
+  auto server_rgb = [&](unsigned long pixel) {
+    XColor c{};
+    c.pixel = pixel;
+    XQueryColor(d, cm, &c);
+    return (uint32_t{c.red} >> 8) << 16 | (uint32_t{c.green} >> 8) << 8 | uint32_t{c.blue} >> 8;
+  };
+  std::vector<unsigned long> pixels;
+  for (uint32_t i = 0; i < 65; ++i) pixels.push_back(xfRgbToPixel(cm, 0x030507 * i + 0x100000));
+  const uint32_t before = cc.shown_queries;
+  for (unsigned long p : pixels) EXPECT_EQ(xfPixelToRgb(cm, p), server_rgb(p));
+  EXPECT_EQ(cc.shown_queries - before, 65u);
+  for (size_t i = 1; i < pixels.size(); ++i) EXPECT_EQ(xfPixelToRgb(cm, pixels[i]), server_rgb(pixels[i]));
+  EXPECT_EQ(cc.shown_queries - before, 65u) << "the last 64 are known";
+  EXPECT_EQ(xfPixelToRgb(cm, pixels[0]), server_rgb(pixels[0]));
+  EXPECT_EQ(cc.shown_queries - before, 66u) << "the first gave way to the 65th";
+}
+
 class PseudoColour : public XDraw {
  protected:
   xtest::XvfbOptions options() const override {
@@ -185,6 +207,27 @@ TEST_F(PseudoColour, ShadesAndRasterOperationsOnEightBits) {
   WinInvertRect(&ctx, &inv);
   EXPECT_EQ(px(w, 22, 2), black()) << "inversion is visible on eight bits too";
   WinReleasePS(&ctx);
+}
+
+// A cell of a PseudoColor colormap may change colour (another client stores
+// into it): its colour is asked of the server each time.
+TEST_F(PseudoColour, AWritableCellsNewColourIsSeen) {
+  Colormap cm = DefaultColormap(d, DefaultScreen(d));
+  unsigned long pixel = 0, planes = 0;
+  ASSERT_TRUE(XAllocColorCells(d, cm, False, &planes, 0, &pixel, 1));
+  const struct {
+    unsigned short r, g, b;
+    uint32_t rgb;
+  } colours[] = {{0xFF00, 0, 0, 0xFF0000}, {0, 0xFF00, 0, 0x00FF00}, {0x1200, 0x3400, 0x5600, 0x123456}};
+  for (const auto& c : colours) {
+    XColor cell{};
+    cell.pixel = pixel;
+    cell.red = c.r, cell.green = c.g, cell.blue = c.b;
+    cell.flags = DoRed | DoGreen | DoBlue;
+    XStoreColor(d, cm, &cell);
+    XSync(d, False);
+    EXPECT_EQ(xfPixelToRgb(cm, pixel), c.rgb);
+  }
 }
 
 }  // namespace
