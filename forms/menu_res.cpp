@@ -281,7 +281,9 @@ int32_t menu_resource_key_text(int64_t handle, std::string_view command, std::st
   if (count == 0) return ERR_INVALID_NAME_INDEX;
   for (uint32_t r = 0; r < count; ++r) {
     PropertyBlock b;
-    if (!tpl_read(index, r, &b) || b.type == kObjMenu || b.type == 0) continue;
+    // Items only: a record of another type outside the tree is not vouched
+    // for by the template check, and its words are no strings of ours.
+    if (!tpl_read(index, r, &b) || b.type != kObjMenuItem) continue;
     std::string caption;
     if (!key_text_caption(tpl_string(b, kPropCaption), tpl_string(b, kPropCommand), command, key_text, option,
                           &caption))

@@ -99,6 +99,9 @@ declare -A fuzz_runs=(
   [font_names]=80000
   [keymap_file]=100000
   [startup_text]=3000
+  [help_index]=2500
+  [menu_resource]=1500
+  [ini_macro_vars]=15000
 )
 fuzz_default_runs=10000
 

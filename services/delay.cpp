@@ -1,6 +1,7 @@
 // The delay built-in's wait (macro/proc_port.h): the processes beside the
-// editor are polled while it lasts, the break key ends it, and with "K" so
-// does a key or mouse button the user presses.
+// editor are polled while it lasts, other editors' requests are answered,
+// the break key ends it, and with "K" so does a key or mouse button the
+// user presses.
 #include <chrono>
 
 #include "base/os.h"
@@ -8,6 +9,7 @@
 #include "services/proc.h"
 #include "text/ui_port.h"
 #include "winsys/message_numbers.h"
+#include "winsys/peer.h"
 #include "winsys/session.h"
 #include "winsys/winapi.h"
 
@@ -50,6 +52,9 @@ void proc_delay(int32_t hundredths, bool stop_on_input) {
     if (stop_on_input && proc_input_pending()) return;
     const auto now = clock::now();
     if (hundredths >= 0 && now >= end) return;
+    // Another editor asking for our windows, or taking TC_SELECTION, would
+    // otherwise wait for the whole delay; what these run touches no macro.
+    xf_serve_peer_events();
     if (now >= next_poll && proc_count() > 0) {
       proc_poll();
       next_poll = now + std::chrono::milliseconds(kProcPollMs);

@@ -93,9 +93,9 @@ int32_t map_command(int32_t c) {
 
 std::string_view strip(std::string_view s) { return bi_strip_blanks(s); }
 
-// Reads the index files named in the "+"-separated list along BOOKSHELF
-// into one text: a final 0x1A of a file is dropped, empty files left out.
-int32_t load_indexes(std::string_view list, std::string* text) {
+}  // namespace
+
+int32_t help_load_indexes(std::string_view list, std::string* text) {
   while (true) {
     const size_t plus = list.find('+');
     const std::string name(list.substr(0, plus));
@@ -109,8 +109,6 @@ int32_t load_indexes(std::string_view list, std::string* text) {
     list.remove_prefix(plus + 1);
   }
 }
-
-}  // namespace
 
 int32_t help_index_lookup(std::string_view index, std::string_view keyword, std::string* command) {
   if (keyword.empty()) return ERR_STRING_NOT_FOUND;
@@ -164,7 +162,7 @@ int32_t help_show(std::string_view file_in, std::string_view keyword, int32_t co
     if (!show_keyword) return ERR_STRING_NOT_FOUND;
     if (file.empty()) return ERR_FILE_NOT_FOUND;
     std::string text;
-    if (const int32_t e = load_indexes(file, &text)) return e;
+    if (const int32_t e = help_load_indexes(file, &text)) return e;
     std::string cmd;
     if (const int32_t e = help_index_lookup(text, keyword, &cmd)) return e;
     // The keyword reaches the shell as "$1", never as text it would parse.

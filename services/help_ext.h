@@ -32,6 +32,12 @@ int32_t help_show(std::string_view file, std::string_view keyword, int32_t comma
 // The program's directory, where the editor's own help file lies.
 void help_set_install_dir(std::string_view dir);
 
+// Reads the index files named in the "+"-separated list, each found along
+// BOOKSHELF, into one text, in list order: a final 0x1A of a file is
+// dropped, an empty file left out, each other ends with a line feed. 0, or
+// the first file's error of finding (-2), opening or reading it.
+int32_t help_load_indexes(std::string_view list, std::string* text);
+
 // The first "(pattern,command)" entry of the index text that matches the
 // keyword: 0 with the command (its "~" not yet replaced), or -3022.
 int32_t help_index_lookup(std::string_view index, std::string_view keyword, std::string* command);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "winsys/message_numbers.h"
+#include "winsys/paint.h"
+#include "winsys/winapi.h"
+#include "winsys/window_rec.h"
 #include "winsys/xfsys.h"
 
 namespace {
@@ -26,6 +29,36 @@ constexpr uint32_t kPeerCommands[] = {
 
 // The most ids read from one TC_DATABUFFER (32-bit units, count included).
 constexpr long kDataBufferItems = 1024;
+
+// The frame of ours an event names whose procedure answers peers (the
+// frames' own one, directly or under the window API's subclass), or none.
+XfWindow* peer_frame(Window xwin) {
+  XfWindow* w = xwin ? xfFindWindow(xwin) : nullptr;
+  if (!w || !w->live || w->kind != XFTYPE_STDFRAME) return nullptr;
+  return w->proc == xfFrameProc || w->proc == WinFrameSubclassProc ? w : nullptr;
+}
+
+bool is_list_request(const XClientMessageEvent& e) {
+  uint32_t number = 0;
+  intptr_t mp1 = 0, mp2 = 0;
+  return e.message_type == xf().atoms.tc_command && xfPeerDecodeCommand(&e, &number, &mp1, &mp2) &&
+         number == ZWM_PEERLISTREQUEST;
+}
+
+bool is_peer_event(const XEvent* ev) {
+  const XfAtoms& a = xf().atoms;
+  switch (ev->type) {
+    case SelectionClear:
+      return a.tc_selection && ev->xselectionclear.selection == a.tc_selection &&
+             peer_frame(ev->xselectionclear.window);
+    case PropertyNotify:
+      return a.tc_databuffer && ev->xproperty.atom == a.tc_databuffer && peer_frame(ev->xproperty.window);
+    case ClientMessage:
+      return a.tc_command && is_list_request(ev->xclient) && peer_frame(ev->xclient.window);
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -118,4 +151,35 @@ bool xfIsOpenWindowsServer() {
 
 void xfFlush() {
   if (Display* d = xf_display()) XFlush(d);
+}
+
+int xf_serve_peer_events() {
+  XfEventSource& src = xf().events;
+  if (!src.take_if) return 0;
+  int handled = 0;
+  XEvent ev;
+  while (src.take_if(src.ctx, is_peer_event, &ev)) {
+    ++handled;
+    XfWindow* frame = peer_frame(ev.xany.window);
+    if (!frame) continue;
+    // What the frame procedure does with the messages these become.
+    switch (ev.type) {
+      case SelectionClear:
+        peer_selection_lost();
+        break;
+      case PropertyNotify:
+        peer_read_list(frame);
+        break;
+      case ClientMessage: {
+        uint32_t number = 0;
+        intptr_t mp1 = 0, mp2 = 0;
+        if (xfPeerDecodeCommand(&ev.xclient, &number, &mp1, &mp2))
+          peer_send_list(frame, static_cast<Window>(mp1), static_cast<Atom>(mp2));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return handled;
 }

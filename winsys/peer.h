@@ -26,6 +26,13 @@ void peer_add(uint32_t id);
 void xf_peer_merge(std::span<const long> items);
 std::span<const uint32_t> xf_peer_list();
 bool xf_peer_owns_selection();
+// Answers the peer requests (a list request by TC_COMMAND, a changed
+// TC_DATABUFFER) and takes the loss of TC_SELECTION that wait in the X
+// queue for our frames, wherever they lie in it; every other event stays
+// where it is. For a wait that must not run the main loop, so that peers
+// are not kept waiting by it. Runs no window procedure but the frames' own
+// handling of these. The number of events handled.
+int xf_serve_peer_events();
 
 void xfOwnPrimary(XfWindow* window);
 bool xfIsOpenWindowsServer();

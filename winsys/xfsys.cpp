@@ -25,6 +25,19 @@ int display_pending(void* ctx) { return XPending(static_cast<Display*>(ctx)); }
 void display_next(void* ctx, XEvent* out) { XNextEvent(static_cast<Display*>(ctx), out); }
 void display_peek(void* ctx, XEvent* out) { XPeekEvent(static_cast<Display*>(ctx), out); }
 
+struct EventMatch {
+  bool (*match)(const XEvent*);
+};
+
+Bool display_matches(Display*, XEvent* ev, XPointer arg) {
+  return reinterpret_cast<const EventMatch*>(arg)->match(ev) ? True : False;
+}
+
+int display_take_if(void* ctx, bool (*match)(const XEvent*), XEvent* out) {
+  EventMatch m{match};
+  return XCheckIfEvent(static_cast<Display*>(ctx), out, display_matches, reinterpret_cast<XPointer>(&m)) ? 1 : 0;
+}
+
 // Xlib may already hold events it read during a round trip; poll() on the
 // socket would not see those, so look at its queue first.
 void display_wait(void* ctx, uint32_t ms) {
@@ -73,7 +86,8 @@ void free_queue_nodes(XfMsgQueue* q) {
 XfClock xf_monotonic_clock() { return XfClock{monotonic_ms, nullptr}; }
 
 XfEventSource xf_display_event_source(Display* display) {
-  return XfEventSource{display_pending, display_next, display_peek, display_wait, display_keysym, display};
+  return XfEventSource{display_pending, display_next, display_peek,   display_wait,
+                       display_keysym,  display,      display_take_if};
 }
 
 XfSystem::XfSystem() {

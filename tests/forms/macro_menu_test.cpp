@@ -613,6 +613,33 @@ TEST_F(MenuResources, KeyTexts) {
   EXPECT_EQ(menu_resource_key_text(int64_t{4000} << 16, "x", "y", 'B'), ERR_INVALID_NAME_INDEX);
 }
 
+// A record of no menu type outside the tree (a damaged state file) is not
+// an item: its words are not strings of the resource, so key texts leave it
+// alone and never release an item's caption through it.
+TEST_F(MenuResources, KeyTextsTouchOnlyItemRecords) {
+  const int64_t res = resource();
+  ASSERT_EQ(menu_resource_insert(res, -1, 0, item("&Open", "open-file")), 0);
+  ASSERT_EQ(menu_resource_insert(res, -1, 0, item("&Save\tF2", "save-file")), 0);
+  const uint32_t index = static_cast<uint32_t>(res >> 16);
+  // Record 1 leaves the ring and becomes a stray whose caption word holds
+  // the handle of record 2's caption.
+  ASSERT_EQ(menu_resource_unlink(res, 0), 1);
+  PropertyBlock stray = read(res, 1);
+  tpl_clear_strings(stray);
+  stray.type = 256;
+  stray.words[6] = static_cast<uint32_t>(prop_get_field(read(res, 2), Prop::Caption));
+  ASSERT_NE(stray.words[6], 0u);
+  ASSERT_TRUE(tpl_write(index, 1, stray));
+
+  EXPECT_EQ(menu_resource_key_text(res, "", "", 'C'), 0);
+  EXPECT_EQ(caption(res, 2), "&Save");
+  EXPECT_EQ(read(res, 1).words[6], stray.words[6]) << "the stray is left as it was";
+  // The resource still passes its check when its block is read again.
+  ASSERT_GE(tpl_add_control(index), 0);
+  EXPECT_EQ(tpl_load(index), 0);
+  EXPECT_EQ(caption(res, 2), "&Save");
+}
+
 TEST_F(MenuResources, DamagedRingsAreRefusedNotFollowed) {
   const int64_t res = resource();
   const int32_t sub = menu_resource_insert(res, -1, kMenuCascade, item("S"));

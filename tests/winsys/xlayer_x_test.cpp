@@ -1,7 +1,8 @@
 // The X side of the window core in this process, on a private Xvfb: the
 // break key read from the real keyboard, key-down tests, the wait of the
 // get call ending on X input, WM hints that keep the input hint, windows of
-// size 0, errors that are survived, and menu tracking that loses no event.
+// size 0, errors that are survived, menu tracking that loses no event, and
+// peers answered from behind other events.
 #include <gtest/gtest.h>
 
 #include "winsys/xlib.h"
@@ -286,6 +287,69 @@ TEST_F(XLayer, MenuTrackingKeepsTheEventsItDoesNotUse) {
   }
   EXPECT_TRUE(painted) << "the Expose during tracking waits in the paint queue";
   (void)f;
+}
+
+// A wait that cannot run the main loop (a macro's delay) answers another
+// editor from behind events it must not take: the key typed first is still
+// the first input, and a peer's close command stays for the main loop.
+TEST_F(XLayer, PeerEventsAreServedFromBehindOtherEvents) {
+  XfWindow* client = nullptr;
+  XfWindow* f = active_frame(&client);
+  XfMessage m{};
+  while (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
+  ASSERT_TRUE(xf_peer_owns_selection());
+  key('a', true);
+  key('a', false);
+
+  Display* other = XOpenDisplay(server->display_name().c_str());
+  ASSERT_NE(other, nullptr);
+  const Window peer = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+  const Atom answer = XInternAtom(other, "PEER_ANSWER", False);
+  XSetSelectionOwner(other, XInternAtom(other, "TC_SELECTION", False), peer, CurrentTime);
+  auto command = [&](long number, long mp1, long mp2) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = f->xwin;
+    ev.xclient.message_type = XInternAtom(other, "TC_COMMAND", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = number;
+    ev.xclient.data.l[1] = mp1;
+    ev.xclient.data.l[2] = mp2;
+    XSendEvent(other, f->xwin, False, 0, &ev);
+  };
+  command(ZWM_PEERLISTREQUEST, static_cast<long>(peer), static_cast<long>(answer));
+  command(ZWM_CLOSE, 0, 0);
+  const long ids[] = {2, 0x123456, 0x234567};
+  XChangeProperty(other, f->xwin, XInternAtom(other, "TC_DATABUFFER", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(ids), 3);
+  XSync(other, False);
+  XSync(d, False);
+
+  EXPECT_EQ(xf_serve_peer_events(), 3);
+  EXPECT_FALSE(xf_peer_owns_selection());
+  const std::vector<uint32_t> listed(xf_peer_list().begin(), xf_peer_list().end());
+  EXPECT_EQ(listed, (std::vector<uint32_t>{static_cast<uint32_t>(f->xwin), 0x123456, 0x234567}));
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(other, peer, answer, 0, 16, False, XA_WINDOW, &type, &format, &n, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  ASSERT_GE(n, 2u);
+  const auto* items = reinterpret_cast<const long*>(data);
+  EXPECT_EQ(items[0], 1) << "the list as it was when asked";
+  EXPECT_EQ(static_cast<Window>(items[1]), f->xwin);
+  XFree(data);
+  XCloseDisplay(other);
+
+  ASSERT_EQ(xfWaitInputMsg(&m), 1);
+  EXPECT_EQ(m.number, ZWM_CHAR) << "the key stays first";
+  EXPECT_EQ(xf_key_keysym(m.mp1), static_cast<unsigned long>('a'));
+  XEvent left{};
+  ASSERT_TRUE(XCheckTypedWindowEvent(d, f->xwin, ClientMessage, &left)) << "the close command stays queued";
+  EXPECT_EQ(left.xclient.data.l[0], static_cast<long>(ZWM_CLOSE));
+  EXPECT_EQ(xf_serve_peer_events(), 0);
 }
 
 }  // namespace
