@@ -456,7 +456,12 @@ void EditorSessionX::hour() {
   ASSERT_TRUE(keys({"Down", "F7"}));
   db.down();
   ASSERT_TRUE(window_menu("3"));
-  ASSERT_TRUE(keys({"ctrl+Home", "F8", "F8"}));
+  // The second F8 waits for the first playback: two presses queued while
+  // the editor is busy arrive as one key with a repeat count, and a second
+  // play before the first has run starts the recording over.
+  ASSERT_TRUE(keys({"ctrl+Home", "F8"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"F8"}));
   dc.top();
   for (int i = 0; i < 2; ++i) dc.home(), dc.type("# "), dc.down();
 
