@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "fuzz/private_dir.h"
 #include "services/help_ext.h"
 
 namespace {
@@ -30,32 +31,11 @@ namespace {
 // BOOKSHELF: one private directory, removed at exit.
 const std::string& shelf() {
   static const std::string dir = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvx-fuzz-index.XXXXXX";
-    const char* d = mkdtemp(tmpl.data());
-    if (!d) std::abort();
-    setenv("BOOKSHELF", d, 1);
-    static char path[4096];
-    std::snprintf(path, sizeof path, "%s", d);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    });
-    return std::string(d);
+    std::string d = fuzz_private_dir("zvx-fuzz-index");
+    setenv("BOOKSHELF", d.c_str(), 1);
+    return d;
   }();
   return dir;
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep, size_t most) {
-  std::vector<std::string_view> out;
-  while (out.size() + 1 < most) {
-    const size_t at = s.find(sep);
-    if (at == std::string_view::npos) break;
-    out.push_back(s.substr(0, at));
-    s.remove_prefix(at + 1);
-  }
-  out.push_back(s);
-  return out;
 }
 
 struct Answer {
@@ -124,16 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 13)) return 0;
   const std::string& dir = shelf();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string_view> parts = split(input, '\0', 4);
+  std::vector<std::string_view> parts = fuzz_split(input, '\0', 4);
   parts.resize(4);
 
   // Keywords: the lines of the last part, and the patterns of the first
   // entries of the files (with and without their last character).
   std::vector<std::string> keywords;
-  for (std::string_view k : split(parts[3], '\n', 6)) keywords.emplace_back(k);
+  for (std::string_view k : fuzz_split(parts[3], '\n', 6)) keywords.emplace_back(k);
   for (int f = 0; f < 3; ++f) {
     int taken = 0;
-    for (std::string_view line : split(parts[f], '\n', 16)) {
+    for (std::string_view line : fuzz_split(parts[f], '\n', 16)) {
       if (line.empty() || line[0] != '(' || ++taken > 2) continue;
       const std::string_view pattern =
           line.substr(1, line.find(',') == std::string_view::npos ? 0 : line.find(',') - 1);

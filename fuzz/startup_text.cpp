@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz/private_dir.h"
 #include "macro/startup.h"
 #include "macro/startup_port.h"
 
@@ -32,35 +33,12 @@ namespace {
 // The configuration directory and the program's: one private directory.
 const std::string& config_home() {
   static const std::string dir = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvx-fuzz-startup.XXXXXX";
-    const char* d = mkdtemp(tmpl.data());
-    if (!d) std::abort();
-    setenv("ZORVEXCONFIG", d, 1);
+    std::string d = fuzz_private_dir("zvx-fuzz-startup");
+    setenv("ZORVEXCONFIG", d.c_str(), 1);
     unsetenv("ZORVEX");
-    // The run ends with exit(): the directory goes with it. Its name is
-    // kept where no destructor reaches before the handler runs.
-    static char path[4096];
-    std::snprintf(path, sizeof path, "%s", d);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    });
-    return std::string(d);
+    return d;
   }();
   return dir;
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep, size_t most) {
-  std::vector<std::string_view> out;
-  while (out.size() + 1 < most) {
-    const size_t at = s.find(sep);
-    if (at == std::string_view::npos) break;
-    out.push_back(s.substr(0, at));
-    s.remove_prefix(at + 1);
-  }
-  out.push_back(s);
-  return out;
 }
 
 }  // namespace
@@ -68,7 +46,8 @@ std::vector<std::string_view> split(std::string_view s, char sep, size_t most) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   const std::string& dir = config_home();
-  std::vector<std::string_view> parts = split(std::string_view(reinterpret_cast<const char*>(data), size), '\0', 4);
+  std::vector<std::string_view> parts =
+      fuzz_split(std::string_view(reinterpret_cast<const char*>(data), size), '\0', 4);
   parts.resize(4);
   if (FILE* f = std::fopen((dir + "/zorvex.ini").c_str(), "wb")) {
     std::fwrite(parts[0].data(), 1, parts[0].size(), f);
@@ -78,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string program = dir + "/zorvex";
   std::vector<std::string> words{program};
-  for (std::string_view w : split(parts[1], '\n', 64))
+  for (std::string_view w : fuzz_split(parts[1], '\n', 64))
     if (!w.empty()) words.emplace_back(w);
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());

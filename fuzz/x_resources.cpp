@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz/private_dir.h"
 #include "winsys/resources.h"
 #include "winsys/xfsys.h"
 
@@ -23,21 +24,10 @@ namespace {
 // so the input is the only resource file read.
 const std::string& resource_dir() {
   static const std::string dir = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvx-fuzz-xres.XXXXXX";
-    const char* d = mkdtemp(tmpl.data());
-    if (!d) std::abort();
-    setenv("HOME", d, 1);
+    std::string d = fuzz_private_dir("zvx-fuzz-xres");
+    setenv("HOME", d.c_str(), 1);
     setenv("ZORVEXUSEXRESOURCE", "yes", 1);
-    // The run ends with exit(): the directory goes with it. Its name is
-    // kept where no destructor reaches before the handler runs.
-    static char path[4096];
-    std::snprintf(path, sizeof path, "%s", d);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    });
-    return std::string(d);
+    return d;
   }();
   return dir;
 }
