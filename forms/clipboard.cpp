@@ -96,11 +96,10 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
   return 0;
 }
 
-// CLIPBOARD first (what other programs' copy commands set), else PRIMARY.
-std::span<const XfSel> sources() {
-  static constexpr XfSel both[] = {XfSel::clipboard, XfSel::primary};
-  return clip().primary_only ? std::span<const XfSel>(both + 1, 1) : std::span<const XfSel>(both);
-}
+// The clipboard is CLIPBOARD alone: PRIMARY is most often the editor's own
+// selection, and pasting that over itself replaced the selection by itself
+// or by nothing. PRIMARY is read only for the middle button's paste.
+XfSel source() { return clip().primary_only ? XfSel::primary : XfSel::clipboard; }
 
 int32_t x_get(ClipFormat f, std::string* out) {
   std::vector<uint8_t> bytes;
@@ -110,6 +109,7 @@ int32_t x_get(ClipFormat f, std::string* out) {
       return 0;
     }
     clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(XfSel::clipboard);
+    return ERR_GET_CLIPBOARD_DATA;
   }
   // The primary selection through the window API's clipboard.
   if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
@@ -127,10 +127,8 @@ int32_t x_get(ClipFormat f, std::string* out) {
 }
 
 bool x_available(ClipFormat f) {
-  for (XfSel sel : sources()) {
-    if (xf_sel_available(sel, x_format(f)) != 0) return true;
-    clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(sel);
-  }
+  if (xf_sel_available(source(), x_format(f)) != 0) return true;
+  clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(source());
   return false;
 }
 
@@ -275,9 +273,16 @@ void bi_clipboard_has_format(Interp& in) {
   vm_push_int(in, f == "1" && clip_available(ClipFormat::Text) ? 1 : 0);
 }
 
-// Ext 125: -> 1 when neither text nor controls are held.
+// Ext 125: -> 1 when neither text nor controls are held. Text of no bytes
+// is nothing held (an owner that gives nothing); an owner that does not
+// answer may hold anything, so it is not empty: the paste that follows says
+// that it did not answer.
 void bi_clipboard_empty(Interp& in) {
-  const bool any = clip_available(ClipFormat::Text) || clip_available(ClipFormat::ZorvexControls);
+  clip().owner_stalled = false;
+  std::string text;
+  const bool text_held =
+      clip_available(ClipFormat::Text) && clip_get(ClipFormat::Text, &text) == 0 && !without_nul(text).empty();
+  const bool any = text_held || clip_available(ClipFormat::ZorvexControls) || clip().owner_stalled;
   vm_push_int(in, any ? 0 : 1);
 }
 

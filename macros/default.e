@@ -1507,10 +1507,17 @@ command copy-selection "Copies the selection,16" ()
   return
 end
 
-; Paste: the clipboard's text at the cursor (copies of other programs too).
-; A clipboard that cannot be read (its owner does not answer) is said on
-; the message line; nothing is pasted.
+; Paste: the clipboard's text at the cursor (copies of other programs too),
+; in place of the selection. An empty clipboard changes nothing (the
+; selection stays) and says so; one that cannot be read (its owner does not
+; answer) is said on the message line; nothing is pasted.
 command paste-clipboard()
+  clipboard_empty
+  jump_if_false @not_empty
+  push_const "The clipboard is empty"
+  message
+  return
+not_empty:
   call_link 0, own_selection
   select_type 0
   push_const ""

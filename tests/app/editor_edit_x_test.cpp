@@ -14,6 +14,7 @@
 
 namespace {
 
+using editor_x::kPaper;
 using editor_x::slurp;
 
 class EditorEditX : public editor_x::EditorXFixture {
@@ -43,6 +44,21 @@ class EditorEditX : public editor_x::EditorXFixture {
     const std::string cmd =
         "DISPLAY=" + server_->display_name() + " timeout 5 xclip -i -selection clipboard < '" + in + "'";
     return std::system(cmd.c_str()) == 0;
+  }
+  // How far right the message line's text reaches (0: no text). Its paper
+  // is its colour at the right end.
+  int message_extent() {
+    const Window m = band(0);
+    XWindowAttributes a{};
+    if (!m || !XGetWindowAttributes(d_, m, &a) || a.width < 8) return 0;
+    const xtest::Image im = xtest::read_window(d_, m, &a);
+    if (!im) return 0;
+    const unsigned long paper = XGetPixel(im.get(), a.width - 2, a.height / 2) & 0xFFFFFF;
+    int extent = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = extent; x < a.width - 4; ++x)
+        if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper) extent = x + 1;
+    return extent;
   }
   // The frame's caption once everything sent has been handled.
   std::string caption() { return synced() ? server_->title(frame_) : std::string("(no sync)"); }
@@ -245,6 +261,64 @@ TEST_F(EditorEditX, RedoRetracesUndoStepForStep) {
     ASSERT_TRUE(keys({"ctrl+s", "ctrl+q"}));
     EXPECT_EQ(exit_status(), 0);
     EXPECT_EQ(slurp(path), "onXwo three\n");
+  }
+}
+
+// Ctrl+V with nothing on the clipboard changes nothing. The editor's own
+// selection, offered to other programs as PRIMARY, is never pasted as the
+// clipboard: that replaced the selection by itself or by nothing. The
+// selection stays, the message line says "The clipboard is empty", and the
+// keys typed next work as without the paste: a character replaces the
+// selection, the moves and typing after it go on.
+TEST_F(EditorEditX, PastingAnEmptyClipboardKeepsTheSelectionAndTheKeysAfterIt) {
+  struct Case {
+    const char* name;
+    bool owner;  // an owner of CLIPBOARD that gives no bytes
+  };
+  const Case cases[] = {{"nobody owns the clipboard", false}, {"the clipboard's owner gives nothing", true}};
+  const Atom clipboard = XInternAtom(d_, "CLIPBOARD", False);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ / "empty.txt";
+    put(path, "abcdef\nghi\n");
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    if (c.owner) {
+      ASSERT_TRUE(clip(""));
+      ASSERT_TRUE(editor_x::eventually([&] { return XGetSelectionOwner(d_, clipboard) != 0; }));
+    } else {
+      ASSERT_EQ(XGetSelectionOwner(d_, clipboard), 0u);
+    }
+    // "Key not defined" (F9, an unbound key) measures the message font: 15
+    // characters.
+    int key_not_defined = 0;
+    ASSERT_TRUE(keys({"F9"}));
+    ASSERT_TRUE(editor_x::eventually([&] { return (key_not_defined = message_extent()) > 0; }));
+    ASSERT_TRUE(keys({"Home", "shift+Right", "shift+Right"}));
+    ASSERT_TRUE(editor_x::eventually([&] { return message_extent() == 0; }));
+    ASSERT_TRUE(keys({"ctrl+v"}));
+    int said = 0;
+    ASSERT_TRUE(editor_x::eventually([&] { return (said = message_extent()) > 0; })) << "Ctrl+V said nothing";
+    // "The clipboard is empty": 22 characters against the 15 measured (the
+    // message font is proportional: a band around 22), where "Unable to
+    // get clipboard data" has 28.
+    EXPECT_GT(said, key_not_defined * 20 / 15) << "the message says the clipboard is empty";
+    EXPECT_LT(said, key_not_defined * 24 / 15) << "the message says the clipboard is empty";
+    ASSERT_TRUE(synced());
+    const std::vector<unsigned long> papers = row_papers(0, 4);
+    ASSERT_EQ(papers.size(), 4u);
+    EXPECT_NE(papers[0], kPaper) << "a still selected";
+    EXPECT_NE(papers[1], kPaper) << "b still selected";
+    EXPECT_EQ(papers[3], kPaper) << "d never selected";
+    ASSERT_TRUE(type("X"));
+    ASSERT_TRUE(keys({"End"}));
+    ASSERT_TRUE(type("Y"));
+    ASSERT_TRUE(keys({"Down", "Home"}));
+    ASSERT_TRUE(type("Z"));
+    ASSERT_TRUE(keys({"ctrl+s", "ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(slurp(path), "XcdefY\nZghi\n");
   }
 }
 

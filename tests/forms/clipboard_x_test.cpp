@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "forms/clipboard.h"
+#include "forms/primary_selection.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "tests/support/xvfb.h"
 #include "tests/winsys/xf_state_scope.h"
 #include "winsys/msgqueue.h"
+#include "winsys/seams.h"
 #include "winsys/selection.h"
 #include "winsys/window.h"
 #include "winsys/xfsys.h"
@@ -152,17 +155,20 @@ TEST_F(ClipboardX, A300KbCopyReachesXclip) {
   EXPECT_TRUE(got == big);
 }
 
+// The paste takes CLIPBOARD; the middle button's paste ("P") PRIMARY.
 TEST_F(ClipboardX, TextXclipStoresIsPasted) {
   struct Case {
     const char* sel;
     std::string text;
+    const char* paste;
   };
-  for (const Case& c : {Case{"clipboard", "pasted\r\nfrom xclip"}, Case{"primary", big_text(300000)}}) {
+  for (const Case& c : {Case{"clipboard", "pasted\r\nfrom xclip", "  paste 0"},
+                        Case{"primary", big_text(300000), "  push_const \"P\"\n  paste 1"}}) {
     SCOPED_TRACE(c.sel);
     open("<>\n", std::string("x-") + c.sel + ".txt");
     at(1, 1);
     const pid_t pid = xclip_in(c.text, c.sel);
-    const textbi::Outcome o = run("  paste 0");
+    const textbi::Outcome o = run(c.paste);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     ASSERT_EQ(o.stop, 0);
@@ -170,6 +176,80 @@ TEST_F(ClipboardX, TextXclipStoresIsPasted) {
     for (size_t p; (p = want.find('\r')) != std::string::npos;) want.erase(p, 1);
     EXPECT_TRUE(text() == "<" + want + ">\n") << text().size() << " bytes";
     usleep((kClipCacheMs + 100) * 1000);  // no stale copy for the next case
+  }
+}
+
+// The clipboard is CLIPBOARD alone. PRIMARY, whether another program's or
+// the editor's own selection offered as PRIMARY, is never taken for it: with
+// nothing on CLIPBOARD (no owner, or an owner that gives no bytes) the
+// clipboard is empty and a paste changes nothing. Text on CLIPBOARD is not
+// empty.
+TEST_F(ClipboardX, TheClipboardIsEmptyWithoutTextOnClipboard) {
+  enum class Put { Nothing, OwnSelection, OtherPrimary, EmptyClipboard, TextClipboard };
+  struct Case {
+    const char* name;
+    Put put;
+    const char* empty;  // clipboard_empty's answer
+    ErrorCode stop;     // the paste's (no text at all: no format to paste)
+    const char* after;
+  };
+  const Case cases[] = {
+      {"nobody owns either selection", Put::Nothing, "1", ERR_CLIPBOARD_FORMAT, "abcdef\n"},
+      {"the editor's selection is offered as PRIMARY", Put::OwnSelection, "1", ERR_CLIPBOARD_FORMAT, "abcdef\n"},
+      {"another program holds PRIMARY", Put::OtherPrimary, "1", ERR_CLIPBOARD_FORMAT, "abcdef\n"},
+      {"the CLIPBOARD owner gives no bytes", Put::EmptyClipboard, "1", 0, "abcdef\n"},
+      {"the CLIPBOARD owner gives text", Put::TextClipboard, "0", 0, "from clipboardabcdef\n"},
+  };
+  // The real clock, moved past the fetch caches' life between cases so
+  // that no case reads what the one before fetched.
+  struct Skewed {
+    XfClock real = xf_monotonic_clock();
+    uint32_t skew = 0;
+  };
+  static Skewed clock;
+  clock = Skewed{};
+  xf_set_clock(XfClock{[](void* ctx) {
+                         auto* c = static_cast<Skewed*>(ctx);
+                         return c->real.now_ms(c->real.ctx) + c->skew;
+                       },
+                       &clock});
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.skew += kClipCacheMs + 1;
+    open("abcdef\n", "empty-" + std::to_string(n++) + ".txt");
+    at(1, 0);
+    pid_t pid = 0;
+    switch (c.put) {
+      case Put::Nothing:
+        break;
+      case Put::OwnSelection:
+        ASSERT_EQ(run("  select_char 0\n  cursor_right\n  cursor_right\n  select_char 0").stop, 0);
+        clip_follow_selection();
+        ASSERT_TRUE(xf_primary_offered());
+        ASSERT_EQ(xclip_out("primary"), "ab") << "the selection is PRIMARY";
+        at(1, 0);
+        break;
+      case Put::OtherPrimary:
+        pid = xclip_in("from primary", "primary");
+        break;
+      case Put::EmptyClipboard:
+        pid = xclip_in("", "clipboard");
+        break;
+      case Put::TextClipboard:
+        pid = xclip_in("from clipboard", "clipboard");
+        break;
+    }
+    const textbi::Outcome o = run("  clipboard_empty\n  assign $out\n  paste 0");
+    if (pid) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(o.out, c.empty);
+    EXPECT_EQ(o.stop, c.stop);
+    EXPECT_EQ(text(), c.after);
+    run("  deselect 0");
+    xf_primary_withdraw();
   }
 }
 

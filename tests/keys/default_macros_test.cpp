@@ -26,6 +26,7 @@
 #include "tests/macro/key_fixture.h"
 #include "tests/support/headless/text_window_fakes.h"
 #include "text/buffer.h"
+#include "text/selection.h"
 
 namespace {
 
@@ -150,8 +151,11 @@ TEST_F(DefaultMacros, UnboundKeysDoNothing) {
 }
 
 // Stand-ins for the help and paste built-ins, answering with a chosen rc,
-// and for the text of a code, as the message table gives it.
+// for the clipboard's emptiness (the paste counts its calls), and for the
+// text of a code, as the message table gives it.
 ErrorCode help_answer = 0, paste_answer = 0;
+bool clipboard_is_empty = false;
+int pastes = 0;
 std::vector<std::string> help_files;
 void help_standin(Interp& in) {
   int32_t n = 0;
@@ -164,8 +168,10 @@ void paste_standin(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   core_drop(in, n);
+  ++pastes;
   vm_set_rc(in, paste_answer);
 }
+void clipboard_empty_standin(Interp& in) { vm_push_int(in, clipboard_is_empty ? 1 : 0); }
 void get_message_standin(Interp& in) {
   int32_t n = 0, code = 0;
   if (!bi_count(in, 0, 1, &n) || !bi_arg_int(in, n, 0, &code)) return;
@@ -174,10 +180,13 @@ void get_message_standin(Interp& in) {
 }
 
 // F1 with a help file that cannot be shown, and a paste whose clipboard
-// cannot be read, say so on the message line; when they work, nothing is said.
+// cannot be read or is empty, say so on the message line; when they work,
+// nothing is said. An empty clipboard is not pasted at all: the selection
+// stays selected and the text as it was.
 TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
   const OpcodeBinding display[] = {{opcode_slot("get_message"), get_message_standin}};
-  const OpcodeBinding forms[] = {{opcode_slot("paste"), paste_standin}};
+  const OpcodeBinding forms[] = {{opcode_slot("paste"), paste_standin},
+                                 {opcode_slot("clipboard_empty"), clipboard_empty_standin}};
   const OpcodeBinding services[] = {{opcode_slot("help"), help_standin}};
   ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
   ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Forms, forms));
@@ -187,6 +196,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
     EventCode key;
     ErrorCode help, paste;
     std::vector<std::string> said;
+    bool empty = false;  // the clipboard holds nothing
   };
   const Case cases[] = {
       {"help shown", kEvF1, 0, 0, {}},
@@ -195,6 +205,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
       {"help file of another version", kEvF1, ERR_INCORRECT_VERSION, 0, {"zorvex.hlp: Incorrect version"}},
       {"pasted", kCtrlV, 0, 0, {}},
       {"clipboard owner silent", kCtrlV, 0, ERR_GET_CLIPBOARD_DATA, {"Unable to get clipboard data"}},
+      {"clipboard empty", kCtrlV, 0, 0, {"The clipboard is empty"}, true},
   };
   WindowObject* w = editor("abc\n");
   for (const Case& c : cases) {
@@ -203,13 +214,29 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
     help_files.clear();
     help_answer = c.help;
     paste_answer = c.paste;
+    clipboard_is_empty = c.empty;
+    pastes = 0;
     type(w, {c.key});
     EXPECT_EQ(messages, c.said);
     if (c.key == kEvF1) {
       EXPECT_EQ(help_files, std::vector<std::string>{"zorvex.hlp"});
+    } else {
+      EXPECT_EQ(pastes, c.empty ? 0 : 1);
     }
     EXPECT_EQ(text_of(w), std::vector<std::string>{"abc"});
   }
+  // Over a selection: an empty clipboard leaves the selection and its text,
+  // and the key typed next replaces the selection as usual.
+  clipboard_is_empty = true;
+  messages.clear();
+  type(w, {kEvHome, kShiftRight, kShiftRight, kCtrlV});
+  EXPECT_EQ(messages, std::vector<std::string>{"The clipboard is empty"});
+  EXPECT_EQ(text_of(w), std::vector<std::string>{"abc"});
+  const SelectionMarks* s = sel_active_peek();
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(sel_kind(s), 0) << "still selected";
+  type(w, {'X'});
+  EXPECT_EQ(text_of(w), std::vector<std::string>{"Xc"});
   EXPECT_TRUE(vmtest::shown.empty()) << "no macro error on the way";
 }
 
