@@ -1510,7 +1510,8 @@ end
 ; Paste: the clipboard's text at the cursor (copies of other programs too),
 ; in place of the selection. An empty clipboard changes nothing (the
 ; selection stays) and says so; one that cannot be read (its owner does not
-; answer) is said on the message line; nothing is pasted.
+; answer) is said on the message line; nothing is pasted and the selection
+; stays.
 command paste-clipboard()
   clipboard_empty
   jump_if_false @not_empty
@@ -1519,6 +1520,9 @@ command paste-clipboard()
   return
 not_empty:
   call_link 0, own_selection
+  push_const "1"
+  clipboard_has_format
+  jump_if_false @unselected
   select_type 0
   push_const ""
   str_eq

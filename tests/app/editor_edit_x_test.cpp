@@ -267,15 +267,24 @@ TEST_F(EditorEditX, RedoRetracesUndoStepForStep) {
 // Ctrl+V with nothing on the clipboard changes nothing. The editor's own
 // selection, offered to other programs as PRIMARY, is never pasted as the
 // clipboard: that replaced the selection by itself or by nothing. The
-// selection stays, the message line says "The clipboard is empty", and the
-// keys typed next work as without the paste: a character replaces the
-// selection, the moves and typing after it go on.
+// selection stays, the message line says "The clipboard is empty" (or, for
+// an owner that never answers, that it did not answer), and the keys typed
+// next work as without the paste: a character replaces the selection, the
+// moves and typing after it go on.
 TEST_F(EditorEditX, PastingAnEmptyClipboardKeepsTheSelectionAndTheKeysAfterIt) {
+  enum class Owner { Nobody, GivesNothing, NeverAnswers };
   struct Case {
     const char* name;
-    bool owner;  // an owner of CLIPBOARD that gives no bytes
+    Owner owner;
+    int lo, hi;  // the message's length in characters, within a proportional font's spread
   };
-  const Case cases[] = {{"nobody owns the clipboard", false}, {"the clipboard's owner gives nothing", true}};
+  const Case cases[] = {
+      // "The clipboard is empty": 22 characters.
+      {"nobody owns the clipboard", Owner::Nobody, 20, 24},
+      {"the clipboard's owner gives nothing", Owner::GivesNothing, 20, 24},
+      // "The program that holds the clipboard did not answer": 51.
+      {"the clipboard's owner never answers", Owner::NeverAnswers, 45, 57},
+  };
   const Atom clipboard = XInternAtom(d_, "CLIPBOARD", False);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,11 +293,22 @@ TEST_F(EditorEditX, PastingAnEmptyClipboardKeepsTheSelectionAndTheKeysAfterIt) {
     editor_.reset();
     start({path});
     if (HasFatalFailure()) return;
-    if (c.owner) {
-      ASSERT_TRUE(clip(""));
-      ASSERT_TRUE(editor_x::eventually([&] { return XGetSelectionOwner(d_, clipboard) != 0; }));
-    } else {
-      ASSERT_EQ(XGetSelectionOwner(d_, clipboard), 0u);
+    Window silent = 0;
+    switch (c.owner) {
+      case Owner::Nobody:
+        ASSERT_EQ(XGetSelectionOwner(d_, clipboard), 0u);
+        break;
+      case Owner::GivesNothing:
+        ASSERT_TRUE(clip(""));
+        ASSERT_TRUE(editor_x::eventually([&] { return XGetSelectionOwner(d_, clipboard) != 0; }));
+        break;
+      case Owner::NeverAnswers:
+        // This connection never reads the requests sent to the window.
+        silent = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d_, clipboard, silent, CurrentTime);
+        XSync(d_, False);
+        ASSERT_EQ(XGetSelectionOwner(d_, clipboard), silent);
+        break;
     }
     // "Key not defined" (F9, an unbound key) measures the message font: 15
     // characters.
@@ -300,11 +320,8 @@ TEST_F(EditorEditX, PastingAnEmptyClipboardKeepsTheSelectionAndTheKeysAfterIt) {
     ASSERT_TRUE(keys({"ctrl+v"}));
     int said = 0;
     ASSERT_TRUE(editor_x::eventually([&] { return (said = message_extent()) > 0; })) << "Ctrl+V said nothing";
-    // "The clipboard is empty": 22 characters against the 15 measured (the
-    // message font is proportional: a band around 22), where "Unable to
-    // get clipboard data" has 28.
-    EXPECT_GT(said, key_not_defined * 20 / 15) << "the message says the clipboard is empty";
-    EXPECT_LT(said, key_not_defined * 24 / 15) << "the message says the clipboard is empty";
+    EXPECT_GT(said, key_not_defined * c.lo / 15) << "the message's length";
+    EXPECT_LT(said, key_not_defined * c.hi / 15) << "the message's length";
     ASSERT_TRUE(synced());
     const std::vector<unsigned long> papers = row_papers(0, 4);
     ASSERT_EQ(papers.size(), 4u);
@@ -319,6 +336,7 @@ TEST_F(EditorEditX, PastingAnEmptyClipboardKeepsTheSelectionAndTheKeysAfterIt) {
     ASSERT_TRUE(keys({"ctrl+s", "ctrl+q"}));
     EXPECT_EQ(exit_status(), 0);
     EXPECT_EQ(slurp(path), "XcdefY\nZghi\n");
+    if (silent) XDestroyWindow(d_, silent);
   }
 }
 

@@ -154,7 +154,7 @@ TEST_F(DefaultMacros, UnboundKeysDoNothing) {
 // for the clipboard's emptiness (the paste counts its calls), and for the
 // text of a code, as the message table gives it.
 ErrorCode help_answer = 0, paste_answer = 0;
-bool clipboard_is_empty = false;
+bool clipboard_is_empty = false, text_unreadable = false;
 int pastes = 0;
 std::vector<std::string> help_files;
 void help_standin(Interp& in) {
@@ -172,6 +172,13 @@ void paste_standin(Interp& in) {
   vm_set_rc(in, paste_answer);
 }
 void clipboard_empty_standin(Interp& in) { vm_push_int(in, clipboard_is_empty ? 1 : 0); }
+// Whether text can be had: not while its owner does not answer.
+void clipboard_has_format_standin(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const bool text = core_view(in, 0) == "1";
+  core_drop(in, 1);
+  vm_push_int(in, text && !clipboard_is_empty && !text_unreadable ? 1 : 0);
+}
 void get_message_standin(Interp& in) {
   int32_t n = 0, code = 0;
   if (!bi_count(in, 0, 1, &n) || !bi_arg_int(in, n, 0, &code)) return;
@@ -186,7 +193,8 @@ void get_message_standin(Interp& in) {
 TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
   const OpcodeBinding display[] = {{opcode_slot("get_message"), get_message_standin}};
   const OpcodeBinding forms[] = {{opcode_slot("paste"), paste_standin},
-                                 {opcode_slot("clipboard_empty"), clipboard_empty_standin}};
+                                 {opcode_slot("clipboard_empty"), clipboard_empty_standin},
+                                 {opcode_slot("clipboard_has_format"), clipboard_has_format_standin}};
   const OpcodeBinding services[] = {{opcode_slot("help"), help_standin}};
   ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
   ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Forms, forms));
@@ -196,7 +204,8 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
     EventCode key;
     ErrorCode help, paste;
     std::vector<std::string> said;
-    bool empty = false;  // the clipboard holds nothing
+    bool empty = false;       // the clipboard holds nothing
+    bool unreadable = false;  // its owner does not answer
   };
   const Case cases[] = {
       {"help shown", kEvF1, 0, 0, {}},
@@ -204,7 +213,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
       {"help file damaged", kEvF1, ERR_READING_FILE, 0, {"zorvex.hlp: Error reading file"}},
       {"help file of another version", kEvF1, ERR_INCORRECT_VERSION, 0, {"zorvex.hlp: Incorrect version"}},
       {"pasted", kCtrlV, 0, 0, {}},
-      {"clipboard owner silent", kCtrlV, 0, ERR_GET_CLIPBOARD_DATA, {"Unable to get clipboard data"}},
+      {"clipboard owner silent", kCtrlV, 0, ERR_GET_CLIPBOARD_DATA, {"Unable to get clipboard data"}, false, true},
       {"clipboard empty", kCtrlV, 0, 0, {"The clipboard is empty"}, true},
   };
   WindowObject* w = editor("abc\n");
@@ -215,6 +224,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
     help_answer = c.help;
     paste_answer = c.paste;
     clipboard_is_empty = c.empty;
+    text_unreadable = c.unreadable;
     pastes = 0;
     type(w, {c.key});
     EXPECT_EQ(messages, c.said);
@@ -225,18 +235,25 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
     }
     EXPECT_EQ(text_of(w), std::vector<std::string>{"abc"});
   }
-  // Over a selection: an empty clipboard leaves the selection and its text,
-  // and the key typed next replaces the selection as usual.
-  clipboard_is_empty = true;
-  messages.clear();
-  type(w, {kEvHome, kShiftRight, kShiftRight, kCtrlV});
-  EXPECT_EQ(messages, std::vector<std::string>{"The clipboard is empty"});
-  EXPECT_EQ(text_of(w), std::vector<std::string>{"abc"});
-  const SelectionMarks* s = sel_active_peek();
-  ASSERT_NE(s, nullptr);
-  EXPECT_NE(sel_kind(s), 0) << "still selected";
-  type(w, {'X'});
-  EXPECT_EQ(text_of(w), std::vector<std::string>{"Xc"});
+  // Over a selection: a clipboard that is empty, or whose owner does not
+  // answer, leaves the selection and its text, and the key typed next
+  // replaces the selection as usual.
+  for (const Case& c : {cases[6], cases[5]}) {
+    SCOPED_TRACE(std::string(c.name) + " over a selection");
+    WindowObject* v = editor("abc\n");
+    clipboard_is_empty = c.empty;
+    text_unreadable = c.unreadable;
+    paste_answer = c.paste;
+    messages.clear();
+    type(v, {kShiftRight, kShiftRight, kCtrlV});
+    EXPECT_EQ(messages, c.said);
+    EXPECT_EQ(text_of(v), std::vector<std::string>{"abc"});
+    const SelectionMarks* s = sel_active_peek();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(sel_kind(s), 0) << "still selected";
+    type(v, {'X'});
+    EXPECT_EQ(text_of(v), std::vector<std::string>{"Xc"});
+  }
   EXPECT_TRUE(vmtest::shown.empty()) << "no macro error on the way";
 }
 
