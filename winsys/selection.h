@@ -10,7 +10,7 @@
 // when the requestor deletes the property (PropertyNotify of the
 // requestor's own window), and ends when it is done, dies or goes quiet.
 //
-// The spec-named calls (xfSetClipboardData and friends) work on PRIMARY;
+// The window API's calls (xfSetClipboardData and friends) work on PRIMARY;
 // the xf_sel_ calls take the selection.
 #pragma once
 
