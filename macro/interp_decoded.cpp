@@ -35,7 +35,11 @@
 // the handler resolves to a procedure) and the two plain returns are
 // records too: a call pushes the frame the handler would push and goes
 // straight on in the callee's decoded form, and a return goes back to the
-// record after the call, with no lookup of the form on either side. A form
+// record after the call, with no lookup of the form on either side (and,
+// where only records ran since the call, no check of the registers the
+// frame gives back). A leaf callee (a push and return_value, or first a
+// fused operator into a local of its own), once its form is known, pushes
+// no frame at all while polls run no code and the break key is up. A form
 // found for a call is remembered in the call's record for the rest of the
 // run; a callee found by name, while nothing but records and polls that
 // run no code ran since, and no other module was touched in the code
@@ -175,6 +179,7 @@ struct Rec {
   // The callee's decoded form, found at the first call of the run `serial`
   // to the procedure at callee_off of the image at callee_base.
   mutable const Decoded* callee_form = nullptr;
+  mutable const Rec* callee_entry = nullptr;  // its record at the procedure's first instruction, or null
   mutable uint64_t callee_serial = 0;
   mutable const uint8_t* callee_base = nullptr;
   mutable uint32_t callee_size = 0, callee_off = 0;
@@ -646,6 +651,7 @@ struct DecodedReturn {
   const Decoded* form = nullptr;
   const Rec* at = nullptr;
   uint64_t serial = 0;
+  uint64_t quiet = 0;  // nothing but records ran since while in.decoded.quiet still reads this
 };
 
 DecodedForms::DecodedForms() = default;
@@ -1396,6 +1402,99 @@ call : {
   }
   for (int32_t i = 1; i <= lc; ++i)
     if ((s[top + i] & kSlotRef) != 0) goto fail;
+  // A leaf callee needs no frame: one whose records from its first are a
+  // push and return_value, or a fused operator into a local of its own and
+  // then those. What they would leave goes into place at once (its
+  // temporaries, its local, the returned value where the return puts it),
+  // the budget is charged for every instruction, and the break key is
+  // polled once, as the call would poll it. Only where every record's
+  // guards hold as they stand (a slot not yet in number form, an argument
+  // held by reference, a catch block: the frame is pushed), polls run no
+  // code and the key is up; a pressed key is raised inside the callee, as
+  // the handlers do.
+  bool pressed = false;
+  if (pure_polls && r->callee_serial == in.decoded.serial && r->callee_form != nullptr && r->callee_base == base &&
+      r->callee_size == size && r->callee_off == off) {
+    const Rec* c = r->callee_entry;
+    const int32_t ct = top + lc, t1 = ct + 1;  // the callee's top and the slot above it
+    // A source as the callee reads it: its locals from top + 1, its
+    // arguments from first_arg, the local the fused operator wrote
+    // (`wrote`) holding what it wrote.
+    int32_t wrote = -1;
+    int64_t wrote_v = 0;
+    auto leaf_value = [&](const Src& v, int64_t* out, uint32_t* number) ZVX_INLINE {
+      int32_t i;
+      if (v.kind == kSrcInt) {
+        *out = v.k;
+        *number = 0;
+        return true;
+      }
+      if (v.kind == kSrcLocal) {
+        i = top + 1 + v.off;
+        *number = v.operand + static_cast<uint32_t>(top + 1);
+        if (i > ct) return false;
+      } else if (v.kind == kSrcGlobal) {
+        i = v.off - lb;
+        *number = v.operand;
+        if (i > -1) return false;
+      } else {
+        i = first_arg + v.off;
+        if (v.off >= argc || (s[i] & kSlotRef) != 0) return false;
+        *number = vm_stack_number(i);
+      }
+      if (i == wrote) {
+        *out = wrote_v;
+        return true;
+      }
+      return int_at(i, out);
+    };
+    int64_t charge = 3;  // the call, the push and the return
+    int32_t t2 = -1;
+    int64_t w2 = 0;
+    uint32_t read = 0;
+    if (c && c->kind >= kPushOperateStore && c->kind < kPushOperateTest && !c->then_jump && c->dst.kind == kSrcLocal) {
+      const int32_t dst = top + 1 + c->dst.off;
+      int64_t u, w, m;
+      uint32_t nu, nw;
+      int idx = 0;
+      if (dst <= last && ct + 2 <= last && leaf_value(c->a, &u, &nu) && fits(t1, u) && leaf_value(c->b, &w, &nw) &&
+          fits(ct + 2, w) && step_value(c->kind - kPushOperateStore, u, w, c->oper.holds, &m, &idx) && fits(t1, m) &&
+          fits(dst, m)) {
+        wrote = dst;
+        wrote_v = m;
+        t2 = ct + 2;
+        w2 = w;
+        read = nw ? nw : nu;
+        charge += c->steps;
+        c = c->next;
+      } else {
+        c = nullptr;
+      }
+    }
+    int64_t v;
+    uint32_t nv;
+    if (c && c->kind == kPushReturn && steps > charge && t1 <= last && leaf_value(c->a, &v, &nv) && fits(t1, v) &&
+        !(in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock)) {
+      pressed = ui_break_pressed();
+      if (!pressed) {
+        if (t2 >= 0) {
+          put(t2, w2);
+          put(wrote, wrote_v);
+          if (read) in.last_read_var = read;
+        }
+        if (c->a.kind != kSrcInt) in.last_read_var = nv;
+        put(t1, v);
+        if (t1 != first_arg) {
+          std::swap(s[t1], s[first_arg]);
+          swap_nums(n[t1], n[first_arg]);
+        }
+        top = first_arg;
+        steps -= charge;
+        r = r->next;
+        ZVX_NEXT();
+      }
+    }
+  }
   --steps;
   in.vm.frame_depth = depth;
   {
@@ -1406,7 +1505,7 @@ call : {
     f.ip = d->base + r->at + 4;
   }
   if (static_cast<size_t>(depth) >= in.decoded.returns.size()) in.decoded.returns.resize(in.vm.frames.size());
-  in.decoded.returns[static_cast<size_t>(depth)] = DecodedReturn{d, r->next, in.decoded.serial};
+  in.decoded.returns[static_cast<size_t>(depth)] = DecodedReturn{d, r->next, in.decoded.serial, in.decoded.quiet};
   if (base != d->base || size != d->size) {
     in.vm.regs.module_base = base;
     in.vm.regs.module_end = base + size;
@@ -1424,7 +1523,7 @@ call : {
   top += lc;
   in.vm.steps_left = steps;
   in.stack.top = top;
-  if (vm_check_break(in) != ERR_OK || seen != in.decoded.serial) goto resync;
+  if ((pressed ? vm_break_seen(in) : vm_check_break(in)) != ERR_OK || seen != in.decoded.serial) goto resync;
   if (!pure_polls) {
     ++in.decoded.quiet;
     touched = nullptr;
@@ -1434,16 +1533,16 @@ call : {
     const Decoded* f = running_form(in);
     if (seen != in.decoded.serial) goto resync;  // the caller's form went
     r->callee_form = f;
+    const int32_t e = f ? f->record_at(off + kProcHeaderSize) : -1;
+    r->callee_entry = e >= 0 ? f->recs.data() + e : nullptr;
     r->callee_serial = in.decoded.serial;
     r->callee_base = base;
     r->callee_size = size;
     r->callee_off = off;
   }
-  const Decoded* callee = r->callee_form;
-  const int32_t i = callee ? callee->record_at(off + kProcHeaderSize) : -1;
-  if (i < 0) goto resync;
-  d = callee;
-  r = d->recs.data() + i;
+  if (r->callee_entry == nullptr) goto resync;
+  d = r->callee_form;
+  r = r->callee_entry;
   if (pure_polls)
     locals = first_arg + argc;
   else
@@ -1549,10 +1648,13 @@ leave : {
   if (static_cast<size_t>(depth) < in.decoded.returns.size()) {
     const DecodedReturn& back = in.decoded.returns[static_cast<size_t>(depth)];
     const Decoded* f = back.form;
-    if (back.serial == in.decoded.serial && in.vm.regs.ip == f->base + back.at->at &&
-        in.vm.regs.proc == f->base + f->proc && in.vm.regs.module_base == f->base &&
-        in.vm.regs.module_end == f->base + f->size && in.vm.regs.constants == f->base + f->consts &&
-        in.vm.regs.link_table == f->base + f->links) {
+    // Where nothing but records ran since the call, the frame holds what
+    // the call record saved; else the registers must show the caller.
+    if (back.serial == in.decoded.serial &&
+        (back.quiet == in.decoded.quiet ||
+         (in.vm.regs.ip == f->base + back.at->at && in.vm.regs.proc == f->base + f->proc &&
+          in.vm.regs.module_base == f->base && in.vm.regs.module_end == f->base + f->size &&
+          in.vm.regs.constants == f->base + f->consts && in.vm.regs.link_table == f->base + f->links))) {
       d = f;
       r = back.at;
       locals = in.vm.regs.locals_base;  // nothing else ran: the slots are where they were
