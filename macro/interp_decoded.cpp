@@ -892,6 +892,16 @@ bool compile_step(const Regs& g, const Rec* r, Step* out) {
   }
 }
 
+// A break seen at the jump back of a loop whose polls run no code (which
+// read nothing of the machine, so the registers are stored only now):
+// false where the run is to stop or find its place again.
+bool checked_break(const Decoded* d, const Rec* h, Regs& g, uint64_t seen) {
+  g.in.vm.regs.ip = d->base + h->at;
+  g.in.vm.steps_left = g.steps;
+  g.in.stack.top = g.top;
+  return vm_break_seen(g.in) == ERR_OK && seen == g.in.decoded.serial;
+}
+
 // The commonest loop, a comparison and one statement whose operator O
 // (as Step::op) is known here: the rounds of run_checked_loop below, in
 // straight code.
@@ -904,13 +914,15 @@ template <int O>
 LoopEnd run_one_statement(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step& hs, const Step& bs,
                           const Bounds& t) {
   const Rec* h = p.head;
+  // The head's result is 0 or 1: where both fit, every round's check of it
+  // would pass; where one does not, the head runs by its records.
+  if (t.lo1 > 0 || t.hi1 < 1) return {h, true, false};
   for (;;) {
     if (g.steps <= p.steps) return {h, true, false};
     int64_t u = *hs.a, w = *hs.b, m;
     int idx = 0;
     if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2) return {h, true, false};
     fused_value<3>(u, w, hs.holds, &m, &idx);
-    if (m < t.lo1 || m > t.hi1) return {h, true, false};
     if (hs.last_read) g.in.last_read_var = hs.last_read;
     put_int(t.t1, m);
     put_int(t.t2, w);
@@ -932,10 +944,7 @@ LoopEnd run_one_statement(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t
       put_int(*bs.dst, m);
     }
     g.steps -= bs.steps;
-    g.in.vm.regs.ip = d->base + h->at;
-    g.in.vm.steps_left = g.steps;
-    g.in.stack.top = g.top;
-    if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
+    if (ui_break_pressed() && !checked_break(d, h, g, seen)) return {nullptr, false, true};
   }
 }
 
@@ -995,10 +1004,7 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
       }
       g.steps -= st.steps;
     }
-    g.in.vm.regs.ip = d->base + h->at;
-    g.in.vm.steps_left = g.steps;
-    g.in.stack.top = g.top;
-    if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
+    if (ui_break_pressed() && !checked_break(d, h, g, seen)) return {nullptr, false, true};
   }
 }
 
@@ -1277,15 +1283,21 @@ plain:
   goto resync;
 
 poll:
-  // The break key; the poll may run other code (the keyboard's hook), so
-  // everything is read again after it.
+  // The break key. A poll that runs no code reads nothing of the machine,
+  // so the registers are stored only for a break; one that may run other
+  // code (the keyboard's hook) sees them stored and everything is read
+  // again after it.
+  if (pure_polls) {
+    if (!ui_break_pressed()) ZVX_NEXT();
+    store(r->at);
+    if (vm_break_seen(in) != ERR_OK || seen != in.decoded.serial) goto resync;
+    ZVX_NEXT();
+  }
   store(r->at);
   if (vm_check_break(in) != ERR_OK || seen != in.decoded.serial) goto resync;
-  if (!pure_polls) {
-    ++in.decoded.quiet;
-    touched = nullptr;
-    load();
-  }
+  ++in.decoded.quiet;
+  touched = nullptr;
+  load();
   ZVX_NEXT();
 
 push_local : {
