@@ -917,34 +917,52 @@ LoopEnd run_one_statement(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t
   // The head's result is 0 or 1: where both fit, every round's check of it
   // would pass; where one does not, the head runs by its records.
   if (t.lo1 > 0 || t.hi1 < 1) return {h, true, false};
+  // What stays the same from round to round, held here rather than read
+  // again through pointers the rounds write beside.
+  const int64_t lo1 = t.lo1, hi1 = t.hi1, lo2 = t.lo2, hi2 = t.hi2, round = p.steps;
+  const int64_t head_steps = hs.steps, body_steps = bs.steps, body_lo = bs.lo, body_hi = bs.hi;
+  const int64_t *head_a = hs.a, *head_b = hs.b, *body_a = bs.a, *body_b = bs.b;
+  const uint32_t head_read = hs.last_read, body_read = bs.last_read;
+  const uint8_t head_holds = hs.holds, body_holds = bs.holds, go_when = hs.go_when;
+  VarNumSlot& t1 = t.t1;
+  VarNumSlot& t2 = t.t2;
+  VarNumSlot& dst = *bs.dst;
+  int64_t steps = g.steps;
+  auto end = [&](LoopEnd e) {
+    g.steps = steps;
+    return e;
+  };
   for (;;) {
-    if (g.steps <= p.steps) return {h, true, false};
-    int64_t u = *hs.a, w = *hs.b, m;
+    if (steps <= round) return end({h, true, false});
+    int64_t u = *head_a, w = *head_b, m;
     int idx = 0;
-    if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2) return {h, true, false};
-    fused_value<3>(u, w, hs.holds, &m, &idx);
-    if (hs.last_read) g.in.last_read_var = hs.last_read;
-    put_int(t.t1, m);
-    put_int(t.t2, w);
-    g.steps -= hs.steps;
-    if ((hs.go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
+    if (u < lo1 || u > hi1 || w < lo2 || w > hi2) return end({h, true, false});
+    fused_value<3>(u, w, head_holds, &m, &idx);
+    if (head_read) g.in.last_read_var = head_read;
+    put_int(t1, m);
+    put_int(t2, w);
+    steps -= head_steps;
+    if ((go_when >> idx) & 1) return end({h->target, false, false});  // leaves by a forward jump: no poll
     if constexpr (O >= 4) {
-      m = bs.dst->mant + (O == 4 ? 1 : -1);
-      if (m > kNumMantMax || m < -kNumMantMax || m < bs.lo || m > bs.hi) return {bs.rec, false, false};
-      put_int(*bs.dst, m);
+      m = dst.mant + (O == 4 ? 1 : -1);
+      if (m > kNumMantMax || m < -kNumMantMax || m < body_lo || m > body_hi) return end({bs.rec, false, false});
+      put_int(dst, m);
     } else {
-      u = *bs.a;
-      w = *bs.b;
-      if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2 || !fused_value<O>(u, w, bs.holds, &m, &idx) || m < t.lo1 ||
-          m > t.hi1 || m < bs.lo || m > bs.hi)
-        return {bs.rec, false, false};
-      if (bs.last_read) g.in.last_read_var = bs.last_read;
-      put_int(t.t1, m);
-      put_int(t.t2, w);
-      put_int(*bs.dst, m);
+      u = *body_a;
+      w = *body_b;
+      if (u < lo1 || u > hi1 || w < lo2 || w > hi2 || !fused_value<O>(u, w, body_holds, &m, &idx) || m < lo1 ||
+          m > hi1 || m < body_lo || m > body_hi)
+        return end({bs.rec, false, false});
+      if (body_read) g.in.last_read_var = body_read;
+      put_int(t1, m);
+      put_int(t2, w);
+      put_int(dst, m);
     }
-    g.steps -= bs.steps;
-    if (ui_break_pressed() && !checked_break(d, h, g, seen)) return {nullptr, false, true};
+    steps -= body_steps;
+    if (ui_break_pressed()) {
+      g.steps = steps;
+      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
+    }
   }
 }
 
