@@ -180,6 +180,10 @@ struct Rec {
   // to the procedure at callee_off of the image at callee_base.
   mutable const Decoded* callee_form = nullptr;
   mutable const Rec* callee_entry = nullptr;  // its record at the procedure's first instruction, or null
+  // A leaf callee's records (see the call): the push and return_value, and
+  // the fused operator into a local before it, or null.
+  mutable const Rec* leaf_store = nullptr;
+  mutable const Rec* leaf_return = nullptr;
   mutable uint64_t callee_serial = 0;
   mutable const uint8_t* callee_base = nullptr;
   mutable uint32_t callee_size = 0, callee_off = 0;
@@ -1443,9 +1447,8 @@ call : {
   // code and the key is up; a pressed key is raised inside the callee, as
   // the handlers do.
   bool pressed = false;
-  if (pure_polls && r->callee_serial == in.decoded.serial && r->callee_form != nullptr && r->callee_base == base &&
+  if (pure_polls && r->leaf_return != nullptr && r->callee_serial == in.decoded.serial && r->callee_base == base &&
       r->callee_size == size && r->callee_off == off) {
-    const Rec* c = r->callee_entry;
     const int32_t ct = top + lc, t1 = ct + 1;  // the callee's top and the slot above it
     // A source as the callee reads it: its locals from top + 1, its
     // arguments from first_arg, the local the fused operator wrote
@@ -1482,7 +1485,8 @@ call : {
     int32_t t2 = -1;
     int64_t w2 = 0;
     uint32_t read = 0;
-    if (c && c->kind >= kPushOperateStore && c->kind < kPushOperateTest && !c->then_jump && c->dst.kind == kSrcLocal) {
+    bool leaf = true;
+    if (const Rec* c = r->leaf_store) {
       const int32_t dst = top + 1 + c->dst.off;
       int64_t u, w, m;
       uint32_t nu, nw;
@@ -1496,14 +1500,14 @@ call : {
         w2 = w;
         read = nw ? nw : nu;
         charge += c->steps;
-        c = c->next;
       } else {
-        c = nullptr;
+        leaf = false;
       }
     }
+    const Rec* c = r->leaf_return;
     int64_t v;
     uint32_t nv;
-    if (c && c->kind == kPushReturn && steps > charge && t1 <= last && leaf_value(c->a, &v, &nv) && fits(t1, v) &&
+    if (leaf && steps > charge && t1 <= last && leaf_value(c->a, &v, &nv) && fits(t1, v) &&
         !(in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock)) {
       pressed = ui_break_pressed();
       if (!pressed) {
@@ -1513,10 +1517,21 @@ call : {
           if (read) in.last_read_var = read;
         }
         if (c->a.kind != kSrcInt) in.last_read_var = nv;
-        put(t1, v);
         if (t1 != first_arg) {
+          // The return's exchange of the value and the first argument's
+          // slot, with the value written straight into its place.
           std::swap(s[t1], s[first_arg]);
-          swap_nums(n[t1], n[first_arg]);
+          VarNumSlot& x = n[first_arg];
+          VarNumSlot& y = n[t1];
+          y.mant = x.mant;
+          y.scale = x.scale;
+          y.text_made = x.text_made;
+          std::swap(x.fit_lo, y.fit_lo);
+          std::swap(x.fit_hi, y.fit_hi);
+          std::swap(x.cap, y.cap);
+          put(first_arg, v);
+        } else {
+          put(t1, v);
         }
         top = first_arg;
         steps -= charge;
@@ -1565,6 +1580,13 @@ call : {
     r->callee_form = f;
     const int32_t e = f ? f->record_at(off + kProcHeaderSize) : -1;
     r->callee_entry = e >= 0 ? f->recs.data() + e : nullptr;
+    const Rec* c = r->callee_entry;
+    r->leaf_store = nullptr;
+    if (c && c->kind >= kPushOperateStore && c->kind < kPushOperateTest && !c->then_jump && c->dst.kind == kSrcLocal) {
+      r->leaf_store = c;
+      c = c->next;
+    }
+    r->leaf_return = c && c->kind == kPushReturn ? c : nullptr;
     r->callee_serial = in.decoded.serial;
     r->callee_base = base;
     r->callee_size = size;
