@@ -1001,7 +1001,7 @@ proc k 2 0 0
   push_const #1
   return_value
 )"},
-    {"i = plus(i, 1), a leaf with two arguments", R"(
+    {"i = plus(1, i), a leaf with two arguments", R"(
 proc main 1 0 0
   push_const #{S}
   assign l0
@@ -1010,8 +1010,8 @@ top:
   push_const #{N}
   num_lt
   jump_if_false @done
-  push_var l0
   push_const #1
+  push_var l0
   call_link 2 =plus
   assign l0
   jump @top
@@ -1518,7 +1518,7 @@ TEST_F(InlineLoop, LeafCalleesStopWhereTheHandlersStop) {
   Interp& in = interp_current();
   for (const std::string_view name :
        {"i = i + one()", "i = i + k(i), a constant callee with locals and an extra argument", "i = inc(i), by value",
-        "i = plus(i, 1), a leaf with two arguments", "i = id(i + 1), a leaf that returns its argument",
+        "i = plus(1, i), a leaf with two arguments", "i = id(i + 1), a leaf that returns its argument",
         "i = inc(&i), a leaf reading its argument by reference"}) {
     const auto f =
         std::find_if(std::begin(kForms), std::end(kForms), [&](const LoopForm& x) { return x.what == name; });
