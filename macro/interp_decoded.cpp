@@ -999,34 +999,45 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
         return run_one_statement<5>(d, p, g, seen, steps[0], steps[1], t);
     }
   }
+  // The budget in a local: the break poll's call would make every step
+  // read it again.
+  int64_t left = g.steps;
+  const int64_t round = p.steps;
+  auto end = [&](LoopEnd e) {
+    g.steps = left;
+    return e;
+  };
   for (;;) {
-    if (g.steps <= p.steps) return {h, true, false};
+    if (left <= round) return end({h, true, false});
     for (int k = 0; k < count; ++k) {
       const Step& st = steps[k];
       int64_t m;
       if (st.op >= 4) {
         m = st.dst->mant + (st.op == 4 ? 1 : -1);
-        if (m > kNumMantMax || m < -kNumMantMax || m < st.lo || m > st.hi) return {st.rec, k == 0, false};
+        if (m > kNumMantMax || m < -kNumMantMax || m < st.lo || m > st.hi) return end({st.rec, k == 0, false});
         put_int(*st.dst, m);
       } else {
         const int64_t u = *st.a, w = *st.b;
         int idx = 0;
         if (u < lo1 || u > hi1 || w < lo2 || w > hi2 || !step_value(st.op, u, w, st.holds, &m, &idx) || m < lo1 ||
             m > hi1 || (k > 0 && (m < st.lo || m > st.hi)))
-          return {st.rec, k == 0, false};
+          return end({st.rec, k == 0, false});
         if (st.last_read) g.in.last_read_var = st.last_read;
         put_int(t1, m);
         put_int(t2, w);
         if (k == 0) {
-          g.steps -= st.steps;
-          if ((st.go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
+          left -= st.steps;
+          if ((st.go_when >> idx) & 1) return end({h->target, false, false});  // leaves by a forward jump: no poll
           continue;
         }
         put_int(*st.dst, m);
       }
-      g.steps -= st.steps;
+      left -= st.steps;
     }
-    if (ui_break_pressed() && !checked_break(d, h, g, seen)) return {nullptr, false, true};
+    if (ui_break_pressed()) {
+      g.steps = left;
+      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
+    }
   }
 }
 
