@@ -35,7 +35,11 @@
 // the handler resolves to a procedure) and the two plain returns are
 // records too: a call pushes the frame the handler would push and goes
 // straight on in the callee's decoded form, and a return goes back to the
-// record after the call, with no lookup of the form on either side. A form
+// record after the call, with no lookup of the form on either side (and,
+// where only records ran since the call, no check of the registers the
+// frame gives back). A leaf callee (a push and return_value, or first a
+// fused operator into a local of its own), once its form is known, pushes
+// no frame at all while polls run no code and the break key is up. A form
 // found for a call is remembered in the call's record for the rest of the
 // run; a callee found by name, while nothing but records and polls that
 // run no code ran since, and no other module was touched in the code
@@ -175,6 +179,11 @@ struct Rec {
   // The callee's decoded form, found at the first call of the run `serial`
   // to the procedure at callee_off of the image at callee_base.
   mutable const Decoded* callee_form = nullptr;
+  mutable const Rec* callee_entry = nullptr;  // its record at the procedure's first instruction, or null
+  // A leaf callee's records (see the call): the push and return_value, and
+  // the fused operator into a local before it, or null.
+  mutable const Rec* leaf_store = nullptr;
+  mutable const Rec* leaf_return = nullptr;
   mutable uint64_t callee_serial = 0;
   mutable const uint8_t* callee_base = nullptr;
   mutable uint32_t callee_size = 0, callee_off = 0;
@@ -646,6 +655,7 @@ struct DecodedReturn {
   const Decoded* form = nullptr;
   const Rec* at = nullptr;
   uint64_t serial = 0;
+  uint64_t quiet = 0;  // nothing but records ran since while in.decoded.quiet still reads this
 };
 
 DecodedForms::DecodedForms() = default;
@@ -886,6 +896,16 @@ bool compile_step(const Regs& g, const Rec* r, Step* out) {
   }
 }
 
+// A break seen at the jump back of a loop whose polls run no code (which
+// read nothing of the machine, so the registers are stored only now):
+// false where the run is to stop or find its place again.
+bool checked_break(const Decoded* d, const Rec* h, Regs& g, uint64_t seen) {
+  g.in.vm.regs.ip = d->base + h->at;
+  g.in.vm.steps_left = g.steps;
+  g.in.stack.top = g.top;
+  return vm_break_seen(g.in) == ERR_OK && seen == g.in.decoded.serial;
+}
+
 // The commonest loop, a comparison and one statement whose operator O
 // (as Step::op) is known here: the rounds of run_checked_loop below, in
 // straight code.
@@ -898,38 +918,55 @@ template <int O>
 LoopEnd run_one_statement(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step& hs, const Step& bs,
                           const Bounds& t) {
   const Rec* h = p.head;
+  // The head's result is 0 or 1: where both fit, every round's check of it
+  // would pass; where one does not, the head runs by its records.
+  if (t.lo1 > 0 || t.hi1 < 1) return {h, true, false};
+  // What stays the same from round to round, held here rather than read
+  // again through pointers the rounds write beside.
+  const int64_t lo1 = t.lo1, hi1 = t.hi1, lo2 = t.lo2, hi2 = t.hi2, round = p.steps;
+  const int64_t head_steps = hs.steps, body_steps = bs.steps, body_lo = bs.lo, body_hi = bs.hi;
+  const int64_t *head_a = hs.a, *head_b = hs.b, *body_a = bs.a, *body_b = bs.b;
+  const uint32_t head_read = hs.last_read, body_read = bs.last_read;
+  const uint8_t head_holds = hs.holds, body_holds = bs.holds, go_when = hs.go_when;
+  VarNumSlot& t1 = t.t1;
+  VarNumSlot& t2 = t.t2;
+  VarNumSlot& dst = *bs.dst;
+  int64_t steps = g.steps;
+  auto end = [&](LoopEnd e) {
+    g.steps = steps;
+    return e;
+  };
   for (;;) {
-    if (g.steps <= p.steps) return {h, true, false};
-    int64_t u = *hs.a, w = *hs.b, m;
+    if (steps <= round) return end({h, true, false});
+    int64_t u = *head_a, w = *head_b, m;
     int idx = 0;
-    if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2) return {h, true, false};
-    fused_value<3>(u, w, hs.holds, &m, &idx);
-    if (m < t.lo1 || m > t.hi1) return {h, true, false};
-    if (hs.last_read) g.in.last_read_var = hs.last_read;
-    put_int(t.t1, m);
-    put_int(t.t2, w);
-    g.steps -= hs.steps;
-    if ((hs.go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
+    if (u < lo1 || u > hi1 || w < lo2 || w > hi2) return end({h, true, false});
+    fused_value<3>(u, w, head_holds, &m, &idx);
+    if (head_read) g.in.last_read_var = head_read;
+    put_int(t1, m);
+    put_int(t2, w);
+    steps -= head_steps;
+    if ((go_when >> idx) & 1) return end({h->target, false, false});  // leaves by a forward jump: no poll
     if constexpr (O >= 4) {
-      m = bs.dst->mant + (O == 4 ? 1 : -1);
-      if (m > kNumMantMax || m < -kNumMantMax || m < bs.lo || m > bs.hi) return {bs.rec, false, false};
-      put_int(*bs.dst, m);
+      m = dst.mant + (O == 4 ? 1 : -1);
+      if (m > kNumMantMax || m < -kNumMantMax || m < body_lo || m > body_hi) return end({bs.rec, false, false});
+      put_int(dst, m);
     } else {
-      u = *bs.a;
-      w = *bs.b;
-      if (u < t.lo1 || u > t.hi1 || w < t.lo2 || w > t.hi2 || !fused_value<O>(u, w, bs.holds, &m, &idx) || m < t.lo1 ||
-          m > t.hi1 || m < bs.lo || m > bs.hi)
-        return {bs.rec, false, false};
-      if (bs.last_read) g.in.last_read_var = bs.last_read;
-      put_int(t.t1, m);
-      put_int(t.t2, w);
-      put_int(*bs.dst, m);
+      u = *body_a;
+      w = *body_b;
+      if (u < lo1 || u > hi1 || w < lo2 || w > hi2 || !fused_value<O>(u, w, body_holds, &m, &idx) || m < lo1 ||
+          m > hi1 || m < body_lo || m > body_hi)
+        return end({bs.rec, false, false});
+      if (body_read) g.in.last_read_var = body_read;
+      put_int(t1, m);
+      put_int(t2, w);
+      put_int(dst, m);
     }
-    g.steps -= bs.steps;
-    g.in.vm.regs.ip = d->base + h->at;
-    g.in.vm.steps_left = g.steps;
-    g.in.stack.top = g.top;
-    if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
+    steps -= body_steps;
+    if (ui_break_pressed()) {
+      g.steps = steps;
+      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
+    }
   }
 }
 
@@ -962,37 +999,45 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
         return run_one_statement<5>(d, p, g, seen, steps[0], steps[1], t);
     }
   }
+  // The budget in a local: the break poll's call would make every step
+  // read it again.
+  int64_t left = g.steps;
+  const int64_t round = p.steps;
+  auto end = [&](LoopEnd e) {
+    g.steps = left;
+    return e;
+  };
   for (;;) {
-    if (g.steps <= p.steps) return {h, true, false};
+    if (left <= round) return end({h, true, false});
     for (int k = 0; k < count; ++k) {
       const Step& st = steps[k];
       int64_t m;
       if (st.op >= 4) {
         m = st.dst->mant + (st.op == 4 ? 1 : -1);
-        if (m > kNumMantMax || m < -kNumMantMax || m < st.lo || m > st.hi) return {st.rec, k == 0, false};
+        if (m > kNumMantMax || m < -kNumMantMax || m < st.lo || m > st.hi) return end({st.rec, k == 0, false});
         put_int(*st.dst, m);
       } else {
         const int64_t u = *st.a, w = *st.b;
         int idx = 0;
         if (u < lo1 || u > hi1 || w < lo2 || w > hi2 || !step_value(st.op, u, w, st.holds, &m, &idx) || m < lo1 ||
             m > hi1 || (k > 0 && (m < st.lo || m > st.hi)))
-          return {st.rec, k == 0, false};
+          return end({st.rec, k == 0, false});
         if (st.last_read) g.in.last_read_var = st.last_read;
         put_int(t1, m);
         put_int(t2, w);
         if (k == 0) {
-          g.steps -= st.steps;
-          if ((st.go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
+          left -= st.steps;
+          if ((st.go_when >> idx) & 1) return end({h->target, false, false});  // leaves by a forward jump: no poll
           continue;
         }
         put_int(*st.dst, m);
       }
-      g.steps -= st.steps;
+      left -= st.steps;
     }
-    g.in.vm.regs.ip = d->base + h->at;
-    g.in.vm.steps_left = g.steps;
-    g.in.stack.top = g.top;
-    if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
+    if (ui_break_pressed()) {
+      g.steps = left;
+      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
+    }
   }
 }
 
@@ -1271,15 +1316,21 @@ plain:
   goto resync;
 
 poll:
-  // The break key; the poll may run other code (the keyboard's hook), so
-  // everything is read again after it.
+  // The break key. A poll that runs no code reads nothing of the machine,
+  // so the registers are stored only for a break; one that may run other
+  // code (the keyboard's hook) sees them stored and everything is read
+  // again after it.
+  if (pure_polls) {
+    if (!ui_break_pressed()) ZVX_NEXT();
+    store(r->at);
+    if (vm_break_seen(in) != ERR_OK || seen != in.decoded.serial) goto resync;
+    ZVX_NEXT();
+  }
   store(r->at);
   if (vm_check_break(in) != ERR_OK || seen != in.decoded.serial) goto resync;
-  if (!pure_polls) {
-    ++in.decoded.quiet;
-    touched = nullptr;
-    load();
-  }
+  ++in.decoded.quiet;
+  touched = nullptr;
+  load();
   ZVX_NEXT();
 
 push_local : {
@@ -1396,6 +1447,110 @@ call : {
   }
   for (int32_t i = 1; i <= lc; ++i)
     if ((s[top + i] & kSlotRef) != 0) goto fail;
+  // A leaf callee needs no frame: one whose records from its first are a
+  // push and return_value, or a fused operator into a local of its own and
+  // then those. What they would leave goes into place at once (its
+  // temporaries, its local, the returned value where the return puts it),
+  // the budget is charged for every instruction, and the break key is
+  // polled once, as the call would poll it. Only where every record's
+  // guards hold as they stand (a slot not yet in number form, an argument
+  // held by reference, a catch block: the frame is pushed), polls run no
+  // code and the key is up; a pressed key is raised inside the callee, as
+  // the handlers do.
+  bool pressed = false;
+  if (pure_polls && r->leaf_return != nullptr && r->callee_serial == in.decoded.serial && r->callee_base == base &&
+      r->callee_size == size && r->callee_off == off) {
+    const int32_t ct = top + lc, t1 = ct + 1;  // the callee's top and the slot above it
+    // A source as the callee reads it: its locals from top + 1, its
+    // arguments from first_arg, the local the fused operator wrote
+    // (`wrote`) holding what it wrote.
+    int32_t wrote = -1;
+    int64_t wrote_v = 0;
+    auto leaf_value = [&](const Src& v, int64_t* out, uint32_t* number) ZVX_INLINE {
+      int32_t i;
+      if (v.kind == kSrcInt) {
+        *out = v.k;
+        *number = 0;
+        return true;
+      }
+      if (v.kind == kSrcLocal) {
+        i = top + 1 + v.off;
+        *number = v.operand + static_cast<uint32_t>(top + 1);
+        if (i > ct) return false;
+      } else if (v.kind == kSrcGlobal) {
+        i = v.off - lb;
+        *number = v.operand;
+        if (i > -1) return false;
+      } else {
+        i = first_arg + v.off;
+        if (v.off >= argc || (s[i] & kSlotRef) != 0) return false;
+        *number = vm_stack_number(i);
+      }
+      if (i == wrote) {
+        *out = wrote_v;
+        return true;
+      }
+      return int_at(i, out);
+    };
+    int64_t charge = 3;  // the call, the push and the return
+    int32_t t2 = -1;
+    int64_t w2 = 0;
+    uint32_t read = 0;
+    bool leaf = true;
+    if (const Rec* c = r->leaf_store) {
+      const int32_t dst = top + 1 + c->dst.off;
+      int64_t u, w, m;
+      uint32_t nu, nw;
+      int idx = 0;
+      if (dst <= last && ct + 2 <= last && leaf_value(c->a, &u, &nu) && fits(t1, u) && leaf_value(c->b, &w, &nw) &&
+          fits(ct + 2, w) && step_value(c->kind - kPushOperateStore, u, w, c->oper.holds, &m, &idx) && fits(t1, m) &&
+          fits(dst, m)) {
+        wrote = dst;
+        wrote_v = m;
+        t2 = ct + 2;
+        w2 = w;
+        read = nw ? nw : nu;
+        charge += c->steps;
+      } else {
+        leaf = false;
+      }
+    }
+    const Rec* c = r->leaf_return;
+    int64_t v;
+    uint32_t nv;
+    if (leaf && steps > charge && t1 <= last && leaf_value(c->a, &v, &nv) && fits(t1, v) &&
+        !(in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock)) {
+      pressed = ui_break_pressed();
+      if (!pressed) {
+        if (t2 >= 0) {
+          put(t2, w2);
+          put(wrote, wrote_v);
+          if (read) in.last_read_var = read;
+        }
+        if (c->a.kind != kSrcInt) in.last_read_var = nv;
+        if (t1 != first_arg) {
+          // The return's exchange of the value and the first argument's
+          // slot, with the value written straight into its place.
+          std::swap(s[t1], s[first_arg]);
+          VarNumSlot& x = n[first_arg];
+          VarNumSlot& y = n[t1];
+          y.mant = x.mant;
+          y.scale = x.scale;
+          y.text_made = x.text_made;
+          std::swap(x.fit_lo, y.fit_lo);
+          std::swap(x.fit_hi, y.fit_hi);
+          std::swap(x.cap, y.cap);
+          put(first_arg, v);
+        } else {
+          put(t1, v);
+        }
+        top = first_arg;
+        steps -= charge;
+        r = r->next;
+        ZVX_NEXT();
+      }
+    }
+  }
   --steps;
   in.vm.frame_depth = depth;
   {
@@ -1406,7 +1561,7 @@ call : {
     f.ip = d->base + r->at + 4;
   }
   if (static_cast<size_t>(depth) >= in.decoded.returns.size()) in.decoded.returns.resize(in.vm.frames.size());
-  in.decoded.returns[static_cast<size_t>(depth)] = DecodedReturn{d, r->next, in.decoded.serial};
+  in.decoded.returns[static_cast<size_t>(depth)] = DecodedReturn{d, r->next, in.decoded.serial, in.decoded.quiet};
   if (base != d->base || size != d->size) {
     in.vm.regs.module_base = base;
     in.vm.regs.module_end = base + size;
@@ -1424,7 +1579,7 @@ call : {
   top += lc;
   in.vm.steps_left = steps;
   in.stack.top = top;
-  if (vm_check_break(in) != ERR_OK || seen != in.decoded.serial) goto resync;
+  if ((pressed ? vm_break_seen(in) : vm_check_break(in)) != ERR_OK || seen != in.decoded.serial) goto resync;
   if (!pure_polls) {
     ++in.decoded.quiet;
     touched = nullptr;
@@ -1434,16 +1589,23 @@ call : {
     const Decoded* f = running_form(in);
     if (seen != in.decoded.serial) goto resync;  // the caller's form went
     r->callee_form = f;
+    const int32_t e = f ? f->record_at(off + kProcHeaderSize) : -1;
+    r->callee_entry = e >= 0 ? f->recs.data() + e : nullptr;
+    const Rec* c = r->callee_entry;
+    r->leaf_store = nullptr;
+    if (c && c->kind >= kPushOperateStore && c->kind < kPushOperateTest && !c->then_jump && c->dst.kind == kSrcLocal) {
+      r->leaf_store = c;
+      c = c->next;
+    }
+    r->leaf_return = c && c->kind == kPushReturn ? c : nullptr;
     r->callee_serial = in.decoded.serial;
     r->callee_base = base;
     r->callee_size = size;
     r->callee_off = off;
   }
-  const Decoded* callee = r->callee_form;
-  const int32_t i = callee ? callee->record_at(off + kProcHeaderSize) : -1;
-  if (i < 0) goto resync;
-  d = callee;
-  r = d->recs.data() + i;
+  if (r->callee_entry == nullptr) goto resync;
+  d = r->callee_form;
+  r = r->callee_entry;
   if (pure_polls)
     locals = first_arg + argc;
   else
@@ -1549,10 +1711,13 @@ leave : {
   if (static_cast<size_t>(depth) < in.decoded.returns.size()) {
     const DecodedReturn& back = in.decoded.returns[static_cast<size_t>(depth)];
     const Decoded* f = back.form;
-    if (back.serial == in.decoded.serial && in.vm.regs.ip == f->base + back.at->at &&
-        in.vm.regs.proc == f->base + f->proc && in.vm.regs.module_base == f->base &&
-        in.vm.regs.module_end == f->base + f->size && in.vm.regs.constants == f->base + f->consts &&
-        in.vm.regs.link_table == f->base + f->links) {
+    // Where nothing but records ran since the call, the frame holds what
+    // the call record saved; else the registers must show the caller.
+    if (back.serial == in.decoded.serial &&
+        (back.quiet == in.decoded.quiet ||
+         (in.vm.regs.ip == f->base + back.at->at && in.vm.regs.proc == f->base + f->proc &&
+          in.vm.regs.module_base == f->base && in.vm.regs.module_end == f->base + f->size &&
+          in.vm.regs.constants == f->base + f->consts && in.vm.regs.link_table == f->base + f->links))) {
       d = f;
       r = back.at;
       locals = in.vm.regs.locals_base;  // nothing else ran: the slots are where they were

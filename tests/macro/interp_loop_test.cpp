@@ -978,6 +978,103 @@ proc one 0 0 0
   push_const #1
   return_value
 )"},
+    {"i = i + k(i), a constant callee with locals and an extra argument", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_var l0
+  call_link 1 =k
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc k 2 0 0
+  push_const #1
+  return_value
+)"},
+    {"i = plus(1, i), a leaf with two arguments", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_const #1
+  push_var l0
+  call_link 2 =plus
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc plus 1 2 3
+  push_var a0
+  push_var a1
+  add
+  assign l0
+  push_var l0
+  return_value
+)"},
+    {"i = id(i + 1), a leaf that returns its argument", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_const #1
+  add
+  call_link 1 =id
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc id 0 1 1
+  push_var a0
+  return_value
+)"},
+    {"i = inc(&i), a leaf reading its argument by reference", R"(
+proc main 1 0 0
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_ref l0
+  call_link 1 =inc
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc inc 1 1 0
+  push_var a0
+  push_const #1
+  add
+  assign l0
+  push_var l0
+  return_value
+)"},
     {"i = inc(i), by value", R"(
 proc main 1 0 0
   push_const #{S}
@@ -1286,6 +1383,79 @@ proc cat 0 2 3
   return_value
 )",
      ERR_OK, "", "xxxxx"},
+    {"a constant callee inside a catch block", R"(
+proc main 1 0 0
+  catch_begin
+  push_const #0
+  assign l0
+top:
+  push_var l0
+  push_const #3
+  num_lt
+  jump_if_false @done
+  push_var l0
+  call_link 0 =one
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  catch_end
+  return
+proc one 0 0 0
+  push_const #1
+  return_value
+)",
+     ERR_OK, "3", ""},
+    {"a constant callee at the frame limit", R"(
+proc main 0 0 0
+  push_const #0
+  assign g0
+  call_link 0 =deep
+  return
+proc deep 0 0 0
+  incr g0
+  call_link 0 =one
+  assign g1
+  call_link 0 =deep
+  return
+proc one 0 0 0
+  push_const #1
+  return_value
+)",
+     ERR_RECURSION_TOO_DEEP, "1698", "1"},
+    {"a constant callee whose result lands on a text", R"(
+proc main 1 0 0
+  push_const #some-longer-text
+  push_const #more-text
+  push_const #the-third-text
+  pop
+  pop
+  pop
+  push_const #0
+  assign l0
+top:
+  push_var l0
+  push_const #3
+  num_lt
+  jump_if_false @done
+  push_const #0
+  push_var l0
+  call_link 0 =one
+  add
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc one 0 0 0
+  push_const #1
+  return_value
+)",
+     ERR_OK, "3", ""},
     {"a call through two levels", R"(
 proc main 1 0 0
   push_const #0
@@ -1334,6 +1504,49 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
         EXPECT_EQ(out[kDecoded].rc, c.rc) << c.what;
         EXPECT_EQ(out[kDecoded].values[0], c.g0) << c.what;
         EXPECT_EQ(out[kDecoded].values[1], c.g1) << c.what;
+      }
+    }
+  }
+}
+
+// A leaf callee (a push and return_value, or first an operator into a
+// local) runs with no frame of its own once its form is known: with the
+// budget ending at each instruction of the first rounds and the break key
+// pressed at each of their polls, the handlers, the inline steps and the
+// decoded form leave the same.
+TEST_F(InlineLoop, LeafCalleesStopWhereTheHandlersStop) {
+  Interp& in = interp_current();
+  for (const std::string_view name :
+       {"i = i + one()", "i = i + k(i), a constant callee with locals and an extra argument", "i = inc(i), by value",
+        "i = plus(1, i), a leaf with two arguments", "i = id(i + 1), a leaf that returns its argument",
+        "i = inc(&i), a leaf reading its argument by reference"}) {
+    const auto f =
+        std::find_if(std::begin(kForms), std::end(kForms), [&](const LoopForm& x) { return x.what == name; });
+    ASSERT_NE(f, std::end(kForms)) << name;
+    std::vector<int64_t> budgets{1000000};
+    for (int64_t b = 1; b <= 70; ++b) budgets.push_back(b);
+    for (const int64_t budget : budgets) {
+      for (const int press : {0, 1, 2, 3, 4, 5, 7}) {
+        Outcome out[kModes];
+        for (int mode = 0; mode < kModes; ++mode) {
+          reset();
+          set_mode(mode);
+          uint32_t slots[kGlobals];
+          for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
+          const Listing l = assemble(f->listing, slots, "0", "6");
+          vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
+          in.vm.steps_left = budget;
+          out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+        }
+        const std::string at =
+            std::string(name) + ", budget " + std::to_string(budget) + ", press " + std::to_string(press);
+        for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << at << ", mode " << m;
+        if (budget == 1000000) {
+          EXPECT_EQ(out[kDecoded].rc, press == 0 ? ERR_OK : ERR_BREAK_KEY) << at;
+          if (press == 0) {
+            EXPECT_EQ(out[kDecoded].values[0], "6") << at;
+          }
+        }
       }
     }
   }
