@@ -342,6 +342,9 @@ void run(Loop& l) {
           mdi_track().dragging = false;
           l.done = true;
         } else {
+          // The release says where the pointer ended: motion on the way may
+          // have gone elsewhere (before the grab took it) or been folded.
+          on_motion(l, px, py);
           finish(l);
         }
         break;

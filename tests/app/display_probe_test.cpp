@@ -41,6 +41,23 @@ using probe::ProbeResult;
 using probe::ProbeSpec;
 using probe::start;
 
+// Whether another client holds the keyboard grab now (an open menu does).
+bool keyboard_grabbed_elsewhere(Display* d) {
+  if (XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+    return true;
+  XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+  return false;
+}
+
+// Closes the open menus with `escapes` presses of Escape and waits until
+// the editor has let the keyboard go: a key sent while the menu still held
+// it would go to the menu's window after the menu had ended.
+bool close_menus(Probe& p, Window frame, int escapes) {
+  return p.keys(frame, std::vector<std::string>(static_cast<size_t>(escapes), "Escape")) && p.server().sync(frame) &&
+         xtest::eventually([&] { return !keyboard_grabbed_elsewhere(p.display()); });
+}
+
 // A lexer file whose C section names a key the parser does not know. Loaded
 // over the default one, the next use of the C lexer (the editor window of a
 // .c file) parses it and meets the error; the frame then runs _clex_error
@@ -221,7 +238,8 @@ end
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(p->keys(frame, {"F10", "Down"}));
   EXPECT_TRUE(p->wait_note("inits", 5s)) << p->notes();
-  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "F3"}));
+  ASSERT_TRUE(close_menus(*p, frame, 2));
+  ASSERT_TRUE(p->keys(frame, {"F3"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("inits"), "1") << r.describe();
@@ -270,17 +288,22 @@ bind "default-keys" F12 probe-quit
   auto inits = [&] { return std::stoi(p->note("inits").value_or("0")); };
   // The prompt has the keys once the editor has handled Ctrl+G: keys sent
   // with it could reach the editor window before the focus moves.
-  const std::vector<std::string> steps[][2] = {{{"ctrl+g"}, {"F10", "Down"}},
-                                               {{"Escape", "Escape", "ctrl+g"}, {"alt+e"}}};
-  for (const auto& [prompt, keys] : steps) {
+  const std::vector<std::string> steps[] = {{"F10", "Down"}, {"alt+e"}};
+  bool menu_open = false;
+  for (const auto& keys : steps) {
     SCOPED_TRACE(keys.back());
+    if (menu_open) {
+      ASSERT_TRUE(close_menus(*p, frame, 2));
+    }
     const int before = inits();
-    ASSERT_TRUE(p->keys(frame, prompt));
+    ASSERT_TRUE(p->keys(frame, {"ctrl+g"}));
     ASSERT_TRUE(p->server().sync(frame));
     ASSERT_TRUE(p->keys(frame, keys));
     EXPECT_TRUE(xtest::eventually([&] { return inits() > before; }, 5s)) << p->notes();
+    menu_open = true;
   }
-  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "Escape", "F12"}));
+  ASSERT_TRUE(close_menus(*p, frame, 2));
+  ASSERT_TRUE(p->keys(frame, {"Escape", "F12"}));
   const ProbeResult r = p->finish();
   EXPECT_TRUE(r.ended) << r.describe();
 }

@@ -54,6 +54,8 @@ class EditorCloseX : public editor_x::EditorXFixture {
   // the editor, the frame then has the keys again, as a window manager
   // gives them back.
   void answer(const char* title, const std::string& key, bool last = false) {
+    // The question is up once the editor has handled the keys that ask it.
+    ASSERT_TRUE(synced());
     const Window box = server_->wait_for_class("Halvorn", title);
     ASSERT_NE(box, 0u) << "no question \"" << title << "\"";
     ASSERT_TRUE(server_->focus(box));
@@ -276,8 +278,8 @@ TEST_F(EditorCloseX, TheFramesSystemMenuCloseAsksAboutUnsavedChanges) {
     ASSERT_TRUE(type("XY"));
     if (c.menu) {
       ASSERT_TRUE(keys({"alt+space"}));
-      ASSERT_TRUE(editor_x::eventually([&] { return menu_shown(); })) << "Alt+Space opens the frame's system menu";
       ASSERT_TRUE(synced());
+      ASSERT_TRUE(menu_shown()) << "Alt+Space opens the frame's system menu";
       ASSERT_TRUE(keys({"c"}));  // Close
     } else {
       ASSERT_TRUE(keys({"alt+F4"}));

@@ -68,6 +68,11 @@ class EditorXFixture : public ::testing::Test {
     server_ = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server_) << why;
     d_ = server_->display();
+    // Keys are pressed and let go by another program, which a loaded
+    // machine may stop between the two for longer than the server's repeat
+    // delay: the key would repeat (a quote typed twice). No key is held.
+    XAutoRepeatOff(d_);
+    XSync(d_, False);
     // A read that misses a window fails that read, not the test program.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
@@ -87,12 +92,14 @@ class EditorXFixture : public ::testing::Test {
     ASSERT_NE(frame_, 0u) << "no frame";
   }
   // Starts the editor on the arguments and waits until its editor window is
-  // on the screen with the focus.
+  // on the screen with the focus, and the start-up is over: its macros have
+  // run, the keyboard map is the editor's and the first screen is drawn.
   void start(const std::vector<std::string>& args) {
     spawn_editor(args);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
     ASSERT_TRUE(server_->focus(frame_));
+    ASSERT_TRUE(synced()) << "the editor did not come to rest";
   }
 
   // Starts the editor on a file with lines over the limit: the load says

@@ -937,6 +937,18 @@ int ink_columns(Display* d, Window w) {
   return columns;
 }
 
+// Every pixel of w, row by row (empty when w cannot be read).
+std::vector<unsigned long> picture(Display* d, Window w) {
+  std::vector<unsigned long> out;
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width < 1 || a.height < 1) return out;
+  const xtest::Image image = xtest::try_read_image(d, w, 0, 0, a.width, a.height);
+  if (!image) return out;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) out.push_back(XGetPixel(image.get(), x, y) & 0xFFFFFF);
+  return out;
+}
+
 // The message line: the widest window lowest in the frame.
 Window message_line(Probe& p, Window frame) {
   Display* d = p.display();
@@ -968,7 +980,8 @@ TEST(ProbeCaptureErrors, AnErrorWhileAControlHoldsTheMouseGoesToTheMessageLine) 
   const Window line = message_line(*p, frame);
   ASSERT_NE(line, 0u);
   ASSERT_TRUE(p->server().sync(frame));
-  const int ink_before = ink_columns(p->display(), line);
+  const std::vector<unsigned long> before = picture(p->display(), line);
+  ASSERT_FALSE(before.empty());
   ASSERT_EQ(p->bells(), 0);
 
   // Held down on the right arrow.
@@ -982,9 +995,11 @@ TEST(ProbeCaptureErrors, AnErrorWhileAControlHoldsTheMouseGoesToTheMessageLine) 
   EXPECT_LT(paused, 15000);
   int bells = 0;
   EXPECT_TRUE(xtest::eventually([&] { return (bells = p->bells()) >= 2; }, 5s)) << bells << " bells";
+  // Another text than before, whatever its width.
   int ink = -1;
-  EXPECT_TRUE(xtest::eventually([&] { return (ink = ink_columns(p->display(), line)) > ink_before; }, 5s))
-      << "the message line shows the text: ink in " << ink_before << " columns before, " << ink << " after";
+  EXPECT_TRUE(xtest::eventually(
+      [&] { return picture(p->display(), line) != before && (ink = ink_columns(p->display(), line)) > 0; }, 5s))
+      << "the message line shows the text: ink in " << ink << " columns";
 
   // The macro error stops its handler; the next change notes the line.
   const auto message2 = p->wait_note("message2", 20s);

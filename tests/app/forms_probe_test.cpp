@@ -652,7 +652,9 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
   };
 
   // Both boxes were made with auto-size on, one line of the default font
-  // high whatever they asked for; the fixed one keeps that height.
+  // high whatever they asked for; the fixed one keeps that height. Read
+  // once the editor has sized and drawn them.
+  ASSERT_TRUE(p->server().sync(p->frame()));
   const int made = geometry(fixedw).height;
   EXPECT_GT(made, 0);
   EXPECT_LT(made, 60);
@@ -660,6 +662,7 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
 
   ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
   ASSERT_TRUE(p->wait_note("big")) << p->notes();
+  ASSERT_TRUE(p->server().sync(p->frame()));
   Geometry big{}, fixed{};
   // Text drawn at 24 points needs more than the 8-point line of the last
   // step; the fixed box shows both without changing.
@@ -674,6 +677,7 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
 
   ASSERT_TRUE(p->keys(p->frame(), {"F8"}));
   ASSERT_TRUE(p->wait_note("small")) << p->notes();
+  ASSERT_TRUE(p->server().sync(p->frame()));
   Geometry small{};
   EXPECT_TRUE(xtest::eventually([&] { return (small = geometry(autow)).height < big.height; }, 5s))
       << "auto-size box " << small.height << " pixels high at 8 points, " << big.height << " at 24";

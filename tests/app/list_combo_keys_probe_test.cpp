@@ -437,20 +437,16 @@ class ListKeys : public testing::Test {
     ASSERT_NE(form_, 0u) << testing::PrintToString(p_->shown_titles());
     ASSERT_TRUE(xtest::eventually([&] { return (list_ = window_of_width(*p_, form_, 151)) != 0; }, 5s));
     ASSERT_TRUE(xtest::eventually([&] { return (combo_ = window_of_width(*p_, form_, 152)) != 0; }, 5s));
-    // The list's row height and rows, once it is laid out.
+    // The list's row height and rows, asked once the editor has laid the
+    // form out and drawn it.
+    ASSERT_TRUE(p_->server().sync(p_->frame()));
     ASSERT_TRUE(p_->keys(p_->frame(), {"F9"}));
-    ASSERT_TRUE(xtest::eventually(
-        [&] {
-          const std::string r = p_->note("rows").value_or("0 0");
-          row_height_ = std::stoi(r);
-          rows_ = std::stoi(r.substr(r.find(' ') + 1));
-          if (row_height_ <= 0) {
-            EXPECT_TRUE(p_->keys(p_->frame(), {"F9"}));
-          }
-          return row_height_ > 0;
-        },
-        5s))
-        << p_->notes();
+    ASSERT_TRUE(p_->server().sync(p_->frame()));
+    const std::string r = p_->note("rows").value_or("0 0");
+    row_height_ = std::stoi(r);
+    rows_ = std::stoi(r.substr(r.find(' ') + 1));
+    ASSERT_GT(row_height_, 0) << p_->notes();
+    ASSERT_GT(rows_, 0) << p_->notes();
   }
   void TearDown() override {
     if (!p_) return;
@@ -458,9 +454,12 @@ class ListKeys : public testing::Test {
     const ProbeResult r = p_->finish();
     EXPECT_TRUE(r.ended) << r.describe();
   }
-  // The log once it ends with `tail` (what it holds then, or after 5 s).
+  // The log once it ends with `tail` (what it holds then, or after 5 s),
+  // read after the editor has handled every key and click sent before: a
+  // step whose entry ends the log already must not pass on the old one.
   std::string log_ending(const std::string& tail) {
     std::string log;
+    EXPECT_TRUE(p_->server().sync(p_->frame()));
     xtest::eventually(
         [&] {
           log = p_->note("log").value_or("");
@@ -604,20 +603,19 @@ TEST(MdiListKeys, AListAndAComboBoxOnAnMdiChildFormAreChosenFromByMouseAndKeys) 
   Window list = 0, combo = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (list = window_of_width(*p, frame, 151)) != 0; }, 5s));
   ASSERT_TRUE(xtest::eventually([&] { return (combo = window_of_width(*p, frame, 152)) != 0; }, 5s));
-  int row_height = 0, rows = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        EXPECT_TRUE(p->keys(frame, {"F9"}));
-        const std::string r = p->note("rows").value_or("0 0");
-        row_height = std::stoi(r);
-        rows = std::stoi(r.substr(r.find(' ') + 1));
-        return row_height > 0;
-      },
-      5s))
-      << p->notes();
+  // The list's row height and rows, asked once the form is laid out.
+  ASSERT_TRUE(p->server().sync(frame));
+  ASSERT_TRUE(p->keys(frame, {"F9"}));
+  ASSERT_TRUE(p->server().sync(frame));
+  const std::string noted_rows = p->note("rows").value_or("0 0");
+  const int row_height = std::stoi(noted_rows), rows = std::stoi(noted_rows.substr(noted_rows.find(' ') + 1));
+  ASSERT_GT(row_height, 0) << p->notes();
+  ASSERT_GT(rows, 0) << p->notes();
   auto row_y = [&](int row) { return 2 + row * row_height + row_height / 2; };
+  // The log once it ends with `tail`, read after everything sent before.
   auto log_ending = [&](const std::string& tail) {
     std::string log;
+    EXPECT_TRUE(p->server().sync(frame));
     xtest::eventually(
         [&] {
           log = p->note("log").value_or("");

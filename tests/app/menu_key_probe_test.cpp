@@ -83,7 +83,19 @@ TEST(ProbeMenuKey, F10RaisesOnActivateMenu) {
   ASSERT_GE(base, 0) << p->notes();
   ASSERT_TRUE(p->keys(frame, {"F10"}));
   EXPECT_TRUE(xtest::eventually([&] { return p->note("menus") == std::to_string(base + 1); }, 5s)) << p->notes();
-  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape", "F12"}));
+  ASSERT_TRUE(p->keys(frame, {"Escape", "Escape"}));
+  // F12 only once the menu has let the keyboard go: sent while it still
+  // held it, the key would go to the menu's window after the menu ended.
+  ASSERT_TRUE(p->server().sync(frame));
+  Display* d = p->display();
+  ASSERT_TRUE(xtest::eventually([&] {
+    if (XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+      return false;
+    XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    return true;
+  }));
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("quit"), std::to_string(base + 1)) << r.describe();

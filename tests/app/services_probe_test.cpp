@@ -49,13 +49,15 @@ class ProcessBufferX : public editor_x::EditorXFixture {
     ASSERT_NE(frame_, 0u) << "no frame";
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
     ASSERT_TRUE(server_->focus(frame_));
+    ASSERT_TRUE(synced()) << "the editor did not come to rest";
   }
   bool command(const std::string& line) { return click_command_line() && type(line) && keys({"Return"}); }
-  // Saves until the file holds `text`: the output comes in its own time.
-  // Saves (F2) until the file holds the text. Saves are spaced out: a flood
-  // of them on a loaded machine would hold back the keys typed next.
+  // Saves (F2) until the file holds `text`: the output comes in its own
+  // time. Each save is read once the editor has made it and come to rest:
+  // saves sent faster than a loaded editor makes them would keep its input
+  // queue full, and the process output is read only when no input waits.
   bool saved_holds(const std::string& path, const std::string& text) {
-    return eventually([&] { return keys({"F2"}) && slurp(path).find(text) != std::string::npos; },
+    return eventually([&] { return keys({"F2"}) && synced() && slurp(path).find(text) != std::string::npos; },
                       std::chrono::seconds(20), std::chrono::milliseconds(250));
   }
 };
@@ -162,6 +164,7 @@ class ProcessBufferShellX : public ProcessBufferX, public ::testing::WithParamIn
     ASSERT_NE(frame_, 0u) << "no frame";
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
     ASSERT_TRUE(server_->focus(frame_));
+    ASSERT_TRUE(synced()) << "the editor did not come to rest";
   }
 };
 

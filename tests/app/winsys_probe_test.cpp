@@ -6,6 +6,7 @@
 #include "winsys/xlib.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -657,9 +658,23 @@ TEST(ProbeWinsys, AListBoxsScrollBarFollowsAndScrollsItsItems) {
   const Window bar = child_at(d, frame, v);
   ASSERT_NE(bar, 0u);
 
+  // A click whose release the server has with its press: the arrow's
+  // repeat starts after 200 ms held, and a clicking program paused between
+  // the two on a busy machine would hold it that long.
+  auto click_arrow = [&](int y) {
+    Display* d = p->display();
+    if (!p->server().move_pointer(bar, v.w / 2, y) || !XTestFakeButtonEvent(d, 1, True, 0) ||
+        !XTestFakeButtonEvent(d, 1, False, 0))
+      return false;
+    XSync(d, False);
+    return p->server().sync(p->frame());
+  };
+
   int states = 0;
   auto state = [&](const char* why) {
     SCOPED_TRACE(why);
+    // The keys go to whatever has the focus once everything before is done.
+    EXPECT_TRUE(p->server().sync(p->frame()));
     EXPECT_TRUE(p->keys(p->frame(), {"F9"}));
     const std::string want = std::to_string(++states);
     EXPECT_TRUE(xtest::eventually([&] { return p->note("states") == want; }, 5s)) << p->notes();
@@ -673,13 +688,15 @@ TEST(ProbeWinsys, AListBoxsScrollBarFollowsAndScrollsItsItems) {
   EXPECT_GE(vmax, 50 - 150 / 8 + 1);
   EXPECT_LE(vmax, 50 - 150 / 20 + 1);
 
-  std::vector<unsigned long> top;
-  ASSERT_TRUE(xtest::eventually([&] { return !(top = bar_column(d, bar)).empty(); }, 5s));
+  // The bar as drawn once the editor has nothing left to do; a pressed
+  // arrow is drawn sunken, so the thumb is read after the click is over.
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  const std::vector<unsigned long> top = bar_column(d, bar);
+  ASSERT_FALSE(top.empty());
   // The arrows are squares at the ends of the bar.
-  ASSERT_TRUE(p->server().click(bar, v.w / 2, v.h - v.w / 2));
-  std::vector<unsigned long> down;
-  ASSERT_TRUE(xtest::eventually([&] { return first_difference(down = bar_column(d, bar), top) >= 0; }, 5s))
-      << "the thumb moves";
+  ASSERT_TRUE(click_arrow(v.h - v.w / 2));
+  const std::vector<unsigned long> down = bar_column(d, bar);
+  ASSERT_GE(first_difference(down, top), 0) << "the thumb moves";
   const auto [line1, row1] = state("down arrow");
   EXPECT_EQ(line1, 1) << "the chosen item stays";
   EXPECT_EQ(line1 - row1, 2) << "the second item on top";
@@ -687,16 +704,15 @@ TEST(ProbeWinsys, AListBoxsScrollBarFollowsAndScrollsItsItems) {
   EXPECT_GT(moved, v.w / 2) << "below the up arrow";
   EXPECT_LT(moved, v.h - v.w) << "above the down arrow";
 
-  ASSERT_TRUE(p->server().click(bar, v.w / 2, v.w / 2));
-  EXPECT_TRUE(xtest::eventually([&] { return first_difference(bar_column(d, bar), top) < 0; }, 5s))
-      << "the thumb goes back";
+  ASSERT_TRUE(click_arrow(v.w / 2));
+  EXPECT_EQ(first_difference(bar_column(d, bar), top), -1) << "the thumb goes back";
   const auto [line2, row2] = state("up arrow");
   EXPECT_EQ(line2 - row2, 1) << "the first item on top again";
 
   // Ten more items: the thumb shrinks and the range grows by ten.
   ASSERT_TRUE(p->keys(p->frame(), {"F10"}));
-  EXPECT_TRUE(xtest::eventually([&] { return first_difference(bar_column(d, bar), top) >= 0; }, 5s))
-      << "the thumb follows the items";
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  EXPECT_GE(first_difference(bar_column(d, bar), top), 0) << "the thumb follows the items";
   state("ten more");
   EXPECT_EQ(std::stoi(p->note("vmax").value_or("0")), vmax + 10) << p->notes();
 

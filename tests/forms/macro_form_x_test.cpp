@@ -34,6 +34,10 @@ class MacroForm : public ::testing::Test {
     std::string why;
     server = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server) << why;
+    // No key repeats while the typing program is held up between a press
+    // and its release on a loaded machine.
+    XAutoRepeatOff(server->display());
+    XSync(server->display(), False);
     std::vector<std::string> argv{ZVX_DEMO_MACRO_FORM, ZVX_FORM_MACROS, scenario};
     argv.insert(argv.end(), more.begin(), more.end());
     demo = server->spawn(argv);
@@ -186,7 +190,9 @@ TEST_F(MacroForm, ModalFormReturnsItsTextWhileTheFormBehindRepaints) {
   ASSERT_TRUE(server->click(obj[kDone].client, 40, 14));
   EXPECT_EQ("result:abc", title_becomes(behind, "result:abc")) << "show_modal returned the text typed";
   EXPECT_TRUE(demo->wait_for_line("done", 5s)) << "the macro went on after the modal show";
-  EXPECT_FALSE(is_root_child(obj[kModal].frame)) << "the modal form was closed";
+  // Its window goes when the demo's requests reach the server, which
+  // need not be before the line.
+  EXPECT_TRUE(xtest::eventually([&] { return !is_root_child(obj[kModal].frame); })) << "the modal form was closed";
 
   // Enabled again once the modal show ended.
   focus_top(behind);

@@ -407,6 +407,9 @@ TEST_F(Demo, AHostileClientLeavesTheProgramRunningAndItsStateIntact) {
   focus_frame();
   type("o");
   ASSERT_TRUE(until("primary"));
+  // The claim is on its way: the server may take the request below first,
+  // and with no owner yet nobody would be asked for the selection.
+  ASSERT_TRUE(xtest::eventually([&] { return XGetSelectionOwner(d, XA_PRIMARY) != 0; }));
   XSetErrorHandler(ignore_errors);
   Atom command = XInternAtom(d, "TC_COMMAND", False);
   Atom databuffer = XInternAtom(d, "TC_DATABUFFER", False);

@@ -511,4 +511,56 @@ TEST_F(Mdi, SystemMenusTakeTheActiveFrameColour) {
   EXPECT_EQ(menu_b->background, menu_a->background) << "every child";
 }
 
+// A drag of a child's edge ends where the button is let go: motion on the
+// way may have been folded or gone before the loop took the pointer, and
+// the release still says where the pointer is.
+TEST_F(Mdi, ADragEndsAtTheReleasesPlace) {
+  struct Case {
+    const char* what;
+    int32_t press_x, press_y;  // in the frame; above the zone's depth: the title
+    int32_t dx, dy;            // of the release from the press
+    XfMdiRect want;
+  };
+  const Case cases[] = {
+      {"the right edge", 198, 75, 40, 0, {10, 20, 240, 150}},
+      {"the bottom edge", 100, 148, 0, 30, {10, 20, 200, 180}},
+      {"the title", 100, 8, 25, 15, {35, 35, 200, 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XfWindow* a = child("a", 10, 20, 200, 150);
+    ASSERT_NE(a, nullptr);
+    int32_t ox = 0, oy = 0;
+    xfWindowRootOrigin(a, &ox, &oy);
+    const int32_t px = ox + c.press_x, py = oy + c.press_y;
+    auto pointer = [&](int type, int32_t x, int32_t y) {
+      XEvent e{};
+      e.type = type;
+      if (type == MotionNotify) {
+        e.xmotion.window = a->xwin;
+        e.xmotion.x_root = x, e.xmotion.y_root = y;
+        e.xmotion.x = x - ox, e.xmotion.y = y - oy;
+        e.xmotion.state = Button1Mask;
+      } else {
+        e.xbutton.window = a->xwin;
+        e.xbutton.button = 1;
+        e.xbutton.x_root = x, e.xbutton.y_root = y;
+        e.xbutton.x = x - ox, e.xbutton.y = y - oy;
+        e.xbutton.state = Button1Mask;
+      }
+      push(e);
+    };
+    // Motion seen half way only; the release is at the end.
+    pointer(MotionNotify, px + c.dx / 2, py + c.dy / 2);
+    pointer(ButtonRelease, px + c.dx, py + c.dy);
+    if (c.press_y < xf_mdi_metrics().zone()) {
+      xfMdiTrackTitle(a->k.mdi.title, ZWM_LBUTTONDOWN, 0, xf_pack(px, py));
+    } else {
+      xfMdiTrackFrame(a, ZWM_LBUTTONDOWN, xf_pack(c.press_x, c.press_y), xf_pack(px, py));
+    }
+    EXPECT_EQ(rect(a), c.want);
+    WinDestroyWindow(a);
+  }
+}
+
 }  // namespace

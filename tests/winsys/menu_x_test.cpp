@@ -49,6 +49,10 @@ class MenuDemo : public ::testing::Test {
     server = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server) << why;
     d = server->display();
+    // No key repeats while xdotool is held up between a press and its
+    // release on a loaded machine.
+    XAutoRepeatOff(d);
+    XSync(d, False);
     demo = server->spawn({ZVX_DEMO_MENUS});
     ASSERT_TRUE(demo);
     auto ready = demo->wait_for_line("ready ", 20s);
@@ -128,8 +132,13 @@ class MenuDemo : public ::testing::Test {
     if (beeps) *beeps = static_cast<unsigned>(std::stoul(end->substr(4)));
     return posted_until_mark();
   }
-  // Types "." and collects the results posted before its "mark".
+  // Types "." and collects the results posted before its "mark". The key
+  // goes where the server sends it: only once a menu that ended has let the
+  // keyboard go and the focus is back in the frame does it reach the demo.
   std::string posted_until_mark() {
+    if (!server->sync(frame)) return "the demo did not come to rest";
+    if (!xtest::eventually([&] { return !keyboard_held() && focus_in_frame(); }, 10s))
+      return "the keyboard never came back to the frame";
     if (!server->keys({"period"})) return "no mark typed";
     std::string got;
     while (auto l = next_of({"command", "syscommand", "help", "mark"})) {
@@ -137,6 +146,21 @@ class MenuDemo : public ::testing::Test {
       got += (got.empty() ? "" : "; ") + *l;
     }
     return "no mark after " + got;
+  }
+
+  // Whether another client holds the keyboard grab now.
+  bool keyboard_held() {
+    if (XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+      return true;
+    XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    return false;
+  }
+  bool focus_in_frame() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus != kXNone && focus != PointerRoot && xtest::top_level(d, focus) == frame;
   }
 
   // The keys in one burst, as fast as xdotool types: whatever the demo is

@@ -182,6 +182,32 @@ TEST_F(ScrollBars, QuickArrowClickStepsOnceThenEnds) {
   EXPECT_EQ(bar->k.scroll.pressed, '-');
 }
 
+// A click is a click however late the bar reads it: with its release
+// already queued when the press is handled, the arrow steps once, even
+// when the press waited longer than the repeat's first delay.
+TEST_F(ScrollBars, AClickReadLateStepsOnce) {
+  for (uint32_t late : {0u, 250u, 1000u}) {
+    SCOPED_TRACE(late);
+    g_notes.clear();
+    range(0, 100, 10, 5);
+    XEvent down = press(9, 190);  // the second arrow
+    down.xbutton.time = input.now;
+    XEvent up = press(1, 1);
+    up.type = ButtonRelease;
+    up.xbutton.time = input.now + 30;
+    push(down);
+    push(up);
+    input.now += late;
+    XfMessage m{};
+    while (!input.queue.empty() && xfGetMsg(&m, nullptr, 0, 0)) xfDispatchMsg(&m);
+    ASSERT_EQ(g_notes.size(), 2u);
+    EXPECT_EQ(g_notes[0].code, kSbLineDown);
+    EXPECT_EQ(g_notes[1].code, kSbEndScroll);
+    EXPECT_EQ(pos(), 6);
+    EXPECT_FALSE(xf_timer_exists(bar, kScrollRepeatTimer));
+  }
+}
+
 TEST_F(ScrollBars, HeldArrowRepeatsOnTheAcceleratingSchedule) {
   range(0, 1000, 10, 0);
   uint32_t t0 = input.now;
