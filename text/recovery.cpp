@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <utility>
 
 #include "base/os.h"
 #include "text/buffer.h"
@@ -161,6 +163,17 @@ std::string keep_as_recovery_copy(const std::string& path, const std::string& fi
   return {};
 }
 
+// What each leftover this process kept as a recovery copy was, by the
+// copy's device and inode: its new name alone would hide that an old text
+// is older than its file.
+std::map<std::pair<dev_t, ino_t>, const char*>& kept_leftovers() {
+  static std::map<std::pair<dev_t, ino_t>, const char*> kept;
+  return kept;
+}
+
+constexpr const char* kOldTextKind = "the old text an interrupted save in place kept";
+constexpr const char* kNewTextKind = "the new text of an interrupted save";
+
 void sweep(const std::string& dir, int depth, LeftoverSweep& out) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
@@ -190,7 +203,11 @@ void sweep(const std::string& dir, int depth, LeftoverSweep& out) {
       continue;
     }
     const std::string to = keep_as_recovery_copy(path, dir + "/" + (kind == Leftover::OldNameless ? kUntitled : file));
-    if (!to.empty()) out.recovered.emplace_back(path, to);
+    if (to.empty()) continue;
+    out.recovered.emplace_back(path, to);
+    struct stat st {};
+    if (::stat(to.c_str(), &st) == 0)
+      kept_leftovers()[{st.st_dev, st.st_ino}] = kind == Leftover::New ? kNewTextKind : kOldTextKind;
   }
   for (const std::string& sub : subdirs) sweep(sub, depth - 1, out);
 }
@@ -303,7 +320,7 @@ std::string copy_kind(std::string_view n, std::string_view base, const std::stri
   const bool old_text = rest.substr(0, kOld.size()) == kOld && all_digits(rest.substr(kOld.size()));
   const bool new_text = rest.substr(0, kNew.size()) == kNew && all_digits(rest.substr(kNew.size()));
   if (!(old_text || new_text) || !abandoned(path)) return {};
-  return old_text ? "the old text an interrupted save in place kept" : "the new text of an interrupted save";
+  return old_text ? kOldTextKind : kNewTextKind;
 }
 
 bool stat_copy(RecoveryCopy& c) {
@@ -311,6 +328,9 @@ bool stat_copy(RecoveryCopy& c) {
   if (::lstat(c.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   c.written = st.st_mtime;
   c.size = st.st_size;
+  // A leftover kept at start-up says what it was, not only its new name.
+  const auto kept = kept_leftovers().find({st.st_dev, st.st_ino});
+  if (kept != kept_leftovers().end()) c.kind = std::string(kept->second) + ", kept as a recovery copy";
   return true;
 }
 

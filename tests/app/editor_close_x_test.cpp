@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -252,6 +253,40 @@ TEST_F(EditorCloseX, TheWindowManagersCloseAsksAboutUnsavedChanges) {
     EXPECT_EQ(exit_status(), 0);
     EXPECT_EQ(slurp(w), "XYold\n");
   }
+}
+
+// The window manager's close, answered Yes, when the save fails (the
+// file cannot take the new text: a preloaded library refuses the one
+// rename that would put it in place): the editor stays open with the edit
+// and the file as it was; the next close saves and leaves.
+TEST_F(EditorCloseX, TheWindowManagersCloseKeepsTheEditorWhenTheSaveFails) {
+  const std::string w = dir_ / "unsaved.txt";
+  std::ofstream(w) << "old\n";
+  std::ofstream(w + ".fail") << "rename";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  editor_ = server_->spawn({program_, w},
+                           {"HOME=" + dir_.path(), std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=" + w,
+                            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+  ASSERT_TRUE(editor_);
+  frame_ = server_->wait_for_class("Halvorn");
+  ASSERT_NE(frame_, 0u);
+  ASSERT_TRUE(editor_x::eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(type("XY"));
+  ASSERT_TRUE(xtest::send_wm_delete(d_, frame_));
+  answer("Leaving", "y");
+  ASSERT_TRUE(editor_x::eventually([&] { return !std::filesystem::exists(w + ".fail"); }))
+      << "the save never tried to put the new text in place";
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(editor_->running()) << "a failed save keeps the editor";
+  EXPECT_EQ(slurp(w), "old\n");
+  EXPECT_NE(server_->title(frame_).find("unsaved.txt *"), std::string::npos) << server_->title(frame_);
+  // The edit is still there: the next close saves it and leaves.
+  ASSERT_TRUE(xtest::send_wm_delete(d_, frame_));
+  answer("Leaving", "y", true);
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(w), "XYold\n");
+  EXPECT_FALSE(std::filesystem::exists(w + ".recovered")) << "nothing was left over";
 }
 
 // The frame's own system menu (Alt+Space, while the keys are in the editor

@@ -221,7 +221,12 @@ TEST_F(EditorSignalX, TheNextStartTellsOfTheCopiesAndKeepsThem) {
   const std::string said = slurp(err);
   EXPECT_NE(said.find(w + " has copies of its text"), std::string::npos) << said;
   EXPECT_NE(said.find("w.txt.recovered: a recovery copy, written "), std::string::npos) << said;
-  EXPECT_NE(said.find("w.txt.recovered-2: a recovery copy, written "), std::string::npos) << said;
+  // The interrupted save's text, kept under a recovery name, still says it
+  // is the old text: the file itself may hold only part of the new one.
+  EXPECT_NE(said.find("w.txt.recovered-2: the old text an interrupted save in place kept, kept as a recovery copy, "
+                      "written "),
+            std::string::npos)
+      << said;
   ASSERT_TRUE(server_->focus(box));
   ASSERT_TRUE(keys({"Return"}));
   frame_ = server_->wait_for_class("Halvorn", "Zorvex - " + w);
