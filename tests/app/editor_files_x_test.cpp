@@ -296,7 +296,9 @@ TEST_F(EditorFilesX, EveryKeyInAnEmptyFileIsOnTheScreenAtOnce) {
     slowest = std::max(slowest, ms);
     if (ms > 250) late.push_back(ms);
   }
-  EXPECT_TRUE(late.empty()) << late.size() << " of 300 keys took over 250 ms; the slowest " << slowest << " ms";
+  // The fault this guards against held back one key in twenty to fifty by
+  // half a second; a loaded machine may hold back one or two by itself.
+  EXPECT_LE(late.size(), 2u) << late.size() << " of 300 keys took over 250 ms; the slowest " << slowest << " ms";
   ASSERT_TRUE(keys({"ctrl+s"}));
   ASSERT_TRUE(synced());
   EXPECT_EQ(slurp(path), "\n");

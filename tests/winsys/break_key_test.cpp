@@ -108,14 +108,16 @@ TEST_F(BreakKey, CountedPollsLookByTheClock) {
   if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(kBreakAskMs)) {
     EXPECT_EQ(asks, asked);
   }
-  // Past the ask's gap: the server.
+  // Past the ask's gap: the server. (A stalled machine may already have
+  // asked above, its gap gone by; count from what it did.)
+  const int asked_before_gap = asks;
   wait_ms(kBreakAskMs + 1);
   EXPECT_TRUE(counted_poll());
-  EXPECT_EQ(asks, asked + 1);
+  EXPECT_EQ(asks, asked_before_gap + 1);
   // An asked-for poll asks whatever the clock says.
   EXPECT_EQ(evt_set_break_poll_count(1), 1);
   EXPECT_TRUE(evt_break_pressed());
-  EXPECT_EQ(asks, asked + 2);
+  EXPECT_EQ(asks, asked_before_gap + 2);
 }
 
 TEST_F(BreakKey, NoProbeMeansNoKey) {
