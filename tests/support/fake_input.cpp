@@ -27,11 +27,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Kind = InputCommand::Kind;
 
-// The default pause between strokes and the time a clicked button is held,
-// as xdotool has them.
+// The default delays of keys and of clicks, as xdotool has them.
 constexpr int kStrokeDelayMs = 12;
-constexpr int kClickHoldMs = 12;
 constexpr int kClickDelayMs = 100;
+// The pause before each chain: what starting xdotool took. The tests were
+// written with that gap between two calls (a press in one, the drag's
+// moves in the next); without it a program may meet the moves before it
+// has taken the press.
+constexpr int kChainStartMs = 40;
 // How long --sync waits for the pointer or the focus to get there.
 constexpr auto kSyncLimit = std::chrono::seconds(5);
 
@@ -133,8 +136,8 @@ KeySym part_keysym(std::string_view part) {
   return c && i == part.size() ? char_keysym(*c) : NoSymbol;
 }
 
-void pause_ms(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void pause_us(int us) {
+  if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
 // The error of the last request on a FakeInput's connection that failed
@@ -329,6 +332,7 @@ bool FakeInput::run(const std::vector<std::string>& args, std::string* why) {
   auto chain = parse_input_chain(args, why);
   if (!chain) return false;
   std::lock_guard lock(mutex_);
+  pause_us(1000 * kChainStartMs);
   t_input_error = 0;
   for (const InputCommand& c : *chain)
     if (!run_command(c, why)) return false;
@@ -400,8 +404,7 @@ bool FakeInput::run_command(const InputCommand& c, std::string* why) {
   }
 }
 
-bool FakeInput::chord_codes(KeyTable& table, const std::vector<KeySym>& chord, std::vector<KeyCode>* codes,
-                            std::string* why) {
+bool FakeInput::chord_keys(KeyTable& table, const std::vector<KeySym>& chord, ChordKeys* keys, std::string* why) {
   unsigned held = 0;
   for (KeySym sym : chord) {
     auto place = find_key(table, sym);
@@ -410,13 +413,16 @@ bool FakeInput::chord_codes(KeyTable& table, const std::vector<KeySym>& chord, s
       place = find_key(table, sym);
       if (!place) return fail(why, std::string("the spare key does not give ") + XKeysymToString(sym));
     }
+    std::vector<KeyCode>& press = keys->presses.emplace_back();
     for (size_t m = 0; m < table.modifier_keys.size(); ++m) {
       if (!(place->mods & (1u << m)) || (held & (1u << m))) continue;
       const KeyCode mod = table.modifier_keys[m].front();
-      codes->push_back(mod);
+      press.push_back(mod);
+      keys->added.push_back(mod);
       held |= modifier_bits(table, mod);
     }
-    codes->push_back(place->code);
+    press.push_back(place->code);
+    keys->keys.push_back(place->code);
     held |= modifier_bits(table, place->code);
   }
   return true;
@@ -446,25 +452,32 @@ bool FakeInput::map_spare(KeyTable& table, KeySym sym, std::string* why) {
 }
 
 bool FakeInput::strokes(const InputCommand& c, const std::vector<std::vector<KeySym>>& chords, std::string* why) {
+  // The pause after each press and each release: `key` splits its delay
+  // between them, `type` takes half of that, keydown and keyup the whole.
   const int delay = c.delay_ms < 0 ? kStrokeDelayMs : c.delay_ms;
+  const int step_us = delay * (c.kind == Kind::Type ? 250 : c.kind == Kind::Key ? 500 : 1000);
   KeyTable table = read_key_table();
   if (table.codes.empty()) return fail(why, "no keyboard map");
   for (int r = 0; r < c.repeat; ++r) {
     for (const std::vector<KeySym>& chord : chords) {
-      std::vector<KeyCode> codes;
-      if (!chord_codes(table, chord, &codes, why)) return false;
+      ChordKeys keys;
+      if (!chord_keys(table, chord, &keys, why)) return false;
       if (c.kind != Kind::KeyUp) {
-        for (KeyCode k : codes) XTestFakeKeyEvent(d_, k, True, CurrentTime);
-        if (!synced(d_, why, "key press")) return false;
+        for (const std::vector<KeyCode>& press : keys.presses) {
+          for (KeyCode k : press) XTestFakeKeyEvent(d_, k, True, CurrentTime);
+          if (!synced(d_, why, "key press")) return false;
+          pause_us(step_us);
+        }
       }
-      if (c.kind == Kind::KeyDown) {
-        pause_ms(delay);
-        continue;
+      if (c.kind == Kind::KeyDown) continue;
+      // Let go in the pressing order, the added modifiers first.
+      for (size_t i = 0; i < keys.keys.size(); ++i) {
+        if (i == 0)
+          for (KeyCode k : keys.added) XTestFakeKeyEvent(d_, k, False, CurrentTime);
+        XTestFakeKeyEvent(d_, keys.keys[i], False, CurrentTime);
+        if (!synced(d_, why, "key release")) return false;
+        pause_us(step_us);
       }
-      if (c.kind != Kind::KeyUp) pause_ms(delay / 2);
-      for (auto k = codes.rbegin(); k != codes.rend(); ++k) XTestFakeKeyEvent(d_, *k, False, CurrentTime);
-      if (!synced(d_, why, "key release")) return false;
-      pause_ms(c.kind == Kind::KeyUp ? delay : delay - delay / 2);
     }
   }
   return true;
@@ -487,7 +500,7 @@ bool FakeInput::move_to(int x, int y, bool sync, std::string* why) {
       return true;
     if (Clock::now() >= until)
       return fail(why, "the pointer did not get to " + std::to_string(x) + "," + std::to_string(y));
-    pause_ms(1);
+    pause_us(1000);
   }
 }
 
@@ -495,13 +508,14 @@ bool FakeInput::click(const InputCommand& c, std::string* why) {
   auto button = to_long(c.args[0]);
   if (!button || *button < 1 || *button > 255) return fail(why, "no button " + c.args[0]);
   const unsigned b = static_cast<unsigned>(*button);
+  // The release right after the press; the delay after every click, the
+  // last one too.
   for (int r = 0; r < c.repeat; ++r) {
-    if (r > 0) pause_ms(c.delay_ms < 0 ? kClickDelayMs : c.delay_ms);
     XTestFakeButtonEvent(d_, b, True, CurrentTime);
     if (!synced(d_, why, "click")) return false;
-    pause_ms(kClickHoldMs);
     XTestFakeButtonEvent(d_, b, False, CurrentTime);
     if (!synced(d_, why, "click")) return false;
+    pause_us(1000 * (c.delay_ms < 0 ? kClickDelayMs : c.delay_ms));
   }
   return true;
 }
@@ -553,7 +567,7 @@ bool FakeInput::window_command(const InputCommand& c, std::string* why) {
   while (!focused()) {
     t_input_error = 0;  // a window on the way up may be gone
     if (Clock::now() >= until) return fail(why, "windowfocus: the focus did not come to " + c.args[0]);
-    pause_ms(1);
+    pause_us(1000);
   }
   return true;
 }

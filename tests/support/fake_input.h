@@ -4,14 +4,15 @@
 // The tests say what to do in xdotool's command language ("mousemove
 // --window W 10 20 click 1", "key ctrl+shift+Home", "type hello"), a chain
 // of commands in one argument list; FakeInput carries out the part of it
-// they use. It paces input as that tool does: a delay between the strokes
-// of a `key` or `type` (12 ms unless --delay says otherwise, half of it
-// between a press and its release), 12 ms between a button's press and
-// release, and every command on the server before run() returns. The
-// programs under test rewrite the keyboard map, so every command reads it
-// afresh; a character the map lacks gets a spare keycode of its own, kept
-// for the server's life (taking it back while a program may still read the
-// old map would lose the key).
+// they use. It paces input as that tool does: `key` pauses half its delay
+// (12 ms unless --delay says otherwise) after each press and each release,
+// the parts of a chord pressed one by one and let go in the same order;
+// `type` half as long; keydown and keyup the whole delay; a click is a
+// press and a release at once, then its delay (100 ms unless --delay says
+// otherwise), the last one's too; a chain starts after the time the tool
+// took to start. Every command is on the server before run() returns. The programs under test rewrite the keyboard map,
+// so every command reads it afresh; a character the map lacks gets a spare keycode of its own, kept for the server's
+// life (taking it back while a program may still read the old map would lose the key).
 #pragma once
 
 #include "winsys/xlib.h"
@@ -118,8 +119,14 @@ class FakeInput {
   explicit FakeInput(Display* d) : d_(d) {}
   bool run_command(const InputCommand& c, std::string* why);
   bool strokes(const InputCommand& c, const std::vector<std::vector<KeySym>>& chords, std::string* why);
-  // The keycodes that press a chord, modifiers a keysym needs put before it.
-  bool chord_codes(KeyTable& table, const std::vector<KeySym>& chord, std::vector<KeyCode>* codes, std::string* why);
+  // The keys of a chord: for each part, the modifiers its keysym needs
+  // (and the parts before do not hold), then its own key.
+  struct ChordKeys {
+    std::vector<std::vector<KeyCode>> presses;
+    std::vector<KeyCode> added;  // the modifiers added, over all parts
+    std::vector<KeyCode> keys;   // each part's own key
+  };
+  bool chord_keys(KeyTable& table, const std::vector<KeySym>& chord, ChordKeys* keys, std::string* why);
   // Maps a spare keycode to sym; false when none is left.
   bool map_spare(KeyTable& table, KeySym sym, std::string* why);
   bool move_to(int x, int y, bool sync, std::string* why);

@@ -323,21 +323,30 @@ TEST_F(FakeInputX, TypedTextArrivesAsPressesAndReleases) {
 }
 
 // A chord presses its keys in order, the modifiers a keysym needs added
-// before it, and lets go in the reverse order.
-TEST_F(FakeInputX, ChordsPressInOrderAndReleaseInReverse) {
+// before it, and lets go in the same order, the added modifiers first.
+TEST_F(FakeInputX, ChordsPressAndReleaseInOrder) {
   struct Case {
     const char* stroke;
     std::vector<KeySym> presses;  // each key's plain keysym
-    KeySym typed;                 // what the last press types
-    unsigned state;               // the modifiers held at the last press
+    std::vector<KeySym> releases;
+    KeySym typed;    // what the last press types
+    unsigned state;  // the modifiers held at the last press
   };
   const Case cases[] = {
-      {"ctrl+shift+Home", {XK_Control_L, XK_Shift_L, XK_Home}, XK_Home, ControlMask | ShiftMask},
-      {"ctrl+exclam", {XK_Control_L, XK_Shift_L, XK_1}, XK_exclam, ControlMask | ShiftMask},
-      {"shift+Tab", {XK_Shift_L, XK_Tab}, XK_ISO_Left_Tab, ShiftMask},
-      {"alt+F4", {XK_Alt_L, XK_F4}, XK_F4, Mod1Mask},
-      {"Y", {XK_Shift_L, XK_y}, XK_Y, ShiftMask},
-      {"KP_Enter", {XK_KP_Enter}, XK_KP_Enter, 0},
+      {"ctrl+shift+Home",
+       {XK_Control_L, XK_Shift_L, XK_Home},
+       {XK_Control_L, XK_Shift_L, XK_Home},
+       XK_Home,
+       ControlMask | ShiftMask},
+      {"ctrl+exclam",
+       {XK_Control_L, XK_Shift_L, XK_1},
+       {XK_Shift_L, XK_Control_L, XK_1},
+       XK_exclam,
+       ControlMask | ShiftMask},
+      {"shift+Tab", {XK_Shift_L, XK_Tab}, {XK_Shift_L, XK_Tab}, XK_ISO_Left_Tab, ShiftMask},
+      {"alt+F4", {XK_Alt_L, XK_F4}, {XK_Alt_L, XK_F4}, XK_F4, Mod1Mask},
+      {"Y", {XK_Shift_L, XK_y}, {XK_Shift_L, XK_y}, XK_Y, ShiftMask},
+      {"KP_Enter", {XK_KP_Enter}, {XK_KP_Enter}, XK_KP_Enter, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stroke);
@@ -347,8 +356,7 @@ TEST_F(FakeInputX, ChordsPressInOrderAndReleaseInReverse) {
     std::vector<KeySym> presses, releases;
     for (XEvent& e : got) (e.type == KeyPress ? presses : releases).push_back(XLookupKeysym(&e.xkey, 0));
     EXPECT_EQ(keysym_names(presses), keysym_names(c.presses));
-    std::reverse(releases.begin(), releases.end());
-    EXPECT_EQ(keysym_names(releases), keysym_names(c.presses));
+    EXPECT_EQ(keysym_names(releases), keysym_names(c.releases));
     XEvent& last = got[c.presses.size() - 1];
     ASSERT_EQ(last.type, KeyPress);
     EXPECT_EQ(keysym_names({typed(last)}), keysym_names({c.typed}));
@@ -377,24 +385,25 @@ TEST_F(FakeInputX, KeysFollowTheMapAsOthersChangeIt) {
   EXPECT_EQ(typed(got[0]), static_cast<KeySym>(XK_F20));
 }
 
-// Input is paced as xdotool paces it: the delay between strokes, half of it
-// between a press and its release, 12 ms between strokes by default and
-// between a button's press and release, --delay between repeated clicks.
+// Input is paced as xdotool paces it: `key` pauses half its delay after
+// each press and release, `type` a quarter, a click presses and releases
+// at once and pauses its delay after, the last click too.
 TEST_F(FakeInputX, InputKeepsItsPace) {
   // Server times are whole milliseconds.
   auto gap = [](const XEvent& a, const XEvent& b) { return static_cast<long>(b.xkey.time - a.xkey.time) + 1; };
-  ASSERT_TRUE(server_->xdotool({"key", "--delay", "60", "a", "b", "c"}));
+  ASSERT_TRUE(server_->xdotool({"key", "--delay", "60", "a", "ctrl+b"}));
   std::vector<XEvent> got = events(6);
   ASSERT_EQ(got.size(), 6u);
-  for (size_t i = 0; i + 2 < got.size(); i += 2) EXPECT_GE(gap(got[i], got[i + 2]), 60) << "press " << i / 2;
-  EXPECT_GE(gap(got[0], got[1]), 30) << "held";
-  ASSERT_TRUE(server_->xdotool({"type", "ab"}));
+  for (size_t i = 0; i + 1 < got.size(); ++i) EXPECT_GE(gap(got[i], got[i + 1]), 30) << "event " << i;
+  ASSERT_TRUE(server_->xdotool({"type", "--delay", "80", "ab"}));
   got = events(4);
   ASSERT_EQ(got.size(), 4u);
-  EXPECT_GE(gap(got[0], got[2]), 12);
+  for (size_t i = 0; i + 1 < got.size(); ++i) EXPECT_GE(gap(got[i], got[i + 1]), 20) << "event " << i;
 
+  const auto before = std::chrono::steady_clock::now();
   ASSERT_TRUE(server_->xdotool(
       {"mousemove", "--window", std::to_string(w_), "30", "40", "click", "--repeat", "2", "--delay", "80", "3"}));
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 160ms) << "the delay after each click";
   got = events(4);
   ASSERT_EQ(got.size(), 4u);
   for (int i = 0; i < 4; ++i) {
@@ -403,7 +412,6 @@ TEST_F(FakeInputX, InputKeepsItsPace) {
     EXPECT_EQ(got[i].xbutton.x, 30);
     EXPECT_EQ(got[i].xbutton.y, 40);
   }
-  EXPECT_GE(gap(got[0], got[1]), 12) << "a click's button held";
   EXPECT_GE(gap(got[1], got[2]), 80) << "between the clicks";
 }
 
