@@ -1,5 +1,7 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/fake_input.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -66,28 +69,6 @@ int end_child(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
-}
-
-int run_and_wait(const std::vector<std::string>& argv, const std::string& display,
-                 const std::vector<std::string>& extra_env = {}) {
-  std::vector<std::string> settings = {"DISPLAY=" + display};
-  settings.insert(settings.end(), extra_env.begin(), extra_env.end());
-  const std::vector<std::string> env = environment_with(settings);
-  auto v = c_argv(argv), e = c_argv(env);
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    tie_to_parent(parent);
-    int devnull = open("/dev/null", O_RDWR);
-    if (devnull >= 0) dup2(devnull, 1);
-    execvpe(v[0], v.data(), e.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool class_matches(Display* d, Window w, const std::string& cls, const std::string& name) {
@@ -264,11 +245,16 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const XvfbOptions& options, std::s
 }
 
 XvfbServer::~XvfbServer() {
+  input_.reset();
   if (display_) XCloseDisplay(display_);
   if (pid_ > 0) end_child(pid_);
 }
 
 void XvfbServer::end_server() {
+  {
+    std::lock_guard lock(input_mutex_);
+    input_.reset();
+  }
   if (display_) XCloseDisplay(display_);
   display_ = nullptr;
   if (pid_ > 0) end_child(pid_);
@@ -317,11 +303,18 @@ std::unique_ptr<ChildProgram> XvfbServer::spawn_with(const std::vector<std::stri
 }
 
 bool XvfbServer::xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  // The tests' texts are UTF-8; xdotool reads them in the locale's
-  // encoding, and a runner without LANG would leave it at plain ASCII.
-  return run_and_wait(argv, name_, {"LC_ALL=C.UTF-8"}) == 0;
+  std::string why;
+  FakeInput* input = nullptr;
+  {
+    std::lock_guard lock(input_mutex_);
+    if (!input_ && pid_ > 0) input_ = FakeInput::open(name_, &why);
+    input = input_.get();
+  }
+  if (input && input->run(args, &why)) return true;
+  std::string line;
+  for (const std::string& a : args) line += " " + a;
+  std::fprintf(stderr, "input%s: %s\n", line.c_str(), why.empty() ? "no server" : why.c_str());
+  return false;
 }
 
 bool XvfbServer::focus(Window w) { return xdotool({"windowfocus", "--sync", std::to_string(w)}); }
@@ -336,19 +329,7 @@ bool XvfbServer::click(Window w, int x, int y, int button) {
   return move_pointer(w, x, y) && xdotool({"click", std::to_string(button)});
 }
 
-// xdotool's --sync waits for the pointer to move, so a move to where it
-// already is would wait out xdotool's own long timeout: that one is skipped.
 bool XvfbServer::move_pointer(Window w, int x, int y) {
-  auto old = XSetErrorHandler(ignore_errors);
-  Window root = DefaultRootWindow(display_), child = 0, r = 0, c = 0;
-  int to_x = 0, to_y = 0, at_x = 0, at_y = 0, wx = 0, wy = 0;
-  unsigned mask = 0;
-  const bool there = XTranslateCoordinates(display_, w, root, x, y, &to_x, &to_y, &child) &&
-                     XQueryPointer(display_, root, &r, &c, &at_x, &at_y, &wx, &wy, &mask) && at_x == to_x &&
-                     at_y == to_y;
-  XSync(display_, False);
-  XSetErrorHandler(old);
-  if (there) return true;
   return xdotool({"mousemove", "--sync", "--window", std::to_string(w), std::to_string(x), std::to_string(y)});
 }
 

@@ -3,10 +3,12 @@
 // Every X test starts its own Xvfb: the program under test rewrites the
 // server's keyboard map at start-up, so servers are never shared. The server
 // picks a free display number itself (-displayfd) and runs at 75 dpi. The
-// helper drives programs the way a user would (xdotool for focus, keys and
-// clicks), finds windows by their WM_CLASS class, and reads pixels back with
-// XGetImage. Destroying the XvfbServer stops the server and every program
-// started through it; nothing is left running, even when the test dies.
+// helper drives programs the way a user would (focus, keys and clicks made
+// through XTest on a connection of its own, told in xdotool's command
+// language: tests/support/fake_input.h), finds windows by their WM_CLASS
+// class, and reads pixels back with XGetImage. Destroying the XvfbServer
+// stops the server and every program started through it; nothing is left
+// running, even when the test dies.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +36,7 @@ struct XvfbOptions {
 };
 
 class ChildProgram;
+class FakeInput;
 
 // How a program is started beyond its arguments.
 struct SpawnOptions {
@@ -78,11 +82,14 @@ class XvfbServer {
   std::unique_ptr<ChildProgram> spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
   std::unique_ptr<ChildProgram> spawn_with(const std::vector<std::string>& argv, const SpawnOptions& options);
 
-  // Runs xdotool with the arguments and waits for it; true when it exits 0.
+  // Carries out a chain of xdotool commands ("mousemove --window W 4 5
+  // click 1", "key ctrl+x", "type abc"); true when every one was done, as
+  // that tool's exit status 0. Returns once the server has the input; a
+  // failure is told on standard error.
   bool xdotool(const std::vector<std::string>& args);
-  // `xdotool windowfocus --sync`.
+  // `windowfocus --sync`.
   bool focus(Window w);
-  // `xdotool key --window?`: keys as xdotool names them ("a", "ctrl+x", "F12").
+  // `key --delay 20`: keys as xdotool names them ("a", "ctrl+x", "F12").
   bool keys(const std::vector<std::string>& keys);
   // Moves the pointer to (x, y) inside w and clicks the button.
   bool click(Window w, int x, int y, int button = 1);
@@ -135,6 +142,9 @@ class XvfbServer {
   pid_t pid_ = -1;
   std::string name_;
   Display* display_ = nullptr;
+  // The input's connection, opened at the first input.
+  std::mutex input_mutex_;
+  std::unique_ptr<FakeInput> input_;
 };
 
 // A program started by XvfbServer::spawn. The destructor ends it (SIGTERM,
