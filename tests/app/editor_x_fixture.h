@@ -68,11 +68,6 @@ class EditorXFixture : public ::testing::Test {
     server_ = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server_) << why;
     d_ = server_->display();
-    // Keys are pressed and let go by another program, which a loaded
-    // machine may stop between the two for longer than the server's repeat
-    // delay: the key would repeat (a quote typed twice). No key is held.
-    XAutoRepeatOff(d_);
-    XSync(d_, False);
     // A read that misses a window fails that read, not the test program.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }

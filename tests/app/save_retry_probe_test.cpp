@@ -244,10 +244,6 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
                           std::string("LD_PRELOAD=") + ZVX_RACE_SHIM, "ZVX_RACE_FILE=big.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
-  // A Ctrl+S repeated by the server, its typist held up between press and
-  // release on a loaded machine, would save once more after the failure.
-  XAutoRepeatOff(p->display());
-  XSync(p->display(), False);
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   const std::string file = p->path("big.txt");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -205,14 +207,26 @@ TEST_P(ProcessBufferShellX, TheRunningCommandIsInterrupted) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(command("process-buffer"));
   ASSERT_TRUE(saved_holds(path, "zvx>")) << slurp(path);
+  // A process's command line; empty once it has gone (a read of a process
+  // that ended fails, which a stream would throw for).
+  auto cmdline = [](const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buf[256];
+    ssize_t got;
+    while ((got = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(got));
+    ::close(fd);
+    return got < 0 ? std::string() : bytes;
+  };
   // Processes whose command line is `sleep <seconds>`.
-  auto sleeping = [](const std::string& seconds) {
+  auto sleeping = [&](const std::string& seconds) {
     int n = 0;
     const std::string want = std::string("sleep") + '\0' + seconds + '\0';
     if (DIR* d = ::opendir("/proc")) {
       while (const dirent* e = ::readdir(d))
         if (std::isdigit(static_cast<unsigned char>(e->d_name[0])) &&
-            slurp(std::string("/proc/") + e->d_name + "/cmdline") == want)
+            cmdline(std::string("/proc/") + e->d_name + "/cmdline") == want)
           ++n;
       ::closedir(d);
     }

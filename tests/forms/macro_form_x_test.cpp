@@ -34,10 +34,6 @@ class MacroForm : public ::testing::Test {
     std::string why;
     server = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server) << why;
-    // No key repeats while the typing program is held up between a press
-    // and its release on a loaded machine.
-    XAutoRepeatOff(server->display());
-    XSync(server->display(), False);
     std::vector<std::string> argv{ZVX_DEMO_MACRO_FORM, ZVX_FORM_MACROS, scenario};
     argv.insert(argv.end(), more.begin(), more.end());
     demo = server->spawn(argv);

@@ -203,6 +203,10 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const XvfbOptions& options, std::s
   // No GLX: nothing here draws with OpenGL, and loading the software
   // renderer was half of every server's start.
   argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset", "-extension", "GLX"});
+  // No key repeats: the tests press and let go of every key themselves, and
+  // a loaded machine may hold one up between the two for longer than the
+  // repeat delay (a quote typed twice, a Ctrl+S saved once more).
+  argv.push_back("-r");
   auto v = c_argv(argv);
   pid_t parent = getpid();
   pid_t pid = fork();

@@ -49,10 +49,6 @@ class MenuDemo : public ::testing::Test {
     server = xtest::XvfbServer::start({}, &why);
     ASSERT_TRUE(server) << why;
     d = server->display();
-    // No key repeats while xdotool is held up between a press and its
-    // release on a loaded machine.
-    XAutoRepeatOff(d);
-    XSync(d, False);
     demo = server->spawn({ZVX_DEMO_MENUS});
     ASSERT_TRUE(demo);
     auto ready = demo->wait_for_line("ready ", 20s);
