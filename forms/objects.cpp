@@ -185,6 +185,9 @@ void objects_shutdown() {
     form_object(w).name_index = 0;
   }
   for (auto& f : fixed()) f = nullptr;
+  // A later window table counts its serials from the start again: records
+  // kept from this one would pass for its objects' own.
+  forms_state().form_blocks.clear();
 }
 
 WindowObject* obj_get(int32_t id) { return id > 0 ? window_record(id) : nullptr; }

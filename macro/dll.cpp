@@ -75,10 +75,19 @@ void release(DllTable& dl, uint32_t module) {
   if (NameEntry* e = name_entry(module)) e->data = 0;
 }
 
+// A library's functions are called through pointers of the types their
+// declarations give, which clang's function-type check cannot match against
+// the library's own code: these calls are left out of that check.
+#if defined(__clang__)
+#define ZVX_FOREIGN_CALL __attribute__((no_sanitize("function")))
+#else
+#define ZVX_FOREIGN_CALL
+#endif
+
 // Runs a library's init with the API table, its declarations going to the
 // module.
 template <class Init>
-void run_init(DllTable& dl, uint32_t module, Init init) {
+ZVX_FOREIGN_CALL void run_init(DllTable& dl, uint32_t module, Init init) {
   const uint32_t saved = dl.loading_module;
   dl.loading_module = module;
   init(&dll_api_table());
@@ -108,7 +117,7 @@ int32_t open_library(DllTable& dl, uint32_t module, const std::string& file) {
 using Word = intptr_t;
 
 template <size_t... I>
-Word call_with(void* f, const Word* a, std::index_sequence<I...>) {
+ZVX_FOREIGN_CALL Word call_with(void* f, const Word* a, std::index_sequence<I...>) {
   using Fn = Word (*)(decltype(I, Word{})...);
   return reinterpret_cast<Fn>(f)(a[I]...);
 }

@@ -174,9 +174,15 @@ run_suite() {  # <build dir> <cmake args...>
   local rc=0
   started=$SECONDS
   (cd "$dir" && TMPDIR=$scratch ctest -j "$suite_jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
-  local failed total
-  read -r failed total < <(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$dir/ctest-last.log" | tail -1)
-  phases+=("$dir: compiled in ${built% s} s, $((${total:-0} - ${failed:-0})) passed, ${failed:-?} failed in $((SECONDS - started)) s")
+  # The gtest tests run a few to a ctest test (scripts/test-groups.py):
+  # the line counts both.
+  local tests failed runs_passed runs
+  read -r tests failed runs_passed runs < <(python3 scripts/test-groups.py summary "$dir" || true) || true
+  if [ -n "$runs" ]; then
+    phases+=("$dir: compiled in ${built% s} s, $((tests - failed)) tests passed, $failed failed ($runs_passed of $runs ctest runs passed) in $((SECONDS - started)) s")
+  else
+    phases+=("$dir: compiled in ${built% s} s, no test results (ctest's log unread) in $((SECONDS - started)) s")
+  fi
   [ "$rc" -eq 0 ] || exit "$rc"
   check_devices
   if [ -n "$(ls -A "$scratch")" ]; then
@@ -227,8 +233,11 @@ fuzz_ci_run() {  # <name> <runs>
 
 # Line tables only (-g1): a failure's backtrace and the sanitizers' reports
 # still name file and line, and each test file compiles in about a third
-# less CPU time than with full debug information.
-asan_args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DZVX_SANITIZE=ON)
+# less CPU time than with full debug information. clang compiles the
+# sanitized build in well under half gcc's CPU time; the normal build stays
+# with gcc, so the code meets both compilers' warnings.
+asan_args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DZVX_SANITIZE=ON
+           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 asan_behind() { compile_behind build-asan configure_and_build build-asan "${asan_args[@]}"; }
 fuzz_behind() { compile_behind "$fuzz_build_dir" fuzz_build "$jobs"; }
 export -f configure_and_build fuzz_build

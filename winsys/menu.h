@@ -197,3 +197,8 @@ XfMenu* xfCreatePopupMenu(XfWindow* owner);
 // Installs the menu bar's key entry (F10 and Alt keys). Safe to call more
 // than once.
 void xfInstallMenus();
+// Frees the menus' font information, contexts and images: at the window
+// system's shutdown, the connection still open, with the server's side;
+// when another connection is attached, only the client's side (a new
+// connection's display may even have the old one's address).
+void xf_menu_release_x(bool connection_open);

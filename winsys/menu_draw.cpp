@@ -38,6 +38,7 @@ struct DrawState {
   int32_t ascent = kFallbackAscent;
   bool metrics = false;  // widths and ascent are set
   XFontStruct* font = nullptr;
+  bool font_queried = false;  // the server's default font: ours to free
   uint32_t style = 0;
   Display* display = nullptr;  // what the contexts and images belong to
   GC text = nullptr, light = nullptr, dark = nullptr, track = nullptr;
@@ -54,20 +55,18 @@ DrawState& menu_draw_state() {
   return s;
 }
 
-// X resources of an earlier connection are not ours to use or free.
 void forget_old_display() {
-  DrawState& s = menu_draw_state();
   Display* d = xf_display();
+  DrawState& s = menu_draw_state();
   if (s.display == d) return;
+  xf_menu_release_x(false);
   s.display = d;
-  s.font = nullptr;
-  s.text = s.light = s.dark = s.track = nullptr;
-  s.sys_image = s.restore_image = 0;
-  s.shades_set = false;
 }
 
-void apply_font(XFontStruct* fs) {
+void apply_font(XFontStruct* fs, bool queried) {
   DrawState& s = menu_draw_state();
+  if (s.font && s.font_queried && s.font != fs) XFreeFontInfo(nullptr, s.font, 1);
+  s.font_queried = queried;
   xfCharWidths(fs, s.widths);
   int dir = 0, ascent = 0, descent = 0;
   XCharStruct cs{};
@@ -85,9 +84,10 @@ bool ensure_x() {
   if (!d) return false;
   if (!s.font) {
     auto* f = static_cast<XfFont*>(xf().values.menu_font);
-    XFontStruct* fs = f && f->fs ? f->fs : XQueryFont(d, XGContextFromGC(DefaultGC(d, DefaultScreen(d))));
+    const bool queried = !(f && f->fs);
+    XFontStruct* fs = queried ? XQueryFont(d, XGContextFromGC(DefaultGC(d, DefaultScreen(d)))) : f->fs;
     if (!fs) return false;
-    apply_font(fs);
+    apply_font(fs, queried);
   }
   if (!s.text) {
     Window root = xf().conn.root;
@@ -96,7 +96,9 @@ bool ensure_x() {
     v.line_width = 1;
     v.font = s.font->fid;
     v.stipple = xf_stipple(kStipple50);
-    unsigned long mask = GCFunction | GCLineWidth | GCFont | (v.stipple ? GCStipple : 0);
+    // The server's default font is the contexts' own already; its queried
+    // record carries a context's id, not a font's.
+    unsigned long mask = GCFunction | GCLineWidth | (s.font_queried ? 0 : GCFont) | (v.stipple ? GCStipple : 0);
     s.text = XCreateGC(d, root, mask, &v);
     s.light = XCreateGC(d, root, GCLineWidth, &v);
     s.dark = XCreateGC(d, root, GCLineWidth, &v);
@@ -305,6 +307,28 @@ void xf_menu_item_image(XfMenuItem* item) {
   item->image = p;
 }
 
+void xf_menu_release_x(bool connection_open) {
+  DrawState& s = menu_draw_state();
+  Display* d = connection_open && s.display == xf_display() ? s.display : nullptr;
+  for (GC* gc : {&s.text, &s.light, &s.dark, &s.track}) {
+    if (*gc && d)
+      XFreeGC(d, *gc);
+    else if (*gc)
+      XFree(*gc);  // the client's record; the server's went with its connection
+    *gc = nullptr;
+  }
+  if (s.font && s.font_queried) XFreeFontInfo(nullptr, s.font, 1);
+  s.font = nullptr;
+  s.font_queried = false;
+  if (d) {
+    for (Pixmap p : {s.sys_image, s.restore_image})
+      if (p) XFreePixmap(d, p);
+  }
+  s.sys_image = s.restore_image = 0;
+  s.shades_set = false;
+  s.display = nullptr;
+}
+
 int32_t xf_menu_char_width(unsigned char c) { return menu_draw_state().widths[c]; }
 
 XfWindow* xf_menu_frame_of(XfMenu* bar) {
@@ -346,7 +370,7 @@ void xfSetMenuFont(XfFont* record, uint32_t style) {
   DrawState& s = menu_draw_state();
   s.style = style;
   if (font == s.font) return;
-  apply_font(font);
+  apply_font(font, false);
   if (s.text) XSetFont(s.display, s.text, font->fid);
   if (s.track) XSetFont(s.display, s.track, font->fid);
   for (XfMenu* m : xf_menu_registry()) m->needs_measuring = m->needs_layout = true;

@@ -301,6 +301,7 @@ void xfReadResources() {
 // ----- start-up and shutdown -----
 
 void xf_attach_display(Display* d) {
+  xf_menu_release_x(false);
   XfSystem& s = xf();
   XfConnection& c = s.conn;
   c.display = d;
@@ -347,6 +348,7 @@ void xfInitX() {
 void xfShutdownX() {
   XfSystem& s = xf();
   xf_caret_shutdown();
+  xf_menu_release_x(true);  // before the fonts it may use go
   xf_gfx_shutdown();
   if (s.scratch_gc && s.conn.display) XFreeGC(s.conn.display, s.scratch_gc);
   s.scratch_gc = nullptr;

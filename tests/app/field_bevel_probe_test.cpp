@@ -220,8 +220,9 @@ TEST(ProbeFieldBevel, TheCommandLineAndAComboBoxsTextPartShowTheSunkenBevel) {
   const unsigned long dark = reference.top[0], light = reference.bottom[0];
   EXPECT_TRUE(sunken(reference, dark, light)) << "the text box's own bevel: " << reference.describe();
   const std::pair<const char*, Window> fields[] = {{"command line", cmdline}, {"combo box's text part", part}};
-  for (const auto& [what, w] : fields) {
+  for (const auto& [what, field] : fields) {
     SCOPED_TRACE(what);
+    const Window w = field;  // a variable of its own: clang 14 lets no lambda capture a binding
     Bevel b{};
     EXPECT_TRUE(xtest::eventually([&] { return sunken(b = bevel_of(*p, w, 0), dark, light); }, 5s))
         << std::hex << "dark " << dark << " light " << light << ": " << b.describe();

@@ -196,6 +196,20 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   window_free_record(d);
 }
 
+TEST_F(Objects, NoFormsRecordOutlivesTheShutdown) {
+  // The next window table (a new text engine) hands out the same handles
+  // and serials again; they must not find this table's records.
+  WindowObject* f = form();
+  WindowObject* a = control(f, kObjLabel);
+  form_object(a).menu = 7;
+  form_object(a).first_child = f;
+  WindowObject later = *a;
+  objects_shutdown();
+  EXPECT_EQ(form_object(&later).menu, 0);
+  EXPECT_EQ(form_object(&later).first_child, nullptr);
+  EXPECT_EQ(form_object(&later).serial, a->serial);
+}
+
 TEST_F(Objects, DestroyFreesTheSubtreeAndRelinks) {
   WindowObject* f = form();
   WindowObject* a = control(f, kObjText);
