@@ -164,11 +164,25 @@ std::string keep_as_recovery_copy(const std::string& path, const std::string& fi
 }
 
 // What each leftover this process kept as a recovery copy was, by the
-// copy's device and inode: its new name alone would hide that an old text
-// is older than its file.
-std::map<std::pair<dev_t, ino_t>, const char*>& kept_leftovers() {
-  static std::map<std::pair<dev_t, ino_t>, const char*> kept;
+// copy's path: its new name alone would hide that an old text is older than
+// its file. The file itself must still be the one kept (same device, inode
+// and time): a copy deleted and its name or inode used again is another.
+struct KeptLeftover {
+  dev_t dev;
+  ino_t ino;
+  time_t written;
+  const char* kind;
+};
+std::map<std::string, KeptLeftover>& kept_leftovers() {
+  static std::map<std::string, KeptLeftover> kept;
   return kept;
+}
+
+// One spelling per file for that table: the sweep and a later open may
+// name one directory differently.
+std::string resolved(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
 
 constexpr const char* kOldTextKind = "the old text an interrupted save in place kept";
@@ -207,7 +221,8 @@ void sweep(const std::string& dir, int depth, LeftoverSweep& out) {
     out.recovered.emplace_back(path, to);
     struct stat st {};
     if (::stat(to.c_str(), &st) == 0)
-      kept_leftovers()[{st.st_dev, st.st_ino}] = kind == Leftover::New ? kNewTextKind : kOldTextKind;
+      kept_leftovers()[resolved(to)] = {st.st_dev, st.st_ino, st.st_mtime,
+                                        kind == Leftover::New ? kNewTextKind : kOldTextKind};
   }
   for (const std::string& sub : subdirs) sweep(sub, depth - 1, out);
 }
@@ -329,8 +344,10 @@ bool stat_copy(RecoveryCopy& c) {
   c.written = st.st_mtime;
   c.size = st.st_size;
   // A leftover kept at start-up says what it was, not only its new name.
-  const auto kept = kept_leftovers().find({st.st_dev, st.st_ino});
-  if (kept != kept_leftovers().end()) c.kind = std::string(kept->second) + ", kept as a recovery copy";
+  const auto kept = kept_leftovers().find(resolved(c.path));
+  if (kept != kept_leftovers().end() && kept->second.dev == st.st_dev && kept->second.ino == st.st_ino &&
+      kept->second.written == st.st_mtime)
+    c.kind = std::string(kept->second.kind) + ", kept as a recovery copy";
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -289,6 +290,16 @@ std::unique_ptr<FakeInput> FakeInput::open(const std::string& display_name, std:
 
 FakeInput::~FakeInput() { XCloseDisplay(d_); }
 
+std::string keysym_name(KeySym sym) {
+  if ((sym & 0xff000000) == 0x01000000) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U%04lX", static_cast<unsigned long>(sym & 0xffffff));
+    return buf;
+  }
+  const char* name = XKeysymToString(sym);
+  return name ? name : "0x" + std::to_string(sym);
+}
+
 KeyTable FakeInput::read_key_table() {
   KeyTable t;
   XkbDescPtr xkb = XkbGetMap(d_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
@@ -317,7 +328,7 @@ KeyTable FakeInput::read_key_table() {
       if (mods) levels.push_back({sym, *mods});
     }
   }
-  XkbFreeClientMap(xkb, 0, True);
+  XkbFreeKeyboard(xkb, 0, True);
   if (XModifierKeymap* m = XGetModifierMapping(d_)) {
     for (int bit = 0; bit < 8; ++bit)
       for (int j = 0; j < m->max_keypermod; ++j)
@@ -411,7 +422,7 @@ bool FakeInput::chord_keys(KeyTable& table, const std::vector<KeySym>& chord, Ch
     if (!place) {
       if (!map_spare(table, sym, why)) return false;
       place = find_key(table, sym);
-      if (!place) return fail(why, std::string("the spare key does not give ") + XKeysymToString(sym));
+      if (!place) return fail(why, "the spare key does not give " + keysym_name(sym));
     }
     std::vector<KeyCode>& press = keys->presses.emplace_back();
     for (size_t m = 0; m < table.modifier_keys.size(); ++m) {
@@ -429,8 +440,6 @@ bool FakeInput::chord_keys(KeyTable& table, const std::vector<KeySym>& chord, Ch
 }
 
 bool FakeInput::map_spare(KeyTable& table, KeySym sym, std::string* why) {
-  const char* name = XKeysymToString(sym);
-  const std::string shown = name ? name : std::to_string(sym);
   // From the top: the program under test fills spare keycodes of its own
   // from the bottom of the range.
   for (size_t i = table.codes.size(); i-- > 0;) {
@@ -448,7 +457,7 @@ bool FakeInput::map_spare(KeyTable& table, KeySym sym, std::string* why) {
     table = read_key_table();
     return true;
   }
-  return fail(why, "no spare keycode for " + shown);
+  return fail(why, "no spare keycode for " + keysym_name(sym));
 }
 
 bool FakeInput::strokes(const InputCommand& c, const std::vector<std::vector<KeySym>>& chords, std::string* why) {

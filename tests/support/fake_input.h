@@ -97,6 +97,10 @@ struct KeyPlace {
 // own keysym is pressed bare wherever it stands: its bit comes from the
 // modifier map, not from its level. Nullopt when the map lacks it.
 std::optional<KeyPlace> find_key(const KeyTable& table, KeySym sym);
+
+// A keysym's name for messages. Xlib's own name of a Unicode keysym is
+// allocated anew at every call and never freed, so those are spelt here.
+std::string keysym_name(KeySym sym);
 // The modifier bits a keycode sets when held.
 unsigned modifier_bits(const KeyTable& table, KeyCode code);
 

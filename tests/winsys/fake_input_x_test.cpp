@@ -30,8 +30,7 @@ using xtest::XvfbServer;
 std::string keysym_names(const std::vector<KeySym>& syms) {
   std::string out;
   for (KeySym k : syms) {
-    const char* n = XKeysymToString(k);
-    out += (out.empty() ? "" : " ") + (n ? std::string(n) : "0x" + std::to_string(k));
+    out += (out.empty() ? "" : " ") + xtest::keysym_name(k);
   }
   return out;
 }
@@ -203,7 +202,7 @@ TEST(FakeInputParse, KeysymsArePlacedWithTheFewestModifiers) {
   };
   const KeyTable t = small_table();
   for (const Case& c : cases) {
-    SCOPED_TRACE(XKeysymToString(c.sym));
+    SCOPED_TRACE(xtest::keysym_name(c.sym));
     auto place = xtest::find_key(t, c.sym);
     if (!c.code) {
       EXPECT_FALSE(place);
@@ -308,7 +307,7 @@ TEST_F(FakeInputX, TypedTextArrivesAsPressesAndReleases) {
       const KeySym t = typed(e);
       pressed.push_back(t);
       const bool shifted = t == XK_Z || t == XK_exclam;
-      EXPECT_EQ((e.xkey.state & ShiftMask) != 0, shifted) << XKeysymToString(t);
+      EXPECT_EQ((e.xkey.state & ShiftMask) != 0, shifted) << xtest::keysym_name(t);
     } else {
       EXPECT_EQ(e.xkey.keycode, down) << "a release of another key";
       down = 0;
