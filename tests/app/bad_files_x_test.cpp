@@ -42,21 +42,6 @@ class BadFilesX : public editor_x::EditorXFixture {
     }
     program_ = bin + "/zorvex";
   }
-  // One past the last column of ink on the message line (its paper is the
-  // colour at its right end); 0 without ink.
-  int message_extent() {
-    const Window m = band(0);
-    XWindowAttributes a{};
-    if (!m || !XGetWindowAttributes(d_, m, &a) || a.width < 8) return 0;
-    const xtest::Image im = xtest::read_window(d_, m, &a);
-    if (!im) return 0;
-    const unsigned long paper = XGetPixel(im.get(), a.width - 2, a.height / 2) & 0xFFFFFF;
-    int extent = 0;
-    for (int y = 0; y < a.height; ++y)
-      for (int x = extent; x < a.width - 4; ++x)
-        if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper) extent = x + 1;
-    return extent;
-  }
   // The extent of "Key not defined" (15 characters; F9, an unbound key, says
   // it), the message line's font measured on itself. Cleared again.
   int short_message_extent() {

@@ -45,21 +45,6 @@ class EditorEditX : public editor_x::EditorXFixture {
         "DISPLAY=" + server_->display_name() + " timeout 5 xclip -i -selection clipboard < '" + in + "'";
     return std::system(cmd.c_str()) == 0;
   }
-  // How far right the message line's text reaches (0: no text). Its paper
-  // is its colour at the right end.
-  int message_extent() {
-    const Window m = band(0);
-    XWindowAttributes a{};
-    if (!m || !XGetWindowAttributes(d_, m, &a) || a.width < 8) return 0;
-    const xtest::Image im = xtest::read_window(d_, m, &a);
-    if (!im) return 0;
-    const unsigned long paper = XGetPixel(im.get(), a.width - 2, a.height / 2) & 0xFFFFFF;
-    int extent = 0;
-    for (int y = 0; y < a.height; ++y)
-      for (int x = extent; x < a.width - 4; ++x)
-        if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper) extent = x + 1;
-    return extent;
-  }
   // The frame's caption once everything sent has been handled.
   std::string caption() { return synced() ? server_->title(frame_) : std::string("(no sync)"); }
   void open_with_ctrl_o(const std::string& path) {

@@ -207,6 +207,21 @@ class EditorXFixture : public ::testing::Test {
     std::sort(by_y.rbegin(), by_y.rend());
     return from_bottom < static_cast<int>(by_y.size()) ? by_y[from_bottom].second : 0;
   }
+  // One past the last column of ink on the message line (its paper is the
+  // colour at its right end); 0 without ink.
+  int message_extent() {
+    const Window m = band(0);
+    XWindowAttributes a{};
+    if (!m || !XGetWindowAttributes(d_, m, &a) || a.width < 8) return 0;
+    const xtest::Image im = xtest::read_window(d_, m, &a);
+    if (!im) return 0;
+    const unsigned long paper = XGetPixel(im.get(), a.width - 2, a.height / 2) & 0xFFFFFF;
+    int extent = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = extent; x < a.width - 4; ++x)
+        if ((XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper) extent = x + 1;
+    return extent;
+  }
 
   // Pixels of a box of a window unlike `paper`; -1 when it cannot be read.
   int ink_in(Window w, int x0, int y0, int x1, int y1, unsigned long paper = kPaper) {
