@@ -1,7 +1,7 @@
 // What an editor window shows around its text as the text changes, on a
 // private X server with the real zorvex program: the vertical scroll bar
 // is there only while lines lie outside the window, and the text takes its
-// place while it is gone. Driven with xdotool, checked by the windows and
+// place while it is gone. Driven with XTest input, checked by the windows and
 // pixels read back.
 #include <gtest/gtest.h>
 

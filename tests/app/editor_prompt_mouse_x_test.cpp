@@ -1,6 +1,6 @@
 // Prompts on the command line, the mouse in editor windows, the message of
 // an unbound key and the break of a looping macro: the real zorvex program
-// on a private X server, driven only with xdotool, checked on disk, through
+// on a private X server, driven only with XTest input, checked on disk, through
 // xclip and by the pixels of the message and command lines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

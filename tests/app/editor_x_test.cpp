@@ -1,5 +1,5 @@
 // The editor as a user meets it: the real zorvex program on a private X
-// server, driven only with xdotool, checked on disk and by the pixels of
+// server, driven only with XTest input, checked on disk and by the pixels of
 // its editor window read back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

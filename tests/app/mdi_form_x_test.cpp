@@ -1,7 +1,7 @@
 // MDI forms and the system menus of free forms as a user meets them: the
 // real zorvex program on a private X server with a state that adds a few
 // form macros (tests/forms/data/mdi_form.e) to the default ones, driven
-// with xdotool and checked by the windows and pixels read back.
+// with XTest input and checked by the windows and pixels read back.
 #include <gtest/gtest.h>
 
 #include <algorithm>

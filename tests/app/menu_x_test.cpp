@@ -1,6 +1,6 @@
 // The frame's menu bar as a user meets it: the real zorvex program on a
 // private X server, its menus opened with the mouse and with their
-// mnemonics through xdotool, the chosen command checked in the saved file.
+// mnemonics through XTest key presses, the chosen command checked in the saved file.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,5 +1,5 @@
 // Keys and clicks on a real X server become the editor's event codes: the
-// input demo on a private Xvfb, driven by xdotool and XTest, reports the
+// input demo on a private Xvfb, driven by XTest, reports the
 // code of every input message its client window receives.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The window core on a real X server: the demo program on a private Xvfb,
-// driven by xdotool and by X clients of the test's own, checked with xprop,
+// driven by XTest input and by X clients of the test's own, checked with xprop,
 // xwininfo, XGetImage and what the demo reports of its messages.
 #include <gtest/gtest.h>
 

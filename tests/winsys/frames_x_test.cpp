@@ -1,5 +1,5 @@
 // Standard frames and scroll bars on a real X server: the window-API demo
-// on a private Xvfb, clicked with xdotool, its bars read back with XGetImage
+// on a private Xvfb, clicked with XTest, its bars read back with XGetImage
 // at the coordinates their geometry gives.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Menus on a private Xvfb: the menu demo driven by xdotool (keys, clicks),
+// Menus on a private Xvfb: the menu demo driven by XTest input (keys, clicks),
 // checked by the commands it reports, the layout it reports and pixels read
 // back. Windows of the test's own stand under the menus so that what a
 // closed menu leaves behind can be compared pixel for pixel. Keys go in one
@@ -159,7 +159,7 @@ class MenuDemo : public ::testing::Test {
     return focus != kXNone && focus != PointerRoot && xtest::top_level(d, focus) == frame;
   }
 
-  // The keys in one burst, as fast as xdotool types: whatever the demo is
+  // The keys in one burst, as fast as the tests type: whatever the demo is
   // still drawing, each key waits its turn in the queues.
   void keys(const std::vector<std::string>& ks) { ASSERT_TRUE(server->keys(ks)) << ks.front(); }
 

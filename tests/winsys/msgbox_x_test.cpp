@@ -1,4 +1,4 @@
-// The message box on a private Xvfb, answered by xdotool: Escape, the
+// The message box on a private Xvfb, answered by XTest key presses: Escape, the
 // answer letters, Return and Left/Right give the ids of the set; the spill
 // question's set offers Retry; the text is drawn wrapped at 60 columns and
 // the icon stands where the layout puts it.
@@ -99,7 +99,7 @@ class XMsgBox : public ::testing::Test {
         failure = "the box did not take the focus";
       if (failure.empty()) {
         if (look) look(w);
-        if (!server->keys(keys)) failure = "xdotool could not type the keys";
+        if (!server->keys(keys)) failure = "the keys could not be typed";
       }
       if (failure.empty() && xtest::eventually([&] { return answered.load(); }, kBound)) return;
       if (failure.empty()) failure = "the keys did not answer the box";
