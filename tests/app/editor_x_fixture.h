@@ -281,10 +281,12 @@ class EditorXFixture : public ::testing::Test {
     x1 = x1 < 0 ? a.width - kBevel - 4 : std::min(x1, a.width - kBevel);
     return x1 > x0 ? ink_in(f, x0, kBevel, x1, a.height - kBevel, paper) : 0;
   }
-  // A click into the command line gives it the keys.
+  // A click into the command line gives it the keys, once the editor has
+  // handled it: keys typed before would go to the text.
   bool click_command_line() {
     const Window f = command_field();
-    return f && server_->xdotool({"mousemove", "--window", std::to_string(f), "40", "8", "click", "1"});
+    return f && server_->xdotool({"mousemove", "--window", std::to_string(f), "40", "8", "click", "1"}) &&
+           server_->sync(frame_);
   }
 
   bool keys(const std::vector<std::string>& k) { return server_->keys(k); }
