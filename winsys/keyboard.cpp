@@ -185,8 +185,17 @@ void xf_print_keymap_table(const XfKeymapTable* t, FILE* out) {
     for (int kc = 0; kc < kKeymapSize; ++kc) {
       const KeySym* e = t->keys[kc];
       if (e[0] == NoSymbol && e[1] == NoSymbol) continue;
-      const char* a = e[0] != NoSymbol ? XKeysymToString(e[0]) : nullptr;
-      const char* b = e[1] != NoSymbol ? XKeysymToString(e[1]) : nullptr;
+      // Xlib allocates its name of a Unicode keysym anew at every call and
+      // never frees it; those are spelt here, as Xlib spells them.
+      char ua[16], ub[16];
+      auto name = [](KeySym k, char* buf) -> const char* {
+        if (k == NoSymbol) return nullptr;
+        if ((k & 0xff000000) != 0x01000000) return XKeysymToString(k);
+        std::snprintf(buf, 16, "U%04lX", static_cast<unsigned long>(k & 0xffffff));
+        return buf;
+      };
+      const char* a = name(e[0], ua);
+      const char* b = name(e[1], ub);
       char pair[128];
       std::snprintf(pair, sizeof pair, "%s %s", a ? a : "", b ? b : "");
       std::fprintf(out, "%03d. %-30s ", kc, pair);
