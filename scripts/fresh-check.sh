@@ -10,7 +10,9 @@
 # DIR (default /var/tmp/zorvex-fresh) holds the chroot; an existing one is
 # used again, so only the first run pays for debootstrap. --busy runs a CPU
 # hog on every other core while the suite runs, as a loaded CI machine
-# would. --keep leaves the clone's build trees for a look afterwards.
+# would (at the lowest priority, so that other work on those cores still
+# gets them: the run's own cores never see the hogs either way). --keep
+# leaves the clone's build trees for a look afterwards.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 export PATH=$PATH:/usr/sbin:/sbin
@@ -61,7 +63,7 @@ echo "== clone of main at $(git -C "$dir/root/zorvex" rev-parse --short HEAD) ==
 
 if [ "$busy" -eq 1 ]; then
   for ((c = 2; c < $(nproc); c++)); do
-    taskset -c "$c" sh -c 'while :; do :; done' &
+    taskset -c "$c" nice -n 19 sh -c 'while :; do :; done' &
     hog_pids+=("$!")
   done
   echo "== CPU hogs on cores 2-$(($(nproc) - 1)) =="
