@@ -7,12 +7,14 @@
 #   bash scripts/test-all.sh                    everything
 #   bash scripts/test-all.sh fuzz [TARGET...]   the fuzz targets only (all, or those named)
 #
-# The fuzz runs give the same answer every time on the same machine: a fixed
-# seed, a fixed number of inputs starting from the saved corpus (read in a
-# fixed order), a fixed environment, and address-space randomization turned
-# off for the target (libFuzzer's coverage counts stack depth and traced
-# comparisons, both of which see addresses). Long fuzzing with random seeds
-# is scripts/fuzz-long.sh.
+# The fuzz runs give the same answer every time, wherever the clone is: a
+# fixed seed, a fixed number of inputs starting from the saved corpus (read
+# in a fixed order), a fixed environment and fixed paths, and address-space
+# randomization turned off for the target (libFuzzer's coverage counts stack
+# depth and traced comparisons, both of which see addresses). The one
+# exception is a target whose code reads the process id or the clock (the
+# interpreter's, through the built-ins): its runs may part ways. Long
+# fuzzing with random seeds is scripts/fuzz-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/fuzz-common.sh
@@ -194,27 +196,41 @@ run_suite() {  # <build dir> <cmake args...>
 # One target, the same way every time. Prints a summary line, or the report
 # of a failure; the failing input stays in $fuzz_failures.
 fuzz_ci_run() {  # <name> <runs>
-  # Absolute paths: a target may change its working directory.
-  local name=$1 runs=$2 work=$PWD/$fuzz_build_dir/fuzz-work/$1 status=0 started=$SECONDS
+  # Absolute paths, as a target may change its working directory, but the
+  # same ones wherever the clone is: the lengths of the paths libFuzzer keeps
+  # (the target's, the saved inputs', the corpus's, the artifacts') shape its
+  # heap, and a target that reads its working directory compares its name,
+  # so both steer the inputs it goes on to make. Every path reaches the clone
+  # through a work directory of a fixed name (one run of the fuzz phase at a
+  # time for each user).
+  local name=$1 runs=$2 work=/tmp/zvx-fuzz-$(id -u)/$1 status=0 started=$SECONDS
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/tmp" "$fuzz_failures"
+  ln -s "$PWD/$fuzz_build_dir/fuzz/fuzz_$name" "$work/target"
+  ln -s "$PWD/$fuzz_failures" "$work/failures"
   # The saved inputs in a fixed order; new finds go to a fresh directory.
   local seeds=()
   if [ -d "fuzz/corpus/$name" ]; then
+    ln -s "$PWD/fuzz/corpus/$name" "$work/saved"
     # libFuzzer takes the list's last name up to the end of the file: no newline.
-    find "$PWD/fuzz/corpus/$name" -type f | LC_ALL=C sort | paste -sd, - | tr -d '\n' > "$work/seeds"
+    (cd fuzz/corpus/"$name" && find . -type f) | LC_ALL=C sort | sed "s|^\./|$work/saved/|" | paste -sd, - | tr -d '\n' > "$work/seeds"
     [ -s "$work/seeds" ] && seeds=(-seed_inputs=@"$work/seeds")
   fi
+  # The environment too: a target may read it.
+  ln -s "$PWD/fuzz/lsan-suppressions.txt" "$work/lsan-suppressions.txt"
   local env=(env -i PATH=/usr/local/bin:/usr/bin:/bin TMPDIR="$work/tmp"
-             ASAN_OPTIONS="$fuzz_asan_options" UBSAN_OPTIONS="$fuzz_ubsan_options" LSAN_OPTIONS="$fuzz_lsan_options")
+             ASAN_OPTIONS="$fuzz_asan_options" UBSAN_OPTIONS="$fuzz_ubsan_options"
+             LSAN_OPTIONS="${fuzz_lsan_options//"$PWD/fuzz/"/"$work/"}")
   [ -n "$symbolizer" ] && env+=(ASAN_SYMBOLIZER_PATH="$symbolizer")
   # No RSS thread and no timed allocator purge: both change what the target
   # sees from run to run. The malloc limit still catches a runaway allocation.
-  "${env[@]}" "${norandom[@]}" "$fuzz_build_dir/fuzz/fuzz_$name" \
+  # Started in the work directory: a target may read where it started.
+  (cd "$work" && exec "${env[@]}" "${norandom[@]}" "$work/target" \
     -seed=1 -runs="$runs" -reload=0 -rss_limit_mb=0 -malloc_limit_mb=2048 -purge_allocator_interval=-1 \
-    -timeout=25 -print_final_stats=1 -artifact_prefix="$PWD/$fuzz_failures/$name-" "${seeds[@]}" "$work/corpus" \
-    > "$work/log" 2>&1 || status=$?
+    -timeout=25 -print_final_stats=1 -artifact_prefix="$work/failures/$name-" "${seeds[@]}" "$work/corpus" \
+    > "$work/log" 2>&1) || status=$?
   if [ "$status" -ne 0 ]; then
+    sed -i "s|$work/failures/|$fuzz_failures/|g" "$work/log"
     fuzz_report_failure "$name" "$work/log" "$status"
     rm -rf "$work"
     return 1
