@@ -73,6 +73,7 @@
 // record. Nothing in a record points into the variable heap, so
 // compactions leave them valid.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -1124,9 +1125,10 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
   }
   if (!g.slot_of(as->a, g.last, &dst, &nd) || dst >= a0 || !number_slot(dst)) return at_head;
   // A source of the callee: a constant, a local of its own, the argument
-  // or a global; *slot -1 for a constant.
+  // or a global; *slot kConst for a constant (globals sit below 0).
+  constexpr int32_t kConst = INT32_MIN;
   auto callee_src = [&](const Src& v, int32_t* slot, uint32_t* number) {
-    *slot = -1;
+    *slot = kConst;
     *number = 0;
     if (v.kind == kSrcInt) return true;
     if (v.kind == kSrcLocal) {
@@ -1146,7 +1148,7 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
   };
   const Rec* ls = c->leaf_store;
   const Rec* lr = c->leaf_return;
-  int32_t sa = -1, sb = -1, wrote = -1, sr;
+  int32_t sa = kConst, sb = kConst, wrote = kConst, sr;
   uint32_t na = 0, nb = 0, nr;
   int op = 0;
   uint8_t holds = 0;
@@ -1193,12 +1195,12 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
     // The callee's records, then the call's poll.
     int64_t m2 = 0, w2 = 0, v;
     if (ls) {
-      const int64_t u2 = sa < 0 ? ka : n[sa].mant;
-      w2 = sb < 0 ? kb : n[sb].mant;
+      const int64_t u2 = sa == kConst ? ka : n[sa].mant;
+      w2 = sb == kConst ? kb : n[sb].mant;
       if (!fit(b0, u2) || !fit(c0, w2) || !step_value(op, u2, w2, holds, &m2, &idx) || !fit(b0, m2) || !fit(wrote, m2))
         return end({c, false, false}, a0);
     }
-    v = sr < 0 ? kr : sr == wrote ? m2 : n[sr].mant;
+    v = sr == kConst ? kr : sr == wrote ? m2 : n[sr].mant;
     if (!fit(b0, v)) return end({c, false, false}, a0);
     if (ui_break_pressed()) return end({c, false, false, true}, a0);
     if (ls) {

@@ -1100,6 +1100,64 @@ proc inc 1 1 1
   push_var l0
   return_value
 )"},
+    {"g0 = addg(1), a constant argument and a callee reading the global it gives back", R"(
+proc main 0 0 0
+  push_const #{S}
+  assign g0
+top:
+  push_var g0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_const #1
+  call_link 1 =addg
+  assign g0
+  jump @top
+done:
+  return
+proc addg 1 1 1
+  push_var g0
+  push_var a0
+  add
+  assign l0
+  push_var l0
+  return_value
+)"},
+    {"i = inc2(i), its second local, texts left in the slots above the top", R"(
+proc main 1 0 0
+  push_const #some-longer-text
+  push_const #more-text
+  push_const #the-third-text
+  push_const #a-fourth-text
+  push_const #the-fifth-one
+  pop
+  pop
+  pop
+  pop
+  pop
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  call_link 1 =inc2
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc inc2 2 1 1
+  push_var a0
+  push_const #1
+  add
+  assign l1
+  push_var l1
+  return_value
+)"},
     {"a global the callee counts", R"(
 proc main 0 0 0
   push_const #{S}
@@ -1510,7 +1568,8 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
 }
 
 // A leaf callee (a push and return_value, or first an operator into a
-// local) runs with no frame of its own once its form is known: with the
+// local) runs with no frame of its own once its form is known, and a loop
+// `v = f(x)` round after round with its slots checked once: with the
 // budget ending at each instruction of the first rounds and the break key
 // pressed at each of their polls, the handlers, the inline steps and the
 // decoded form leave the same.
@@ -1519,7 +1578,9 @@ TEST_F(InlineLoop, LeafCalleesStopWhereTheHandlersStop) {
   for (const std::string_view name :
        {"i = i + one()", "i = i + k(i), a constant callee with locals and an extra argument", "i = inc(i), by value",
         "i = plus(1, i), a leaf with two arguments", "i = id(i + 1), a leaf that returns its argument",
-        "i = inc(&i), a leaf reading its argument by reference"}) {
+        "i = inc(&i), a leaf reading its argument by reference",
+        "g0 = addg(1), a constant argument and a callee reading the global it gives back",
+        "i = inc2(i), its second local, texts left in the slots above the top"}) {
     const auto f =
         std::find_if(std::begin(kForms), std::end(kForms), [&](const LoopForm& x) { return x.what == name; });
     ASSERT_NE(f, std::end(kForms)) << name;
