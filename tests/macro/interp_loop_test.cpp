@@ -1247,10 +1247,13 @@ s_done:
 )"},
 };
 
-// Start and limit: the same counts; past the 32-bit limits, up and down;
+// Start and limit: the same counts; past what the blocks of 4 and 8 digits
+// hold; past the 32-bit limits, up and down;
 // past the 16 digits a number form keeps; a decimal; a text.
 const std::pair<const char*, const char*> kRanges[] = {
     {"0", "40"},
+    {"9990", "10003"},
+    {"99999990", "100000003"},
     {"2147483640", "2147483650"},
     {"-2147483655", "-2147483645"},
     {"9999999999999990", "10000000000000003"},
