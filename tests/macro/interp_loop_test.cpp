@@ -2097,6 +2097,88 @@ done:
 // with room to spare and with a heap so small that joins compact it or run
 // out of room: the same values, heap and errors, and with room the values
 // each variable should hold.
+// `i = inc(i)` by name, run as a loop round after round: with the budget
+// ending anywhere in the first rounds and the break key pressed at each
+// poll, each mode leaves the same; a run after "inc" names another
+// procedure calls that one.
+const char kByNameLoop[] = R"(
+global g0 = "0"
+proc main()
+  var i
+  push_const "0"
+  assign $i
+top:
+  push_var $i
+  push_const "35"
+  num_lt
+  jump_if_false @done
+  push_var $i
+  call_link 1, inc
+  assign $i
+  jump @top
+done:
+  push_var $i
+  assign $g0
+  return
+end
+proc inc(x)
+  var y
+  push_var $x
+  push_const "1"
+  add
+  assign $y
+  push_var $y
+  return_value
+end
+proc inc10(x)
+  var y
+  push_var $x
+  push_const "10"
+  add
+  assign $y
+  push_var $y
+  return_value
+end
+)";
+
+TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
+  Interp& in = interp_current();
+  zvxtest::TempDir dir{"zvx-byname-loop"};
+  std::vector<int64_t> budgets{1000000};
+  for (int64_t b = 1; b <= 60; ++b) budgets.push_back(b);
+  for (const int64_t budget : budgets) {
+    for (const int press : {0, 1, 2, 3, 8}) {
+      Outcome out[kModes], again[kModes];
+      for (int mode = 0; mode < kModes; ++mode) {
+        reset();
+        set_mode(mode);
+        ASSERT_EQ(name_pool_init(), 0);
+        names_attach_vm(interp_);
+        cache_set_limit(-1);
+        ASSERT_TRUE(load_module(dir, "main", kByNameLoop));
+        const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data, 0};
+        vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
+        in.vm.steps_left = budget;
+        out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+        vmtest::on_break_poll = nullptr;
+        name_entry(name_find("inc", NF_CALLABLE))->data = name_entry(name_find("inc10", NF_CALLABLE))->data;
+        in.vm.steps_left = 1000000;
+        again[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+      }
+      const std::string at = "budget " + std::to_string(budget) + ", press " + std::to_string(press);
+      for (int m = 1; m < kModes; ++m) {
+        EXPECT_EQ(out[0], out[m]) << at << ", mode " << m;
+        EXPECT_EQ(again[0], again[m]) << at << ", mode " << m;
+      }
+      if (budget == 1000000 && press == 0) {
+        EXPECT_EQ(out[kDecoded].values[0], "35") << at;
+      }
+      EXPECT_EQ(again[kDecoded].values[0], "40") << at;
+    }
+  }
+  name_pool_init();
+}
+
 TEST_F(InlineLoop, JoinedStringsStayEachVariablesOwn) {
   Interp& in = interp_current();
   std::string cut;
