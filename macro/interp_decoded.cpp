@@ -30,6 +30,10 @@
 // (run_loop). Where a guard fails, the record it belongs to takes over
 // with nothing of its statement done, so the records, and after them the
 // handlers, see the loop exactly where it stopped.
+// A loop whose body is `v = f(x)` (a push, a call of one argument, the
+// assignment jumping back) has a plan too: once the call record knows f
+// for a leaf, and where polls run no other code, its rounds run with the
+// slots checked once (run_call_loop), polling at the call and at the jump.
 //
 // Calls (call_link of a procedure of the running module, or of a name
 // the handler resolves to a procedure) and the two plain returns are
@@ -43,7 +47,8 @@
 // found for a call is remembered in the call's record for the rest of the
 // run; a callee found by name, while nothing but records and polls that
 // run no code ran since, and no other module was touched in the code
-// cache since.
+// cache since. A push of an integer followed by a call hands the call its
+// value, and a leaf call followed by an assignment makes it at once.
 //
 // A record runs only while its guards hold: every slot it reads holds an
 // integer in number form, every slot it writes can take the result without
