@@ -30,6 +30,10 @@
 // (run_loop). Where a guard fails, the record it belongs to takes over
 // with nothing of its statement done, so the records, and after them the
 // handlers, see the loop exactly where it stopped.
+// A loop whose body is `v = f(x)` (a push, a call of one argument, the
+// assignment jumping back) has a plan too: once the call record knows f
+// for a leaf, and where polls run no other code, its rounds run with the
+// slots checked once (run_call_loop), polling at the call and at the jump.
 //
 // Calls (call_link of a procedure of the running module, or of a name
 // the handler resolves to a procedure) and the two plain returns are
@@ -43,7 +47,8 @@
 // found for a call is remembered in the call's record for the rest of the
 // run; a callee found by name, while nothing but records and polls that
 // run no code ran since, and no other module was touched in the code
-// cache since.
+// cache since. A push of an integer followed by a call hands the call its
+// value, and a leaf call followed by an assignment makes it at once.
 //
 // A record runs only while its guards hold: every slot it reads holds an
 // integer in number form, every slot it writes can take the result without
@@ -73,6 +78,7 @@
 // record. Nothing in a record points into the variable heap, so
 // compactions leave them valid.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -110,6 +116,7 @@ enum Kind : uint8_t {
   kPushReturn,    // a push, then return_value
   kPushText,      // push_const of a text (no number)
   kConcatText,    // concat or concat_swapped of two texts
+  kPushCall,      // a push of an integer, then the call record after it
   // The fused runs, four kinds each, by their operator (fused_operator):
   kPushOperate,                              // push_var local, push_const integer, operator
   kPushOperateStore = kPushOperate + 4,      // ... then assign to a local
@@ -205,6 +212,10 @@ struct LoopPlan {
   const Rec* body[kMaxLoopBody] = {};
   int count = 0;
   int64_t steps = 0;  // the instructions of one round
+  // Or a body `v = f(x)`: this push_call record, its call of one argument,
+  // and the assignment that jumps back (a leaf callee's instructions are
+  // not in steps).
+  const Rec* call = nullptr;
 };
 
 struct Span {
@@ -483,6 +494,16 @@ class Decoder {
           break;
         }
       }
+      if (const Rec* b = h.next; !closed && b && b->kind == kPushCall && plain_src(b->a)) {
+        const Rec* c = b->next;
+        const Rec* st = c ? c->next : nullptr;
+        if (c && c->kind == kCall && c->argc == 1 && st && st->kind == kAssignLocal && st->then_jump &&
+            st->target == &h && plain_src(st->a)) {
+          p.call = b;
+          p.steps += 1 + st->steps;
+          closed = true;
+        }
+      }
       if (closed) found.push_back(p);
     }
     d_->plans = std::move(found);
@@ -556,11 +577,22 @@ class Decoder {
       chain(pr, o + 4);
     }
     if (room >= 3) {
+      // A push that feeds the call after it (whose record follows it).
+      auto push_call = [&](const Src& pushed) {
+        if (Rec c; room >= 7 && p[3] == kCallLink && call(o + 3, &c)) {
+          Rec pc = r;
+          pc.kind = kPushCall;
+          pc.a = pushed;
+          chain(pc, o + 3);
+        }
+      };
       if (op == kPushVar && variable(x, &v)) {
+        push_call(v);
         r.kind = kPushLocal;
         r.a = v;
         chain(r, o + 3);
       } else if (op == kPushConst && source(o, &v)) {
+        push_call(v);
         r.kind = kPushInt;
         r.a = v;
         chain(r, o + 3);
@@ -822,6 +854,7 @@ struct LoopEnd {
   const Rec* at;
   bool head;
   bool resync;
+  bool pressed = false;  // at a call whose poll saw the break key
 };
 
 // A loop's statements with their slots found and checked once: where
@@ -1041,6 +1074,170 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
   }
 }
 
+// The loop `while (i < n) v = f(x)` of a plan with a call, f a leaf
+// callee its call record knows (see the call), where polls run no other
+// code: its slots are found and checked once, as run_checked_loop does
+// (every slot from the head's first temporary to the callee's second, the
+// sources and the variable assigned hold numbers; the call's own checks,
+// the catch block and the frame limit stay as they are while only the loop
+// runs), and each round checks the values and what fits each slot it
+// writes, in the order the records check them, and polls at the call and
+// at the jump back. Where a guard fails the round stops at the record it
+// belongs to, everything before that done; where the call's poll sees the
+// key, at the call, which then takes its frame (`pressed`).
+LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const uint8_t* touched) {
+  Interp& in = g.in;
+  const Rec* h = p.head;
+  const Rec* pc = p.call;
+  const Rec* c = pc->next;
+  const Rec* as = c->next;
+  const LoopEnd at_head{h, true, false};
+  // The callee as the call record finds it.
+  const uint8_t* base = d->base;
+  uint32_t size = d->size, off = c->callee;
+  if (c->named) {
+    if (c->resolved_in != in.decoded.quiet || c->resolved_base != touched || !touched) return at_head;
+    base = c->resolved_base;
+    size = c->resolved_size;
+    off = c->resolved_off;
+  }
+  if (c->leaf_return == nullptr || c->callee_serial != in.decoded.serial || c->callee_base != base ||
+      c->callee_size != size || c->callee_off != off || size < kModuleHeaderSize || off + kProcHeaderSize > size ||
+      in.vm.frame_depth + 1 >= static_cast<int32_t>(in.vm.frames.size()) ||
+      (in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock))
+    return at_head;
+  const uint8_t* hd = base + off;
+  const int32_t lc = hd[0], params = hd[1];
+  const uint32_t mask = static_cast<uint32_t>(hd[2] | hd[3] << 8);
+  // One argument, a number: a reference parameter would raise.
+  if (params > 1 || (params == 1 && (mask & 1) == 0)) return at_head;
+  uint32_t* s = g.s;
+  VarNumSlot* n = g.n;
+  const int32_t top0 = g.top, a0 = top0 + 1, ct = a0 + lc, b0 = ct + 1, c0 = ct + 2;
+  if (c0 > g.last) return at_head;
+  auto number_slot = [&](int32_t i) { return (s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber; };
+  for (int32_t i = a0; i <= c0; ++i)
+    if (!number_slot(i)) return at_head;
+  Step hs;
+  if (!compile_step(g, h, &hs)) return at_head;
+  // The pushed value and the variable assigned.
+  const int64_t* push_v = &pc->a.k;
+  uint32_t push_read = 0, nd = 0;
+  int32_t i, dst;
+  if (pc->a.kind != kSrcInt) {
+    if (!g.slot_of(pc->a, top0, &i, &push_read) || !number_slot(i) || n[i].scale != 0) return at_head;
+    push_v = &n[i].mant;
+  }
+  if (!g.slot_of(as->a, g.last, &dst, &nd) || dst >= a0 || !number_slot(dst)) return at_head;
+  // A source of the callee: a constant, a local of its own, the argument
+  // or a global; *slot kConst for a constant (globals sit below 0).
+  constexpr int32_t kConst = INT32_MIN;
+  auto callee_src = [&](const Src& v, int32_t* slot, uint32_t* number) {
+    *slot = kConst;
+    *number = 0;
+    if (v.kind == kSrcInt) return true;
+    if (v.kind == kSrcLocal) {
+      *slot = a0 + 1 + v.off;
+      *number = v.operand + static_cast<uint32_t>(a0 + 1);
+      if (*slot > ct) return false;
+    } else if (v.kind == kSrcGlobal) {
+      *slot = v.off - g.lb;
+      *number = v.operand;
+      if (*slot > -1 || !number_slot(*slot)) return false;
+    } else {
+      if (v.off != 0) return false;
+      *slot = a0;
+      *number = vm_stack_number(a0);
+    }
+    return n[*slot].scale == 0 || *slot == a0;
+  };
+  const Rec* ls = c->leaf_store;
+  const Rec* lr = c->leaf_return;
+  int32_t sa = kConst, sb = kConst, wrote = kConst, sr;
+  uint32_t na = 0, nb = 0, nr;
+  int op = 0;
+  uint8_t holds = 0;
+  int64_t charge = 3;  // the call, the push and the return
+  if (ls) {
+    wrote = a0 + 1 + ls->dst.off;
+    if (wrote > ct || !callee_src(ls->a, &sa, &na) || !callee_src(ls->b, &sb, &nb)) return at_head;
+    op = ls->kind - kPushOperateStore;
+    holds = ls->oper.holds;
+    charge += ls->steps;
+  }
+  if (!callee_src(lr->a, &sr, &nr)) return at_head;
+  const uint32_t store_read = nb ? nb : na, ret_read = lr->a.kind != kSrcInt ? nr : 0;
+  const int64_t round = p.steps + charge, head_steps = hs.steps, as_steps = as->steps;
+  const int64_t *head_a = hs.a, *head_b = hs.b;
+  const uint32_t head_read = hs.last_read;
+  const uint8_t head_holds = hs.holds, go_when = hs.go_when;
+  const int64_t ka = ls ? ls->a.k : 0, kb = ls ? ls->b.k : 0, kr = lr->a.k;
+  int64_t steps = g.steps;
+  auto fit = [&](int32_t at, int64_t v) { return v >= n[at].fit_lo && v <= n[at].fit_hi; };
+  auto end = [&](LoopEnd e, int32_t top) {
+    g.steps = steps;
+    g.top = top;
+    return e;
+  };
+  for (;;) {
+    if (steps <= round) return end(at_head, top0);
+    // The head.
+    int64_t u = *head_a, w = *head_b, m;
+    int idx = 0;
+    fused_value<3>(u, w, head_holds, &m, &idx);
+    if (!fit(a0, u) || !fit(a0 + 1, w) || !fit(a0, m)) return end(at_head, top0);
+    if (head_read) in.last_read_var = head_read;
+    put_int(n[a0], m);
+    put_int(n[a0 + 1], w);
+    steps -= head_steps;
+    if ((go_when >> idx) & 1) return end({h->target, false, false}, top0);  // leaves by a forward jump: no poll
+    // The push.
+    const int64_t x = *push_v;
+    if (!fit(a0, x)) return end({pc, false, false}, top0);
+    put_int(n[a0], x);
+    if (push_read) in.last_read_var = push_read;
+    --steps;
+    // The callee's records, then the call's poll.
+    int64_t m2 = 0, w2 = 0, v;
+    if (ls) {
+      const int64_t u2 = sa == kConst ? ka : n[sa].mant;
+      w2 = sb == kConst ? kb : n[sb].mant;
+      if (!fit(b0, u2) || !fit(c0, w2) || !step_value(op, u2, w2, holds, &m2, &idx) || !fit(b0, m2) || !fit(wrote, m2))
+        return end({c, false, false}, a0);
+    }
+    v = sr == kConst ? kr : sr == wrote ? m2 : n[sr].mant;
+    if (!fit(b0, v)) return end({c, false, false}, a0);
+    if (ui_break_pressed()) return end({c, false, false, true}, a0);
+    if (ls) {
+      put_int(n[c0], w2);
+      put_int(n[wrote], m2);
+      if (store_read) in.last_read_var = store_read;
+    }
+    if (ret_read) in.last_read_var = ret_read;
+    // The return's exchange of the value and the argument's slot.
+    std::swap(s[b0], s[a0]);
+    VarNumSlot& xa = n[a0];
+    VarNumSlot& yb = n[b0];
+    yb.mant = xa.mant;
+    yb.scale = xa.scale;
+    yb.text_made = xa.text_made;
+    std::swap(xa.fit_lo, yb.fit_lo);
+    std::swap(xa.fit_hi, yb.fit_hi);
+    std::swap(xa.cap, yb.cap);
+    put_int(xa, v);
+    steps -= charge;
+    // The assignment and the poll at its jump back.
+    if (!fit(dst, v)) return end({as, false, false}, a0);
+    put_int(n[dst], v);
+    steps -= as_steps;
+    if (ui_break_pressed()) {
+      g.steps = steps;
+      g.top = top0;
+      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
+    }
+  }
+}
+
 // Rounds of the loop at plan.head, each exactly what its records do one
 // by one, until the loop leaves, a guard fails or the poll at the jump back
 // stops it. Each round needs the budget of a whole round; else the head
@@ -1131,6 +1328,12 @@ void vm_run_decoded(Interp& in) {
   int32_t lb = 0;  // the stack scope's first slot: globals sit below it
   int64_t steps = 0;
   bool returns_value = false;  // the return under way returns a value
+  // The slot a push_call record just wrote and its integer, for the call
+  // it goes on to (-1: none).
+  int32_t known_at = -1;
+  int64_t known_v = 0;
+  // The break key was polled for the call at r and seen: it takes its frame.
+  bool polled = false;
   // Polls run no other code (read again after every handler): a poll that
   // raises nothing then leaves the registers as they were.
   bool pure_polls = !ui_break_poll_runs_code();
@@ -1211,11 +1414,11 @@ void vm_run_decoded(Interp& in) {
 
 #if defined(__GNUC__)
   static const void* const kLabels[kKinds + 1] = {
-      &&plain,         &&push_local,  &&push_int,     &&assign_local, &&incr,         &&decr,
-      &&operate,       &&go_to,       &&branch,       &&call,         &&ret,          &&ret,
-      &&operate_store, &&push_return, &&push_text,    &&concat_text,  &&push_op_0,    &&push_op_1,
-      &&push_op_2,     &&push_op_3,   &&push_store_0, &&push_store_1, &&push_store_2, &&push_store_3,
-      &&push_test_0,   &&push_test_1, &&push_test_2,  &&push_test_3,  &&loop_head};
+      &&plain,         &&push_local,  &&push_int,    &&assign_local, &&incr,         &&decr,
+      &&operate,       &&go_to,       &&branch,      &&call,         &&ret,          &&ret,
+      &&operate_store, &&push_return, &&push_text,   &&concat_text,  &&push_call,    &&push_op_0,
+      &&push_op_1,     &&push_op_2,   &&push_op_3,   &&push_store_0, &&push_store_1, &&push_store_2,
+      &&push_store_3,  &&push_test_0, &&push_test_1, &&push_test_2,  &&push_test_3,  &&loop_head};
 #define ZVX_NEXT() goto * r->label
   kind_labels = kLabels;
 #else
@@ -1276,6 +1479,8 @@ dispatch:
       goto push_text;
     case kConcatText:
       goto concat_text;
+    case kPushCall:
+      goto push_call;
     case kPushOperate + 0:
       goto push_op_0;
     case kPushOperate + 1:
@@ -1362,6 +1567,30 @@ push_int : {
   r = r->next;
   ZVX_NEXT();
 }
+push_call : {
+  // An integer pushed as push_local or push_int would push it, then the
+  // call record after this one, told what went where; a text is the push
+  // record's.
+  const int32_t t1 = top + 1;
+  int64_t v;
+  uint32_t number = 0;
+  int32_t i;
+  if (steps <= 1 || t1 > last || r->next->kind != kCall) goto fail;
+  if (r->a.kind == kSrcInt) {
+    v = r->a.k;
+  } else if (!slot_of(r->a, top, &i, &number) || !int_at(i, &v)) {
+    goto fail;
+  }
+  if (!temp_fits(t1, v)) goto fail;
+  put(t1, v);
+  if (r->a.kind != kSrcInt) in.last_read_var = number;
+  top = t1;
+  --steps;
+  known_at = t1;
+  known_v = v;
+  r = r->next;
+  goto call_pushed;
+}
 assign_local : {
   int32_t dst;
   uint32_t number;
@@ -1399,7 +1628,9 @@ decr : {
   r = r->next;
   ZVX_NEXT();
 }
-call : {
+call:
+  known_at = -1;
+call_pushed : {
   // What vm_call_proc does for a call of a procedure that passes its
   // checks; a call that would grow the frames or the stack, copy an
   // argument, empty a local or raise goes to the handler with nothing
@@ -1457,9 +1688,10 @@ call : {
   // held by reference, a catch block: the frame is pushed), polls run no
   // code and the key is up; a pressed key is raised inside the callee, as
   // the handlers do.
-  bool pressed = false;
-  if (pure_polls && r->leaf_return != nullptr && r->callee_serial == in.decoded.serial && r->callee_base == base &&
-      r->callee_size == size && r->callee_off == off) {
+  bool pressed = polled;
+  polled = false;
+  if (!pressed && pure_polls && r->leaf_return != nullptr && r->callee_serial == in.decoded.serial &&
+      r->callee_base == base && r->callee_size == size && r->callee_off == off) {
     const int32_t ct = top + lc, t1 = ct + 1;  // the callee's top and the slot above it
     // A source as the callee reads it: its locals from top + 1, its
     // arguments from first_arg, the local the fused operator wrote
@@ -1483,8 +1715,13 @@ call : {
         if (i > -1) return false;
       } else {
         i = first_arg + v.off;
-        if (v.off >= argc || (s[i] & kSlotRef) != 0) return false;
+        if (v.off >= argc) return false;
         *number = vm_stack_number(i);
+        if (i == known_at) {  // an integer in number form, pushed a moment ago
+          *out = known_v;
+          return true;
+        }
+        if ((s[i] & kSlotRef) != 0) return false;
       }
       if (i == wrote) {
         *out = wrote_v;
@@ -1547,6 +1784,22 @@ call : {
         top = first_arg;
         steps -= charge;
         r = r->next;
+        // The assignment that takes the value, as its record would do it
+        // (the value is on top, an integer in number form).
+        if (r->kind == kAssignLocal) {
+          int32_t dst;
+          uint32_t nd;
+          if (steps > r->steps && slot_of(r->a, last, &dst, &nd) && fits(dst, v)) {
+            put(dst, v);
+            --top;
+            steps -= r->steps;
+            if (r->then_jump) {
+              r = r->target;
+              goto poll;
+            }
+            r = r->next;
+          }
+        }
         ZVX_NEXT();
       }
     }
@@ -1773,8 +2026,9 @@ branch : {
   ZVX_NEXT();
 }
 loop_head : {
+  if (r->plan->call && !pure_polls) goto push_test_3;
   Regs g{in, s, n, lb, last, locals, top, steps};
-  const LoopEnd e = run_loop(d, *r->plan, g, seen);
+  const LoopEnd e = r->plan->call ? run_call_loop(d, *r->plan, g, seen, touched) : run_loop(d, *r->plan, g, seen);
   if (e.resync) goto resync;
   if (!pure_polls) {
     ++in.decoded.quiet;
@@ -1789,6 +2043,10 @@ loop_head : {
   steps = g.steps;
   r = e.at;
   if (e.head) goto push_test_3;
+  if (e.pressed) {
+    polled = true;
+    goto call;
+  }
   ZVX_NEXT();
 }
 // The fused runs, one body per operator. Each checks what the three or

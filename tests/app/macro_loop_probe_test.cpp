@@ -285,8 +285,8 @@ double best_headless_ms(Interp& in, const char* name, std::string* why) {
 
 // The loop forms macros write, each a procedure that counts to 10^6 and
 // returns its counter: the plain form, the constant first, a local limit,
-// two statements, a global counter, a call in the loop and a call with an
-// argument and a local.
+// two statements, a global counter, a call in the loop, a call with an
+// argument and a local, and a string append beside the count.
 const char kForms[] = R"(
 global g4 = "0"
 
@@ -445,6 +445,33 @@ proc inc(x)
   push_var $y
   return_value
 end
+
+proc f7()
+  var i
+  var s
+  var t
+  push_const "abcdefghij"
+  assign $s
+  push_const "0"
+  assign $i
+h_top:
+  push_var $i
+  push_const "1000000"
+  num_lt
+  jump_if_false @h_done
+  push_var $s
+  push_const "x"
+  concat
+  assign $t
+  push_var $i
+  push_const "1"
+  add
+  assign $i
+  jump @h_top
+h_done:
+  push_var $i
+  return_value
+end
 )";
 
 struct FormRun {
@@ -452,7 +479,7 @@ struct FormRun {
   const char* result;
 };
 const FormRun kFormRuns[] = {{"f0", "1000000"}, {"f1", "1000000"}, {"f2", "1000000"}, {"f3", "2000000"},
-                             {"f4", "1000000"}, {"f5", "1000000"}, {"f6", "1000000"}};
+                             {"f4", "1000000"}, {"f5", "1000000"}, {"f6", "1000000"}, {"f7", "1000000"}};
 
 // Each form counts to its end in the shipped editor, and runs there about
 // as fast as in this process: the editor runs the same fast loop.

@@ -1100,6 +1100,64 @@ proc inc 1 1 1
   push_var l0
   return_value
 )"},
+    {"g0 = addg(1), a constant argument and a callee reading the global it gives back", R"(
+proc main 0 0 0
+  push_const #{S}
+  assign g0
+top:
+  push_var g0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_const #1
+  call_link 1 =addg
+  assign g0
+  jump @top
+done:
+  return
+proc addg 1 1 1
+  push_var g0
+  push_var a0
+  add
+  assign l0
+  push_var l0
+  return_value
+)"},
+    {"i = inc2(i), its second local, texts left in the slots above the top", R"(
+proc main 1 0 0
+  push_const #some-longer-text
+  push_const #more-text
+  push_const #the-third-text
+  push_const #a-fourth-text
+  push_const #the-fifth-one
+  pop
+  pop
+  pop
+  pop
+  pop
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  call_link 1 =inc2
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc inc2 2 1 1
+  push_var a0
+  push_const #1
+  add
+  assign l1
+  push_var l1
+  return_value
+)"},
     {"a global the callee counts", R"(
 proc main 0 0 0
   push_const #{S}
@@ -1189,10 +1247,13 @@ s_done:
 )"},
 };
 
-// Start and limit: the same counts; past the 32-bit limits, up and down;
+// Start and limit: the same counts; past what the blocks of 4 and 8 digits
+// hold; past the 32-bit limits, up and down;
 // past the 16 digits a number form keeps; a decimal; a text.
 const std::pair<const char*, const char*> kRanges[] = {
     {"0", "40"},
+    {"9990", "10003"},
+    {"99999990", "100000003"},
     {"2147483640", "2147483650"},
     {"-2147483655", "-2147483645"},
     {"9999999999999990", "10000000000000003"},
@@ -1510,7 +1571,8 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
 }
 
 // A leaf callee (a push and return_value, or first an operator into a
-// local) runs with no frame of its own once its form is known: with the
+// local) runs with no frame of its own once its form is known, and a loop
+// `v = f(x)` round after round with its slots checked once: with the
 // budget ending at each instruction of the first rounds and the break key
 // pressed at each of their polls, the handlers, the inline steps and the
 // decoded form leave the same.
@@ -1519,7 +1581,9 @@ TEST_F(InlineLoop, LeafCalleesStopWhereTheHandlersStop) {
   for (const std::string_view name :
        {"i = i + one()", "i = i + k(i), a constant callee with locals and an extra argument", "i = inc(i), by value",
         "i = plus(1, i), a leaf with two arguments", "i = id(i + 1), a leaf that returns its argument",
-        "i = inc(&i), a leaf reading its argument by reference"}) {
+        "i = inc(&i), a leaf reading its argument by reference",
+        "g0 = addg(1), a constant argument and a callee reading the global it gives back",
+        "i = inc2(i), its second local, texts left in the slots above the top"}) {
     const auto f =
         std::find_if(std::begin(kForms), std::end(kForms), [&](const LoopForm& x) { return x.what == name; });
     ASSERT_NE(f, std::end(kForms)) << name;
@@ -2033,6 +2097,88 @@ done:
 // with room to spare and with a heap so small that joins compact it or run
 // out of room: the same values, heap and errors, and with room the values
 // each variable should hold.
+// `i = inc(i)` by name, run as a loop round after round: with the budget
+// ending anywhere in the first rounds and the break key pressed at each
+// poll, each mode leaves the same; a run after "inc" names another
+// procedure calls that one.
+const char kByNameLoop[] = R"(
+global g0 = "0"
+proc main()
+  var i
+  push_const "0"
+  assign $i
+top:
+  push_var $i
+  push_const "35"
+  num_lt
+  jump_if_false @done
+  push_var $i
+  call_link 1, inc
+  assign $i
+  jump @top
+done:
+  push_var $i
+  assign $g0
+  return
+end
+proc inc(x)
+  var y
+  push_var $x
+  push_const "1"
+  add
+  assign $y
+  push_var $y
+  return_value
+end
+proc inc10(x)
+  var y
+  push_var $x
+  push_const "10"
+  add
+  assign $y
+  push_var $y
+  return_value
+end
+)";
+
+TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
+  Interp& in = interp_current();
+  zvxtest::TempDir dir{"zvx-byname-loop"};
+  std::vector<int64_t> budgets{1000000};
+  for (int64_t b = 1; b <= 60; ++b) budgets.push_back(b);
+  for (const int64_t budget : budgets) {
+    for (const int press : {0, 1, 2, 3, 8}) {
+      Outcome out[kModes], again[kModes];
+      for (int mode = 0; mode < kModes; ++mode) {
+        reset();
+        set_mode(mode);
+        ASSERT_EQ(name_pool_init(), 0);
+        names_attach_vm(interp_);
+        cache_set_limit(-1);
+        ASSERT_TRUE(load_module(dir, "main", kByNameLoop));
+        const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data, 0};
+        vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
+        in.vm.steps_left = budget;
+        out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+        vmtest::on_break_poll = nullptr;
+        name_entry(name_find("inc", NF_CALLABLE))->data = name_entry(name_find("inc10", NF_CALLABLE))->data;
+        in.vm.steps_left = 1000000;
+        again[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+      }
+      const std::string at = "budget " + std::to_string(budget) + ", press " + std::to_string(press);
+      for (int m = 1; m < kModes; ++m) {
+        EXPECT_EQ(out[0], out[m]) << at << ", mode " << m;
+        EXPECT_EQ(again[0], again[m]) << at << ", mode " << m;
+      }
+      if (budget == 1000000 && press == 0) {
+        EXPECT_EQ(out[kDecoded].values[0], "35") << at;
+      }
+      EXPECT_EQ(again[kDecoded].values[0], "40") << at;
+    }
+  }
+  name_pool_init();
+}
+
 TEST_F(InlineLoop, JoinedStringsStayEachVariablesOwn) {
   Interp& in = interp_current();
   std::string cut;
