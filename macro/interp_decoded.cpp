@@ -1074,6 +1074,22 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
   }
 }
 
+// A return's exchange of the value's slot and the first argument's, where
+// the value goes: the two swap their blocks with each block's fit, and the
+// value's slot keeps the argument's number; the caller then writes the
+// value into the argument's slot.
+void exchange_returned(uint32_t* s, VarNumSlot* n, int32_t value, int32_t arg) {
+  std::swap(s[value], s[arg]);
+  VarNumSlot& x = n[arg];
+  VarNumSlot& y = n[value];
+  y.mant = x.mant;
+  y.scale = x.scale;
+  y.text_made = x.text_made;
+  std::swap(x.fit_lo, y.fit_lo);
+  std::swap(x.fit_hi, y.fit_hi);
+  std::swap(x.cap, y.cap);
+}
+
 // The loop `while (i < n) v = f(x)` of a plan with a call, f a leaf
 // callee its call record knows (see the call), where polls run no other
 // code: its slots are found and checked once, as run_checked_loop does
@@ -1215,16 +1231,8 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
     }
     if (ret_read) in.last_read_var = ret_read;
     // The return's exchange of the value and the argument's slot.
-    std::swap(s[b0], s[a0]);
-    VarNumSlot& xa = n[a0];
-    VarNumSlot& yb = n[b0];
-    yb.mant = xa.mant;
-    yb.scale = xa.scale;
-    yb.text_made = xa.text_made;
-    std::swap(xa.fit_lo, yb.fit_lo);
-    std::swap(xa.fit_hi, yb.fit_hi);
-    std::swap(xa.cap, yb.cap);
-    put_int(xa, v);
+    exchange_returned(s, n, b0, a0);
+    put_int(n[a0], v);
     steps -= charge;
     // The assignment and the poll at its jump back.
     if (!fit(dst, v)) return end({as, false, false}, a0);
@@ -1768,15 +1776,7 @@ call_pushed : {
         if (t1 != first_arg) {
           // The return's exchange of the value and the first argument's
           // slot, with the value written straight into its place.
-          std::swap(s[t1], s[first_arg]);
-          VarNumSlot& x = n[first_arg];
-          VarNumSlot& y = n[t1];
-          y.mant = x.mant;
-          y.scale = x.scale;
-          y.text_made = x.text_made;
-          std::swap(x.fit_lo, y.fit_lo);
-          std::swap(x.fit_hi, y.fit_hi);
-          std::swap(x.cap, y.cap);
+          exchange_returned(s, n, t1, first_arg);
           put(first_arg, v);
         } else {
           put(t1, v);
