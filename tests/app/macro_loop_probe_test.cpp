@@ -99,6 +99,18 @@ std::optional<Sched> minus(const std::optional<Sched>& after, const std::optiona
   return Sched{after->run_ms - before->run_ms, after->queued_ms - before->queued_ms};
 }
 
+// One call of a loaded procedure, timed. The clock is read outside the
+// schedstat's two readings, so a wait for a processor that it counts lies
+// within the wall time.
+std::optional<RunTimes> timed_call(Interp& in, int32_t proc) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::optional<Sched> s0 = sched_now();
+  if (vm_call_index(in, proc, {}) != ERR_OK) return std::nullopt;
+  const std::optional<Sched> s1 = sched_now();
+  const auto t1 = std::chrono::steady_clock::now();
+  return RunTimes{std::chrono::duration<double, std::milli>(t1 - t0).count(), minus(s1, s0)};
+}
+
 // Assembles `source` with zozu and loads it into this process's
 // interpreter, where no window system is attached; false with the reason.
 bool load_headless(Interp& in, const std::string& source_text, std::string* why) {
@@ -136,13 +148,7 @@ class Headless {
     spin_ = static_cast<int32_t>(name_find("spin", NF_CALLABLE));
     return true;
   }
-  std::optional<RunTimes> run() {
-    const std::optional<Sched> s0 = sched_now();
-    const auto t0 = std::chrono::steady_clock::now();
-    if (vm_call_index(own_.state(), spin_, {}) != ERR_OK) return std::nullopt;
-    const auto t1 = std::chrono::steady_clock::now();
-    return RunTimes{std::chrono::duration<double, std::milli>(t1 - t0).count(), minus(sched_now(), s0)};
-  }
+  std::optional<RunTimes> run() { return timed_call(own_.state(), spin_); }
 
  private:
   OwnInterp own_;
@@ -185,23 +191,23 @@ again:
   push_var $n
   concat
   call_link 1, wait-for
+  elapsed_ms
+  assign $t0
   push_const "/proc/thread-self/schedstat"
   push_const "before"
   push_var $n
   concat
   copy_file
-  elapsed_ms
-  assign $t0
   call_link 0, spin
-  elapsed_ms
-  push_var $t0
-  sub
-  assign $t0
   push_const "/proc/thread-self/schedstat"
   push_const "after"
   push_var $n
   concat
   copy_file
+  elapsed_ms
+  push_var $t0
+  sub
+  assign $t0
   push_const "run"
   push_var $n
   concat
@@ -267,18 +273,18 @@ end
 
 namespace {
 
-// The fastest of kRuns calls of a loaded procedure: milliseconds, or -1
-// with the reason in *why.
+// The fastest of kRuns calls of a loaded procedure, each its wall time less
+// its wait for a processor: milliseconds, or -1 with the reason in *why.
 double best_headless_ms(Interp& in, const char* name, std::string* why) {
   const int32_t proc = static_cast<int32_t>(name_find(name, NF_CALLABLE));
   double best = 1e9;
   for (int i = 0; i < kRuns; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (vm_call_index(in, proc, {}) != ERR_OK) {
+    const std::optional<RunTimes> t = timed_call(in, proc);
+    if (!t) {
       *why = std::string(name) + " failed";
       return -1;
     }
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best, t->own_ms());
   }
   return best;
 }
@@ -496,8 +502,9 @@ TEST(MacroLoopSpeed, EveryLoopFormCountsToItsEndInTheEditorAsFastAsWithoutAWindo
     }
   }
 
-  // In the editor: each form kRuns times, noting its result and the
-  // fastest run's milliseconds.
+  // In the editor: each form kRuns times, noting its result and each run's
+  // milliseconds, with its thread's schedstat copied before and after, so
+  // that both sides count a run's time less its wait for a processor.
   std::string timing = R"(
 private time_NAME()
   var t0
@@ -512,19 +519,27 @@ private time_NAME()
 NAME_again:
   elapsed_ms
   assign $t0
+  push_const "/proc/thread-self/schedstat"
+  push_const "NAME-before"
+  push_var $n
+  concat
+  copy_file
   call_link 0, NAME
   assign $v
+  push_const "/proc/thread-self/schedstat"
+  push_const "NAME-after"
+  push_var $n
+  concat
+  copy_file
   elapsed_ms
   push_var $t0
   sub
   assign $ms
+  push_const "NAMEms"
+  push_var $n
+  concat
   push_var $ms
-  push_var $best
-  num_lt
-  jump_if_false @NAME_slower
-  push_var $ms
-  assign $best
-NAME_slower:
+  call_link 2, note
   incr $n
   push_var $n
   push_const "RUNS"
@@ -532,9 +547,6 @@ NAME_slower:
   jump_if_true @NAME_again
   push_const "NAME"
   push_var $v
-  call_link 2, note
-  push_const "NAMEms"
-  push_var $best
   call_link 2, note
   return
 end
@@ -569,9 +581,16 @@ end
     for (size_t f = 0; f < std::size(kFormRuns); ++f) {
       const FormRun& form = kFormRuns[f];
       EXPECT_EQ(r.note(form.proc), form.result) << form.proc << ": " << r.describe();
-      const auto ms = r.note(std::string(form.proc) + "ms");
-      ASSERT_TRUE(ms) << r.describe();
-      in_editor[f] = std::min(in_editor[f], std::stod(*ms));
+      for (int n = 0; n < kRuns; ++n) {
+        const std::string run = std::string(form.proc) + "ms" + std::to_string(n);
+        const auto ms = r.note(run);
+        ASSERT_TRUE(ms) << run << ": " << r.describe();
+        const auto sched = [&](const char* when) {
+          return parse_sched(probe::slurp(p->path(std::string(form.proc) + when + std::to_string(n))));
+        };
+        const RunTimes t{std::stod(*ms), minus(sched("-after"), sched("-before"))};
+        in_editor[f] = std::min(in_editor[f], t.own_ms());
+      }
       std::printf("%s: %.0f ms in the editor, %.0f ms without a window\n", form.proc, in_editor[f], alone[f]);
     }
   }
