@@ -107,6 +107,10 @@ struct ProcState {
   bool on_terminal = false;  // pipes are the two ends of one pseudo-terminal
   bool exited = false;
   bool newline_pending = false;
+  // The line last sent has shown in the child's queue (on a terminal it
+  // shows there a moment after the write), and when it was sent.
+  bool input_seen = false;
+  timespec sent_at{};
   PosRecord* mark = nullptr;
   // background processes
   ProcessRecord* ring = nullptr;
@@ -544,9 +548,28 @@ void await_terminal_queue() {
   }
 }
 
+// How long a terminal may take to show a line written to it: a queue that
+// reads empty that soon after the write may not have seen the line yet.
+constexpr long kQueueShowsWithinMs = 50;
+
+long ms_since(const timespec& t) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1'000'000;
+}
+
 void send_input() {
-  if (!proc().running || input_unread() != 0) return;
+  if (!proc().running) return;
+  if (input_unread() != 0) {
+    proc().input_seen = true;
+    return;
+  }
   if (proc().newline_pending) {
+    // The mark moves on once the child has read the line: its queue is
+    // empty after the line was seen there, or stayed empty for longer than
+    // a terminal takes to show it (a child that read it at once). A loaded
+    // machine can hold a terminal's hand-over back past await_terminal_queue.
+    if (!proc().input_seen && ms_since(proc().sent_at) < kQueueShowsWithinMs) return;
     proc_newline_at_mark();
     proc().newline_pending = false;
     refresh(kNewlineRedraw);
@@ -558,6 +581,9 @@ void send_input() {
   (void)n;  // a child that is gone shows as its exit at the next reaping
   if (n > 0 && proc().on_terminal) await_terminal_queue();
   proc().newline_pending = true;
+  // Through a pipe the line is in the queue as soon as it is written.
+  proc().input_seen = !proc().on_terminal || input_unread() != 0;
+  ::clock_gettime(CLOCK_MONOTONIC, &proc().sent_at);
 }
 
 void reap() {
