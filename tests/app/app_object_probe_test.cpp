@@ -220,14 +220,16 @@ bind "default-keys" F12 probe-quit
 // The editor as a whole losing the focus to another client runs
 // "-on-activate-app" with "0"; getting it back runs it with "1" (posted,
 // once the editor is idle). Each state reaches the procedure once per change.
+// A call notes its count before its state, so a state seen is a call whose
+// notes are all written.
 TEST(ProbeAppWindow, FocusInAndOutOfTheEditorRaiseTheActivationEvent) {
   auto p = start({.source = R"(
 proc -on-activate-app(state)
-  push_const "act"
-  push_var $state
-  call_link 2, note
   push_const "count"
   push_const "n"
+  call_link 2, note
+  push_const "act"
+  push_var $state
   call_link 2, note
   return
 end
