@@ -361,24 +361,27 @@ const char* var_check(Interp& in) {
   if (in.vars.heap_free > in.vars.heap.size()) return "heap_free";
   std::vector<int32_t> owner_count;
   // Walk the blocks; remember where each starts.
-  std::vector<uint8_t> starts(in.vars.heap.size() + 1, 0);
+  // Bits, not bytes: the heap's size in bytes would be a large allocation
+  // at every check, and a checking build maps and unmaps each one.
+  std::vector<bool> starts(in.vars.heap.size() + 1, false);
   uint32_t at = 0;
   while (at < in.vars.heap_free) {
     if (at + kBlockHeader > in.vars.heap_free) return "block header past heap_free";
     const uint32_t cap = rd32(in, at + 4), len = rd32(in, at + 8);
     if (cap % 4 != 0 || len > cap) return "block capacity";
     if (static_cast<int32_t>(rd32(in, at)) != kGarbage) return "block marker";
-    starts[at] = 1;
+    starts[at] = true;
     at += kBlockHeader + cap;
   }
   if (at != in.vars.heap_free) return "blocks do not end at heap_free";
-  std::vector<uint8_t> owned(in.vars.heap.size() + 1, 0);
+  std::vector<bool> owned(in.vars.heap.size() + 1, false);
   for (int32_t i = 0; i <= in.vars.last_slot; ++i) {
     const uint32_t w = in.vars.slots[static_cast<size_t>(i)];
     if (is_ref(w)) continue;
     const uint32_t off = w & kSlotOffset;
     if (off < 8 || off >= in.vars.heap_free || !starts[block_of(w)]) return "slot points outside a block";
-    if (owned[block_of(w)]++) return "two slots own one block";
+    if (owned[block_of(w)]) return "two slots own one block";
+    owned[block_of(w)] = true;
     if (w & kSlotNumber) {
       const VarNumSlot& n = in.vars.nums[static_cast<size_t>(i)];
       const VarNum v{n.mant, n.scale};
