@@ -88,7 +88,15 @@ ErrorCode var_init(Interp& in, int32_t slot_capacity, int32_t heap_size) {
   // their empty blocks.
   if (slot_capacity < 3 || heap_size < 3 * kBlockHeader || heap_size > kMaxHeapSize)
     return ERR_INTERPRETER_OUT_OF_MEMORY;
+  // A fresh start keeps the areas' storage: a start again (a reset) then
+  // only clears them.
+  std::vector<uint32_t> slots = std::move(in.vars.slots);
+  std::vector<VarNumSlot> nums = std::move(in.vars.nums);
+  std::vector<uint8_t> heap = std::move(in.vars.heap);
   in.vars = VarSlots{};
+  in.vars.slots = std::move(slots);
+  in.vars.nums = std::move(nums);
+  in.vars.heap = std::move(heap);
   in.vars.slots.assign(static_cast<size_t>(slot_capacity), 0);
   in.vars.nums.assign(static_cast<size_t>(slot_capacity), VarNumSlot{});
   in.vars.heap.assign(static_cast<size_t>(heap_size), 0);

@@ -77,7 +77,11 @@ inline std::string read_file(const std::string& path) {
   std::string out;
   int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) return "<missing>";
-  char buf[4096];
+  // Room for the whole file at once: tests read megabyte files hundreds of
+  // times, and a string grown in steps copies each one several times over.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
   close(fd);
