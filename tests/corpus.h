@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/file_text.h"
 
 namespace corpus {
 
@@ -25,10 +26,7 @@ inline std::vector<std::string> files(const char* target) {
   return out;
 }
 
-inline std::vector<uint8_t> read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+inline std::vector<uint8_t> read(const std::string& path) { return slurp_bytes(path); }
 
 // Feeds every saved input of `target` to its fuzz entry point, which must
 // return 0 for each; an empty or missing corpus fails too.

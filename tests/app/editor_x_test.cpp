@@ -319,8 +319,14 @@ TEST_F(EditorX, AnUnreadableFileShowsAccessDeniedAndTheEditorKeepsRunning) {
 // A big file of numbered lines: line n is "n:" then filler to `width`
 // characters; the last line is "END".
 std::string big_line(int64_t n, int width) {
+  // Column c holds 'a' + c % 26 after the number; appended a run at a time.
+  static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
   std::string l = std::to_string(n) + ":";
-  while (static_cast<int>(l.size()) < width) l += static_cast<char>('a' + (l.size() % 26));
+  l.reserve(static_cast<size_t>(width) + 1);
+  while (static_cast<int>(l.size()) < width) {
+    const size_t at = l.size() % 26;
+    l.append(kLetters.substr(at, std::min<size_t>(26 - at, static_cast<size_t>(width) - l.size())));
+  }
   return l + "\n";
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "tests/file_text.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ std::string run(const std::string& command) {
 }
 
 TEST(RunEditor, BuildsOnlyTheEditorAndWhatItFindsBesideItself) {
-  std::ifstream f(kSource + "/scripts/run-editor.sh");
-  const std::string script((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string script = slurp(kSource + "/scripts/run-editor.sh");
   ASSERT_FALSE(script.empty());
   // Every build the script starts names the editor's target.
   size_t builds = 0;

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "tests/file_text.h"
 #include "tests/temp_dir.h"
 
 namespace fstest {
@@ -75,17 +76,7 @@ inline void write_file(const std::string& path, const std::string& data, mode_t 
 
 inline std::string read_file(const std::string& path) {
   std::string out;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "<missing>";
-  // Room for the whole file at once: tests read megabyte files hundreds of
-  // times, and a string grown in steps copies each one several times over.
-  struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return out;
+  return read_whole_file(path, out) ? out : "<missing>";
 }
 
 // Runs fn in a child process as uid/gid 65534 with no supplementary groups

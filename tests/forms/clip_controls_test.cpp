@@ -18,6 +18,7 @@
 #include "forms/templates.h"
 #include "macro/interpreter.h"
 #include "macro/names.h"
+#include "tests/file_text.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/macro/key_fixture.h"
 
@@ -615,8 +616,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     clip_put({});  // an empty clipboard
     obj_set_event_runner(nullptr);
     ASSERT_EQ(objects_init(1024, 768), 0);
-    std::ifstream f(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu", std::ios::binary);
-    const std::vector<uint8_t> state((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> state = slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
     window_link_edit_list(editor(""));
     boot(state, "zorvex.stu");

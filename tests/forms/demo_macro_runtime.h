@@ -21,6 +21,7 @@
 #include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "macro/opcodes.h"
+#include "tests/file_text.h"
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/support/headless/vm_error_fakes.h"
 #include "tools/zozu/zozu.h"
@@ -54,8 +55,7 @@ inline bool start_objects() {
 // Assembles a source into a module file in TMPDIR, named by `tag`; its
 // path, or empty with the assembler's messages on standard error.
 inline std::string assemble(const char* source_path, const std::string& tag) {
-  std::ifstream in(source_path);
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string source = slurp(source_path);
   std::vector<uint8_t> module;
   std::vector<ZozuDiag> diags;
   if (!zozu_assemble(source_path, source, module, diags)) {

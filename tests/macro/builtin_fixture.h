@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "macro/varheap.h"
+#include "tests/file_text.h"
 #include "tests/macro/vm_fixture.h"
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/text/text_state_scope.h"
@@ -69,9 +70,8 @@ inline void write_file(const std::string& path, const std::string& data, mode_t 
 }
 
 inline std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return "<missing>";
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  std::string out;
+  return read_whole_file(path, out) ? out : "<missing>";
 }
 
 // Runs fn in a child as uid/gid 65534 with no supplementary groups and

@@ -17,6 +17,7 @@
 #include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "macro/stack.h"
+#include "tests/file_text.h"
 #include "tests/macro/key_fixture.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -34,10 +35,7 @@ constexpr EventCode kShiftLeft = kEvShiftNamed + (kEvLeft - kEvNamed),
                     kShiftHome = kEvShiftNamed + (kEvHome - kEvNamed), kShiftEnd = kEvShiftNamed + (kEvEnd - kEvNamed);
 using keytest::kCtrlX;
 
-inline std::vector<uint8_t> default_state() {
-  std::ifstream f(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu", std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+inline std::vector<uint8_t> default_state() { return slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu"); }
 
 // Stand-ins for the built-ins of the layers above that these keys reach:
 // the message line's text, a few properties of the current window (any

@@ -16,6 +16,7 @@
 #include "macro/module_build.h"
 #include "macro/names.h"
 #include "macro/state.h"
+#include "tests/file_text.h"
 #include "tests/macro/own_interp.h"
 #include "tests/temp_dir.h"
 
@@ -43,10 +44,7 @@ struct MacroFilesTest : ::testing::Test {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  static std::vector<uint8_t> read_file(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  }
+  static std::vector<uint8_t> read_file(const std::string& p) { return slurp_bytes(p); }
 
   // A procedure body: header {locals, params, by-value mask} then `ret`.
   static uint16_t add_proc(ModuleBuilder& m, uint8_t params = 0) {

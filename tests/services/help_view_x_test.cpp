@@ -50,6 +50,7 @@
 #include <X11/Xutil.h>
 
 #include "macro/interpreter.h"
+#include "tests/file_text.h"
 #include "tests/forms/forms_state_scope.h"
 #include "tests/services/services_state_scope.h"
 #include "tests/support/xvfb.h"
@@ -102,8 +103,7 @@ TEST(ShippedHelp, EveryTopicShowsAndEveryLinkLeadsToATopic) {
 // "default-keys": every key bound there stands in the table, and the rows
 // say what the keys do now.
 TEST(ShippedHelp, TheKeysTopicNamesEveryKeyOfTheDefaultKeys) {
-  std::ifstream in(std::string(ZVX_TEST_DATA_DIR) + "/../macros/default.e", std::ios::binary);
-  const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string source = slurp(std::string(ZVX_TEST_DATA_DIR) + "/../macros/default.e");
   ASSERT_FALSE(source.empty());
   std::vector<uint8_t> module;
   std::vector<ZozuDiag> diags;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/spell.h"
+#include "tests/file_text.h"
 #include "tests/temp_dir.h"
 #include "tools/spelldict/spelldict.h"
 
@@ -29,9 +30,8 @@ inline void write_file(const std::string& path, const std::string& data) {
 }
 
 inline std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return "<missing>";
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  std::string out;
+  return read_whole_file(path, out) ? out : "<missing>";
 }
 
 // Writes smain.dct and scommon.lst built from words into dir.

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "tests/file_text.h"
+
 namespace probe {
 
 namespace {
@@ -49,11 +51,6 @@ end
 
 // The editor's frame class.
 constexpr const char* kFrameClass = "Halvorn";
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 bool put(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
