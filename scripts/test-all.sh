@@ -62,14 +62,11 @@ echo "== formatting =="
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
-# ctest's jobs, unless ZVX_TEST_JOBS says otherwise: two per core for the
-# normal build, whose X tests spend most of their time waiting on Xvfb, the
-# editor and the keys' delays (on two cores whose neighbours were busy, four
-# jobs ran that suite in half the time two took, every test passing); one per
-# core for the sanitized build, whose X tests at two per core on a loaded
-# machine sometimes outwaited their limits.
+# ctest's jobs, unless ZVX_TEST_JOBS says otherwise: two per core, as the X
+# tests spend much of their time waiting on Xvfb, the editor and the keys'
+# delays (on two cores whose neighbours were busy, four jobs ran the normal
+# suite in half the time two took, and the sanitized suite a tenth faster).
 test_jobs=${ZVX_TEST_JOBS:-$((jobs * 2))}
-asan_test_jobs=${ZVX_TEST_JOBS:-$jobs}
 
 # Inputs per target, chosen so that each takes 6-17 s on one core of a busy
 # 8-core machine (the runs are one process each, so a two-core machine takes
@@ -157,8 +154,6 @@ configure_and_build() {  # <build dir> <cmake args...>
 # Without a compile behind it the suite's build is compiled first, here.
 run_suite() {  # <build dir> <cmake args...>
   local dir=$1; shift
-  local suite_jobs=$test_jobs
-  [ "$dir" != build-asan ] || suite_jobs=$asan_test_jobs
   local started=$SECONDS built
   if [ -n "${compiling_pid[$dir]:-}" ]; then
     finish_behind "$dir"
@@ -175,7 +170,7 @@ run_suite() {  # <build dir> <cmake args...>
   chmod 755 "$scratch"  # tests that run as nobody reach their directories through it
   local rc=0
   started=$SECONDS
-  (cd "$dir" && TMPDIR=$scratch ctest -j "$suite_jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
+  (cd "$dir" && TMPDIR=$scratch ctest -j "$test_jobs" --output-on-failure --timeout 1200) | tee "$dir/ctest-last.log" || rc=$?
   # The gtest tests run a few to a ctest test (scripts/test-groups.py):
   # the line counts both.
   local tests failed runs_passed runs
