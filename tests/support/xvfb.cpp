@@ -321,7 +321,20 @@ bool XvfbServer::xdotool(const std::vector<std::string>& args) {
   return false;
 }
 
-bool XvfbServer::focus(Window w) { return xdotool({"windowfocus", "--sync", std::to_string(w)}); }
+bool XvfbServer::focus(Window w) {
+  // A window has its class and name before it is on the screen, and only a
+  // shown window takes the focus: wait for it to show (a loaded machine
+  // widened the gap), then ask.
+  auto old = XSetErrorHandler(ignore_errors);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, w, &a) || a.map_state == IsViewable || Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  XSetErrorHandler(old);
+  return xdotool({"windowfocus", "--sync", std::to_string(w)});
+}
 
 bool XvfbServer::keys(const std::vector<std::string>& keys) {
   std::vector<std::string> args = {"key", "--delay", "20"};
