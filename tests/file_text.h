@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-// Appends the file's bytes to out; false when it cannot be opened. Sized
-// from the file and read in large blocks: tests read files of many
-// megabytes, and often in a loop that waits for them to change.
-inline bool read_whole_file(const std::string& path, std::string& out) {
+// Appends the file's bytes to out (a std::string or a byte vector); false
+// when it cannot be opened. Sized from the file and read in large blocks:
+// tests read files of many megabytes, and often in a loop that waits for
+// them to change.
+template <class Bytes>
+bool read_whole_file(const std::string& path, Bytes& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -22,7 +24,7 @@ inline bool read_whole_file(const std::string& path, std::string& out) {
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
+      out.insert(out.end(), buf, buf + n);
     } else if (n == 0 || errno != EINTR) {
       break;
     }
@@ -39,6 +41,7 @@ inline std::string slurp(const std::string& path) {
 }
 
 inline std::vector<uint8_t> slurp_bytes(const std::string& path) {
-  const std::string s = slurp(path);
-  return {s.begin(), s.end()};
+  std::vector<uint8_t> out;
+  read_whole_file(path, out);
+  return out;
 }
