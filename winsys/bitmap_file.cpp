@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_set>
 
 #include "base/fd.h"
 #include "base/os.h"
@@ -123,14 +124,25 @@ int read_info(const unsigned char* d, size_t size, BmpInfo* b) {
 
 const char kXpmMagic[] = "/* XPM */";
 
-// The 2^24-bit set of 24-bit colours seen.
+// The 24-bit colours seen: a bit for every colour in a large picture, a
+// hash set in a small one (a button's picture would otherwise clear 2 MiB,
+// twice, to find its few colours).
+constexpr int64_t kFewPixels = int64_t{1} << 16;
 struct ColourSet {
   std::unique_ptr<uint64_t[]> bits;
-  bool make() {
+  std::unordered_set<uint32_t> few;
+  bool make(int64_t pixels) {
+    bits.reset();
+    few.clear();
+    if (pixels <= kFewPixels) {
+      few.reserve(static_cast<size_t>(pixels));
+      return true;
+    }
     bits.reset(new (std::nothrow) uint64_t[(1u << 24) / 64]());
     return bits != nullptr;
   }
   bool add(uint32_t c) {  // true when new
+    if (!bits) return few.insert(c).second;
     uint64_t& w = bits[c >> 6];
     uint64_t m = uint64_t{1} << (c & 63);
     if (w & m) return false;
@@ -245,11 +257,11 @@ int xfBitmapToXpm(std::vector<char>* out, size_t* length, const unsigned char* d
     uint32_t largest = 0;
     ColourSet seen;
     if (b.bpp == 24) {
-      if (!seen.make()) return kErrNoMemory;
+      if (!seen.make(w * h)) return kErrNoMemory;
       estimate = 0;
       for (int64_t y = 0; y < h; ++y)
         for (int64_t x = 0; x < w; ++x) estimate += seen.add(at(x, y));
-      seen.bits.reset();
+      seen = ColourSet{};
     } else {
       if (b.header_size > 35 && b.colours_used) estimate = std::min<int64_t>(b.colours_used, estimate);
       for (int64_t y = 0; y < h; ++y)
@@ -266,7 +278,7 @@ int xfBitmapToXpm(std::vector<char>* out, size_t* length, const unsigned char* d
       for (uint32_t i = 0; i < n; ++i) append_colour_line(&colours, xpm_code(i, cpp), palette(i));
       listed = n;
     }
-    if (b.bpp == 24 && !seen.make()) return kErrNoMemory;
+    if (b.bpp == 24 && !seen.make(w * h)) return kErrNoMemory;
     bool listed_index[256] = {};
     rows.reserve(static_cast<size_t>(h * (w * cpp + 4)));
     for (int64_t y = 0; y < h; ++y) {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,12 +222,13 @@ TEST(BitmapFiles, EightBitsListTheColoursUsedAndPadTheValuesLine) {
 
 // Parses XPM text with libXpm (no display needed) and answers the colour of
 // each pixel as "#rrggbb" text.
-std::vector<std::string> parse_xpm(const std::string& text, unsigned* w, unsigned* h) {
+std::vector<std::string> parse_xpm(const std::string& text, unsigned* w, unsigned* h, unsigned* ncolors = nullptr) {
   XpmImage image{};
   std::string copy = text;
   if (XpmCreateXpmImageFromBuffer(copy.data(), &image, nullptr) != XpmSuccess) return {};
   *w = image.width;
   *h = image.height;
+  if (ncolors) *ncolors = image.ncolors;
   std::vector<std::string> out;
   for (unsigned i = 0; i < image.width * image.height; ++i) out.emplace_back(image.colorTable[image.data[i]].c_color);
   XpmFreeXpmImage(&image);
@@ -239,7 +241,11 @@ TEST(BitmapFiles, ConvertedTextParsesBackToTheSamePixels) {
     int32_t w, h;
     uint32_t colours_used;
   };
-  for (Case c : {Case{1, 33, 3, 0}, Case{4, 7, 3, 0}, Case{8, 9, 4, 0}, Case{8, 5, 2, 3}, Case{24, 6, 3, 0}}) {
+  // 24 bits: a small picture, one whose colours repeat (the pixel function
+  // meets again at x + 101, y and x, y + 37), and one large enough to keep
+  // the colours seen in a bit per colour rather than a hash set.
+  for (Case c : {Case{1, 33, 3, 0}, Case{4, 7, 3, 0}, Case{8, 9, 4, 0}, Case{8, 5, 2, 3}, Case{24, 6, 3, 0},
+                 Case{24, 200, 40, 0}, Case{24, 300, 240, 0}}) {
     BmpSpec s = spec(c.bpp, c.w, c.h);
     s.colours_used = c.colours_used;
     uint32_t top = c.bpp == 24 ? 0xFFFFFF : (1u << c.bpp) - 1;
@@ -259,9 +265,17 @@ TEST(BitmapFiles, ConvertedTextParsesBackToTheSamePixels) {
       EXPECT_NE(text.find(" 5\","), std::string::npos) << "five characters per pixel";
     }
     unsigned w = 0, h = 0;
-    std::vector<std::string> colours = parse_xpm(text, &w, &h);
+    unsigned ncolors = 0;
+    std::vector<std::string> colours = parse_xpm(text, &w, &h, &ncolors);
     ASSERT_EQ(colours.size(), static_cast<size_t>(c.w * c.h)) << c.bpp << "\n" << text;
     EXPECT_EQ(w, static_cast<unsigned>(c.w));
+    if (c.bpp == 24) {  // each colour listed once
+      std::set<std::string> distinct(colours.begin(), colours.end());
+      EXPECT_EQ(ncolors, distinct.size()) << c.w << "x" << c.h;
+      if (c.w > 100) {
+        EXPECT_LT(distinct.size(), colours.size()) << "the colours repeat";
+      }
+    }
     for (int32_t y = 0; y < c.h; ++y) {
       for (int32_t x = 0; x < c.w; ++x) {
         uint32_t v = s.pixel(x, y);
