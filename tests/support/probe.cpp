@@ -156,10 +156,10 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
   const std::string zozu_err = own + "/zozu.err";
   auto make_state = [&](const std::string& base, const std::string& text, const std::string& state,
                         std::string* reason) {
-    const std::string source = own + "/" + base + ".e", module = own + "/" + base + ".ex";
+    const std::string source = own + "/" + base + ".e";  // its module is written beside it
     if (!put(source, text + kPrelude)) return (*reason = "cannot write the module source"), false;
-    if (run_tool({ZVX_PROBE_ZOZU, "-q", "-o", module, source}, zozu_err) != 0)
-      return (*reason = "zozu refused the probe module:\n" + slurp(zozu_err)), false;
+    // One run assembles the source and links the state: the sanitized
+    // zozu's start and leak scan cost more than either step.
     std::vector<std::string> link = {ZVX_PROBE_ZOZU, "--state", state};
     if (!spec.settings.empty()) {
       const std::string settings = own + "/settings.bin";
@@ -172,9 +172,9 @@ std::unique_ptr<Probe> Probe::start(const ProbeSpec& spec, std::string* why) {
       if (colon) link.insert(link.end(), {"--picture", std::string(rest.substr(0, colon))});
       rest.remove_prefix(std::min(colon + 1, rest.size()));
     }
-    link.insert(link.end(), {ZVX_PROBE_DEFAULT_MODULE, module});
+    link.insert(link.end(), {ZVX_PROBE_DEFAULT_MODULE, source});
     if (run_tool(link, zozu_err) != 0)
-      return (*reason = "zozu could not link the state file:\n" + slurp(zozu_err)), false;
+      return (*reason = "zozu refused the probe module or could not link the state file:\n" + slurp(zozu_err)), false;
     return true;
   };
   std::string reason;

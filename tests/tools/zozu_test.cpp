@@ -226,6 +226,25 @@ TEST_F(ZozuTest, LinksModulesIntoAStateFileTheEditorReads) {
   EXPECT_TRUE(name_table_check());
 }
 
+// A source among the modules is assembled beside itself and linked in its
+// place; a source that does not assemble leaves no state behind.
+TEST_F(ZozuTest, LinksASourceAssembledInTheSameRun) {
+  fs::copy_file(kSample, path("m.e"));
+  ToolRun r = zozu("--state " + path("y.stu") + " " + path("m.e"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(path("m.ex")));
+  ASSERT_EQ(state_read(interp_, path("y.stu"), nullptr, nullptr), 0);
+  const uint32_t module = name_find("m.ex", NF_MODULE);
+  ASSERT_NE(module, 0u);
+  EXPECT_EQ(name_entry(name_find("greet", NF_COMMAND))->data >> 16, module);
+
+  write(path("bad.e"), "proc p()\n  push_const \"a\n");
+  r = zozu("--state " + path("x.stu") + " " + path("m.ex") + " " + path("bad.e"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(path("bad.e") + ":2: unterminated string"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path("x.stu")));
+}
+
 // The editor's compile check runs the real tool exactly when the source is
 // newer than the compiled module.
 TEST_F(ZozuTest, RecompileHappensWhenAndOnlyWhenTheSourceIsNewer) {

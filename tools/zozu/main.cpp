@@ -84,7 +84,7 @@ std::string compiled_name(const std::string& source) {
 int usage() {
   std::cerr << "usage: zozu [-q] [-w] [-o out.ex] source...\n"
                "       zozu -d [-o out] module.ex\n"
-               "       zozu --state out.stu [--settings file] [--picture file]... module.ex...\n"
+               "       zozu --state out.stu [--settings file] [--picture file]... module.ex|source.e...\n"
                "\n"
                "A form template in a source:\n"
                "  form \"name\" [type K]        K: 2..19 or form, text, check, command, radio, frame,\n"
@@ -254,7 +254,16 @@ int main(int argc, char** argv) {
       files.push_back(a);
   }
   if (files.empty() || (!pictures.empty() && state.empty())) return usage();
-  if (!state.empty()) return link_state(state, settings, pictures, files);
+  if (!state.empty()) {
+    // A source among the modules is assembled first, next to itself, and
+    // its module linked in its place: one run makes a state from sources.
+    for (std::string& f : files) {
+      if (f.size() < 2 || f.compare(f.size() - 2, 2, ".e") != 0) continue;
+      if (assemble({f}, "", true) != 0) return 1;
+      f = compiled_name(f);
+    }
+    return link_state(state, settings, pictures, files);
+  }
   if (dis) return files.size() == 1 ? disassemble(files[0], out) : usage();
   return assemble(files, out, quiet);
 }
