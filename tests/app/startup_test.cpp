@@ -453,23 +453,38 @@ TEST_F(StartupProgram, ZorvexIniThatIsNoFileOfSettingsIsIgnoredWithALine) {
 // a state file that is not there.
 TEST_F(StartupProgram, ManyEnvironmentLinesAreReadInLinearTime) {
   put("bin/zorvex.stu", state_);
-  std::string ini = "[environment]\n";
-  for (int i = 0; i < 80000; ++i) ini += "ZVXVAR" + std::to_string(i) + "=value of " + std::to_string(i) + "\n";
-  ini += "ZORVEX=-x nothere.stu\n";
-  put(".zorvex/zorvex.ini", ini);
-  // The editor's own processor time, which a loaded machine does not stretch.
-  auto children_cpu = [] {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  auto write_ini = [&](int lines) {
+    std::string ini = "[environment]\n";
+    for (int i = 0; i < lines; ++i) ini += "ZVXVAR" + std::to_string(i) + "=value of " + std::to_string(i) + "\n";
+    ini += "ZORVEX=-x nothere.stu\n";
+    put(".zorvex/zorvex.ini", ini);
   };
-  const auto begin = children_cpu();
-  const ChildRun quick = run_without_display();
-  const auto took = children_cpu() - begin;
-  EXPECT_EQ(quick.code, 1) << quick.err;
-  EXPECT_NE(quick.err.find("no X display"), std::string::npos) << quick.err;
-  EXPECT_LT(took, std::chrono::seconds(3)) << "the whole start-up up to the display";
+  // The editor's own processor time for a start-up up to the display.
+  // Time is not the measure of a loaded machine alone: on a virtual machine
+  // whose neighbours are busy the same work takes more processor time too.
+  auto start_up_cpu = [&](int lines) {
+    write_ini(lines);
+    auto children_cpu = [] {
+      rusage u{};
+      getrusage(RUSAGE_CHILDREN, &u);
+      return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    const auto begin = children_cpu();
+    const ChildRun quick = run_without_display();
+    EXPECT_EQ(quick.code, 1) << quick.err;
+    EXPECT_NE(quick.err.find("no X display"), std::string::npos) << quick.err;
+    return children_cpu() - begin;
+  };
+  const auto small = start_up_cpu(10000);
+  const auto large = start_up_cpu(80000);
+  // Eight times the lines: a reader in linear time takes less than eight
+  // times as long (the rest of the start-up is the same), one in quadratic
+  // time up to 64 times. Either a quick start or the ratio passes, so that a
+  // loaded machine slowing one run more than the other fails neither alone.
+  EXPECT_TRUE(large < std::chrono::seconds(3) || large < small * 16)
+      << "10000 lines: " << std::chrono::duration<double>(small).count()
+      << " s, 80000 lines: " << std::chrono::duration<double>(large).count() << " s";
   const ChildRun r = run();
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Macro file nothere.stu not found"), std::string::npos) << r.err;
