@@ -34,7 +34,7 @@ using xtest::box_pixels;
 int ink_rows(Display* d, Window w, int margin) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.width <= 2 * margin || a.height <= 2 * margin) return -1;
-  const xtest::Image im = xtest::read_image(d, w, margin, margin, a.width - 2 * margin, a.height - 2 * margin);
+  const xtest::Image im = xtest::try_read_image(d, w, margin, margin, a.width - 2 * margin, a.height - 2 * margin);
   if (!im) return -1;
   int first = -1, last = -1;
   for (int y = 0; y < im->height; ++y)

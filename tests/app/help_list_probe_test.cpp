@@ -108,7 +108,7 @@ std::vector<std::pair<int, int>> ink_runs(Display* d, Window w, int y0, int y1, 
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a) || y1 > a.height) return out;
   unsigned long paper = 0;
-  const xtest::Image im = xtest::read_image(d, w, 0, y0, a.width - 30, y1 - y0);
+  const xtest::Image im = xtest::try_read_image(d, w, 0, y0, a.width - 30, y1 - y0);
   if (!im) return out;
   // A chosen item's row is a band of its own colour: the paper there.
   std::map<unsigned long, int> count;

@@ -149,7 +149,7 @@ Rows read_rows(Display* d, Window w, unsigned long colour, unsigned long paper) 
   Rows r;
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a) || a.width < 60 || a.height < 4) return r;
-  const xtest::Image im = xtest::read_image(d, w, 4, 0, a.width - 40, a.height);
+  const xtest::Image im = xtest::try_read_image(d, w, 4, 0, a.width - 40, a.height);
   if (!im) return r;
   r.width = im->width;
   bool inside = false;

@@ -44,11 +44,12 @@ Window editor_area(Display* d, Window frame) {
 }
 
 // Black pixels down the middle of a window, where the short lines of the
-// file leave only paper: the grid lines under the rows.
+// file leave only paper: the grid lines under the rows. One try: callers
+// poll, and the window may be resized between its size and the read.
 int black_down_the_middle(Display* d, Window w) {
   XWindowAttributes a{};
   if (!w || !XGetWindowAttributes(d, w, &a) || a.height < 2 || a.map_state != IsViewable) return -1;
-  const xtest::Image im = xtest::read_image(d, w, a.width / 2, 0, 1, a.height);
+  const xtest::Image im = xtest::try_read_image(d, w, a.width / 2, 0, 1, a.height);
   if (!im) return -1;
   int n = 0;
   for (int y = 0; y < a.height; ++y) n += (XGetPixel(im.get(), 0, y) & 0xFFFFFF) == 0;
