@@ -125,15 +125,13 @@ int read_info(const unsigned char* d, size_t size, BmpInfo* b) {
 const char kXpmMagic[] = "/* XPM */";
 
 // The 24-bit colours seen: a bit for every colour in a large picture, a
-// hash set in a small one (a button's picture would otherwise clear 2 MiB,
-// twice, to find its few colours).
+// hash set in a small one (a button's picture would otherwise clear 2 MiB
+// to find its few colours).
 constexpr int64_t kFewPixels = int64_t{1} << 16;
 struct ColourSet {
   std::unique_ptr<uint64_t[]> bits;
   std::unordered_set<uint32_t> few;
   bool make(int64_t pixels) {
-    bits.reset();
-    few.clear();
     if (pixels <= kFewPixels) {
       few.reserve(static_cast<size_t>(pixels));
       return true;
@@ -255,13 +253,8 @@ int xfBitmapToXpm(std::vector<char>* out, size_t* length, const unsigned char* d
     // The colour count as estimated, never above what the bits can name.
     int64_t estimate = int64_t{1} << b.bpp;
     uint32_t largest = 0;
-    ColourSet seen;
     if (b.bpp == 24) {
-      if (!seen.make(w * h)) return kErrNoMemory;
-      estimate = 0;
-      for (int64_t y = 0; y < h; ++y)
-        for (int64_t x = 0; x < w; ++x) estimate += seen.add(at(x, y));
-      seen = ColourSet{};
+      estimate = 0;  // the colours are counted as the rows list them
     } else {
       if (b.header_size > 35 && b.colours_used) estimate = std::min<int64_t>(b.colours_used, estimate);
       for (int64_t y = 0; y < h; ++y)
@@ -278,6 +271,7 @@ int xfBitmapToXpm(std::vector<char>* out, size_t* length, const unsigned char* d
       for (uint32_t i = 0; i < n; ++i) append_colour_line(&colours, xpm_code(i, cpp), palette(i));
       listed = n;
     }
+    ColourSet seen;
     if (b.bpp == 24 && !seen.make(w * h)) return kErrNoMemory;
     bool listed_index[256] = {};
     rows.reserve(static_cast<size_t>(h * (w * cpp + 4)));
