@@ -288,7 +288,7 @@ TEST(ProbeTrust, FileNamesAreTakenLiterally) {
       {".bashrc", "not this\n"}, {"d/x", "not this\n"},         {"lead", "not this\n"}};
   auto p = start({.source = names_probe({"d/e\\\"f", "x\\\" \\\".bashrc"}),
                   .files = files,
-                  .args = {"d/a\"b", "d/c*", "d/g\\h", "\"lead", "d/x\" \".bashrc"}});
+                  .args = {"d/a\"b", "d/c*", "d/g\\h", "\"lead", "d/x\" \".bashrc", "d/x?*"}});
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
