@@ -147,10 +147,11 @@ TEST(ProbeTrust, APlantedConfigurationLinkMakesNoSaveFail) {
 
 // ---- programs along PATH --------------------------------------------------------
 
-// A module's command whose source is newer than its module runs zozu. The
-// current directory, reached through ".", "" and a relative name in PATH,
-// holds a zozu of somebody else's; the one along the absolute entry is the
-// one that runs.
+// A module's command whose source is newer than its module runs zozu, and
+// a shell command with a terminal prefix runs that terminal. The current
+// directory, reached through ".", "" and a relative name in PATH, holds a
+// zozu and a terminal of somebody else's: neither runs; the zozu along the
+// absolute entry does, and the terminal found nowhere runs nothing.
 TEST(ProbeTrust, NoProgramRunsFromARelativePathEntry) {
   // Each stand-in leaves a mark in HOME and refuses the source.
   const std::string planted = "#!/bin/sh\ntouch \"$HOME/planted.ran\"\nexit 1\n";
@@ -159,6 +160,10 @@ TEST(ProbeTrust, NoProgramRunsFromARelativePathEntry) {
 private probe()
   push_const "probemod"
   execute
+  push_const "/bin/true"
+  push_const ""
+  push_const "zvxterm -e"
+  shell 3
   push_const "ran"
   push_const "1"
   call_link 2, note
@@ -168,11 +173,12 @@ end
 )",
                   .files = {{"macros/probemod.e", "; not assembled here\n"},
                             {"repo/zozu", planted},
+                            {"repo/zvxterm", planted},
                             {"repo/bin/zozu", planted},
                             {"good/zozu", along_path}},
                   .prepare =
                       [](const std::string& dir) {
-                        for (const char* f : {"/repo/zozu", "/repo/bin/zozu", "/good/zozu"})
+                        for (const char* f : {"/repo/zozu", "/repo/bin/zozu", "/repo/zvxterm", "/good/zozu"})
                           ASSERT_EQ(::chmod((dir + f).c_str(), 0755), 0);
                       },
                   .env = {"PATH=.::bin:{dir}/good:/usr/bin:/bin", "ZORVEXPATH={dir}/macros"},
