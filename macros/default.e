@@ -1546,10 +1546,21 @@ end
 
 ; Shift+Tab: the cursor line loses one level of indentation, a tab or the
 ; blanks up to the first tab stop.
+; Shift+Tab takes one tab or up to eight blanks off the line's start; the
+; cursor stays on its character, or inside what is left of the indentation,
+; so that typing after it pads nothing.
 command unindent-line()
   var line
   var i
+  var col
+  var before
+  var after
   get_line $line
+  property_get_current "column"
+  assign $col
+  push_var $line
+  call_link 1, indent_width
+  assign $before
   push_var $line
   push_const "1"
   push_const "1"
@@ -1593,7 +1604,65 @@ ui_one:
   substr 2
   replace_line
 ui_done:
+  get_line $line
+  push_var $line
+  call_link 1, indent_width
+  assign $after
+  push_var $col
+  push_const "1"
+  sub
+  push_var $before
+  num_ge
+  jump_if_false @ui_inside
+  push_var $col
+  push_var $before
+  sub
+  push_var $after
+  add
+  property_set_current "column"
   return
+ui_inside:
+  push_var $col
+  push_var $after
+  push_const "1"
+  add
+  num_gt
+  jump_if_false @ui_kept
+  push_var $after
+  push_const "1"
+  add
+  property_set_current "column"
+ui_kept:
+  return
+end
+
+; The display width of the blanks and tabs a line starts with.
+private indent_width(line)
+  var i
+  push_var $line
+  push_const " \t"
+  verify 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @iw_text
+  push_var $line
+  length
+  push_const "1"
+  add
+  assign $i
+iw_text:
+  push_var $line
+  push_const "1"
+  push_var $i
+  push_const "1"
+  sub
+  substr 3
+  push_const "0"
+  push_const "L"
+  text_col 3
+  return_value
 end
 
 ; Esc ends the selection.
