@@ -3558,7 +3558,13 @@ cw_kept:
   return
 end
 
-; The question before unsaved changes go: it names the file.
+; The command a process buffer ran ("shell" for the shell alone), kept with
+; the buffer after the command ended; "" for every other buffer.
+bufvar process_command = ""
+
+; The question before unsaved changes go: it names the file, or a buffer
+; without one as its window's caption does, and says when the buffer holds
+; a process's output.
 private save_question()
   var name
   property_get_current "buffer-name"
@@ -3567,13 +3573,42 @@ private save_question()
   push_const ""
   str_eq
   jump_if_false @cw_named
-  push_const "Save the changes to the new file?"
+  push_const "no-name<b"
+  property_get_current "buffer"
+  concat
+  push_const ">"
+  concat
+  assign $name
+  push_var $process_command
+  push_const ""
+  str_eq
+  jump_if_false @cw_process
+  push_const "Save the changes to the new file "
+  push_var $name
+  concat
+  push_const "?"
+  concat
   return_value
 cw_named:
+  push_var $process_command
+  push_const ""
+  str_eq
+  jump_if_false @cw_process
   push_const "Save the changes to "
   push_var $name
   concat
   push_const "?"
+  concat
+  return_value
+cw_process:
+  push_const "Save the changes to the process buffer "
+  push_var $name
+  concat
+  push_const " ("
+  concat
+  push_var $process_command
+  concat
+  push_const ")?"
   concat
   return_value
 end
@@ -3646,6 +3681,15 @@ end
 command process-buffer(line)
   push_var $line
   attach_process_buffer
+  push_var $line
+  assign $process_command
+  push_var $line
+  push_const ""
+  str_ne
+  jump_if_true @pb_named
+  push_const "shell"
+  assign $process_command
+pb_named:
   return
 end
 
