@@ -24,15 +24,17 @@ struct SignalName {
   int sig;
   const char* name;
 };
-// The signals that end the editor after the recovery copies, and the
-// crashes, with the names the messages give them.
-constexpr SignalName kEnding[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},  {SIGQUIT, "SIGQUIT"},
-                                  {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"}};
-constexpr SignalName kCrash[] = {
-    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}};
+// The signals whose default ends the editor: taken as SIGTERM is (the real
+// time ones too, from SIGRTMIN to SIGRTMAX), or as a crash.
+constexpr SignalName kEnding[] = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"},
+    {SIGIO, "SIGIO"},     {SIGPWR, "SIGPWR"},   {SIGSTKFLT, "SIGSTKFLT"}};
+constexpr SignalName kCrash[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"},
+                                 {SIGILL, "SIGILL"},   {SIGSYS, "SIGSYS"}, {SIGTRAP, "SIGTRAP"}};
 
 // A crash path that hangs (a lock the crash left held) ends after this.
-constexpr unsigned kCrashGraceSeconds = 20;
+constexpr unsigned kCrashGraceSeconds = 60;
 // The crash path's own stack: a crash may be a stack overflow. Writing the
 // copies goes through the save, which wants more than SIGSTKSZ.
 constexpr size_t kCrashStackBytes = 512 * 1024;
@@ -42,12 +44,18 @@ volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_ending = 0;  // the copies are being written: a fault now ends at once
 alignas(16) char g_crash_stack[kCrashStackBytes];
 
-const char* name_of(int sig) {
+std::string name_of(int sig) {
   for (const SignalName& s : kEnding)
     if (s.sig == sig) return s.name;
   for (const SignalName& s : kCrash)
     if (s.sig == sig) return s.name;
-  return "signal";
+  return "signal " + std::to_string(sig);
+}
+
+// Every ending signal back to its default action.
+void default_ending_actions() {
+  for (const SignalName& s : kEnding) ::signal(s.sig, SIG_DFL);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::signal(sig, SIG_DFL);
 }
 
 // Ends the process by sig, as the sender expects (no handler, not blocked).
@@ -66,7 +74,7 @@ const char* name_of(int sig) {
 // first signal gives every ending signal its default action back, so that
 // a second one ends an editor stuck in a long command at once.
 void on_signal(int sig) {
-  for (const SignalName& s : kEnding) ::signal(s.sig, SIG_DFL);
+  default_ending_actions();
   g_signal = sig;
 }
 
@@ -86,7 +94,7 @@ void write_recovery_copies(const char* why) {
 
 [[noreturn]] void recover_and_end(int sig) {
   g_ending = 1;
-  write_recovery_copies(name_of(sig));
+  write_recovery_copies(name_of(sig).c_str());
   xfRestoreSpareKeycodes();  // the desktop's keymap as it was
   xfShutdownX();
   end_by(sig);
@@ -102,7 +110,7 @@ void on_crash(int sig) {
   g_ending = 1;
   ::signal(SIGALRM, SIG_DFL);
   ::alarm(kCrashGraceSeconds);
-  write_recovery_copies(name_of(sig));
+  write_recovery_copies(name_of(sig).c_str());
   xfRestoreSpareKeycodes();
   end_by(sig);
 }
@@ -114,6 +122,11 @@ void wait_then_check(void* ctx, uint32_t ms) {
     if (const auto inner = app_state().inner_wait) inner(ctx, ms);
   if (const int sig = g_signal) recover_and_end(sig);
 }
+
+// A write past the file-size limit fails with EFBIG, which the save
+// handles (the file stays as it was). Caught rather than ignored, so that
+// the programs the editor runs get the default back.
+void on_file_size(int) {}
 
 }  // namespace
 
@@ -129,12 +142,18 @@ void proc_run_waiting() {
 }
 
 void app_catch_signals() {
-  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);  // a reader gone is an error of one write; children get the default back
+  struct sigaction size {};
+  size.sa_handler = on_file_size;
+  sigemptyset(&size.sa_mask);
+  size.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &size, nullptr);
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: the wait ends at once
   for (const SignalName& s : kEnding) ::sigaction(s.sig, &sa, nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::sigaction(sig, &sa, nullptr);
 
   stack_t st{};
   st.ss_sp = g_crash_stack;

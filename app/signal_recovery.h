@@ -1,20 +1,23 @@
 // Signals that end the editor: none loses work.
 //
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM (a logout,
-// a shutdown, `kill`, a break typed at the terminal that started it): the
-// editor ends without asking, but first writes every modified buffer to a
-// recovery copy beside its file (text/recovery.h; never over the file
-// itself), removes its spill file and puts the desktop's keymap back. Then
-// it ends by the signal. The handler only notes the signal; the work is
-// done where the editor waits (for input, or for a program it runs), never
-// in the middle of a command. SIGINT keeps the meaning the process layer
-// gives it while a program runs (services/proc_run.h, services/proc.h).
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and every
+// other signal whose default ends a program, crashes aside (a logout, a
+// shutdown, `kill`): the editor ends without asking, but first writes
+// every modified buffer to a recovery copy beside its file
+// (text/recovery.h; never over the file itself), removes its spill file and
+// puts the desktop's keymap back. Then it ends by the signal. The handler
+// only notes the signal; the work is done where the editor waits (for
+// input, or for a program it runs), never in the middle of a command.
+// SIGINT keeps the meaning the process layer gives it while a program runs
+// (services/proc_run.h, services/proc.h).
 //
-// A crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL) writes the same copies
-// and puts the keymap back on a best-effort basis, on a stack of its own;
-// a fault or a hang inside that path ends the editor at once.
+// A crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP)
+// writes the same copies and puts the keymap back on a best-effort basis,
+// on a stack of its own; a fault or a hang inside that path ends the
+// editor at once.
 //
-// SIGPIPE is ignored: a reader that went away is an error of one write.
+// SIGPIPE and SIGXFSZ end nothing: the write they would stop fails with an
+// error, which its caller handles (a save keeps the file as it was).
 //
 // A lost X connection writes the same copies (app_connection_lost,
 // winsys/app_port.h) before the window system ends the process.

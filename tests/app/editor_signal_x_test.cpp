@@ -40,11 +40,13 @@ class EditorSignalX : public editor_x::EditorXFixture {
 
   // Starts the editor in `dir` (where a buffer without a name is written),
   // its standard error into `err`.
-  void start_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args) {
+  void start_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv{std::string(ZVX_BINARY_DIR) + "/app/zorvex"};
     argv.insert(argv.end(), args.begin(), args.end());
     xtest::SpawnOptions o;
     o.env = {"HOME=" + dir_.path()};
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.dir = dir;
     o.write_files = {{2, err}};
     editor_ = server_->spawn_with(argv, o);
@@ -280,8 +282,8 @@ TEST_F(EditorSignalX, TheNextStartTellsOfTheCopiesAndKeepsThem) {
 // Every signal that ends the editor and that a program can catch takes
 // the same path as SIGTERM: the copies are written, the file itself is left
 // alone, the keymap is the desktop's again, and the editor ends by the
-// signal. A crash does the same on a best-effort basis. SIGPIPE ends
-// nothing.
+// signal. A crash does the same on a best-effort basis. SIGPIPE and
+// SIGXFSZ end nothing.
 TEST_F(EditorSignalX, EverySignalThatEndsTheEditorKeepsTheWorkAndTheKeymap) {
   const rlimit no_core{0, 0};  // the crashes would leave core files
   ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
@@ -290,9 +292,11 @@ TEST_F(EditorSignalX, EverySignalThatEndsTheEditorKeepsTheWorkAndTheKeymap) {
     int sig;
     bool ends;
   };
-  const Case cases[] = {{SIGPIPE, false}, {SIGINT, true},  {SIGQUIT, true}, {SIGUSR1, true},
-                        {SIGUSR2, true},  {SIGALRM, true}, {SIGSEGV, true}, {SIGBUS, true},
-                        {SIGABRT, true},  {SIGFPE, true},  {SIGILL, true}};
+  const Case cases[] = {{SIGPIPE, false},    {SIGXFSZ, false}, {SIGINT, true},    {SIGQUIT, true},   {SIGUSR1, true},
+                        {SIGUSR2, true},     {SIGALRM, true},  {SIGIO, true},     {SIGVTALRM, true}, {SIGPROF, true},
+                        {SIGXCPU, true},     {SIGPWR, true},   {SIGSTKFLT, true}, {SIGSEGV, true},   {SIGBUS, true},
+                        {SIGABRT, true},     {SIGFPE, true},   {SIGILL, true},    {SIGSYS, true},    {SIGTRAP, true},
+                        {SIGRTMIN + 3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig));
     const std::string dir = dir_ / ("every" + std::to_string(c.sig));
@@ -378,8 +382,7 @@ TEST_F(EditorSignalX, ASignalWhileAProgramRunsInItsTerminalEndsTheEditorAtOnce) 
 }
 
 // A save in place (the file has a second hard link) that makes a backup
-// too, ended by a signal while it writes: the file holds part of the new
-// text. The
+// too, killed while it writes: the file holds part of the new text. The
 // next start on the file says so in the box that names it, and where the
 // old text is; that copy holds the old text byte for byte, and `--recover`
 // names the file it belongs to. The old text kept under the file's path in
@@ -390,28 +393,32 @@ TEST_F(EditorSignalX, AFileAnInterruptedSaveDamagedOpensWithTheBoxNamingIt) {
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   const std::string f = dir + "/f.txt", err = dir + "/stderr-1";
   std::string old;
-  for (int i = 0; i < 2000; ++i) old += "line " + std::to_string(i) + " of the old text, as it was saved\n";
+  for (int i = 0; i < 130000; ++i) old += "line " + std::to_string(i) + " of the old text, as it was saved\n";
   std::ofstream(f, std::ios::binary) << old;
   ASSERT_EQ(::link(f.c_str(), (dir + "/f-link.txt").c_str()), 0);  // a second name: saved in place
-  // The editor may write no file longer than the old text: the copy of
-  // the old text fits, the new text, longer, ends it half-way by SIGXFSZ.
-  const rlimit no_core{0, 0};
-  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
-  rlimit size_was{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &size_was), 0);
-  const rlimit size_cut{old.size(), size_was.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &size_cut), 0);
-  start_in(dir, err, {f});
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &size_was), 0);
+  // The second write into the file stops the editor (tests/app/data/fault_shim.cpp).
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  start_in(dir, err, {f},
+           {std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=" + f, "ZVX_FAULT_STOP=1",
+            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
   if (HasFatalFailure()) return;
   ASSERT_TRUE(type("new"));
   ASSERT_TRUE(synced());
+  std::ofstream(f + ".fail") << "2";
   ASSERT_TRUE(keys({"ctrl+s"}));
-  const std::optional<int> status = editor_->wait_exit(30s);
-  ASSERT_TRUE(status) << "the save ended the editor";
-  ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGXFSZ) << *status;
+  const std::string stat_path = "/proc/" + std::to_string(editor_->pid()) + "/stat";
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string st = slurp(stat_path);
+        const size_t paren = st.rfind(") ");
+        return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
+      },
+      30s))
+      << "the save never wrote the file twice";
+  ASSERT_EQ(::kill(editor_->pid(), SIGKILL), 0);
+  ASSERT_TRUE(editor_->wait_exit(30s));
   const std::string damaged = slurp(f);
-  ASSERT_TRUE(damaged != old && damaged != "new" + old) << "the file is neither text";
+  ASSERT_TRUE(damaged.compare(0, 7, "newline") == 0 && damaged != "new" + old) << "the file is not half new";
 
   const std::string err2 = dir + "/stderr-2";
   xtest::SpawnOptions o;
