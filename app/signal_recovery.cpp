@@ -162,7 +162,8 @@ void app_catch_signals() {
   struct sigaction crash {};
   crash.sa_handler = on_crash;
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = own_stack ? SA_ONSTACK : 0;
+  // Not blocked while it runs: a second one, sent or met, ends at once.
+  crash.sa_flags = SA_NODEFER | SA_RESETHAND | (own_stack ? SA_ONSTACK : 0);
   for (const SignalName& s : kCrash) ::sigaction(s.sig, &crash, nullptr);
 }
 

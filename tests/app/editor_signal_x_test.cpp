@@ -332,6 +332,42 @@ TEST_F(EditorSignalX, EverySignalThatEndsTheEditorKeepsTheWorkAndTheKeymap) {
   }
 }
 
+// A second fault while a crash writes the copies ends the editor at once:
+// the crash is stopped as it opens the first copy, a second SIGSEGV comes,
+// and it ends by that one, the copy never written.
+TEST_F(EditorSignalX, ASecondFaultWhileACrashWritesTheCopiesEndsTheEditorAtOnce) {
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  const std::string dir = dir_ / "second";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string a = dir + "/a.txt", err = dir + "/stderr";
+  std::ofstream(a) << "old\n";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  start_in(dir, err, {a},
+           {std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_STOP_AT=" + a + ".recovered",
+            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(type("new"));
+  ASSERT_TRUE(synced());
+  ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
+  const std::string stat_path = "/proc/" + std::to_string(editor_->pid()) + "/stat";
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string st = slurp(stat_path);
+        const size_t paren = st.rfind(") ");
+        return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
+      },
+      30s))
+      << "the crash never began the copy";
+  ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
+  ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);
+  const std::optional<int> status = editor_->wait_exit(30s);
+  ASSERT_TRUE(status) << "the editor ended";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << *status;
+  EXPECT_FALSE(exists(a + ".recovered")) << "the copy was written after the second fault";
+  EXPECT_EQ(slurp(a), "old\n");
+}
+
 // A program typed in the command line runs in its terminal while the
 // editor waits for it: a signal that ends the editor is acted on at once
 // all the same, and the terminal is left to its user.
