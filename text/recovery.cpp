@@ -422,9 +422,14 @@ std::vector<RecoveryCopy> recovery_copies_of(const std::string& file) {
   char cwd[PATH_MAX];
   const std::string full = file[0] == '/' ? file : std::string(::getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + file;
   std::vector<std::string> dirs = {dir_part(file)};
-  if (const std::string tree = dir_part(buf_backup_name(resolved(dir_part(full)) + "/" + base, 'S', 0));
-      resolved(tree) != resolved(dirs[0]))
+  std::vector<std::string> seen = {resolved(dirs[0])};
+  // The save names the file as given, or by its directory's real path.
+  for (const std::string& name : {full, resolved(dir_part(full)) + "/" + base}) {
+    const std::string tree = dir_part(buf_backup_name(name, 'S', 0));
+    if (std::find(seen.begin(), seen.end(), resolved(tree)) != seen.end()) continue;
+    seen.push_back(resolved(tree));
     dirs.push_back(tree);
+  }
   for (const std::string& dir : dirs) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) continue;
