@@ -16,14 +16,14 @@
 #include "base/words.h"
 #include "macro/bi_misc.h"
 #include "macro/command_port.h"
+#include "services/proc_port.h"
 
 namespace {
 
 // Both stay process-wide: a signal handler can reach nothing but a global.
 // The self-pipe the SIGCHLD handler writes to; -1 until first needed.
 int g_sigchld_pipe[2] = {-1, -1};
-// The last signal other than SIGCHLD that reached the editor during a
-// synchronous run.
+// SIGINT, when it reached the editor during a synchronous run.
 volatile sig_atomic_t g_last_signal = 0;
 
 void on_sigchld(int) {
@@ -98,25 +98,24 @@ class BlockSigchld {
   sigset_t old_;
 };
 
-// Records SIGINT, SIGTERM and SIGQUIT for the length of a run and puts the
-// previous actions back afterwards.
+// Records SIGINT for the length of a run (a break typed at the editor's
+// terminal is the run's: its result says so) and puts the previous action
+// back afterwards. The signals that end the editor keep their handlers: a
+// run does not put them off (proc_run_waiting).
 class RunSignals {
  public:
   RunSignals() {
     struct sigaction sa {};
     sa.sa_handler = on_run_signal;
     sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &old_[i]);
+    ::sigaction(SIGINT, &sa, &old_);
   }
-  ~RunSignals() {
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
-  }
+  ~RunSignals() { ::sigaction(SIGINT, &old_, nullptr); }
   RunSignals(const RunSignals&) = delete;
   RunSignals& operator=(const RunSignals&) = delete;
 
  private:
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGQUIT};
-  struct sigaction old_[3];
+  struct sigaction old_;
 };
 
 // Waits for pid in the main flow: a non-blocking wait, then a sleep of at
@@ -131,6 +130,7 @@ int wait_for(pid_t pid) {
     pollfd p{fd, POLLIN, 0};
     ::poll(&p, fd >= 0 ? 1 : 0, 5);
     proc_sigchld_drain();
+    proc_run_waiting();
   }
 }
 

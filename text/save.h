@@ -8,9 +8,10 @@
 // stays. A backup is made as a new name renamed over the previous backup.
 // A file that must keep its inode - several hard links, in-place saving on,
 // the super-user over a read-only file - is written in place only after a
-// copy of it is secured and synced (the backup, or "<file>.$s<n>" beside
-// it); that copy is kept until the new text is complete and synced, and a
-// failure while writing in place puts it back. A target that is not a
+// copy of it is secured and synced ("<file>.$s<n>" beside it, so that an
+// interrupted save's old text is always found by its file); that copy is
+// kept until the new text is complete and synced, then becomes the backup
+// when one is made, and a failure while writing in place puts it back. A target that is not a
 // regular file (a FIFO or a character device) is written directly and never
 // renamed over; other kinds are refused. No error path deletes or truncates
 // the target, and none leaves a temporary file behind.
