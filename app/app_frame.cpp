@@ -499,6 +499,7 @@ void app_save_frame_place() {
   WinQueryIconPos(frame, &icon_x, &icon_y);
   if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
   const std::string path = startup_restore_file(frame_state().cfg->install_dir);
+  if (path.empty()) return;  // no configuration directory to trust, as start-up said
   const std::string line = startup_format_restore(r, xf_screen_width(), xf_screen_height());
   // Nothing else hangs on it: the editor leaves all the same.
   if (const int err = startup_write_restore(path, line); err != 0)

@@ -188,10 +188,8 @@ xs_word:
   push_const "\""
   str_eq
   jump_if_false @xs_plain
-  push_const "\""
   push_var $rest
-  push_const "2"
-  pos 3
+  call_link 1, closing_quote
   assign $i
   push_var $i
   push_const "0"
@@ -352,12 +350,8 @@ xs_scanned:
   str_eq
   jump_if_true @xs_matched
   push_var $opts
-  push_const "\""
   push_var $best
-  concat
-  push_const "\""
-  concat
-  call_link 2, open_names
+  call_link 2, open_one_name
   push_var $best
   assign $last
   push_const "1"
@@ -1741,18 +1735,75 @@ end
 ; of its own.
 command open-one-file "File name,19" (name)
   push_const "+i +U"
+  push_var $name
+  call_link 2, open_one_name
+  call_link 0, unwrap_sources
+  return
+end
+
+; Edits one name, whatever it holds, as open_names does: in quotes, unless
+; a quote before a blank in it would end it early (the message line then
+; says it cannot be opened).
+private open_one_name(options, name)
+  push_const "\" "
+  push_var $name
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_false @oo_refused
+  push_var $options
   push_const "\""
   push_var $name
   concat
   push_const "\""
   concat
   call_link 2, open_names
-  call_link 0, unwrap_sources
+  return
+oo_refused:
+  push_var $name
+  push_const ": a name with a double quote before a blank cannot be opened"
+  concat
+  message
   return
 end
 
+; Where the quoted name at the start of text ends: the first quote after
+; the opening one that a blank or the end of text follows (a quote inside
+; the name is part of it, as the edit command has it); 0 when none does.
+private closing_quote(text)
+  var i
+  push_const "\" "
+  push_var $text
+  push_const "2"
+  pos 3
+  assign $i
+  push_var $i
+  push_const "0"
+  num_ne
+  jump_if_true @cq_done
+  push_var $text
+  length
+  push_const "2"
+  num_lt
+  jump_if_true @cq_done
+  push_var $text
+  push_var $text
+  length
+  push_const "1"
+  substr 3
+  push_const "\""
+  str_eq
+  jump_if_false @cq_done
+  push_var $text
+  length
+  assign $i
+cq_done:
+  push_var $i
+  return_value
+end
+
 ; Edits the names (blanks between them, a name in double quotes may hold
-; blanks) with the edit options given. A directory is not opened: the
+; blanks and quotes) with the edit options given. A directory is not opened: the
 ; message line says it is one. A name in a directory that does not exist
 ; opens as a new buffer, and the message line says the directory is
 ; missing, since saving there would fail. A line with edit options of its
@@ -1798,10 +1849,8 @@ on_word:
   push_const "\""
   str_eq
   jump_if_false @on_plain
-  push_const "\""
   push_var $rest
-  push_const "2"
-  pos 3
+  call_link 1, closing_quote
   assign $i
   push_var $i
   push_const "0"
@@ -1934,6 +1983,20 @@ on_file:
   concat
   assign $name
 on_keep:
+  ; a quote before a blank would end the name there, and the edit command
+  ; would open what follows as another file
+  push_const "\" "
+  push_var $name
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @on_quoted
+  push_var $name
+  push_const ": a name with a double quote before a blank cannot be opened"
+  concat
+  assign $say
+  jump @on_next
+on_quoted:
   push_var $line
   push_const " \""
   concat

@@ -246,13 +246,8 @@ constexpr std::string_view kShellSyntax = "|&;<>()$`\\*?[]{}~'#";
 
 // The user's shell with its full path (execve searches nothing).
 ErrorCode shell_path(std::string* out) {
-  *out = proc_get_shell({});
-  if (out->find('/') != std::string::npos) return 0;
-  LStrBuf<LSTR_CAP_NAME> name(*out), full;
-  int flag = 0, extra = 0;
-  if (const ErrorCode rc = file_search_path(full, name, 1, full.cap, &flag, &extra); rc != 0) return rc;
-  out->assign(full.view());
-  return 0;
+  *out = os_find_program(proc_get_shell({}));
+  return out->empty() ? ERR_FILE_NOT_FOUND : 0;
 }
 
 // A pseudo-terminal for the concurrent process: a shell given one expects

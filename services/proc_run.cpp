@@ -184,17 +184,11 @@ int32_t proc_run_command(const ProcRunRequest& r, bool* failed) {
 }
 
 // Command execution's programs: a bare name is looked up along the
-// editor's PATH, as the shell would. The wait mode ("A" of the shell
+// absolute entries of the editor's PATH. The wait mode ("A" of the shell
 // built-in) starts the program and returns at once.
 int32_t cmd_run_program(const CmdProcess& p) {
   if (p.argv.empty()) return kProcStatusNoFork;
-  std::vector<std::string> argv = p.argv;
-  if (argv[0].find('/') == std::string::npos) {
-    LStrLine in(argv[0]), out, var("PATH");
-    int flag = 0, extra = 0;
-    if (file_search_env_path(out, in, var, 1, out.cap, &flag, &extra) == 0) argv[0] = std::string(out.view());
-  }
-  return proc_spawn_wait(argv, nullptr, (p.flags & CMD_WAIT_MODE) != 0);
+  return proc_spawn_wait(p.argv, nullptr, (p.flags & CMD_WAIT_MODE) != 0);
 }
 
 int32_t proc_wait_status_code(int st) {
@@ -204,8 +198,12 @@ int32_t proc_wait_status_code(int st) {
   return (st & 0x7f) * 256;
 }
 
-int32_t proc_spawn_wait(const std::vector<std::string>& argv, char** envp, bool no_wait) {
-  if (argv.empty()) return kProcStatusNoExec;
+int32_t proc_spawn_wait(const std::vector<std::string>& args, char** envp, bool no_wait) {
+  if (args.empty()) return kProcStatusNoExec;
+  // execve would take a bare name for a file in the current directory.
+  std::vector<std::string> argv = args;
+  argv[0] = os_find_program(argv[0]);
+  if (argv[0].empty()) return kProcStatusNoExec;
   if (!envp) envp = env_block();
   proc_sigchld_fd();
   g_last_signal = 0;  // a Ctrl+C of an earlier run does not count for this one

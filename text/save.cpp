@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fd.h"
 #include "base/file_io.h"
 #include "base/file_node.h"
 #include "base/filename.h"
@@ -730,11 +731,7 @@ std::string temp_prefix(const std::string& dir) { return dir + (dir.empty() || d
 // A new file "<dir>/$s<n>".
 int make_temp(const std::string& dir, std::string& name) { return make_temp_named(temp_prefix(dir), name); }
 
-mode_t current_umask() {
-  mode_t m = ::umask(022);
-  ::umask(m);
-  return m;
-}
+mode_t current_umask() { return fd_umask(); }
 
 // Copies src into the open descriptor (from its start); the number of bytes or an error.
 ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
@@ -757,14 +754,14 @@ ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
   return 0;
 }
 
-// The whole of file into out, with the file's permissions, synced when saves
+// The whole of file into out, with the file's permissions less the umask, synced when saves
 // sync, and out closed: 0, or the error (`fallback` for a failed look at the
 // file that errno does not name).
 ErrorCode copy_whole(Fd& out, const std::string& file, ErrorCode fallback) {
   struct stat st;
   ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, fallback);
   if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
-  if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
+  if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());  // no more open than the file
   if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   return rc;
@@ -779,7 +776,7 @@ ErrorCode copy_file_safely(const std::string& dest, const char* src) {
   if (fd < 0) return fd;
   Fd out(fd);
   ErrorCode rc = copy_into(out.fd, src, nullptr);
-  if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
+  if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());
   if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   if (!rc && file_io().rename(tmp.c_str(), dest.c_str()) != 0) rc = write_errno(errno);
@@ -862,7 +859,8 @@ ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
     // The file's directory takes no new file: the copy goes where the
     // file's backup would.
     named_after = buf_backup_name(file, 'S', 0);
-    (void)file_make_dirs(dir_of(named_after));  // without it make_temp fails, and gives the code
+    if (named_after.empty()) return ERR_CREATING_DIRECTORY_ENTRY;  // no place anybody else cannot change
+    (void)file_make_dirs(dir_of(named_after));                     // without it make_temp fails, and gives the code
     fd = make_temp(dir_of(named_after), tmp);
   }
   if (fd < 0) return fd;
@@ -1272,7 +1270,7 @@ void apply_strips(BufferRec* buf, const std::vector<StripEdit>& strips) {
 
 }  // namespace
 
-std::string buf_backup_name(std::string_view file, char style, uint32_t flags) {
+std::string buf_backup_name(std::string_view file, char style, uint32_t flags, std::string* unsafe) {
   std::string f(file);
   size_t slash = f.rfind('/');
   std::string dir = slash == std::string::npos ? "" : f.substr(0, slash + 1);
@@ -1288,19 +1286,29 @@ std::string buf_backup_name(std::string_view file, char style, uint32_t flags) {
     g = env;
   } else {
     const char* home = os_env_get("HOME");
-    g = home ? home : "";
-    if (!g.empty() && g.back() != '/') g += '/';
+    std::string h = home ? home : "";
+    if (!h.empty() && h.back() != '/') h += '/';
+    const bool root = ::geteuid() == 0;
+    constexpr std::string_view kRootConfig = "/.zorvex/";
+    std::string config = h.empty() ? std::string() : h + ".zorvex/";
     struct stat st {};
-    if (::geteuid() == 0 && !g.empty() && ::stat((g + ".").c_str(), &st) == 0 && st.st_uid != 0) {
+    if (root && !h.empty() && ::stat((h + ".").c_str(), &st) == 0 && st.st_uid != 0) {
       // The super-user in somebody else's home: that user could point the
       // backups anywhere. They go where root's configuration does.
-      const char* config = os_env_get("ZORVEXCONFIG");
-      g = config && *config ? config : "/.zorvex";
-      if (g.back() != '/') g += '/';
-      g += "backup/";
-    } else {
-      g += ".zorvex/backup/";
+      const char* c = os_env_get("ZORVEXCONFIG");
+      config = c && *c ? c : std::string(kRootConfig);
+      if (config.back() != '/') config += '/';
     }
+    // The tree belongs to the configuration directory: one that somebody
+    // else can change takes no backup (root's go to its own instead).
+    if (config.empty() || !os_config_dir_distrust(config, h).empty()) {
+      if (unsafe) *unsafe = config.empty() ? std::string("~/.zorvex") : config;
+      const char* c = os_env_get("ZORVEXCONFIG");
+      config = !root ? std::string() : c && *c ? std::string(c) : std::string(kRootConfig);
+      if (!config.empty() && config.back() != '/') config += '/';
+      if (config.empty() || !os_config_dir_distrust(config, h).empty()) return {};
+    }
+    g = config + "backup/";
   }
   if (!g.empty() && g.back() != '/') g += '/';
   if (flags & kSaveDir) return g + name;
@@ -1458,9 +1466,9 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
   watch.seen.known = true;  // nothing there, unless examine found a file
   if (t.exists) watch.seen = file_stamp_of_stat(t.st);
 
-  std::string backup;
+  std::string backup, unsafe;
   if (t.exists && !t.special && !(sc.flags & kSaveNoBackup) && (buf->backup_state != 0 || !same)) {
-    backup = buf_backup_name(sc.name, sc.style, sc.flags);
+    backup = buf_backup_name(sc.name, sc.style, sc.flags, &unsafe);
     if (backup == sc.name || backup == target) backup.clear();  // turns into a plain replace
   }
 
@@ -1490,6 +1498,12 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
     buf->disk_stamp = file_stamp_of_path(target.c_str());
   } else {
     buf->modified = was_modified;
+  }
+  if (!unsafe.empty()) {
+    // The save stands; the user hears where its backup went, if anywhere.
+    msg_args().arg.assign(unsafe);
+    msg_args().arg2.assign(backup);
+    ui_show_note(backup.empty() ? MSG_SAVED_WITHOUT_BACKUP : MSG_BACKUP_ELSEWHERE);
   }
   if (left_out > 0) {
     msg_args().arg.assign(std::to_string(left_out));

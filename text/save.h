@@ -65,8 +65,11 @@ SaveSettings& save_settings();
 // replaced by ".BAK", 'S' the global backup directory + the full path without
 // its leading "/" (with kSaveDir only the name). The global directory is
 // ZORVEXBACKUP, else $HOME/.zorvex/backup/; for the super-user whose HOME
-// belongs to another user, ZORVEXCONFIG (else /.zorvex) and /backup/.
-std::string buf_backup_name(std::string_view file, char style, uint32_t flags);
+// belongs to another user, ZORVEXCONFIG (else /.zorvex) and /backup/. When
+// that configuration directory is not to be trusted (os_config_dir_distrust)
+// *unsafe (when given) names it and the name is the super-user's own
+// /.zorvex/backup/..., or empty: no backup.
+std::string buf_backup_name(std::string_view file, char style, uint32_t flags, std::string* unsafe = nullptr);
 
 // Creates a directory and its missing parents, 0700 and without following
 // links that another user could plant (os_make_private_dirs); 0 or -38.

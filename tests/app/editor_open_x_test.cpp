@@ -130,4 +130,33 @@ TEST_F(EditorOpenX, OpenInAMissingDirectorySaysSoAndShowsTheFullName) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// Ctrl+O takes quotes in a name as the name's own: "a\"b" opens that file,
+// not "a" and "./b". A name with a quote before a blank cannot be passed
+// on whole: it opens nothing, neither the names it would split into.
+TEST_F(EditorOpenX, TheOpenPromptTakesQuotesLiterally) {
+  const std::string first = dir_ / "first.txt", quoted = dir_ / "a\"b";
+  for (const std::string& f : {first, quoted, dir_ / "b", dir_ / "a", dir_ / "x", dir_ / ".bashrc"})
+    std::ofstream(f) << "text of " << f.substr(f.rfind('/') + 1) << "\n";
+  start({first});
+  ASSERT_TRUE(keys({"ctrl+o"}));
+  ASSERT_TRUE(type(quoted));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(type("1"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(slurp(quoted), "1text of a\"b\n");
+  ASSERT_TRUE(keys({"ctrl+o"}));
+  ASSERT_TRUE(type(dir_ / "x\" \".bashrc"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(type("2"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(slurp(quoted), "12text of a\"b\n") << "the refused name took the window";
+  EXPECT_EQ(editor_windows(), 2u);
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+  for (const char* f : {"first.txt", "b", "a", "x", ".bashrc"})
+    EXPECT_EQ(slurp(dir_ / f), std::string("text of ") + f + "\n") << f;
+}
+
 }  // namespace

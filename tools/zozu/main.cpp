@@ -48,7 +48,9 @@ bool zozu_write_atomic(const std::string& path, const std::vector<uint8_t>& byte
   UniqueFd fd(mkstemp(tmpl.data()));
   if (!fd) return error = std::strerror(errno), false;
   bool ok = fd_write_all(fd.get(), bytes.data(), bytes.size()) == 0;
-  ok = ok && fchmod(fd.get(), 0644) == 0 && fsync(fd.get()) == 0;
+  const mode_t mask = umask(077);
+  umask(mask);
+  ok = ok && fchmod(fd.get(), 0666 & ~mask) == 0 && fsync(fd.get()) == 0;
   ok = fd.close() == 0 && ok;
   if (!ok || rename(tmpl.c_str(), path.c_str()) != 0) {
     error = std::strerror(errno);
