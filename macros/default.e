@@ -1851,14 +1851,25 @@ end
 ; The cursor to the start of the line numbered by the argument (1 is the
 ; first), counted as the file counts them; past the end it stops on the
 ; last line. The move down stops there by itself: the lines after the
-; target are never counted.
+; target are never counted. A window that must move to show the line
+; centres it, as a search does, so that the lines around it show too.
 command go-to-line "Line number,16" (number)
   var target
   var missing
   var before
+  var style
   deselect 0
   push_var $number
   assign $target
+  scroll_style 0
+  assign $style
+  push_const "C "
+  push_var $style
+  push_const "3"
+  substr 2
+  concat
+  scroll_style 1
+  pop
   ; No file has more lines than a move can count.
   push_var $target
   push_const "2147483647"
@@ -1898,6 +1909,9 @@ more:
 home:
   ; Stopping on the last line is what was asked for past the end: no error.
   begin_line
+  push_var $style
+  scroll_style 1
+  pop
   push_const "0"
   return_rc
 end
@@ -2171,6 +2185,21 @@ on_file:
   push_const " does not exist"
   concat
   assign $say
+  ; no directory makes it absolute: the working directory does, so that the
+  ; caption names it in full as every other file
+  push_var $name
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "/"
+  str_eq
+  jump_if_true @on_keep
+  getcwd 0
+  push_const "/"
+  concat
+  push_var $name
+  concat
+  assign $name
 on_keep:
   ; a quote before a blank would end the name there, and the edit command
   ; would open what follows as another file
@@ -2226,6 +2255,9 @@ on_said:
   jump_if_true @on_done
   push_var $say
   message
+  ; what the message says replaces the edit's "New file"
+  push_const "0"
+  return_rc
 on_done:
   return
 end
@@ -2774,11 +2806,13 @@ ms_column:
 end
 
 ; The middle button: the primary selection (the text selected last, here
-; or in another program) goes in where the pointer is.
+; or in another program) goes in where the pointer is; past a line's end at
+; the end, as typing never pads with blanks.
 command mouse-paste-primary "Pastes the primary selection,16" (x, y)
   push_var $x
   push_var $y
   call_link 2, cursor_to_pixel
+  call_link 0, to_line_end
   push_const "P"
   paste 1
   return
