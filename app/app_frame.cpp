@@ -444,8 +444,9 @@ void run_posted_now(uint32_t message, intptr_t mp1, const std::string* text) {
     if (!text) return;
     app_clear_message();
     // The line came from another client through the application window:
-    // any program on the display can send one, so it runs only as a macro
-    // command, never as a program, a shell or a terminal.
+    // any program on the display can send one, so it runs only as one of
+    // the few commands another client may give, never as a program, a
+    // shell or a terminal.
     if (const int32_t rc = cmd_execute_text(window_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(rc);
     exit_if_requested();

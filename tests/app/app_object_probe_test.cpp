@@ -246,19 +246,9 @@ TEST(ProbeAppWindow, PeerMenuCommandsAndSyntheticInputRunNothingElse) {
 
   const Window client = biggest_child(d, biggest_child(d, frame));
   ASSERT_NE(client, 0u);
+  // A window closed by what came before is no failure of the sender.
+  const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   const Atom command = XInternAtom(d, "TC_COMMAND", False);
-  for (long id = 1; id <= 80; ++id) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = client;
-    ev.xclient.message_type = command;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = 16;  // a menu command
-    ev.xclient.data.l[1] = id;
-    ev.xclient.data.l[2] = 0x10001;
-    XSendEvent(d, client, False, 0, &ev);
-  }
-  XSync(d, False);
 
   // Made-up input to every window of the frame: "Z", Ctrl+S, a click at
   // the top left.
@@ -311,6 +301,24 @@ TEST(ProbeAppWindow, PeerMenuCommandsAndSyntheticInputRunNothingElse) {
   ASSERT_TRUE(p->keys(frame, {"ctrl+z"}));
   ASSERT_TRUE(check_state(*p, frame, 4)) << p->notes();
   ASSERT_EQ(p->note("text"), "l4");
+
+  // Every item of the menu bar, as another client's menu command.
+  for (long id = 1; id <= 80; ++id) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = client;
+    ev.xclient.message_type = command;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 16;  // a menu command
+    ev.xclient.data.l[1] = id;
+    ev.xclient.data.l[2] = 0x10001;
+    XSendEvent(d, client, False, 0, &ev);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  ASSERT_TRUE(check_state(*p, frame, 5)) << "the editor did not answer: " << p->notes();
+  EXPECT_EQ(p->note("text"), "l4");
+  EXPECT_EQ(p->note("modified"), "0");
 
   // A question's buttons are the user's: another client's menu command
   // (here Yes, then No) is taken as the box's Escape.
