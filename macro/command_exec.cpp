@@ -271,8 +271,14 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
 
 int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
   in.command.use_terminal = (flags & CMD_TERMINAL) != 0;
+  const std::string_view line = text;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   std::string_view scan = text;
+  if (text.empty() && (flags & CMD_COMMANDS_ONLY)) {
+    cmd_remote_refused(line);
+    vm_set_rc(in, 0);
+    return 0;
+  }
   if (text.empty()) {
     if (flags & CMD_LOOKUP) {
       vm_set_rc(in, 0);
@@ -322,7 +328,7 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
     arg = std::string(rest.substr(0, kArgMax));
   }
   if ((flags & CMD_COMMANDS_ONLY) && !cmd_remote_allowed(word)) {
-    cmd_remote_refused(text);
+    cmd_remote_refused(line);
     vm_set_rc(in, 0);
     return 0;
   }

@@ -162,6 +162,7 @@ TEST(ProbeAppWindow, AnotherClientsTitleRunsOnlyTheCommandsAnotherClientMayGive)
       "/bin/sh -c 'touch " + mark + "/shell'",
       "sh -c \"touch " + mark + "/shell2\"",
       "touch " + mark + "/redirect > " + mark + "/redirected",
+      " ",
       "\t",
       "7",
       term,
@@ -181,7 +182,6 @@ TEST(ProbeAppWindow, AnotherClientsTitleRunsOnlyTheCommandsAnotherClientMayGive)
     EXPECT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s))
         << "the editor took the title";
   }
-  ASSERT_TRUE(set_title(d, app, " "));
   // Posted in order: once this one has run, the ones before it have.
   ASSERT_TRUE(set_title(d, app, "go-to-line 5"));
   EXPECT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s))
