@@ -153,10 +153,12 @@ end
 )";
 
 // A 1.5 MB file is selected and copied (Ctrl+A, Ctrl+C), so the clipboard
-// goes by INCR. Then: one client asks 120 times from 12 windows and never
-// takes a byte, so only its share of transfers starts and the rest are
-// refused; 20 more clients stall 3 transfers each, more than the editor
-// keeps at once; one client takes the first chunk and vanishes. The
+// goes by INCR. Then: a request names the editor's own frame as the
+// requestor, which changes nothing of the frame's events; one client asks
+// 120 times from 12 windows and never takes a byte, so only its share of
+// transfers starts and the rest are refused; 20 more clients stall 3
+// transfers each, more than the editor keeps at once; one client takes the
+// first chunk and vanishes. The
 // editor's memory grows by less than a few copies of the text, the stalled
 // transfers are given up after a while with no further request, the
 // editor still answers its keys, and xclip still reads every byte.
@@ -184,8 +186,18 @@ TEST(ProbeSelection, HostileRequestorsCostBoundedMemoryAndAWellBehavedOneGetsAll
 
   HostileRequestor many(name, 12);
   ASSERT_NE(many.d, nullptr);
+  // A request that names the editor's own frame as the requestor: an INCR
+  // transfer there would choose the events the frame gets.
+  XWindowAttributes frame_before{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &frame_before));
+  XConvertSelection(many.d, XInternAtom(many.d, "CLIPBOARD", False), XA_STRING,
+                    XInternAtom(many.d, "ZVX_HOSTILE_FRAME", False), frame, CurrentTime);
   many.ask(120);
+  // Answered in order: the frame's request was handled before these.
   ASSERT_TRUE(many.take_answers()) << many.answered << " of " << many.asked << " answered";
+  XWindowAttributes frame_after{};
+  ASSERT_TRUE(XGetWindowAttributes(d, frame, &frame_after));
+  EXPECT_EQ(frame_after.all_event_masks, frame_before.all_event_masks) << "the frame's events were changed";
   EXPECT_GE(many.incr, 1) << "no transfer started";
   EXPECT_LE(many.incr, 4) << "one client holds this many transfers";
   EXPECT_EQ(many.incr + many.refused, many.asked);
