@@ -71,12 +71,13 @@ struct HostileRequestor {
   HostileRequestor(const HostileRequestor&) = delete;
   HostileRequestor& operator=(const HostileRequestor&) = delete;
 
-  void ask(int count) {
+  // Asks `count` times; with `both`, every second request is for PRIMARY.
+  void ask(int count, bool both = false) {
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
     for (int i = 0; i < count; ++i, ++asked) {
       const Atom prop = XInternAtom(d, ("ZVX_HOSTILE_" + std::to_string(asked)).c_str(), False);
-      XConvertSelection(d, clipboard, XA_STRING, prop, windows[static_cast<size_t>(asked) % windows.size()],
-                        CurrentTime);
+      XConvertSelection(d, both && asked % 2 ? XA_PRIMARY : clipboard, XA_STRING, prop,
+                        windows[static_cast<size_t>(asked) % windows.size()], CurrentTime);
     }
     XFlush(d);
   }
@@ -157,9 +158,9 @@ end
 // requestor, which changes nothing of the frame's events; one client asks
 // 120 times from 12 windows and never takes a byte, so only its share of
 // transfers starts and the rest are refused; 20 more clients stall 3
-// transfers each, more than the editor keeps at once; one client takes the
-// first chunk and vanishes. The
-// editor's memory grows by less than a few copies of the text, the stalled
+// transfers each (of CLIPBOARD and of PRIMARY), more than the editor keeps
+// at once; one client takes the first chunk and vanishes. The editor's
+// memory grows by less than a few copies of the text, the stalled
 // transfers are given up after a while with no further request, the
 // editor still answers its keys, and xclip still reads every byte.
 TEST(ProbeSelection, HostileRequestorsCostBoundedMemoryAndAWellBehavedOneGetsAll) {
@@ -206,7 +207,7 @@ TEST(ProbeSelection, HostileRequestorsCostBoundedMemoryAndAWellBehavedOneGetsAll
   for (int i = 0; i < 20; ++i) {
     crowd.push_back(std::make_unique<HostileRequestor>(name, 3));
     ASSERT_NE(crowd.back()->d, nullptr);
-    crowd.back()->ask(3);
+    crowd.back()->ask(3, true);
   }
   int started = 0;
   for (auto& r : crowd) {
