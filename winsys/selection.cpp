@@ -394,8 +394,8 @@ void fill_offer(XfSelState& st) {
   const bool any = app_primary_text(&text);
   // The same text as before keeps its bytes, which transfers may share.
   XfClipEntry* kept = find_entry(st, XA_STRING);
-  if (kept &&
-      !(any && kept->valid && kept->length == text.size() && std::equal(text.begin(), text.end(), kept->data->begin())))
+  if (kept && !(any && kept->valid && kept->length == text.size() &&
+                (text.empty() || std::memcmp(text.data(), kept->data->data(), text.size()) == 0)))
     kept = nullptr;
   for (auto& e : st.entries)
     if (&e != kept) e.valid = false;
@@ -533,7 +533,7 @@ void xfServeSelection(XfWindow*, Atom selection, Window requestor, Atom target, 
       } else if (requestor == xf().conn.root || xfFindWindow(requestor) || !make_room(client_of(d, requestor))) {
         // INCR selects the requestor's events: never on the root or a
         // window of ours, whose events are not the transfer's; and a client
-        // with its share of transfers waits for one to end.
+        // with its share of transfers gets no more until one ends.
         answer = kXNone;
       } else {
         // INCR: the header now, the chunks as the requestor takes them.
