@@ -442,7 +442,7 @@ struct QueuedPresses {
 
 Bool gather_press(Display*, XEvent* e, XPointer arg) {
   auto* q = reinterpret_cast<QueuedPresses*>(arg);
-  if (e->type == KeyPress && q->count < QueuedPresses::kMax)
+  if (e->type == KeyPress && !e->xkey.send_event && q->count < QueuedPresses::kMax)  // another client's: no break
     q->presses[q->count++] = {e->xkey.keycode, e->xkey.state, e->xkey.serial, e->xkey.time};
   return False;
 }
