@@ -3751,9 +3751,10 @@ cw_done:
   return_value
 end
 
-; The whole buffer as a character selection.
+; The whole buffer as a character selection, whatever selection there
+; was: an old anchor or a column selection would otherwise be extended.
 command select-all "Selects all,16" ()
-  call_link 0, own_selection
+  deselect 0
   top_of_buffer
   select_char 0
   bottom_of_buffer

@@ -76,7 +76,10 @@ void print_set_device(PrintDevice* d) { ps().device = d ? d : &print_ps_device()
 // ------------------------------------------------------------------ the layer
 
 bool print_poll(bool check) {
-  app_dispatch_pending(nullptr, 0);
+  // Paints and the like go on; keys and clicks typed ahead wait in the
+  // queue for the job's end, in their order, since a command they run would
+  // change the text the job is walking.
+  app_dispatch_pending(nullptr, 1);
   if (!check) return false;
   if (ui_break_pressed() || ps().abort) {
     ps().cancelled = true;

@@ -1,0 +1,149 @@
+// Keys typed ahead, in the shipped editor on a private X server: what the
+// user types while a long job runs (a print walking the buffer) waits in
+// the queue until the job is over and then runs in its order, so the job
+// sees the text as it was and nothing typed is lost; and Ctrl+A selects the
+// whole text whatever was selected before. Checked by the files written.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/editor_x_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using editor_x::eventually;
+using editor_x::slurp;
+
+class TypeAheadX : public editor_x::EditorXFixture {
+ protected:
+  TypeAheadX() : EditorXFixture("zvx-typeahead") {}
+
+  // What xclip, another client, reads from the clipboard; nullopt when it
+  // gets nothing.
+  std::optional<std::string> clipboard() {
+    const std::string out = dir_ / "xclip.out";
+    const std::string cmd =
+        "DISPLAY=" + server_->display_name() + " timeout 5 xclip -o -selection clipboard > '" + out + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
+    return slurp(out);
+  }
+};
+
+bool lpr_on_path() {
+  for (const char* d : {"/usr/local/bin", "/usr/bin", "/bin"})
+    if (::access((std::string(d) + "/lpr").c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// A PostScript file written whole (the job writes it at its end) that
+// shows `last`.
+bool printed(const std::string& ps, const std::string& last) {
+  const std::string t = slurp(ps);
+  return t.find("%%EOF") != std::string::npos && t.find(last) != std::string::npos;
+}
+
+// Ctrl+P prints a long buffer while the keys behind it are already queued:
+// they wait for the print's end, so the print holds the text as it was when
+// it started, and then they all run in their order (the saved file has
+// them). The same for the selection, which prints through a buffer of its
+// own: keys typed meanwhile still reach the text the user sees. With the
+// invariant checks on, a key run in the middle of the print broke the
+// store's block chain and ended the editor.
+TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
+  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
+  constexpr int kLines = 6000;
+  const std::string path = dir_ / "long.txt", ps = dir_ / "long.ps";
+  std::string text;
+  for (int i = 1; i <= kLines; ++i) text += "line " + std::to_string(i) + " of a long print\n";
+  std::ofstream(path, std::ios::binary) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  // The first print asks where; the suggested file is taken.
+  ASSERT_TRUE(keys({"ctrl+p"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 6000 of a long print) show"); }, 60s, 100ms));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(server_->focus(frame_));
+  std::remove(ps.c_str());
+
+  // The buffer, with keys behind it: to the end, then "ZZ" and a new line.
+  ASSERT_TRUE(keys({"ctrl+End"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "ctrl+p", "Z", "Z", "Return", "Y"}));
+  ASSERT_TRUE(synced()) << "the editor ended or hangs";
+  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 6000 of a long print) show"); }, 60s, 100ms));
+  EXPECT_EQ(slurp(ps).find("ZZ"), std::string::npos) << "a key ran while the print walked the text";
+
+  // The selection: two lines, then keys that end it and type at the end of
+  // the third.
+  std::remove(ps.c_str());
+  ASSERT_TRUE(keys({"ctrl+Home", "shift+Down", "shift+Down"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "ctrl+shift+p", "End", "W", "W"}));
+  ASSERT_TRUE(synced()) << "the editor ended or hangs";
+  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 2 of a long print) show"); }, 60s, 100ms));
+  EXPECT_EQ(slurp(ps).find("line 3 "), std::string::npos);
+  EXPECT_EQ(slurp(ps).find("WW"), std::string::npos);
+
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  std::string want = text;
+  want.insert(want.find('\n', want.find("line 3 ")), "WW");
+  // Ctrl+End stands at the end of the last line, before its line break.
+  want.insert(want.size() - 1, "ZZ\nY");
+  EXPECT_TRUE(eventually([&] { return slurp(path) == want; }))
+      << slurp(path).substr(slurp(path).size() > 200 ? slurp(path).size() - 200 : 0);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Ctrl+A selects the whole text whatever was selected: an anchor left by
+// Shift and the arrows, or a column selection, is not extended. Copied,
+// the selection is the text from its first byte; deleted, nothing stays.
+TEST_F(TypeAheadX, CtrlASelectsTheWholeTextWhateverWasSelected) {
+  const std::string path = dir_ / "all.txt";
+  const std::string text = "abcdef\nghijkl\nmnopqr\n";
+  std::ofstream(path, std::ios::binary) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  // With nothing selected before it, the reference copy.
+  ASSERT_TRUE(keys({"ctrl+a", "ctrl+c", "Escape"}));
+  ASSERT_TRUE(synced());
+  std::optional<std::string> all;
+  ASSERT_TRUE(eventually([&] { return (all = clipboard()) && all->rfind("abcdef\nghijkl\nmnopqr", 0) == 0; }))
+      << all.value_or("(none)");
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // xdotool key names
+  };
+  const std::vector<Case> cases = {
+      {"after Shift and the arrows", {"ctrl+Home", "Down", "shift+Right", "shift+Right"}},
+      {"after a selection made upwards", {"ctrl+End", "shift+Up", "shift+Left"}},
+      {"after a column selection", {"ctrl+Home", "alt+shift+Right", "alt+shift+Right", "alt+shift+Down"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // One character on the clipboard first, so each copy shows.
+    ASSERT_TRUE(keys({"ctrl+Home", "shift+Right", "ctrl+c", "Escape"}));
+    ASSERT_TRUE(eventually([&] { return clipboard() == "a"; })) << clipboard().value_or("(none)");
+    ASSERT_TRUE(keys(c.before));
+    ASSERT_TRUE(keys({"ctrl+a", "ctrl+c", "Escape"}));
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(eventually([&] { return clipboard() == all; })) << clipboard().value_or("(none)");
+  }
+  // Deleted after a column selection: the whole text goes.
+  ASSERT_TRUE(keys({"ctrl+Home", "alt+shift+Right", "alt+shift+Down", "ctrl+a", "Delete", "ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(eventually([&] { return slurp(path).empty() || slurp(path) == "\n"; })) << slurp(path);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+}  // namespace
