@@ -75,6 +75,9 @@ int xfWaitInputMsg(XfMessage* out);
 // Takes the oldest posted key, button or motion message: input that a pass
 // over the queues moved aside before a modal loop began. False when none.
 bool xf_take_posted_input(XfMessage* out);
+// Puts copies of the messages, in their order, at the head of the posted
+// queue: input a modal loop kept aside runs first once the loop is over.
+void xf_requeue_first(const XfMessage* messages, int count);
 
 // Takes the X event that comes next, collapsing a run of motion for one
 // window into its last, and translates it; paints go to the paint queue,

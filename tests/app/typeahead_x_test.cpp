@@ -104,6 +104,30 @@ TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// A question that comes up while keys are typed ahead: the keys typed
+// before it could be seen were meant for the text, so they answer nothing
+// (the "n" here would leave without saving), wait while it shows, and run
+// in the text in their order once it is answered.
+TEST_F(TypeAheadX, KeysTypedBeforeAQuestionWaitForItsEnd) {
+  const std::string path = dir_ / "box.txt";
+  std::ofstream(path, std::ios::binary) << "abc\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(type("X"));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "ctrl+q", "n", "y", "Q"}));
+  const Window box = server_->wait_for_class("Halvorn", "Leaving");
+  ASSERT_NE(box, 0u) << "a key typed before the question answered it";
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"Escape"}));
+  ASSERT_TRUE(synced()) << "the editor ended or hangs";
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(eventually([&] { return slurp(path) == "XnyQabc\n"; })) << slurp(path);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // Ctrl+A selects the whole text whatever was selected: an anchor left by
 // Shift and the arrows, or a column selection, is not extended. Copied,
 // the selection is the text from its first byte; deleted, nothing stays.
