@@ -107,23 +107,33 @@ TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
 // A question that comes up while keys are typed ahead: the keys typed
 // before it could be seen were meant for the text, so they answer nothing
 // (the "n" here would leave without saving), wait while it shows, and run
-// in the text in their order once it is answered.
+// in the text in their order once it is answered. A print in front keeps
+// them all queued until the question comes.
 TEST_F(TypeAheadX, KeysTypedBeforeAQuestionWaitForItsEnd) {
-  const std::string path = dir_ / "box.txt";
-  std::ofstream(path, std::ios::binary) << "abc\n";
+  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
+  const std::string path = dir_ / "box.txt", ps = dir_ / "box.ps";
+  std::string text;
+  for (int i = 1; i <= 6000; ++i) text += "line " + std::to_string(i) + " of a long print\n";
+  std::ofstream(path, std::ios::binary) << text;
   start({path});
   ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"ctrl+p"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 6000 of a long print) show"); }, 60s, 100ms));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(server_->focus(frame_));
   ASSERT_TRUE(type("X"));
   ASSERT_TRUE(synced());
-  ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "ctrl+q", "n", "y", "Q"}));
-  const Window box = server_->wait_for_class("Halvorn", "Leaving");
+  ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "ctrl+p", "ctrl+q", "n", "y", "Q"}));
+  const Window box = server_->wait_for_class("Halvorn", "Leaving", 60s);
   ASSERT_NE(box, 0u) << "a key typed before the question answered it";
   ASSERT_TRUE(server_->focus(box));
   ASSERT_TRUE(keys({"Escape"}));
   ASSERT_TRUE(synced()) << "the editor ended or hangs";
   ASSERT_TRUE(keys({"ctrl+s"}));
   ASSERT_TRUE(synced());
-  EXPECT_TRUE(eventually([&] { return slurp(path) == "XnyQabc\n"; })) << slurp(path);
+  EXPECT_TRUE(eventually([&] { return slurp(path) == "XnyQ" + text; })) << slurp(path).substr(0, 40);
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }
