@@ -1916,28 +1916,167 @@ home:
   return_rc
 end
 
-; Save the current buffer under the file name given; the buffer then
-; goes by that name (made absolute, as every file's), so later saves go
-; there and the old file stays, and it is unmodified.
-; A save that failed (its error kept for the command line) renames nothing.
+; Save the current buffer under the file name given, blanks and all (a
+; name in double quotes is what stands between them); the buffer then goes
+; by that name (made absolute, as every file's), so later saves go there
+; and the old file stays, and it is unmodified. Another file of that name
+; is replaced only when the user says so. A save that failed or was
+; declined renames nothing, and the message line names the file and why
+; (the command's own report, so no error code follows it there).
 command save-as "File name,16" (name)
+  var own
+  var i
+  var why
+  push_var $name
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "\""
+  str_eq
+  jump_if_false @sas_named
+  push_const "\""
+  push_var $name
+  push_const "2"
+  pos 3
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_true @sas_unclosed
+  push_var $name
+  push_const "2"
+  push_var $i
+  push_const "2"
+  sub
+  substr 3
+  assign $name
+  jump @sas_named
+sas_unclosed:
+  push_var $name
+  push_const "2"
+  substr 2
+  assign $name
+sas_named:
   ; a name relative to the working directory, as every buffer is named
+  property_get_current "buffer-name"
+  assign $own
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_true @sas_write
   push_var $name
   absolute
   assign $name
   push_var $name
+  push_var $own
+  str_eq
+  jump_if_true @sas_write
+  ; "name/." exists only when the name is a directory
+  push_var $name
+  push_const "/."
+  concat
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @sas_dir
+  push_const "is a directory"
+  assign $why
+  jump @sas_failed
+sas_dir:
+  push_var $name
+  path_length
+  assign $i
+  push_var $name
+  push_const "1"
+  push_var $i
+  substr 3
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_true @sas_exists
+  push_const "directory does not exist"
+  assign $why
+  jump @sas_failed
+sas_exists:
+  push_var $name
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @sas_write
+  push_var $name
+  push_const " already exists. Replace it?"
+  concat
+  push_const "Save As"
+  push_const "36"
+  message_box 3
+  push_var $rc
+  push_const "6"
+  num_eq
+  jump_if_true @sas_write
+  push_const "Not saved"
+  message
+  push_const "0"
+  return_rc
+sas_write:
+  ; quoted, so that the save takes the blanks as part of the name
+  push_const "\""
+  push_var $name
+  concat
+  push_const "\""
+  concat
   save 1
   push_var $rc
   push_const "0"
+  num_lt
+  jump_if_true @sas_refused
+  push_var $name
+  push_const ""
   str_eq
-  jump_if_false @unsaved
+  jump_if_true @sas_saved
   push_var $name
   property_set_current "buffer-name"
+sas_saved:
   ; the buffer is what its file now holds
   push_const "0"
   property_set_current "modified"
-unsaved:
   return
+sas_refused:
+  push_var $rc
+  assign $i
+  push_var $i
+  get_message 1
+  assign $why
+  push_var $i
+  push_const "-5"
+  num_eq
+  jump_if_false @sas_failed
+  push_const "permission denied"
+  assign $why
+sas_failed:
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @sas_say
+  push_var $own
+  assign $name
+sas_say:
+  push_var $name
+  push_const ": "
+  concat
+  push_var $why
+  concat
+  message
+  push_const "0"
+  return_rc
 end
 
 ; Edit the files named, with undo on as for every other buffer.
