@@ -627,8 +627,15 @@ void app_show_message(std::string_view text) {
   msgline_set_text(text);
 }
 void app_show_error(int32_t code) {
-  app_show_message(msg_text(code));
-  message_state().pending_code = code;
+  const std::string_view text = msg_text(code);
+  MessageState& m = message_state();
+  // A report that already says what the error is about ("Unknown command:
+  // WORD") stays.
+  const bool said = m.pending.size() > text.size() + 1 && m.pending.compare(0, text.size(), text) == 0 &&
+                    m.pending[text.size()] == ':';
+  if (said) return;
+  app_show_message(text);
+  m.pending_code = code;
 }
 void app_clear_message() {
   MessageState& m = message_state();

@@ -3588,6 +3588,10 @@ menu "frame-menu"
     item "&Paste" "paste-clipboard" help-command "help-on menus"
     item "Select &All" "select-all" help-command "help-on menus"
     separator
+    item "S&ort Lines" "sort-lines\tsort-lines" help-command "help-on sort-lines"
+    item "Re&flow Paragraph" "reflow\treflow\tfill-paragraph" help-command "help-on reflow"
+    item "&Expand Tabs" "untabify\tuntabify" help-command "help-on untabify"
+    separator
     item "Record &Keys" "record-keys-menu\trecord-keys" help-command "help-on recording"
     item "Pla&y Keys" "play-keys-menu\tplay-keys" help-command "help-on recording"
   end
@@ -3899,6 +3903,207 @@ command select-all "Selects all,16" ()
   end_line
   select_char 0
   return
+end
+
+; ---- Sorting, reflowing and expanding tabs ----
+; Commands of the command line and the Edit menu. Each works on the lines
+; of the selection, or without one on the whole buffer (reflow: on the
+; paragraph at the cursor); each is one step for Ctrl+Z.
+
+; Makes the selection one of whole lines over the same lines; without a
+; selection, over every line of the buffer. A column selection stays one
+; when keep_block is "1".
+private select_whole_lines(keep_block)
+  var b
+  var e
+  call_link 0, own_selection
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_true @swl_all
+  select_type 0
+  push_const "LINE"
+  str_eq
+  jump_if_true @swl_done
+  select_type 0
+  push_const "BLOCK"
+  str_eq
+  jump_if_false @swl_convert
+  push_var $keep_block
+  push_const "1"
+  str_eq
+  jump_if_true @swl_done
+swl_convert:
+  begin_select 0
+  push_const "P"
+  point 1
+  assign $b
+  end_select 0
+  push_const "P"
+  point 1
+  assign $e
+  deselect 0
+  push_var $b
+  goto_point 1
+  select_line 0
+  push_var $e
+  goto_point 1
+  select_line 0
+  return
+swl_all:
+  top_of_buffer
+  select_line 0
+  bottom_of_buffer
+  select_line 0
+swl_done:
+  return
+end
+
+; Selects the paragraph at the cursor: its line and the lines around it up
+; to a blank line or an end of the buffer. "0" when the cursor line is
+; blank, else "1".
+private select_paragraph()
+  var s
+  var at
+  get_line $s
+  push_var $s
+  strip 1
+  push_const ""
+  str_eq
+  jump_if_true @spg_none
+spg_up:
+  call_link 0, line_number
+  push_const "1"
+  num_le
+  jump_if_true @spg_top
+  cursor_up 0
+  get_line $s
+  push_var $s
+  strip 1
+  push_const ""
+  str_eq
+  jump_if_false @spg_up
+  cursor_down 0
+spg_top:
+  select_line 0
+spg_down:
+  call_link 0, line_number
+  assign $at
+  cursor_down 0
+  call_link 0, line_number
+  push_var $at
+  num_eq
+  jump_if_true @spg_end
+  get_line $s
+  push_var $s
+  strip 1
+  push_const ""
+  str_eq
+  jump_if_false @spg_down
+  cursor_up 0
+spg_end:
+  select_line 0
+  push_const "1"
+  return_value
+spg_none:
+  push_const "0"
+  return_value
+end
+
+; Sorts the selected lines (a column selection: by its columns), or every
+; line, with the sort's options: D descending, I ignoring case, -N as
+; numbers, -F as file names. The sorted lines take the old ones' place.
+command sort-lines "Sort options" (options)
+  push_const "1"
+  call_link 1, select_whole_lines
+  push_var $options
+  sort 1
+  push_var $rc
+  push_const "0"
+  num_lt
+  jump_if_true @sol_failed
+  push_const "0"
+  call_link 1, select_whole_lines
+  delete_selection 0
+  push_const "0"
+  return_rc
+sol_failed:
+  push_var $rc
+  return_rc
+end
+
+; Fills the words of the selected lines, or of the paragraph at the
+; cursor, into lines between the buffer's margins.
+command reflow "Reflows the paragraph" ()
+  call_link 0, own_selection
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_false @rfl_selected
+  call_link 0, select_paragraph
+  push_const "1"
+  str_eq
+  jump_if_true @rfl_selected
+  push_const "No paragraph at the cursor"
+  message
+  push_const "0"
+  return_rc
+rfl_selected:
+  push_const "1"
+  call_link 1, select_whole_lines
+  reflow_selection 0
+  push_var $rc
+  push_const "0"
+  num_lt
+  jump_if_true @rfl_failed
+  push_const "0"
+  call_link 1, select_whole_lines
+  delete_selection 0
+  push_const "0"
+  return_rc
+rfl_failed:
+  push_var $rc
+  return_rc
+end
+
+command fill-paragraph "Reflows the paragraph" ()
+  call_link 0, reflow
+  return
+end
+
+; Tabs in the selected lines, or in every line, become the blanks they
+; stand for.
+command untabify "Expands tabs" ()
+  var s
+  var last
+  push_const "0"
+  call_link 1, select_whole_lines
+  end_select 0
+  call_link 0, line_number
+  assign $last
+  begin_select 0
+  deselect 0
+utb_line:
+  get_line $s
+  push_const "\t"
+  push_var $s
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @utb_next
+  push_var $s
+  expand_tabs 1
+  replace_line
+utb_next:
+  call_link 0, line_number
+  push_var $last
+  num_ge
+  jump_if_true @utb_done
+  cursor_down 0
+  jump @utb_line
+utb_done:
+  push_const "0"
+  return_rc
 end
 
 ; Every match of the pattern from the cursor on becomes the replacement.

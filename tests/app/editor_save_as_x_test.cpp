@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using editor_x::eventually;
 using editor_x::slurp;
 
