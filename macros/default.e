@@ -1126,6 +1126,7 @@ table "default-keys"
   ESC end-selection
   C-S-F prompt-find-back
   C-S-R prompt-find-regex
+  C-S-H prompt-replace-regex
   C-S-I toggle-search-case
   ON-SELECT typed-over-selection
   ; the services: spelling, printing, tags, a process buffer's interrupt
@@ -2765,8 +2766,15 @@ pf_ask:
 end
 
 ; Search > Replace asks for the text, then for its replacement, then about
-; each match from the cursor on.
+; each match from the cursor on. Search > Replace Regular Expression asks
+; for a regular expression as grep writes them (the replacement takes its
+; groups as \1 to \9); replace-regex-own typed in the command line takes
+; one in the editor's own syntax ({...} groups, #0 to #9 in the
+; replacement).
 global replace_pattern
+; The search option of the pattern: "" plain text, "U" grep's syntax, "R"
+; the own syntax.
+global replace_syntax
 
 command prompt-replace "Asks for the text to replace,16" ()
   push_const "replace-ask "
@@ -2775,9 +2783,39 @@ command prompt-replace "Asks for the text to replace,16" ()
   return
 end
 
+command prompt-replace-regex "Asks for a regular expression to replace,16" ()
+  push_const "replace-regex "
+  push_const "Replace regular expression:"
+  call_link 2, prompt_for
+  return
+end
+
 command replace-ask "Text to replace,16" (pattern)
   push_var $pattern
+  push_const ""
+  call_link 2, replace_asking
+  return
+end
+
+command replace-regex "Regular expression to replace,16" (pattern)
+  push_var $pattern
+  push_const "U"
+  call_link 2, replace_asking
+  return
+end
+
+command replace-regex-own "Regular expression to replace,16" (pattern)
+  push_var $pattern
+  push_const "R"
+  call_link 2, replace_asking
+  return
+end
+
+private replace_asking(pattern, syntax)
+  push_var $pattern
   assign $replace_pattern
+  push_var $syntax
+  assign $replace_syntax
   push_const "replace-with "
   push_const "Replace with:"
   call_link 2, prompt_for
@@ -2786,11 +2824,17 @@ end
 
 ; Each match from the cursor on is selected and the message line asks what
 ; to do with it: y replaces it, n skips it, a replaces it and all the
-; matches after it, Esc (or any other key) stops.
+; matches after it, Esc (or any other key) stops. A regular expression's
+; replacement takes the groups of each match.
 command replace-with "Replacement,16" (replacement)
   var key
-  push_var $replace_pattern
+  var options
   push_const "@"
+  push_var $replace_syntax
+  concat
+  assign $options
+  push_var $replace_pattern
+  push_var $options
   search 2, [ ]
 rw_match:
   push_var $rc
@@ -2829,8 +2873,9 @@ rw_no:
   repeat_search 0
   jump @rw_match
 rw_all:
+  ; from this match on: the search starts at the cursor, on the match
   push_var $replace_pattern
-  push_const "@"
+  push_var $options
   push_var $replacement
   search 3, [ ]
   return
@@ -3602,6 +3647,7 @@ menu "frame-menu"
     item "Find Regular &Expression..." "prompt-find-regex\tprompt-find-regex" help-command "help-on menus"
     item "Ignore &Case" "toggle-search-case" help-command "help-on menus"
     item "&Replace..." "prompt-replace\tprompt-replace" help-command "help-on menus"
+    item "Replace Regular E&xpression..." "prompt-replace-regex\tprompt-replace-regex" help-command "help-on replace"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line" help-command "help-on menus"
   end
   submenu "&Tools"

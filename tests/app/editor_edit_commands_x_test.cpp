@@ -73,4 +73,55 @@ TEST_F(EditorEditCommandsX, SortReflowAndUntabifyAreCommandsAndMenuItems) {
   EXPECT_EQ(slurp(path), "alpha\nMid\nzeta\n\naaa bbb.  ccc ddd\n\n        x\n");
 }
 
+// Replace takes regular expressions in grep's syntax (Ctrl+Shift+H, the
+// groups as \\1) and in the editor's own ({...} groups, #0); the
+// replacements of one Replace, the asked one and "all the rest", are one
+// step for Ctrl+Z.
+TEST_F(EditorEditCommandsX, ReplaceTakesRegularExpressionsInBothSyntaxesAndIsOneUndoStep) {
+  const std::string path = dir_ / "replace.txt";
+  const std::string text = "name_12 = name_3;\nname_x\nname_45\n";
+  put(path, text);
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    const char* name;
+    std::vector<std::string> ask;  // the keys that ask for the pattern
+    std::string pattern, replacement;
+    std::vector<std::string> answers;  // to the question at each match
+    std::string want;
+  };
+  const Case cases[] = {
+      {"grep's syntax, one asked, then all",
+       {"ctrl+shift+h"},
+       "name_([0-9]+)",
+       "id_\\1",
+       {"y", "a"},
+       "id_12 = id_3;\nname_x\nid_45\n"},
+      {"grep's syntax, one skipped",
+       {"ctrl+shift+h"},
+       "name_([0-9]+)",
+       "<\\1>",
+       {"n", "y", "Escape"},
+       "name_12 = <3>;\nname_x\nname_45\n"},
+      {"the own syntax, typed", {}, "name_{[0-9]#}", "n#0", {"a"}, "n12 = n3;\nname_x\nn45\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(keys({"ctrl+Home"}));
+    if (c.ask.empty()) {
+      ASSERT_TRUE(click_command_line() && type("replace-regex-own " + c.pattern));
+    } else {
+      ASSERT_TRUE(keys(c.ask) && synced() && type(c.pattern));
+    }
+    ASSERT_TRUE(keys({"Return"}) && synced());
+    ASSERT_TRUE(type(c.replacement) && keys({"Return"}) && synced());
+    for (const std::string& a : c.answers) ASSERT_TRUE(keys({a}) && synced());
+    EXPECT_TRUE(saved_as(path, c.want)) << slurp(path);
+    ASSERT_TRUE(keys({"ctrl+z"}));
+    EXPECT_TRUE(saved_as(path, text)) << "one Ctrl+Z takes the Replace back: " << slurp(path);
+  }
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 }  // namespace
