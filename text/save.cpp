@@ -1486,6 +1486,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
   if (rc == MSG_SOURCE_TOUCHED && !buf->source_touched) touched = target;  // the file about to be written in place
   if (rc) return rc;
 
+  if (!strips.empty()) undo_record_save_strip(buf);
   apply_strips(buf, strips);
   if (same) {
     undo_note_save(buf);

@@ -4,6 +4,7 @@
 // byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,15 @@ class EditorEditCommandsX : public editor_x::EditorXFixture {
   void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
   // Runs a line typed into the command line; the keys go back to the text.
   bool command(const std::string& line) { return click_command_line() && type(line) && keys({"Return"}) && synced(); }
+  // Puts text on the X CLIPBOARD, as another program's copy does.
+  bool clip(const std::string& text) {
+    const std::string in = dir_ / "clip.in";
+    put(in, text);
+    const std::string cmd =
+        "DISPLAY=" + server_->display_name() + " timeout 5 xclip -i -selection clipboard < '" + in + "'";
+    return std::system(cmd.c_str()) == 0;
+  }
+  std::string caption() { return synced() ? server_->title(frame_) : std::string("(no sync)"); }
   // Saves and waits for the file to hold `want`.
   bool saved_as(const std::string& path, const std::string& want) {
     return keys({"ctrl+s"}) && eventually([&] { return slurp(path) == want; });
@@ -120,6 +130,31 @@ TEST_F(EditorEditCommandsX, ReplaceTakesRegularExpressionsInBothSyntaxesAndIsOne
     ASSERT_TRUE(keys({"ctrl+z"}));
     EXPECT_TRUE(saved_as(path, text)) << "one Ctrl+Z takes the Replace back: " << slurp(path);
   }
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A save strips trailing blanks in the file and in the buffer. The first
+// Ctrl+Z after it takes the strip back together with the change the save
+// followed, so that something shows and the " *" comes back, and Ctrl+S
+// then saves the file without the change; Ctrl+Y brings both back.
+TEST_F(EditorEditCommandsX, UndoAfterASaveThatStrippedBlanksTakesTheChangeBackWithTheBlanks) {
+  const std::string path = dir_ / "strip.txt";
+  put(path, "one\n");
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string named = "Zorvex - " + path;
+  ASSERT_TRUE(clip(" two   "));
+  ASSERT_TRUE(keys({"End", "ctrl+v"}));
+  EXPECT_TRUE(saved_as(path, "one two\n")) << slurp(path);
+  EXPECT_EQ(caption(), named);
+  ASSERT_TRUE(keys({"ctrl+z"}));
+  EXPECT_EQ(caption(), named + " *") << "the buffer no longer holds what the file does";
+  EXPECT_TRUE(saved_as(path, "one\n")) << "the paste went with its blanks: " << slurp(path);
+  EXPECT_EQ(caption(), named);
+  ASSERT_TRUE(keys({"ctrl+y"}));
+  EXPECT_EQ(caption(), named + " *");
+  EXPECT_TRUE(saved_as(path, "one two\n")) << "Ctrl+Y brings the paste back: " << slurp(path);
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
 }
