@@ -11,6 +11,8 @@
 
 #include "tests/app/editor_x_fixture.h"
 
+#include <X11/Xutil.h>
+
 namespace {
 
 using editor_x::eventually;
@@ -32,6 +34,25 @@ class EditorEditCommandsX : public editor_x::EditorXFixture {
     return std::system(cmd.c_str()) == 0;
   }
   std::string caption() { return synced() ? server_->title(frame_) : std::string("(no sync)"); }
+  // A top-level window of the editor other than its frame, once one is
+  // shown (a message box), with its width.
+  Window box(int* width) {
+    Window found = 0;
+    eventually([&] {
+      for (Window w : children(DefaultRootWindow(d_))) {
+        XWindowAttributes a{};
+        XClassHint hint{};
+        if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
+            !XGetClassHint(d_, w, &hint))
+          continue;
+        if (hint.res_class && std::string(hint.res_class) == "Halvorn") found = w, *width = a.width;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+      }
+      return found != 0;
+    });
+    return found;
+  }
   // Saves and waits for the file to hold `want`.
   bool saved_as(const std::string& path, const std::string& want) {
     return keys({"ctrl+s"}) && eventually([&] { return slurp(path) == want; });
@@ -155,6 +176,36 @@ TEST_F(EditorEditCommandsX, UndoAfterASaveThatStrippedBlanksTakesTheChangeBackWi
   ASSERT_TRUE(keys({"ctrl+y"}));
   EXPECT_EQ(caption(), named + " *");
   EXPECT_TRUE(saved_as(path, "one two\n")) << "Ctrl+Y brings the paste back: " << slurp(path);
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// The box that says a file's lines were cut comes up before the first
+// screen, and takes the keys typed meanwhile: at start-up it says plainly
+// that the editor waits for it. The same box later, while the user looks at
+// the text, says only what happened.
+TEST_F(EditorEditCommandsX, TheBoxOfTheStartUpSaysThatTheEditorWaitsForIt) {
+  const std::string first = dir_ / "long.txt", second = dir_ / "long2.txt";
+  for (const std::string& path : {first, second}) put(path, "first\n" + std::string(5000, 'a') + "\nlast\n");
+  spawn_editor({first});
+  ASSERT_FALSE(HasFatalFailure());
+  int at_start = 0, later = 0;  // the boxes' widths
+  Window b = box(&at_start);
+  ASSERT_NE(b, 0u) << "no box at start-up";
+  ASSERT_TRUE(server_->focus(b));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; }));
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"ctrl+o"}) && synced() && type(second) && keys({"Return"}));
+  b = box(&later);
+  ASSERT_NE(b, 0u) << "no box for the second file";
+  ASSERT_TRUE(server_->focus(b));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(server_->focus(frame_));
+  // The text of a box sets its width (its lines are wrapped at 60
+  // characters); the icon, not one more line, sets its height.
+  EXPECT_GT(at_start, later + 20 * editor_x::kCellW) << "the start-up's box says more: that the editor waits";
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
 }
