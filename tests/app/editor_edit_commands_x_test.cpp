@@ -210,4 +210,37 @@ TEST_F(EditorEditCommandsX, TheBoxOfTheStartUpSaysThatTheEditorWaitsForIt) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// A column selection is the rectangle from the cell where the cursor was
+// to the cell where it is, both included: the highlight shows the columns
+// Ctrl+C copies. Ctrl+V pastes such a copy as a rectangle: each of its
+// lines at the cursor's column of one line after another, short lines
+// padded with blanks, lines past the end of the buffer added.
+TEST_F(EditorEditCommandsX, AColumnSelectionHighlightsWhatItCopiesAndPastesAsARectangle) {
+  const std::string path = dir_ / "block.txt";
+  const std::string text = "0123456789\nabcdefghij\nABCDEFGHIJ\nklmnopqrst\nKLMNOPQRST\nend\n";
+  put(path, text);
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"alt+shift+Right", "alt+shift+Right", "alt+shift+Right"}));
+  ASSERT_TRUE(keys({"alt+shift+Down", "alt+shift+Down", "alt+shift+Down"}) && synced());
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const std::vector<unsigned long> papers = row_papers(row, 8);
+    ASSERT_EQ(papers.size(), 8u);
+    std::string marked;
+    for (unsigned long p : papers) marked += p == editor_x::kPaper ? '.' : '#';
+    EXPECT_EQ(marked, row < 4 ? "####...." : "........");
+  }
+  ASSERT_TRUE(keys({"ctrl+c", "ctrl+End", "End", "ctrl+v"}));
+  ASSERT_TRUE(keys({"ctrl+Home", "End", "ctrl+v"}));
+  EXPECT_TRUE(saved_as(path,
+                       "01234567890123\nabcdefghijabcd\nABCDEFGHIJABCD\nklmnopqrstklmn\nKLMNOPQRST\n"
+                       "end0123\n   abcd\n   ABCD\n   klmn\n"))
+      << slurp(path);
+  ASSERT_TRUE(keys({"ctrl+z", "ctrl+z"}));
+  EXPECT_TRUE(saved_as(path, text)) << "each paste is one step: " << slurp(path);
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 }  // namespace
