@@ -1917,6 +1917,41 @@ home:
   return_rc
 end
 
+; The name made absolute as it is: quotes and backslashes are part of a
+; file's name here (the absolute built-in would take them off or turn them).
+private absolute_literal(name)
+  push_const "\""
+  push_var $name
+  pos 2
+  push_const "\\"
+  push_var $name
+  pos 2
+  add
+  push_const "0"
+  num_eq
+  jump_if_false @al_literal
+  push_var $name
+  absolute
+  return_value
+al_literal:
+  push_var $name
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "/"
+  str_eq
+  jump_if_true @al_done
+  getcwd 0
+  push_const "/"
+  concat
+  push_var $name
+  concat
+  assign $name
+al_done:
+  push_var $name
+  return_value
+end
+
 ; Save the current buffer under the file name given, blanks and all (a
 ; name in double quotes is what stands between them); the buffer then goes
 ; by that name (made absolute, as every file's), so later saves go there
@@ -1935,10 +1970,8 @@ command save-as "File name,16" (name)
   push_const "\""
   str_eq
   jump_if_false @sas_named
-  push_const "\""
   push_var $name
-  push_const "2"
-  pos 3
+  call_link 1, closing_quote
   assign $i
   push_var $i
   push_const "0"
@@ -1965,8 +1998,19 @@ sas_named:
   push_const ""
   str_eq
   jump_if_true @sas_write
+  ; the save takes the name in quotes, which a quote before a blank would end
+  push_const "\" "
   push_var $name
-  absolute
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @sas_quotable
+  push_const "a double quote before a blank cannot be part of a saved name"
+  assign $why
+  jump @sas_failed
+sas_quotable:
+  push_var $name
+  call_link 1, absolute_literal
   assign $name
   push_var $name
   push_var $own

@@ -83,6 +83,12 @@ TEST_F(EditorSaveAsX, TheNameTypedIsTheFileWrittenAndAnotherFileIsReplacedOnlyWh
   EXPECT_EQ(slurp(quoted), "Xfrom s\n");
   EXPECT_EQ(caption(), "Zorvex - " + quoted);
 
+  // Quotes and backslashes inside a name are part of it.
+  const std::string odd = there + "/say \"hi\"\\x.txt";
+  ASSERT_TRUE(save_as(odd));
+  EXPECT_EQ(slurp(odd), "Xfrom s\n");
+  EXPECT_EQ(caption(), "Zorvex - " + odd);
+
   // Another file of the name: a question first; No leaves it and the
   // buffer as they were, Yes replaces it.
   ASSERT_TRUE(type("Y"));
@@ -97,7 +103,7 @@ TEST_F(EditorSaveAsX, TheNameTypedIsTheFileWrittenAndAnotherFileIsReplacedOnlyWh
     ASSERT_TRUE(server_->focus(frame_));
     if (*answer == 'n') {
       EXPECT_EQ(slurp(existing), "old existing\n");
-      EXPECT_EQ(caption(), "Zorvex - " + quoted + " *");
+      EXPECT_EQ(caption(), "Zorvex - " + odd + " *");
     }
   }
   EXPECT_EQ(slurp(existing), "XYfrom s\n");
