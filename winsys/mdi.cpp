@@ -632,16 +632,37 @@ void xfMdiRestore(XfWindow* child, bool keep_active) {
   send_size_move(child);
 }
 
+namespace {
+
+// The window switched to comes up as the one left was: maximised behind a
+// maximised one, else as it stood; an icon the user switches to comes
+// back (restore_icon), one activated for a closed window stays an icon.
+void switch_to(XfWindow* from, XfWindow* to, bool restore_icon) {
+  if (W(from).state == kMdiMaximised) {
+    xfMdiMaximize(to);
+  } else if (restore_icon && W(to).state == kMdiMinimised) {
+    xfMdiRestore(to, false);
+  } else {
+    xfMdiActivate(to);
+  }
+}
+
+void previous(XfWindow* child, bool restore_icon) {
+  if (!xf_mdi_is_child(child)) return;
+  XfWindow* w = neighbour(child, false, false);
+  if (!w) w = neighbour(child, true, false);
+  if (!w) return;
+  switch_to(child, w, restore_icon);
+}
+
+}  // namespace
+
 void xfMdiNext(XfWindow* child) {
   if (!xf_mdi_is_child(child)) return;
   XfWindow* w = neighbour(child, true, false);
   if (!w) w = neighbour(child, false, false);
   if (!w) return;
-  if (W(child).state == kMdiMaximised) {
-    xfMdiMaximize(w);
-  } else {
-    xfMdiActivate(w);
-  }
+  switch_to(child, w, true);
   // The one left goes behind every other child frame, so that the next
   // "next" reaches a third window instead of coming back to this one.
   if (!xf_mdi_is_child(child) || W(child).state == kMdiMinimised) return;
@@ -651,17 +672,7 @@ void xfMdiNext(XfWindow* child) {
   if (last) xfRestackBelow(child, last);
 }
 
-void xfMdiPrevious(XfWindow* child) {
-  if (!xf_mdi_is_child(child)) return;
-  XfWindow* w = neighbour(child, false, false);
-  if (!w) w = neighbour(child, true, false);
-  if (!w) return;
-  if (W(child).state == kMdiMaximised) {
-    xfMdiMaximize(w);
-  } else {
-    xfMdiActivate(w);
-  }
-}
+void xfMdiPrevious(XfWindow* child) { previous(child, true); }
 
 void xfMdiDestroy(XfWindow* child) {
   if (!xf_mdi_is_child(child)) return;
@@ -681,7 +692,7 @@ void xfMdiDestroy(XfWindow* child) {
     if (cw.maximised == child) cw.maximised = nullptr;
   } else {
     xfMdiMenuRemove(cw.window_menu, s.ids, child, s.children);
-    if (cw.active == child) xfMdiPrevious(child);
+    if (cw.active == child) previous(child, false);
     if (!xf_mdi_is_child(child)) return;
     if (cw.maximised == child) {
       // A maximised child that was not the active one leaves the title too.
@@ -805,12 +816,20 @@ int xfMdiClientCommand(XfWindow* client, uint32_t command) {
   }
   if (!s.ids.is_entry(command)) return 1;
   for (XfWindow* w : s.children) {
-    if (w->parent != client || W(w).menu_id != command || w == cw.active) continue;
-    if (xf_mdi_is_child(cw.active) && W(cw.active).state == kMdiMaximised) {
+    if (w->parent != client || W(w).menu_id != command) continue;
+    // A window chosen from the list is wanted on the screen: an icon comes
+    // back, the active one too.
+    const bool icon = W(w).state == kMdiMinimised;
+    if (w == cw.active && !icon) return 1;
+    if (xf_mdi_is_child(cw.active) && cw.active != w && W(cw.active).state == kMdiMaximised) {
       xfMdiMaximize(w);
       return 0;
     }
-    xfMdiActivate(w);
+    if (icon) {
+      xfMdiRestore(w, false);
+    } else {
+      xfMdiActivate(w);
+    }
     return 1;
   }
   return 1;
