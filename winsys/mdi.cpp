@@ -713,25 +713,34 @@ int xfMdiSetWindowPos(XfWindow* child, XfWindow* after, int32_t x, int32_t y, in
                       uint32_t flags) {
   if (!xf_mdi_is_child(child)) return 1;
   XfMdiChildWords& c = W(child);
-  if (x || y || width || height) {
-    XfWindow* target = c.state == kMdiMinimised && c.icon_holder ? c.icon_holder : child;
-    int32_t nx = x == kDefault ? target->x : x, ny = y == kDefault ? target->y : y;
-    int32_t nw = width == kDefault || width == 0 ? target->width : xf_mdi_extent(width);
-    int32_t nh = height == kDefault || height == 0 ? target->height : xf_mdi_extent(height);
-    bool sized = nw != target->width || nh != target->height, moved = nx != target->x || ny != target->y;
-    if (target == child) {
-      if (sized) {
-        xfSetWindowGeometry(child, child->x, child->y, nw, nh);
-        xf_mdi_layout(child);
-        if (c.client) xfSendMsg(c.client, ZWM_SIZE, 0, xf_pack(c.client->width, c.client->height));
-      }
-      if (moved) {
-        xfMoveWindowTo(child, nx, ny);
-        if (c.client) xfSendMsg(c.client, ZWM_MOVE, 0, xf_pack(nx, ny));
-      }
-    } else {
-      if (sized) xfResizeWindowTo(target, nw, nh);
-      if (moved) xfMoveWindowTo(target, nx, ny);
+  const bool sizes = (width && width != kDefault) || (height && height != kDefault);
+  if (c.state == kMdiMinimised && !sizes && (x || y)) {
+    // A place alone moves the icon (its saved icon position).
+    if (c.icon_holder)
+      xfMoveWindowTo(c.icon_holder, x == kDefault ? c.icon_holder->x : x, y == kDefault ? c.icon_holder->y : y);
+  } else if (c.state == kMdiMinimised && sizes) {
+    // An icon keeps the size its picture and title give it: a rectangle
+    // with a size (the callers hand the window's normal one on, changed)
+    // is the one the window comes back to, the icon stays where it is.
+    int32_t nx = x == kDefault ? child->restore_x : x, ny = y == kDefault ? child->restore_y : y;
+    int32_t nw = width == kDefault || width == 0 ? child->restore_width : xf_mdi_extent(width);
+    int32_t nh = height == kDefault || height == 0 ? child->restore_height : xf_mdi_extent(height);
+    child->restore_x = nx, child->restore_y = ny, child->restore_width = nw, child->restore_height = nh;
+    xfSetWindowGeometry(child, nx, ny, nw, nh);
+    xf_mdi_layout(child);
+  } else if (x || y || width || height) {
+    int32_t nx = x == kDefault ? child->x : x, ny = y == kDefault ? child->y : y;
+    int32_t nw = width == kDefault || width == 0 ? child->width : xf_mdi_extent(width);
+    int32_t nh = height == kDefault || height == 0 ? child->height : xf_mdi_extent(height);
+    bool sized = nw != child->width || nh != child->height, moved = nx != child->x || ny != child->y;
+    if (sized) {
+      xfSetWindowGeometry(child, child->x, child->y, nw, nh);
+      xf_mdi_layout(child);
+      if (c.client) xfSendMsg(c.client, ZWM_SIZE, 0, xf_pack(c.client->width, c.client->height));
+    }
+    if (moved) {
+      xfMoveWindowTo(child, nx, ny);
+      if (c.client) xfSendMsg(c.client, ZWM_MOVE, 0, xf_pack(nx, ny));
     }
   }
   if (!xf_mdi_is_child(child)) return 1;
