@@ -413,6 +413,26 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
     xfSetFocus(field);
 }
 
+// A menu command another client sent (a peer message): only an item of the
+// frame's bar runs, and only when its command is one another client may
+// give; anything else is refused with a line on standard error.
+void peer_menu_command(intptr_t mp1) {
+  const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
+  WindowObject* f = obj_frame_object();
+  MenuStrings s;
+  if (id > kMenuLastMacroId || !f || !form_object(f).menu || menu_get_item_info(form_object(f).menu, id, &s) != 0 ||
+      s.command.empty()) {
+    cmd_remote_refused("menu item " + std::to_string(id));
+    return;
+  }
+  WindowObject* target = app_active_editor() ? app_active_editor() : window_current();
+  app_clear_message();
+  if (const int32_t rc = cmd_execute_text(target, s.command, 0x20 | CMD_COMMANDS_ONLY, false); rc < 0)
+    app_show_error(rc);
+  exit_if_requested();
+  app_refresh();
+}
+
 // Whether a posted command must wait: a macro runs, or a window holds the
 // mouse.
 bool editor_busy() { return interp_current().vm.frame_depth > 0 || xfQueryCapture() != nullptr; }
@@ -424,8 +444,9 @@ void run_posted_now(uint32_t message, intptr_t mp1, const std::string* text) {
     if (!text) return;
     app_clear_message();
     // The line came from another client through the application window:
-    // any program on the display can send one, so it runs only as a macro
-    // command, never as a program, a shell or a terminal.
+    // any program on the display can send one, so it runs only as one of
+    // the few commands another client may give, never as a program, a
+    // shell or a terminal.
     if (const int32_t rc = cmd_execute_text(window_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(rc);
     exit_if_requested();
@@ -499,6 +520,7 @@ void app_save_frame_place() {
   WinQueryIconPos(frame, &icon_x, &icon_y);
   if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
   const std::string path = startup_restore_file(frame_state().cfg->install_dir);
+  if (path.empty()) return;  // no configuration directory to trust, as start-up said
   const std::string line = startup_format_restore(r, xf_screen_width(), xf_screen_height());
   // Nothing else hangs on it: the editor leaves all the same.
   if (const int err = startup_write_restore(path, line); err != 0)
@@ -685,6 +707,9 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_COMMAND:
       menu_command(mp1, mp2);
+      return 0;
+    case ZWM_PEERCOMMAND:
+      peer_menu_command(mp1);
       return 0;
     case ZWM_SYSCOMMAND:
       if ((mp1 & 0xFFFF) == kMdiCmdMinimise) note_frame_state_before_minimise(w);

@@ -131,6 +131,7 @@ int app_main(StartupConfig* cfg, KeyInput& keys) {
   // A group of its own: a break typed at the terminal that started the
   // editor goes to that terminal's job, not to the editor and its files.
   ::setpgid(0, 0);
+  app_catch_signals();
   xfInitX();
   apply_window_options(cfg->opt);
   app_install_signal_recovery();

@@ -1,8 +1,9 @@
 // The application window: the hidden window of the application object (a
 // form never shown). Another client asks the editor for a command by
 // setting that window's title (WM_NAME) to the command line; the window
-// puts its title back to the server name and the command runs on the
-// current object once the editor is idle. The window carries the server
+// puts its title back to the server name and, once the editor is idle,
+// the command runs on the current object when it is one another client
+// may give (kRemoteCommands). The window carries the server
 // name as its WM_CLASS (instance and class), so that a peer finds it.
 #pragma once
 

@@ -64,7 +64,9 @@ constexpr const char* kUsage =
     "in name order; the command line holds 225 characters. Options (letters in\n"
     "any case):\n"
     "  -x FILE        run the macros of the state file FILE instead of zorvex.stu\n"
-    "  -sc DIR        the configuration directory (zorvex.ini, the user's state file)\n"
+    "  -sc DIR        the configuration directory (zorvex.ini, the user's state file);\n"
+    "                 read only among the leading options, so before -x FILE and\n"
+    "                 the file names, and not when ZORVEX is set\n"
     "  +ne, -ne       accepted and ignored: each start is an editor of its own\n"
     "  +sb, -sb       save files in place (+) or through a new file and a rename (-)\n"
     "  -si KB SLOTS   string space and variable slots of the macro heap\n"
@@ -79,7 +81,26 @@ constexpr const char* kUsage =
     "                 remove the rest, list every recovery copy (FILE.recovered,\n"
     "                 FILE.recovered-N) with its file, say what was done, and end\n"
     "  --help         print this and end\n"
-    "The environment variable ZORVEX holds options read before the command line.\n";
+    "Environment variables:\n"
+    "  ZORVEX             options read before the command line\n"
+    "  ZORVEXCONFIG       the configuration directory (else ~/.zorvex/)\n"
+    "  ZORVEXPATH         searched before PATH for macros, zorvex.ini, the state\n"
+    "                     file and the programs run (zvxwait, zozu)\n"
+    "  ZORVEXEXT          the macro source extension (.e); modules add an x\n"
+    "  ZORVEXBACKUP       the backup directory (else ~/.zorvex/backup/)\n"
+    "  ZORVEXRESTORE      the directory of the restore file zrestore.zvx\n"
+    "  ZORVEXXTERM        the terminal a typed program runs in, with its options\n"
+    "                     (else xterm)\n"
+    "  ZORVEXDIALOGFONT   the dialog font: FACE[,POINTS[,STYLE[,N]]]\n"
+    "  ZXDEFFONTSIZE      the default font size in points\n"
+    "  ZORVEXUSETAKEFOCUS y or n: take the focus through the window manager's\n"
+    "                     WM_TAKE_FOCUS\n"
+    "  ZORVEXUSEXRESOURCE set (not n...): read the X resource files\n"
+    "  SHELL              the shell of commands and process buffers (else /bin/sh)\n"
+    "  TMP                the spill file's directory when absolute (else /tmp)\n"
+    "  TMPDIR             where a print for lpr is written first (else /tmp)\n"
+    "  HOME, DISPLAY, PATH  as usual; ZXDIR is set to the program's directory\n"
+    "  ZVX_HEAP_STRESS    1: compact the macro heap on every allocation (a test aid)\n";
 
 // Says what a sweep for leftovers of dead editors did.
 void report_leftovers(const LeftoverSweep& s, FILE* to) {

@@ -1,13 +1,16 @@
-// Ending on SIGTERM or SIGHUP (see signal_recovery.h).
+// Signals that end the editor (see signal_recovery.h).
 #include "app/signal_recovery.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "services/proc_port.h"
 #include "text/recovery.h"
 #include "text/store.h"
 #include "winsys/app_port.h"
@@ -17,14 +20,63 @@
 
 namespace {
 
+struct SignalName {
+  int sig;
+  const char* name;
+};
+// The signals whose default ends the editor: taken as SIGTERM is (the real
+// time ones too, from SIGRTMIN to SIGRTMAX), or as a crash.
+constexpr SignalName kEnding[] = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"},
+    {SIGIO, "SIGIO"},     {SIGPWR, "SIGPWR"},   {SIGSTKFLT, "SIGSTKFLT"}};
+constexpr SignalName kCrash[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"},
+                                 {SIGILL, "SIGILL"},   {SIGSYS, "SIGSYS"}, {SIGTRAP, "SIGTRAP"}};
+
+// A crash path that hangs (a lock the crash left held) ends after this.
+constexpr unsigned kCrashGraceSeconds = 60;
+// The crash path's own stack: a crash may be a stack overflow. Writing the
+// copies goes through the save, which wants more than SIGSTKSZ.
+constexpr size_t kCrashStackBytes = 512 * 1024;
+
 // Process-wide: a signal handler can reach nothing but a global.
 volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_ending = 0;  // the copies are being written: a fault now ends at once
+alignas(16) char g_crash_stack[kCrashStackBytes];
+
+std::string name_of(int sig) {
+  for (const SignalName& s : kEnding)
+    if (s.sig == sig) return s.name;
+  for (const SignalName& s : kCrash)
+    if (s.sig == sig) return s.name;
+  return "signal " + std::to_string(sig);
+}
+
+// Every ending signal back to its default action.
+void default_ending_actions() {
+  for (const SignalName& s : kEnding) ::signal(s.sig, SIG_DFL);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::signal(sig, SIG_DFL);
+}
+
+// Ends the process by sig, as the sender expects (no handler, not blocked).
+[[noreturn]] void end_by(int sig) {
+  ::signal(sig, SIG_DFL);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, sig);
+  ::sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  ::raise(sig);
+  std::_Exit(128 + sig);
+}
 
 // The handler only notes the signal: the buffers are written where the
-// editor waits for input, between two commands, never in the middle of one.
-// It stays installed only once, so that a second signal ends an editor that
-// is stuck in a long command at once.
-void on_signal(int sig) { g_signal = sig; }
+// editor waits, between two commands, never in the middle of one. The
+// first signal gives every ending signal its default action back, so that
+// a second one ends an editor stuck in a long command at once.
+void on_signal(int sig) {
+  default_ending_actions();
+  g_signal = sig;
+}
 
 // Every modified buffer to its recovery copy, each named on standard error
 // after `why`.
@@ -41,13 +93,26 @@ void write_recovery_copies(const char* why) {
 }
 
 [[noreturn]] void recover_and_end(int sig) {
-  write_recovery_copies(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
+  g_ending = 1;
+  write_recovery_copies(name_of(sig).c_str());
   xfRestoreSpareKeycodes();  // the desktop's keymap as it was
   xfShutdownX();
-  // Ended by the signal, as the sender expects.
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-  std::_Exit(128 + sig);
+  end_by(sig);
+}
+
+// A crash: the text is likely still whole, whatever broke. Not safe in a
+// signal handler, and done all the same: without it the work is lost for
+// certain. Every crash signal has its default action first, so that a
+// second fault, or an abort, inside this path ends the process at once.
+void on_crash(int sig) {
+  for (const SignalName& s : kCrash) ::signal(s.sig, SIG_DFL);
+  if (g_ending) end_by(sig);  // the copies were being written: they are what broke
+  g_ending = 1;
+  ::signal(SIGALRM, SIG_DFL);
+  ::alarm(kCrashGraceSeconds);
+  write_recovery_copies(name_of(sig).c_str());
+  xfRestoreSpareKeycodes();
+  end_by(sig);
 }
 
 // The idle wait of the window system, with the check after it: a signal
@@ -58,6 +123,11 @@ void wait_then_check(void* ctx, uint32_t ms) {
   if (const int sig = g_signal) recover_and_end(sig);
 }
 
+// A write past the file-size limit fails with EFBIG, which the save
+// handles (the file stays as it was). Caught rather than ignored, so that
+// the programs the editor runs get the default back.
+void on_file_size(int) {}
+
 }  // namespace
 
 // The server went away (it ended, the link to it broke, the session
@@ -65,14 +135,40 @@ void wait_then_check(void* ctx, uint32_t ms) {
 // the process after this.
 void app_connection_lost() { write_recovery_copies("X connection lost"); }
 
+// A program the editor waits for (one typed in the command line, in its
+// terminal) does not put off the end a signal asks for.
+void proc_run_waiting() {
+  if (const int sig = g_signal) recover_and_end(sig);
+}
+
+void app_catch_signals() {
+  ::signal(SIGPIPE, SIG_IGN);  // a reader gone is an error of one write; children get the default back
+  struct sigaction size {};
+  size.sa_handler = on_file_size;
+  sigemptyset(&size.sa_mask);
+  size.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &size, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: the wait ends at once
+  for (const SignalName& s : kEnding) ::sigaction(s.sig, &sa, nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::sigaction(sig, &sa, nullptr);
+
+  stack_t st{};
+  st.ss_sp = g_crash_stack;
+  st.ss_size = sizeof g_crash_stack;
+  const bool own_stack = ::sigaltstack(&st, nullptr) == 0;
+  struct sigaction crash {};
+  crash.sa_handler = on_crash;
+  sigemptyset(&crash.sa_mask);
+  // Not blocked while it runs: a second one, sent or met, ends at once.
+  crash.sa_flags = SA_NODEFER | SA_RESETHAND | (own_stack ? SA_ONSTACK : 0);
+  for (const SignalName& s : kCrash) ::sigaction(s.sig, &crash, nullptr);
+}
+
 void app_install_signal_recovery() {
   const XfIdleWait was = xf_replace_idle_wait(wait_then_check);
   if (was == wait_then_check) return;
   app_state().inner_wait = was;
-  struct sigaction sa {};
-  sa.sa_handler = on_signal;
-  sa.sa_flags = SA_RESETHAND;  // no SA_RESTART: the wait ends at once
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGHUP, &sa, nullptr);
 }

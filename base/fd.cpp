@@ -44,13 +44,20 @@ int64_t fd_pread_all(int fd, void* p, size_t n, int64_t offset, FdPreadCall prea
   return static_cast<int64_t>(got);
 }
 
-int fd_replace_file(const std::string& path, std::string_view text, mode_t default_mode, bool* created) {
+mode_t fd_umask() {
+  const mode_t m = ::umask(077);
+  ::umask(m);
+  return m;
+}
+
+int fd_replace_file(const std::string& path, std::string_view text, mode_t default_mode, bool* created, mode_t cap) {
   std::string tmp = path + ".zvx-XXXXXX";
   UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
   *created = static_cast<bool>(fd);
   if (!fd) return errno;
   struct stat st {};
-  ::fchmod(fd.get(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : default_mode);
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (default_mode & ~fd_umask());
+  ::fchmod(fd.get(), mode & cap);
   int err = fd_write_all(fd.get(), text.data(), text.size());
   if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
   if (err == 0) err = fd.close();

@@ -60,7 +60,11 @@ int64_t fd_pread_all(int fd, void* p, size_t n, int64_t offset, FdPreadCall prea
 
 // Writes text to a new file beside path and renames it over path, so that
 // a reader finds the old file or the new one whole. The new file takes
-// path's permissions, or default_mode when path does not exist. 0, or the
-// errno of the step that failed; *created tells whether the new file could
-// be made at all.
-int fd_replace_file(const std::string& path, std::string_view text, mode_t default_mode, bool* created);
+// path's permissions, or default_mode less the umask when path does not
+// exist, and never more than `cap` (a file holding a copy of another file's
+// text is no more open than that file). 0, or the errno of the step that
+// failed; *created tells whether the new file could be made at all.
+int fd_replace_file(const std::string& path, std::string_view text, mode_t default_mode, bool* created,
+                    mode_t cap = 07777);
+// The process's umask, read without changing it for longer than the call.
+mode_t fd_umask();

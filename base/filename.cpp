@@ -73,6 +73,16 @@ ErrorCode file_absolute(LStr* out, const LStr* name, int32_t cap) {
   return rc;
 }
 
+ErrorCode file_absolute_literal(LStr* out, const LStr* name, int32_t cap) {
+  CPath p(name);
+  out->len = 0;
+  if (!p.ok()) return ERR_PATH_NOT_FOUND;
+  char buf[PATH_MAX];
+  ErrorCode rc = os_absolute_literal(buf, std::min(sizeof buf, c_size(cap)), p.get());
+  if (rc == 0) set(out, buf, cap);
+  return rc;
+}
+
 ErrorCode file_relative(LStr* out, LStr* name, int32_t cap) {
   strip_quotes(name);
   lstr_copy(out, name, cap);
@@ -166,7 +176,12 @@ ErrorCode file_take_name(LStr* line, LStr* out, int32_t cap) {
   std::string_view name;
   size_t used;
   if (!v.empty() && v[0] == '"') {
-    size_t close = v.find('"', 1);
+    // The closing quote is the one before a blank or the line's end: a
+    // quote inside the name is part of it.
+    size_t close = 1;
+    while ((close = v.find('"', close)) != std::string_view::npos && close + 1 < v.size() &&
+           !is_blank_or_tab(v[close + 1]))
+      ++close;
     name = v.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
     used = close == std::string_view::npos ? v.size() : close + 1;
   } else {

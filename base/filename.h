@@ -38,6 +38,9 @@ int file_open(const LStr* name, int mode);  // os_open: handle or ErrorCode
 int file_exists(const LStr* name);          // 1 or 0
 // The absolute name (os_absolute) into out of capacity cap; 0 or -3.
 ErrorCode file_absolute(LStr* out, const LStr* name, int32_t cap = LSTR_CAP_NAME);
+// The same for a name taken literally (os_absolute_literal): a file name
+// file_take_name gave, whose quotes and backslashes are its own.
+ErrorCode file_absolute_literal(LStr* out, const LStr* name, int32_t cap = LSTR_CAP_NAME);
 // name relative to the current directory, into out (capacity cap): the
 // current directory's own prefix is removed from an absolute name inside
 // it; any other name is copied as it is. Double quotes around name are
@@ -61,8 +64,10 @@ void file_extension(const LStr* name, LStr* out, int32_t cap);
 // other letter both.
 void file_strip(LStr* name, char letter);
 // Takes the first file name off a command line: a name in double quotes may
-// hold blanks and loses its quotes (an unclosed one runs to the end); else
-// the first blank-delimited word. The name and the blanks after it leave
+// hold blanks and loses its quotes (an unclosed one runs to the end); it
+// ends at the quote before a blank, a tab or the line's end, so a quote
+// elsewhere in it is its own (only a name holding a quote before a blank
+// cannot be given). Else the first blank-delimited word, quotes and all. The name and the blanks after it leave
 // line. 0, or -3 when the name would not fit out (cap): then out is empty
 // and line unchanged.
 ErrorCode file_take_name(LStr* line, LStr* out, int32_t cap = LSTR_CAP_LINE);

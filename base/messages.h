@@ -151,6 +151,10 @@ inline constexpr ErrorCode MSG_SAVE_COPY_LEFT = -2140;
 inline constexpr ErrorCode ERR_NOT_REGULAR_FILE = -2145;
 inline constexpr ErrorCode ERR_FILE_TOO_LARGE = -2146;
 inline constexpr ErrorCode ERR_CLIPBOARD_NO_ANSWER = -2147;
+// -2170, -2173: a save whose backup directory (arg) another user could
+// change: no backup, or the backup in the super-user's own tree (arg2).
+inline constexpr ErrorCode MSG_SAVED_WITHOUT_BACKUP = -2170;
+inline constexpr ErrorCode MSG_BACKUP_ELSEWHERE = -2173;
 
 // -2500, -2550, -2551: regular expressions and images.
 inline constexpr ErrorCode ERR_INVALID_REGEX = -2500;
@@ -270,8 +274,8 @@ struct MsgRecord {
   MsgSlot slot = MsgSlot::None;
 };
 
-inline constexpr int32_t MSG_RANGE_COUNT = 9;
-inline constexpr int32_t MSG_RECORD_COUNT = 315;
+inline constexpr int32_t MSG_RANGE_COUNT = 10;
+inline constexpr int32_t MSG_RECORD_COUNT = 323;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 

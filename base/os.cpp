@@ -23,6 +23,7 @@
 #include "base/fd.h"
 #include "base/file_io.h"
 #include "base/find_pattern_port.h"
+#include "base/program_path.h"
 
 namespace {
 
@@ -393,6 +394,12 @@ ErrorCode os_getcwd(char* out, size_t out_size) {
   return put(out, out_size, cwd().path) ? 0 : kPathNotFound;
 }
 
+namespace {
+
+ErrorCode absolute_of(char* out, size_t out_size, const char* path);
+
+}  // namespace
+
 ErrorCode os_absolute(char* out, size_t out_size, char* path) {
   if (out_size == 0) return kPathNotFound;
   out[0] = '\0';
@@ -404,8 +411,19 @@ ErrorCode os_absolute(char* out, size_t out_size, char* path) {
   while (len > lead && path[len - 1] == '"') --len;
   std::memmove(path, path + lead, len - lead);
   path[len - lead] = '\0';
+  return absolute_of(out, out_size, path);
+}
 
-  std::string_view p(path);
+ErrorCode os_absolute_literal(char* out, size_t out_size, const char* path) {
+  if (out_size == 0) return kPathNotFound;
+  out[0] = '\0';
+  return absolute_of(out, out_size, path);
+}
+
+namespace {
+
+ErrorCode absolute_of(char* out, size_t out_size, const char* path) {
+  const std::string_view p(path);
   size_t name_off = os_path_name_offset(path);
   if (name_off == 0) {
     if (ErrorCode rc = fill_cwd(); rc != 0) return rc;
@@ -426,6 +444,8 @@ ErrorCode os_absolute(char* out, size_t out_size, char* path) {
   }
   return put(out, out_size, p) ? 0 : kPathNotFound;
 }
+
+}  // namespace
 
 ErrorCode os_try_candidate_with(char* path, size_t size, int executable, int* flag, std::string_view source_ext,
                                 std::string_view compiled_ext) {
@@ -510,6 +530,8 @@ ErrorCode os_search_env_path(char* out, size_t size, const char* name, const cha
   return rc == 0 || rc == kPathNotFound ? rc : kFileNotFound;
 }
 
+std::string os_find_program(std::string_view name) { return program_along(name, os_env_get("PATH")); }
+
 ErrorCode os_shell(char* out, size_t size) {
   const char* v = os_env_get("SHELL");
   if (put(out, size, v ? v : "/bin/sh")) return 0;
@@ -574,6 +596,83 @@ ErrorResult os_make_private_dirs(std::string_view path) {
     if (me == 0 && !owned_by_root_or(here, me)) return kMkdirError;
   }
   return 0;
+}
+
+namespace {
+
+// The absolute form of path, "." and ".." taken off by their names.
+std::string lexical_absolute(std::string_view path) {
+  std::string in(path);
+  if (in.empty() || in.front() != '/') {
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return {};
+    in = std::string(here) + "/" + in;
+  }
+  std::vector<std::string> parts;
+  for (size_t pos = 0; pos < in.size();) {
+    size_t end = in.find('/', pos);
+    if (end == std::string::npos) end = in.size();
+    const std::string name = in.substr(pos, end - pos);
+    pos = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(name);
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+std::string parent_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+bool at_or_below(const std::string& path, const std::string& top) {
+  return path == top ||
+         (path.size() > top.size() && path.compare(0, top.size(), top) == 0 && (top == "/" || path[top.size()] == '/'));
+}
+
+}  // namespace
+
+std::string os_config_dir_distrust(std::string_view dir, std::string_view home) {
+  const uid_t me = geteuid();
+  const std::string abs = lexical_absolute(dir);
+  if (abs.empty()) return "its place cannot be told";
+  // A link on the way that somebody else made could point it anywhere.
+  for (std::string p = abs; p != "/"; p = parent_of(p)) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !owned_by_root_or(st, me))
+      return p + " is a link another user made";
+  }
+  // The nearest part that exists: only a missing name is passed over, not
+  // one this user may not look at.
+  std::string at = abs;
+  struct stat st {};
+  while (stat(at.c_str(), &st) != 0) {
+    if (errno != ENOENT || at == "/") return at + " cannot be examined";
+    at = parent_of(at);
+  }
+  char real[PATH_MAX];
+  if (!realpath(at.c_str(), real)) return "its place cannot be told";
+  const bool exists = at == abs;
+  std::string top = home.empty() ? std::string() : lexical_absolute(home);
+  if (char home_real[PATH_MAX]; !top.empty() && realpath(top.c_str(), home_real)) top = home_real;
+  const bool inside = !top.empty() && at_or_below(real, top);
+  for (std::string p = real;; p = parent_of(p)) {
+    if (stat(p.c_str(), &st) != 0) return p + " cannot be examined";
+    if (p == real && exists && !S_ISDIR(st.st_mode)) return p + " is no directory";
+    if (!owned_by_root_or(st, me)) return p + " belongs to another user";
+    // Up to HOME nobody else may write at all; above a directory outside
+    // HOME a sticky one (as /tmp) keeps what is ours in it ours.
+    const bool strict = (inside && at_or_below(p, top)) || (exists && p == real);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (strict || !(st.st_mode & S_ISVTX)))
+      return p + " may be written by others";
+    if ((inside && p == top) || p == "/") return {};
+  }
 }
 
 int os_getpid() { return static_cast<int>(getpid()); }

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -194,6 +195,9 @@ ErrorCode os_getcwd(char* out, size_t out_size = OS_CWD_SIZE);
 // the result does not fit or the current directory cannot be read. The
 // process's current directory is never changed.
 ErrorCode os_absolute(char* out, size_t out_size, char* path);
+// The same for a name taken literally: no quotes taken off, no '\\' turned
+// into '/' (a file may be called so), path left as it is.
+ErrorCode os_absolute_literal(char* out, size_t out_size, const char* path);
 // Finds name along a ':'-separated directory list (variable null: "PATH").
 // Empty and relative entries are skipped, and a missing list finds nothing
 // (-18): the current directory is never searched. 0 with the full name in
@@ -218,6 +222,11 @@ ErrorCode os_try_candidate_with(char* path, size_t size, int executable, int* fl
                                 std::string_view compiled_ext);
 ErrorCode os_search_env_path_with(char* out, const char* name, const char* variable, int executable, size_t size,
                                   int* flag, int* extra, std::string_view source_ext, std::string_view compiled_ext);
+// The program a name runs (base/program_path.h): the name when it holds a
+// '/', else the first executable file of that name along the absolute
+// entries of PATH, as the editor's environment has it; empty when none.
+// Every program the editor starts is found by this one search.
+std::string os_find_program(std::string_view name);
 // The command shell: SHELL when present (even empty), else "/bin/sh". 0, or
 // -3 (out empty) when it does not fit.
 ErrorCode os_shell(char* out, size_t size);
@@ -233,6 +242,13 @@ ErrorResult os_rmdir(const char* path);
 // through no directory that somebody else owns, so root's copies never
 // land where another user can point them. 0 or -38.
 ErrorResult os_make_private_dirs(std::string_view path);
+// Why the configuration directory `dir` (which need not exist yet) is not
+// to be trusted, or "" when it is: as ssh checks its files, it and every
+// directory above it up to `home` (up to the root when it is not below
+// home) belong to this user or root, and nobody else may write to them (a
+// sticky directory such as /tmp is accepted only above a directory outside
+// home); no symbolic link on the way belongs to another user.
+std::string os_config_dir_distrust(std::string_view dir, std::string_view home);
 int os_getpid();
 // Waits for a child process to end: its exit code, the signal that ended
 // it times 256, or -32 when the wait fails.

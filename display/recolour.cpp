@@ -118,7 +118,7 @@ int lex_recolour(BufferRec* buf) {
       len = current_line().text.len;
     }
     if ((flags & 15) != state) {
-      line_set_flags(static_cast<uint16_t>((flags & ~15) | state), &pos, buf);
+      line_set_colour_state(static_cast<uint16_t>(state), &pos, buf);
       if (!is_cursor) result = 0;
     } else if (offset > last) {
       break;

@@ -34,6 +34,15 @@ const std::string& resource_dir() {
 
 }  // namespace
 
+// Xlib's resource manager (_XrmInternalStringToQuark) memcmps a name
+// against a stored quark's string over the name's length; a shorter string
+// packed at the end of its block leaves that range running past the block.
+// The bytes differ before the end, so memcmp never reads there, but ASan's
+// strict memcmp check measures the whole range and stops a long run inside
+// the system's library after a few thousand inputs. Every other target
+// keeps the strict check.
+extern "C" const char* __asan_default_options() { return "strict_memcmp=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   static std::string defaults_dir;

@@ -97,7 +97,7 @@ void copy_attributes(int fd, const struct stat& src, bool keep_time) {
       // keep the owner the copy was made with
     }
   }
-  if (::fchmod(fd, src.st_mode & 07777) != 0) { /* keep the default permissions */
+  if (::fchmod(fd, src.st_mode & 07777 & ~fd_umask()) != 0) { /* keep the default permissions */
   }
   if (keep_time) {
     const struct timespec times[2] = {src.st_atim, src.st_mtim};

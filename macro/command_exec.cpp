@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -127,6 +128,23 @@ int32_t run_module(Interp& in, const std::string& path, std::string_view rest, u
 }  // namespace
 
 std::string& cmd_command_prefix(Interp& in) { return in.command.prefix; }
+
+bool cmd_remote_allowed(std::string_view word) {
+  const auto same = [word](std::string_view name) {
+    return name.size() == word.size() && std::equal(name.begin(), name.end(), word.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  return std::any_of(std::begin(kRemoteCommands), std::end(kRemoteCommands), same);
+}
+
+void cmd_remote_refused(std::string_view what) {
+  constexpr size_t kShown = 60;
+  std::string shown;
+  for (const char c : what.substr(0, kShown)) shown += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+  if (what.size() > kShown) shown += "...";
+  std::fprintf(stderr, "zorvex: a command from another client was refused: %s\n", shown.c_str());
+}
 
 uint32_t name_command_flags(uint32_t index) {
   const std::string_view info = index ? name_info(index) : std::string_view();
@@ -253,8 +271,14 @@ int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
 
 int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
   in.command.use_terminal = (flags & CMD_TERMINAL) != 0;
+  const std::string_view line = text;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   std::string_view scan = text;
+  if (text.empty() && (flags & CMD_COMMANDS_ONLY)) {
+    cmd_remote_refused(line);
+    vm_set_rc(in, 0);
+    return 0;
+  }
   if (text.empty()) {
     if (flags & CMD_LOOKUP) {
       vm_set_rc(in, 0);
@@ -302,6 +326,11 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
     if (quoted && !rest.empty() && rest.front() == '"') rest.remove_prefix(1);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     arg = std::string(rest.substr(0, kArgMax));
+  }
+  if ((flags & CMD_COMMANDS_ONLY) && !cmd_remote_allowed(word)) {
+    cmd_remote_refused(line);
+    vm_set_rc(in, 0);
+    return 0;
   }
   if (flags & CMD_LOOKUP) {
     if (const uint32_t index = name_find(word, NF_COMMAND); index != 0) {

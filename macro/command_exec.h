@@ -40,12 +40,28 @@ enum CmdFlag : uint32_t {
   CMD_WAIT_MODE = 0x80,      // handed to the process layer
   CMD_MESSAGE_LINE = 0x200,  // errors to the message line, not raised
   CMD_NO_SHELL = 0x400,      // never through a shell
-  // Only a macro command of that name runs: no module file, no program, no
-  // shell, no terminal (for lines other programs send).
+  // For lines other programs send: only a command of kRemoteCommands runs;
+  // no other command, module file, program, shell or terminal.
   CMD_COMMANDS_ONLY = 0x10000,
 };
 
 struct WindowObject;
+
+// The only commands another client may give the editor (the application
+// window's title, a menu command sent as a peer message): each moves the
+// cursor, searches or arranges windows. None starts a program, opens,
+// prints or writes a file, or ends the editor. A line of CMD_COMMANDS_ONLY
+// whose first word is not one of them is refused with one line on standard
+// error and runs nothing.
+inline constexpr std::string_view kRemoteCommands[] = {
+    "go-to-line",   "go-to-column",    "top_cmd",      "bottom_cmd",      "search-for",    "search-back",
+    "search-again", "next-window-cmd", "tile-windows", "cascade-windows", "arrange-icons",
+};
+// Whether a line's first word names one of kRemoteCommands (any case).
+bool cmd_remote_allowed(std::string_view word);
+// Says on standard error that another client's command was refused; `what`
+// is shown with its unprintable bytes as '?' and cut short.
+void cmd_remote_refused(std::string_view what);
 
 // A program to run (command_port.h runs it): argv[0] is the path run.
 struct CmdProcess {

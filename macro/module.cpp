@@ -11,6 +11,7 @@
 #include "base/le.h"
 #include "base/lstr.h"
 #include "base/os.h"
+#include "base/program_path.h"
 #include "base/words.h"
 #include "macro/code_cache.h"
 #include "macro/form_port.h"
@@ -579,25 +580,12 @@ bool older(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
 }
 
+// zozu along ZORVEXPATH, then PATH: only their absolute entries, as for
+// every program the editor starts.
 std::string find_program(const std::string& prog) {
   if (prog.find('/') != std::string::npos) return prog;
-  for (const char* var : {"ZORVEXPATH", "PATH"}) {
-    const char* v = std::getenv(var);
-    if (!v) continue;
-    std::string path(v);
-    size_t start = 0;
-    while (start <= path.size()) {
-      size_t colon = path.find(':', start);
-      std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-      if (!dir.empty()) {
-        std::string cand = dir + "/" + prog;
-        if (access(cand.c_str(), X_OK) == 0) return cand;
-      }
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-  }
-  return {};
+  if (std::string found = program_along(prog, os_env_get("ZORVEXPATH")); !found.empty()) return found;
+  return os_find_program(prog);
 }
 
 }  // namespace

@@ -115,12 +115,22 @@ std::string take_name(std::string* line) {
   return std::string(out.view());
 }
 
+// A word goes into the line so that take_name gives it back as it is: in
+// quotes when it holds a blank or starts with one.
 void append_word(std::string* to, const std::string& w) {
   *to += ' ';
-  if (w.find(' ') != std::string::npos)
+  if (w.find_first_of(" \t") != std::string::npos || (!w.empty() && w.front() == '"'))
     *to += '"' + w + '"';
   else
     *to += w;
+}
+
+// A quoted word ends at the quote before a blank: a word holding one cannot
+// be passed on as one word.
+bool passes_as_one_word(std::string_view w) {
+  for (size_t q = w.find('"'); q != std::string_view::npos; q = w.find('"', q + 1))
+    if (q + 1 < w.size() && (w[q + 1] == ' ' || w[q + 1] == '\t')) return false;
+  return true;
 }
 
 // Step 4: only when ZORVEX was absent, "-sc dir" among the leading options.
@@ -348,17 +358,19 @@ std::string config_restore_dir(const std::string& install_dir) {
 }
 
 std::string startup_restore_file(const std::string& install_dir) {
-  return absolute_file(config_restore_dir(install_dir) + "zrestore.zvx");
+  const std::string dir = config_restore_dir(install_dir);
+  if (dir.empty()) return {};  // no directory to trust: no restore file, never one in the current directory
+  return absolute_file(dir + "zrestore.zvx");
 }
 
 int startup_write_restore(const std::string& path, std::string_view text) {
   bool created = false;
-  int err = fd_replace_file(path, text, 0644, &created);
+  int err = fd_replace_file(path, text, 0666, &created);
   if (err == ENOENT && !created) {
     // A first run: the configuration directory is not there yet.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && ::mkdir(path.substr(0, slash).c_str(), 0700) == 0)
-      err = fd_replace_file(path, text, 0644, &created);
+      err = fd_replace_file(path, text, 0666, &created);
   }
   return err;
 }
@@ -421,6 +433,7 @@ RestoreScreen startup_restore_screen(const StartupConfig& cfg, int32_t screen_wi
   config_path_prepend(cfg.install_dir);
   startup_paths().restore.clear();
   const std::string path = startup_restore_file(cfg.install_dir);
+  if (path.empty()) return r;
   const RegularFile in = regular_file_open(path.c_str(), INT64_MAX);  // only its start is read
   if (in.error) return r;
   std::string text(kRestoreBytes, '\0');
@@ -529,6 +542,17 @@ std::string config_dir(const std::string& install_dir) {
     d += ".zorvex";
   }
   if (d.empty() || d.back() != '/') d += '/';
+  // Code and settings come from here: a directory somebody else can change
+  // is not used at all, and the editor runs on its built-in defaults.
+  const char* home = env_get("HOME");
+  if (const std::string why = os_config_dir_distrust(d, home ? home : ""); !why.empty()) {
+    static std::string told;  // one line per directory, however often asked
+    if (told != d) {
+      told = d;
+      std::fprintf(stderr, "zorvex: %s is not used (%s): built-in defaults instead\n", d.c_str(), why.c_str());
+    }
+    return {};
+  }
   return exists(d) ? absolute_file(d.substr(0, d.size() - 1)) + "/" : d;
 }
 
@@ -579,6 +603,11 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
     if (line.size() > kLineBuffer) line.resize(kLineBuffer);
   }
   for (int i = 1; i < argc; ++i) {
+    if (!passes_as_one_word(argv[i])) {
+      // Split, it would name other files: it is named and left out.
+      std::fprintf(stderr, "zorvex: %s: a name with a double quote before a blank cannot be opened\n", argv[i]);
+      continue;
+    }
     std::string joined = line;
     append_word(&joined, argv[i]);
     if (joined.size() >= kLineBuffer || joined.size() > static_cast<size_t>(kStartupLineMax)) {

@@ -87,7 +87,9 @@ bool startup_font_translation(std::string_view line, FontTranslation* out);
 // copy that failed).
 int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg);
 
-// The configuration directory, ending with '/', or empty.
+// The configuration directory, ending with '/', or empty: also when it is
+// not to be trusted (os_config_dir_distrust), which one line on standard
+// error says, once.
 std::string config_dir(const std::string& install_dir);
 
 // %NAME% expansion: "%%" gives '%', a name between two '%' signs (at most

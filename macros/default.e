@@ -188,10 +188,8 @@ xs_word:
   push_const "\""
   str_eq
   jump_if_false @xs_plain
-  push_const "\""
   push_var $rest
-  push_const "2"
-  pos 3
+  call_link 1, closing_quote
   assign $i
   push_var $i
   push_const "0"
@@ -352,12 +350,8 @@ xs_scanned:
   str_eq
   jump_if_true @xs_matched
   push_var $opts
-  push_const "\""
   push_var $best
-  concat
-  push_const "\""
-  concat
-  call_link 2, open_names
+  call_link 2, open_one_name
   push_var $best
   assign $last
   push_const "1"
@@ -820,16 +814,29 @@ end
 ; key does what it does without a selection (a move without Shift ends the
 ; selection itself). Mouse keys pass on where the pointer is (their two
 ; arguments). A key held down comes here for each of its repeats: once the
-; first has taken the selection, the rest do what the key does.
+; first has taken the selection, the rest do what the key does. Away from
+; the selection's edges those four keys end it and do their ordinary work.
 command typed-over-selection()
   var key
   var name
   var mode
   var selected
+  var away
   select_type 0
   push_const ""
   str_ne
   assign $selected
+  push_const "0"
+  assign $away
+  push_var $selected
+  jump_if_false @tos_edge
+  call_link 0, cursor_at_selection
+  assign $selected
+  push_var $selected
+  push_const "0"
+  str_eq
+  assign $away
+tos_edge:
   last_event 0
   assign $key
   push_var $key
@@ -851,6 +858,14 @@ command typed-over-selection()
   num_ne
   jump_if_true @tos_type
 tos_named:
+  push_var $away
+  jump_if_false @tos_at_edge
+  push_var $name
+  call_link 1, replacing_key
+  jump_if_false @tos_other
+  deselect 0
+  jump @tos_other
+tos_at_edge:
   push_var $selected
   jump_if_false @tos_other
   push_var $name
@@ -895,6 +910,10 @@ tos_mouse:
 tos_type:
   push_var $selected
   jump_if_true @tos_replace
+  push_var $away
+  jump_if_false @tos_insert
+  deselect 0
+tos_insert:
   push_var $key
   keyin
   return
@@ -916,6 +935,126 @@ tos_replace:
 tos_delete:
   call_link 0, delete_selected
   return
+end
+
+; "1" for the named keys that delete or replace a selection.
+private replacing_key(name)
+  push_var $name
+  push_const "DEL"
+  str_eq
+  push_var $name
+  push_const "BACKSPACE"
+  str_eq
+  add
+  push_var $name
+  push_const "ENTER"
+  str_eq
+  add
+  return_value
+end
+
+; "1" when the cursor stands at an edge of the selection in this buffer, as
+; selecting by keys or by the mouse leaves it: on a LINE selection's first
+; or last line, at a character selection's begin or end, at a corner of a
+; column. Elsewhere (after a jump or a macro moved it) the user may not see
+; the selection, so nothing replaces it there.
+private cursor_at_selection()
+  var b
+  var e
+  var h
+  var kind
+  var col
+  select_type 0
+  assign $kind
+  push_var $kind
+  push_const ""
+  str_eq
+  jump_if_true @cas_no
+  get_selinfo 0, [ $b $e $h ]
+  push_var $h
+  property_get_current "buffer"
+  num_eq
+  jump_if_false @cas_no
+  property_get_current "column"
+  assign $col
+  begin_select_compare 0
+  push_const "0"
+  num_eq
+  jump_if_false @cas_end
+  push_var $kind
+  push_const "LINE"
+  str_eq
+  jump_if_true @cas_yes
+  push_var $col
+  push_var $b
+  num_eq
+  jump_if_true @cas_yes
+  push_var $kind
+  push_const "BLOCK"
+  str_eq
+  jump_if_false @cas_end
+  push_var $col
+  push_var $e
+  num_eq
+  jump_if_true @cas_yes
+cas_end:
+  end_select_compare 0
+  push_const "0"
+  num_eq
+  jump_if_false @cas_no
+  push_var $kind
+  push_const "LINE"
+  str_eq
+  jump_if_true @cas_yes
+  push_var $col
+  push_var $e
+  num_eq
+  jump_if_true @cas_yes
+  push_var $kind
+  push_const "BLOCK"
+  str_eq
+  jump_if_false @cas_no
+  push_var $col
+  push_var $b
+  num_eq
+  jump_if_true @cas_yes
+cas_no:
+  push_const "0"
+  return_value
+cas_yes:
+  push_const "1"
+  return_value
+end
+
+; Before a command cuts, pastes over or deletes the selection: a selection
+; the cursor does not stand at ends, and the command acts at the cursor.
+private selection_at_cursor()
+  call_link 0, own_selection
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_true @sac_done
+  call_link 0, cursor_at_selection
+  jump_if_true @sac_done
+  deselect 0
+sac_done:
+  return
+end
+
+; A jump (go to a line or a column, a search that found, a definition)
+; ends the selection as a move without Shift does; rc stays the jump's.
+private jumped()
+  var kept
+  push_var $rc
+  assign $kept
+  push_var $kept
+  push_const "0"
+  num_eq
+  jump_if_false @jd_done
+  deselect 0
+jd_done:
+  push_var $kept
+  return_rc
 end
 
 ; Bound by name, so a recorded keyboard macro replays them as commands.
@@ -1366,7 +1505,7 @@ end
 ; Deletes from the cursor to where a word move takes it (a selection is
 ; deleted instead).
 private delete_by_word(right)
-  call_link 0, own_selection
+  call_link 0, selection_at_cursor
   select_type 0
   push_const ""
   str_eq
@@ -1401,10 +1540,21 @@ end
 
 ; Shift+Tab: the cursor line loses one level of indentation, a tab or the
 ; blanks up to the first tab stop.
+; Shift+Tab takes one tab or up to eight blanks off the line's start; the
+; cursor stays on its character, or inside what is left of the indentation,
+; so that typing after it pads nothing.
 command unindent-line()
   var line
   var i
+  var col
+  var before
+  var after
   get_line $line
+  property_get_current "column"
+  assign $col
+  push_var $line
+  call_link 1, indent_width
+  assign $before
   push_var $line
   push_const "1"
   push_const "1"
@@ -1448,7 +1598,65 @@ ui_one:
   substr 2
   replace_line
 ui_done:
+  get_line $line
+  push_var $line
+  call_link 1, indent_width
+  assign $after
+  push_var $col
+  push_const "1"
+  sub
+  push_var $before
+  num_ge
+  jump_if_false @ui_inside
+  push_var $col
+  push_var $before
+  sub
+  push_var $after
+  add
+  property_set_current "column"
   return
+ui_inside:
+  push_var $col
+  push_var $after
+  push_const "1"
+  add
+  num_gt
+  jump_if_false @ui_kept
+  push_var $after
+  push_const "1"
+  add
+  property_set_current "column"
+ui_kept:
+  return
+end
+
+; The display width of the blanks and tabs a line starts with.
+private indent_width(line)
+  var i
+  push_var $line
+  push_const " \t"
+  verify 2
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_false @iw_text
+  push_var $line
+  length
+  push_const "1"
+  add
+  assign $i
+iw_text:
+  push_var $line
+  push_const "1"
+  push_var $i
+  push_const "1"
+  sub
+  substr 3
+  push_const "0"
+  push_const "L"
+  text_col 3
+  return_value
 end
 
 ; Esc ends the selection.
@@ -1519,7 +1727,7 @@ command paste-clipboard()
   message
   return
 not_empty:
-  call_link 0, own_selection
+  call_link 0, selection_at_cursor
   push_const "1"
   clipboard_has_format
   jump_if_false @unselected
@@ -1544,7 +1752,7 @@ end
 ; Cut: to the clipboard, then out of the buffer; nothing is deleted when
 ; the copy failed.
 command cut-selection()
-  call_link 0, own_selection
+  call_link 0, selection_at_cursor
   copy_to_clipboard 0
   call_link 0, delete_selected
   return
@@ -1579,12 +1787,14 @@ private search_with(pattern, options)
   push_var $options
   concat
   search 2, [ ]
+  call_link 0, jumped
   return
 sw_again:
   call_link 0, case_option
   push_var $options
   concat
   repeat_search 1
+  call_link 0, jumped
   return
 end
 
@@ -1634,19 +1844,32 @@ end
 
 command search-again "Searches again,16" ()
   repeat_search 0
+  call_link 0, jumped
   return
 end
 
 ; The cursor to the start of the line numbered by the argument (1 is the
 ; first), counted as the file counts them; past the end it stops on the
 ; last line. The move down stops there by itself: the lines after the
-; target are never counted.
+; target are never counted. A window that must move to show the line
+; centres it, as a search does, so that the lines around it show too.
 command go-to-line "Line number,16" (number)
   var target
   var missing
   var before
+  var style
+  deselect 0
   push_var $number
   assign $target
+  scroll_style 0
+  assign $style
+  push_const "C "
+  push_var $style
+  push_const "3"
+  substr 2
+  concat
+  scroll_style 1
+  pop
   ; No file has more lines than a move can count.
   push_var $target
   push_const "2147483647"
@@ -1686,6 +1909,9 @@ more:
 home:
   ; Stopping on the last line is what was asked for past the end: no error.
   begin_line
+  push_var $style
+  scroll_style 1
+  pop
   push_const "0"
   return_rc
 end
@@ -1727,18 +1953,75 @@ end
 ; of its own.
 command open-one-file "File name,19" (name)
   push_const "+i +U"
+  push_var $name
+  call_link 2, open_one_name
+  call_link 0, unwrap_sources
+  return
+end
+
+; Edits one name, whatever it holds, as open_names does: in quotes, unless
+; a quote before a blank in it would end it early (the message line then
+; says it cannot be opened).
+private open_one_name(options, name)
+  push_const "\" "
+  push_var $name
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_false @oo_refused
+  push_var $options
   push_const "\""
   push_var $name
   concat
   push_const "\""
   concat
   call_link 2, open_names
-  call_link 0, unwrap_sources
+  return
+oo_refused:
+  push_var $name
+  push_const ": a name with a double quote before a blank cannot be opened"
+  concat
+  message
   return
 end
 
+; Where the quoted name at the start of text ends: the first quote after
+; the opening one that a blank or the end of text follows (a quote inside
+; the name is part of it, as the edit command has it); 0 when none does.
+private closing_quote(text)
+  var i
+  push_const "\" "
+  push_var $text
+  push_const "2"
+  pos 3
+  assign $i
+  push_var $i
+  push_const "0"
+  num_ne
+  jump_if_true @cq_done
+  push_var $text
+  length
+  push_const "2"
+  num_lt
+  jump_if_true @cq_done
+  push_var $text
+  push_var $text
+  length
+  push_const "1"
+  substr 3
+  push_const "\""
+  str_eq
+  jump_if_false @cq_done
+  push_var $text
+  length
+  assign $i
+cq_done:
+  push_var $i
+  return_value
+end
+
 ; Edits the names (blanks between them, a name in double quotes may hold
-; blanks) with the edit options given. A directory is not opened: the
+; blanks and quotes) with the edit options given. A directory is not opened: the
 ; message line says it is one. A name in a directory that does not exist
 ; opens as a new buffer, and the message line says the directory is
 ; missing, since saving there would fail. A line with edit options of its
@@ -1784,10 +2067,8 @@ on_word:
   push_const "\""
   str_eq
   jump_if_false @on_plain
-  push_const "\""
   push_var $rest
-  push_const "2"
-  pos 3
+  call_link 1, closing_quote
   assign $i
   push_var $i
   push_const "0"
@@ -1904,7 +2185,36 @@ on_file:
   push_const " does not exist"
   concat
   assign $say
+  ; no directory makes it absolute: the working directory does, so that the
+  ; caption names it in full as every other file
+  push_var $name
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "/"
+  str_eq
+  jump_if_true @on_keep
+  getcwd 0
+  push_const "/"
+  concat
+  push_var $name
+  concat
+  assign $name
 on_keep:
+  ; a quote before a blank would end the name there, and the edit command
+  ; would open what follows as another file
+  push_const "\" "
+  push_var $name
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @on_quoted
+  push_var $name
+  push_const ": a name with a double quote before a blank cannot be opened"
+  concat
+  assign $say
+  jump @on_next
+on_quoted:
   push_var $line
   push_const " \""
   concat
@@ -1945,6 +2255,9 @@ on_said:
   jump_if_true @on_done
   push_var $say
   message
+  ; what the message says replaces the edit's "New file"
+  push_const "0"
+  return_rc
 on_done:
   return
 end
@@ -2406,6 +2719,7 @@ end
 ; buffer in mode "Read only" refuses edits), the insert field switches
 ; between insert and overwrite.
 command go-to-column "Column number,16" (number)
+  deselect 0
   push_var $number
   property_set_current "column"
   return
@@ -2500,11 +2814,13 @@ ms_column:
 end
 
 ; The middle button: the primary selection (the text selected last, here
-; or in another program) goes in where the pointer is.
+; or in another program) goes in where the pointer is; past a line's end at
+; the end, as typing never pads with blanks.
 command mouse-paste-primary "Pastes the primary selection,16" (x, y)
   push_var $x
   push_var $y
   call_link 2, cursor_to_pixel
+  call_link 0, to_line_end
   push_const "P"
   paste 1
   return
@@ -3347,7 +3663,13 @@ cw_kept:
   return
 end
 
-; The question before unsaved changes go: it names the file.
+; The command a process buffer ran ("shell" for the shell alone), kept with
+; the buffer after the command ended; "" for every other buffer.
+bufvar process_command = ""
+
+; The question before unsaved changes go: it names the file, or a buffer
+; without one as its window's caption does, and says when the buffer holds
+; a process's output.
 private save_question()
   var name
   property_get_current "buffer-name"
@@ -3356,13 +3678,42 @@ private save_question()
   push_const ""
   str_eq
   jump_if_false @cw_named
-  push_const "Save the changes to the new file?"
+  push_const "no-name<b"
+  property_get_current "buffer"
+  concat
+  push_const ">"
+  concat
+  assign $name
+  push_var $process_command
+  push_const ""
+  str_eq
+  jump_if_false @cw_process
+  push_const "Save the changes to the new file "
+  push_var $name
+  concat
+  push_const "?"
+  concat
   return_value
 cw_named:
+  push_var $process_command
+  push_const ""
+  str_eq
+  jump_if_false @cw_process
   push_const "Save the changes to "
   push_var $name
   concat
   push_const "?"
+  concat
+  return_value
+cw_process:
+  push_const "Save the changes to the process buffer "
+  push_var $name
+  concat
+  push_const " ("
+  concat
+  push_var $process_command
+  concat
+  push_const ")?"
   concat
   return_value
 end
@@ -3435,6 +3786,15 @@ end
 command process-buffer(line)
   push_var $line
   attach_process_buffer
+  push_var $line
+  assign $process_command
+  push_var $line
+  push_const ""
+  str_ne
+  jump_if_true @pb_named
+  push_const "shell"
+  assign $process_command
+pb_named:
   return
 end
 
@@ -4241,6 +4601,7 @@ ft_searched:
   push_const "0"
   num_eq
   jump_if_false @ft_none
+  deselect 0
   push_const "1"
   assign $tag_back_set
   push_var $line
@@ -4279,6 +4640,7 @@ command tag-back "Goes back from a definition,16" ()
   assign $rc
   return
 tb_go:
+  deselect 0
   push_var $tag_back_line
   call_link 1, to_line
   push_var $tag_back_column

@@ -32,12 +32,9 @@ constexpr int64_t kIndexFileMax = 4 << 20;
 // close-on-exec pipe carries the exec failure's errno back.
 int32_t start_detached(const std::vector<std::string>& argv) {
   if (argv.empty()) return ERR_FILE_NOT_FOUND;
-  char path[kPathMax];
-  if (argv[0].find('/') != std::string::npos) {
-    std::snprintf(path, sizeof path, "%s", argv[0].c_str());
-  } else if (const ErrorCode e = os_search_env_path(path, sizeof path, argv[0].c_str(), "PATH", 1)) {
-    return e;
-  }
+  const std::string found = os_find_program(argv[0]);
+  if (found.empty()) return ERR_FILE_NOT_FOUND;
+  const char* path = found.c_str();
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

@@ -2,6 +2,8 @@
 // job; the built-ins at the end. See print_page.h.
 #include "services/print_page.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -44,6 +46,9 @@ struct PrintJob {
   int32_t char_width = 1, line_height = 1;
   bool fixed = true;
   std::array<int32_t, 256> widths{};
+  // The permissions of the printed buffer's file (0600 for a buffer without
+  // one): a print file holds its text, so it is never more open.
+  mode_t text_mode = 0600;
 };
 
 void PrintJobFree::operator()(PrintJob* j) const { delete j; }
@@ -62,6 +67,8 @@ constexpr int32_t kNumberIndentChars = 7;
 constexpr int32_t kPrinterFontTable = 1;
 
 }  // namespace
+
+mode_t print_text_mode() { return ps().text_mode; }
 
 // Without a device of a test's, the layer prints through its own.
 void print_set_device(PrintDevice* d) { ps().device = d ? d : &print_ps_device(); }
@@ -346,6 +353,11 @@ void bi_print(Interp& in) {
   job.frames.footer = {a[5], a[8], a[10]};
   PrintBufferLines src(view->buffer);
   const std::string buffer_name(src.buf->name.view());
+  {
+    struct stat st {};
+    const bool file = !buffer_name.empty() && ::stat(buffer_name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    ps().text_mode = file ? (st.st_mode & 0777) : 0600;
+  }
   job.document = a[0].empty() ? buffer_name : a[0];
   job.name = print_document_name(src.buf);
   SysTime now{};

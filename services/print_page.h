@@ -11,6 +11,8 @@
 // drawing calls.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -35,6 +37,10 @@ class PrintDevice {
   virtual void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) = 0;
   virtual int32_t new_page() = 0;
 };
+
+// The permissions a file of the job's output may have at most: those of the
+// printed buffer's file, 0600 for a buffer without one.
+mode_t print_text_mode();
 
 // The device the layer uses in place of its own PostScript printer; null
 // goes back to that. Tests record a job on one.

@@ -159,7 +159,7 @@ class PostScriptDevice : public PrintDevice {
   int32_t deliver() {
     if (!file.empty()) {
       bool created = false;
-      return fd_replace_file(file, doc_, 0644, &created) == 0 ? 0 : ERR_PRINTING_FAILED;
+      return fd_replace_file(file, doc_, 0666, &created, print_text_mode()) == 0 ? 0 : ERR_PRINTING_FAILED;
     }
     const std::string lpr = lpr_path();
     if (lpr.empty()) return ERR_START_PRINTER;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <vector>
@@ -106,6 +107,8 @@ struct ProcState {
   ChildPipes pipes;
   bool on_terminal = false;  // pipes are the two ends of one pseudo-terminal
   bool exited = false;
+  int wait_status = -1;  // as the reaping wait gave it, -1 unknown
+  int escape = 0;        // where the output stands in an escape sequence
   bool newline_pending = false;
   // The line last sent has shown in the child's queue (on a terminal it
   // shows there a moment after the write), and when it was sent.
@@ -241,21 +244,10 @@ void poll_timer_stop_if_idle() {
 // Text after a program that only a shell understands.
 constexpr std::string_view kShellSyntax = "|&;<>()$`\\*?[]{}~'#";
 
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // The user's shell with its full path (execve searches nothing).
 ErrorCode shell_path(std::string* out) {
-  *out = proc_get_shell({});
-  if (out->find('/') != std::string::npos) return 0;
-  LStrBuf<LSTR_CAP_NAME> name(*out), full;
-  int flag = 0, extra = 0;
-  if (const ErrorCode rc = file_search_path(full, name, 1, full.cap, &flag, &extra); rc != 0) return rc;
-  out->assign(full.view());
-  return 0;
+  *out = os_find_program(proc_get_shell({}));
+  return out->empty() ? ERR_FILE_NOT_FOUND : 0;
 }
 
 // A pseudo-terminal for the concurrent process: a shell given one expects
@@ -321,13 +313,19 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
     if (const ErrorCode rc = file_take_name(line, program, program.cap); rc != 0) return rc;
     LStrBuf<LSTR_CAP_NAME> name(program.view()), full;
     int flag = 0, extra = 0;
-    if (const ErrorCode rc = file_search_path(full, name, 1, full.cap, &flag, &extra); rc != 0) return rc;
-    if (line.view().find_first_of(kShellSyntax) != std::string_view::npos) {
-      // Pipes, quotes and variables mean what they mean to the shell.
+    const ErrorCode found = file_search_path(full, name, 1, full.cap, &flag, &extra);
+    // Pipes, quotes, variables and builtins mean what they mean to the
+    // shell, so such a line goes to it as typed; so does a process buffer's
+    // unknown program, whose failure the shell reports there.
+    if (command.find_first_of(kShellSyntax) != std::string_view::npos || (found != 0 && terminal)) {
       if (const ErrorCode rc = shell_path(&shell); rc != 0) return rc;
-      argv = {shell, "-c", shell_quote(std::string(full.view())) + ' ' + std::string(line.view())};
+      argv = {shell, "-c", std::string(command)};
+    } else if (found != 0) {
+      return found;
     } else {
       argv = proc_split_args(line.view(), {std::string(full.view())});
+      // A bash run on the process buffer's terminal edits no lines either.
+      if (terminal && is_bash(argv[0])) argv.insert(argv.begin() + 1, "--noediting");
     }
   }
 
@@ -368,6 +366,17 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
   for (std::string& a : argv) v.push_back(a.data());
   v.push_back(nullptr);
   char** envp = env_block();
+  // A process buffer is a dumb terminal: programs that ask TERM send it no
+  // colours, cursor moves or title changes.
+  std::vector<char*> dumb_env;
+  if (terminal) {
+    static char kDumb[] = "TERM=dumb";
+    for (char** e = envp; e && *e; ++e)
+      if (std::strncmp(*e, "TERM=", 5) != 0) dumb_env.push_back(*e);
+    dumb_env.push_back(kDumb);
+    dumb_env.push_back(nullptr);
+    envp = dumb_env.data();
+  }
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int e = errno;
@@ -484,6 +493,64 @@ int32_t background_status(pid_t r, int st, int err) {
 
 // ---- the poll's steps ----
 
+// Where the output stands in an escape sequence a real terminal would act
+// on: a dumb terminal shows none of it.
+enum EscapeState { kText, kEsc, kCsi, kString, kStringEsc, kEscIntermediate };
+
+// The output as a dumb terminal shows it: control sequences (ESC [ ... a
+// final byte; ESC ] and the other strings up to BEL or ESC \; ESC and a
+// character) dropped, the state kept across reads.
+std::string drop_escapes(const char* bytes, ssize_t count) {
+  std::string out;
+  out.reserve(static_cast<size_t>(count));
+  int& st = proc().escape;
+  for (ssize_t i = 0; i < count; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    switch (st) {
+      case kText:
+        if (c == 0x1B)
+          st = kEsc;
+        else
+          out += static_cast<char>(c);
+        break;
+      case kEsc:
+        if (c == '[')
+          st = kCsi;
+        else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_')
+          st = kString;
+        else if (c >= 0x20 && c <= 0x2F)
+          st = kEscIntermediate;
+        else if (c != 0x1B)
+          st = kText;
+        break;
+      case kCsi:  // parameters and intermediates up to the final byte
+        if (c >= 0x40 && c <= 0x7E)
+          st = kText;
+        else if (c < 0x20)
+          out += static_cast<char>(c);  // a terminal acts on controls inside
+        break;
+      case kString:
+        if (c == 7)
+          st = kText;
+        else if (c == 0x1B)
+          st = kStringEsc;
+        break;
+      case kStringEsc:
+        st = c == '\\' ? kText : c == 0x1B ? kStringEsc : kString;
+        break;
+      default:  // kEscIntermediate: ESC ( B and its kind
+        if (c < 0x20 || c > 0x2F) st = kText;
+        break;
+    }
+  }
+  return out;
+}
+
+void insert_shown(const char* bytes, ssize_t count) {
+  const std::string shown = drop_escapes(bytes, count);
+  proc_insert_output(shown.data(), static_cast<int32_t>(shown.size()));
+}
+
 void read_concurrent_output() {
   if (!proc().running || !fd_readable(proc().pipes.from_child)) return;
   if (proc().newline_pending && input_unread() == 0) {
@@ -492,7 +559,7 @@ void read_concurrent_output() {
   }
   char buf[kProcReadMax + 1];
   const ssize_t n = ::read(proc().pipes.from_child, buf, kProcReadMax);
-  if (n > 0 && proc().mark) proc_insert_output(buf, static_cast<int32_t>(n));
+  if (n > 0 && proc().mark) insert_shown(buf, n);
 }
 
 void notify_background_output() {
@@ -510,12 +577,20 @@ void finish_concurrent() {
   for (int32_t drained = 0; proc().mark && drained < kExitDrainMax;) {
     const ssize_t n = ::read(proc().pipes.from_child, buf, kProcReadMax);
     if (n <= 0) break;
-    proc_insert_output(buf, static_cast<int32_t>(n));
+    insert_shown(buf, n);
     drained += static_cast<int32_t>(n);
   }
   --proc().count;
   proc().pipes.close_all();
   if (proc().mark) {
+    // A command that failed says how: the shell's message alone may not.
+    const int st = proc().wait_status;
+    std::string how;
+    if (st != -1 && WIFEXITED(st) && WEXITSTATUS(st) != 0)
+      how = "Exit status " + std::to_string(WEXITSTATUS(st)) + "\n";
+    else if (st != -1 && WIFSIGNALED(st))
+      how = "Ended by signal " + std::to_string(WTERMSIG(st)) + "\n";
+    proc_insert_output(how.data(), static_cast<int32_t>(how.size()));
     static const char kExited[] = "Exited\n";
     proc_insert_output(kExited, sizeof kExited - 1);
   }
@@ -591,6 +666,7 @@ void reap() {
     int st = 0;
     const pid_t r = ::waitpid(proc().pid, &st, WNOHANG);
     if (r < 0 || (r == proc().pid && (WIFEXITED(st) || WIFSIGNALED(st)))) proc().exited = true;
+    if (r == proc().pid && (WIFEXITED(st) || WIFSIGNALED(st))) proc().wait_status = st;
   }
   if (proc().pending) return;
   walk_ring([](ProcessRecord* rec) {
@@ -785,6 +861,8 @@ int32_t proc_start_shell(std::string_view command) {
   proc().on_terminal = on_terminal;
   proc().pid = pid;
   proc().exited = false;
+  proc().wait_status = -1;
+  proc().escape = 0;
   proc().running = true;
   return 0;
 }

@@ -13,3 +13,8 @@ void proc_stop_poll_timer();
 // Shows the process buffer's change now (its redraw bits are set already).
 // A program without a screen shows nothing.
 void proc_refresh_screen(uint32_t redraw_bits);
+// Called by a synchronous run between two looks at its child, in the main
+// flow: the application acts there on what must not wait for the child (a
+// signal that ends the editor; this does not return then). A program
+// without an application does nothing.
+void proc_run_waiting();

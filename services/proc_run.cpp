@@ -16,14 +16,14 @@
 #include "base/words.h"
 #include "macro/bi_misc.h"
 #include "macro/command_port.h"
+#include "services/proc_port.h"
 
 namespace {
 
 // Both stay process-wide: a signal handler can reach nothing but a global.
 // The self-pipe the SIGCHLD handler writes to; -1 until first needed.
 int g_sigchld_pipe[2] = {-1, -1};
-// The last signal other than SIGCHLD that reached the editor during a
-// synchronous run.
+// SIGINT, when it reached the editor during a synchronous run.
 volatile sig_atomic_t g_last_signal = 0;
 
 void on_sigchld(int) {
@@ -98,25 +98,24 @@ class BlockSigchld {
   sigset_t old_;
 };
 
-// Records SIGINT, SIGTERM and SIGQUIT for the length of a run and puts the
-// previous actions back afterwards.
+// Records SIGINT for the length of a run (a break typed at the editor's
+// terminal is the run's: its result says so) and puts the previous action
+// back afterwards. The signals that end the editor keep their handlers: a
+// run does not put them off (proc_run_waiting).
 class RunSignals {
  public:
   RunSignals() {
     struct sigaction sa {};
     sa.sa_handler = on_run_signal;
     sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &old_[i]);
+    ::sigaction(SIGINT, &sa, &old_);
   }
-  ~RunSignals() {
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
-  }
+  ~RunSignals() { ::sigaction(SIGINT, &old_, nullptr); }
   RunSignals(const RunSignals&) = delete;
   RunSignals& operator=(const RunSignals&) = delete;
 
  private:
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGQUIT};
-  struct sigaction old_[3];
+  struct sigaction old_;
 };
 
 // Waits for pid in the main flow: a non-blocking wait, then a sleep of at
@@ -131,6 +130,7 @@ int wait_for(pid_t pid) {
     pollfd p{fd, POLLIN, 0};
     ::poll(&p, fd >= 0 ? 1 : 0, 5);
     proc_sigchld_drain();
+    proc_run_waiting();
   }
 }
 
@@ -184,17 +184,11 @@ int32_t proc_run_command(const ProcRunRequest& r, bool* failed) {
 }
 
 // Command execution's programs: a bare name is looked up along the
-// editor's PATH, as the shell would. The wait mode ("A" of the shell
+// absolute entries of the editor's PATH. The wait mode ("A" of the shell
 // built-in) starts the program and returns at once.
 int32_t cmd_run_program(const CmdProcess& p) {
   if (p.argv.empty()) return kProcStatusNoFork;
-  std::vector<std::string> argv = p.argv;
-  if (argv[0].find('/') == std::string::npos) {
-    LStrLine in(argv[0]), out, var("PATH");
-    int flag = 0, extra = 0;
-    if (file_search_env_path(out, in, var, 1, out.cap, &flag, &extra) == 0) argv[0] = std::string(out.view());
-  }
-  return proc_spawn_wait(argv, nullptr, (p.flags & CMD_WAIT_MODE) != 0);
+  return proc_spawn_wait(p.argv, nullptr, (p.flags & CMD_WAIT_MODE) != 0);
 }
 
 int32_t proc_wait_status_code(int st) {
@@ -204,8 +198,12 @@ int32_t proc_wait_status_code(int st) {
   return (st & 0x7f) * 256;
 }
 
-int32_t proc_spawn_wait(const std::vector<std::string>& argv, char** envp, bool no_wait) {
-  if (argv.empty()) return kProcStatusNoExec;
+int32_t proc_spawn_wait(const std::vector<std::string>& args, char** envp, bool no_wait) {
+  if (args.empty()) return kProcStatusNoExec;
+  // execve would take a bare name for a file in the current directory.
+  std::vector<std::string> argv = args;
+  argv[0] = os_find_program(argv[0]);
+  if (argv[0].empty()) return kProcStatusNoExec;
   if (!envp) envp = env_block();
   proc_sigchld_fd();
   g_last_signal = 0;  // a Ctrl+C of an earlier run does not count for this one

@@ -65,8 +65,10 @@ std::vector<std::string> proc_command_argv(const ProcRunRequest& r);
 // *failed (when given) is set when the result is negative.
 int32_t proc_run_command(const ProcRunRequest& r, bool* failed = nullptr);
 
-// Runs argv[0] (a path: no search) with argv and the environment block
-// (null: the editor's own). Waits for the child unless no_wait.
+// Runs argv[0] with argv and the environment block (null: the editor's
+// own); a bare name is found by os_find_program (absolute PATH entries
+// only), and one found nowhere runs nothing (kProcStatusNoExec). Waits for
+// the child unless no_wait.
 int32_t proc_spawn_wait(const std::vector<std::string>& argv, char** envp, bool no_wait);
 
 // The status code of a wait status, as above (without the SIGINT rule).

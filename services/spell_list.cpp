@@ -218,7 +218,7 @@ ErrorCode write_error(int err) {
 // Writes text to a new file beside path and renames it over path.
 ErrorCode write_replacing(const std::string& path, const std::string& text) {
   bool created = false;
-  const int err = fd_replace_file(path, text, 0644, &created);
+  const int err = fd_replace_file(path, text, 0666, &created);
   if (!created) return ERR_OPEN_USER_DICTIONARY;
   return err == 0 ? 0 : write_error(err);
 }

@@ -546,13 +546,16 @@ int32_t line_get_flags(PosRecord* pos, BufferRec* buf) {
   return page_entry(p, -pos->index)->flags;
 }
 
-int32_t line_set_flags(uint16_t flags, PosRecord* pos, BufferRec* buf) {
+namespace {
+
+int32_t set_flags(uint16_t flags, uint16_t keep, bool logged, PosRecord* pos, BufferRec* buf) {
   Page* p = nullptr;
   int32_t rc = counted(p, pos->block, buf);
   if (rc) return rc;
   const uint16_t old = page_entry(p, -pos->index)->flags;
+  flags = static_cast<uint16_t>((flags & ~keep) | (old & keep));
   if (old == flags) return 0;
-  if (buf->undo_enable && store_undo_hooks().flags) {  // the old flags go into the undo log
+  if (logged && buf->undo_enable && store_undo_hooks().flags) {  // the old flags go into the undo log
     int64_t point = 0;
     int32_t zero = 0;
     if ((rc = pos_get_point(point, zero, pos)) != 0) return rc;
@@ -562,6 +565,14 @@ int32_t line_set_flags(uint16_t flags, PosRecord* pos, BufferRec* buf) {
   page_entry(p, -pos->index)->flags = flags;
   store_mark_dirty(p);
   return 0;
+}
+
+}  // namespace
+
+int32_t line_set_flags(uint16_t flags, PosRecord* pos, BufferRec* buf) { return set_flags(flags, 0, true, pos, buf); }
+
+int32_t line_set_colour_state(uint16_t state, PosRecord* pos, BufferRec* buf) {
+  return set_flags(state & kLineColourState, static_cast<uint16_t>(~kLineColourState), false, pos, buf);
 }
 
 // ---- page iteration ----

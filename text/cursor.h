@@ -119,6 +119,13 @@ std::string line_get_string(PosRecord* pos, BufferRec* buf, LineInfo* info = nul
 int32_t line_get_text(LStr* out, PosRecord* pos, BufferRec* buf);
 int32_t line_get_flags(PosRecord* pos, BufferRec* buf);
 int32_t line_set_flags(uint16_t flags, PosRecord* pos, BufferRec* buf);
+// The colour coder's state at the line's start (the flags' low 4 bits),
+// the other bits kept. The state follows from the text and is worked out
+// again after every edit, so it is no part of the history: no undo record.
+// A record here would be a step of its own after each undo that recoloured
+// lines, and the next undo would take back only that.
+inline constexpr uint16_t kLineColourState = 0x0f;
+int32_t line_set_colour_state(uint16_t state, PosRecord* pos, BufferRec* buf);
 
 // ---- page iteration ----
 

@@ -513,8 +513,9 @@ ErrorCode buf_edit_command(std::string_view cmd) {
     LStrLine line(rest), word;
     if ((rc = file_take_name(line, word)) != 0) break;
     rest.assign(line.view());
+    // The name as it was given: its quotes and backslashes are its own.
     LStrName in(word.view()), abs;
-    if ((rc = file_absolute(abs, in)) != 0) break;
+    if ((rc = file_absolute_literal(abs, in)) != 0) break;
     rc = edit_file(std::string(abs.view()), run);
     if (rc && rc != MSG_NEW_FILE) break;
   }

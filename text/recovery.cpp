@@ -360,6 +360,27 @@ std::string recovered_of(std::string_view n) {
   return std::string(n.substr(0, at));
 }
 
+// The backup tree's root, without a trailing '/': below it, each file's
+// copies lie under the file's own path.
+std::string backup_tree() {
+  std::string root = buf_backup_name("", 'S', kSaveDir);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// The file a copy named after `of` in dir belongs to: beside it, or, in a
+// directory below the backup tree's root, the file at that path (an
+// in-place save whose file's directory took no new file keeps the old text
+// there).
+std::string file_of_copy_in(const std::string& dir, const std::string& of) {
+  const std::string root = resolved(backup_tree());
+  const std::string here = resolved(dir);
+  if (root.size() > 1 && here.size() > root.size() + 1 && here.compare(0, root.size(), root) == 0 &&
+      here[root.size()] == '/')
+    return here.substr(root.size()) + "/" + of;
+  return dir + "/" + of;
+}
+
 void copies_in(const std::string& dir, int depth, std::vector<std::pair<RecoveryCopy, std::string>>& out) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
@@ -379,7 +400,7 @@ void copies_in(const std::string& dir, int depth, std::vector<std::pair<Recovery
     const std::string of = recovered_of(n);
     if (of.empty() || !S_ISREG(st.st_mode)) continue;
     RecoveryCopy c{path, "a recovery copy", st.st_mtime, st.st_size};
-    out.emplace_back(std::move(c), dir + "/" + of);
+    out.emplace_back(std::move(c), file_of_copy_in(dir, of));
   }
 }
 
@@ -395,18 +416,32 @@ std::string local_time(time_t t) {
 std::vector<RecoveryCopy> recovery_copies_of(const std::string& file) {
   std::vector<RecoveryCopy> out;
   if (file.empty()) return out;
-  const std::string dir = dir_part(file);
   const std::string base(base_name(file));
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return out;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
-  ::closedir(d);
-  for (const std::string& n : names) {
-    RecoveryCopy c;
-    c.path = (dir == "/" ? "" : dir) + "/" + n;
-    c.kind = copy_kind(n, base, c.path);
-    if (!c.kind.empty() && stat_copy(c)) out.push_back(std::move(c));
+  // Beside the file, and where an in-place save keeps the old text when the
+  // file's directory takes no new file: under its path in the backup tree.
+  char cwd[PATH_MAX];
+  const std::string full = file[0] == '/' ? file : std::string(::getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + file;
+  std::vector<std::string> dirs = {dir_part(file)};
+  std::vector<std::string> seen = {resolved(dirs[0])};
+  // The save names the file as given, or by its directory's real path.
+  for (const std::string& name : {full, resolved(dir_part(full)) + "/" + base}) {
+    const std::string tree = dir_part(buf_backup_name(name, 'S', 0));
+    if (std::find(seen.begin(), seen.end(), resolved(tree)) != seen.end()) continue;
+    seen.push_back(resolved(tree));
+    dirs.push_back(tree);
+  }
+  for (const std::string& dir : dirs) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) continue;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& n : names) {
+      RecoveryCopy c;
+      c.path = (dir == "/" ? "" : dir) + "/" + n;
+      c.kind = copy_kind(n, base, c.path);
+      if (!c.kind.empty() && stat_copy(c)) out.push_back(std::move(c));
+    }
   }
   std::sort(out.begin(), out.end(), [](const RecoveryCopy& a, const RecoveryCopy& b) {
     return a.written != b.written ? a.written < b.written : a.path < b.path;
@@ -422,11 +457,18 @@ std::vector<std::pair<RecoveryCopy, std::string>> recovery_copies_in(const std::
 
 std::string recovery_copies_notice(const std::string& file, const std::vector<RecoveryCopy>& copies) {
   if (copies.empty()) return {};
-  std::string text = file + (copies.size() == 1 ? " has a copy of its text beside it that was never saved into it:\n"
-                                                : " has copies of its text beside it that were never saved into it:\n");
-  for (const RecoveryCopy& c : copies)
-    text += "  " + std::string(base_name(c.path)) + ": " + c.kind + ", written " + local_time(c.written) + ", " +
-            std::to_string(c.size) + " bytes\n";
+  const std::string dir = dir_part(file);
+  std::string text = file + (copies.size() == 1 ? " has a copy of its text that was never saved into it:\n"
+                                                : " has copies of its text that were never saved into it:\n");
+  std::string old_text;
+  for (const RecoveryCopy& c : copies) {
+    // Beside the file by its name alone; elsewhere in full.
+    const std::string where = dir_part(c.path) == dir ? std::string(base_name(c.path)) : c.path;
+    text += "  " + where + ": " + c.kind + ", written " + local_time(c.written) + ", " + std::to_string(c.size) +
+            " bytes\n";
+    if (c.kind.compare(0, std::string_view(kOldTextKind).size(), kOldTextKind) == 0) old_text = c.path;
+  }
+  if (!old_text.empty()) text += file + " may hold a half-written save: its old text is in " + old_text + ".\n";
   text +=
       "To compare, open a copy in a window of its own (Ctrl+O). To take one, save that window under this file's "
       "name. The editor deletes no copy: delete it yourself once you are done.";

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fd.h"
 #include "base/file_io.h"
 #include "base/file_node.h"
 #include "base/filename.h"
@@ -730,11 +731,7 @@ std::string temp_prefix(const std::string& dir) { return dir + (dir.empty() || d
 // A new file "<dir>/$s<n>".
 int make_temp(const std::string& dir, std::string& name) { return make_temp_named(temp_prefix(dir), name); }
 
-mode_t current_umask() {
-  mode_t m = ::umask(022);
-  ::umask(m);
-  return m;
-}
+mode_t current_umask() { return fd_umask(); }
 
 // Copies src into the open descriptor (from its start); the number of bytes or an error.
 ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
@@ -757,14 +754,14 @@ ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
   return 0;
 }
 
-// The whole of file into out, with the file's permissions, synced when saves
+// The whole of file into out, with the file's permissions less the umask, synced when saves
 // sync, and out closed: 0, or the error (`fallback` for a failed look at the
 // file that errno does not name).
 ErrorCode copy_whole(Fd& out, const std::string& file, ErrorCode fallback) {
   struct stat st;
   ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, fallback);
   if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
-  if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
+  if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());  // no more open than the file
   if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   return rc;
@@ -779,7 +776,7 @@ ErrorCode copy_file_safely(const std::string& dest, const char* src) {
   if (fd < 0) return fd;
   Fd out(fd);
   ErrorCode rc = copy_into(out.fd, src, nullptr);
-  if (!rc) ::fchmod(out.fd, st.st_mode & 07777);
+  if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());
   if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   if (!rc && file_io().rename(tmp.c_str(), dest.c_str()) != 0) rc = write_errno(errno);
@@ -807,8 +804,7 @@ void sync_dir(const std::string& dir) {
 // previous backup stays until finish_backup, which only a save whose new
 // text is in place calls; a failed save drops the pending one. 0, -2101 or
 // -2105; nothing new is left behind on failure.
-ErrorCode prepare_backup(const std::string& file, const std::string& backup, bool may_link, std::string* pending,
-                         Fd* hold = nullptr) {
+ErrorCode prepare_backup(const std::string& file, const std::string& backup, bool may_link, std::string* pending) {
   const std::string bdir = dir_of(backup);
   (void)file_make_dirs(bdir);  // without it the temporary names below fail, and give the code
   const std::string prefix = temp_prefix(bdir);
@@ -825,18 +821,13 @@ ErrorCode prepare_backup(const std::string& file, const std::string& backup, boo
   int fd = make_temp(bdir, tmp);
   if (fd < 0) return copy_move_error(fd, file.c_str(), backup.c_str());
   Fd out(fd);
-  if (hold) hold->fd = ::dup(fd);
   ErrorCode rc = copy_whole(out, file, ERR_FILE_NOT_FOUND);
-  // The copy an in-place save keeps is the old text once complete: named so.
-  std::string done = hold ? leftover_old_name(backup, tmp) : tmp;
-  if (!rc && done != tmp && file_io().rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
-    if (hold) hold->reset();
     ::unlink(tmp.c_str());
     return copy_move_error(rc, file.c_str(), backup.c_str());
   }
-  *pending = done;
+  *pending = tmp;
   return 0;
 }
 
@@ -862,7 +853,8 @@ ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
     // The file's directory takes no new file: the copy goes where the
     // file's backup would.
     named_after = buf_backup_name(file, 'S', 0);
-    (void)file_make_dirs(dir_of(named_after));  // without it make_temp fails, and gives the code
+    if (named_after.empty()) return ERR_CREATING_DIRECTORY_ENTRY;  // no place anybody else cannot change
+    (void)file_make_dirs(dir_of(named_after));                     // without it make_temp fails, and gives the code
     fd = make_temp(dir_of(named_after), tmp);
   }
   if (fd < 0) return fd;
@@ -1063,6 +1055,20 @@ ErrorCode examine(const std::string& name, Target& t) {
   return 0;
 }
 
+// After an in-place save: the old text it secured beside the file becomes
+// the backup, renamed there, or copied when the backup lives on another
+// file system. The copy is gone either way; the save stands when the
+// backup fails, and the user is told that the old text was not kept. True
+// when the backup is made.
+bool secured_copy_to_backup(const std::string& target, const std::string& copy, const std::string& backup) {
+  (void)file_make_dirs(dir_of(backup));  // without it the rename and the copy fail, and give the code
+  if (file_io().rename(copy.c_str(), backup.c_str()) == 0) return true;
+  const ErrorCode rc = errno == EXDEV ? copy_file_safely(backup, copy.c_str()) : write_errno(errno);
+  ::unlink(copy.c_str());
+  if (rc) ui_show_error(copy_move_error(rc, target.c_str(), backup.c_str()));
+  return rc == 0;
+}
+
 // After the new text is in place: the pending backup takes the backup's
 // name. The save stands when that fails; the user is told that the old
 // text was not kept. True when the backup is made.
@@ -1150,9 +1156,11 @@ bool restore_in_place(const std::string& target, const std::string& copy, const 
 
 // In place (several hard links, the save-direct option, the super-user over
 // a read-only file): the target keeps its inode. Every buffer still reading
-// from it lets it go first, and a copy of it is secured (the backup, or a
-// copy named after the file) and kept until the new text is complete and
-// synced; a failed write puts the old text back. A copy that could not be
+// from it lets it go first, and a copy of it is secured beside it, named
+// after it (whatever ends the editor meanwhile, the next start tells of it
+// when the file is opened), and kept until the new text is complete and
+// synced; then it becomes the backup, when one is made. A failed write puts
+// the old text back. A copy that could not be
 // put back stays, as the only old text. A change by another program before
 // the write starts fails the save as the rename does; one while the file is
 // being written cannot be told from the save's own writes.
@@ -1162,16 +1170,11 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   if (ErrorCode rc = buffers_detach_from(target.c_str())) return rc;
   if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
   if (!watch.confirmed()) return ERR_COMMAND_CANCELLED;
-  // The old text is secured first: the backup (a copy, kept under a new
-  // name until the save succeeds), or a copy named after the file.
+  // The old text is secured first, as a copy named after the file: a copy
+  // named after the backup would not tell whose old text it is.
   std::string copy;
   Fd hold;  // the copy is this process's until the save is over
-  const bool own_copy = backup.empty();
-  if (own_copy) {
-    if (ErrorCode rc = secure_copy(target, copy, hold)) return rc;
-  } else {
-    if (ErrorCode rc = prepare_backup(target, backup, false, &copy, &hold)) return rc;
-  }
+  if (ErrorCode rc = secure_copy(target, copy, hold)) return rc;
   // Looked at again: the copy must be of the file that is written over, and
   // so must the file opened.
   ErrorCode rc = watch.confirmed() ? 0 : ERR_COMMAND_CANCELLED;
@@ -1192,23 +1195,19 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   if (!rc) {
-    if (own_copy && ::unlink(copy.c_str()) != 0) {
+    if (!backup.empty()) {
+      *backup_made = secured_copy_to_backup(target, copy, backup);
+    } else if (::unlink(copy.c_str()) != 0) {
       // The save stands; the user hears of the copy it could not remove.
       msg_args().arg.assign(target);
       msg_args().arg2.assign(copy);
       ui_show_note(MSG_SAVE_COPY_LEFT);
-    } else if (!own_copy)
-      *backup_made = backup_done(target, copy, backup);
+    }
     return 0;
   }
   if (writing) {
     out.reset();
-    if (!restore_in_place(target, copy, before)) {
-      // The copy holds the only old text: it stays, the backup under its
-      // own name.
-      if (!own_copy) finish_backup(target, copy, backup);
-      return rc;
-    }
+    if (!restore_in_place(target, copy, before)) return rc;  // the copy holds the only old text: it stays
     // The old text is back: where its time could not be, the buffer takes
     // the file as it is now as the one it last saw.
     if (file_stamp_same(buf->disk_stamp, file_stamp_of_stat(before)))
@@ -1272,7 +1271,7 @@ void apply_strips(BufferRec* buf, const std::vector<StripEdit>& strips) {
 
 }  // namespace
 
-std::string buf_backup_name(std::string_view file, char style, uint32_t flags) {
+std::string buf_backup_name(std::string_view file, char style, uint32_t flags, std::string* unsafe) {
   std::string f(file);
   size_t slash = f.rfind('/');
   std::string dir = slash == std::string::npos ? "" : f.substr(0, slash + 1);
@@ -1288,19 +1287,29 @@ std::string buf_backup_name(std::string_view file, char style, uint32_t flags) {
     g = env;
   } else {
     const char* home = os_env_get("HOME");
-    g = home ? home : "";
-    if (!g.empty() && g.back() != '/') g += '/';
+    std::string h = home ? home : "";
+    if (!h.empty() && h.back() != '/') h += '/';
+    const bool root = ::geteuid() == 0;
+    constexpr std::string_view kRootConfig = "/.zorvex/";
+    std::string config = h.empty() ? std::string() : h + ".zorvex/";
     struct stat st {};
-    if (::geteuid() == 0 && !g.empty() && ::stat((g + ".").c_str(), &st) == 0 && st.st_uid != 0) {
+    if (root && !h.empty() && ::stat((h + ".").c_str(), &st) == 0 && st.st_uid != 0) {
       // The super-user in somebody else's home: that user could point the
       // backups anywhere. They go where root's configuration does.
-      const char* config = os_env_get("ZORVEXCONFIG");
-      g = config && *config ? config : "/.zorvex";
-      if (g.back() != '/') g += '/';
-      g += "backup/";
-    } else {
-      g += ".zorvex/backup/";
+      const char* c = os_env_get("ZORVEXCONFIG");
+      config = c && *c ? c : std::string(kRootConfig);
+      if (config.back() != '/') config += '/';
     }
+    // The tree belongs to the configuration directory: one that somebody
+    // else can change takes no backup (root's go to its own instead).
+    if (config.empty() || !os_config_dir_distrust(config, h).empty()) {
+      if (unsafe) *unsafe = config.empty() ? std::string("~/.zorvex") : config;
+      const char* c = os_env_get("ZORVEXCONFIG");
+      config = !root ? std::string() : c && *c ? std::string(c) : std::string(kRootConfig);
+      if (!config.empty() && config.back() != '/') config += '/';
+      if (config.empty() || !os_config_dir_distrust(config, h).empty()) return {};
+    }
+    g = config + "backup/";
   }
   if (!g.empty() && g.back() != '/') g += '/';
   if (flags & kSaveDir) return g + name;
@@ -1458,9 +1467,9 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
   watch.seen.known = true;  // nothing there, unless examine found a file
   if (t.exists) watch.seen = file_stamp_of_stat(t.st);
 
-  std::string backup;
+  std::string backup, unsafe;
   if (t.exists && !t.special && !(sc.flags & kSaveNoBackup) && (buf->backup_state != 0 || !same)) {
-    backup = buf_backup_name(sc.name, sc.style, sc.flags);
+    backup = buf_backup_name(sc.name, sc.style, sc.flags, &unsafe);
     if (backup == sc.name || backup == target) backup.clear();  // turns into a plain replace
   }
 
@@ -1490,6 +1499,12 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
     buf->disk_stamp = file_stamp_of_path(target.c_str());
   } else {
     buf->modified = was_modified;
+  }
+  if (!unsafe.empty()) {
+    // The save stands; the user hears where its backup went, if anywhere.
+    msg_args().arg.assign(unsafe);
+    msg_args().arg2.assign(backup);
+    ui_show_note(backup.empty() ? MSG_SAVED_WITHOUT_BACKUP : MSG_BACKUP_ELSEWHERE);
   }
   if (left_out > 0) {
     msg_args().arg.assign(std::to_string(left_out));

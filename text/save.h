@@ -8,9 +8,10 @@
 // stays. A backup is made as a new name renamed over the previous backup.
 // A file that must keep its inode - several hard links, in-place saving on,
 // the super-user over a read-only file - is written in place only after a
-// copy of it is secured and synced (the backup, or "<file>.$s<n>" beside
-// it); that copy is kept until the new text is complete and synced, and a
-// failure while writing in place puts it back. A target that is not a
+// copy of it is secured and synced ("<file>.$s<n>" beside it, so that an
+// interrupted save's old text is always found by its file); that copy is
+// kept until the new text is complete and synced, then becomes the backup
+// when one is made, and a failure while writing in place puts it back. A target that is not a
 // regular file (a FIFO or a character device) is written directly and never
 // renamed over; other kinds are refused. No error path deletes or truncates
 // the target, and none leaves a temporary file behind.
@@ -65,8 +66,11 @@ SaveSettings& save_settings();
 // replaced by ".BAK", 'S' the global backup directory + the full path without
 // its leading "/" (with kSaveDir only the name). The global directory is
 // ZORVEXBACKUP, else $HOME/.zorvex/backup/; for the super-user whose HOME
-// belongs to another user, ZORVEXCONFIG (else /.zorvex) and /backup/.
-std::string buf_backup_name(std::string_view file, char style, uint32_t flags);
+// belongs to another user, ZORVEXCONFIG (else /.zorvex) and /backup/. When
+// that configuration directory is not to be trusted (os_config_dir_distrust)
+// *unsafe (when given) names it and the name is the super-user's own
+// /.zorvex/backup/..., or empty: no backup.
+std::string buf_backup_name(std::string_view file, char style, uint32_t flags, std::string* unsafe = nullptr);
 
 // Creates a directory and its missing parents, 0700 and without following
 // links that another user could plant (os_make_private_dirs); 0 or -38.

@@ -288,17 +288,21 @@ void xfRemapSpareKeycodes() {
   int per = 0;
   KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
   if (!map) return;
-  std::vector<KeySym> before;
-  if (per > 0)
-    for (int kc = min; kc <= max; ++kc) before.push_back(map[(kc - min) * per]);
-  // Only a changed mapping goes back: every write reaches all clients.
+  const std::vector<KeySym> before(map, map + (per > 0 ? static_cast<size_t>(per) * (max - min + 1) : 0));
+  // Only the keycodes that change are written, one by one: every write
+  // reaches all clients, and the server rebuilds the key types of every key
+  // written, which would widen the whole table for good.
   if (per > 0 && xf_remap_spare_keycodes(map, min, max, per)) {
-    XChangeKeyboardMapping(d, min, per, map, max - min + 1);
     auto& rewritten = K().rewritten;
     rewritten.clear();
-    for (int kc = min; kc <= max; ++kc)
-      if (map[(kc - min) * per] != before[static_cast<size_t>(kc - min)])
-        rewritten.push_back({kc, before[static_cast<size_t>(kc - min)], map[(kc - min) * per]});
+    for (int kc = min; kc <= max; ++kc) {
+      const size_t at = static_cast<size_t>(kc - min) * static_cast<size_t>(per);
+      if (map[at] == before[at]) continue;
+      XChangeKeyboardMapping(d, kc, per, map + at, 1);
+      rewritten.push_back({kc, before[at], map[at],
+                           std::vector<unsigned long>(before.begin() + static_cast<ptrdiff_t>(at),
+                                                      before.begin() + static_cast<ptrdiff_t>(at + per))});
+    }
   }
   XFree(map);
 }
@@ -343,15 +347,14 @@ void xfRestoreSpareKeycodes() {
   XDisplayKeycodes(d, &min, &max);
   KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
   if (!map) return;
-  bool changed = false;
+  // Each keycode gets its whole row back, as it had it, and alone: the
+  // rest of the table is left as the server keeps it.
   for (const auto& r : rewritten) {
-    if (r.keycode < min || r.keycode > max || per <= 0) continue;
-    KeySym& first = map[(r.keycode - min) * per];
-    if (first != r.given) continue;  // changed by someone else since: theirs now
-    first = r.before;
-    changed = true;
+    if (r.keycode < min || r.keycode > max || per <= 0 || r.row.empty()) continue;
+    if (map[(r.keycode - min) * per] != r.given) continue;  // changed by someone else since: theirs now
+    std::vector<KeySym> row(r.row.begin(), r.row.end());
+    XChangeKeyboardMapping(d, r.keycode, static_cast<int>(row.size()), row.data(), 1);
   }
-  if (changed) XChangeKeyboardMapping(d, min, per, map, max - min + 1);
   XFree(map);
   XSync(d, False);
   rewritten.clear();
@@ -439,7 +442,7 @@ struct QueuedPresses {
 
 Bool gather_press(Display*, XEvent* e, XPointer arg) {
   auto* q = reinterpret_cast<QueuedPresses*>(arg);
-  if (e->type == KeyPress && q->count < QueuedPresses::kMax)
+  if (e->type == KeyPress && !e->xkey.send_event && q->count < QueuedPresses::kMax)  // another client's: no break
     q->presses[q->count++] = {e->xkey.keycode, e->xkey.state, e->xkey.serial, e->xkey.time};
   return False;
 }

@@ -76,6 +76,11 @@ inline constexpr uint32_t ZWM_TCDATABUFFERCHANGED = 0x2302;
 // Another client changed a top-level window's title (WM_NAME). The dispatch
 // reads the new title and hands the window ZWM_SETWINDOWPARAMS with it.
 inline constexpr uint32_t ZWM_PEERTEXT = 0x2303;
+// A menu command (ZWM_COMMAND) another client sent as a peer message: mp1
+// the item's id. Only the frame's client takes it, and runs the item only
+// when its command is one another client may give; a message box takes it
+// as its escape, never as a button.
+inline constexpr uint32_t ZWM_PEERCOMMAND = 0x2304;
 
 // The mouse range that the dispatch and the disabled-window checks test.
 inline constexpr uint32_t kMouseFirst = ZWM_MOUSEMOVE;

@@ -394,6 +394,7 @@ int run_loop(MsgBox& box, const XfMsgBoxSet& set) {
       case ZWM_COMMAND:
         return static_cast<int>(m.mp1);
       case ZWM_CLOSE:
+      case ZWM_PEERCOMMAND:  // another client answers no question but by the escape
         if (set.escape) return set.escape;
         break;
       case ZWM_PAINT:

@@ -11,6 +11,7 @@
 #include "winsys/mdi.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
+#include "winsys/selection.h"
 #include "winsys/timers.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
@@ -37,6 +38,8 @@ void idle_wait(uint32_t interval_us) {
   uint32_t ms = interval_us / 1000;
   uint32_t due = xf_next_timer_due();
   if (due < ms) ms = due;
+  // A stalled selection transfer ends on time, not at the next request.
+  if (const uint32_t transfer = xf_sel_expire_transfers(); transfer < ms) ms = transfer;
   XfIdleLog& log = Q().idle;
   if (log.count < static_cast<int>(sizeof log.waits / sizeof log.waits[0])) log.waits[log.count++] = ms;
   XfEventSource& ev = xf().events;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "winsys/app_port.h"
@@ -17,9 +18,14 @@
 #include "winsys/xevents.h"
 #include "winsys/xfsys.h"
 
+// The bytes of owned data. Every transfer that sends them holds the same
+// copy, so a hundred requests cost no more memory than one; data stored
+// while a transfer holds the old bytes get a copy of their own.
+using XfClipBytes = std::shared_ptr<std::vector<uint8_t>>;
+
 struct XfClipEntry {
   Atom format = 0;
-  std::vector<uint8_t> data;  // capacity is the buffer's size
+  XfClipBytes data;  // its size is the buffer's capacity
   size_t length = 0;
   bool valid = false;
 };
@@ -47,10 +53,12 @@ struct XfSelState {
 struct XfOutgoing {
   Window requestor = 0;
   Atom property = 0, target = 0;
-  std::vector<uint8_t> data;
+  std::shared_ptr<const std::vector<uint8_t>> data;  // the entry's bytes, shared
+  size_t length = 0;
   size_t offset = 0;
   bool final_sent = false;
   uint32_t last_ms = 0;
+  XID client = 0;  // the requesting client: its window's resource base
 };
 
 struct XfSelections {
@@ -298,10 +306,14 @@ bool serve_targets(Display* d, XfSelState& st, Window requestor, Atom property) 
   return true;
 }
 
+// The events of a requestor's window are ours to choose only while a
+// transfer to it goes on: the last one to end deselects them.
 void drop_transfer(size_t i) {
   auto& out = SS().outgoing;
-  if (Display* d = xf_display()) XSelectInput(d, out[i].requestor, NoEventMask);
+  const Window requestor = out[i].requestor;
   out.erase(out.begin() + static_cast<long>(i));
+  const bool more = std::any_of(out.begin(), out.end(), [&](const XfOutgoing& t) { return t.requestor == requestor; });
+  if (Display* d = xf_display(); d && !more) XSelectInput(d, requestor, NoEventMask);
 }
 
 // Transfers whose requestor went quiet are given up.
@@ -311,9 +323,29 @@ void drop_stale() {
     if (now_ms() - out[i].last_ms >= kTransferSilenceMs) drop_transfer(i);
 }
 
+// The client that made a window: X gives every client a range of ids, the
+// bits outside the server's resource-id mask.
+XID client_of(Display* d, Window w) { return w & ~reinterpret_cast<_XPrivDisplay>(d)->private4; }
+
+// Room for one more transfer to `client`: false when that client has its
+// share already; when all transfers are in use, the one quiet longest
+// gives way, so that stalled requestors cannot lock the others out.
+bool make_room(XID client) {
+  auto& out = SS().outgoing;
+  const auto mine = std::count_if(out.begin(), out.end(), [&](const XfOutgoing& t) { return t.client == client; });
+  if (mine >= static_cast<long>(kTransfersPerClient)) return false;
+  if (out.size() >= kTransfersAtOnce) {
+    const auto quiet = std::min_element(out.begin(), out.end(), [](const XfOutgoing& a, const XfOutgoing& b) {
+      return now_ms() - a.last_ms > now_ms() - b.last_ms;
+    });
+    drop_transfer(static_cast<size_t>(quiet - out.begin()));
+  }
+  return true;
+}
+
 void write_chunk(Display* d, XfOutgoing& t) {
-  size_t chunk = std::min<size_t>(t.data.size() - t.offset, std::max<uint32_t>(xf().values.transfer_size, 1));
-  XChangeProperty(d, t.requestor, t.property, t.target, 8, PropModeReplace, t.data.data() + t.offset,
+  size_t chunk = std::min<size_t>(t.length - t.offset, std::max<uint32_t>(xf().values.transfer_size, 1));
+  XChangeProperty(d, t.requestor, t.property, t.target, 8, PropModeReplace, t.data->data() + t.offset,
                   static_cast<int>(chunk));
   t.offset += chunk;
   if (chunk == 0) t.final_sent = true;
@@ -345,8 +377,10 @@ XfClipEntry* store(XfSelState& st, Atom format, const void* data, size_t length)
     st.entries.push_back(XfClipEntry{format, {}, 0, false});
     e = &st.entries.back();
   }
-  if (e->data.size() < length) e->data.assign(length, 0);  // reused when large enough
-  if (length) std::memcpy(e->data.data(), data, length);
+  // Reused when large enough and no transfer still sends the old bytes.
+  if (!e->data || e->data.use_count() > 1 || e->data->size() < length)
+    e->data = std::make_shared<std::vector<uint8_t>>(length);
+  if (length) std::memcpy(e->data->data(), data, length);
   e->length = length;
   e->valid = true;
   return e;
@@ -356,9 +390,16 @@ XfClipEntry* store(XfSelState& st, Atom format, const void* data, size_t length)
 // it is at this moment; none when nothing is selected any more.
 void fill_offer(XfSelState& st) {
   if (!st.offered) return;
-  for (auto& e : st.entries) e.valid = false;
   std::string text;
-  if (app_primary_text(&text)) store(st, XA_STRING, text.data(), text.size());
+  const bool any = app_primary_text(&text);
+  // The same text as before keeps its bytes, which transfers may share.
+  XfClipEntry* kept = find_entry(st, XA_STRING);
+  if (kept && !(any && kept->valid && kept->length == text.size() &&
+                (text.empty() || std::memcmp(text.data(), kept->data->data(), text.size()) == 0)))
+    kept = nullptr;
+  for (auto& e : st.entries)
+    if (&e != kept) e.valid = false;
+  if (any && !kept) store(st, XA_STRING, text.data(), text.size());
 }
 
 }  // namespace
@@ -416,7 +457,7 @@ int xf_sel_get(XfSel sel, Atom format, std::vector<uint8_t>* out) {
     fill_offer(st);
     XfClipEntry* e = find_entry(st, format);
     if (!e || !e->valid) return -1;
-    copy_out(e->data.data(), e->length, out);
+    copy_out(e->data->data(), e->length, out);
     return 0;
   }
   XfClipCache* from = nullptr;
@@ -485,14 +526,18 @@ void xfServeSelection(XfWindow*, Atom selection, Window requestor, Atom target, 
       if (serve_targets(d, st, requestor, property)) answer = property;
     } else if (const XfClipEntry* e = entry_for(st, target)) {
       size_t length = e->length;
-      while (length > 0 && e->data[length - 1] == 0) --length;  // trailing zeros are not served
+      while (length > 0 && (*e->data)[length - 1] == 0) --length;  // trailing zeros are not served
       answer = property;
       if (length <= xf().values.transfer_size) {
-        XChangeProperty(d, requestor, property, target, 8, PropModeReplace, e->data.data(), static_cast<int>(length));
+        XChangeProperty(d, requestor, property, target, 8, PropModeReplace, e->data->data(), static_cast<int>(length));
+      } else if (requestor == xf().conn.root || xfFindWindow(requestor) || !make_room(client_of(d, requestor))) {
+        // INCR selects the requestor's events: never on the root or a
+        // window of ours, whose events are not the transfer's; and a client
+        // with its share of transfers gets no more until one ends.
+        answer = kXNone;
       } else {
         // INCR: the header now, the chunks as the requestor takes them.
-        XfOutgoing t{requestor, property, target,  {e->data.begin(), e->data.begin() + long(length)},
-                     0,         false,    now_ms()};
+        XfOutgoing t{requestor, property, target, e->data, length, 0, false, now_ms(), client_of(d, requestor)};
         XSelectInput(d, requestor, PropertyChangeMask | StructureNotifyMask);
         long size = static_cast<long>(length);
         XChangeProperty(d, requestor, property, xf().atoms.incr, 32, PropModeReplace,
@@ -537,3 +582,11 @@ bool xf_sel_transfer_event(const XEvent* ev) {
 }
 
 int xf_sel_transfers() { return xf().sel ? static_cast<int>(SS().outgoing.size()) : 0; }
+
+uint32_t xf_sel_expire_transfers() {
+  if (!xf().sel || SS().outgoing.empty()) return UINT32_MAX;
+  drop_stale();
+  uint32_t next = UINT32_MAX;
+  for (const XfOutgoing& t : SS().outgoing) next = std::min(next, kTransferSilenceMs - (now_ms() - t.last_ms));
+  return next;
+}

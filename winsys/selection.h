@@ -28,6 +28,11 @@ inline constexpr uint32_t kClipCacheMs = 500;
 // A transfer with no sign of life for this long is given up (about 101
 // empty polls of 50 ms).
 inline constexpr uint32_t kTransferSilenceMs = 5050;
+// Outgoing INCR transfers one requesting client may have at once, and all
+// clients together. A request past a client's share is refused; past the
+// total, the transfer quiet longest is given up for it.
+inline constexpr size_t kTransfersPerClient = 4;
+inline constexpr size_t kTransfersAtOnce = 32;
 // An owner that has not answered one of our requests this long after it
 // was made is given up: the user is waiting for a paste, and whatever
 // else arrives in between does not make the owner any more alive.
@@ -79,3 +84,8 @@ void xfSelectionLost();
 void xfServeSelection(XfWindow* window, XfAtom selection, XfWindowId requestor, XfAtom target, XfAtom property);
 // Outgoing INCR transfers in progress.
 int xf_sel_transfers();
+// Gives up the transfers gone quiet (kTransferSilenceMs); the milliseconds
+// until the next one would be, UINT32_MAX when none is in progress. The
+// idle wait calls it, so a stalled transfer ends even when no other request
+// comes.
+uint32_t xf_sel_expire_transfers();

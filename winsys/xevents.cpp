@@ -41,8 +41,13 @@ int t_expose(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   return 0;
 }
 
+// Key, button and motion events another client made with XSendEvent
+// (send_event set) are dropped, as a terminal drops them: otherwise any
+// client on the display could type into the editor and save. The server's
+// own input, XTest's included, comes with send_event clear.
 int t_motion(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   const XMotionEvent& e = ev->xmotion;
+  if (e.send_event) return 1;
   XfMessage* m = make(w, ZWM_MOUSEMOVE, r, n);
   m->mp1 = xf_mouse_mp1(e.x, e.y, e.state);
   m->mp2 = xf_mouse_mp2(e.x_root, e.y_root, static_cast<uint32_t>(e.time));
@@ -60,6 +65,7 @@ unsigned long latin1_keysym(unsigned long keysym) {
 
 int t_key_press(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   XKeyEvent& e = ev->xkey;
+  if (e.send_event) return 1;
   unsigned long keysym = latin1_keysym(xfLookupKeysym(ev));
   XfMessage* m = make(w, ZWM_CHAR, r, n);
   m->mp1 = xf_key_mp1(keysym, e.state);
@@ -71,6 +77,7 @@ int t_key_press(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 
 int t_key_release(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   XKeyEvent& e = ev->xkey;
+  if (e.send_event) return 1;
   unsigned long keysym = xfLookupKeysym(ev);
   bool alt = keysym == XK_Alt_L || keysym == XK_Alt_R || keysym == XK_Meta_L || keysym == XK_Meta_R ||
              keysym == XK_Mode_switch;
@@ -95,6 +102,7 @@ uint32_t state_after(const XButtonEvent& e, bool press) {
 // nothing uses): never a right click.
 int t_button(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   const XButtonEvent& e = ev->xbutton;
+  if (e.send_event) return 1;
   bool press = ev->type == ButtonPress;
   note_input(state_after(e, press), e.time);
   if (e.button >= 4 && e.button <= 7) {
@@ -231,7 +239,8 @@ int t_client_message(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
     uint32_t number = 0;
     intptr_t mp1 = 0, mp2 = 0;
     if (!xfPeerDecodeCommand(&e, &number, &mp1, &mp2)) return 1;
-    XfMessage* m = make(w, number, r, n);
+    // A menu command from another client is told apart from the user's.
+    XfMessage* m = make(w, number == ZWM_COMMAND ? ZWM_PEERCOMMAND : number, r, n);
     m->mp1 = mp1;
     m->mp2 = mp2;
     return 0;

@@ -147,10 +147,12 @@ struct XfKeyboard {
   int codes[16] = {};
   XModifierKeymap* modmap = nullptr;
   // The keycodes the spare-keycode rewrite changed, with the first keysym
-  // each had before and the one it was given, for the restore at exit.
+  // each had before and the one it was given, and the whole row it had
+  // before, for the restore at exit.
   struct Rewritten {
     int keycode;
     unsigned long before, given;
+    std::vector<unsigned long> row;
   };
   std::vector<Rewritten> rewritten;
   // The last delivered key press the break probe reported (each press

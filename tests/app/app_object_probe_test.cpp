@@ -5,10 +5,12 @@
 #include "winsys/xlib.h"
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -51,29 +53,58 @@ bool set_title(Display* d, Window w, const std::string& text) {
   return true;
 }
 
-// The peer finds the unmapped window of class "Zorvex" (the server name),
-// sets its title to a command line; the command runs on the current object
-// (here it adds a line to the file) and the title goes back to the
-// server name. A second request ends the editor.
-TEST(ProbeAppWindow, AnotherClientsTitleRunsACommand) {
-  auto p = start({.source = R"(
+// What another client sees of the editor's state: F12 notes the current
+// line's text, whether the buffer is modified, the line and, last, the
+// count of checks so far. F9 asks a question (Yes, No, Cancel) and notes
+// the answer. F11 ends the editor.
+const std::string kRemoteProbe = R"(
+global checks = "0"
+
+proc probe-check()
+  var text
+  incr $checks
+  get_line $text
+  push_const "text"
+  push_var $text
+  call_link 2, note
+  push_const "modified"
+  property_get_current "modified"
+  call_link 2, note
+  push_const "line"
+  property_get_current "line"
+  call_link 2, note
+  push_const "n"
+  push_var $checks
+  call_link 2, note
+  return
+end
+
+proc probe-quit()
+  exit 0
+  return
+end
+
 command probe-req()
-  push_const "hello"
-  insert_line
   push_const "req"
   push_const "1"
   call_link 2, note
   return
 end
 
-command probe-quit()
-  save 0
-  push_const "quit"
-  push_const "1"
+proc probe-ask()
+  push_const "Keep the changes?"
+  push_const "Probe question"
+  push_const "3"
+  message_box 3
+  push_const "answer"
+  push_var $rc
   call_link 2, note
-  exit 0
   return
 end
+
+bind "default-keys" F12 probe-check
+bind "default-keys" F11 probe-quit
+bind "default-keys" F9 probe-ask
 
 private probe()
   push_const "ready"
@@ -81,68 +112,52 @@ private probe()
   call_link 2, note
   return
 end
-)",
-                  .files = {{"a.txt", "x\n"}},
-                  .args = {"a.txt"}});
+)";
+
+constexpr const char* kNineLines = "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\n";
+const std::string kRefusedLine = "zorvex: a command from another client was refused: ";
+
+// Presses F12 until the check's count reaches `n`; its notes then hold.
+bool check_state(probe::Probe& p, Window frame, int n) {
+  for (int tries = 0; tries < 20; ++tries) {
+    if (!p.keys(frame, {"F12"})) return false;
+    if (xtest::eventually([&] { return std::stoi(p.note("n").value_or("0")) >= n; }, 2s)) return true;
+  }
+  return false;
+}
+
+// Any client on the display can set the title of the window of class
+// "Zorvex" (the server name): the title goes back to the server name and
+// runs only when it names one of the few commands another client may give
+// (here go-to-line). Everything else is refused with a line on standard
+// error and runs nothing: a program's name, a shell line, a blank (which
+// would start a terminal), a number, a macro command that starts a program
+// (process-buffer), opens, prints or writes a file, copies the text for
+// other clients, or ends the editor, and any other macro command.
+TEST(ProbeAppWindow, AnotherClientsTitleRunsOnlyTheCommandsAnotherClientMayGive) {
+  zvxtest::TempDir own("zvx-title");
+  const std::string mark = own.path(), term = own / "term.sh";
+  std::ofstream(term) << "#!/bin/sh\ntouch '" << mark << "/terminal'\n";
+  ASSERT_EQ(::chmod(term.c_str(), 0755), 0);
+  auto p = start({.source = kRemoteProbe,
+                  .files = {{"a.txt", kNineLines}, {"secret.txt", "secret\n"}, {"victim.txt", "victim\n"}},
+                  .args = {"a.txt"},
+                  .env = {"ZORVEXXTERM=" + term}});
   ASSERT_TRUE(p);
   ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
   Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
   Window app = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (app = window_of_class(d, "Zorvex")) != 0; }, 10s));
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(d, app, &a));
   EXPECT_EQ(a.map_state, IsUnmapped) << "the application window is never shown";
-  EXPECT_NE(app, p->frame()) << "it is not the frame";
+  EXPECT_NE(app, frame) << "it is not the frame";
   EXPECT_EQ(p->property(app, "WM_NAME"), "Zorvex");
 
-  ASSERT_TRUE(set_title(d, app, "probe-req"));
-  ASSERT_EQ(p->wait_note("req"), "1") << p->notes();
-  EXPECT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s))
-      << "the title goes back to the server name: " << p->property(app, "WM_NAME").value_or("(none)");
-
-  ASSERT_TRUE(set_title(d, app, "probe-quit"));
-  const ProbeResult r = p->finish();
-  ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("quit"), "1") << r.describe();
-  EXPECT_EQ(slurp(p->path("a.txt")), "x\nhello\n");
-}
-
-// Any client on the display can set the title, so a title runs only as a
-// macro command: a program's name, a shell line, a blank (which would
-// start a terminal) or a number run nothing, and the editor goes on taking
-// the macro commands sent after them.
-TEST(ProbeAppWindow, AnotherClientsTitleRunsNoProgramShellOrTerminal) {
-  zvxtest::TempDir own("zvx-title");
-  const std::string mark = own.path(), term = own / "term.sh";
-  std::ofstream(term) << "#!/bin/sh\ntouch '" << mark << "/terminal'\n";
-  ASSERT_EQ(::chmod(term.c_str(), 0755), 0);
-  auto p = start({.source = R"(
-command probe-req()
-  push_const "req"
-  push_const "1"
-  call_link 2, note
-  return
-end
-
-command probe-quit()
-  exit 0
-  return
-end
-
-private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
-end
-)",
-                  .env = {"ZORVEXXTERM=" + term}});
-  ASSERT_TRUE(p);
-  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
-  Display* d = p->display();
-  Window app = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (app = window_of_class(d, "Zorvex")) != 0; }, 10s));
-  const std::vector<std::string> titles = {
+  const std::string victim = p->path("victim.txt");
+  const std::vector<std::string> refused = {
       "touch " + mark + "/program",
       "/bin/sh -c 'touch " + mark + "/shell'",
       "sh -c \"touch " + mark + "/shell2\"",
@@ -151,22 +166,184 @@ end
       "\t",
       "7",
       term,
+      "process-buffer touch " + mark + "/pwn",
+      "process_buffer sh -c 'id > " + mark + "/pwn2'",
+      "open-file " + p->path("secret.txt"),
+      "select-all",
+      "copy-selection",
+      "print-to-file " + victim,
+      "save-as " + victim,
+      "probe-req",
+      "quit",
   };
-  for (const std::string& t : titles) {
+  for (const std::string& t : refused) {
     SCOPED_TRACE(t);
     ASSERT_TRUE(set_title(d, app, t));
     EXPECT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s))
         << "the editor took the title";
   }
   // Posted in order: once this one has run, the ones before it have.
-  ASSERT_TRUE(set_title(d, app, "probe-req"));
-  EXPECT_EQ(p->wait_note("req", 20s), "1") << p->notes();
-  for (const char* m : {"program", "shell", "shell2", "redirect", "redirected", "terminal"})
+  ASSERT_TRUE(set_title(d, app, "go-to-line 5"));
+  EXPECT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s))
+      << "the title goes back to the server name: " << p->property(app, "WM_NAME").value_or("(none)");
+  for (int n = 1; p->note("line") != "5"; ++n) ASSERT_TRUE(check_state(*p, frame, n)) << p->notes();
+  EXPECT_EQ(p->note("text"), "l5");
+  EXPECT_EQ(p->note("modified"), "0");
+  EXPECT_FALSE(p->note("req")) << "a macro command off the list ran";
+  for (const char* m : {"program", "shell", "shell2", "redirect", "redirected", "terminal", "pwn", "pwn2"})
     EXPECT_NE(::access((mark + "/" + m).c_str(), F_OK), 0) << m << " ran";
-  ASSERT_TRUE(xtest::eventually([&] { return p->property(app, "WM_NAME") == "Zorvex"; }, 5s));
-  ASSERT_TRUE(set_title(d, app, "probe-quit"));
+  EXPECT_EQ(slurp(victim), "victim\n");
+  EXPECT_EQ(XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)), 0u) << "the text went to the clipboard";
+
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
   const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(slurp(p->path("a.txt")), kNineLines);
+  for (const std::string& t : refused) {
+    std::string shown;
+    for (char c : t.substr(0, 60)) shown += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+    if (t.size() > 60) shown += "...";
+    EXPECT_NE(r.err.find(kRefusedLine + shown + "\n"), std::string::npos) << "no refusal of " << t << ": " << r.err;
+  }
+  EXPECT_EQ(r.err.find(kRefusedLine + "go-to-line"), std::string::npos) << r.err;
+}
+
+// The largest child of w (0 when it has none).
+Window biggest_child(Display* d, Window w) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
+  Window best = 0;
+  long best_area = -1;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, kids[i], &a) && long{a.width} * a.height > best_area) {
+      best_area = long{a.width} * a.height;
+      best = kids[i];
+    }
+  }
+  if (kids) XFree(kids);
+  return best;
+}
+
+// Another client's peer messages and made-up input: menu commands sent as
+// TC_COMMAND for every item of the frame's menu bar (New, Save, Exit,
+// Print...) run only the items whose command another client may give, and
+// each of the others is refused with a line on standard error; key and
+// button events made with XSendEvent (a typed letter, Ctrl+S, a click on
+// the first line) are ignored, as a terminal ignores them; a message box
+// takes such a menu command as its Escape. Real input (XTest's) still works.
+TEST(ProbeAppWindow, PeerMenuCommandsAndSyntheticInputRunNothingElse) {
+  auto p = start({.source = kRemoteProbe, .files = {{"a.txt", kNineLines}}, .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Down", "Down", "Down"}));
+  ASSERT_TRUE(check_state(*p, frame, 1)) << p->notes();
+  ASSERT_EQ(p->note("line"), "4");
+
+  const Window client = biggest_child(d, biggest_child(d, frame));
+  ASSERT_NE(client, 0u);
+  // A window closed by what came before is no failure of the sender.
+  const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const Atom command = XInternAtom(d, "TC_COMMAND", False);
+
+  // Made-up input to every window of the frame: "Z", Ctrl+S, a click at
+  // the top left.
+  std::vector<Window> targets = p->shown_descendants(frame);
+  targets.push_back(frame);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus > 1) targets.push_back(focus);
+  for (const Window w : targets) {
+    for (const auto& [keysym, state] : {std::pair{XK_Z, 0u}, std::pair{XK_s, unsigned{ControlMask}}}) {
+      XEvent ev{};
+      ev.xkey.type = KeyPress;
+      ev.xkey.window = w;
+      ev.xkey.root = DefaultRootWindow(d);
+      ev.xkey.same_screen = True;
+      ev.xkey.time = CurrentTime;
+      ev.xkey.state = state;
+      ev.xkey.keycode = XKeysymToKeycode(d, keysym);
+      XSendEvent(d, w, True, KeyPressMask, &ev);
+      ev.xkey.type = KeyRelease;
+      XSendEvent(d, w, True, KeyReleaseMask, &ev);
+    }
+    XEvent ev{};
+    ev.xbutton.type = ButtonPress;
+    ev.xbutton.window = w;
+    ev.xbutton.root = DefaultRootWindow(d);
+    ev.xbutton.same_screen = True;
+    ev.xbutton.button = Button1;
+    ev.xbutton.x = 4;
+    ev.xbutton.y = 4;
+    XSendEvent(d, w, True, ButtonPressMask, &ev);
+    ev.xbutton.type = ButtonRelease;
+    ev.xbutton.state = Button1Mask;
+    XSendEvent(d, w, True, ButtonReleaseMask, &ev);
+  }
+  XSync(d, False);
+
+  // What came before the real key is handled before it.
+  ASSERT_TRUE(check_state(*p, frame, 2)) << "the editor did not answer: " << p->notes();
+  EXPECT_EQ(p->note("line"), "4");
+  EXPECT_EQ(p->note("text"), "l4");
+  EXPECT_EQ(p->note("modified"), "0");
+  EXPECT_EQ(slurp(p->path("a.txt")), kNineLines);
+  // Real keys still type.
+  ASSERT_TRUE(p->keys(frame, {"Home", "x"}));
+  ASSERT_TRUE(check_state(*p, frame, 3)) << p->notes();
+  EXPECT_EQ(p->note("text"), "xl4");
+
+  ASSERT_TRUE(p->keys(frame, {"ctrl+z"}));
+  ASSERT_TRUE(check_state(*p, frame, 4)) << p->notes();
+  ASSERT_EQ(p->note("text"), "l4");
+
+  // Every item of the menu bar, as another client's menu command.
+  for (long id = 1; id <= 80; ++id) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = client;
+    ev.xclient.message_type = command;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 16;  // a menu command
+    ev.xclient.data.l[1] = id;
+    ev.xclient.data.l[2] = 0x10001;
+    XSendEvent(d, client, False, 0, &ev);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  ASSERT_TRUE(check_state(*p, frame, 5)) << "the editor did not answer: " << p->notes();
+  EXPECT_EQ(p->note("text"), "l4");
+  EXPECT_EQ(p->note("modified"), "0");
+
+  // A question's buttons are the user's: another client's menu command
+  // (here Yes, then No) is taken as the box's Escape.
+  ASSERT_TRUE(p->keys(frame, {"F9"}));
+  const Window box = p->wait_window("Probe question", 10s);
+  ASSERT_NE(box, 0u) << p->notes();
+  for (long id : {6L, 7L}) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = box;
+    ev.xclient.message_type = command;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 16;
+    ev.xclient.data.l[1] = id;
+    XSendEvent(d, box, False, 0, &ev);
+  }
+  XSync(d, False);
+  EXPECT_EQ(p->wait_note("answer"), "2") << "Cancel";
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(slurp(p->path("a.txt")), kNineLines);
+  for (const char* item : {"new-file", "save-file", "quit", "print-buffer", "select-all", "close-window"})
+    EXPECT_NE(r.err.find(kRefusedLine + item), std::string::npos) << item << ": " << r.err;
+  EXPECT_EQ(r.err.find(kRefusedLine + "tile-windows"), std::string::npos) << r.err;
 }
 
 // A restore file that left the frame iconic: before its first map the

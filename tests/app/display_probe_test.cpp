@@ -934,15 +934,18 @@ end
   EXPECT_GE(saved.size(), 6 + (std::stoul(*lines) - 1) * 1001) << "every line inserted before the failure";
 }
 
-// Go to line brings a line from below the window to the row the scroll
-// margin (two rows at start-up) leaves above the window's bottom edge.
-TEST(ProbeDisplay, GoToLineLeavesTheScrollMarginBelowTheLine) {
+// A move down brings a line from below the window to the row the scroll
+// margin (two rows at start-up) leaves above the window's bottom edge. (Go
+// to line centres its line instead: GoToLineProbe.)
+TEST(ProbeDisplay, AMoveDownLeavesTheScrollMarginBelowTheLine) {
   std::string hundred;
   for (int i = 1; i <= 100; ++i) hundred += "line " + std::to_string(i) + "\n";
   auto p = start({.source = R"(
 private probe()
-  push_const "go-to-line 50"
+  push_const "go-to-line 1"
   execute
+  push_const "49"
+  cursor_down 1
   push_const "row"
   property_get_current "cursor-row"
   call_link 2, note

@@ -287,7 +287,7 @@ TEST_F(EditorSelectX, ASelectionIsOfferedAsThePrimarySelection) {
 
 // The middle button pastes PRIMARY where it is pressed: another program's
 // selection, then the editor's own (which stays selected), without the
-// clipboard's copy getting in the way.
+// clipboard's copy getting in the way; past a line's end, at its end.
 TEST_F(EditorSelectX, TheMiddleButtonPastesThePrimarySelectionAtThePointer) {
   const std::string path = dir_ / "middle.txt";
   put(path, "one two\nthree\n");
@@ -300,8 +300,11 @@ TEST_F(EditorSelectX, TheMiddleButtonPastesThePrimarySelectionAtThePointer) {
   ASSERT_TRUE(eventually([&] { return read_selection("primary") == "two"; }));
   ASSERT_TRUE(middle_click(1, 0));
   ASSERT_TRUE(synced());
+  // Past the line's end the text goes at the end: no blanks are padded.
+  ASSERT_TRUE(middle_click(1, 30));
+  ASSERT_TRUE(synced());
   EXPECT_EQ(message_ink(), 0) << "no message on the way";
-  EXPECT_EQ(saved(path), "one two\ntwothXYree\n");
+  EXPECT_EQ(saved(path), "one two\ntwothXYreetwo\n");
 }
 
 class EditorClickX : public EditorSelectX {

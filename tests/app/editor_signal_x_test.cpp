@@ -1,20 +1,27 @@
-// The editor ended by SIGTERM or SIGHUP (a logout, a shutdown, `kill`):
-// it asks nothing, but every modified buffer is first written to a
-// recovery copy beside its file, never over the file itself, and its spill
-// file goes with it.
+// The editor ended by a signal (a logout, a shutdown, `kill`, a break at
+// its terminal, a crash): it asks nothing, but every modified buffer is
+// first written to a recovery copy beside its file, never over the file
+// itself, its spill file goes with it, and the desktop's keymap is put
+// back.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+
+#include "winsys/xlib.h"
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -33,11 +40,13 @@ class EditorSignalX : public editor_x::EditorXFixture {
 
   // Starts the editor in `dir` (where a buffer without a name is written),
   // its standard error into `err`.
-  void start_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args) {
+  void start_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv{std::string(ZVX_BINARY_DIR) + "/app/zorvex"};
     argv.insert(argv.end(), args.begin(), args.end());
     xtest::SpawnOptions o;
     o.env = {"HOME=" + dir_.path()};
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.dir = dir;
     o.write_files = {{2, err}};
     editor_ = server_->spawn_with(argv, o);
@@ -46,6 +55,26 @@ class EditorSignalX : public editor_x::EditorXFixture {
     ASSERT_NE(frame_, 0u);
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; }));
     ASSERT_TRUE(server_->focus(frame_));
+  }
+  // The server's whole keyboard map: keysyms per keycode, then every
+  // keysym of every keycode.
+  std::vector<KeySym> keymap() {
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(d_, &lo, &hi);
+    KeySym* map = XGetKeyboardMapping(d_, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+    std::vector<KeySym> out{static_cast<KeySym>(per)};
+    if (map) out.insert(out.end(), map, map + static_cast<size_t>(per) * static_cast<size_t>(hi - lo + 1));
+    if (map) XFree(map);
+    return out;
+  }
+  // The editor's rewrite is in the server's map (keycode 149, empty on
+  // Xvfb, holds Prior).
+  bool keymap_rewritten() {
+    int per = 0;
+    KeySym* row = XGetKeyboardMapping(d_, 149, 1, &per);
+    const bool done = row && per > 0 && row[0] == XK_Prior;
+    if (row) XFree(row);
+    return done;
   }
   // A file with a recovery copy beside it is opened with a box that says
   // so: OK, and the frame has the keys again.
@@ -248,6 +277,244 @@ TEST_F(EditorSignalX, TheNextStartTellsOfTheCopiesAndKeepsThem) {
   EXPECT_EQ(listed.find("nothing left over"), std::string::npos) << listed;
   EXPECT_EQ(slurp(w + ".recovered"), "newold\n");
   EXPECT_EQ(slurp(w + ".recovered-2"), "older\n");
+}
+
+// Every signal that ends the editor and that a program can catch takes
+// the same path as SIGTERM: the copies are written, the file itself is left
+// alone, the keymap is the desktop's again, and the editor ends by the
+// signal. A crash does the same on a best-effort basis. SIGPIPE and
+// SIGXFSZ end nothing.
+TEST_F(EditorSignalX, EverySignalThatEndsTheEditorKeepsTheWorkAndTheKeymap) {
+  const rlimit no_core{0, 0};  // the crashes would leave core files
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  const std::vector<KeySym> desktop = keymap();
+  struct Case {
+    int sig;
+    bool ends;
+  };
+  const Case cases[] = {{SIGPIPE, false},    {SIGXFSZ, false}, {SIGINT, true},    {SIGQUIT, true},   {SIGUSR1, true},
+                        {SIGUSR2, true},     {SIGALRM, true},  {SIGIO, true},     {SIGVTALRM, true}, {SIGPROF, true},
+                        {SIGXCPU, true},     {SIGPWR, true},   {SIGSTKFLT, true}, {SIGSEGV, true},   {SIGBUS, true},
+                        {SIGABRT, true},     {SIGFPE, true},   {SIGILL, true},    {SIGSYS, true},    {SIGTRAP, true},
+                        {SIGRTMIN + 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.sig));
+    const std::string dir = dir_ / ("every" + std::to_string(c.sig));
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const std::string a = dir + "/a.txt", err = dir + "/stderr";
+    std::ofstream(a) << "old\n";
+    editor_.reset();
+    start_in(dir, err, {a});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([&] { return keymap_rewritten(); }));
+    ASSERT_TRUE(type("new"));
+    ASSERT_TRUE(synced());
+    ASSERT_EQ(::kill(editor_->pid(), c.sig), 0);
+    int ended_by = c.sig;
+    std::string text = "newold\n";
+    if (!c.ends) {
+      // Still there, and still editing.
+      ASSERT_TRUE(type("more"));
+      ASSERT_TRUE(synced());
+      ASSERT_TRUE(editor_->running()) << "ended by " << strsignal(c.sig);
+      ASSERT_EQ(::kill(editor_->pid(), SIGTERM), 0);
+      ended_by = SIGTERM;
+      text = "newmoreold\n";
+    }
+    const std::optional<int> status = editor_->wait_exit(30s);
+    ASSERT_TRUE(status) << "the editor ended";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == ended_by) << "ended by the signal: " << *status;
+    EXPECT_EQ(slurp(a), "old\n") << "the file itself is never written";
+    EXPECT_EQ(slurp(a + ".recovered"), text) << slurp(err);
+    const std::string said = slurp(err);
+    EXPECT_NE(said.find(a + ".recovered"), std::string::npos) << said;
+    EXPECT_TRUE(keymap() == desktop) << "the keymap stayed the editor's";
+  }
+}
+
+// A second fault while a crash writes the copies ends the editor at once:
+// the crash is stopped as it opens the first copy, a second SIGSEGV comes,
+// and it ends by that one, the copy never written.
+TEST_F(EditorSignalX, ASecondFaultWhileACrashWritesTheCopiesEndsTheEditorAtOnce) {
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  const std::string dir = dir_ / "second";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string a = dir + "/a.txt", err = dir + "/stderr";
+  std::ofstream(a) << "old\n";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  start_in(dir, err, {a},
+           {std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_STOP_AT=" + a + ".recovered",
+            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(type("new"));
+  ASSERT_TRUE(synced());
+  ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
+  const std::string stat_path = "/proc/" + std::to_string(editor_->pid()) + "/stat";
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string st = slurp(stat_path);
+        const size_t paren = st.rfind(") ");
+        return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
+      },
+      30s))
+      << "the crash never began the copy";
+  ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
+  ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);
+  const std::optional<int> status = editor_->wait_exit(30s);
+  ASSERT_TRUE(status) << "the editor ended";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << *status;
+  EXPECT_FALSE(exists(a + ".recovered")) << "the copy was written after the second fault";
+  EXPECT_EQ(slurp(a), "old\n");
+}
+
+// A program typed in the command line runs in its terminal while the
+// editor waits for it: a signal that ends the editor is acted on at once
+// all the same, and the terminal is left to its user.
+TEST_F(EditorSignalX, ASignalWhileAProgramRunsInItsTerminalEndsTheEditorAtOnce) {
+  const std::vector<KeySym> desktop = keymap();
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string dir = dir_ / ("run" + std::to_string(sig));
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const std::string a = dir + "/a.txt", err = dir + "/stderr", term = dir + "/term", up = dir + "/term.pid";
+    std::ofstream(a) << "old\n";
+    // A terminal that stays open until the test closes it (zvxwait is what
+    // it would run).
+    std::ofstream(term) << "#!/bin/sh\necho $$ > " + up + ".tmp && mv " + up + ".tmp " + up + "\nexec sleep 600\n";
+    ASSERT_EQ(::chmod(term.c_str(), 0700), 0);
+    editor_.reset();
+    std::vector<std::string> argv{program_, a};
+    xtest::SpawnOptions o;
+    const char* path = std::getenv("PATH");
+    o.env = {"HOME=" + dir_.path(), "ZORVEXXTERM=" + term,
+             "PATH=" + std::string(ZVX_BINARY_DIR) + "/tools/zvxwait:" + (path ? path : "/usr/bin:/bin")};
+    o.dir = dir;
+    o.write_files = {{2, err}};
+    editor_ = server_->spawn_with(argv, o);
+    ASSERT_TRUE(editor_);
+    frame_ = server_->wait_for_class("Halvorn");
+    ASSERT_NE(frame_, 0u);
+    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; }));
+    ASSERT_TRUE(server_->focus(frame_));
+    ASSERT_TRUE(eventually([&] { return keymap_rewritten(); }));
+    ASSERT_TRUE(type("new"));
+    ASSERT_TRUE(click_command_line());
+    ASSERT_TRUE(type("true"));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(eventually([&] { return !slurp(up).empty(); }, 20s)) << "the terminal started: " << slurp(err);
+    const pid_t terminal = std::stoi(slurp(up));
+    ASSERT_EQ(::kill(editor_->pid(), sig), 0);
+    const std::optional<int> status = editor_->wait_exit(30s);
+    const bool terminal_ran = ::kill(terminal, 0) == 0;
+    ::kill(terminal, SIGKILL);
+    ASSERT_TRUE(status) << "the editor ended while the program ran";
+    EXPECT_TRUE(terminal_ran) << "the editor's end waited for the program";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    EXPECT_EQ(slurp(a), "old\n");
+    EXPECT_EQ(slurp(a + ".recovered"), "newold\n") << slurp(err);
+    EXPECT_TRUE(keymap() == desktop) << "the keymap stayed the editor's";
+  }
+}
+
+// A save in place (the file has a second hard link) that makes a backup
+// too, killed while it writes: the file holds part of the new text. The
+// next start on the file says so in the box that names it, and where the
+// old text is; that copy holds the old text byte for byte, and `--recover`
+// names the file it belongs to. The old text kept under the file's path in
+// the backup tree (where it goes when the file's directory takes no new
+// file) is found the same way.
+TEST_F(EditorSignalX, AFileAnInterruptedSaveDamagedOpensWithTheBoxNamingIt) {
+  const std::string dir = dir_ / "damaged";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string f = dir + "/f.txt", err = dir + "/stderr-1";
+  std::string old;
+  for (int i = 0; i < 130000; ++i) old += "line " + std::to_string(i) + " of the old text, as it was saved\n";
+  std::ofstream(f, std::ios::binary) << old;
+  ASSERT_EQ(::link(f.c_str(), (dir + "/f-link.txt").c_str()), 0);  // a second name: saved in place
+  // The second write into the file stops the editor (tests/app/data/fault_shim.cpp).
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  start_in(dir, err, {f},
+           {std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=" + f, "ZVX_FAULT_STOP=1",
+            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(type("new"));
+  ASSERT_TRUE(synced());
+  std::ofstream(f + ".fail") << "2";
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  const std::string stat_path = "/proc/" + std::to_string(editor_->pid()) + "/stat";
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string st = slurp(stat_path);
+        const size_t paren = st.rfind(") ");
+        return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
+      },
+      30s))
+      << "the save never wrote the file twice";
+  ASSERT_EQ(::kill(editor_->pid(), SIGKILL), 0);
+  ASSERT_TRUE(editor_->wait_exit(30s));
+  const std::string damaged = slurp(f);
+  ASSERT_TRUE(damaged.compare(0, 7, "newline") == 0 && damaged != "new" + old) << "the file is not half new";
+
+  const std::string err2 = dir + "/stderr-2";
+  xtest::SpawnOptions o;
+  o.env = {"HOME=" + dir_.path()};
+  o.dir = dir;
+  o.write_files = {{2, err2}};
+  editor_ = server_->spawn_with({program_, f}, o);
+  ASSERT_TRUE(editor_);
+  const Window box = server_->wait_for_class("Halvorn", "Recovery copies");
+  ASSERT_NE(box, 0u) << "no box tells of the damaged file: " << slurp(err2);
+  const std::string said = slurp(err2);
+  const std::string tag = f + " may hold a half-written save: its old text is in ";
+  const size_t at = said.find(tag);
+  ASSERT_NE(at, std::string::npos) << said;
+  const size_t end = said.find(".\n", at + tag.size());
+  ASSERT_NE(end, std::string::npos) << said;
+  const std::string copy = said.substr(at + tag.size(), end - at - tag.size());
+  EXPECT_TRUE(slurp(copy) == old) << copy;
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"Return"}));
+  frame_ = server_->wait_for_class("Halvorn", "Zorvex - " + f);
+  ASSERT_NE(frame_, 0u);
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_TRUE(slurp(f) == damaged) << "opening the file changed it";
+
+  auto recover = server_->spawn({program_, "--recover", dir});
+  ASSERT_TRUE(recover);
+  std::string listed;
+  while (const std::optional<std::string> line = recover->read_line()) listed += *line + "\n";
+  EXPECT_NE(listed.find(copy + " is a recovery copy of " + f + ", written "), std::string::npos) << listed;
+
+  // The old text in the backup tree, under the file's own path.
+  const std::string g = dir + "/g.txt";
+  std::ofstream(g) << "half new";
+  const std::string tree = dir_.path() + "/.zorvex/backup" + dir;
+  ASSERT_EQ(std::system(("mkdir -p '" + tree + "'").c_str()), 0);
+  std::ofstream(tree + "/g.txt.$s99999") << "the old g\n";
+  const std::string err3 = dir + "/stderr-3";
+  o.write_files = {{2, err3}};
+  editor_ = server_->spawn_with({program_, g}, o);
+  ASSERT_TRUE(editor_);
+  const Window box2 = server_->wait_for_class("Halvorn", "Recovery copies");
+  ASSERT_NE(box2, 0u) << "no box tells of the damaged file: " << slurp(err3);
+  const std::string said2 = slurp(err3);
+  EXPECT_NE(said2.find(g + " may hold a half-written save: its old text is in " + tree + "/g.txt.recovered.\n"),
+            std::string::npos)
+      << said2;
+  EXPECT_EQ(slurp(tree + "/g.txt.recovered"), "the old g\n");
+  ASSERT_TRUE(server_->focus(box2));
+  ASSERT_TRUE(keys({"Return"}));
+  editor_.reset();
+  EXPECT_EQ(slurp(g), "half new");
+  auto recover2 = server_->spawn({program_, "--recover", dir_.path() + "/.zorvex/backup"}, {"HOME=" + dir_.path()});
+  ASSERT_TRUE(recover2);
+  listed.clear();
+  while (const std::optional<std::string> line = recover2->read_line()) listed += *line + "\n";
+  EXPECT_NE(listed.find(tree + "/g.txt.recovered is a recovery copy of " + g + ", written "), std::string::npos)
+      << listed;
 }
 
 }  // namespace

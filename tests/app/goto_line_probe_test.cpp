@@ -131,4 +131,73 @@ end
   std::printf("search back over %d lines: %s ms\n", kLines - near, r.note("near ms").value_or("?").c_str());
 }
 
+// A line the window must move to show lands in its middle, with the lines
+// around it in view, not on its last row; one already in view stays where
+// it is; and the scroll style is the user's again afterwards.
+TEST(GoToLineProbe, AFarLineLandsMidWindow) {
+  std::string text;
+  for (int n = 1; n <= 400; ++n) text += line_text(n) + "\n";
+  auto p = probe::start({.source = R"(
+private go(command, key)
+  push_var $command
+  execute
+  push_var $key
+  push_const " row"
+  concat
+  property_get_current "cursor-row"
+  call_link 2, note
+  push_var $key
+  push_const " line"
+  concat
+  push_const "L"
+  point 1
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "style before"
+  scroll_style 0
+  call_link 2, note
+  push_const "rows"
+  property_get_current "rows"
+  call_link 2, note
+  push_const "go-to-line 3"
+  push_const "near"
+  call_link 2, go
+  push_const "go-to-line 200"
+  push_const "down"
+  call_link 2, go
+  push_const "go-to-line 350"
+  push_const "further"
+  call_link 2, go
+  push_const "go-to-line 60"
+  push_const "up"
+  call_link 2, go
+  push_const "style after"
+  scroll_style 0
+  call_link 2, note
+  exit 0
+  return
+end
+)",
+                         .files = {{"lines.txt", text}},
+                         .args = {"lines.txt"}});
+  ASSERT_TRUE(p);
+  const probe::ProbeResult r = p->finish(60s);
+  ASSERT_TRUE(r.ended) << r.describe();
+  const int rows = std::stoi(r.note("rows").value_or("0"));
+  ASSERT_GT(rows, 8) << r.describe();
+  // Row 0 may be the top-of-file line.
+  EXPECT_LE(std::stoi(r.note("near row").value_or("99")), 3) << "a line in view stays where it is: " << r.describe();
+  for (const auto& [key, line] : {std::pair{"down", 200}, std::pair{"further", 350}, std::pair{"up", 60}}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(r.note(std::string(key) + " line"), std::to_string(line)) << r.describe();
+    const int row = std::stoi(r.note(std::string(key) + " row").value_or("-1"));
+    EXPECT_GE(row, rows / 3) << r.describe();
+    EXPECT_LE(row, rows * 2 / 3) << r.describe();
+  }
+  EXPECT_EQ(r.note("style after"), r.note("style before")) << r.describe();
+}
+
 }  // namespace

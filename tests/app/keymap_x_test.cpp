@@ -6,9 +6,11 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/app/editor_x_fixture.h"
 
@@ -83,6 +85,34 @@ TEST_F(KeymapX, AnotherEditorStillRunningKeepsTheRewrite) {
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
   EXPECT_EQ(first_keysym(149), static_cast<KeySym>(XK_Prior));
+}
+
+// SIGKILL cannot be caught: the rewrite stays. `setxkbmap` without
+// arguments loads the desktop's layout again, and with it the whole map as
+// it was before the editor started, as README tells the user.
+TEST_F(KeymapX, AfterSigkillSetxkbmapGivesTheKeymapBack) {
+  if (::access("/usr/bin/setxkbmap", X_OK) != 0) GTEST_SKIP() << "no setxkbmap here";
+  const auto whole = [&] {
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(d_, &lo, &hi);
+    KeySym* map = XGetKeyboardMapping(d_, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+    std::vector<KeySym> out{static_cast<KeySym>(per)};
+    if (map) out.insert(out.end(), map, map + static_cast<size_t>(per) * static_cast<size_t>(hi - lo + 1));
+    if (map) XFree(map);
+    return out;
+  };
+  const std::vector<KeySym> desktop = whole();
+  start({});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(eventually([&] { return first_keysym(149) == XK_Prior; }));
+  ASSERT_EQ(::kill(editor_->pid(), SIGKILL), 0);
+  ASSERT_TRUE(editor_->wait_exit(30s));
+  ASSERT_EQ(first_keysym(149), static_cast<KeySym>(XK_Prior)) << "nothing runs after SIGKILL";
+  auto restore = server_->spawn({"/usr/bin/setxkbmap"});
+  ASSERT_TRUE(restore);
+  const std::optional<int> status = restore->wait_exit(30s);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(whole() == desktop) << "setxkbmap left the map changed";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// scripts/run-editor.sh builds the editor and the files it finds beside
-// itself, not the tests, demos and benchmarks: the build line names the
-// zorvex target alone, and what that target brings in is read from the
-// build's own graph.
+// scripts/run-editor.sh builds the editor, the files it finds beside itself
+// and the programs it runs, not the tests, demos and benchmarks: the build
+// line names the zorvex target alone, and what that target brings in is
+// read from the build's own graph.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -43,14 +43,35 @@ TEST(RunEditor, BuildsOnlyTheEditorAndWhatItFindsBesideItself) {
     ++builds;
   }
   EXPECT_EQ(builds, 1u);
+  // The editor finds those programs along PATH, and DISPLAY is looked at
+  // before anything is installed or built.
+  const size_t exec = script.find("exec build/app/zorvex");
+  ASSERT_NE(exec, std::string::npos);
+  for (const char* dir : {"/build/tools/zvxwait", "/build/tools/zozu"}) {
+    const size_t at = script.find(dir);
+    EXPECT_LT(at, exec) << dir << " on PATH";
+    EXPECT_NE(script.rfind("export PATH", at), std::string::npos) << dir;
+  }
+  const size_t display = script.find("${DISPLAY");
+  EXPECT_LT(display, script.find("install-deps.sh"));
+  EXPECT_LT(display, script.find("cmake"));
+  // A program typed in the command line runs in an xterm.
+  const std::string deps = slurp(kSource + "/scripts/install-deps.sh");
+  EXPECT_NE(deps.find(" xterm"), std::string::npos) << "xterm installed";
 
   struct stat st {};
   if (stat(ZVX_BINARY_DIR "/build.ninja", &st) != 0) GTEST_SKIP() << "not a Ninja build";
   const std::string inputs = run("ninja -C " ZVX_BINARY_DIR " -t inputs zorvex 2>/dev/null");
   ASSERT_NE(inputs.find("libzvx_app.a"), std::string::npos) << "no graph read";
-  // What the editor finds beside itself comes with it.
-  for (const char* needed : {"macros/default.e", "macros/zorvex.hsrc", "zorvex.zlx"})
+  // What the editor finds beside itself comes with it, and so do the
+  // programs it runs: zvxwait under a program typed in the command line,
+  // zozu for a macro source newer than its module.
+  for (const char* needed :
+       {"macros/default.e", "macros/zorvex.hsrc", "zorvex.zlx", "CMakeFiles/zvxwait.dir/", "CMakeFiles/zozu.dir/"})
     EXPECT_NE(inputs.find(needed), std::string::npos) << needed;
+  if (stat("/usr/share/dict/american-english", &st) == 0) {
+    EXPECT_NE(inputs.find("CMakeFiles/spelldict.dir/"), std::string::npos) << "the spelling dictionaries";
+  }
   // No test, demo or benchmark program, nor their libraries.
   for (const char* unwanted : {"_test.cpp", "/demo", "bench/", "libgtest", "libbenchmark"})
     EXPECT_EQ(inputs.find(unwanted), std::string::npos) << unwanted;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -288,6 +289,56 @@ TEST_F(ProcessBufferX, AProgramThatIsNoShellGetsEachLineOnce) {
   const std::string text = slurp(path);
   EXPECT_EQ(occurrences(text, "hello there"), 1u) << text;
   EXPECT_EQ(occurrences(text, "HELLO THERE"), 1u) << text;
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A line with the shell's syntax or a builtin goes to the shell as typed,
+// and an unknown program gets the shell's message and its exit status; a
+// bash run there is a dumb terminal's: TERM=dumb, its line editing off,
+// and no escape sequence of its output reaches the buffer. One buffer takes
+// each run in turn.
+TEST_F(ProcessBufferX, ShellLinesAndADumbTerminal) {
+  const std::string path = dir_ / "runs.txt", sub = dir_ / "sub dir";
+  std::ofstream(path) << "";
+  std::filesystem::create_directory(sub);
+  std::ofstream(sub + "/marker-in-sub") << "";
+  start_on(path);
+  ASSERT_FALSE(HasFatalFailure());
+  struct Run {
+    std::string line;      // typed after process-buffer
+    const char* input;     // typed into the buffer once it runs, or null
+    const char* expected;  // in the buffer after the run
+  };
+  const Run runs[] = {
+      {"cd '" + sub + "' && ls", nullptr, "marker-in-sub\nExited\n"},
+      {"read x; echo got$x", "abc", "gotabc\nExited\n"},
+      {"nosuchprog-zvx", nullptr, "Exit status 127\nExited\n"},
+  };
+  int exited = 0;
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.line);
+    ASSERT_TRUE(command("process-buffer " + r.line));
+    if (r.input) {
+      ASSERT_TRUE(type(r.input));
+      ASSERT_TRUE(keys({"Return"}));
+    }
+    ASSERT_TRUE(saved_holds(path, r.expected)) << slurp(path);
+    ASSERT_EQ(occurrences(slurp(path), "Exited"), static_cast<size_t>(++exited)) << slurp(path);
+  }
+  EXPECT_NE(slurp(path).find("nosuchprog-zvx: not found"), std::string::npos) << "the shell's message";
+
+  ASSERT_TRUE(command("process-buffer bash"));
+  for (const char* line : {"[ -o emacs ] && e=ON || e=OFF", "echo editing=$e term=$TERM",
+                           "printf '\\033[31mred\\033[0m \\033]0;t\\007done\\n'", "exit 3"}) {
+    ASSERT_TRUE(type(line));
+    ASSERT_TRUE(keys({"Return"}));
+  }
+  ASSERT_TRUE(saved_holds(path, "Exit status 3\nExited\n")) << slurp(path);
+  const std::string text = slurp(path);
+  EXPECT_NE(text.find("editing=OFF term=dumb\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nred done\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no escape reaches the buffer: " << text;
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }

@@ -544,12 +544,25 @@ TEST_F(StartupProgram, CommandLineLimitIs225Characters) {
   EXPECT_EQ(too_long.out, "Command line too long.  Place wild card filespecs in double quotes.\n");
 }
 
+// The usage names every environment variable the editor reads, and so does
+// the README; -sc is said to come before -x.
 TEST_F(StartupProgram, HelpPrintsTheUsageAndEndsWithoutAWindow) {
   const ChildRun r = run_zorvex(dir_.path(), {"--help"}, program_, "");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("usage: zorvex", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("-x FILE"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("before -x FILE"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
+  const std::string source = ZVX_TEST_DATA_DIR;
+  const std::string readme = slurp(source.substr(0, source.rfind("/tests")) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const char* var : {"ZORVEX ", "ZORVEXCONFIG", "ZORVEXPATH", "ZORVEXEXT", "ZORVEXBACKUP", "ZORVEXRESTORE",
+                          "ZORVEXXTERM", "ZORVEXDIALOGFONT", "ZXDEFFONTSIZE", "ZORVEXUSETAKEFOCUS",
+                          "ZORVEXUSEXRESOURCE", "SHELL", "TMP ", "TMPDIR", "HOME", "DISPLAY", "ZVX_HEAP_STRESS"}) {
+    EXPECT_NE(r.out.find(var), std::string::npos) << var << " in --help";
+    const std::string name = std::string(var).substr(0, std::string(var).find(' '));
+    EXPECT_NE(readme.find("`" + name + "`"), std::string::npos) << name << " in README.md";
+  }
 }
 
 TEST_F(StartupProgram, WithoutADisplayItSaysSoInOneLineAndEnds) {

@@ -62,6 +62,9 @@ command probe-quit()
   return
 end
 
+bind "default-keys" F12 probe-spill
+bind "default-keys" F11 probe-quit
+
 private probe()
   push_const "ready"
   push_const "1"
@@ -78,22 +81,7 @@ end
   for (int i = 0; i < 500; ++i)
     ASSERT_EQ(::symlink(victim.c_str(), (tmp + "/$zvx." + std::to_string(p->pid() + i)).c_str()), 0);
 
-  // The request goes through the application window, as another client's.
-  Display* d = p->display();
-  Window app = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        Window root = 0, parent = 0, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return false;
-        for (unsigned i = 0; i < n && !app; ++i)
-          if (p->property(kids[i], "WM_CLASS") == "Zorvex/Zorvex") app = kids[i];
-        if (kids) XFree(kids);
-        return app != 0;
-      },
-      10s));
-  XStoreName(d, app, "probe-spill");
-  XSync(d, False);
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   ASSERT_EQ(p->wait_note("spilled", 30s), "1") << p->notes();
 
   std::string spill;
@@ -121,8 +109,7 @@ end
     EXPECT_TRUE(::lstat((tmp + "/$zvx." + std::to_string(p->pid() + i)).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
   }
 
-  XStoreName(d, app, "probe-quit");
-  XSync(d, False);
+  ASSERT_TRUE(p->keys(p->frame(), {"F11"}));
   const ProbeResult r = p->finish(30s);
   EXPECT_TRUE(r.ended) << r.describe();
 }

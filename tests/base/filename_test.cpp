@@ -76,8 +76,19 @@ TEST(FileNameText, TakeNameOffALine) {
     const char* name;
     const char* rest;
   } cases[] = {
-      {"  \"a b\" c", "a b", "c"},  {"\"a b", "a b", ""},      {"one two  three", "one", "two  three"},
-      {"  single  ", "single", ""}, {"\"\" next", "", "next"}, {"", "", ""},
+      {"  \"a b\" c", "a b", "c"},
+      {"\"a b", "a b", ""},
+      {"one two  three", "one", "two  three"},
+      {"  single  ", "single", ""},
+      {"\"\" next", "", "next"},
+      {"", "", ""},
+      // A quote ends a quoted name only before a blank or the end: others
+      // are the name's own, and an unquoted word keeps its quotes.
+      {"\"/d/a\"b\" c", "/d/a\"b", "c"},
+      {"\"\"lead\"", "\"lead", ""},
+      {"\"end\"\"\tc", "end\"", "c"},
+      {"a\"b c", "a\"b", "c"},
+      {"\"x\" \".bashrc\"", "x", "\".bashrc\""},
   };
   for (const auto& c : cases) {
     Line line(std::string_view(c.line)), out;

@@ -767,4 +767,64 @@ TEST_F(OsTest, PrivateDirectoriesAreMadeWithoutFollowingPlantedLinks) {
   EXPECT_EQ(os_make_private_dirs(shared + "/planted/u"), -38);
 }
 
+// The configuration directory is trusted as ssh trusts its files: it and
+// every directory up to HOME are the user's or root's and nobody else's to
+// write; above a directory outside HOME a sticky one is fine; no link on
+// the way is another user's. The directory need not exist yet.
+TEST_F(OsTest, AConfigurationDirectoryIsTrustedAsSshTrustsItsFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "makes files of another user";
+  umask(022);
+  const zvxtest::TempDir mine("zvx-config");
+  const std::string base = mine.path();
+  auto dir = [&](const std::string& name, mode_t mode, uid_t owner = 0) {
+    const std::string d = base + "/" + name;
+    ASSERT_EQ(mkdir(d.c_str(), mode), 0) << d;
+    ASSERT_EQ(chmod(d.c_str(), mode), 0);
+    ASSERT_EQ(chown(d.c_str(), owner, owner), 0);
+  };
+  dir("home", 0755);
+  dir("home/.zorvex", 0700);
+  dir("shared", 01777);
+  dir("shared/.zorvex", 0700, 65534);
+  dir("group", 0775);
+  dir("home/open", 0770);
+  dir("sticky", 01777);
+  dir("sticky/cfg", 0700);
+  dir("theirs", 0700, 65534);
+  ASSERT_EQ(symlink((base + "/theirs").c_str(), (base + "/home/link").c_str()), 0);
+  ASSERT_EQ(lchown((base + "/home/link").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(symlink((base + "/home/.zorvex").c_str(), (base + "/home/own-link").c_str()), 0);
+  struct Case {
+    const char* dir;
+    const char* home;
+    const char* why;  // what the answer names; "" for trusted
+  };
+  const Case cases[] = {
+      {"home/.zorvex/", "home", ""},
+      {"home/missing/", "home", ""},
+      {"home/own-link/", "home", ""},
+      {"shared/.zorvex/", "shared", "belongs to another user"},
+      {"shared/none-yet/", "shared", "may be written by others"},
+      {"group/.zorvex/", "group", "may be written by others"},
+      {"home/open/", "home", "may be written by others"},
+      {"home/link/", "home", "a link another user made"},
+      {"sticky/cfg/", "home", ""},
+      {"sticky/", "home", "may be written by others"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    const std::string why = os_config_dir_distrust(base + "/" + c.dir, base + "/" + c.home);
+    if (*c.why == '\0')
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+  // HOME given as ".": the directory is taken from where the editor is.
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir((base + "/shared").c_str()), 0);
+  EXPECT_NE(os_config_dir_distrust("./.zorvex/", "."), "");
+  ASSERT_EQ(chdir(here), 0);
+}
+
 }  // namespace

@@ -28,9 +28,10 @@ using namespace std::chrono_literals;
 
 // Generous for a sanitized build on a loaded machine; only a fault waits it out.
 constexpr std::chrono::milliseconds kBound = 60s;
-constexpr int kGaveUp = 0x7A7A;  // no button's id: the question's answer is no
+constexpr int kGaveUp = 0x7A7A;  // no button's id
 
-// Sends the box the command kGaveUp, which ends its loop with that value.
+// Sends the box the command kGaveUp as another client would: a box that
+// has an Escape takes it as that, one without keeps waiting.
 bool end_box(xtest::XvfbServer& server, Window w) {
   Display* td = server.display();
   XEvent ev{};

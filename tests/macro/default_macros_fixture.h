@@ -113,6 +113,17 @@ inline void insert_state_standin(Interp& in) {
   vm_push_int(in, edit_settings().insert_mode);
 }
 
+// The scroll style, as the display layer keeps it: set when given, then
+// pushed as the letter, a blank and the margin.
+inline std::string scroll_style = "S 2";
+inline void scroll_style_standin(Interp& in) {
+  int32_t n = 0;
+  if (!bi_count(in, 0, 1, &n)) return;
+  if (n == 1) scroll_style = std::string(bi_arg(in, n, 0));
+  core_drop(in, n);
+  vm_push_view(in, scroll_style);
+}
+
 inline void refresh_standin(Interp& in) {
   int32_t n = 0;
   if (bi_count(in, 0, 1, &n)) core_drop(in, n);
@@ -135,11 +146,11 @@ class DefaultMacros : public KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     messages.clear();
-    const OpcodeBinding display[] = {{opcode_slot("message"), message_standin},
-                                     {opcode_slot("refresh"), refresh_standin},
-                                     {opcode_slot("text_col"), text_col_standin},
-                                     {opcode_slot("is_text_control"), no_text_control_standin},
-                                     {opcode_slot("insert_state"), insert_state_standin}};
+    scroll_style = "S 2";
+    const OpcodeBinding display[] = {
+        {opcode_slot("message"), message_standin},           {opcode_slot("refresh"), refresh_standin},
+        {opcode_slot("text_col"), text_col_standin},         {opcode_slot("is_text_control"), no_text_control_standin},
+        {opcode_slot("insert_state"), insert_state_standin}, {opcode_slot("scroll_style"), scroll_style_standin}};
     questions.clear();
     answers.clear();
     const OpcodeBinding forms[] = {{opcode_slot("property_set_current"), property_set_standin},

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,10 +187,12 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
   }
 }
 
-// The start-up sweep looks in the directories of the files named and in the
-// whole backup tree, where an in-place save keeps the old text beside the
-// backup it is to become.
-TEST_F(SaveTest, TheStartUpSweepFindsTheBackupTree) {
+// An in-place save that makes a backup keeps the old text beside the file,
+// named after it, until the backup takes it: killed half-way, what it left
+// is found by the file. The start-up sweep also looks through the whole
+// backup tree, where the old text goes when the file's directory takes no
+// new file, and finds it under the file's own path there.
+TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) {
   std::string original;
   for (int i = 0; i < 3000; ++i) original += "row " + std::to_string(i) + "\n";
   const std::string f = dir_ / "sub/f";
@@ -199,14 +203,26 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheBackupTree) {
   save_settings().in_place = true;
   const pid_t pid = killed_save(b, Kill::InPlaceWithBackup, f, "");
   save_settings().in_place = false;
-  const std::string backup = buf_backup_name(f, 'S', 0);
-  const std::string left = backup + ".$s" + std::to_string(pid);
+  const std::string left = f + ".$s" + std::to_string(pid);
   ASSERT_EQ(0, ::access(left.c_str(), F_OK)) << "no " << left;
+  const std::string backup = buf_backup_name(f, 'S', 0);
+  EXPECT_NE(0, ::access((backup + ".$s" + std::to_string(pid)).c_str(), F_OK)) << "a copy named after the backup";
+  const std::string g = dir_ / "sub/g";
+  const std::string in_tree = buf_backup_name(g, 'S', 0) + ".$s99";
+  std::filesystem::create_directories(std::filesystem::path(in_tree).parent_path());
+  write_file(in_tree, "the old g\n");
   const LeftoverSweep out = recovery_sweep({f});
-  ASSERT_EQ(1u, out.recovered.size());
-  EXPECT_EQ(left, out.recovered[0].first);
-  EXPECT_EQ(backup + ".recovered", out.recovered[0].second);
-  EXPECT_TRUE(original == read_file(backup + ".recovered"));
+  ASSERT_EQ(2u, out.recovered.size());
+  std::map<std::string, std::string> kept(out.recovered.begin(), out.recovered.end());
+  EXPECT_EQ(f + ".recovered", kept[left]);
+  EXPECT_EQ(buf_backup_name(g, 'S', 0) + ".recovered", kept[in_tree]);
+  EXPECT_TRUE(original == read_file(f + ".recovered"));
+  const std::vector<RecoveryCopy> of_g = recovery_copies_of(g);
+  ASSERT_EQ(1u, of_g.size()) << "the copy in the tree is found by its file";
+  EXPECT_EQ(buf_backup_name(g, 'S', 0) + ".recovered", of_g[0].path);
+  EXPECT_NE(recovery_copies_notice(g, of_g).find(g + " may hold a half-written save: its old text is in " +
+                                                 of_g[0].path + "."),
+            std::string::npos);
   store_close_buffer(b);
   buf_free(b);
 }

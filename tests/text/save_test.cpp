@@ -156,6 +156,8 @@ TEST_F(SaveTest, HomeBackupDirectoryAndNoBackupOption) {
   unsetenv("ZORVEXBACKUP");
   const char* old_home = getenv("HOME");
   std::string saved_home = old_home ? old_home : "";
+  // The fixture's directory is open to everybody: HOME in it is the user's.
+  ASSERT_EQ(0, ::mkdir((dir_ / "home").c_str(), 0755));
   setenv("HOME", (dir_ / "home").c_str(), 1);
   BufferRec* b = load_text("h.txt", "old\n");
   replace_line(b, 1, "new");
@@ -184,6 +186,34 @@ TEST_F(SaveTest, BackupNamesFollowTheRules) {
   setenv("HOME", "/h/", 1);
   EXPECT_EQ("/h/.zorvex/backup/src/a.c", buf_backup_name("/src/a.c", 'S', 0));
   if (old_home) setenv("HOME", saved.c_str(), 1);
+}
+
+// A backup tree whose configuration directory another user can change is
+// not used: the super-user's backups go to its own configuration directory
+// (ZORVEXCONFIG, else /.zorvex), another user's are not made, and the caller
+// hears which directory was refused.
+TEST_F(SaveTest, AnUntrustedConfigurationDirectoryTakesNoBackups) {
+  if (::geteuid() != 0) GTEST_SKIP() << "makes files of another user";
+  unsetenv("ZORVEXBACKUP");
+  const zvxtest::TempDir mine("zvx-untrusted");  // the user's own, unlike the fixture's
+  const std::string home = mine.path() + "/open-home", config = mine.path() + "/rootconfig";
+  ASSERT_EQ(0, ::mkdir(home.c_str(), 0777));
+  ASSERT_EQ(0, ::chmod(home.c_str(), 0777));  // anybody may put a .zorvex there
+  const char* old_home = getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("ZORVEXCONFIG", config.c_str(), 1);
+  std::string unsafe;
+  EXPECT_EQ(config + "/backup/src/a.c", buf_backup_name("/src/a.c", 'S', 0, &unsafe));
+  EXPECT_EQ(home + "/.zorvex/", unsafe);
+  const int nobody = fstest::run_as_nobody([] {
+    std::string refused;
+    return buf_backup_name("/src/a.c", 'S', 0, &refused).empty() && !refused.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(0, nobody) << "a backup for another user in an open HOME";
+  unsetenv("ZORVEXCONFIG");
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
+  setenv("ZORVEXBACKUP", (dir_ / "bk").c_str(), 1);
 }
 
 TEST_F(SaveTest, BackupDirectoryWithBlanksAndSemicolon) {

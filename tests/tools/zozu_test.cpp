@@ -483,4 +483,16 @@ TEST_F(ZozuTest, AFormsPictureIsFoundWhereZozuRunsAndAMissingOneFailsTheLink) {
   }
 }
 
+// --help is asked for, so it is no error: the usage on standard output,
+// status 0; a wrong option still fails with the usage on standard error.
+TEST_F(ZozuTest, HelpExitsZero) {
+  const ToolRun help = zozu("--help");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.out.rfind("usage: zozu", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+  const ToolRun wrong = zozu("--no-such-option x.e");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err.rfind("usage: zozu", 0), 0u) << wrong.err;
+}
+
 }  // namespace

@@ -1,10 +1,14 @@
 // zvxwait runs its program with the arguments as given and passes the exit
 // status on; with no terminal on standard input it does not wait.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -13,8 +17,9 @@ struct Result {
   std::string out;
 };
 
-Result zvxwait(const std::string& args) {
-  const std::string cmd = std::string(ZVX_BINARY_DIR) + "/tools/zvxwait/zvxwait " + args + " </dev/null";
+// `before` goes in front of the command (a change of directory, PATH).
+Result zvxwait(const std::string& args, const std::string& before = "") {
+  const std::string cmd = before + std::string(ZVX_BINARY_DIR) + "/tools/zvxwait/zvxwait " + args + " </dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[256];
@@ -41,6 +46,24 @@ TEST(Zvxwait, RunsTheProgramAndPassesItsStatusOn) {
     const Result r = zvxwait(c.args);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
+  }
+}
+
+// A bare name is found along PATH's absolute entries only: a program of
+// that name in the current directory never runs, whether PATH names it as
+// ".", by a relative name, or with an empty entry.
+TEST(Zvxwait, ABareNameNeverRunsAProgramOfTheCurrentDirectory) {
+  zvxtest::TempDir dir("zvx-zvxwait");
+  const std::string planted = dir.path() + "/sh", mark = dir.path() + "/planted-ran";
+  std::ofstream(planted) << "#!/bin/sh\ntouch '" << mark << "'\n";
+  ASSERT_EQ(::chmod(planted.c_str(), 0755), 0);
+  for (const char* path : {".:/usr/bin:/bin", "/usr/bin:/bin:", "::/usr/bin:/bin", "sub/..:/usr/bin:/bin"}) {
+    SCOPED_TRACE(path);
+    const Result r = zvxwait("sh -c 'echo ran'", "cd '" + dir.path() + "' && PATH='" + std::string(path) + "' ");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "ran\n") << "the shell along PATH ran";
+    struct stat st {};
+    EXPECT_NE(::stat(mark.c_str(), &st), 0) << "./sh ran";
   }
 }
 

@@ -65,7 +65,8 @@ class XMsgBox : public ::testing::Test {
 
   // Runs a box titled `title`; meanwhile a helper waits until the box is
   // shown and has the focus, runs `look` on it and types `keys`. The
-  // box's answer, or kGaveUp when the helper had to end the box itself.
+  // box's answer, or its Escape's when the helper had to end the box
+  // itself (another client's command is taken as the Escape).
   int answer(uint32_t style, const std::string& text, const std::vector<std::string>& keys,
              std::function<void(Window)> look = nullptr) {
     std::string title = "Box " + std::to_string(++boxes);
@@ -117,7 +118,8 @@ class XMsgBox : public ::testing::Test {
     return r;
   }
 
-  // Sends the box the command kGaveUp, which ends its loop with that value.
+  // Sends the box the command kGaveUp as another client would: a box that
+  // has an Escape takes it as that, one without keeps waiting.
   bool end_box(Window w) {
     Display* td = server->display();
     XEvent ev{};

@@ -109,6 +109,24 @@ TEST_F(Events, AButtonEventLeavesTheStateAfterIt) {
   }
 }
 
+// Input another client made with XSendEvent makes no message, as a terminal
+// ignores it; the same events from the server (XTest's too) do.
+TEST_F(Events, SyntheticKeyButtonAndMotionEventsMakeNothing) {
+  XfWindow* w = window();
+  input.keysyms[40] = 'z';
+  input.keysyms[41] = XK_Alt_L;
+  XEvent motion{};
+  motion.type = MotionNotify;
+  motion.xmotion.window = w->xwin;
+  const XEvent events[] = {key(w, 40, 0),       key(w, 41, Mod1Mask, false), button(w, 1, true),
+                           button(w, 1, false), button(w, 4, true),          motion};
+  for (XEvent e : events) {
+    EXPECT_NE(translate(e), std::vector<uint32_t>{ZWM_NULL}) << e.type;
+    e.xany.send_event = True;
+    EXPECT_EQ(translate(e), std::vector<uint32_t>{ZWM_NULL}) << e.type;
+  }
+}
+
 TEST_F(Events, ConfigureMakesMoveThenSizeOrNothing) {
   XfWindow* w = window();
   w->x = 10;
@@ -188,7 +206,8 @@ TEST_F(Events, PeerCommandsOnlyFromTheWhitelistAndOnlyAsFormat32) {
   EXPECT_EQ(translate(command(ZWM_PEERLISTREQUEST, 0x1234, 0x99)), std::vector<uint32_t>{ZWM_PEERLISTREQUEST});
   EXPECT_EQ(got[0].mp1, 0x1234);
   EXPECT_EQ(got[0].mp2, 0x99);
-  EXPECT_EQ(translate(command(ZWM_COMMAND, 5, 0x10000)), std::vector<uint32_t>{ZWM_COMMAND});
+  // A menu command from outside is told apart from the user's own.
+  EXPECT_EQ(translate(command(ZWM_COMMAND, 5, 0x10000)), std::vector<uint32_t>{ZWM_PEERCOMMAND});
   // Messages whose parameters are addresses never come from outside.
   for (long number : {long{ZWM_SETTEXT}, long{ZWM_SETFONT}, long{ZWM_PAINT}, 0x200EL, 0x1007L, 0L, -1L})
     EXPECT_EQ(translate(command(number, 0x7fffdeadbeef, 0x10)), std::vector<uint32_t>{ZWM_NULL}) << number;

@@ -48,7 +48,9 @@ bool zozu_write_atomic(const std::string& path, const std::vector<uint8_t>& byte
   UniqueFd fd(mkstemp(tmpl.data()));
   if (!fd) return error = std::strerror(errno), false;
   bool ok = fd_write_all(fd.get(), bytes.data(), bytes.size()) == 0;
-  ok = ok && fchmod(fd.get(), 0644) == 0 && fsync(fd.get()) == 0;
+  const mode_t mask = umask(077);
+  umask(mask);
+  ok = ok && fchmod(fd.get(), 0666 & ~mask) == 0 && fsync(fd.get()) == 0;
   ok = fd.close() == 0 && ok;
   if (!ok || rename(tmpl.c_str(), path.c_str()) != 0) {
     error = std::strerror(errno);
@@ -81,20 +83,22 @@ std::string compiled_name(const std::string& source) {
   return out + ext;
 }
 
-int usage() {
-  std::cerr << "usage: zozu [-q] [-w] [-o out.ex] source...\n"
-               "       zozu -d [-o out] module.ex\n"
-               "       zozu --state out.stu [--settings file] [--picture file]... module.ex|source.e...\n"
-               "\n"
-               "A form template in a source:\n"
-               "  form \"name\" [type K]        K: 2..19 or form, text, check, command, radio, frame,\n"
-               "    prop P VALUE                label, list, hscroll, vscroll, combo, picture, image, gauge, spin\n"
-               "    table \"t\" | table2 \"t\"     event tables (27, 76); picture \"file\" (57)\n"
-               "    link3 N | words W0..W27     bytes 6-7; all 28 words, no default strings\n"
-               "    control K \"name\" ... end    a child record (records numbered in source order)\n"
-               "  end\n"
-               "P is a property's name or id; string properties take a quoted string.\n";
-  return 1;
+// The usage, on `to`; asked for (--help) it is no error.
+int usage(std::ostream& to = std::cerr, int status = 1) {
+  to << "usage: zozu [-q] [-w] [-o out.ex] source...\n"
+        "       zozu -d [-o out] module.ex\n"
+        "       zozu --state out.stu [--settings file] [--picture file]... module.ex|source.e...\n"
+        "       zozu --help\n"
+        "\n"
+        "A form template in a source:\n"
+        "  form \"name\" [type K]        K: 2..19 or form, text, check, command, radio, frame,\n"
+        "    prop P VALUE                label, list, hscroll, vscroll, combo, picture, image, gauge, spin\n"
+        "    table \"t\" | table2 \"t\"     event tables (27, 76); picture \"file\" (57)\n"
+        "    link3 N | words W0..W27     bytes 6-7; all 28 words, no default strings\n"
+        "    control K \"name\" ... end    a child record (records numbered in source order)\n"
+        "  end\n"
+        "P is a property's name or id; string properties take a quoted string.\n";
+  return status;
 }
 
 int assemble(const std::vector<std::string>& sources, const std::string& out, bool quiet) {
@@ -234,6 +238,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files, pictures;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help" || a == "-h") return usage(std::cout, 0);
     if (a == "-q")
       quiet = true;
     else if (a == "-w") {

@@ -1,18 +1,22 @@
 // zvxwait program [args...]
 //
 // Runs the program with its arguments (an argument vector, no shell of its
-// own), waits for it, then prints "Press any key to continue" and reads one
-// key with the terminal in raw mode, so the terminal window the editor
-// opened stays until the user has read the output. Exits with the
-// program's exit status, 128 + the signal when it was killed, or 127 when it
-// could not be started. Without a terminal on standard input nothing is
-// waited for.
+// own; a bare name is found along PATH's absolute entries only), waits for
+// it, then prints "Press any key to continue" and reads one key with the
+// terminal in raw mode, so the terminal window the editor opened stays
+// until the user has read the output. Exits with the program's exit status,
+// 128 + the signal when it was killed, or 127 when it could not be started.
+// Without a terminal on standard input nothing is waited for.
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/program_path.h"
 
 namespace {
 
@@ -48,7 +52,13 @@ int main(int argc, char** argv) {
     return 127;
   }
   if (pid == 0) {
-    execvp(argv[1], argv + 1);
+    // Found as the editor finds programs: never through a relative PATH entry.
+    const std::string program = program_along(argv[1], std::getenv("PATH"));
+    if (program.empty()) {
+      std::fprintf(stderr, "%s: not found\n", argv[1]);
+      _exit(127);
+    }
+    execv(program.c_str(), argv + 1);
     std::perror(argv[1]);
     _exit(127);
   }

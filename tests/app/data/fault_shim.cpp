@@ -7,16 +7,23 @@
 // on a sound disk. A fail file that holds "rename" fails the next rename
 // over the file instead (by the name the editor gives, which must be the
 // absolute one), as a busy file would; one that holds "unlink" fails the
-// next removal of a copy named after the file ("<file>.$s<n>"). With ZVX_FAULT_NO_TIMES set, setting the file's times
+// next removal of a copy named after the file ("<file>.$s<n>"). With
+// ZVX_FAULT_STOP set, the n-th write stops the editor (SIGSTOP) instead of
+// failing, so that a test can kill it half-way through writing the file.
+// With ZVX_FAULT_STOP_AT set to a path, the first opening of that path (as
+// the editor names it) stops the editor before it opens it.
+// With ZVX_FAULT_NO_TIMES set, setting the file's times
 // is refused, as for a user who may write another user's file but not set
 // its times.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,14 +113,20 @@ Fn real(const char* name) {
 extern "C" ssize_t write(int fd, const void* buf, size_t n) {
   using Fn = ssize_t (*)(int, const void*, size_t);
   static const Fn next = real<Fn>("write");
-  if (fails(fd)) return errno = ENOSPC, -1;
+  if (fails(fd)) {
+    if (!std::getenv("ZVX_FAULT_STOP")) return errno = ENOSPC, -1;
+    ::raise(SIGSTOP);
+  }
   return next(fd, buf, n);
 }
 
 extern "C" ssize_t copy_file_range(int in, off64_t* in_off, int out, off64_t* out_off, size_t n, unsigned flags) {
   using Fn = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
   static const Fn next = real<Fn>("copy_file_range");
-  if (fails(out)) return errno = ENOSPC, -1;
+  if (fails(out)) {
+    if (!std::getenv("ZVX_FAULT_STOP")) return errno = ENOSPC, -1;
+    ::raise(SIGSTOP);
+  }
   return next(in, in_off, out, out_off, n, flags);
 }
 
@@ -136,4 +149,44 @@ extern "C" int unlink(const char* path) {
   static const Fn next = real<Fn>("unlink");
   if (unlink_fails(path)) return errno = EBUSY, -1;
   return next(path);
+}
+
+namespace {
+
+void stop_if_named(const char* path) {
+  static bool done = false;
+  const char* at = std::getenv("ZVX_FAULT_STOP_AT");
+  if (done || !at || !path || std::string(at) != path) return;
+  done = true;
+  ::raise(SIGSTOP);
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  using Fn = int (*)(const char*, int, ...);
+  static const Fn next = real<Fn>("open");
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = static_cast<mode_t>(va_arg(ap, int));
+    va_end(ap);
+  }
+  stop_if_named(path);
+  return next(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  using Fn = int (*)(const char*, int, ...);
+  static const Fn next = real<Fn>("open64");
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = static_cast<mode_t>(va_arg(ap, int));
+    va_end(ap);
+  }
+  stop_if_named(path);
+  return next(path, flags, mode);
 }

@@ -23,4 +23,10 @@ TEST(ProcPort, ARefreshReturnsToTheCaller) {
   SUCCEED() << "a refresh never stops the processes";
 }
 
+TEST(ProcPort, ARunsWaitWithNothingPendingGoesOn) {
+  proc_run_waiting();
+  proc_run_waiting();
+  SUCCEED() << "with no signal noted, a run's wait goes on";
+}
+
 }  // namespace

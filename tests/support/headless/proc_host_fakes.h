@@ -13,6 +13,7 @@ struct FakeProcHost {
   int timer_starts = 0;
   int refreshes = 0;
   uint32_t refreshed_bits = 0;  // every bit a refresh was asked with
+  int wait_polls = 0;           // a synchronous run's looks between polls of its child
 };
 inline FakeProcHost host;
 

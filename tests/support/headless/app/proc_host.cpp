@@ -14,3 +14,4 @@ void proc_refresh_screen(uint32_t redraw_bits) {
   ++prochosttest::host.refreshes;
   prochosttest::host.refreshed_bits |= redraw_bits;
 }
+void proc_run_waiting() { ++prochosttest::host.wait_polls; }
