@@ -2639,8 +2639,16 @@ us_none:
   return_rc
 end
 
+; The window F6 reaches is wanted on the screen: an icon comes back.
 command next-window-cmd "Next window,18" ()
   next_window 0
+  property_get_current "window-state"
+  push_const "I"
+  str_eq
+  jump_if_false @nw_shown
+  push_const "N"
+  property_set_current "window-state"
+nw_shown:
   return
 end
 
