@@ -1380,11 +1380,15 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
 // runs by its records.
 LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
   const Rec* h = p.head;
-  if (!ui_break_poll_runs_code()) {
-    const LoopEnd e = run_checked_loop(d, p, g, seen);
-    if (e.at || e.resync) return e;
-  }
-  for (;;) {
+  // Where polls run no code, the checked rounds are tried again after one
+  // round here: a temporary that held text (left by the code that ran
+  // before the loop) holds a number from then on.
+  const bool pure = !ui_break_poll_runs_code();
+  for (int round = 0;; ++round) {
+    if (pure && round < 2) {
+      const LoopEnd e = run_checked_loop(d, p, g, seen);
+      if (e.at || e.resync) return e;
+    }
     if (g.steps <= p.steps) return {h, true, false};
     int64_t w, m;
     int idx = 0;
