@@ -19,12 +19,14 @@
 //
 // Beside the records, a while loop of the commonest shape has a loop plan:
 // a head that is a fused comparison leaving by a forward jump_if_false,
-// then up to four fused statements (an operator into a variable, incr,
+// then up to six fused statements (an operator into a variable, incr,
 // decr) over locals, globals and constants, the last jumping back to the
-// head. The head's record then runs the whole loop, round after round,
-// each round doing what the records would do one by one, with their
-// guards, and the poll at the jump back; a round starts only while the
-// budget holds a whole round. Where polls run no other code, the loop's
+// head; among them the shape of an if and else: a fused comparison whose
+// forward jump_if_false, and a statement whose forward jump, land on a
+// later statement. The head's record then runs the whole loop, round
+// after round, each round doing what the records would do one by one,
+// with their guards, and the polls at the forward jumps and the jump
+// back; a round starts only while the budget holds its longest path. Where polls run no other code, the loop's
 // slots are found and checked once and each round checks only values
 // (run_checked_loop); otherwise every poll is followed by a fresh read
 // (run_loop). Where a guard fails, the record it belongs to takes over
