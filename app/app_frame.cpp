@@ -35,6 +35,7 @@
 #include "forms/macro_menu.h"
 #include "forms/menu_res.h"
 #include "forms/modal.h"
+#include "forms/msgbox.h"
 #include "forms/objects.h"
 #include "forms/picture_services.h"
 #include "forms/prop_table.h"
@@ -67,6 +68,8 @@
 
 namespace {
 constexpr uint16_t kDesktopSlot = 0;  // the client area behind the editor windows
+constexpr std::string_view kStartupBoxNote =
+    "The editor waits for this box: Enter closes it, and keys go to the text after that.";
 }  // namespace
 
 struct FrameState {
@@ -545,6 +548,11 @@ void app_run_deferred() {
 void app_frame_start() {
   if (frame_state().started || !frame_state().client) return;
   frame_state().started = true;  // a message that arrives while the start-up macro runs does not start it again
+  // A box the start-up or its first screens show (a file's cut lines)
+  // comes before the user has seen the text: keys typed meanwhile go to it,
+  // so it says that it waits, until the main loop takes the first key or
+  // click.
+  app_error_box_note(kStartupBoxNote);
   if (frame_state().cfg) {
     if (const int code = startup_macros(frame_state().cfg); code != 0) leave_without_saving(code);
     build_menu_bar();
@@ -629,8 +637,15 @@ void app_show_message(std::string_view text) {
   msgline_set_text(text);
 }
 void app_show_error(int32_t code) {
-  app_show_message(msg_text(code));
-  message_state().pending_code = code;
+  const std::string_view text = msg_text(code);
+  MessageState& m = message_state();
+  // A report that already says what the error is about ("Unknown command:
+  // WORD") stays.
+  const bool said = m.pending.size() > text.size() + 1 && m.pending.compare(0, text.size(), text) == 0 &&
+                    m.pending[text.size()] == ':';
+  if (said) return;
+  app_show_message(text);
+  m.pending_code = code;
 }
 void app_clear_message() {
   MessageState& m = message_state();

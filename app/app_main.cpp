@@ -22,6 +22,7 @@
 #include "display/refresh.h"
 #include "display/textctl.h"
 #include "forms/geometry.h"
+#include "forms/msgbox.h"
 #include "forms/objects.h"
 #include "forms/options.h"
 #include "forms/sys_fonts.h"
@@ -220,6 +221,10 @@ int app_main(StartupConfig* cfg, KeyInput& keys) {
       WinSendMsg(WinQueryFrameClient(frame), kMsgExitRequest, 0, 0);
       WinTerminate();
     }
+    // The user has the text: boxes from now on need not say that they wait.
+    if (m.number == ZWM_CHAR || m.number == ZWM_LBUTTONDOWN || m.number == ZWM_RBUTTONDOWN ||
+        m.number == ZWM_MBUTTONDOWN)
+      app_error_box_note({});
     WinDispatchMsg(&m);
   }
 }

@@ -300,7 +300,7 @@ if "save" in jobs:
                  "%.2fx" % (save / cp), "within 1.2x of `cp` + `sync`, search included"))
 
 if "loop" in jobs:
-    log("== byte-code loops, six forms, two calls and a string append")
+    log("== byte-code loops, six forms, two calls, a string append and a branch")
     # The same shapes and count on every side, each side one whole process
     # timed from outside (wall time, start-up included): Zorvex's loop in
     # bench_interp_bench's BM_LoopOnce with ZVX_LOOP_COUNT, python3's in a
@@ -316,6 +316,7 @@ if "loop" in jobs:
         "i = 0\nwhile i < N: i = i + one()\nprint(i)",
         "i = 0\nwhile i < N: i = inc(i)\nprint(i)",
         "s = 'abcdefghij'; i = 0\nwhile i < N:\n    t = s + 'x'; i = i + 1\nprint(i)",
+        "i = 0; a = 0; b = 0\nwhile i < N:\n    if i < H: a = a + 1\n    else: b = b + 1\n    i = i + 1\nprint(i)",
     ]
     # The locals of the python forms are a function's, as a macro's are;
     # the called functions are the module's.
@@ -331,15 +332,18 @@ if "loop" in jobs:
         "local function one() return 1 end; local i = 0; while i < N do i = i + one() end; print(i)",
         "local function inc(x) local y = x + 1; return y end; local i = 0; while i < N do i = inc(i) end; print(i)",
         "local s, t = 'abcdefghij', ''; local i = 0; while i < N do t = s .. 'x'; i = i + 1 end; print(i)",
+        "local i, a, b = 0, 0, 0; while i < N do if i < H then a = a + 1 else b = b + 1 end; i = i + 1 end; print(i)",
     ]
     labels = ["`i = i + 1`, `i < 10000000`", "`i = 1 + i`", "`i < n`, n a local", "two statements", "i a global",
               "`i = i + one()`", "`i = inc(i)`, an argument and a local",
-              "string append `t = s + \"x\"`, s a 10-character local"]
+              "string append `t = s + \"x\"`, s a 10-character local",
+              "compare and branch, `if (i < n/2) a = a + 1; else b = b + 1`"]
     python = "/usr/bin/python3"
 
     def per_iteration(cmd, src, count):
-        """A whole process's wall time per iteration; it prints its counter."""
-        wall, out = timed(cmd + [src.replace("N", str(count))])
+        """A whole process's wall time per iteration; it prints its counter.
+        N in src is the count, H half of it."""
+        wall, out = timed(cmd + [src.replace("N", str(count)).replace("H", str(count // 2))])
         if out.split()[-1:] != [str(count)]:
             raise RuntimeError("%s counted %s, not %d" % (cmd[0], out, count))
         return wall * 1e9 / count

@@ -277,6 +277,48 @@ fsa_done:
   return_value
 end
 
+; i = 0; a = 0; b = 0
+; while (i < 1000000) { if (i < 500000) a = a + 1; else b = b + 1; i = i + 1 }
+proc form_branch()
+  var i
+  var a
+  var b
+  push_const "0"
+  assign $i
+  push_const "0"
+  assign $a
+  push_const "0"
+  assign $b
+fb_top:
+  push_var $i
+  push_const "1000000"
+  num_lt
+  jump_if_false @fb_done
+  push_var $i
+  push_const "500000"
+  num_lt
+  jump_if_false @fb_else
+  push_var $a
+  push_const "1"
+  add
+  assign $a
+  jump @fb_next
+fb_else:
+  push_var $b
+  push_const "1"
+  add
+  assign $b
+fb_next:
+  push_var $i
+  push_const "1"
+  add
+  assign $i
+  jump @fb_top
+fb_done:
+  push_var $i
+  return_value
+end
+
 ; for i = 1 to 1000000 (an empty body)
 proc counted_loop()
   var i
@@ -327,6 +369,10 @@ struct Loaded {
     const std::string count = std::to_string(loop_count());
     for (size_t at = 0; (at = source.find("\"1000000\"", at)) != std::string::npos; at += count.size() + 2)
       source.replace(at + 1, 7, count);
+    // The branch's middle: half the count.
+    const std::string half = std::to_string(loop_count() / 2);
+    for (size_t at = 0; (at = source.find("\"500000\"", at)) != std::string::npos; at += half.size() + 2)
+      source.replace(at + 1, 6, half);
     // A process timed whole for one loop (ZVX_LOOP_COUNT set) leaves out
     // the 2000-instruction straight line, whose assembly it would time.
     if (!std::getenv("ZVX_LOOP_COUNT")) source += straight_line_source();
@@ -380,24 +426,29 @@ BENCHMARK(BM_CallLoop)->Unit(benchmark::kMillisecond);
 // The loop forms of compare.sh's table: 0 the one above, 1 `i = 1 + i`, 2
 // `i < n` with a local n, 3 two statements, 4 a global i, 5 `i = i + one()`,
 // 6 `i = inc(i)` with an argument and a local in the callee, 7 `t = s + "x"`
-// with s a 10-character local, beside `i = i + 1`.
+// with s a 10-character local, beside `i = i + 1`, 8 compare and branch,
+// `if (i < n/2) a = a + 1; else b = b + 1` beside `i = i + 1`, as an if and
+// else assemble (the test, jump_if_false to the else, the statement, a jump
+// over the else).
 void BM_LoopForm(benchmark::State& state) {
-  static const char* const kForms[] = {"increment_loop", "form_swapped", "form_local_limit", "form_two_statements",
-                                       "form_global",    "form_call",    "form_call_arg",    "form_string_append"};
+  static const char* const kForms[] = {"increment_loop",      "form_swapped",       "form_local_limit",
+                                       "form_two_statements", "form_global",        "form_call",
+                                       "form_call_arg",       "form_string_append", "form_branch"};
   run_proc(state, kForms[state.range(0)], loop_count(), "ns_per_iteration");
 }
-BENCHMARK(BM_LoopForm)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopForm)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 // One loop form of 10^6 (or ZVX_LOOP_COUNT) iterations, run once: a whole
 // process that runs it is what compare.sh times against python3 and
 // lua5.4 doing the same. `final` is the counter the loop ended at.
 void BM_LoopOnce(benchmark::State& state) {
-  static const char* const kForms[] = {"increment_loop", "form_swapped", "form_local_limit", "form_two_statements",
-                                       "form_global",    "form_call",    "form_call_arg",    "form_string_append"};
+  static const char* const kForms[] = {"increment_loop",      "form_swapped",       "form_local_limit",
+                                       "form_two_statements", "form_global",        "form_call",
+                                       "form_call_arg",       "form_string_append", "form_branch"};
   run_proc(state, kForms[state.range(0)], loop_count(), "ns_per_iteration");
   state.counters["final"] = static_cast<double>(var_int(interp_current(), 1));
 }
-BENCHMARK(BM_LoopOnce)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopOnce)->DenseRange(0, 8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CountedLoop(benchmark::State& state) { run_proc(state, "counted_loop", 2.0 * loop_count(), "ns_per_op"); }
 BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond);

@@ -304,6 +304,65 @@ int32_t clip_put_controls(std::span<const uint8_t> block) {
   return clip_put(data);
 }
 
+namespace {
+
+// The width of a column selection's copy, from its header ("pid=N block
+// W"); 0 for any other copy.
+int32_t block_width() {
+  std::string header;
+  if (!has_header() || clip_get(ClipFormat::ZorvexText, &header) != 0) return 0;
+  const std::string_view h = without_nul(header);
+  const size_t at = h.find(" block ");
+  if (h.substr(0, 4) != "pid=" || at == std::string_view::npos) return 0;
+  int32_t width = 0;
+  for (char c : h.substr(at + 7)) {
+    if (c < '0' || c > '9' || width > LSTR_CAP_LINE) return 0;
+    width = width * 10 + (c - '0');
+  }
+  return width <= LSTR_CAP_LINE ? width : 0;
+}
+
+// A column selection's copy goes in as the rectangle it was: each of its
+// lines, padded with blanks to the block's width, is put in at the cursor's
+// column of one line after another (a short line is padded up to that
+// column; lines past the end of the buffer are added). The cursor stays at
+// the rectangle's top-left corner.
+int32_t paste_block(std::string_view text, int32_t width, PosRecord* v, BufferRec* b) {
+  if (const int32_t e = line_flush_current()) return e;
+  const TabStops ts = tab_stops_current();
+  std::vector<std::string> pieces(1);
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n')
+      pieces.emplace_back();
+    else
+      pieces.back() += c;
+  }
+  if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
+  PosRecord p = *v;
+  p.buf_next = p.buf_prev = p.win_next = p.win_prev = nullptr;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && pos_next_line(&p, b) != 0) {
+      // Past the last line: a new line after it takes the piece.
+      pos_last_line(&p, b);
+      if (const int32_t e = line_insert_text("", 0, &p, b)) return e;
+    }
+    LStrLine line(line_get_string(&p, b));
+    const int32_t at = line_col_to_pos_split_tab(line, v->column, ts);
+    std::string s(line.view());
+    if (at - 1 > static_cast<int32_t>(s.size())) s.append(static_cast<size_t>(at - 1) - s.size(), ' ');
+    std::string field = pieces[i];
+    if (static_cast<int32_t>(field.size()) < width) field.append(static_cast<size_t>(width) - field.size(), ' ');
+    s.insert(std::min(s.size(), static_cast<size_t>(std::max(at - 1, 0))), field);
+    if (s.size() > static_cast<size_t>(LSTR_CAP_LINE)) s.resize(LSTR_CAP_LINE);
+    if (const int32_t e = line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b)) return e;
+  }
+  b->redraw = 1;
+  return 0;
+}
+
+}  // namespace
+
 int32_t clip_paste_text() {
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
   PosRecord* v = view_snap().view;
@@ -313,6 +372,8 @@ int32_t clip_paste_text() {
   std::string data;
   if (const int32_t e = clip_get(ClipFormat::Text, &data)) return e;
   const std::string_view text = without_nul(data);
+  if (!clip().primary_only)
+    if (const int32_t width = block_width(); width > 0) return paste_block(text, width, v, b);
   if (const int32_t e = line_load_current()) return e;
   const TabStops ts = tab_stops_current();
   // Head: the columns before the cursor. The cursor's column is a display

@@ -69,8 +69,10 @@ int32_t clip_put_controls(std::span<const uint8_t> block);
 // Pastes the plain text at the cursor of the current window's view: CR
 // dropped, a line ended by LF or on reaching 1021 bytes; the first pasted
 // line joins the text before the cursor, the last the text after it, and
-// the cursor lands after the pasted text. 0, or clip_get's error; -2073
-// without a view.
+// the cursor lands after the pasted text. A column selection's copy (its
+// header says "block" and the width) goes in as a rectangle instead, each
+// line at the cursor's column of one line after another. 0, or clip_get's
+// error; -2073 without a view.
 int32_t clip_paste_text();
 
 // The string properties a control record carries, in block order.

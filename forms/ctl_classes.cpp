@@ -1186,6 +1186,9 @@ void combo_show_dropdown(WindowObject* list, bool show) {
     ctl_prop_set(list, Prop::Top, ctl_pixels_to_twips_y(unit, y));
   }
   ctl_prop_set(list, Prop::Visible, 1);
+  // Over every control of the form, the ones made after the combo box too.
+  if (XfWindow* top = form_object(list).frame_window ? form_object(list).frame_window : form_object(list).client_window)
+    WinSetWindowBehind(top, nullptr);
   WinShowWindow(form_object(list).client_window, 4);  // shown without activation
 }
 

@@ -56,6 +56,7 @@ struct FormsState {
   ObjEventRunner event_runner = nullptr;  // null: the binding runs
   int32_t focus_depth = 0;                // focus built-ins nested (at most 20)
   int32_t open_boxes = 0;                 // message boxes shown now (at most 4 nested)
+  std::string error_box_note;             // said under an error box's text (the start-up's wait)
   FormLoading form_loading;
   std::vector<TemplateCheck> template_checks;  // by names index
   PictureCache pictures;

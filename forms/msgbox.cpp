@@ -85,9 +85,13 @@ void app_message_box(std::string_view text, std::string_view title) {
 
 bool app_error_box(int32_t code) {
   if (!xf_msgbox_can_show()) return false;
-  app_message_box(msg_text(static_cast<ErrorCode>(code)), {});
+  std::string text(msg_text(static_cast<ErrorCode>(code)));
+  if (!forms_state().error_box_note.empty()) text += "\n\n" + forms_state().error_box_note;
+  app_message_box(text, {});
   return true;
 }
+
+void app_error_box_note(std::string_view note) { forms_state().error_box_note.assign(note); }
 
 namespace {
 constexpr int32_t kMaxNestedBoxes = 4;

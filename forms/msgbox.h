@@ -20,5 +20,9 @@ int32_t app_message_box_styled(std::string_view text, std::string_view title, in
 // two-second pause instead.
 void app_message_box(std::string_view text, std::string_view title);
 
+// A line said under the text of every error box while it is set (empty:
+// none): the start-up's boxes say that the editor waits for them.
+void app_error_box_note(std::string_view note);
+
 // The macros' message boxes open now (nested ones count each).
 int32_t app_message_boxes_open();

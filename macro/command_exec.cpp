@@ -91,6 +91,14 @@ int32_t report(Interp& in, int32_t result, uint32_t flags) {
   return result;
 }
 
+// A word that names nothing: on the message line the report says which
+// word, so that a typing slip shows.
+int32_t report_unknown(Interp& in, std::string_view word, uint32_t flags) {
+  if (!(flags & CMD_MESSAGE_LINE)) return report(in, ERR_UNKNOWN_COMMAND, flags);
+  cmd_show_message(std::string(msg_text(ERR_UNKNOWN_COMMAND)) + ": " + std::string(word));
+  return ERR_UNKNOWN_COMMAND;
+}
+
 // The words of a command a line runs: its own starts clear; the previous
 // one is 4 for a line whose errors go to the message line (typed ones).
 void set_wflags(uint32_t flags) {
@@ -215,18 +223,18 @@ int32_t cmd_xterm_prefix(Interp& in, bool wait, std::string_view title, std::spa
 int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view rest, uint32_t flags) {
   const bool terminal = in.command.use_terminal;
   in.command.use_terminal = false;
-  if (flags & CMD_COMMANDS_ONLY) return report(in, ERR_UNKNOWN_COMMAND, flags);
+  if (flags & CMD_COMMANDS_ONLY) return report_unknown(in, word, flags);
   if (word.find_first_not_of(' ') == std::string_view::npos) {  // an interactive terminal or shell
     if (in.command.prefix.empty())
       if (const int32_t rc = cmd_xterm_prefix(in, false, ""); rc != 0) return rc;
     return run_with_prefix(in, {}, flags);
   }
   const LStrLine w(word);
-  if (file_has_wildcards(w)) return report(in, flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : -2, flags);
+  if (file_has_wildcards(w)) return flags & CMD_MESSAGE_LINE ? report_unknown(in, word, flags) : report(in, -2, flags);
   bool macro = false;
   int32_t rc = 0;
   const std::string path = search(word, !(flags & CMD_NO_MACRO_FILES), &macro, &rc);
-  if (path.empty()) return report(in, flags & CMD_MESSAGE_LINE ? ERR_UNKNOWN_COMMAND : rc, flags);
+  if (path.empty()) return flags & CMD_MESSAGE_LINE ? report_unknown(in, word, flags) : report(in, rc, flags);
   if (macro) return report(in, run_module(in, path, rest, flags), flags);
   // A terminal prefix built for this run goes with it: the next command
   // must not land in a terminal it did not ask for.

@@ -19,12 +19,14 @@
 //
 // Beside the records, a while loop of the commonest shape has a loop plan:
 // a head that is a fused comparison leaving by a forward jump_if_false,
-// then up to four fused statements (an operator into a variable, incr,
+// then up to six fused statements (an operator into a variable, incr,
 // decr) over locals, globals and constants, the last jumping back to the
-// head. The head's record then runs the whole loop, round after round,
-// each round doing what the records would do one by one, with their
-// guards, and the poll at the jump back; a round starts only while the
-// budget holds a whole round. Where polls run no other code, the loop's
+// head; among them the shape of an if and else: a fused comparison whose
+// forward jump_if_false, and a statement whose forward jump, land on a
+// later statement. The head's record then runs the whole loop, round
+// after round, each round doing what the records would do one by one,
+// with their guards, and the polls at the forward jumps and the jump
+// back; a round starts only while the budget holds its longest path. Where polls run no other code, the loop's
 // slots are found and checked once and each round checks only values
 // (run_checked_loop); otherwise every poll is followed by a fresh read
 // (run_loop). Where a guard fails, the record it belongs to takes over
@@ -205,13 +207,19 @@ struct Rec {
 // A while loop run as a whole while its guards hold: a fused comparison
 // at its head that leaves by a forward jump_if_false, then fused
 // statements (an operator into a variable, incr, decr) over locals,
-// globals and constants, the last jumping back to the head.
-constexpr int kMaxLoopBody = 4;
+// globals and constants, the last jumping back to the head. Among them,
+// the shape of an if and else: a fused comparison whose forward
+// jump_if_false skips statements, and a statement whose forward jump
+// skips others, both landing on a later statement of the loop.
+constexpr int kMaxLoopBody = 6;
 struct LoopPlan {
   const Rec* head = nullptr;
   const Rec* body[kMaxLoopBody] = {};
+  // Where body[k] goes on by a forward jump (a comparison's when it
+  // jumps, a statement's always): the body's index, 0 for none.
+  int skip[kMaxLoopBody] = {};
   int count = 0;
-  int64_t steps = 0;  // the instructions of one round
+  int64_t steps = 0;  // the instructions of the longest round (every statement)
   // Or a body `v = f(x)`: this push_call record, its call of one argument,
   // and the assignment that jumps back (a leaf callee's instructions are
   // not in steps).
@@ -486,13 +494,24 @@ class Decoder {
         const bool store = b->kind >= kPushOperateStore && b->kind < kPushOperateTest && plain_src(b->a) &&
                            plain_src(b->b) && plain_src(b->dst);
         const bool step = (b->kind == kIncrLocal || b->kind == kDecrLocal) && plain_src(b->a);
-        if (!store && !step) break;
+        // An if's test: it jumps forward, without a poll, where it fails.
+        const bool test = b->kind == kPushOperateTest + 3 && !b->when_true && !b->poll_taken && !b->poll_always &&
+                          plain_src(b->a) && plain_src(b->b);
+        if (!store && !step && !test) break;
         p.body[p.count++] = b;
         p.steps += b->steps;
         if (b->then_jump) {
           closed = b->target == &h;
-          break;
+          if (closed || b->target->at <= b->at) break;
         }
+      }
+      // Every forward jump lands on a later statement of the loop.
+      for (int k = 0; closed && k < p.count; ++k) {
+        const Rec* b = p.body[k];
+        if (b->kind != kPushOperateTest + 3 && !(b->then_jump && b->target != &h)) continue;
+        for (int j = k + 1; j < p.count; ++j)
+          if (p.body[j] == b->target) p.skip[k] = j;
+        closed = p.skip[k] > 0;
       }
       if (const Rec* b = h.next; !closed && b && b->kind == kPushCall && plain_src(b->a)) {
         const Rec* c = b->next;
@@ -869,7 +888,9 @@ struct Step {
   uint32_t last_read = 0;     // last_read_var after the pushes; 0: unchanged
   int op = 0;                 // fused operator 0-3; 4 incr, 5 decr
   uint8_t holds = 0;
-  uint8_t go_when = 0;  // the head: which orders leave the loop
+  uint8_t go_when = 0;  // a comparison: which orders make it jump
+  bool test = false;    // a comparison and its jump_if_false
+  int skip = 0;         // the step a forward jump goes on at (the plan's skip, one more), 0 for none
   int64_t steps = 0;
   const Rec* rec = nullptr;
 };
@@ -906,7 +927,8 @@ bool compile_step(const Regs& g, const Rec* r, Step* out) {
         !source(r->b, &out->b, &nb))
       return false;
     out->last_read = nb ? nb : na;
-    if (r->kind >= kPushOperateTest) return true;
+    out->test = r->kind >= kPushOperateTest;
+    if (out->test) return true;
     if (!g.slot_of(r->dst, g.last, &d, &nd) || !number_slot(d)) return false;
   }
   out->dst = &g.n[d];
@@ -1003,6 +1025,151 @@ LoopEnd run_one_statement(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t
   }
 }
 
+// A statement of run_steps, packed: what its record reads, writes and
+// checks, with the code of what it does (0-2 an operator into a
+// variable, 3 a comparison into one, 4 incr, 5 decr, 6 a comparison and
+// its jump_if_false).
+struct Op {
+  const int64_t* a;
+  const int64_t* b;
+  VarNumSlot* dst;
+  int64_t lo;     // what a result may be: it fits dst and the first temporary, and 16 digits
+  uint64_t span;  // from lo, as in_range takes it
+  int64_t steps;
+  uint32_t last_read;
+  uint8_t code, holds, go_when;
+  uint8_t skip;  // the op a forward jump goes on at, 0 for none
+};
+
+// Whether x lies in the range from lo that span covers: one comparison.
+[[gnu::always_inline]] inline bool in_range(int64_t x, int64_t lo, uint64_t span) {
+  return static_cast<uint64_t>(x) - static_cast<uint64_t>(lo) <= span;
+}
+
+// The range from lo to hi as in_range takes it; one no value is in where
+// hi is below lo (every value in reach lies within 10^17 of 0).
+[[gnu::always_inline]] inline void make_range(int64_t lo, int64_t hi, int64_t* from, uint64_t* span) {
+  *from = lo <= hi ? lo : INT64_MAX;
+  *span = lo <= hi ? static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) : 0;
+}
+
+// The rounds of run_checked_loop for any plan. The two temporaries and
+// last_read_var are written only where the loop stops or polls: no
+// statement of a plan reads them, and each round writes them again.
+LoopEnd run_steps(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step* steps, int count,
+                  VarNumSlot& t1, VarNumSlot& t2) {
+  const Rec* h = p.head;
+  const int64_t lo1 = t1.fit_lo, hi1 = t1.fit_hi, lo2 = t2.fit_lo, hi2 = t2.fit_hi;
+  // A comparison's result is 0 or 1: where one does not fit, the records run.
+  if (lo1 > 0 || hi1 < 1) return {h, true, false};
+  Op ops[kMaxLoopBody + 1];
+  for (int k = 0; k < count; ++k) {
+    const Step& st = steps[k];
+    // A variable in a temporary's slot: the records' order of writes counts.
+    if (st.dst == &t1 || st.dst == &t2) return {nullptr, false, false};
+    Op& o = ops[k];
+    o.a = st.op >= 4 ? &st.dst->mant : st.a;
+    o.b = st.op >= 4 ? &st.dst->mant : st.b;
+    o.dst = st.dst;
+    // What the record checks of its result: the 16 digits, its variable
+    // (not a comparison's: its 0 or 1 fits the temporary), the temporary.
+    int64_t lo = std::max(st.lo, -kNumMantMax), hi = std::min(st.hi, kNumMantMax);
+    if (st.op < 4) {
+      lo = std::max(lo, lo1);
+      hi = std::min(hi, hi1);
+    }
+    make_range(lo, hi, &o.lo, &o.span);
+    o.steps = st.steps;
+    o.last_read = st.last_read;
+    o.code = static_cast<uint8_t>(st.test ? 6 : st.op);
+    o.holds = st.holds;
+    o.go_when = st.go_when;
+    o.skip = static_cast<uint8_t>(st.skip);
+  }
+  int64_t ulo, wlo;
+  uint64_t uspan, wspan;
+  make_range(lo1, hi1, &ulo, &uspan);
+  make_range(lo2, hi2, &wlo, &wspan);
+  const int64_t round = p.steps;
+  // The budget in a local: the break poll's call would make every step
+  // read it again.
+  int64_t left = g.steps;
+  int64_t v1 = 0, v2 = 0;
+  bool wrote = false;
+  uint32_t read = 0;
+  auto flush = [&] {
+    if (wrote) {
+      put_int(t1, v1);
+      put_int(t2, v2);
+    }
+    if (read) g.in.last_read_var = read;
+    g.steps = left;
+  };
+  auto end = [&](LoopEnd e) {
+    flush();
+    return e;
+  };
+  for (;;) {
+    if (left <= round) return end({h, true, false});
+    for (int k = 0;;) {
+      const Op& o = ops[k];
+      const int64_t u = *o.a, w = *o.b, lo = o.lo, cost = o.steps;
+      const uint64_t span = o.span;
+      const uint32_t last_read = o.last_read;
+      const uint8_t code = o.code, skip = o.skip;
+      VarNumSlot* const dst = o.dst;
+      int64_t m;
+      if (code >= 4 && code <= 5) {
+        m = u + (code == 4 ? 1 : -1);
+        if (!in_range(m, lo, span)) return end({steps[k].rec, k == 0, false});
+      } else {
+        if (!in_range(u, ulo, uspan) || !in_range(w, wlo, wspan)) return end({steps[k].rec, k == 0, false});
+        if (code >= 3) {
+          const int idx = (u > w) - (u < w) + 1;
+          if (code == 6) {
+            wrote = true;
+            v1 = (o.holds >> idx) & 1;
+            v2 = w;
+            if (last_read) read = last_read;
+            left -= cost;
+            if (((o.go_when >> idx) & 1) == 0) {
+              ++k;
+            } else if (k == 0) {
+              return end({h->target, false, false});  // leaves by a forward jump: no poll
+            } else {
+              k = skip;  // a forward jump_if_false: no poll
+            }
+            continue;
+          }
+          m = (o.holds >> idx) & 1;
+        } else {
+          m = code == 0 ? u + w : code == 1 ? u - w : w - u;
+        }
+        if (!in_range(m, lo, span)) return end({steps[k].rec, k == 0, false});
+        wrote = true;
+        v1 = m;
+        v2 = w;
+        if (last_read) read = last_read;
+      }
+      put_int(*dst, m);
+      left -= cost;
+      if (skip) {  // a forward jump, which polls
+        k = skip;
+        if (ui_break_pressed()) {
+          flush();
+          if (!checked_break(d, steps[k].rec, g, seen)) return {nullptr, false, true};
+        }
+        continue;
+      }
+      if (++k == count) break;
+    }
+    if (ui_break_pressed()) {
+      flush();
+      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
+    }
+  }
+}
+
 // Rounds of a loop whose polls run no other code: each round does what
 // its records would, checking only values. Ends as run_loop does.
 LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
@@ -1010,8 +1177,10 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
   Step steps[kMaxLoopBody + 1];
   const int count = p.count + 1;
   if (!compile_step(g, h, &steps[0])) return {h, true, false};
-  for (int k = 0; k < p.count; ++k)
+  for (int k = 0; k < p.count; ++k) {
     if (!compile_step(g, p.body[k], &steps[k + 1])) return {nullptr, false, false};  // run by records
+    steps[k + 1].skip = p.skip[k] ? p.skip[k] + 1 : 0;
+  }
   VarNumSlot& t1 = g.n[g.top + 1];
   VarNumSlot& t2 = g.n[g.top + 2];
   const int64_t lo1 = t1.fit_lo, hi1 = t1.fit_hi, lo2 = t2.fit_lo, hi2 = t2.fit_hi;
@@ -1032,46 +1201,7 @@ LoopEnd run_checked_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t 
         return run_one_statement<5>(d, p, g, seen, steps[0], steps[1], t);
     }
   }
-  // The budget in a local: the break poll's call would make every step
-  // read it again.
-  int64_t left = g.steps;
-  const int64_t round = p.steps;
-  auto end = [&](LoopEnd e) {
-    g.steps = left;
-    return e;
-  };
-  for (;;) {
-    if (left <= round) return end({h, true, false});
-    for (int k = 0; k < count; ++k) {
-      const Step& st = steps[k];
-      int64_t m;
-      if (st.op >= 4) {
-        m = st.dst->mant + (st.op == 4 ? 1 : -1);
-        if (m > kNumMantMax || m < -kNumMantMax || m < st.lo || m > st.hi) return end({st.rec, k == 0, false});
-        put_int(*st.dst, m);
-      } else {
-        const int64_t u = *st.a, w = *st.b;
-        int idx = 0;
-        if (u < lo1 || u > hi1 || w < lo2 || w > hi2 || !step_value(st.op, u, w, st.holds, &m, &idx) || m < lo1 ||
-            m > hi1 || (k > 0 && (m < st.lo || m > st.hi)))
-          return end({st.rec, k == 0, false});
-        if (st.last_read) g.in.last_read_var = st.last_read;
-        put_int(t1, m);
-        put_int(t2, w);
-        if (k == 0) {
-          left -= st.steps;
-          if ((st.go_when >> idx) & 1) return end({h->target, false, false});  // leaves by a forward jump: no poll
-          continue;
-        }
-        put_int(*st.dst, m);
-      }
-      left -= st.steps;
-    }
-    if (ui_break_pressed()) {
-      g.steps = left;
-      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
-    }
-  }
+  return run_steps(d, p, g, seen, steps, count, t1, t2);
 }
 
 // A return's exchange of the value's slot and the first argument's, where
@@ -1252,11 +1382,15 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
 // runs by its records.
 LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
   const Rec* h = p.head;
-  if (!ui_break_poll_runs_code()) {
-    const LoopEnd e = run_checked_loop(d, p, g, seen);
-    if (e.at || e.resync) return e;
-  }
-  for (;;) {
+  // Where polls run no code, the checked rounds are tried again after one
+  // round here: a temporary that held text (left by the code that ran
+  // before the loop) holds a number from then on.
+  const bool pure = !ui_break_poll_runs_code();
+  for (int round = 0;; ++round) {
+    if (pure && round < 2) {
+      const LoopEnd e = run_checked_loop(d, p, g, seen);
+      if (e.at || e.resync) return e;
+    }
     if (g.steps <= p.steps) return {h, true, false};
     int64_t w, m;
     int idx = 0;
@@ -1265,10 +1399,20 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
     g.put(g.top + 2, w);
     g.steps -= h->steps;
     if ((h->go_when >> idx) & 1) return {h->target, false, false};  // leaves by a forward jump: no poll
-    for (int k = 0; k < p.count; ++k) {
+    for (int k = 0; k < p.count;) {
       const Rec* b = p.body[k];
       bool done;
       switch (static_cast<int>(b->kind)) {
+        case kPushOperateTest + 3:  // an if's test: its forward jump polls nothing
+          done = fused<3>(g, b, &w, &m, &idx);
+          if (done) {
+            g.put(g.top + 1, m);
+            g.put(g.top + 2, w);
+            g.steps -= b->steps;
+            k = (b->go_when >> idx) & 1 ? p.skip[k] : k + 1;
+            continue;
+          }
+          break;
         case kPushOperateStore + 0:
           done = fused_store<0>(g, b);
           break;
@@ -1295,6 +1439,21 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
         }
       }
       if (!done) return {b, false, false};
+      if (!p.skip[k]) {
+        ++k;
+        continue;
+      }
+      // A forward jump and its poll, which may run other code: everything
+      // is read again after it, and the round goes on by its records where
+      // the budget no longer holds what is left of it.
+      k = p.skip[k];
+      const Rec* at = p.body[k];
+      g.in.vm.regs.ip = d->base + at->at;
+      g.in.vm.steps_left = g.steps;
+      g.in.stack.top = g.top;
+      if (vm_check_break(g.in) != ERR_OK || seen != g.in.decoded.serial) return {nullptr, false, true};
+      g.load();
+      if (g.steps <= p.steps) return {at, false, false};
     }
     // The jump back and its poll, which may run other code: everything is
     // read again after it.

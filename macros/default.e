@@ -1126,6 +1126,7 @@ table "default-keys"
   ESC end-selection
   C-S-F prompt-find-back
   C-S-R prompt-find-regex
+  C-S-H prompt-replace-regex
   C-S-I toggle-search-case
   ON-SELECT typed-over-selection
   ; the services: spelling, printing, tags, a process buffer's interrupt
@@ -1916,28 +1917,211 @@ home:
   return_rc
 end
 
-; Save the current buffer under the file name given; the buffer then
-; goes by that name (made absolute, as every file's), so later saves go
-; there and the old file stays, and it is unmodified.
-; A save that failed (its error kept for the command line) renames nothing.
-command save-as "File name,16" (name)
-  ; a name relative to the working directory, as every buffer is named
+; The name made absolute as it is: quotes and backslashes are part of a
+; file's name here (the absolute built-in would take them off or turn them).
+private absolute_literal(name)
+  push_const "\""
+  push_var $name
+  pos 2
+  push_const "\\"
+  push_var $name
+  pos 2
+  add
+  push_const "0"
+  num_eq
+  jump_if_false @al_literal
   push_var $name
   absolute
+  return_value
+al_literal:
+  push_var $name
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "/"
+  str_eq
+  jump_if_true @al_done
+  getcwd 0
+  push_const "/"
+  concat
+  push_var $name
+  concat
+  assign $name
+al_done:
+  push_var $name
+  return_value
+end
+
+; Save the current buffer under the file name given, blanks and all (a
+; name in double quotes is what stands between them); the buffer then goes
+; by that name (made absolute, as every file's), so later saves go there
+; and the old file stays, and it is unmodified. Another file of that name
+; is replaced only when the user says so. A save that failed or was
+; declined renames nothing, and the message line names the file and why
+; (the command's own report, so no error code follows it there).
+command save-as "File name,16" (name)
+  var own
+  var i
+  var why
+  push_var $name
+  push_const "1"
+  push_const "1"
+  substr 3
+  push_const "\""
+  str_eq
+  jump_if_false @sas_named
+  push_var $name
+  call_link 1, closing_quote
+  assign $i
+  push_var $i
+  push_const "0"
+  num_eq
+  jump_if_true @sas_unclosed
+  push_var $name
+  push_const "2"
+  push_var $i
+  push_const "2"
+  sub
+  substr 3
+  assign $name
+  jump @sas_named
+sas_unclosed:
+  push_var $name
+  push_const "2"
+  substr 2
+  assign $name
+sas_named:
+  ; a name relative to the working directory, as every buffer is named
+  property_get_current "buffer-name"
+  assign $own
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_true @sas_write
+  ; the save takes the name in quotes, which a quote before a blank would end
+  push_const "\" "
+  push_var $name
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @sas_quotable
+  push_const "a double quote before a blank cannot be part of a saved name"
+  assign $why
+  jump @sas_failed
+sas_quotable:
+  push_var $name
+  call_link 1, absolute_literal
   assign $name
   push_var $name
+  push_var $own
+  str_eq
+  jump_if_true @sas_write
+  ; "name/." exists only when the name is a directory
+  push_var $name
+  push_const "/."
+  concat
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @sas_dir
+  push_const "is a directory"
+  assign $why
+  jump @sas_failed
+sas_dir:
+  push_var $name
+  path_length
+  assign $i
+  push_var $name
+  push_const "1"
+  push_var $i
+  substr 3
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_true @sas_exists
+  push_const "directory does not exist"
+  assign $why
+  jump @sas_failed
+sas_exists:
+  push_var $name
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_false @sas_write
+  push_var $name
+  push_const " already exists. Replace it?"
+  concat
+  push_const "Save As"
+  push_const "36"
+  message_box 3
+  push_var $rc
+  push_const "6"
+  num_eq
+  jump_if_true @sas_write
+  push_const "Not saved"
+  message
+  push_const "0"
+  return_rc
+sas_write:
+  ; quoted, so that the save takes the blanks as part of the name
+  push_const "\""
+  push_var $name
+  concat
+  push_const "\""
+  concat
   save 1
   push_var $rc
   push_const "0"
+  num_lt
+  jump_if_true @sas_refused
+  push_var $name
+  push_const ""
   str_eq
-  jump_if_false @unsaved
+  jump_if_true @sas_saved
   push_var $name
   property_set_current "buffer-name"
+sas_saved:
   ; the buffer is what its file now holds
   push_const "0"
   property_set_current "modified"
-unsaved:
   return
+sas_refused:
+  push_var $rc
+  assign $i
+  push_var $i
+  get_message 1
+  assign $why
+  push_var $i
+  push_const "-5"
+  num_eq
+  jump_if_false @sas_failed
+  push_const "permission denied"
+  assign $why
+sas_failed:
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @sas_say
+  push_var $own
+  assign $name
+sas_say:
+  push_var $name
+  push_const ": "
+  concat
+  push_var $why
+  concat
+  message
+  push_const "0"
+  return_rc
 end
 
 ; Edit the files named, with undo on as for every other buffer.
@@ -2455,8 +2639,16 @@ us_none:
   return_rc
 end
 
+; The window F6 reaches is wanted on the screen: an icon comes back.
 command next-window-cmd "Next window,18" ()
   next_window 0
+  property_get_current "window-state"
+  push_const "I"
+  str_eq
+  jump_if_false @nw_shown
+  push_const "N"
+  property_set_current "window-state"
+nw_shown:
   return
 end
 
@@ -2626,8 +2818,15 @@ pf_ask:
 end
 
 ; Search > Replace asks for the text, then for its replacement, then about
-; each match from the cursor on.
+; each match from the cursor on. Search > Replace Regular Expression asks
+; for a regular expression as grep writes them (the replacement takes its
+; groups as \1 to \9); replace-regex-own typed in the command line takes
+; one in the editor's own syntax ({...} groups, #0 to #9 in the
+; replacement).
 global replace_pattern
+; The search option of the pattern: "" plain text, "U" grep's syntax, "R"
+; the own syntax.
+global replace_syntax
 
 command prompt-replace "Asks for the text to replace,16" ()
   push_const "replace-ask "
@@ -2636,9 +2835,39 @@ command prompt-replace "Asks for the text to replace,16" ()
   return
 end
 
+command prompt-replace-regex "Asks for a regular expression to replace,16" ()
+  push_const "replace-regex "
+  push_const "Replace regular expression:"
+  call_link 2, prompt_for
+  return
+end
+
 command replace-ask "Text to replace,16" (pattern)
   push_var $pattern
+  push_const ""
+  call_link 2, replace_asking
+  return
+end
+
+command replace-regex "Regular expression to replace,16" (pattern)
+  push_var $pattern
+  push_const "U"
+  call_link 2, replace_asking
+  return
+end
+
+command replace-regex-own "Regular expression to replace,16" (pattern)
+  push_var $pattern
+  push_const "R"
+  call_link 2, replace_asking
+  return
+end
+
+private replace_asking(pattern, syntax)
+  push_var $pattern
   assign $replace_pattern
+  push_var $syntax
+  assign $replace_syntax
   push_const "replace-with "
   push_const "Replace with:"
   call_link 2, prompt_for
@@ -2647,11 +2876,17 @@ end
 
 ; Each match from the cursor on is selected and the message line asks what
 ; to do with it: y replaces it, n skips it, a replaces it and all the
-; matches after it, Esc (or any other key) stops.
+; matches after it, Esc (or any other key) stops. A regular expression's
+; replacement takes the groups of each match.
 command replace-with "Replacement,16" (replacement)
   var key
-  push_var $replace_pattern
+  var options
   push_const "@"
+  push_var $replace_syntax
+  concat
+  assign $options
+  push_var $replace_pattern
+  push_var $options
   search 2, [ ]
 rw_match:
   push_var $rc
@@ -2690,8 +2925,9 @@ rw_no:
   repeat_search 0
   jump @rw_match
 rw_all:
+  ; from this match on: the search starts at the cursor, on the match
   push_var $replace_pattern
-  push_const "@"
+  push_var $options
   push_var $replacement
   search 3, [ ]
   return
@@ -3449,6 +3685,10 @@ menu "frame-menu"
     item "&Paste" "paste-clipboard" help-command "help-on menus"
     item "Select &All" "select-all" help-command "help-on menus"
     separator
+    item "S&ort Lines" "sort-lines\tsort-lines" help-command "help-on sort-lines"
+    item "Re&flow Paragraph" "reflow\treflow\tfill-paragraph" help-command "help-on reflow"
+    item "&Expand Tabs" "untabify\tuntabify" help-command "help-on untabify"
+    separator
     item "Record &Keys" "record-keys-menu\trecord-keys" help-command "help-on recording"
     item "Pla&y Keys" "play-keys-menu\tplay-keys" help-command "help-on recording"
   end
@@ -3459,6 +3699,7 @@ menu "frame-menu"
     item "Find Regular &Expression..." "prompt-find-regex\tprompt-find-regex" help-command "help-on menus"
     item "Ignore &Case" "toggle-search-case" help-command "help-on menus"
     item "&Replace..." "prompt-replace\tprompt-replace" help-command "help-on menus"
+    item "Replace Regular E&xpression..." "prompt-replace-regex\tprompt-replace-regex" help-command "help-on replace"
     item "&Go To Line..." "prompt-command go-to-line\tgo-to-line\tprompt-go-to-line" help-command "help-on menus"
   end
   submenu "&Tools"
@@ -3761,6 +4002,207 @@ command select-all "Selects all,16" ()
   end_line
   select_char 0
   return
+end
+
+; ---- Sorting, reflowing and expanding tabs ----
+; Commands of the command line and the Edit menu. Each works on the lines
+; of the selection, or without one on the whole buffer (reflow: on the
+; paragraph at the cursor); each is one step for Ctrl+Z.
+
+; Makes the selection one of whole lines over the same lines; without a
+; selection, over every line of the buffer. A column selection stays one
+; when keep_block is "1".
+private select_whole_lines(keep_block)
+  var b
+  var e
+  call_link 0, own_selection
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_true @swl_all
+  select_type 0
+  push_const "LINE"
+  str_eq
+  jump_if_true @swl_done
+  select_type 0
+  push_const "BLOCK"
+  str_eq
+  jump_if_false @swl_convert
+  push_var $keep_block
+  push_const "1"
+  str_eq
+  jump_if_true @swl_done
+swl_convert:
+  begin_select 0
+  push_const "P"
+  point 1
+  assign $b
+  end_select 0
+  push_const "P"
+  point 1
+  assign $e
+  deselect 0
+  push_var $b
+  goto_point 1
+  select_line 0
+  push_var $e
+  goto_point 1
+  select_line 0
+  return
+swl_all:
+  top_of_buffer
+  select_line 0
+  bottom_of_buffer
+  select_line 0
+swl_done:
+  return
+end
+
+; Selects the paragraph at the cursor: its line and the lines around it up
+; to a blank line or an end of the buffer. "0" when the cursor line is
+; blank, else "1".
+private select_paragraph()
+  var s
+  var at
+  get_line $s
+  push_var $s
+  strip 1
+  push_const ""
+  str_eq
+  jump_if_true @spg_none
+spg_up:
+  call_link 0, line_number
+  push_const "1"
+  num_le
+  jump_if_true @spg_top
+  cursor_up 0
+  get_line $s
+  push_var $s
+  strip 1
+  push_const ""
+  str_eq
+  jump_if_false @spg_up
+  cursor_down 0
+spg_top:
+  select_line 0
+spg_down:
+  call_link 0, line_number
+  assign $at
+  cursor_down 0
+  call_link 0, line_number
+  push_var $at
+  num_eq
+  jump_if_true @spg_end
+  get_line $s
+  push_var $s
+  strip 1
+  push_const ""
+  str_eq
+  jump_if_false @spg_down
+  cursor_up 0
+spg_end:
+  select_line 0
+  push_const "1"
+  return_value
+spg_none:
+  push_const "0"
+  return_value
+end
+
+; Sorts the selected lines (a column selection: by its columns), or every
+; line, with the sort's options: D descending, I ignoring case, -N as
+; numbers, -F as file names. The sorted lines take the old ones' place.
+command sort-lines "Sort options" (options)
+  push_const "1"
+  call_link 1, select_whole_lines
+  push_var $options
+  sort 1
+  push_var $rc
+  push_const "0"
+  num_lt
+  jump_if_true @sol_failed
+  push_const "0"
+  call_link 1, select_whole_lines
+  delete_selection 0
+  push_const "0"
+  return_rc
+sol_failed:
+  push_var $rc
+  return_rc
+end
+
+; Fills the words of the selected lines, or of the paragraph at the
+; cursor, into lines between the buffer's margins.
+command reflow "Reflows the paragraph" ()
+  call_link 0, own_selection
+  select_type 0
+  push_const ""
+  str_eq
+  jump_if_false @rfl_selected
+  call_link 0, select_paragraph
+  push_const "1"
+  str_eq
+  jump_if_true @rfl_selected
+  push_const "No paragraph at the cursor"
+  message
+  push_const "0"
+  return_rc
+rfl_selected:
+  push_const "1"
+  call_link 1, select_whole_lines
+  reflow_selection 0
+  push_var $rc
+  push_const "0"
+  num_lt
+  jump_if_true @rfl_failed
+  push_const "0"
+  call_link 1, select_whole_lines
+  delete_selection 0
+  push_const "0"
+  return_rc
+rfl_failed:
+  push_var $rc
+  return_rc
+end
+
+command fill-paragraph "Reflows the paragraph" ()
+  call_link 0, reflow
+  return
+end
+
+; Tabs in the selected lines, or in every line, become the blanks they
+; stand for.
+command untabify "Expands tabs" ()
+  var s
+  var last
+  push_const "0"
+  call_link 1, select_whole_lines
+  end_select 0
+  call_link 0, line_number
+  assign $last
+  begin_select 0
+  deselect 0
+utb_line:
+  get_line $s
+  push_const "\t"
+  push_var $s
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @utb_next
+  push_var $s
+  expand_tabs 1
+  replace_line
+utb_next:
+  call_link 0, line_number
+  push_var $last
+  num_ge
+  jump_if_true @utb_done
+  cursor_down 0
+  jump @utb_line
+utb_done:
+  push_const "0"
+  return_rc
 end
 
 ; Every match of the pattern from the cursor on becomes the replacement.

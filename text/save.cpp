@@ -977,7 +977,9 @@ ErrorCode parse_command(std::string_view cmd, const BufferRec* buf, SaveCommand&
   if (sc.flags & kSaveAbsolute) {
     LStrName in(sc.name), out;
     if (sc.name.size() > static_cast<size_t>(LSTR_CAP_NAME)) return ERR_PATH_NOT_FOUND;
-    if (ErrorCode rc = file_absolute(out, in)) return rc;
+    // The name is the one file_take_name gave: its quotes and backslashes
+    // are its own.
+    if (ErrorCode rc = file_absolute_literal(out, in)) return rc;
     sc.name.assign(out.view());
   }
   return 0;
@@ -1486,6 +1488,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
   if (rc == MSG_SOURCE_TOUCHED && !buf->source_touched) touched = target;  // the file about to be written in place
   if (rc) return rc;
 
+  if (!strips.empty()) undo_record_save_strip(buf);
   apply_strips(buf, strips);
   if (same) {
     undo_note_save(buf);

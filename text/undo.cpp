@@ -387,6 +387,9 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
       ulog.replay.sel_flag = false;
       ulog.replay.mask |= kUndoSelRestored;
       return 0;
+    case UndoKind::kSaveStrip:
+      ulog.replay.save_strip = true;
+      return 0;
     default:
       return 0;  // markers and records this log does not write
   }
@@ -782,6 +785,15 @@ int32_t undo_record_marker(BufferRec* buf) {
   return 0;
 }
 
+int32_t undo_record_save_strip(BufferRec* buf) {
+  if (!undo_on(buf)) return 0;
+  int32_t err = 0;
+  uint8_t* r = undo_alloc(1, buf, &err);
+  if (!r) return fail(err);
+  r[0] = static_cast<uint8_t>(UndoKind::kSaveStrip);
+  return 0;
+}
+
 void undo_forget_newest(BufferRec* buf) {
   UndoState& st = undo_state(buf);
   if (st.last_block < 0 || st.last_block != st.newest) return;
@@ -957,17 +969,32 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
   pos_link_to_buffer(&ulog.hint, buf);
   ulog.hint_linked = true;
   int32_t rc = replay_step(mode == 'G' ? 'C' : mode, st, buf, false);
-  // Only the cursor or the selection came back: the steps before them, up
-  // to the change, go in the same replay (a selection step may stand
-  // between runs of cursor steps), so that its inverse is one step and one
-  // redo retraces what this one undo did.
-  while (mode == 'G' && rc == 0 && !(ulog.replay.mask & kUndoTextMask) && !(buf->modified && !ulog.replay.modified)) {
+  int32_t text_back = 0;  // text brought back by a save's strip
+  for (;;) {
+    // Only the cursor or the selection came back: the steps before them, up
+    // to the change, go in the same replay (a selection step may stand
+    // between runs of cursor steps), so that its inverse is one step and one
+    // redo retraces what this one undo did.
+    while (mode == 'G' && rc == 0 && !(ulog.replay.mask & kUndoTextMask) && !(buf->modified && !ulog.replay.modified)) {
+      const int32_t more = replay_step('C', st, buf, false);
+      if (more < 0) {
+        if (more != ERR_NOTHING_TO_UNDO) rc = more;
+        break;
+      }
+    }
+    // The blanks a save stripped came back: alone they show nothing, so the
+    // change the save followed goes in the same replay.
+    if (mode != 'G' || rc != 0 || !ulog.replay.save_strip) break;
+    ulog.replay.save_strip = false;
+    text_back |= ulog.replay.mask & kUndoTextMask;
+    ulog.replay.mask &= ~kUndoTextMask;
     const int32_t more = replay_step('C', st, buf, false);
     if (more < 0) {
       if (more != ERR_NOTHING_TO_UNDO) rc = more;
       break;
     }
   }
+  ulog.replay.mask |= text_back;
   ulog.hint_linked = false;
   pos_unlink_from_buffer(&ulog.hint);
   int32_t mask = ulog.replay.mask;

@@ -50,6 +50,7 @@ enum class UndoKind : uint8_t {
   kWord4 = 13,       // old display word 4
   kFlags = 14,       // a line's old flags
   kMarker = 15,      // end of a multi-line deletion
+  kSaveStrip = 16,   // a save stripped trailing blanks in this step
 };
 inline constexpr uint8_t kUndoKindMask = 0x1f;
 inline constexpr uint8_t kUndoStepEnd = 0x80;     // the newest record of a step
@@ -111,6 +112,7 @@ struct UndoReplay {
   uint8_t sel[40];    // a kind-4 record
   int32_t word1 = 0;  // display word 1 of a kind-1 record
   bool word1_flag = false;
+  bool save_strip = false;    // a kind-16 record was replayed
   PosRecord* view = nullptr;  // the view the display words go back into
 };
 // The active selection as the last checkpoint saw it.
@@ -188,6 +190,10 @@ int32_t undo_record_copy_lines(int64_t point, int32_t zero, int32_t count, int64
 // A line's flags are about to change.
 int32_t undo_record_line_flags(int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf);
 int32_t undo_record_marker(BufferRec* buf);
+// Notes that the save about to strip trailing blanks (also in the buffer)
+// makes the step: undoing it goes on to the step before, since the blanks
+// alone show nothing.
+int32_t undo_record_save_strip(BufferRec* buf);
 // The count written into kind-7 records: -1 while the lines of one deletion
 // go one by one (a selection), 1 otherwise.
 void undo_set_deletion_sign(int32_t sign);

@@ -13,10 +13,13 @@ XfBreak& brk() { return xf().brk; }
 
 }  // namespace
 
-bool evt_break_pressed() {
+XfBreak* evt_break_state = nullptr;
+
+bool evt_break_look() {
+  const bool counted = evt_break_state != nullptr;  // the inline poll counted down
   XfBreak& b = brk();
   if (b.flagged) return true;
-  if (--b.countdown > 0) return false;
+  if (!counted && --b.countdown > 0) return false;
   b.countdown = kBreakPollInterval;
   if (b.probe == nullptr) return false;
   const Clock::time_point now = Clock::now();

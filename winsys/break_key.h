@@ -1,4 +1,6 @@
 #pragma once
+
+#include <chrono>
 // The break key: how a long-running loop (the interpreter, a search, the
 // regular-expression matcher) learns that the user wants it to stop.
 //
@@ -27,11 +29,38 @@ inline constexpr int kBreakAskMs = 50;
 // as well.
 using BreakProbe = bool (*)(bool ask_server);
 
+// The break key's polling: every kBreakPollInterval-th poll looks, at most
+// every kBreakLookMs, and asks the server when a poll asked for it or
+// kBreakAskMs went by. A flagged break holds until cleared.
+struct XfBreak {
+  bool flagged = false;
+  int countdown = kBreakPollInterval;
+  bool asked = false;  // the next poll was asked for: it asks the server
+  BreakProbe probe = nullptr;
+  std::chrono::steady_clock::time_point last_look{};  // epoch: the first counted poll looks
+  std::chrono::steady_clock::time_point last_ask{};
+};
+
+// The installed window system's XfBreak, null until there is one: a poll
+// between two looks is a test and a decrement in the caller's own code,
+// and a macro loop polls at every jump.
+extern XfBreak* evt_break_state;
+
+// A poll whose countdown ran out (or made before any system): looks as
+// evt_break_pressed says.
+bool evt_break_look();
+
 // True when a break has been flagged, or when this call is one that polls the
 // keyboard and the probe reports the key pressed. A key seen pressed is not
 // flagged: a later poll sees it again while it stays down. A flagged break
 // stays until evt_clear_break().
-bool evt_break_pressed();
+inline bool evt_break_pressed() {
+  XfBreak* b = evt_break_state;
+  if (b == nullptr) return evt_break_look();
+  if (b->flagged) return true;
+  if (--b->countdown > 0) return false;
+  return evt_break_look();
+}
 
 // Lowers the countdown to the next keyboard poll to at most n (n >= 1) and
 // returns n; that poll asks the server whatever the clock says. The searching

@@ -32,6 +32,15 @@ void define_pointer(XfWindow* frame, Cursor c) {
   }
 }
 
+// The pointer on the window's own X window too, where it differs from the
+// one the window carries: what it shows then follows the frame's, also
+// after a pointer it chose itself or the disabled pointer.
+void define_own_pointer(XfWindow* frame, XfWindow* window, Cursor c) {
+  if (window == frame || window->pointer == c) return;
+  window->pointer = c;
+  define_pointer(window, c);
+}
+
 void mdi_title_looks(bool active) {
   DynArray<XfWindow*>& frames = F().top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
@@ -274,6 +283,10 @@ bool xfPointerEnter(XfWindow* window) {
   if (xfBlockDisabledInput(window, ZWM_POINTERENTER)) {
     Cursor c = frame && !frame->enabled ? xfQuerySysPointer(window, 13) : xfQuerySysPointer(window, 1);
     define_pointer(frame, c);
+    // A pointer the window chose for itself (the I-beam of a text) would
+    // hide the frame's, and so would one its parents chose: the window
+    // under the pointer shows the same.
+    define_own_pointer(frame, window, c);
     f.pointer_window = frame;
     f.under_pointer = window;
     return true;
@@ -284,10 +297,14 @@ bool xfPointerEnter(XfWindow* window) {
   f.under_pointer = window;
   XfQueryState& q = xf().query;
   bool captured = q.capture != nullptr;
+  // A window that chooses no pointer gets the arrow, not the pointer of
+  // the window left (a disabled window's leave sets nothing back).
+  if (!captured) q.pointer = 0;
   if (!captured) xfSendMsg(window, ZWM_SETPOINTER, reinterpret_cast<intptr_t>(window), 1);
   if (!q.pointer) q.pointer = xfQuerySysPointer(window, 1);
   if (frame) frame->pointer = q.pointer;
   define_pointer(frame, q.pointer);
+  if (!captured) define_own_pointer(frame, window, q.pointer);
   f.under_pointer = window;
   return captured && q.capture != window;
 }

@@ -632,16 +632,37 @@ void xfMdiRestore(XfWindow* child, bool keep_active) {
   send_size_move(child);
 }
 
+namespace {
+
+// The window switched to comes up as the one left was: maximised behind a
+// maximised one, else as it stood; an icon the user switches to comes
+// back (restore_icon), one activated for a closed window stays an icon.
+void switch_to(XfWindow* from, XfWindow* to, bool restore_icon) {
+  if (W(from).state == kMdiMaximised) {
+    xfMdiMaximize(to);
+  } else if (restore_icon && W(to).state == kMdiMinimised) {
+    xfMdiRestore(to, false);
+  } else {
+    xfMdiActivate(to);
+  }
+}
+
+void previous(XfWindow* child, bool restore_icon) {
+  if (!xf_mdi_is_child(child)) return;
+  XfWindow* w = neighbour(child, false, false);
+  if (!w) w = neighbour(child, true, false);
+  if (!w) return;
+  switch_to(child, w, restore_icon);
+}
+
+}  // namespace
+
 void xfMdiNext(XfWindow* child) {
   if (!xf_mdi_is_child(child)) return;
   XfWindow* w = neighbour(child, true, false);
   if (!w) w = neighbour(child, false, false);
   if (!w) return;
-  if (W(child).state == kMdiMaximised) {
-    xfMdiMaximize(w);
-  } else {
-    xfMdiActivate(w);
-  }
+  switch_to(child, w, true);
   // The one left goes behind every other child frame, so that the next
   // "next" reaches a third window instead of coming back to this one.
   if (!xf_mdi_is_child(child) || W(child).state == kMdiMinimised) return;
@@ -651,17 +672,7 @@ void xfMdiNext(XfWindow* child) {
   if (last) xfRestackBelow(child, last);
 }
 
-void xfMdiPrevious(XfWindow* child) {
-  if (!xf_mdi_is_child(child)) return;
-  XfWindow* w = neighbour(child, false, false);
-  if (!w) w = neighbour(child, true, false);
-  if (!w) return;
-  if (W(child).state == kMdiMaximised) {
-    xfMdiMaximize(w);
-  } else {
-    xfMdiActivate(w);
-  }
-}
+void xfMdiPrevious(XfWindow* child) { previous(child, true); }
 
 void xfMdiDestroy(XfWindow* child) {
   if (!xf_mdi_is_child(child)) return;
@@ -681,7 +692,7 @@ void xfMdiDestroy(XfWindow* child) {
     if (cw.maximised == child) cw.maximised = nullptr;
   } else {
     xfMdiMenuRemove(cw.window_menu, s.ids, child, s.children);
-    if (cw.active == child) xfMdiPrevious(child);
+    if (cw.active == child) previous(child, false);
     if (!xf_mdi_is_child(child)) return;
     if (cw.maximised == child) {
       // A maximised child that was not the active one leaves the title too.
@@ -702,25 +713,34 @@ int xfMdiSetWindowPos(XfWindow* child, XfWindow* after, int32_t x, int32_t y, in
                       uint32_t flags) {
   if (!xf_mdi_is_child(child)) return 1;
   XfMdiChildWords& c = W(child);
-  if (x || y || width || height) {
-    XfWindow* target = c.state == kMdiMinimised && c.icon_holder ? c.icon_holder : child;
-    int32_t nx = x == kDefault ? target->x : x, ny = y == kDefault ? target->y : y;
-    int32_t nw = width == kDefault || width == 0 ? target->width : xf_mdi_extent(width);
-    int32_t nh = height == kDefault || height == 0 ? target->height : xf_mdi_extent(height);
-    bool sized = nw != target->width || nh != target->height, moved = nx != target->x || ny != target->y;
-    if (target == child) {
-      if (sized) {
-        xfSetWindowGeometry(child, child->x, child->y, nw, nh);
-        xf_mdi_layout(child);
-        if (c.client) xfSendMsg(c.client, ZWM_SIZE, 0, xf_pack(c.client->width, c.client->height));
-      }
-      if (moved) {
-        xfMoveWindowTo(child, nx, ny);
-        if (c.client) xfSendMsg(c.client, ZWM_MOVE, 0, xf_pack(nx, ny));
-      }
-    } else {
-      if (sized) xfResizeWindowTo(target, nw, nh);
-      if (moved) xfMoveWindowTo(target, nx, ny);
+  const bool sizes = (width && width != kDefault) || (height && height != kDefault);
+  if (c.state == kMdiMinimised && !sizes && (x || y)) {
+    // A place alone moves the icon (its saved icon position).
+    if (c.icon_holder)
+      xfMoveWindowTo(c.icon_holder, x == kDefault ? c.icon_holder->x : x, y == kDefault ? c.icon_holder->y : y);
+  } else if (c.state == kMdiMinimised && sizes) {
+    // An icon keeps the size its picture and title give it: a rectangle
+    // with a size (the callers hand the window's normal one on, changed)
+    // is the one the window comes back to, the icon stays where it is.
+    int32_t nx = x == kDefault ? child->restore_x : x, ny = y == kDefault ? child->restore_y : y;
+    int32_t nw = width == kDefault || width == 0 ? child->restore_width : xf_mdi_extent(width);
+    int32_t nh = height == kDefault || height == 0 ? child->restore_height : xf_mdi_extent(height);
+    child->restore_x = nx, child->restore_y = ny, child->restore_width = nw, child->restore_height = nh;
+    xfSetWindowGeometry(child, nx, ny, nw, nh);
+    xf_mdi_layout(child);
+  } else if (x || y || width || height) {
+    int32_t nx = x == kDefault ? child->x : x, ny = y == kDefault ? child->y : y;
+    int32_t nw = width == kDefault || width == 0 ? child->width : xf_mdi_extent(width);
+    int32_t nh = height == kDefault || height == 0 ? child->height : xf_mdi_extent(height);
+    bool sized = nw != child->width || nh != child->height, moved = nx != child->x || ny != child->y;
+    if (sized) {
+      xfSetWindowGeometry(child, child->x, child->y, nw, nh);
+      xf_mdi_layout(child);
+      if (c.client) xfSendMsg(c.client, ZWM_SIZE, 0, xf_pack(c.client->width, c.client->height));
+    }
+    if (moved) {
+      xfMoveWindowTo(child, nx, ny);
+      if (c.client) xfSendMsg(c.client, ZWM_MOVE, 0, xf_pack(nx, ny));
     }
   }
   if (!xf_mdi_is_child(child)) return 1;
@@ -805,12 +825,20 @@ int xfMdiClientCommand(XfWindow* client, uint32_t command) {
   }
   if (!s.ids.is_entry(command)) return 1;
   for (XfWindow* w : s.children) {
-    if (w->parent != client || W(w).menu_id != command || w == cw.active) continue;
-    if (xf_mdi_is_child(cw.active) && W(cw.active).state == kMdiMaximised) {
+    if (w->parent != client || W(w).menu_id != command) continue;
+    // A window chosen from the list is wanted on the screen: an icon comes
+    // back, the active one too.
+    const bool icon = W(w).state == kMdiMinimised;
+    if (w == cw.active && !icon) return 1;
+    if (xf_mdi_is_child(cw.active) && cw.active != w && W(cw.active).state == kMdiMaximised) {
       xfMdiMaximize(w);
       return 0;
     }
-    xfMdiActivate(w);
+    if (icon) {
+      xfMdiRestore(w, false);
+    } else {
+      xfMdiActivate(w);
+    }
     return 1;
   }
   return 1;

@@ -537,9 +537,22 @@ intptr_t xfMdiIconLabelProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_
       }
       xfValidateWindow(w);
       return 0;
-    case ZWM_LBUTTONDOWN:
-      if (frame) xfMdiActivate(frame);
+    case ZWM_LBUTTONDOWN: {
+      if (!frame) return 0;
+      // The second press of a double click restores the window, as a
+      // double click on the picture does through the system menu.
+      XfMdiButtons& b = xf_mdi().buttons;
+      const uint32_t now = xfQueryMilliseconds();
+      if (b.label_press_window == w && now - b.label_press_time < kMdiDoubleClickMs) {
+        b.label_press_window = nullptr;
+        if (frame->k.mdi.client) xfPostMsg(frame->k.mdi.client, ZWM_SYSCOMMAND, kMdiCmdRestore, 0);
+        return 0;
+      }
+      b.label_press_window = w;
+      b.label_press_time = now;
+      xfMdiActivate(frame);
       return 0;
+    }
     default:
       return xfDefWindowProc(w, message, mp1, mp2);
   }

@@ -31,6 +31,8 @@ struct XfMdiButtons {
   XfWindow* sys_release_window = nullptr;
   uint32_t title_release_time = 0;
   XfWindow* title_release_window = nullptr;
+  uint32_t label_press_time = 0;  // an icon's label: two presses restore
+  XfWindow* label_press_window = nullptr;
 };
 
 // Where the next child asked for in the default place goes; each one steps

@@ -38,8 +38,9 @@ void xf_mdi_menu_set_gray(void* menu, int32_t pos, bool on);
 void xf_mdi_menu_merge(XfWindow* child, char mode);
 // The pop-up of a frame's menu-bar item 0x4201 (the Window menu), or none.
 void* xf_mdi_window_menu_of_bar(XfWindow* frame);
-// Opens a child's system menu under the window `at`.
-void xf_mdi_open_sys_menu(XfWindow* child, XfWindow* at, void* menu);
+// Opens a child's system menu under the window `at`: its system-menu
+// button, or its icon, clicked and let go at X time `icon_release`.
+void xf_mdi_open_sys_menu(XfWindow* child, XfWindow* at, void* menu, uint32_t icon_release = 0);
 
 // The position of the item with the id, or -1.
 int32_t xf_mdi_menu_find(void* menu, uint32_t id);

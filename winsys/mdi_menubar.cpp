@@ -136,13 +136,14 @@ void* xf_mdi_window_menu_of_bar(XfWindow* frame) {
   return it ? it->submenu : nullptr;
 }
 
-void xf_mdi_open_sys_menu(XfWindow* child, XfWindow* at, void* menu) {
+void xf_mdi_open_sys_menu(XfWindow* child, XfWindow* at, void* menu, uint32_t icon_release) {
   if (!menu || !child->k.mdi.client) return;
   int32_t x = 0, y = 0;
   xfWindowRootOrigin(at, &x, &y);
   M(menu)->owner = child->k.mdi.client;
   // Below the button, which keeps the menu open on the opening click and
-  // makes a second click choose Close.
+  // makes a second click choose Close; on an icon, whose click has ended
+  // when the menu opens, a second click chooses Restore.
   xfTrackMenu(M(menu), kTrackClick, at, x, y + at->height, 0, 0, static_cast<int32_t>(xfQueryMilliseconds()),
-              kMdiCmdClose, child->k.mdi.client);
+              icon_release ? kMdiCmdRestore : kMdiCmdClose, child->k.mdi.client, icon_release);
 }

@@ -495,6 +495,7 @@ intptr_t xfMdiTrackIcon(XfWindow* image, uint32_t message, intptr_t mp1, intptr_
   XfWindow* holder = frame->k.mdi.icon_holder;
   if (!holder) return 0;
   xfMdiActivate(frame);
-  if (track_move(image, frame, holder, Mode::Icon, mp2) == 0) xf_mdi_open_sys_menu(frame, image, xfMdiSysMenu(frame));
+  if (track_move(image, frame, holder, Mode::Icon, mp2) == 0)
+    xf_mdi_open_sys_menu(frame, image, xfMdiSysMenu(frame), std::max<uint32_t>(xf().xlate.last_time, 1));
   return 0;
 }

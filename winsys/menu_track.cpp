@@ -63,6 +63,8 @@ struct XfMenuRun {
   XfMenuItem* chosen = nullptr;
   bool help = false;
   uint32_t help_id = 0;
+  bool passing = false;  // pass_on goes to the windows once the menus close
+  XfMessage pass_on{};
 };
 
 namespace {
@@ -333,6 +335,23 @@ void key_letter(XfMenuRun& r, int level, unsigned long keysym, uint32_t state) {
     xfBeep();
 }
 
+// Keys that only change another key: pressed on the way to a chord.
+bool is_modifier(unsigned long keysym) {
+  return keysym == 0 || (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_Mode_switch ||
+         (keysym >= XK_ISO_Lock && keysym <= XK_ISO_Last_Group_Lock);
+}
+
+// A key no menu uses: Control with a letter or digit (other than the
+// arrows' i, k, j and l) and the function keys but F1 and F10. It leaves
+// the menus and does its own work, as if no menu had been open: a user
+// who pressed Ctrl+S or F2 while a menu showed meant the command.
+bool leaves_the_menus(unsigned long keysym, uint32_t state) {
+  if (keysym >= XK_F2 && keysym <= XK_F35) return keysym != XK_F10;
+  if (!(state & ControlMask) || keysym >= 0x100 || !std::isalnum(static_cast<int>(keysym))) return false;
+  const int c = std::tolower(static_cast<int>(keysym));
+  return c != 'i' && c != 'k' && c != 'j' && c != 'l';
+}
+
 void on_key(XfMenuRun& r, const XfMessage& m) {
   unsigned long keysym = xf_key_keysym(m.mp1);
   uint32_t state = xf_key_state(m.mp1);
@@ -340,11 +359,22 @@ void on_key(XfMenuRun& r, const XfMessage& m) {
     if (xf_keymap_table().simulate_numlock) xfToggleNumLock();
     return;
   }
+  if (is_modifier(keysym)) return;
+  if (leaves_the_menus(keysym, state)) {
+    r.pass_on = m;
+    r.passing = true;
+    end_with(r, nullptr);
+    return;
+  }
+  if (keysym == XK_F10) {  // the key that opens the bar closes it
+    end_with(r, nullptr);
+    return;
+  }
   XfMenuItem* cur = current_item(r);
-  int level = current_level(r);
-  // Escape always closes a level, and the arrows start a keyboard session
-  // in a menu opened by a click: a menu that ignored every key until the
-  // next click could not be left from the keyboard.
+  // With nothing lit yet (a menu that follows the pointer), the keys act
+  // on the deepest menu open: a menu opened by a macro from a key takes
+  // the keyboard as one opened from the bar does, pointer or not.
+  int level = cur ? current_level(r) : static_cast<int>(r.levels.size()) - 1;
   if (keysym == XK_Escape) {
     if (level <= 0)
       end_with(r, nullptr);
@@ -352,13 +382,16 @@ void on_key(XfMenuRun& r, const XfMessage& m) {
       close_below(r, level - 1);
     return;
   }
-  if (!cur && !r.motion && (keysym == XK_Down || keysym == XK_Up)) {
-    XfMenu* deepest = r.levels.back().menu;
-    highlight(r, static_cast<int>(r.levels.size()) - 1, xf_menu_step(deepest, nullptr, keysym == XK_Down ? 1 : -1));
+  if (state & ControlMask) keysym = ctrl_arrow(keysym < 0x100 ? std::tolower(static_cast<int>(keysym)) : keysym);
+  const bool letter = keysym < 0x100 && std::isalnum(static_cast<int>(keysym));
+  if (!cur && !letter) {
+    if (keysym == XK_Down || keysym == XK_KP_Down || keysym == XK_Up || keysym == XK_KP_Up) {
+      XfMenu* deepest = r.levels.back().menu;
+      const int direction = keysym == XK_Down || keysym == XK_KP_Down ? 1 : -1;
+      highlight(r, level, xf_menu_step(deepest, nullptr, direction));
+    }
     return;
   }
-  if (r.motion || !cur) return;
-  if (state & ControlMask) keysym = ctrl_arrow(keysym < 0x100 ? std::tolower(static_cast<int>(keysym)) : keysym);
   switch (keysym) {
     case XK_Up:
     case XK_KP_Up:
@@ -387,7 +420,12 @@ void on_key(XfMenuRun& r, const XfMessage& m) {
       end_with(r, nullptr);
       break;
     default:
-      if (keysym < 0x100 && std::isalnum(static_cast<int>(keysym))) key_letter(r, level, keysym, state);
+      // A letter without an item rings as the other keys no menu uses
+      // do: no key goes unanswered.
+      if (letter)
+        key_letter(r, level, keysym, state);
+      else
+        xfBeep();
       break;
   }
 }
@@ -398,6 +436,14 @@ bool grab_for_menu(XfWindow* owner) {
   Display* d = xf_display();
   if (!d) return true;
   Window w = owner && owner->xwin ? owner->xwin : xf().conn.root;
+  // The owner may be out of sight (the client area of a minimised window,
+  // whose icon opened its system menu): the grab then goes on the main
+  // window, which the user sees.
+  XWindowAttributes a{};
+  if (w != xf().conn.root && (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)) {
+    XfWindow* main = xf().main_window;
+    w = main && main->xwin ? main->xwin : xf().conn.root;
+  }
   Cursor c = xfQuerySysPointer(owner, 1);
   int p = GrabNotViewable, k = GrabNotViewable;
   for (int i = 0; i < kGrabTries; ++i) {
@@ -461,6 +507,8 @@ void finish(XfMenuRun& r) {
     xfPostMsg(r.owner, number, r.chosen->id, 0x10001);
   } else if (r.help && r.owner) {
     xfPostMsg(r.owner, ZWM_MENUKEY, r.help_id, 0);
+  } else if (r.passing) {
+    xf_post_input_again(r.pass_on);
   }
 }
 
@@ -674,7 +722,7 @@ XfMenuItem* xf_menu_bar_highlight(XfMenu* bar) {
 bool xfMenuTracking() { return T().tracking; }
 
 void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_t y, int32_t dx, int32_t dy,
-                 int32_t click_time, uint32_t repeat_id, XfWindow* owner) {
+                 int32_t click_time, uint32_t repeat_id, XfWindow* owner, uint32_t opened_by_release) {
   if (!menu || T().tracking) return;
   XfMenuRun r;
   r.root = menu;
@@ -682,6 +730,7 @@ void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_
   r.motion = mode == kTrackFollow;
   r.click_time = click_time;
   r.repeat_id = repeat_id;
+  r.last_release = opened_by_release;
   if (exclusion) {
     r.exclusion = exclusion;
     int32_t ex = 0, ey = 0;

@@ -35,8 +35,11 @@ inline constexpr uint32_t kPressReleaseMs = 500;
 // moved by dx, dy. Returns when the menu closes; the chosen item's command
 // is posted to the owner (or the menu's owner): ZWM_COMMAND, or
 // ZWM_SYSCOMMAND for a system-command item, mp1 its id, mp2 0x10001.
+// `opened_by_release` is the X time of the release of a click that ended
+// before the menu opened (0: the opening click is still down), so that a
+// second click within the double-click time repeats.
 void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_t y, int32_t dx, int32_t dy,
-                 int32_t click_time, uint32_t repeat_id, XfWindow* owner);
+                 int32_t click_time, uint32_t repeat_id, XfWindow* owner, uint32_t opened_by_release = 0);
 // The same for a frame's menu bar; `item` the bar item opened (none: the
 // first is highlighted), by_key when a key opened it.
 void xfTrackMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key);

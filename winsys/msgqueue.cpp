@@ -563,6 +563,25 @@ void xfPostMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
   post_to(number == ZWM_PAINT ? &Q().paint : &Q().posted, window, number, mp1, mp2);
 }
 
+void xf_post_input_again(const XfMessage& input) {
+  // The grab that took the input aside took the X focus with it, and its
+  // end gives the focus back: that comes first, or the input would find
+  // no frame active.
+  if (Display* d = xf_display()) XSync(d, False);
+  XfEventSource& src = xf().events;
+  XEvent ev;
+  while (src.take_if &&
+         src.take_if(
+             src.ctx, [](const XEvent* e) { return e->type == FocusIn && e->xfocus.mode == NotifyUngrab; }, &ev))
+    xf_queue_event(&ev);
+  XfMessage* m = xfNewMsg(input.window);
+  m->number = input.number;
+  m->mp1 = input.mp1;
+  m->mp2 = input.mp2;
+  m->time = input.time;
+  xf_queue_append(&Q().posted, m);
+}
+
 void xfPostPaintQueueMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
   post_to(&Q().paint, window, number, mp1, mp2);
 }

@@ -64,6 +64,10 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
 intptr_t xfSendMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 // Queues a message: paints to the paint queue, everything else posted.
 void xfPostMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
+// Queues an input message taken out of turn (a key a modal menu leaves to
+// the windows) behind what is posted, as it came: its window and time kept.
+// The X focus a grab's end gives back is queued before it.
+void xf_post_input_again(const XfMessage& input);
 void xfPostPaintQueueMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 void xfPostTimerMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 // Filter, hook, procedure. The procedure's result, or 0 when dropped.

@@ -213,18 +213,6 @@ struct XfPeer {
   bool own_selection = false;
 };
 
-// The break key's polling: every kBreakPollInterval-th poll looks, at most
-// every kBreakLookMs, and asks the server when a poll asked for it or
-// kBreakAskMs went by. A flagged break holds until cleared.
-struct XfBreak {
-  bool flagged = false;
-  int countdown = kBreakPollInterval;
-  bool asked = false;  // the next poll was asked for: it asks the server
-  BreakProbe probe = nullptr;
-  std::chrono::steady_clock::time_point last_look{};  // epoch: the first counted poll looks
-  std::chrono::steady_clock::time_point last_ask{};
-};
-
 // Caches of one display's server-side things, each made on first use and
 // remade when the record's display is another.
 struct XfDisplayCaches {

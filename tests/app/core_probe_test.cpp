@@ -148,7 +148,7 @@ end
 // digit and goes on is one word; a bare number runs the command "0" with
 // the number as its argument, and a number before more text is passed
 // over; a double-quoted program name may hold blanks; a word that names
-// nothing is an unknown command on the message line. A bad option of the
+// nothing is an unknown command on the message line, which names it. A bad option of the
 // shell built-in leaves no prefix behind for the next program.
 TEST(ProbeCore, TypedLinesSplitIntoACommandAndItsArgument) {
   struct Case {
@@ -159,11 +159,11 @@ TEST(ProbeCore, TypedLinesSplitIntoACommandAndItsArgument) {
       {"plain", "probe-echo some words", "some words", "0", ""},
       {"slash", "probe-echo/rest of it", "/rest of it", "0", ""},
       {"no-argument", "probe-echo", "", "0", ""},
-      {"digits", "12probe-echo x", "-", "-2007", "Unknown command"},
+      {"digits", "12probe-echo x", "-", "-2007", "Unknown command: 12probe-echo"},
       {"number", "12", "#12", "0", ""},
       {"number-first", "12 probe-echo x", "x", "0", ""},
       {"quoted-program", R"(\"./my prog\" one two)", "-", "0", "", "Z"},
-      {"unknown", "probe-no-such-word x", "-", "-2007", "Unknown command"},
+      {"unknown", "probe-no-such-word x", "-", "-2007", "Unknown command: probe-no-such-word"},
   };
   std::string body;
   for (const Case& c : cases) {

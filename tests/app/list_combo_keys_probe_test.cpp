@@ -587,6 +587,123 @@ TEST_F(ListKeys, ALetterChoosesTheNextItemOfADropDownListComboBox) {
   EXPECT_EQ(log_ending("Fblue "), "Fgreen Fgrey Fblue ") << p_->notes();
 }
 
+// A form of two combo boxes, one under the other as a form's template
+// lays them out: "upper" (10,10 152x24) holds five colours, "lower"
+// (10,40 155x24) none; made together, the lower one's windows come after
+// the upper one's.
+const std::string kStackedCombosProbe = kHandlers + R"(
+form "stacked"
+  prop caption "Probe stacked combos"
+  prop scale-mode 3
+  prop left 1500
+  prop top 1500
+  prop width 4500
+  prop height 3000
+  control combo "upper"
+    prop left 10
+    prop top 10
+    prop width 152
+    prop height 24
+  end
+  control combo "lower"
+    prop left 10
+    prop top 40
+    prop width 155
+    prop height 24
+  end
+end
+
+private probe()
+  var form
+  push_object form2:"stacked"
+  show_form 1
+  assign $form
+  push_var $form
+  property_get_handle "first-child", 0
+  assign $combo
+  push_var $combo
+  property_get_handle "list-part", 0
+  push_const "red,green,blue,grey,white"
+  call_link 2, fill
+  push_var $combo
+  with_object 0
+  focus_current
+  push_const "shown"
+  push_const "1"
+  call_link 2, note
+  return
+end
+)";
+
+// A dropped list lies over every control of its form: where the upper
+// combo box's list reaches down over the lower box, the screen shows the
+// list, as it does once the test raises the list over everything.
+TEST(StackedCombos, ADroppedListShowsAboveTheComboBoxBelowIt) {
+  std::unique_ptr<Probe> p = start({.source = kStackedCombosProbe});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
+  const Window form = p->wait_window("Probe stacked combos", 5s);
+  ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
+  Window lower = 0, dropped = 0;
+  ASSERT_TRUE(xtest::eventually([&] { return (lower = window_of_width(*p, form, 155)) != 0; }, 5s));
+  ASSERT_TRUE(p->keys(form, {"alt+Down"}));
+  ASSERT_TRUE(xtest::eventually(
+      [&] {
+        dropped = 0;
+        for (Window w : p->shown_descendants(form))
+          if (rect_of(p->display(), w).width == 146) dropped = w;
+        return dropped != 0;
+      },
+      5s))
+      << "Alt+Down drops the list";
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  Display* d = p->display();
+  const Window root = DefaultRootWindow(d);
+  int lx = 0, ly = 0, bx = 0, by = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(d, dropped, root, 0, 0, &lx, &ly, &child));
+  ASSERT_TRUE(XTranslateCoordinates(d, lower, root, 0, 0, &bx, &by, &child));
+  const Rect list = rect_of(d, dropped), box = rect_of(d, lower);
+  ASSERT_LT(ly, by) << "the list starts above the lower box";
+  ASSERT_GT(ly + list.height, by + box.height) << "the list reaches past the lower box";
+  // What the screen shows where the list is, against the list alone: the
+  // test raises its window over everything, the editor draws it again.
+  auto screen = [&] {
+    std::vector<unsigned long> px;
+    const xtest::Image im = xtest::read_image(d, root, lx, ly, list.width, list.height);
+    for (int y = 0; im && y < list.height; ++y)
+      for (int x = 0; x < list.width; ++x) px.push_back(XGetPixel(im.get(), x, y));
+    return px;
+  };
+  const std::vector<unsigned long> shown = screen();
+  auto up = [&](Window w) {
+    std::vector<Window> chain{w};
+    Window r = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    while (XQueryTree(d, chain.back(), &r, &parent, &kids, &n) && parent) {
+      if (kids) XFree(kids);
+      chain.push_back(parent);
+    }
+    return chain;
+  };
+  // The list's window among the siblings that hold the lower box.
+  const std::vector<Window> from_list = up(dropped), from_box = up(lower);
+  Window raise = 0;
+  for (size_t i = 1; i < from_list.size() && !raise; ++i)
+    if (std::find(from_box.begin(), from_box.end(), from_list[i]) != from_box.end()) raise = from_list[i - 1];
+  ASSERT_NE(raise, 0u);
+  XRaiseWindow(d, raise);
+  XSync(d, False);
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  std::vector<unsigned long> alone;
+  xtest::eventually([&] { return (alone = screen()) == shown; }, 2s);
+  EXPECT_TRUE(alone == shown) << "the lower box covers part of the list";
+  ASSERT_TRUE(p->keys(form, {"Escape"}));
+  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
 // On a form shown as an MDI child of the frame a click chooses and the
 // keys move the choice, Enter and a double click activate it, and the
 // combo box drops, chooses and closes as on a free form: the handlers see

@@ -292,7 +292,8 @@ double best_headless_ms(Interp& in, const char* name, std::string* why) {
 // The loop forms macros write, each a procedure that counts to 10^6 and
 // returns its counter: the plain form, the constant first, a local limit,
 // two statements, a global counter, a call in the loop, a call with an
-// argument and a local, and a string append beside the count.
+// argument and a local, a string append beside the count, and an if and
+// else beside it (returning the sum of what each branch counted).
 const char kForms[] = R"(
 global g4 = "0"
 
@@ -478,14 +479,57 @@ h_done:
   push_var $i
   return_value
 end
+
+proc f8()
+  var i
+  var a
+  var b
+  push_const "0"
+  assign $i
+  push_const "0"
+  assign $a
+  push_const "0"
+  assign $b
+i_top:
+  push_var $i
+  push_const "1000000"
+  num_lt
+  jump_if_false @i_done
+  push_var $i
+  push_const "500000"
+  num_lt
+  jump_if_false @i_else
+  push_var $a
+  push_const "1"
+  add
+  assign $a
+  jump @i_next
+i_else:
+  push_var $b
+  push_const "1"
+  add
+  assign $b
+i_next:
+  push_var $i
+  push_const "1"
+  add
+  assign $i
+  jump @i_top
+i_done:
+  push_var $a
+  push_var $b
+  add
+  return_value
+end
 )";
 
 struct FormRun {
   const char* proc;
   const char* result;
 };
-const FormRun kFormRuns[] = {{"f0", "1000000"}, {"f1", "1000000"}, {"f2", "1000000"}, {"f3", "2000000"},
-                             {"f4", "1000000"}, {"f5", "1000000"}, {"f6", "1000000"}, {"f7", "1000000"}};
+const FormRun kFormRuns[] = {{"f0", "1000000"}, {"f1", "1000000"}, {"f2", "1000000"},
+                             {"f3", "2000000"}, {"f4", "1000000"}, {"f5", "1000000"},
+                             {"f6", "1000000"}, {"f7", "1000000"}, {"f8", "1000000"}};
 
 // Each form counts to its end in the shipped editor, and runs there about
 // as fast as in this process: the editor runs the same fast loop.

@@ -1,12 +1,15 @@
-// Tile and cascade from the frame's Window menu: the real zorvex program on
-// a private X server with three files, each in an editor window, arranged
-// through the menu's mnemonics; the child frames are checked by their
-// geometry in the MDI client and by the text each one shows.
+// Tile and cascade from the frame's Window menu, and minimised windows
+// brought back: the real zorvex program on a private X server with files
+// each in an editor window, arranged through the menu's mnemonics and the
+// windows' own buttons; the child frames are checked by their geometry in
+// the MDI client and by the text each one shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
@@ -70,6 +73,41 @@ class MdiArrangeX : public editor_x::EditorXFixture {
       if (XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable) return w;
     }
     return 0;
+  }
+
+  // The mapped children of the MDI client that hold `parts` windows of
+  // their own: a child frame holds its top form (1), an icon its picture
+  // and its label (2).
+  std::vector<Window> mapped_with(size_t parts) {
+    std::vector<Window> out;
+    XSync(d_, False);
+    for (Window k : children(pane_)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, k, &a) && a.map_state == IsViewable && children(k).size() == parts) out.push_back(k);
+    }
+    return out;
+  }
+  // The child frame shown at `b`, or 0.
+  Window frame_at(const ChildBox& b) {
+    for (Window w : mapped_with(1)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, w, &a) && ChildBox{a.x, a.y, a.width, a.height} == b) return w;
+    }
+    return 0;
+  }
+  // A frame's minimise button: of the square parts along the top of its
+  // top form (system menu, minimise, maximise), the middle one.
+  Window minimise_button(Window frame) {
+    const std::vector<Window> top = children(frame);
+    if (top.size() != 1) return 0;
+    std::vector<std::pair<int, Window>> squares;
+    for (Window k : children(top[0])) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, k, &a) && a.y == 0 && a.width == a.height && a.width > 8)
+        squares.emplace_back(a.x, k);
+    }
+    std::sort(squares.begin(), squares.end());
+    return squares.size() == 3 ? squares[1].second : 0;
   }
 };
 
@@ -140,6 +178,80 @@ TEST_F(MdiArrangeX, ThreeWindowsTiledBothWaysThenCascadedFromTheWindowMenu) {
   // which covers the others.
   if (got.size() == 3) {
     EXPECT_GT(text_ink({got[2].x + got[2].w / 2, got[2].y, got[2].w / 2, got[2].h}), 200);
+  }
+}
+
+// A window minimised by its button comes back by every way that switches
+// to it: a double click on its icon's picture or label, its entry in the
+// Window menu, F6 and Ctrl+F6 (Next window); each time it takes its tiled
+// place again with its text, and the next minimise finds its icon where
+// it was.
+TEST_F(MdiArrangeX, AMinimisedWindowComesBackByItsIconTheWindowMenuAndTheSwitchingKeys) {
+  std::vector<std::string> paths;
+  for (const char* name : {"one.txt", "two.txt"}) {
+    paths.push_back(dir_ / name);
+    std::ofstream f(paths.back());
+    for (int i = 0; i < 40; ++i) f << "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\n";
+  }
+  start({paths[0], paths[1]});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(window_menu("v"));
+  const ChildBox c = client();
+  const ChildBox left{0, 0, c.w - c.w / 2, c.h}, right{c.w - c.w / 2, 0, c.w / 2, c.h};
+  ASSERT_TRUE(eventually([&] { return frame_at(left) && frame_at(right); })) << show(frames());
+
+  // The left window to an icon: two.txt, the last named, in front and so
+  // the first tiled; the second entry of the Window menu.
+  auto minimise = [&] {
+    const Window f = frame_at(left), button = minimise_button(f);
+    if (!button || !server_->click(button, 4, 4)) return Window{0};
+    Window icon = 0;
+    eventually([&] {
+      const std::vector<Window> icons = mapped_with(2);
+      icon = icons.size() == 1 && !frame_at(left) ? icons[0] : 0;
+      return icon != 0;
+    });
+    return icon;
+  };
+  // The icon's picture and label, top to bottom.
+  auto parts = [&](Window icon) {
+    std::vector<std::pair<int, Window>> by_y;
+    for (Window k : children(icon)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, k, &a)) by_y.emplace_back(a.y, k);
+    }
+    std::sort(by_y.begin(), by_y.end());
+    return by_y;
+  };
+  struct Way {
+    const char* name;
+    std::function<bool(Window icon)> bring_back;
+  };
+  auto double_click = [&](int part) {
+    return [&, part](Window icon) {
+      const auto p = parts(icon);
+      return p.size() == 2 && server_->xdotool({"mousemove", "--window", std::to_string(p[part].second), "6", "6",
+                                                "click", "--repeat", "2", "--delay", "80", "1"});
+    };
+  };
+  const Way ways[] = {
+      {"a double click on the icon's picture", double_click(0)},
+      {"a double click on the icon's label", double_click(1)},
+      {"its entry in the Window menu", [&](Window) { return window_menu("2"); }},
+      {"F6", [&](Window) { return keys({"F6"}); }},
+      {"Ctrl+F6", [&](Window) { return keys({"ctrl+F6"}); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const Window icon = minimise();
+    ASSERT_NE(icon, 0u) << "no icon: " << show(frames());
+    ASSERT_TRUE(way.bring_back(icon));
+    EXPECT_TRUE(eventually([&] { return frame_at(left) && mapped_with(2).empty(); }))
+        << "still an icon: " << show(frames());
+    EXPECT_TRUE(eventually([&] { return text_ink(left) > 200; })) << "its text shows";
+    // No menu left open over it.
+    ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+    ASSERT_TRUE(server_->focus(frame_));
   }
 }
 

@@ -203,6 +203,47 @@ TEST_F(MenuX, MenuKeysTypedWhileTheEditorIsBusyChooseAsTyped) {
   }
 }
 
+// Escape gives the keys back a level at a time: from a pull-down to the
+// bar, from the bar to the text. A key the menus have no use for (Ctrl
+// with a letter, a function key) leaves them and does its own work at
+// either level: Ctrl+S and F2 save the letter typed before, and Ctrl+O
+// asks for a name that the keys after it give.
+TEST_F(MenuX, KeysTheMenusDoNotUseLeaveThemAndDoTheirWork) {
+  const std::string path = dir_ / "keys.txt", other = dir_ / "other.txt";
+  std::ofstream(path) << "abc\n";
+  std::ofstream(other) << "xyz\n";
+  start({path});
+  struct Case {
+    const char* letter;
+    std::vector<std::string> keys;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"1", {"alt+w", "Escape", "Escape", "ctrl+s"}, "Alt+W, Escape twice, Ctrl+S"},
+      {"2", {"alt+w", "Escape", "ctrl+s"}, "Alt+W, Escape to the bar, Ctrl+S"},
+      {"3", {"alt+w", "ctrl+s"}, "Ctrl+S in the open Window menu"},
+      {"4", {"F10", "F2"}, "F2 on the bar"},
+  };
+  std::string want = "abc\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(type(c.letter));
+    EXPECT_TRUE(keys(c.keys));
+    want.insert(want.size() - 4, c.letter);
+    EXPECT_TRUE(eventually([&] { return slurp(path) == want; })) << slurp(path);
+    EXPECT_TRUE(eventually([&] { return open_popup() == 0; })) << "the menu closed";
+  }
+  // Ctrl+O from the bar, a name and Enter open the file; typing goes there.
+  ASSERT_TRUE(keys({"alt+w", "Escape", "ctrl+o"}));
+  ASSERT_TRUE(type(other));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(type("Z"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  EXPECT_TRUE(eventually([&] { return slurp(other) == "Zxyz\n"; })) << slurp(other);
+  EXPECT_EQ(slurp(path), want);
+}
+
 // An item whose command needs a number puts the command in the command
 // line with the keys there: Search, Go To Line, the number and Enter move
 // the cursor to that line.

@@ -639,3 +639,95 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+// While a message box is up its owner's frame is disabled: over the frame
+// the pointer is the disabled pointer (system pointer 13: 32 x 32 or, on
+// a server that shows no larger, 16 x 16, its hot spot in the middle),
+// over the box the arrow; once the box is answered the text shows the
+// I-beam again.
+TEST(ProbePointer, AMessageBoxShowsTheDisabledPointerOverTheFrameAndTheArrowOverItself) {
+  auto p = start({.source = R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+proc probe-box()
+  push_const "The frame waits for this box."
+  push_const "Probe box"
+  push_const "0"
+  message_box 3
+  push_const "answered"
+  push_var $rc
+  call_link 2, note
+  return
+end
+
+private probe()
+  push_const "ready"
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+bind "default-keys" F11 probe-box
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  Display* d = p->display();
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus
+  // Over the text, near the frame's top left: the box, in the middle of
+  // the screen, leaves that place free.
+  auto over_text = [&](int step) {
+    return p->server().xdotool(
+        {"mousemove", "--window", std::to_string(frame), std::to_string(60 + step), std::to_string(70 + step)});
+  };
+  ASSERT_TRUE(over_text(0));
+  std::string shown;
+  ASSERT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
+      << "the I-beam over the text: " << shown;
+  ASSERT_TRUE(p->keys(frame, {"F11"}));
+  const Window box = p->wait_window("Probe box", 5s);
+  ASSERT_NE(box, 0u) << testing::PrintToString(p->shown_titles());
+  ASSERT_TRUE(p->server().sync(p->frame()));
+  unsigned w = 0, h = 0, xhot = 0, yhot = 0;
+  auto disabled = [&] {
+    XFixesCursorImage* im = XFixesGetCursorImage(d);
+    if (!im) return false;
+    w = im->width, h = im->height, xhot = im->xhot, yhot = im->yhot;
+    XFree(im);
+    return w == h && (w == 32 || w == 16) && xhot == w / 2 - 1 && yhot == h / 2 - 1;
+  };
+  // The pointer stays where it was when the box came up, then moves.
+  EXPECT_TRUE(xtest::eventually(disabled, 5s)) << "where the pointer rests: " << w << "x" << h << " at " << xhot << ","
+                                               << yhot << " '" << pointer_name(d) << "'";
+  ASSERT_TRUE(over_text(5));
+  EXPECT_TRUE(xtest::eventually(disabled, 5s)) << "over the disabled frame: " << w << "x" << h << " at " << xhot << ","
+                                               << yhot << " '" << pointer_name(d) << "'";
+  XWindowAttributes b{};
+  ASSERT_TRUE(XGetWindowAttributes(d, box, &b));
+  ASSERT_TRUE(p->server().xdotool({"mousemove", "--window", std::to_string(box), "8", "8"}));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "top_left_arrow"; }, 5s))
+      << "over the box: " << shown;
+  ASSERT_TRUE(p->keys(box, {"Return"}));
+  ASSERT_TRUE(p->wait_note("answered")) << p->notes();
+  // The window manager's focus goes back to the frame.
+  ASSERT_TRUE(p->server().focus(frame));
+  ASSERT_TRUE(over_text(10));
+  EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
+      << "the I-beam over the text again: " << shown;
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+}  // namespace

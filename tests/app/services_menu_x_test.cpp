@@ -189,6 +189,41 @@ TEST_F(ServicesMenuX, TheChoicesShowBelowTheWordAndAReplacementIsOneUndoStep) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// The menu of choices takes the keyboard as every menu does: Down lights
+// the first suggestion and Enter chooses it; in the next word's menu Up
+// goes round to Stop, and Enter ends the check there.
+TEST_F(ServicesMenuX, TheChoicesAreChosenWithTheKeys) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  const std::string path = dir_ / "keys.txt";
+  std::ofstream(path) << "We recieve zorvexish letters.\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"shift+F7"}));
+  Window first = 0;
+  std::vector<std::array<int, 2>> items;
+  ASSERT_TRUE(eventually([&] { return (first = open_popup()) != 0 && (items = rows(first)).size() >= 5; }));
+  const xtest::Image before = xtest::read_image(d_, first, 0, items[0][0], 20, items[0][1] - items[0][0] + 1);
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(keys({"Down"}));
+  // The first row drawn lit: its left end no longer shows the paper.
+  EXPECT_TRUE(eventually([&] {
+    const xtest::Image now = xtest::read_image(d_, first, 0, items[0][0], 20, items[0][1] - items[0][0] + 1);
+    return now && XGetPixel(now.get(), 10, 0) != XGetPixel(before.get(), 10, 0);
+  })) << "Down lit nothing";
+  ASSERT_TRUE(keys({"Return"}));
+  Window second = 0;
+  ASSERT_TRUE(eventually([&] { return (second = open_popup(first)) != 0 && (items = rows(second)).size() >= 4; }))
+      << "Enter chose nothing";
+  ASSERT_TRUE(keys({"Up", "Return"}));
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "Stop ends the check";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(saved_holds(path, "receive"));
+  EXPECT_EQ(slurp(path), "We receive zorvexish letters.\n");
+  EXPECT_FALSE(std::ifstream(dir_ / ".zorvex/userdct1.lst")) << "Stop adds nothing";
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // ---- printing --------------------------------------------------------------
 
 // The text Ghostscript reads from a PostScript file.

@@ -1042,3 +1042,136 @@ bind "default-keys" F12 probe-quit
 }
 
 }  // namespace
+
+namespace {
+
+// An editor window minimised by a macro gets the icon its minimise button
+// would: as wide as the larger of its picture and its title, and 4 more,
+// its picture and label as wide, the title whole on the label.
+// get_window_rect answers the icon's rectangle (C) and the normal one (N);
+// a width a macro gives the window goes to the normal rectangle, which the
+// window comes back to, and leaves the icon as it was.
+TEST(ProbeWindowState, AnIconMadeByAMacroIsAsWideAsItsTitle) {
+  auto p = start({.source = std::string(kNoteWithIcon) + R"(
+proc probe-quit()
+  exit 0
+  return
+end
+
+private probe()
+  push_const "+I:40 30 300 200 I a-rather-long-file-name.txt"
+  edit
+  push_const "iconic"
+  push_const "C"
+  call_link 2, note-icon
+  return
+end
+
+proc probe-widen()
+  push_const "70"
+  property_set_current "width"
+  push_const "widened"
+  push_const "C"
+  call_link 2, note-icon
+  push_const "normal"
+  push_const "N"
+  call_link 2, note-icon
+  return
+end
+
+proc probe-restore()
+  push_const "N"
+  property_set_current "window-state"
+  push_const "restored"
+  push_const "C"
+  call_link 2, note-icon
+  return
+end
+
+bind "default-keys" F5 probe-widen
+bind "default-keys" F6 probe-restore
+bind "default-keys" F12 probe-quit
+)",
+                  .files = {{"a.txt", "a\n"}, {"a-rather-long-file-name.txt", "b\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("iconic")) << p->notes();
+  Display* d = p->display();
+  const Window frame = p->frame();
+  // The icon: a shown window of the frame holding two, its picture above
+  // its label.
+  struct Icon {
+    Window holder = 0;
+    XWindowAttributes a{}, picture{}, label{};
+    Window label_window = 0;
+  };
+  auto icon = [&] {
+    Icon i;
+    for (Window w : p->shown_descendants(frame)) {
+      Window root = 0, parent = 0, *kids = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(d, w, &root, &parent, &kids, &n)) continue;
+      std::vector<Window> k(kids, kids + n);
+      if (kids) XFree(kids);
+      XWindowAttributes a{}, k0{}, k1{};
+      if (n != 2 || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable ||
+          !XGetWindowAttributes(d, k[0], &k0) || !XGetWindowAttributes(d, k[1], &k1))
+        continue;
+      i.holder = w, i.a = a;
+      const bool first_on_top = k0.y < k1.y;
+      i.picture = first_on_top ? k0 : k1, i.label = first_on_top ? k1 : k0;
+      i.label_window = first_on_top ? k[1] : k[0];
+    }
+    return i;
+  };
+  // The label's ink against its paper at the left end: its first and last
+  // columns.
+  auto ink_span = [&](const Icon& i) {
+    std::pair<int, int> span{-1, -1};
+    const xtest::Image im = xtest::read_image(d, i.holder, 0, i.label.y, i.a.width, i.label.height);
+    if (!im) return span;
+    const unsigned long paper = XGetPixel(im.get(), 0, i.label.height / 2);
+    for (int x = 0; x < i.a.width; ++x)
+      for (int y = 0; y < i.label.height; ++y)
+        if (XGetPixel(im.get(), x, y) != paper) {
+          if (span.first < 0) span.first = x;
+          span.second = x;
+        }
+    return span;
+  };
+  auto check = [&](const std::string& note) {
+    SCOPED_TRACE(note);
+    Icon i;
+    ASSERT_TRUE(xtest::eventually([&] { return (i = icon()).holder != 0; }, 5s)) << "no icon";
+    EXPECT_GT(i.a.width, 36) << "the title is wider than the picture";
+    EXPECT_EQ(i.picture.width, i.a.width);
+    EXPECT_EQ(i.label.width, i.a.width);
+    // The title whole, centred: 2 pixels of paper on each side at most
+    // a pixel more for the glyphs' bearings.
+    std::pair<int, int> span;
+    EXPECT_TRUE(xtest::eventually(
+        [&] {
+          span = ink_span(i);
+          return span.first >= 1 && span.first <= 3 && span.second <= i.a.width - 2 && span.second >= i.a.width - 4;
+        },
+        5s))
+        << "ink from " << span.first << " to " << span.second << " of " << i.a.width;
+    const std::string want = std::to_string(i.a.x) + "," + std::to_string(i.a.y) + "," + std::to_string(i.a.width) +
+                             "," + std::to_string(i.a.height);
+    EXPECT_EQ(p->note(note).value_or("").substr(0, want.size() + 1), want + " ") << p->notes();
+  };
+  ASSERT_TRUE(p->server().sync(frame));
+  // The title the window shows once the editor is idle.
+  ASSERT_TRUE(p->keys(frame, {"F5"}));
+  ASSERT_TRUE(p->wait_note("normal")) << p->notes();
+  check("widened");
+  EXPECT_EQ(p->note("normal").value_or("").substr(0, 12), "40,30,70,200") << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"F6"}));
+  ASSERT_TRUE(p->wait_note("restored")) << p->notes();
+  EXPECT_EQ(p->note("restored").value_or("").substr(0, 12), "40,30,70,200") << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+}
+
+}  // namespace

@@ -70,13 +70,13 @@ TEST_F(MsglineTextTest, OverLongLinesAreReportedUnlessQuiet) {
 }
 
 // A command's error under flag 0x200 goes to the message line instead of
-// being raised.
+// being raised; an unknown command's names the word.
 class MsglineCommandTest : public textbi::TextBiTest {};
 
 TEST_F(MsglineCommandTest, AnUnknownCommandShowsOnTheMessageLine) {
   displaytest::FreshDisplayState display;
   EXPECT_EQ(cmd_execute_line("zvx-no-such-program arg", CMD_LOOKUP | CMD_MESSAGE_LINE), ERR_UNKNOWN_COMMAND);
-  EXPECT_EQ(msgline_get_text(), "Unknown command");
+  EXPECT_EQ(msgline_get_text(), "Unknown command: zvx-no-such-program") << "the message names the word";
   EXPECT_TRUE(vmtest::shown.empty());
 }
 

@@ -956,6 +956,116 @@ done:
   assign g1
   return
 )"},
+    {"if (a <= b) a = a + 1; else b = b + 1; then i = i + 1", R"(
+proc main 3 0 0
+  push_const #{S}
+  assign l0
+  push_const #{S}
+  assign l1
+  push_const #{S}
+  assign l2
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l1
+  push_var l2
+  num_le
+  jump_if_false @else
+  push_var l1
+  push_const #1
+  add
+  assign l1
+  jump @next
+else:
+  push_var l2
+  push_const #1
+  add
+  assign l2
+next:
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+)"},
+    {"if (g1 < b) g1 = g1 + 3; else b = 5 + b, a global; then incr i", R"(
+proc main 2 0 0
+  push_const #{S}
+  assign l0
+  push_const #{S}
+  assign l1
+  push_const #{S}
+  assign g1
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var g1
+  push_var l1
+  num_lt
+  jump_if_false @else
+  push_var g1
+  push_const #3
+  add
+  assign g1
+  jump @next
+else:
+  push_const #5
+  push_var l1
+  add
+  assign l1
+next:
+  incr l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+)"},
+    {"if (a < i) a = i - a, with no else; then i = i + 1 and decr b", R"(
+proc main 3 0 0
+  push_const #{S}
+  assign l0
+  push_const #{S}
+  assign l1
+  push_const #0
+  assign l2
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l1
+  push_var l0
+  num_lt
+  jump_if_false @next
+  push_var l0
+  push_var l1
+  sub
+  assign l1
+next:
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  decr l2
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l2
+  assign g1
+  return
+)"},
     {"i = i + one()", R"(
 proc main 1 0 0
   push_const #{S}
