@@ -59,6 +59,7 @@
 #include "winsys/menu_track.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgbox.h"
+#include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/session.h"
 #include "winsys/winapi.h"
@@ -620,9 +621,10 @@ intptr_t app_menubar_key_hook(intptr_t id) {
       menu_get_item_info(form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) != 0 || s.help_command.empty())
     return 0;
   // The menu's end gives the keys back to the frame; that comes first, so
-  // that a window the command opens keeps them.
+  // that a window the command opens keeps them. Keys typed after the F1 wait
+  // for the command, in their order.
   xfRoundTrip();
-  app_dispatch_pending(nullptr, 0);
+  xf_dispatch_posted_but_input();
   WindowObject* on = app_active_editor();
   cmd_execute_text(on ? on : window_current(), s.help_command, 0x260, true);
   return 0;

@@ -1,6 +1,8 @@
 // Macro timers (see timers.h).
 #include "forms/timers.h"
 
+#include <algorithm>
+
 #include <time.h>
 
 #include <bitset>
@@ -115,6 +117,7 @@ bool obj_timer_free(int32_t index) {
   }
   stop(ts, t);
   release(ts, t);
+  std::erase(ts.missed, static_cast<uint16_t>(index + 1));
   return true;
 }
 
@@ -137,7 +140,18 @@ bool obj_timer_current_fired(bool clear) {
   return f;
 }
 bool obj_timer_is_current(uint16_t native_id) { return native_id != 0 && native_id == timers().current_native; }
-void obj_timers_hold(bool hold) { timers().held = hold; }
+void obj_timers_hold(bool hold) {
+  TimersState& ts = timers();
+  if (hold && !ts.held) ts.missed.clear();
+  ts.held = hold;
+}
+void obj_timers_run_missed() {
+  TimersState& ts = timers();
+  if (ts.held) return;
+  const std::vector<uint16_t> due = std::move(ts.missed);
+  ts.missed.clear();
+  for (uint16_t id : due) obj_timer_fired(id);
+}
 bool obj_timers_held() { return timers().held; }
 int32_t obj_timer_count() { return timers().pool.live; }
 int32_t obj_timer_current_index() { return timers().current; }
@@ -155,7 +169,10 @@ void obj_timer_fired(uint16_t native_id) {
     ts.current_fired = true;
     return;
   }
-  if (ts.held) return;
+  if (ts.held) {
+    if (std::find(ts.missed.begin(), ts.missed.end(), native_id) == ts.missed.end()) ts.missed.push_back(native_id);
+    return;
+  }
   VmCallable c;
   if (vm_resolve_index(in, t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
   const std::string arg(prop_slot_string(t->argument));

@@ -30,7 +30,8 @@ struct TimersState {
   uint16_t current_native = 0;
   int32_t running = 0;  // the timer whose procedure runs, + 1
   bool current_fired = false;
-  bool held = false;  // procedures held back
+  bool held = false;             // procedures held back
+  std::vector<uint16_t> missed;  // native ids that fired while held, once each
   // The polled timers of a program without the command line's window.
   struct Polled {
     uint16_t id;
@@ -71,9 +72,13 @@ void obj_timer_fired(uint16_t native_id);
 bool obj_timer_current_fired(bool clear);
 // Whether a native id is the current timer's.
 bool obj_timer_is_current(uint16_t native_id);
-// Timer procedures held back (message boxes, the activation handler).
+// Timer procedures held back (message boxes, the activation handler, a
+// print); a hold that begins forgets which timers fired during the last.
 void obj_timers_hold(bool hold);
 bool obj_timers_held();
+// Runs once each timer that fired while held, in the order they first
+// fired: what a job that held them owes them once it is over.
+void obj_timers_run_missed();
 // Live timers, the current index (-1 none), the running timer + 1.
 int32_t obj_timer_count();
 int32_t obj_timer_current_index();

@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "base/os.h"
 #include "forms/modal.h"
+#include "forms/timers.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
@@ -370,6 +371,10 @@ void bi_print(Interp& in) {
   job.source_user = &src;
 
   modal_hold_windows(true);
+  // A timer's procedure could change the text the job walks: it waits, and
+  // runs once the job is over.
+  const bool timers_held = obj_timers_held();
+  obj_timers_hold(true);
   int32_t rc = print_begin(job.document);
   const bool started = rc == 0;
   if (started) {
@@ -380,8 +385,10 @@ void bi_print(Interp& in) {
     if (rc == 0) rc = e;
   }
   modal_hold_windows(false);
+  obj_timers_hold(timers_held);
   // A job that never started has no start call to answer.
   if (started) callback(in, callback_index, 1, buffer_name);
+  obj_timers_run_missed();
   vm_set_rc(in, rc);
 }
 

@@ -658,6 +658,49 @@ bool xf_take_posted_input(XfMessage* out) {
   return false;
 }
 
+int xf_dispatch_posted_but_input() {
+  while (xf_pump_one_event()) {
+  }
+  XfMsgQueue* q = &Q().posted;
+  int done = 0;
+  // Only what waits now: a message one of them posts waits its turn.
+  for (int32_t left = q->count; left > 0; --left) {
+    XfQueueNode* n = q->head;
+    while (n) {
+      const uint32_t number = static_cast<XfMessage*>(n->value)->number;
+      const bool input = (number >= ZWM_LBUTTONDOWN && number <= ZWM_MBUTTONDBLCLK) || number == ZWM_CHAR ||
+                         number == ZWM_ALTUP || number == ZWM_WHEEL;
+      if (!input) break;
+      n = n->next;
+    }
+    if (!n) break;
+    XfMessage m{};
+    deliver(&m, unlink_node(q, n));
+    xfDispatchMsg(&m);
+    ++done;
+  }
+  return done;
+}
+
+void xf_requeue_first(const XfMessage* messages, int count) {
+  XfMsgQueue* q = &Q().posted;
+  for (int i = count - 1; i >= 0; --i) {
+    XfMessage* m = xfAllocMsg();
+    *m = messages[i];
+    auto* node = static_cast<XfQueueNode*>(mem_alloc(sizeof(XfQueueNode)));
+    if (!node) dynarray_out_of_memory();
+    list_node_init(node, m);
+    node->next = q->head;
+    if (q->head) {
+      q->head->prev = node;
+    } else {
+      q->tail = node;
+    }
+    q->head = node;
+    ++q->count;
+  }
+}
+
 // ----- repeated messages -----
 
 int xfTakeRepeatedMsgs(const XfMessage* probe, bool any_window) {

@@ -1103,6 +1103,73 @@ end
   EXPECT_EQ(r.note("step1"), "1") << "enabled once it is over: " << r.describe();
 }
 
+// A macro timer that falls due while a print walks the buffer waits for
+// the print's end: its procedure would change the text the print reads.
+// The print shows the text as it was when it began; the timer runs once
+// the print is over, and the saved file has what it typed.
+TEST(ProbeServices, AMacroTimerWaitsForThePrintToEnd) {
+  std::string doc;
+  for (int i = 1; i <= 6000; ++i) doc += "line " + std::to_string(i) + " of a long print\n";
+  auto p = start({.source = R"(
+global probe-ticks = "0"
+
+proc probe-tick()
+  push_var $probe-ticks
+  push_const "1"
+  add
+  assign $probe-ticks
+  bottom_of_buffer
+  push_const "TICK"
+  keyin
+  return
+end
+
+private probe()
+  var chosen
+  var timer
+  push_const "out.ps"
+  push_const "S"
+  printer_setup 2, [ $chosen ]
+  pop
+  push_const "1"
+  push_const "probe-tick"
+  find_index 1
+  set_timer 2
+  push_var $rc
+  assign $timer
+  push_const ""
+  push_const ""
+  push_const ""
+  push_const "Courier,10"
+  print 4
+  push_const "print"
+  push_var $rc
+  call_link 2, note
+  push_const "ticks"
+  push_var $probe-ticks
+  call_link 2, note
+  push_var $timer
+  kill_timer 1
+  save 0
+  exit 0
+  return
+end
+)",
+                  .files = {{"doc.txt", doc}},
+                  .args = {"doc.txt"}});
+  ASSERT_TRUE(p);
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(r.note("print"), "0") << r.describe();
+  const std::string ps = slurp(p->path("out.ps"));
+  EXPECT_NE(ps.find("(line 6000 of a long print) show"), std::string::npos) << "the whole text printed";
+  EXPECT_EQ(ps.find("TICK"), std::string::npos) << "a timer changed the text while the print walked it";
+  EXPECT_EQ(r.note("ticks"), "1") << "the timer runs once after the print: " << r.describe();
+  const std::string saved = slurp(p->path("doc.txt"));
+  EXPECT_NE(saved.find("line 6000 of a long printTICK"), std::string::npos)
+      << saved.substr(saved.size() > 100 ? saved.size() - 100 : 0);
+}
+
 // The shipped editor prints a buffer of 120 lines to a file the printer
 // setup names. Rendered by Ghostscript, each A4 page has the file's name as
 // its header at the top, "Page N" as its footer at the bottom, centred, and

@@ -104,6 +104,91 @@ TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// A question that comes up while keys are typed ahead: the keys typed
+// before it could be seen were meant for the text, so they answer nothing
+// (the "n" here would leave without saving), wait while it shows, and run
+// in the text in their order once it is answered. A print in front keeps
+// them all queued until the question comes.
+TEST_F(TypeAheadX, KeysTypedBeforeAQuestionWaitForItsEnd) {
+  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
+  const std::string path = dir_ / "box.txt", ps = dir_ / "box.ps";
+  std::string text;
+  for (int i = 1; i <= 6000; ++i) text += "line " + std::to_string(i) + " of a long print\n";
+  std::ofstream(path, std::ios::binary) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"ctrl+p"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 6000 of a long print) show"); }, 60s, 100ms));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(type("X"));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "ctrl+p", "ctrl+q", "n", "y", "Q"}));
+  const Window box = server_->wait_for_class("Halvorn", "Leaving", 60s);
+  ASSERT_NE(box, 0u) << "a key typed before the question answered it";
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"Escape"}));
+  ASSERT_TRUE(synced()) << "the editor ended or hangs";
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(eventually([&] { return slurp(path) == "XnyQ" + text; })) << slurp(path).substr(0, 40);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Keys typed right behind the Enter that answers a prompt on the command
+// line go where the keys go after it, into the text, in their order: after
+// Go to line the two letters begin line 5, after Find they stand before
+// the text found, after Save as they are in the file the next save writes.
+TEST_F(TypeAheadX, KeysTypedAfterAPromptsEnterGoToTheText) {
+  const std::string path = dir_ / "prompt.txt", other = dir_ / "saved-as.txt";
+  std::string text;
+  for (int i = 1; i <= 9; ++i) text += "row " + std::to_string(i) + "\n";
+  std::ofstream(path, std::ios::binary) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // xdotool key names, typed ahead at once
+    std::string after;              // two letters, and the text they stand before
+  };
+  const std::vector<Case> cases = {
+      {"Go to line", {"ctrl+g", "5", "Return", "A", "B"}, "ABrow 5\n"},
+      {"Find", {"ctrl+Home", "ctrl+f", "7", "Return", "C", "D"}, "CD7\n"},
+  };
+  std::string want = text;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"key", "--delay", "0"};
+    args.insert(args.end(), c.keys.begin(), c.keys.end());
+    ASSERT_TRUE(server_->xdotool(args));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+    const size_t at = want.find(c.after.substr(2));
+    ASSERT_NE(at, std::string::npos);
+    want.insert(at, c.after.substr(0, 2));
+    EXPECT_TRUE(eventually([&] { return slurp(path) == want; })) << slurp(path);
+    want = slurp(path);
+  }
+  // Save as: the letters typed behind its Enter are in the text saved next.
+  ASSERT_TRUE(keys({"ctrl+End"}));
+  std::vector<std::string> args = {"key", "--delay", "0", "shift+F2"};
+  for (char ch : other)
+    args.push_back(ch == '/' ? "slash" : ch == '.' ? "period" : ch == '-' ? "minus" : std::string(1, ch));
+  for (const char* k : {"Return", "E", "F"}) args.push_back(k);
+  ASSERT_TRUE(server_->xdotool(args));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  want.insert(want.size() - 1, "EF");  // at the end of the last line
+  EXPECT_TRUE(eventually([&] { return slurp(other) == want; })) << slurp(other);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // Ctrl+A selects the whole text whatever was selected: an anchor left by
 // Shift and the arrows, or a column selection, is not extended. Copied,
 // the selection is the text from its first byte; deleted, nothing stays.
