@@ -1957,12 +1957,12 @@ end
 ; by that name (made absolute, as every file's), so later saves go there
 ; and the old file stays, and it is unmodified. Another file of that name
 ; is replaced only when the user says so. A save that failed or was
-; declined renames nothing, and the message line names the file and why
-; (the command's own report, so no error code follows it there).
+; declined renames nothing; a failure is the command's result, and the
+; message line names the file and the error ("NAME: Path not found").
 command save-as "File name,16" (name)
   var own
   var i
-  var why
+  var code
   push_var $name
   push_const "1"
   push_const "1"
@@ -2005,8 +2005,8 @@ sas_named:
   push_const "0"
   num_eq
   jump_if_true @sas_quotable
-  push_const "a double quote before a blank cannot be part of a saved name"
-  assign $why
+  push_const "-3555"
+  assign $code
   jump @sas_failed
 sas_quotable:
   push_var $name
@@ -2027,8 +2027,8 @@ sas_quotable:
   push_const "0"
   num_eq
   jump_if_false @sas_dir
-  push_const "is a directory"
-  assign $why
+  push_const "-2145"
+  assign $code
   jump @sas_failed
 sas_dir:
   push_var $name
@@ -2045,8 +2045,8 @@ sas_dir:
   push_const "0"
   num_eq
   jump_if_true @sas_exists
-  push_const "directory does not exist"
-  assign $why
+  push_const "-3"
+  assign $code
   jump @sas_failed
 sas_exists:
   push_var $name
@@ -2096,16 +2096,7 @@ sas_saved:
   return
 sas_refused:
   push_var $rc
-  assign $i
-  push_var $i
-  get_message 1
-  assign $why
-  push_var $i
-  push_const "-5"
-  num_eq
-  jump_if_false @sas_failed
-  push_const "permission denied"
-  assign $why
+  assign $code
 sas_failed:
   push_var $name
   push_const ""
@@ -2117,10 +2108,11 @@ sas_say:
   push_var $name
   push_const ": "
   concat
-  push_var $why
+  push_var $code
+  get_message 1
   concat
   message
-  push_const "0"
+  push_var $code
   return_rc
 end
 
