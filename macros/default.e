@@ -4209,10 +4209,21 @@ end
 ; ---- process buffers ----
 ; The rest of the line runs as the current buffer's process: its output
 ; comes in at the end of the buffer as it arrives, and a line typed there
-; goes to it.
+; goes to it. The buffer loses the word wrap (bit 2 of its wrap options): a
+; line typed past the right margin must reach the process as one line, not
+; as two commands.
 command process-buffer(line)
+  var kept
   push_var $line
   attach_process_buffer
+  push_var $rc
+  assign $kept
+  property_get_current "wrap-options"
+  push_const "253"
+  bit_and
+  property_set_current "wrap-options"
+  push_var $kept
+  assign $rc
   push_var $line
   assign $process_command
   push_var $line
