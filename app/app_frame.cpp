@@ -639,11 +639,14 @@ void app_show_message(std::string_view text) {
 void app_show_error(int32_t code) {
   const std::string_view text = msg_text(code);
   MessageState& m = message_state();
-  // A report that already says what the error is about ("Unknown command:
-  // WORD") stays.
-  const bool said = m.pending.size() > text.size() + 1 && m.pending.compare(0, text.size(), text) == 0 &&
-                    m.pending[text.size()] == ':';
-  if (said) return;
+  // A report that already says what the error is about stays: the error
+  // and its subject ("Unknown command: WORD") or the subject and the error
+  // ("NAME: Path not found").
+  const std::string_view said = m.pending;
+  const bool leads = said.size() > text.size() + 1 && said.starts_with(text) && said[text.size()] == ':';
+  const bool ends =
+      said.size() > text.size() + 2 && said.ends_with(text) && said.substr(said.size() - text.size() - 2, 2) == ": ";
+  if (!text.empty() && (leads || ends)) return;
   app_show_message(text);
   m.pending_code = code;
 }

@@ -1957,12 +1957,12 @@ end
 ; by that name (made absolute, as every file's), so later saves go there
 ; and the old file stays, and it is unmodified. Another file of that name
 ; is replaced only when the user says so. A save that failed or was
-; declined renames nothing, and the message line names the file and why
-; (the command's own report, so no error code follows it there).
+; declined renames nothing; a failure is the command's result, and the
+; message line names the file and the error ("NAME: Path not found").
 command save-as "File name,16" (name)
   var own
   var i
-  var why
+  var code
   push_var $name
   push_const "1"
   push_const "1"
@@ -2005,8 +2005,8 @@ sas_named:
   push_const "0"
   num_eq
   jump_if_true @sas_quotable
-  push_const "a double quote before a blank cannot be part of a saved name"
-  assign $why
+  push_const "-3555"
+  assign $code
   jump @sas_failed
 sas_quotable:
   push_var $name
@@ -2027,8 +2027,8 @@ sas_quotable:
   push_const "0"
   num_eq
   jump_if_false @sas_dir
-  push_const "is a directory"
-  assign $why
+  push_const "-2145"
+  assign $code
   jump @sas_failed
 sas_dir:
   push_var $name
@@ -2045,8 +2045,8 @@ sas_dir:
   push_const "0"
   num_eq
   jump_if_true @sas_exists
-  push_const "directory does not exist"
-  assign $why
+  push_const "-3"
+  assign $code
   jump @sas_failed
 sas_exists:
   push_var $name
@@ -2096,16 +2096,7 @@ sas_saved:
   return
 sas_refused:
   push_var $rc
-  assign $i
-  push_var $i
-  get_message 1
-  assign $why
-  push_var $i
-  push_const "-5"
-  num_eq
-  jump_if_false @sas_failed
-  push_const "permission denied"
-  assign $why
+  assign $code
 sas_failed:
   push_var $name
   push_const ""
@@ -2117,10 +2108,11 @@ sas_say:
   push_var $name
   push_const ": "
   concat
-  push_var $why
+  push_var $code
+  get_message 1
   concat
   message
-  push_const "0"
+  push_var $code
   return_rc
 end
 
@@ -4217,10 +4209,21 @@ end
 ; ---- process buffers ----
 ; The rest of the line runs as the current buffer's process: its output
 ; comes in at the end of the buffer as it arrives, and a line typed there
-; goes to it.
+; goes to it. The buffer loses the word wrap (bit 2 of its wrap options): a
+; line typed past the right margin must reach the process as one line, not
+; as two commands.
 command process-buffer(line)
+  var kept
   push_var $line
   attach_process_buffer
+  push_var $rc
+  assign $kept
+  property_get_current "wrap-options"
+  push_const "253"
+  bit_and
+  property_set_current "wrap-options"
+  push_var $kept
+  assign $rc
   push_var $line
   assign $process_command
   push_var $line

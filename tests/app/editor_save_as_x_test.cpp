@@ -121,8 +121,8 @@ TEST_F(EditorSaveAsX, TheNameTypedIsTheFileWrittenAndAnotherFileIsReplacedOnlyWh
     std::string name, says;
   };
   const std::vector<Failure> failures = {
-      {there + "/no dir/x.txt", there + "/no dir/x.txt: directory does not exist"},
-      {locked + "/x.txt", locked + "/x.txt: permission denied"},
+      {there + "/no dir/x.txt", there + "/no dir/x.txt: Path not found"},
+      {locked + "/x.txt", locked + "/x.txt: Access denied"},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);

@@ -328,9 +328,15 @@ TEST_F(ProcessBufferX, ShellLinesAndADumbTerminal) {
   }
   EXPECT_NE(slurp(path).find("nosuchprog-zvx: not found"), std::string::npos) << "the shell's message";
 
+  // A line typed past the right margin of a text file's buffer reaches the
+  // shell as one line: the word wrap would cut it into two commands.
+  std::string words;
+  for (int i = 10; i < 40; ++i) words += " w" + std::to_string(i);
+  const std::string long_line = "echo long:" + words;
   ASSERT_TRUE(command("process-buffer bash"));
-  for (const char* line : {"[ -o emacs ] && e=ON || e=OFF", "echo editing=$e term=$TERM",
-                           "printf '\\033[31mred\\033[0m \\033]0;t\\007done\\n'", "exit 3"}) {
+  for (const std::string& line :
+       {std::string("[ -o emacs ] && e=ON || e=OFF"), std::string("echo editing=$e term=$TERM"),
+        std::string("printf '\\033[31mred\\033[0m \\033]0;t\\007done\\n'"), long_line, std::string("exit 3")}) {
     ASSERT_TRUE(type(line));
     ASSERT_TRUE(keys({"Return"}));
   }
@@ -338,6 +344,7 @@ TEST_F(ProcessBufferX, ShellLinesAndADumbTerminal) {
   const std::string text = slurp(path);
   EXPECT_NE(text.find("editing=OFF term=dumb\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nred done\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nlong:" + words + "\n"), std::string::npos) << text;
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no escape reaches the buffer: " << text;
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);

@@ -19,6 +19,7 @@
 #include "macro/stack.h"
 #include "tests/file_text.h"
 #include "tests/macro/bytecode_builder.h"
+#include "tests/macro/display_standins.h"
 #include "tests/macro/key_fixture.h"
 
 namespace {
@@ -28,15 +29,13 @@ std::vector<uint8_t> default_state() {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-// The default macros' editing commands ask whether the current object is a
-// text control; below the forms it never is.
-void no_text_control_standin(Interp& in) { vm_push_int(in, 0); }
-
 class CommandExec : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    const OpcodeBinding display[] = {{opcode_slot("is_text_control"), no_text_control_standin}};
+    displaystandins::scroll_style = "S 2";
+    const OpcodeBinding display[] = {{opcode_slot("is_text_control"), displaystandins::no_text_control},
+                                     {opcode_slot("scroll_style"), displaystandins::scroll_style_builtin}};
     ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
     first_ = editor("");
     window_link_edit_list(first_);

@@ -18,6 +18,7 @@
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "tests/file_text.h"
+#include "tests/macro/display_standins.h"
 #include "tests/macro/key_fixture.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -97,9 +98,6 @@ inline void text_col_standin(Interp& in) {
   vm_push_int(in, tab_convert_column(text, column, mode, tab_stops_of(v->buffer)));
 }
 
-// No text controls below the forms: the current object is never one.
-inline void no_text_control_standin(Interp& in) { vm_push_int(in, 0); }
-
 // The editor's insert mode, as the display layer keeps it: set when a
 // mode is given, then pushed.
 inline void insert_state_standin(Interp& in) {
@@ -111,17 +109,6 @@ inline void insert_state_standin(Interp& in) {
   core_drop(in, n);
   if (given) edit_settings().insert_mode = mode ? 1 : 0;
   vm_push_int(in, edit_settings().insert_mode);
-}
-
-// The scroll style, as the display layer keeps it: set when given, then
-// pushed as the letter, a blank and the margin.
-inline std::string scroll_style = "S 2";
-inline void scroll_style_standin(Interp& in) {
-  int32_t n = 0;
-  if (!bi_count(in, 0, 1, &n)) return;
-  if (n == 1) scroll_style = std::string(bi_arg(in, n, 0));
-  core_drop(in, n);
-  vm_push_view(in, scroll_style);
 }
 
 inline void refresh_standin(Interp& in) {
@@ -146,11 +133,13 @@ class DefaultMacros : public KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     messages.clear();
-    scroll_style = "S 2";
-    const OpcodeBinding display[] = {
-        {opcode_slot("message"), message_standin},           {opcode_slot("refresh"), refresh_standin},
-        {opcode_slot("text_col"), text_col_standin},         {opcode_slot("is_text_control"), no_text_control_standin},
-        {opcode_slot("insert_state"), insert_state_standin}, {opcode_slot("scroll_style"), scroll_style_standin}};
+    displaystandins::scroll_style = "S 2";
+    const OpcodeBinding display[] = {{opcode_slot("message"), message_standin},
+                                     {opcode_slot("refresh"), refresh_standin},
+                                     {opcode_slot("text_col"), text_col_standin},
+                                     {opcode_slot("is_text_control"), displaystandins::no_text_control},
+                                     {opcode_slot("insert_state"), insert_state_standin},
+                                     {opcode_slot("scroll_style"), displaystandins::scroll_style_builtin}};
     questions.clear();
     answers.clear();
     const OpcodeBinding forms[] = {{opcode_slot("property_set_current"), property_set_standin},
