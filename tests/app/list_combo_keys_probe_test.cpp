@@ -680,8 +680,11 @@ TEST(StackedCombos, ADroppedListShowsAboveTheComboBoxBelowIt) {
     std::vector<Window> chain{w};
     Window r = 0, parent = 0, *kids = nullptr;
     unsigned n = 0;
-    while (XQueryTree(d, chain.back(), &r, &parent, &kids, &n) && parent) {
-      if (kids) XFree(kids);
+    for (;;) {
+      const bool ok = XQueryTree(d, chain.back(), &r, &parent, &kids, &n);
+      if (kids) XFree(kids);  // the root's children too, where the walk ends
+      kids = nullptr;
+      if (!ok || !parent) break;
       chain.push_back(parent);
     }
     return chain;
