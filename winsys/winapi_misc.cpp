@@ -2,9 +2,8 @@
 // bell, focus, pointers, the caret, the clipboard, window relations and
 // states that need no more than one window-layer call, the message box and
 // the printing stubs. Each translates its arguments and hands over.
-#include <X11/Xatom.h>
-#include <X11/keysym.h>
 #include <sys/time.h>
+#include "winsys/xlib.h"
 
 #include <cstring>
 #include <vector>
