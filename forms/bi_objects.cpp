@@ -245,7 +245,9 @@ void bi_drop_args(Interp& in) {
   if (bi_count(in, 0, 3, &n)) core_drop(in, n);
 }
 void bi_empty_string(Interp& in) { vm_push_bytes(in, "", 0); }
-void bi_const3_ext151(Interp& in) {
+// The kind of drive a path is on: without drive letters, always a fixed
+// disk (3).
+void bi_drive_type(Interp& in) {
   vm_pop(in);
   vm_push_int(in, 3);
 }

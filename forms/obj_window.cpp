@@ -684,7 +684,7 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
 }
 
 int32_t obj_mdi_menubar_offset() { return windows().menubar_offset; }
-void app_frame_client_msg_4139() {
+void obj_mdi_client_rearrange() {
   windows().menubar_offset = 0;
   if (XfWindow* client = app_frame_client()) WinSendMsg(client, ZWM_APP_102B, 0, 0);
 }
