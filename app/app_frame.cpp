@@ -749,7 +749,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (app_process_poll_tick(w, static_cast<uint32_t>(mp1) & 0xFFFF) && interp_current().vm.frame_depth == 0)
         exit_if_requested();
       return 0;
-    case kMsgFrame4142:
+    case kMsgRunEvent:
     case kMsgRunCommand:
       app_frame_start();
       run_posted(message, mp1, mp2);

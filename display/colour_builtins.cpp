@@ -63,7 +63,7 @@ int32_t slot_past_end(int end_state) { return end_state == 0 ? -1 : end_state > 
 
 }  // namespace
 
-// Ext 210: mask [, options "-ONTG"]: the colour search.
+// color_coding: mask [, options "-ONTG"]: the colour search.
 void bi_color_coding(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -136,7 +136,7 @@ void bi_color_coding(Interp& in) {
   vm_push_int(in, 0);
 }
 
-// Ext 212: [value [, mask]] -> the cursor line's flags word.
+// line_flags: [value [, mask]] -> the cursor line's flags word.
 void bi_line_flags(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -165,7 +165,7 @@ void bi_line_flags(Interp& in) {
   vm_push_int(in, word);
 }
 
-// Main 247: index [fg [bg [ignored]]] -> "fg bg".
+// color: index [fg [bg [ignored]]] -> "fg bg".
 void bi_color(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 4, &n)) return;
@@ -202,7 +202,7 @@ void bi_color(Interp& in) {
   vm_push_view(in, std::to_string(p.fg) + " " + std::to_string(p.bg));
 }
 
-// Ext 138: id [font] -> "face,size,flags,".
+// default_font: id [font] -> "face,size,flags,".
 void bi_default_font(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -234,7 +234,7 @@ void bi_default_font(Interp& in) {
   vm_push_view(in, fmt_default_font(*f));
 }
 
-// Ext 209: path: loads a lexer definition file; rc. Every object is drawn
+// load_lexer_file: path: loads a lexer definition file; rc. Every object is drawn
 // again, in the colours of its lexer as it now reads.
 void bi_load_lexer_file(Interp& in) {
   if (!core_have(in, 1)) return;

@@ -53,7 +53,7 @@ CaretShapes& caret_shapes() { return display_state().settings.shapes; }
 DisplayModes& display_modes() { return display_state().settings.modes; }
 int32_t& refresh_builtin_depth() { return display_state().settings.refresh_depth; }
 
-// Main 209: [I or E] -> the search case letter.
+// search_case: [I or E] -> the search case letter.
 void bi_search_case(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -75,7 +75,7 @@ void bi_search_case(Interp& in) {
   if (bad) vm_raise_error(in, ERR_EXPECTING_IGNORE_OR_EXACT);
 }
 
-// Main 210: [words] -> "-v " when the bar is on, then the eight shapes.
+// cursor_shape: [words] -> "-v " when the bar is on, then the eight shapes.
 void bi_cursor_shape(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -100,7 +100,7 @@ void bi_cursor_shape(Interp& in) {
   vm_push_view(in, fmt_shapes());
 }
 
-// Main 231: [style [margin]] -> "S 2".
+// scroll_style: [style [margin]] -> "S 2".
 void bi_scroll_style(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -124,7 +124,7 @@ void bi_scroll_style(Interp& in) {
   if (bad) vm_raise_error(in, ERR_INVALID_OPTION);
 }
 
-// Main 246: [?CM] -> the colour mode letter; any argument asks for a full redraw.
+// color_mode: [?CM] -> the colour mode letter; any argument asks for a full redraw.
 void bi_color_mode(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -145,7 +145,7 @@ void bi_color_mode(Interp& in) {
   if (bad) vm_raise_error(in, ERR_INVALID_OPTION);
 }
 
-// Main 205: [letters AFW].
+// refresh: [letters AFW].
 void bi_refresh(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -160,7 +160,7 @@ void bi_refresh(Interp& in) {
   }
 }
 
-// Main 135: -> id of the current window object (its topmost editor window
+// current_window_id: -> id of the current window object (its topmost editor window
 // when it has no view).
 void bi_current_window_id(Interp& in) {
   WindowObject* w = window_current();
@@ -174,10 +174,10 @@ void bi_current_window_id(Interp& in) {
   vm_push_int(in, w ? w->handle : 0);
 }
 
-// Ext 131: -> the process id.
+// getpid: -> the process id.
 void bi_getpid(Interp& in) { vm_push_int(in, static_cast<int32_t>(::getpid())); }
 
-// Main 50: a b -> b a b.
+// dup_under: a b -> b a b.
 void op_dup_under(Interp& in) {
   if (!core_have(in, 2)) return;
   const std::string b(core_view(in, 0)), a(core_view(in, 1));
@@ -187,7 +187,7 @@ void op_dup_under(Interp& in) {
   vm_push_view(in, b);
 }
 
-// Main 138: the current object follows its cursor.
+// scroll_to_cursor: the current object follows its cursor.
 void bi_scroll_to_cursor(Interp& in) {
   WindowObject* w = window_current();
   if (!w || (!w->view && w->type != 3)) {
@@ -197,7 +197,7 @@ void bi_scroll_to_cursor(Interp& in) {
   refresh_scroll_to_cursor(w);
 }
 
-// Main 213: [letter UDTBSL [n]] -> the scroll point, or empty after moving the top.
+// scroll_pos: [letter UDTBSL [n]] -> the scroll point, or empty after moving the top.
 // In an editor window the view scrolls away from its cursor (the scroll
 // point is saved), so the cursor stays where it is; without one the cursor
 // row follows the top.

@@ -1,4 +1,4 @@
-// Ext 112..114: the frame's editor windows tiled, cascaded, or their icons
+// tile_windows to arrange_icons: the frame's editor windows tiled, cascaded, or their icons
 // arranged. They work only on the frame object; the MDI client and the
 // window objects' layout record belong to the application
 // (display/mdi_arrange_port.h).
@@ -22,7 +22,7 @@ bool on_frame(Interp& in, int32_t n) {
 }
 }  // namespace
 
-// Ext 112: [letters of "VHS"]: tiles the children, one arrangement group.
+// tile_windows: [letters of "VHS"]: tiles the children, one arrangement group.
 void bi_tile_windows(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n) || !on_frame(in, n)) return;
@@ -33,7 +33,7 @@ void bi_tile_windows(Interp& in) {
   app_mdi_save_child_layout(0);
 }
 
-// Ext 113: ["S"]: cascades the children, each its own group.
+// cascade_windows: ["S"]: cascades the children, each its own group.
 void bi_cascade_windows(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n) || !on_frame(in, n)) return;
@@ -44,7 +44,7 @@ void bi_cascade_windows(Interp& in) {
   app_mdi_save_child_layout(1);
 }
 
-// Ext 114: arranges the icons of the minimised children.
+// arrange_icons: arranges the icons of the minimised children.
 void bi_arrange_icons(Interp& in) {
   if (!on_frame(in, 0)) return;
   app_mdi_arrange_icons();

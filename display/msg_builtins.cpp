@@ -26,7 +26,7 @@ bool on_command_line() {
 void show_history_line(const std::string& line) { cmdline_set_text(line); }
 }  // namespace
 
-// Main 128: text.
+// message: text.
 void bi_message(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string t(bi_arg(in, 1, 0));
@@ -34,7 +34,7 @@ void bi_message(Interp& in) {
   msgline_show(t);
 }
 
-// Main 211: text, kept through the next key.
+// sticky_message: text, kept through the next key.
 void bi_sticky_message(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string t(bi_arg(in, 1, 0));
@@ -43,7 +43,7 @@ void bi_sticky_message(Interp& in) {
   message_state().keep = true;
 }
 
-// Main 129: [code] -> its message text, or the text on the message line.
+// get_message: [code] -> its message text, or the text on the message line.
 void bi_get_message(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -56,7 +56,7 @@ void bi_get_message(Interp& in) {
     vm_push_view(in, msgline_get_text());
 }
 
-// Main 130.
+// clear_message.
 void bi_clear_message(Interp&) {
   redraw_bits() &= ~kRedrawMessage;
   msgline_set_text({});
@@ -66,7 +66,7 @@ void bi_clear_message(Interp&) {
   m.clear_on_next_key = false;
 }
 
-// Main 141: [text [options WARZL]]; rc = the command's result.
+// execute_command_line: [text [options WARZL]]; rc = the command's result.
 void bi_execute_command_line(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -81,7 +81,7 @@ void bi_execute_command_line(Interp& in) {
   vm_set_rc(in, disp_execute_command_line(n >= 1 ? &text : nullptr, options));
 }
 
-// Ext 117 and 118: step through the history on the command line.
+// cmdline_history_prev and cmdline_history_next: step through the history on the command line.
 void bi_cmdline_history_prev(Interp& in) {
   if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
@@ -93,7 +93,7 @@ void bi_cmdline_history_next(Interp& in) {
   if (cmd_history_next(&line)) show_history_line(line);
 }
 
-// Ext 33: text and a newline on standard output.
+// stdout_print: text and a newline on standard output.
 void bi_stdout_print(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string t(bi_arg(in, 1, 0));

@@ -12,6 +12,7 @@
 #include "macro/catch.h"
 #include "macro/command_exec.h"
 #include "macro/command_port.h"
+#include "macro/interpreter.h"
 #include "macro/proc_port.h"
 #include "text/curline.h"
 #include "text/ui_port.h"

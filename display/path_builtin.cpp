@@ -7,7 +7,7 @@
 #include "macro/stack.h"
 #include "macro/startup.h"
 
-// Ext 105: [letter of "ESRPV", default E] -> the program path (E), the
+// path_by_letter: [letter of "ESRPV", default E] -> the program path (E), the
 // state file's path (S), the restore file's path (R, empty when none
 // applied), the installation directory (P) or the instance's name (V).
 // Any other letter, or more than one argument, raises -3015.

@@ -12,7 +12,7 @@
 #include "text/tab_columns.h"
 #include "text/tabs.h"
 
-// Main 124: text [column [mode TPIL]] -> the column or offset converted.
+// text_col: text [column [mode TPIL]] -> the column or offset converted.
 void bi_text_col(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 3, &n)) return;
@@ -28,7 +28,7 @@ void bi_text_col(Interp& in) {
   vm_push_int(in, tab_convert_column(text.view(), column, mode, tab_stops_of(v->buffer)));
 }
 
-// Main 125: text [start [end [mode ES]]] -> the text with its tabs expanded.
+// expand_tabs: text [start [end [mode ES]]] -> the text with its tabs expanded.
 void bi_expand_tabs(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 4, &n)) return;

@@ -5,15 +5,26 @@
 #include <cstring>
 #include <new>
 
+#include "base/check.h"
 #include "display/colours.h"
 
 namespace {
 
 constexpr int32_t kDefaultCaretWidth = 2;  // 35 twips at the screen's scale
 
-bool valid_row(const TextDisplay* d, int32_t row) { return !d->lines.empty() && row >= 0 && row < d->line_count; }
+// The line cache holds a wanted and a shown line for each row, or nothing
+// before the first layout and after disp_destroy.
+bool valid_row(const TextDisplay* d, int32_t row) {
+  ZVX_ASSERT(
+      d->lines.size() == d->shown.size() && (d->lines.empty() || d->lines.size() == static_cast<size_t>(d->line_count)),
+      "display line cache: a wanted and a shown line per row");
+  return !d->lines.empty() && row >= 0 && row < d->line_count;
+}
 
+// A changed row: its wanted line fits the cells the layout gave it.
 void widen(TextDisplay* d, int32_t row) {
+  ZVX_ASSERT(d->lines[static_cast<size_t>(row)].length <= d->line_capacity,
+             "display line cache: a line within its capacity");
   d->dirty_first = std::min(d->dirty_first, row);
   d->dirty_last = std::max(d->dirty_last, row);
 }

@@ -114,7 +114,7 @@ void cmdline_prompt_end() {
   cmdline_prompt_command().clear();
 }
 
-// Main 142: a group of 1-4 variables: text [, selection end] or text, start,
+// get_ctl_text: a group of 1-4 variables: text [, selection end] or text, start,
 // end [, prompt].
 void bi_get_ctl_text(Interp& in) {
   uint32_t vars[4] = {};
@@ -134,7 +134,7 @@ void bi_get_ctl_text(Interp& in) {
   if (nv == 4) var_store_bytes(in, vars[3], cmdline_prompt().data(), static_cast<int32_t>(cmdline_prompt().size()));
 }
 
-// Main 143: text [, start [, end [, prompt]]].
+// set_ctl_text: text [, start [, end [, prompt]]].
 void bi_set_ctl_text(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 4, &n)) return;
@@ -165,7 +165,7 @@ void bi_set_ctl_text(Interp& in) {
   if (n >= 2) textctl_set_sel(c, field_index(start, h), field_index(end, h));
 }
 
-// Main 244: a group of 1-2 variables: start [, end]; rc = end.
+// get_ctl_sel: a group of 1-2 variables: start [, end]; rc = end.
 void bi_get_ctl_sel(Interp& in) {
   uint32_t vars[2] = {};
   int32_t nv = 0;
@@ -179,7 +179,7 @@ void bi_get_ctl_sel(Interp& in) {
   vm_set_rc(in, caret + 1);
 }
 
-// Ext 100: position, or start end.
+// set_ctl_sel: position, or start end.
 void bi_set_ctl_sel(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -193,18 +193,18 @@ void bi_set_ctl_sel(Interp& in) {
   if (c) textctl_set_sel(c, field_index(start, h), field_index(end, h));
 }
 
-// Main 131: -> 1 for a text or combo box.
+// is_text_control: -> 1 for a text or combo box.
 void bi_is_text_control(Interp& in) {
   const WindowObject* w = window_current();
   vm_push_int(in, w && (w->type == kTypeText || w->type == kTypeCombo) ? 1 : 0);
 }
 
-// Main 252 shares slot 131's handler in the numbering but never answers.
+// is_text_control2 shares is_text_control's handler in the numbering but never answers.
 void bi_is_text_control2(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
 void bi_reserved_195(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
 void bi_reserved_196(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
 
-// Main 132, 133, 134.
+// toggle_cmdline_focus, focus_cmdline, focus_edit_window.
 void bi_toggle_cmdline_focus(Interp& in) {
   if (!focus_allowed(in)) return;
   const WindowObject* w = window_current();
@@ -220,7 +220,7 @@ void bi_focus_edit_window(Interp& in) {
   if (focus_allowed(in)) focus_edit_window();
 }
 
-// Main 150: [mode [any]] -> the insert mode.
+// insert_state: [mode [any]] -> the insert mode.
 void bi_insert_state(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -246,7 +246,7 @@ void bi_insert_state(Interp& in) {
   vm_push_int(in, startup ? startup_insert_mode() : edit_settings().insert_mode);
 }
 
-// Main 151.
+// insert_toggle.
 void bi_insert_toggle(Interp& in) {
   WindowObject* w = insert_target(in);
   if (!w) return;

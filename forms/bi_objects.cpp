@@ -101,7 +101,7 @@ void bi_elapsed_ms(Interp& in) {
 void bi_twips_to_pixels(Interp& in) { convert_vars(in, ctl_twips_to_pixels_x, ctl_twips_to_pixels_y); }
 void bi_pixels_to_twips(Interp& in) { convert_vars(in, ctl_pixels_to_twips_x, ctl_pixels_to_twips_y); }
 
-// Main 234: [option CNR], variables x y width height [icon x icon y].
+// get_window_rect: [option CNR], variables x y width height [icon x icon y].
 void bi_get_window_rect(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -128,7 +128,7 @@ void bi_get_window_rect(Interp& in) {
   }
 }
 
-// Main 235: x y width height [option CN [icon x [icon y]]]; rc.
+// move_window: x y width height [option CN [icon x [icon y]]]; rc.
 void bi_move_window(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 4, 7, &n)) return;
@@ -183,7 +183,7 @@ void bi_move_window(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-// Main 139 / 140: column -> x, x -> column on the cursor line. Text
+// col_to_x / x_to_col: column -> x, x -> column on the cursor line. Text
 // boxes (a combo box: its edit part) answer through their field.
 namespace {
 WindowObject* text_box_of(WindowObject* o) {
@@ -210,7 +210,7 @@ void bi_x_to_col(Interp& in) {
   vm_push_int(in, view_column_at_x(o, x + view_h_offset(o)) + 1);
 }
 
-// Ext 169: name -> id of that control in the current object's free form.
+// find_object: name -> id of that control in the current object's free form.
 void bi_find_object(Interp& in) {
   const std::string name(lstr_view(vm_top(in)));
   vm_pop(in);
@@ -219,7 +219,7 @@ void bi_find_object(Interp& in) {
   vm_push_int(in, id > 0 ? id : 0);
 }
 
-// Ext 166: template handle [option EN] -> the first form made from it.
+// find_form_instance: template handle [option EN] -> the first form made from it.
 void bi_find_form_instance(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -245,13 +245,15 @@ void bi_drop_args(Interp& in) {
   if (bi_count(in, 0, 3, &n)) core_drop(in, n);
 }
 void bi_empty_string(Interp& in) { vm_push_bytes(in, "", 0); }
-void bi_const3_ext151(Interp& in) {
+// The kind of drive a path is on: without drive letters, always a fixed
+// disk (3).
+void bi_drive_type(Interp& in) {
   vm_pop(in);
   vm_push_int(in, 3);
 }
 void bi_byte_setting(Interp& in) { vm_push_int(in, 0); }
 void bi_reserved(Interp& in) { vm_raise_error(in, ERR_ILLEGAL_OPCODE); }
-// Ext 150: no drives on this platform, so nothing is inserted.
+// insert_drive_list: no drives on this platform, so nothing is inserted.
 void bi_insert_drive_list(Interp& in) {
   if (!bi_need_view(in)) return;
   vm_set_rc(in, 0);
@@ -304,7 +306,7 @@ uint32_t sc_to_command(int32_t code) {
   return 1;
 }
 
-// Ext 225: id: 0 to the top, -1 to the bottom, else behind that object.
+// set_zorder: id: 0 to the top, -1 to the bottom, else behind that object.
 void bi_set_zorder(Interp& in) {
   int32_t id = 0;
   if (vm_pop_int(in, &id) != 0) return;
@@ -316,7 +318,7 @@ void bi_set_zorder(Interp& in) {
   obj_set_zorder(o, 1, behind);
 }
 
-// Ext 119: system-menu code, run on the frame object or a form.
+// system_command: system-menu code, run on the frame object or a form.
 void bi_system_command(Interp& in) {
   int32_t code = 0;
   if (vm_pop_int(in, &code) != 0) return;
@@ -325,7 +327,7 @@ void bi_system_command(Interp& in) {
   if (const uint32_t cmd = sc_to_command(code); cmd != 1) obj_system_command(o, cmd);
 }
 
-// Ext 178: code text: the text of that system-menu item; rc 0.
+// set_system_menu_text: code text: the text of that system-menu item; rc 0.
 void bi_set_system_menu_text(Interp& in) {
   const std::string text(lstr_view(vm_top(in)));
   vm_pop(in);
@@ -339,7 +341,7 @@ void bi_set_system_menu_text(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-// Ext 223: key: opens the menu-bar item of its mnemonic (Alt+c is 261 + c).
+// menu_mnemonic: key: opens the menu-bar item of its mnemonic (Alt+c is 261 + c).
 void bi_menu_mnemonic(Interp& in) {
   int32_t key = 0;
   if (vm_pop_int(in, &key) != 0) return;
@@ -350,7 +352,7 @@ void bi_menu_mnemonic(Interp& in) {
   obj_menu_mnemonic(obj_is_frame_child(o) ? obj_frame_object() : o, c);
 }
 
-// Ext 206: the focus to the current object, its focus events delivered.
+// focus_current: the focus to the current object, its focus events delivered.
 void bi_focus_current(Interp& in) {
   if (vm_check_break(in) != ERR_OK) return;
   if (forms_state().focus_depth >= kFocusDepthLimit) return;
@@ -367,10 +369,10 @@ void bi_focus_current(Interp& in) {
   --forms_state().focus_depth;
 }
 
-// Ext 207: -> the id of the object whose window has the focus.
+// focus_window_id: -> the id of the object whose window has the focus.
 void bi_focus_window_id(Interp& in) { vm_push_int(in, obj_focus_id()); }
 
-// Ext 191: [name [text]]: activates the current object's frame.
+// activate_window_by_name: [name [text]]: activates the current object's frame.
 void bi_activate_window_by_name(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -381,7 +383,7 @@ void bi_activate_window_by_name(Interp& in) {
   vm_set_rc(in, obj_activate(o));
 }
 
-// Ext 200: id: the pointer shape of all windows (ids from 12 ignored).
+// set_mouse_pointer: id: the pointer shape of all windows (ids from 12 ignored).
 void bi_set_mouse_pointer(Interp& in) {
   int32_t id = 0;
   if (vm_pop_int(in, &id) != 0) return;
@@ -389,7 +391,7 @@ void bi_set_mouse_pointer(Interp& in) {
   if (id >= 0 && id <= 11) obj_set_pointer_all(id);
 }
 
-// Ext 115 / 116: the mouse capture for the current object's window.
+// set_capture / release_capture: the mouse capture for the current object's window.
 void bi_set_capture(Interp&) {
   // An image holds the capture itself; the mouse is taken for its form's
   // window, as it has none of its own.
@@ -397,7 +399,7 @@ void bi_set_capture(Interp&) {
 }
 void bi_release_capture(Interp&) { obj_capture(nullptr); }
 
-// Ext 101: from to [unit], variables x [y]: a point from one object's
+// map_window_points: from to [unit], variables x [y]: a point from one object's
 // client coordinates to another's (0: the screen).
 void bi_map_window_points(Interp& in) {
   int32_t n = 0;
@@ -424,7 +426,7 @@ void bi_map_window_points(Interp& in) {
   if (nv == 2) var_store_int(in, vars[1], ctl_pixels_to_twips_y(unit, y));
 }
 
-// Ext 171: text -> its width in the current object's font and unit.
+// text_width: text -> its width in the current object's font and unit.
 void bi_text_width(Interp& in) {
   const std::string text(lstr_view(vm_top(in)));
   vm_pop(in);
@@ -433,14 +435,14 @@ void bi_text_width(Interp& in) {
   vm_push_int(in, px_to_unit_x(o, obj_text_width(o, text)));
 }
 
-// Ext 172: -> the height of the current object's font in its unit.
+// font_height: -> the height of the current object's font in its unit.
 void bi_font_height(Interp& in) {
   WindowObject* o = target();
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(in, px_to_unit_y(o, obj_font_height(o)));
 }
 
-// Ext 174: -> the width of the widest line of the object's view (of a
+// widest_line_width: -> the width of the widest line of the object's view (of a
 // list: of its widest item).
 void bi_widest_line_width(Interp& in) {
   WindowObject* o = target();
@@ -462,14 +464,14 @@ void bi_widest_line_width(Interp& in) {
   vm_push_int(in, px_to_unit_x(o, widest));
 }
 
-// Ext 164: marks the object's view changed.
+// mark_window_changed: marks the object's view changed.
 void bi_mark_window_changed(Interp& in) {
   WindowObject* o = target();
   if (!o || !o->view) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   obj_mark_changed_band(o);
 }
 
-// Ext 163: index [value] -> the tab stop of the object's text display, set
+// ctl_tab_stops: index [value] -> the tab stop of the object's text display, set
 // first when given. Widths are in the object's unit (index -1 is the
 // option byte, -2 drops the table). Editor windows and lists draw through
 // a text display; any other object is refused.
@@ -495,7 +497,7 @@ void bi_ctl_tab_stops(Interp& in) {
   vm_push_int(in, index >= 0 ? ctl_pixels_to_twips_x(unit, stop) : stop);
 }
 
-// Ext 141: x1 y1 x2 y2 [colour [option NE]]: a rectangle outline.
+// draw_shape: x1 y1 x2 y2 [colour [option NE]]: a rectangle outline.
 void bi_draw_shape(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 4, 6, &n)) return;

@@ -77,7 +77,7 @@ void bi_find_object(Interp& in);
 void bi_find_form_instance(Interp& in);
 void bi_drop_args(Interp& in);
 void bi_empty_string(Interp& in);
-void bi_const3_ext151(Interp& in);
+void bi_drive_type(Interp& in);
 void bi_byte_setting(Interp& in);
 void bi_reserved(Interp& in);
 void bi_insert_drive_list(Interp& in);

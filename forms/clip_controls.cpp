@@ -364,7 +364,7 @@ int32_t clip_paste_controls(std::span<const ClipObject> objects) {
 
 namespace {
 
-// Ext 122: [one argument, ignored].
+// copy_controls: [one argument, ignored].
 void bi_copy_controls(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -373,7 +373,7 @@ void bi_copy_controls(Interp& in) {
   vm_set_rc(in, clip_copy_controls());
 }
 
-// Ext 148: [base name].
+// unique_control_name: [base name].
 void bi_unique_control_name(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -389,7 +389,7 @@ void bi_unique_control_name(Interp& in) {
   }
 }
 
-// Ext 149.
+// renumber_tab_index.
 void bi_renumber_tab_index(Interp& in) {
   WindowObject* o = obj_owner_or_self(window_current());
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);

@@ -198,7 +198,7 @@ bool sound_tree(const std::vector<ClipRecord>& recs) {
 
 bool has_header() { return clip_available(ClipFormat::ZorvexText); }
 
-// Ext 123: [source]: "P" takes the primary selection alone (what the
+// paste: [source]: "P" takes the primary selection alone (what the
 // middle button pastes); any other argument is ignored.
 void bi_paste(Interp& in) {
   int32_t n = 0;
@@ -244,7 +244,7 @@ void bi_paste(Interp& in) {
   vm_raise_fatal(in, ERR_CLIPBOARD_FORMAT);
 }
 
-// Ext 124: format -> 1 or 0, or the text's header line.
+// clipboard_has_format: format -> 1 or 0, or the text's header line.
 void bi_clipboard_has_format(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string f(bi_strip_blanks(bi_arg(in, 1, 0)));
@@ -273,7 +273,7 @@ void bi_clipboard_has_format(Interp& in) {
   vm_push_int(in, f == "1" && clip_available(ClipFormat::Text) ? 1 : 0);
 }
 
-// Ext 125: -> 1 when neither text nor controls are held. Text of no bytes
+// clipboard_empty: -> 1 when neither text nor controls are held. Text of no bytes
 // is nothing held (an owner that gives nothing); an owner that does not
 // answer may hold anything, so it is not empty: the paste that follows says
 // that it did not answer.

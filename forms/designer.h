@@ -161,5 +161,5 @@ struct DesignerState {
   uint8_t handles_hidden = 0;         // see design_handles_hidden
 };
 
-// Ext 142: letter [colour], variables hit count id.
+// form_design_op: letter [colour], variables hit count id.
 void bi_form_design_op(Interp& in);

@@ -369,7 +369,7 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
 
 // ---- built-ins ----
 
-// Ext 37: -> the template handle of the current object's tree, or the error.
+// save_form: -> the template handle of the current object's tree, or the error.
 void bi_save_form(Interp& in) {
   WindowObject* obj = window_current();
   if (!obj) {
@@ -379,7 +379,7 @@ void bi_save_form(Interp& in) {
   vm_push_int(in, form_save(obj));
 }
 
-// Ext 36: handle [parent [options [arguments...]]] -> the new form's id.
+// show_form: handle [parent [options [arguments...]]] -> the new form's id.
 void bi_show_form(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 255, &n)) return;

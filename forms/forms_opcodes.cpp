@@ -58,7 +58,7 @@ constexpr OpcodeBinding kFormsOpcodes[] = {
     {opcode_slot("find_form_instance"), bi_find_form_instance},
     {opcode_slot("noop_ext139"), bi_drop_args},
     {opcode_slot("empty_string_ext111"), bi_empty_string},
-    {opcode_slot("const3_ext151"), bi_const3_ext151},
+    {opcode_slot("const3_ext151"), bi_drive_type},
     {opcode_slot("get_byte_setting_ext194"), bi_byte_setting},
     {opcode_slot("choose_font"), bi_choose_font},
     {opcode_slot("reserved_ext177"), bi_reserved},

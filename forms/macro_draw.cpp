@@ -42,7 +42,7 @@ int32_t prop(const WindowObject* o, int32_t id) { return prop_field_value(form_o
 
 Pen object_pen(const WindowObject* o, uint32_t colour) {
   Pen p{};
-  WinMakePen(&p, prop(o, 17), std::max(prop(o, 34), 1), colour);
+  WinMakePen(&p, prop(o, Prop::DrawStyle), std::max(prop(o, Prop::DrawWidth), 1), colour);
   return p;
 }
 
@@ -78,14 +78,14 @@ int32_t draw_begin(WindowObject* o, uint32_t colour, bool on_frame) {
   } else if (!WinGetPS(&m.dc, w)) {
     return ERR_NOT_ENOUGH_MEMORY;
   }
-  WinSetRop2(&m.dc, prop(o, 33));
+  WinSetRop2(&m.dc, prop(o, Prop::DrawMode));
   const Pen p = object_pen(o, colour);
   WinSelectPen(&m.before, &m.dc, &p);
   Brush hollow{};
   WinGetStockBrush(&hollow, 5);
   WinSelectBrush(nullptr, &m.dc, &hollow);
-  WinSetBkColor(&m.dc, ctl_colour(static_cast<uint32_t>(prop(o, 31))));
-  if (const int32_t mode = prop(o, 75); mode == 0 || mode == 1) WinSetBkMode(&m.dc, 58);
+  WinSetBkColor(&m.dc, ctl_colour(static_cast<uint32_t>(prop(o, Prop::BackColour))));
+  if (const int32_t mode = prop(o, Prop::FillStyle); mode == 0 || mode == 1) WinSetBkMode(&m.dc, 58);
   m.window = w;
   m.on_frame = on_frame;
   m.active = true;

@@ -56,7 +56,7 @@ MenuStrings strings_from(Interp& in, int32_t n, int32_t from) {
   return s;
 }
 
-// Ext 120: menu.
+// set_object_menu: menu.
 void bi_set_object_menu(Interp& in) {
   int64_t menu = 0;
   if (!arg_int64(in, 1, 0, &menu)) return;
@@ -67,7 +67,7 @@ void bi_set_object_menu(Interp& in) {
   vm_set_rc_or_raise(in, menu_attach(o, handle32(menu)));
 }
 
-// Ext 121: menu key flags [option CMP [caption [command [categories [help
+// set_menu_item: menu key flags [option CMP [caption [command [categories [help
 // command [help message]]]]]].
 void bi_set_menu_item(Interp& in) {
   int32_t n = 0;
@@ -84,7 +84,7 @@ void bi_set_menu_item(Interp& in) {
                      menu_set_state(handle32(menu), key, static_cast<uint32_t>(flags), option, n > 4 ? &s : nullptr));
 }
 
-// Ext 128: menu key [option CMP], variables flags [caption command
+// get_menu_item: menu key [option CMP], variables flags [caption command
 // categories help-command help-message].
 void bi_get_menu_item(Interp& in) {
   int32_t n = 0;
@@ -109,7 +109,7 @@ void bi_get_menu_item(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-// Ext 197: resource [option PM] -> a new menu.
+// load_menu: resource [option PM] -> a new menu.
 void bi_load_menu(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -128,7 +128,7 @@ void bi_load_menu(Interp& in) {
   vm_push_int(in, r);
 }
 
-// Ext 198: menu [flags [x [y]]].
+// show_popup_menu: menu [flags [x [y]]].
 void bi_show_popup_menu(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 4, &n)) return;
@@ -142,7 +142,7 @@ void bi_show_popup_menu(Interp& in) {
       in, menu_track_popup(window_current(), handle32(menu), static_cast<uint32_t>(v[0]) & 0x300E, v[1], v[2]));
 }
 
-// Ext 201: menu [option C] -> the number of items.
+// menu_item_count: menu [option C] -> the number of items.
 void bi_menu_item_count(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -156,7 +156,7 @@ void bi_menu_item_count(Interp& in) {
   vm_push_int(in, r);
 }
 
-// Ext 202: menu.
+// destroy_menu: menu.
 void bi_destroy_menu(Interp& in) {
   int64_t menu = 0;
   if (!arg_int64(in, 1, 0, &menu)) return;
@@ -164,7 +164,7 @@ void bi_destroy_menu(Interp& in) {
   vm_set_rc_or_raise(in, menu_destroy_by_macro(handle32(menu)));
 }
 
-// Ext 203: menu position [ignored].
+// delete_menu_item: menu position [ignored].
 void bi_delete_menu_item(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 2, 3, &n)) return;
@@ -176,7 +176,7 @@ void bi_delete_menu_item(Interp& in) {
                                                         : menu_delete_item(handle32(menu), position));
 }
 
-// Ext 204: menu position flags caption [command [categories [help command
+// insert_menu_item: menu position flags caption [command [categories [help command
 // [help message]]]].
 void bi_insert_menu_item(Interp& in) {
   int32_t n = 0;
@@ -191,7 +191,7 @@ void bi_insert_menu_item(Interp& in) {
                                                         : menu_insert(handle32(menu), position, f, s));
 }
 
-// Ext 205: menu key [option MC], variables menu position -> 0 or -3022.
+// find_menu_item: menu key [option MC], variables menu position -> 0 or -3022.
 void bi_find_menu_item(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 2, 3, &n)) return;
@@ -213,7 +213,7 @@ void bi_find_menu_item(Interp& in) {
   vm_push_int(in, r);
 }
 
-// Ext 208: menu resource command key-text [option BUC].
+// set_menu_key_text: menu resource command key-text [option BUC].
 void bi_set_menu_key_text(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 4, 5, &n)) return;
@@ -230,7 +230,7 @@ void bi_set_menu_key_text(Interp& in) {
   vm_set_rc_or_raise(in, r != 0 ? r : m);
 }
 
-// Ext 211: source position target position.
+// move_menu_resource_item: source position target position.
 void bi_move_menu_resource_item(Interp& in) {
   int64_t source = 0, target = 0;
   int32_t sp = 0, tp = 0;

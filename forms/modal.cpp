@@ -169,7 +169,7 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
   return 0;
 }
 
-// Ext 146: window id -> the result text of its modal show.
+// show_modal: window id -> the result text of its modal show.
 void bi_show_modal(Interp& in) {
   int32_t id = 0;
   if (vm_pop_int(in, &id) != 0) return;
@@ -238,7 +238,7 @@ void bi_show_modal(Interp& in) {
   vm_push_bytes(in, result.data(), static_cast<int32_t>(result.size()));
 }
 
-// Ext 173: [text]: ends the current form's modal state.
+// end_modal: [text]: ends the current form's modal state.
 void bi_end_modal(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -258,7 +258,7 @@ void bi_end_modal(Interp& in) {
   ZVX_ASSERT(modal_check().empty(), "modal levels: a modal state ended");
 }
 
-// Ext 152: [text]: ends and closes every modal form, innermost first.
+// end_all_modal: [text]: ends and closes every modal form, innermost first.
 void bi_end_all_modal(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -318,7 +318,7 @@ int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode)
 // The key wait's P option (macro/screen_port.h).
 void input_dispatch_waiting() { app_dispatch_pending(nullptr, 1); }
 
-// Ext 190: variable: serves waiting messages until it is no longer "0".
+// wait_var: variable: serves waiting messages until it is no longer "0".
 void bi_wait_var(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
   ModalState& st = forms_state().modal;

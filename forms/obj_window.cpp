@@ -91,16 +91,16 @@ void clear_windows(WindowObject* o) { form_object(o).frame_window = form_object(
 // The geometry in pixels, or the window system's default for a form whose
 // x is the default marker (or missing, -1).
 void pixel_geometry(const WindowObject* o, int32_t r[4]) {
-  const int32_t x = prop(o, 40);
+  const int32_t x = prop(o, Prop::Left);
   if (x == 0x7FFFFFFF || (o->type == kObjForm && x == -1)) {
     r[0] = r[1] = r[2] = r[3] = kWinDefaultPos;
     return;
   }
   const int32_t unit = obj_container_unit(o, kContainerScale);
   r[0] = ctl_twips_to_pixels_x(unit, x);
-  r[1] = ctl_twips_to_pixels_y(unit, prop(o, 41));
-  r[2] = ctl_twips_to_pixels_x(unit, prop(o, 39));
-  r[3] = ctl_twips_to_pixels_y(unit, prop(o, 36));
+  r[1] = ctl_twips_to_pixels_y(unit, prop(o, Prop::Top));
+  r[2] = ctl_twips_to_pixels_x(unit, prop(o, Prop::Width));
+  r[3] = ctl_twips_to_pixels_y(unit, prop(o, Prop::Height));
 }
 
 // An image has no window: its area in its parent's client is painted again.
@@ -132,7 +132,8 @@ void finish_window(WindowObject* o) {
       break;
     case kObjCheck:
     case kObjRadio:
-      if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, prop(o, 42), 0);
+      if (form_object(o).client_window)
+        WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, prop(o, Prop::Value), 0);
       break;
     default:
       break;
@@ -228,7 +229,7 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   mdi_form_geometry(o, r);
   // The form's height less the border is the frame's new menu-bar offset.
   if (r[0] != kWinDefaultPos) windows().menubar_offset = r[3] - WinQuerySysValue(0x807);
-  const int32_t state = prop(o, 23);  // the state letter asked for
+  const int32_t state = prop(o, Prop::WindowState);  // the state letter asked for
   const uint32_t style = state == 'M' ? 0x1000u : state == 'I' ? 0x800u : 0u;
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   XfWindow* child =
@@ -257,8 +258,8 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
 void trim_form_system_menu(WindowObject* o) {
   XfMenu* menu = form_object(o).frame_window ? xfFrameSysMenu(form_object(o).frame_window) : nullptr;
   if (!menu) return;
-  const bool sizable = prop(o, 16) == 2 || form_object(o).design_mode;
-  form_trim_system_menu(menu, prop(o, 10) != 0, prop(o, 9) != 0, sizable);
+  const bool sizable = prop(o, Prop::BorderStyle) == 2 || form_object(o).design_mode;
+  form_trim_system_menu(menu, prop(o, Prop::MinButton) != 0, prop(o, Prop::MaxButton) != 0, sizable);
   add_designer_entries(menu, form_object(o).design_mode != 0);
   // Through the window API, so that a standard window's mouse handling
   // reaches the form's procedure behind ours instead of coming back to it.
@@ -273,8 +274,8 @@ void trim_form_system_menu(WindowObject* o) {
 // kind gives it: a line of its font, whole rows of a list, the width of a
 // scroll bar, its picture. A combo box lays its parts out itself.
 void size_by_kind(WindowObject* o) {
-  if (o->type == kObjForm || o->type == kObjCombo || is_combo_part(o) || prop(o, 40) == 0x7FFFFFFF) return;
-  int32_t w = prop(o, 39), h = prop(o, 36);
+  if (o->type == kObjForm || o->type == kObjCombo || is_combo_part(o) || prop(o, Prop::Left) == 0x7FFFFFFF) return;
+  int32_t w = prop(o, Prop::Width), h = prop(o, Prop::Height);
   obj_natural_size(o, &w, &h, false);
 }
 
@@ -410,7 +411,8 @@ void op_set_state(WindowObject* o, char state) {
 void op_repaint(WindowObject* o) {
   if (o->type == kObjImage && !form_object(o).frame_window) return invalidate_in_parent(o);
   if (o->type == kObjCheck || o->type == kObjRadio) {
-    if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, prop(o, 42), 0);
+    if (form_object(o).client_window)
+      WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, prop(o, Prop::Value), 0);
   }
   if (form_object(o).frame_window) WinInvalidateRect(form_object(o).frame_window, nullptr);
   if (form_object(o).client_window && form_object(o).client_window != form_object(o).frame_window)
@@ -421,29 +423,29 @@ void op_relayout(WindowObject* o) {
   obj_apply_font(o);
   if (o->type == kObjCombo) {
     combo_relayout(o);
-  } else if (o->type == kObjLabel && prop(o, 61) && form_object(o).frame_window) {
+  } else if (o->type == kObjLabel && prop(o, Prop::AutoSize) && form_object(o).frame_window) {
     obj_label_autosize(o);
     int32_t r[4];
     pixel_geometry(o, r);
     WinMoveWindow(form_object(o).frame_window, r[0], r[1], r[2], r[3], 1);
   } else if ((o->type == kObjPicture || o->type == kObjHScroll || o->type == kObjVScroll) && !is_combo_part(o) &&
-             prop(o, 61) && form_object(o).frame_window && !form_object(o).resizing) {
+             prop(o, Prop::AutoSize) && form_object(o).frame_window && !form_object(o).resizing) {
     // Scroll bars and pictures that size themselves take their natural size
     // where they are.
     XfWindow* w = form_object(o).frame_window;
     const uint8_t changed = form_object(o).design_changed;
-    int32_t width = prop(o, 39), height = prop(o, 36);
+    int32_t width = prop(o, Prop::Width), height = prop(o, Prop::Height);
     obj_natural_size(o, &width, &height, false);
     int32_t r[4];
     pixel_geometry(o, r);
     if (r[2] != w->width || r[3] != w->height) WinMoveWindow(w, w->x, w->y, r[2], r[3], 1);
     form_object(o).design_changed = changed;
-  } else if (o->type == kObjList && prop(o, 61) && form_object(o).frame_window) {
+  } else if (o->type == kObjList && prop(o, Prop::AutoSize) && form_object(o).frame_window) {
     // An auto-sized list keeps to whole rows of its font: the window's
     // height is the one wanted.
     XfWindow* w = form_object(o).frame_window;
     const int32_t unit = obj_container_unit(o, kContainerScale);
-    int32_t width = prop(o, 39), height = ctl_pixels_to_twips_y(unit, w->height);
+    int32_t width = prop(o, Prop::Width), height = ctl_pixels_to_twips_y(unit, w->height);
     obj_natural_size(o, &width, &height, false);
     if (const int32_t px = ctl_twips_to_pixels_y(unit, height); px != w->height) {
       const uint8_t changed = form_object(o).design_changed;
@@ -682,7 +684,7 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
 }
 
 int32_t obj_mdi_menubar_offset() { return windows().menubar_offset; }
-void app_frame_client_msg_4139() {
+void obj_mdi_client_rearrange() {
   windows().menubar_offset = 0;
   if (XfWindow* client = app_frame_client()) WinSendMsg(client, ZWM_APP_102B, 0, 0);
 }
@@ -691,18 +693,18 @@ uint32_t frame_scroll_bits(int32_t bars) { return bars >= 1 && bars <= 3 ? stati
 
 int32_t obj_set_frame_scroll_bars(WindowObject* o) {
   if (!o || !form_object(o).frame_window) return 0;
-  return WinSetFrameScrollBars(form_object(o).frame_window, frame_scroll_bits(prop(o, 18)));
+  return WinSetFrameScrollBars(form_object(o).frame_window, frame_scroll_bits(prop(o, Prop::ScrollBars)));
 }
 
 ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
   ObjWindowStyle s;
   const bool design = form_object(o).design_mode != 0;
   const bool part = is_combo_part(o);
-  const int32_t border = prop(o, 16);
+  const int32_t border = prop(o, Prop::BorderStyle);
   const bool design_shows = design && !(o->type == kObjPicture && part);
-  if (!(mode & kCreateModeHidden) && (design_shows || prop(o, 11) != 0)) s.style |= kObjStyleVisible;
-  if (!design && prop(o, 2) == 0) s.style |= kObjStyleDisabled;
-  if (prop(o, 12)) s.style |= kObjStyleTabStop;
+  if (!(mode & kCreateModeHidden) && (design_shows || prop(o, Prop::Visible) != 0)) s.style |= kObjStyleVisible;
+  if (!design && prop(o, Prop::Enabled) == 0) s.style |= kObjStyleDisabled;
+  if (prop(o, Prop::TabStop)) s.style |= kObjStyleTabStop;
   switch (o->type) {
     case kObjForm:
       s.cls = "zx_form";
@@ -715,7 +717,8 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
       } else if (o == obj_app_form()) {
         s.frame_flags = 0x1F9;
       } else {
-        s.frame_flags = (prop(o, 13) ? 0x40u : 0) | (prop(o, 10) ? 0x20u : 0) | (prop(o, 9) ? 0x10u : 0);
+        s.frame_flags = (prop(o, Prop::ControlBox) ? 0x40u : 0) | (prop(o, Prop::MinButton) ? 0x20u : 0) |
+                        (prop(o, Prop::MaxButton) ? 0x10u : 0);
         if (border == 0) s.frame_flags = 0;
         if (border == 1) s.frame_flags |= 9;
         if (border == 2) s.frame_flags |= 0x88;
@@ -732,7 +735,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
       break;
     case kObjCommand:
       s.cls = "zx_control";
-      s.style |= (!design && prop(o, 1)) ? 12 : 4;
+      s.style |= (!design && prop(o, Prop::Default)) ? 12 : 4;
       break;
     case kObjRadio:
       s.cls = "zx_control";
@@ -755,7 +758,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
         ctl_prop_set(o, Prop::Visible, 0);
       }
       s.style |= border_bits(border, 4);
-      s.style |= frame_scroll_bits(prop(o, 18));
+      s.style |= frame_scroll_bits(prop(o, Prop::ScrollBars));
       break;
     case kObjHScroll:
       s.cls = "zx_scroll";
@@ -859,7 +862,7 @@ void obj_destroy_native_window(WindowObject* o) {
 
 int32_t obj_button_shown_value(const WindowObject* o, int32_t value) {
   if (value < 0) return 1;
-  if (value > 1 && (o->type == kObjRadio || prop(o, 15) == 0)) return 1;
+  if (value > 1 && (o->type == kObjRadio || prop(o, Prop::Style) == 0)) return 1;
   return value;
 }
 
@@ -951,16 +954,17 @@ void obj_set_font(const FontDescription& d, WindowObject* o) {
 void obj_get_font(const WindowObject* o, FontDescription* d) {
   const std::string face(prop_block_string(form_object(o).props, Prop::FontName));
   uint32_t attrs = 0;
-  if (prop(o, 3)) attrs |= 1;
-  if (prop(o, 4)) attrs |= 2;
-  if (prop(o, 6)) attrs |= 4;
-  if (prop(o, 8)) attrs |= 8;
-  if (prop(o, 60)) attrs |= 0x200;
-  *d = font_description(face.c_str(), prop(o, 5), attrs);
+  if (prop(o, Prop::FontBold)) attrs |= 1;
+  if (prop(o, Prop::FontItalic)) attrs |= 2;
+  if (prop(o, Prop::FontStrikeout)) attrs |= 4;
+  if (prop(o, Prop::FontUnderline)) attrs |= 8;
+  if (prop(o, Prop::FontFlag)) attrs |= 0x200;
+  *d = font_description(face.c_str(), prop(o, Prop::FontSize), attrs);
 }
 
 bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
-  if (!o || !xf_connected() || prop_block_string(form_object(o).props, Prop::FontName).empty() || prop(o, 5) == 0)
+  if (!o || !xf_connected() || prop_block_string(form_object(o).props, Prop::FontName).empty() ||
+      prop(o, Prop::FontSize) == 0)
     return false;
   FontDescription d{};
   obj_get_font(o, &d);
@@ -993,7 +997,8 @@ int32_t obj_apply_font(WindowObject* o) {
     a.length = 280;
     a.font = xf_ps_default_font();
   }
-  if (form_object(o).client_window && a.font) WinSetWindowFont(form_object(o).client_window, &a, prop(o, 5) * 10, 1);
+  if (form_object(o).client_window && a.font)
+    WinSetWindowFont(form_object(o).client_window, &a, prop(o, Prop::FontSize) * 10, 1);
   if (o->type == kObjCombo)
     for (const int32_t id : {form_object(o).edit_part, form_object(o).list_part}) {
       WindowObject* part = obj_get(id);

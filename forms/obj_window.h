@@ -134,8 +134,8 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
 // height less the border), 0 before any.
 int32_t obj_mdi_menubar_offset();
 // Forgets the menu-bar offset and asks the frame's client to lay out its
-// bands, the MDI client and the last MDI form again (message 4139).
-void app_frame_client_msg_4139();
+// bands, the MDI client and the last MDI form again (ZWM_APP_102B).
+void obj_mdi_client_rearrange();
 
 // The native windows of forms and controls (NativeKind::Control), on the
 // window system's control classes; every entry set.

@@ -393,7 +393,7 @@ void edit_window_close(WindowObject* w) {
 
 // ---- built-ins ----
 
-// Ext 134: type parent [caption [x [y [width [height [flags [border]]]]]]].
+// create_object: type parent [caption [x [y [width [height [flags [border]]]]]]].
 void bi_create_object(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 2, 9, &n)) return;
@@ -456,7 +456,7 @@ void bi_create_object(Interp& in) {
   vm_set_rc(in, obj->handle);
 }
 
-// Ext 167: id -> 1 when a live object's id.
+// is_window_id: id -> 1 when a live object's id.
 void bi_is_window_id(Interp& in) {
   int32_t id = 0;
   bool not_number = false;
@@ -466,5 +466,5 @@ void bi_is_window_id(Interp& in) {
   vm_push_int(in, !bad && obj_get(id) ? 1 : 0);
 }
 
-// Ext 168: the largest id ever handed out.
+// last_window_id: the largest id ever handed out.
 void bi_last_window_id(Interp& in) { vm_push_int(in, obj_last_id()); }

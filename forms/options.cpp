@@ -70,7 +70,7 @@ void editor_options_apply() {
 // Errors that do not stop a macro record where they happened under option E.
 bool vm_error_positions_wanted() { return editor_options().error_where != 0; }
 
-// Ext 176: [letter [value]] -> the option, set first when a value is given.
+// editor_option: [letter [value]] -> the option, set first when a value is given.
 void bi_editor_option(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -173,7 +173,7 @@ void bi_editor_option(Interp& in) {
   vm_push_int(in, v);
 }
 
-// Ext 140: [a [b]]: a = -1 the window system's bell; a = 0 sleeps b ms;
+// beep: [a [b]]: a = -1 the window system's bell; a = 0 sleeps b ms;
 // otherwise the terminal bell.
 void bi_beep(Interp& in) {
   int32_t n = 0;
@@ -197,7 +197,7 @@ void bi_beep(Interp& in) {
   }
 }
 
-// Ext 170: text [title [style]]; rc = the button. The current object comes
+// message_box: text [title [style]]; rc = the button. The current object comes
 // back afterwards.
 void bi_message_box(Interp& in) {
   int32_t n = 0;
@@ -215,7 +215,7 @@ void bi_message_box(Interp& in) {
   vm_set_rc(in, button);
 }
 
-// Ext 165: number [text]: message 4142 to the frame; rc 0 or -2029.
+// post_frame_command: number [text]: message 4142 to the frame; rc 0 or -2029.
 void bi_post_frame_command(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;

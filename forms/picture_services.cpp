@@ -46,7 +46,7 @@ bool app_post_frame_event(int32_t index, const std::string* argument) {
   if (!client) return false;
   auto copy = argument ? std::make_unique<std::string>(*argument) : nullptr;
   // The copy is the frame's now.
-  WinPostMsg(client, kMsgFrame4142, index, reinterpret_cast<intptr_t>(copy.release()));
+  WinPostMsg(client, kMsgRunEvent, index, reinterpret_cast<intptr_t>(copy.release()));
   return true;
 }
 

@@ -25,11 +25,11 @@ void obj_focus_owner(WindowObject* obj);
 bool obj_has_focus(const WindowObject* obj);
 // The window with the input focus.
 XfWindow* app_query_focus();
-// Message 4142 to the application frame's inner window, which runs the
+// The run-event message (4142) to the application frame's inner window, which runs the
 // macro procedure at names index `index` once the editor is idle, with a
 // heap copy of `argument` (a counted text: NUL bytes stay) that the frame
 // deletes (null: no argument). False, and nothing posted, without a frame.
-inline constexpr uint32_t kMsgFrame4142 = 4142;
+inline constexpr uint32_t kMsgRunEvent = 4142;
 bool app_post_frame_event(int32_t index, const std::string* argument);
 // Message 4151 to the frame's inner window with the pointer shown now,
 // before a macro puts up the watch: the frame puts it back once the editor
@@ -39,9 +39,10 @@ bool app_post_frame_event(int32_t index, const std::string* argument);
 inline constexpr uint32_t kMsgRestorePointer = 4151;
 void app_post_restore_pointer();
 
-// Constant answers: no drive letters here, the number 3, no text.
+// Constant answers: no drive letters here, every path on a fixed disk (3),
+// no text.
 inline int32_t app_drive_mask() { return 0; }
-inline int32_t app_const_3() { return 3; }
+inline int32_t app_drive_type() { return 3; }
 inline void app_no_text(char* out) {
   if (out) *out = 0;
 }

@@ -394,7 +394,7 @@ void prop_refuse(ErrorCode code, bool fatal) {
 
 // ---- opcodes ----
 
-// Main 110: id -> the property of the current object.
+// property_get_current: id -> the property of the current object.
 void op_property_get_current(Interp& in) {
   uint8_t id = 0;
   if (!vm_fetch_u8(in, &id)) return;
@@ -402,7 +402,7 @@ void op_property_get_current(Interp& in) {
   prop_get_by_handle(0, id, true);
 }
 
-// Main 85: id depth; depth 0 pops the handle, depth n reads it n - 1 below
+// property_get_handle: id depth; depth 0 pops the handle, depth n reads it n - 1 below
 // the top and leaves it.
 void op_property_get_handle(Interp& in) {
   uint8_t id = 0, depth = 0;
@@ -416,7 +416,7 @@ void op_property_get_handle(Interp& in) {
   prop_get_by_handle(handle, id, false);
 }
 
-// Main 81: value -> set the property of the current object.
+// property_set_current: value -> set the property of the current object.
 void op_property_set_current(Interp& in) {
   uint8_t id = 0;
   if (!vm_fetch_u8(in, &id) || !core_have(in, 1)) return;
@@ -429,7 +429,7 @@ void op_property_set_current(Interp& in) {
   set_dispatch(in, t, id, v, true);
 }
 
-// Main 84: handle value -> set the property of the handle's object; the
+// property_set_handle: handle value -> set the property of the handle's object; the
 // value stays on the stack unless keep is 0.
 void op_property_set_handle(Interp& in) {
   uint8_t id = 0, keep = 0;
@@ -448,7 +448,7 @@ void op_property_set_handle(Interp& in) {
   set_dispatch(in, t, id, v, true);
 }
 
-// Main 60: depth; runs the next instruction (and any call it enters) with
+// with_object: depth; runs the next instruction (and any call it enters) with
 // the handle's object current; the handle leaves the stack and a result
 // takes its place.
 void op_with_object(Interp& in) {

@@ -338,7 +338,7 @@ void pa_set_geometry(Interp&) {
   // the client arranges itself again (a template being loaded sets every
   // value and is arranged once it stands).
   if (o && S().id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading())
-    app_frame_client_msg_4139();
+    obj_mdi_client_rearrange();
 }
 
 void pa_set_value(Interp& in) {

@@ -204,7 +204,7 @@ int32_t obj_timers_run_due() {
   return static_cast<int32_t>(due.size());
 }
 
-// Ext 129: milliseconds [procedure [argument]]; rc = the record index.
+// set_timer: milliseconds [procedure [argument]]; rc = the record index.
 void bi_set_timer(Interp& in) {
   TimersState& ts = timers();
   int32_t n = 0;
@@ -248,7 +248,7 @@ void bi_set_timer(Interp& in) {
   vm_set_rc(in, index);
 }
 
-// Ext 161: [index]: stops and frees the timer (the current one without an
+// kill_timer: [index]: stops and frees the timer (the current one without an
 // argument); -3015 for an index that is not live.
 void bi_kill_timer(Interp& in) {
   int32_t n = 0;

@@ -70,15 +70,15 @@ bool restart_arg(Interp& in, int32_t n, int32_t i, bool* restart) {
 
 }  // namespace
 
-// Main 250 and 251: [options "HNR"].
+// next_buffer and prev_buffer: [options "HNR"].
 void bi_next_buffer(Interp& in) { switch_buffer(in, 1); }
 void bi_prev_buffer(Interp& in) { switch_buffer(in, -1); }
 
-// Main 153 and 152: [options "HROF"].
+// next_window and prev_window: [options "HROF"].
 void bi_next_window(Interp& in) { switch_window(in, 1); }
 void bi_prev_window(Interp& in) { switch_window(in, -1); }
 
-// Main 154 and 155.
+// next_view and prev_view.
 void bi_next_view(Interp& in) {
   if (bi_need_view(in)) raise_result(in, view_switch(1));
 }
@@ -86,17 +86,17 @@ void bi_prev_view(Interp& in) {
   if (bi_need_view(in)) raise_result(in, view_switch(-1));
 }
 
-// Main 156.
+// quit_view.
 void bi_quit_view(Interp& in) {
   if (bi_need_view(in)) raise_result(in, view_quit());
 }
 
-// Main 253.
+// delete_buffer.
 void bi_delete_buffer(Interp& in) {
   if (bi_need_view(in)) raise_result(in, buf_delete_current());
 }
 
-// Main 144: window id.
+// activate_window: window id.
 void bi_activate_window(Interp& in) {
   if (!core_have(in, 1)) return;
   int32_t id = 0;
@@ -105,17 +105,17 @@ void bi_activate_window(Interp& in) {
   raise_result(in, window_id_activate(id));
 }
 
-// Main 145: variable = the current window's id.
+// window_id_to_var: variable = the current window's id.
 void bi_window_id_to_var(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
   if (var == 0) return;
   var_store_int(in, var, window_id_of(window_current()));
 }
 
-// Ext 130: the smallest arrangement number no window of the ring uses.
+// next_window_number: the smallest arrangement number no window of the ring uses.
 void bi_next_window_number(Interp& in) { vm_push_int(in, window_next_group()); }
 
-// Main 224: name, restart [, options "HEVX"] -> the next matching buffer's
+// buf_match: name, restart [, options "HEVX"] -> the next matching buffer's
 // name (V: handle, modified byte, flags byte and name); rc 0 or -3022.
 void bi_buf_match(Interp& in) {
   int32_t n = 0;
@@ -149,7 +149,7 @@ void bi_buf_match(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-// Ext 188: name, restart [, options "IXHENA"] -> the next window whose
+// buf_match_opts: name, restart [, options "IXHENA"] -> the next window whose
 // buffer's name matches, or 0.
 void bi_buf_match_opts(Interp& in) {
   int32_t n = 0;
@@ -165,7 +165,7 @@ void bi_buf_match_opts(Interp& in) {
   vm_push_int(in, w ? w->handle : 0);
 }
 
-// Ext 135: [result [, close flag]]: closes the current object.
+// object_show: [result [, close flag]]: closes the current object.
 void bi_object_show(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;

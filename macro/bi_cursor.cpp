@@ -64,7 +64,7 @@ void cursor_lines(Interp& in, PosStepFn step) {
 
 // ---- whole lines ---------------------------------------------------------------------
 
-// Main 146: text.
+// insert_line: text.
 void bi_insert_line(Interp& in) {
   if (!core_have(in, 1)) return;
   LStrLine text;
@@ -74,7 +74,7 @@ void bi_insert_line(Interp& in) {
   line_insert_after_cursor(text.text, text.len);  // a failed insert is not reported
 }
 
-// Main 147: variable operand.
+// get_line: variable operand.
 void bi_get_line(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
   if (var == 0 || !bi_need_view(in)) return;
@@ -83,13 +83,13 @@ void bi_get_line(Interp& in) {
   var_store_bytes(in, var, text.text, text.len);
 }
 
-// Main 148.
+// delete_line.
 void bi_delete_line(Interp& in) {
   if (!bi_need_view(in)) return;
   vm_set_rc(in, line_delete_current());
 }
 
-// Main 149: text.
+// replace_line: text.
 void bi_replace_line(Interp& in) {
   if (!core_have(in, 1)) return;
   LStrLine text;
@@ -101,23 +101,23 @@ void bi_replace_line(Interp& in) {
 
 // ---- moves -----------------------------------------------------------------------------
 
-// Main 177.
+// top_of_buffer.
 void bi_top_of_buffer(Interp& in) {
   if (!bi_need_view(in)) return;
   view_top_of_buffer();
 }
 
-// Main 178.
+// bottom_of_buffer.
 void bi_bottom_of_buffer(Interp& in) {
   if (!bi_need_view(in)) return;
   view_bottom_of_buffer();
 }
 
-// Main 179 and 180: [count [, stop column]]; rc.
+// cursor_up and cursor_down: [count [, stop column]]; rc.
 void bi_cursor_up(Interp& in) { cursor_lines(in, pos_prev_line); }
 void bi_cursor_down(Interp& in) { cursor_lines(in, pos_next_line); }
 
-// Main 186 and 185; rc.
+// page_up and page_down; rc.
 void bi_page_up(Interp& in) {
   if (!bi_need_view(in)) return;
   vm_set_rc(in, view_page(pos_prev_line));
@@ -127,7 +127,7 @@ void bi_page_down(Interp& in) {
   vm_set_rc(in, view_page(pos_next_line));
 }
 
-// Main 181, 182, 187 and 188.
+// begin_line, end_line, cursor_left and cursor_right.
 void bi_begin_line(Interp& in) {
   if (editor_or_text_box(in, TextBoxKey::Home)) cursor_begin_line();
 }
@@ -141,7 +141,7 @@ void bi_cursor_right(Interp& in) {
   if (editor_or_text_box(in, TextBoxKey::Right)) cursor_right();
 }
 
-// Main 190 and 189.
+// backspace and delete_char.
 void bi_backspace(Interp& in) {
   if (editor_or_text_box(in, TextBoxKey::Backspace)) line_backspace();
 }
@@ -149,7 +149,7 @@ void bi_delete_char(Interp& in) {
   if (editor_or_text_box(in, TextBoxKey::Delete)) line_delete_char();
 }
 
-// Main 184 and 183.
+// next_tab_stop and prev_tab_stop.
 void bi_next_tab_stop(Interp& in) {
   if (bi_need_view(in)) cursor_next_tab_stop();
 }
@@ -157,7 +157,7 @@ void bi_prev_tab_stop(Interp& in) {
   if (bi_need_view(in)) cursor_prev_tab_stop();
 }
 
-// Main 249: offset, y. The row is the pixel y in text rows of the window.
+// set_line_col: offset, y. The row is the pixel y in text rows of the window.
 void bi_set_line_col(Interp& in) {
   if (!core_have(in, 2)) return;
   int32_t offset = 0, y = 0;
@@ -177,7 +177,7 @@ void bi_set_line_col(Interp& in) {
 
 // ---- points ----------------------------------------------------------------------------
 
-// Main 238: ["P", "L" or "F"] -> the cursor line's point (and zero-line
+// point: ["P", "L" or "F"] -> the cursor line's point (and zero-line
 // count), its line number, or its line number in the file (a line held as
 // several pieces counting once).
 void bi_point(Interp& in) {
@@ -213,7 +213,7 @@ void bi_point(Interp& in) {
   vm_push_bytes(in, text, len);
 }
 
-// Main 239: point text [, line number]; rc.
+// goto_point: point text [, line number]; rc.
 void bi_goto_point(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -260,7 +260,7 @@ void bi_goto_point(Interp& in) {
   vm_set_rc_or_raise(in, rc);
 }
 
-// Main 202: [count [, offset]] -> up to count bytes of text.
+// get_text: [count [, offset]] -> up to count bytes of text.
 void bi_get_text(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -275,12 +275,12 @@ void bi_get_text(Interp& in) {
   vm_push_bytes(in, out, got < 0 ? 0 : got);
 }
 
-// Main 203: reserved.
+// reserved_203: reserved.
 void bi_reserved_203(Interp& in) { vm_raise_error(in, ERR_ILLEGAL_OPCODE); }
 
 // ---- undo ------------------------------------------------------------------------------
 
-// Main 215: ["U", "R", "S", "C" or "G"]; rc.
+// undo: ["U", "R", "S", "C" or "G"]; rc.
 void bi_undo(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -315,7 +315,7 @@ void bi_undo(Interp& in) {
     vm_raise_error(in, rc);
 }
 
-// Ext 126: ["U" or "R"] -> 0 when a step can be undone (redone), else the code.
+// undo_query: ["U" or "R"] -> 0 when a step can be undone (redone), else the code.
 void bi_undo_query(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;

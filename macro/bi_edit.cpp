@@ -42,7 +42,7 @@ void retake_kept(BufferRec* b, bool was_kept) {
 
 }  // namespace
 
-// Main 222: command line; rc, or the error raised unless option Q.
+// edit: command line; rc, or the error raised unless option Q.
 void bi_edit(Interp& in) {
   if (!core_have(in, 1)) return;
   LStrLine cmd;
@@ -72,7 +72,7 @@ int32_t api_edit(const char* command_line) {
   return rc;
 }
 
-// Main 216: [command line]; rc 0, or the error raised.
+// save: [command line]; rc 0, or the error raised.
 void bi_save(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;

@@ -221,7 +221,7 @@ void time_text(LStr* out, int32_t cap, const SysTime& t, char option) {
 
 // ---- built-ins ---------------------------------------------------------------------------
 
-// Main 217: path -> the length of its directory part (0 without a '/').
+// path_length: path -> the length of its directory part (0 without a '/').
 void bi_path_length(Interp& in) {
   if (!core_have(in, 1)) return;
   const int32_t n = file_dir_length(core_value(in, 0));
@@ -229,13 +229,13 @@ void bi_path_length(Interp& in) {
   vm_push_int(in, n);
 }
 
-// Main 218, 219, 221: path: delete the file, make or remove the directory;
+// file_delete, file_mkdir, file_rmdir: path: delete the file, make or remove the directory;
 // rc = 0 or the error.
 void bi_file_delete(Interp& in) { file_op(in, 0); }
 void bi_file_mkdir(Interp& in) { file_op(in, 1); }
 void bi_file_rmdir(Interp& in) { file_op(in, 3); }
 
-// Main 223: [directory] -> the spill-directory setting, set first when given
+// spill_dir: [directory] -> the spill-directory setting, set first when given
 // (with a '/' added when missing). The text store follows it while it has
 // no spill file yet. A directory too long for the setting is -3015.
 void bi_spill_dir(Interp& in) {
@@ -253,7 +253,7 @@ void bi_spill_dir(Interp& in) {
   push_lstr(in, in.file_bi.settings.spill_dir);
 }
 
-// Main 226: [sizes] -> "page-cache-KB code-cache-KB", after setting them from
+// cache_size: [sizes] -> "page-cache-KB code-cache-KB", after setting them from
 // up to two blank-separated numbers (32767 or more: no limit). The page
 // cache goes to the text store (-2029 raised, nothing changed, when it is
 // too small); the code cache is at least 150 KB and is applied at once while
@@ -294,7 +294,7 @@ void bi_cache_size(Interp& in) {
   push_cache_sizes(in);
 }
 
-// Main 248: [value] -> the current buffer's load-state byte, set first when
+// buf_page_loaded_flag: [value] -> the current buffer's load-state byte, set first when
 // given. -2073 without a buffer.
 void bi_buf_page_loaded_flag(Interp& in) {
   int32_t n = 0;
@@ -311,7 +311,7 @@ void bi_buf_page_loaded_flag(Interp& in) {
   vm_push_int(in, b->load_state);
 }
 
-// Main 241: source destination: copies the file with its time stamp; rc = 0
+// copy_file: source destination: copies the file with its time stamp; rc = 0
 // or the error.
 void bi_copy_file(Interp& in) {
   if (!core_have(in, 2)) return;
@@ -320,7 +320,7 @@ void bi_copy_file(Interp& in) {
   vm_set_rc(in, file_copy(src, dest, true));
 }
 
-// Main 198: [ignored] -> today's date, m/d/yy.
+// date: [ignored] -> today's date, m/d/yy.
 void bi_date(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -332,7 +332,7 @@ void bi_date(Interp& in) {
   push_lstr(in, s);
 }
 
-// Main 199: [option T, B or M] -> the time of day.
+// time: [option T, B or M] -> the time of day.
 void bi_time(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -346,7 +346,7 @@ void bi_time(Interp& in) {
   push_lstr(in, s);
 }
 
-// Ext 199: name, option B -> the modification time as a sortable key; rc 0,
+// file_date: name, option B -> the modification time as a sortable key; rc 0,
 // or (with an empty result) the error of reading it. Another option, or
 // none, is -3015.
 void bi_file_date(Interp& in) {
@@ -365,7 +365,7 @@ void bi_file_date(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Ext 104: time [, option K]: waits hundredths of a second (-1 until ended).
+// delay: time [, option K]: waits hundredths of a second (-1 until ended).
 // With K it returns at once when input is pending, and input ends the wait.
 void bi_delay(Interp& in) {
   int32_t n = 0;
@@ -380,7 +380,7 @@ void bi_delay(Interp& in) {
   proc_delay(time, keys);
 }
 
-// Ext 228: handle count, variable operand -> the number of bytes read (0 on
+// file_read: handle count, variable operand -> the number of bytes read (0 on
 // an error) into the variable; at most 1024, none for a negative count.
 void bi_file_read(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
@@ -397,7 +397,7 @@ void bi_file_read(Interp& in) {
   vm_push_int(in, static_cast<int32_t>(got));
 }
 
-// Ext 229: handle text -> the number of bytes written, or the error code.
+// file_write: handle text -> the number of bytes written, or the error code.
 void bi_file_write(Interp& in) {
   if (!core_have(in, 2)) return;
   int32_t handle = 0;
@@ -408,7 +408,7 @@ void bi_file_write(Interp& in) {
   vm_push_int(in, static_cast<int32_t>(r));
 }
 
-// Ext 230, 231: -> the host name, the domain name (at most 1024 bytes).
+// hostname, domainname: -> the host name, the domain name (at most 1024 bytes).
 void bi_hostname(Interp& in) {
   char buf[LSTR_CAP_LINE + 1] = {};
   if (::gethostname(buf, LSTR_CAP_LINE) != 0) buf[0] = '\0';

@@ -190,7 +190,7 @@ int32_t env_copy_count() {
 
 // ---- built-ins ---------------------------------------------------------------------------
 
-// Main 51: name -> value (at most 1024 bytes); rc -3022 when it is not set.
+// get_env: name -> value (at most 1024 bytes); rc -3022 when it is not set.
 void bi_get_env(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string name = bi_arg_str(in, 1, 0);
@@ -206,7 +206,7 @@ void bi_get_env(Interp& in) {
   vm_set_rc(in, ERR_OK);
 }
 
-// Main 52: name [, value]: sets the variable, or removes it without a value.
+// set_env: name [, value]: sets the variable, or removes it without a value.
 // A name that is empty or holds "=" or a NUL would make an entry that reads
 // back as another variable or as none: -3015.
 void bi_set_env(Interp& in) {
@@ -225,7 +225,7 @@ void bi_set_env(Interp& in) {
   vm_set_rc_or_raise(in, env_set(name.c_str(), n == 2 ? value.c_str() : nullptr));
 }
 
-// Ext 31: prefix first -> the name part of the next entry whose name and the
+// get_env_name: prefix first -> the name part of the next entry whose name and the
 // prefix match as prefixes; a nonzero `first` starts over. rc -3022 at the end.
 void bi_get_env_name(Interp& in) {
   if (!core_have(in, 2)) return;
@@ -244,7 +244,7 @@ void bi_get_env_name(Interp& in) {
   vm_set_rc(in, ERR_OK);
 }
 
-// Ext 38: address length -> at most 1024 bytes of the area from the address
+// peek: address length -> at most 1024 bytes of the area from the address
 // (fewer at its end; none for a negative length). An address outside the
 // area is -3015.
 void bi_peek(Interp& in) {
@@ -267,7 +267,7 @@ void bi_peek(Interp& in) {
   vm_push_bytes(in, area.data() + address, n);
 }
 
-// Ext 39: address text: writes the text's bytes into the area. A write that
+// poke: address text: writes the text's bytes into the area. A write that
 // would not fit whole is refused with -3015 and writes nothing.
 void bi_poke(Interp& in) {
   if (!core_have(in, 2)) return;

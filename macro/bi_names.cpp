@@ -72,7 +72,7 @@ void set_name_data_common(Interp& in) {
   name_entry(index)->stored = static_cast<uint32_t>(value);
 }
 
-// Main 116 and 117 share this: `previous` picks the words of the command
+// index_registers and index_registers2 share this: `previous` picks the words of the command
 // before the current one.
 void index_registers(Interp& in, bool previous) {
   int32_t n = 0;
@@ -160,7 +160,7 @@ int name_find_callable(const LStr* name, uint32_t* index, uint32_t mask, bool no
 
 // ---- built-ins ---------------------------------------------------------------------------
 
-// Main 87: name [, type mask] -> the index (a template handle for a template
+// find_index: name [, type mask] -> the index (a template handle for a template
 // or control), 0 when none; rc 0 or -3022.
 void bi_find_index(Interp& in) {
   int32_t n = 0;
@@ -174,7 +174,7 @@ void bi_find_index(Interp& in) {
   vm_set_rc(in, found ? ERR_OK : ERR_STRING_NOT_FOUND);
 }
 
-// Main 88: prefix restart [, type mask] -> the next index whose name begins
+// name_match: prefix restart [, type mask] -> the next index whose name begins
 // with the prefix (a template's index shifted left 16 bits), 0 at the end;
 // rc 0 or -3022. One position is remembered for every caller.
 void bi_name_match(Interp& in) {
@@ -195,7 +195,7 @@ void bi_name_match(Interp& in) {
   vm_set_rc(in, found ? ERR_OK : ERR_STRING_NOT_FOUND);
 }
 
-// Main 89: handle -> its type flags.
+// name_type: handle -> its type flags.
 void bi_name_type(Interp& in) {
   if (!core_have(in, 1)) return;
   uint32_t h = 0;
@@ -204,7 +204,7 @@ void bi_name_type(Interp& in) {
   vm_push_uint(in, static_cast<int32_t>(name_type(h)));
 }
 
-// Main 90: handle -> its name.
+// name_name: handle -> its name.
 void bi_name_name(Interp& in) {
   if (!core_have(in, 1)) return;
   uint32_t h = 0;
@@ -214,7 +214,7 @@ void bi_name_name(Interp& in) {
   vm_push_view(in, text);
 }
 
-// Main 99: index info: sets (an empty info clears) the info string; rc 0, or
+// set_name_info: index info: sets (an empty info clears) the info string; rc 0, or
 // the error raised.
 void bi_set_name_info(Interp& in) {
   if (!core_have(in, 2)) return;
@@ -225,7 +225,7 @@ void bi_set_name_info(Interp& in) {
   vm_set_rc_or_raise(in, name_set_info(index, info));
 }
 
-// Main 100: name flags [, info [, source template]] -> the new index, rc 0;
+// insert_name: name flags [, info [, source template]] -> the new index, rc 0;
 // 0 with rc = the code on failure; an invalid request is -3015, fatal.
 void bi_insert_name(Interp& in) {
   int32_t n = 0;
@@ -251,7 +251,7 @@ void bi_insert_name(Interp& in) {
   vm_set_rc(in, r > 0 ? ERR_OK : r);
 }
 
-// Main 101: index: deletes a whole template, a procedure or command, an
+// delete_name: index: deletes a whole template, a procedure or command, an
 // event table (not "default-keys"), a picture or a DLL module; anything
 // else is -3029, fatal. A procedure still linked from a module stays.
 void bi_delete_name(Interp& in) {
@@ -263,7 +263,7 @@ void bi_delete_name(Interp& in) {
   name_delete(h, false);
 }
 
-// Main 102: handle -> the info string (a control gives its template's).
+// name_info: handle -> the info string (a control gives its template's).
 void bi_name_info(Interp& in) {
   if (!core_have(in, 1)) return;
   uint32_t h = 0;
@@ -273,13 +273,13 @@ void bi_name_info(Interp& in) {
   vm_push_view(in, info);
 }
 
-// Main 116, 117: [letter C, P, K or W [, value]] -> a register of key
+// index_registers, index_registers2: [letter C, P, K or W [, value]] -> a register of key
 // dispatch (of the current command; of the previous one), set first when a
 // value is given and not empty.
 void bi_index_registers(Interp& in) { index_registers(in, false); }
 void bi_index_registers2(Interp& in) { index_registers(in, true); }
 
-// Main 118: index -> the value of a global or buffer-local variable; -3029
+// get_global_var: index -> the value of a global or buffer-local variable; -3029
 // (fatal) for any other entry.
 void bi_get_global_var(Interp& in) {
   if (!core_have(in, 1)) return;
@@ -292,7 +292,7 @@ void bi_get_global_var(Interp& in) {
   vm_push_view(in, v);
 }
 
-// Main 119: index value: assigns the variable; -3029 (fatal) for any other
+// set_global_var: index value: assigns the variable; -3029 (fatal) for any other
 // entry.
 void bi_set_global_var(Interp& in) {
   if (!core_have(in, 2)) return;
@@ -305,16 +305,16 @@ void bi_set_global_var(Interp& in) {
   var_assign_bytes(in, slot, v.data(), static_cast<int32_t>(v.size()));
 }
 
-// Main 120 and ext 27: index -> the entry's stored word, unsigned; "0" for an
+// name_data and name_data_x: index -> the entry's stored word, unsigned; "0" for an
 // invalid index.
 void bi_name_data(Interp& in) { name_data_common(in); }
 
-// Main 121 and ext 28: index value: sets the stored word (the value read as
+// set_name_data and set_name_data_x: index value: sets the stored word (the value read as
 // a decimal number, fractions and exponents allowed); -3029 (fatal) for an
 // invalid index or an entry whose word describes its data.
 void bi_set_name_data(Interp& in) { set_name_data_common(in); }
 
-// Ext 32: index new-name [, info [, flag]] -> the index, or the code: renames
+// name_op_ext32: index new-name [, info [, flag]] -> the index, or the code: renames
 // an event table, template or picture (-3029, fatal, for other entries);
 // without an info argument the present info string stays.
 void bi_rename_name(Interp& in) {
@@ -345,7 +345,7 @@ void bi_rename_name(Interp& in) {
     vm_push_int(in, r);
 }
 
-// Ext 40: [ignored]: deletes the names nothing uses.
+// purge_unused_names: [ignored]: deletes the names nothing uses.
 void bi_purge_unused_names(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;

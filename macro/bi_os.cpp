@@ -97,12 +97,12 @@ bool drop_any(Interp& in) {
 
 }  // namespace
 
-// Main 197: [any] -> "LINUX".
+// machine: [any] -> "LINUX".
 void bi_machine(Interp& in) {
   if (drop_any(in)) vm_push_cstr(in, "LINUX");
 }
 
-// Main 194: [any] -> the current directory (empty on failure); rc its status.
+// getcwd: [any] -> the current directory (empty on failure); rc its status.
 void bi_getcwd(Interp& in) {
   if (!drop_any(in)) return;
   LStrLine dir;
@@ -111,7 +111,7 @@ void bi_getcwd(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Main 220: path [, plain]: changes directory; rc = the result. Without the
+// chdir: path [, plain]: changes directory; rc = the result. Without the
 // plain flag double quotes around the path are dropped first.
 void bi_chdir(Interp& in) {
   int32_t n = 0;
@@ -123,7 +123,7 @@ void bi_chdir(Interp& in) {
   vm_set_rc(in, plain ? file_chdir(path) : file_dir_op(2, path));
 }
 
-// Main 204: name [, variable [, option P or M]] -> the full name found along
+// path_search: name [, variable [, option P or M]] -> the full name found along
 // the directories of the variable (PATH when absent or empty), or empty; rc
 // 0 or the search's code. P looks for an executable, M for an executable or
 // a macro module (".e" or ".ex" added).
@@ -143,7 +143,7 @@ void bi_path_search(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Main 225: name -> the absolute name (empty on failure); rc its status.
+// absolute: name -> the absolute name (empty on failure); rc its status.
 void bi_absolute(Interp& in) {
   if (!core_have(in, 1)) return;
   LStrLine name(bi_arg(in, 1, 0));
@@ -154,7 +154,7 @@ void bi_absolute(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Main 245: name -> the name relative to the current directory; rc 0.
+// relative: name -> the name relative to the current directory; rc 0.
 void bi_relative(Interp& in) {
   if (!core_have(in, 1)) return;
   LStrLine name(bi_arg(in, 1, 0));
@@ -165,7 +165,7 @@ void bi_relative(Interp& in) {
   vm_set_rc(in, ERR_OK);
 }
 
-// Main 240: options and pattern as one text: inserts a directory listing
+// insert_file_list: options and pattern as one text: inserts a directory listing
 // ("+T" into subdirectories, "+P" the directory before each name, "-V"
 // short lines, "+D" directories too; default pattern "*"). rc = the
 // listing's result (0, -2 nothing matched, a search error), or the first
@@ -196,7 +196,7 @@ void bi_insert_file_list(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Ext 136: [options "SPFX" [, face]]: inserts the names of the fonts, or
+// insert_font_list: [options "SPFX" [, face]]: inserts the names of the fonts, or
 // the sizes of a face. S is added when neither S nor P is given. rc = the
 // enumeration's result, or the first insertion error.
 void bi_insert_font_list(Interp& in) {
@@ -215,7 +215,7 @@ void bi_insert_font_list(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Ext 185: [type mask [, prefix]]: inserts the names of the names table
+// insert_name_list: [type mask [, prefix]]: inserts the names of the names table
 // whose type meets the mask (default procedures and commands) and that begin
 // with the prefix, one blank before each. Callables without code and
 // templates of another object type are left out; names are written with
@@ -249,7 +249,7 @@ void bi_insert_name_list(Interp& in) {
   vm_set_rc(in, c.last);
 }
 
-// Ext 182: face [, options] -> 1 when the face is scalable. The options
+// font_is_scalable: face [, options] -> 1 when the face is scalable. The options
 // are only checked.
 void bi_font_is_scalable(Interp& in) {
   int32_t n = 0;
@@ -261,7 +261,7 @@ void bi_font_is_scalable(Interp& in) {
   vm_push_int(in, font_list_is_scalable(face));
 }
 
-// Ext 181: face [, options] -> the face's kind flags. The options are only
+// font_type_flags: face [, options] -> the face's kind flags. The options are only
 // checked.
 void bi_font_type_flags(Interp& in) {
   int32_t n = 0;

@@ -98,7 +98,7 @@ void operate(Interp& in, uint8_t allowed, bool needs_view, Op op) {
   finish(in, s, b, rc);
 }
 
-// Main 160-162: [sel [, options "INCEP"]]; rc.
+// select_block to select_line: [sel [, options "INCEP"]]; rc.
 void select_kind(Interp& in, uint8_t kind) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -153,7 +153,7 @@ void compare_with(Interp& in, bool end_mark) {
 
 }  // namespace
 
-// Main 157: ["B"] -> the handle of a new selection ("B": a single mark).
+// alloc_selection: ["B"] -> the handle of a new selection ("B": a single mark).
 void bi_alloc_selection(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -168,7 +168,7 @@ void bi_alloc_selection(Interp& in) {
   vm_push_int(in, sel_handle(s));
 }
 
-// Main 158: sel: deselected, and freed unless it is the active selection.
+// free_selection: sel: deselected, and freed unless it is the active selection.
 void bi_free_selection(Interp& in) {
   if (!core_have(in, 1)) return;
   SelectionMarks* s = sel_arg(in, 1, 0, true);
@@ -178,7 +178,7 @@ void bi_free_selection(Interp& in) {
   if (s != sel_active_peek()) sel_free(s);
 }
 
-// Main 159: [sel].
+// deselect: [sel].
 void bi_deselect(Interp& in) {
   if (SelectionMarks* s = only_sel(in, true)) sel_clear(s);
 }
@@ -187,7 +187,7 @@ void bi_select_block(Interp& in) { select_kind(in, kSelBlock); }
 void bi_select_char(Interp& in) { select_kind(in, kSelChar); }
 void bi_select_line(Interp& in) { select_kind(in, kSelLine); }
 
-// Main 163: [sel [, letter "STPIWU" [, value]]] -> a property of the selection.
+// select_type: [sel [, letter "STPIWU" [, value]]] -> a property of the selection.
 void bi_select_type(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 3, &n)) return;
@@ -252,7 +252,7 @@ void bi_select_type(Interp& in) {
   vm_push_cstr(in, out);
 }
 
-// Main 164 and 165: [sel]: the cursor to the begin or end mark; rc.
+// begin_select and end_select: [sel]: the cursor to the begin or end mark; rc.
 void bi_begin_select(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
@@ -266,7 +266,7 @@ void bi_end_select(Interp& in) {
   vm_set_rc_or_raise(in, sel_goto_mark(s, true));
 }
 
-// Main 166: [sel], then a group of three or four variables: begin column,
+// get_selinfo: [sel], then a group of three or four variables: begin column,
 // end column, buffer handle [, buffer name]; rc.
 void bi_get_selinfo(Interp& in) {
   int32_t n = 0, nvars = 0;
@@ -289,7 +289,7 @@ void bi_get_selinfo(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-// Main 167: fill [, sel]: the selected text overwritten with fill's first byte.
+// fill_selection: fill [, sel]: the selected text overwritten with fill's first byte.
 void bi_fill_selection(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -307,7 +307,7 @@ void bi_fill_selection(Interp& in) {
   finish(in, s, b, sel_fill(s, fill));
 }
 
-// Main 168: [sel].
+// delete_selection: [sel].
 void bi_delete_selection(Interp& in) {
   operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord* v) {
     const int32_t rc = sel_delete(s, v);
@@ -316,7 +316,7 @@ void bi_delete_selection(Interp& in) {
   });
 }
 
-// Main 169 and 170: [sel].
+// shift_selection_left and shift_selection_right: [sel].
 void bi_shift_selection_left(Interp& in) {
   operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, -1); });
 }
@@ -324,7 +324,7 @@ void bi_shift_selection_right(Interp& in) {
   operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, 1); });
 }
 
-// Main 171: [sel]: a selection that follows the cursor with flag 8 keeps
+// copy_to_cursor: [sel]: a selection that follows the cursor with flag 8 keeps
 // its mark flags.
 void bi_copy_to_cursor(Interp& in) {
   SelectionMarks* s = only_sel(in, false);
@@ -336,7 +336,7 @@ void bi_copy_to_cursor(Interp& in) {
   finish(in, s, v->buffer, sel_copy_to_cursor(s, v));
 }
 
-// Main 172 and 173: [sel]: a BLOCK over the cursor, its old place blanked
+// overlay_block_selection and adjust_block_selection: [sel]: a BLOCK over the cursor, its old place blanked
 // (overlay) or kept (adjust).
 void bi_overlay_block_selection(Interp& in) {
   operate(in, kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, true); });
@@ -345,7 +345,7 @@ void bi_adjust_block_selection(Interp& in) {
   operate(in, kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, false); });
 }
 
-// Main 174: [sel] -> the handle of a copy (an empty argument: the active
+// duplicate_selection: [sel] -> the handle of a copy (an empty argument: the active
 // selection's own handle); rc.
 void bi_duplicate_selection(Interp& in) {
   int32_t n = 0;
@@ -373,7 +373,7 @@ void bi_duplicate_selection(Interp& in) {
   vm_push_int(in, sel_handle(d));
 }
 
-// Main 175: [sel]: it becomes the active selection; rc.
+// show_selection: [sel]: it becomes the active selection; rc.
 void bi_show_selection(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s) return;
@@ -381,12 +381,12 @@ void bi_show_selection(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-// Main 176: [sel].
+// move_to_cursor: [sel].
 void bi_move_to_cursor(Interp& in) {
   operate(in, kAnyKind, true, [](SelectionMarks* s, PosRecord* v) { return sel_move_to_cursor(s, v); });
 }
 
-// Main 232: [sel]: the last search match becomes the selection.
+// select_match: [sel]: the last search match becomes the selection.
 void bi_select_match(Interp& in) {
   SelectionMarks* s = only_sel(in, false);
   if (!s) return;
@@ -396,11 +396,11 @@ void bi_select_match(Interp& in) {
   sel_select_match(s, v);
 }
 
-// Main 242 and 243: [sel] -> the order of the cursor and the mark.
+// begin_select_compare and end_select_compare: [sel] -> the order of the cursor and the mark.
 void bi_begin_select_compare(Interp& in) { compare_with(in, false); }
 void bi_end_select_compare(Interp& in) { compare_with(in, true); }
 
-// Ext 147: [sel]: the selection's text to the clipboard; rc.
+// copy_to_clipboard: [sel]: the selection's text to the clipboard; rc.
 void bi_copy_to_clipboard(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s) return;

@@ -188,7 +188,7 @@ int32_t chmod_parse(std::string_view argument) {
   return 0;
 }
 
-// Main 126: command [options [prefix]].
+// shell: command [options [prefix]].
 void bi_shell(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 3, &n)) return;
@@ -200,7 +200,7 @@ void bi_shell(Interp& in) {
   cmd_shell(in, command, options, prefix, true);
 }
 
-// Ext 102: "mode file".
+// chmod: "mode file".
 void bi_chmod(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string arg = bi_arg_str(in, 1, 0);
@@ -208,11 +208,11 @@ void bi_chmod(Interp& in) {
   vm_set_rc_or_raise(in, chmod_parse(arg));
 }
 
-// Ext 106 and 107: [option M or D].
+// screen_width and screen_height: [option M or D].
 void bi_screen_width(Interp& in) { screen_extent(in, false); }
 void bi_screen_height(Interp& in) { screen_extent(in, true); }
 
-// Ext 108: [value].
+// mouse_move_events: [value].
 void bi_mouse_move_events(Interp& in) {
   int32_t v = 0;
   bool given = false;
@@ -221,10 +221,10 @@ void bi_mouse_move_events(Interp& in) {
   vm_push_int(in, vm_keys().macro.mouse_move_events ? 1 : 0);
 }
 
-// Ext 109.
+// reserved_ext109.
 void bi_reserved_fatal(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
 
-// Ext 110: x y.
+// set_pointer_pos: x y.
 void bi_set_pointer_pos(Interp& in) {
   if (!core_have(in, 2)) return;
   int32_t x = 0, y = 0;
@@ -233,18 +233,18 @@ void bi_set_pointer_pos(Interp& in) {
   pointer_move(x, y);
 }
 
-// Ext 143: four numbers, dropped once the object passes the type check.
+// map_rect_ext143: four numbers, dropped once the object passes the type check.
 void bi_drop_rect(Interp& in) {
   if (!core_have(in, 4)) return;
   core_drop(in, 4);
   if (!object_has_type_bit()) vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
-// Ext 144 and 145: [value].
+// grid_width and grid_height: [value].
 void bi_grid_width(Interp& in) { grid(in, SET_GRID_X, false); }
 void bi_grid_height(Interp& in) { grid(in, SET_GRID_Y, true); }
 
-// Ext 175: [value].
+// int_setting_ext175: [value].
 void bi_int_setting(Interp& in) {
   int32_t v = 0;
   bool given = false;
@@ -253,7 +253,7 @@ void bi_int_setting(Interp& in) {
   vm_push_int(in, in.macro_int);
 }
 
-// Ext 189: two variable operands.
+// get_pointer_pos: two variable operands.
 void bi_get_pointer_pos(Interp& in) {
   const uint32_t vx = vm_fetch_var_operand(in);
   const uint32_t vy = vm_fetch_var_operand(in);
@@ -264,7 +264,7 @@ void bi_get_pointer_pos(Interp& in) {
   if (in.catches.unwinds == unwinds && vy) var_store_int(in, vy, y);
 }
 
-// Main 191: [key].
+// last_event: [key].
 void bi_last_event(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -274,7 +274,7 @@ void bi_last_event(Interp& in) {
   push_last_event_key(in, unwinds);
 }
 
-// Main 192: [options RKCP].
+// get_key: [options RKCP].
 void bi_get_key(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -303,7 +303,7 @@ void bi_get_key(Interp& in) {
   push_last_event_key(in, unwinds);
 }
 
-// Main 193: [options RKCNM, or a query D, B or S].
+// get_event: [options RKCNM, or a query D, B or S].
 void bi_get_event(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;

@@ -38,7 +38,7 @@ SelectionMarks* selection(Interp& in, int32_t n, int32_t i) {
 
 }  // namespace
 
-// Main 228: [options [, sel]]; rc.
+// sort: [options [, sel]]; rc.
 void bi_sort(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -57,7 +57,7 @@ void bi_sort(Interp& in) {
   vm_set_rc_or_raise(in, sort_selection(options.view(), s, view_current(), &kDecimal));
 }
 
-// Main 229: [sel]; the active selection keeps its mark flags; rc.
+// reflow_selection: [sel]; the active selection keeps its mark flags; rc.
 void bi_reflow_selection(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -71,7 +71,7 @@ void bi_reflow_selection(Interp& in) {
   vm_set_rc_or_raise(in, reflow_selection(s, view_current()));
 }
 
-// Main 230: two variables: the line offset and the column of the last reflow.
+// reflow_result: two variables: the line offset and the column of the last reflow.
 void bi_reflow_result(Interp& in) {
   const uint32_t line = vm_fetch_var_operand(in);
   if (line == 0) return;

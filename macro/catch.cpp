@@ -228,7 +228,7 @@ void vm_trim_stacks(Interp& in) {
 
 // ------------------------------------------------------------ handlers
 
-// Main 8: jump, then poll the break key.
+// jump: jump, then poll the break key.
 void op_jump(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(in, &t)) return;
@@ -236,7 +236,7 @@ void op_jump(Interp& in) {
   vm_poll_loop(in);
 }
 
-// Main 9: pop; jump unless the value is exactly "0"; poll either way.
+// jump_if_true: pop; jump unless the value is exactly "0"; poll either way.
 void op_jump_if_true(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(in, &t)) return;
@@ -246,7 +246,7 @@ void op_jump_if_true(Interp& in) {
   vm_poll_loop(in);
 }
 
-// Main 10: pop; jump when the value is exactly "0".
+// jump_if_false: pop; jump when the value is exactly "0".
 void op_jump_if_false(Interp& in) {
   const uint8_t* t;
   if (!vm_fetch_jump(in, &t)) return;
@@ -259,7 +259,7 @@ void op_jump_if_false(Interp& in) {
 }
 
 namespace {
-// Main 53 and 54: u16 target, u16 constant, u16 variable; the stack stays.
+// case_jump_ne and case_jump_eq: u16 target, u16 constant, u16 variable; the stack stays.
 void case_jump(Interp& in, bool when_equal) {
   const uint8_t* t;
   std::string_view k;
@@ -276,10 +276,10 @@ void case_jump(Interp& in, bool when_equal) {
 void op_case_jump_ne(Interp& in) { case_jump(in, false); }
 void op_case_jump_eq(Interp& in) { case_jump(in, true); }
 
-// Main 44: stop the macro without a message.
+// stop: stop the macro without a message.
 void op_stop(Interp& in) { vm_raise_error(in, 0); }
 
-// Main 57: u16 variable, u16 (unused), u16 exit target; start, end and
+// for_begin: u16 variable, u16 (unused), u16 exit target; start, end and
 // step are on the stack, the step on top.
 void op_for_begin(Interp& in) {
   if (in.catches.loop_depth + 1 >= kMaxLoopDepth) {
@@ -310,7 +310,7 @@ void op_for_begin(Interp& in) {
   var_assign_bytes(in, f.var, v.text, v.len);
 }
 
-// Main 58: add the step; leave the loop once the variable passes the end.
+// for_step: add the step; leave the loop once the variable passes the end.
 void op_for_step(Interp& in) {
   const LoopFrame& f = in.catches.loop;
   if (in.catches.loop_depth < 0) {
@@ -328,7 +328,7 @@ void op_for_step(Interp& in) {
   if (f.sign >= 0 ? cmp > 0 : cmp < 0) in.vm.regs.ip = in.vm.regs.module_base + f.exit;
 }
 
-// Main 59: back to the enclosing loop; drop start, end and step.
+// for_end: back to the enclosing loop; drop start, end and step.
 void op_for_end(Interp& in) {
   if (in.catches.loop_depth < 0) {
     vm_raise_error(in, ERR_ILLEGAL_OPCODE);
@@ -339,7 +339,7 @@ void op_for_end(Interp& in) {
   in.stack.top = in.stack.top >= 2 ? in.stack.top - 3 : -1;
 }
 
-// Main 201: open an error-catch block; the code after it runs one level
+// catch_begin: open an error-catch block; the code after it runs one level
 // above the block's target depth.
 void bi_catch_begin(Interp& in) {
   const ErrorCode rc = vm_push_catch(in);
@@ -365,7 +365,7 @@ void bi_catch_begin(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-// Main 200: close the innermost block; execution goes on after this opcode.
+// catch_end: close the innermost block; execution goes on after this opcode.
 void bi_catch_end(Interp& in) {
   const CatchContext* c = innermost(in);
   if (in.catches.depth <= 0 || c->unload_module >= 0 || c->status != kCatchBlock) return;
@@ -374,7 +374,7 @@ void bi_catch_end(Interp& in) {
   in.vm.regs = here;
 }
 
-// Ext 25: u8 count; "B" [, value <= 0] -> the innermost break mode.
+// catch_value: u8 count; "B" [, value <= 0] -> the innermost break mode.
 void bi_catch_value(Interp& in) {
   uint8_t n;
   if (!vm_fetch_u8(in, &n)) return;
@@ -394,7 +394,7 @@ void bi_catch_value(Interp& in) {
   vm_push_int(in, c ? c->break_mode : 0);
 }
 
-// Main 63: u8 count; [offset module] -> offset, a blank, module name.
+// error_pos: u8 count; [offset module] -> offset, a blank, module name.
 void bi_error_pos(Interp& in) {
   uint8_t n;
   if (!vm_fetch_u8(in, &n)) return;

@@ -265,7 +265,7 @@ bool core_raise_stops(Interp& in, ErrorCode code) {
 
 // ---- logic and comparison -----------------------------------------------------
 
-// Main 25: "0" only when both are exactly "0".
+// or: "0" only when both are exactly "0".
 void op_logical_or(Interp& in) {
   if (!core_have(in, 2)) return;
   bool t = truth_at(in, 0) || truth_at(in, 1);
@@ -273,7 +273,7 @@ void op_logical_or(Interp& in) {
   push_truth(in, t);
 }
 
-// Main 26: "1" only when neither is exactly "0".
+// and: "1" only when neither is exactly "0".
 void op_logical_and(Interp& in) {
   if (!core_have(in, 2)) return;
   bool t = truth_at(in, 0) && truth_at(in, 1);
@@ -281,7 +281,7 @@ void op_logical_and(Interp& in) {
   push_truth(in, t);
 }
 
-// Main 39.
+// not.
 void op_logical_not(Interp& in) {
   if (!core_have(in, 1)) return;
   bool t = !truth_at(in, 0);
@@ -290,7 +290,7 @@ void op_logical_not(Interp& in) {
 }
 
 namespace {
-// Main 27-32: = <> < > <= >= by value; non-numbers as stripped strings.
+// num_eq to num_ge: = <> < > <= >= by value; non-numbers as stripped strings.
 // `holds` tells from deeper's comparison with top whether the relation holds.
 template <typename Holds>
 void op_num_compare(Interp& in, Holds holds) {
@@ -322,7 +322,7 @@ void op_num_ge(Interp& in) {
 }
 
 namespace {
-// Main 33-38: byte comparison, deeper against top.
+// str_eq to str_le: byte comparison, deeper against top.
 int32_t str_compare(Interp& in) { return lstr_cmp(core_value(in, 1), core_value(in, 0)); }
 void str_result(Interp& in, bool t) {
   core_drop(in, 2);
@@ -352,7 +352,7 @@ void op_str_le(Interp& in) {
 // ---- concatenation and arithmetic ---------------------------------------------
 
 namespace {
-// Main 11: deeper then top; main 12: top then deeper. Cut at 1024 bytes.
+// concat: deeper then top; main 12: top then deeper. Cut at 1024 bytes.
 void concat(Interp& in, bool swapped) {
   if (!core_have(in, 2)) return;
   // The result takes the deeper entry's place, which is the new top even
@@ -366,14 +366,14 @@ void concat(Interp& in, bool swapped) {
 void op_concat(Interp& in) { concat(in, false); }
 void op_concat_swapped(Interp& in) { concat(in, true); }
 
-// Main 13.
+// add.
 void op_add(Interp& in) { binary(in, Arith::Add, false); }
 
-// Main 14: deeper - top; 15: top - deeper.
+// sub: deeper - top; 15: top - deeper.
 void op_subtract(Interp& in) { binary(in, Arith::Sub, false); }
 void op_subtract_swapped(Interp& in) { binary(in, Arith::Sub, true); }
 
-// Main 16-24: / * / (swapped), integer quotient, remainder and power, each
+// div to pow_swapped: / * / (swapped), integer quotient, remainder and power, each
 // with a swapped twin.
 void op_div(Interp& in) { binary(in, Arith::Div, false); }
 void op_mul(Interp& in) { binary(in, Arith::Mul, false); }
@@ -385,7 +385,7 @@ void op_mod_swapped(Interp& in) { binary(in, Arith::Mod, true); }
 void op_pow(Interp& in) { binary(in, Arith::Pow, false); }
 void op_pow_swapped(Interp& in) { binary(in, Arith::Pow, true); }
 
-// Main 40: 0 - a.
+// negate: 0 - a.
 void op_negate(Interp& in) {
   if (!core_have(in, 1)) return;
   if (VarNum a, r; in.number_forms && vm_num_value_at_depth(in, 0, &a) && num_arith(Arith::Sub, VarNum{0, 0}, a, &r)) {
@@ -399,10 +399,10 @@ void op_negate(Interp& in) {
   push_or_raise(in, rc, t);
 }
 
-// Main 55.
+// bit_xor.
 void op_bit_xor(Interp& in) { binary(in, Arith::Xor, false); }
 
-// Main 67.
+// bit_not.
 void op_bit_not(Interp& in) {
   if (!core_have(in, 1)) return;
   if (VarNum a; in.number_forms && vm_num_value_at_depth(in, 0, &a)) {
@@ -416,15 +416,15 @@ void op_bit_not(Interp& in) {
   push_or_raise(in, rc, t);
 }
 
-// Main 72: and; 73: or.
+// bit_and: and; 73: or.
 void op_bit_and(Interp& in) { binary(in, Arith::And, false); }
 void op_bit_or(Interp& in) { binary(in, Arith::Or, false); }
 
-// Main 95: deeper << top; 96: deeper >> top.
+// shl: deeper << top; 96: deeper >> top.
 void op_shift_left(Interp& in) { binary(in, Arith::Shl, false); }
 void op_shift_right(Interp& in) { binary(in, Arith::Shr, false); }
 
-// Main 115: top << deeper; 122: top >> deeper.
+// shl_swapped: top << deeper; 122: top >> deeper.
 void op_shift_left_swapped(Interp& in) { binary(in, Arith::Shl, true); }
 void op_shift_right_swapped(Interp& in) { binary(in, Arith::Shr, true); }
 
@@ -448,11 +448,11 @@ void step_var(Interp& in, bool down) {
 }
 }  // namespace
 
-// Main 97, 98.
+// incr, decr.
 void op_incr(Interp& in) { step_var(in, false); }
 void op_decr(Interp& in) { step_var(in, true); }
 
-// Main 113: u8 operator, u16 variable; variable = variable op popped value.
+// compound_assign: u8 operator, u16 variable; variable = variable op popped value.
 void op_compound_assign(Interp& in) {
   uint8_t op = 0;
   if (!vm_fetch_u8(in, &op)) return;
@@ -521,13 +521,13 @@ void last_var_ref(Interp& in, char mark) {
 }
 }  // namespace
 
-// Main 111, 112: replace the top by "$" or "&" and the last-read variable.
+// last_var_dollar, last_var_amp: replace the top by "$" or "&" and the last-read variable.
 void op_last_var_ref_dollar(Interp& in) { last_var_ref(in, '$'); }
 void op_last_var_ref_amp(Interp& in) { last_var_ref(in, '&'); }
 
 // ---- statements -------------------------------------------------------------------
 
-// Main 42: run a command line; rc = its result.
+// execute: run a command line; rc = its result.
 void op_execute(Interp& in) {
   if (!core_have(in, 1)) return;
   LStrLine line(core_view(in, 0));
@@ -536,10 +536,10 @@ void op_execute(Interp& in) {
   vm_set_rc(in, cmd_execute_line(in, line.view(), kExecuteFromMacro));
 }
 
-// Main 43: a marker before an execute statement.
+// stmt_mark: a marker before an execute statement.
 void op_set_stmt_flag(Interp&) {}
 
-// Main 61: the constant holds a control name and one byte, its hash bucket.
+// push_control: the constant holds a control name and one byte, its hash bucket.
 void op_push_control(Interp& in) {
   std::string_view k;
   if (!vm_fetch_const(in, &k)) return;
@@ -556,7 +556,7 @@ void op_push_control(Interp& in) {
   }
 }
 
-// Main 66: leave the editor with an exit code (default 0).
+// exit: leave the editor with an exit code (default 0).
 void bi_exit(Interp& in) {
   uint8_t n = 0;
   if (!vm_fetch_u8(in, &n) || !core_have(in, n)) return;
@@ -566,7 +566,7 @@ void bi_exit(Interp& in) {
   exit_request(in, code);
 }
 
-// Main 70: the argument count, or argument n ("" out of range).
+// arg: the argument count, or argument n ("" out of range).
 void bi_arg(Interp& in) {
   uint8_t n = 0;
   if (!vm_fetch_u8(in, &n) || !core_have(in, n)) return;
@@ -590,7 +590,7 @@ namespace {
 constexpr int32_t kParseEnd = LSTR_CAP_LINE + 1;
 }  // namespace
 
-// Main 48: the value to split.
+// parse_begin: the value to split.
 void op_parse_begin(Interp& in) {
   if (!core_have(in, 1)) return;
   in.parse.buffer.assign(core_view(in, 0));
@@ -599,7 +599,7 @@ void op_parse_begin(Interp& in) {
   in.parse.pending = false;
 }
 
-// Main 45: absolute column.
+// parse_col_abs: absolute column.
 void op_parse_col_abs(Interp& in) {
   uint8_t col = 0;
   if (!vm_fetch_u8(in, &col)) return;
@@ -607,7 +607,7 @@ void op_parse_col_abs(Interp& in) {
   in.parse.pending = false;
 }
 
-// Main 47: column relative to the end of the last piece, at least 1.
+// parse_col_rel: column relative to the end of the last piece, at least 1.
 void op_parse_col_rel(Interp& in) {
   uint16_t raw = 0;
   if (!vm_fetch_u16(in, &raw)) return;
@@ -616,7 +616,7 @@ void op_parse_col_rel(Interp& in) {
   in.parse.pending = false;
 }
 
-// Main 46: pattern and options on the stack; the piece ends where the
+// parse_find: pattern and options on the stack; the piece ends where the
 // pattern is found, and the next one starts after the match.
 void op_parse_find(Interp& in) {
   if (!core_have(in, 2)) return;
@@ -640,7 +640,7 @@ void op_parse_find(Interp& in) {
   in.parse.pending = false;
 }
 
-// Main 49: a variable group, or (while a group waits) the end of the
+// parse_assign: a variable group, or (while a group waits) the end of the
 // template.
 void op_parse_assign(Interp& in) {
   if (in.parse.pending) {  // ends the waiting group's piece

@@ -547,7 +547,7 @@ const DllApiEntry kEntries[kDllApiEntries] = {
 const ApiVector& dll_api_table() { return kApi; }
 const DllApiEntry* dll_api_entries() { return kEntries; }
 
-// Ext 41: [option "L" or "U"] file name; -3015 from the option is fatal,
+// dll_load: [option "L" or "U"] file name; -3015 from the option is fatal,
 // other results go to rc.
 void bi_dll_load(Interp& in) {
   int32_t n = 0;
@@ -560,7 +560,7 @@ void bi_dll_load(Interp& in) {
   vm_set_rc(in, dll_load(in, std::string(file.view()).c_str(), op));
 }
 
-// Ext 42: declaration [, info [, flags]]; rc = the result.
+// dllexport: declaration [, info [, flags]]; rc = the result.
 void bi_dllexport(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 3, &n)) return;

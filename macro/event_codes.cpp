@@ -317,7 +317,7 @@ std::optional<EventCode> event_from_name(std::string_view name, char style) {
 
 // ---- built-ins -------------------------------------------------------------------
 
-// Main 103: key text [, style "S", "L" or "C"] -> the event's name.
+// event2name: key text [, style "S", "L" or "C"] -> the event's name.
 void bi_event2name(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -328,7 +328,7 @@ void bi_event2name(Interp& in) {
   vm_push_view(in, event_name(code, style));
 }
 
-// Main 104: key text -> event-table index.
+// event2index: key text -> event-table index.
 void bi_event2index(Interp& in) {
   if (!core_have(in, 1)) return;
   const int32_t index = event_to_key_index(keyrec_to_event(core_view(in, 0)));
@@ -336,7 +336,7 @@ void bi_event2index(Interp& in) {
   vm_push_int(in, index);
 }
 
-// Main 105: index -> key text of its code.
+// index2event: index -> key text of its code.
 void bi_index2event(Interp& in) {
   int32_t index = 0;
   if (vm_pop_int(in, &index) != ERR_OK) return;

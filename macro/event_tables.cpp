@@ -308,7 +308,7 @@ bool var_in_range(Interp& in, uint32_t var, int32_t lo, int32_t hi, int32_t* out
 
 }  // namespace
 
-// Main 106: operands index, binding and table variables; pops the wanted
+// find_binding: operands index, binding and table variables; pops the wanted
 // names index, then table B, then table A. Finds the next key index after
 // the index variable's value where B's binding (or, where B binds nothing,
 // A's) is the wanted one or a prefix table.
@@ -345,7 +345,7 @@ void bi_find_binding(Interp& in) {
   var_store_int(in, table_var, 0);
 }
 
-// Main 107: base table, table, key index [, "U"] -> the table's binding of
+// eventtab_index: base table, table, key index [, "U"] -> the table's binding of
 // the index, else the base table's (with "U": the table consulted last).
 void bi_eventtab_index(Interp& in) {
   int32_t n = 0;
@@ -367,7 +367,7 @@ void bi_eventtab_index(Interp& in) {
   vm_push_int(in, opt == 'U' ? consulted : static_cast<int32_t>(w));
 }
 
-// Main 108: table, key index, binding (0, a procedure, command or table).
+// set_eventtab_index: table, key index, binding (0, a procedure, command or table).
 void bi_set_eventtab_index(Interp& in) {
   if (!core_have(in, 3)) return;
   int32_t table = 0, k = 0, binding = 0;
@@ -381,7 +381,7 @@ void bi_set_eventtab_index(Interp& in) {
   if (!store_word(table, k, static_cast<uint32_t>(binding))) vm_raise_error(in, ERR_INVALID_ARGUMENT);
 }
 
-// Ext 34: table [, parent] -> the parent word; a given parent is stored
+// eventtab_inherit: table [, parent] -> the parent word; a given parent is stored
 // first (a negative one as its magnitude, which must name an event table).
 void bi_eventtab_inherit(Interp& in) {
   int32_t n = 0;

@@ -269,7 +269,7 @@ void file_match_close_all(Interp& in) {
 
 int32_t file_match_depth(const Interp& in) { return static_cast<int32_t>(in.file_match.size()); }
 
-// Main 94: specification start -> the next match, or the empty string at
+// file_match: specification start -> the next match, or the empty string at
 // the end of the walk. Start 1 ends every walk and begins a new one, 2 ends
 // the innermost walk only (and gives the empty string), 0 continues the
 // innermost walk or begins one when none is open. rc 0 with a result, else

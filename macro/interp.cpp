@@ -547,14 +547,14 @@ void vm_poll_loop(Interp& in) { vm_check_break(in); }
 
 // ------------------------------------------------------------ handlers
 
-// Main 255: the next byte selects a slot of the extended table.
+// ext: the next byte selects a slot of the extended table.
 void op_ext_prefix(Interp& in) {
   uint8_t b;
   if (!vm_fetch_u8(in, &b)) return;
   in.dispatch.ext[b](in);
 }
 
-// Main 0: u8 N; pop a names index and call it with N - 1 arguments.
+// call_index: u8 N; pop a names index and call it with N - 1 arguments.
 void op_call_index(Interp& in) {
   uint8_t n;
   if (!vm_fetch_u8(in, &n)) return;
@@ -566,7 +566,7 @@ void op_call_index(Interp& in) {
   call_named(in, index, n - 1, false);
 }
 
-// Main 4: u8 argc, u16 link index.
+// call_link: u8 argc, u16 link index.
 void op_call_link(Interp& in) {
   uint8_t argc;
   uint16_t link;
@@ -583,7 +583,7 @@ void op_call_link(Interp& in) {
   call_named(in, e.a, argc, true);
 }
 
-// Main 3: return without a value. The stack falls back to below the
+// return: return without a value. The stack falls back to below the
 // arguments, whatever the procedure left on it.
 void op_return(Interp& in) {
   close_own_blocks(in);
@@ -591,7 +591,7 @@ void op_return(Interp& in) {
   pop_frame(in);
 }
 
-// Main 1: return; the value goes to rc.
+// return_rc: return; the value goes to rc.
 void op_return_rc(Interp& in) {
   if (!return_value_step(in)) return;
   const LStr* v = vm_top(in);
@@ -600,7 +600,7 @@ void op_return_rc(Interp& in) {
   vm_pop(in);
 }
 
-// Main 2: return a value; to rc when the procedure was called as a command.
+// return_value: return a value; to rc when the procedure was called as a command.
 void op_return_value(Interp& in) {
   if (in.vm.regs.result_to_rc) {
     op_return_rc(in);
@@ -609,7 +609,7 @@ void op_return_value(Interp& in) {
   return_value_step(in);
 }
 
-// Main 83: the defining module of a callable.
+// proc_module: the defining module of a callable.
 void bi_proc_module(Interp& in) {
   int32_t index;
   if (vm_pop_int(in, &index) != ERR_OK) return;

@@ -253,7 +253,7 @@ void kbdmac_record_char(uint8_t ch) {
 
 // ---- built-in ----------------------------------------------------------------------
 
-// Ext 127: option [, value]. "K" and a letter drive the key recorder; the
+// macro_record: option [, value]. "K" and a letter drive the key recorder; the
 // letters B E M R S the source recorder and the record flags.
 void bi_macro_record(Interp& in) {
   int32_t n = 0;

@@ -364,7 +364,7 @@ int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t lev
 
 // ---- built-ins ------------------------------------------------------------------------
 
-// Main 80: key [, prefix text [, option "E" or "S"]]: runs the key's binding
+// call_key: key [, prefix text [, option "E" or "S"]]: runs the key's binding
 // for the current object as if it had been typed.
 void bi_call_key(Interp& in) {
   int32_t n = 0;
@@ -417,7 +417,7 @@ void bi_call_key(Interp& in) {
   vm_start_call(in, binding, keys.dispatch.key_arg_count, true);  // runs on in this interpreter
 }
 
-// Ext 35: [leading arguments …,] table or object, key [, option "W", "E"
+// call_event: [leading arguments …,] table or object, key [, option "W", "E"
 // or "2"]: runs the binding of the key with the leading arguments. With
 // three or more arguments the last is the option.
 void bi_call_event(Interp& in) {
@@ -465,7 +465,7 @@ void bi_call_event(Interp& in) {
   set_rc_empty(in);
 }
 
-// Main 79: text: types the text into the current object.
+// keyin: text: types the text into the current object.
 void bi_keyin(Interp& in) {
   if (!core_have(in, 1)) return;
   const LStrLine text(core_view(in, 0));

@@ -64,14 +64,14 @@ bool link_operand(Interp& in, LinkEntry* link, std::string_view* name) {
 
 }  // namespace
 
-// Main 91: file name -> rc = 0, or the error raised.
+// write_state: file name -> rc = 0, or the error raised.
 void bi_write_state(Interp& in) {
   LStrLine name;
   if (!vm_pop_lstr(in, &name)) return;
   vm_set_rc_or_raise(in, state_write(in, std::string(strip(name.view()))));
 }
 
-// Main 92: the template a link names, as a handle (index << 16).
+// push_object: the template a link names, as a handle (index << 16).
 void op_push_object(Interp& in) {
   LinkEntry link;
   std::string_view name;
@@ -86,7 +86,7 @@ void op_push_object(Interp& in) {
   vm_push_uint(in, int32_t(handle));
 }
 
-// Main 93: the event table a link names; made when it does not exist yet.
+// push_event_table: the event table a link names; made when it does not exist yet.
 void op_push_event_table(Interp& in) {
   LinkEntry link;
   std::string_view name;
@@ -107,7 +107,7 @@ void op_push_event_table(Interp& in) {
   vm_push_int(in, int32_t(index));
 }
 
-// Ext 29: [option L/R/U,] names. rc = the result of the last name.
+// load_module: [option L/R/U,] names. rc = the result of the last name.
 void bi_load_module(Interp& in) {
   uint8_t n = 0;
   if (!vm_fetch_u8(in, &n)) return;
@@ -154,7 +154,7 @@ void bi_load_module(Interp& in) {
   vm_set_rc(in, result);
 }
 
-// Ext 30: names; compile each when its source is newer; stop at the first
+// compile_module_list: names; compile each when its source is newer; stop at the first
 // nonzero result; rc = the last result.
 void bi_compile_module_list(Interp& in) {
   LStrLine list;

@@ -72,7 +72,7 @@ ErrorCode search_check_break() {
   return vm_check_break(in);
 }
 
-// Main 207: pattern [, options [, replacement]], then a group of at most one
+// search: pattern [, options [, replacement]], then a group of at most one
 // variable for the number of replacements.
 void bi_search(Interp& in) {
   int32_t n = 0, nvars = 0;
@@ -94,7 +94,7 @@ void bi_search(Interp& in) {
   finish(in, r, before);
 }
 
-// Main 206: [options [, start column]]; an empty start column keeps the
+// repeat_search: [options [, start column]]; an empty start column keeps the
 // default (next to the last match).
 void bi_repeat_search(Interp& in) {
   int32_t n = 0;
@@ -119,7 +119,7 @@ void bi_repeat_search(Interp& in) {
   finish(in, r, before);
 }
 
-// Main 208: replacement [, "R"].
+// search_replace: replacement [, "R"].
 void bi_search_replace(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -136,7 +136,7 @@ void bi_search_replace(Interp& in) {
   finish(in, search_replace_last(replacement.view(), option == 'R'), before);
 }
 
-// Main 212: a group of three or four variables: pattern, flags, word
+// save_search: a group of three or four variables: pattern, flags, word
 // characters [, match].
 void bi_save_search(Interp& in) {
   int32_t nvars = 0;
@@ -150,7 +150,7 @@ void bi_save_search(Interp& in) {
   if (nvars == 4) store_view(in, vars[3], saved.match.view());
 }
 
-// Main 254: pattern, flags, word characters [, match].
+// restore_search: pattern, flags, word characters [, match].
 void bi_restore_search(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 3, 4, &n)) return;
@@ -165,7 +165,7 @@ void bi_restore_search(Interp& in) {
   if (rc < 0) vm_raise_error(in, rc);
 }
 
-// Main 227: [option] -> a number about the last match.
+// match_info: [option] -> a number about the last match.
 void bi_match_info(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;

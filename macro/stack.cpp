@@ -292,13 +292,13 @@ int32_t vm_arg_slot(Interp& in, int32_t n) {
 
 // ------------------------------------------------------------ handlers
 
-// Main 5: push a reference to the variable.
+// push_ref: push a reference to the variable.
 void op_push_var_ref(Interp& in) {
   const uint32_t n = vm_fetch_var_operand(in);
   if (n != 0) vm_push_ref(in, n);
 }
 
-// Main 6: push a copy of the variable's value.
+// push_var: push a copy of the variable's value.
 void op_push_var(Interp& in) {
   uint32_t n;
   const int32_t idx = fetch_var_index(in, &n);
@@ -374,7 +374,7 @@ bool vm_const_number(std::string_view c, VarNum* out) {
   return var_num_from_text(c, out);
 }
 
-// Main 7: push a string constant.
+// push_const: push a string constant.
 void op_push_const(Interp& in) {
   std::string_view c;
   if (!fetch_const(in, &c)) return;
@@ -385,7 +385,7 @@ void op_push_const(Interp& in) {
   vm_push_view(in, c);
 }
 
-// Main 41: pop and assign to the variable.
+// assign: pop and assign to the variable.
 void op_assign(Interp& in) {
   uint32_t n;
   const int32_t dst = fetch_var_index(in, &n);
@@ -400,8 +400,8 @@ void op_assign(Interp& in) {
   --in.stack.top;
 }
 
-// Main 56: drop the top entry.
+// pop: drop the top entry.
 void op_pop(Interp& in) { vm_pop(in); }
 
-// Main 62: compact the string heap.
+// collect_strings: compact the string heap.
 void op_collect_strings(Interp& in) { var_compact(in); }

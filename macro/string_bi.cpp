@@ -164,11 +164,11 @@ int32_t str_search(std::string_view needle, std::string_view text, int32_t start
   return forward ? search_plain_forward(start, pattern, t, n) : search_plain_backward(start, pattern, t, n);
 }
 
-// Main 74, 64.
+// pos, lastpos.
 void bi_pos(Interp& in) { pos_common(in, true); }
 void bi_lastpos(Interp& in) { pos_common(in, false); }
 
-// Main 69: s, start [, length [, pad]].
+// substr: s, start [, length [, pad]].
 void bi_substr(Interp& in) {
   int32_t n = 0;
   if (!arg_count(in, 2, 4, &n)) return;
@@ -189,7 +189,7 @@ void bi_substr(Interp& in) {
   push_line(in, r);
 }
 
-// Main 65: s [, option B/T/L [, char]]; the value stays on top, changed.
+// strip: s [, option B/T/L [, char]]; the value stays on top, changed.
 void bi_strip(Interp& in) {
   int32_t n = 0;
   if (!arg_count(in, 1, 3, &n)) return;
@@ -202,7 +202,7 @@ void bi_strip(Interp& in) {
   push_line(in, s);
 }
 
-// Main 86: s, width [, pad].
+// center: s, width [, pad].
 void bi_center(Interp& in) {
   int32_t n = 0;
   if (!arg_count(in, 2, 3, &n)) return;
@@ -228,7 +228,7 @@ void bi_center(Interp& in) {
   push_line(in, r);
 }
 
-// Main 82: s [, out [, in [, pad]]]; without tables it upper-cases.
+// translate: s [, out [, in [, pad]]]; without tables it upper-cases.
 void bi_translate(Interp& in) {
   int32_t n = 0;
   if (!arg_count(in, 1, 4, &n)) return;
@@ -242,7 +242,7 @@ void bi_translate(Interp& in) {
   push_line(in, s);
 }
 
-// Main 75: s, set [, option M [, start]].
+// verify: s, set [, option M [, start]].
 void bi_verify(Interp& in) {
   int32_t n = 0;
   if (!arg_count(in, 2, 4, &n)) return;
@@ -259,7 +259,7 @@ void bi_verify(Interp& in) {
   vm_push_int(in, r);
 }
 
-// Main 68.
+// length.
 void bi_length(Interp& in) {
   if (!core_have(in, 1)) return;
   int32_t len = core_value(in, 0)->len;
@@ -277,11 +277,11 @@ void recase(Interp& in, bool up) {
 }
 }  // namespace
 
-// Main 71, 76.
+// upcase, lowcase.
 void bi_upcase(Interp& in) { recase(in, true); }
 void bi_lowcase(Interp& in) { recase(in, false); }
 
-// Main 77: the code of a one-character string.
+// char_code: the code of a one-character string.
 void bi_char_code(Interp& in) {
   if (!core_have(in, 1)) return;
   char c = 0;
@@ -290,7 +290,7 @@ void bi_char_code(Interp& in) {
   vm_push_int(in, static_cast<unsigned char>(c));
 }
 
-// Main 78: the character whose code is the low byte of n.
+// char_from_code: the character whose code is the low byte of n.
 void bi_char_from_code(Interp& in) {
   if (!core_have(in, 1)) return;
   int32_t v = 0;
@@ -300,7 +300,7 @@ void bi_char_from_code(Interp& in) {
   vm_push_bytes(in, &c, 1);
 }
 
-// Ext 186: 1 when v is a decimal number (and adding 1 does not overflow).
+// is_number: 1 when v is a decimal number (and adding 1 does not overflow).
 void bi_is_number(Interp& in) {
   if (!core_have(in, 1)) return;
   bool t = dec_is_number(core_view(in, 0));
@@ -308,7 +308,7 @@ void bi_is_number(Interp& in) {
   vm_push_bytes(in, t ? "1" : "0", 1);
 }
 
-// Main 214: 1 when v is an integer as lstr_to_long reads one.
+// is_integer: 1 when v is an integer as lstr_to_long reads one.
 void bi_is_integer(Interp& in) {
   if (!core_have(in, 1)) return;
   int32_t v = 0;

@@ -23,6 +23,7 @@ ID_ARGUMENT = {
     "prop_get_number_by_handle": 1, "prop_get_cstr_by_handle": 1, "prop_set_int_by_handle": 1,
     "prop_set_cstr_by_handle": 1, "prop_block_set_string": 1, "prop_block_string": 1,
     "tpl_is_string_prop": 1, "tpl_string": 1, "tpl_set_string": 1, "tpl_update_string": 1,
+    "prop": 1,  # the forms' short readers of one object's property
 }
 # Where the code is: the tests name the properties they set and read as the
 # code does.

@@ -251,6 +251,13 @@ asan_args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DZVX_SANITIZE
            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 asan_behind() { compile_behind build-asan configure_and_build build-asan "${asan_args[@]}"; }
 fuzz_behind() { compile_behind "$fuzz_build_dir" fuzz_build "$jobs"; }
+# Behind the sanitized suite, beside the fuzz targets' compile: every source
+# of the program parsed on its own (the builds compile jumbo units), with
+# the sanitized build's clang and flags; its output in build-asan/solo/compile.log.
+asan_suite_behind() {
+  fuzz_behind
+  compile_behind build-asan/solo bash scripts/check-solo.sh build-asan
+}
 export -f configure_and_build fuzz_build
 export jobs fuzz_build_dir
 
@@ -260,9 +267,14 @@ if [ "$only" = all ]; then
   run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DZVX_BENCH=ON
 
   echo "== ASan+UBSan build (the fuzz targets compile behind its suite: $fuzz_build_dir/compile.log) =="
-  next_behind=fuzz_behind
+  next_behind=asan_suite_behind
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan "${asan_args[@]}"
+
+  echo "== every source compiles on its own (behind the ASan+UBSan suite: build-asan/solo/compile.log) =="
+  finish_behind build-asan/solo
+  tail -n 1 build-asan/solo/compile.log
+  phases+=("sources alone: $built")
 fi
 
 echo "== fuzz targets (seed 1, a fixed number of inputs each) =="

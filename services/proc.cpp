@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "base/check.h"
 #include "base/filename.h"
 #include "base/messages.h"
 #include "base/os.h"
@@ -423,7 +424,11 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
 
 // ---- background records ----
 
+// The ring's links agree both ways at r.
+bool linked(const ProcessRecord* r) { return r->next->prev == r && r->prev->next == r; }
+
 void ring_insert_front(ProcessRecord* r) {
+  ZVX_ASSERT(!proc().ring || linked(proc().ring), "process table: the ring is linked both ways");
   if (!proc().ring) {
     r->next = r->prev = r;
   } else {
@@ -433,9 +438,11 @@ void ring_insert_front(ProcessRecord* r) {
     proc().ring->prev = r;
   }
   proc().ring = r;
+  ZVX_ASSERT(linked(r) && linked(r->next), "process table: a new record joins the ring");
 }
 
 void ring_remove(ProcessRecord* r) {
+  ZVX_ASSERT(proc().ring && linked(r), "process table: only a record of the ring leaves it");
   if (r->next == r) {
     proc().ring = nullptr;
   } else {
@@ -468,6 +475,7 @@ void free_finished() {
   });
   if (!found) return;
   --proc().count;
+  ZVX_ASSERT(proc().count >= 0, "process table: a record counted for each running process");
   found->pipes.close_all();
   ring_remove(found);
   delete found;
@@ -581,6 +589,7 @@ void finish_concurrent() {
     drained += static_cast<int32_t>(n);
   }
   --proc().count;
+  ZVX_ASSERT(proc().count >= 0, "process table: a record counted for each running process");
   proc().pipes.close_all();
   if (proc().mark) {
     // A command that failed says how: the shell's message alone may not.

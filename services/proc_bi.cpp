@@ -19,7 +19,7 @@
 
 namespace {
 
-// Main 233: command line: runs it as the current buffer's concurrent
+// attach_process_buffer: command line: runs it as the current buffer's concurrent
 // process (an empty one runs the shell); the cursor's place becomes the
 // process mark. rc = the result; a negative one is raised.
 void bi_attach_process_buffer(Interp& in) {
@@ -45,7 +45,7 @@ void bi_attach_process_buffer(Interp& in) {
   bi_rc_or_raise(in, 0);
 }
 
-// Main 127: [letter of CBRP] -> the concurrent process's state; without an
+// process_info: [letter of CBRP] -> the concurrent process's state; without an
 // argument whether it runs.
 void bi_process_info(Interp& in) {
   int32_t n = 0;
@@ -76,7 +76,7 @@ void bi_process_info(Interp& in) {
   }
 }
 
-// Ext 226: command [, P [, callback]], then three variable operands that
+// start_process: command [, P [, callback]], then three variable operands that
 // receive the editor's ends of the pipes and the process id -> the start's
 // result.
 void bi_start_process(Interp& in) {
@@ -107,7 +107,7 @@ void bi_start_process(Interp& in) {
   vm_push_int(in, rc);
 }
 
-// Ext 227: pid [, signal (9)] -> 0, or the system's error number. Only the
+// kill_process: pid [, signal (9)] -> 0, or the system's error number. Only the
 // editor's own processes can be signalled: any other id answers as one that
 // does not exist, and 0 or below (a whole process group) is refused.
 void bi_kill_process(Interp& in) {
@@ -122,7 +122,7 @@ void bi_kill_process(Interp& in) {
   vm_push_int(in, ::kill(pid, sig) == 0 ? 0 : errno);
 }
 
-// Ext 103: Ctrl+C for the concurrent process's running command.
+// process_interrupt: Ctrl+C for the concurrent process's running command.
 void bi_process_interrupt(Interp&) { proc_interrupt(); }
 
 constexpr OpcodeBinding kProcOpcodes[] = {

@@ -214,7 +214,7 @@ int32_t spell_set_dict_name(char letter, std::string_view name) {
   return 0;
 }
 
-// Ext 153: [text], variables word replacement column.
+// spell_check: [text], variables word replacement column.
 void bi_spell_check(Interp& in) {
   int32_t n = 0;
   uint32_t vars[3] = {};
@@ -235,7 +235,7 @@ void bi_spell_check(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Ext 154: start [end], variables word replacement column.
+// spell_check_word: start [end], variables word replacement column.
 void bi_spell_check_word(Interp& in) {
   int32_t n = 0;
   uint32_t vars[3] = {};
@@ -266,7 +266,7 @@ void bi_spell_check_word(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Ext 155: [word]: the suggestions as new lines after the cursor line.
+// spell_suggest: [word]: the suggestions as new lines after the cursor line.
 void bi_spell_suggest(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -292,7 +292,7 @@ void bi_spell_suggest(Interp& in) {
   view_check_row(view);
 }
 
-// Ext 156: [letter RUCM12 [value]] -> the option or dictionary name.
+// spell_option: [letter RUCM12 [value]] -> the option or dictionary name.
 void bi_spell_option(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
@@ -338,7 +338,7 @@ void bi_spell_option(Interp& in) {
   vm_push_bytes(in, name.data(), static_cast<int32_t>(name.size()));
 }
 
-// Ext 157: [letter H12R].
+// spell_clear: [letter H12R].
 void bi_spell_clear(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
@@ -362,7 +362,7 @@ void bi_spell_clear(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-// Ext 158: word [letter 12].
+// spell_add_word: word [letter 12].
 void bi_spell_add_word(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -375,7 +375,7 @@ void bi_spell_add_word(Interp& in) {
   vm_set_rc(in, spell_add_user_word(spell_bi_state().checker, word, letter - '0'));
 }
 
-// Ext 159: word [replacement].
+// spell_add_history: word [replacement].
 void bi_spell_add_history(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
@@ -386,7 +386,7 @@ void bi_spell_add_history(Interp& in) {
   vm_set_rc(in, spell_history_add(spell_bi_state().checker, word, repl));
 }
 
-// Ext 160: [name 1 [name 2]]. A failed save leaves the flag clear, so the
+// spell_save_dict: [name 1 [name 2]]. A failed save leaves the flag clear, so the
 // next call tries again.
 void bi_spell_save_dict(Interp& in) {
   int32_t n = 0;
@@ -408,7 +408,7 @@ void bi_spell_save_dict(Interp& in) {
   vm_set_rc(in, rc);
 }
 
-// Ext 187: word [letter H12].
+// spell_delete_word: word [letter H12].
 void bi_spell_delete_word(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;

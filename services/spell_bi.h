@@ -39,7 +39,7 @@ std::string spell_dict_name(char letter);
 // code of a variable that could not be made.
 int32_t spell_set_dict_name(char letter, std::string_view name);
 
-// Ext 153-160, 187.
+// spell_check to spell_save_dict, spell_delete_word.
 void bi_spell_check(Interp& in);
 void bi_spell_check_word(Interp& in);
 void bi_spell_suggest(Interp& in);

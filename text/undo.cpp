@@ -1,27 +1,7 @@
 // Undo log: records in undo blocks, checkpoints, replay. See undo.h.
 //
-// Record layouts (little-endian; offsets from the record's first byte, which
-// holds the kind and the marks). Points are 64-bit buffer offsets.
-//   0 column        8: 4 old column
-//   1 column, word 12: 4 old column, 8 old display word 1
-//   2 line         16: 4 old row, 8 old point
-//   3 line, zero   20: as 2, 16 old zero-line count
-//   6 inserted     16: 4 zero-line count, 8 point of the line above the new one
-//   7 deleted  24 + n + 4c: 4 zero-line count, 8 point where the lines stood,
-//                   16 c lines (times the deletion sign), 20 u32 n text bytes,
-//                   24 the raw text, then per line u16 flags, u16 length
-//   8/9 changed 32 + n: 4 first changed byte (1-based), 8 point, 16 new length,
-//                   20 u16 old flags, 24 zero-line count (kind 9 only nonzero),
-//                   28 n, 32 the n old bytes
-//  10 modified      6: 1 u8 old modified-at-checkpoint value, 2 u32 the
-//                   buffer's save count when it was written (the value holds
-//                   only while no save came after it)
-//  11 copied       32: 4 zero-line count, 8 point of the line the run went
-//                   after, 16 lines, 20 zero-line count, 24 point of the last line
-//  12 words 2, 3   12: 4 old display word 2, 8 old display word 3
-//  13 word 4        8: 4 old display word 4
-//  14 flags        20: 4 zero-line count, 8 point of the line, 16 u16 old flags
-//  15 marker        1
+// Records are little-endian; byte 0 holds the kind and the marks. Each
+// field's offset from that byte is named once, in `field` below.
 
 #include "text/undo.h"
 
@@ -49,6 +29,39 @@ namespace {
 constexpr uint16_t kColourBits = 0x0f;  // the colour coder's state, never undone
 constexpr int32_t kModifiedSize = 6;    // kind 10: kind, old value, save count
 }  // namespace
+
+// Field offsets of the records, by kind (sizes in brackets). Points are
+// 64-bit buffer offsets; a zero-line count goes with the point it follows.
+namespace field {
+// Kinds 6 inserted [16], 7 deleted, 11 copied [32], 14 flags [20]: the line.
+constexpr int32_t kZero = 4;
+constexpr int32_t kPoint = 8;  // also of kinds 2, 3 and 8, 9
+// 0 column [8], 1 column and display word 1 [12].
+constexpr int32_t kOldColumn = 4, kOldWord1 = 8;
+// 2 line [16], 3 line with its zero-line count [20].
+constexpr int32_t kOldRow = 4, kOldZero = 16;
+// 7 deleted [24 + n + 4c]: c lines (times the deletion sign), then n text
+// bytes, the raw text, and per line u16 flags, u16 length.
+constexpr int32_t kLineCount = 16, kTextBytes = 20, kText = 24;
+// 8 changed, 9 changed with a zero-line count [32 + n]: the first changed
+// byte (1-based), the point, the new length, u16 old flags (and u16 0), the
+// zero-line count (kind 9 only nonzero), n, the n old bytes.
+constexpr int32_t kFirstByte = 4, kNewLength = 16, kOldFlags = 20, kChangedZero = 24, kOldLength = 28, kOldText = 32;
+// 10 modified [6]: u8 old modified-at-checkpoint value, u32 the buffer's
+// save count when it was written (the value holds only while no save came
+// after it).
+constexpr int32_t kOldModified = 1, kSaveCount = 2;
+// 11 copied: the lines and the place of the last one.
+constexpr int32_t kCopiedLines = 16, kLastZero = 20, kLastPoint = 24;
+// 12 display words 2 and 3 [12], 13 display word 4 [8].
+constexpr int32_t kOldWord2 = 4, kOldWord3 = 8, kOldWord4 = 4;
+// 14 flags: u16 old flags (and u16 0).
+constexpr int32_t kLineFlags = 16;
+// 4 selection [40]: both ends, then the begin mark's kinds 1 to 3.
+constexpr int32_t kBeginZero = 4, kBeginPoint = 8, kBeginColumn = 16, kEndZero = 20, kEndPoint = 24, kEndColumn = 32,
+                  kMarkKinds = 36;
+// 15 marker [1]: the kind alone.
+}  // namespace field
 
 namespace {
 
@@ -214,7 +227,7 @@ int32_t goto_point(PosRecord* pos, BufferRec* buf, int64_t point, int32_t zero) 
 int32_t replay_inserted(const uint8_t* r, BufferRec* buf) {
   UndoLogState& ulog = text_state().undo;
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, get_i64(r + 8), le::get_i32(r + 4));
+  int32_t rc = goto_point(&q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   rc = pos_next_line(&q, buf);
   if (rc) return rc;
@@ -228,7 +241,9 @@ int32_t replay_inserted(const uint8_t* r, BufferRec* buf) {
 class RecordLines final : public LineSource {
  public:
   explicit RecordLines(const uint8_t* r)
-      : count_(std::abs(le::get_i32(r + 16))), text_(r + 24), table_(r + 24 + le::get_u32(r + 20)) {}
+      : count_(std::abs(le::get_i32(r + field::kLineCount))),
+        text_(r + field::kText),
+        table_(r + field::kText + le::get_u32(r + field::kTextBytes)) {}
   int32_t next(RunLine& l) override {
     if (i_ >= count_) return 0;
     const uint8_t* e = table_ + 4 * i_++;
@@ -249,7 +264,7 @@ class RecordLines final : public LineSource {
 int32_t replay_deleted(const uint8_t* r, BufferRec* buf) {
   UndoLogState& ulog = text_state().undo;
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, get_i64(r + 8), le::get_i32(r + 4));
+  int32_t rc = goto_point(&q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc == 0) {
     rc = pos_prev_line(&q, buf);  // the line that stood above the deleted ones
   } else if (rc == ERR_INVALID_POINT) {
@@ -267,11 +282,11 @@ int32_t replay_deleted(const uint8_t* r, BufferRec* buf) {
 int32_t replay_copied(const uint8_t* r, BufferRec* buf) {
   UndoLogState& ulog = text_state().undo;
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, get_i64(r + 8), le::get_i32(r + 4));
+  int32_t rc = goto_point(&q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   rc = pos_next_line(&q, buf);
   if (rc) return rc;
-  rc = lines_delete_run(&q, le::get_i32(r + 16), buf);
+  rc = lines_delete_run(&q, le::get_i32(r + field::kCopiedLines), buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
   ulog.replay.mask |= kUndoLinesRemoved;
   return rc;
@@ -281,11 +296,11 @@ int32_t replay_copied(const uint8_t* r, BufferRec* buf) {
 int32_t replay_flags(const uint8_t* r, BufferRec* buf) {
   UndoLogState& ulog = text_state().undo;
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, get_i64(r + 8), le::get_i32(r + 4));
+  int32_t rc = goto_point(&q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   const int32_t now = line_get_flags(&q, buf);
   if (now < 0) return now;
-  const uint16_t old = le::get_u16(r + 16);
+  const uint16_t old = le::get_u16(r + field::kLineFlags);
   rc = line_set_flags(static_cast<uint16_t>((old & ~kColourBits) | (now & kColourBits)), &q, buf);
   ulog.replay.mask |= kUndoFlagsRestored;
   return rc;
@@ -302,13 +317,13 @@ int32_t set_flags_quietly(uint16_t flags, PosRecord* q, BufferRec* buf) {
 
 int32_t replay_changed(const uint8_t* r, BufferRec* buf) {
   UndoLogState& ulog = text_state().undo;
-  int32_t first = le::get_i32(r + 4);
-  int64_t point = get_i64(r + 8);
-  int32_t new_len = le::get_i32(r + 16);
-  uint16_t flags = le::get_u16(r + 20);
-  int32_t zero = le::get_i32(r + 24);
-  int32_t n = le::get_i32(r + 28);
-  std::string old(reinterpret_cast<const char*>(r + 32), static_cast<size_t>(n));
+  int32_t first = le::get_i32(r + field::kFirstByte);
+  int64_t point = get_i64(r + field::kPoint);
+  int32_t new_len = le::get_i32(r + field::kNewLength);
+  uint16_t flags = le::get_u16(r + field::kOldFlags);
+  int32_t zero = le::get_i32(r + field::kChangedZero);
+  int32_t n = le::get_i32(r + field::kOldLength);
+  std::string old(reinterpret_cast<const char*>(r + field::kOldText), static_cast<size_t>(n));
   PosRecord q;
   int32_t rc = goto_point(&q, buf, point, zero);
   if (rc) return rc;
@@ -328,27 +343,27 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
   UndoLogState& ulog = text_state().undo;
   switch (static_cast<UndoKind>(r[0] & kUndoKindMask)) {
     case UndoKind::kColumn:
-      ulog.replay.column = le::get_i32(r + 4);
+      ulog.replay.column = le::get_i32(r + field::kOldColumn);
       ulog.replay.col_flag = true;
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kColumnWord:
-      ulog.replay.column = le::get_i32(r + 4);
-      ulog.replay.word1 = le::get_i32(r + 8);
+      ulog.replay.column = le::get_i32(r + field::kOldColumn);
+      ulog.replay.word1 = le::get_i32(r + field::kOldWord1);
       ulog.replay.col_flag = ulog.replay.word1_flag = true;
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWords:
       if (ulog.replay.view) {
-        ulog.replay.view->display[1] = le::get_i32(r + 4);
-        ulog.replay.view->display[2] = le::get_i32(r + 8);
+        ulog.replay.view->display[1] = le::get_i32(r + field::kOldWord2);
+        ulog.replay.view->display[2] = le::get_i32(r + field::kOldWord3);
       }
       buf->redraw = 1;
       redraw_bits() |= kRedrawCaret | kRedrawWindow;
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWord4:
-      if (ulog.replay.view) ulog.replay.view->display[3] = le::get_i32(r + 4);
+      if (ulog.replay.view) ulog.replay.view->display[3] = le::get_i32(r + field::kOldWord4);
       buf->redraw = 1;
       redraw_bits() |= kRedrawCaret | kRedrawWindow;
       ulog.replay.mask |= kUndoCursorRestored;
@@ -359,9 +374,10 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
       return replay_flags(r, buf);
     case UndoKind::kLine:
     case UndoKind::kLineZero:
-      ulog.replay.row = le::get_i32(r + 4);
-      ulog.replay.point = get_i64(r + 8);
-      ulog.replay.zero = (r[0] & kUndoKindMask) == static_cast<uint8_t>(UndoKind::kLineZero) ? le::get_i32(r + 16) : 0;
+      ulog.replay.row = le::get_i32(r + field::kOldRow);
+      ulog.replay.point = get_i64(r + field::kPoint);
+      ulog.replay.zero =
+          (r[0] & kUndoKindMask) == static_cast<uint8_t>(UndoKind::kLineZero) ? le::get_i32(r + field::kOldZero) : 0;
       ulog.replay.point_flag = true;
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
@@ -375,7 +391,7 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
     case UndoKind::kModified:
       // "Unmodified" meant: as the file was at that time. A save since then
       // changed the file, so the buffer then differs from it.
-      ulog.replay.modified = le::get_u32(r + 2) == undo_state(buf).saves ? r[1] : 1;
+      ulog.replay.modified = le::get_u32(r + field::kSaveCount) == undo_state(buf).saves ? r[field::kOldModified] : 1;
       return 0;
     case UndoKind::kSelection:
       std::memcpy(ulog.replay.sel, r, sizeof ulog.replay.sel);
@@ -401,8 +417,8 @@ bool write_modified(BufferRec* buf, const UndoState& st, int32_t* err) {
   uint8_t* r = undo_alloc(kModifiedSize, buf, err);
   if (!r) return false;
   r[0] = static_cast<uint8_t>(UndoKind::kModified);
-  r[1] = buf->modified_at_checkpoint;
-  le::put_u32(r + 2, st.saves);
+  r[field::kOldModified] = buf->modified_at_checkpoint;
+  le::put_u32(r + field::kSaveCount, st.saves);
   return true;
 }
 
@@ -419,7 +435,8 @@ int32_t record_size(const uint8_t* r) {
     case UndoKind::kInserted:
       return 16;
     case UndoKind::kDeleted:
-      return 24 + static_cast<int32_t>(le::get_u32(r + 20)) + 4 * std::abs(le::get_i32(r + 16));
+      return 24 + static_cast<int32_t>(le::get_u32(r + field::kTextBytes)) +
+             4 * std::abs(le::get_i32(r + field::kLineCount));
     case UndoKind::kCopied:
       return 32;
     case UndoKind::kWords:
@@ -430,7 +447,7 @@ int32_t record_size(const uint8_t* r) {
       return 20;
     case UndoKind::kChanged:
     case UndoKind::kChangedZero:
-      return 32 + le::get_i32(r + 28);
+      return 32 + le::get_i32(r + field::kOldLength);
     case UndoKind::kModified:
       return kModifiedSize;
     case UndoKind::kSelection:
@@ -551,15 +568,15 @@ int32_t write_cursor_records(PosRecord* view, UndoState& st, BufferRec* buf) {
     uint8_t* r = undo_alloc(8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kWord4);
-    le::put_i32(r + 4, st.saved_words[3]);
+    le::put_i32(r + field::kOldWord4, st.saved_words[3]);
     st.saved_words[3] = view->display[3];
   }
   if (view->display[1] != st.saved_words[1] || view->display[2] != st.saved_words[2]) {
     uint8_t* r = undo_alloc(12, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kWords);
-    le::put_i32(r + 4, st.saved_words[1]);
-    le::put_i32(r + 8, st.saved_words[2]);
+    le::put_i32(r + field::kOldWord2, st.saved_words[1]);
+    le::put_i32(r + field::kOldWord3, st.saved_words[2]);
     st.saved_words[1] = view->display[1];
     st.saved_words[2] = view->display[2];
   }
@@ -567,15 +584,15 @@ int32_t write_cursor_records(PosRecord* view, UndoState& st, BufferRec* buf) {
     uint8_t* r = undo_alloc(12, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumnWord);
-    le::put_i32(r + 4, st.saved_column);
-    le::put_i32(r + 8, st.saved_words[0]);
+    le::put_i32(r + field::kOldColumn, st.saved_column);
+    le::put_i32(r + field::kOldWord1, st.saved_words[0]);
     st.saved_column = view->column;
     st.saved_words[0] = view->display[0];
   } else if (view->column != st.saved_column || ulog.replay.force_column) {
     uint8_t* r = undo_alloc(8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumn);
-    le::put_i32(r + 4, st.saved_column);
+    le::put_i32(r + field::kOldColumn, st.saved_column);
     st.saved_column = view->column;
   }
   if (point != st.saved_point || zero != st.saved_zero || view->row != st.saved_row) {
@@ -583,9 +600,9 @@ int32_t write_cursor_records(PosRecord* view, UndoState& st, BufferRec* buf) {
     uint8_t* r = undo_alloc(z ? 20 : 16, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(z ? UndoKind::kLineZero : UndoKind::kLine);
-    le::put_i32(r + 4, st.saved_row);
-    put_i64(r + 8, st.saved_point);
-    if (z) le::put_i32(r + 16, st.saved_zero);
+    le::put_i32(r + field::kOldRow, st.saved_row);
+    put_i64(r + field::kPoint, st.saved_point);
+    if (z) le::put_i32(r + field::kOldZero, st.saved_zero);
     st.saved_point = point;
     st.saved_zero = zero;
     st.saved_row = view->row;
@@ -666,14 +683,14 @@ int32_t undo_record_text_change(int32_t first, const uint8_t* old_bytes, int32_t
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(zero ? UndoKind::kChangedZero : UndoKind::kChanged);
   r[1] = r[2] = r[3] = 0;
-  le::put_i32(r + 4, first);
-  put_i64(r + 8, point);
-  le::put_i32(r + 16, new_len);
-  le::put_u16(r + 20, old_flags);
-  le::put_u16(r + 22, 0);
-  le::put_i32(r + 24, zero);
-  le::put_i32(r + 28, old_len);
-  std::memcpy(r + 32, copy, static_cast<size_t>(old_len));
+  le::put_i32(r + field::kFirstByte, first);
+  put_i64(r + field::kPoint, point);
+  le::put_i32(r + field::kNewLength, new_len);
+  le::put_u16(r + field::kOldFlags, old_flags);
+  le::put_u16(r + field::kOldFlags + 2, 0);
+  le::put_i32(r + field::kChangedZero, zero);
+  le::put_i32(r + field::kOldLength, old_len);
+  std::memcpy(r + field::kOldText, copy, static_cast<size_t>(old_len));
   return 0;
 }
 
@@ -719,14 +736,14 @@ int32_t undo_record_delete_lines(int64_t point, int32_t zero, const uint8_t* raw
     if (!r) return fail(err);
     r[0] = static_cast<uint8_t>(UndoKind::kDeleted);
     r[1] = r[2] = r[3] = 0;
-    le::put_i32(r + 4, zero);
-    put_i64(r + 8, point);
-    le::put_i32(r + 16, n * ulog.deletion_sign);
-    le::put_u32(r + 20, static_cast<uint32_t>(bytes));
-    if (bytes > 0) std::memcpy(r + 24, copy.data(), static_cast<size_t>(bytes));
+    le::put_i32(r + field::kZero, zero);
+    put_i64(r + field::kPoint, point);
+    le::put_i32(r + field::kLineCount, n * ulog.deletion_sign);
+    le::put_u32(r + field::kTextBytes, static_cast<uint32_t>(bytes));
+    if (bytes > 0) std::memcpy(r + field::kText, copy.data(), static_cast<size_t>(bytes));
     for (int32_t i = 0; i < n; ++i) {
-      le::put_u16(r + 24 + bytes + 4 * i, entries[done + i].flags);
-      le::put_u16(r + 26 + bytes + 4 * i, entries[done + i].length);
+      le::put_u16(r + field::kText + bytes + 4 * i, entries[done + i].flags);
+      le::put_u16(r + field::kText + bytes + 4 * i + 2, entries[done + i].length);
     }
     raw += bytes;
     done += n;
@@ -742,11 +759,11 @@ int32_t undo_record_copy_lines(int64_t point, int32_t zero, int32_t count, int64
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kCopied);
   r[1] = r[2] = r[3] = 0;
-  le::put_i32(r + 4, zero);
-  put_i64(r + 8, point);
-  le::put_i32(r + 16, count);
-  le::put_i32(r + 20, last_zero);
-  put_i64(r + 24, last_point);
+  le::put_i32(r + field::kZero, zero);
+  put_i64(r + field::kPoint, point);
+  le::put_i32(r + field::kCopiedLines, count);
+  le::put_i32(r + field::kLastZero, last_zero);
+  put_i64(r + field::kLastPoint, last_point);
   return 0;
 }
 
@@ -757,10 +774,10 @@ int32_t undo_record_line_flags(int64_t point, int32_t zero, uint16_t old_flags, 
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kFlags);
   r[1] = r[2] = r[3] = 0;
-  le::put_i32(r + 4, zero);
-  put_i64(r + 8, point);
-  le::put_u16(r + 16, old_flags);
-  le::put_u16(r + 18, 0);
+  le::put_i32(r + field::kZero, zero);
+  put_i64(r + field::kPoint, point);
+  le::put_u16(r + field::kLineFlags, old_flags);
+  le::put_u16(r + field::kLineFlags + 2, 0);
   return 0;
 }
 
@@ -771,8 +788,8 @@ int32_t undo_record_insert_line(int64_t point, int32_t zero, BufferRec* buf) {
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kInserted);
   r[1] = r[2] = r[3] = 0;
-  le::put_i32(r + 4, zero);
-  put_i64(r + 8, point);
+  le::put_i32(r + field::kZero, zero);
+  put_i64(r + field::kPoint, point);
   return 0;
 }
 
@@ -835,15 +852,15 @@ int32_t write_sel_record(const UndoSelCopy& c) {
   if (!r) return err;
   std::memset(r, 0, 40);
   r[0] = static_cast<uint8_t>(UndoKind::kSelection);
-  le::put_i32(r + 4, c.begin_zero);
-  put_i64(r + 8, c.begin_point);
-  le::put_i32(r + 16, c.begin.column);
-  le::put_i32(r + 20, c.end_zero);
-  put_i64(r + 24, c.end_point);
-  le::put_i32(r + 32, c.end.column);
-  r[36] = c.begin.kind[1];
-  r[37] = c.begin.kind[2];
-  r[38] = c.begin.kind[3];
+  le::put_i32(r + field::kBeginZero, c.begin_zero);
+  put_i64(r + field::kBeginPoint, c.begin_point);
+  le::put_i32(r + field::kBeginColumn, c.begin.column);
+  le::put_i32(r + field::kEndZero, c.end_zero);
+  put_i64(r + field::kEndPoint, c.end_point);
+  le::put_i32(r + field::kEndColumn, c.end.column);
+  r[field::kMarkKinds] = c.begin.kind[1];
+  r[field::kMarkKinds + 1] = c.begin.kind[2];
+  r[field::kMarkKinds + 2] = c.begin.kind[3];
   return 0;
 }
 
@@ -1041,19 +1058,19 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
       PosRecord q{};
       q.buffer = buf;
       q.line = -1;
-      if (pos_goto_point(&q, get_i64(r + 8), le::get_i32(r + 4)) == 0) {
-        q.column = le::get_i32(r + 16);
-        sel_start(s, r[36], &q);
+      if (pos_goto_point(&q, get_i64(r + field::kBeginPoint), le::get_i32(r + field::kBeginZero)) == 0) {
+        q.column = le::get_i32(r + field::kBeginColumn);
+        sel_start(s, r[field::kMarkKinds], &q);
         PosRecord e{};
         e.buffer = buf;
         e.line = -1;
-        if (pos_goto_point(&e, get_i64(r + 24), le::get_i32(r + 20)) == 0) {
+        if (pos_goto_point(&e, get_i64(r + field::kEndPoint), le::get_i32(r + field::kEndZero)) == 0) {
           pos_copy_place(s->end, &e);
         }
-        s->begin->column = le::get_i32(r + 16);
-        s->end->column = le::get_i32(r + 32);
-        s->begin->kind[2] = r[37];
-        s->begin->kind[3] = r[38];
+        s->begin->column = le::get_i32(r + field::kBeginColumn);
+        s->end->column = le::get_i32(r + field::kEndColumn);
+        s->begin->kind[2] = r[field::kMarkKinds + 1];
+        s->begin->kind[3] = r[field::kMarkKinds + 2];
       }
     }
   }

@@ -2,10 +2,9 @@
 #include "winsys/bitmap_file_x.h"
 #include "winsys/present_x.h"
 
-#include <X11/Xutil.h>
-#include <X11/xpm.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cerrno>

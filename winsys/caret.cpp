@@ -1,6 +1,6 @@
 #include "winsys/caret.h"
 
-#include <X11/Xutil.h>
+#include "winsys/xlib.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "winsys/colours.h"
 
-#include <X11/Xutil.h>
+#include "winsys/xlib.h"
 
 #include <cstdlib>
 #include <cstring>

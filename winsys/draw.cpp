@@ -1,6 +1,6 @@
 #include "winsys/draw.h"
-#include <X11/Xutil.h>
 #include "winsys/present_x.h"
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "winsys/images.h"
 
-#include <X11/Xutil.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,8 +5,6 @@
 
 #include "winsys/xlib.h"
 
-#include <X11/xpm.h>
-
 #include <cstdint>
 #include <string>
 

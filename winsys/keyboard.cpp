@@ -1,7 +1,6 @@
 #include "winsys/keyboard.h"
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cerrno>

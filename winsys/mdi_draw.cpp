@@ -1,6 +1,6 @@
 // The decoration of MDI child frames: drawing, the part procedures and the
 // icon windows.
-#include <X11/cursorfont.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cstring>

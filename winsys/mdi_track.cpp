@@ -1,7 +1,6 @@
 // Moving and sizing MDI children with a rubber-band outline, under a
 // pointer and keyboard grab, by mouse or by the arrow keys.
-#include <X11/cursorfont.h>
-#include <X11/keysym.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 

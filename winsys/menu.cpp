@@ -2,7 +2,7 @@
 // the layout of bars and popups. Drawing and the bar's procedure are in
 // menu_draw.cpp; opening and tracking in menu_track.cpp.
 #include "winsys/menu.h"
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cctype>

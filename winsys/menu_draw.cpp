@@ -1,8 +1,7 @@
 // The menu font and colours, the graphics contexts, painting bars and
 // popups, the bar's window and procedure, and the hooks that give frames
 // their bars.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,8 +7,7 @@
 // straight from X.
 #include "winsys/menu_track.h"
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cctype>

@@ -30,6 +30,7 @@ inline constexpr uint32_t ZWM_MBUTTONDBLCLK = 28;
 inline constexpr uint32_t ZWM_SETWINDOWPARAMS = 29;
 inline constexpr uint32_t ZWM_ADJUSTWINDOWPOS = 30;
 inline constexpr uint32_t ZWM_MSG_1F = 31;
+inline constexpr uint32_t ZWM_FRAME_IGNORED = 33;  // the frames answer 0, never their default
 inline constexpr uint32_t ZWM_VSCROLL = 37;
 inline constexpr uint32_t ZWM_HSCROLL = 38;
 inline constexpr uint32_t ZWM_TIMER = 42;

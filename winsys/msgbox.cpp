@@ -2,9 +2,7 @@
 // loop, painting and the four icons (drawn here, with their masks).
 #include "winsys/msgbox.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "winsys/msgqueue.h"
 
-#include <X11/Xatom.h>
+#include "winsys/xlib.h"
 
 #include <cstring>
 

@@ -1,8 +1,7 @@
 #include "winsys/paint.h"
 
-#include <X11/Xatom.h>
-#include <X11/keysym.h>
 #include <time.h>
+#include "winsys/xlib.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "winsys/peer.h"
 #include "winsys/xevents.h"
 
-#include <X11/Xatom.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <vector>

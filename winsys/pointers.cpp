@@ -1,6 +1,6 @@
 #include "winsys/pointers.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,6 @@
 
 #include "winsys/xlib.h"
 
-#include <X11/Xutil.h>
-
 #include <cstdint>
 
 #include "winsys/present.h"

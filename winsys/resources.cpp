@@ -1,9 +1,8 @@
 #include "winsys/resources.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
 #include <pwd.h>
 #include <unistd.h>
+#include "winsys/xlib.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "winsys/scrollbar.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // Start reading at xf_sel_set and xfServeSelection, then xf_sel_get.
 #include "winsys/selection.h"
 
-#include <X11/Xatom.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cstring>

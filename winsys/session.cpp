@@ -1,8 +1,6 @@
 #include "winsys/session.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,6 @@
 #include "winsys/winapi.h"
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +27,6 @@ namespace {
 
 constexpr uint32_t kFocusChange = 10;
 constexpr uint32_t kQueryTrackInfo = 32;
-constexpr uint32_t kMsg21 = 33;
 constexpr uint32_t kPartMinMax = 0xFF00;
 constexpr uint32_t kPartSysMenu = 0xFF01;
 constexpr uint32_t kPartTitle = 0xFF04;
@@ -617,7 +615,7 @@ intptr_t WinFrameSubclassProc(XfWindow* frame, uint32_t number, intptr_t mp1, in
     case ZWM_MSG_1F:
       if (client) xfSendMsg(client, ZWM_MSG_100A, mp1, mp2);
       return f(frame, number, mp1, mp2);
-    case kMsg21:
+    case ZWM_FRAME_IGNORED:
       return 0;
     default:
       return f(frame, number, mp1, mp2);

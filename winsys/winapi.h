@@ -54,8 +54,8 @@ void WinPostMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 intptr_t WinCallDefProc(XfProc procedure, XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 intptr_t WinDefWindowProc(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 void WinMouseMsgPos(XfWindow* window, intptr_t mp1, intptr_t mp2, int32_t* x, int32_t* y);
-// Posts message 15 with mp1 and mp2 0.
-void WinPostMsg15(XfWindow* window);
+// Posts the notice of a destroyed frame (message 15, mp1 and mp2 0).
+void WinPostFrameGone(XfWindow* window);
 // A timer message is always to be acted on: 1.
 int WinAcceptTimerMsg(XfWindow* window, uint32_t id);
 int WinIsKeyMsg(uint32_t number);

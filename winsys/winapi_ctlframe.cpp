@@ -1,6 +1,6 @@
 #include "winsys/winapi_ctlframe.h"
 
-#include <X11/Xlib.h>
+#include "winsys/xlib.h"
 
 #include "winsys/classes.h"
 #include "winsys/colours.h"
@@ -136,7 +136,7 @@ intptr_t WinCtlFrameProc(XfWindow* window, uint32_t number, intptr_t mp1, intptr
     return 0;
   }
   switch (number) {
-    case 33:
+    case ZWM_FRAME_IGNORED:
       return 0;
     case ZWM_CREATE: {
       if (!live_ctl(window)) return 0;

@@ -2,9 +2,8 @@
 // bell, focus, pointers, the caret, the clipboard, window relations and
 // states that need no more than one window-layer call, the message box and
 // the printing stubs. Each translates its arguments and hands over.
-#include <X11/Xatom.h>
-#include <X11/keysym.h>
 #include <sys/time.h>
+#include "winsys/xlib.h"
 
 #include <cstring>
 #include <vector>
@@ -26,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kMsg0F = 15;
+constexpr uint32_t kMsgFrameGone = 15;  // a destroyed frame's notice; nothing answers it
 constexpr int32_t kMsgBoxDefaultPos = 0x7FFFFFFD;
 constexpr uint32_t kStyleDefaultButton = 8;
 
@@ -40,7 +39,7 @@ uint32_t last_state() { return xf().xlate.last_state; }
 
 // ----- messages and keys -----
 
-void WinPostMsg15(XfWindow* window) { xfPostMsg(window, kMsg0F, 0, 0); }
+void WinPostFrameGone(XfWindow* window) { xfPostMsg(window, kMsgFrameGone, 0, 0); }
 
 int WinAcceptTimerMsg(XfWindow*, uint32_t) { return 1; }
 

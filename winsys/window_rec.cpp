@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/check.h"
 #include "base/mem.h"
 #include "winsys/paint.h"
 #include "winsys/winquery.h"
@@ -89,6 +90,7 @@ XfWindow* xfNewWindowRecord() {
 void xfFreeWindowRecord(XfWindow* w) {
   XfWindowPool& pool = xf().windows;
   if (w->live) --pool.live;
+  ZVX_ASSERT(pool.live >= 0, "window table: a live record counted once");
   w->live = false;
   w->hash_next = pool.free_list;
   pool.free_list = w;
@@ -112,6 +114,7 @@ void xfInitWindowRecord(XfWindow* w, uint32_t kind, Window xid, XfWindow* parent
   w->tree_parent = parent;
   if (!w->live) ++xf().windows.live;
   w->live = true;
+  ZVX_ASSERT(xf().windows.live > 0, "window table: a live record counted once");
   xfHashInsert(w);
   if (parent) xfLinkChildFirst(parent, w);
 }
@@ -133,6 +136,7 @@ XfWindow* xfFindWindow(Window xid) {
 
 void xfHashInsert(XfWindow* w) {
   XfWindow*& head = bucket_of(w->xwin);
+  ZVX_ASSERT(w != head, "window table: a record in its bucket once");
   w->hash_next = head;
   head = w;
 }
@@ -149,6 +153,7 @@ void xfHashRemove(XfWindow* w) {
 
 void xfLinkChildFirst(XfWindow* parent, XfWindow* w) {
   if (!parent) return;
+  ZVX_ASSERT(parent != w, "window tree: a window is not its own child");
   w->tree_parent = parent;
   w->prev_sibling = nullptr;
   w->next_sibling = parent->first_child;
@@ -164,6 +169,7 @@ void xfUnlinkChild(XfWindow* w) {
   if (w->next_sibling) w->next_sibling->prev_sibling = w->prev_sibling;
   if (parent->first_child == w) parent->first_child = w->next_sibling;
   --parent->child_count;
+  ZVX_ASSERT(parent->child_count >= 0, "window tree: a child counted once");
 }
 
 void xfMoveToFront(XfWindow* w) {

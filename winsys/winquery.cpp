@@ -1,8 +1,7 @@
 #include "winsys/winquery.h"
 
-#include <X11/Xatom.h>
-#include <X11/cursorfont.h>
 #include <time.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cctype>

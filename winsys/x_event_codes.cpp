@@ -4,8 +4,7 @@
 // counter below it.
 #include "winsys/x_event_codes.h"
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "winsys/xlib.h"
 
 #include <array>
 #include <cstdlib>

@@ -3,9 +3,7 @@
 // below) makes the records.
 #include "winsys/xevents.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include "winsys/xlib.h"
 
 #include "winsys/focus.h"
 #include "winsys/keyboard.h"

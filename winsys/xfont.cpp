@@ -1,6 +1,6 @@
 #include "winsys/xfont.h"
 
-#include <X11/Xatom.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "winsys/xfsys.h"
 
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <time.h>
+#include "winsys/xlib.h"
 
 #include <memory>
 

@@ -1,10 +1,8 @@
 // X initialisation: how the window layer starts, adapts to the server and
 // ends. Start reading at xfInitX.
 #include "winsys/xinit.h"
-#include <X11/Xlib.h>
 #include "winsys/xinit_x.h"
-
-#include <X11/Xutil.h>
+#include "winsys/xlib.h"
 
 #include <cstdio>
 #include <cstdlib>

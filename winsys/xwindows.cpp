@@ -1,7 +1,6 @@
 #include "winsys/xwindows.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
+#include "winsys/xlib.h"
 
 #include <algorithm>
 #include <cstring>

@@ -199,10 +199,10 @@ TEST_F(MacroForm, ModalFormReturnsItsTextWhileTheFormBehindRepaints) {
 // ---------------------------------------------------------------- every control
 
 // Ids of the "every" scenario, in the order its macros create them (the
-// combo box's parts follow the box).
-constexpr int kEvText = 5, kEvOk = 6, kEvCheck = 7, kEvRadio1 = 8, kEvRadio2 = 9, kEvLabel = 10, kEvGauge = 11,
-              kEvSpin = 12, kEvList = 13, kEvScroll = 14, kEvPicture = 15, kEvCombo = 16, kEvComboEdit = 17,
-              kEvComboButton = 18, kEvComboList = 19, kEvSet = 20;
+// combo box's parts follow the box; not every case names each).
+[[maybe_unused]] constexpr int kEvText = 5, kEvOk = 6, kEvCheck = 7, kEvRadio1 = 8, kEvRadio2 = 9, kEvLabel = 10,
+                               kEvGauge = 11, kEvSpin = 12, kEvList = 13, kEvScroll = 14, kEvPicture = 15,
+                               kEvCombo = 16, kEvComboEdit = 17, kEvComboButton = 18, kEvComboList = 19, kEvSet = 20;
 
 class EveryControl : public MacroForm {
  protected:

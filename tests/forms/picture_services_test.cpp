@@ -48,7 +48,7 @@ TEST_F(FocusServices, RemembersAndReturnsToTheFormsFocusObject) {
 
 TEST(PlatformAnswers, Constants) {
   EXPECT_EQ(app_drive_mask(), 0);
-  EXPECT_EQ(app_const_3(), 3);
+  EXPECT_EQ(app_drive_type(), 3);
   char text[4] = "abc";
   app_no_text(text);
   EXPECT_EQ(text[0], '\0');

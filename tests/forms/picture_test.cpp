@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros must not meet its templates.
-#include <X11/xpm.h>
 
 #include <algorithm>
 #include <cstdio>

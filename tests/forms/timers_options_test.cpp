@@ -267,19 +267,19 @@ TEST_F(Options, MessageBoxStyles) {
 TEST_F(Options, APostedCommandGoesToTheFramesWindow) {
   EXPECT_EQ(call("post_frame_command", {"5", "text"}).rc, "0") << "without a frame: to nobody";
   XfMessage m{};
-  EXPECT_FALSE(WinPeekMsg(&m, nullptr, kMsgFrame4142, kMsgFrame4142, 0));
+  EXPECT_FALSE(WinPeekMsg(&m, nullptr, kMsgRunEvent, kMsgRunEvent, 0));
   XfWindow client{};
   apptest::app.frame_client = &client;
   EXPECT_EQ(call("post_frame_command", {"5", "text"}).rc, "0");
   EXPECT_EQ(call("post_frame_command", {"6"}).rc, "0");
   apptest::install();
-  ASSERT_TRUE(WinPeekMsg(&m, nullptr, kMsgFrame4142, kMsgFrame4142, 1));
+  ASSERT_TRUE(WinPeekMsg(&m, nullptr, kMsgRunEvent, kMsgRunEvent, 1));
   EXPECT_EQ(m.window, &client);
   EXPECT_EQ(m.mp1, 5);
   ASSERT_NE(m.mp2, 0);
   const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(m.mp2));
   EXPECT_EQ(*text, "text") << "a heap copy the frame deletes";
-  ASSERT_TRUE(WinPeekMsg(&m, nullptr, kMsgFrame4142, kMsgFrame4142, 1));
+  ASSERT_TRUE(WinPeekMsg(&m, nullptr, kMsgRunEvent, kMsgRunEvent, 1));
   EXPECT_EQ(m.mp1, 6);
   EXPECT_EQ(m.mp2, 0) << "no text: null";
 }

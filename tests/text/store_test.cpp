@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/file_io.h"
+#include "base/fs_fixture.h"
 #include "base/mem.h"
 #include "store_fixture.h"
 
@@ -187,7 +188,7 @@ TEST_F(StoreTest, TakenSpillNamesNeverSendTheFileToTheCurrentDirectory) {
     ::setenv("TMP", saved.c_str(), 1);
   else
     ::unsetenv("TMP");
-  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_EQ(fstest::read_file(victim), "keep me");
 }
 
 // Clean pages read from a file are dropped and read again, never written.

@@ -515,9 +515,9 @@ TEST_F(WinApiX, TheSmallOperationsOfTheWindowApi) {
   EXPECT_EQ(WinQueryWindowTextStub(f, text, sizeof text), 0);
   EXPECT_STREQ(text, "keep");
 
-  // Message 15, posted with zero parameters.
+  // The destroyed-frame notice: message 15, posted with zero parameters.
   drain();
-  WinPostMsg15(b);
+  WinPostFrameGone(b);
   XfMessage m{};
   ASSERT_TRUE(xfPeekMsg(&m, b, 15, 15, 1));
   EXPECT_EQ(m.window, b);

@@ -5,10 +5,10 @@
 
 #include "display/msgline.h"
 #include "display/status_click_port.h"
+#include "tests/display/display_state_scope.h"
 
 #ifdef ZVX_CONTRACT_real
 #include "forms/objects.h"
-#include "tests/display/display_state_scope.h"
 #include "tests/forms/forms_state_scope.h"
 #include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
