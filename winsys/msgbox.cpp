@@ -392,9 +392,9 @@ Bool is_shown_mark(Display*, XEvent* ev, XPointer arg) {
   return ev->type == PropertyNotify && ev->xproperty.window == want->window && ev->xproperty.atom == want->atom;
 }
 
-// The server's time once the box is mapped, from the stamp of an empty
-// property change on its frame: input stamped no later was typed before
-// the box could be seen. False without a server.
+// The server's time just before the box is mapped, from the stamp of an
+// empty property change on its frame: input stamped no later was typed
+// before the box could be seen. False without a server.
 bool shown_time(XfWindow* frame, uint32_t* out) {
   Display* d = xf_display();
   if (!d || !frame || !frame->xwin) return false;
@@ -534,6 +534,10 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   }
 
   XfWindow* was_active = xf().focus.active_frame;
+  // Stamped before the map: a key pressed once the box can be seen is
+  // always an answer, even one that beats the box's first paint.
+  HeldInput typed_ahead;
+  typed_ahead.have_time = shown_time(box.frame, &typed_ahead.shown);
   xfMapWindow(box.frame);
   xfPushFocus();
   std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count()) + 1]);
@@ -542,8 +546,6 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   set_default(box, 0);
   if (XfWindow* under = xf_window_under_pointer()) xfPointerEnter(under);
   xfActivateFrame(box.frame);
-  HeldInput typed_ahead;
-  typed_ahead.have_time = shown_time(box.frame, &typed_ahead.shown);
 
   int result = run_loop(box, set, typed_ahead);
 

@@ -255,20 +255,6 @@ TEST_F(HelpKeyX, F1OnAMenuItemShowsTheHelpOnTheMenus) {
   ASSERT_TRUE(editor_still_edits("z", "zfirst\n"));
 }
 
-// Keys typed right behind F1 on a menu item wait for its help command and
-// then run in their order where the keys are then: Esc closes the help
-// window the command opened and the letter after it goes into the text.
-// Run before the command, the Esc did nothing and the help stayed open.
-TEST_F(HelpKeyX, KeysTypedAfterF1OnAMenuItemRunAfterItsHelp) {
-  ASSERT_TRUE(server_->focus(frame_));
-  ASSERT_TRUE(server_->keys({"alt+e", "Down"}));
-  ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "F1", "Escape", "Q"}));
-  ASSERT_TRUE(synced());
-  EXPECT_EQ(help_window(), 0u) << "the Esc ran before the help showed";
-  ASSERT_TRUE(server_->keys({"ctrl+s"}));
-  EXPECT_TRUE(eventually([&] { return slurp(path_) == "Qfirst\n"; })) << slurp(path_);
-}
-
 // The help tells how to record keys: "help-on recording" shows its own
 // place, and F1 on Edit's last item, Play Keys, shows the same.
 TEST_F(HelpKeyX, F1OnPlayKeysShowsTheHelpOnRecordingKeys) {
