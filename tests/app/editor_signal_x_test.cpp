@@ -86,6 +86,20 @@ class EditorSignalX : public editor_x::EditorXFixture {
     ASSERT_TRUE(synced());
     ASSERT_TRUE(server_->focus(frame_));
   }
+  // The environment that loads the fault shim (tests/app/data/fault_shim.cpp)
+  // with `settings` for it.
+  static std::vector<std::string> with_fault_shim(std::vector<std::string> settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.insert(settings.begin(), std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM);
+    settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+    return settings;
+  }
+  // The editor is stopped, as the fault shim stops it.
+  bool editor_stopped() {
+    const std::string st = slurp("/proc/" + std::to_string(editor_->pid()) + "/stat");
+    const size_t paren = st.rfind(") ");
+    return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
+  }
   // The editor's spill file, as its open descriptors name it ("" while it
   // has none).
   std::string spill_file() {
@@ -342,23 +356,12 @@ TEST_F(EditorSignalX, ASecondFaultWhileACrashWritesTheCopiesEndsTheEditorAtOnce)
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   const std::string a = dir + "/a.txt", err = dir + "/stderr";
   std::ofstream(a) << "old\n";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  start_in(dir, err, {a},
-           {std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_STOP_AT=" + a + ".recovered",
-            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+  start_in(dir, err, {a}, with_fault_shim({"ZVX_FAULT_STOP_AT=" + a + ".recovered"}));
   if (HasFatalFailure()) return;
   ASSERT_TRUE(type("new"));
   ASSERT_TRUE(synced());
   ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
-  const std::string stat_path = "/proc/" + std::to_string(editor_->pid()) + "/stat";
-  ASSERT_TRUE(eventually(
-      [&] {
-        const std::string st = slurp(stat_path);
-        const size_t paren = st.rfind(") ");
-        return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
-      },
-      30s))
-      << "the crash never began the copy";
+  ASSERT_TRUE(eventually([&] { return editor_stopped(); }, 30s)) << "the crash never began the copy";
   ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
   ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);
   const std::optional<int> status = editor_->wait_exit(30s);
@@ -433,24 +436,13 @@ TEST_F(EditorSignalX, AFileAnInterruptedSaveDamagedOpensWithTheBoxNamingIt) {
   std::ofstream(f, std::ios::binary) << old;
   ASSERT_EQ(::link(f.c_str(), (dir + "/f-link.txt").c_str()), 0);  // a second name: saved in place
   // The second write into the file stops the editor (tests/app/data/fault_shim.cpp).
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  start_in(dir, err, {f},
-           {std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=" + f, "ZVX_FAULT_STOP=1",
-            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+  start_in(dir, err, {f}, with_fault_shim({"ZVX_FAULT_FILE=" + f, "ZVX_FAULT_STOP=1"}));
   if (HasFatalFailure()) return;
   ASSERT_TRUE(type("new"));
   ASSERT_TRUE(synced());
   std::ofstream(f + ".fail") << "2";
   ASSERT_TRUE(keys({"ctrl+s"}));
-  const std::string stat_path = "/proc/" + std::to_string(editor_->pid()) + "/stat";
-  ASSERT_TRUE(eventually(
-      [&] {
-        const std::string st = slurp(stat_path);
-        const size_t paren = st.rfind(") ");
-        return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
-      },
-      30s))
-      << "the save never wrote the file twice";
+  ASSERT_TRUE(eventually([&] { return editor_stopped(); }, 30s)) << "the save never wrote the file twice";
   ASSERT_EQ(::kill(editor_->pid(), SIGKILL), 0);
   ASSERT_TRUE(editor_->wait_exit(30s));
   const std::string damaged = slurp(f);
