@@ -38,11 +38,11 @@ class EditorSignalX : public editor_x::EditorXFixture {
  protected:
   EditorSignalX() : EditorXFixture("zvx-signal") {}
 
-  // Starts the editor in `dir` (where a buffer without a name is written),
+  // Runs the editor in `dir` (where a buffer without a name is written),
   // its standard error into `err`.
-  void start_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args,
+  void spawn_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}) {
-    std::vector<std::string> argv{std::string(ZVX_BINARY_DIR) + "/app/zorvex"};
+    std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
     xtest::SpawnOptions o;
     o.env = {"HOME=" + dir_.path()};
@@ -51,6 +51,11 @@ class EditorSignalX : public editor_x::EditorXFixture {
     o.write_files = {{2, err}};
     editor_ = server_->spawn_with(argv, o);
     ASSERT_TRUE(editor_);
+  }
+  // The same, then waits for its frame and gives it the focus.
+  void start_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) {
+    ASSERT_NO_FATAL_FAILURE(spawn_in(dir, err, args, env));
     frame_ = server_->wait_for_class("Halvorn");
     ASSERT_NE(frame_, 0u);
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; }));
@@ -253,12 +258,7 @@ TEST_F(EditorSignalX, TheNextStartTellsOfTheCopiesAndKeepsThem) {
   std::ofstream(w + ".$s99999") << "older\n";
 
   const std::string err = dir + "/stderr-2";
-  xtest::SpawnOptions o;
-  o.env = {"HOME=" + dir_.path()};
-  o.dir = dir;
-  o.write_files = {{2, err}};
-  editor_ = server_->spawn_with({program_, w}, o);
-  ASSERT_TRUE(editor_);
+  ASSERT_NO_FATAL_FAILURE(spawn_in(dir, err, {w}));
   const Window box = server_->wait_for_class("Halvorn", "Recovery copies");
   ASSERT_NE(box, 0u) << "no box tells of the copies: " << slurp(err);
   const std::string said = slurp(err);
@@ -449,12 +449,7 @@ TEST_F(EditorSignalX, AFileAnInterruptedSaveDamagedOpensWithTheBoxNamingIt) {
   ASSERT_TRUE(damaged.compare(0, 7, "newline") == 0 && damaged != "new" + old) << "the file is not half new";
 
   const std::string err2 = dir + "/stderr-2";
-  xtest::SpawnOptions o;
-  o.env = {"HOME=" + dir_.path()};
-  o.dir = dir;
-  o.write_files = {{2, err2}};
-  editor_ = server_->spawn_with({program_, f}, o);
-  ASSERT_TRUE(editor_);
+  ASSERT_NO_FATAL_FAILURE(spawn_in(dir, err2, {f}));
   const Window box = server_->wait_for_class("Halvorn", "Recovery copies");
   ASSERT_NE(box, 0u) << "no box tells of the damaged file: " << slurp(err2);
   const std::string said = slurp(err2);
@@ -487,9 +482,7 @@ TEST_F(EditorSignalX, AFileAnInterruptedSaveDamagedOpensWithTheBoxNamingIt) {
   ASSERT_EQ(std::system(("mkdir -p '" + tree + "'").c_str()), 0);
   std::ofstream(tree + "/g.txt.$s99999") << "the old g\n";
   const std::string err3 = dir + "/stderr-3";
-  o.write_files = {{2, err3}};
-  editor_ = server_->spawn_with({program_, g}, o);
-  ASSERT_TRUE(editor_);
+  ASSERT_NO_FATAL_FAILURE(spawn_in(dir, err3, {g}));
   const Window box2 = server_->wait_for_class("Halvorn", "Recovery copies");
   ASSERT_NE(box2, 0u) << "no box tells of the damaged file: " << slurp(err3);
   const std::string said2 = slurp(err3);
