@@ -38,11 +38,11 @@ class EditorSignalX : public editor_x::EditorXFixture {
  protected:
   EditorSignalX() : EditorXFixture("zvx-signal") {}
 
-  // Starts the editor in `dir` (where a buffer without a name is written),
+  // Runs the editor in `dir` (where a buffer without a name is written),
   // its standard error into `err`.
-  void start_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args,
+  void spawn_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}) {
-    std::vector<std::string> argv{std::string(ZVX_BINARY_DIR) + "/app/zorvex"};
+    std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
     xtest::SpawnOptions o;
     o.env = {"HOME=" + dir_.path()};
@@ -51,6 +51,11 @@ class EditorSignalX : public editor_x::EditorXFixture {
     o.write_files = {{2, err}};
     editor_ = server_->spawn_with(argv, o);
     ASSERT_TRUE(editor_);
+  }
+  // The same, then waits for its frame and gives it the focus.
+  void start_in(const std::string& dir, const std::string& err, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) {
+    ASSERT_NO_FATAL_FAILURE(spawn_in(dir, err, args, env));
     frame_ = server_->wait_for_class("Halvorn");
     ASSERT_NE(frame_, 0u);
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; }));
@@ -85,6 +90,20 @@ class EditorSignalX : public editor_x::EditorXFixture {
     ASSERT_TRUE(keys({"Return"}));
     ASSERT_TRUE(synced());
     ASSERT_TRUE(server_->focus(frame_));
+  }
+  // The environment that loads the fault shim (tests/app/data/fault_shim.cpp)
+  // with `settings` for it.
+  static std::vector<std::string> with_fault_shim(std::vector<std::string> settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.insert(settings.begin(), std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM);
+    settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+    return settings;
+  }
+  // The editor is stopped, as the fault shim stops it.
+  bool editor_stopped() {
+    const std::string st = slurp("/proc/" + std::to_string(editor_->pid()) + "/stat");
+    const size_t paren = st.rfind(") ");
+    return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
   }
   // The editor's spill file, as its open descriptors name it ("" while it
   // has none).
@@ -239,12 +258,7 @@ TEST_F(EditorSignalX, TheNextStartTellsOfTheCopiesAndKeepsThem) {
   std::ofstream(w + ".$s99999") << "older\n";
 
   const std::string err = dir + "/stderr-2";
-  xtest::SpawnOptions o;
-  o.env = {"HOME=" + dir_.path()};
-  o.dir = dir;
-  o.write_files = {{2, err}};
-  editor_ = server_->spawn_with({program_, w}, o);
-  ASSERT_TRUE(editor_);
+  ASSERT_NO_FATAL_FAILURE(spawn_in(dir, err, {w}));
   const Window box = server_->wait_for_class("Halvorn", "Recovery copies");
   ASSERT_NE(box, 0u) << "no box tells of the copies: " << slurp(err);
   const std::string said = slurp(err);
@@ -342,23 +356,12 @@ TEST_F(EditorSignalX, ASecondFaultWhileACrashWritesTheCopiesEndsTheEditorAtOnce)
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   const std::string a = dir + "/a.txt", err = dir + "/stderr";
   std::ofstream(a) << "old\n";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  start_in(dir, err, {a},
-           {std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_STOP_AT=" + a + ".recovered",
-            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+  start_in(dir, err, {a}, with_fault_shim({"ZVX_FAULT_STOP_AT=" + a + ".recovered"}));
   if (HasFatalFailure()) return;
   ASSERT_TRUE(type("new"));
   ASSERT_TRUE(synced());
   ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
-  const std::string stat_path = "/proc/" + std::to_string(editor_->pid()) + "/stat";
-  ASSERT_TRUE(eventually(
-      [&] {
-        const std::string st = slurp(stat_path);
-        const size_t paren = st.rfind(") ");
-        return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
-      },
-      30s))
-      << "the crash never began the copy";
+  ASSERT_TRUE(eventually([&] { return editor_stopped(); }, 30s)) << "the crash never began the copy";
   ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
   ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);
   const std::optional<int> status = editor_->wait_exit(30s);
@@ -433,36 +436,20 @@ TEST_F(EditorSignalX, AFileAnInterruptedSaveDamagedOpensWithTheBoxNamingIt) {
   std::ofstream(f, std::ios::binary) << old;
   ASSERT_EQ(::link(f.c_str(), (dir + "/f-link.txt").c_str()), 0);  // a second name: saved in place
   // The second write into the file stops the editor (tests/app/data/fault_shim.cpp).
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  start_in(dir, err, {f},
-           {std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=" + f, "ZVX_FAULT_STOP=1",
-            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+  start_in(dir, err, {f}, with_fault_shim({"ZVX_FAULT_FILE=" + f, "ZVX_FAULT_STOP=1"}));
   if (HasFatalFailure()) return;
   ASSERT_TRUE(type("new"));
   ASSERT_TRUE(synced());
   std::ofstream(f + ".fail") << "2";
   ASSERT_TRUE(keys({"ctrl+s"}));
-  const std::string stat_path = "/proc/" + std::to_string(editor_->pid()) + "/stat";
-  ASSERT_TRUE(eventually(
-      [&] {
-        const std::string st = slurp(stat_path);
-        const size_t paren = st.rfind(") ");
-        return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
-      },
-      30s))
-      << "the save never wrote the file twice";
+  ASSERT_TRUE(eventually([&] { return editor_stopped(); }, 30s)) << "the save never wrote the file twice";
   ASSERT_EQ(::kill(editor_->pid(), SIGKILL), 0);
   ASSERT_TRUE(editor_->wait_exit(30s));
   const std::string damaged = slurp(f);
   ASSERT_TRUE(damaged.compare(0, 7, "newline") == 0 && damaged != "new" + old) << "the file is not half new";
 
   const std::string err2 = dir + "/stderr-2";
-  xtest::SpawnOptions o;
-  o.env = {"HOME=" + dir_.path()};
-  o.dir = dir;
-  o.write_files = {{2, err2}};
-  editor_ = server_->spawn_with({program_, f}, o);
-  ASSERT_TRUE(editor_);
+  ASSERT_NO_FATAL_FAILURE(spawn_in(dir, err2, {f}));
   const Window box = server_->wait_for_class("Halvorn", "Recovery copies");
   ASSERT_NE(box, 0u) << "no box tells of the damaged file: " << slurp(err2);
   const std::string said = slurp(err2);
@@ -495,9 +482,7 @@ TEST_F(EditorSignalX, AFileAnInterruptedSaveDamagedOpensWithTheBoxNamingIt) {
   ASSERT_EQ(std::system(("mkdir -p '" + tree + "'").c_str()), 0);
   std::ofstream(tree + "/g.txt.$s99999") << "the old g\n";
   const std::string err3 = dir + "/stderr-3";
-  o.write_files = {{2, err3}};
-  editor_ = server_->spawn_with({program_, g}, o);
-  ASSERT_TRUE(editor_);
+  ASSERT_NO_FATAL_FAILURE(spawn_in(dir, err3, {g}));
   const Window box2 = server_->wait_for_class("Halvorn", "Recovery copies");
   ASSERT_NE(box2, 0u) << "no box tells of the damaged file: " << slurp(err3);
   const std::string said2 = slurp(err3);

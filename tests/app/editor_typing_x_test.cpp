@@ -70,6 +70,17 @@ class EditorTypingX : public editor_x::EditorXFixture {
     ASSERT_TRUE(keys({"ctrl+w"}));
     ASSERT_TRUE(synced());
   }
+
+  // A case on kCFile: the steps taken, then the file as Ctrl+S writes it.
+  struct StepCase {
+    const char* what;
+    std::vector<std::string> steps;
+    std::string after;
+  };
+
+  // Runs each case in a file of its own, named `stem` and the case's
+  // index, in one editor, then quits.
+  void run_step_cases(const std::string& stem, const std::vector<StepCase>& cases);
 };
 
 // A C file as the cases find it: a word to select on line 1, a definition
@@ -97,17 +108,30 @@ std::string with_line(int n, const std::string& text) {
   return s.replace(at, s.find('\n', at) - at, text);
 }
 
+void EditorTypingX::run_step_cases(const std::string& stem, const std::vector<StepCase>& cases) {
+  start({});
+  if (HasFatalFailure()) return;
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / (stem + std::to_string(&c - cases.data()) + ".c");
+    put(path, kCFile);
+    open_file(path);
+    if (HasFatalFailure()) return;
+    for (const std::string& s : c.steps) ASSERT_TRUE(step(s)) << s;
+    save_and_close();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(slurp(path), c.after);
+  }
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // A jump (go to line, a search, the next match, a definition) ends the
 // selection as a move without Shift does: the keys after it type, delete
 // or paste where the cursor is, and the selected text the user no longer
 // sees stays as it was.
 TEST_F(EditorTypingX, AJumpEndsTheSelection) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> steps;
-    std::string after;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<StepCase> cases = {
       {"a double-clicked word, then Ctrl+G",
        {"dclick:0:3", "ctrl+g", "type:10", "Return", "type:ZZ"},
        with_line(10, "ZZint a10 = helper(10);")},
@@ -128,21 +152,7 @@ TEST_F(EditorTypingX, AJumpEndsTheSelection) {
         "type:ZZ"},
        with_line(2, "ZZstatic int helper(int v) { return v + 1; }")},
   };
-  start({});
-  if (HasFatalFailure()) return;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = dir_ / ("jump" + std::to_string(&c - cases.data()) + ".c");
-    put(path, kCFile);
-    open_file(path);
-    if (HasFatalFailure()) return;
-    for (const std::string& s : c.steps) ASSERT_TRUE(step(s)) << s;
-    save_and_close();
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(slurp(path), c.after);
-  }
-  ASSERT_TRUE(keys({"ctrl+q"}));
-  EXPECT_EQ(exit_status(), 0);
+  run_step_cases("jump", cases);
 }
 
 // Typing, cutting or deleting replaces the selection only while the
@@ -150,12 +160,7 @@ TEST_F(EditorTypingX, AJumpEndsTheSelection) {
 // the selected text where it is pressed and leaves the selection where it
 // was: the keys after it act at the cursor.
 TEST_F(EditorTypingX, KeysReplaceASelectionOnlyAtTheCursor) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> steps;
-    std::string after;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<StepCase> cases = {
       {"typed over a selection at the cursor", {"dclick:0:3", "type:ZZ"}, with_line(1, "#ZZ <stdio.h>")},
       {"typed after a middle click",
        {"dclick:0:3", "mclick:9:10", "type:ZZ"},
@@ -167,21 +172,7 @@ TEST_F(EditorTypingX, KeysReplaceASelectionOnlyAtTheCursor) {
        {"dclick:0:3", "mclick:9:10", "ctrl+x"},
        with_line(10, "int a10 = includehelper(10);")},
   };
-  start({});
-  if (HasFatalFailure()) return;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = dir_ / ("edge" + std::to_string(&c - cases.data()) + ".c");
-    put(path, kCFile);
-    open_file(path);
-    if (HasFatalFailure()) return;
-    for (const std::string& s : c.steps) ASSERT_TRUE(step(s)) << s;
-    save_and_close();
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(slurp(path), c.after);
-  }
-  ASSERT_TRUE(keys({"ctrl+q"}));
-  EXPECT_EQ(exit_status(), 0);
+  run_step_cases("edge", cases);
 }
 
 // Undo goes back over everything typed, whatever the colour coding makes of

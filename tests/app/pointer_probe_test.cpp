@@ -648,12 +648,7 @@ namespace {
 // over the box the arrow; once the box is answered the text shows the
 // I-beam again.
 TEST(ProbePointer, AMessageBoxShowsTheDisabledPointerOverTheFrameAndTheArrowOverItself) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = std::string(kReadyThenF12Leaves) + R"(
 proc probe-box()
   push_const "The frame waits for this box."
   push_const "Probe box"
@@ -665,15 +660,7 @@ proc probe-box()
   return
 end
 
-private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
-end
-
 bind "default-keys" F11 probe-box
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 // A namespace of its own: the unity build joins this file with the other
@@ -57,17 +58,6 @@ private probe()
 end
 )";
 
-// The state file somebody else left in the configuration directory.
-constexpr const char* kPlantedProbe = R"(
-private probe()
-  push_const "planted-state-ran"
-  push_const "1"
-  call_link 2, note
-  exit 0
-  return
-end
-)";
-
 // The super-user starts the editor in a shared directory (root's, 1777, as
 // /tmp) with HOME pointing there, by its name or as ".": user nobody made
 // .zorvex there with a state file and a zorvex.ini. Neither is used, one
@@ -86,7 +76,7 @@ TEST(ProbeTrust, AConfigurationDirectoryAnotherUserCanChangeIsNotUsed) {
                         },
                     .env = {"HOME=" + std::string(home)},
                     .state_beside_program = true,
-                    .other_states = {{"shared/.zorvex/zorvex.stu", kPlantedProbe}},
+                    .other_states = {{"shared/.zorvex/zorvex.stu", probe::planted_state_probe()}},
                     .work_dir = "shared"});
     ASSERT_TRUE(p);
     const ProbeResult r = p->finish();

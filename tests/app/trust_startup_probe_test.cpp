@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -37,17 +38,6 @@ private probe()
   get_env
   call_link 2, note
   push_const "ready"
-  push_const "1"
-  call_link 2, note
-  exit 0
-  return
-end
-)";
-
-// The state file somebody left in the directory: its start-up leaves a mark.
-constexpr const char* kPlantedProbe = R"(
-private probe()
-  push_const "planted-state-ran"
   push_const "1"
   call_link 2, note
   exit 0
@@ -93,7 +83,7 @@ TEST(ProbeTrust, ADirectoryTheEditorStartsInRunsNothingOfItsOwn) {
                     .files = c.files,
                     .env = c.env,
                     .state_beside_program = true,
-                    .other_states = {{c.planted_state, kPlantedProbe}},
+                    .other_states = {{c.planted_state, probe::planted_state_probe()}},
                     .work_dir = "repo"});
     ASSERT_TRUE(p);
     const ProbeResult r = p->finish();

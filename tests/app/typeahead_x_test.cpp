@@ -33,6 +33,8 @@ class TypeAheadX : public editor_x::EditorXFixture {
     if (std::system(cmd.c_str()) != 0) return std::nullopt;
     return slurp(out);
   }
+
+  void start_after_a_first_print(const std::string& path, const std::string& text, const std::string& ps);
 };
 
 bool lpr_on_path() {
@@ -48,6 +50,27 @@ bool printed(const std::string& ps, const std::string& last) {
   return t.find("%%EOF") != std::string::npos && t.find(last) != std::string::npos;
 }
 
+// 6000 lines, long enough that printing them takes a while.
+std::string long_print_text() {
+  std::string text;
+  for (int i = 1; i <= 6000; ++i) text += "line " + std::to_string(i) + " of a long print\n";
+  return text;
+}
+
+// Writes `text` to `path`, starts the editor on it and prints it once: the
+// first print asks where, and the suggested file `ps` is taken.
+void TypeAheadX::start_after_a_first_print(const std::string& path, const std::string& text, const std::string& ps) {
+  std::ofstream(path, std::ios::binary) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"ctrl+p"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 6000 of a long print) show"); }, 60s, 100ms));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(server_->focus(frame_));
+}
+
 // Ctrl+P prints a long buffer while the keys behind it are already queued:
 // they wait for the print's end, so the print holds the text as it was when
 // it started, and then they all run in their order (the saved file has
@@ -57,20 +80,10 @@ bool printed(const std::string& ps, const std::string& last) {
 // store's block chain and ended the editor.
 TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
   if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
-  constexpr int kLines = 6000;
   const std::string path = dir_ / "long.txt", ps = dir_ / "long.ps";
-  std::string text;
-  for (int i = 1; i <= kLines; ++i) text += "line " + std::to_string(i) + " of a long print\n";
-  std::ofstream(path, std::ios::binary) << text;
-  start({path});
+  const std::string text = long_print_text();
+  start_after_a_first_print(path, text, ps);
   ASSERT_FALSE(HasFatalFailure());
-  // The first print asks where; the suggested file is taken.
-  ASSERT_TRUE(keys({"ctrl+p"}));
-  ASSERT_TRUE(synced());
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 6000 of a long print) show"); }, 60s, 100ms));
-  ASSERT_TRUE(synced());
-  ASSERT_TRUE(server_->focus(frame_));
   std::remove(ps.c_str());
 
   // The buffer, with keys behind it: to the end, then "ZZ" and a new line.
@@ -112,17 +125,9 @@ TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
 TEST_F(TypeAheadX, KeysTypedBeforeAQuestionWaitForItsEnd) {
   if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
   const std::string path = dir_ / "box.txt", ps = dir_ / "box.ps";
-  std::string text;
-  for (int i = 1; i <= 6000; ++i) text += "line " + std::to_string(i) + " of a long print\n";
-  std::ofstream(path, std::ios::binary) << text;
-  start({path});
+  const std::string text = long_print_text();
+  start_after_a_first_print(path, text, ps);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(keys({"ctrl+p"}));
-  ASSERT_TRUE(synced());
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 6000 of a long print) show"); }, 60s, 100ms));
-  ASSERT_TRUE(synced());
-  ASSERT_TRUE(server_->focus(frame_));
   ASSERT_TRUE(type("X"));
   ASSERT_TRUE(synced());
   ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "ctrl+p", "ctrl+q", "n", "y", "Q"}));

@@ -960,17 +960,30 @@ private note-icon(key, opt)
 end
 )";
 
-// A minimised editor window: move_window with option N and an icon position
-// keeps the normal rectangle and moves the icon there at once; option C
-// answers the icon's rectangle, option N the normal one, and both the saved
-// icon position.
-TEST(ProbeWindowState, TheIconPositionOfMoveWindowMovesAMinimisedWindowsIcon) {
-  auto p = start({.source = std::string(kNoteWithIcon) + R"(
+// F12's probe-quit, and probe-restore: the window back to normal, its
+// rectangle then noted (option C) as "restored".
+constexpr const char* kQuitAndRestore = R"(
 proc probe-quit()
   exit 0
   return
 end
 
+proc probe-restore()
+  push_const "N"
+  property_set_current "window-state"
+  push_const "restored"
+  push_const "C"
+  call_link 2, note-icon
+  return
+end
+)";
+
+// A minimised editor window: move_window with option N and an icon position
+// keeps the normal rectangle and moves the icon there at once; option C
+// answers the icon's rectangle, option N the normal one, and both the saved
+// icon position.
+TEST(ProbeWindowState, TheIconPositionOfMoveWindowMovesAMinimisedWindowsIcon) {
+  auto p = start({.source = std::string(kNoteWithIcon) + kQuitAndRestore + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
@@ -995,15 +1008,6 @@ private probe()
   call_link 2, note-icon
   push_const "after-N"
   push_const "N"
-  call_link 2, note-icon
-  return
-end
-
-proc probe-restore()
-  push_const "N"
-  property_set_current "window-state"
-  push_const "restored"
-  push_const "C"
   call_link 2, note-icon
   return
 end
@@ -1052,12 +1056,7 @@ namespace {
 // a width a macro gives the window goes to the normal rectangle, which the
 // window comes back to, and leaves the icon as it was.
 TEST(ProbeWindowState, AnIconMadeByAMacroIsAsWideAsItsTitle) {
-  auto p = start({.source = std::string(kNoteWithIcon) + R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = std::string(kNoteWithIcon) + kQuitAndRestore + R"(
 private probe()
   push_const "+I:40 30 300 200 I a-rather-long-file-name.txt"
   edit
@@ -1075,15 +1074,6 @@ proc probe-widen()
   call_link 2, note-icon
   push_const "normal"
   push_const "N"
-  call_link 2, note-icon
-  return
-end
-
-proc probe-restore()
-  push_const "N"
-  property_set_current "window-state"
-  push_const "restored"
-  push_const "C"
   call_link 2, note-icon
   return
 end

@@ -45,4 +45,18 @@ end
 )";
 }
 
+// A probe() for a state file planted where the editor must not run it: if
+// it runs, it notes "planted-state-ran" and leaves.
+inline std::string planted_state_probe() {
+  return R"(
+private probe()
+  push_const "planted-state-ran"
+  push_const "1"
+  call_link 2, note
+  exit 0
+  return
+end
+)";
+}
+
 }  // namespace probe
