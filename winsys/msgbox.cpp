@@ -377,69 +377,10 @@ int box_key(MsgBox& box, const XfMsgBoxSet& set, intptr_t mp1) {
   return 0;
 }
 
-// ----- input typed before the box could be seen -----
-
-bool is_input(uint32_t number) {
-  return (number >= ZWM_LBUTTONDOWN && number <= ZWM_MBUTTONDBLCLK) || number == ZWM_CHAR || number == ZWM_ALTUP ||
-         number == ZWM_WHEEL;
-}
-bool is_button_up(uint32_t number) {
-  return number == ZWM_LBUTTONUP || number == ZWM_RBUTTONUP || number == ZWM_MBUTTONUP;
-}
-
-Bool is_shown_mark(Display*, XEvent* ev, XPointer arg) {
-  const auto* want = reinterpret_cast<const XPropertyEvent*>(arg);
-  return ev->type == PropertyNotify && ev->xproperty.window == want->window && ev->xproperty.atom == want->atom;
-}
-
-// The server's time just before the box is mapped, from the stamp of an
-// empty property change on its frame: input stamped no later was typed
-// before the box could be seen. False without a server.
-bool shown_time(XfWindow* frame, uint32_t* out) {
-  Display* d = xf_display();
-  if (!d || !frame || !frame->xwin) return false;
-  XWindowAttributes attrs{};
-  if (!XGetWindowAttributes(d, frame->xwin, &attrs)) return false;
-  if (!(attrs.your_event_mask & PropertyChangeMask))
-    XSelectInput(d, frame->xwin, attrs.your_event_mask | PropertyChangeMask);
-  XPropertyEvent want{};
-  want.window = frame->xwin;
-  want.atom = XInternAtom(d, "_ZORVEX_BOX_SHOWN", False);
-  XChangeProperty(d, frame->xwin, want.atom, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
-  XSync(d, False);
-  XEvent ev;
-  if (!XCheckIfEvent(d, &ev, is_shown_mark, reinterpret_cast<XPointer>(&want))) return false;
-  *out = static_cast<uint32_t>(ev.xproperty.time);
-  return true;
-}
-
-// Keys and clicks typed before the box appeared were meant for what was
-// there then: they answer nothing and wait, in their order, for the box's
-// end (with the release of a press kept so).
-struct HeldInput {
-  bool have_time = false;
-  uint32_t shown = 0;
-  std::vector<XfMessage> held;
-  bool holds(const XfMessage& m, const MsgBox& box) {
-    if (!have_time || !is_input(m.number)) return false;
-    if (m.time != 0 && static_cast<int32_t>(m.time - shown) <= 0) return true;
-    if (!is_button_up(m.number)) return false;
-    for (XfWindow* b : box.buttons)
-      if (b && b == m.window) return false;
-    for (const XfMessage& h : held)
-      if (h.number == m.number - (ZWM_LBUTTONUP - ZWM_LBUTTONDOWN)) return true;
-    return false;
-  }
-};
-
-int run_loop(MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed_ahead) {
+int run_loop(MsgBox& box, const XfMsgBoxSet& set) {
   int result = 1;
   XfMessage m{};
   while (xfGetMsg(&m, nullptr, 0, 0)) {
-    if (typed_ahead.holds(m, box)) {
-      typed_ahead.held.push_back(m);
-      continue;
-    }
     switch (m.number) {
       case ZWM_LBUTTONDOWN:
       case ZWM_LBUTTONUP:
@@ -533,11 +474,6 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
     box.buttons[k] = b;
   }
 
-  XfWindow* was_active = xf().focus.active_frame;
-  // Stamped before the map: a key pressed once the box can be seen is
-  // always an answer, even one that beats the box's first paint.
-  HeldInput typed_ahead;
-  typed_ahead.have_time = shown_time(box.frame, &typed_ahead.shown);
   xfMapWindow(box.frame);
   xfPushFocus();
   std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count()) + 1]);
@@ -547,7 +483,7 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   if (XfWindow* under = xf_window_under_pointer()) xfPointerEnter(under);
   xfActivateFrame(box.frame);
 
-  int result = run_loop(box, set, typed_ahead);
+  int result = run_loop(box, set);
 
   xfRestoreAllFrames(saved.get());
   xfPopFocus();
@@ -557,13 +493,6 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   box.client->user = 0;
   xfDestroyWindow(box.frame);
   free_icon(box.icon);
-  // The frame that was active takes the keys back at once, as the input
-  // kept for after the box goes to it.
-  if (!xf().focus.active_frame && was_active && xf_is_live_window(was_active) && was_active->shown == 1) {
-    xfTakeInputFocus(was_active);
-    xfActivateFrame(was_active);
-  }
-  xf_requeue_first(typed_ahead.held.data(), static_cast<int>(typed_ahead.held.size()));
   return result;
 }
 

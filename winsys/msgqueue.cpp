@@ -682,25 +682,6 @@ int xf_dispatch_posted_but_input() {
   return done;
 }
 
-void xf_requeue_first(const XfMessage* messages, int count) {
-  XfMsgQueue* q = &Q().posted;
-  for (int i = count - 1; i >= 0; --i) {
-    XfMessage* m = xfAllocMsg();
-    *m = messages[i];
-    auto* node = static_cast<XfQueueNode*>(mem_alloc(sizeof(XfQueueNode)));
-    if (!node) dynarray_out_of_memory();
-    list_node_init(node, m);
-    node->next = q->head;
-    if (q->head) {
-      q->head->prev = node;
-    } else {
-      q->tail = node;
-    }
-    q->head = node;
-    ++q->count;
-  }
-}
-
 // ----- repeated messages -----
 
 int xfTakeRepeatedMsgs(const XfMessage* probe, bool any_window) {

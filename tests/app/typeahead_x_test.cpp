@@ -117,32 +117,6 @@ TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
   EXPECT_EQ(exit_status(), 0);
 }
 
-// A question that comes up while keys are typed ahead: the keys typed
-// before it could be seen were meant for the text, so they answer nothing
-// (the "n" here would leave without saving), wait while it shows, and run
-// in the text in their order once it is answered. A print in front keeps
-// them all queued until the question comes.
-TEST_F(TypeAheadX, KeysTypedBeforeAQuestionWaitForItsEnd) {
-  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
-  const std::string path = dir_ / "box.txt", ps = dir_ / "box.ps";
-  const std::string text = long_print_text();
-  start_after_a_first_print(path, text, ps);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(type("X"));
-  ASSERT_TRUE(synced());
-  ASSERT_TRUE(server_->xdotool({"key", "--delay", "2", "ctrl+p", "ctrl+q", "n", "y", "Q"}));
-  const Window box = server_->wait_for_class("Halvorn", "Leaving", 60s);
-  ASSERT_NE(box, 0u) << "a key typed before the question answered it";
-  ASSERT_TRUE(server_->focus(box));
-  ASSERT_TRUE(keys({"Escape"}));
-  ASSERT_TRUE(synced()) << "the editor ended or hangs";
-  ASSERT_TRUE(keys({"ctrl+s"}));
-  ASSERT_TRUE(synced());
-  EXPECT_TRUE(eventually([&] { return slurp(path) == "XnyQ" + text; })) << slurp(path).substr(0, 40);
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
 // Keys typed right behind the Enter that answers a prompt on the command
 // line go where the keys go after it, into the text, in their order: after
 // Go to line the two letters begin line 5, after Find they stand before
