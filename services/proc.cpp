@@ -425,7 +425,7 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
 // ---- background records ----
 
 // The ring's links agree both ways at r.
-bool linked(const ProcessRecord* r) { return r->next->prev == r && r->prev->next == r; }
+[[maybe_unused]] bool linked(const ProcessRecord* r) { return r->next->prev == r && r->prev->next == r; }
 
 void ring_insert_front(ProcessRecord* r) {
   ZVX_ASSERT(!proc().ring || linked(proc().ring), "process table: the ring is linked both ways");
