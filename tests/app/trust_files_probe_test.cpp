@@ -44,7 +44,7 @@ void chown_tree(const std::string& path, uid_t uid) {
 // ---- the configuration directory ----------------------------------------------
 
 // Notes what the environment holds and where the restore file would be.
-constexpr const char* kUserProbe = R"(
+constexpr const char* kEnvironmentProbe = R"(
 private probe()
   push_const "planted"
   push_const "ZVXPLANTED"
@@ -67,7 +67,7 @@ TEST(ProbeTrust, AConfigurationDirectoryAnotherUserCanChangeIsNotUsed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, as CI runs";
   for (const char* home : {"{dir}/shared", "."}) {
     SCOPED_TRACE(home);
-    auto p = start({.source = kUserProbe,
+    auto p = start({.source = kEnvironmentProbe,
                     .files = {{"shared/.zorvex/zorvex.ini", "[environment]\nZVXPLANTED=1\n"}},
                     .prepare =
                         [](const std::string& dir) {
