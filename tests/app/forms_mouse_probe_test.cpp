@@ -989,7 +989,8 @@ TEST(ProbeCaptureErrors, AnErrorWhileAControlHoldsTheMouseGoesToTheMessageLine) 
   ASSERT_TRUE(p->server().xdotool({"mousedown", "1"}));
   const auto after = p->wait_note("after", 20s);
   ASSERT_TRUE(after) << p->notes();
-  EXPECT_EQ(p->note("message"), "Lines truncated") << p->notes();
+  // The macro notes the message just after "after".
+  EXPECT_EQ(p->wait_note("message", 5s), "Lines truncated") << p->notes();
   const long paused = std::stol(*after) - std::stol(p->note("before").value_or("0"));
   EXPECT_GE(paused, 1900) << "the editor pauses two seconds for the message to be read";
   EXPECT_LT(paused, 15000);
