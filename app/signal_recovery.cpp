@@ -100,11 +100,23 @@ void write_recovery_copies(const char* why) {
   end_by(sig);
 }
 
+// Sent by another process (`kill -SEGV`), not met by this one: nothing
+// broke, so it takes the safe path of the other ending signals. An abort
+// or a raise of the editor's own is a crash.
+bool sent_by_another(const siginfo_t* info) { return info && info->si_code <= 0 && info->si_pid != ::getpid(); }
+
 // A crash: the text is likely still whole, whatever broke. Not safe in a
 // signal handler, and done all the same: without it the work is lost for
 // certain. Every crash signal has its default action first, so that a
 // second fault, or an abort, inside this path ends the process at once.
-void on_crash(int sig) {
+void on_crash(int sig, siginfo_t* info, void*) {
+  if (sent_by_another(info)) {
+    // The handler is reset already: a second one ends at once, as does
+    // this one when an earlier signal is still waiting for the idle wait.
+    if (g_signal) end_by(sig);
+    on_signal(sig);
+    return;
+  }
   for (const SignalName& s : kCrash) ::signal(s.sig, SIG_DFL);
   if (g_ending) end_by(sig);  // the copies were being written: they are what broke
   g_ending = 1;
@@ -160,10 +172,10 @@ void app_catch_signals() {
   st.ss_size = sizeof g_crash_stack;
   const bool own_stack = ::sigaltstack(&st, nullptr) == 0;
   struct sigaction crash {};
-  crash.sa_handler = on_crash;
+  crash.sa_sigaction = on_crash;
   sigemptyset(&crash.sa_mask);
   // Not blocked while it runs: a second one, sent or met, ends at once.
-  crash.sa_flags = SA_NODEFER | SA_RESETHAND | (own_stack ? SA_ONSTACK : 0);
+  crash.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND | (own_stack ? SA_ONSTACK : 0);
   for (const SignalName& s : kCrash) ::sigaction(s.sig, &crash, nullptr);
 }
 

@@ -14,7 +14,8 @@
 // A crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP)
 // writes the same copies and puts the keymap back on a best-effort basis,
 // on a stack of its own; a fault or a hang inside that path ends the
-// editor at once.
+// editor at once. The same signals sent by another process are no crash:
+// they end the editor as SIGTERM does.
 //
 // SIGPIPE and SIGXFSZ end nothing: the write they would stop fails with an
 // error, which its caller handles (a save keeps the file as it was).

@@ -296,8 +296,8 @@ TEST_F(EditorSignalX, TheNextStartTellsOfTheCopiesAndKeepsThem) {
 // Every signal that ends the editor and that a program can catch takes
 // the same path as SIGTERM: the copies are written, the file itself is left
 // alone, the keymap is the desktop's again, and the editor ends by the
-// signal. A crash does the same on a best-effort basis. SIGPIPE and
-// SIGXFSZ end nothing.
+// signal. The crash signals are sent here, so they are no crash and take
+// that path too. SIGPIPE and SIGXFSZ end nothing.
 TEST_F(EditorSignalX, EverySignalThatEndsTheEditorKeepsTheWorkAndTheKeymap) {
   const rlimit no_core{0, 0};  // the crashes would leave core files
   ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
@@ -346,6 +346,37 @@ TEST_F(EditorSignalX, EverySignalThatEndsTheEditorKeepsTheWorkAndTheKeymap) {
   }
 }
 
+// A real crash (the editor faults, aborts or traps as it opens a file)
+// writes the copies as it can, puts the keymap back and ends by its signal.
+TEST_F(EditorSignalX, ACrashWritesTheCopiesAndEndsByItsSignal) {
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  const std::vector<KeySym> desktop = keymap();
+  for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGBUS}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string dir = dir_ / ("crash" + std::to_string(sig));
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const std::string a = dir + "/a.txt", boom = dir + "/boom.txt", err = dir + "/stderr";
+    std::ofstream(a) << "old\n";
+    std::ofstream(boom) << "x\n";
+    editor_.reset();
+    start_in(dir, err, {a},
+             with_fault_shim({"ZVX_FAULT_CRASH_AT=" + boom, "ZVX_FAULT_CRASH_SIG=" + std::to_string(sig)}));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([&] { return keymap_rewritten(); }));
+    ASSERT_TRUE(type("new"));
+    ASSERT_TRUE(click_command_line());
+    ASSERT_TRUE(type("open-file " + boom));
+    ASSERT_TRUE(keys({"Return"}));
+    const std::optional<int> status = editor_->wait_exit(30s);
+    ASSERT_TRUE(status) << "the editor ended";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "ended by the signal: " << *status;
+    EXPECT_EQ(slurp(a), "old\n");
+    EXPECT_EQ(slurp(a + ".recovered"), "newold\n") << slurp(err);
+    EXPECT_TRUE(keymap() == desktop) << "the keymap stayed the editor's";
+  }
+}
+
 // A second fault while a crash writes the copies ends the editor at once:
 // the crash is stopped as it opens the first copy, a second SIGSEGV comes,
 // and it ends by that one, the copy never written.
@@ -356,11 +387,16 @@ TEST_F(EditorSignalX, ASecondFaultWhileACrashWritesTheCopiesEndsTheEditorAtOnce)
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   const std::string a = dir + "/a.txt", err = dir + "/stderr";
   std::ofstream(a) << "old\n";
-  start_in(dir, err, {a}, with_fault_shim({"ZVX_FAULT_STOP_AT=" + a + ".recovered"}));
+  const std::string boom = dir + "/boom.txt";
+  std::ofstream(boom) << "x\n";
+  start_in(dir, err, {a},
+           with_fault_shim({"ZVX_FAULT_STOP_AT=" + a + ".recovered", "ZVX_FAULT_CRASH_AT=" + boom,
+                            "ZVX_FAULT_CRASH_SIG=" + std::to_string(SIGSEGV)}));
   if (HasFatalFailure()) return;
   ASSERT_TRUE(type("new"));
-  ASSERT_TRUE(synced());
-  ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
+  ASSERT_TRUE(click_command_line());
+  ASSERT_TRUE(type("open-file " + boom));
+  ASSERT_TRUE(keys({"Return"}));
   ASSERT_TRUE(eventually([&] { return editor_stopped(); }, 30s)) << "the crash never began the copy";
   ASSERT_EQ(::kill(editor_->pid(), SIGSEGV), 0);
   ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);

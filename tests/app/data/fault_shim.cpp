@@ -12,6 +12,11 @@
 // failing, so that a test can kill it half-way through writing the file.
 // With ZVX_FAULT_STOP_AT set to a path, the first opening of that path (as
 // the editor names it) stops the editor before it opens it.
+// With ZVX_FAULT_CRASH_AT set to a path and ZVX_FAULT_CRASH_SIG to a signal
+// number, the first opening of that path crashes the editor for real: a
+// null write for SIGSEGV, abort() for SIGABRT, a division by zero for
+// SIGFPE, an invalid instruction for SIGILL, a breakpoint for SIGTRAP, and
+// a raise of its own for the others.
 // With ZVX_FAULT_NO_TIMES set, setting the file's times
 // is refused, as for a user who may write another user's file but not set
 // its times.
@@ -161,6 +166,38 @@ void stop_if_named(const char* path) {
   ::raise(SIGSTOP);
 }
 
+volatile int* volatile g_nowhere = nullptr;
+volatile int g_zero = 0;
+volatile int g_seven = 7;  // not 1: a compiler turns 1 / x into compares
+
+// The sanitizers would end the process at the fault themselves.
+__attribute__((no_sanitize("undefined", "address"))) void crash_if_named(const char* path) {
+  static bool done = false;
+  const char* at = std::getenv("ZVX_FAULT_CRASH_AT");
+  const char* sig = std::getenv("ZVX_FAULT_CRASH_SIG");
+  if (done || !at || !sig || !path || std::string(at) != path) return;
+  done = true;
+  switch (std::atoi(sig)) {
+    case SIGSEGV:
+      *g_nowhere = 1;
+      break;
+    case SIGABRT:
+      std::abort();
+    case SIGFPE:
+      g_zero = g_seven / g_zero;
+      break;
+    case SIGILL:
+      __builtin_trap();
+#if defined(__x86_64__) || defined(__i386__)
+    case SIGTRAP:
+      __asm__ volatile("int3");
+      break;
+#endif
+    default:
+      ::raise(std::atoi(sig));
+  }
+}
+
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -174,6 +211,7 @@ extern "C" int open(const char* path, int flags, ...) {
     va_end(ap);
   }
   stop_if_named(path);
+  crash_if_named(path);
   return next(path, flags, mode);
 }
 
@@ -188,5 +226,6 @@ extern "C" int open64(const char* path, int flags, ...) {
     va_end(ap);
   }
   stop_if_named(path);
+  crash_if_named(path);
   return next(path, flags, mode);
 }
