@@ -377,10 +377,47 @@ int box_key(MsgBox& box, const XfMsgBoxSet& set, intptr_t mp1) {
   return 0;
 }
 
-int run_loop(MsgBox& box, const XfMsgBoxSet& set) {
+// ----- input given before the box could be seen -----
+
+// Keys and clicks given before the box was on the screen were meant for
+// what was there then: they answer nothing and wait, in their order, for
+// the box's end. The cut is a round trip just before the map, not a time
+// stamp: all the server sent before it was given before the box could be
+// seen, and what comes after it goes to the box.
+struct HeldInput {
+  std::vector<XfMessage> held;
+  int down[3] = {};  // presses held whose release has not come
+
+  static int button(uint32_t number, uint32_t first) {
+    return number >= first && number < first + 3 ? static_cast<int>(number - first) : -1;
+  }
+  void count(const XfMessage& m) {
+    if (int b = button(m.number, ZWM_LBUTTONDOWN); b >= 0) ++down[b];
+    if (int b = button(m.number, ZWM_LBUTTONDBLCLK); b >= 0) ++down[b];
+    if (int b = button(m.number, ZWM_LBUTTONUP); b >= 0 && down[b] > 0) --down[b];
+  }
+  void take_so_far() {
+    xf_take_input_so_far(&held);
+    for (const XfMessage& m : held) count(m);
+  }
+  // The release of a press held is held with it, unless it ends on one of
+  // the box's buttons.
+  bool holds(const XfMessage& m, const MsgBox& box) {
+    const int b = button(m.number, ZWM_LBUTTONUP);
+    if (b < 0 || down[b] == 0) return false;
+    for (XfWindow* w : box.buttons)
+      if (w && w == m.window) return false;
+    held.push_back(m);
+    --down[b];
+    return true;
+  }
+};
+
+int run_loop(MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed_ahead) {
   int result = 1;
   XfMessage m{};
   while (xfGetMsg(&m, nullptr, 0, 0)) {
+    if (typed_ahead.holds(m, box)) continue;
     switch (m.number) {
       case ZWM_LBUTTONDOWN:
       case ZWM_LBUTTONUP:
@@ -474,6 +511,9 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
     box.buttons[k] = b;
   }
 
+  XfWindow* was_active = xf().focus.active_frame;
+  HeldInput typed_ahead;
+  typed_ahead.take_so_far();
   xfMapWindow(box.frame);
   xfPushFocus();
   std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count()) + 1]);
@@ -483,7 +523,7 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   if (XfWindow* under = xf_window_under_pointer()) xfPointerEnter(under);
   xfActivateFrame(box.frame);
 
-  int result = run_loop(box, set);
+  int result = run_loop(box, set, typed_ahead);
 
   xfRestoreAllFrames(saved.get());
   xfPopFocus();
@@ -493,6 +533,16 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   box.client->user = 0;
   xfDestroyWindow(box.frame);
   free_icon(box.icon);
+  if (!typed_ahead.held.empty()) {
+    // The frame that was active takes the keys back at once: the input
+    // kept for after the box goes to it, and it finds no frame active
+    // until the server's focus change comes.
+    if (!xf().focus.active_frame && was_active && xf_is_live_window(was_active) && was_active->shown == 1) {
+      xfTakeInputFocus(was_active);
+      xfActivateFrame(was_active);
+    }
+    xf_requeue_first(typed_ahead.held.data(), static_cast<int>(typed_ahead.held.size()));
+  }
   return result;
 }
 

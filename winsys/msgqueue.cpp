@@ -682,6 +682,42 @@ int xf_dispatch_posted_but_input() {
   return done;
 }
 
+void xf_take_input_so_far(std::vector<XfMessage>* out) {
+  if (Display* d = xf_display()) XSync(d, False);
+  while (xf_pump_one_event()) {
+  }
+  XfMsgQueue* q = &Q().posted;
+  for (XfQueueNode* n = q->head; n;) {
+    XfQueueNode* next = n->next;
+    const uint32_t number = static_cast<XfMessage*>(n->value)->number;
+    if (in_range(number, kMouseFirst, kMouseLast) || number == ZWM_CHAR || number == ZWM_ALTUP || number == ZWM_WHEEL) {
+      XfMessage* m = unlink_node(q, n);
+      out->push_back(*m);
+      xfFreeMsg(m);
+    }
+    n = next;
+  }
+}
+
+void xf_requeue_first(const XfMessage* messages, int count) {
+  XfMsgQueue* q = &Q().posted;
+  for (int i = count - 1; i >= 0; --i) {
+    XfMessage* m = xfAllocMsg();
+    *m = messages[i];
+    auto* node = static_cast<XfQueueNode*>(mem_alloc(sizeof(XfQueueNode)));
+    if (!node) dynarray_out_of_memory();
+    list_node_init(node, m);
+    node->next = q->head;
+    if (q->head) {
+      q->head->prev = node;
+    } else {
+      q->tail = node;
+    }
+    q->head = node;
+    ++q->count;
+  }
+}
+
 // ----- repeated messages -----
 
 int xfTakeRepeatedMsgs(const XfMessage* probe, bool any_window) {

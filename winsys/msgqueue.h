@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/dynarray.h"
 #include "winsys/window_rec.h"
@@ -83,6 +84,13 @@ bool xf_take_posted_input(XfMessage* out);
 // that are not input, leaving keys, clicks and wheel turns queued in their
 // order for whoever reads them next. Answers how many it dispatched.
 int xf_dispatch_posted_but_input();
+// Reads everything the server has sent so far (a round trip) and takes
+// every key, click, wheel turn and pointer motion out of the posted queue,
+// in their order: the input given before a modal loop could be seen.
+void xf_take_input_so_far(std::vector<XfMessage>* out);
+// Puts copies of the messages, in their order, at the head of the posted
+// queue: input a modal loop kept aside runs first once the loop is over.
+void xf_requeue_first(const XfMessage* messages, int count);
 
 // Takes the X event that comes next, collapsing a run of motion for one
 // window into its last, and translates it; paints go to the paint queue,

@@ -102,9 +102,11 @@ end
                          .files = {{"a.out", binary}}});
   ASSERT_TRUE(p);
   // A box titled "Zorvex" answered with a key, once its text is up; then
-  // the note the macro writes after it.
+  // the note the macro writes after it. The box answered before may still
+  // show.
+  Window answered = 0;
   auto answer = [&](const char* key, const char* note) {
-    const Window box = p->wait_window("Zorvex", 10s);
+    const Window box = answered = p->wait_box("Zorvex", answered);
     if (box == 0 || !p->keys(box, {key})) return false;
     return xtest::eventually([&] { return p->note(note).has_value(); }, 10s);
   };

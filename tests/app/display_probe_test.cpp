@@ -913,7 +913,7 @@ end
                   .args = {"big.txt"},
                   .env = {"TMP=/proc"}});
   ASSERT_TRUE(p);
-  const Window box = p->wait_window("Zorvex", 20s);
+  const Window box = p->wait_box("Zorvex", 0, 20s);
   ASSERT_NE(box, 0u) << "shown: " << testing::PrintToString(p->shown_titles()) << "\n" << p->notes();
   ASSERT_TRUE(p->keys(box, {"Return"}));
   const ProbeResult r = p->finish();

@@ -103,7 +103,7 @@ bind "default-keys" F12 probe-quit
   ASSERT_TRUE(p);
   ASSERT_EQ(p->wait_note("start"), "0") << p->notes();
   // "Lines truncated", in the box that holds the timers.
-  const Window box = p->wait_window("Zorvex", 10s);
+  const Window box = p->wait_box("Zorvex");
   ASSERT_NE(box, 0u) << p->notes();
   ASSERT_TRUE(xtest::eventually([&] { return readable(p->path("written.txt")); }, 10s)) << "the process wrote nothing";
   // While the box is up nothing but the frame's 100 ms poll timer puts

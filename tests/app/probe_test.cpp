@@ -755,17 +755,8 @@ end
                   .args = {"watched.txt"}});
   ASSERT_TRUE(p);
   // The question is a shown top-level window beside the frame.
-  const std::string frame_title = "Zorvex - " + p->path("watched.txt");
-  Window box = 0;
-  xtest::eventually(
-      [&] {
-        for (Window w : p->shown_top_levels())
-          if (p->property(w, "WM_NAME") != frame_title) box = w;
-        return box != 0 || p->note("save");
-      },
-      5s);
+  const Window box = p->wait_box("Zorvex", 0, 5s);
   ASSERT_NE(box, 0u) << "no question; " << p->notes();
-  EXPECT_EQ(p->property(box, "WM_NAME"), "Zorvex");
   ASSERT_TRUE(p->keys(box, {"y"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
@@ -1270,7 +1261,7 @@ end
 )",
                   .files = {{"long.txt", std::string(3000, 'x') + "\nshort\n"}}});
   ASSERT_TRUE(p);
-  const Window box = p->wait_window("Zorvex", 10s);
+  const Window box = p->wait_box("Zorvex");
   ASSERT_NE(box, 0u) << "shown: " << testing::PrintToString(p->shown_titles()) << "\n" << p->notes();
   ASSERT_TRUE(p->keys(box, {"Return"}));
   const ProbeResult r = p->finish();

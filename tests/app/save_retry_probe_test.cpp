@@ -273,7 +273,7 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
   // its name and stays modified.
   ASSERT_TRUE(p->keys(frame, {"shift+F2"}));
   ASSERT_TRUE(p->keys(frame, {"c", "o", "p", "y", "Return"}));
-  const Window box = p->wait_window("Zorvex", 20s);
+  const Window box = p->wait_box("Zorvex", 0, 20s);
   ASSERT_NE(box, 0u) << "no word of the missing text: " << p->notes();
   const std::string copy = slurp(p->path("copy"));
   ASSERT_GT(copy.size(), 4u);

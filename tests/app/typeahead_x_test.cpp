@@ -51,10 +51,16 @@ bool printed(const std::string& ps, const std::string& last) {
 }
 
 // 6000 lines, long enough that printing them takes a while.
-std::string long_print_text() {
+std::string long_print_text(int lines = 6000) {
   std::string text;
-  for (int i = 1; i <= 6000; ++i) text += "line " + std::to_string(i) + " of a long print\n";
+  for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + " of a long print\n";
   return text;
+}
+
+// What the PostScript of a print of the whole text shows last.
+std::string last_shown(const std::string& text) {
+  const size_t from = text.rfind('\n', text.size() - 2) + 1;
+  return "(" + text.substr(from, text.size() - 1 - from) + ") show";
 }
 
 // Writes `text` to `path`, starts the editor on it and prints it once: the
@@ -66,7 +72,7 @@ void TypeAheadX::start_after_a_first_print(const std::string& path, const std::s
   ASSERT_TRUE(keys({"ctrl+p"}));
   ASSERT_TRUE(synced());
   ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(eventually([&] { return printed(ps, "(line 6000 of a long print) show"); }, 60s, 100ms));
+  ASSERT_TRUE(eventually([&] { return printed(ps, last_shown(text)); }, 60s, 100ms));
   ASSERT_TRUE(synced());
   ASSERT_TRUE(server_->focus(frame_));
 }
@@ -113,6 +119,41 @@ TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
   want.insert(want.size() - 1, "ZZ\nY");
   EXPECT_TRUE(eventually([&] { return slurp(path) == want; }))
       << slurp(path).substr(slurp(path).size() > 200 ? slurp(path).size() - 200 : 0);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A question that comes up while keys and clicks are typed ahead: what was
+// given before it could be seen was meant for the text, so it answers
+// nothing (the "n" here would leave without saving, the "y" save and
+// leave), waits while it shows, and runs in its order once it is answered:
+// the letters after the "X", the click on line 3 and the "Q" typed there.
+// A print in front keeps it all queued until the question comes.
+TEST_F(TypeAheadX, InputGivenBeforeAQuestionWaitsForItsEnd) {
+  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
+  const std::string path = dir_ / "box.txt", ps = dir_ / "box.ps";
+  const std::string text = long_print_text(60000);
+  start_after_a_first_print(path, text, ps);
+  ASSERT_FALSE(HasFatalFailure());
+  std::remove(ps.c_str());
+  ASSERT_TRUE(type("X"));
+  ASSERT_TRUE(synced());
+  const int line3 = (editor_x::kFirstLineRow + 2) * editor_x::kLineH + editor_x::kLineH / 2;
+  ASSERT_TRUE(server_->move_pointer(pane_, editor_x::kTextLeft + 1, line3));
+  ASSERT_TRUE(server_->xdotool(
+      {"key", "--delay", "2", "ctrl+p", "ctrl+q", "n", "y", "click", "--delay", "2", "1", "key", "Q"}));
+  ASSERT_FALSE(printed(ps, last_shown(text))) << "the print ended before the input was given";
+  const Window box = server_->wait_for_class("Halvorn", "Leaving", 60s);
+  ASSERT_NE(box, 0u) << "no question, or input typed before it answered it";
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"Escape"}));
+  ASSERT_TRUE(synced()) << "the editor ended or hangs";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  std::string want = "Xny" + text;
+  want.insert(want.find("line 3 "), "Q");
+  EXPECT_TRUE(eventually([&] { return slurp(path) == want; })) << slurp(path).substr(0, 90);
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }

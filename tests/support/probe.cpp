@@ -276,6 +276,19 @@ Window Probe::wait_window(const std::string& title, std::chrono::milliseconds li
   return found;
 }
 
+Window Probe::wait_box(const std::string& title, Window answered, std::chrono::milliseconds limit) {
+  const Window frame = this->frame(limit);
+  Window found = 0;
+  xtest::eventually(
+      [&] {
+        for (Window w : shown_top_levels())
+          if (w != frame && w != answered && property(w, "WM_NAME") == title) found = w;
+        return found != 0;
+      },
+      limit, std::chrono::milliseconds(20));
+  return found;
+}
+
 std::vector<std::string> Probe::shown_titles() {
   Display* d = display();
   auto old = XSetErrorHandler(ignore_errors);
