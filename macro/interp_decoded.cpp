@@ -33,9 +33,11 @@
 // with nothing of its statement done, so the records, and after them the
 // handlers, see the loop exactly where it stopped.
 // A loop whose body is `v = f(x)` (a push, a call of one argument, the
-// assignment jumping back) has a plan too: once the call record knows f
-// for a leaf, and where polls run no other code, its rounds run with the
-// slots checked once (run_call_loop), polling at the call and at the jump.
+// assignment jumping back) or `v = x op f()` (a push, a call of none, the
+// operator and assignment jumping back) has a plan too: once the call
+// record knows f for a leaf, and where polls run no other code, its rounds
+// run with the slots checked once (run_call_loop), polling at the call and
+// at the jump.
 //
 // Calls (call_link of a procedure of the running module, or of a name
 // the handler resolves to a procedure) and the two plain returns are
@@ -220,9 +222,10 @@ struct LoopPlan {
   int skip[kMaxLoopBody] = {};
   int count = 0;
   int64_t steps = 0;  // the instructions of the longest round (every statement)
-  // Or a body `v = f(x)`: this push_call record, its call of one argument,
-  // and the assignment that jumps back (a leaf callee's instructions are
-  // not in steps).
+  // Or a body `v = f(x)` or `v = x op f()`: this push_call record, its
+  // call of one argument or none, and the assignment (or operator and
+  // assignment) that jumps back (a leaf callee's instructions are not in
+  // steps).
   const Rec* call = nullptr;
 };
 
@@ -516,8 +519,10 @@ class Decoder {
       if (const Rec* b = h.next; !closed && b && b->kind == kPushCall && plain_src(b->a)) {
         const Rec* c = b->next;
         const Rec* st = c ? c->next : nullptr;
-        if (c && c->kind == kCall && c->argc == 1 && st && st->kind == kAssignLocal && st->then_jump &&
-            st->target == &h && plain_src(st->a)) {
+        // v = f(x), or v = x op f() with the push left below the callee's frame.
+        const bool assigns = c && c->argc == 1 && st && st->kind == kAssignLocal && plain_src(st->a);
+        const bool operates = c && c->argc == 0 && st && st->kind == kOperateStore && plain_src(st->dst);
+        if (c && c->kind == kCall && (assigns || operates) && st->then_jump && st->target == &h) {
           p.call = b;
           p.steps += 1 + st->steps;
           closed = true;
@@ -1220,17 +1225,18 @@ void exchange_returned(uint32_t* s, VarNumSlot* n, int32_t value, int32_t arg) {
   std::swap(x.cap, y.cap);
 }
 
-// The loop `while (i < n) v = f(x)` of a plan with a call, f a leaf
-// callee its call record knows (see the call), where polls run no other
-// code: its slots are found and checked once, as run_checked_loop does
-// (every slot from the head's first temporary to the callee's second, the
-// sources and the variable assigned hold numbers; the call's own checks,
-// the catch block and the frame limit stay as they are while only the loop
-// runs), and each round checks the values and what fits each slot it
-// writes, in the order the records check them, and polls at the call and
-// at the jump back. Where a guard fails the round stops at the record it
+// The loop `while (i < n) v = f(x)` or `while (i < n) v = x op f()` of a
+// plan with a call, f a leaf callee its call record knows (see the call),
+// where polls run no other code: its slots are found and checked once, as
+// run_checked_loop does (every slot from the head's first temporary to the
+// last the callee writes, the sources and the variable assigned hold
+// numbers; the call's own checks, the catch block and the frame limit stay
+// as they are while only the loop runs), and each round checks the values
+// and what fits each slot it writes, in the order the records check them,
+// and polls at the call and at the jump back. Where a guard fails the round stops at the record it
 // belongs to, everything before that done; where the call's poll sees the
 // key, at the call, which then takes its frame (`pressed`).
+template <bool kOperates>
 LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const uint8_t* touched) {
   Interp& in = g.in;
   const Rec* h = p.head;
@@ -1253,16 +1259,21 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
       (in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock))
     return at_head;
   const uint8_t* hd = base + off;
-  const int32_t lc = hd[0], params = hd[1];
+  const int32_t lc = hd[0], params = hd[1], argc = c->argc;
   const uint32_t mask = static_cast<uint32_t>(hd[2] | hd[3] << 8);
-  // One argument, a number: a reference parameter would raise.
-  if (params > 1 || (params == 1 && (mask & 1) == 0)) return at_head;
+  // The arguments a number each: a reference parameter would raise.
+  if (params > argc || (params == 1 && (mask & 1) == 0)) return at_head;
   uint32_t* s = g.s;
   VarNumSlot* n = g.n;
-  const int32_t top0 = g.top, a0 = top0 + 1, ct = a0 + lc, b0 = ct + 1, c0 = ct + 2;
-  if (c0 > g.last) return at_head;
+  // The push at a0 (the argument, or the operand below the callee's
+  // frame), the callee's locals after it, its two temporaries b0 and c0;
+  // the return leaves the value at ret.
+  const int32_t top0 = g.top, a0 = top0 + 1, ct = a0 + lc, b0 = ct + 1, c0 = ct + 2, ret = a0 + 1 - argc;
+  // The callee's second temporary is written only by its operator.
+  const int32_t written = c->leaf_store ? c0 : b0;
+  if (written > g.last) return at_head;
   auto number_slot = [&](int32_t i) { return (s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber; };
-  for (int32_t i = a0; i <= c0; ++i)
+  for (int32_t i = a0; i <= written; ++i)
     if (!number_slot(i)) return at_head;
   Step hs;
   if (!compile_step(g, h, &hs)) return at_head;
@@ -1274,7 +1285,9 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
     if (!g.slot_of(pc->a, top0, &i, &push_read) || !number_slot(i) || n[i].scale != 0) return at_head;
     push_v = &n[i].mant;
   }
-  if (!g.slot_of(as->a, g.last, &dst, &nd) || dst >= a0 || !number_slot(dst)) return at_head;
+  // The assignment's variable, or the operator's and then its assignment's.
+  if (!g.slot_of(kOperates ? as->dst : as->a, g.last, &dst, &nd) || dst >= a0 || !number_slot(dst)) return at_head;
+  [[maybe_unused]] const Oper as_oper = as->oper;
   // A source of the callee: a constant, a local of its own, the argument
   // or a global; *slot kConst for a constant (globals sit below 0).
   constexpr int32_t kConst = INT32_MIN;
@@ -1291,7 +1304,7 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
       *number = v.operand;
       if (*slot > -1 || !number_slot(*slot)) return false;
     } else {
-      if (v.off != 0) return false;
+      if (v.off != 0 || argc == 0) return false;
       *slot = a0;
       *number = vm_stack_number(a0);
     }
@@ -1360,12 +1373,20 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
       if (store_read) in.last_read_var = store_read;
     }
     if (ret_read) in.last_read_var = ret_read;
-    // The return's exchange of the value and the argument's slot.
-    exchange_returned(s, n, b0, a0);
-    put_int(n[a0], v);
+    // The return's exchange of the value and the first argument's slot
+    // (none where the value is already in place).
+    if (!kOperates || b0 != ret) exchange_returned(s, n, b0, ret);
+    put_int(n[ret], v);
     steps -= charge;
-    // The assignment and the poll at its jump back.
-    if (!fit(dst, v)) return end({as, false, false}, a0);
+    // The operator on the push and the value, then the assignment, and
+    // the poll at its jump back.
+    if constexpr (kOperates) {
+      if (!apply(as_oper, n[a0].mant, v, &m) || !fit(a0, m) || !fit(dst, m)) return end({as, false, false}, ret);
+      put_int(n[a0], m);
+      v = m;
+    } else if (!fit(dst, v)) {
+      return end({as, false, false}, ret);
+    }
     put_int(n[dst], v);
     steps -= as_steps;
     if (ui_break_pressed()) {
@@ -2187,7 +2208,10 @@ branch : {
 loop_head : {
   if (r->plan->call && !pure_polls) goto push_test_3;
   Regs g{in, s, n, lb, last, locals, top, steps};
-  const LoopEnd e = r->plan->call ? run_call_loop(d, *r->plan, g, seen, touched) : run_loop(d, *r->plan, g, seen);
+  const Rec* pc = r->plan->call;
+  const LoopEnd e = !pc                                     ? run_loop(d, *r->plan, g, seen)
+                    : pc->next->next->kind == kOperateStore ? run_call_loop<true>(d, *r->plan, g, seen, touched)
+                                                            : run_call_loop<false>(d, *r->plan, g, seen, touched);
   if (e.resync) goto resync;
   if (!pure_polls) {
     ++in.decoded.quiet;
