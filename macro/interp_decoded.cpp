@@ -1058,16 +1058,115 @@ struct Op {
   *span = lo <= hi ? static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) : 0;
 }
 
-// The rounds of run_checked_loop for any plan. The two temporaries and
-// last_read_var are written only where the loop stops or polls: no
-// statement of a plan reads them, and each round writes them again.
+// The rounds of run_steps below, `kClean` where every value the loop reads
+// lies in what both temporaries take and each write is kept there too (so
+// no read needs a check), and the temporaries hold integers whose text is
+// not made (so a write of their number is all a record's put does).
+template <bool kClean>
+LoopEnd step_rounds(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step* steps, const Op* ops,
+                    int count, VarNumSlot& t1, VarNumSlot& t2) {
+  const Rec* h = p.head;
+  int64_t ulo = 0, wlo = 0;
+  uint64_t uspan = 0, wspan = 0;
+  make_range(t1.fit_lo, t1.fit_hi, &ulo, &uspan);
+  make_range(t2.fit_lo, t2.fit_hi, &wlo, &wspan);
+  const int64_t round = p.steps;
+  uint32_t& last_read_var = g.in.last_read_var;
+  // The budget in a local: the break poll's call would make every step
+  // read it again.
+  int64_t left = g.steps;
+  auto temps = [&](int64_t v1, int64_t v2) {
+    if constexpr (kClean) {
+      t1.mant = v1;
+      t2.mant = v2;
+    } else {
+      put_int(t1, v1);
+      put_int(t2, v2);
+    }
+  };
+  auto end = [&](LoopEnd e) {
+    g.steps = left;
+    return e;
+  };
+  for (;;) {
+    if (left <= round) return end({h, true, false});
+    for (int k = 0;;) {
+      const Op& o = ops[k];
+      const int64_t u = *o.a, w = *o.b;
+      int64_t m;
+      if constexpr (!kClean) {
+        if (o.code != 4 && o.code != 5 && (!in_range(u, ulo, uspan) || !in_range(w, wlo, wspan)))
+          return end({steps[k].rec, k == 0, false});
+      }
+      switch (o.code) {
+        case 6: {  // a comparison and its jump_if_false, which polls nothing
+          const int idx = (u > w) - (u < w) + 1;
+          temps((o.holds >> idx) & 1, w);
+          if (o.last_read) last_read_var = o.last_read;
+          left -= o.steps;
+          if (((o.go_when >> idx) & 1) == 0) {
+            ++k;
+          } else if (k == 0) {
+            return end({h->target, false, false});  // leaves the loop
+          } else {
+            k = o.skip;
+          }
+          continue;
+        }
+        case 4:
+        case 5:
+          m = u + (o.code == 4 ? 1 : -1);
+          if (!in_range(m, o.lo, o.span)) return end({steps[k].rec, k == 0, false});
+          break;
+        case 3:
+          m = (o.holds >> ((u > w) - (u < w) + 1)) & 1;
+          goto operated;
+        case 0:
+          m = u + w;
+          goto operated;
+        case 1:
+          m = u - w;
+          goto operated;
+        default:
+          m = w - u;
+        operated:
+          if (!in_range(m, o.lo, o.span)) return end({steps[k].rec, k == 0, false});
+          temps(m, w);
+          if (o.last_read) last_read_var = o.last_read;
+      }
+      put_int(*o.dst, m);
+      left -= o.steps;
+      if (o.skip) {  // a forward jump, which polls
+        k = o.skip;
+        if (ui_break_pressed()) {
+          g.steps = left;
+          if (!checked_break(d, steps[k].rec, g, seen)) return {nullptr, false, true};
+        }
+        continue;
+      }
+      if (++k == count) break;
+    }
+    if (ui_break_pressed()) {
+      g.steps = left;
+      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
+    }
+  }
+}
+
+// The rounds of run_checked_loop for any plan: no statement of a plan
+// reads the temporaries.
 LoopEnd run_steps(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step* steps, int count,
                   VarNumSlot& t1, VarNumSlot& t2) {
   const Rec* h = p.head;
   const int64_t lo1 = t1.fit_lo, hi1 = t1.fit_hi, lo2 = t2.fit_lo, hi2 = t2.fit_hi;
   // A comparison's result is 0 or 1: where one does not fit, the records run.
   if (lo1 > 0 || hi1 < 1) return {h, true, false};
+  // What every read value may be so that no read needs a check: what both
+  // temporaries take, within 16 digits.
+  const int64_t rlo = std::max({lo1, lo2, -kNumMantMax}), rhi = std::min({hi1, hi2, kNumMantMax});
+  bool clean = rlo <= rhi && t1.scale == 0 && t2.scale == 0 && t1.text_made == 0 && t2.text_made == 0;
   Op ops[kMaxLoopBody + 1];
+  int64_t clean_lo[kMaxLoopBody + 1], clean_hi[kMaxLoopBody + 1];
   for (int k = 0; k < count; ++k) {
     const Step& st = steps[k];
     // A variable in a temporary's slot: the records' order of writes counts.
@@ -1083,96 +1182,23 @@ LoopEnd run_steps(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, c
       lo = std::max(lo, lo1);
       hi = std::min(hi, hi1);
     }
-    make_range(lo, hi, &o.lo, &o.span);
     o.steps = st.steps;
     o.last_read = st.last_read;
     o.code = static_cast<uint8_t>(st.test ? 6 : st.op);
     o.holds = st.holds;
     o.go_when = st.go_when;
     o.skip = static_cast<uint8_t>(st.skip);
+    clean = clean && *o.a >= rlo && *o.a <= rhi && *o.b >= rlo && *o.b <= rhi;
+    // Kept clean: a write leaving what reads may hold stops the loop
+    // there, a stop the records would not make but which leaves what
+    // they leave.
+    make_range(lo, hi, &o.lo, &o.span);
+    clean_lo[k] = std::max(lo, rlo);
+    clean_hi[k] = std::min(hi, rhi);
   }
-  int64_t ulo, wlo;
-  uint64_t uspan, wspan;
-  make_range(lo1, hi1, &ulo, &uspan);
-  make_range(lo2, hi2, &wlo, &wspan);
-  const int64_t round = p.steps;
-  // The budget in a local: the break poll's call would make every step
-  // read it again.
-  int64_t left = g.steps;
-  int64_t v1 = 0, v2 = 0;
-  bool wrote = false;
-  uint32_t read = 0;
-  auto flush = [&] {
-    if (wrote) {
-      put_int(t1, v1);
-      put_int(t2, v2);
-    }
-    if (read) g.in.last_read_var = read;
-    g.steps = left;
-  };
-  auto end = [&](LoopEnd e) {
-    flush();
-    return e;
-  };
-  for (;;) {
-    if (left <= round) return end({h, true, false});
-    for (int k = 0;;) {
-      const Op& o = ops[k];
-      const int64_t u = *o.a, w = *o.b, lo = o.lo, cost = o.steps;
-      const uint64_t span = o.span;
-      const uint32_t last_read = o.last_read;
-      const uint8_t code = o.code, skip = o.skip;
-      VarNumSlot* const dst = o.dst;
-      int64_t m;
-      if (code >= 4 && code <= 5) {
-        m = u + (code == 4 ? 1 : -1);
-        if (!in_range(m, lo, span)) return end({steps[k].rec, k == 0, false});
-      } else {
-        if (!in_range(u, ulo, uspan) || !in_range(w, wlo, wspan)) return end({steps[k].rec, k == 0, false});
-        if (code >= 3) {
-          const int idx = (u > w) - (u < w) + 1;
-          if (code == 6) {
-            wrote = true;
-            v1 = (o.holds >> idx) & 1;
-            v2 = w;
-            if (last_read) read = last_read;
-            left -= cost;
-            if (((o.go_when >> idx) & 1) == 0) {
-              ++k;
-            } else if (k == 0) {
-              return end({h->target, false, false});  // leaves by a forward jump: no poll
-            } else {
-              k = skip;  // a forward jump_if_false: no poll
-            }
-            continue;
-          }
-          m = (o.holds >> idx) & 1;
-        } else {
-          m = code == 0 ? u + w : code == 1 ? u - w : w - u;
-        }
-        if (!in_range(m, lo, span)) return end({steps[k].rec, k == 0, false});
-        wrote = true;
-        v1 = m;
-        v2 = w;
-        if (last_read) read = last_read;
-      }
-      put_int(*dst, m);
-      left -= cost;
-      if (skip) {  // a forward jump, which polls
-        k = skip;
-        if (ui_break_pressed()) {
-          flush();
-          if (!checked_break(d, steps[k].rec, g, seen)) return {nullptr, false, true};
-        }
-        continue;
-      }
-      if (++k == count) break;
-    }
-    if (ui_break_pressed()) {
-      flush();
-      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
-    }
-  }
+  if (!clean) return step_rounds<false>(d, p, g, seen, steps, ops, count, t1, t2);
+  for (int k = 0; k < count; ++k) make_range(clean_lo[k], clean_hi[k], &ops[k].lo, &ops[k].span);
+  return step_rounds<true>(d, p, g, seen, steps, ops, count, t1, t2);
 }
 
 // Rounds of a loop whose polls run no other code: each round does what

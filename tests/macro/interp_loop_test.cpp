@@ -1066,6 +1066,37 @@ done:
   assign g1
   return
 )"},
+    {"j = 5 + j beside i = i + 1, j past the block of the second temporary, not the first's", R"(
+proc main 2 0 0
+  push_const #longer
+  pop
+  push_const #longer
+  assign l1
+  push_const #9990
+  assign l1
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  push_const #5
+  push_var l1
+  add
+  assign l1
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+)"},
     {"i = i + one()", R"(
 proc main 1 0 0
   push_const #{S}
