@@ -1529,6 +1529,13 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-slp-vectorize")))
 #endif
+// Aligned to a cache line, which aligns this file's code as a whole: its
+// loops then sit at the same place within their lines in every program
+// that links them. Placed as the link happened to place them, the same
+// loop ran a tenth slower in the editor than in a test without a window.
+#if defined(__GNUC__)
+__attribute__((aligned(64)))
+#endif
 void vm_run_decoded(Interp& in) {
   uint64_t seen = ++in.decoded.serial;
   const Decoded* d = nullptr;
