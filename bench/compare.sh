@@ -16,8 +16,10 @@
 #
 #   bench/compare.sh [-c CORES] [-n RUNS] [-b BUILD_DIR] [-j JOBS]
 #
-# CORES is a taskset list (default 2,3), RUNS the runs per job whose median
-# is shown (default 3), BUILD_DIR the build directory (default build-rel),
+# CORES is a taskset list (default: ZVX_BENCH_CORES, else the cores this
+# script is pinned to, as by `taskset -c 6,7 bash bench/compare.sh`, else
+# 2,3), RUNS the runs per job whose median is shown (default 3), BUILD_DIR
+# the build directory (default build-rel),
 # JOBS a comma list of the rows to run (open, end, line, walk, find, back,
 # regex, save, loop; default all of them). The loop row alone needs no reference files.
 # ZVX_BENCH_FILES may name a directory that already holds the reference
@@ -26,7 +28,9 @@
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
-cores=2,3
+# The cores the script was started on, where it was pinned to fewer than all.
+pinned=$(python3 -c 'import os; a = sorted(os.sched_getaffinity(0)); print(",".join(map(str, a)) if len(a) < os.cpu_count() else "")')
+cores=${ZVX_BENCH_CORES:-${pinned:-2,3}}
 runs=3
 build=$src/build-rel
 jobs=open,end,line,walk,find,back,regex,save,loop
@@ -36,7 +40,7 @@ while getopts "c:n:b:j:h" opt; do
     n) runs=$OPTARG ;;
     b) build=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,20p' "$0"; exit 2 ;;
+    *) sed -n '2,22p' "$0"; exit 2 ;;
   esac
 done
 

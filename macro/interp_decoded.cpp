@@ -33,9 +33,11 @@
 // with nothing of its statement done, so the records, and after them the
 // handlers, see the loop exactly where it stopped.
 // A loop whose body is `v = f(x)` (a push, a call of one argument, the
-// assignment jumping back) has a plan too: once the call record knows f
-// for a leaf, and where polls run no other code, its rounds run with the
-// slots checked once (run_call_loop), polling at the call and at the jump.
+// assignment jumping back) or `v = x op f()` (a push, a call of none, the
+// operator and assignment jumping back) has a plan too: once the call
+// record knows f for a leaf, and where polls run no other code, its rounds
+// run with the slots checked once (run_call_loop), polling at the call and
+// at the jump.
 //
 // Calls (call_link of a procedure of the running module, or of a name
 // the handler resolves to a procedure) and the two plain returns are
@@ -220,9 +222,10 @@ struct LoopPlan {
   int skip[kMaxLoopBody] = {};
   int count = 0;
   int64_t steps = 0;  // the instructions of the longest round (every statement)
-  // Or a body `v = f(x)`: this push_call record, its call of one argument,
-  // and the assignment that jumps back (a leaf callee's instructions are
-  // not in steps).
+  // Or a body `v = f(x)` or `v = x op f()`: this push_call record, its
+  // call of one argument or none, and the assignment (or operator and
+  // assignment) that jumps back (a leaf callee's instructions are not in
+  // steps).
   const Rec* call = nullptr;
 };
 
@@ -516,8 +519,10 @@ class Decoder {
       if (const Rec* b = h.next; !closed && b && b->kind == kPushCall && plain_src(b->a)) {
         const Rec* c = b->next;
         const Rec* st = c ? c->next : nullptr;
-        if (c && c->kind == kCall && c->argc == 1 && st && st->kind == kAssignLocal && st->then_jump &&
-            st->target == &h && plain_src(st->a)) {
+        // v = f(x), or v = x op f() with the push left below the callee's frame.
+        const bool assigns = c && c->argc == 1 && st && st->kind == kAssignLocal && plain_src(st->a);
+        const bool operates = c && c->argc == 0 && st && st->kind == kOperateStore && plain_src(st->dst);
+        if (c && c->kind == kCall && (assigns || operates) && st->then_jump && st->target == &h) {
           p.call = b;
           p.steps += 1 + st->steps;
           closed = true;
@@ -1053,16 +1058,115 @@ struct Op {
   *span = lo <= hi ? static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) : 0;
 }
 
-// The rounds of run_checked_loop for any plan. The two temporaries and
-// last_read_var are written only where the loop stops or polls: no
-// statement of a plan reads them, and each round writes them again.
+// The rounds of run_steps below, `kClean` where every value the loop reads
+// lies in what both temporaries take and each write is kept there too (so
+// no read needs a check), and the temporaries hold integers whose text is
+// not made (so a write of their number is all a record's put does).
+template <bool kClean>
+LoopEnd step_rounds(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step* steps, const Op* ops,
+                    int count, VarNumSlot& t1, VarNumSlot& t2) {
+  const Rec* h = p.head;
+  int64_t ulo = 0, wlo = 0;
+  uint64_t uspan = 0, wspan = 0;
+  make_range(t1.fit_lo, t1.fit_hi, &ulo, &uspan);
+  make_range(t2.fit_lo, t2.fit_hi, &wlo, &wspan);
+  const int64_t round = p.steps;
+  uint32_t& last_read_var = g.in.last_read_var;
+  // The budget in a local: the break poll's call would make every step
+  // read it again.
+  int64_t left = g.steps;
+  auto temps = [&](int64_t v1, int64_t v2) {
+    if constexpr (kClean) {
+      t1.mant = v1;
+      t2.mant = v2;
+    } else {
+      put_int(t1, v1);
+      put_int(t2, v2);
+    }
+  };
+  auto end = [&](LoopEnd e) {
+    g.steps = left;
+    return e;
+  };
+  for (;;) {
+    if (left <= round) return end({h, true, false});
+    for (int k = 0;;) {
+      const Op& o = ops[k];
+      const int64_t u = *o.a, w = *o.b;
+      int64_t m;
+      if constexpr (!kClean) {
+        if (o.code != 4 && o.code != 5 && (!in_range(u, ulo, uspan) || !in_range(w, wlo, wspan)))
+          return end({steps[k].rec, k == 0, false});
+      }
+      switch (o.code) {
+        case 6: {  // a comparison and its jump_if_false, which polls nothing
+          const int idx = (u > w) - (u < w) + 1;
+          temps((o.holds >> idx) & 1, w);
+          if (o.last_read) last_read_var = o.last_read;
+          left -= o.steps;
+          if (((o.go_when >> idx) & 1) == 0) {
+            ++k;
+          } else if (k == 0) {
+            return end({h->target, false, false});  // leaves the loop
+          } else {
+            k = o.skip;
+          }
+          continue;
+        }
+        case 4:
+        case 5:
+          m = u + (o.code == 4 ? 1 : -1);
+          if (!in_range(m, o.lo, o.span)) return end({steps[k].rec, k == 0, false});
+          break;
+        case 3:
+          m = (o.holds >> ((u > w) - (u < w) + 1)) & 1;
+          goto operated;
+        case 0:
+          m = u + w;
+          goto operated;
+        case 1:
+          m = u - w;
+          goto operated;
+        default:
+          m = w - u;
+        operated:
+          if (!in_range(m, o.lo, o.span)) return end({steps[k].rec, k == 0, false});
+          temps(m, w);
+          if (o.last_read) last_read_var = o.last_read;
+      }
+      put_int(*o.dst, m);
+      left -= o.steps;
+      if (o.skip) {  // a forward jump, which polls
+        k = o.skip;
+        if (ui_break_pressed()) {
+          g.steps = left;
+          if (!checked_break(d, steps[k].rec, g, seen)) return {nullptr, false, true};
+        }
+        continue;
+      }
+      if (++k == count) break;
+    }
+    if (ui_break_pressed()) {
+      g.steps = left;
+      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
+    }
+  }
+}
+
+// The rounds of run_checked_loop for any plan: no statement of a plan
+// reads the temporaries.
 LoopEnd run_steps(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const Step* steps, int count,
                   VarNumSlot& t1, VarNumSlot& t2) {
   const Rec* h = p.head;
   const int64_t lo1 = t1.fit_lo, hi1 = t1.fit_hi, lo2 = t2.fit_lo, hi2 = t2.fit_hi;
   // A comparison's result is 0 or 1: where one does not fit, the records run.
   if (lo1 > 0 || hi1 < 1) return {h, true, false};
+  // What every read value may be so that no read needs a check: what both
+  // temporaries take, within 16 digits.
+  const int64_t rlo = std::max({lo1, lo2, -kNumMantMax}), rhi = std::min({hi1, hi2, kNumMantMax});
+  bool clean = rlo <= rhi && t1.scale == 0 && t2.scale == 0 && t1.text_made == 0 && t2.text_made == 0;
   Op ops[kMaxLoopBody + 1];
+  int64_t clean_lo[kMaxLoopBody + 1], clean_hi[kMaxLoopBody + 1];
   for (int k = 0; k < count; ++k) {
     const Step& st = steps[k];
     // A variable in a temporary's slot: the records' order of writes counts.
@@ -1078,96 +1182,23 @@ LoopEnd run_steps(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, c
       lo = std::max(lo, lo1);
       hi = std::min(hi, hi1);
     }
-    make_range(lo, hi, &o.lo, &o.span);
     o.steps = st.steps;
     o.last_read = st.last_read;
     o.code = static_cast<uint8_t>(st.test ? 6 : st.op);
     o.holds = st.holds;
     o.go_when = st.go_when;
     o.skip = static_cast<uint8_t>(st.skip);
+    clean = clean && *o.a >= rlo && *o.a <= rhi && *o.b >= rlo && *o.b <= rhi;
+    // Kept clean: a write leaving what reads may hold stops the loop
+    // there, a stop the records would not make but which leaves what
+    // they leave.
+    make_range(lo, hi, &o.lo, &o.span);
+    clean_lo[k] = std::max(lo, rlo);
+    clean_hi[k] = std::min(hi, rhi);
   }
-  int64_t ulo, wlo;
-  uint64_t uspan, wspan;
-  make_range(lo1, hi1, &ulo, &uspan);
-  make_range(lo2, hi2, &wlo, &wspan);
-  const int64_t round = p.steps;
-  // The budget in a local: the break poll's call would make every step
-  // read it again.
-  int64_t left = g.steps;
-  int64_t v1 = 0, v2 = 0;
-  bool wrote = false;
-  uint32_t read = 0;
-  auto flush = [&] {
-    if (wrote) {
-      put_int(t1, v1);
-      put_int(t2, v2);
-    }
-    if (read) g.in.last_read_var = read;
-    g.steps = left;
-  };
-  auto end = [&](LoopEnd e) {
-    flush();
-    return e;
-  };
-  for (;;) {
-    if (left <= round) return end({h, true, false});
-    for (int k = 0;;) {
-      const Op& o = ops[k];
-      const int64_t u = *o.a, w = *o.b, lo = o.lo, cost = o.steps;
-      const uint64_t span = o.span;
-      const uint32_t last_read = o.last_read;
-      const uint8_t code = o.code, skip = o.skip;
-      VarNumSlot* const dst = o.dst;
-      int64_t m;
-      if (code >= 4 && code <= 5) {
-        m = u + (code == 4 ? 1 : -1);
-        if (!in_range(m, lo, span)) return end({steps[k].rec, k == 0, false});
-      } else {
-        if (!in_range(u, ulo, uspan) || !in_range(w, wlo, wspan)) return end({steps[k].rec, k == 0, false});
-        if (code >= 3) {
-          const int idx = (u > w) - (u < w) + 1;
-          if (code == 6) {
-            wrote = true;
-            v1 = (o.holds >> idx) & 1;
-            v2 = w;
-            if (last_read) read = last_read;
-            left -= cost;
-            if (((o.go_when >> idx) & 1) == 0) {
-              ++k;
-            } else if (k == 0) {
-              return end({h->target, false, false});  // leaves by a forward jump: no poll
-            } else {
-              k = skip;  // a forward jump_if_false: no poll
-            }
-            continue;
-          }
-          m = (o.holds >> idx) & 1;
-        } else {
-          m = code == 0 ? u + w : code == 1 ? u - w : w - u;
-        }
-        if (!in_range(m, lo, span)) return end({steps[k].rec, k == 0, false});
-        wrote = true;
-        v1 = m;
-        v2 = w;
-        if (last_read) read = last_read;
-      }
-      put_int(*dst, m);
-      left -= cost;
-      if (skip) {  // a forward jump, which polls
-        k = skip;
-        if (ui_break_pressed()) {
-          flush();
-          if (!checked_break(d, steps[k].rec, g, seen)) return {nullptr, false, true};
-        }
-        continue;
-      }
-      if (++k == count) break;
-    }
-    if (ui_break_pressed()) {
-      flush();
-      if (!checked_break(d, h, g, seen)) return {nullptr, false, true};
-    }
-  }
+  if (!clean) return step_rounds<false>(d, p, g, seen, steps, ops, count, t1, t2);
+  for (int k = 0; k < count; ++k) make_range(clean_lo[k], clean_hi[k], &ops[k].lo, &ops[k].span);
+  return step_rounds<true>(d, p, g, seen, steps, ops, count, t1, t2);
 }
 
 // Rounds of a loop whose polls run no other code: each round does what
@@ -1220,17 +1251,18 @@ void exchange_returned(uint32_t* s, VarNumSlot* n, int32_t value, int32_t arg) {
   std::swap(x.cap, y.cap);
 }
 
-// The loop `while (i < n) v = f(x)` of a plan with a call, f a leaf
-// callee its call record knows (see the call), where polls run no other
-// code: its slots are found and checked once, as run_checked_loop does
-// (every slot from the head's first temporary to the callee's second, the
-// sources and the variable assigned hold numbers; the call's own checks,
-// the catch block and the frame limit stay as they are while only the loop
-// runs), and each round checks the values and what fits each slot it
-// writes, in the order the records check them, and polls at the call and
-// at the jump back. Where a guard fails the round stops at the record it
+// The loop `while (i < n) v = f(x)` or `while (i < n) v = x op f()` of a
+// plan with a call, f a leaf callee its call record knows (see the call),
+// where polls run no other code: its slots are found and checked once, as
+// run_checked_loop does (every slot from the head's first temporary to the
+// last the callee writes, the sources and the variable assigned hold
+// numbers; the call's own checks, the catch block and the frame limit stay
+// as they are while only the loop runs), and each round checks the values
+// and what fits each slot it writes, in the order the records check them,
+// and polls at the call and at the jump back. Where a guard fails the round stops at the record it
 // belongs to, everything before that done; where the call's poll sees the
 // key, at the call, which then takes its frame (`pressed`).
+template <bool kOperates>
 LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen, const uint8_t* touched) {
   Interp& in = g.in;
   const Rec* h = p.head;
@@ -1253,16 +1285,21 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
       (in.catches.depth > 0 && in.catches.contexts[in.catches.depth].status == kCatchBlock))
     return at_head;
   const uint8_t* hd = base + off;
-  const int32_t lc = hd[0], params = hd[1];
+  const int32_t lc = hd[0], params = hd[1], argc = c->argc;
   const uint32_t mask = static_cast<uint32_t>(hd[2] | hd[3] << 8);
-  // One argument, a number: a reference parameter would raise.
-  if (params > 1 || (params == 1 && (mask & 1) == 0)) return at_head;
+  // The arguments a number each: a reference parameter would raise.
+  if (params > argc || (params == 1 && (mask & 1) == 0)) return at_head;
   uint32_t* s = g.s;
   VarNumSlot* n = g.n;
-  const int32_t top0 = g.top, a0 = top0 + 1, ct = a0 + lc, b0 = ct + 1, c0 = ct + 2;
-  if (c0 > g.last) return at_head;
+  // The push at a0 (the argument, or the operand below the callee's
+  // frame), the callee's locals after it, its two temporaries b0 and c0;
+  // the return leaves the value at ret.
+  const int32_t top0 = g.top, a0 = top0 + 1, ct = a0 + lc, b0 = ct + 1, c0 = ct + 2, ret = a0 + 1 - argc;
+  // The callee's second temporary is written only by its operator.
+  const int32_t written = c->leaf_store ? c0 : b0;
+  if (written > g.last) return at_head;
   auto number_slot = [&](int32_t i) { return (s[i] & (kSlotNumber | kSlotRef)) == kSlotNumber; };
-  for (int32_t i = a0; i <= c0; ++i)
+  for (int32_t i = a0; i <= written; ++i)
     if (!number_slot(i)) return at_head;
   Step hs;
   if (!compile_step(g, h, &hs)) return at_head;
@@ -1274,7 +1311,9 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
     if (!g.slot_of(pc->a, top0, &i, &push_read) || !number_slot(i) || n[i].scale != 0) return at_head;
     push_v = &n[i].mant;
   }
-  if (!g.slot_of(as->a, g.last, &dst, &nd) || dst >= a0 || !number_slot(dst)) return at_head;
+  // The assignment's variable, or the operator's and then its assignment's.
+  if (!g.slot_of(kOperates ? as->dst : as->a, g.last, &dst, &nd) || dst >= a0 || !number_slot(dst)) return at_head;
+  [[maybe_unused]] const Oper as_oper = as->oper;
   // A source of the callee: a constant, a local of its own, the argument
   // or a global; *slot kConst for a constant (globals sit below 0).
   constexpr int32_t kConst = INT32_MIN;
@@ -1291,7 +1330,7 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
       *number = v.operand;
       if (*slot > -1 || !number_slot(*slot)) return false;
     } else {
-      if (v.off != 0) return false;
+      if (v.off != 0 || argc == 0) return false;
       *slot = a0;
       *number = vm_stack_number(a0);
     }
@@ -1360,12 +1399,20 @@ LoopEnd run_call_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t see
       if (store_read) in.last_read_var = store_read;
     }
     if (ret_read) in.last_read_var = ret_read;
-    // The return's exchange of the value and the argument's slot.
-    exchange_returned(s, n, b0, a0);
-    put_int(n[a0], v);
+    // The return's exchange of the value and the first argument's slot
+    // (none where the value is already in place).
+    if (!kOperates || b0 != ret) exchange_returned(s, n, b0, ret);
+    put_int(n[ret], v);
     steps -= charge;
-    // The assignment and the poll at its jump back.
-    if (!fit(dst, v)) return end({as, false, false}, a0);
+    // The operator on the push and the value, then the assignment, and
+    // the poll at its jump back.
+    if constexpr (kOperates) {
+      if (!apply(as_oper, n[a0].mant, v, &m) || !fit(a0, m) || !fit(dst, m)) return end({as, false, false}, ret);
+      put_int(n[a0], m);
+      v = m;
+    } else if (!fit(dst, v)) {
+      return end({as, false, false}, ret);
+    }
     put_int(n[dst], v);
     steps -= as_steps;
     if (ui_break_pressed()) {
@@ -1481,6 +1528,13 @@ LoopEnd run_loop(const Decoded* d, const LoopPlan& p, Regs& g, uint64_t seen) {
 // slots just written field by field wait for those writes.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-slp-vectorize")))
+#endif
+// Aligned to a cache line, which aligns this file's code as a whole: its
+// loops then sit at the same place within their lines in every program
+// that links them. Placed as the link happened to place them, the same
+// loop ran a tenth slower in the editor than in a test without a window.
+#if defined(__GNUC__)
+__attribute__((aligned(64)))
 #endif
 void vm_run_decoded(Interp& in) {
   uint64_t seen = ++in.decoded.serial;
@@ -2187,7 +2241,10 @@ branch : {
 loop_head : {
   if (r->plan->call && !pure_polls) goto push_test_3;
   Regs g{in, s, n, lb, last, locals, top, steps};
-  const LoopEnd e = r->plan->call ? run_call_loop(d, *r->plan, g, seen, touched) : run_loop(d, *r->plan, g, seen);
+  const Rec* pc = r->plan->call;
+  const LoopEnd e = !pc                                     ? run_loop(d, *r->plan, g, seen)
+                    : pc->next->next->kind == kOperateStore ? run_call_loop<true>(d, *r->plan, g, seen, touched)
+                                                            : run_call_loop<false>(d, *r->plan, g, seen, touched);
   if (e.resync) goto resync;
   if (!pure_polls) {
     ++in.decoded.quiet;

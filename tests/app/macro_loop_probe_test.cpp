@@ -635,7 +635,9 @@ end
         const RunTimes t{std::stod(*ms), minus(sched("-after"), sched("-before"))};
         in_editor[f] = std::min(in_editor[f], t.own_ms());
       }
-      std::printf("%s: %.0f ms in the editor, %.0f ms without a window\n", form.proc, in_editor[f], alone[f]);
+      std::printf("%s: %.0f ms in the editor", form.proc, in_editor[f]);
+      if (alone[f] > 0) std::printf(", %.0f ms without a window (%.2fx)", alone[f], in_editor[f] / alone[f]);
+      std::printf("\n");
     }
   }
   // As above: loose, for a loaded machine; a form the editor ran by its

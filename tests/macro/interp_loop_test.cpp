@@ -1066,6 +1066,37 @@ done:
   assign g1
   return
 )"},
+    {"j = 5 + j beside i = i + 1, j past the block of the second temporary, not the first's", R"(
+proc main 2 0 0
+  push_const #longer
+  pop
+  push_const #longer
+  assign l1
+  push_const #9990
+  assign l1
+  push_const #{S}
+  assign l0
+top:
+  push_var l0
+  push_const #{N}
+  num_lt
+  jump_if_false @done
+  push_var l0
+  push_const #1
+  add
+  assign l0
+  push_const #5
+  push_var l1
+  add
+  assign l1
+  jump @top
+done:
+  push_var l0
+  assign g0
+  push_var l1
+  assign g1
+  return
+)"},
     {"i = i + one()", R"(
 proc main 1 0 0
   push_const #{S}
@@ -1819,6 +1850,286 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
   }
 }
 
+// ---- an operator on a call's value ---------------------------------------------
+
+// Loops `v = x op f()`, f a leaf the decoded form runs round after round
+// without a frame: what each leaves in g0 with a full budget and no key.
+struct OperandCall {
+  const char* what;
+  const char* listing;
+  int64_t budget;  // enough for the loop's end, or where it ends one with none
+  ErrorCode rc;
+  const char* g0;  // null: not checked
+};
+
+const OperandCall kOperandCalls[] = {
+    {"g0 = g0 + same(), same returning g0: doubled past the 16 digits a number form keeps", R"(
+proc main 0 0 0
+  push_const #1
+  assign g0
+top:
+  push_var g0
+  push_const #9999999999999999
+  num_lt
+  jump_if_false @done
+  push_var g0
+  call_link 0 =same
+  add
+  assign g0
+  jump @top
+done:
+  return
+proc same 0 0 0
+  push_var g0
+  return_value
+)",
+     20000, ERR_OK, "18014398509481984"},
+    {"g0 = g0 + same() with no end: past the 16 digits the callee reads no number form", R"(
+proc main 0 0 0
+  push_const #1
+  assign g0
+top:
+  push_var g0
+  push_const #0
+  num_gt
+  jump_if_false @done
+  push_var g0
+  call_link 0 =same
+  add
+  assign g0
+  jump @top
+done:
+  return
+proc same 0 0 0
+  push_var g0
+  return_value
+)",
+     20000, ERR_ILLEGAL_OPCODE, nullptr},
+    {"i = i - neg(), neg an operator into a local of its own", R"(
+proc main 1 0 0
+  push_const #0
+  assign l0
+top:
+  push_var l0
+  push_const #40
+  num_lt
+  jump_if_false @done
+  push_var l0
+  call_link 0 =neg
+  sub
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc neg 1 0 0
+  push_const #0
+  push_const #1
+  sub
+  assign l0
+  push_var l0
+  return_value
+)",
+     20000, ERR_OK, "40"},
+    {"g0 = top() - g0, swapped", R"(
+proc main 0 0 0
+  push_const #0
+  assign g0
+top:
+  push_var g0
+  push_const #40
+  num_lt
+  jump_if_false @done
+  push_var g0
+  call_link 0 =top
+  sub_swapped
+  assign g0
+  jump @top
+done:
+  return
+proc top 0 0 0
+  push_const #41
+  return_value
+)",
+     20000, ERR_OK, "41"},
+    {"g0 = g0 + one() past the block of the temporary the sum goes to, not the variable's", R"(
+proc main 0 0 0
+  push_const #some-longer-text
+  assign g0
+  push_const #some-longer-text
+  push_const #x
+  pop
+  pop
+  push_const #9997
+  assign g0
+  call_link 0 =run
+  return
+proc run 1 0 0
+top:
+  push_var g0
+  push_const #10003
+  num_lt
+  jump_if_false @done
+  push_var g0
+  call_link 0 =one
+  add
+  assign g0
+  jump @top
+done:
+  return
+proc one 0 0 0
+  push_const #1
+  return_value
+)",
+     20000, ERR_OK, "10003"},
+    {"g1 = g0 < lim(), a comparison, the loop ended by the budget", R"(
+proc main 0 0 0
+  push_const #0
+  assign g0
+top:
+  push_var g0
+  push_const #40
+  num_lt
+  jump_if_false @done
+  push_var g0
+  call_link 0 =lim
+  num_lt
+  assign g1
+  jump @top
+done:
+  return
+proc lim 0 0 0
+  push_const #3
+  return_value
+)",
+     20000, ERR_ILLEGAL_OPCODE, "0"},
+    {"i = i + plusg(), the callee's global a text its add refuses", R"(
+proc main 1 0 0
+  push_const #abc
+  assign g1
+  push_const #0
+  assign l0
+top:
+  push_var l0
+  push_const #40
+  num_lt
+  jump_if_false @done
+  push_var l0
+  call_link 0 =plusg
+  add
+  assign l0
+  jump @top
+done:
+  push_var l0
+  assign g0
+  return
+proc plusg 1 0 0
+  push_var g1
+  push_const #1
+  add
+  assign l0
+  push_var l0
+  return_value
+)",
+     20000, ERR_INVALID_NUMBER_ARGUMENT, ""},
+    {"g1 = g1 + grow(), grow returning g1 + 1: the callee's global past the 16 digits mid-loop", R"(
+proc main 1 0 0
+  push_const #1
+  assign g1
+  push_const #0
+  assign l0
+top:
+  push_var l0
+  push_const #1
+  num_lt
+  jump_if_false @done
+  push_var g1
+  call_link 0 =grow
+  add
+  assign g1
+  jump @top
+done:
+  return
+proc grow 1 0 0
+  push_var g1
+  push_const #1
+  add
+  assign l0
+  push_var l0
+  return_value
+)",
+     20000, ERR_ILLEGAL_OPCODE, ""},
+    {"the loop in a procedure at the frame limit", R"(
+proc main 0 0 0
+  push_const #0
+  assign g0
+  call_link 0 =deep
+  return
+proc deep 1 0 0
+  incr g0
+  push_const #0
+  assign l0
+top:
+  push_var l0
+  push_const #3
+  num_lt
+  jump_if_false @done
+  push_var l0
+  call_link 0 =one
+  add
+  assign l0
+  jump @top
+done:
+  call_link 0 =deep
+  return
+proc one 0 0 0
+  push_const #1
+  return_value
+)",
+     300000, ERR_RECURSION_TOO_DEEP, "1698"},
+};
+
+// Each loop with the budget ending at every instruction of its first
+// rounds and the break key pressed at each of its first polls: the
+// handlers, the inline steps and the decoded form leave the same values,
+// errors, polls and heap, where a value leaves the 16 digits mid-loop, the
+// callee reads a text, or the call meets the frame limit.
+TEST_F(InlineLoop, AnOperatorOnACallsValueStopsWhereTheHandlersStop) {
+  Interp& in = interp_current();
+  for (const OperandCall& c : kOperandCalls) {
+    std::vector<int64_t> budgets{c.budget};
+    for (int64_t b = 1; b <= 60; ++b) budgets.push_back(b);
+    budgets.push_back(1000);
+    for (const int64_t budget : budgets) {
+      for (const int press : {0, 1, 2, 3, 4, 7}) {
+        if (press != 0 && budget != c.budget) continue;
+        Outcome out[kModes];
+        for (int mode = 0; mode < kModes; ++mode) {
+          reset();
+          set_mode(mode);
+          uint32_t slots[kGlobals];
+          for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
+          const Listing l = assemble(c.listing, slots, "", "");
+          vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
+          in.vm.steps_left = budget;
+          out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+        }
+        const std::string at =
+            std::string(c.what) + ", budget " + std::to_string(budget) + ", press " + std::to_string(press);
+        for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << at << ", mode " << m;
+        EXPECT_EQ(out[kHandlers].check, "") << at;
+        if (budget == c.budget && press == 0) {
+          EXPECT_EQ(out[kDecoded].rc, c.rc) << at;
+          if (c.g0) {
+            EXPECT_EQ(out[kDecoded].values[0], c.g0) << at;
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- calls by name ---------------------------------------------------------------
 
 // g0 = g0 + step() and i = inc(i), 30 times, step and inc called by their
@@ -1952,6 +2263,86 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
         EXPECT_EQ(out[kDecoded].polls, 91) << what;
       }
     }
+  }
+  name_pool_init();
+}
+
+// i = i + step() until i reaches 6, step called by its name: once the
+// loop ran round after round, the name pointed at step2 between two runs,
+// or by a poll that runs code in the middle of one, is what the next call
+// finds, with the handlers alone, the inline steps and the decoded form
+// alike.
+const char kOperandByName[] = R"(
+global g0 = "0"
+global g1 = "0"
+proc main()
+  var i
+  push_const "0"
+  assign $i
+top:
+  push_var $i
+  push_const "6"
+  num_lt
+  jump_if_false @done
+  push_var $i
+  call_link 0, step
+  add
+  assign $i
+  jump @top
+done:
+  push_var $g0
+  push_var $i
+  add
+  assign $g0
+  incr $g1
+  return
+end
+proc step()
+  push_const "1"
+  return_value
+end
+proc step2()
+  push_const "2"
+  return_value
+end
+)";
+
+TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
+  Interp& in = interp_current();
+  zvxtest::TempDir dir{"zvx-operand-byname"};
+  // The poll in the second run that points "step" at step2 (0: none;
+  // then it is pointed there between the runs), and g0 after the runs:
+  // poll 1 is main's entry, round k polls at step's entry (2 + 2k) and the
+  // jump back (3 + 2k), and a call resolves its name before its poll.
+  const std::pair<int, const char*> kCases[] = {{0, "12"}, {2, "13"}, {4, "12"}, {7, "13"}, {9, "12"}};
+  for (const auto& c : kCases) {
+    const int at = c.first;
+    const char* const want = c.second;
+    Outcome out[kModes];
+    for (int mode = 0; mode < kModes; ++mode) {
+      reset();
+      set_mode(mode);
+      ASSERT_EQ(name_pool_init(), 0);
+      names_attach_vm(interp_);
+      cache_set_limit(-1);
+      ASSERT_TRUE(load_module(dir, "main", kOperandByName));
+      const int32_t main = static_cast<int32_t>(name_find("main", NF_CALLABLE));
+      const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
+                                        name_entry(name_find("g1", NF_GLOBAL))->data};
+      ASSERT_EQ(vm_call_index(in, main, {}), ERR_OK);
+      uitest::source_runs_code = at != 0;
+      vmtest::break_polls = 0;
+      vmtest::on_break_poll = [at](int n) {
+        if (n == at) point_step_at_step2();
+        return 0;
+      };
+      if (at == 0) point_step_at_step2();
+      out[mode] = outcome_of(vm_call_index(in, main, {}), slots);
+    }
+    const std::string what = at == 0 ? "between the runs" : "at poll " + std::to_string(at);
+    for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << what << ", mode " << m;
+    EXPECT_EQ(out[kDecoded].values[0], want) << what;
+    EXPECT_EQ(out[kDecoded].values[1], "2") << what;
   }
   name_pool_init();
 }
