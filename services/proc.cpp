@@ -370,11 +370,11 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
   // A process buffer is a dumb terminal: programs that ask TERM send it no
   // colours, cursor moves or title changes.
   std::vector<char*> dumb_env;
+  char dumb[] = "TERM=dumb";  // the child's copy of this frame lives until its exec
   if (terminal) {
-    static char kDumb[] = "TERM=dumb";
     for (char** e = envp; e && *e; ++e)
       if (std::strncmp(*e, "TERM=", 5) != 0) dumb_env.push_back(*e);
-    dumb_env.push_back(kDumb);
+    dumb_env.push_back(dumb);
     dumb_env.push_back(nullptr);
     envp = dumb_env.data();
   }
