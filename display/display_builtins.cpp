@@ -37,8 +37,7 @@ bool parse_int(Interp& in, std::string_view s, int32_t* out) {
   return ok;
 }
 
-std::string fmt_shapes() {
-  const CaretShapes& shapes = caret_shapes();
+std::string fmt_shapes(const CaretShapes& shapes) {
   std::string out = shapes.vertical_bar ? "-v " : "";
   for (int i = 0; i < 8; ++i) {
     if (i) out += ' ';
@@ -79,9 +78,10 @@ void bi_search_case(Interp& in) {
 void bi_cursor_shape(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
+  CaretShapes& shapes = display_of(in).settings.shapes;
   if (n == 1) {
     const std::vector<std::string> w = split_words(bi_arg(in, 1, 0), kArgWords);
-    CaretShapes next = caret_shapes();
+    CaretShapes next = shapes;
     next.vertical_bar = false;
     int slot = 0;
     for (const std::string& word : w) {
@@ -93,11 +93,11 @@ void bi_cursor_shape(Interp& in) {
       if (!parse_int(in, word, &v)) return bi_fail(in, 1, ERR_INVALID_NUMBER_ARGUMENT);
       if (slot < 8) next.shape[slot++] = static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
     }
-    caret_shapes() = next;
+    shapes = next;
     redraw_bits() |= 0x2000 | 0x0002 | 0x0001;
   }
   core_drop(in, n);
-  vm_push_view(in, fmt_shapes());
+  vm_push_view(in, fmt_shapes(shapes));
 }
 
 // scroll_style: [style [margin]] -> "S 2".
@@ -129,19 +129,20 @@ void bi_color_mode(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   bool bad = false;
+  DisplayModes& modes = display_of(in).settings.modes;
   if (n == 1) {
     const std::string_view a = bi_strip_blanks(bi_arg(in, 1, 0));
     const char c = a.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(a[0])));
     if (c == '?')
-      display_modes().screen_mode = 'C';  // detection: always colour
+      modes.screen_mode = 'C';  // detection: always colour
     else if (c == 'C' || c == 'M')
-      display_modes().screen_mode = c;
+      modes.screen_mode = c;
     else
       bad = true;
     if (!bad) redraw_bits() |= kRedrawAllButMessage;
   }
   core_drop(in, n);
-  vm_push_view(in, std::string(1, display_modes().screen_mode));
+  vm_push_view(in, std::string(1, modes.screen_mode));
   if (bad) vm_raise_error(in, ERR_INVALID_OPTION);
 }
 
@@ -154,9 +155,10 @@ void bi_refresh(Interp& in) {
   core_drop(in, n);
   if (letter != 'F') refresh_update_tree();
   if (letter != 'W') {
-    ++refresh_builtin_depth();
+    int32_t& depth = display_of(in).settings.refresh_depth;
+    ++depth;
     refresh_screen();
-    --refresh_builtin_depth();
+    --depth;
   }
 }
 

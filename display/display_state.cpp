@@ -1,9 +1,18 @@
-// The installed display state (see display_state.h).
+// The display layer's record of an interpreter (see display_state.h).
 #include "display/display_state.h"
 
-namespace {
-DisplayState first_display;  // transitional: what display_state answers until one is installed
-}  // namespace
-DisplayState* display_installed = &first_display;
+#include "macro/interpreter.h"
 
-void display_install(DisplayState& st) { display_installed = &st; }
+namespace {
+DisplayState first_display;  // what an interpreter whose slot is empty answers (a test program that installs none)
+constexpr size_t kDisplaySlot = static_cast<size_t>(LayerSlot::Display);
+}  // namespace
+
+DisplayState& display_of(Interp& in) {
+  void* const st = in.layers[kDisplaySlot];
+  return st ? *static_cast<DisplayState*>(st) : first_display;
+}
+
+DisplayState& display_state() { return display_of(interp_current()); }
+
+void display_install(DisplayState& st) { interp_current().layers[kDisplaySlot] = &st; }

@@ -34,10 +34,14 @@ struct DisplayState {
   int64_t lines_lexed = 0;    // by the recolouring, for the tests of its cost
 };
 
-// Transitional: the display state of the code that is not handed one yet.
-// It points at the record the program (or a test) installed last; it goes
-// once every function that needs the state takes it.
-extern DisplayState* display_installed;
-inline DisplayState& display_state() { return *display_installed; }
-// Makes st the record display_state answers.
+struct Interp;
+
+// The record of an interpreter, from its display slot (macro/interpreter.h
+// says how the layers' records are reached); built-ins are handed it so.
+DisplayState& display_of(Interp& in);
+// The installed interpreter's record, for code that has no interpreter
+// (ports, window callbacks, the entry points other layers call): it asks
+// once at its edge.
+DisplayState& display_state();
+// Makes st the record of the installed interpreter.
 void display_install(DisplayState& st);

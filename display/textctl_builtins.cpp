@@ -36,17 +36,19 @@ WindowObject* current_text_control(Interp& in) {
 
 bool is_command_line(const WindowObject* c) { return c && c->handle == kCommandLineHandle; }
 // What a prompt hides comes first in the command line's text.
-size_t hidden_of(const WindowObject* c) { return is_command_line(c) ? cmdline_prompt_command().size() : 0; }
+size_t hidden_of(const TextCtlState& tc, const WindowObject* c) {
+  return is_command_line(c) ? tc.prompt_command.size() : 0;
+}
 
-std::string text_of(WindowObject* c) {
+std::string text_of(const TextCtlState& tc, WindowObject* c) {
   std::string t = textctl_get_text(c);
-  if (hidden_of(c)) t.insert(0, cmdline_prompt_command());
+  if (hidden_of(tc, c)) t.insert(0, tc.prompt_command);
   return t;
 }
-void sel_of(WindowObject* c, int32_t* anchor, int32_t* caret) {
+void sel_of(const TextCtlState& tc, WindowObject* c, int32_t* anchor, int32_t* caret) {
   *anchor = *caret = 0;
   textctl_get_sel(c, anchor, caret);
-  const auto h = static_cast<int32_t>(hidden_of(c));
+  const auto h = static_cast<int32_t>(hidden_of(tc, c));
   *anchor += h, *caret += h;
 }
 
@@ -122,16 +124,17 @@ void bi_get_ctl_text(Interp& in) {
   if (!bi_var_group(in, 1, 4, vars, &nv)) return;
   WindowObject* c = current_text_control(in);
   if (!c) return;
-  const std::string t = text_of(c);
+  const TextCtlState& tc = display_of(in).textctl;
+  const std::string t = text_of(tc, c);
   int32_t anchor = 0, caret = 0;
-  sel_of(c, &anchor, &caret);
+  sel_of(tc, c, &anchor, &caret);
   var_store_bytes(in, vars[0], t.data(), static_cast<int32_t>(std::min<size_t>(t.size(), 1024)));
   if (nv == 2) var_store_int(in, vars[1], caret + 1);
   if (nv >= 3) {
     var_store_int(in, vars[1], anchor + 1);
     var_store_int(in, vars[2], caret + 1);
   }
-  if (nv == 4) var_store_bytes(in, vars[3], cmdline_prompt().data(), static_cast<int32_t>(cmdline_prompt().size()));
+  if (nv == 4) var_store_bytes(in, vars[3], tc.prompt.data(), static_cast<int32_t>(tc.prompt.size()));
 }
 
 // set_ctl_text: text [, start [, end [, prompt]]].
@@ -147,18 +150,19 @@ void bi_set_ctl_text(Interp& in) {
   core_drop(in, n);
   WindowObject* c = current_text_control(in);
   if (!c) return;
+  TextCtlState& tc = display_of(in).textctl;
   size_t hide = 0;
   if (n == 4) {
-    cmdline_prompt() = p;
+    tc.prompt = p;
     // The command line asks: the text before the selection is the command
     // the answer completes, kept out of sight.
     if (is_command_line(c)) {
-      cmdline_prompt_command().clear();
+      tc.prompt_command.clear();
       if (!p.empty() && start > 1) hide = std::min(t.size(), static_cast<size_t>(start - 1));
-      cmdline_prompt_command() = t.substr(0, hide);
+      tc.prompt_command = t.substr(0, hide);
     }
   } else if (is_command_line(c)) {
-    cmdline_prompt_command().clear();  // a new text ends what a prompt hid
+    tc.prompt_command.clear();  // a new text ends what a prompt hid
   }
   textctl_set_text(c, std::string_view(t).substr(hide));
   const auto h = static_cast<int32_t>(hide);
@@ -173,7 +177,7 @@ void bi_get_ctl_sel(Interp& in) {
   WindowObject* c = current_text_control(in);
   if (!c) return;
   int32_t anchor = 0, caret = 0;
-  sel_of(c, &anchor, &caret);
+  sel_of(display_of(in).textctl, c, &anchor, &caret);
   var_store_int(in, vars[0], anchor + 1);
   if (nv == 2) var_store_int(in, vars[1], caret + 1);
   vm_set_rc(in, caret + 1);
@@ -189,7 +193,7 @@ void bi_set_ctl_sel(Interp& in) {
   if (n == 2 && !bi_arg_int(in, n, 1, &end)) return;
   core_drop(in, n);
   WindowObject* c = current_text_control(in);
-  const auto h = static_cast<int32_t>(hidden_of(c));
+  const auto h = static_cast<int32_t>(hidden_of(display_of(in).textctl, c));
   if (c) textctl_set_sel(c, field_index(start, h), field_index(end, h));
 }
 
@@ -231,10 +235,11 @@ void bi_insert_state(Interp& in) {
   core_drop(in, n);
   WindowObject* w = insert_target(in);
   if (!w) return;
+  uint8_t& startup_mode = display_of(in).textctl.startup_insert_mode;
   if (have) {
     const uint8_t m = mode ? 1 : 0;
     if (startup) {
-      startup_insert_mode() = m;
+      startup_mode = m;
     } else if (cmd_in_frame(w)) {
       edit_settings().insert_mode = m;
       mark_editor_redraw(w);
@@ -243,7 +248,7 @@ void bi_insert_state(Interp& in) {
       textctl_set_insert(w, m);
     }
   }
-  vm_push_int(in, startup ? startup_insert_mode() : edit_settings().insert_mode);
+  vm_push_int(in, startup ? startup_mode : edit_settings().insert_mode);
 }
 
 // insert_toggle.

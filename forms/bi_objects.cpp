@@ -96,7 +96,8 @@ void bi_display_width(Interp& in) { vm_push_int(in, screen_metrics().width); }
 void bi_display_height(Interp& in) { vm_push_int(in, screen_metrics().height); }
 void bi_pixels_per_inch(Interp& in) { vm_push_int(in, screen_metrics().ppi); }
 void bi_elapsed_ms(Interp& in) {
-  bi_push_int64(in, static_cast<uint32_t>(obj_timers_now() - screen_metrics().start_ms));
+  FormsState& fs = forms_of(in);
+  bi_push_int64(in, static_cast<uint32_t>(obj_timers_now() - fs.geometry.screen.start_ms));
 }
 void bi_twips_to_pixels(Interp& in) { convert_vars(in, ctl_twips_to_pixels_x, ctl_twips_to_pixels_y); }
 void bi_pixels_to_twips(Interp& in) { convert_vars(in, ctl_pixels_to_twips_x, ctl_pixels_to_twips_y); }
@@ -354,11 +355,12 @@ void bi_menu_mnemonic(Interp& in) {
 
 // focus_current: the focus to the current object, its focus events delivered.
 void bi_focus_current(Interp& in) {
+  FormsState& fs = forms_of(in);
   if (vm_check_break(in) != ERR_OK) return;
-  if (forms_state().focus_depth >= kFocusDepthLimit) return;
-  ++forms_state().focus_depth;
+  if (fs.focus_depth >= kFocusDepthLimit) return;
+  ++fs.focus_depth;
   WindowObject* o = window_current();
-  FocusEvents& f = focus_events();
+  FocusEvents& f = fs.focus;
   const bool deferred = f.deferred;
   const int32_t quiet = f.quiet;
   f.deferred = true, f.quiet = 2;
@@ -366,7 +368,7 @@ void bi_focus_current(Interp& in) {
   ctl_deliver_focus_events();
   f.deferred = deferred, f.quiet = quiet;
   if (o && window_current() != o && obj_get(o->handle) == o) window_set_current(o, 0);
-  --forms_state().focus_depth;
+  --fs.focus_depth;
 }
 
 // focus_window_id: -> the id of the object whose window has the focus.

@@ -201,19 +201,20 @@ bool has_header() { return clip_available(ClipFormat::ZorvexText); }
 // paste: [source]: "P" takes the primary selection alone (what the
 // middle button pastes); any other argument is ignored.
 void bi_paste(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   const bool primary = n == 1 && bi_strip_blanks(bi_arg(in, 1, 0)) == "P";
   core_drop(in, n);
   line_flush_current();
-  clip().owner_stalled = false;
+  fs.clipboard.owner_stalled = false;
   if (primary) {
     // Nothing selected anywhere is no fault: rc says so, quietly.
     if (!bi_need_view(in)) return;
-    clip().primary_only = true;
+    fs.clipboard.primary_only = true;
     const bool text = clip_available(ClipFormat::Text);
     const int32_t rc = text ? clip_paste_text() : 0;
-    clip().primary_only = false;
+    fs.clipboard.primary_only = false;
     if (!text) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
     vm_set_rc_or_raise(in, rc);
     return;
@@ -221,7 +222,7 @@ void bi_paste(Interp& in) {
   if (clip_available(ClipFormat::Text)) {
     if (!bi_need_view(in)) return;
     const int32_t rc = clip_paste_text();
-    vm_set_rc_or_raise(in, rc == ERR_GET_CLIPBOARD_DATA && clip().owner_stalled ? ERR_CLIPBOARD_NO_ANSWER : rc);
+    vm_set_rc_or_raise(in, rc == ERR_GET_CLIPBOARD_DATA && fs.clipboard.owner_stalled ? ERR_CLIPBOARD_NO_ANSWER : rc);
     return;
   }
   if (clip_available(ClipFormat::ZorvexControls)) {
@@ -240,7 +241,7 @@ void bi_paste(Interp& in) {
   }
   // An owner that does not answer may hold anything: nothing is pasted and
   // rc says that it did not answer.
-  if (clip().owner_stalled) return vm_set_rc(in, ERR_CLIPBOARD_NO_ANSWER);
+  if (fs.clipboard.owner_stalled) return vm_set_rc(in, ERR_CLIPBOARD_NO_ANSWER);
   vm_raise_fatal(in, ERR_CLIPBOARD_FORMAT);
 }
 
@@ -278,11 +279,12 @@ void bi_clipboard_has_format(Interp& in) {
 // answer may hold anything, so it is not empty: the paste that follows says
 // that it did not answer.
 void bi_clipboard_empty(Interp& in) {
-  clip().owner_stalled = false;
+  FormsState& fs = forms_of(in);
+  fs.clipboard.owner_stalled = false;
   std::string text;
   const bool text_held =
       clip_available(ClipFormat::Text) && clip_get(ClipFormat::Text, &text) == 0 && !without_nul(text).empty();
-  const bool any = text_held || clip_available(ClipFormat::ZorvexControls) || clip().owner_stalled;
+  const bool any = text_held || clip_available(ClipFormat::ZorvexControls) || fs.clipboard.owner_stalled;
   vm_push_int(in, any ? 0 : 1);
 }
 

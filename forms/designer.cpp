@@ -542,6 +542,7 @@ int32_t design_op(char letter, uint32_t colour, int32_t px, int32_t py, DesignOp
 }
 
 void bi_form_design_op(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
   uint32_t vars[3] = {};
@@ -553,7 +554,7 @@ void bi_form_design_op(Interp& in) {
   if (n == 2 && !bi_arg_int(in, n, 1, &colour)) return;
   core_drop(in, n);
   int32_t px = 0, py = 0;
-  if (DesignPointerFn pointer = designer().pointer)
+  if (DesignPointerFn pointer = fs.designer.pointer)
     pointer(&px, &py);
   else
     last_event_pointer(&px, &py);

@@ -301,6 +301,7 @@ bool fontdlg_choice(const FontDialog& d, FontChoice* out) {
 void font_dialog_set_runner(FontDialogRunner runner) { forms_state().font_dialog_runner = runner; }
 
 void bi_choose_font(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
   int32_t flags = 2;
@@ -311,7 +312,7 @@ void bi_choose_font(Interp& in) {
   core_drop(in, n);
   FontChoice chosen;
   int32_t error = 0;
-  const FontDialogRunner run = forms_state().font_dialog_runner ? forms_state().font_dialog_runner : font_dialog_native;
+  const FontDialogRunner run = fs.font_dialog_runner ? fs.font_dialog_runner : font_dialog_native;
   const bool ok = run(static_cast<uint32_t>(flags), initial, &chosen, &error);
   if (ok) {
     vm_push_view(in, font_choice_text(chosen, static_cast<uint32_t>(flags)));

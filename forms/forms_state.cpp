@@ -1,9 +1,18 @@
-// The installed forms state (see forms_state.h).
+// The forms layer's record of an interpreter (see forms_state.h).
 #include "forms/forms_state.h"
 
-namespace {
-FormsState first_forms;  // transitional: what forms_state answers until one is installed
-}  // namespace
-FormsState* forms_installed = &first_forms;
+#include "macro/interpreter.h"
 
-void forms_install(FormsState& st) { forms_installed = &st; }
+namespace {
+FormsState first_forms;  // what an interpreter whose slot is empty answers (a test program that installs none)
+constexpr size_t kFormsSlot = static_cast<size_t>(LayerSlot::Forms);
+}  // namespace
+
+FormsState& forms_of(Interp& in) {
+  void* const st = in.layers[kFormsSlot];
+  return st ? *static_cast<FormsState*>(st) : first_forms;
+}
+
+FormsState& forms_state() { return forms_of(interp_current()); }
+
+void forms_install(FormsState& st) { interp_current().layers[kFormsSlot] = &st; }

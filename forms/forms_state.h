@@ -68,10 +68,14 @@ struct FormsState {
   MacroDrawState macro_draw;
 };
 
-// Transitional: the forms state of the code that is not handed one yet.
-// It points at the record the program (or a test) installed last; it goes
-// once every function that needs the state takes it.
-extern FormsState* forms_installed;
-inline FormsState& forms_state() { return *forms_installed; }
-// Makes st the record forms_state answers.
+struct Interp;
+
+// The record of an interpreter, from its forms slot (macro/interpreter.h
+// says how the layers' records are reached); built-ins are handed it so.
+FormsState& forms_of(Interp& in);
+// The installed interpreter's record, for code that has no interpreter
+// (ports, window callbacks, the entry points other layers call): it asks
+// once at its edge.
+FormsState& forms_state();
+// Makes st the record of the installed interpreter.
 void forms_install(FormsState& st);

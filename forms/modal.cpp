@@ -171,6 +171,7 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
 
 // show_modal: window id -> the result text of its modal show.
 void bi_show_modal(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t id = 0;
   if (vm_pop_int(in, &id) != 0) return;
   if (static_cast<uint32_t>(id) >> kHandleTemplateShift) return vm_raise_error(in, ERR_REQUIRES_DISPLAYED_OBJECT);
@@ -201,7 +202,7 @@ void bi_show_modal(Interp& in) {
   window_set_current(o, 0);
   auto stopped = [&] { return in.catches.depth < catch_depth || in.catches.contexts[catch_depth].stops != 0; };
   while (!done && !stopped()) {
-    if (modal_pump().dispatch_one(true) == 0) break;
+    if (fs.modal.pump.dispatch_one(true) == 0) break;
   }
   const bool failed = stopped();
   while (in.catches.depth >= catch_depth && in.catches.depth > 0) vm_pop_catch(in);
@@ -234,12 +235,13 @@ void bi_show_modal(Interp& in) {
     vm_push_bytes(in, "", 0);
     return;
   }
-  const std::string& result = forms_state().modal.result;
+  const std::string& result = fs.modal.result;
   vm_push_bytes(in, result.data(), static_cast<int32_t>(result.size()));
 }
 
 // end_modal: [text]: ends the current form's modal state.
 void bi_end_modal(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   const std::string text = n ? bi_arg_str(in, n, 0) : std::string();
@@ -250,7 +252,7 @@ void bi_end_modal(Interp& in) {
   forms_find_modal(nullptr, &top, &next);
   if (top != o) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
   if (!next) windows_enable_all(true, nullptr);
-  forms_state().modal.result = text;
+  fs.modal.result = text;
   form_object(o).modal_level = 0;
   if (form_object(o).modal_done) *form_object(o).modal_done = true;
   form_object(o).modal_done = nullptr;
@@ -260,9 +262,10 @@ void bi_end_modal(Interp& in) {
 
 // end_all_modal: [text]: ends and closes every modal form, innermost first.
 void bi_end_all_modal(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
-  forms_state().modal.result = n ? bi_arg_str(in, n, 0) : std::string();
+  fs.modal.result = n ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
   WindowObject* start = window_current();
   const int32_t start_id = start ? start->handle : 0;
@@ -320,8 +323,9 @@ void input_dispatch_waiting() { app_dispatch_pending(nullptr, 1); }
 
 // wait_var: variable: serves waiting messages until it is no longer "0".
 void bi_wait_var(Interp& in) {
+  FormsState& fs = forms_of(in);
   const uint32_t var = vm_fetch_var_operand(in);
-  ModalState& st = forms_state().modal;
+  ModalState& st = fs.modal;
   if (!var || st.wait_depth >= kWaitNesting) return;
   ++st.wait_depth;
   app_dispatch_pending(

@@ -72,11 +72,12 @@ bool vm_error_positions_wanted() { return editor_options().error_where != 0; }
 
 // editor_option: [letter [value]] -> the option, set first when a value is given.
 void bi_editor_option(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
   char letter = 'T';
   if (n >= 1 && !bi_arg_letter(in, n, 0, kEditorOptionLetters, &letter)) return;
-  EditorOptions& o = editor_options();
+  EditorOptions& o = fs.options;
   if (n == 2) {
     if (letter == 'N') {
       const std::string_view v = bi_arg(in, n, 1);

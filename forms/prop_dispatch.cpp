@@ -114,6 +114,7 @@ struct SetValue {
 };
 
 ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue& v, bool convert) {
+  FormsState& fs = forms_of(in);
   const PropertyRecord& r = prop_record(id);
   const int32_t noted = t.obj ? t.obj->handle : 0;
   const uint32_t serial = t.obj ? t.obj->serial : 0;
@@ -121,7 +122,7 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
     vm_raise_error(in, e);
     return e;
   }
-  PropDispatchState& s = prop_state();
+  PropDispatchState& s = fs.props;
   s.str.assign(v.text);
   s.num = s.dec = v.number;
   if (v.has_text && !(r.flags & (kPropString | kPropFontText | kPropStateText))) {
@@ -142,7 +143,7 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
   }
   const int32_t depth = in.vm.frame_depth;
   r.setter(in);
-  if (t.tpl) tpl_write(t.tpl_index, t.control, prop_state().tpl_copy);
+  if (t.tpl) tpl_write(t.tpl_index, t.control, fs.props.tpl_copy);
   const bool unwound = in.vm.frame_depth < depth || (depth > 0 && !macro_running(in));
   if (!unwound && noted && obj_same(noted, serial) && marks_design_change(id)) {
     WindowObject* o = obj_get(noted);
@@ -359,9 +360,10 @@ void obj_free_strings(WindowObject* obj) {
 // ---- generic accessors ----
 
 void prop_get_int_push(Interp& in) {
+  FormsState& fs = forms_of(in);
   // A whole word reads back signed; a narrower field (at most 16 bits wide
   // here) is never negative.
-  vm_push_int(in, prop_field_value(*prop_state().block, prop_state().id));
+  vm_push_int(in, prop_field_value(*fs.props.block, fs.props.id));
 }
 
 void prop_set_from_int(Interp&) {
@@ -371,16 +373,18 @@ void prop_set_from_int(Interp&) {
 void prop_set_flag(Interp&) { prop_set_field(*prop_state().block, prop_state().id, prop_state().num != 0); }
 
 void prop_get_string_push(Interp& in) {
-  const std::string_view s = prop_state().obj ? prop_block_string(*prop_state().block, prop_state().id)
-                                              : tpl_string(*prop_state().block, prop_state().id);
+  FormsState& fs = forms_of(in);
+  const std::string_view s =
+      fs.props.obj ? prop_block_string(*fs.props.block, fs.props.id) : tpl_string(*fs.props.block, fs.props.id);
   const std::string copy(s);  // the push may move the heap
   vm_push_bytes(in, copy.data(), static_cast<int32_t>(copy.size()));
 }
 
 void prop_set_string_value(Interp& in) {
-  const std::string_view v = prop_state().str.view();
-  const int32_t r = prop_state().obj ? prop_block_set_string(*prop_state().block, prop_state().id, v)
-                                     : tpl_update_string(*prop_state().block, prop_state().id, v);
+  FormsState& fs = forms_of(in);
+  const std::string_view v = fs.props.str.view();
+  const int32_t r = fs.props.obj ? prop_block_set_string(*fs.props.block, fs.props.id, v)
+                                 : tpl_update_string(*fs.props.block, fs.props.id, v);
   if (r != 0) vm_raise_fatal(in, ERR_NOT_ENOUGH_MEMORY);
 }
 

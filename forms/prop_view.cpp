@@ -11,6 +11,7 @@
 #include "display/lexer.h"
 #include "display/recolour.h"
 #include "forms/form_object.h"
+#include "forms/forms_state.h"
 #include "forms/options.h"
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
@@ -116,6 +117,7 @@ void pv_get_line(Interp& in) {
 }
 
 void pv_set_line(Interp& in) {
+  FormsState& fs = forms_of(in);
   line_flush_current();
   // In 64 bits: a wanted line near either end of the int range is as far
   // from the cursor as it says, never wrapped to the other side.
@@ -129,7 +131,7 @@ void pv_set_line(Interp& in) {
     redraw_buffer(2);
     line = 1;
     v->line = 1;
-    v->row = ((editor_options().flags & kOptTopLine) && win()->display_mode == 3) ? 1 : 0;
+    v->row = ((fs.options.flags & kOptTopLine) && win()->display_mode == 3) ? 1 : 0;
     d = n - line;
   }
   if (!view_select(win())) return;

@@ -206,7 +206,8 @@ int32_t obj_timers_run_due() {
 
 // set_timer: milliseconds [procedure [argument]]; rc = the record index.
 void bi_set_timer(Interp& in) {
-  TimersState& ts = timers();
+  FormsState& fs = forms_of(in);
+  TimersState& ts = fs.timers;
   int32_t n = 0;
   if (!bi_count(in, 1, 3, &n)) return;
   int32_t ms = 0, proc = 0;
@@ -251,9 +252,10 @@ void bi_set_timer(Interp& in) {
 // kill_timer: [index]: stops and frees the timer (the current one without an
 // argument); -3015 for an index that is not live.
 void bi_kill_timer(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
-  int32_t index = timers().current;
+  int32_t index = fs.timers.current;
   if (n == 1 && !bi_arg_int(in, n, 0, &index)) return;
   core_drop(in, n);
   if (!obj_timer_free(index)) vm_raise_error(in, ERR_INVALID_ARGUMENT);

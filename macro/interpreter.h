@@ -20,6 +20,7 @@
 // contexts' saved depths are those of `vm` (catch.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "macro/bi_file.h"
@@ -49,6 +50,9 @@ struct KeyInput;
 struct EvalStack {
   int32_t top = -1;  // index of the top entry; -1 when empty
 };
+
+// The slots of the upper layers' records in an interpreter (Interp::layers).
+enum class LayerSlot : uint8_t { Display, Forms, Services, Count };
 
 struct Interp {
   VmState vm;
@@ -94,6 +98,16 @@ struct Interp {
   SettingsBlock settings = settings_defaults();  // the running editor's settings block
   StartupPaths paths;                            // what start-up found, for the path built-in
   DllTable dlls;                                 // the extension libraries loaded
+  // The display, forms and services layers' records, which this layer cannot
+  // name, like a Lua state's extra space: the composition root installs each
+  // (display_install...), which fills its slot in the installed interpreter,
+  // and the layer casts its slot back (display_of...). A built-in is handed
+  // its layer's record so, through the interpreter it is handed; code that
+  // has no interpreter (ports, window and timer callbacks, the entry points
+  // other layers call) takes the installed interpreter's once at its edge
+  // (display_state()...), the one way in. An empty slot answers the layer's
+  // default record, which test programs that install none run on.
+  std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 
 // Transitional: the interpreter of the code that is not handed one yet.

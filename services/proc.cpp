@@ -370,11 +370,11 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
   // A process buffer is a dumb terminal: programs that ask TERM send it no
   // colours, cursor moves or title changes.
   std::vector<char*> dumb_env;
+  char dumb[] = "TERM=dumb";  // the child's copy of this frame lives until its exec
   if (terminal) {
-    static char kDumb[] = "TERM=dumb";
     for (char** e = envp; e && *e; ++e)
       if (std::strncmp(*e, "TERM=", 5) != 0) dumb_env.push_back(*e);
-    dumb_env.push_back(kDumb);
+    dumb_env.push_back(dumb);
     dumb_env.push_back(nullptr);
     envp = dumb_env.data();
   }
@@ -483,14 +483,15 @@ void free_finished() {
 }
 
 void notify(Interp& in, ProcessRecord* r, int kind, int32_t status) {
+  ServicesState& ss = services_of(in);
   if (r->callback == 0) return;
   const std::string k = std::to_string(kind), from = std::to_string(r->pipes.from_child),
                     out = std::to_string(r->pipes.to_child), pid = std::to_string(r->pid), st = std::to_string(status);
   std::vector<std::string_view> args{k, from, out, pid};
   if (kind == 1) args.push_back(st);
-  proc().notifying = true;
+  ss.proc->notifying = true;
   vm_call_index(in, r->callback, args);
-  proc().notifying = false;
+  ss.proc->notifying = false;
   refresh(0);
 }
 
@@ -612,12 +613,13 @@ void finish_concurrent() {
 }
 
 void handle_exits(Interp& in) {
-  if (proc().running && proc().exited) finish_concurrent();
-  if (proc().pending && !proc().notifying) {
-    ProcessRecord* r = proc().pending;
-    proc().pending = nullptr;
+  ServicesState& ss = services_of(in);
+  if (ss.proc->running && ss.proc->exited) finish_concurrent();
+  if (ss.proc->pending && !ss.proc->notifying) {
+    ProcessRecord* r = ss.proc->pending;
+    ss.proc->pending = nullptr;
     r->finished = true;
-    notify(in, r, 1, proc().pending_status);
+    notify(in, r, 1, ss.proc->pending_status);
   }
   free_finished();
 }

@@ -1,9 +1,18 @@
-// The installed services state (see services_state.h).
+// The services layer's record of an interpreter (see services_state.h).
 #include "services/services_state.h"
 
-namespace {
-ServicesState first_services;  // transitional: what services_state answers until one is installed
-}  // namespace
-ServicesState* services_installed = &first_services;
+#include "macro/interpreter.h"
 
-void services_install(ServicesState& st) { services_installed = &st; }
+namespace {
+ServicesState first_services;  // what an interpreter whose slot is empty answers (a test program that installs none)
+constexpr size_t kServicesSlot = static_cast<size_t>(LayerSlot::Services);
+}  // namespace
+
+ServicesState& services_of(Interp& in) {
+  void* const st = in.layers[kServicesSlot];
+  return st ? *static_cast<ServicesState*>(st) : first_services;
+}
+
+ServicesState& services_state() { return services_of(interp_current()); }
+
+void services_install(ServicesState& st) { interp_current().layers[kServicesSlot] = &st; }

@@ -52,10 +52,14 @@ struct ServicesState {
   std::string dde_server_name;
 };
 
-// Transitional: the services state of the code that is not handed one yet.
-// It points at the record the program (or a test) installed last; it goes
-// once every function that needs the state takes it.
-extern ServicesState* services_installed;
-inline ServicesState& services_state() { return *services_installed; }
-// Makes st the record services_state answers.
+struct Interp;
+
+// The record of an interpreter, from its services slot (macro/interpreter.h
+// says how the layers' records are reached); built-ins are handed it so.
+ServicesState& services_of(Interp& in);
+// The installed interpreter's record, for code that has no interpreter
+// (ports, window callbacks, the entry points other layers call): it asks
+// once at its edge.
+ServicesState& services_state();
+// Makes st the record of the installed interpreter.
 void services_install(ServicesState& st);

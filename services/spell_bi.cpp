@@ -84,8 +84,7 @@ std::string locate_other(char letter, const std::string& name, const std::string
 }
 
 // Opens the dictionaries when they are not open: 0 or the failing code.
-ErrorCode ensure_open() {
-  SpellBiState& s = spell_bi_state();
+ErrorCode ensure_open(SpellBiState& s) {
   if (s.opened) return 0;
   const std::string main = locate_shipped(spell_dict_name('M'));
   auto other = [&](char letter) { return locate_other(letter, spell_dict_name(letter), main); };
@@ -123,6 +122,7 @@ void store(Interp& in, uint32_t var, const std::string& s) {
 
 // Checks the buffer from the cursor on.
 void check_buffer(Interp& in, const uint32_t* vars) {
+  SpellBiState& sp = services_of(in).spell;
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   line_flush_current();
@@ -136,7 +136,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
   for (int32_t passed = 0;; ++passed) {
     std::string word, repl;
     int32_t start = 0;
-    const ErrorCode rc = spell_next_word(spell_bi_state().checker, text, &pos, &word, &repl, &start);
+    const ErrorCode rc = spell_next_word(sp.checker, text, &pos, &word, &repl, &start);
     if (rc != ERR_NO_MORE_WORDS) {
       view_select_current();
       pos_copy_place(view, &p);
@@ -147,7 +147,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
       store(in, vars[0], word);
       store(in, vars[1], repl);
       var_store_int(in, vars[2], view->column + 1);
-      spell_bi_state().last_word = word;
+      sp.last_word = word;
       vm_set_rc(in, rc);
       return;
     }
@@ -157,12 +157,6 @@ void check_buffer(Interp& in, const uint32_t* vars) {
   }
   vm_set_rc(in, ERR_NO_MORE_WORDS);
 }
-
-}  // namespace
-
-SpellBiState& spell_bi_state() { return services_state().spell; }
-
-namespace {
 
 struct DictSetting {
   char letter;
@@ -216,34 +210,36 @@ int32_t spell_set_dict_name(char letter, std::string_view name) {
 
 // spell_check: [text], variables word replacement column.
 void bi_spell_check(Interp& in) {
+  SpellBiState& sp = services_of(in).spell;
   int32_t n = 0;
   uint32_t vars[3] = {};
   if (!operands(in, 0, 1, &n, vars, 3)) return;
   const std::string text = n == 1 ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
   if (n == 0) return check_buffer(in, vars);
   int32_t pos = 0, start = 0;
   std::string word, repl;
-  const ErrorCode rc = spell_next_word(spell_bi_state().checker, text, &pos, &word, &repl, &start);
+  const ErrorCode rc = spell_next_word(sp.checker, text, &pos, &word, &repl, &start);
   if (rc != ERR_NO_MORE_WORDS) {
     store(in, vars[0], word);
     store(in, vars[1], repl);
     var_store_int(in, vars[2], start + 1);
-    spell_bi_state().last_word = word;
+    sp.last_word = word;
   }
   vm_set_rc(in, rc);
 }
 
 // spell_check_word: start [end], variables word replacement column.
 void bi_spell_check_word(Interp& in) {
+  SpellBiState& sp = services_of(in).spell;
   int32_t n = 0;
   uint32_t vars[3] = {};
   if (!operands(in, 1, 2, &n, vars, 3)) return;
   int32_t start = 0, end = -1;
   if (!bi_arg_int(in, n, 0, &start) || (n == 2 && !bi_arg_int(in, n, 1, &end))) return;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   if (start < 1) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
@@ -254,26 +250,27 @@ void bi_spell_check_word(Interp& in) {
   const std::string text(part.view());
   int32_t pos = 0, at = 0;
   std::string word, repl;
-  const ErrorCode rc = spell_next_word(spell_bi_state().checker, text, &pos, &word, &repl, &at);
+  const ErrorCode rc = spell_next_word(sp.checker, text, &pos, &word, &repl, &at);
   if (rc != ERR_NO_MORE_WORDS) {
     store(in, vars[0], word);
     store(in, vars[1], repl);
     view->column = start + at - 1;
     redraw_bits() |= kRedrawCaret | kRedrawColField;
     var_store_int(in, vars[2], start + at);
-    spell_bi_state().last_word = word;
+    sp.last_word = word;
   }
   vm_set_rc(in, rc);
 }
 
 // spell_suggest: [word]: the suggestions as new lines after the cursor line.
 void bi_spell_suggest(Interp& in) {
+  SpellBiState& sp = services_of(in).spell;
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
-  const std::string word = n == 1 ? bi_arg_str(in, n, 0) : spell_bi_state().last_word;
+  const std::string word = n == 1 ? bi_arg_str(in, n, 0) : sp.last_word;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
-  spell_lookup_main(spell_bi_state().checker, word, true);
+  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  spell_lookup_main(sp.checker, word, true);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   line_flush_current();
@@ -281,7 +278,7 @@ void bi_spell_suggest(Interp& in) {
   PosRecord p{};
   pos_copy_place(&p, view);
   int32_t inserted = 0;
-  for (const auto& sg : spell_bi_state().checker.suggestions) {
+  for (const auto& sg : sp.checker.suggestions) {
     const std::string line = " " + sg.word;
     if (line_insert_text(line.data(), static_cast<int32_t>(line.size()), &p, buf) != 0) break;
     ++inserted;
@@ -298,7 +295,7 @@ void bi_spell_option(Interp& in) {
   if (!bi_count(in, 0, 2, &n)) return;
   char letter = '1';
   if (n >= 1 && !bi_arg_letter(in, n, 0, "RUCM12", &letter)) return;
-  SpellBiState& s = spell_bi_state();
+  SpellBiState& s = services_of(in).spell;
   if (letter == 'R' || letter == 'U') {
     const int32_t bit = letter == 'R' ? 1 : 2;
     if (n == 2) {
@@ -340,23 +337,24 @@ void bi_spell_option(Interp& in) {
 
 // spell_clear: [letter H12R].
 void bi_spell_clear(Interp& in) {
+  SpellBiState& sp = services_of(in).spell;
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   char letter = 'H';
   if (n == 1 && !bi_arg_letter(in, n, 0, "H12R", &letter)) return;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
   switch (letter) {
     case '1':
     case '2':
-      spell_bi_state().saved = false;
-      spell_clear_user(spell_bi_state().checker, letter - '0');
+      sp.saved = false;
+      spell_clear_user(sp.checker, letter - '0');
       break;
     case 'H':
-      spell_history_free(spell_bi_state().checker);
+      spell_history_free(sp.checker);
       break;
     default:
-      spell_bi_state().checker.previous.clear();
+      sp.checker.previous.clear();
       break;
   }
   vm_set_rc(in, 0);
@@ -364,65 +362,68 @@ void bi_spell_clear(Interp& in) {
 
 // spell_add_word: word [letter 12].
 void bi_spell_add_word(Interp& in) {
+  SpellBiState& sp = services_of(in).spell;
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
   char letter = '1';
   if (n == 2 && !bi_arg_letter(in, n, 1, "12", &letter)) return;
   const std::string word = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
-  spell_bi_state().saved = false;
-  vm_set_rc(in, spell_add_user_word(spell_bi_state().checker, word, letter - '0'));
+  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  sp.saved = false;
+  vm_set_rc(in, spell_add_user_word(sp.checker, word, letter - '0'));
 }
 
 // spell_add_history: word [replacement].
 void bi_spell_add_history(Interp& in) {
+  SpellBiState& sp = services_of(in).spell;
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
   const std::string word = bi_arg_str(in, n, 0);
   const std::string repl = n == 2 ? bi_arg_str(in, n, 1) : std::string();
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
-  vm_set_rc(in, spell_history_add(spell_bi_state().checker, word, repl));
+  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  vm_set_rc(in, spell_history_add(sp.checker, word, repl));
 }
 
 // spell_save_dict: [name 1 [name 2]]. A failed save leaves the flag clear, so the
 // next call tries again.
 void bi_spell_save_dict(Interp& in) {
+  SpellBiState& sp = services_of(in).spell;
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
   const std::string n1 = n >= 1 ? bi_arg_str(in, n, 0) : std::string();
   const std::string n2 = n >= 2 ? bi_arg_str(in, n, 1) : std::string();
   core_drop(in, n);
-  if (!spell_bi_state().opened || spell_bi_state().saved) return vm_set_rc(in, 0);
+  if (!sp.opened || sp.saved) return vm_set_rc(in, 0);
   // The configuration directory may not exist yet on a first save.
   const std::string config = config_dir(startup_paths().install);
   for (int i = 0; i < 2; ++i) {
     const std::string& given = i == 0 ? n1 : n2;
-    const std::string& target = given.empty() ? spell_bi_state().checker.user[i].file_name : given;
-    if (!config.empty() && !spell_bi_state().checker.user[i].text.empty() && dir_of(target) == config)
-      ::mkdir(config.c_str(), 0700);
+    const std::string& target = given.empty() ? sp.checker.user[i].file_name : given;
+    if (!config.empty() && !sp.checker.user[i].text.empty() && dir_of(target) == config) ::mkdir(config.c_str(), 0700);
   }
-  const ErrorCode rc = spell_write_user(spell_bi_state().checker, n1, n2);
-  if (rc == 0) spell_bi_state().saved = true;
+  const ErrorCode rc = spell_write_user(sp.checker, n1, n2);
+  if (rc == 0) sp.saved = true;
   vm_set_rc(in, rc);
 }
 
 // spell_delete_word: word [letter H12].
 void bi_spell_delete_word(Interp& in) {
+  SpellBiState& sp = services_of(in).spell;
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
   char letter = '1';
   if (n == 2 && !bi_arg_letter(in, n, 1, "H12", &letter)) return;
   const std::string word = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(); rc != 0) return vm_set_rc(in, rc);
-  spell_bi_state().saved = false;
+  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  sp.saved = false;
   if (letter == 'H') {
-    spell_history_remove(spell_bi_state().checker, word);
+    spell_history_remove(sp.checker, word);
     return vm_set_rc(in, 0);
   }
-  vm_set_rc(in, spell_delete_user_word(spell_bi_state().checker, word, letter - '0'));
+  vm_set_rc(in, spell_delete_user_word(sp.checker, word, letter - '0'));
 }
 
 namespace {

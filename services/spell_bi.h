@@ -30,9 +30,6 @@ struct SpellBiState {
   std::optional<std::array<WordList, 2>> unsaved_user;
 };
 
-// Transitional: the built-ins' state in the installed services record.
-SpellBiState& spell_bi_state();
-
 // The name of dictionary 'C', 'M', '1' or '2' (see above).
 std::string spell_dict_name(char letter);
 // Sets it, creating its variable when the setting is unset: 0, or the

@@ -225,6 +225,7 @@ class KeyTest : public buftest::BufferTest {
     BufferTest::SetUp();
     text_engine_init();
     outer_ = &interp_current();
+    interp_.layers = outer_->layers;  // the upper layers' records a case installed
     interp_install(interp_);
     ASSERT_EQ(interp_init(interp_), ERR_OK);
     state_reset_read_flag(interp_);  // each test boots a state file of its own

@@ -1,9 +1,23 @@
 // A fresh interpreter for one test case. It is installed for the code that
 // still looks the interpreter up, and the one found before is put back when
-// the case ends.
+// the case ends. It keeps the upper layers' records the one found before
+// held (the fresh ones a case installed before it).
 #pragma once
 
 #include "macro/interpreter.h"
-#include "tests/fresh_state.h"
 
-using OwnInterp = FreshState<Interp, interp_current, interp_install>;
+class OwnInterp {
+ public:
+  OwnInterp() : outer_(&interp_current()) {
+    state_.layers = outer_->layers;
+    interp_install(state_);
+  }
+  ~OwnInterp() { interp_install(*outer_); }
+  OwnInterp(const OwnInterp&) = delete;
+  OwnInterp& operator=(const OwnInterp&) = delete;
+  Interp& state() { return state_; }
+
+ private:
+  Interp* outer_;
+  Interp state_;
+};

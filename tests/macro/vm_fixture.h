@@ -53,6 +53,7 @@ class VmTest : public ::testing::Test {
  protected:
   void SetUp() override {
     outer_ = &interp_current();
+    interp_.layers = outer_->layers;  // the upper layers' records a case installed
     interp_install(interp_);
     reset();
   }
