@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 
 namespace {

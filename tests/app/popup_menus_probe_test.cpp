@@ -7,13 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "tests/app/probe_helpers.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using probe::noted;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;

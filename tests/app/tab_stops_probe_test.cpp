@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_screen.h"
 
 namespace {
 

@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using probe::noted;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;

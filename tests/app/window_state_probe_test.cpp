@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 
 namespace {
