@@ -149,13 +149,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 
 // The shown window below `form` that is `width` pixels wide.
 Window shown_of_width(Probe& p, Window form, int width) {

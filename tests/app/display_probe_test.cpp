@@ -219,19 +219,12 @@ end
 global probe-inits = "0"
 
 private probe()
-  push_event_table table:"default-keys"
-  push_const "547"
-  push_const "probe-init-menu"
-  find_index 1
-  set_eventtab_index
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::bind_event("default-keys", "ON-INIT-MENU", "probe-init-menu") +
+                            probe::note_ready() + R"(  return
 end
 )",
                   .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});  // 547: the table index of ON-INIT-MENU
+                  .args = {"a.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   EXPECT_FALSE(p->note("inits")) << "no menu opened yet";
@@ -259,29 +252,18 @@ proc probe-init-menu()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 global probe-inits = "0"
 
 private probe()
-  push_event_table table:"default-keys"
-  push_const "547"
-  push_const "probe-init-menu"
-  find_index 1
-  set_eventtab_index
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::bind_event("default-keys", "ON-INIT-MENU", "probe-init-menu") +
+                            probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\nb\nc\n"}},
-                  .args = {"a.txt"}});  // 547: the table index of ON-INIT-MENU
+                  .args = {"a.txt"}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
@@ -807,12 +789,7 @@ std::optional<std::vector<ValueBox>> value_boxes(Display* d, Window status) {
 // four, keeps its whole bevel inside the band: each text ends two columns of
 // paper before its box's right edge.
 TEST(ProbeDisplay, TheStatusBoxesHoldAnEightDigitLineAndEndInsideTheBand) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_proc() + R"(
 private probe()
   push_const "go-to-line 12345678"
   execute
@@ -1304,18 +1281,11 @@ proc probe-look()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 global probe-looks = "0"
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F5 probe-plain
@@ -1564,12 +1534,7 @@ TEST(ProbeDisplay, TheWindowMenuShowsEachWindowsPathShortenedByOptionW) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    std::string source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+    std::string source = "\n" + probe::quit_proc() + R"(
 private probe()
   push_const "W"
   push_const ")" + std::to_string(c.limit) +
@@ -1578,10 +1543,7 @@ private probe()
   pop
 )";
     for (const char* f : files) source += "  push_const \"+i " + std::string(f) + "\"\n  edit\n";  // a new window
-    source += R"(  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+    source += probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit
@@ -1842,10 +1804,7 @@ private probe()
   call_link 2, note
   push_const "t.c"
   edit
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit
@@ -1906,11 +1865,7 @@ end
 
 private probe()
 )") + set_pair(20, kMagenta) +
-                            R"(
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+                            "\n" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit
@@ -2220,16 +2175,9 @@ proc probe-font()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F5 probe-font
@@ -2454,21 +2402,8 @@ end
 
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe insert"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "3"
+)" + probe::make_form({.caption = "Probe insert", .height = "3000"}) +
+                            R"(  push_const "3"
   push_var $form
   push_const ""
   push_const "10"
@@ -2502,10 +2437,7 @@ private probe()
   push_var $probe-box
   with_object 0
   focus_current
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F11 probe-look

@@ -204,11 +204,7 @@ proc probe-none()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   push_const "120"
   call_link 1, grid
