@@ -79,11 +79,7 @@ proc probe-check()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 command probe-req()
   push_const "req"
   push_const "1"
@@ -107,10 +103,7 @@ bind "default-keys" F11 probe-quit
 bind "default-keys" F9 probe-ask
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )";
 
@@ -357,23 +350,14 @@ TEST(ProbeAppWindow, AnIconicRestoreStartsTheFrameAsAnIcon) {
   };
   for (const Case& c : {Case{"I", true}, Case{"N", false}}) {
     SCOPED_TRACE(c.state);
-    auto p = start(
-        {.source = R"(
+    auto p = start({.source = R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)",
-         .files = {{".zorvex/zrestore.zvx", std::string("SCREEN: 1024 768 50 40 500 400 30 20 ") + c.state + "\n"}}});
+)" + probe::quit_on("F12"),
+                    .files = {{".zorvex/zrestore.zvx",
+                               std::string("SCREEN: 1024 768 50 40 500 400 30 20 ") + c.state + "\n"}}});
     ASSERT_TRUE(p);
     ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
     const Window frame = p->frame();
@@ -411,16 +395,9 @@ proc -on-activate-app(state)
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit
@@ -499,16 +476,9 @@ proc probe-load()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F11 probe-load
@@ -588,11 +558,7 @@ proc probe-owner-border()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   push_const "2"
   push_const "2"

@@ -5,12 +5,14 @@
 
 #include <string>
 
-#include "tests/app/probe_helpers.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
 
+using probe::noted;
 using probe::ProbeResult;
+using probe::push;
 using probe::start;
 
 // Notes `key` = the name of the buffer the current window shows, relative

@@ -141,21 +141,8 @@ TEST(ProbeClipboard, ACopiedLineSelectionIsReadElsewhereAndPastedIntoALine) {
 const std::string kControlsProbe = probe::make_proc() + R"(
 private form(title, y)
   var id
-  push_const "2"
-  push_const "2"
-  push_var $title
-  push_const "1500"
-  push_var $y
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $id
-  push_var $id
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $id
+)" + probe::make_form({.caption = "$title", .y = "$y", .height = "3000", .var = "id"}) +
+                                   R"(  push_var $id
   return_value
 end
 
@@ -216,13 +203,7 @@ got:
   return_value
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-
+)" + probe::quit_on("F12") + R"(
 private probe()
   var a
   var b
@@ -385,10 +366,7 @@ end
 bind "default-keys" F5 probe-paste
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )",
                   .files = {{"a.txt", "\n"}, {"big.txt", big}},

@@ -24,21 +24,8 @@ using probe::start;
 const std::string kComboProbe = probe::make_proc() + R"(
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe combo"
-  push_const "1500"
-  push_const "1500"
-  push_const "4500"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "12"
+)" + probe::make_form({.caption = "Probe combo", .width = "4500", .height = "3000"}) +
+                                R"(  push_const "12"
   push_var $form
   push_const ""
   push_const "10"

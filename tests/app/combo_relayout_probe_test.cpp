@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -137,21 +137,8 @@ bind "default-keys" F9 probe-drop
 private probe()
   var form
   var simple
-  push_const "2"
-  push_const "2"
-  push_const "moves"
-  push_const "1500"
-  push_const "600"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "12"
+)" + probe::make_form({.caption = "moves", .y = "600"}) +
+                                   R"(  push_const "12"
   push_var $form
   push_const ""
   push_const "20"
@@ -220,13 +207,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 
 // "l t w h|l t w h|l t w h": the box, its edit part, its list part.
 bool parse(const std::string& s, Rect out[3]) {

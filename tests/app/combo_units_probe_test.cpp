@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -149,13 +149,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 
 // The shown window below `form` that is `width` pixels wide.
 Window shown_of_width(Probe& p, Window form, int width) {

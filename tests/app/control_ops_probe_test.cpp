@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -23,14 +23,7 @@ using probe::ProbeResult;
 using probe::start;
 
 // probe-peek runs every 100 ms.
-const std::string kMakeOpsForm = probe::make_proc() + probe::peek_message_proc() + R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+const std::string kMakeOpsForm = probe::make_proc() + probe::peek_message_proc() + "\n" + probe::quit_on("F12");
 
 // A free form's system menu (Alt+Space): the item highlighted says what it
 // does on the message line, as an editor window's does.
@@ -56,10 +49,7 @@ private probe()
   push_const "probe-peek"
   find_index 1
   set_timer 2
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )"});
   ASSERT_TRUE(p);
@@ -90,7 +80,7 @@ end
 // another, c1, c2, c3 (made in that order), each 100 x 40, 20 pixels apart.
 // F5 raises c1 to the top, F6 lowers it to the bottom, F7 puts c3 behind
 // c1; each notes "done=<key>".
-constexpr const char* kZOrderProbe = R"(
+const std::string kZOrderProbe = R"(
 global c1 = "0"
 global c2 = "0"
 global c3 = "0"
@@ -152,21 +142,8 @@ end
 
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe zorder"
-  push_const "1500"
-  push_const "1500"
-  push_const "4500"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe zorder", .width = "4500", .height = "3000"}) +
+                                 R"(  push_var $form
   push_const "c1"
   push_const "10"
   call_link 3, button
@@ -184,10 +161,7 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )";
 

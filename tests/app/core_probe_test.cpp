@@ -423,10 +423,7 @@ proc probe-undo()
 end
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-undo
@@ -639,19 +636,16 @@ end
 
 private probe()
   push_event_table table:"default-keys"
-  push_const "352"
-  push_event_table table:"probe:keys"
+)" + probe::push(probe::event_index("F11")) +
+                            R"(  push_event_table table:"probe:keys"
   set_eventtab_index
   push_const "100"
   push_const "probe-peek"
   find_index 1
   set_timer 2
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
-)"});  // 352: the key index of F11
+)"});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
@@ -900,10 +894,7 @@ TEST(ProbeCore, ThePointerStaysWhereTheUserPutIt) {
 private probe()
   var x
   var y
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  push_const "300"
+)" + probe::note_ready() + R"(  push_const "300"
   push_const "K"
   delay 2
   get_pointer_pos $x, $y
@@ -1353,10 +1344,7 @@ TEST(ProbeCore, SaveInPlaceKeepsTheFile) {
     SCOPED_TRACE(testing::PrintToString(c.options));
     auto p = start({.source = R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  push_const "300"
+)" + probe::note_ready() + R"(  push_const "300"
   push_const "K"
   delay 2
   push_const "added"
@@ -1638,11 +1626,7 @@ global a = "0"
 global b = "0"
 global c = "0"
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   window_id_to_var $a
   push_const "N"
@@ -1687,11 +1671,7 @@ proc probe-front()
     for (const char* w : {"a", "b", "c"})
       source += std::string("  push_const \"width-") + w + "\"\n  push_var $" + w +
                 "\n  property_get_handle \"width\", 0\n  call_link 2, note\n";
-    source += R"(
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+    source += "\n" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F11 probe-front
@@ -1763,11 +1743,7 @@ proc probe-where()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   var form
   var a

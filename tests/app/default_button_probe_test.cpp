@@ -42,21 +42,8 @@ bind "default-keys" F9 probe-switch
 private probe()
   var form
   var one
-  push_const "2"
-  push_const "2"
-  push_const "defaults"
-  push_const "1500"
-  push_const "600"
-  push_const "3000"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "3"
+)" + probe::make_form({.caption = "defaults", .y = "600", .width = "3000", .height = "3000"}) +
+                                  R"(  push_const "3"
   push_var $form
   push_const ""
   push_const "10"
@@ -99,13 +86,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 
 // The shown window below `under` at (x, y) of its parent, `width` wide.
 Window shown_window_at(Probe& p, Window under, int x, int y, int width) {

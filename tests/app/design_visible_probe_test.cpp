@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -28,7 +29,7 @@ using xtest::box_pixels;
 // button, F7 and F6 set its design-visible to 0 and 1; each
 // notes "step" as the number of steps so far and what the property reads
 // back.
-constexpr const char* kDesignVisibleProbe = R"(
+const std::string kDesignVisibleProbe = R"(
 global button = "0"
 global steps = "0"
 
@@ -96,11 +97,7 @@ proc probe-show()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-select
 bind "default-keys" F8 probe-unselect
 bind "default-keys" F7 probe-hide

@@ -310,11 +310,7 @@ proc probe-both()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "-ainh-dlg-edit" LBUTTON-DOWN design-down
 bind "default-keys" F9 probe-both
 bind "default-keys" F12 probe-quit
@@ -342,21 +338,8 @@ end
 private probe()
   var plain
   var saved
-  push_const "2"
-  push_const "2"
-  push_const "Probe designer drag"
-  push_const "1500"
-  push_const "1500"
-  push_const "9000"
-  push_const "6000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $plain
-  push_var $plain
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $plain
+)" + probe::make_form({.caption = "Probe designer drag", .width = "9000", .height = "6000", .var = "plain"}) +
+                                   R"(  push_var $plain
   push_const "ddform"
   property_set_handle "name", 0
   push_var $plain

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -25,7 +26,7 @@ using probe::start;
 
 // A form in pixels with a bordered text box 201 pixels wide and a drop-down
 // combo box 150 wide; the text box has the focus. F12 ends.
-constexpr const char* kBevelProbe = R"(
+const std::string kBevelProbe = R"(
 proc make(type, parent, x, y, w, h)
   push_var $type
   push_var $parent
@@ -40,11 +41,7 @@ proc make(type, parent, x, y, w, h)
   return_value
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   var form
   var box

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 
 namespace {

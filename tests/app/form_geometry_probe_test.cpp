@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -20,7 +21,7 @@ using probe::start;
 
 // Each ON-RESIZE notes "flag:width height left top" of the form and how
 // many have come.
-constexpr const char* kGeometryProbe = R"probe(
+const std::string kGeometryProbe = R"probe(
 global form = ""
 global count = "0"
 
@@ -63,18 +64,10 @@ proc geo-resize()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)probe" + probe::quit_proc() + R"probe(
 private probe()
-  push_event_table table:"geoform"
-  push_const "513"
-  push_const "geo-resize"
-  find_index 1
-  set_eventtab_index
-  push_object form2:"geoform"
+)probe" + probe::bind_event("geoform", "ON-RESIZE", "geo-resize") +
+                                   R"probe(  push_object form2:"geoform"
   show_form 1
   assign $form
   push_const "shown"

@@ -94,21 +94,8 @@ end
   s += R"(
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe radio"
-  push_const "1500"
-  push_const "1500"
-  push_const "4500"
-  push_const "3600"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe radio", .width = "4500", .height = "3600"}) +
+       R"(  push_var $form
   push_const "radioform"
   property_set_handle "name", 0
   push_const "5"
@@ -135,8 +122,7 @@ private probe()
 )";
   for (const char* name : {"ok", "r1", "r2"}) {
     const std::string n = name;
-    s += "  push_event_table table:\"radioform." + n + "\"\n  push_const \"476\"\n  push_const \"up-" + n +
-         "\"\n  find_index 1\n  set_eventtab_index\n";
+    s += probe::bind_event("radioform." + n, "LBUTTON-UP", "up-" + n);
   }
   s += R"(
   push_var $form
@@ -151,13 +137,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
   for (const char* name : {"ok", "r1", "r2"}) {
     const std::string n = name;
     s += "bind \"radioform." + n + "\" ON-GOT-FOCUS got-" + n + "\n";
@@ -242,21 +222,8 @@ end
 
 private design_form(title, flags)
   var f
-  push_const "2"
-  push_const "2"
-  push_var $title
-  push_const "1500"
-  push_const "1500"
-  push_const "4500"
-  push_const "3600"
-  push_var $flags
-  call_link 8, make
-  push_var $rc
-  assign $f
-  push_var $f
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "8"
+)" + probe::make_form({.caption = "$title", .width = "4500", .height = "3600", .var = "f", .flags = "$flags"}) +
+       R"(  push_const "8"
   push_var $f
   push_const "Label"
   push_const "10"
@@ -342,21 +309,8 @@ global box = "0"
 
 )" + probe::make_proc() + R"(
 private probe()
-  push_const "2"
-  push_const "2"
-  push_const "Probe one-line mark"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "3"
+)" + probe::make_form({.caption = "Probe one-line mark", .height = "3000"}) +
+                                      R"(  push_const "3"
   push_var $form
   push_const ""
   push_const "10"
@@ -401,11 +355,7 @@ proc probe-font()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-font
 bind "default-keys" F12 probe-quit
 )";
@@ -444,7 +394,7 @@ TEST(ProbeFormDesign, AOneLineControlLaidOutForItsFontKeepsItsChangeMark) {
 // The frame object's window state is set to "M" (it has no window of its
 // own to put in that state) and noted as "state0"; each F7 notes it again
 // as "state1", "state2", ...
-constexpr const char* kMinimiseProbe = R"(
+const std::string kMinimiseProbe = R"(
 global presses = "0"
 
 proc probe-state()
@@ -466,11 +416,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F7 probe-state
 bind "default-keys" F12 probe-quit
 )";

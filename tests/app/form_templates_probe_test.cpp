@@ -268,12 +268,8 @@ private probe()
   push_const "tpl-types"
   push_var $back
   call_link 2, note
-  push_event_table table:"reform.tb"
-  push_const "512"
-  push_const "changed"
-  find_index 1
-  set_eventtab_index
-  push_var $tb
+)" + probe::bind_event("reform.tb", "ON-CHANGE", "changed") +
+                                  R"(  push_var $tb
   push_const "changed"
   property_set_handle "text", 0
   push_var $lb

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -149,21 +149,8 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "2"
-  push_const "2"
-  push_const "Probe checks"
-  push_const "0"
-  push_const "6600"
-  push_const "4500"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe checks", .x = "0", .y = "6600", .width = "4500", .height = "3000"}) +
+                                 R"(  push_var $form
   push_const "10"
   push_const "101"
   push_const "0"

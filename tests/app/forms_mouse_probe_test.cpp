@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -160,30 +160,13 @@ proc probe-arm()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   var form
   var img
   var ed
-  push_const "2"
-  push_const "2"
-  push_const "Probe mouse form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe mouse form"}) +
+                                R"(  push_var $form
   push_const "mouseform"
   property_set_handle "name", 0
   push_const "15"
@@ -222,33 +205,13 @@ private probe()
   push_var $ed
   push_const "3"
   property_set_handle "display-mode", 0
-  push_event_table table:"mouseform"
-  push_const "467"
-  push_const "form-down"
-  find_index 1
-  set_eventtab_index
-  push_event_table table:"mouseform.img"
-  push_const "467"
-  push_const "img-down"
-  find_index 1
-  set_eventtab_index
-  push_event_table table:"mouseform.img"
-  push_const "476"
-  push_const "img-up"
-  find_index 1
-  set_eventtab_index
-  push_event_table table:"mouseform.btn"
-  push_const "476"
-  push_const "btn-up"
-  find_index 1
-  set_eventtab_index
-  push_var $form
+)" + probe::bind_event("mouseform", "LBUTTON-DOWN", "form-down") +
+                                probe::bind_event("mouseform.img", "LBUTTON-DOWN", "img-down") +
+                                probe::bind_event("mouseform.img", "LBUTTON-UP", "img-up") +
+                                probe::bind_event("mouseform.btn", "LBUTTON-UP", "btn-up") + R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F9 probe-keep
@@ -429,7 +392,7 @@ TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
 // and style 2 "c2" (10,50), radio buttons "r1" (10,90, chosen) and "r2"
 // (10,130) on the form, a frame (200,10) holding the chosen radio button
 // "r3" (10,20 of the frame), and a command button "btn" (200,180). Each
-// click's LBUTTON-UP (table index 476) notes the values of all five; the
+// click's LBUTTON-UP notes the values of all five; the
 // button counts its LBUTTON-UPs and its LBUTTON-DOUBLE-CLICKs (index 470).
 const std::string kClickProbe = R"(
 global c1 = "0"
@@ -525,29 +488,12 @@ private on-up(table, procedure)
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   var form
   var frame
-  push_const "2"
-  push_const "2"
-  push_const "Probe click form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6600"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe click form", .width = "6600"}) +
+                                R"(  push_var $form
   push_const "clickform"
   property_set_handle "name", 0
   push_const "4"
@@ -636,12 +582,8 @@ private probe()
   push_event_table table:"clickform.btn"
   push_const "btn-up"
   call_link 2, on-up
-  push_event_table table:"clickform.btn"
-  push_const "470"
-  push_const "btn-dbl"
-  find_index 1
-  set_eventtab_index
-  push_var $form
+)" + probe::bind_event("clickform.btn", "LBUTTON-DOUBLE-CLICK", "btn-dbl") +
+                                R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "values"
@@ -658,10 +600,7 @@ private probe()
   call_link 1, value-of
   concat
   call_link 2, note
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit
@@ -754,17 +693,9 @@ Window window_under_pointer(Display* d) {
 // The editor window with the focus shows the I-beam over its text and the
 // plain pointer over its left margin.
 TEST(ProbeEditorPointer, TheLeftMarginOfTheFocusedEditorWindowKeepsThePlainPointer) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_proc() + R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit
@@ -807,7 +738,7 @@ bind "default-keys" F12 probe-quit
 
 // A form in pixels, "Probe capture form", with a horizontal scroll bar at
 // (10,10) 200x20. Held down on its right arrow the bar steps and raises
-// ON-CHANGE (table index 512) while it holds the mouse. The first change
+// ON-CHANGE while it holds the mouse. The first change
 // opens, in the editor window, a file with a line too long to keep (an error of the text engine,
 // "Lines truncated", that lets the macro go on) and notes the clock around
 // it and the message line; the second raises a macro error that stops the
@@ -861,31 +792,14 @@ done:
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   var form
   var sb
   current_window_id
   assign $editor
-  push_const "2"
-  push_const "2"
-  push_const "Probe capture form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe capture form", .height = "3000"}) +
+                                       R"(  push_var $form
   push_const "captureform"
   property_set_handle "name", 0
   push_const "10"
@@ -902,18 +816,11 @@ private probe()
   push_var $sb
   push_const "sb"
   property_set_handle "name", 0
-  push_event_table table:"captureform.sb"
-  push_const "512"
-  push_const "sb-change"
-  find_index 1
-  set_eventtab_index
-  push_var $form
+)" + probe::bind_event("captureform.sb", "ON-CHANGE", "sb-change") +
+                                       R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit

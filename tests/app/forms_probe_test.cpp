@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -69,21 +69,8 @@ private probe()
   push_const "8"
   call_link 1, pair
   call_link 2, note
-  push_const "2"
-  push_const "2"
-  push_const "Probe fonts"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "8"
+)" + probe::make_form({.caption = "Probe fonts"}) +
+                               R"(  push_const "8"
   push_var $form
   push_const "HHHH"
   push_const "10"
@@ -186,11 +173,7 @@ proc probe-big()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-big
 bind "default-keys" F12 probe-quit
 )";
@@ -286,21 +269,8 @@ private probe()
   var okay
   var later
   var made
-  push_const "2"
-  push_const "2"
-  push_const "Probe tables"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe tables"}) +
+                                R"(  push_var $form
   push_const "probeform"
   property_set_handle "name", 0
   push_var $form
@@ -340,11 +310,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "probeform.later" F7 later-key
 bind "default-keys" F12 probe-quit
 )";
@@ -383,8 +349,8 @@ TEST(ProbeForms, ControlsTakeTheEventTablesNamedAfterThem) {
 }
 
 // A form named "menuform" with a menu bar from the resource below; its
-// ON-INIT-MENU (table index 547) is bound in the table named after it.
-constexpr const char* kFormMenuProbe = R"(
+// ON-INIT-MENU is bound in the table named after it.
+const std::string kFormMenuProbe = R"(
 global probe-inits = "0"
 
 proc probe-init-menu()
@@ -395,11 +361,7 @@ proc probe-init-menu()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   var form
   push_const "2"
@@ -426,18 +388,11 @@ private probe()
   push_const "menu"
   push_var $rc
   call_link 2, note
-  push_event_table table:"menuform"
-  push_const "547"
-  push_const "probe-init-menu"
-  find_index 1
-  set_eventtab_index
-  push_var $form
+)" + probe::bind_event("menuform", "ON-INIT-MENU", "probe-init-menu") +
+                                   R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 menu "probemenu"
@@ -507,21 +462,8 @@ global rounds = "0"
 )" + probe::make_proc() + R"(
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe one line"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "3"
+)" + probe::make_form({.caption = "Probe one line"}) +
+                                  R"(  push_const "3"
   push_var $form
   push_const ""
   push_const "10"
@@ -611,11 +553,7 @@ proc probe-heights()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-big
 bind "default-keys" F8 probe-small
 bind "default-keys" F7 probe-heights
@@ -716,21 +654,8 @@ end
   s += R"(
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe styles"
-  push_const "300"
-  push_const "1500"
-  push_const "14100"
-  push_const "3600"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "5"
+)" + probe::make_form({.caption = "Probe styles", .x = "300", .width = "14100", .height = "3600"}) +
+       R"(  push_const "5"
   push_var $form
   push_const "Ok"
   push_const "10"
@@ -778,11 +703,8 @@ proc probe-style()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() +
+       R"(
 bind "default-keys" F9 probe-style
 bind "default-keys" F12 probe-quit
 )";
@@ -906,7 +828,7 @@ TEST(ProbeForms, EachFontStyleChangesTheTextAControlShows) {
 // A form in design mode (saved, then shown again with "E") holding a
 // command button at (100,100) 120x60 of its client, not selected. F9
 // selects the button through its "selected" property, F8 takes it back.
-constexpr const char* kSelectProbe = R"(
+const std::string kSelectProbe = R"(
 global button = "0"
 
 proc probe-select()
@@ -931,11 +853,7 @@ proc probe-unselect()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-select
 bind "default-keys" F8 probe-unselect
 bind "default-keys" F12 probe-quit
@@ -1073,7 +991,7 @@ std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour
 // searched. The form is in pixels: the images at (20,20) and (100,20); F9
 // sets the strip's value to 2, F8 gives the red image a border, which
 // sizes it again a pixel larger on each side.
-constexpr const char* kPictureProbe = R"(
+const std::string kPictureProbe = R"(
 global strip = "0"
 global image = "0"
 global pform = "0"
@@ -1126,11 +1044,7 @@ proc probe-value()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 proc probe-border()
   push_var $image
   push_const "1"
@@ -1491,12 +1405,7 @@ end
 // A key bound in a form's own table that runs the exit built-in ends the
 // editor, though no editor window took the key.
 TEST(ProbeForms, AFormsKeyThatLeavesEndsTheEditor) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_proc() + R"(
 table "quitform"
   F12 probe-quit
 end
@@ -1520,10 +1429,7 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )"});
   ASSERT_TRUE(p);
@@ -1545,7 +1451,7 @@ end
 // creation events. Tab on a free-standing form
 // moves the focus through the dialog manager's table ("-ainh-dlg-manager"
 // of the default macros): "two" then raises ON-GOT-FOCUS.
-constexpr const char* kEventsProbe = R"probe(
+const std::string kEventsProbe = R"probe(
 global log = ""
 
 form "evform"
@@ -1658,42 +1564,14 @@ proc two-focus()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-private bind-event(table, index, name)
-  push_var $table
-  push_var $index
-  push_var $name
-  find_index 1
-  set_eventtab_index
-  return
-end
-
+)probe" + probe::quit_proc() + R"probe(
 private probe()
-  push_event_table table:"evform"
-  push_const "538"
-  push_const "ev-create"
-  call_link 3, bind-event
-  push_event_table table:"evform"
-  push_const "513"
-  push_const "ev-resize"
-  call_link 3, bind-event
-  push_event_table table:"evform"
-  push_const "540"
-  push_const "ev-create2"
-  call_link 3, bind-event
-  push_event_table table:"evform.one"
-  push_const "538"
-  push_const "one-create"
-  call_link 3, bind-event
-  push_event_table table:"evform.two"
-  push_const "510"
-  push_const "two-focus"
-  call_link 3, bind-event
-  push_object form2:"evform"
+)probe" + probe::bind_event("evform", "ON-CREATE", "ev-create") +
+                                 probe::bind_event("evform", "ON-RESIZE", "ev-resize") +
+                                 probe::bind_event("evform", "ON-CREATE2", "ev-create2") +
+                                 probe::bind_event("evform.one", "ON-CREATE", "one-create") +
+                                 probe::bind_event("evform.two", "ON-GOT-FOCUS", "two-focus") +
+                                 R"probe(  push_object form2:"evform"
   push_const ""
   push_const ""
   push_const "alpha"
@@ -1705,27 +1583,12 @@ private probe()
   call_link 2, note
   push_const ""
   assign $log
-  push_event_table table:"evgone"
-  push_const "538"
-  push_const "gone-create"
-  call_link 3, bind-event
-  push_event_table table:"evgone"
-  push_const "513"
-  push_const "gone-other"
-  call_link 3, bind-event
-  push_event_table table:"evgone"
-  push_const "540"
-  push_const "gone-other"
-  call_link 3, bind-event
-  push_event_table table:"evgone"
-  push_const "539"
-  push_const "gone-destroy"
-  call_link 3, bind-event
-  push_event_table table:"evgone"
-  push_const "541"
-  push_const "gone-destroy2"
-  call_link 3, bind-event
-  push_object form2:"evgone"
+)probe" + probe::bind_event("evgone", "ON-CREATE", "gone-create") +
+                                 probe::bind_event("evgone", "ON-RESIZE", "gone-other") +
+                                 probe::bind_event("evgone", "ON-CREATE2", "gone-other") +
+                                 probe::bind_event("evgone", "ON-DESTROY", "gone-destroy") +
+                                 probe::bind_event("evgone", "ON-DESTROY2", "gone-destroy2") +
+                                 R"probe(  push_object form2:"evgone"
   show_form 1
   pop
   push_const "gone-log"
@@ -1755,8 +1618,8 @@ TEST(ProbeForms, AShownFormRaisesItsCreationEventsAndTabMovesThroughTheDialogMan
 }
 
 // A form with a text box "tb" (pixels, 10,10 200x28) whose ON-CHANGE
-// (table index 512) notes how many changes came and the box's text.
-constexpr const char* kTextBoxProbe = R"probe(
+// notes how many changes came and the box's text.
+const std::string kTextBoxProbe = R"probe(
 global changes = "0"
 global box = "0"
 
@@ -1772,11 +1635,7 @@ proc tb-change()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)probe" + probe::quit_proc() + R"probe(
 proc probe-save-quit()
   save 0
   exit 0
@@ -1816,18 +1675,11 @@ private probe()
   push_var $box
   push_const "tb"
   property_set_handle "name", 0
-  push_event_table table:"tbform.tb"
-  push_const "512"
-  push_const "tb-change"
-  find_index 1
-  set_eventtab_index
-  push_var $form
+)probe" + probe::bind_event("tbform.tb", "ON-CHANGE", "tb-change") +
+                                  R"probe(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)probe" + probe::note_ready() + R"probe(  return
 end
 
 bind "default-keys" F12 probe-quit

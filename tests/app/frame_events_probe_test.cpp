@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -70,11 +71,7 @@ proc probe-told(kind, in, out, pid)
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   var in
   var out
@@ -219,11 +216,7 @@ proc probe-later(text)
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   push_const "probe-later"
   find_index 1

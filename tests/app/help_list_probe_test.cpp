@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -34,21 +34,8 @@ private probe()
   var hc
   var lc
   var id
-  push_const "2"
-  push_const "2"
-  push_const "Probe help list"
-  push_const "1500"
-  push_const "1500"
-  push_const "7000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "13"
+)" + probe::make_form({.caption = "Probe help list", .width = "7000"}) +
+         R"(  push_const "13"
   push_var $form
   push_const ""
   push_const "10"
@@ -92,13 +79,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 }
 
 // Runs of columns with ink (pixels not of the most common colour) in the

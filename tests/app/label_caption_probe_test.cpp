@@ -60,21 +60,8 @@ private probe()
   var form
   var made
   var grown
-  push_const "2"
-  push_const "2"
-  push_const "labels"
-  push_const "1500"
-  push_const "600"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "labels", .y = "600", .height = "3000"}) +
+                                R"(  push_var $form
   push_const "A caption much longer than two"
   push_const "10"
   call_link 3, label
@@ -110,13 +97,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 
 TEST(ProbeForms, AnAutoSizeLabelTakesTheSizeOfANewCaption) {
   auto p = start({.source = kLabelProbe});

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -62,21 +62,7 @@ end
 private probe()
   var form
   var l
-  push_const "2"
-  push_const "2"
-  push_const "Probe autosize"
-  push_const "1500"
-  push_const "1500"
-  push_const "11000"
-  push_const "6500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-)";
+)" + probe::make_form({.caption = "Probe autosize", .width = "11000", .height = "6500"});
   int x = 10;
   for (const AutosizeCase& c : kAutosizeCases) {
     s += "  push_const \"9\"\n  push_var $form\n  push_const \"\"\n";
@@ -109,13 +95,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
   return s;
 }
 

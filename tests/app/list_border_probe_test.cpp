@@ -34,30 +34,13 @@ private add(list, line)
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   var form
   var l
   var i
-  push_const "2"
-  push_const "2"
-  push_const "Probe list border"
-  push_const "1500"
-  push_const "1500"
-  push_const "9000"
-  push_const "6500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "9"
+)" + probe::make_form({.caption = "Probe list border", .width = "9000", .height = "6500"}) +
+                               R"(  push_const "9"
   push_var $form
   push_const ""
   push_const "10"

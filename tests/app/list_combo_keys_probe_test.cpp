@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -181,11 +181,7 @@ proc probe-look()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-look
 bind "default-keys" F12 probe-quit
 )";
@@ -200,21 +196,8 @@ private probe()
   var form
   var button
   var plain
-  push_const "2"
-  push_const "2"
-  push_const "Probe list keys"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "9"
+)" + probe::make_form({.caption = "Probe list keys"}) +
+                                   R"(  push_const "9"
   push_var $form
   push_const ""
   push_const "10"
@@ -347,10 +330,7 @@ form "lkmdi"
 end
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 proc probe-open()

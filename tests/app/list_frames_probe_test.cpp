@@ -14,15 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using probe::glyph_table_showing;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
@@ -66,21 +67,8 @@ private probe()
   var b
   var c
   var pic
-  push_const "2"
-  push_const "2"
-  push_const "Probe frames"
-  push_const "1500"
-  push_const "1500"
-  push_const "9000"
-  push_const "6500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe frames", .width = "9000", .height = "6500"}) +
+         R"(  push_var $form
   push_const "10"
   push_const "10"
   push_const "311"
@@ -211,11 +199,8 @@ proc probe-glyphs()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() +
+         R"(
 bind "default-keys" F7 probe-glyphs
 bind "default-keys" F12 probe-quit
 )";

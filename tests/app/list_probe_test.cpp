@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -44,21 +44,8 @@ private probe()
   var form
   var a
   var b
-  push_const "2"
-  push_const "2"
-  push_const "Probe lists"
-  push_const "1500"
-  push_const "1500"
-  push_const "7000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "9"
+)" + probe::make_form({.caption = "Probe lists", .width = "7000"}) +
+                               R"(  push_const "9"
   push_var $form
   push_const ""
   push_const "10"
@@ -129,11 +116,7 @@ proc probe-pair()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-pair
 bind "default-keys" F12 probe-quit
 )";
@@ -269,21 +252,8 @@ global probe-cols = ""
 private probe()
   var form
   var b
-  push_const "2"
-  push_const "2"
-  push_const "Probe columns"
-  push_const "1500"
-  push_const "1500"
-  push_const "7000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "9"
+)" + probe::make_form({.caption = "Probe columns", .width = "7000"}) +
+                                  R"(  push_const "9"
   push_var $form
   push_const ""
   push_const "10"
@@ -363,11 +333,7 @@ proc probe-pair()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F8 probe-columns
 bind "default-keys" F9 probe-pair
 bind "default-keys" F12 probe-quit

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 using probe::ProbeResult;
 using probe::start;
 
-constexpr const char* kMenuKeyProbe = R"(
+const std::string kMenuKeyProbe = R"(
 global probe-menus = "0"
 
 proc -on-activate-menu()
@@ -56,10 +57,7 @@ proc probe-switch-twice()
 end
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F11 probe-base

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -20,7 +21,7 @@ using probe::ProbeResult;
 using probe::start;
 
 // Notes: "key=rc|value" for each step.
-constexpr const char* kMenuProbe = R"(
+const std::string kMenuProbe = R"(
 global res = ""
 global m = ""
 global sub = ""
@@ -43,11 +44,7 @@ menu "keymenu"
   item "&Quit" "probe-quit"
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private noted(key, value)
   push_var $key
   push_var $rc
@@ -341,7 +338,7 @@ TEST(ProbeMenus, KeyTextsFindsCategoriesAndCascadesOnLiveMenusAndResources) {
 // The frame's menus take their key texts from "default-keys" when the
 // editor starts: Edit's Record Keys and Play Keys show F7 and F8, which
 // only those bindings name, and Exit shows Ctrl+Q.
-constexpr const char* kFrameMenuProbe = R"(
+const std::string kFrameMenuProbe = R"(
 global res = ""
 global m = ""
 global sub = ""
@@ -365,10 +362,7 @@ private caption_of(command)
 end
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 ; Run by a key once the frame has its menus.

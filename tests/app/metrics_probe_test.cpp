@@ -15,6 +15,7 @@
 
 #include <X11/keysym.h>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -108,12 +109,9 @@ TEST(ProbeMetrics, TheScreenIsMeasuredOnceAtStartUpForFontsAndForms) {
 }
 
 // A probe that says which of three keys came and leaves.
-constexpr const char* kKeys = R"(
+const std::string kKeys = R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 proc probe-esc()

@@ -10,12 +10,14 @@
 #include <regex>
 #include <string>
 
-#include "tests/app/probe_helpers.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
 
+using probe::noted;
 using probe::ProbeResult;
+using probe::push;
 using probe::slurp;
 using probe::start;
 

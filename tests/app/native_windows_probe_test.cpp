@@ -16,7 +16,7 @@ using probe::ProbeResult;
 using probe::start;
 
 // A form "nativeform" in pixels with two radio buttons "r1" (chosen first)
-// and "r2"; r2's LBUTTON-UP (table index 476) counts in a note.
+// and "r2"; r2's LBUTTON-UP counts in a note.
 const std::string kNativeProbe = std::string(R"(
 global form = ""
 global r1 = ""
@@ -81,12 +81,8 @@ private probe()
   push_var $r2
   push_const "r2"
   property_set_handle "name", 0
-  push_event_table table:"nativeform.r2"
-  push_const "476"
-  push_const "r2-up"
-  find_index 1
-  set_eventtab_index
-  push_var $form
+)" + probe::bind_event("nativeform.r2", "LBUTTON-UP", "r2-up") +
+                                 R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   ; Choosing the second radio button by macro clears the first.

@@ -120,13 +120,7 @@ private made(key)
   return_value
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 
 // One control per row, each asked for a size its kind does not give it.
 // Placed in a form in pixels; its size is noted under `key`.
@@ -185,21 +179,7 @@ private probe()
   push_const "256"
   insert_name 2
   assign $red
-  push_const "2"
-  push_const "2"
-  push_const "Probe sizes"
-  push_const "0"
-  push_const "0"
-  push_const "10000"
-  push_const "6000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-)";
+)" + probe::make_form({.caption = "Probe sizes", .x = "0", .y = "0", .width = "10000", .height = "6000"});
   for (const Made& m : kMade) {
     s += "  push_const \"" + std::to_string(m.type) + "\"\n  push_var $form\n  push_const \"\"\n";
     for (int v : {m.x, m.y, m.w, m.h}) s += "  push_const \"" + std::to_string(v) + "\"\n";
@@ -503,21 +483,7 @@ private probe()
   push_const "256"
   insert_name 2
   assign $blue
-  push_const "2"
-  push_const "2"
-  push_const "Probe buttons"
-  push_const "0"
-  push_const "0"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-)";
+)" + probe::make_form({.caption = "Probe buttons", .x = "0", .y = "0", .height = "3000"});
   for (const Button& b : kButtons) {
     s += "  push_var $form\n  push_var $blue\n";
     for (int v : {b.x, b.y, b.w, b.h, b.value, b.enabled, b.stretch, b.autosize})

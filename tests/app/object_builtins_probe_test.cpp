@@ -11,14 +11,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using probe::noted;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
@@ -29,7 +31,7 @@ using probe::start;
 // x of column 3 and its id; F9 gives each box the focus in turn and notes
 // the id of the focused window ("<key>-focus"). A label in Helvetica 24 on
 // that form and one on a form in twips note their font heights. F12 ends.
-constexpr const char* kProbe = R"(
+const std::string kProbe = R"(
 proc make(type, parent, x, y, w, h)
   var id
   push_var $type
@@ -146,11 +148,7 @@ private label-height(key, form)
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 global b = "0"
 global p = "0"
 

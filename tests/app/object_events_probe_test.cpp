@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -18,7 +19,7 @@ using probe::start;
 // the last event is made F9, as a key bound to the macro would leave it; a
 // character typed into the box is the last event until its ON-CHANGE runs.
 // F12 ends.
-constexpr const char* kLastEventProbe = R"probe(
+const std::string kLastEventProbe = R"probe(
 form "lastform"
   prop caption "Probe last event"
   prop scale-mode 3
@@ -69,33 +70,12 @@ proc on-change()
   return
 end
 
-private bind-event(table, index, name)
-  push_var $table
-  push_var $index
-  push_var $name
-  find_index 1
-  set_eventtab_index
-  return
-end
-
 private probe()
-  push_event_table table:"lastform"
-  push_const "538"
-  push_const "on-create"
-  call_link 3, bind-event
-  push_event_table table:"lastform"
-  push_const "513"
-  push_const "on-resize"
-  call_link 3, bind-event
-  push_event_table table:"lastform"
-  push_const "546"
-  push_const "on-load"
-  call_link 3, bind-event
-  push_event_table table:"lastform.tb"
-  push_const "512"
-  push_const "on-change"
-  call_link 3, bind-event
-  push_const key:"F9"
+)probe" + probe::bind_event("lastform", "ON-CREATE", "on-create") +
+                                    probe::bind_event("lastform", "ON-RESIZE", "on-resize") +
+                                    probe::bind_event("lastform", "ON-LOAD", "on-load") +
+                                    probe::bind_event("lastform.tb", "ON-CHANGE", "on-change") +
+                                    R"probe(  push_const key:"F9"
   last_event 1
   pop
   push_const "before"
@@ -112,13 +92,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)probe";
+)probe" + probe::quit_on("F12");
 
 TEST(ProbeObjectEvents, AnObjectEventIsTheLastEventItsHandlerSees) {
   auto p = start({.source = kLastEventProbe});

@@ -18,7 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -87,11 +88,7 @@ wait:
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   push_const "before"
   push_const "1"
@@ -193,11 +190,7 @@ proc probe-t-on()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   push_const "before"
   editor_option 0
@@ -277,12 +270,7 @@ Window command_field(Probe& p) {
 // of the editor window in front while it lacks the focus (grey paper,
 // colour pair 7).
 TEST(ProbeOptions, TheLeftMarginTheCaretAndTheCursorCellFollowTheirOptions) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_proc() + R"(
 private set-option(letter, value)
   push_var $letter
   push_var $value
@@ -411,11 +399,7 @@ proc probe-bar()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   push_const "before"
   cursor_shape 0
@@ -500,12 +484,7 @@ end
 TEST(ProbeOptions, OptionsHAndVTakeTheScrollBarsAwayAndBringThemBack) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += std::string(150, 'x') + "\n";
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_proc() + R"(
 private set-option(letter, value)
   push_var $letter
   push_var $value
@@ -557,10 +536,7 @@ private probe()
   editor_option 1
   concat
   call_link 2, note
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )",
                   .files = {{"long.txt", text}},

@@ -56,13 +56,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 
 // The window list the editor wrote into `property` of w: n, then n ids.
 std::optional<std::vector<unsigned long>> window_list(Display* d, Window w, Atom property) {

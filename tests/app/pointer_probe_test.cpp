@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -67,16 +68,9 @@ proc probe-busy()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F11 probe-busy
@@ -135,17 +129,9 @@ std::vector<unsigned long> glyph_image(Display* d, unsigned glyph) {
 }
 
 // A probe that notes "ready" and leaves on F12: the test does the rest.
-constexpr const char* kReadyThenF12Leaves = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+const std::string kReadyThenF12Leaves = "\n" + probe::quit_proc() + R"(
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-quit
@@ -210,11 +196,7 @@ TEST(ProbePointer, AFormsCustomPointerIsThePenAndTheOthersSystemPointers) {
   auto p = start({.source = R"(
 global form = "0"
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 proc probe-pen()
   push_var $form
   push_const "255"
@@ -266,10 +248,7 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )",
                   .files = {{"a.txt", "a\n"}},
@@ -339,14 +318,7 @@ namespace {
 // The pointer moved over a form without controls leaves the editor
 // answering: a key still runs its binding.
 TEST(ProbePointer, MovingOverAFormLeavesTheEditorAnswering) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-
+  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
 private probe()
   var form
   push_const "2"
@@ -363,10 +335,7 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )",
                   .files = {{"a.txt", "a\n"}},
@@ -421,12 +390,7 @@ std::string arrow_direction(Display* d) {
 // A form saved and shown again in the designer ("Probe designer pointer",
 // in pixels) with a selected command button at 100,100, 120 x 60. F9 sets
 // the designer's pointer setting; F12 ends.
-constexpr const char* kDesignerPointerProbe = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+const std::string kDesignerPointerProbe = "\n" + probe::quit_proc() + R"(
 proc probe-cross()
   push_const "1"
   int_setting_ext175 1
@@ -568,12 +532,7 @@ TEST(ProbePointer, TheDesignersHandlesShowSizingPointersAndItsSettingTheCross) {
 // lies over its text puts the plain arrow back; with P off the I-beam
 // stays. F9 sets P.
 TEST(ProbePointer, TypingWithOptionPPutsThePlainArrowBack) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_proc() + R"(
 proc probe-p()
   push_const "P"
   push_const "1"
@@ -594,10 +553,7 @@ private probe()
   push_const "P"
   editor_option 1
   call_link 2, note
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )",
                   .files = {{"a.txt", "a\n"}},

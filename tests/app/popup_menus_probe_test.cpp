@@ -7,13 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "tests/app/probe_helpers.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using probe::noted;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
@@ -44,7 +46,7 @@ bool popup_gone(Probe& p) {
 
 // Shared by the probes: a resource of two items, the commands they run,
 // and a procedure that shows $popup at 300,200.
-constexpr const char* kPopupCommon = R"(
+const std::string kPopupCommon = R"(
 global popup = ""
 
 menu "pickmenu"
@@ -125,11 +127,7 @@ private load()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-)";
+)" + probe::quit_proc();
 
 // A pop-up destroyed by the macro that showed it, before the editor has
 // run the item picked from it: the pick still runs its command and the

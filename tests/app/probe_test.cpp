@@ -150,14 +150,7 @@ TEST(ProbeHarness, TheXBellIsCounted) {
 // ---- what the shipped program does --------------------------------------
 
 // A probe that goes back to the main loop ends with F12.
-constexpr const char* kQuitOnF12 = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+const std::string kQuitOnF12 = "\n" + probe::quit_on("F12");
 
 // A question box with the title and the buttons of its style; the answer
 // is the button's number (Yes 6, No 7).
@@ -816,21 +809,8 @@ TEST(ProbeShipped, AHelpControlShowsItsWindow) {
 private probe()
   var form
   var help
-  push_const "2"
-  push_const "2"
-  push_const "Probe help form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "13"
+)" + probe::make_form({.caption = "Probe help form"}) +
+                                        R"(  push_const "13"
   push_var $form
   push_const ""
   push_const "10"
@@ -1137,19 +1117,16 @@ end
 
 private probe()
   push_event_table table:"default-keys"
-  push_const "352"
-  push_event_table table:"probe:keys"
+)" + probe::push(probe::event_index("F11")) +
+                            R"(  push_event_table table:"probe:keys"
   set_eventtab_index
   push_const "100"
   push_const "probe-peek"
   find_index 1
   set_timer 2
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
-)"});  // 352: the key index of F11
+)"});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
@@ -1189,10 +1166,7 @@ command probe-report()
 end
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F12 probe-report

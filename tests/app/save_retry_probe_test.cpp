@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -28,7 +29,7 @@ using probe::slurp;
 using probe::start;
 
 // The probe notes what the message line shows, each time it changes.
-constexpr const char* kWatcher = R"(
+const std::string kWatcher = R"(
 global shown = "-"
 
 proc probe-peek()
@@ -53,10 +54,7 @@ private probe()
   push_const "probe-peek"
   find_index 1
   set_timer 2
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )";
 

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
@@ -22,6 +21,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using probe::noted;
+using probe::push;
 
 TEST(ProbeShipped, TheSmallBuiltInsReachTheScreen) {
   std::string why;
@@ -203,11 +204,7 @@ proc probe-none()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private probe()
   push_const "120"
   call_link 1, grid

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -126,7 +127,7 @@ struct HostileRequestor {
 };
 
 // F12 notes "alive"; F11 ends the editor.
-constexpr const char* kAliveProbe = R"(
+const std::string kAliveProbe = R"(
 global checks = "0"
 
 proc probe-check()
@@ -137,19 +138,12 @@ proc probe-check()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F12 probe-check
 bind "default-keys" F11 probe-quit
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )";
 

@@ -888,30 +888,11 @@ out:
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-
+)" + probe::quit_on("F12") + R"(
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe help form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "13"
+)" + probe::make_form({.caption = "Probe help form"}) +
+                                        R"(  push_const "13"
   push_var $form
   push_const ""
   push_const "10"

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int black_down_the_middle(Display* d, Window w) {
 // Once the editor window is up, F9 sets stop 0 and reads the stops back,
 // then tries the frame object (no view) in a catch block; F11 drops the
 // table, F12 ends.
-constexpr const char* kTabStopsProbe = R"(
+const std::string kTabStopsProbe = R"(
 private stop(index)
   push_var $index
   ctl_tab_stops 1
@@ -108,10 +109,7 @@ caught:
   push_var $rc
   call_link 2, note
 shown:
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 proc probe-free()
@@ -126,11 +124,7 @@ proc probe-free()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-set
 bind "default-keys" F11 probe-free
 bind "default-keys" F12 probe-quit

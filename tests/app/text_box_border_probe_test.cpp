@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -23,7 +24,7 @@ using probe::start;
 // A white form in pixels with two empty white text boxes, 201 pixels wide
 // with the default border and 202 wide with border style 0; the bordered
 // one has the focus. F11 gives it to the other; F12 ends.
-constexpr const char* kBorderProbe = R"(
+const std::string kBorderProbe = R"(
 global plain = "0"
 
 proc make(type, parent, x, y, w, h, flags)
@@ -46,11 +47,7 @@ proc make(type, parent, x, y, w, h, flags)
   return_value
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 proc probe-move()
   push_var $plain
   with_object 0

@@ -44,16 +44,13 @@ void chown_tree(const std::string& path, uid_t uid) {
 // ---- the configuration directory ----------------------------------------------
 
 // Notes what the environment holds and where the restore file would be.
-constexpr const char* kEnvironmentProbe = R"(
+const std::string kEnvironmentProbe = R"(
 private probe()
   push_const "planted"
   push_const "ZVXPLANTED"
   get_env
   call_link 2, note
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  exit 0
+)" + probe::note_ready() + R"(  exit 0
   return
 end
 )";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -66,10 +67,7 @@ bind "default-keys" F12 probe-spill
 bind "default-keys" F11 probe-quit
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 )",
                   .files = {{"big.txt", "first\n"}, {"tmp/victim", "another user's file\n"}},

@@ -27,7 +27,7 @@ using probe::slurp;
 using probe::start;
 
 // Notes what the environment holds, and leaves.
-constexpr const char* kUserProbe = R"(
+const std::string kUserProbe = R"(
 private probe()
   push_const "planted"
   push_const "ZVXPLANTED"
@@ -37,10 +37,7 @@ private probe()
   push_const "ZVXMINE"
   get_env
   call_link 2, note
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  exit 0
+)" + probe::note_ready() + R"(  exit 0
   return
 end
 )";

@@ -11,21 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using probe::noted;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
 // Runs `body` on the object `id` made current, in a catch block: the note
 // `key` gets rc, or "ran" when nothing was raised and rc was not set.
-constexpr const char* kCommon = R"(
+const std::string kCommon = R"(
 global form = "0"
 global other = "0"
 global button = "0"
@@ -51,11 +53,7 @@ made:
   return_value
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 private noted(key)
   push_var $key
   push_var $rc
@@ -89,7 +87,7 @@ Popup shown_popup(Display* d) {
 // frame's menu bar (the default macros') has a Help menu of three. F5 and
 // F6 open the form's Edit and File menus by their mnemonics, F7 the
 // frame's Help menu from the editor window, F8 tries a button; F12 ends.
-constexpr const char* kMnemonicProbe = R"(
+const std::string kMnemonicProbe = R"(
 menu "probeformmenu"
   submenu "&File"
     item "&Quit" "probe-quit"
@@ -191,10 +189,7 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F5 probe-edit
@@ -372,7 +367,7 @@ TEST(ProbeWindowBuiltins, ASystemMenuItemShowsTheTextAMacroGaveIt) {
 // focus. F5 activates the first through its object; F6 asks for the second
 // by name (found by no window here), then tries a button, and inserts the
 // drive list into the editor window and into the first form; F12 ends.
-constexpr const char* kActivateProbe = R"(
+const std::string kActivateProbe = R"(
 proc probe-activate()
   push_var $form
   with_object 0
@@ -479,10 +474,7 @@ private probe()
   push_var $other
   with_object 0
   focus_current
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F5 probe-activate

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/app/probe_helpers.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -376,12 +376,7 @@ namespace {
 // An editor window's system menu: the item highlighted says what it does on
 // the message line.
 TEST(ProbeWindowState, TheSystemMenusItemsShowTheirHelp) {
-  auto p = start({.source = probe::peek_message_proc() + R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = probe::peek_message_proc() + "\n" + probe::quit_proc() + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
@@ -504,12 +499,7 @@ Window shown_popup_window(Display* d) {
 // close-window and Ctrl+F6 to next-window, and nothing to restore, move,
 // size, minimise or maximise.
 TEST(ProbeWindowState, TheSystemMenuShowsTheKeysBoundToItsCommands) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_proc() + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
@@ -582,14 +572,10 @@ bind "default-keys" F12 probe-quit
 // The frame's last MDI form is the template "bandform"; F7 notes the frame
 // object's four insets of the MDI client (left, top, right, bottom), the
 // form's height and the twips of a pixel; F12 ends.
-constexpr const char* kBandProbe = R"(
+const std::string kBandProbe = R"(
 global band = "0"
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 proc probe-insets()
   push_const "insets"
   push_const "2"
@@ -730,14 +716,10 @@ TEST(ProbeWindowState, TheLastMdiFormLiesAcrossTheTopOfTheClient) {
 
 // F7 makes the template "bandform" the frame's last MDI form once the
 // editor runs; F9 gives that form a new height, 2400 twips.
-constexpr const char* kBandLaterProbe = R"(
+const std::string kBandLaterProbe = R"(
 global band = "0"
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 proc probe-make()
   push_const "2"
   push_object form2:"bandform"
@@ -767,10 +749,7 @@ proc probe-taller()
 end
 
 private probe()
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F7 probe-make
@@ -962,12 +941,7 @@ end
 
 // F12's probe-quit, and probe-restore: the window back to normal, its
 // rectangle then noted (option C) as "restored".
-constexpr const char* kQuitAndRestore = R"(
-proc probe-quit()
-  exit 0
-  return
-end
-
+const std::string kQuitAndRestore = "\n" + probe::quit_proc() + R"(
 proc probe-restore()
   push_const "N"
   property_set_current "window-state"

@@ -78,21 +78,8 @@ end
 
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe bars"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "9"
+)" + probe::make_form({.caption = "Probe bars"}) +
+                               R"(  push_const "9"
   push_var $form
   push_const ""
   push_const "10"
@@ -115,11 +102,7 @@ private probe()
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F5 bars-none
 bind "default-keys" F6 bars-horizontal
 bind "default-keys" F7 bars-vertical
@@ -393,7 +376,7 @@ TEST(ProbeWinsys, MoreWindowsInTheWindowMenuRaisesOnMoreWindows) {
 }
 
 // Six editor windows over unchanged files, for the double clicks below.
-constexpr const char* kSixProbe = R"(
+const std::string kSixProbe = R"(
 private open(name)
   push_const "+i +U "
   push_var $name
@@ -413,19 +396,10 @@ private probe()
   call_link 1, open
   push_const "f.txt"
   call_link 1, open
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+)" + probe::quit_on("F12");
 
 // The editor windows: the mapped children, larger than 100 x 100, of the
 // window below the frame that holds `count` of them; top to bottom, left
@@ -537,21 +511,8 @@ end
 private probe()
   var form
   var n
-  push_const "2"
-  push_const "2"
-  push_const "Probe list bar"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "9"
+)" + probe::make_form({.caption = "Probe list bar"}) +
+                                  R"(  push_const "9"
   push_var $form
   push_const ""
   push_const "10"
@@ -600,11 +561,7 @@ fill:
   return
 end
 
-proc probe-quit()
-  exit 0
-  return
-end
-
+)" + probe::quit_proc() + R"(
 bind "default-keys" F9 probe-state
 bind "default-keys" F10 probe-more
 bind "default-keys" F12 probe-quit

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -19,7 +20,7 @@ using probe::ProbeResult;
 using probe::start;
 
 // An Alt release opens the menu bar (option A); a form to close; F12 ends.
-constexpr const char* kCloseSource = R"(
+const std::string kCloseSource = R"(
 form "probe-closable"
   prop caption "Closable"
   prop scale-mode 3
@@ -37,10 +38,7 @@ private probe()
   push_object form2:"probe-closable"
   show_form 1
   assign $form
-  push_const "ready"
-  push_const "1"
-  call_link 2, note
-  return
+)" + probe::note_ready() + R"(  return
 end
 
 proc probe-quit()

@@ -1,10 +1,95 @@
 // Macro text that many probes share, for a probe's module to take in where
 // it would have written the same lines itself.
+//
+// The helpers that give whole lines return them with their line ends, so a
+// module's text reads as the lines it runs: a raw string ends before the
+// helper's line and the next starts after it.
 #pragma once
 
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "macro/event_codes.h"
 
 namespace probe {
+
+// A macro line that pushes text.
+inline std::string push(const std::string& text) { return "  push_const \"" + text + "\"\n"; }
+
+// Notes `key` = `value`, both constants.
+inline std::string note(const std::string& key, const std::string& value) {
+  return push(key) + push(value) + "  call_link 2, note\n";
+}
+
+// The note "ready" = 1 by which a probe says its set-up is done and the
+// test may act.
+inline std::string note_ready() { return note("ready", "1"); }
+
+// Notes `key` = the value the code pushes, a "|" and rc afterwards (rc
+// cleared before it).
+inline std::string noted(const std::string& key, const std::string& code) {
+  return "  push_const \"0\"\n  assign $rc\n  push_const \"" + key + "\"\n" + code +
+         "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n  call_link 2, note\n";
+}
+
+// proc probe-quit(): leaves the editor (what the test's last key runs).
+inline std::string quit_proc() { return "proc probe-quit()\n  exit 0\n  return\nend\n"; }
+
+// probe-quit, bound to `key` in "default-keys": the key that ends a probe.
+inline std::string quit_on(const std::string& key) {
+  return quit_proc() + "\nbind \"default-keys\" " + key + " probe-quit\n";
+}
+
+// The event-table index of the event named `name` as macro source names
+// it ("ON-INIT-MENU", "LBUTTON-DOWN", "F11"), from the program's own name
+// table; empty for a name it does not have.
+inline std::string event_index(std::string_view name) {
+  const std::optional<EventCode> code = event_from_name(name, kStyleSource);
+  return code ? std::to_string(event_to_key_index(*code)) : std::string();
+}
+
+// Macro lines that bind `proc` to event `event` (named as for event_index)
+// in the event table `table` ("default-keys", "form.control").
+inline std::string bind_event(const std::string& table, std::string_view event, const std::string& proc) {
+  return "  push_event_table table:\"" + table + "\"\n" + push(event_index(event)) + push(proc) +
+         "  find_index 1\n  set_eventtab_index\n";
+}
+
+// One value of a macro call: "$name" pushes that variable, anything else
+// is a constant.
+inline std::string push_value(const std::string& value) {
+  return value.starts_with("$") ? "  push_var " + value + "\n" : push(value);
+}
+
+// A free form to put controls on: made with make (make_proc) at x y, w by h
+// twips, with `flags`, its id in $var, its scale mode then set to 3 so that
+// the controls' places and sizes are pixels.
+struct FormSpec {
+  std::string caption;
+  std::string x = "1500", y = "1500", width = "6000", height = "4500";
+  std::string var = "form";
+  std::string flags = "136";
+};
+inline std::string make_form(const FormSpec& f) {
+  return push("2") + push("2") + push_value(f.caption) + push_value(f.x) + push_value(f.y) + push_value(f.width) +
+         push_value(f.height) + push_value(f.flags) + "  call_link 8, make\n  push_var $rc\n  assign $" + f.var +
+         "\n  push_var $" + f.var + "\n  push_const \"3\"\n  property_set_handle \"scale-mode\", 0\n";
+}
+
+// A buffer's glyph table as a macro constant ("\\xNN" for each of the 256
+// bytes): every byte shows as itself but `from`, which shows as `as`.
+inline std::string glyph_table_showing(char from, char as) {
+  std::string table;
+  for (int b = 0; b < 256; ++b) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x",
+                  b == static_cast<unsigned char>(from) ? static_cast<unsigned char>(as) : b);
+    table += hex;
+  }
+  return table;
+}
 
 // proc make(type, parent, caption, x, y, w, h, flags): create_object with
 // those eight values, the new object's id left in $rc (and, with

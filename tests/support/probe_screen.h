@@ -1,5 +1,5 @@
-// What several probe tests share: the editor's windows as the server shows
-// them, and the macro lines that note a value.
+// What several probe tests share of the screen: the editor's windows as the
+// server shows them (the macro text they share is in probe_macros.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -281,27 +280,4 @@ inline WindowPixels grab_pixels(Display* d, Window w) {
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) out.px.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
   return out;
-}
-
-// A buffer's glyph table as a macro constant ("\\xNN" for each of the 256
-// bytes): every byte shows as itself but `from`, which shows as `as`.
-inline std::string glyph_table_showing(char from, char as) {
-  std::string table;
-  for (int b = 0; b < 256; ++b) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x",
-                  b == static_cast<unsigned char>(from) ? static_cast<unsigned char>(as) : b);
-    table += hex;
-  }
-  return table;
-}
-
-// A macro line that pushes text.
-inline std::string push(const std::string& text) { return "  push_const \"" + text + "\"\n"; }
-
-// Notes `key` = the value the code pushes, a "|" and rc afterwards (rc
-// cleared before it).
-inline std::string noted(const std::string& key, const std::string& code) {
-  return "  push_const \"0\"\n  assign $rc\n  push_const \"" + key + "\"\n" + code +
-         "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n  call_link 2, note\n";
 }
