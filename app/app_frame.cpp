@@ -707,7 +707,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_SIZE:
       if (w == frame_state().client) note_normal_place(w);
       [[fallthrough]];
-    case ZWM_APP_102B:  // a height of the bands or of an MDI form changed
+    case ZWM_RELAYOUT:  // a height of the bands or of an MDI form changed
       if (w == frame_state().client) layout(w);
       return 0;
     case ZWM_MOVE:

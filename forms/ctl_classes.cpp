@@ -358,7 +358,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_MOUSEACTIVATE:
       if (const intptr_t r = mouse_activate(o, w, mp2 & 0xFFFF)) return r;
       break;
-    case ZWM_APP_102B:
+    case ZWM_RELAYOUT:
       relayout_single_line(w, reinterpret_cast<WindowObject*>(mp2));
       return 0;
     case ZWM_SETPOINTER:

@@ -612,8 +612,8 @@ intptr_t WinFrameSubclassProc(XfWindow* frame, uint32_t number, intptr_t mp1, in
       }
       return f(frame, number, mp1, mp2);
     }
-    case ZWM_MSG_1F:
-      if (client) xfSendMsg(client, ZWM_MSG_100A, mp1, mp2);
+    case ZWM_FRAME_FORWARD:
+      if (client) xfSendMsg(client, ZWM_FORWARDED_BY_FRAME, mp1, mp2);
       return f(frame, number, mp1, mp2);
     case ZWM_FRAME_IGNORED:
       return 0;
