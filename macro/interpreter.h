@@ -23,13 +23,13 @@
 #include <cstdint>
 
 #include "macro/bi_file.h"
-#include "macro/bi_misc.h"
 #include "macro/bi_names.h"
 #include "macro/catch.h"
 #include "macro/command_exec.h"
 #include "macro/core_ops.h"
 #include "macro/decoded_forms.h"
 #include "macro/dll.h"
+#include "macro/environment.h"
 #include "macro/exit_path.h"
 #include "macro/file_match.h"
 #include "macro/interp.h"

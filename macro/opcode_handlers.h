@@ -206,7 +206,7 @@ void bi_reflow_result(Interp& in);
 // opcodes.cpp: built-ins this platform lacks.
 void op_unavailable(Interp& in);
 
-// bi_misc.cpp: the environment, peek and poke.
+// environment.cpp: the environment, peek and poke.
 void bi_get_env(Interp& in);
 void bi_set_env(Interp& in);
 void bi_get_env_name(Interp& in);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "macro/bi_misc.h"
+#include "macro/environment.h"
 #include "macro/names.h"
 #include "tests/macro/builtin_fixture.h"
 

@@ -1,5 +1,5 @@
-// The environment copy and the miscellaneous built-ins (see bi_misc.h).
-#include "macro/bi_misc.h"
+// The environment copy and the miscellaneous built-ins (see environment.h).
+#include "macro/environment.h"
 
 #include <algorithm>
 #include <array>

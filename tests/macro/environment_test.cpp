@@ -2,7 +2,7 @@
 // code: values, rc and raised codes, the order of the copy's entries, the
 // shared enumeration cursor, and that the process environment itself is
 // never edited.
-#include "macro/bi_misc.h"
+#include "macro/environment.h"
 
 #include <gtest/gtest.h>
 
