@@ -36,6 +36,7 @@
 #include "macro/module.h"
 #include "macro/names_state.h"
 #include "macro/opcodes.h"
+#include "macro/poke_area.h"
 #include "macro/search_bi.h"
 #include "macro/startup.h"
 #include "macro/state.h"

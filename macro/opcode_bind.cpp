@@ -223,7 +223,7 @@ constexpr OpcodeBinding kMacroOpcodes[] = {
     {opcode_slot("unavailable23"), op_unavailable},
     {opcode_slot("unavailable24"), op_unavailable},
     {opcode_slot("unavailable26"), op_unavailable},
-    // environment.cpp: the environment, peek and poke.
+    // environment.cpp and poke_area.cpp: the environment, peek and poke.
     {opcode_slot("get_env"), bi_get_env},
     {opcode_slot("set_env"), bi_set_env},
     {opcode_slot("get_env_name"), bi_get_env_name},

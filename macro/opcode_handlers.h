@@ -206,10 +206,11 @@ void bi_reflow_result(Interp& in);
 // opcodes.cpp: built-ins this platform lacks.
 void op_unavailable(Interp& in);
 
-// environment.cpp: the environment, peek and poke.
+// environment.cpp: the environment.
 void bi_get_env(Interp& in);
 void bi_set_env(Interp& in);
 void bi_get_env_name(Interp& in);
+// poke_area.cpp: peek and poke.
 void bi_peek(Interp& in);
 void bi_poke(Interp& in);
 
