@@ -31,7 +31,7 @@
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
 #include "forms/routing.h"
-#include "macro/bi_small.h"
+#include "macro/bi_wait.h"
 #include "macro/catch.h"
 #include "macro/command_exec.h"
 #include "macro/event_port.h"

@@ -281,7 +281,7 @@ constexpr OpcodeBinding kMacroOpcodes[] = {
     {opcode_slot("set_name_data_x"), bi_set_name_data},
     {opcode_slot("name_op_ext32"), bi_rename_name},
     {opcode_slot("purge_unused_names"), bi_purge_unused_names},
-    // bi_small.cpp: the shell, permissions, screen, pointer, settings, waits.
+    // bi_wait.cpp: the shell, permissions, screen, pointer, settings, waits.
     {opcode_slot("shell"), bi_shell},
     {opcode_slot("chmod"), bi_chmod},
     {opcode_slot("screen_width"), bi_screen_width},

@@ -268,7 +268,7 @@ void bi_set_name_data(Interp& in);
 void bi_rename_name(Interp& in);
 void bi_purge_unused_names(Interp& in);
 
-// bi_small.cpp: the shell, permissions, screen, pointer, settings, waits.
+// bi_wait.cpp: the shell, permissions, screen, pointer, settings, waits.
 void bi_shell(Interp& in);
 void bi_chmod(Interp& in);
 void bi_screen_width(Interp& in);

@@ -1,5 +1,5 @@
-// Small built-ins (see bi_small.h).
-#include "macro/bi_small.h"
+// Small built-ins (see bi_wait.h).
+#include "macro/bi_wait.h"
 
 #include <sys/stat.h>
 

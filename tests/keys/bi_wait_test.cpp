@@ -2,7 +2,7 @@
 // screen and pointer through a fake window layer and through the headless
 // defaults, the integer settings, and the key and event waits over a fake
 // event source.
-#include "macro/bi_small.h"
+#include "macro/bi_wait.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
