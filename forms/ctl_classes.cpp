@@ -31,7 +31,7 @@
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
 #include "forms/routing.h"
-#include "macro/bi_wait.h"
+#include "macro/bi_screen.h"
 #include "macro/catch.h"
 #include "macro/command_exec.h"
 #include "macro/event_port.h"
@@ -171,7 +171,7 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
     if (handle >= 1 && handle <= 8) return kSizing[handle - 1];
     // A macro's designer setting (ext 175) asks for the cross over the
     // objects that take new controls: forms, pictures and frames.
-    if (small_macro_int() != 0 && (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
+    if (macro_int_setting() != 0 && (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
       return obj_pointer_system_id(2);
     return obj_pointer_system_id(1);
   }

@@ -20,5 +20,5 @@ void pointer_position(int32_t* x, int32_t* y) {
 
 void screen_refresh_before_wait() {
   ++screentest::screen.refreshes;
-  small_refresh_default();
+  wait_refresh_default();
 }
