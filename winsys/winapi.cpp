@@ -104,6 +104,12 @@ void WinExit(int code) {
 
 int WinTerminate() { return 1; }
 
+int WinPrintQueryDevice(const char*) { return 0; }
+
+void WinPrintEndDoc(void*) {}
+
+void xfShowDiagnostics() { xfPrintDiagnostics(); }
+
 // ----- messages -----
 
 int WinGetMsg(XfMessage* m, XfWindow* w, uint32_t first, uint32_t last) { return xfGetMsg(m, w, first, last); }
