@@ -61,10 +61,11 @@
 #include "winsys/msgbox.h"
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
+#include "winsys/xwindows.h"
 
 namespace {
 constexpr uint16_t kDesktopSlot = 0;  // the client area behind the editor windows

@@ -55,7 +55,6 @@
 #include "winsys/pixels.h"
 #include "winsys/present.h"
 #include "winsys/scrollbar.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"

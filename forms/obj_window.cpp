@@ -39,12 +39,12 @@
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/present.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_ctlframe.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 
 namespace {
