@@ -168,7 +168,7 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
     static constexpr int32_t kSizing[] = {6, 9, 7, 8, 6, 9, 7, 8};
     const int32_t handle = obj_hit_handles(under, at[0], at[1], &hit_id, &count);
     if (handle >= 1 && handle <= 8) return kSizing[handle - 1];
-    // A macro's designer setting (ext 175) asks for the cross over the
+    // A macro's designer setting (int_setting_ext175) asks for the cross over the
     // objects that take new controls: forms, pictures and frames.
     if (macro_int_setting() != 0 && (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
       return obj_pointer_system_id(2);
