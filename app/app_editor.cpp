@@ -52,7 +52,6 @@
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/scrollbar.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"

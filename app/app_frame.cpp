@@ -61,10 +61,11 @@
 #include "winsys/msgbox.h"
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
+#include "winsys/xwindows.h"
 
 namespace {
 constexpr uint16_t kDesktopSlot = 0;  // the client area behind the editor windows
@@ -707,7 +708,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_SIZE:
       if (w == frame_state().client) note_normal_place(w);
       [[fallthrough]];
-    case ZWM_APP_102B:  // a height of the bands or of an MDI form changed
+    case ZWM_RELAYOUT:  // a height of the bands or of an MDI form changed
       if (w == frame_state().client) layout(w);
       return 0;
     case ZWM_MOVE:

@@ -38,10 +38,11 @@
 #include "winsys/focus.h"
 #include "winsys/mdi.h"
 #include "winsys/msgbox.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xinit.h"
+#include "winsys/xwindows.h"
 
 namespace {
 

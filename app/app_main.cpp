@@ -40,12 +40,13 @@
 #include "winsys/msgbox.h"
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xinit.h"
+#include "winsys/xwindows.h"
 
 namespace {
 

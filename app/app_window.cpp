@@ -17,8 +17,8 @@
 #include "services/dde.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
+#include "winsys/xwindows.h"
 
 struct AppWindowState {
   XfWindow* window = nullptr;

@@ -15,7 +15,7 @@
 #include "text/store.h"
 #include "winsys/app_port.h"
 #include "winsys/keyboard.h"
-#include "winsys/session.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xinit.h"
 
 namespace {

@@ -26,9 +26,6 @@ constexpr int32_t kStatusFontId = 5;
 constexpr int32_t kCommandFontId = 6;
 constexpr uint32_t kCmdlineId = 3;
 constexpr int32_t kTextX = 4;
-// A one-line control whose font changed asks its parent to lay it out
-// again; the frame's client lays out the bands, the command line in them.
-constexpr uint32_t kMsgRelayout = 0x102B;
 
 MsglineBands& bands() { return display_state().bands; }
 
@@ -262,7 +259,7 @@ intptr_t msgline_status_proc(XfWindow* window, uint32_t message, intptr_t mp1, i
     case ZWM_PAINT:
       paint_status(window);
       return 0;
-    case kMsgRelayout:
+    case ZWM_RELAYOUT:  // the frame's client lays out the bands, the command line in them
       if (bands().host) WinSendMsg(bands().host, message, mp1, mp2);
       return 0;
     default:

@@ -81,23 +81,23 @@ void bi_drive_type(Interp& in);
 void bi_byte_setting(Interp& in);
 void bi_reserved(Interp& in);
 void bi_insert_drive_list(Interp& in);
-void bi_set_zorder(Interp& in);               // ext 225
-void bi_system_command(Interp& in);           // ext 119
-void bi_set_system_menu_text(Interp& in);     // ext 178
-void bi_menu_mnemonic(Interp& in);            // ext 223
-void bi_focus_current(Interp& in);            // ext 206
-void bi_focus_window_id(Interp& in);          // ext 207
-void bi_activate_window_by_name(Interp& in);  // ext 191
-void bi_set_mouse_pointer(Interp& in);        // ext 200
-void bi_set_capture(Interp& in);              // ext 115
-void bi_release_capture(Interp& in);          // ext 116
-void bi_map_window_points(Interp& in);        // ext 101
-void bi_text_width(Interp& in);               // ext 171
-void bi_font_height(Interp& in);              // ext 172
-void bi_widest_line_width(Interp& in);        // ext 174
-void bi_mark_window_changed(Interp& in);      // ext 164
-void bi_ctl_tab_stops(Interp& in);            // ext 163
-void bi_draw_shape(Interp& in);               // ext 141
+void bi_set_zorder(Interp& in);
+void bi_system_command(Interp& in);
+void bi_set_system_menu_text(Interp& in);
+void bi_menu_mnemonic(Interp& in);
+void bi_focus_current(Interp& in);
+void bi_focus_window_id(Interp& in);
+void bi_activate_window_by_name(Interp& in);
+void bi_set_mouse_pointer(Interp& in);
+void bi_set_capture(Interp& in);
+void bi_release_capture(Interp& in);
+void bi_map_window_points(Interp& in);
+void bi_text_width(Interp& in);
+void bi_font_height(Interp& in);
+void bi_widest_line_width(Interp& in);
+void bi_mark_window_changed(Interp& in);
+void bi_ctl_tab_stops(Interp& in);
+void bi_draw_shape(Interp& in);
 
 // Binds every handler the forms layer builds to its slot.
 BindResult forms_register_opcodes(OpcodeDispatch& d);

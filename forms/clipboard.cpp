@@ -32,8 +32,8 @@
 #include "text/tabs.h"
 #include "winsys/app_port.h"
 #include "winsys/selection.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 

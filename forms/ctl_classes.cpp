@@ -31,7 +31,7 @@
 #include "forms/picture.h"
 #include "forms/prop_dispatch.h"
 #include "forms/routing.h"
-#include "macro/bi_small.h"
+#include "macro/bi_screen.h"
 #include "macro/catch.h"
 #include "macro/command_exec.h"
 #include "macro/event_port.h"
@@ -55,7 +55,6 @@
 #include "winsys/pixels.h"
 #include "winsys/present.h"
 #include "winsys/scrollbar.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
@@ -169,9 +168,9 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
     static constexpr int32_t kSizing[] = {6, 9, 7, 8, 6, 9, 7, 8};
     const int32_t handle = obj_hit_handles(under, at[0], at[1], &hit_id, &count);
     if (handle >= 1 && handle <= 8) return kSizing[handle - 1];
-    // A macro's designer setting (ext 175) asks for the cross over the
+    // A macro's designer setting (int_setting_ext175) asks for the cross over the
     // objects that take new controls: forms, pictures and frames.
-    if (small_macro_int() != 0 && (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
+    if (macro_int_setting() != 0 && (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
       return obj_pointer_system_id(2);
     return obj_pointer_system_id(1);
   }
@@ -358,7 +357,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_MOUSEACTIVATE:
       if (const intptr_t r = mouse_activate(o, w, mp2 & 0xFFFF)) return r;
       break;
-    case ZWM_APP_102B:
+    case ZWM_RELAYOUT:
       relayout_single_line(w, reinterpret_cast<WindowObject*>(mp2));
       return 0;
     case ZWM_SETPOINTER:

@@ -3,7 +3,7 @@
 #include "display/colours.h"
 #include "forms/forms_state.h"
 #include "winsys/colours.h"
-#include "winsys/session.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 SysColours& sys() { return forms_state().sys_colours; }

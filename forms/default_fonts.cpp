@@ -16,8 +16,8 @@
 #include "forms/sys_fonts.h"
 #include "winsys/fonts.h"
 #include "winsys/message_numbers.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 

@@ -99,5 +99,5 @@ void font_dialog_set_runner(FontDialogRunner runner);
 // The native dialog (forms/font_dialog_win.cpp).
 bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error);
 
-// ext 180: [flags, default 2], [font]
+// choose_font: [flags, default 2], [font]
 void bi_choose_font(Interp& in);

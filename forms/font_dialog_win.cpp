@@ -20,9 +20,9 @@
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
-#include "winsys/session.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xinit.h"
 #include "winsys/xwindows.h"
 

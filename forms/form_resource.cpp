@@ -333,10 +333,10 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
     bool moved = false;
     for (uint32_t id : {40u, 41u, 39u, 36u}) moved |= prop_get_int_by_handle(h, id) != prop_field_value(*rec, id);
     if (moved) {
-      const uint32_t keep61 = prop_get_field(form_object(obj).props, Prop::AutoSize);
+      const uint32_t keep_auto_size = prop_get_field(form_object(obj).props, Prop::AutoSize);
       prop_set_field(form_object(obj).props, Prop::AutoSize, 0);
       for (uint32_t id : {40u, 41u, 39u, 36u}) prop_set_int_by_handle(h, id, prop_field_value(*rec, id));
-      prop_set_field(form_object(obj).props, Prop::AutoSize, keep61);
+      prop_set_field(form_object(obj).props, Prop::AutoSize, keep_auto_size);
     }
   }
   const uint32_t bit = obj_type_bit(static_cast<uint32_t>(obj->type));

@@ -72,5 +72,5 @@ bool form_is_loading();
 void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height);
 
 // ---- built-ins ----
-void bi_show_form(Interp& in);  // ext 36
-void bi_save_form(Interp& in);  // ext 37
+void bi_show_form(Interp& in);
+void bi_save_form(Interp& in);

@@ -420,7 +420,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       WinInvalidateRect(window, nullptr);
       F.caret_moved = F.caret_shape_changed = true;
       if (F.owner && form_object(F.owner).frame_window)
-        WinSendMsg(WinQueryParent(form_object(F.owner).frame_window), ZWM_APP_102B, 0,
+        WinSendMsg(WinQueryParent(form_object(F.owner).frame_window), ZWM_RELAYOUT, 0,
                    reinterpret_cast<intptr_t>(F.owner));
       return 0;
     case ZWM_SETPOINTER:

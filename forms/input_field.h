@@ -41,7 +41,6 @@ inline constexpr uint32_t ZWM_EDIT_GETTEXT = 0x1033;
 inline constexpr uint32_t ZWM_EDIT_SETTEXT = 0x1034;
 // Control messages the field and the forms share.
 inline constexpr uint32_t ZWM_INVALIDATE = 12;
-inline constexpr uint32_t ZWM_APP_102B = 0x102B;
 inline constexpr uint32_t ZWM_OBJEVENT = 0x102D;
 inline constexpr uint32_t ZWM_APPLYFONT = 0x1030;
 

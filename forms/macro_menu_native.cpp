@@ -10,9 +10,9 @@
 #include "winsys/menu.h"
 #include "winsys/menu_api.h"
 #include "winsys/message_numbers.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 

@@ -85,7 +85,7 @@ struct ModalState {
 };
 
 // ---- built-ins ----
-void bi_show_modal(Interp& in);     // ext 146
-void bi_end_modal(Interp& in);      // ext 173
-void bi_end_all_modal(Interp& in);  // ext 152
-void bi_wait_var(Interp& in);       // ext 190
+void bi_show_modal(Interp& in);
+void bi_end_modal(Interp& in);
+void bi_end_all_modal(Interp& in);
+void bi_wait_var(Interp& in);

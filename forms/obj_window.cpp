@@ -39,12 +39,12 @@
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
 #include "winsys/present.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_ctlframe.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 
 namespace {
@@ -686,7 +686,7 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
 int32_t obj_mdi_menubar_offset() { return windows().menubar_offset; }
 void obj_mdi_client_rearrange() {
   windows().menubar_offset = 0;
-  if (XfWindow* client = app_frame_client()) WinSendMsg(client, ZWM_APP_102B, 0, 0);
+  if (XfWindow* client = app_frame_client()) WinSendMsg(client, ZWM_RELAYOUT, 0, 0);
 }
 
 uint32_t frame_scroll_bits(int32_t bars) { return bars >= 1 && bars <= 3 ? static_cast<uint32_t>(bars) << 12 : 0; }

@@ -134,7 +134,7 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
 // height less the border), 0 before any.
 int32_t obj_mdi_menubar_offset();
 // Forgets the menu-bar offset and asks the frame's client to lay out its
-// bands, the MDI client and the last MDI form again (ZWM_APP_102B).
+// bands, the MDI client and the last MDI form again (ZWM_RELAYOUT).
 void obj_mdi_client_rearrange();
 
 // The native windows of forms and controls (NativeKind::Control), on the

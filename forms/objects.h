@@ -125,6 +125,6 @@ int32_t obj_destroy(WindowObject* obj);
 void obj_type_editor_window(WindowObject* w);
 
 // ---- built-ins ----
-void bi_create_object(Interp& in);   // ext 134
-void bi_is_window_id(Interp& in);    // ext 167
-void bi_last_window_id(Interp& in);  // ext 168
+void bi_create_object(Interp& in);
+void bi_is_window_id(Interp& in);
+void bi_last_window_id(Interp& in);

@@ -41,7 +41,7 @@ int32_t obj_left_margin(const WindowObject* obj);
 void editor_options_apply();
 
 // Built-ins.
-void bi_editor_option(Interp& in);       // ext 176
-void bi_beep(Interp& in);                // ext 140
-void bi_message_box(Interp& in);         // ext 170
-void bi_post_frame_command(Interp& in);  // ext 165
+void bi_editor_option(Interp& in);
+void bi_beep(Interp& in);
+void bi_message_box(Interp& in);
+void bi_post_frame_command(Interp& in);

@@ -9,7 +9,7 @@
 #include "macro/code_cache.h"
 #include "macro/names.h"
 #include "winsys/bitmap_file.h"
-#include "winsys/session.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 

@@ -75,7 +75,8 @@ std::string_view prop_slot_string(int32_t slot);
 // Frees every string the object holds in its block and slots.
 void obj_free_strings(WindowObject* obj);
 
-// Opcodes: main 110, 85, 81, 84 and 60.
+// Opcodes: property_get_current, property_get_handle, property_set_current,
+// property_set_handle and with_object.
 void op_property_get_current(Interp& in);
 void op_property_get_handle(Interp& in);
 void op_property_set_current(Interp& in);

@@ -89,5 +89,5 @@ int32_t obj_timer_running();
 int32_t obj_timers_run_due();
 
 // Built-ins.
-void bi_set_timer(Interp& in);   // ext 129
-void bi_kill_timer(Interp& in);  // ext 161
+void bi_set_timer(Interp& in);
+void bi_kill_timer(Interp& in);

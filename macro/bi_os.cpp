@@ -1,6 +1,10 @@
 // Operating-system built-ins (see bi_os.h).
 #include "macro/bi_os.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -10,6 +14,7 @@
 #include "macro/bi_args.h"
 #include "macro/bi_names.h"
 #include "macro/catch.h"
+#include "macro/command_exec.h"
 #include "macro/core_ops.h"
 #include "macro/file_match.h"
 #include "macro/font_list_port.h"
@@ -271,4 +276,102 @@ void bi_font_type_flags(Interp& in) {
   const std::string face = bi_arg_str(in, n, 0);
   core_drop(in, n);
   vm_push_int(in, font_list_type_flags(face));
+}
+
+// ---- permissions and the shell ---------------------------------------------------------
+
+int32_t chmod_apply(std::string_view text, uint32_t mode) {
+  size_t i = 0;
+  for (;;) {
+    uint32_t who = 0;
+    bool any_who = false;
+    char op = 0;
+    for (; i < text.size(); ++i) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+      if (c == '+' || c == '-' || c == '=') {
+        op = c;
+        break;
+      }
+      any_who = true;
+      if (c == 'u')
+        who |= 05700;
+      else if (c == 'g')
+        who |= 02070;
+      else if (c == 'o')
+        who |= 0007;
+      else if (c == 'a')
+        who = 0777;
+      else
+        return ERR_INVALID_OPTION;
+    }
+    if (!op || i + 1 >= text.size()) return ERR_INVALID_OPTION;
+    if (!any_who) who = 0xFFFF;
+    uint32_t perm = 0;
+    for (++i; i < text.size() && text[i] != ','; ++i) {
+      switch (std::tolower(static_cast<unsigned char>(text[i]))) {
+        case 'r':
+          perm |= 0444;
+          break;
+        case 'w':
+          perm |= 0222;
+          break;
+        case 'x':
+          perm |= 0111;
+          break;
+        case 's':
+          perm |= 06000;
+          break;
+        case 't':
+          perm |= 01000;
+          break;
+        case 'l':
+          break;
+        default:
+          return ERR_INVALID_OPTION;
+      }
+    }
+    const uint32_t m = who & perm;
+    if (op == '+')
+      mode |= m;
+    else if (op == '-')
+      mode &= ~m;
+    else
+      mode = (mode & ~who) | m;
+    if (i >= text.size()) return static_cast<int32_t>(mode & 0xFFFF);
+    ++i;  // past the ','
+  }
+}
+
+int32_t chmod_parse(std::string_view argument) {
+  LStrLine line(argument), mode, file;
+  if (file_take_name(line, mode) != 0) return ERR_INVALID_OPTION;
+  const std::string_view mode_text = bi_strip_blanks(mode.view());
+  if (mode_text.empty() || chmod_apply(mode_text, 0) < 0) return ERR_INVALID_OPTION;
+  file_take_name(line, file);
+  const std::string path(file.view());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return os_errno_code(errno, -33);
+  const int32_t next = chmod_apply(mode_text, st.st_mode);
+  if (::chmod(path.c_str(), static_cast<mode_t>(next & 0xFFFF)) != 0) return os_errno_code(errno, -34);
+  return 0;
+}
+
+// shell: command [options [prefix]].
+void bi_shell(Interp& in) {
+  int32_t n = 0;
+  if (!bi_count(in, 1, 3, &n)) return;
+  const std::string command = bi_arg_str(in, n, 0);
+  const std::string options = n > 1 ? bi_arg_str(in, n, 1) : std::string();
+  const std::string prefix = n > 2 ? bi_arg_str(in, n, 2) : std::string();
+  core_drop(in, n);
+  if (n > 2 && prefix.empty()) cmd_command_prefix(in).clear();
+  cmd_shell(in, command, options, prefix, true);
+}
+
+// chmod: "mode file".
+void bi_chmod(Interp& in) {
+  if (!core_have(in, 1)) return;
+  const std::string arg = bi_arg_str(in, 1, 0);
+  core_drop(in, 1);
+  vm_set_rc_or_raise(in, chmod_parse(arg));
 }

@@ -34,7 +34,7 @@ inline constexpr int32_t kLoopGrowStep = 20;
 inline constexpr int32_t kCatchNestedRun = 0;  // a run from outside the interpreter
 inline constexpr int32_t kCatchKeyCommand = 1;
 inline constexpr int32_t kCatchDllCallback = 2;
-inline constexpr int32_t kCatchBlock = -2;      // main slot 201
+inline constexpr int32_t kCatchBlock = -2;      // opened by catch_begin
 inline constexpr int32_t kCatchModuleRun = -3;  // a module run that unloads it afterwards
 
 struct CatchContext {

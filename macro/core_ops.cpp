@@ -352,7 +352,7 @@ void op_str_le(Interp& in) {
 // ---- concatenation and arithmetic ---------------------------------------------
 
 namespace {
-// concat: deeper then top; main 12: top then deeper. Cut at 1024 bytes.
+// concat: deeper then top; concat_swapped: top then deeper. Cut at 1024 bytes.
 void concat(Interp& in, bool swapped) {
   if (!core_have(in, 2)) return;
   // The result takes the deeper entry's place, which is the new top even

@@ -15,11 +15,11 @@
 // "00", " 0" and "0.0" are all true. Operators that produce truth values
 // push "1" or "0".
 //
-// The parse statement (main 48, then variable groups (49) and template
-// elements (45 absolute column, 47 relative column, 46 find a pattern),
-// ended by a lone 49): a group remembers where its variables are, runs the
-// following instructions itself until a template element or the closing 49
-// ends the piece, then splits the piece among its variables: each but the
+// The parse statement (parse_begin, then variable groups (parse_assign) and
+// template elements (parse_col_abs, parse_col_rel, parse_find), ended by a
+// lone parse_assign): a group remembers where its variables are, runs the
+// following instructions itself until a template element or the closing
+// parse_assign ends the piece, then splits the piece among its variables: each but the
 // last gets one blank-separated word, the last the rest of the piece (one
 // variable alone: the whole piece, blanks included). Start reading at
 // op_parse_assign in core_ops.cpp.

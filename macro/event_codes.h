@@ -118,8 +118,8 @@ void event_name(EventCode code, LStr* out, int32_t cap, char style);
 // nullopt when no code has it.
 std::optional<EventCode> event_from_name(std::string_view name, char style);
 
-// Built-ins: main 103 (event name of a key text), 104 (event-table index of
-// a key text), 105 (key text of an index).
+// Built-ins: event2name (event name of a key text), event2index (event-table
+// index of a key text), index2event (key text of an index).
 void bi_event2name(Interp& in);
 void bi_event2index(Interp& in);
 void bi_index2event(Interp& in);

@@ -103,8 +103,8 @@ int32_t evtab_parent(int32_t table, int32_t value, bool set);
 // a module that is not loaded, or the error (raised fatally).
 ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_args);
 
-// Built-ins: main 106 (next binding), 107 (binding of an index), 108 (set a
-// binding), ext 34 (inheritance).
+// Built-ins: find_binding (next binding), eventtab_index (binding of an
+// index), set_eventtab_index (set a binding), eventtab_inherit (inheritance).
 void bi_find_binding(Interp& in);
 void bi_eventtab_index(Interp& in);
 void bi_set_eventtab_index(Interp& in);

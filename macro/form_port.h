@@ -1,5 +1,5 @@
 // What the macro runtime needs of the live forms above it: the control a
-// form's code names (main 61, the push_control instruction), and the event
+// form's code names (the push_control instruction), and the event
 // tables named after forms and controls.
 //
 // Forms and their controls belong to the forms layer, which answers here. A

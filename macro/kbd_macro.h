@@ -92,5 +92,5 @@ void kbdmac_record_line(std::string_view line);
 // Records a typed character: joined into the last keyin line when it fits.
 void kbdmac_record_char(uint8_t ch);
 
-// Built-in, ext 127: option [, value].
+// Built-in macro_record: option [, value].
 void bi_macro_record(Interp& in);

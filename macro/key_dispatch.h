@@ -88,7 +88,7 @@ bool key_feed_next(KeyInput& keys, WindowObject* window);
 int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t level, bool second_events,
                                  uint32_t* binding);
 
-// Built-ins: main 80 (call-key), ext 35 (call-event), main 79 (keyin).
+// Built-ins: call_key, call_event and keyin.
 void bi_call_key(Interp& in);
 void bi_call_event(Interp& in);
 void bi_keyin(Interp& in);

@@ -1,6 +1,7 @@
-// Opcodes of modules and the state file: write the state (main 91), push a
-// template or an event table named by a link (main 92, 93), load, replace
-// or unload modules (ext 29) and compile sources (ext 30).
+// Opcodes of modules and the state file: write the state (write_state),
+// push a template or an event table named by a link (push_object,
+// push_event_table), load, replace or unload modules (load_module) and
+// compile sources (compile_module_list).
 #include <unistd.h>
 #include <string>
 #include <vector>

@@ -87,10 +87,11 @@ std::vector<uint8_t> table_record() {
   return t;
 }
 
-bool restore(std::span<const uint8_t> rec15, std::span<const uint8_t> rec3, std::span<const uint8_t> rec16) {
+bool restore(std::span<const uint8_t> pool_descriptor, std::span<const uint8_t> pool_area,
+             std::span<const uint8_t> pool_table) {
   NamePool& p = pool();
   HandleHeap loaded{};
-  if (heap_load(&loaded, rec15, rec16, rec3) != 0) return false;
+  if (heap_load(&loaded, pool_descriptor, pool_table, pool_area) != 0) return false;
   if (loaded.count > kMaxHandle + 1 || !heap_check(&loaded)) {
     heap_release(&loaded);
     return false;

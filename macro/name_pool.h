@@ -34,6 +34,7 @@ std::vector<uint8_t> area_record();
 std::vector<uint8_t> table_record();
 // Rebuilds the pool from its records; false (pool emptied) when any size,
 // offset or free link does not fit.
-bool restore(std::span<const uint8_t> rec15, std::span<const uint8_t> rec3, std::span<const uint8_t> rec16);
+bool restore(std::span<const uint8_t> pool_descriptor, std::span<const uint8_t> pool_area,
+             std::span<const uint8_t> pool_table);
 
 }  // namespace namepool

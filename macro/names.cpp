@@ -532,26 +532,27 @@ std::vector<uint8_t> name_pool_descriptor_record() { return namepool::descriptor
 std::vector<uint8_t> name_pool_area_record() { return namepool::area_record(); }
 std::vector<uint8_t> name_pool_table_record() { return namepool::table_record(); }
 
-int name_table_restore(std::span<const uint8_t> rec1, std::span<const uint8_t> rec15, std::span<const uint8_t> rec3,
-                       std::span<const uint8_t> rec16, std::span<const uint8_t> rec4) {
+int name_table_restore(std::span<const uint8_t> header, std::span<const uint8_t> pool_descriptor,
+                       std::span<const uint8_t> pool_area, std::span<const uint8_t> pool_table,
+                       std::span<const uint8_t> entries) {
   name_pool_init();
   auto fail = [] {
     name_pool_init();
     return ERR_INCORRECT_VERSION;
   };
-  if (rec1.size() != 12) return fail();
-  int capacity = le::get_i16(rec1.data() + 4);
-  int count = le::get_i16(rec1.data() + 6);
-  uint16_t free_head = le::get_u16(rec1.data() + 8);
+  if (header.size() != 12) return fail();
+  int capacity = le::get_i16(header.data() + 4);
+  int count = le::get_i16(header.data() + 6);
+  uint16_t free_head = le::get_u16(header.data() + 8);
   if (capacity < 0 || count < 0 || count > capacity) return fail();
-  if (rec4.size() != size_t(capacity) * kNameEntryDiskSize) return fail();
-  if (!namepool::restore(rec15, rec3, rec16)) return fail();
+  if (entries.size() != size_t(capacity) * kNameEntryDiskSize) return fail();
+  if (!namepool::restore(pool_descriptor, pool_area, pool_table)) return fail();
   NamesTable nt;
   nt.entries.resize(size_t(capacity));
   nt.count = count;
   nt.free_head = free_head;
   for (int i = 0; i < capacity; ++i) {
-    const uint8_t* p = rec4.data() + size_t(i) * kNameEntryDiskSize;
+    const uint8_t* p = entries.data() + size_t(i) * kNameEntryDiskSize;
     NameEntry& e = nt.entries[i];
     e.flags = le::get_u32(p);
     e.name_id = le::get_u16(p + 4);

@@ -178,8 +178,9 @@ std::vector<uint8_t> name_pool_table_record();
 // Rebuilds table and pool from the five records of a state file. Every
 // length, count, handle and offset is checked: anything that does not fit
 // gives -3000 and leaves the table empty and consistent.
-int name_table_restore(std::span<const uint8_t> rec1, std::span<const uint8_t> rec15, std::span<const uint8_t> rec3,
-                       std::span<const uint8_t> rec16, std::span<const uint8_t> rec4);
+int name_table_restore(std::span<const uint8_t> header, std::span<const uint8_t> pool_descriptor,
+                       std::span<const uint8_t> pool_area, std::span<const uint8_t> pool_table,
+                       std::span<const uint8_t> entries);
 
 // Counts the times the whole table was set up or read: what was known of
 // an entry by its index holds only within one generation.

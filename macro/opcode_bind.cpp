@@ -210,7 +210,7 @@ constexpr OpcodeBinding kMacroOpcodes[] = {
     {opcode_slot("sort"), bi_sort},
     {opcode_slot("reflow_selection"), bi_reflow_selection},
     {opcode_slot("reflow_result"), bi_reflow_result},
-    // opcodes.cpp: built-ins this platform lacks.
+    // opcodes.cpp: built-ins this platform lacks, and the reserved slot that stops.
     {opcode_slot("unavailable14"), op_unavailable},
     {opcode_slot("unavailable15"), op_unavailable},
     {opcode_slot("unavailable16"), op_unavailable},
@@ -223,7 +223,8 @@ constexpr OpcodeBinding kMacroOpcodes[] = {
     {opcode_slot("unavailable23"), op_unavailable},
     {opcode_slot("unavailable24"), op_unavailable},
     {opcode_slot("unavailable26"), op_unavailable},
-    // bi_misc.cpp: the environment, peek and poke.
+    {opcode_slot("reserved_ext109"), bi_reserved_fatal},
+    // environment.cpp and poke_area.cpp: the environment, peek and poke.
     {opcode_slot("get_env"), bi_get_env},
     {opcode_slot("set_env"), bi_set_env},
     {opcode_slot("get_env_name"), bi_get_env_name},
@@ -281,13 +282,13 @@ constexpr OpcodeBinding kMacroOpcodes[] = {
     {opcode_slot("set_name_data_x"), bi_set_name_data},
     {opcode_slot("name_op_ext32"), bi_rename_name},
     {opcode_slot("purge_unused_names"), bi_purge_unused_names},
-    // bi_small.cpp: the shell, permissions, screen, pointer, settings, waits.
+    // bi_os.cpp, bi_screen.cpp, bi_wait.cpp: the shell and permissions, the
+    // screen, pointer and designer settings, the waits.
     {opcode_slot("shell"), bi_shell},
     {opcode_slot("chmod"), bi_chmod},
     {opcode_slot("screen_width"), bi_screen_width},
     {opcode_slot("screen_height"), bi_screen_height},
     {opcode_slot("mouse_move_events"), bi_mouse_move_events},
-    {opcode_slot("reserved_ext109"), bi_reserved_fatal},
     {opcode_slot("set_pointer_pos"), bi_set_pointer_pos},
     {opcode_slot("map_rect_ext143"), bi_drop_rect},
     {opcode_slot("grid_width"), bi_grid_width},

@@ -203,13 +203,16 @@ void bi_sort(Interp& in);
 void bi_reflow_selection(Interp& in);
 void bi_reflow_result(Interp& in);
 
-// opcodes.cpp: built-ins this platform lacks.
+// opcodes.cpp: built-ins this platform lacks, and the reserved extended slot
+// that stops the macro.
 void op_unavailable(Interp& in);
+void bi_reserved_fatal(Interp& in);
 
-// bi_misc.cpp: the environment, peek and poke.
+// environment.cpp: the environment.
 void bi_get_env(Interp& in);
 void bi_set_env(Interp& in);
 void bi_get_env_name(Interp& in);
+// poke_area.cpp: peek and poke.
 void bi_peek(Interp& in);
 void bi_poke(Interp& in);
 
@@ -267,19 +270,20 @@ void bi_set_name_data(Interp& in);
 void bi_rename_name(Interp& in);
 void bi_purge_unused_names(Interp& in);
 
-// bi_small.cpp: the shell, permissions, screen, pointer, settings, waits.
+// bi_os.cpp: the shell and permissions.
 void bi_shell(Interp& in);
 void bi_chmod(Interp& in);
+// bi_screen.cpp: the screen, the pointer, the designer's settings.
 void bi_screen_width(Interp& in);
 void bi_screen_height(Interp& in);
 void bi_mouse_move_events(Interp& in);
-void bi_reserved_fatal(Interp& in);
 void bi_set_pointer_pos(Interp& in);
 void bi_drop_rect(Interp& in);
 void bi_grid_width(Interp& in);
 void bi_grid_height(Interp& in);
 void bi_int_setting(Interp& in);
 void bi_get_pointer_pos(Interp& in);
+// bi_wait.cpp: the key and event waits.
 void bi_last_event(Interp& in);
 void bi_get_key(Interp& in);
 void bi_get_event(Interp& in);

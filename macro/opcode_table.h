@@ -2,6 +2,12 @@
 // columns). Included by opcodes.h.
 //
 // columns: slot, mnemonic, operands, pops, pushes, layer, effect
+//
+// A mnemonic that carries its slot number is either an empty slot
+// (reserved_N, reserved_extN, unavailableN, illegal_mN, illegal_xN: nothing
+// there but the -3014 they raise) or the assembler's word for a slot, kept
+// as macro sources spell it (noop_ext139, const3_ext151, ...); the code
+// names those by what they do (opcode_names.h, the bi_ handlers).
 #pragma once
 
 // clang-format off
@@ -416,7 +422,7 @@ inline constexpr std::array<OpcodeInfo, kExtSlots> kExtOpcodes = {{
     {148, "unique_control_name", "c", kPopCount, 0, Layer::Forms, "[base name]: name the current object uniquely"},
     {149, "renumber_tab_index", "", 0, 0, Layer::Forms, "renumber the current object's tab index"},
     {150, "insert_drive_list", "", 0, 0, Layer::Forms, "insert the drive list into the view (empty here)"},
-    {151, "const3_ext151", "", 1, 1, Layer::Forms, "any -> 3"},
+    {151, "const3_ext151", "", 1, 1, Layer::Forms, "path -> the type of its drive: 3, a fixed disk"},
     {152, "end_all_modal", "c", kPopCount, 0, Layer::Forms, "[text]: end every modal form, keeping the text"},
     {153, "spell_check", "cvvv", kPopCount, 0, Layer::Services, "[text], variables word replacement column: next misspelt word; rc"},
     {154, "spell_check_word", "cvvv", kPopCount, 0, Layer::Services, "start [end], variables word replacement column: check the cursor line; rc"},

@@ -4,6 +4,7 @@
 
 #include "macro/catch.h"
 #include "macro/interpreter.h"
+#include "macro/opcode_handlers.h"
 
 namespace {
 constexpr int kIllegalOpcode = -3014;
@@ -14,6 +15,9 @@ void op_illegal(Interp& in) { vm_raise_error(in, kIllegalOpcode); }
 // Built-ins that exist in the numbering but not on this platform stop the
 // macro whatever the message flags say.
 void op_unavailable(Interp& in) { vm_raise_fatal(in, kIllegalOpcode); }
+
+// The reserved slot of the extended table stops the macro the same way.
+void bi_reserved_fatal(Interp& in) { vm_raise_fatal(in, kIllegalOpcode); }
 
 BindResult opcodes_register(OpcodeDispatch& d, Layer layer, std::span<const OpcodeBinding> bindings) {
   OpcodeDispatch next = d;  // bound into a copy, kept only when all fit

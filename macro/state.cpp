@@ -161,9 +161,10 @@ int convert_module_table(Reader& r, const uint8_t* form) {
 
 // Restores the names table once records 1, 15, 3, 16 and 4 are in.
 int finish_names(Reader& r) {
-  for (int t : {1, 15, 3, 16})
+  for (int t : {SR_NAMES_HEADER, SR_POOL_DESCRIPTOR, SR_POOL_AREA, SR_POOL_TABLE})
     if (!r.have[t]) return ERR_INCORRECT_VERSION;
-  int e = name_table_restore(r.rec[1], r.rec[15], r.rec[3], r.rec[16], r.rec[4]);
+  int e = name_table_restore(r.rec[SR_NAMES_HEADER], r.rec[SR_POOL_DESCRIPTOR], r.rec[SR_POOL_AREA],
+                             r.rec[SR_POOL_TABLE], r.rec[SR_NAMES]);
   if (e) return e;
   r.names_ready = true;
   r.split = data_order(r.order);

@@ -24,6 +24,6 @@ int32_t dde_execute(std::string_view server, std::string_view topic, std::string
 int32_t dde_request(std::string_view server, std::string_view topic, std::string_view item, int32_t timeout_ms,
                     char option, std::string* answer);
 
-// ext 192 and 195.
+// dde_execute and dde_request.
 void bi_dde_execute(Interp& in);
 void bi_dde_request(Interp& in);

@@ -10,8 +10,8 @@
 #include "text/ui_port.h"
 #include "winsys/message_numbers.h"
 #include "winsys/peer.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 

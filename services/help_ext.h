@@ -42,5 +42,5 @@ int32_t help_load_indexes(std::string_view list, std::string* text);
 // keyword: 0 with the command (its "~" not yet replaced), or -3022.
 int32_t help_index_lookup(std::string_view index, std::string_view keyword, std::string* command);
 
-// ext 193: file keyword [command]; rc.
+// help: file keyword [command]; rc.
 void bi_help(Interp& in);

@@ -11,10 +11,10 @@
 #include "winsys/focus.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/window_rec.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xwindows.h"
 
 namespace {

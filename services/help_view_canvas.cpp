@@ -15,10 +15,10 @@
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/selection.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/winapi_scroll.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 

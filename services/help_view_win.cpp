@@ -16,7 +16,6 @@
 #include "winsys/keyboard.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
-#include "winsys/session.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"

@@ -18,6 +18,6 @@ bool print_parse_layout(Interp& in, std::string_view text, std::span<int32_t> fi
 // The buffer's file name without its directory.
 std::string print_document_name(const BufferRec* buf);
 
-// ext 224: target [document [layout [header centre [footer centre [header
+// print_text: target [document [layout [header centre [footer centre [header
 // left [footer left [header right [footer right]]]]]]]]; rc.
 void bi_print_text(Interp& in);

@@ -81,7 +81,7 @@ bool print_poll(bool check);
 // or the source's error. Without a device nothing but the query is asked.
 int32_t print_page_run(const PrintPageJob& job);
 
-// ext 179, 183, 184.
+// print, printer_setup and set_flag_ext184 (abort the running print).
 void bi_print(Interp& in);
 void bi_printer_setup(Interp& in);
 void bi_print_abort(Interp& in);

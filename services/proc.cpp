@@ -20,7 +20,7 @@
 #include "base/filename.h"
 #include "base/messages.h"
 #include "base/os.h"
-#include "macro/bi_misc.h"
+#include "macro/environment.h"
 #include "macro/interp.h"
 #include "services/proc_port.h"
 #include "services/proc_run.h"

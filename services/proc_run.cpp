@@ -14,8 +14,8 @@
 #include "base/filename.h"
 #include "base/os.h"
 #include "base/words.h"
-#include "macro/bi_misc.h"
 #include "macro/command_port.h"
+#include "macro/environment.h"
 #include "services/proc_port.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// The spell checker's macro built-ins (ext 153-160 and 187) and the state
+// The spell checker's macro built-ins (spell_check to spell_save_dict, and
+// spell_delete_word) and the state
 // they share: one checker opened on first use, the option word, the four
 // dictionary names, the saved flag and the last checked word.
 //

@@ -151,7 +151,7 @@ XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window) 
 }
 
 XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, Pixmap image,
-                          Pixmap mask, bool flag10, bool flag8, bool flag20, bool checked, bool disabled,
+                          Pixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked, bool disabled,
                           XfMenu* submenu, const char* full_text) {
   XfMenuItem* it = R().items.alloc();
   it->kind = kind;
@@ -163,9 +163,9 @@ XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* 
   set_mnemonic(it, mnemonic);
   it->image = image;
   it->mask = mask;
-  it->flag10 = flag10;
-  it->sys_command = flag8;
-  it->flag20 = flag20;
+  it->tracker_a = tracker_a;
+  it->sys_command = sys_command;
+  it->tracker_b = tracker_b;
   it->checked = checked;
   it->disabled = disabled;
   it->submenu = submenu;
@@ -240,8 +240,9 @@ void xfInsertMenuItem(XfMenu* menu, const XfMenuTemplate* tpl, const char* text)
     adopt(menu, sub);
   } else {
     Split s = split_text(text);
-    item = xfNewMenuItem(kItemText, tpl->id, s.text.c_str(), s.accel.c_str(), s.mnemonic, 0, 0, tpl->kind & kTplFlag10,
-                         tpl->kind & kTplSysCommand, tpl->kind & kTplFlag20, checked, disabled, nullptr, text);
+    item =
+        xfNewMenuItem(kItemText, tpl->id, s.text.c_str(), s.accel.c_str(), s.mnemonic, 0, 0, tpl->kind & kTplTrackerA,
+                      tpl->kind & kTplSysCommand, tpl->kind & kTplTrackerB, checked, disabled, nullptr, text);
   }
   xfMenuAddItem(menu, item, pos);
 }

@@ -30,9 +30,10 @@ inline constexpr char kMenuHidden = 'h', kMenuShown = 's';
 inline constexpr char kMenuBar = 'm', kMenuPopup = 'p';
 inline constexpr char kItemText = 'b', kItemSeparator = 's', kItemSysMenu = 'm', kItemRestore = 'r';
 
-// Item template bits.
-inline constexpr uint16_t kTplSeparator = 1, kTplText = 2, kTplCascade = 4, kTplSysCommand = 8, kTplFlag10 = 0x10,
-                          kTplFlag20 = 0x20;
+// Item template bits. The two tracker bits are kept on the item for the
+// tracking code, which reads neither.
+inline constexpr uint16_t kTplSeparator = 1, kTplText = 2, kTplCascade = 4, kTplSysCommand = 8, kTplTrackerA = 0x10,
+                          kTplTrackerB = 0x20;
 inline constexpr uint16_t kTplChecked = 2, kTplDisabled = 4;
 inline constexpr uint16_t kTplAppend = 9999;
 
@@ -80,7 +81,7 @@ struct XfMenuItem {
   char mnemonic, mnemonic_upper;  // 0 when none
   XfPixmap image, mask;
   int32_t image_width, image_height;
-  bool flag10, sys_command, flag20;  // template kind bits 0x10, 0x8, 0x20
+  bool tracker_a, sys_command, tracker_b;  // template kind bits 0x10, 0x8, 0x20
   bool checked, disabled;
   XfMenu* menu;
   XfMenu* submenu;
@@ -107,7 +108,7 @@ struct XfMenuTemplate {
 // ----- records -----
 XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window);
 XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, XfPixmap image,
-                          XfPixmap mask, bool flag10, bool flag8, bool flag20, bool checked, bool disabled,
+                          XfPixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked, bool disabled,
                           XfMenu* submenu, const char* full_text);
 void xfFreeMenuItem(XfMenuItem* item);
 // Frees submenus first, then the items; detaches from the owning item;

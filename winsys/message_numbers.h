@@ -29,7 +29,9 @@ inline constexpr uint32_t ZWM_RBUTTONDBLCLK = 27;
 inline constexpr uint32_t ZWM_MBUTTONDBLCLK = 28;
 inline constexpr uint32_t ZWM_SETWINDOWPARAMS = 29;
 inline constexpr uint32_t ZWM_ADJUSTWINDOWPOS = 30;
-inline constexpr uint32_t ZWM_MSG_1F = 31;
+// Nothing here sends it: a frame hands it on to its client as
+// ZWM_FORWARDED_BY_FRAME, with the same parameters, and then handles it.
+inline constexpr uint32_t ZWM_FRAME_FORWARD = 31;
 inline constexpr uint32_t ZWM_FRAME_IGNORED = 33;  // the frames answer 0, never their default
 inline constexpr uint32_t ZWM_VSCROLL = 37;
 inline constexpr uint32_t ZWM_HSCROLL = 38;
@@ -50,7 +52,7 @@ inline constexpr uint32_t ZWM_HITTEST = 0x1004;
 inline constexpr uint32_t ZWM_MOUSEACTIVATE = 0x1005;
 inline constexpr uint32_t ZWM_SETFOCUS = 0x1006;
 inline constexpr uint32_t ZWM_SETPOINTER = 0x1009;
-inline constexpr uint32_t ZWM_MSG_100A = 0x100A;
+inline constexpr uint32_t ZWM_FORWARDED_BY_FRAME = 0x100A;
 inline constexpr uint32_t ZWM_NULL = 0x2101;
 inline constexpr uint32_t ZWM_PAINT = 0x2102;
 inline constexpr uint32_t ZWM_CHAR = 0x2103;
@@ -63,6 +65,10 @@ inline constexpr uint32_t ZWM_XFOCUSOUT = 0x2108;
 // position. The dispatch turns it into three line steps of the vertical
 // scroll bar; it is never a right click.
 inline constexpr uint32_t ZWM_WHEEL = 0x2110;
+// Not sent by the window layer: a one-line control whose font changed
+// (mp2 its window object), or the MDI client with nothing (mp2 0), asks
+// the window that lays it out to do so again.
+inline constexpr uint32_t ZWM_RELAYOUT = 0x102B;
 inline constexpr uint32_t ZWM_MAPPED = 0x2203;
 inline constexpr uint32_t ZWM_WMDELETE = 0x2205;
 inline constexpr uint32_t ZWM_DATABUFFERCHANGED = 0x2206;

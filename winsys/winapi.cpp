@@ -104,6 +104,12 @@ void WinExit(int code) {
 
 int WinTerminate() { return 1; }
 
+int WinPrintQueryDevice(const char*) { return 0; }
+
+void WinPrintEndDoc(void*) {}
+
+void xfShowDiagnostics() { xfPrintDiagnostics(); }
+
 // ----- messages -----
 
 int WinGetMsg(XfMessage* m, XfWindow* w, uint32_t first, uint32_t last) { return xfGetMsg(m, w, first, last); }
@@ -612,8 +618,8 @@ intptr_t WinFrameSubclassProc(XfWindow* frame, uint32_t number, intptr_t mp1, in
       }
       return f(frame, number, mp1, mp2);
     }
-    case ZWM_MSG_1F:
-      if (client) xfSendMsg(client, ZWM_MSG_100A, mp1, mp2);
+    case ZWM_FRAME_FORWARD:
+      if (client) xfSendMsg(client, ZWM_FORWARDED_BY_FRAME, mp1, mp2);
       return f(frame, number, mp1, mp2);
     case ZWM_FRAME_IGNORED:
       return 0;

@@ -194,7 +194,7 @@ int WinIsClipboardFormatAvailable(uint32_t format);
 int WinGetClipboardData(uint32_t format, char** data, intptr_t ignored, size_t* size);
 void WinFreeClipboardData(char* data);
 
-// ----- others -----
+// ----- message box, printer and diagnostics -----
 // The message box at the default place; the owner is not used.
 int WinMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t style);
 // No printer device: 0. The end of a document does nothing.

@@ -8,6 +8,8 @@
 
 #include "base/mem.h"
 #include "base/sub_alloc.h"
+#include "winsys/present.h"
+#include "winsys/xfont.h"
 
 namespace {
 
@@ -146,3 +148,41 @@ void xf_install(XfSystem& sys) {
 void xf_set_clock(const XfClock& clock) { xf().clock = clock; }
 
 void xf_set_event_source(const XfEventSource& source) { xf().events = source; }
+
+// ----- what the layers above ask of the record (winsys_state.h) -----
+
+bool xf_connected() { return xf_display() != nullptr; }
+
+int32_t xf_screen_width() {
+  Display* d = xf_display();
+  return d ? DisplayWidth(d, DefaultScreen(d)) : 1024;
+}
+
+int32_t xf_screen_height() {
+  Display* d = xf_display();
+  return d ? DisplayHeight(d, DefaultScreen(d)) : 768;
+}
+
+XfWindow* xf_main_window() { return xf().main_window; }
+
+bool xf_events_can_arrive() { return xf().events.pending != nullptr; }
+
+XfIdleWait xf_replace_idle_wait(XfIdleWait wait) {
+  XfIdleWait was = xf().events.wait;
+  xf().events.wait = wait;
+  return was;
+}
+
+const XfFont* xf_label_font() {
+  auto* f = static_cast<const XfFont*>(xf().values.label_font);
+  return f ? f : xf_ps_default_font();
+}
+
+unsigned long xf_dialog_pixel() { return xf().values.dialog; }
+
+bool xf_font_extent(const XfFont* font, int32_t* ascent, int32_t* descent) {
+  if (!font || !font->fs) return false;
+  *ascent = font->fs->ascent;
+  *descent = font->fs->descent;
+  return true;
+}

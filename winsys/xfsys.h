@@ -1,6 +1,6 @@
 // The window layer's state, one named record per concern, gathered in one
-// XfSystem. Private to winsys: the layers above ask winsys for what they
-// need (winsys/session.h); the program makes the record (winsys_state.h).
+// XfSystem. Private to winsys: the program makes the record and the layers
+// above ask winsys for what they need through winsys/winsys_state.h.
 //
 // The connection may be absent (display none): then the layer runs its
 // logic without talking to X, which is how the tests that need no server

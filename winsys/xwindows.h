@@ -69,3 +69,22 @@ void xfKeepFrameOnScreen(XfWindow* w);
 
 // The X ids handed out without a connection start here.
 inline constexpr XfWindowId kFirstFakeXid = 0x0A00001;
+
+// ----- requests to the window manager and the server -----
+
+// Asks the window manager, before the frame is first mapped, to show it as
+// an icon at x, y.
+void xfSetInitialIconic(XfWindow* frame, int32_t icon_x, int32_t icon_y);
+// Asks the window manager, before the frame is first mapped, to show it
+// maximised (_NET_WM_STATE).
+void xfSetInitialMaximised(XfWindow* frame);
+// The frame's state as the window manager keeps it: 'I' an icon (WM_STATE
+// iconic, or hidden), 'M' maximised both ways, else 'N' (also without a
+// window manager or a server).
+char xfQueryFrameShowState(XfWindow* frame);
+// The window's class hint (WM_CLASS): its instance name and class.
+void xfSetClassHint(XfWindow* window, const char* name, const char* res_class);
+// The pointer's place on the screen; false (0, 0) without a server.
+bool xfQueryScreenPointer(int32_t* x, int32_t* y);
+// Returns once the server has handled every request sent so far.
+void xfRoundTrip();

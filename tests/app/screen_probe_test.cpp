@@ -281,7 +281,7 @@ bind "default-keys" F12 probe-quit
 
 namespace {
 
-// The type check of ext 143 on every object of the running editor made
+// The type check of map_rect_ext143 on every object of the running editor made
 // current in turn (the fixed objects, the editor window, a form and its
 // list box): an object of a kind passes, one without a kind is refused
 // with -2073. The kind is what the object's type property answers.

@@ -286,7 +286,7 @@ TEST_F(Modal, CloseWithResultRules) {
   part->owner = combo->handle;
   window_set_current(part, 0);
   EXPECT_EQ(window_close_result(nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
-  // Through the built-in (ext 135) a plain control closes.
+  // Through the built-in (object_show) a plain control closes.
   WindowObject* button = control(f, kObjCommand);
   window_set_current(button, 0);
   const int32_t bid = button->handle;

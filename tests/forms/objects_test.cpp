@@ -351,7 +351,7 @@ TEST_F(Objects, ScreenBuiltins) {
   }
   Out o = call("empty_string_ext111", {});
   EXPECT_EQ(o.value, "");
-  EXPECT_EQ(call("const3_ext151", {"x"}).value, "3");
+  EXPECT_EQ(call("const3_ext151", {"x"}).value, "3");  // the drive type: a fixed disk
   EXPECT_EQ(call("get_byte_setting_ext194", {}).value, "0");
   EXPECT_EQ(call("reserved_ext177", {}).raised, ERR_ILLEGAL_OPCODE);
   EXPECT_EQ(call("reserved_ext196", {}).raised, ERR_ILLEGAL_OPCODE);

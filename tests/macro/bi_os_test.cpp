@@ -1,7 +1,8 @@
 // The operating-system built-ins as byte code: machine name, current
-// directory, path searches, absolute and relative names, and the three list
+// directory, path searches, absolute and relative names, the three list
 // inserters over a real buffer (where the lines go, where the cursor ends,
-// rc, option errors, and the refusal without a view).
+// rc, option errors, and the refusal without a view), and symbolic modes on
+// real files.
 #include "macro/bi_os.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "macro/bi_misc.h"
+#include "macro/environment.h"
 #include "macro/names.h"
 #include "tests/macro/builtin_fixture.h"
 
@@ -218,6 +219,64 @@ TEST_F(OsBi, FontBuiltInsWithoutAServer) {
     SCOPED_TRACE(std::string(s.mnemonic) + " " + (s.args.empty() ? "" : s.args[0]));
     check(s, call(s.mnemonic, s.args));
   }
+}
+
+uint32_t mode_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0xFFFFFFFF;
+  return st.st_mode & 07777;
+}
+
+TEST_F(OsBi, ChmodAppliesSymbolicModes) {
+  struct Case {
+    uint32_t before;
+    const char* mode;
+    uint32_t after;
+  };
+  const Case cases[] = {
+      {0644, "u+x", 0744},   {0644, "+x", 0755},        {0666, "go-w", 0644},        {04755, "u=rw", 0655},
+      {01777, "u=rw", 0677}, {0644, "a+s", 0644},       {0644, "ug+x", 0754},        {0777, "u=rw,go=r", 0644},
+      {0600, "UG+RW", 0660}, {0644, "+s", 06644},       {0644, "o+t", 0644},         {0755, "=r", 0444},
+      {0644, "u+l", 0644},   {0700, "a=rwx,o-x", 0776}, {0000, "u+r,u+w,g+r", 0640}, {0644, " u+x ", 0744},
+      {02644, "g-s", 0644},  {0644, "aug+w", 0666},
+  };
+  const std::string f = dir_ / "f.txt";
+  for (const Case& c : cases) {
+    bitest::write_file(f, "x", c.before);
+    ::chmod(f.c_str(), c.before);
+    const Out o = call("chmod", {std::string("\"") + c.mode + "\" " + f});
+    EXPECT_EQ(o.raised, 0) << c.mode;
+    EXPECT_EQ(o.rc, "0") << c.mode;
+    EXPECT_EQ(mode_of(f), c.after) << std::oct << c.before << " " << c.mode;
+  }
+}
+
+TEST_F(OsBi, ChmodRefusesBadModesAndMissingFiles) {
+  const std::string f = dir_ / "f.txt";
+  bitest::write_file(f, "x", 0644);
+  struct Case {
+    std::string arg;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {"u+q " + f, ERR_INVALID_OPTION}, {"q+x " + f, ERR_INVALID_OPTION},  {"u+ " + f, ERR_INVALID_OPTION},
+      {"ux " + f, ERR_INVALID_OPTION},  {"u+x, " + f, ERR_INVALID_OPTION}, {"\"\" " + f, ERR_INVALID_OPTION},
+      {"u*x " + f, ERR_INVALID_OPTION}, {"", ERR_INVALID_OPTION},          {"u+x " + dir_ / "none", -2},
+  };
+  for (const Case& c : cases) {
+    const Out o = call("chmod", {c.arg});
+    EXPECT_EQ(o.raised, c.code) << c.arg;
+    EXPECT_EQ(o.rc, std::to_string(c.code)) << c.arg;
+    EXPECT_EQ(mode_of(f), 0644u) << c.arg;  // a refused mode changes nothing
+  }
+}
+
+TEST_F(OsBi, ChmodTakesAQuotedFileNameWithBlanks) {
+  const std::string f = dir_ / "with blank.txt";
+  bitest::write_file(f, "x", 0600);
+  const Out o = call("chmod", {"go+r \"" + f + "\""});
+  EXPECT_EQ(o.rc, "0");
+  EXPECT_EQ(mode_of(f), 0644u);
 }
 
 }  // namespace

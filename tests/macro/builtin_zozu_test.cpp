@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "macro/bi_misc.h"
+#include "macro/environment.h"
 #include "macro/file_match.h"
 #include "macro/module.h"
 #include "macro/names.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/le.h"
-#include "macro/bi_misc.h"
+#include "macro/environment.h"
 #include "macro/startup.h"
 #include "macro/state_settings.h"
 #include "tests/file_text.h"

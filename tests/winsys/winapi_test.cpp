@@ -167,11 +167,11 @@ TEST_F(WinApi, FrameSubclassPassesParamsPositionAndNotice) {
   EXPECT_EQ(numbers_for(frame), std::vector<uint32_t>{ZWM_SETWINDOWPARAMS});
 
   seen().clear();
-  WinSendMsg(frame, ZWM_MSG_1F, 7, 9);
-  ASSERT_EQ(numbers_for(client), std::vector<uint32_t>{ZWM_MSG_100A});
+  WinSendMsg(frame, ZWM_FRAME_FORWARD, 7, 9);
+  ASSERT_EQ(numbers_for(client), std::vector<uint32_t>{ZWM_FORWARDED_BY_FRAME});
   EXPECT_EQ(seen().front().mp1, 7);
   EXPECT_EQ(seen().front().mp2, 9);
-  EXPECT_EQ(numbers_for(frame), std::vector<uint32_t>{ZWM_MSG_1F});
+  EXPECT_EQ(numbers_for(frame), std::vector<uint32_t>{ZWM_FRAME_FORWARD});
 
   struct Case {
     bool enabled;

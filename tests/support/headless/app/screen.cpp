@@ -1,7 +1,7 @@
 // The screen and the pointer of the small built-ins without a display: the
 // fakes record's (1024 x 768, the pointer at the origin), and the refresh
 // before a wait is the key source's.
-#include "macro/bi_small.h"
+#include "macro/bi_wait.h"
 #include "macro/screen_port.h"
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/screen_fakes.h"
@@ -20,5 +20,5 @@ void pointer_position(int32_t* x, int32_t* y) {
 
 void screen_refresh_before_wait() {
   ++screentest::screen.refreshes;
-  small_refresh_default();
+  wait_refresh_default();
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/os.h"
-#include "macro/bi_misc.h"
 #include "macro/command_port.h"
+#include "macro/environment.h"
 #include "tests/support/headless/command_fakes.h"
 #include "tests/support/headless/mark.h"
 

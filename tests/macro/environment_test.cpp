@@ -1,8 +1,7 @@
-// The environment copy and its built-ins, and peek and poke, run as byte
-// code: values, rc and raised codes, the order of the copy's entries, the
-// shared enumeration cursor, and that the process environment itself is
-// never edited.
-#include "macro/bi_misc.h"
+// The environment copy and its built-ins, run as byte code: values, rc and
+// raised codes, the order of the copy's entries, the shared enumeration
+// cursor, and that the process environment itself is never edited.
+#include "macro/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@ namespace {
 
 using bitest::Out;
 
-class MiscBi : public bitest::BuiltinTest {
+class EnvironmentBi : public bitest::BuiltinTest {
  protected:
   void SetUp() override {
     BuiltinTest::SetUp();
@@ -52,7 +51,7 @@ struct MiscStep {
   const char* value;  // null: nothing pushed
 };
 
-TEST_F(MiscBi, GetsSetsAndRemovesVariables) {
+TEST_F(EnvironmentBi, GetsSetsAndRemovesVariables) {
   const MiscStep steps[] = {
       {"get_env", {"ZVXT_ONE"}, 0, "0", "1"},
       // Names compare exactly: a trailing blank or another case finds nothing.
@@ -95,7 +94,7 @@ TEST_F(MiscBi, GetsSetsAndRemovesVariables) {
   EXPECT_EQ(os_env_get("ZVXT_TWO"), nullptr);
 }
 
-TEST_F(MiscBi, EnumeratesNamesThatMatchAsPrefixesInArrayOrder) {
+TEST_F(EnvironmentBi, EnumeratesNamesThatMatchAsPrefixesInArrayOrder) {
   for (const char* n : {"ZVXQB", "ZVXQ", "ZVXQA", "ZVXR"}) ASSERT_EQ(env_set(n, "v"), ERR_OK);
   // "ZVXQ" matches ZVXQB, ZVXQ and ZVXQA (in the order they were set) and
   // nothing else; then -3022 until a restart.
@@ -125,7 +124,7 @@ TEST_F(MiscBi, EnumeratesNamesThatMatchAsPrefixesInArrayOrder) {
 // in order, where a change removes the old entry and appends the new one.
 // Removals leave holes that are squeezed out from time to time; the order,
 // the lookups and the enumeration cursor must not notice.
-TEST_F(MiscBi, ManyChangesKeepTheOrderLookupsAndCursorOfTheModel) {
+TEST_F(EnvironmentBi, ManyChangesKeepTheOrderLookupsAndCursorOfTheModel) {
   const unsigned seed = 5101;
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
@@ -169,7 +168,7 @@ TEST_F(MiscBi, ManyChangesKeepTheOrderLookupsAndCursorOfTheModel) {
   EXPECT_EQ(entries("ZVXM"), std::vector<std::string>{});
 }
 
-TEST_F(MiscBi, ChangesBeforeAnyCopyMakeOneAndLeaveTheProcessAlone) {
+TEST_F(EnvironmentBi, ChangesBeforeAnyCopyMakeOneAndLeaveTheProcessAlone) {
   env_drop_copy();
   EXPECT_EQ(env_copy_count(), -1);
   EXPECT_EQ(env_block(), environ);
@@ -179,39 +178,6 @@ TEST_F(MiscBi, ChangesBeforeAnyCopyMakeOneAndLeaveTheProcessAlone) {
   EXPECT_NE(env_block(), environ);
   EXPECT_EQ(env_get("ZVXT_ONE"), nullptr);
   EXPECT_STREQ(std::getenv("ZVXT_ONE"), "1");
-}
-
-struct PeekCase {
-  std::vector<std::string> args;
-  ErrorCode raised;
-  std::string value;
-};
-
-TEST_F(MiscBi, PeekAndPokeWorkOnAPrivateArea) {
-  EXPECT_EQ(call("poke", {"100", "abc"}).raised, 0);
-  EXPECT_EQ(call("poke", {"65533", "xyz"}).raised, 0);  // ends exactly at the end
-  const PeekCase cases[] = {
-      {{"100", "3"}, 0, "abc"},
-      {{"99", "5"}, 0, std::string("\0abc\0", 5)},
-      {{"65533", "10"}, 0, "xyz"},  // cut at the end of the area
-      {{"100", "-5"}, 0, ""},
-      {{"2000", "5000"}, 0, std::string(1024, '\0')},  // at most 1024 bytes
-      {{"-1", "1"}, ERR_INVALID_ARGUMENT, ""},
-      {{"65536", "1"}, ERR_INVALID_ARGUMENT, ""},
-      {{"x", "1"}, ERR_INVALID_NUMBER_ARGUMENT, ""},
-      {{"1", "1.5"}, ERR_INVALID_NUMBER_ARGUMENT, ""},
-  };
-  for (const PeekCase& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    Out o = call("peek", c.args);
-    EXPECT_EQ(o.raised, c.raised);
-    EXPECT_EQ(o.value, c.value);
-  }
-  // A write that does not fit whole writes nothing.
-  EXPECT_EQ(call("poke", {"65534", "abc"}).raised, ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(call("peek", {"65533", "3"}).value, "xyz");
-  EXPECT_EQ(call("poke", {"-2", "a"}).raised, ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(call("poke", {"q", "a"}).raised, ERR_INVALID_NUMBER_ARGUMENT);
 }
 
 }  // namespace

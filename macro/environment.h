@@ -1,6 +1,5 @@
-// The program's copy of the process environment, and the small built-ins
-// that belong to no larger family: environment get, set and enumerate, and
-// peek and poke.
+// The program's copy of the process environment, and the built-ins that get,
+// set and enumerate its variables.
 //
 // The copy is what macros read and change and what child processes are
 // started with. Until start-up makes it (env_copy), readers see the process
@@ -8,11 +7,6 @@
 // environment is never edited in place. Invariant: while the copy exists,
 // its array holds `count` entries of the form name "=" value, each a string
 // the copy owns, followed by a null pointer.
-//
-// Peek and poke do not address the process's own memory: a macro could
-// read or overwrite anything with them. They work on a private area of
-// kPokeAreaBytes bytes instead, zero at start, so macros that use them as
-// scratch storage keep working and nothing else can be touched.
 #pragma once
 
 #include <cstddef>
@@ -71,14 +65,3 @@ ErrorCode env_set(const char* name, const char* value);
 void env_drop_copy();
 // Number of entries of the copy; -1 while there is none.
 int32_t env_copy_count();
-
-// The peek and poke area.
-inline constexpr int32_t kPokeAreaBytes = 65536;
-// Longest peek result.
-inline constexpr int32_t kPeekMax = 1024;
-// The area the peek and poke built-ins share (Interp::poke). Its bytes are
-// made at the first poke; until then every byte reads as 0.
-// Invariant: empty, or exactly kPokeAreaBytes bytes.
-struct PokeArea {
-  std::vector<uint8_t> bytes;
-};
