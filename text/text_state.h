@@ -1,4 +1,6 @@
-// The text layer's own state, in one record per source file: the search's
+// The text layer's own state, in one record per source file: the store (its
+// block table, pages and spill file, in the base the store's inline
+// accessors read), the search's
 // options, its pattern compiled and its last match; the buffers, windows and
 // the current window; the store's and the current line's undo hooks, the
 // current line, the view snapshot and the edit settings; the edit command's
@@ -22,11 +24,18 @@
 #include "text/save.h"
 #include "text/search.h"
 #include "text/selection.h"
+#include "text/store.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
 #include "text/undo.h"
 
-struct TextState {
+struct TextState : TextStoreBase {
+  TextState() = default;
+  // Gives back the store's pages, block table and spill file.
+  ~TextState();
+  TextState(const TextState&) = delete;
+  TextState& operator=(const TextState&) = delete;
+
   SearchState search;
   BufferListState buffers;
   CursorState cursor;
@@ -43,7 +52,7 @@ struct TextState {
 // Transitional: the text state of the code that is not handed one yet.
 // It points at the record the program (or a test) installed last; it goes
 // once every function that needs the state takes it.
-extern TextState* text_installed;
-inline TextState& text_state() { return *text_installed; }
+// (text_installed is declared in store.h, whose inline accessors read it.)
+inline TextState& text_state() { return static_cast<TextState&>(*text_installed); }
 // Makes st the record text_state answers.
 void text_install(TextState& st);
