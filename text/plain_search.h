@@ -15,11 +15,22 @@
 // never written past their end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "base/lstr.h"
 
 inline constexpr int32_t kPlainMaxPattern = 1025;  // chain-table entries
+
+// The skip tables search_plain_prepare builds for the searches after it (the
+// text record's).
+struct PlainSearchTables {
+  int direction = 1;
+  int fold = 0;
+  bool chained = false;  // the pattern fitted the chain table
+  std::array<int32_t, 256> occ{};
+  std::array<int32_t, kPlainMaxPattern> chain{};
+};
 
 // Builds the tables for the pattern; direction +1 or -1; fold nonzero folds
 // the text. Returns 0.

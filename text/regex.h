@@ -152,6 +152,19 @@ int re_search(int start_column, const LStr* pattern, const uint8_t* text, int le
 // *cursor and *out unchanged.
 ErrorCode re_decode_escape(const uint8_t** cursor, int remaining, uint8_t* out, int unix_syntax);
 
+// The matcher's working storage (the text record's): the choice stack,
+// grown as a match needs and kept from search to search, the counters of
+// counted repeats, and the backtracking steps left before the break key is
+// polled again.
+struct RegexChoice;
+inline constexpr int kRegexPollSteps = 256;
+struct RegexWork {
+  RegexChoice* stack = nullptr;
+  int32_t stack_cap = 0;
+  int32_t counters[kRegexCounters] = {};
+  int poll_countdown = kRegexPollSteps;
+};
+
 // Frees the engine's working storage (the choice stack); the next search
-// takes it again. For tests that check for leaks.
+// takes it again. The text record frees its own when it goes.
 void re_release_working_storage();

@@ -12,6 +12,7 @@ TextState::~TextState() {
   TextStoreBase* const was = text_installed;
   text_installed = this;
   store_shutdown();
+  re_release_working_storage();
   text_installed = was == this ? &first_text : was;
 }
 
