@@ -67,7 +67,7 @@ void editor_search(benchmark::State& state, bool backward) {
       break;
     }
     if (backward) view->column = 1 << 20;
-    const SearchOutcome r = search_find(bench::kMarker, backward ? "-" : "", nullptr, nullptr);
+    const SearchOutcome r = search_find(text->state(), bench::kMarker, backward ? "-" : "", nullptr, nullptr);
     if (r.rc != 0) {
       state.SkipWithError("the marker was not found");
       break;

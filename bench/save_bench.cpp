@@ -127,7 +127,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
       window_set_current(w, 0);
       rc = view_attach_buffer(pos_record(b->own_pos), b, &view, 0, false);
     }
-    if (!rc && view) rc = search_find(bench::kMarker, "", nullptr, nullptr).rc;
+    if (!rc && view) rc = search_find(text->state(), bench::kMarker, "", nullptr, nullptr).rc;
     if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);
     if (save_only) state.ResumeTiming();
     if (!rc && view) rc = buf_save_buffer(b, options);

@@ -42,8 +42,8 @@ int32_t scan_backward(const Tables& t, int32_t p, const uint8_t* pat, int32_t n,
 
 }  // namespace
 
-int32_t search_plain_prepare(const LStr* pattern, int direction, int fold) {
-  Tables& search_tables = text_state().plain_search;
+int32_t search_plain_prepare(TextState& ts, const LStr* pattern, int direction, int fold) {
+  Tables& search_tables = ts.plain_search;
   search_tables.direction = direction < 0 ? -1 : 1;
   search_tables.fold = fold ? 1 : 0;
   search_tables.occ.fill(-1);
@@ -67,8 +67,8 @@ int32_t search_plain_prepare(const LStr* pattern, int direction, int fold) {
   return 0;
 }
 
-int32_t search_plain_compare(const uint8_t* text, const uint8_t* pattern, int32_t count) {
-  const Tables& t = text_state().plain_search;
+int32_t search_plain_compare(TextState& ts, const uint8_t* text, const uint8_t* pattern, int32_t count) {
+  const Tables& t = ts.plain_search;
   const int step = t.direction;
   for (int32_t i = 0; i < count; ++i) {
     uint8_t c = fold_byte(t, *text), p = *pattern;
@@ -116,25 +116,27 @@ int32_t forward_chained(const Tables& t, int32_t p, const uint8_t* pat, int32_t 
 
 }  // namespace
 
-int32_t search_plain_forward(int32_t start_column, const LStr* pattern, const uint8_t* text, int32_t length) {
+int32_t search_plain_forward(TextState& ts, int32_t start_column, const LStr* pattern, const uint8_t* text,
+                             int32_t length) {
   const int32_t n = pattern->len;
   if (n <= 0 || length < n) return 0;
   const auto* pat = reinterpret_cast<const uint8_t*>(pattern->text);
   const int32_t p = std::max(start_column, 1) - 1;
-  const Tables& t = text_state().plain_search;
+  const Tables& t = ts.plain_search;
   if (!t.chained) return scan_forward(t, p, pat, n, text, length);
   return t.fold ? forward_chained<true>(t, p, pat, n, text, length)
                 : forward_chained<false>(t, p, pat, n, text, length);
 }
 
-int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const uint8_t* text, int32_t length) {
+int32_t search_plain_backward(TextState& ts, int32_t start_column, const LStr* pattern, const uint8_t* text,
+                              int32_t length) {
   const int32_t n = pattern->len;
   if (n <= 0 || start_column < 1 || length < n) return 0;
   const auto* pat = reinterpret_cast<const uint8_t*>(pattern->text);
   const int32_t m = n - 1;
   int32_t p = std::min(start_column, length) - 1;
   if (p + m >= length) p = length - 1 - m;
-  const Tables& t = text_state().plain_search;
+  const Tables& t = ts.plain_search;
   if (!t.chained) return scan_backward(t, p, pat, n, text);
   const uint8_t first = pat[0];
   while (p >= 0) {
@@ -162,7 +164,7 @@ int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const u
   return 0;
 }
 
-int32_t search_plain_backward_lstr(const LStr* pattern, const LStr* text, int32_t start_column) {
-  search_plain_prepare(pattern, -1, 0);
-  return search_plain_backward(start_column, pattern, reinterpret_cast<const uint8_t*>(text->text), text->len);
+int32_t search_plain_backward_lstr(TextState& ts, const LStr* pattern, const LStr* text, int32_t start_column) {
+  search_plain_prepare(ts, pattern, -1, 0);
+  return search_plain_backward(ts, start_column, pattern, reinterpret_cast<const uint8_t*>(text->text), text->len);
 }

@@ -526,6 +526,7 @@ int32_t re_find_chain(const RegexState& st, const uint8_t* text, int32_t n) {
   return at < 0 ? -1 : at - st.chain_anchor;
 }
 
-int re_search(int start_column, const LStr* /*pattern*/, const uint8_t* text, int length) {
-  return re_search(re_current(), start_column, text, length);
+int32_t re_search_line(TextState& ts, int32_t start_column, const LStr* /*pattern*/, const uint8_t* text,
+                       int32_t length) {
+  return re_search(ts.search.regex, start_column, text, length);
 }
