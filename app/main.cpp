@@ -195,8 +195,9 @@ int main(int argc, char** argv) {
   static XfSystemPtr winsys = xf_system_new();
   xf_install(*winsys);
   // The editor's one interpreter and one key input: the key path is handed
-  // the key input, the built-ins reach it through the interpreter.
-  static Interp interp;
+  // the key input, the built-ins reach it and the text record through the
+  // interpreter.
+  static Interp interp{text};
   interp_install(interp);
   static KeyInput keys;
   interp.keys = &keys;

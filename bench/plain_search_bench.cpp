@@ -44,7 +44,7 @@ PosRecord* open_in_window(const std::string& path, BufferRec** out) {
 void editor_search(benchmark::State& state, bool backward) {
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
   bench::TempDir spill;
-  if (path.empty() || store_init(kPageLimitKb, spill.path(), 900) != 0) {
+  if (path.empty()) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
@@ -55,6 +55,10 @@ void editor_search(benchmark::State& state, bool backward) {
     buf_shutdown();  // the last search's buffer and window go with its text state
     text.reset();    // each search starts from the state the program starts with
     text = std::make_unique<texttest::FreshTextState>();
+    if (store_init(kPageLimitKb, spill.path(), 900) != 0) {  // the record's own store
+      state.SkipWithError("the text store cannot start");
+      break;
+    }
     state.ResumeTiming();
     BufferRec* b = nullptr;
     PosRecord* view = open_in_window(path, &b);
@@ -63,7 +67,7 @@ void editor_search(benchmark::State& state, bool backward) {
       break;
     }
     if (backward) view->column = 1 << 20;
-    const SearchOutcome r = search_find(bench::kMarker, backward ? "-" : "", nullptr, nullptr);
+    const SearchOutcome r = search_find(text->state(), bench::kMarker, backward ? "-" : "", nullptr, nullptr);
     if (r.rc != 0) {
       state.SkipWithError("the marker was not found");
       break;

@@ -100,18 +100,18 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
   const std::string copy = "cp '" + ref + "' '" + path + "'";
   const std::string clean = "rm -rf '" + path + "' '" + (dir / "bk") + "'";
   setenv("ZORVEXBACKUP", (dir / "bk").c_str(), 1);
-  save_settings().sync = sync;
   const char* drop = std::getenv("ZVX_BENCH_DROP_BEFORE");
   std::unique_ptr<texttest::FreshTextState> text;
   for (auto _ : state) {
     state.PauseTiming();
+    text.reset();
+    text = std::make_unique<texttest::FreshTextState>();  // with its own store
+    save_settings().sync = sync;
     if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 || !flush_file(path) ||
         store_init(kPageCacheKb, dir.path(), 900) != 0) {
       state.SkipWithError("cannot copy the file");
       break;
     }
-    text.reset();
-    text = std::make_unique<texttest::FreshTextState>();
     if (drop && *drop) ::unlink(drop);
     if (!save_only) state.ResumeTiming();
     BufCreateArgs a;
@@ -127,7 +127,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
       window_set_current(w, 0);
       rc = view_attach_buffer(pos_record(b->own_pos), b, &view, 0, false);
     }
-    if (!rc && view) rc = search_find(bench::kMarker, "", nullptr, nullptr).rc;
+    if (!rc && view) rc = search_find(text->state(), bench::kMarker, "", nullptr, nullptr).rc;
     if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);
     if (save_only) state.ResumeTiming();
     if (!rc && view) rc = buf_save_buffer(b, options);

@@ -20,6 +20,7 @@
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "text/search.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ void bi_search_case(Interp& in) {
       bad = true;
   }
   core_drop(in, n);
-  const int32_t word = search_state().case_option;
-  if (letter == 'I') search_set_case_option(word | 1);
-  if (letter == 'E') search_set_case_option(word & ~1);
-  vm_push_view(in, (search_state().case_option & 1) ? "I" : "E");
+  const int32_t word = in.text.search.case_option;
+  if (letter == 'I') search_set_case_option(in.text, word | 1);
+  if (letter == 'E') search_set_case_option(in.text, word & ~1);
+  vm_push_view(in, (in.text.search.case_option & 1) ? "I" : "E");
   if (bad) vm_raise_error(in, ERR_EXPECTING_IGNORE_OR_EXACT);
 }
 

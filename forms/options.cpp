@@ -25,6 +25,7 @@
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/search.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 #include "winsys/winquery.h"
 
@@ -93,7 +94,7 @@ void bi_editor_option(Interp& in) {
             o.left_margin = v < 0 ? 0 : v;
             break;
           case 'S':
-            search_set_case_option(v);
+            search_set_case_option(in.text, v);
             break;
           case 'X':
             o.no_trunc_msg = static_cast<uint8_t>(v);
@@ -142,7 +143,7 @@ void bi_editor_option(Interp& in) {
       v = o.left_margin;
       break;
     case 'S':
-      v = search_state().case_option;
+      v = in.text.search.case_option;
       break;
     case 'X':
       v = o.no_trunc_msg;

@@ -20,6 +20,7 @@
 #include "macro/names.h"
 #include "macro/startup.h"
 #include "macro/varheap.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::map<uint32_t, std::string> last_values(const std::string& t) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 15)) return 0;
   name_pool_init();
-  Interp fresh;
+  Interp fresh{text_state()};
   Interp& outer = interp_current();
   interp_install(fresh);
   Interp& in = fresh;

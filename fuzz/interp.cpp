@@ -29,6 +29,7 @@
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/temp_dir.h"
 #include "text/selection.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sandbox();
   // Each input runs on an interpreter of its own: nothing an earlier run
   // asked for (an exit, a poke) carries over.
-  Interp fresh;
+  Interp fresh{text_state()};
   Interp& outer = interp_current();
   interp_install(fresh);
   Interp& in = fresh;

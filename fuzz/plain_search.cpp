@@ -13,6 +13,7 @@
 
 #include "base/lstr.h"
 #include "text/plain_search.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ bool at(const std::string& t, const std::string& p, size_t i, bool f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TextState searcher;  // the record whose skip tables the searches use
   if (size < 3) return 0;
   const bool f = data[0] & 1;
   const int32_t start = static_cast<int32_t>(data[1]) - 2;
@@ -62,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         want = static_cast<int32_t>(i) + 1;
         break;
       }
-  search_plain_prepare(lp, 1, f);
-  require(search_plain_forward(start, lp, t, n) == want);
+  search_plain_prepare(searcher, lp, 1, f);
+  require(search_plain_forward(searcher, start, lp, t, n) == want);
 
   want = 0;
   if (!pat.empty() && start >= 1)
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         want = static_cast<int32_t>(i) + 1;
         break;
       }
-  search_plain_prepare(lp, -1, f);
-  require(search_plain_backward(start, lp, t, n) == want);
+  search_plain_prepare(searcher, lp, -1, f);
+  require(search_plain_backward(searcher, start, lp, t, n) == want);
   return 0;
 }

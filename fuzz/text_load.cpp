@@ -173,8 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
   const std::string dir = make_work_dir();
   const int32_t* limit = kLimits[opt >> 6];
+  texttest::FreshTextState fresh_text;  // the store and the save settings set here
   check(store_init(limit[0], dir, limit[1]) == 0);
-  texttest::FreshTextState fresh_text;  // the save settings set here
   save_settings().sync = false;
   BufferRec b{};
   buf_store_defaults(&b);

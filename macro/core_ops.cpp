@@ -629,7 +629,8 @@ void op_parse_find(Interp& in) {
   LStrLine pattern(core_view(in, 1));
   core_drop(in, 2);
   StrMatch m;
-  int32_t p = str_search(pattern.view(), in.parse.buffer.view(), in.parse.position, true, mask, &in.parse_regex, &m);
+  int32_t p =
+      str_search(in.text, pattern.view(), in.parse.buffer.view(), in.parse.position, true, mask, &in.parse_regex, &m);
   if (p < -1 && core_raise_stops(in, p)) return;  // the engine gave up (break key, memory)
   if (p > 0) {
     in.parse.piece_end = p;

@@ -15,11 +15,13 @@
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
+#include "text/text_state.h"
 
 namespace {
 // What interp_current answers until one is installed: the tests and
-// benchmarks that never make an interpreter run on it.
-Interp first_interp;
+// benchmarks that never make an interpreter run on it, with the text record
+// installed first.
+Interp first_interp{text_state()};
 }  // namespace
 Interp* interp_installed = &first_interp;
 

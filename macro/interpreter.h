@@ -14,7 +14,9 @@
 // the last search's match, the file built-ins' settings and clock, the
 // command prefix, the environment copy, the file-matching walks, the
 // settings block, the start-up paths and the extension libraries.
-// The key input is the program's; the object only points at it.
+// The key input is the program's; the object only points at it. The text
+// layer's record is given at construction, as the key input is the
+// program's: the built-ins reach it as in.text.
 //
 // Invariant: the stack's entries are slots of `vars` (stack.h), the catch
 // contexts' saved depths are those of `vm` (catch.h).
@@ -47,6 +49,7 @@
 #include "text/regex.h"
 
 struct KeyInput;
+struct TextState;
 
 struct EvalStack {
   int32_t top = -1;  // index of the top entry; -1 when empty
@@ -56,6 +59,9 @@ struct EvalStack {
 enum class LayerSlot : uint8_t { Display, Forms, Services, Count };
 
 struct Interp {
+  explicit Interp(TextState& text_record) : text(text_record) {}
+
+  TextState& text;  // the text layer's record the built-ins work on
   VmState vm;
   EvalStack stack;
   uint32_t last_read_var = 0;  // slot number of the variable main slot 6 pushed last

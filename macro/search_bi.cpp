@@ -20,6 +20,7 @@
 #include "text/buffer.h"
 #include "text/search.h"
 #include "text/search_port.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void finish(Interp& in, const SearchOutcome& r, uint32_t unwinds_before) {
 void note_found_match(Interp& in) {
   PosRecord* v = view_current();
   BufferRec* b = buf_current();
-  const SearchState& s = search_state();
+  const SearchState& s = in.text.search;
   const uint8_t* t = nullptr;
   const int32_t len = v && b ? line_get_ptr(t, v, b) : -1;
   const int32_t at = s.match_column - 1;
@@ -87,7 +88,7 @@ void bi_search(Interp& in) {
   const uint32_t before = in.catches.unwinds;
   const std::string_view repl = replacement.view();
   int32_t count = 0;
-  SearchOutcome r = search_find(pattern.view(), options.view(), n >= 3 ? &repl : nullptr, &count);
+  SearchOutcome r = search_find(in.text, pattern.view(), options.view(), n >= 3 ? &repl : nullptr, &count);
   if (in.catches.unwinds != before) return;
   if (n >= 3 && nvars == 1) var_store_int(in, count_var, count);
   if (r.rc == 0 && n < 3) note_found_match(in);
@@ -114,7 +115,7 @@ void bi_repeat_search(Interp& in) {
   }
   core_drop(in, n);
   const uint32_t before = in.catches.unwinds;
-  const SearchOutcome r = search_repeat(options.view(), start);
+  const SearchOutcome r = search_repeat(in.text, options.view(), start);
   if (r.rc == 0 && in.catches.unwinds == before) note_found_match(in);
   finish(in, r, before);
 }
@@ -133,7 +134,7 @@ void bi_search_replace(Interp& in) {
   bi_arg_copy(in, n, 0, &replacement);
   core_drop(in, n);
   const uint32_t before = in.catches.unwinds;
-  finish(in, search_replace_last(replacement.view(), option == 'R'), before);
+  finish(in, search_replace_last(in.text, replacement.view(), option == 'R'), before);
 }
 
 // save_search: a group of three or four variables: pattern, flags, word
@@ -143,7 +144,7 @@ void bi_save_search(Interp& in) {
   uint32_t vars[4] = {};
   if (!bi_var_group(in, 3, 4, vars, &nvars)) return;
   SearchSaved saved;
-  search_save(saved);
+  search_save(in.text, saved);
   store_view(in, vars[0], saved.pattern.view());
   store_view(in, vars[1], saved.flags.view());
   store_view(in, vars[2], saved.word_chars.view());
@@ -161,7 +162,7 @@ void bi_restore_search(Interp& in) {
   if (n == 4) bi_arg_copy(in, n, 3, &match);
   core_drop(in, n);
   const std::string_view m = match.view();
-  ErrorCode rc = search_restore(pattern.view(), flags.view(), word_chars.view(), n == 4 ? &m : nullptr);
+  ErrorCode rc = search_restore(in.text, pattern.view(), flags.view(), word_chars.view(), n == 4 ? &m : nullptr);
   if (rc < 0) vm_raise_error(in, rc);
 }
 
@@ -173,7 +174,7 @@ void bi_match_info(Interp& in) {
   if (n == 1) bi_arg_copy(in, n, 0, &option);
   core_drop(in, n);
   int64_t value = 0;
-  ErrorCode rc = search_match_info(option.view(), &value);
+  ErrorCode rc = search_match_info(in.text, option.view(), &value);
   if (rc < 0) {
     vm_raise_error(in, rc);
     return;

@@ -122,7 +122,7 @@ void pos_common(Interp& in, bool forward) {
   }
   in.last_search.options = mask;
   StrMatch m;
-  int32_t p = str_search(arg_view(in, n, 0), arg_view(in, n, 1), start, forward, mask, &in.pos_regex, &m);
+  int32_t p = str_search(in.text, arg_view(in, n, 0), arg_view(in, n, 1), start, forward, mask, &in.pos_regex, &m);
   core_drop(in, n);
   if (p < -1) {  // the engine gave up (break key, no memory)
     if (core_raise_stops(in, p)) return;
@@ -135,8 +135,8 @@ void pos_common(Interp& in, bool forward) {
 
 }  // namespace
 
-int32_t str_search(std::string_view needle, std::string_view text, int32_t start, bool forward, int32_t mask,
-                   RegexState* rx, StrMatch* m) {
+int32_t str_search(TextState& ts, std::string_view needle, std::string_view text, int32_t start, bool forward,
+                   int32_t mask, RegexState* rx, StrMatch* m) {
   const bool fold = (mask & kSearchIgnoreCase) != 0;
   *m = StrMatch{};
   if (mask & (kSearchRegex | kSearchUnix)) {
@@ -158,10 +158,10 @@ int32_t str_search(std::string_view needle, std::string_view text, int32_t start
   m->length = static_cast<int32_t>(needle.size());
   LStrLine pattern(needle);  // the folding search wants the pattern upper-cased
   if (fold) lstr_upcase(pattern);
-  search_plain_prepare(pattern, forward ? 1 : -1, fold);
+  search_plain_prepare(ts, pattern, forward ? 1 : -1, fold);
   const auto* t = reinterpret_cast<const uint8_t*>(text.data());
   const auto n = static_cast<int32_t>(text.size());
-  return forward ? search_plain_forward(start, pattern, t, n) : search_plain_backward(start, pattern, t, n);
+  return forward ? search_plain_forward(ts, start, pattern, t, n) : search_plain_backward(ts, start, pattern, t, n);
 }
 
 // pos, lastpos.

@@ -31,14 +31,17 @@ struct StrMatch {
   int32_t cursor = 0;  // column of a regular expression's cursor mark, 0 if none
 };
 
+struct TextState;
+
 // Finds needle in text, forwards from the 1-based column start (the first
 // match at or after it) or backwards (the last match that begins at or
 // before it). mask holds the option bits above; regular expressions are
 // compiled into *rx, which keeps the match's groups. Returns the column,
 // 0 when nothing was found (and for an empty needle), -1 when the
 // expression does not compile, or the engine's error (-2038 break, -8).
-int32_t str_search(std::string_view needle, std::string_view text, int32_t start, bool forward, int32_t mask,
-                   RegexState* rx, StrMatch* m);
+// Plain text is searched with ts's skip tables.
+int32_t str_search(TextState& ts, std::string_view needle, std::string_view text, int32_t start, bool forward,
+                   int32_t mask, RegexState* rx, StrMatch* m);
 
 // The state of the last bi_pos / bi_lastpos search, for the query form.
 struct StrSearchState {

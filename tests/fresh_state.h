@@ -3,12 +3,18 @@
 // runs, for state whose copies live elsewhere).
 #pragma once
 
+#include <utility>
+
 inline void fresh_state_nothing_more() {}
 
 template <class State, State& (*current)(), void (*install)(State&), void (*restored)() = fresh_state_nothing_more>
 class FreshState {
  public:
-  FreshState() : outer_(&current()) { install(state_); }
+  // args: what the record is made with (an interpreter's text record).
+  template <class... Args>
+  explicit FreshState(Args&&... args) : outer_(&current()), state_(std::forward<Args>(args)...) {
+    install(state_);
+  }
   ~FreshState() {
     install(*outer_);
     restored();

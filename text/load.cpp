@@ -23,6 +23,7 @@
 #include "text/source_check.h"
 #include "text/source_stream.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -54,32 +55,11 @@ int64_t read_fully(int fd, uint8_t* dst, int64_t n, int64_t off) {
   return got;
 }
 
-// Reading a file's pages in order, as a walk over every line does: once a
-// page's range starts where the one read before ended (or within a line of
-// it), the file is read a chunk at a time and the following pages come from
-// the chunk. It belongs to the file of one stamp (the source check refuses a
-// changed file before any read), so a page read out of order or from
-// another file reads alone.
-struct ReadAhead {
-  FileStamp stamp;
-  int64_t expect = -1;  // where the last page read ended
-  int64_t off = 0;      // the chunk's range in the file
-  int64_t len = 0;
-  std::vector<uint8_t> data;
-  // Every sum chunk a page touches gets its sum with that page: the chunks
-  // up to recorded have theirs. Page ranges rarely start or end on a chunk
-  // boundary (the first page is one byte short for the top-of-file line), so
-  // a chunk a page covers in part is summed whole, or its other part, taken
-  // with a later read of the changed file, would never be checked.
-  int64_t recorded = 0;
-  std::vector<uint8_t> alone;  // a page read out of order, widened to whole chunks
-};
 constexpr int64_t kReadAheadBytes = 256 << 10;
 
-ReadAhead& read_ahead() {
-  static ReadAhead r;
-  return r;
-}
+using ReadAhead = SourceReadAhead;
+
+ReadAhead& read_ahead() { return text_state().load.read_ahead; }
 
 bool same_stamp(const FileStamp& a, const FileStamp& b) {
   return a.known && b.known && a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime_ns == b.mtime_ns;
@@ -955,10 +935,7 @@ bool only_in_source(int32_t b, const BufferRec* buf) {
 
 constexpr int64_t kCountChunk = 1 << 20;
 
-std::vector<uint8_t>& scan_buffer() {
-  static std::vector<uint8_t> v;
-  return v;
-}
+std::vector<uint8_t>& scan_buffer() { return text_state().load.count_scan; }
 
 }  // namespace
 

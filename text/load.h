@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "base/file_node.h"
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
 
@@ -91,3 +93,31 @@ int32_t store_count_unread(int32_t b, BufferRec* buf, SourceStream* stream = nul
 // its bytes at `bytes`, readable 64 bytes past the run's end. Blocks from
 // run.first on are counted while they are unread and follow a counted one.
 int32_t store_count_read(BufferRec* buf, const SourceRun& run, const uint8_t* bytes);
+
+// ---- the loading's state (the text record's) ------------------------------
+
+// Reading a file's pages in order, as a walk over every line does: once a
+// page's range starts where the one read before ended (or within a line of
+// it), the file is read a chunk at a time and the following pages come from
+// the chunk. It belongs to the file of one stamp (the source check refuses a
+// changed file before any read), so a page read out of order or from
+// another file reads alone.
+struct SourceReadAhead {
+  FileStamp stamp;
+  int64_t expect = -1;  // where the last page read ended
+  int64_t off = 0;      // the chunk's range in the file
+  int64_t len = 0;
+  std::vector<uint8_t> data;
+  // Every sum chunk a page touches gets its sum with that page: the chunks
+  // up to recorded have theirs. Page ranges rarely start or end on a chunk
+  // boundary (the first page is one byte short for the top-of-file line), so
+  // a chunk a page covers in part is summed whole, or its other part, taken
+  // with a later read of the changed file, would never be checked.
+  int64_t recorded = 0;
+  std::vector<uint8_t> alone;  // a page read out of order, widened to whole chunks
+};
+
+struct LoadState {
+  SourceReadAhead read_ahead;
+  std::vector<uint8_t> count_scan;  // the bytes store_count_unread counts, kept from call to call
+};

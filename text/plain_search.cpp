@@ -6,16 +6,11 @@
 #include <array>
 #include <cstring>
 
+#include "text/text_state.h"
+
 namespace {
 
-struct Tables {
-  int direction = 1;
-  int fold = 0;
-  bool chained = false;  // the pattern fitted the chain table
-  std::array<int32_t, 256> occ{};
-  std::array<int32_t, kPlainMaxPattern> chain{};
-};
-Tables search_tables;
+using Tables = PlainSearchTables;
 
 constexpr std::array<uint8_t, 256> make_upper() {
   std::array<uint8_t, 256> t{};
@@ -24,30 +19,31 @@ constexpr std::array<uint8_t, 256> make_upper() {
 }
 constexpr std::array<uint8_t, 256> kUpper = make_upper();
 
-inline uint8_t fold_byte(uint8_t c) { return search_tables.fold ? kUpper[c] : c; }
+inline uint8_t fold_byte(const Tables& t, uint8_t c) { return t.fold ? kUpper[c] : c; }
 
-bool equal_at(const uint8_t* t, const uint8_t* p, int32_t n) {
-  if (!search_tables.fold) return t[0] == p[0] && std::memcmp(t, p, static_cast<size_t>(n)) == 0;
+bool equal_at(const Tables& tables, const uint8_t* t, const uint8_t* p, int32_t n) {
+  if (!tables.fold) return t[0] == p[0] && std::memcmp(t, p, static_cast<size_t>(n)) == 0;
   for (int32_t i = 0; i < n; ++i)
     if (kUpper[t[i]] != p[i]) return false;
   return true;
 }
 
 // Direct comparison at every start, for patterns the chain table cannot hold.
-int32_t scan_forward(int32_t p, const uint8_t* pat, int32_t n, const uint8_t* text, int32_t len) {
+int32_t scan_forward(const Tables& t, int32_t p, const uint8_t* pat, int32_t n, const uint8_t* text, int32_t len) {
   for (; p + n <= len; ++p)
-    if (equal_at(text + p, pat, n)) return p + 1;
+    if (equal_at(t, text + p, pat, n)) return p + 1;
   return 0;
 }
-int32_t scan_backward(int32_t p, const uint8_t* pat, int32_t n, const uint8_t* text) {
+int32_t scan_backward(const Tables& t, int32_t p, const uint8_t* pat, int32_t n, const uint8_t* text) {
   for (; p >= 0; --p)
-    if (equal_at(text + p, pat, n)) return p + 1;
+    if (equal_at(t, text + p, pat, n)) return p + 1;
   return 0;
 }
 
 }  // namespace
 
-int32_t search_plain_prepare(const LStr* pattern, int direction, int fold) {
+int32_t search_plain_prepare(TextState& ts, const LStr* pattern, int direction, int fold) {
+  Tables& search_tables = ts.plain_search;
   search_tables.direction = direction < 0 ? -1 : 1;
   search_tables.fold = fold ? 1 : 0;
   search_tables.occ.fill(-1);
@@ -71,11 +67,12 @@ int32_t search_plain_prepare(const LStr* pattern, int direction, int fold) {
   return 0;
 }
 
-int32_t search_plain_compare(const uint8_t* text, const uint8_t* pattern, int32_t count) {
-  const int step = search_tables.direction;
+int32_t search_plain_compare(TextState& ts, const uint8_t* text, const uint8_t* pattern, int32_t count) {
+  const Tables& t = ts.plain_search;
+  const int step = t.direction;
   for (int32_t i = 0; i < count; ++i) {
-    uint8_t t = fold_byte(*text), p = *pattern;
-    if (t != p) return static_cast<int32_t>(t) - static_cast<int32_t>(p);
+    uint8_t c = fold_byte(t, *text), p = *pattern;
+    if (c != p) return static_cast<int32_t>(c) - static_cast<int32_t>(p);
     text += step;
     pattern += step;
   }
@@ -86,11 +83,12 @@ namespace {
 
 // The forward skip loop, with the fold decided once per call.
 template <bool Fold>
-int32_t forward_chained(int32_t p, const uint8_t* pat, int32_t n, const uint8_t* text, int32_t length) {
+int32_t forward_chained(const Tables& t, int32_t p, const uint8_t* pat, int32_t n, const uint8_t* text,
+                        int32_t length) {
   const int32_t m = n - 1;
   const uint8_t last = pat[m];
-  const int32_t* occ = search_tables.occ.data();
-  const int32_t* chain = search_tables.chain.data();
+  const int32_t* occ = t.occ.data();
+  const int32_t* chain = t.chain.data();
   while (p + m < length) {
     const uint8_t c = Fold ? kUpper[text[p + m]] : text[p + m];
     int32_t j;
@@ -106,7 +104,7 @@ int32_t forward_chained(int32_t p, const uint8_t* pat, int32_t n, const uint8_t*
     }
     for (;;) {  // the alignments that put an occurrence of c under that byte
       if (p + m >= length) return 0;
-      if (equal_at(text + p, pat, n)) return p + 1;
+      if (equal_at(t, text + p, pat, n)) return p + 1;
       const int32_t d = chain[j];
       p += d;
       j -= d;
@@ -118,32 +116,36 @@ int32_t forward_chained(int32_t p, const uint8_t* pat, int32_t n, const uint8_t*
 
 }  // namespace
 
-int32_t search_plain_forward(int32_t start_column, const LStr* pattern, const uint8_t* text, int32_t length) {
+int32_t search_plain_forward(TextState& ts, int32_t start_column, const LStr* pattern, const uint8_t* text,
+                             int32_t length) {
   const int32_t n = pattern->len;
   if (n <= 0 || length < n) return 0;
   const auto* pat = reinterpret_cast<const uint8_t*>(pattern->text);
   const int32_t p = std::max(start_column, 1) - 1;
-  if (!search_tables.chained) return scan_forward(p, pat, n, text, length);
-  return search_tables.fold ? forward_chained<true>(p, pat, n, text, length)
-                            : forward_chained<false>(p, pat, n, text, length);
+  const Tables& t = ts.plain_search;
+  if (!t.chained) return scan_forward(t, p, pat, n, text, length);
+  return t.fold ? forward_chained<true>(t, p, pat, n, text, length)
+                : forward_chained<false>(t, p, pat, n, text, length);
 }
 
-int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const uint8_t* text, int32_t length) {
+int32_t search_plain_backward(TextState& ts, int32_t start_column, const LStr* pattern, const uint8_t* text,
+                              int32_t length) {
   const int32_t n = pattern->len;
   if (n <= 0 || start_column < 1 || length < n) return 0;
   const auto* pat = reinterpret_cast<const uint8_t*>(pattern->text);
   const int32_t m = n - 1;
   int32_t p = std::min(start_column, length) - 1;
   if (p + m >= length) p = length - 1 - m;
-  if (!search_tables.chained) return scan_backward(p, pat, n, text);
+  const Tables& t = ts.plain_search;
+  if (!t.chained) return scan_backward(t, p, pat, n, text);
   const uint8_t first = pat[0];
   while (p >= 0) {
-    const uint8_t c = fold_byte(text[p]);
+    const uint8_t c = fold_byte(t, text[p]);
     int32_t j;
     if (c == first) {
       j = 0;
     } else {
-      j = search_tables.occ[c];
+      j = t.occ[c];
       if (j < 0) {
         p -= m + 1;
         continue;
@@ -152,8 +154,8 @@ int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const u
     }
     for (;;) {
       if (p < 0) return 0;
-      if (equal_at(text + p, pat, n)) return p + 1;
-      const int32_t d = search_tables.chain[j];
+      if (equal_at(t, text + p, pat, n)) return p + 1;
+      const int32_t d = t.chain[j];
       p -= d;
       j += d;
       if (j > m) break;
@@ -162,7 +164,7 @@ int32_t search_plain_backward(int32_t start_column, const LStr* pattern, const u
   return 0;
 }
 
-int32_t search_plain_backward_lstr(const LStr* pattern, const LStr* text, int32_t start_column) {
-  search_plain_prepare(pattern, -1, 0);
-  return search_plain_backward(start_column, pattern, reinterpret_cast<const uint8_t*>(text->text), text->len);
+int32_t search_plain_backward_lstr(TextState& ts, const LStr* pattern, const LStr* text, int32_t start_column) {
+  search_plain_prepare(ts, pattern, -1, 0);
+  return search_plain_backward(ts, start_column, pattern, reinterpret_cast<const uint8_t*>(text->text), text->len);
 }

@@ -21,6 +21,7 @@
 #include "text/curline.h"
 #include "text/save.h"
 #include "text/store.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -163,20 +164,7 @@ std::string keep_as_recovery_copy(const std::string& path, const std::string& fi
   return {};
 }
 
-// What each leftover this process kept as a recovery copy was, by the
-// copy's path: its new name alone would hide that an old text is older than
-// its file. The file itself must still be the one kept (same device, inode
-// and time): a copy deleted and its name or inode used again is another.
-struct KeptLeftover {
-  dev_t dev;
-  ino_t ino;
-  time_t written;
-  const char* kind;
-};
-std::map<std::string, KeptLeftover>& kept_leftovers() {
-  static std::map<std::string, KeptLeftover> kept;
-  return kept;
-}
+std::map<std::string, KeptLeftover>& kept_leftovers() { return text_state().kept_leftovers; }
 
 // One spelling per file for that table: the sweep and a later open may
 // name one directory differently.

@@ -28,6 +28,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,3 +95,14 @@ std::string recovery_copies_notice(const std::string& file, const std::vector<Re
 // A file just opened: the user hears of its copies (a box of its own and a
 // line on standard error). Nothing is removed.
 void recovery_tell_copies(const std::string& file);
+
+// What each leftover this process kept as a recovery copy was, by the
+// copy's path: its new name alone would hide that an old text is older than
+// its file. The file itself must still be the one kept (same device, inode
+// and time): a copy deleted and its name or inode used again is another.
+struct KeptLeftover {
+  dev_t dev;
+  ino_t ino;
+  time_t written;
+  const char* kind;
+};

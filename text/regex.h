@@ -118,16 +118,11 @@ struct RegexState {
 
 void re_swap(RegexState& x, RegexState& y) noexcept;
 
-// The current state, used by the function-slot forms below: the search's
-// compiled pattern in the installed text state (search.cpp).
-RegexState& re_current();
-
 // Compiles pattern into st. direction is +1 or -1; unix_syntax nonzero
 // selects the Unix syntax. Returns 0; -2500 for any syntax error; -8 when the
 // node array or table cannot be had. After a failure st.direction is 0: the
 // state holds no usable pattern and must be compiled again.
 ErrorCode re_compile(RegexState& st, std::string_view pattern, int direction, uint8_t ignore_case, int unix_syntax);
-ErrorCode re_compile(const LStr* pattern, int direction, uint8_t ignore_case, int unix_syntax);
 
 // Where in text[0..n) the first run of bytes that every match holds (the
 // chain above) starts, or -1 when there is none or no run is known. A match
@@ -141,9 +136,10 @@ int32_t re_find_chain(const RegexState& st, const uint8_t* text, int32_t n);
 // when the break key stopped a long backtrack, -8 when the choice stack could
 // not grow; the match fields are then cleared.
 int re_search(RegexState& st, int start_column, const uint8_t* text, int length);
-// The search-slot form: the pattern is not used (the current state holds the
-// compiled one); it shares its signature with the plain searches.
-int re_search(int start_column, const LStr* pattern, const uint8_t* text, int length);
+// The search-slot form: the pattern is not used (ts's search holds it
+// compiled); it shares its signature with the plain searches.
+struct TextState;
+int32_t re_search_line(TextState& ts, int32_t start_column, const LStr* pattern, const uint8_t* text, int32_t length);
 
 // Decodes the escape after a backslash: *cursor points after the backslash,
 // remaining bytes follow it. Stores the byte in *out and moves *cursor past
@@ -152,6 +148,19 @@ int re_search(int start_column, const LStr* pattern, const uint8_t* text, int le
 // *cursor and *out unchanged.
 ErrorCode re_decode_escape(const uint8_t** cursor, int remaining, uint8_t* out, int unix_syntax);
 
+// The matcher's working storage (the text record's): the choice stack,
+// grown as a match needs and kept from search to search, the counters of
+// counted repeats, and the backtracking steps left before the break key is
+// polled again.
+struct RegexChoice;
+inline constexpr int kRegexPollSteps = 256;
+struct RegexWork {
+  RegexChoice* stack = nullptr;
+  int32_t stack_cap = 0;
+  int32_t counters[kRegexCounters] = {};
+  int poll_countdown = kRegexPollSteps;
+};
+
 // Frees the engine's working storage (the choice stack); the next search
-// takes it again. For tests that check for leaks.
+// takes it again. The text record frees its own when it goes.
 void re_release_working_storage();

@@ -1175,10 +1175,6 @@ ErrorCode re_compile(RegexState& st, std::string_view pattern, int direction, ui
   return 0;
 }
 
-ErrorCode re_compile(const LStr* pattern, int direction, uint8_t ignore_case, int unix_syntax) {
-  return re_compile(re_current(), lstr_view(pattern), direction, ignore_case, unix_syntax);
-}
-
 // {=================== directory-search wildcards
 
 // The operating-system layer turns a find wildcard into an anchored

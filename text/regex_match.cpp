@@ -12,6 +12,7 @@
 
 #include "base/mem.h"
 #include "text/regex.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -21,7 +22,10 @@ namespace {
 constexpr int kCursorSlot = kRegexGroups;
 constexpr int kSlots = kRegexGroups + 1;
 
-struct Choice {
+}  // namespace
+
+// One record of the choice stack (RegexWork's).
+struct RegexChoice {
   int32_t resume;     // node to resume at; -1: only restores a counter
   int32_t pos;        // text offset to resume at
   uint8_t negation;   // pushed by RX_NOT
@@ -33,32 +37,33 @@ struct Choice {
   int32_t end[kSlots];
 };
 
+namespace {
+
+using Choice = RegexChoice;
+
 constexpr int kStackStep = 50;  // first size and smallest growth
 // Past this many records (about 100 bytes each) a search fails with -8
 // rather than take the machine's memory: lines are at most 1024 bytes, so
 // only a pathological pattern on a very long text gets here.
 constexpr int32_t kStackMax = 1 << 20;
 // Backtracking steps between two polls of the break key.
-constexpr int kPollSteps = 256;
+constexpr int kPollSteps = kRegexPollSteps;
 
-Choice* stack = nullptr;
-int32_t stack_cap = 0;
-int32_t counters[kRegexCounters];
-int poll_countdown = kPollSteps;
+RegexWork& work() { return text_state().regex_work; }
 
 constexpr int kMatched = 1;
 constexpr int kNoMatch = 0;
 
 uint8_t upper_byte(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
-bool grow_stack() {
-  if (stack_cap >= kStackMax) return false;
-  int32_t step = stack_cap / 2 > kStackStep ? stack_cap / 2 : kStackStep;
-  int32_t cap = stack_cap + step > kStackMax ? kStackMax : stack_cap + step;
-  void* p = mem_realloc(stack, static_cast<size_t>(cap) * sizeof(Choice));
+bool grow_stack(RegexWork& w) {
+  if (w.stack_cap >= kStackMax) return false;
+  int32_t step = w.stack_cap / 2 > kStackStep ? w.stack_cap / 2 : kStackStep;
+  int32_t cap = w.stack_cap + step > kStackMax ? kStackMax : w.stack_cap + step;
+  void* p = mem_realloc(w.stack, static_cast<size_t>(cap) * sizeof(Choice));
   if (p == nullptr) return false;
-  stack = static_cast<Choice*>(p);
-  stack_cap = cap;
+  w.stack = static_cast<Choice*>(p);
+  w.stack_cap = cap;
   return true;
 }
 
@@ -72,12 +77,12 @@ class Matcher {
   int match_at(int32_t start, int32_t* end_out) {
     // Locals, not members: stores into the records cannot then be taken
     // to change them, so they stay in registers.
-    Choice* stk = stack;
+    Choice* stk = w_.stack;
     int32_t top = 0;
     auto push = [&](int32_t resume, int32_t pos) {
-      if (top + 1 >= stack_cap) {
-        if (!grow_stack()) return false;
-        stk = stack;
+      if (top + 1 >= w_.stack_cap) {
+        if (!grow_stack(w_)) return false;
+        stk = w_.stack;
       }
       Choice& r = stk[++top];
       r.resume = resume;
@@ -193,15 +198,15 @@ class Matcher {
         case RX_COUNT_RESET: {
           int k = (n.op >> 8) & 0xFF;
           // Restores the count of an enclosing pass on backtracking.
-          if (counters[k] != 0 && !push_restore(k, counters[k])) return ERR_INSUFFICIENT_MEMORY;
-          counters[k] = 0;
+          if (w_.counters[k] != 0 && !push_restore(k, w_.counters[k])) return ERR_INSUFFICIENT_MEMORY;
+          w_.counters[k] = 0;
           ++pc;
           break;
         }
         case RX_REPEAT:
         case RX_REPEAT_LAZY: {
           int k = (n.op >> 8) & 0xFF;
-          int32_t c = ++counters[k];
+          int32_t c = ++w_.counters[k];
           if (c > n.max) {
             ok = false;
             break;
@@ -247,14 +252,14 @@ class Matcher {
       }
       if (ok) continue;
       // Failure: back to the newest record that resumes somewhere.
-      if (--poll_countdown <= 0) {
-        poll_countdown = kPollSteps;
+      if (--w_.poll_countdown <= 0) {
+        w_.poll_countdown = kPollSteps;
         if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
       }
       for (;;) {
         if (top == 0) return kNoMatch;
         const Choice& r = stk[top--];
-        if (r.counter >= 0) counters[r.counter] = r.counter_value;
+        if (r.counter >= 0) w_.counters[r.counter] = r.counter_value;
         if (r.resume >= 0) {
           pc = r.resume;
           p = r.pos;
@@ -265,21 +270,22 @@ class Matcher {
   }
 
  private:
+  RegexWork& w_ = work();
   const RegexNode* nodes_;
   const uint8_t* text_;
   int32_t len_;
   bool ic_;
   // The newest end of group g, and the newest start at or below it.
-  static bool group_bounds(int32_t top, int g, int32_t* s, int32_t* e) {
+  bool group_bounds(int32_t top, int g, int32_t* s, int32_t* e) {
     if (g >= kRegexGroups) return false;  // a group that captures nothing
     uint16_t bit = static_cast<uint16_t>(1u << g);
     int32_t i = top;
-    while (i >= 0 && !(stack[i].end_mask & bit)) --i;
+    while (i >= 0 && !(w_.stack[i].end_mask & bit)) --i;
     if (i < 0) return false;
-    *e = stack[i].end[g];
-    while (i >= 0 && !(stack[i].start_mask & bit)) --i;
+    *e = w_.stack[i].end[g];
+    while (i >= 0 && !(w_.stack[i].start_mask & bit)) --i;
     if (i < 0) return false;
-    *s = stack[i].start[g];
+    *s = w_.stack[i].start[g];
     return true;
   }
 
@@ -292,18 +298,18 @@ class Matcher {
 
   // RX_END: false when it ends a negated item (whose record is dropped);
   // true when the match is complete, with the groups folded into the base.
-  static bool end_reached(int32_t& top) {
+  bool end_reached(int32_t& top) {
     for (int32_t i = top; i > 0; --i) {
-      if (stack[i].negation) {
+      if (w_.stack[i].negation) {
         for (int32_t j = top; j >= i; --j)
-          if (stack[j].counter >= 0) counters[stack[j].counter] = stack[j].counter_value;
+          if (w_.stack[j].counter >= 0) w_.counters[w_.stack[j].counter] = w_.stack[j].counter_value;
         top = i - 1;
         return false;
       }
     }
-    Choice& base = stack[0];
+    Choice& base = w_.stack[0];
     for (int32_t i = 1; i <= top; ++i) {
-      const Choice& r = stack[i];
+      const Choice& r = w_.stack[i];
       for (int g = 0; g < kSlots; ++g) {
         uint16_t bit = static_cast<uint16_t>(1u << g);
         if (r.start_mask & bit) base.start[g] = r.start[g];
@@ -328,7 +334,7 @@ struct Found {
 };
 
 void keep(Found& f, int32_t start, int32_t end) {
-  const Choice& base = stack[0];
+  const Choice& base = work().stack[0];
   f.start = start;
   f.end = end;
   f.start_mask = base.start_mask;
@@ -420,9 +426,10 @@ bool holds_chain(const RegexState& st, const uint8_t* text, int32_t n) { return 
 }  // namespace
 
 void re_release_working_storage() {
-  mem_free(stack);
-  stack = nullptr;
-  stack_cap = 0;
+  RegexWork& w = work();
+  mem_free(w.stack);
+  w.stack = nullptr;
+  w.stack_cap = 0;
 }
 
 int re_search(RegexState& st, int start_column, const uint8_t* text, int length) {
@@ -432,7 +439,7 @@ int re_search(RegexState& st, int start_column, const uint8_t* text, int length)
   if (st.direction == 0 || st.last_node < 0) return 0;  // nothing usable compiled
   if (length < 0) length = 0;
   if (st.chain_len && !holds_chain(st, text, length)) return 0;  // no match can lie in the line
-  if (stack == nullptr && !grow_stack()) return ERR_INSUFFICIENT_MEMORY;
+  if (work().stack == nullptr && !grow_stack(work())) return ERR_INSUFFICIENT_MEMORY;
 
   Matcher m(st, text, length);
   const int32_t end = length;  // offset just past the last byte
@@ -519,6 +526,7 @@ int32_t re_find_chain(const RegexState& st, const uint8_t* text, int32_t n) {
   return at < 0 ? -1 : at - st.chain_anchor;
 }
 
-int re_search(int start_column, const LStr* /*pattern*/, const uint8_t* text, int length) {
-  return re_search(re_current(), start_column, text, length);
+int32_t re_search_line(TextState& ts, int32_t start_column, const LStr* /*pattern*/, const uint8_t* text,
+                       int32_t length) {
+  return re_search(ts.search.regex, start_column, text, length);
 }

@@ -15,15 +15,13 @@
 #include "text/text_state.h"
 #include "text/ui_port.h"
 
-SearchState& search_state() { return text_state().search; }
-SearchHooks& search_hooks() { return search_state().hooks; }
-RegexState& re_current() { return search_state().regex; }
+SearchHooks& search_hooks(TextState& ts) { return ts.search.hooks; }
 
 namespace {
 
-bool is_regex() { return (search_state().flags & (kSearchFlagRegex | kSearchFlagUnix)) != 0; }
-int direction() { return search_state().direction < 0 ? -1 : 1; }
-void mark_for_compiling() { search_state().regex.direction = 0; }
+bool is_regex(TextState& ts) { return (ts.search.flags & (kSearchFlagRegex | kSearchFlagUnix)) != 0; }
+int direction(TextState& ts) { return ts.search.direction < 0 ? -1 : 1; }
+void mark_for_compiling(TextState& ts) { ts.search.regex.direction = 0; }
 
 uint8_t upper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
@@ -45,17 +43,16 @@ bool on_top_line(const PosRecord& pos, const BufferRec* buf) {
 }
 
 // -3022 when the working position has left the selection in the search direction.
-ErrorCode check_selection(const SearchSelection& sel) {
-  if (direction() > 0 ? pos_compare(&search_state().work, sel.last) > 0
-                      : pos_compare(&search_state().work, sel.first) < 0)
+ErrorCode check_selection(TextState& ts, const SearchSelection& sel) {
+  if (direction(ts) > 0 ? pos_compare(&ts.search.work, sel.last) > 0 : pos_compare(&ts.search.work, sel.first) < 0)
     return ERR_STRING_NOT_FOUND;
   return 0;
 }
 
 // Step 5 of the walk: 1 accept, 0 reject (search on in the line), or -3022.
-int selection_verdict(const SearchSelection& sel, int32_t d, int32_t w) {
-  const PosRecord& work = search_state().work;
-  bool fwd = direction() > 0;
+int selection_verdict(TextState& ts, const SearchSelection& sel, int32_t d, int32_t w) {
+  const PosRecord& work = ts.search.work;
+  bool fwd = direction(ts) > 0;
   if (fwd ? pos_compare(&work, sel.first) < 0 : pos_compare(&work, sel.last) > 0) return 0;
   bool on_first = pos_same_place(&work, sel.first);
   bool on_last = pos_same_place(&work, sel.last);
@@ -67,12 +64,12 @@ int selection_verdict(const SearchSelection& sel, int32_t d, int32_t w) {
     }
     if (ends_after) return fwd ? ERR_STRING_NOT_FOUND : 0;
   } else if (sel.kind == 4) {
-    if (d < search_state().col_low || d + w - 1 > search_state().col_high) return 0;
+    if (d < ts.search.col_low || d + w - 1 > ts.search.col_high) return 0;
   }
   return 1;
 }
 
-bool is_word_byte(uint8_t b) { return re_search(search_state().word_regex, 1, &b, 1) > 0; }
+bool is_word_byte(TextState& ts, uint8_t b) { return re_search(ts.search.word_regex, 1, &b, 1) > 0; }
 
 // 1-based byte column of the view's cursor in its line.
 int32_t cursor_byte_column(PosRecord* view) {
@@ -90,9 +87,9 @@ void set_view_column(PosRecord* view, int32_t byte_column) {
   view->column = convert_column(text, len, byte_column, 'I') - 1;
 }
 
-ErrorCode built_in_break() {
-  if (--search_state().break_countdown >= 0) return 0;
-  search_state().break_countdown = kSearchBreakEvery;
+ErrorCode built_in_break(TextState& ts) {
+  if (--ts.search.break_countdown >= 0) return 0;
+  ts.search.break_countdown = kSearchBreakEvery;
   ui_poll_break_soon();
   return search_check_break();
 }
@@ -105,8 +102,8 @@ void append_bytes(LStrBuf<kSearchLineCap>& out, const void* p, int32_t n) {
   out.len += n;
 }
 
-void append_group(LStrBuf<kSearchLineCap>& out, int g, const uint8_t* line, int32_t length) {
-  const RegexState& st = search_state().regex;
+void append_group(TextState& ts, LStrBuf<kSearchLineCap>& out, int g, const uint8_t* line, int32_t length) {
+  const RegexState& st = ts.search.regex;
   if (g < 0 || g >= kRegexGroups || !(st.group_mask & (1u << g))) return;
   int32_t s = st.groups[g].start - 1;
   int32_t e = std::min(st.groups[g].end - 1, length);
@@ -155,15 +152,15 @@ int64_t block_start(const BufferRec* buf, int32_t b) {
 // A regular expression is passed over the same way, looking for the run of
 // bytes every match holds (when the pattern has one), else for a byte that
 // every match contains.
-ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
-  PosRecord& w = search_state().work;
+ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf) {
+  PosRecord& w = ts.search.work;
   Page* p = nullptr;
-  const RegexState& st = search_state().regex;
+  const RegexState& st = ts.search.regex;
   const int32_t required = regex ? st.required : -1;
   const int32_t chain = regex ? st.chain_len : 0;
   if ((regex ? required < 0 && chain == 0 : pat->len <= 0) || store_get_page_counted(p, w.block, buf) != 0) return 0;
   if (p->cont || -w.index != static_cast<int32_t>(p->nlines) - 1) return 0;
-  std::vector<uint8_t>& chunk = search_state().scan_chunk;
+  std::vector<uint8_t>& chunk = ts.search.scan_chunk;
   // An occurrence may straddle two reads.
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun run;
@@ -194,7 +191,7 @@ ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
     } else if (regex) {
       const void* at = std::memchr(chunk.data(), required, chunk.size());
       if (at) found = base - keep + (static_cast<const uint8_t*>(at) - chunk.data());
-    } else if (const int32_t c = search_plain_forward(1, pat, chunk.data(), static_cast<int32_t>(chunk.size()))) {
+    } else if (const int32_t c = search_plain_forward(ts, 1, pat, chunk.data(), static_cast<int32_t>(chunk.size()))) {
       found = base - keep + c - 1;
     }
     base += run.bytes;
@@ -214,16 +211,16 @@ ErrorCode skip_unread(const LStr* pat, bool regex, BufferRec* buf) {
 // byte). The walk goes on at the line holding it, or at the first line
 // scanned when there is none. The first block, which holds the top line
 // too, is left to the walk.
-ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
-  PosRecord& w = search_state().work;
-  const RegexState& st = search_state().regex;
+ErrorCode skip_unread_back(TextState& ts, const LStr* pat, bool regex, BufferRec* buf) {
+  PosRecord& w = ts.search.work;
+  const RegexState& st = ts.search.regex;
   const int32_t required = regex ? st.required : -1;
   const int32_t chain = regex ? st.chain_len : 0;
   Page* p = nullptr;
   if ((regex ? required < 0 && chain == 0 : pat->len <= 0) || w.index != 0 ||
       store_get_page_counted(p, w.block, buf) != 0)
     return 0;
-  std::vector<uint8_t>& chunk = search_state().scan_chunk;
+  std::vector<uint8_t>& chunk = ts.search.scan_chunk;
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun one;
   auto unread = [&](int32_t x) { return x >= 0 && x != buf->first_block && store_source_run(x, buf, 0, one); };
@@ -282,7 +279,7 @@ ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
     } else if (regex) {
       const void* at = ::memrchr(chunk.data(), required, chunk.size());
       if (at) found = low + (static_cast<const uint8_t*>(at) - chunk.data());
-    } else if (const int32_t c = search_plain_backward(n, pat, chunk.data(), n)) {
+    } else if (const int32_t c = search_plain_backward(ts, n, pat, chunk.data(), n)) {
       found = low + c - 1;
     }
     file_low = off;
@@ -295,31 +292,31 @@ ErrorCode skip_unread_back(const LStr* pat, bool regex, BufferRec* buf) {
 
 }  // namespace
 
-void search_set_case_option(int32_t value) {
-  SearchState& s = search_state();
+void search_set_case_option(TextState& ts, int32_t value) {
+  SearchState& s = ts.search;
   s.case_option = value;
-  search_parse_options((value & 1) ? "I" : "E");
+  search_parse_options(ts, (value & 1) ? "I" : "E");
 }
 
-ErrorCode search_parse_options(std::string_view options) {
-  SearchState& s = search_state();
+ErrorCode search_parse_options(TextState& ts, std::string_view options) {
+  SearchState& s = ts.search;
   for (size_t i = 0; i < options.size(); ++i) {
     switch (upper(static_cast<uint8_t>(options[i]))) {
       case '+':
         s.direction = 1;
-        mark_for_compiling();
+        mark_for_compiling(ts);
         break;
       case '-':
         s.direction = -1;
-        mark_for_compiling();
+        mark_for_compiling(ts);
         break;
       case 'E':
         s.flags &= ~kSearchFlagIgnoreCase;
-        mark_for_compiling();
+        mark_for_compiling(ts);
         break;
       case 'I':
         s.flags |= kSearchFlagIgnoreCase;
-        mark_for_compiling();
+        mark_for_compiling(ts);
         break;
       case 'M':
         s.flags |= kSearchFlagInSelection;
@@ -333,11 +330,11 @@ ErrorCode search_parse_options(std::string_view options) {
       // A change of syntax needs a new compile too.
       case 'R':
         s.flags = (s.flags | kSearchFlagRegex) & ~(kSearchFlagV1 | kSearchFlagUnix);
-        mark_for_compiling();
+        mark_for_compiling(ts);
         break;
       case 'U':
         s.flags = (s.flags | kSearchFlagUnix) & ~(kSearchFlagRegex | kSearchFlagV1);
-        mark_for_compiling();
+        mark_for_compiling(ts);
         break;
       case 'N':
         s.flags &= ~(kSearchFlagRegex | kSearchFlagV1);
@@ -345,7 +342,7 @@ ErrorCode search_parse_options(std::string_view options) {
       case 'V':
         if (i + 1 < options.size() && options[i + 1] == '1') {
           s.flags = (s.flags | kSearchFlagRegex | kSearchFlagV1) & ~kSearchFlagUnix;
-          mark_for_compiling();
+          mark_for_compiling(ts);
           ++i;
         }
         break;
@@ -372,20 +369,20 @@ ErrorCode search_parse_options(std::string_view options) {
   return 0;
 }
 
-ErrorCode search_start(int32_t start_column) {
-  SearchState& s = search_state();
+ErrorCode search_start(TextState& ts, int32_t start_column) {
+  SearchState& s = ts.search;
   PosRecord* view = view_current();
   BufferRec* buf = buf_current();
   if (view == nullptr || buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_if(buf);
   s.col_low = 1;
   s.col_high = kSearchLastColumn;
-  s.direction = direction();
+  s.direction = direction(ts);
   bool fwd = s.direction > 0;
   s.line_step = fwd ? pos_next_line : pos_prev_line;
   s.search_fn = fwd ? search_plain_forward : search_plain_backward;
   s.next_line_start = fwd ? 1 : kSearchLastColumn;
-  if (is_regex()) s.search_fn = re_search;
+  if (is_regex(ts)) s.search_fn = re_search_line;
   if (s.flags & kSearchFlagInSelection) {
     SearchSelection sel{};
     if (s.hooks.selection != nullptr && s.hooks.selection(buf, &sel)) {
@@ -399,16 +396,16 @@ ErrorCode search_start(int32_t start_column) {
       s.flags &= ~kSearchFlagInSelection;
     }
   }
-  search_finish();
+  search_finish(ts);
   pos_copy_place(&s.work, view);
   s.work.row = view->row;  // the walk counts the window row with its lines
   pos_link_to_buffer(&s.work, buf);
-  if (!is_regex()) {
+  if (!is_regex(ts)) {
     s.plain_pattern = s.pattern;
     if (s.flags & kSearchFlagIgnoreCase)
       for (int32_t i = 0; i < s.plain_pattern.len; ++i)
         s.plain_pattern.text[i] = static_cast<char>(upper(static_cast<uint8_t>(s.plain_pattern.text[i])));
-    search_plain_prepare(s.plain_pattern, s.direction, s.flags & kSearchFlagIgnoreCase);
+    search_plain_prepare(ts, s.plain_pattern, s.direction, s.flags & kSearchFlagIgnoreCase);
   } else if (s.regex.direction == 0) {
     ErrorCode rc = re_compile(s.regex, s.pattern.view(), s.direction, (s.flags & kSearchFlagIgnoreCase) ? 1 : 0,
                               (s.flags & kSearchFlagUnix) ? 1 : 0);
@@ -418,18 +415,18 @@ ErrorCode search_start(int32_t start_column) {
     ErrorCode rc = re_compile(s.word_regex, s.word_chars.view(), 1, 0, 0);
     if (rc != 0) return rc;
   }
-  return search_lines(start_column, false);
+  return search_lines(ts, start_column, false);
 }
 
-ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
-  SearchState& s = search_state();
+ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_column) {
+  SearchState& s = ts.search;
   BufferRec* buf = s.work.buffer;
   PosRecord* view = view_current();
   if (buf == nullptr || view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   ScrollStyleScope style;
-  const bool regex = is_regex();
+  const bool regex = is_regex(ts);
   const LStr* pat = regex ? static_cast<const LStr*>(s.pattern) : static_cast<const LStr*>(s.plain_pattern);
-  const int dir = direction();
+  const int dir = direction(ts);
   int32_t col = start_column;
   // Searches pass over unread text from the file's bytes.
   const bool fast_skip = !(s.flags & kSearchFlagInSelection);
@@ -438,16 +435,16 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
     SearchSelection sel{};
     bool in_sel = (s.flags & kSearchFlagInSelection) && s.hooks.selection != nullptr && s.hooks.selection(buf, &sel);
     if (in_sel) {
-      if (ErrorCode rc = check_selection(sel)) return rc;
+      if (ErrorCode rc = check_selection(ts, sel)) return rc;
     }
     const uint8_t* text = nullptr;
     int32_t len = line_get_ptr(text, &s.work, buf);
     if (len < 0) return len;
-    int32_t c = s.search_fn(col, pat, text, len);
+    int32_t c = s.search_fn(ts, col, pat, text, len);
     if (c < 0) return c;  // the matcher was stopped or ran out of memory
     if (c == 0) {
       if (fast_skip) {
-        if (ErrorCode moved = dir > 0 ? skip_unread(pat, regex, buf) : skip_unread_back(pat, regex, buf)) {
+        if (ErrorCode moved = dir > 0 ? skip_unread(ts, pat, regex, buf) : skip_unread_back(ts, pat, regex, buf)) {
           if (moved < 0) return moved;
           col = s.next_line_start;
           continue;
@@ -460,11 +457,11 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
       col = s.next_line_start;
       continue;
     }
-    int32_t mlen = regex ? search_state().regex.match_length : pat->len;
+    int32_t mlen = regex ? ts.search.regex.match_length : pat->len;
     if (in_sel && sel.kind != 1) {
       int32_t d = convert_column(text, len, c, 'I');
       int32_t w = convert_column(text, len, c + mlen, 'I') - d;
-      int v = selection_verdict(sel, d, w);
+      int v = selection_verdict(ts, sel, d, w);
       if (v < 0) return v;
       if (v == 0) {
         col = c + dir;
@@ -472,8 +469,8 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
       }
     }
     if (s.flags & kSearchFlagWholeWord) {
-      bool before = c > 1 && is_word_byte(text[c - 2]);
-      bool after = c - 1 + mlen < len && is_word_byte(text[c - 1 + mlen]);
+      bool before = c > 1 && is_word_byte(ts, text[c - 2]);
+      bool after = c - 1 + mlen < len && is_word_byte(ts, text[c - 1 + mlen]);
       if (before || after) {
         col = c + dir;
         continue;
@@ -484,8 +481,8 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
       continue;
     }
     int32_t cursor = c;
-    if (regex && search_state().regex.cursor_column != 0)
-      cursor = search_state().regex.cursor_column;
+    if (regex && ts.search.regex.cursor_column != 0)
+      cursor = ts.search.regex.cursor_column;
     else if (s.flags & kSearchFlagCursorAfter)
       cursor = c + mlen;
     pos_copy_place(view, &s.work);
@@ -501,9 +498,9 @@ ErrorCode search_lines(int32_t start_column, bool keep_cursor_column) {
   }
 }
 
-ErrorCode search_expand_replacement(std::string_view replacement, const uint8_t* line, int32_t length,
+ErrorCode search_expand_replacement(TextState& ts, std::string_view replacement, const uint8_t* line, int32_t length,
                                     LStrBuf<kSearchLineCap>& out) {
-  const uint32_t flags = search_state().flags;
+  const uint32_t flags = ts.search.flags;
   const bool unix_syntax = flags & kSearchFlagUnix;
   const bool v1 = !unix_syntax && (flags & kSearchFlagV1);
   out.len = 0;
@@ -524,7 +521,7 @@ ErrorCode search_expand_replacement(std::string_view replacement, const uint8_t*
     bool digit = next >= '0' && next <= '9';
     if (ch == '#') {
       if (digit) {
-        append_group(out, next - '0', line, length);
+        append_group(ts, out, next - '0', line, length);
       } else {
         append_bytes(out, "#", 1);
         append_bytes(out, p, 1);
@@ -533,7 +530,7 @@ ErrorCode search_expand_replacement(std::string_view replacement, const uint8_t*
     } else if (digit && (v1 || unix_syntax)) {
       int g = next - '0';
       if (unix_syntax) g = g == 0 ? 9 : g - 1;
-      append_group(out, g, line, length);
+      append_group(ts, out, g, line, length);
       ++p;
     } else if (v1) {
       append_bytes(out, p, 1);
@@ -547,8 +544,8 @@ ErrorCode search_expand_replacement(std::string_view replacement, const uint8_t*
   return 0;
 }
 
-ErrorCode search_replace_match(std::string_view replacement) {
-  SearchState& s = search_state();
+ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
+  SearchState& s = ts.search;
   BufferRec* buf = s.work.buffer;
   if (buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   buf->redraw = 1;
@@ -560,9 +557,9 @@ ErrorCode search_replace_match(std::string_view replacement) {
   const bool empty_match = s.match_length == 0;
   LStrBuf<kSearchLineCap> expanded;
   std::string_view rtext = replacement;
-  if (is_regex()) {
+  if (is_regex(ts)) {
     ErrorCode rc =
-        search_expand_replacement(replacement, reinterpret_cast<const uint8_t*>(line.text), line.len, expanded);
+        search_expand_replacement(ts, replacement, reinterpret_cast<const uint8_t*>(line.text), line.len, expanded);
     if (rc != 0) return rc;
     rtext = expanded.view();
   }
@@ -587,49 +584,49 @@ ErrorCode search_replace_match(std::string_view replacement) {
   return line_replace_text(out.text, out.len, &s.work, buf);
 }
 
-void search_finish() {
-  PosRecord& w = search_state().work;
+void search_finish(TextState& ts) {
+  PosRecord& w = ts.search.work;
   if (w.buffer != nullptr && pos_in_ring(&w, w.buffer)) pos_unlink_from_buffer(&w);
   w.buffer = nullptr;
 }
 
-SearchOutcome search_find(std::string_view pattern, std::string_view options, const std::string_view* replacement,
-                          int32_t* count) {
-  SearchState& s = search_state();
+SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_view options,
+                          const std::string_view* replacement, int32_t* count) {
+  SearchState& s = ts.search;
   if (count != nullptr) *count = 0;
-  if (ErrorCode rc = built_in_break()) return {rc, true};
+  if (ErrorCode rc = built_in_break(ts)) return {rc, true};
   PosRecord* view = view_current();
   if (view == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   s.flags = 0;
   s.direction = 1;
-  mark_for_compiling();
+  mark_for_compiling(ts);
   s.pattern.assign(pattern.substr(0, kSearchPatternCap));
-  if (ErrorCode rc = search_parse_options(options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
+  if (ErrorCode rc = search_parse_options(ts, options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
   if (pattern.empty()) return {0, false};
   line_flush_if(view->buffer);
-  ErrorCode rc = search_start(cursor_byte_column(view));
+  ErrorCode rc = search_start(ts, cursor_byte_column(view));
   if (replacement != nullptr) {
     int32_t n = 0;
     while (rc == 0) {
-      rc = search_replace_match(*replacement);
+      rc = search_replace_match(ts, *replacement);
       if (rc != 0) break;
       ++n;
-      rc = search_lines(s.match_column + direction(), true);
+      rc = search_lines(ts, s.match_column + direction(ts), true);
     }
     if (n > 0) set_view_column(view, s.cursor_column);
     if (rc == ERR_STRING_NOT_FOUND) rc = 0;
     if (count != nullptr) *count = n;
   }
-  search_finish();
+  search_finish(ts);
   return {rc, rc < 0 && !(s.flags & kSearchFlagRcOnly)};
 }
 
-SearchOutcome search_repeat(std::string_view options, int32_t start_column) {
-  SearchState& s = search_state();
-  if (ErrorCode rc = built_in_break()) return {rc, true};
+SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t start_column) {
+  SearchState& s = ts.search;
+  if (ErrorCode rc = built_in_break(ts)) return {rc, true};
   PosRecord* view = view_current();
   if (view == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
-  if (ErrorCode rc = search_parse_options(options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
+  if (ErrorCode rc = search_parse_options(ts, options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
   const int32_t saved[4] = {s.match_length, s.cursor_offset, s.match_column, s.cursor_column};
   line_flush_if(view->buffer);
   int32_t start;
@@ -637,13 +634,13 @@ SearchOutcome search_repeat(std::string_view options, int32_t start_column) {
     const uint8_t* text = nullptr;
     int32_t len = line_get_ptr(text, view, view->buffer);
     start = convert_column(text, len < 0 ? 0 : len, start_column, 'P');
-  } else if (direction() > 0) {
+  } else if (direction(ts) > 0) {
     start = cursor_byte_column(view) + (s.cursor_offset == 0 ? 1 : 0);
   } else {
     start = cursor_byte_column(view) - s.cursor_offset - 1;
   }
-  ErrorCode rc = search_start(start);
-  search_finish();
+  ErrorCode rc = search_start(ts, start);
+  search_finish(ts);
   if (rc != 0) {
     s.match_length = saved[0];
     s.cursor_offset = saved[1];
@@ -653,25 +650,25 @@ SearchOutcome search_repeat(std::string_view options, int32_t start_column) {
   return {rc, rc < 0 && !(s.flags & kSearchFlagRcOnly)};
 }
 
-SearchOutcome search_replace_last(std::string_view replacement, bool search_on) {
-  SearchState& s = search_state();
-  if (ErrorCode rc = built_in_break()) return {rc, true};
+SearchOutcome search_replace_last(TextState& ts, std::string_view replacement, bool search_on) {
+  SearchState& s = ts.search;
+  if (ErrorCode rc = built_in_break(ts)) return {rc, true};
   PosRecord* view = view_current();
   BufferRec* buf = buf_current();
   if (view == nullptr || buf == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   if (on_top_line(*view, buf)) return {0, false};
   line_flush_if(buf);
-  search_finish();
+  search_finish(ts);
   pos_copy_place(&s.work, view);
   pos_link_to_buffer(&s.work, buf);
-  ErrorCode rc = search_replace_match(replacement);
-  if (rc == 0 && search_on) rc = search_start(s.match_column + direction());
-  search_finish();
+  ErrorCode rc = search_replace_match(ts, replacement);
+  if (rc == 0 && search_on) rc = search_start(ts, s.match_column + direction(ts));
+  search_finish(ts);
   return {rc, rc < 0};
 }
 
-void search_save(SearchSaved& out) {
-  const SearchState& s = search_state();
+void search_save(TextState& ts, SearchSaved& out) {
+  const SearchState& s = ts.search;
   out.pattern = s.pattern;
   uint32_t flags = s.flags | (s.direction < 0 ? kSearchFlagSavedBackward : 0);
   char buf[48];
@@ -682,9 +679,9 @@ void search_save(SearchSaved& out) {
   out.match.assign(buf);
 }
 
-ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::string_view word_chars,
+ErrorCode search_restore(TextState& ts, std::string_view pattern, std::string_view flags, std::string_view word_chars,
                          const std::string_view* match) {
-  SearchState& s = search_state();
+  SearchState& s = ts.search;
   int64_t f = 0;
   if (!parse_search_int(flags, &f)) return ERR_INVALID_NUMBER_ARGUMENT;
   s.word_chars.assign(word_chars.substr(0, kSearchWordCharsCap));
@@ -709,13 +706,13 @@ ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::
     s.match_column = v[1];
     s.cursor_offset = v[2];
   }
-  mark_for_compiling();
+  mark_for_compiling(ts);
   return 0;
 }
 
-ErrorCode search_match_info(std::string_view option, int64_t* value) {
-  const SearchState& s = search_state();
-  const RegexState& st = search_state().regex;
+ErrorCode search_match_info(TextState& ts, std::string_view option, int64_t* value) {
+  const SearchState& s = ts.search;
+  const RegexState& st = ts.search.regex;
   auto group_of = [&](char digit) {
     int g = digit - '0';
     if (s.flags & kSearchFlagUnix) g = g == 0 ? 9 : g - 1;
@@ -729,7 +726,7 @@ ErrorCode search_match_info(std::string_view option, int64_t* value) {
   char o = static_cast<char>(upper(static_cast<uint8_t>(option[0])));
   if (option.size() == 1 && is_digit(o)) {
     int g = group_of(o);
-    *value = (is_regex() && (st.group_mask & (1u << g))) ? st.groups[g].end - st.groups[g].start : 0;
+    *value = (is_regex(ts) && (st.group_mask & (1u << g))) ? st.groups[g].end - st.groups[g].start : 0;
     return 0;
   }
   if (o == 'C' && option.size() == 1) {

@@ -45,7 +45,10 @@ inline constexpr int32_t kSearchLineCap = 1024;
 inline constexpr int32_t kSearchLastColumn = 1024;  // backward walks start lines here
 inline constexpr int kSearchBreakEvery = 4;         // built-in calls between break checks
 
-using SearchLineFn = int32_t (*)(int32_t start_column, const LStr* pattern, const uint8_t* text, int32_t length);
+struct TextState;
+
+using SearchLineFn = int32_t (*)(TextState& ts, int32_t start_column, const LStr* pattern, const uint8_t* text,
+                                 int32_t length);
 using SearchStepFn = int32_t (*)(PosRecord* pos, BufferRec* buf);
 
 // ---- the selections (the text engine's own install these; each may stay
@@ -96,39 +99,38 @@ struct SearchState {
   std::vector<uint8_t> scan_chunk;  // text not read yet, scanned a piece at a time
 };
 
-// Transitional: the search state of the installed text record.
-SearchState& search_state();
-SearchHooks& search_hooks();
+// Each function below works on ts's search (TextState::search).
+SearchHooks& search_hooks(TextState& ts);
 
 // ---- the parts ----
 
 // Sets the search-case word; its bit 0 also becomes the current search's
 // case, so a repeated search follows it.
-void search_set_case_option(int32_t value);
+void search_set_case_option(TextState& ts, int32_t value);
 
 // Applies option letters left to right; 0, or -3030 "Invalid option" at a
 // letter outside the table (the letters before it stay applied).
-ErrorCode search_parse_options(std::string_view options);
+ErrorCode search_parse_options(TextState& ts, std::string_view options);
 
 // Prepares a search of the current view's buffer and runs the walk from the
 // 1-based byte column. 0 with the cursor on the match; -3022 "String not
 // found"; -2038 "Command cancelled"; -2500 or -8 from compiling (the
 // pattern stays marked for compiling); -2073 without a view. The working
 // position stays linked; search_finish unlinks it.
-ErrorCode search_start(int32_t start_column);
+ErrorCode search_start(TextState& ts, int32_t start_column);
 // The walk from the working position's line. keep_cursor_column: the cursor
 // goes to the match line but its column is left alone (between replacements).
-ErrorCode search_lines(int32_t start_column, bool keep_cursor_column);
+ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_column);
 // Replaces the last match in the working position's line. -2500 for a bad
 // escape in the replacement (nothing changed), or the store's error.
-ErrorCode search_replace_match(std::string_view replacement);
+ErrorCode search_replace_match(TextState& ts, std::string_view replacement);
 // Expands group references and escapes of a replacement for a regular
 // expression match in line (the columns of the current RegexState), as the
 // flags' syntax says. -2500 for a bad escape.
-ErrorCode search_expand_replacement(std::string_view replacement, const uint8_t* line, int32_t length,
+ErrorCode search_expand_replacement(TextState& ts, std::string_view replacement, const uint8_t* line, int32_t length,
                                     LStrBuf<kSearchLineCap>& out);
 // Unlinks the working position from its buffer's ring.
-void search_finish();
+void search_finish(TextState& ts);
 
 // ---- the built-ins' cores ----
 
@@ -141,15 +143,15 @@ struct SearchOutcome {
 // bi_search: a new search (flags 0, direction +1, the options) from the
 // cursor. With a replacement every match from there on is replaced and
 // *count gets their number. An empty pattern gives rc 0 and does nothing.
-SearchOutcome search_find(std::string_view pattern, std::string_view options, const std::string_view* replacement,
-                          int32_t* count);
+SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_view options,
+                          const std::string_view* replacement, int32_t* count);
 // bi_repeat_search: the saved pattern and flags with more options on top;
 // start_column a display column of the cursor line, or -1 to start next to
 // the last match. A failed search keeps the previous match.
-SearchOutcome search_repeat(std::string_view options, int32_t start_column);
+SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t start_column);
 // bi_search_replace: replaces the last match; search_on ("R") then searches
 // on from the match column plus the direction. Always raises a failure.
-SearchOutcome search_replace_last(std::string_view replacement, bool search_on);
+SearchOutcome search_replace_last(TextState& ts, std::string_view replacement, bool search_on);
 // bi_save_search / bi_restore_search: the pattern, the flags as a decimal
 // number (0x8 set when backward), the word characters and the match as
 // " length column offset".
@@ -159,11 +161,11 @@ struct SearchSaved {
   LStrBuf<kSearchWordCharsCap> word_chars;
   LStrBuf<48> match;
 };
-void search_save(SearchSaved& out);
+void search_save(TextState& ts, SearchSaved& out);
 // A bad flags number gives its error and changes nothing.
-ErrorCode search_restore(std::string_view pattern, std::string_view flags, std::string_view word_chars,
+ErrorCode search_restore(TextState& ts, std::string_view pattern, std::string_view flags, std::string_view word_chars,
                          const std::string_view* match);
 // bi_match_info: "" length, digit group length, "S" buffer offset of the
 // match ("S" and a digit: of that group), "C" the cursor offset. -3015 for
 // another option.
-ErrorCode search_match_info(std::string_view option, int64_t* value);
+ErrorCode search_match_info(TextState& ts, std::string_view option, int64_t* value);

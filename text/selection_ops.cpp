@@ -13,6 +13,7 @@
 #include "text/selection.h"
 #include "text/selection_detail.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 using namespace sel_detail;
@@ -118,12 +119,13 @@ int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark) {
 
 int32_t sel_select_match(SelectionMarks* sel, PosRecord* view) {
   sel_clear(sel);
-  if (search_state().match_column < 1 || !view || !view->buffer || on_top(view)) return 0;
+  const SearchState& found = text_state().search;
+  if (found.match_column < 1 || !view || !view->buffer || on_top(view)) return 0;
   BufferRec* b = view->buffer;
   TabScope ts(b);
   const std::string line = line_get_string(view, b);
-  const int32_t first = search_state().match_column - 1;
-  const int32_t after = first + std::max(search_state().match_length, 0);
+  const int32_t first = found.match_column - 1;
+  const int32_t after = first + std::max(found.match_length, 0);
   PosRecord at{};
   pos_copy_place(&at, view);
   at.buffer = b;

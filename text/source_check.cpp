@@ -11,20 +11,11 @@
 #include "base/file_io.h"
 #include "base/messages.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
-// The sums of one buffer's source, per chunk; 0 while the chunk was never
-// read whole.
-struct SourceSums {
-  const BufferRec* buf = nullptr;
-  std::vector<uint64_t> sums;
-};
-
-std::vector<SourceSums>& all_sums() {
-  static std::vector<SourceSums> t;
-  return t;
-}
+std::vector<SourceSums>& all_sums() { return text_state().source_sums; }
 
 SourceSums* sums_of(const BufferRec* buf) {
   for (SourceSums& s : all_sums())

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "text/buffer_rec.h"
 
@@ -81,3 +82,10 @@ bool store_block_lost(const BufferRec* buf, int32_t block);
 // True when some of the buffer's text exists only in a source file that
 // changed: the buffer no longer holds a whole text.
 bool store_text_lost(const BufferRec* buf);
+
+// The sums of one buffer's source, per chunk; 0 while the chunk was never
+// read whole. The text record holds one per buffer that has a source.
+struct SourceSums {
+  const BufferRec* buf = nullptr;
+  std::vector<uint64_t> sums;
+};

@@ -40,17 +40,7 @@ constexpr int64_t kLazyFirstMap = 1 << 18;  // entries; address space only until
 // to the system when it goes.
 constexpr size_t kLazyGiveBackBytes = 64 << 10;
 
-// One lazy load's entries: numbers kLazyBlockBase + start .. + n - 1.
-struct LazyRun {
-  int64_t start;
-  int32_t n;
-  int32_t live;        // entries not freed yet; the run goes at 0
-  int64_t made_count;  // entries made so far
-  int64_t size;        // what the load was given
-  int64_t lead;
-  int64_t per;
-  uint64_t* made;  // one bit per entry made
-};
+using LazyRun = StoreLazyRun;
 
 // Under a page limit of a slab or more, pages come from slabs in huge pages:
 // a walk writes every page it reads into memory it used long ago, and with
@@ -60,65 +50,18 @@ struct LazyRun {
 constexpr size_t kSlabBytes = 8 << 20;
 constexpr size_t kHugePage = 2 << 20;
 
-struct Slab {
-  void* mem = nullptr;  // null: the entry is free for a new slab
-  uint8_t* base = nullptr;
-  int32_t carved = 0;    // pages handed out from base on, at some time
-  int32_t used = 0;      // pages in use now
-  Page* free = nullptr;  // given back, chained through lru_next
-};
+using Slab = StoreSlab;
 
-struct Store {
-  std::vector<Slab> slabs;  // a page's `slab` is its index + 1
-  BlockEntry* table = nullptr;
-  BlockEntry* lazy = nullptr;      // mapped from the system, zero until touched
-  int64_t lazy_cap = 0;            // entries mapped
-  std::vector<LazyRun> lazy_runs;  // by start
-  int64_t lazy_total = 0;          // entries of the runs held
-  int64_t lazy_made = 0;
-  int32_t cap = 0;
-  int32_t high = -1;
-  int32_t free_head = -1;
-  int64_t free_count = 0;
-  int S = 8192;
-  int A = 10060;
-  int image = 10040;
-  int page_limit = -1;
-  int pages = 0;
-  Page* reserve = nullptr;
-  Page* lru = nullptr;  // most recently used; lru->lru_prev is the least
-  int lru_n = 0;
-  int spill_fd = -1;
-  std::string spill_dir;
-  std::string spill_path;
-  int64_t spill_end = 0;
-  int64_t spill_free = -1;
-  int64_t spill_limit = kSpillSoftLimit;
-  void* work_sel = nullptr;
-  StoreLoadState load{};
-  StoreUndoEvictHook undo_hook = nullptr;
-  StoreCloseHook close_hook = nullptr;
-  uint8_t* save_area[2] = {nullptr, nullptr};
-  size_t save_area_size[2] = {0, 0};
-};
-
-Store store_state;
-// Keeps the inline accessors' copies in step with the store.
-void publish() {
-  store_detail::blocks = store_state.table;
-  store_detail::lazy = store_state.lazy;
-  store_detail::image_size = store_state.image;
-}
-
-int64_t lazy_entries() { return store_state.lazy_total; }
+int64_t lazy_entries() { return text_store().lazy_total; }
 
 // The run holding lazy index i, or lazy_runs.size().
 size_t lazy_run_of(int64_t i) {
-  auto it = std::upper_bound(store_state.lazy_runs.begin(), store_state.lazy_runs.end(), i,
+  auto it = std::upper_bound(text_store().lazy_runs.begin(), text_store().lazy_runs.end(), i,
                              [](int64_t v, const LazyRun& r) { return v < r.start; });
-  if (it == store_state.lazy_runs.begin()) return store_state.lazy_runs.size();
+  if (it == text_store().lazy_runs.begin()) return text_store().lazy_runs.size();
   --it;
-  return i < it->start + it->n ? static_cast<size_t>(it - store_state.lazy_runs.begin()) : store_state.lazy_runs.size();
+  return i < it->start + it->n ? static_cast<size_t>(it - text_store().lazy_runs.begin())
+                               : text_store().lazy_runs.size();
 }
 
 // The first entry at or after k (run-relative) that was made; run.n if none.
@@ -138,30 +81,29 @@ int64_t lazy_next_made(const LazyRun& run, int64_t k) {
 // Maps room for lazy indices below `end`. The mapping grows in place or
 // moves (mremap keeps what was written); new parts read as zero.
 int32_t lazy_map(int64_t end) {
-  if (end <= store_state.lazy_cap) return 0;
+  if (end <= text_store().lazy_cap) return 0;
   if (end > kMaxLazyEntries) return ERR_NOT_ENOUGH_MEMORY;
-  int64_t cap = std::max(end, std::max(2 * store_state.lazy_cap, kLazyFirstMap));
+  int64_t cap = std::max(end, std::max(2 * text_store().lazy_cap, kLazyFirstMap));
   cap = std::min(cap, kMaxLazyEntries);
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   const size_t bytes = (static_cast<size_t>(cap) * sizeof(BlockEntry) + page - 1) / page * page;
   void* m = MAP_FAILED;
-  if (store_state.lazy) {
-    const size_t old = (static_cast<size_t>(store_state.lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page;
-    m = ::mremap(store_state.lazy, old, bytes, MREMAP_MAYMOVE);
+  if (text_store().lazy) {
+    const size_t old = (static_cast<size_t>(text_store().lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page;
+    m = ::mremap(text_store().lazy, old, bytes, MREMAP_MAYMOVE);
   } else {
     m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   }
   if (m == MAP_FAILED) return ERR_NOT_ENOUGH_MEMORY;
-  store_state.lazy = static_cast<BlockEntry*>(m);
-  store_state.lazy_cap = static_cast<int64_t>(bytes / sizeof(BlockEntry));
-  publish();
+  text_store().lazy = static_cast<BlockEntry*>(m);
+  text_store().lazy_cap = static_cast<int64_t>(bytes / sizeof(BlockEntry));
   return 0;
 }
 
 // The lowest gap of n indices between the runs held (or after the last).
 int32_t lazy_take(int32_t n, int64_t& start) {
   int64_t at = 0;
-  for (const LazyRun& r : store_state.lazy_runs) {
+  for (const LazyRun& r : text_store().lazy_runs) {
     if (r.start - at >= n) break;
     at = r.start + r.n;
   }
@@ -173,34 +115,34 @@ int32_t lazy_take(int32_t n, int64_t& start) {
 // Gives run r's numbers back: its made entries read as never visited again,
 // and a long stretch of them returns its pages to the system.
 void lazy_release(size_t r) {
-  LazyRun& run = store_state.lazy_runs[r];
+  LazyRun& run = text_store().lazy_runs[r];
   const int64_t words = (static_cast<int64_t>(run.n) + 63) / 64;
   for (int64_t w = 0; w < words; ++w) {
     for (uint64_t bits = run.made[w]; bits; bits &= bits - 1)
-      store_state.lazy[run.start + w * 64 + __builtin_ctzll(bits)].made = 0;
+      text_store().lazy[run.start + w * 64 + __builtin_ctzll(bits)].made = 0;
   }
   if (static_cast<size_t>(run.made_count) * sizeof(BlockEntry) >= kLazyGiveBackBytes) {
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<uintptr_t>(store_state.lazy + run.start);
-    const auto to = reinterpret_cast<uintptr_t>(store_state.lazy + run.start + run.n);
+    const auto from = reinterpret_cast<uintptr_t>(text_store().lazy + run.start);
+    const auto to = reinterpret_cast<uintptr_t>(text_store().lazy + run.start + run.n);
     const uintptr_t lo = (from + page - 1) / page * page, hi = to / page * page;
     if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
   }
-  store_state.lazy_made -= run.made_count;
-  store_state.lazy_total -= run.n;
+  text_store().lazy_made -= run.made_count;
+  text_store().lazy_total -= run.n;
   mem_free(run.made);
-  store_state.lazy_runs.erase(store_state.lazy_runs.begin() + static_cast<std::ptrdiff_t>(r));
+  text_store().lazy_runs.erase(text_store().lazy_runs.begin() + static_cast<std::ptrdiff_t>(r));
 }
 
 void lazy_release_all() {
-  while (!store_state.lazy_runs.empty()) lazy_release(store_state.lazy_runs.size() - 1);
-  if (store_state.lazy) {
+  while (!text_store().lazy_runs.empty()) lazy_release(text_store().lazy_runs.size() - 1);
+  if (text_store().lazy) {
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    ::munmap(store_state.lazy,
-             (static_cast<size_t>(store_state.lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page);
+    ::munmap(text_store().lazy,
+             (static_cast<size_t>(text_store().lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page);
   }
-  store_state.lazy = nullptr;
-  store_state.lazy_cap = 0;
+  text_store().lazy = nullptr;
+  text_store().lazy_cap = 0;
 }
 
 int alloc_size_for(int s) {
@@ -208,37 +150,37 @@ int alloc_size_for(int s) {
   return (a + 3) & ~3;
 }
 
-size_t page_bytes() { return sizeof(Page) + static_cast<size_t>(store_state.image); }
+size_t page_bytes() { return sizeof(Page) + static_cast<size_t>(text_store().image); }
 
 // ---- LRU list ----
 
 void lru_push_front(Page* p) {
-  if (!store_state.lru) {
+  if (!text_store().lru) {
     p->lru_next = p->lru_prev = p;
   } else {
-    p->lru_next = store_state.lru;
-    p->lru_prev = store_state.lru->lru_prev;
-    store_state.lru->lru_prev->lru_next = p;
-    store_state.lru->lru_prev = p;
+    p->lru_next = text_store().lru;
+    p->lru_prev = text_store().lru->lru_prev;
+    text_store().lru->lru_prev->lru_next = p;
+    text_store().lru->lru_prev = p;
   }
-  store_state.lru = p;
-  ++store_state.lru_n;
+  text_store().lru = p;
+  ++text_store().lru_n;
 }
 
 void lru_remove(Page* p) {
   if (p->lru_next == p) {
-    store_state.lru = nullptr;
+    text_store().lru = nullptr;
   } else {
     p->lru_prev->lru_next = p->lru_next;
     p->lru_next->lru_prev = p->lru_prev;
-    if (store_state.lru == p) store_state.lru = p->lru_next;
+    if (text_store().lru == p) text_store().lru = p->lru_next;
   }
   p->lru_next = p->lru_prev = nullptr;
-  --store_state.lru_n;
+  --text_store().lru_n;
 }
 
 void lru_touch(Page* p) {
-  if (store_state.lru == p) return;
+  if (text_store().lru == p) return;
   lru_remove(p);
   lru_push_front(p);
 }
@@ -256,11 +198,11 @@ void init_page(Page* p) {
 // ---- spill file ----
 
 int32_t ensure_spill() {
-  if (store_state.spill_fd >= 0) return 0;
-  std::string dir = store_state.spill_dir;
+  if (text_store().spill_fd >= 0) return 0;
+  std::string dir = text_store().spill_dir;
   int fd = file_make_temp(dir, "$zvx.", 0600, 2);
   if (fd < 0) {  // the spill directory setting is unusable: forget it and try once more
-    store_state.spill_dir.clear();
+    text_store().spill_dir.clear();
     dir.clear();
     fd = file_make_temp(dir, "$zvx.", 0600, 2);
   }
@@ -268,38 +210,38 @@ int32_t ensure_spill() {
     ui_show_error(fd);
     return fd;
   }
-  ZVX_ASSERT(store_state.spill_end == 0 && store_state.spill_free == -1, "spill file: slots before it was made");
-  store_state.spill_fd = fd;
-  store_state.spill_path = dir;
+  ZVX_ASSERT(text_store().spill_end == 0 && text_store().spill_free == -1, "spill file: slots before it was made");
+  text_store().spill_fd = fd;
+  text_store().spill_path = dir;
   return 0;
 }
 
 // Gives a slot back: its first 8 bytes link to the old head. A failed write
 // leaks the slot; nothing else depends on it.
 void spill_free_slot(int64_t slot) {
-  if (store_state.spill_fd < 0 || slot < 0) return;
-  ZVX_ASSERT(slot < store_state.spill_end && slot % store_state.image == 0, "spill file: freeing no slot");
-  ZVX_ASSERT(slot != store_state.spill_free, "spill file: a slot freed twice");
-  int64_t head = store_state.spill_free;
-  if (file_io().pwrite(store_state.spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head))
-    store_state.spill_free = slot;
+  if (text_store().spill_fd < 0 || slot < 0) return;
+  ZVX_ASSERT(slot < text_store().spill_end && slot % text_store().image == 0, "spill file: freeing no slot");
+  ZVX_ASSERT(slot != text_store().spill_free, "spill file: a slot freed twice");
+  int64_t head = text_store().spill_free;
+  if (file_io().pwrite(text_store().spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head))
+    text_store().spill_free = slot;
 }
 
 int32_t spill_take_slot(int64_t& slot) {
-  if (store_state.spill_free >= 0) {
+  if (text_store().spill_free >= 0) {
     int64_t next = -1;
-    int32_t rc = spill_read_at(&next, sizeof next, store_state.spill_free);
+    int32_t rc = spill_read_at(&next, sizeof next, text_store().spill_free);
     if (rc) return rc;
-    slot = store_state.spill_free;
-    store_state.spill_free = next;
-    ZVX_ASSERT(next == -1 || (next >= 0 && next < store_state.spill_end && next % store_state.image == 0),
+    slot = text_store().spill_free;
+    text_store().spill_free = next;
+    ZVX_ASSERT(next == -1 || (next >= 0 && next < text_store().spill_end && next % text_store().image == 0),
                "spill file: the free list links outside the file");
     return 0;
   }
-  slot = store_state.spill_end;
-  if (slot > store_state.spill_limit) {  // warned once; offsets are 64-bit, so going on is safe
+  slot = text_store().spill_end;
+  if (slot > text_store().spill_limit) {  // warned once; offsets are 64-bit, so going on is safe
     ui_show_error(ERR_SPILL_TOO_LARGE);
-    store_state.spill_limit = INT64_MAX;
+    text_store().spill_limit = INT64_MAX;
   }
   return 0;
 }
@@ -307,11 +249,11 @@ int32_t spill_take_slot(int64_t& slot) {
 // ---- pages ----
 
 Page* evict_page(int32_t* err) {
-  if (!store_state.lru) {
+  if (!text_store().lru) {
     *err = ERR_NOT_ENOUGH_MEMORY;
     return nullptr;
   }
-  Page* v = store_state.lru->lru_prev;
+  Page* v = text_store().lru->lru_prev;
   if (v->loc == kLocNone || v->dirty) {
     int32_t rc = ensure_spill();
     if (rc) {
@@ -326,21 +268,21 @@ Page* evict_page(int32_t* err) {
         return nullptr;
       }
     }
-    rc = spill_write_at(&v->cont, static_cast<size_t>(store_state.image), slot);
+    rc = spill_write_at(&v->cont, static_cast<size_t>(text_store().image), slot);
     if (rc) {
       // A slot at the file's end was never written: there is nothing to give back.
-      if (v->loc < 0 && slot < store_state.spill_end) spill_free_slot(slot);
+      if (v->loc < 0 && slot < text_store().spill_end) spill_free_slot(slot);
       ui_show_error(rc);
       *err = rc;
       return nullptr;
     }
-    if (slot + store_state.image > store_state.spill_end) store_state.spill_end = slot + store_state.image;
-    ZVX_ASSERT(slot >= 0 && slot % store_state.image == 0, "spill file: a page written between slots");
+    if (slot + text_store().image > text_store().spill_end) text_store().spill_end = slot + text_store().image;
+    ZVX_ASSERT(slot >= 0 && slot % text_store().image == 0, "spill file: a page written between slots");
     v->loc = slot;
     v->dirty = 0;
   }
-  if (v->owner < 0 && store_state.undo_hook) {
-    int32_t rc = store_state.undo_hook(v, v->loc);
+  if (v->owner < 0 && text_store().undo_hook) {
+    int32_t rc = text_store().undo_hook(v, v->loc);
     if (rc) {
       ui_show_error(rc);
       *err = rc;
@@ -363,14 +305,14 @@ Page* evict_page(int32_t* err) {
 size_t slab_stride() { return (page_bytes() + 63) & ~size_t{63}; }
 
 bool use_slabs() {
-  return store_state.page_limit >= 0 && static_cast<size_t>(store_state.page_limit) * slab_stride() >= kSlabBytes;
+  return text_store().page_limit >= 0 && static_cast<size_t>(text_store().page_limit) * slab_stride() >= kSlabBytes;
 }
 
 Page* slab_page() {
   const size_t stride = slab_stride();
   const auto per = static_cast<int32_t>(kSlabBytes / stride);
   Slab* s = nullptr;
-  for (Slab& x : store_state.slabs)
+  for (Slab& x : text_store().slabs)
     if (x.mem && (x.free || x.carved < per)) {
       s = &x;
       break;
@@ -378,8 +320,8 @@ Page* slab_page() {
   if (!s) {
     void* mem = mem_alloc(kSlabBytes + kHugePage);
     if (!mem) return nullptr;
-    auto it = std::find_if(store_state.slabs.begin(), store_state.slabs.end(), [](const Slab& x) { return !x.mem; });
-    if (it == store_state.slabs.end()) it = store_state.slabs.insert(it, Slab{});
+    auto it = std::find_if(text_store().slabs.begin(), text_store().slabs.end(), [](const Slab& x) { return !x.mem; });
+    if (it == text_store().slabs.end()) it = text_store().slabs.insert(it, Slab{});
     s = &*it;
     *s = Slab{};
     s->mem = mem;
@@ -392,7 +334,7 @@ Page* slab_page() {
     s->free = p->lru_next;
   } else {
     p = reinterpret_cast<Page*>(s->base + static_cast<size_t>(s->carved++) * stride);
-    p->slab = static_cast<uint32_t>(s - store_state.slabs.data()) + 1;
+    p->slab = static_cast<uint32_t>(s - text_store().slabs.data()) + 1;
   }
   ++s->used;
   return p;
@@ -413,7 +355,7 @@ void sys_free_page(Page* p, bool release = false) {
     mem_free(p);
     return;
   }
-  Slab& s = store_state.slabs[p->slab - 1];
+  Slab& s = text_store().slabs[p->slab - 1];
   if (--s.used == 0) {
     mem_free(s.mem);
     s = Slab{};
@@ -445,20 +387,20 @@ void drop_block_page(int32_t b) {
 }
 
 void free_all_pages() {
-  while (store_state.lru) {
-    Page* p = store_state.lru;
+  while (text_store().lru) {
+    Page* p = text_store().lru;
     lru_remove(p);
     sys_free_page(p);
   }
-  while (store_state.reserve) {
-    Page* p = store_state.reserve;
-    store_state.reserve = p->lru_next;
+  while (text_store().reserve) {
+    Page* p = text_store().reserve;
+    text_store().reserve = p->lru_next;
     sys_free_page(p);
   }
-  store_state.pages = 0;
-  for (Slab& x : store_state.slabs)
+  text_store().pages = 0;
+  for (Slab& x : text_store().slabs)
     if (x.mem) mem_free(x.mem);  // none is left: every page was in the lists above
-  store_state.slabs.clear();
+  text_store().slabs.clear();
 }
 
 }  // namespace
@@ -466,22 +408,19 @@ void free_all_pages() {
 // ---- parameters ----
 
 namespace store_detail {
-BlockEntry* blocks = nullptr;
-BlockEntry* lazy = nullptr;
-int image_size = 10040;
 
 // Makes lazy entry b as the load would have: its share of the file counted
 // from the run's start, linked to the numbers beside it, not counted. A
 // number no run holds (a stale one) reads as a freed entry and stays unmade.
 void make_lazy_entry(int32_t b) {
   const int64_t i = static_cast<int64_t>(b) - kLazyBlockBase;
-  BlockEntry& e = store_state.lazy[i];
+  BlockEntry& e = text_store().lazy[i];
   const size_t r = lazy_run_of(i);
-  if (r >= store_state.lazy_runs.size()) {
+  if (r >= text_store().lazy_runs.size()) {
     e = BlockEntry{0, -1, -1, 0, kLocNone, nullptr, 0, 0};
     return;
   }
-  LazyRun& run = store_state.lazy_runs[r];
+  LazyRun& run = text_store().lazy_runs[r];
   const int64_t k = i - run.start;
   const int64_t head = k == 0 ? run.lead : 0;
   const int64_t off = k == 0 ? 0 : std::min(k * run.per - run.lead, run.size);
@@ -496,40 +435,40 @@ void make_lazy_entry(int32_t b) {
   e.flags = 0;
   run.made[k >> 6] |= uint64_t{1} << (k & 63);
   ++run.made_count;
-  ++store_state.lazy_made;
+  ++text_store().lazy_made;
 }
 }  // namespace store_detail
 
-int store_page_size() { return store_state.S; }
-int store_alloc_size() { return store_state.A; }
-int store_page_limit() { return store_state.page_limit; }
-int store_pages_allocated() { return store_state.pages; }
-int store_pages_in_lru() { return store_state.lru_n; }
-int32_t store_block_capacity() { return store_state.cap; }
-int32_t store_block_high_water() { return store_state.high; }
-int32_t store_lazy_runs() { return static_cast<int32_t>(store_state.lazy_runs.size()); }
-int64_t store_lazy_entries() { return store_state.lazy_total; }
-int64_t store_lazy_made() { return store_state.lazy_made; }
+int store_page_size() { return text_store().S; }
+int store_alloc_size() { return text_store().A; }
+int store_page_limit() { return text_store().page_limit; }
+int store_pages_allocated() { return text_store().pages; }
+int store_pages_in_lru() { return text_store().lru_n; }
+int32_t store_block_capacity() { return text_store().cap; }
+int32_t store_block_high_water() { return text_store().high; }
+int32_t store_lazy_runs() { return static_cast<int32_t>(text_store().lazy_runs.size()); }
+int64_t store_lazy_entries() { return text_store().lazy_total; }
+int64_t store_lazy_made() { return text_store().lazy_made; }
 bool store_block_valid(int32_t b) {
   if (b < 0) return false;
-  if (b < kLazyBlockBase) return b <= store_state.high;
-  return b - kLazyBlockBase < store_state.lazy_cap;
+  if (b < kLazyBlockBase) return b <= text_store().high;
+  return b - kLazyBlockBase < text_store().lazy_cap;
 }
-void* store_work_selection() { return store_state.work_sel; }
-StoreLoadState& store_load_state() { return store_state.load; }
-void store_set_undo_evict_hook(StoreUndoEvictHook hook) { store_state.undo_hook = hook; }
-void store_set_close_hook(StoreCloseHook hook) { store_state.close_hook = hook; }
-const std::string& store_spill_path() { return store_state.spill_path; }
+void* store_work_selection() { return text_store().work_sel; }
+StoreLoadState& store_load_state() { return text_store().load; }
+void store_set_undo_evict_hook(StoreUndoEvictHook hook) { text_store().undo_hook = hook; }
+void store_set_close_hook(StoreCloseHook hook) { text_store().close_hook = hook; }
+const std::string& store_spill_path() { return text_store().spill_path; }
 
 bool store_set_spill_dir(std::string_view dir) {
-  if (store_state.spill_fd >= 0) return false;
-  store_state.spill_dir.assign(dir.substr(0, 255));
+  if (text_store().spill_fd >= 0) return false;
+  text_store().spill_dir.assign(dir.substr(0, 255));
   return true;
 }
 
-const std::string& store_spill_dir() { return store_state.spill_dir; }
-int64_t store_spill_end() { return store_state.spill_end; }
-int64_t store_spill_free_head() { return store_state.spill_free; }
+const std::string& store_spill_dir() { return text_store().spill_dir; }
+int64_t store_spill_end() { return text_store().spill_end; }
+int64_t store_spill_free_head() { return text_store().spill_free; }
 
 // ---- set-up ----
 
@@ -546,71 +485,69 @@ ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t ma
     best_s = s;
     best_entries = entries;
   }
-  store_state.S = best_s;
-  store_state.A = alloc_size_for(best_s);
-  store_state.image = store_state.A - 20;
-  store_state.table = static_cast<BlockEntry*>(mem_alloc(sizeof(BlockEntry) * static_cast<size_t>(best_entries)));
-  if (!store_state.table) return ERR_NOT_ENOUGH_MEMORY;
-  store_state.cap = static_cast<int32_t>(best_entries);
-  publish();
-  store_state.spill_dir.assign(spill_dir.substr(0, 255));
-  store_state.work_sel = work_selection;
+  text_store().S = best_s;
+  text_store().A = alloc_size_for(best_s);
+  text_store().image = text_store().A - 20;
+  text_store().table = static_cast<BlockEntry*>(mem_alloc(sizeof(BlockEntry) * static_cast<size_t>(best_entries)));
+  if (!text_store().table) return ERR_NOT_ENOUGH_MEMORY;
+  text_store().cap = static_cast<int32_t>(best_entries);
+  text_store().spill_dir.assign(spill_dir.substr(0, 255));
+  text_store().work_sel = work_selection;
   int32_t kb = memory_kb, limit = 0;
-  if (store_set_page_limit(kb, limit)) store_state.page_limit = -1;
-  store_state.high = -1;
-  store_state.free_head = -1;
-  store_state.free_count = 0;
-  store_state.load = StoreLoadState{};
+  if (store_set_page_limit(kb, limit)) text_store().page_limit = -1;
+  text_store().high = -1;
+  text_store().free_head = -1;
+  text_store().free_count = 0;
+  text_store().load = StoreLoadState{};
   return store_fill_reserve();
 }
 
 void store_shutdown() {
   store_close_spill();
   free_all_pages();
-  mem_free(store_state.table);
-  store_state.table = nullptr;
+  mem_free(text_store().table);
+  text_store().table = nullptr;
   lazy_release_all();
-  store_state.lazy_made = 0;
-  store_state.lazy_total = 0;
-  publish();
-  store_state.cap = 0;
-  store_state.high = -1;
-  store_state.free_head = -1;
-  store_state.free_count = 0;
-  store_state.page_limit = -1;
-  store_state.spill_end = 0;
-  store_state.spill_free = -1;
-  store_state.spill_limit = kSpillSoftLimit;
-  store_state.undo_hook = nullptr;
+  text_store().lazy_made = 0;
+  text_store().lazy_total = 0;
+  text_store().cap = 0;
+  text_store().high = -1;
+  text_store().free_head = -1;
+  text_store().free_count = 0;
+  text_store().page_limit = -1;
+  text_store().spill_end = 0;
+  text_store().spill_free = -1;
+  text_store().spill_limit = kSpillSoftLimit;
+  text_store().undo_hook = nullptr;
   for (int i = 0; i < 2; ++i) {
-    mem_free(store_state.save_area[i]);
-    store_state.save_area[i] = nullptr;
-    store_state.save_area_size[i] = 0;
+    mem_free(text_store().save_area[i]);
+    text_store().save_area[i] = nullptr;
+    text_store().save_area_size[i] = 0;
   }
 }
 
 uint8_t* store_save_area(SaveArea which, size_t n) {
   const auto i = static_cast<size_t>(which);
-  if (n <= store_state.save_area_size[i]) return store_state.save_area[i];
+  if (n <= text_store().save_area_size[i]) return text_store().save_area[i];
   // Replaced, not grown: the old contents are of no use.
-  mem_free(store_state.save_area[i]);
-  store_state.save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
-  store_state.save_area_size[i] = store_state.save_area[i] ? n : 0;
-  return store_state.save_area[i];
+  mem_free(text_store().save_area[i]);
+  text_store().save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
+  text_store().save_area_size[i] = text_store().save_area[i] ? n : 0;
+  return text_store().save_area[i];
 }
 
 ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit) {
   if (kb < 0) {
     kb = -1;
     limit = -1;
-    store_state.page_limit = -1;
+    text_store().page_limit = -1;
     return 0;
   }
-  int64_t pages = kb == 0 ? 0 : static_cast<int64_t>(kb) * 1024 / store_state.A + 1;
+  int64_t pages = kb == 0 ? 0 : static_cast<int64_t>(kb) * 1024 / text_store().A + 1;
   if (pages < kMinPages) return ERR_NOT_ENOUGH_MEMORY;
   limit = static_cast<int32_t>(pages);
-  kb = static_cast<int32_t>(pages * store_state.A / 1024);
-  store_state.page_limit = limit;
+  kb = static_cast<int32_t>(pages * text_store().A / 1024);
+  text_store().page_limit = limit;
   return 0;
 }
 
@@ -620,12 +557,12 @@ Page* store_new_page(int32_t* err) {
   int32_t dummy;
   if (!err) err = &dummy;
   Page* p = nullptr;
-  if (store_state.reserve) {
-    p = store_state.reserve;
-    store_state.reserve = p->lru_next;
-  } else if (store_state.page_limit < 0 || store_state.pages < store_state.page_limit) {
+  if (text_store().reserve) {
+    p = text_store().reserve;
+    text_store().reserve = p->lru_next;
+  } else if (text_store().page_limit < 0 || text_store().pages < text_store().page_limit) {
     p = sys_new_page();
-    if (p) ++store_state.pages;
+    if (p) ++text_store().pages;
   }
   if (!p) p = evict_page(err);
   if (p) init_page(p);
@@ -633,12 +570,12 @@ Page* store_new_page(int32_t* err) {
 }
 
 void store_release_page(Page* p) {
-  if (store_state.pages < kReservePages) {
-    p->lru_next = store_state.reserve;
-    store_state.reserve = p;
+  if (text_store().pages < kReservePages) {
+    p->lru_next = text_store().reserve;
+    text_store().reserve = p;
   } else {
     sys_free_page(p);
-    --store_state.pages;
+    --text_store().pages;
   }
 }
 
@@ -652,12 +589,12 @@ bool store_adopt_page(Page* p, int32_t block) {
 }
 
 ErrorResult store_fill_reserve() {
-  while (store_state.pages <= 2) {
+  while (text_store().pages <= 2) {
     Page* p = sys_new_page();
     if (!p) return ERR_NOT_ENOUGH_MEMORY;
-    ++store_state.pages;
-    p->lru_next = store_state.reserve;
-    store_state.reserve = p;
+    ++text_store().pages;
+    p->lru_next = text_store().reserve;
+    text_store().reserve = p;
   }
   return 0;
 }
@@ -666,34 +603,33 @@ namespace {
 // Grows the table to hold at least `need` entries, in steps of 400; a failed
 // allocation is tried once more.
 int32_t grow_table(int64_t need) {
-  if (need <= store_state.cap) return 0;
-  int64_t cap = store_state.cap + (need - store_state.cap + kBlockGrowStep - 1) / kBlockGrowStep * kBlockGrowStep;
+  if (need <= text_store().cap) return 0;
+  int64_t cap = text_store().cap + (need - text_store().cap + kBlockGrowStep - 1) / kBlockGrowStep * kBlockGrowStep;
   if (cap > kMaxTableEntries) return ERR_NOT_ENOUGH_MEMORY;
   size_t n = sizeof(BlockEntry) * static_cast<size_t>(cap);
-  void* t = mem_realloc(store_state.table, n);
-  if (!t) t = mem_realloc(store_state.table, n);
+  void* t = mem_realloc(text_store().table, n);
+  if (!t) t = mem_realloc(text_store().table, n);
   if (!t) return ERR_NOT_ENOUGH_MEMORY;
-  store_state.table = static_cast<BlockEntry*>(t);
-  store_state.cap = static_cast<int32_t>(cap);
-  publish();
+  text_store().table = static_cast<BlockEntry*>(t);
+  text_store().cap = static_cast<int32_t>(cap);
   return 0;
 }
 
 // Takes the head of the free list (which must not be empty), giving back the
 // spill slot a swapped-out block still held.
 int32_t pop_free_block() {
-  int32_t b = store_state.free_head;
-  store_state.free_head = store_state.table[b].next;
-  --store_state.free_count;
-  if (!(store_state.table[b].count & kCountInMemory) && store_state.table[b].loc >= 0)
-    spill_free_slot(store_state.table[b].loc);
+  int32_t b = text_store().free_head;
+  text_store().free_head = text_store().table[b].next;
+  --text_store().free_count;
+  if (!(text_store().table[b].count & kCountInMemory) && text_store().table[b].loc >= 0)
+    spill_free_slot(text_store().table[b].loc);
   return b;
 }
 }  // namespace
 
 int32_t store_reserve_blocks(int32_t n) {
-  int64_t from_free = store_state.free_count < n ? store_state.free_count : n;
-  return grow_table(static_cast<int64_t>(store_state.high) + 1 + (n - from_free));
+  int64_t from_free = text_store().free_count < n ? text_store().free_count : n;
+  return grow_table(static_cast<int64_t>(text_store().high) + 1 + (n - from_free));
 }
 
 int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, int64_t per) {
@@ -707,24 +643,24 @@ int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, i
   if (!made) return ERR_NOT_ENOUGH_MEMORY;
   std::memset(made, 0, static_cast<size_t>(words) * sizeof(uint64_t));
   LazyRun r{start, n, n, 0, size, lead, per, made};
-  auto at = std::lower_bound(store_state.lazy_runs.begin(), store_state.lazy_runs.end(), start,
+  auto at = std::lower_bound(text_store().lazy_runs.begin(), text_store().lazy_runs.end(), start,
                              [](const LazyRun& x, int64_t s) { return x.start < s; });
-  store_state.lazy_runs.insert(at, r);
-  store_state.lazy_total += n;
+  text_store().lazy_runs.insert(at, r);
+  text_store().lazy_total += n;
   *first = static_cast<int32_t>(kLazyBlockBase + start);
   return 0;
 }
 
 int32_t block_alloc(int32_t next, int32_t prev) {
   int32_t b;
-  if (store_state.free_head >= 0) {
+  if (text_store().free_head >= 0) {
     b = pop_free_block();
   } else {
-    int32_t rc = grow_table(static_cast<int64_t>(store_state.high) + 2);
+    int32_t rc = grow_table(static_cast<int64_t>(text_store().high) + 2);
     if (rc) return rc;
-    b = ++store_state.high;
+    b = ++text_store().high;
   }
-  BlockEntry& e = store_state.table[b];
+  BlockEntry& e = text_store().table[b];
   e.count = 0;
   e.next = next;
   e.prev = prev;
@@ -767,25 +703,25 @@ void store_free_block(int32_t b) {
     BlockEntry& e = store_block(b);
     e.next = e.prev = -1;
     const size_t r = lazy_run_of(b - kLazyBlockBase);
-    if (r < store_state.lazy_runs.size() && --store_state.lazy_runs[r].live == 0) lazy_release(r);
+    if (r < text_store().lazy_runs.size() && --text_store().lazy_runs[r].live == 0) lazy_release(r);
     return;
   }
-  store_state.table[b].next = store_state.free_head;
-  store_state.table[b].prev = -1;
-  store_state.free_head = b;
-  ++store_state.free_count;
+  text_store().table[b].next = text_store().free_head;
+  text_store().table[b].prev = -1;
+  text_store().free_head = b;
+  ++text_store().free_count;
 }
 
 void store_free_blocks(int32_t first) {
   while (first >= 0) {
-    if (first >= kLazyBlockBase && !store_state.lazy[first - kLazyBlockBase].made) {
+    if (first >= kLazyBlockBase && !text_store().lazy[first - kLazyBlockBase].made) {
       // Entries never visited hold no page and no slot and still link to
       // the numbers beside them: the whole stretch up to the next entry
       // made goes at once.
       const int64_t i = first - kLazyBlockBase;
       const size_t r = lazy_run_of(i);
-      if (r < store_state.lazy_runs.size()) {
-        LazyRun& run = store_state.lazy_runs[r];
+      if (r < text_store().lazy_runs.size()) {
+        LazyRun& run = text_store().lazy_runs[r];
         const int64_t k = i - run.start;
         const int64_t m = lazy_next_made(run, k);
         const int32_t next = m < run.n ? static_cast<int32_t>(kLazyBlockBase + run.start + m) : -1;
@@ -802,7 +738,7 @@ void store_free_blocks(int32_t first) {
 }
 
 void store_close_buffer(BufferRec* buf) {
-  if (store_state.close_hook) store_state.close_hook(buf);
+  if (text_store().close_hook) text_store().close_hook(buf);
   store_free_blocks(buf->first_block);
   buf->first_block = -1;
   buf->bytes = 0;
@@ -833,7 +769,7 @@ ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
     if (p) {
       e = &store_block(block);
       if (e->loc >= 0) {
-        rc = spill_read_at(&p->cont, static_cast<size_t>(store_state.image), e->loc);
+        rc = spill_read_at(&p->cont, static_cast<size_t>(text_store().image), e->loc);
         if (rc) {
           store_release_page(p);
           p = nullptr;
@@ -891,17 +827,17 @@ ErrorResult store_get_page_counted_at(Page*& page, int32_t block, int64_t& base,
 // ---- allocation with eviction ----
 
 // The allocator asks the open store for memory back.
-bool mem_release(size_t n) { return store_state.table != nullptr && store_release_memory(n); }
+bool mem_release(size_t n) { return text_store().table != nullptr && store_release_memory(n); }
 
 bool store_release_memory(size_t n) {
   size_t freed = 0;
   while (freed < n) {
-    if (store_state.pages < kReservePages) return false;
+    if (text_store().pages < kReservePages) return false;
     int32_t err = 0;
     Page* p = evict_page(&err);
     if (!p) return false;
     sys_free_page(p, true);
-    --store_state.pages;
+    --text_store().pages;
     freed += page_bytes();
   }
   return true;
@@ -914,36 +850,36 @@ void* store_realloc(void* old, size_t n) { return mem_retry_realloc(old, n); }
 // ---- spill file ----
 
 void store_close_spill() {
-  if (store_state.spill_fd >= 0) {
-    ::close(store_state.spill_fd);
-    ::unlink(store_state.spill_path.c_str());
+  if (text_store().spill_fd >= 0) {
+    ::close(text_store().spill_fd);
+    ::unlink(text_store().spill_path.c_str());
   }
-  store_state.spill_fd = -1;
-  store_state.spill_path.clear();
-  store_state.spill_end = 0;
-  store_state.spill_free = -1;
+  text_store().spill_fd = -1;
+  text_store().spill_path.clear();
+  text_store().spill_end = 0;
+  text_store().spill_free = -1;
   // Pages of blocks that named slots can no longer be read back: forget the slots.
-  if (Page* p = store_state.lru) {
+  if (Page* p = text_store().lru) {
     do {
       if (p->owner >= 0 && p->loc >= 0) {
         p->loc = kLocNone;
         p->dirty = 1;
       }
       p = p->lru_next;
-    } while (p != store_state.lru);
+    } while (p != text_store().lru);
   }
 }
 
 ErrorResult spill_read_at(void* dst, size_t n, int64_t off) {
   for (;;) {
-    if (file_io().pread(store_state.spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
+    if (file_io().pread(text_store().spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
 ErrorResult spill_write_at(const void* src, size_t n, int64_t off) {
   for (;;) {
-    if (file_io().pwrite(store_state.spill_fd, src, n, off) == static_cast<long>(n)) return 0;
+    if (file_io().pwrite(text_store().spill_fd, src, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
@@ -1076,7 +1012,7 @@ std::string store_check(BufferRec* buf) {
   int32_t prev = -1;
   int guard = 0;
   for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
-    if (++guard > store_state.high + 2 + lazy_entries()) return "chain loops";
+    if (++guard > text_store().high + 2 + lazy_entries()) return "chain loops";
     const BlockEntry& e = store_block(b);
     if (e.prev != prev) return "block " + std::to_string(b) + ": prev link " + std::to_string(e.prev);
     sum += e.bytes;
@@ -1113,12 +1049,13 @@ std::string block_fault(int32_t b, const char* what) { return "block " + std::to
 // A neighbour named by a link, read without making a lazy entry.
 const BlockEntry* peek_block(int32_t b) {
   if (!store_block_valid(b)) return nullptr;
-  if (b >= kLazyBlockBase && !store_state.lazy[b - kLazyBlockBase].made) return nullptr;
+  if (b >= kLazyBlockBase && !text_store().lazy[b - kLazyBlockBase].made) return nullptr;
   return &store_block(b);
 }
 
 std::string check_page(const Page* p, bool table) {
-  if (p->loc >= 0 && (store_state.spill_fd < 0 || p->loc >= store_state.spill_end || p->loc % store_state.image != 0))
+  if (p->loc >= 0 &&
+      (text_store().spill_fd < 0 || p->loc >= text_store().spill_end || p->loc % text_store().image != 0))
     return "page names a slot outside the spill file";
   if (p->owner < 0) return {};
   const int32_t b = p->owner;
@@ -1142,23 +1079,23 @@ std::string check_page(const Page* p, bool table) {
 }  // namespace
 
 std::string store_check_memory() {
-  if (store_state.spill_fd < 0 && (store_state.spill_end != 0 || store_state.spill_free != -1))
+  if (text_store().spill_fd < 0 && (text_store().spill_end != 0 || text_store().spill_free != -1))
     return "spill slots without a spill file";
-  if (store_state.spill_fd >= 0 && store_state.spill_path.empty()) return "spill file without a name";
-  if (store_state.spill_end % store_state.image != 0) return "spill end between slots";
-  if (store_state.spill_free >= 0 &&
-      (store_state.spill_free >= store_state.spill_end || store_state.spill_free % store_state.image != 0))
+  if (text_store().spill_fd >= 0 && text_store().spill_path.empty()) return "spill file without a name";
+  if (text_store().spill_end % text_store().image != 0) return "spill end between slots";
+  if (text_store().spill_free >= 0 &&
+      (text_store().spill_free >= text_store().spill_end || text_store().spill_free % text_store().image != 0))
     return "free slot list head outside the spill file";
-  if (!store_state.lru) return store_state.lru_n == 0 ? std::string() : "LRU count without pages";
+  if (!text_store().lru) return text_store().lru_n == 0 ? std::string() : "LRU count without pages";
   int n = 0;
-  const Page* p = store_state.lru;
+  const Page* p = text_store().lru;
   do {
     if (p->lru_next->lru_prev != p) return "LRU links disagree";
-    if (++n > store_state.lru_n) return "LRU list longer than its count";
+    if (++n > text_store().lru_n) return "LRU list longer than its count";
     if (std::string f = check_page(p, n <= kCheckedTables); !f.empty()) return f;
     p = p->lru_next;
-  } while (p != store_state.lru);
-  return n == store_state.lru_n ? std::string() : "LRU list shorter than its count";
+  } while (p != text_store().lru);
+  return n == text_store().lru_n ? std::string() : "LRU list shorter than its count";
 }
 
 std::string store_check_head(const BufferRec* buf) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/messages.h"
 #include "text/buffer_rec.h"
@@ -106,32 +107,27 @@ inline constexpr int kBlockGrowStep = 400;              // entries added when th
 inline constexpr int64_t kSpillSoftLimit = 2047483647;  // warn once past this size
 inline constexpr int kTempNameTries = 500;
 
-// ---- parameters and globals -----------------------------------------------
+// ---- parameters ----------------------------------------------------------
 
-// Read on every line step, so the accessors below are inline.
+// The store's state is the text record's (StoreState below); these read the
+// installed record's.
+struct StoreState;
+inline StoreState& text_store();
 namespace store_detail {
-extern BlockEntry* blocks;
-extern BlockEntry* lazy;  // entry kLazyBlockBase + i is lazy[i]
-extern int image_size;
 void make_lazy_entry(int32_t b);
 }  // namespace store_detail
 
 int store_page_size();   // S: text bytes a lazily read page takes from a file
 int store_alloc_size();  // A: bytes of a page allocation in the original layout
-inline int store_image_size() { return store_detail::image_size; }  // A - 20: the image (spill slot) size
-int store_page_limit();                                             // pages, -1 = no limit
+// Read on every line step, so this and store_block are inline.
+inline int store_image_size();  // A - 20: the image (spill slot) size
+int store_page_limit();         // pages, -1 = no limit
 int store_pages_allocated();
 int store_pages_in_lru();
 // The entry of a block. The table may move when blocks are allocated: do not
 // keep the reference across block_alloc, store_new_block, store_new_chain or
 // a page count.
-inline BlockEntry& store_block(int32_t b) {
-  if (b < kLazyBlockBase) return store_detail::blocks[b];
-  BlockEntry& e = store_detail::lazy[b - kLazyBlockBase];
-  if (!e.made) [[unlikely]]
-    store_detail::make_lazy_entry(b);
-  return e;
-}
+inline BlockEntry& store_block(int32_t b);
 // Makes room for n more entries at once; 0 or -2029.
 int32_t store_reserve_blocks(int32_t n);
 // n new entries linked in order for a file of `size` bytes read lazily: each
@@ -323,3 +319,84 @@ std::string store_check_memory();
 // A buffer's head: its first block starts the chain, its byte count is not
 // negative. Empty, or what broke.
 std::string store_check_head(const BufferRec* buf);
+
+// ---- the store's state ----------------------------------------------------
+
+// One lazy load's entries: numbers kLazyBlockBase + start .. + n - 1.
+struct StoreLazyRun {
+  int64_t start;
+  int32_t n;
+  int32_t live;        // entries not freed yet; the run goes at 0
+  int64_t made_count;  // entries made so far
+  int64_t size;        // what the load was given
+  int64_t lead;
+  int64_t per;
+  uint64_t* made;  // one bit per entry made
+};
+
+// A slab of pages (see store.cpp).
+struct StoreSlab {
+  void* mem = nullptr;  // null: the entry is free for a new slab
+  uint8_t* base = nullptr;
+  int32_t carved = 0;    // pages handed out from base on, at some time
+  int32_t used = 0;      // pages in use now
+  Page* free = nullptr;  // given back, chained through lru_next
+};
+
+// The block table, the page pool and its LRU list, the spill file and the
+// save areas: a fresh record is a store before store_init. Its owner
+// (TextState) gives everything back when it goes.
+struct StoreState {
+  std::vector<StoreSlab> slabs;  // a page's `slab` is its index + 1
+  BlockEntry* table = nullptr;
+  BlockEntry* lazy = nullptr;           // mapped from the system, zero until touched
+  int64_t lazy_cap = 0;                 // entries mapped
+  std::vector<StoreLazyRun> lazy_runs;  // by start
+  int64_t lazy_total = 0;               // entries of the runs held
+  int64_t lazy_made = 0;
+  int32_t cap = 0;
+  int32_t high = -1;
+  int32_t free_head = -1;
+  int64_t free_count = 0;
+  int S = 8192;
+  int A = 10060;
+  int image = 10040;
+  int page_limit = -1;
+  int pages = 0;
+  Page* reserve = nullptr;
+  Page* lru = nullptr;  // most recently used; lru->lru_prev is the least
+  int lru_n = 0;
+  int spill_fd = -1;
+  std::string spill_dir;
+  std::string spill_path;
+  int64_t spill_end = 0;
+  int64_t spill_free = -1;
+  int64_t spill_limit = kSpillSoftLimit;
+  void* work_sel = nullptr;
+  StoreLoadState load{};
+  StoreUndoEvictHook undo_hook = nullptr;
+  StoreCloseHook close_hook = nullptr;
+  uint8_t* save_area[2] = {nullptr, nullptr};
+  size_t save_area_size[2] = {0, 0};
+};
+
+// The part of the text record (TextState, text/text_state.h) the store's
+// inline accessors read: the store is the record's, so a fresh record is a
+// fresh store.
+struct TextStoreBase {
+  StoreState store;
+};
+
+// Transitional (text_state.h): the installed text record.
+extern TextStoreBase* text_installed;
+inline StoreState& text_store() { return text_installed->store; }
+
+inline int store_image_size() { return text_store().image; }
+inline BlockEntry& store_block(int32_t b) {
+  StoreState& s = text_store();
+  if (b < kLazyBlockBase) return s.table[b];
+  BlockEntry& e = s.lazy[b - kLazyBlockBase];
+  if (!e.made) [[unlikely]]
+    store_detail::make_lazy_entry(b);
+  return e;
+}

@@ -4,6 +4,16 @@
 namespace {
 TextState first_text;  // transitional: what text_state answers until one is installed
 }  // namespace
-TextState* text_installed = &first_text;
+TextStoreBase* text_installed = &first_text;
+
+TextState::~TextState() {
+  // The store's functions work on the installed record: this one's, for the
+  // time it takes.
+  TextStoreBase* const was = text_installed;
+  text_installed = this;
+  store_shutdown();
+  re_release_working_storage();
+  text_installed = was == this ? &first_text : was;
+}
 
 void text_install(TextState& st) { text_installed = &st; }

@@ -1,13 +1,17 @@
-// The text layer's own state, in one record per source file: the search's
-// options, its pattern compiled and its last match; the buffers, windows and
-// the current window; the store's and the current line's undo hooks, the
-// current line, the view snapshot and the edit settings; the edit command's
-// placement and flags; the save settings; the command-line buffer and the
-// nested edit; the last reflow's result; the line reader's joined line; the
-// live selections and the active one; the buffer whose tab stops apply; the
-// undo log. The program makes one (app/main.cpp) and installs it; a test
-// makes a fresh one for each case instead of resetting what an earlier case
-// left.
+// The text layer's own state, in one record per source file: the store (its
+// block table, pages and spill file, in the base the store's inline
+// accessors read); the search's options, its pattern compiled and its last
+// match; the buffers, windows and the current window; the store's and the
+// current line's undo hooks, the current line, the view snapshot and the
+// edit settings; the edit command's placement and flags; the save settings;
+// the command-line buffer and the nested edit; the last reflow's result; the
+// line reader's joined line; the live selections and the active one; the
+// buffer whose tab stops apply; the undo log; the loading's read-ahead and
+// count buffer; the sums of the buffers' source files; the recovery copies
+// this process kept; the plain search's skip tables and the matcher's
+// working storage. The program makes one (app/main.cpp) and installs it; a
+// test makes a fresh one for each case instead of resetting what an earlier
+// case left: a fresh record is a fresh store and text engine.
 //
 // Invariants: the search's working position is linked into a buffer's ring
 // only while a search runs (search_finish unlinks it); the pattern is at
@@ -18,15 +22,27 @@
 
 #include "text/curline.h"
 #include "text/edit_cmd.h"
+#include "text/load.h"
+#include "text/plain_search.h"
+#include "text/recovery.h"
 #include "text/reflow.h"
+#include "text/regex.h"
 #include "text/save.h"
 #include "text/search.h"
 #include "text/selection.h"
+#include "text/source_check.h"
+#include "text/store.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
 #include "text/undo.h"
 
-struct TextState {
+struct TextState : TextStoreBase {
+  TextState() = default;
+  // Gives back the store's pages, block table and spill file.
+  ~TextState();
+  TextState(const TextState&) = delete;
+  TextState& operator=(const TextState&) = delete;
+
   SearchState search;
   BufferListState buffers;
   CursorState cursor;
@@ -38,12 +54,17 @@ struct TextState {
   SelectionState selection;
   TabState tabs;
   UndoLogState undo;
+  LoadState load;
+  std::vector<SourceSums> source_sums;
+  std::map<std::string, KeptLeftover> kept_leftovers;
+  PlainSearchTables plain_search;
+  RegexWork regex_work;
 };
 
 // Transitional: the text state of the code that is not handed one yet.
 // It points at the record the program (or a test) installed last; it goes
 // once every function that needs the state takes it.
-extern TextState* text_installed;
-inline TextState& text_state() { return *text_installed; }
+// (text_installed is declared in store.h, whose inline accessors read it.)
+inline TextState& text_state() { return static_cast<TextState&>(*text_installed); }
 // Makes st the record text_state answers.
 void text_install(TextState& st);

@@ -11,12 +11,13 @@
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "text/engine.h"
+#include "text/text_state.h"
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
 #include "winsys/xfsys.h"
 
 int main(int argc, char** argv) {
-  static Interp in;  // the demo's one interpreter
+  static Interp in{text_state()};  // the demo's one interpreter
   interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input

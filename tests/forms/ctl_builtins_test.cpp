@@ -36,7 +36,7 @@ class CtlBuiltins : public formstest::FormsTest {
   void SetUp() override {
     FormsTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    search_state().flags = 0;
+    interp_current().text.search.flags = 0;
   }
   void TearDown() override {
     cmd_history_attach(nullptr);
@@ -69,10 +69,10 @@ TEST_F(CtlBuiltins, SearchCase) {
       {"lower case letter", "search_case", {"i"}, 0, "I"},
       {"bad letter keeps the setting", "search_case", {"X"}, ERR_EXPECTING_IGNORE_OR_EXACT, "I"},
   });
-  EXPECT_TRUE(search_state().flags & kSearchFlagIgnoreCase);
+  EXPECT_TRUE(interp_current().text.search.flags & kSearchFlagIgnoreCase);
   call("search_case", {"E"});
-  EXPECT_FALSE(search_state().flags & kSearchFlagIgnoreCase);
-  EXPECT_EQ(search_state().case_option, 0);
+  EXPECT_FALSE(interp_current().text.search.flags & kSearchFlagIgnoreCase);
+  EXPECT_EQ(interp_current().text.search.case_option, 0);
 }
 
 TEST_F(CtlBuiltins, CursorShape) {

@@ -30,6 +30,7 @@
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/engine.h"
+#include "text/text_state.h"
 #include "tools/zozu/zozu.h"
 #include "winsys/focus.h"
 #include "winsys/winapi.h"
@@ -108,7 +109,7 @@ std::string tabbed() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static Interp in;  // the demo's one interpreter
+  static Interp in{text_state()};  // the demo's one interpreter
   interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input

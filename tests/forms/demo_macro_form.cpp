@@ -30,6 +30,7 @@
 #include "macro/module.h"
 #include "macro/opcodes.h"
 #include "text/engine.h"
+#include "text/text_state.h"
 #include "tools/zozu/zozu.h"
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
@@ -65,7 +66,7 @@ void destroy_and_tell(WindowObject* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static Interp in;  // the demo's one interpreter
+  static Interp in{text_state()};  // the demo's one interpreter
   interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input

@@ -219,7 +219,6 @@ class BufferBuiltinTest : public BuiltinTest {
   std::string cursor_line() const { return line_get_string(view_, buf_); }
 
   ScratchDir store_dir_;
-  texttest::FreshTextState text_state_;
   BufferRec* buf_ = nullptr;
   PosRecord* view_ = nullptr;
 };

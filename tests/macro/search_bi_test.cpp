@@ -115,12 +115,11 @@ class SearchBi : public vmtest::VmTest {
 
   // A search state as the program starts with (the selection's hooks kept).
   void fresh_search() {
-    const SearchHooks hooks = search_hooks();
+    const SearchHooks hooks = search_hooks(text_.state());
     text_.state().search = SearchState{};
-    search_hooks() = hooks;
+    search_hooks(text_.state()) = hooks;
   }
 
-  texttest::FreshTextState text_;
   int32_t kb_ = -1;
   storetest::TempDir dir_;
   BufferRec* buf_ = nullptr;

@@ -66,7 +66,6 @@ class StartupSettings : public keytest::KeyTest {
     cfg.ini_text = ini;
     return startup_macros(&cfg);
   }
-  texttest::FreshTextState text_;  // the edit settings the start-up sets
 };
 
 void put_u16(SettingsBlock& b, uint32_t at, uint16_t v) { le::put_u16(b.data() + at, v); }

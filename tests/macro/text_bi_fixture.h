@@ -160,7 +160,6 @@ class TextBiTest : public vmtest::VmTest {
   }
   std::string file(const std::string& name) { return dir_.file(name); }
 
-  texttest::FreshTextState text_;
   int32_t kb_ = -1;
   storetest::TempDir dir_;
   int modules_ = 0;

@@ -24,6 +24,7 @@
 #include "tests/support/headless/startup_fakes.h"
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/support/headless/vm_error_fakes.h"
+#include "tests/text/text_state_scope.h"
 
 namespace vmtest {
 
@@ -93,8 +94,9 @@ class VmTest : public ::testing::Test {
   static std::string rc() { return value(1); }
 
   std::vector<uint8_t> image_;
-  KeyInput key_input_;  // each test's own
-  Interp interp_;       // each test's own, fresh
+  KeyInput key_input_;             // each test's own
+  texttest::FreshTextState text_;  // the text record the interpreter works on, each test's own
+  Interp interp_{text_.state()};   // each test's own, fresh
   Interp* outer_ = nullptr;
 };
 

@@ -75,9 +75,9 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   go(3);
   ASSERT_EQ(0, sel_extend(s, kSelChar, view_));
   go(1);
-  ASSERT_EQ(0, search_find("x", "M", nullptr, nullptr).rc);
+  ASSERT_EQ(0, search_find(text_.state(), "x", "M", nullptr, nullptr).rc);
   EXPECT_EQ("x2", line_get_string(view_, b));
-  search_finish();
+  search_finish(text_.state());
 
   // The store asks the selection where a mark on a deleted line goes: the
   // end of a selection goes to the line above, not to the line after.

@@ -7,19 +7,26 @@
 #include <string>
 
 #include "text/plain_search.h"
+#include "text/text_state.h"
 
 namespace {
 
+// The record whose skip tables the searches use.
+TextState& tables() {
+  static TextState ts;
+  return ts;
+}
+
 int32_t fwd(const std::string& pat, const std::string& text, int32_t start, bool fold = false) {
   LStrLine p(pat);
-  search_plain_prepare(p, 1, fold);
-  return search_plain_forward(start, p, reinterpret_cast<const uint8_t*>(text.data()),
+  search_plain_prepare(tables(), p, 1, fold);
+  return search_plain_forward(tables(), start, p, reinterpret_cast<const uint8_t*>(text.data()),
                               static_cast<int32_t>(text.size()));
 }
 int32_t bwd(const std::string& pat, const std::string& text, int32_t start, bool fold = false) {
   LStrLine p(pat);
-  search_plain_prepare(p, -1, fold);
-  return search_plain_backward(start, p, reinterpret_cast<const uint8_t*>(text.data()),
+  search_plain_prepare(tables(), p, -1, fold);
+  return search_plain_backward(tables(), start, p, reinterpret_cast<const uint8_t*>(text.data()),
                                static_cast<int32_t>(text.size()));
 }
 
@@ -75,20 +82,20 @@ TEST(PlainSearch, TablesFollowTheDirection) {
 TEST(PlainSearch, CompareStepsInThePreparedDirection) {
   LStrLine p("ABC");
   const uint8_t t[] = "abd";
-  search_plain_prepare(p, 1, 1);
-  EXPECT_EQ(0, search_plain_compare(t, reinterpret_cast<const uint8_t*>("ABD"), 3));
-  EXPECT_EQ('D' - 'C', search_plain_compare(t, reinterpret_cast<const uint8_t*>("ABC"), 3));
-  EXPECT_EQ(0, search_plain_compare(t, reinterpret_cast<const uint8_t*>("XYZ"), 0));
-  search_plain_prepare(p, -1, 0);
+  search_plain_prepare(tables(), p, 1, 1);
+  EXPECT_EQ(0, search_plain_compare(tables(), t, reinterpret_cast<const uint8_t*>("ABD"), 3));
+  EXPECT_EQ('D' - 'C', search_plain_compare(tables(), t, reinterpret_cast<const uint8_t*>("ABC"), 3));
+  EXPECT_EQ(0, search_plain_compare(tables(), t, reinterpret_cast<const uint8_t*>("XYZ"), 0));
+  search_plain_prepare(tables(), p, -1, 0);
   // Backward from the last bytes: d against C differs first.
-  EXPECT_EQ('d' - 'C', search_plain_compare(t + 2, reinterpret_cast<const uint8_t*>("ABC") + 2, 3));
+  EXPECT_EQ('d' - 'C', search_plain_compare(tables(), t + 2, reinterpret_cast<const uint8_t*>("ABC") + 2, 3));
 }
 
 TEST(PlainSearch, BackwardOnCountedStrings) {
   LStrLine p("ab"), t("abxxabxx");
-  EXPECT_EQ(5, search_plain_backward_lstr(p, t, 8));
-  EXPECT_EQ(1, search_plain_backward_lstr(p, t, 4));
-  EXPECT_EQ(0, search_plain_backward_lstr(p, t, 0));
+  EXPECT_EQ(5, search_plain_backward_lstr(tables(), p, t, 8));
+  EXPECT_EQ(1, search_plain_backward_lstr(tables(), p, t, 4));
+  EXPECT_EQ(0, search_plain_backward_lstr(tables(), p, t, 0));
 }
 
 TEST(PlainSearch, PatternsLongerThanTheChainTable) {

@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "tests/support/headless/text_ui_fakes.h"
 #include "text/regex.h"
+#include "text/text_state.h"
 
 // The fuzz target's checks, run over its saved corpus as an ordinary test.
 #define LLVMFuzzerTestOneInput fuzz_regex_one_input
@@ -654,11 +655,12 @@ TEST_F(RegexAllocFixture, EveryFailedAllocationGives8AndLeavesNoUsablePattern) {
 TEST(RegexState, SwapAndCurrent) {
   RegexState mine;
   ASSERT_EQ(re_compile(mine, "[0-9]#", 1, 0, 0), 0);
-  re_swap(mine, re_current());
+  TextState ts;  // the search-slot form reads its search's pattern
+  re_swap(mine, ts.search.regex);
   std::string text = "ab12";
-  EXPECT_EQ(re_search(3, nullptr, bytes(text), 4), 3);
-  EXPECT_EQ(re_current().match_length, 2);
-  re_swap(mine, re_current());
+  EXPECT_EQ(re_search_line(ts, 3, nullptr, bytes(text), 4), 3);
+  EXPECT_EQ(ts.search.regex.match_length, 2);
+  re_swap(mine, ts.search.regex);
   EXPECT_EQ(mine.match_length, 2);
   RegexState moved(std::move(mine));
   EXPECT_EQ(mine.nodes, nullptr);

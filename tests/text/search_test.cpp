@@ -24,10 +24,12 @@ class SearchTest : public BufferTest {
   // A search state as the program starts with, for the next row of a table
   // (the buffers and windows kept).
   void fresh_search() {
-    const SearchHooks hooks = search_hooks();
-    text_state().search = SearchState{};
-    search_hooks() = hooks;
+    const SearchHooks hooks = search_hooks(ts());
+    ts().search = SearchState{};
+    search_hooks(ts()) = hooks;
   }
+  // The case's text record, which the searches work on.
+  TextState& ts() { return text_state_.state(); }
   // A window showing a buffer made from text; the cursor on line 1.
   BufferRec* open(const std::string& text) {
     BufferRec* b = make("f.txt", text);
@@ -44,11 +46,11 @@ class SearchTest : public BufferTest {
   }
   std::string cursor_line() { return text_at(view_); }
   SearchOutcome find(const char* pattern, const char* options = "") {
-    return search_find(pattern, options, nullptr, nullptr);
+    return search_find(ts(), pattern, options, nullptr, nullptr);
   }
   int32_t replace_all(const char* pattern, const char* options, std::string_view repl) {
     int32_t n = -1;
-    SearchOutcome r = search_find(pattern, options, &repl, &n);
+    SearchOutcome r = search_find(ts(), pattern, options, &repl, &n);
     EXPECT_EQ(r.rc, 0) << pattern;
     return n;
   }
@@ -61,21 +63,21 @@ TEST_F(SearchTest, FindMovesTheCursorAndRepeatFindsTheNext) {
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(cursor_line(), "beta x");
   EXPECT_EQ(view_->column, 5);
-  EXPECT_EQ(search_state().match_column, 6);
-  EXPECT_EQ(search_state().match_length, 1);
+  EXPECT_EQ(ts().search.match_column, 6);
+  EXPECT_EQ(ts().search.match_length, 1);
   // A match at the cursor column stops there; repeat starts one byte on.
   EXPECT_EQ(find("x").rc, 0);
   EXPECT_EQ(cursor_line(), "beta x");
-  EXPECT_EQ(search_repeat("", -1).rc, 0);
+  EXPECT_EQ(search_repeat(ts(), "", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "gamma x");
-  SearchOutcome miss = search_repeat("", -1);
+  SearchOutcome miss = search_repeat(ts(), "", -1);
   EXPECT_EQ(miss.rc, ERR_STRING_NOT_FOUND);
   EXPECT_TRUE(miss.raise);
   // The previous match stays.
   EXPECT_EQ(cursor_line(), "gamma x");
-  EXPECT_EQ(search_state().match_column, 7);
+  EXPECT_EQ(ts().search.match_column, 7);
   // Backward from there.
-  EXPECT_EQ(search_repeat("-", -1).rc, 0);
+  EXPECT_EQ(search_repeat(ts(), "-", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "beta x");
 }
 
@@ -83,9 +85,9 @@ TEST_F(SearchTest, CursorAfterTheMatchAndRepeatFromTheCursor) {
   open("abcabc\n");
   EXPECT_EQ(find("bc", ">").rc, 0);
   EXPECT_EQ(view_->column, 3);
-  EXPECT_EQ(search_state().cursor_offset, 2);
-  EXPECT_EQ(search_repeat("", -1).rc, 0);
-  EXPECT_EQ(search_state().match_column, 5);
+  EXPECT_EQ(ts().search.cursor_offset, 2);
+  EXPECT_EQ(search_repeat(ts(), "", -1).rc, 0);
+  EXPECT_EQ(ts().search.match_column, 5);
   EXPECT_EQ(view_->column, 6);
 }
 
@@ -101,34 +103,34 @@ TEST_F(SearchTest, EmptyPatternDoesNothing) {
 TEST_F(SearchTest, WholeWords) {
   open("axb x\n");
   EXPECT_EQ(find("x", "W").rc, 0);
-  EXPECT_EQ(search_state().match_column, 5);
+  EXPECT_EQ(ts().search.match_column, 5);
   open("x_y xy x\n");
   EXPECT_EQ(find("x", "W").rc, 0);
-  EXPECT_EQ(search_state().match_column, 8);
+  EXPECT_EQ(ts().search.match_column, 8);
   // Other word characters: '_' no longer joins words.
   view_->column = 0;
   EXPECT_EQ(find("x", "W=[a-z]").rc, 0);
-  EXPECT_EQ(search_state().match_column, 1);
+  EXPECT_EQ(ts().search.match_column, 1);
 }
 
 TEST_F(SearchTest, IgnoreCaseKeepsTheSavedPattern) {
   open("xx abc\nABC\nabc\n");
   view_->column = 3;
   EXPECT_EQ(find("abc", "I").rc, 0);
-  EXPECT_EQ(search_state().pattern.view(), "abc");
-  EXPECT_EQ(search_repeat("", -1).rc, 0);
+  EXPECT_EQ(ts().search.pattern.view(), "abc");
+  EXPECT_EQ(search_repeat(ts(), "", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "ABC");
   // Exact case again: the lower-case text is found, not the upper.
-  EXPECT_EQ(search_repeat("E", -1).rc, 0);
+  EXPECT_EQ(search_repeat(ts(), "E", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "abc");
   SearchSaved saved;
-  search_save(saved);
+  search_save(ts(), saved);
   EXPECT_EQ(saved.pattern.view(), "abc");
   // The same for regular expressions: \c and \g survive.
   open("ab\nAXB\n");
   EXPECT_EQ(find("{a}\\c?b", "RI").rc, 0);
-  EXPECT_EQ(search_state().pattern.view(), "{a}\\c?b");
-  EXPECT_EQ(search_state().cursor_offset, 1);
+  EXPECT_EQ(ts().search.pattern.view(), "{a}\\c?b");
+  EXPECT_EQ(ts().search.cursor_offset, 1);
 }
 
 TEST_F(SearchTest, RegularExpressionsAndMatchInfo) {
@@ -136,23 +138,23 @@ TEST_F(SearchTest, RegularExpressionsAndMatchInfo) {
   EXPECT_EQ(find("{:v} = {:i}", "R").rc, 0);
   EXPECT_EQ(cursor_line(), "key = 42");
   int64_t v = -1;
-  EXPECT_EQ(search_match_info("", &v), 0);
+  EXPECT_EQ(search_match_info(ts(), "", &v), 0);
   EXPECT_EQ(v, 8);
-  EXPECT_EQ(search_match_info("1", &v), 0);
+  EXPECT_EQ(search_match_info(ts(), "1", &v), 0);
   EXPECT_EQ(v, 2);
-  EXPECT_EQ(search_match_info("S", &v), 0);
+  EXPECT_EQ(search_match_info(ts(), "S", &v), 0);
   EXPECT_EQ(v, 4);  // "one\n" comes first
-  EXPECT_EQ(search_match_info("S1", &v), 0);
+  EXPECT_EQ(search_match_info(ts(), "S1", &v), 0);
   EXPECT_EQ(v, 10);
-  EXPECT_EQ(search_match_info("Q", &v), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(search_match_info(ts(), "Q", &v), ERR_INVALID_ARGUMENT);
   // Unix syntax numbers groups from 1.
   EXPECT_EQ(find("(\\:v) = (\\:i)", "U").rc, 0);
-  EXPECT_EQ(search_match_info("1", &v), 0);
+  EXPECT_EQ(search_match_info(ts(), "1", &v), 0);
   EXPECT_EQ(v, 3);
   // A cursor mark puts the cursor at the mark.
   EXPECT_EQ(find("= \\c:i", "R").rc, 0);
   EXPECT_EQ(view_->column, 6);
-  EXPECT_EQ(search_match_info("C", &v), 0);
+  EXPECT_EQ(search_match_info(ts(), "C", &v), 0);
   EXPECT_EQ(v, 2);
   EXPECT_EQ(all(b), "one\nkey = 42\n");
 }
@@ -330,9 +332,9 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
       if (!back) {
         EXPECT_EQ(want.front().first, view_->line) << "the text passed over was counted as it was read";
       }
-      for (; r.rc == 0 && got.size() <= want.size(); r = search_repeat("", -1)) {
+      for (; r.rc == 0 && got.size() <= want.size(); r = search_repeat(ts(), "", -1)) {
         ASSERT_EQ(0, pos_line_number(view_, b, 1));
-        got.push_back({view_->line, search_state().match_column});
+        got.push_back({view_->line, ts().search.match_column});
       }
       EXPECT_EQ(ERR_STRING_NOT_FOUND, r.rc);
       // Every stop reads the pages around it; the text between stops is
@@ -405,7 +407,7 @@ TEST_F(SearchTest, SteppingThroughEveryMatchOfALazyFileMissesNone) {
     fresh_search();
     BufferRec* b = open(text);
     std::vector<int32_t> got;
-    for (SearchOutcome r = find(k.pattern, k.options); r.rc == 0; r = search_repeat("", 1)) {
+    for (SearchOutcome r = find(k.pattern, k.options); r.rc == 0; r = search_repeat(ts(), "", 1)) {
       ASSERT_EQ(0, pos_line_number(view_, b, 1));
       got.push_back(view_->line);
       if (pos_next_line(view_, b) != 0 || got.size() > want.size()) break;
@@ -419,7 +421,7 @@ TEST_F(SearchTest, SteppingThroughEveryMatchOfALazyFileMissesNone) {
 TEST_F(SearchTest, TopOfFileLineIsNeverAMatch) {
   open("ab\n");
   EXPECT_EQ(find("^", "R").rc, 0);
-  EXPECT_EQ(search_repeat("-", -1).rc, ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(search_repeat(ts(), "-", -1).rc, ERR_STRING_NOT_FOUND);
 }
 
 TEST_F(SearchTest, BreakKeyCancelsTheWalk) {
@@ -450,12 +452,12 @@ TEST_F(SearchTest, BadOptionsPatternsAndEscapes) {
   EXPECT_FALSE(r.raise);
   r = find("[ab", "R");
   EXPECT_EQ(r.rc, ERR_INVALID_REGEX);
-  EXPECT_EQ(re_current().direction, 0);  // compiled again next time
+  EXPECT_EQ(ts().search.regex.direction, 0);  // compiled again next time
   r = find("[ab", "R@");
   EXPECT_FALSE(r.raise);
   std::string_view bad = "\\x";
   int32_t n = -1;
-  r = search_find("b", "R", &bad, &n);
+  r = search_find(ts(), "b", "R", &bad, &n);
   EXPECT_EQ(r.rc, ERR_INVALID_REGEX);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(all(b), "abc\n");
@@ -464,10 +466,10 @@ TEST_F(SearchTest, BadOptionsPatternsAndEscapes) {
 TEST_F(SearchTest, ReplaceLastMatchAndSearchOn) {
   BufferRec* b = open("a-a-a\n");
   EXPECT_EQ(find("a").rc, 0);
-  EXPECT_EQ(search_replace_last("bb", true).rc, 0);
+  EXPECT_EQ(search_replace_last(ts(), "bb", true).rc, 0);
   EXPECT_EQ(all(b), "bb-a-a\n");
-  EXPECT_EQ(search_state().match_column, 4);
-  EXPECT_EQ(search_replace_last("c", false).rc, 0);
+  EXPECT_EQ(ts().search.match_column, 4);
+  EXPECT_EQ(search_replace_last(ts(), "c", false).rc, 0);
   EXPECT_EQ(all(b), "bb-c-a\n");
 }
 
@@ -475,22 +477,22 @@ TEST_F(SearchTest, SaveAndRestore) {
   open("abc abc\n");
   EXPECT_EQ(find("b", "-@W=[a]").rc, ERR_STRING_NOT_FOUND);
   SearchSaved s;
-  search_save(s);
+  search_save(ts(), s);
   EXPECT_EQ(s.pattern.view(), "b");
   EXPECT_EQ(s.flags.view(), std::to_string(kSearchFlagRcOnly | kSearchFlagWholeWord | kSearchFlagSavedBackward));
   EXPECT_EQ(s.word_chars.view(), "[a]");
   fresh_search();
   std::string_view match = " 1 6 0";
-  EXPECT_EQ(search_restore("c", "9x", "[z]", &match), ERR_INVALID_NUMBER_ARGUMENT);
-  EXPECT_EQ(search_state().pattern.view(), "");
-  EXPECT_EQ(search_restore("c", "0", "[z]", &match), 0);
-  EXPECT_EQ(search_state().match_length, 1);
-  EXPECT_EQ(search_state().match_column, 6);
-  EXPECT_EQ(search_restore("c", "8", "[A-Za-z]", nullptr), 0);
-  EXPECT_EQ(search_state().direction, -1);
+  EXPECT_EQ(search_restore(ts(), "c", "9x", "[z]", &match), ERR_INVALID_NUMBER_ARGUMENT);
+  EXPECT_EQ(ts().search.pattern.view(), "");
+  EXPECT_EQ(search_restore(ts(), "c", "0", "[z]", &match), 0);
+  EXPECT_EQ(ts().search.match_length, 1);
+  EXPECT_EQ(ts().search.match_column, 6);
+  EXPECT_EQ(search_restore(ts(), "c", "8", "[A-Za-z]", nullptr), 0);
+  EXPECT_EQ(ts().search.direction, -1);
   view_->column = 7;
-  EXPECT_EQ(search_repeat("", 8).rc, 0);
-  EXPECT_EQ(search_state().match_column, 7);
+  EXPECT_EQ(search_repeat(ts(), "", 8).rc, 0);
+  EXPECT_EQ(ts().search.match_column, 7);
 }
 
 // A selection as the selections layer will report it.
@@ -509,35 +511,35 @@ TEST_F(SearchTest, InsideACharacterSelection) {
   ASSERT_EQ(pos_next_line(&sel_last, b), 0);
   ASSERT_EQ(pos_next_line(&sel_last, b), 0);  // "x4 x5", up to column 1
   fake_selection = {2, &sel_first, &sel_last, 3, 1};
-  search_hooks().selection = selection_hook;
+  search_hooks(ts()).selection = selection_hook;
   // From before the selection: x1 starts before its begin column and is
   // skipped, x2 is the first match inside.
   EXPECT_EQ(find("x", "M").rc, 0);
   EXPECT_EQ(cursor_line(), "x1 x2");
-  EXPECT_EQ(search_state().match_column, 4);
-  EXPECT_EQ(search_repeat("", -1).rc, 0);
+  EXPECT_EQ(ts().search.match_column, 4);
+  EXPECT_EQ(search_repeat(ts(), "", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "x3");
-  EXPECT_EQ(search_repeat("", -1).rc, 0);
+  EXPECT_EQ(search_repeat(ts(), "", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "x4 x5");
-  EXPECT_EQ(search_state().match_column, 1);
+  EXPECT_EQ(ts().search.match_column, 1);
   // "x5" runs past the end column: the search ends there.
-  EXPECT_EQ(search_repeat("", -1).rc, ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(search_repeat(ts(), "", -1).rc, ERR_STRING_NOT_FOUND);
   // Block selection: only matches within columns 4..5 (1-based).
   fake_selection = {4, &sel_first, &sel_last, 3, 4};
   ASSERT_EQ(pos_first_line(view_, b), 0);
   view_->column = 0;
   EXPECT_EQ(find("x", "M").rc, 0);
-  EXPECT_EQ(search_state().match_column, 4);
-  EXPECT_EQ(search_repeat("", -1).rc, 0);
+  EXPECT_EQ(ts().search.match_column, 4);
+  EXPECT_EQ(search_repeat(ts(), "", -1).rc, 0);
   EXPECT_EQ(cursor_line(), "x4 x5");
-  EXPECT_EQ(search_state().match_column, 4);
-  search_hooks().selection = nullptr;
+  EXPECT_EQ(ts().search.match_column, 4);
+  search_hooks(ts()).selection = nullptr;
   // Without a selection M is dropped.
   ASSERT_EQ(pos_first_line(view_, b), 0);
   view_->column = 0;
   EXPECT_EQ(find("x", "M").rc, 0);
-  EXPECT_EQ(search_state().match_column, 1);
-  EXPECT_EQ(search_state().flags & kSearchFlagInSelection, 0u);
+  EXPECT_EQ(ts().search.match_column, 1);
+  EXPECT_EQ(ts().search.flags & kSearchFlagInSelection, 0u);
 }
 
 TEST_F(SearchTest, WithoutAViewNothingIsSearched) {
@@ -546,8 +548,8 @@ TEST_F(SearchTest, WithoutAViewNothingIsSearched) {
   SearchOutcome r = find("a");
   EXPECT_EQ(r.rc, ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_TRUE(r.raise);
-  EXPECT_EQ(search_repeat("", -1).rc, ERR_NOT_ALLOWED_ON_OBJECT);
-  EXPECT_EQ(search_replace_last("x", false).rc, ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(search_repeat(ts(), "", -1).rc, ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(search_replace_last(ts(), "x", false).rc, ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 // With the selections layer installed, as the editor runs.

@@ -590,10 +590,10 @@ TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
 TEST_F(SelectionTest, TheSearchSeesTheActiveSelection) {
   BufferRec* b = text(kT);
   SearchSelection out{};
-  EXPECT_FALSE(search_hooks().selection(b, &out));
+  EXPECT_FALSE(search_hooks(text_state_.state()).selection(b, &out));
   SelectionMarks* s = sel_active();
   select(s, b, kSelChar, 1, 1, 2, 3);
-  ASSERT_TRUE(search_hooks().selection(b, &out));
+  ASSERT_TRUE(search_hooks(text_state_.state()).selection(b, &out));
   EXPECT_EQ(kSelChar, out.kind);
   EXPECT_EQ(1, out.begin_col);
   EXPECT_EQ(3, out.end_col);  // exclusive
@@ -603,11 +603,11 @@ TEST_F(SelectionTest, TheSearchSeesTheActiveSelection) {
   PosRecord p{};
   p.buffer = b;
   ASSERT_EQ(0, pos_goto_line(2, &p, b));
-  search_hooks().shift_marks(&p, 1, 2);  // two bytes more at column 1 of line 2
+  search_hooks(text_state_.state()).shift_marks(&p, 1, 2);  // two bytes more at column 1 of line 2
   EXPECT_EQ(5, s->end->column);
   EXPECT_EQ(1, s->begin->column);
   sel_clear(s);
-  EXPECT_FALSE(search_hooks().selection(b, &out));
+  EXPECT_FALSE(search_hooks(text_state_.state()).selection(b, &out));
 }
 
 }  // namespace

@@ -217,7 +217,6 @@ struct UndoLog {
 
 TEST_F(StoreTest, UndoHooksSeeEachEditWhileUndoIsOn) {
   UndoLog::calls.clear();
-  texttest::FreshTextState text;  // the hooks go with it
   store_undo_hooks().inserted = [](BufferRec*, int64_t point, int32_t) {
     UndoLog::calls.push_back("ins@" + std::to_string(point));
     return 0;

@@ -17,6 +17,7 @@
 #include "tests/base/file_io_scope.h"
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/temp_dir.h"
+#include "tests/text/text_state_scope.h"
 #include "text/cursor.h"
 #include "text/load.h"
 #include "text/store.h"
@@ -86,7 +87,8 @@ class StoreTest : public ::testing::Test {
     EXPECT_EQ(0, store_load_file(&pos, b, StoreLoadOptions{false, false, 0, true}));
     return b;
   }
-  basetest::FreshFileIo io_;  // the operations a case replaces, its own
+  basetest::FreshFileIo io_;       // the operations a case replaces, its own
+  texttest::FreshTextState text_;  // the store and its hooks, the case's own
   TempDir dir_;
   std::vector<std::unique_ptr<BufferRec>> bufs_;
   int files_ = 0;

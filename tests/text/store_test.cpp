@@ -83,6 +83,56 @@ TEST_F(StoreTest, DirtyPagesSpillToAPrivateFileAndComeBack) {
   EXPECT_NE(0, ::access(path.c_str(), F_OK)) << "the spill file is removed";
 }
 
+// The store is the text record's: a record made inside a case starts with
+// no table, pages or spill file of its own, the case's store is as it was
+// after it, and a record that goes gives its pages and spill file back.
+TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
+  init(kThreePagesKb);
+  auto fill = [](BufferRec* b, std::vector<std::string>& lines) {
+    PosRecord p{};
+    ASSERT_EQ(0, pos_first_line(&p, b));
+    lines = {""};
+    for (int i = 0; i < 2000; ++i) {
+      const std::string t = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'x');
+      ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, b));
+      lines.push_back(t);
+    }
+  };
+  BufferRec* b = new_text();
+  std::vector<std::string> want;
+  fill(b, want);
+  const std::string spill = store_spill_path();
+  ASSERT_FALSE(spill.empty());
+  const int32_t high = store_block_high_water();
+  const int pages = store_pages_allocated();
+  std::string inner_spill;
+  {
+    texttest::FreshTextState inner;
+    EXPECT_EQ(0, store_pages_allocated());
+    EXPECT_EQ(0, store_block_capacity());
+    EXPECT_EQ(-1, store_block_high_water());
+    EXPECT_TRUE(store_spill_path().empty());
+    ASSERT_EQ(0, store_init(kThreePagesKb, dir_.path, 20));
+    BufferRec c{};
+    buf_store_defaults(&c);
+    PosRecord q{};
+    ASSERT_EQ(0, store_load_file(&q, &c, StoreLoadOptions{false, false, 0, true}));
+    std::vector<std::string> lines;
+    fill(&c, lines);
+    EXPECT_TRUE(same_lines(lines, lines_forward(&c)));
+    inner_spill = store_spill_path();
+    ASSERT_FALSE(inner_spill.empty());
+    EXPECT_NE(spill, inner_spill);
+  }
+  EXPECT_NE(0, ::access(inner_spill.c_str(), F_OK)) << "the inner record's spill file is removed";
+  EXPECT_EQ(0, ::access(spill.c_str(), F_OK));
+  EXPECT_EQ(spill, store_spill_path());
+  EXPECT_EQ(high, store_block_high_water());
+  EXPECT_EQ(pages, store_pages_allocated());
+  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_EQ("", store_check(b));
+}
+
 TEST_F(StoreTest, ShutdownRemovesTheSpillFile) {
   init(kThreePagesKb);
   BufferRec* b = new_text();

@@ -27,6 +27,7 @@
 #include "macro/names_vm.h"
 #include "macro/state.h"
 #include "macro/state_settings.h"
+#include "text/text_state.h"
 #include "zozu.h"
 
 bool zozu_write_atomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
@@ -157,7 +158,7 @@ int disassemble(const std::string& file, const std::string& out) {
 // "default-keys" table present; then the runtime's own writer.
 int link_state(const std::string& out, const std::string& settings_file, const std::vector<std::string>& pictures,
                const std::vector<std::string>& modules) {
-  static Interp in;
+  static Interp in{text_state()};
   interp_install(in);
   // A variable area, so that the modules' globals get their slots and the
   // state keeps their values.
