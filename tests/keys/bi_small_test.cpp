@@ -16,6 +16,7 @@
 #include "tests/macro/builtin_fixture.h"
 #include "tests/macro/key_fixture.h"
 #include "tests/support/headless/screen_fakes.h"
+#include "tests/support/window_object_fakes.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -167,15 +168,15 @@ TEST_F(SmallBi, ReservedAndTypeCheckedSlots) {
   Interp& in = interp_current();
   EXPECT_EQ(call("reserved_ext109", {}).stop, ERR_ILLEGAL_OPCODE);
   install_fake_window();
-  WindowObject* w = window_alloc_record();
+  TextWindow* w = window_alloc_record();
   ASSERT_NE(w, nullptr);
-  w->type = kObjTypeEditor;
+  winobjtest::type(w) = winobjtest::editor_type();
   window_set_current(w, 0);
   vm_set_rc(in, 0);
   Out o = call("map_rect_ext143", {"1", "2", "3", "4"});
   EXPECT_EQ(o.stop, 0);
   EXPECT_EQ(o.raised, 0);
-  w->type = 0;
+  winobjtest::type(w) = 0;
   screen.typed = false;
   o = call("map_rect_ext143", {"1", "2", "3", "4"});
   EXPECT_EQ(o.stop, ERR_NOT_ALLOWED_ON_OBJECT);
