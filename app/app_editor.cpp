@@ -20,6 +20,7 @@
 #include "display/msgline.h"
 #include "display/recolour.h"
 #include "display/refresh.h"
+#include "display/window_object.h"
 #include "display/winsys_surface.h"
 #include "forms/ctl_classes.h"
 #include "forms/ctl_common.h"
@@ -307,7 +308,7 @@ void option_changed(char letter) {
   } else if (letter == 'K' || letter == 'C') {
     // The caret is made again in its new shape; the cursor cell's mark
     // comes or goes.
-    if (WindowObject* w = window_current(); w && w->view && w->view->buffer) w->view->buffer->redraw = 1;
+    if (WindowObject* w = object_current(); w && w->view && w->view->buffer) w->view->buffer->redraw = 1;
     redraw_bits() |= 0x2000 | 0x0040;
     return;
   } else if (letter != 'N') {
@@ -426,7 +427,7 @@ void app_editor_activate(WindowObject* obj) {
     xfMdiActivateOrMaximize(p->child);
     window_group_follow(obj);
   }
-  if (window_current() != obj) window_set_current(obj, 0);
+  if (object_current() != obj) window_set_current(obj, 0);
   xfSetFocus(p->window);
 }
 
@@ -450,7 +451,7 @@ uint32_t app_editor_input(WindowObject* obj, XfWindow* window, uint32_t message,
 
 uint32_t app_run_event(KeyInput& keys, WindowObject* obj, bool key) {
   const EventCode event = keys.dispatch.last_event;
-  if (window_current() != obj) window_set_current(obj, 0);
+  if (object_current() != obj) window_set_current(obj, 0);
   if (key) app_clear_message();
   key_feed_translated(keys, obj);
   exit_if_requested();  // F3 and the exit built-in end here, unless "-on-exit" refuses
@@ -498,10 +499,10 @@ void app_refresh() {
   disp_raise_menu_activation();
   raise_on_disabled();
   // An editor window the last command made current comes to the front.
-  if (WindowObject* cur = window_current(); cur && cur != app_active_editor() && pane_of(cur)) app_editor_activate(cur);
+  if (WindowObject* cur = object_current(); cur && cur != app_active_editor() && pane_of(cur)) app_editor_activate(cur);
   std::vector<EditorDisplay*> shown;
   EditorDisplay* current = nullptr;
-  EditorPane* cur = pane_of(window_current());
+  EditorPane* cur = pane_of(object_current());
   if (!cur && !editors().panes.empty()) cur = editors().panes.back().get();
   for (auto& p : editors().panes) {
     if (!p->window || !p->window->shown) continue;
@@ -521,7 +522,7 @@ void app_refresh() {
 bool app_count_line_field(LineFieldCount& ended) {
   // About a millisecond of counting between looks at the queue.
   constexpr int64_t kSliceBytes = 4 << 20;
-  EditorPane* cur = pane_of(window_current());
+  EditorPane* cur = pane_of(object_current());
   if (!cur && !editors().panes.empty()) cur = editors().panes.back().get();
   if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(&cur->ed, ended)) return false;
   const int32_t before = status_fields().line;
@@ -615,7 +616,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       }
       return 0;
     case ZWM_SETFOCUS:
-      if (p && window_current() != p->obj) window_set_current(p->obj, 0);
+      if (p && object_current() != p->obj) window_set_current(p->obj, 0);
       if (p) focus_event(p, w, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_SETPOINTER:

@@ -27,6 +27,7 @@
 #include "display/key_feedback.h"
 #include "display/msgline.h"
 #include "display/textctl.h"
+#include "display/window_object.h"
 #include "display/winsys_surface.h"
 #include "forms/cmdline_port.h"
 #include "forms/geometry.h"
@@ -391,7 +392,7 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
     return;
   }
   WindowObject* f = obj_frame_object();
-  WindowObject* target = app_active_editor() ? app_active_editor() : window_current();
+  WindowObject* target = app_active_editor() ? app_active_editor() : object_current();
   MenuStrings s;
   int32_t popup_object = 0, popup = 0;
   menu_popup_tracking(&popup_object, &popup);
@@ -414,7 +415,7 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
   app_refresh();
   // A command that asks for more in the command line gives it the keys.
   const bool asks = !cmdline_prompt().empty() || !cmdline_get_text().empty();
-  if (XfWindow* field = msgline_command_window(); field && window_current() == obj_command_line() && asks)
+  if (XfWindow* field = msgline_command_window(); field && object_current() == obj_command_line() && asks)
     xfSetFocus(field);
 }
 
@@ -430,7 +431,7 @@ void peer_menu_command(intptr_t mp1) {
     cmd_remote_refused("menu item " + std::to_string(id));
     return;
   }
-  WindowObject* target = app_active_editor() ? app_active_editor() : window_current();
+  WindowObject* target = app_active_editor() ? app_active_editor() : object_current();
   app_clear_message();
   if (const int32_t rc = cmd_execute_text(target, s.command, 0x20 | CMD_COMMANDS_ONLY, false); rc < 0)
     app_show_error(rc);
@@ -452,7 +453,7 @@ void run_posted_now(uint32_t message, intptr_t mp1, const std::string* text) {
     // any program on the display can send one, so it runs only as one of
     // the few commands another client may give, never as a program, a
     // shell or a terminal.
-    if (const int32_t rc = cmd_execute_text(window_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
+    if (const int32_t rc = cmd_execute_text(object_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(rc);
     exit_if_requested();
     app_refresh();
@@ -461,7 +462,7 @@ void run_posted_now(uint32_t message, intptr_t mp1, const std::string* text) {
   const NameEntry* e = name_entry(static_cast<uint32_t>(mp1));
   if (e && (e->flags & NF_CALLABLE)) {
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
-    cmd_call_index_on_object(window_current(), static_cast<int32_t>(mp1), true,
+    cmd_call_index_on_object(object_current(), static_cast<int32_t>(mp1), true,
                              std::span<const std::string_view>(arg, text ? 1 : 0));
     exit_if_requested();
   }
@@ -627,7 +628,7 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   xfRoundTrip();
   xf_dispatch_posted_but_input();
   WindowObject* on = app_active_editor();
-  cmd_execute_text(on ? on : window_current(), s.help_command, 0x260, true);
+  cmd_execute_text(on ? on : object_current(), s.help_command, 0x260, true);
   return 0;
 }
 
@@ -672,7 +673,7 @@ bool app_frame_menu_key(intptr_t mp1) {
 
 bool app_unsaved_changes() {
   line_flush_current();
-  WindowObject* w = window_current();
+  WindowObject* w = object_current();
   BufferRec* first = w && w->view ? w->view->buffer : nullptr;
   if (!first) return false;
   BufferRec* b = first;

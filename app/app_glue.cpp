@@ -6,6 +6,7 @@
 
 // The macro runtime and text engine first: the window system's headers bring in Xlib.
 #include "base/messages.h"
+#include "display/window_object.h"
 #include "macro/error_port.h"
 #include "macro/exit_path.h"
 #include "macro/screen_port.h"
@@ -53,7 +54,8 @@ constexpr int32_t kFirstRows = 25, kFirstCols = 80, kFirstLineHeight = 16;
 
 // ---- the editor windows of the text built-ins (macro/window_port.h, text/edit_window_port.h)
 
-int32_t window_line_height(const WindowObject* w) {
+int32_t window_line_height(const TextWindow* text_window) {
+  const WindowObject* w = window_object(text_window);
   if (const EditorDisplay* ed = app_editor_display(w); ed && ed->disp.line_height > 0) return ed->disp.line_height;
   return w && w->line_height > 0 ? w->line_height : kFirstLineHeight;
 }
@@ -63,9 +65,9 @@ int32_t window_line_height(const WindowObject* w) {
 // follows when the first view is attached, at the place the edit command
 // asked for. A window made before any other is current (start-up's first)
 // stays out of the ring until it shows a buffer.
-int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
+int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   *made = nullptr;
-  WindowObject* cur = window_current();
+  WindowObject* cur = object_current();
   WindowObject* frame = obj_frame_object();
   WindowObject* after = nullptr;
   if (frame && cur && form_object(frame).first_child) {
@@ -80,7 +82,7 @@ int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
       return ERR_INVALID_OPTION;  // a form or control: no place among the frame's windows
     }
   }
-  WindowObject* w = window_alloc_record();
+  WindowObject* w = object_alloc();
   if (!w) return ERR_TOO_MANY_WINDOWS;
   if (place.requested && place.x != EditPlacement{}.x)
     app_editor_place(w, {.x = place.x, .y = place.y, .width = place.width, .height = place.height, .show = place.show});
@@ -108,7 +110,8 @@ int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
 
 // The command line's field for the command line (a prompt waits there);
 // an editor window is activated in the frame.
-void window_focus(WindowObject* w) {
+void window_focus(TextWindow* text_window) {
+  WindowObject* w = window_object(text_window);
   if (w && w == obj_command_line()) {
     if (XfWindow* field = msgline_command_window()) xfSetFocus(field);
     return;
@@ -123,7 +126,7 @@ void window_focus(WindowObject* w) {
 int32_t screen_dimension(bool height, char option) {
   int32_t x = xf_screen_width(), y = xf_screen_height();
   if (option == 'D') return height ? y : x;
-  WindowObject* o = window_current();
+  WindowObject* o = object_current();
   obj_map_point(nullptr, o, &x, &y);
   if (option != 'M' || !o) return height ? y : x;
   const int32_t unit = prop_field_value(form_object(o).props, Prop::ScaleMode);

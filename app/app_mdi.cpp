@@ -1,6 +1,7 @@
 #include "app/app_mdi.h"
 
 #include "app/app_frame.h"
+#include "display/window_object.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -10,7 +11,7 @@
 #include "winsys/winapi.h"
 
 void window_save_child_layout(int32_t mode) {
-  WindowObject* head = window_edit_list_head();
+  WindowObject* head = object_edit_head();
   int32_t group = 1;
   for (WindowObject* w = head; w;) {
     int32_t px[4];
@@ -22,7 +23,7 @@ void window_save_child_layout(int32_t mode) {
       form_object(w).layout_rect[3] = ctl_pixels_to_twips_y(unit, px[3]);
       w->group = mode == 0 ? 1 : group++;
     }
-    w = w->edit_next;
+    w = window_object(w->edit_next);
     if (w == head) break;
   }
 }

@@ -82,7 +82,7 @@ void app_window_activate(bool active) {
   const bool held = obj_timers_held();
   obj_timers_hold(true);
   const std::string_view zero[1] = {"0"};
-  cmd_call_name_on_object(window_current(), kEvent, true, zero);
+  cmd_call_name_on_object(object_current(), kEvent, true, zero);
   obj_timers_hold(held);
   app_window_state().deactivating = false;
 }

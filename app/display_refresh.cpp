@@ -34,14 +34,14 @@ void refresh_scroll_to_cursor(WindowObject* obj) {
 EditorDisplay* refresh_editor_display(const WindowObject* obj) { return obj ? app_editor_display(obj) : nullptr; }
 
 void redraw_views() {
-  WindowObject* head = window_edit_list_head();
+  WindowObject* head = object_edit_head();
   for (WindowObject* w = head; w;) {
     if (EditorDisplay* ed = app_editor_display(w)) {
       ed->whole_pending = true;
       if (form_object(w).client_window)
         xfInvalidateRect(form_object(w).client_window, nullptr);  // its paint draws every row anew
     }
-    w = w->edit_next;
+    w = window_object(w->edit_next);
     if (w == head) break;
   }
 }

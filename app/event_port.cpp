@@ -4,6 +4,7 @@
 // with their MDI children and views.
 // The macro runtime and text engine first: the window system's headers bring in Xlib.
 #include "macro/event_port.h"
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 #include "app/app_editor.h"
@@ -30,20 +31,21 @@ void evt_clear_message() { app_clear_message(); }
 
 void evt_refresh() { refresh_screen(); }
 
-WindowObject* evt_active_editor() { return app_active_editor(); }
+TextWindow* evt_active_editor() { return app_active_editor(); }
 
 // An editor window is iconized when its MDI child is; other objects say so
 // themselves.
-bool evt_iconized(WindowObject* obj) {
+bool evt_iconized(TextWindow* text_window) {
+  WindowObject* obj = window_object(text_window);
   if (!obj) return false;
   if (const EditorDisplay* ed = app_editor_display(obj)) return ed->chrome && ed->chrome->state(ed) == 'I';
   return obj_window_state(obj) == 'I';
 }
 
-void evt_restore_scroll_point(WindowObject* obj) {
-  if (EditorDisplay* ed = app_editor_display(obj)) view_restore_scroll_point(ed);
+void evt_restore_scroll_point(TextWindow* obj) {
+  if (EditorDisplay* ed = app_editor_display(window_object(obj))) view_restore_scroll_point(ed);
 }
 
-void evt_scroll_to_cursor() { refresh_scroll_to_cursor(window_current()); }
+void evt_scroll_to_cursor() { refresh_scroll_to_cursor(object_current()); }
 
 bool input_app_timer(XfWindow* window, uint32_t id) { return app_process_poll_tick(window, id); }

@@ -5,6 +5,7 @@
 
 #include "app/app_main.h"
 #include "display/cmd_history.h"
+#include "display/window_object.h"
 #include "forms/objects.h"
 #include "macro/startup_port.h"
 #include "text/buffer.h"

@@ -2,6 +2,7 @@
 // window in front, as a command the user typed there would.
 #include "app/app_editor.h"
 #include "display/status_click_port.h"
+#include "display/window_object.h"
 #include "macro/command_exec.h"
 #include "macro/exit_path.h"
 #include "text/buffer.h"

@@ -16,6 +16,7 @@
 #include "display/lexer.h"
 #include "display/recolour.h"
 #include "display/refresh.h"
+#include "display/window_object.h"
 #include "tests/display/display_state_scope.h"
 #include "tests/display/recording_surface.h"
 #include "tests/support/headless/text_window_fakes.h"
@@ -118,7 +119,7 @@ struct Editor {
     if (buf_create_from_file(&b, a)) std::abort();
     view_show_buffer(b, 0);
     lex_set_buffer_lexer(b, lex_find("C"));
-    ed.window = window_current();
+    ed.window = object_current();
     disp_layout(&ed.disp, &surface, 0, 0, 0);
     PosRecord* v = view_current();
     pos_goto_line(100000, v, b);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/window_object.h"
 #include "forms/bi_objects.h"
 #include "forms/objects.h"
 #include "forms/prop_table.h"

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "display/window_object.h"
 #include "macro/catch.h"
 #include "macro/event_tables.h"
 #include "macro/interp.h"
@@ -66,7 +67,7 @@ struct Editor {
     ::unlink(path.c_str());
     evtest::install();
 
-    window = window_alloc_record();
+    window = object_alloc();
     window->rows = 40;
     window->columns = 100;
     window->display_mode = 3;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/ref_files.h"
+#include "display/window_object.h"
 #include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/cursor.h"
@@ -28,7 +29,7 @@ PosRecord* open_in_window(const std::string& path, BufferRec** out) {
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (a.fd < 0 || buf_create_from_file(out, a) != 0) return nullptr;
-  WindowObject* w = window_alloc_record();
+  WindowObject* w = object_alloc();
   if (!w) return nullptr;
   w->rows = 40;
   w->columns = 100;

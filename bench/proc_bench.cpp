@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/window_object.h"
 #include "services/proc.h"
 #include "tests/temp_dir.h"
 #include "text/buffer.h"
@@ -38,7 +39,7 @@ void BM_ProcessOutput(benchmark::State& state) {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     if (buf_create_from_file(&b, a)) std::abort();
-    WindowObject* w = window_alloc_record();
+    WindowObject* w = object_alloc();
     w->rows = 60;
     w->columns = 100;
     w->display_mode = 3;

@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "bench/ref_files.h"
+#include "display/window_object.h"
 #include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/cursor.h"
@@ -119,7 +120,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     ErrorCode rc = a.fd < 0 ? -1 : buf_create_from_file(&b, a);
-    WindowObject* w = rc ? nullptr : window_alloc_record();
+    WindowObject* w = rc ? nullptr : object_alloc();
     PosRecord* view = nullptr;
     if (w) {
       w->rows = 40;

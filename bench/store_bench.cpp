@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench/ref_files.h"
+#include "display/window_object.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -157,7 +158,7 @@ void BM_GoToLine(benchmark::State& state) {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     bool ok = a.fd >= 0 && buf_create_from_file(&b, a) == 0;
-    WindowObject* w = ok ? window_alloc_record() : nullptr;
+    WindowObject* w = ok ? object_alloc() : nullptr;
     PosRecord* v = nullptr;
     if (w) {
       w->rows = 40;

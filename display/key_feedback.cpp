@@ -5,6 +5,7 @@
 #include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/refresh_port.h"
+#include "display/window_object.h"
 #include "macro/command_exec.h"
 #include "macro/command_port.h"
 #include "macro/event_port.h"
@@ -38,7 +39,7 @@ void evt_show_key_prefix(const LStr* text) { msgline_show_key_prefix(text->view(
 
 int32_t disp_raise_init_menu() {
   bool& raising = feedback().raising;  // a handler that opens a menu itself does not raise it again
-  WindowObject* frame = cmd_frame_object();
+  WindowObject* frame = window_object(cmd_frame_object());
   if (!frame || raising) return 0;
   raising = true;
   KeyTables& tables = vm_keys().tables;
@@ -59,6 +60,6 @@ void disp_raise_menu_activation() {
 
 void disp_activate_menu() {
   call_activate_menu();
-  if (window_current() == cmd_command_line()) redraw_bits() &= ~kRedrawStatusMode;
+  if (object_current() == cmd_command_line()) redraw_bits() &= ~kRedrawStatusMode;
   refresh_screen();
 }

@@ -4,6 +4,7 @@
 // (display/mdi_arrange_port.h).
 #include "base/messages.h"
 #include "display/mdi_arrange_port.h"
+#include "display/window_object.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
@@ -16,7 +17,7 @@ namespace {
 // -2073 stops the macro.
 bool on_frame(Interp& in, int32_t n) {
   WindowObject* f = app_mdi_frame_object();
-  if (f && window_current() == f) return true;
+  if (f && object_current() == f) return true;
   bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   return false;
 }

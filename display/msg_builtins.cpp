@@ -7,6 +7,7 @@
 #include "display/cmd_history.h"
 #include "display/cmdline_port.h"
 #include "display/msgline.h"
+#include "display/window_object.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/core_ops.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int32_t kCommandLineHandle = 3;
 
 bool on_command_line() {
-  const WindowObject* w = window_current();
+  const WindowObject* w = object_current();
   return w && w->handle == kCommandLineHandle;
 }
 

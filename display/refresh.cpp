@@ -11,6 +11,7 @@
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
+#include "display/window_object.h"
 #include "macro/search_bi.h"
 #include "text/buffer.h"
 #include "text/curline.h"

@@ -7,6 +7,7 @@
 // them has no windows: each call does nothing.
 #pragma once
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 // Paints the pending updates of every window in the current object's tree.

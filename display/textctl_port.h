@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 // The control's text (at most 1024 bytes); empty without a field.

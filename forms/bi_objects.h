@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/window_object.h"
 #include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "text/buffer.h"

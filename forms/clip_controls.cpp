@@ -147,7 +147,7 @@ bool clip_controls_allowed(const WindowObject* o) {
 
 int32_t clip_collect_controls(std::vector<ClipObject>* out) {
   out->clear();
-  WindowObject* cur = obj_owner_or_self(window_current());
+  WindowObject* cur = obj_owner_or_self(object_current());
   WindowObject* top = obj_top_level(cur);
   if (!top) return ERR_NOTHING_SELECTED;
   std::vector<WindowObject*> tops;
@@ -334,7 +334,7 @@ bool keep_tab_indexes(std::span<const ClipObject> objects, WindowObject* contain
 }  // namespace
 
 int32_t clip_paste_controls(std::span<const ClipObject> objects) {
-  WindowObject* cur = obj_owner_or_self(window_current());
+  WindowObject* cur = obj_owner_or_self(object_current());
   if (!cur) return ERR_NOT_ALLOWED_ON_OBJECT;
   const bool holds = cur->type == kObjForm || cur->type == kObjPicture || cur->type == kObjGroup;
   WindowObject* container = holds ? cur : form_object(cur).parent;
@@ -369,7 +369,7 @@ void bi_copy_controls(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   core_drop(in, n);
-  if (!clip_controls_allowed(obj_owner_or_self(window_current()))) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!clip_controls_allowed(obj_owner_or_self(object_current()))) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_set_rc(in, clip_copy_controls());
 }
 
@@ -380,7 +380,7 @@ void bi_unique_control_name(Interp& in) {
   std::optional<std::string> base;
   if (n == 1) base = std::string(bi_strip_blanks(bi_arg(in, n, 0)));
   core_drop(in, n);
-  WindowObject* o = obj_owner_or_self(window_current());
+  WindowObject* o = obj_owner_or_self(object_current());
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (base) {
     ctl_unique_name(o, std::string_view(*base));
@@ -391,7 +391,7 @@ void bi_unique_control_name(Interp& in) {
 
 // renumber_tab_index.
 void bi_renumber_tab_index(Interp& in) {
-  WindowObject* o = obj_owner_or_self(window_current());
+  WindowObject* o = obj_owner_or_self(object_current());
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   ctl_next_tab_index(o);
 }

@@ -18,6 +18,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/window_object.h"
 #include "forms/clipboard.h"
 #include "macro/opcodes.h"
 #include "text/buffer.h"

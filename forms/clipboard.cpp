@@ -12,6 +12,7 @@
 
 #include "base/le.h"
 #include "base/messages.h"
+#include "display/window_object.h"
 #include "forms/clip_controls.h"
 #include "forms/designer.h"
 #include "forms/forms_state.h"
@@ -226,7 +227,7 @@ void bi_paste(Interp& in) {
     return;
   }
   if (clip_available(ClipFormat::ZorvexControls)) {
-    WindowObject* cur = obj_owner_or_self(window_current());
+    WindowObject* cur = obj_owner_or_self(object_current());
     if (!clip_controls_allowed(cur)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     obj_tree_set_selected(obj_top_level(cur), 0);
     std::string data;

@@ -12,6 +12,7 @@
 #include "display/msgline.h"
 #include "display/picture_frame.h"
 #include "display/text_display.h"
+#include "display/window_object.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_combo.h"
 #include "forms/ctl_common.h"
@@ -293,8 +294,8 @@ void run_menu_item(WindowObject* o, int32_t id) {
   if (!form_object(o).menu || menu_get_item_info(form_object(o).menu, static_cast<uint32_t>(id), &s) != 0 ||
       s.command.empty())
     return;
-  WindowObject* on = o->type == kObjForm ? o : evt_active_editor();
-  cmd_execute_text(on ? on : window_current(), s.command, 0x260, true);
+  WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor());
+  cmd_execute_text(on ? on : object_current(), s.command, 0x260, true);
 }
 }  // namespace
 
@@ -1093,7 +1094,7 @@ TextDisplay* ctl_list_text_display(WindowObject* o) {
 
 void ctl_lists_follow_items() {
   for (int32_t h = 1; h < window_table_count(); ++h) {
-    WindowObject* o = window_record(h);
+    WindowObject* o = object_record(h);
     if (!o || o->type != kObjList || !o->view || !o->view->buffer || !o->view->buffer->redraw) continue;
     o->view->buffer->redraw = 0;
     if (!form_object(o).client_window) continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 struct XfWindow;

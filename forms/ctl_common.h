@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/window_object.h"
 #include "macro/event_codes.h"
 #include "text/buffer.h"
 

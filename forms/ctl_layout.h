@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/window_object.h"
 #include "forms/ctl_common.h"
 #include "text/buffer.h"
 #include "winsys/win_rect.h"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 // Undo steps a list's buffer keeps.

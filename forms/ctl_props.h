@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "display/window_object.h"
 #include "forms/form_object.h"
 #include "forms/prop_table.h"
 #include "text/buffer.h"

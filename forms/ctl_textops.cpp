@@ -51,16 +51,16 @@ uint8_t textctl_get_insert(WindowObject* c) {
 void textctl_set_insert(WindowObject* c, uint8_t mode) {
   if (InputField* f = ctl_text_field(c)) send_or_apply(f, ZWM_EDIT_SETINSERTMODE, 1, mode);
 }
-void textctl_focus_current() { window_focus(window_current()); }
+void textctl_focus_current() { window_focus(object_current()); }
 // The topmost editor window: the first of the ring of windows with a view
 // whose parent is the frame object.
 WindowObject* textctl_active_editor() {
-  WindowObject* head = window_edit_list_head();
+  WindowObject* head = object_edit_head();
   for (WindowObject* w = head; w;) {
     if (obj_is_frame_child(w) && w->view) return w;
-    w = w->edit_next;
+    w = window_object(w->edit_next);
     if (w == head) break;
   }
   return nullptr;
 }
-WindowObject* textctl_edit_part(const WindowObject* combo) { return window_record(form_object(combo).edit_part); }
+WindowObject* textctl_edit_part(const WindowObject* combo) { return object_record(form_object(combo).edit_part); }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/window_object.h"
 #include "macro/interpreter.h"
 #include "text/buffer.h"
 #include "winsys/win_rect.h"

@@ -1,7 +1,8 @@
 // The forms layer's record of a window object.
 //
-// The text engine's WindowObject holds what the buffers and the macros work
-// with (type, view, text grid, edit ring); everything a form or control adds
+// The window object (display/window_object.h) holds what the buffers, the
+// macros and the display work with (type, view, text grid, edit ring);
+// everything a form or control adds
 // lives here: its native windows, its place in the object tree, its property
 // block, the parts of a combo box, its menu, and its modal and design state.
 // The records sit in a table of their own, indexed by the window object's
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/window_object.h"
 #include "forms/prop_block.h"
 #include "text/buffer.h"
 

@@ -243,7 +243,7 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
       form_object(top).name_index = 0;
     }
   }
-  WindowObject* was_current = window_current();
+  WindowObject* was_current = object_current();
   int32_t err = 0;
   WindowObject* obj = nullptr;
   {
@@ -371,7 +371,7 @@ void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
 
 // save_form: -> the template handle of the current object's tree, or the error.
 void bi_save_form(Interp& in) {
-  WindowObject* obj = window_current();
+  WindowObject* obj = object_current();
   if (!obj) {
     vm_push_int(in, ERR_INVALID_ARGUMENT);
     return;

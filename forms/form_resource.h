@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/window_object.h"
 #include "forms/prop_block.h"
 #include "macro/interpreter.h"
 #include "text/buffer.h"

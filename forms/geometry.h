@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 // What start-up measured of the screen.

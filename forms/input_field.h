@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "base/lstr.h"
+#include "display/window_object.h"
 #include "text/buffer.h"
 #include "winsys/win_rect.h"
 

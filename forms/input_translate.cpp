@@ -4,6 +4,7 @@
 #include "forms/input_translate.h"
 
 #include "display/key_feedback.h"
+#include "display/window_object.h"
 #include "forms/input_port.h"
 #include "forms/objects.h"
 #include "forms/options.h"
@@ -95,7 +96,7 @@ uint32_t take_twins(XfWindow* window, uint32_t number, intptr_t mp1, bool scroll
 }
 
 WindowObject* menu_object(XfWindow* window, int menu_mode) {
-  return menu_mode == kMenuOwnObject ? obj_find_by_window(window) : evt_active_editor();
+  return menu_mode == kMenuOwnObject ? obj_find_by_window(window) : window_object(evt_active_editor());
 }
 
 // Whether the menu bar gets the key: no object, or its bindings leave it.
@@ -268,7 +269,7 @@ bool is_input(uint32_t number) { return number == ZWM_CHAR || (number >= kMouseF
 
 // The current object's window holds the pointer capture while a macro waits.
 XfWindow* current_native_window() {
-  const WindowObject* cur = window_current();
+  const WindowObject* cur = object_current();
   return cur ? form_object(cur).client_window : nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 // Begins drawing into the object's window: 0, or -2029 when no context

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 struct XfMenu;

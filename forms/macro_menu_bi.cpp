@@ -24,7 +24,7 @@ constexpr uint32_t kPropBorder = 16, kBorderNoMenu = 3;
 // The current object when it may carry a menu bar: the frame object or a
 // form of its own (not an editor window, not the placeholder window).
 WindowObject* menu_owner() {
-  WindowObject* o = window_current();
+  WindowObject* o = object_current();
   if (!o) return nullptr;
   if (o == obj_frame_object()) return o;
   if (o->type != kObjFrame && o->type != kObjForm) return nullptr;
@@ -139,7 +139,7 @@ void bi_show_popup_menu(Interp& in) {
     if (!bi_arg_int(in, n, i, &v[i - 1])) return;
   core_drop(in, n);
   vm_set_rc_or_raise(
-      in, menu_track_popup(window_current(), handle32(menu), static_cast<uint32_t>(v[0]) & 0x300E, v[1], v[2]));
+      in, menu_track_popup(object_current(), handle32(menu), static_cast<uint32_t>(v[0]) & 0x300E, v[1], v[2]));
 }
 
 // menu_item_count: menu [option C] -> the number of items.

@@ -131,7 +131,7 @@ void modal_hold_windows(bool hold) {
 
 // The text built-ins' close (macro/window_port.h).
 int32_t window_close_result(const std::string* result, int32_t close_flag) {
-  WindowObject* o = window_current();
+  WindowObject* o = object_current();
   if (!o) return 0;
   if (o->owner > 0 && o->type != kObjCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (fixed_or_editor(o) || (o->view && o->type != kObjList && o->type != kObjText)) return bi_close_editor_window();
@@ -246,7 +246,7 @@ void bi_end_modal(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   const std::string text = n ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
-  WindowObject* o = window_current();
+  WindowObject* o = object_current();
   if (!o || !form_object(o).modal_level || fixed_or_editor(o)) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
   WindowObject *top = nullptr, *next = nullptr;
   forms_find_modal(nullptr, &top, &next);
@@ -267,7 +267,7 @@ void bi_end_all_modal(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   fs.modal.result = n ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
-  WindowObject* start = window_current();
+  WindowObject* start = object_current();
   const int32_t start_id = start ? start->handle : 0;
   const uint32_t start_serial = start ? start->serial : 0;
   windows_enable_all(true, nullptr);

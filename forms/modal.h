@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "display/window_object.h"
 #include "macro/interpreter.h"
 #include "macro/window_port.h"
 #include "text/buffer.h"

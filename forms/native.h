@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 struct NativeWindowOps {

@@ -197,7 +197,7 @@ intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
         xfMdiActivateOrMaximize(child);
       return form(w, m, mp1, mp2);
     case ZWM_SETFOCUS:
-      if (WindowObject* o = obj_find_by_window(w); o && window_current() != o) window_set_current(o, 0);
+      if (WindowObject* o = obj_find_by_window(w); o && object_current() != o) window_set_current(o, 0);
       return form(w, m, mp1, mp2);
     default:
       return form(w, m, mp1, mp2);
@@ -1036,7 +1036,7 @@ void obj_window_setup() {
 // ---- the small built-ins' objects, designer and input (macro/screen_port.h)
 
 bool object_has_type_bit() {
-  const WindowObject* o = window_current();
+  const WindowObject* o = object_current();
   return o && obj_type_bit(static_cast<uint32_t>(o->type)) != 0;
 }
 
@@ -1048,7 +1048,7 @@ int32_t screen_twips_per_pixel(bool vertical) {
 
 void forms_repaint_design() {
   for (int32_t h = 1; h < window_table_count(); ++h) {
-    WindowObject* o = window_record(h);
+    WindowObject* o = object_record(h);
     if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(o).repaint(o);
   }
 }
@@ -1061,7 +1061,7 @@ void input_set_double_click_time(int32_t ms) {
 // ---- repainting the objects' windows (the display's refresh and redraw ports)
 
 void refresh_update_tree() {
-  WindowObject* cur = window_current();
+  WindowObject* cur = object_current();
   if (!cur) return;
   obj_visit_preorder(
       obj_top_level(cur), nullptr,
@@ -1089,7 +1089,7 @@ void obj_redraw_tree(WindowObject* obj, bool full) {
     obj_visit_preorder(obj, &views, redraw, true);
   } else {
     for (int32_t h = 1; h < window_table_count(); ++h)
-      if (WindowObject* o = window_record(h)) redraw(o, &views);
+      if (WindowObject* o = object_record(h)) redraw(o, &views);
   }
   if (full && views) redraw_views();
 }
@@ -1098,7 +1098,7 @@ void redraw_objects() { obj_redraw_tree(nullptr, true); }
 
 int32_t obj_realize_tree(WindowObject* obj) {
   if (!obj || (!form_object(obj).frame_window && !form_object(obj).client_window)) return 0;
-  WindowObject* current = window_current();
+  WindowObject* current = object_current();
   const int32_t current_handle = current ? current->handle : 0;
   native_ops(obj).destroy(obj);
   const int32_t rc = native_ops(obj).create(obj);
@@ -1109,7 +1109,7 @@ int32_t obj_realize_tree(WindowObject* obj) {
   // An object left without windows it should have is no use to anyone.
   obj_destroy(obj);
   if (WindowObject* c = obj_get(current_handle); c && c != obj) window_set_current(c, 0);
-  WindowObject* now = window_current();
+  WindowObject* now = object_current();
   if (!now || !form_object(now).frame_window)
     if (WindowObject* cl = obj_command_line()) window_set_current(cl, 0);
   return rc;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/window_object.h"
 #include "forms/native.h"
 #include "text/buffer.h"
 #include "winsys/window_rec.h"

@@ -156,7 +156,10 @@ char obj_window_state(WindowObject* o) {
   return s ? s : 'N';
 }
 // The command executor's check of the edit window: no window, no state.
-char cmd_window_state(const WindowObject* w) { return w ? native_ops(w).get_state(w) : 0; }
+char cmd_window_state(const TextWindow* tw) {
+  const WindowObject* w = window_object(tw);
+  return w ? native_ops(w).get_state(w) : 0;
+}
 void obj_set_window_state(WindowObject* o, char state) {
   if (o) native_ops(o).set_state(o, state == 'I' || state == 'M' ? state : 'N');
 }

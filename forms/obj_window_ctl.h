@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 // ---- text boxes (a combo box: its edit part) ----

@@ -38,9 +38,10 @@ bool is_text_box(const WindowObject* o) { return o && (o->type == kObjText || o-
 
 // ---- the caret keys of text boxes (macro/window_port.h)
 
-bool window_is_text_box(const WindowObject* o) { return is_text_box(o); }
+bool window_is_text_box(const TextWindow* o) { return is_text_box(window_object(o)); }
 
-int32_t window_textbox_key(WindowObject* o, TextBoxKey key) {
+int32_t window_textbox_key(TextWindow* text_window, TextBoxKey key) {
+  WindowObject* o = window_object(text_window);
   if (!is_text_box(o)) return ERR_NOT_ALLOWED_ON_OBJECT;
   InputField* f = ctl_text_field(o);
   if (!f) return ERR_NOT_ALLOWED_ON_OBJECT;
@@ -74,13 +75,19 @@ int32_t window_textbox_key(WindowObject* o, TextBoxKey key) {
   return 0;
 }
 
-int32_t evt_find_binding(WindowObject* o, EventCode event, int32_t level, bool second, uint32_t* binding) {
+int32_t evt_find_binding(TextWindow* text_window, EventCode event, int32_t level, bool second, uint32_t* binding) {
+  WindowObject* o = window_object(text_window);
   if (!form_control(o)) return key_find_binding_default(o, event, level, second, binding);
   WindowObject* target = nullptr;
   return obj_find_binding(o, &target, event, binding, false, level, false);
 }
 
-int32_t evt_text_insert(WindowObject* o, const LStr* text) {
+bool evt_takes_text(const TextWindow* o) {
+  return window_object(o)->type == kObjTypeTextBox || window_object(o)->type == kObjTypeCombo;
+}
+
+int32_t evt_text_insert(TextWindow* text_window, const LStr* text) {
+  WindowObject* o = window_object(text_window);
   if (!is_text_box(o)) return ERR_NOT_ALLOWED_ON_OBJECT;
   InputField* f = ctl_text_field(o);
   if (!f) return ERR_NOT_ALLOWED_ON_OBJECT;
@@ -91,8 +98,8 @@ int32_t evt_text_insert(WindowObject* o, const LStr* text) {
   return 0;
 }
 
-void evt_reset_pointer(WindowObject* o) {
-  XfWindow* w = o ? form_object(o).client_window : nullptr;
+void evt_reset_pointer(TextWindow* o) {
+  XfWindow* w = o ? form_object(window_object(o)).client_window : nullptr;
   if (!w) return;
   int32_t x = 0, y = 0, at[2] = {};
   xfWindowRootOrigin(w, &x, &y);

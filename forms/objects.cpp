@@ -111,7 +111,7 @@ void free_tree(WindowObject* obj) {
   // ring hands over to its parent.
   WindowObject* before = form_object(obj).next && form_object(obj).next != obj ? form_object(obj).prev : nullptr;
   unlink_from_parent(obj);
-  const bool was_current = window_current() == obj;
+  const bool was_current = object_current() == obj;
   form_object_clear(obj);
   window_free_record(obj);
   if (!was_current) return;
@@ -156,7 +156,7 @@ int32_t obj_name_hash(std::string_view name) {
 
 int32_t objects_init(int32_t screen_width, int32_t screen_height) {
   for (int32_t id = 1; id <= 3; ++id) {
-    WindowObject* w = window_alloc_record();
+    WindowObject* w = object_alloc();
     if (!w || w->handle != id) return ERR_NOT_ENOUGH_MEMORY;  // not a fresh table
     form_object(w).design_visible = 1;
     form_object(w).next = form_object(w).prev = w;
@@ -178,7 +178,7 @@ int32_t objects_init(int32_t screen_width, int32_t screen_height) {
 
 void objects_shutdown() {
   for (int32_t id = window_table_count() - 1; id > 0; --id) {
-    WindowObject* w = window_record(id);
+    WindowObject* w = object_record(id);
     if (!w) continue;
     obj_free_strings(w);
     if (form_object(w).name_index) hheap_free(static_cast<HeapHandle>(form_object(w).name_index));
@@ -190,7 +190,7 @@ void objects_shutdown() {
   forms_state().form_blocks.clear();
 }
 
-WindowObject* obj_get(int32_t id) { return id > 0 ? window_record(id) : nullptr; }
+WindowObject* obj_get(int32_t id) { return id > 0 ? object_record(id) : nullptr; }
 
 bool obj_same(int32_t id, uint32_t serial) {
   const WindowObject* w = obj_get(id);
@@ -204,18 +204,18 @@ WindowObject* obj_frame_object() { return fixed()[kFrameObjectId] ? obj_get(kFra
 WindowObject* obj_command_line() { return fixed()[kCommandLineId] ? obj_get(kCommandLineId) : nullptr; }
 
 // The command executor and the start-up find the frame's edit window here.
-WindowObject* cmd_frame_object() { return obj_frame_object(); }
-WindowObject* cmd_edit_window() {
+TextWindow* cmd_frame_object() { return obj_frame_object(); }
+TextWindow* cmd_edit_window() {
   const WindowObject* f = obj_frame_object();
   return f ? form_object(f).first_child : nullptr;
 }
-bool cmd_in_frame(const WindowObject* w) { return obj_is_frame_child(w); }
-WindowObject* window_sibling(const WindowObject* w, int dir) {
-  const FormObject& f = form_object(w);
+bool cmd_in_frame(const TextWindow* w) { return obj_is_frame_child(window_object(w)); }
+TextWindow* window_sibling(const TextWindow* w, int dir) {
+  const FormObject& f = form_object(window_object(w));
   return dir > 0 ? f.next : f.prev;
 }
-WindowObject* cmd_command_line() { return obj_command_line(); }
-WindowObject* startup_first_child() {
+TextWindow* cmd_command_line() { return obj_command_line(); }
+TextWindow* startup_first_child() {
   const WindowObject* f = obj_frame_object();
   return f ? form_object(f).first_child : nullptr;
 }
@@ -227,7 +227,7 @@ void obj_set_type(WindowObject* obj, int32_t type) {
 }
 
 WindowObject* window_new_child(WindowObject* parent) {
-  WindowObject* w = window_alloc_record();
+  WindowObject* w = object_alloc();
   if (!w) return nullptr;
   form_object(w).design_visible = 1;
   form_object(w).redraw_on = 1;
@@ -267,14 +267,14 @@ WindowObject* obj_owner_or_self(WindowObject* obj) {
 WindowObject* obj_find_by_window(const XfWindow* w) {
   if (!w) return nullptr;
   for (int32_t id = 1; id < window_table_count(); ++id)
-    if (WindowObject* o = window_record(id);
+    if (WindowObject* o = object_record(id);
         o && (form_object(o).frame_window == w || form_object(o).client_window == w))
       return o;
   return nullptr;
 }
 
 XfWindow* app_dialog_owner() {
-  WindowObject* cur = window_current();
+  WindowObject* cur = object_current();
   if (!cur) return nullptr;
   if (obj_is_frame_child(cur)) return form_object(obj_frame_object()).frame_window;
   WindowObject* top = obj_top_level(cur);
@@ -299,12 +299,12 @@ int32_t obj_destroy(WindowObject* obj) {
   form_object(obj).modal_done = nullptr;
   if (!obj_is_frame_child(obj) && form_object(obj).frame_window) native_ops(obj).show(obj, false);
   WindowObject* parent = form_object(obj).parent;
-  const bool was_current = window_current() == obj;
+  const bool was_current = object_current() == obj;
   free_tree(obj);
-  if (was_current || !window_current()) {
+  if (was_current || !object_current()) {
     // What freeing the tree left current (the previous sibling), else the
     // parent, else the frame.
-    WindowObject* next = window_current();
+    WindowObject* next = object_current();
     if (!next) next = parent ? parent : obj_frame_object();
     if (!next || next == obj_app_form()) next = obj_frame_object();
     if (!next) next = obj_command_line();
@@ -340,14 +340,27 @@ void obj_type_editor_window(WindowObject* w) {
 
 // ---- editor windows of the buffers (text/edit_window_port.h) ----
 
-int32_t edit_window_create(WindowObject* w, bool) {
+int32_t edit_window_create(TextWindow* text_window, bool) {
+  WindowObject* w = window_object(text_window);
+  w->type = kObjTypeEditor;
+  w->display_mode = kDisplayFullEditor;
   // The command line shows its buffer in a field of its own.
   if (w == obj_command_line()) return 0;
   obj_type_editor_window(w);
   return native_ops(w).create(w);
 }
 
-bool edit_window_shown(const WindowObject* w) { return prop_field_value(form_object(w).props, Prop::Visible) != 0; }
+int32_t edit_window_record_size() { return static_cast<int32_t>(sizeof(WindowObject)); }
+
+bool edit_window_full_editor(const TextWindow* w) { return w && window_object(w)->display_mode == kDisplayFullEditor; }
+
+bool edit_window_has_kind(const TextWindow* w) { return window_object(w)->type != 0; }
+
+bool edit_window_is_combo(const TextWindow* w) { return window_object(w)->type == kObjTypeCombo; }
+
+bool edit_window_shown(const TextWindow* w) {
+  return prop_field_value(form_object(window_object(w)).props, Prop::Visible) != 0;
+}
 
 namespace {
 // The window to work in once the current one is closed: the frame's first
@@ -357,21 +370,21 @@ WindowObject* next_working_window() {
   if (WindowObject* f = obj_frame_object(); f && form_object(f).first_child && form_object(f).first_child->view &&
                                             !(form_object(f).first_child->flags & kWinHidden))
     return form_object(f).first_child;
-  if (WindowObject* head = window_edit_list_head()) {
+  if (WindowObject* head = object_edit_head()) {
     WindowObject* w = head;
     do {
       if (w->view && !(w->flags & kWinHidden) && w != obj_command_line()) return w;
-      w = w->edit_next;
+      w = window_object(w->edit_next);
     } while (w && w != head);
   }
   return obj_command_line();
 }
 }  // namespace
 
-void edit_window_close(WindowObject* w) {
-  if (obj_destroy(w) >= 0) {
+void edit_window_close(TextWindow* w) {
+  if (obj_destroy(window_object(w)) >= 0) {
     // The work goes on in another window, never in one without a view.
-    WindowObject* cur = window_current();
+    WindowObject* cur = object_current();
     if (cur && cur->view && cur != obj_frame_object() && cur != obj_app_form()) return;
     if (WindowObject* next = next_working_window()) {
       window_make_current_redraw(next);

@@ -1,15 +1,12 @@
 // Window objects: every window macros can name.
 //
-// How it works. The records are the text engine's WindowObject records, in
-// its window handle table (ids are handles; a freed id is reused last freed
-// first out, and the count of ids ever handed out never shrinks). This
-// layer gives them a type and, in its own record of each (FormObject,
-// form_object.h), a place in the object tree (parent, first child, a ring of
-// siblings), a property block and native windows. Ids 0..3 are
-// fixed: 0 is never an object, 1 the hidden application form, 2 the frame
-// object, 3 the command line. Objects are made by window_new_child (linked,
-// current) and obj_set_type (type and defaults), then realised through the
-// native-window seam; they go with their whole subtree.
+// How it works. The records are window objects (display/window_object.h),
+// the text engine's window records extended, in its window handle table (ids are handles; a freed id is reused last
+// freed first out, and the count of ids ever handed out never shrinks). This layer gives them a type and, in its own
+// record of each (FormObject, form_object.h), a place in the object tree (parent, first child, a ring of siblings), a
+// property block and native windows. Ids 0..3 are fixed: 0 is never an object, 1 the hidden application form, 2 the
+// frame object, 3 the command line. Objects are made by window_new_child (linked, current) and obj_set_type (type and
+// defaults), then realised through the native-window seam; they go with their whole subtree.
 //
 // Every object carries a creation serial besides its id: code that raises
 // an event and goes on with the object afterwards compares id and serial,
@@ -22,6 +19,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/window_object.h"
 #include "forms/form_object.h"
 #include "macro/interpreter.h"
 #include "text/buffer.h"

@@ -10,6 +10,7 @@
 #include "base/os.h"
 #include "display/display_settings.h"
 #include "display/msgline.h"
+#include "display/window_object.h"
 #include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/msgbox.h"
@@ -211,7 +212,7 @@ void bi_message_box(Interp& in) {
   if (n >= 3 && !bi_arg_int(in, n, 2, &style)) return;
   core_drop(in, n);
   WindowSave save;
-  window_push_current(window_current(), save);
+  window_push_current(object_current(), save);
   const int32_t button = app_message_box_styled(text, title, style);
   window_pop_current(save);
   vm_set_rc(in, button);

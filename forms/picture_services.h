@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 struct XfWindow;

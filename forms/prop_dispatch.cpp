@@ -48,10 +48,10 @@ ErrorCode resolve(int64_t handle, bool allow_current, Target* t) {
   const uint32_t high = static_cast<uint32_t>(handle >> kHandleTemplateShift);
   const uint32_t low = static_cast<uint32_t>(handle & 0xFFFF);
   if (high == 0) {
-    WindowObject* o = low == 0 ? (allow_current ? window_current() : nullptr) : obj_get(static_cast<int32_t>(low));
+    WindowObject* o = low == 0 ? (allow_current ? object_current() : nullptr) : obj_get(static_cast<int32_t>(low));
     if (!o) return ERR_INVALID_OBJECT_HANDLE;
     t->obj = o;
-    if (o != window_current()) {
+    if (o != object_current()) {
       window_push_current(o, t->save);
       t->pushed = true;
     }
@@ -303,7 +303,7 @@ int32_t dll_push_window(int32_t handle, WindowSave* save) {
   const int64_t h = library_handle(handle);
   const uint32_t high = static_cast<uint32_t>(h >> kHandleTemplateShift);
   if (high != 0) return tpl_is_template(high) ? ERR_REQUIRES_DISPLAYED_OBJECT : ERR_INVALID_OBJECT_HANDLE;
-  WindowObject* o = h == 0 ? window_current() : obj_get(static_cast<int32_t>(h));
+  WindowObject* o = h == 0 ? object_current() : obj_get(static_cast<int32_t>(h));
   if (!o || !save) return ERR_INVALID_OBJECT_HANDLE;
   window_push_current(o, *save);
   return 0;
@@ -402,7 +402,7 @@ void prop_refuse(ErrorCode code, bool fatal) {
 void op_property_get_current(Interp& in) {
   uint8_t id = 0;
   if (!vm_fetch_u8(in, &id)) return;
-  if (!window_current()) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
+  if (!object_current()) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   prop_get_by_handle(0, id, true);
 }
 
@@ -427,7 +427,7 @@ void op_property_set_current(Interp& in) {
   const std::string value(lstr_view(vm_top(in)));
   vm_pop(in);
   Target t;
-  if (!(t.obj = window_current())) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
+  if (!(t.obj = object_current())) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   SetValue v;
   v.text = value;
   set_dispatch(in, t, id, v, true);

@@ -24,6 +24,7 @@
 
 #include "base/lstr.h"
 #include "base/messages.h"
+#include "display/window_object.h"
 #include "forms/prop_block.h"
 #include "macro/interpreter.h"
 #include "text/buffer.h"

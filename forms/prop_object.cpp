@@ -533,7 +533,7 @@ void pa_get_handle(Interp& in) { push_id(in, live()); }
 void pa_set_handle(Interp&) {
   WindowObject* o = obj_get(S().num);
   if (!o) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  if (o != window_current()) window_set_current(o, 0);
+  if (o != object_current()) window_set_current(o, 0);
 }
 
 void pa_get_client_height(Interp& in) {

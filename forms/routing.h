@@ -20,6 +20,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/window_object.h"
 #include "macro/event_codes.h"
 #include "text/buffer.h"
 

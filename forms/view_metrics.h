@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 // The horizontal offset of the text (what is scrolled out on the left) and

@@ -26,7 +26,7 @@
 void startup_message_box(std::string_view) {}
 void startup_apply_settings(const SettingsBlock&) {}
 int startup_screen_start() { return 0; }
-WindowObject* startup_first_child() { return nullptr; }
+TextWindow* startup_first_child() { return nullptr; }
 
 namespace {
 

@@ -49,9 +49,9 @@ void switch_window(Interp& in, int dir) {
   int32_t m = 0;
   if (!options(in, "HROF", &m)) return;  // O is accepted and changes nothing
   const bool hidden = m & 1, keep = m & 2, no_focus = m & 8;
-  WindowObject* cur = window_current();
+  TextWindow* cur = window_current();
   if (!cur) return;
-  WindowObject* w = cur;
+  TextWindow* w = cur;
   do {
     w = window_sibling(w, dir);
     if (!w || w == cur) return;
@@ -161,7 +161,7 @@ void bi_buf_match_opts(Interp& in) {
   int32_t m = 0;  // the letters' bits are the flags of window_match_next
   if (n == 3 && !bi_arg_options(in, n, 2, "IXHENA", &m)) return;
   core_drop(in, n);
-  WindowObject* w = window_match_next(name.view(), restart, m);
+  TextWindow* w = window_match_next(name.view(), restart, m);
   vm_push_int(in, w ? w->handle : 0);
 }
 

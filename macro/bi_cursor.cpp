@@ -26,7 +26,7 @@ namespace {
 // through the window layer; any other object gives the fatal -2073. True
 // when the editor path is to run.
 bool editor_or_text_box(Interp& in, TextBoxKey key) {
-  WindowObject* w = window_current();
+  TextWindow* w = window_current();
   if (w && w->view && w->view->buffer) return true;
   if (w && window_is_text_box(w)) {
     const int32_t rc = window_textbox_key(w, key);
@@ -165,7 +165,7 @@ void bi_set_line_col(Interp& in) {
   core_drop(in, 2);
   PosRecord* v = bi_need_view(in);
   if (!v) return;
-  WindowObject* w = window_current();
+  TextWindow* w = window_current();
   const int32_t height = std::max(w->rows, 1);
   const int32_t lh = std::max(window_line_height(w), 1);
   v->row = y < 0 ? 0 : std::clamp(y / lh, 0, height - 1);

@@ -33,7 +33,7 @@ namespace {
 // The insertion point is the current view itself: each line goes in after
 // it and it moves onto the new line, so the cursor ends on the last one.
 struct ListInsert {
-  WindowObject* window = nullptr;
+  TextWindow* window = nullptr;
   PosRecord* view = nullptr;
   BufferRec* buf = nullptr;
   int32_t row = 0;     // the cursor row, one down per line

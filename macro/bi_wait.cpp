@@ -59,10 +59,10 @@ void push_last_event_key(Interp& in, uint32_t unwinds_before) {
 // The current window before a wait, made current again when the wait moved
 // the focus and the window still lives.
 struct KeepWindow {
-  WindowObject* window = window_current();
+  TextWindow* window = window_current();
   int32_t handle = window ? window->handle : 0;
   ~KeepWindow() {
-    WindowObject* now = window_current();
+    TextWindow* now = window_current();
     if (window && now != window && window_record(handle) == window) window_set_current(window, 0);
   }
 };

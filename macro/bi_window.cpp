@@ -4,11 +4,12 @@
 #include "base/messages.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/edit_window_port.h"
 
 int32_t bi_close_editor_window() {
-  WindowObject* w = window_current();
+  TextWindow* w = window_current();
   if (!w) return 0;
-  if (w->owner > 0 && w->type != kObjTypeCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (w->owner > 0 && !edit_window_is_combo(w)) return ERR_NOT_ALLOWED_ON_OBJECT;
   while (w->view && window_current() == w)
     if (view_quit() != 0) break;
   return 0;

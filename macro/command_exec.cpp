@@ -162,11 +162,11 @@ uint32_t name_command_flags(uint32_t index) {
 }
 
 bool cmd_needs_edit_window(uint32_t f) {
-  const WindowObject* cl = cmd_command_line();
+  const TextWindow* cl = cmd_command_line();
   return !(cl && window_current() == cl && (f & (4 | 0x800)));
 }
 
-bool cmd_buffer_read_only(const WindowObject* object) {
+bool cmd_buffer_read_only(const TextWindow* object) {
   const BufferRec* b = object && object->view ? object->view->buffer : nullptr;
   return b && lstr_ieq_cstr(b->locals.mode_name, "Read only") != 0;
 }
@@ -175,7 +175,7 @@ void cmd_error_cleanup() { kbdmac_clear_r_flag(); }
 
 int32_t cmd_check_allowed(Interp& in, uint32_t f) {
   if (!cmd_needs_edit_window(f)) return 0;
-  const WindowObject* child = cmd_edit_window();
+  const TextWindow* child = cmd_edit_window();
   const bool edit_window = child && !(child->flags & kWinHidden);
   int32_t rc = 0;
   if (!(f & 1) && !edit_window)
@@ -343,9 +343,9 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
   if (flags & CMD_LOOKUP) {
     if (const uint32_t index = name_find(word, NF_COMMAND); index != 0) {
       evtab_command_called(in, static_cast<int32_t>(index));
-      WindowObject* as = nullptr;  // the edit window a command from the command line runs as
+      TextWindow* as = nullptr;  // the edit window a command from the command line runs as
       if (flags & CMD_TYPED) {
-        WindowObject* cur = window_current();
+        TextWindow* cur = window_current();
         const bool on_cmdline = cur && cur == cmd_command_line();
         if (on_cmdline || cmd_in_frame(cur)) {
           const uint32_t f = name_command_flags(index);
@@ -353,7 +353,7 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
             vm_set_rc(in, a);
             return a;
           }
-          WindowObject* child = cmd_edit_window();
+          TextWindow* child = cmd_edit_window();
           if (on_cmdline && child && !(child->flags & kWinHidden) && cmd_needs_edit_window(f)) as = child;
         }
       }
@@ -418,10 +418,10 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
   return r;
 }
 
-int32_t cmd_execute_text(WindowObject* object, std::string_view text, uint32_t flags, bool refresh) {
+int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t flags, bool refresh) {
   vm_keys().dispatch.last_event = 0;
   if (object && window_current() != object) window_set_current(object, 0);
-  if (WindowObject* w = window_current(); w && w->view) key_prepare_command();
+  if (TextWindow* w = window_current(); w && w->view) key_prepare_command();
   const bool recording = kbdmac_is_recording();
   if (recording) {
     // A text holding a single quote goes between double quotes, so the
@@ -436,7 +436,7 @@ int32_t cmd_execute_text(WindowObject* object, std::string_view text, uint32_t f
   return r;
 }
 
-int32_t cmd_call_index_on_object(WindowObject* object, int32_t index, bool refresh,
+int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh,
                                  std::span<const std::string_view> args) {
   Interp& in = interp_current();
   WindowSave save{};
@@ -447,14 +447,14 @@ int32_t cmd_call_index_on_object(WindowObject* object, int32_t index, bool refre
   return 0;
 }
 
-int32_t cmd_call_name_on_object(WindowObject* object, std::string_view name, bool refresh,
+int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool refresh,
                                 std::span<const std::string_view> args) {
   const uint32_t index = name_find(name, NF_PROC | NF_COMMAND);
   if (index == 0) return 1;
   return cmd_call_index_on_object(object, static_cast<int32_t>(index), refresh, args);
 }
 
-int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh, int32_t argc,
+int32_t cmd_call_event_handler(TextWindow* object, int32_t event, bool refresh, int32_t argc,
                                std::span<const std::string_view> args) {
   Interp& in = interp_current();
   if (cmd_form_loading()) return 0;

@@ -45,7 +45,7 @@ enum CmdFlag : uint32_t {
   CMD_COMMANDS_ONLY = 0x10000,
 };
 
-struct WindowObject;
+struct TextWindow;
 
 // The only commands another client may give the editor (the application
 // window's title, a menu command sent as a peer message): each moves the
@@ -111,7 +111,7 @@ uint32_t name_command_flags(uint32_t index);
 bool cmd_needs_edit_window(uint32_t f);
 // Whether the object's buffer is in "Read only" mode (its mode name, any
 // case).
-bool cmd_buffer_read_only(const WindowObject* object);
+bool cmd_buffer_read_only(const TextWindow* object);
 // The permission check of a typed command with attribute flags f, against
 // the frame's first child: 0, -2060 (no edit window), -2059 (iconized) or
 // -2099 (read-only buffer), raised.
@@ -127,18 +127,18 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
 // cleared, the view prepared for a command, the text recorded while macro
 // source is being recorded, then cmd_execute_line(text, flags | 3); the
 // screen is refreshed when asked.
-int32_t cmd_execute_text(WindowObject* object, std::string_view text, uint32_t flags, bool refresh);
+int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t flags, bool refresh);
 
 // Calls a procedure or command by name, or by names index, with the object
 // as the current window for the call. By name: 1 when nothing has that
 // name, else 0; by index: 0.
-int32_t cmd_call_name_on_object(WindowObject* object, std::string_view name, bool refresh,
+int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool refresh,
                                 std::span<const std::string_view> args);
-int32_t cmd_call_index_on_object(WindowObject* object, int32_t index, bool refresh,
+int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh,
                                  std::span<const std::string_view> args);
 
 // Runs the object's handler of an event: 0 when handled or unbound, 1 when
 // no binding was found, or the lookup's negative code. A negative argc runs
 // the handler with the dispatcher's saved integer arguments.
-int32_t cmd_call_event_handler(WindowObject* object, int32_t event, bool refresh, int32_t argc,
+int32_t cmd_call_event_handler(TextWindow* object, int32_t event, bool refresh, int32_t argc,
                                std::span<const std::string_view> args);

@@ -18,7 +18,7 @@
 #include "base/lstr.h"
 #include "macro/event_codes.h"
 
-struct WindowObject;
+struct TextWindow;
 
 // ---- the event source (the forms' input translation)
 
@@ -48,25 +48,28 @@ void evt_refresh();
 
 // The active editor window (null for none). Without windows: the current
 // window when it shows a view.
-WindowObject* evt_active_editor();
+TextWindow* evt_active_editor();
 // Window state "I": the object is iconized.
-bool evt_iconized(WindowObject* obj);
+bool evt_iconized(TextWindow* obj);
 // The command bound to an event for an object, at lookup level 1-3; the
 // second-events flag selects ON-CREATE2 and ON-DESTROY2. 0 with *binding
 // set (0 for a character that is to be typed), 1 when nothing is bound, or
 // a negative code. Editor windows, and every object without forms, use
 // key_find_binding_default (macro/key_dispatch.h).
-int32_t evt_find_binding(WindowObject* obj, EventCode event, int32_t level, bool second_events, uint32_t* binding);
+int32_t evt_find_binding(TextWindow* obj, EventCode event, int32_t level, bool second_events, uint32_t* binding);
+// Whether typed text goes to the object's text control (a text box, or a
+// combo box's edit part) rather than to a view.
+bool evt_takes_text(const TextWindow* obj);
 // Inserts typed text at the caret of a text control: 0, or -2073 for an
 // object that is none.
-int32_t evt_text_insert(WindowObject* obj, const LStr* text);
+int32_t evt_text_insert(TextWindow* obj, const LStr* text);
 // Returns an editor window's view to its saved scroll point, if it has one.
-void evt_restore_scroll_point(WindowObject* obj);
+void evt_restore_scroll_point(TextWindow* obj);
 // The view of the current window follows its cursor.
 void evt_scroll_to_cursor();
 // Puts the mouse pointer back to its default shape when it lies inside the
 // object (typing hides the text cursor's pointer).
-void evt_reset_pointer(WindowObject* obj);
+void evt_reset_pointer(TextWindow* obj);
 // The editor's window-option bits (bit 0: views of full editor windows may
 // rest on the top-of-file line; bit 3: typing resets the pointer).
 // Without windows: 0.

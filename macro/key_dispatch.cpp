@@ -26,6 +26,7 @@
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "text/edit_window_port.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
 #include "text/undo.h"
@@ -37,8 +38,6 @@ constexpr int32_t kCmdRunsInCommandLine = 0x4 | 0x800;
 constexpr int32_t kCmdRecordQuoted = 0x40;     // recorded as 'name'
 constexpr int32_t kCmdRecordLastEvent = 0x80;  // recorded after last_event(name2event(...))
 constexpr int32_t kCmdKeepScrollPoint = 0x1000;
-// Window kind (property 19) of a full editor window.
-constexpr int32_t kFullEditorWindow = 3;
 // Window-option bits.
 constexpr int32_t kOptViewsOnTopLine = 1;
 constexpr int32_t kOptResetPointer = 8;
@@ -72,7 +71,7 @@ void set_rc_empty(Interp& in) {
   in.rc_mirror = 0;
 }
 
-bool iconized(WindowObject* w) { return w != nullptr && evt_iconized(w); }
+bool iconized(TextWindow* w) { return w != nullptr && evt_iconized(w); }
 
 // Runs one command for the dispatcher inside its own catch context; false
 // when the call could not start (the repetition ends then).
@@ -83,7 +82,7 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
   for (int32_t i = 0; i < d.key_arg_count && i < 4; ++i) vm_push_int(in, d.key_args[i]);
   // A command typed in the command line runs in the active editor window
   // unless it works on the command line itself.
-  WindowObject* active = evt_active_editor();
+  TextWindow* active = evt_active_editor();
   WindowSave save{};
   const bool switched = editor && window_current() != nullptr && window_current() == cmd_command_line() &&
                         active != nullptr && !iconized(active) && (flags & kCmdRunsInCommandLine) == 0;
@@ -99,13 +98,13 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
 
 // The dispatcher; `editor` selects the editor-window dispatch (command
 // recording, the iconized check, the command-line switch, pending keys).
-void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh, bool editor) {
+void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh, bool editor) {
   Interp& in = interp_current();
   KeyDispatch& d = keys.dispatch;
   const bool sel = d.selection_binding;
-  WindowObject* cmdline = cmd_command_line();
+  TextWindow* cmdline = cmd_command_line();
   if (editor) {
-    WindowObject* cur = window_current();
+    TextWindow* cur = window_current();
     if (cur == nullptr || (cur != cmdline && cur != evt_active_editor())) return;
   }
   if (d.clear_message_on_key && d.last_event != kEvMouseMove) {
@@ -123,9 +122,9 @@ void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refre
     const bool recording = kbdmac_is_recording();
     cur.record = editor && sel && recording ? 1 : 0;
     cur.prev_record = recording ? 1 : 0;
-    WindowObject* obj = window_current();
+    TextWindow* obj = window_current();
     const bool view = obj->view != nullptr;
-    if (view && ev < kEvObject && obj->display_mode == kFullEditorWindow && (flags & kCmdKeepScrollPoint) == 0)
+    if (view && ev < kEvObject && edit_window_full_editor(obj) && (flags & kCmdKeepScrollPoint) == 0)
       evt_restore_scroll_point(obj);
     if (editor && (iconized(obj) || (obj == cmdline && iconized(evt_active_editor())))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;
@@ -163,27 +162,27 @@ void dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refre
   if (!macro_running && refresh && !(editor && d.keys_pending)) evt_refresh();
 }
 
-void make_current(WindowObject* window) {
+void make_current(TextWindow* window) {
   if (window != nullptr && window_current() != window) window_set_current(window, 0);
 }
 
 }  // namespace
 
-void key_dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh) {
+void key_dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
   make_current(window);
   key_dispatch_in_window(keys, window, binding, refresh);
 }
 
-void key_run_binding(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh) {
+void key_run_binding(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
   make_current(window);
   key_run_binding_in_window(keys, window, binding, refresh);
 }
 
-void key_dispatch_in_window(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh) {
+void key_dispatch_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
   dispatch(keys, window, binding, refresh, true);
 }
 
-void key_run_binding_in_window(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh) {
+void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
   dispatch(keys, window, binding, refresh, false);
 }
 
@@ -198,7 +197,7 @@ void key_prepare_command() {
 }
 
 int32_t key_type_char(uint8_t ch, bool record) {
-  WindowObject* obj = window_current();
+  TextWindow* obj = window_current();
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (obj->view != nullptr) {
     if (record) kbdmac_record_char(ch);
@@ -211,9 +210,9 @@ int32_t key_type_char(uint8_t ch, bool record) {
 }
 
 int32_t key_type_text(std::string_view text, bool record) {
-  WindowObject* obj = window_current();
+  TextWindow* obj = window_current();
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
-  if (obj->type == kObjTypeTextBox || obj->type == kObjTypeCombo) {
+  if (evt_takes_text(obj)) {
     LStrLine t(text);
     return evt_text_insert(obj, t);
   }
@@ -227,7 +226,7 @@ void key_record_command(bool record, EventCode event) {
   const int32_t cmd = vm_keys().tables.current.command;
   if (cmd <= 0 || !(name_is_valid(static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
   const int32_t flags = command_flags(cmd);
-  WindowObject* cur = window_current();
+  TextWindow* cur = window_current();
   if (cur != nullptr && cur == cmd_command_line() && (flags & kCmdRunsInCommandLine) != 0) return;
   std::string line;
   if (flags & kCmdRecordLastEvent) {
@@ -247,10 +246,9 @@ void key_record_command(bool record, EventCode event) {
   kbdmac_record_line(line);
 }
 
-bool key_selection_binding(WindowObject* obj, EventCode event, int32_t stage, uint32_t* out) {
+bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint32_t* out) {
   *out = 0;
-  if (obj == nullptr || obj->view == nullptr || iconized(obj) || obj->display_mode != kFullEditorWindow ||
-      event >= kEvObject)
+  if (obj == nullptr || obj->view == nullptr || iconized(obj) || !edit_window_full_editor(obj) || event >= kEvObject)
     return false;
   // Stages below 2 would first ask the buffer's own key handler; buffer
   // records keep none yet.
@@ -269,10 +267,10 @@ void views_leave_top_of_file() {
   KeyDispatch& d = vm_keys().dispatch;
   if (!d.views_need_fixing) return;
   const bool may_rest = (evt_window_options() & kOptViewsOnTopLine) != 0;
-  WindowObject* head = window_edit_list_head();
-  for (WindowObject* w = head; w != nullptr && !may_rest; w = w->edit_next == head ? nullptr : w->edit_next) {
+  TextWindow* head = window_edit_list_head();
+  for (TextWindow* w = head; w != nullptr && !may_rest; w = w->edit_next == head ? nullptr : w->edit_next) {
     PosRecord* v = w->view;
-    if (v == nullptr || v->buffer == nullptr || iconized(w) || w->display_mode != kFullEditorWindow) continue;
+    if (v == nullptr || v->buffer == nullptr || iconized(w) || !edit_window_full_editor(w)) continue;
     BufferRec* b = v->buffer;
     if (v->block != b->first_block || v->index != 0) continue;  // not on the top-of-file line
     line_flush_if(b);
@@ -291,7 +289,7 @@ void views_leave_top_of_file() {
 
 // ---- the editor window's key path ---------------------------------------------------
 
-int32_t key_feed_event(KeyInput& keys, WindowObject* window, EventCode event, int32_t repeat,
+int32_t key_feed_event(KeyInput& keys, TextWindow* window, EventCode event, int32_t repeat,
                        std::span<const int32_t> args) {
   KeyDispatch& d = keys.dispatch;
   d.last_event = event;
@@ -301,7 +299,7 @@ int32_t key_feed_event(KeyInput& keys, WindowObject* window, EventCode event, in
   return key_feed_translated(keys, window);
 }
 
-int32_t key_feed_translated(KeyInput& keys, WindowObject* window) {
+int32_t key_feed_translated(KeyInput& keys, TextWindow* window) {
   const EventCode event = keys.dispatch.last_event;
   kbdmac_add_key(keys, event);
   uint32_t binding = 0;
@@ -322,7 +320,7 @@ int32_t key_feed_translated(KeyInput& keys, WindowObject* window) {
   return 0;
 }
 
-bool key_feed_next(KeyInput& keys, WindowObject* window) {
+bool key_feed_next(KeyInput& keys, TextWindow* window) {
   if (kbdmac_play_next(keys)) {  // the played key is the event, once, without arguments
     key_feed_translated(keys, window);
     return true;
@@ -333,7 +331,7 @@ bool key_feed_next(KeyInput& keys, WindowObject* window) {
   return true;
 }
 
-int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t level, bool second_events,
+int32_t key_find_binding_default(TextWindow* obj, EventCode event, int32_t level, bool second_events,
                                  uint32_t* binding) {
   (void)level, (void)second_events;  // levels and object events belong to window objects
   *binding = 0;
@@ -371,7 +369,7 @@ void bi_call_key(Interp& in) {
   if (!bi_count(in, 1, 3, &n)) return;
   if (vm_check_break(in) != ERR_OK) return;  // raised: the stack was unwound
   KeyInput& keys = vm_keys();
-  WindowObject* cur_obj = window_current();
+  TextWindow* cur_obj = window_current();
   const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line() || cur_obj == evt_active_editor());
   int32_t level = 1;
   if (n == 3) {
@@ -428,7 +426,7 @@ void bi_call_event(Interp& in) {
   const int32_t lead = n >= 3 ? n - 3 : 0;
   int32_t id = 0;
   if (!bi_arg_to_int(in, n, lead, &id)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
-  WindowObject* obj = id > 0 ? window_record(id) : nullptr;
+  TextWindow* obj = id > 0 ? window_record(id) : nullptr;
   if (opt == 'E' ? !evtab_is_table(id) : obj == nullptr) return bi_fail(in, n);
   const EventCode event = keyrec_to_event(bi_arg(in, n, lead + 1));
   vm_keys().dispatch.last_event = event;

@@ -21,7 +21,7 @@
 #include "macro/interpreter.h"
 
 struct KeyInput;
-struct WindowObject;
+struct TextWindow;
 
 // The event being dispatched, part of the key input (macro/key_input.h).
 // Set by the window layer's input translation and by keyboard-macro playback.
@@ -44,10 +44,10 @@ struct KeyDispatch {
 
 // Run a binding for last_event in the command line or the active editor
 // window (after making the window current), or in any window.
-void key_dispatch(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh);
-void key_run_binding(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh);
-void key_dispatch_in_window(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh);
-void key_run_binding_in_window(KeyInput& keys, WindowObject* window, uint32_t binding, bool refresh);
+void key_dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_run_binding(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_dispatch_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
 
 // Before a command in the current view: write the line back when undo is
 // kept, keep the cursor visible, repair views, record an undo checkpoint.
@@ -63,7 +63,7 @@ int32_t key_type_text(std::string_view text, bool record);
 void key_record_command(bool record, EventCode event);
 // A command that takes a typed key instead of its normal binding (the ON-
 // SELECT binding while a selection lies in the object's buffer).
-bool key_selection_binding(WindowObject* obj, EventCode event, int32_t stage, uint32_t* out);
+bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint32_t* out);
 // Moves views of full editor windows off the top-of-file line.
 void views_leave_top_of_file();
 
@@ -72,20 +72,20 @@ void views_leave_top_of_file();
 // pending record committed and the binding dispatched. Returns the lookup's
 // negative code, or 0. `args` are the integers that come with the event
 // (a mouse event's position); the bound command gets them as arguments.
-int32_t key_feed_event(KeyInput& keys, WindowObject* window, EventCode event, int32_t repeat,
+int32_t key_feed_event(KeyInput& keys, TextWindow* window, EventCode event, int32_t repeat,
                        std::span<const int32_t> args = {});
 // The same for the event input translation left in keys.dispatch (the
 // event, its repeat count and arguments).
-int32_t key_feed_translated(KeyInput& keys, WindowObject* window);
+int32_t key_feed_translated(KeyInput& keys, TextWindow* window);
 // One turn of the main loop's key input for a window: the next played key
 // while playback has one, else the next event of the event source. False
 // when no event came.
-bool key_feed_next(KeyInput& keys, WindowObject* window);
+bool key_feed_next(KeyInput& keys, TextWindow* window);
 
 // The binding search of an editor window: the object's buffer's event
 // table, the tables it inherits from, then "default-keys". The answer of
 // evt_find_binding (macro/event_port.h) for every object but a form's.
-int32_t key_find_binding_default(WindowObject* obj, EventCode event, int32_t level, bool second_events,
+int32_t key_find_binding_default(TextWindow* obj, EventCode event, int32_t level, bool second_events,
                                  uint32_t* binding);
 
 // Built-ins: call_key, call_event and keyin.

@@ -25,4 +25,4 @@ void startup_apply_settings(const SettingsBlock& settings);
 int startup_screen_start();
 // The object "-firstinit" runs as: the frame object's first child; null
 // when there is none (it then runs as the current window).
-WindowObject* startup_first_child();
+TextWindow* startup_first_child();

@@ -16,20 +16,20 @@
 #include <string>
 #include <string_view>
 
-struct WindowObject;
+struct TextWindow;
 
 // The caret keys a text-box control takes from the cursor built-ins.
 enum class TextBoxKey : uint8_t { Home, End, Left, Right, Backspace, Delete };
 
 // Pixels per text row of the window w: its text display's, else its own
 // line height, else 16 (also for null).
-int32_t window_line_height(const WindowObject* w);
+int32_t window_line_height(const TextWindow* w);
 // Whether the object takes the caret keys as a text box (a text control, or
 // the text part of a combo box); then window_textbox_key handles them.
-bool window_is_text_box(const WindowObject* w);
+bool window_is_text_box(const TextWindow* w);
 // A caret key on a text box: 0, or an error code to raise (-2073 for an
 // object that is no text box).
-int32_t window_textbox_key(WindowObject* w, TextBoxKey key);
+int32_t window_textbox_key(TextWindow* w, TextBoxKey key);
 // Closes the current object, handing `result` (null: none) to whoever
 // showed it modally; close_flag < 0 takes the object's design-mode byte.
 // An editor window quits its views. 0, or an error code to raise: -3015 for
@@ -37,11 +37,11 @@ int32_t window_textbox_key(WindowObject* w, TextBoxKey key);
 // object.
 int32_t window_close_result(const std::string* result, int32_t close_flag);
 // The window system's focus follows a window that became current.
-void window_focus(WindowObject* w);
+void window_focus(TextWindow* w);
 // The next (dir > 0) or previous object of w's ring of siblings (the
 // frame's editor windows, or the controls of one form); null when it is in
 // no ring.
-WindowObject* window_sibling(const WindowObject* w, int dir);
+TextWindow* window_sibling(const TextWindow* w, int dir);
 // Puts selected text on the clipboard: the header line of the private
 // format and the text. 0 or an error code.
 int32_t clip_put_text(std::string_view header, std::string_view text);

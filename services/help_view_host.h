@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/window_object.h"
 #include "macro/opcodes.h"
 #include "services/help_view.h"
 #include "text/buffer.h"

@@ -20,6 +20,7 @@
 #include "base/filename.h"
 #include "base/messages.h"
 #include "base/os.h"
+#include "display/window_object.h"
 #include "macro/environment.h"
 #include "macro/interp.h"
 #include "services/proc_port.h"
@@ -164,11 +165,11 @@ bool fd_readable(int fd) {
 template <class Fn>
 void for_each_cursor(BufferRec* buf, Fn fn) {
   if (PosRecord* own = pos_record(buf->own_pos)) fn(own);
-  WindowObject* head = window_edit_list_head();
+  WindowObject* head = object_edit_head();
   WindowObject* w = head;
   while (w) {
     if (w->view && w->view->buffer == buf && w->view != proc().mark) fn(w->view);
-    w = w->edit_next;
+    w = window_object(w->edit_next);
     if (w == head) break;
   }
 }

@@ -107,16 +107,16 @@ void save_display_words(BufferRec* b) {
 
 // ---- tables ---------------------------------------------------------------------
 
-WindowObject* window_alloc_record() {
+TextWindow* window_alloc_record() {
   BufferListState& bl = text_state().buffers;
   // Handle 0 is no window (window ids > 0 name windows): keep it taken.
-  if (bl.windows.count == 0 && !fresh<WindowObject>(&bl.windows)) return nullptr;
-  WindowObject* w = fresh<WindowObject>(&bl.windows);
+  if (bl.windows.count == 0 && !fresh<TextWindow>(&bl.windows)) return nullptr;
+  TextWindow* w = fresh<TextWindow>(&bl.windows);
   if (w) w->serial = ++bl.window_serial;
   return w;
 }
 
-void window_free_record(WindowObject* w) {
+void window_free_record(TextWindow* w) {
   BufferListState& bl = text_state().buffers;
   if (!w) return;
   while (PosRecord* v = w->view) {
@@ -129,9 +129,9 @@ void window_free_record(WindowObject* w) {
   htab_free(&bl.windows, w);
 }
 
-WindowObject* window_record(int32_t handle) {
+TextWindow* window_record(int32_t handle) {
   BufferListState& bl = text_state().buffers;
-  return handle > 0 ? static_cast<WindowObject*>(htab_record(&bl.windows, handle)) : nullptr;
+  return handle > 0 ? static_cast<TextWindow*>(htab_record(&bl.windows, handle)) : nullptr;
 }
 int32_t window_table_count() { return text_state().buffers.windows.count; }
 PosRecord* pos_record(int32_t handle) {
@@ -203,14 +203,14 @@ void view_unlink_from_window(PosRecord* view) {
   if (view->win_next && view->win_next != view) {
     view->win_prev->win_next = view->win_next;
     view->win_next->win_prev = view->win_prev;
-    if (WindowObject* w = window_record(view->owner); w && w->view == view) w->view = view->win_next;
+    if (TextWindow* w = window_record(view->owner); w && w->view == view) w->view = view->win_next;
   } else if (view->owner > 0) {
-    if (WindowObject* w = window_record(view->owner); w && w->view == view) w->view = nullptr;
+    if (TextWindow* w = window_record(view->owner); w && w->view == view) w->view = nullptr;
   }
   view->win_next = view->win_prev = nullptr;
 }
 
-void window_link_edit_list(WindowObject* w) {
+void window_link_edit_list(TextWindow* w) {
   BufferListState& bl = text_state().buffers;
   if (w->edit_next) return;  // already in the ring
   if (!bl.edit_head) {
@@ -224,7 +224,7 @@ void window_link_edit_list(WindowObject* w) {
   bl.edit_head->edit_prev = w;
 }
 
-void window_unlink_edit_list(WindowObject* w) {
+void window_unlink_edit_list(TextWindow* w) {
   BufferListState& bl = text_state().buffers;
   if (!w->edit_next) return;
   if (w->edit_next == w) {
@@ -237,13 +237,13 @@ void window_unlink_edit_list(WindowObject* w) {
   w->edit_next = w->edit_prev = nullptr;
 }
 
-WindowObject* window_edit_list_head() { return text_state().buffers.edit_head; }
+TextWindow* window_edit_list_head() { return text_state().buffers.edit_head; }
 
 int32_t window_next_group() {
   BufferListState& bl = text_state().buffers;
   for (int32_t n = 1;; ++n) {
     bool used = false;
-    WindowObject* w = bl.edit_head;
+    TextWindow* w = bl.edit_head;
     while (w && !used) {
       used = w->group == n;
       w = w->edit_next == bl.edit_head ? nullptr : w->edit_next;
@@ -279,7 +279,7 @@ BufferRec* buf_new() {
   BufferRec* after = buf_current();
   if (!after) {
     for (int32_t h = 0; h < bl.windows.count && !after; ++h)
-      if (WindowObject* w = window_record(h); w && w->view && w->view->buffer) after = w->view->buffer;
+      if (TextWindow* w = window_record(h); w && w->view && w->view->buffer) after = w->view->buffer;
   }
   if (!after) after = bl.ring;
   buf_ring_link_after(b, after);
@@ -313,9 +313,9 @@ int buf_live_count() { return text_state().buffers.buffers.live; }
 
 // ---- the current window ---------------------------------------------------------
 
-WindowObject* window_current() { return text_state().buffers.current; }
+TextWindow* window_current() { return text_state().buffers.current; }
 PosRecord* view_current() {
-  WindowObject* w = text_state().buffers.current;
+  TextWindow* w = text_state().buffers.current;
   return w ? w->view : nullptr;
 }
 BufferRec* buf_current() {
@@ -335,7 +335,7 @@ void buf_swap_locals(BufferRec* previous) {
 void view_activate(PosRecord* view) {
   BufferListState& bl = text_state().buffers;
   BufferRec* prev = buf_current();
-  WindowObject* w = window_record(view->owner);
+  TextWindow* w = window_record(view->owner);
   if (!w) w = bl.current;  // a buffer's own position: the current window takes it
   if (!w) return;
   bl.current = w;
@@ -346,10 +346,10 @@ void view_activate(PosRecord* view) {
   buf_swap_locals(prev);
 }
 
-void window_set_current(WindowObject* obj, int flags) {
+void window_set_current(TextWindow* obj, int flags) {
   BufferListState& bl = text_state().buffers;
   line_flush_current();
-  WindowObject* old = bl.current;
+  TextWindow* old = bl.current;
   BufferRec* prev = buf_current();
   if (obj && obj->view) {
     BufferRec* b = obj->view->buffer;
@@ -368,7 +368,7 @@ void window_set_current(WindowObject* obj, int flags) {
   redraw_bits() |= 4;
 }
 
-void window_make_current_redraw(WindowObject* obj) {
+void window_make_current_redraw(TextWindow* obj) {
   window_set_current(obj, 0);
   if (BufferRec* b = buf_current()) b->redraw = 1;
   redraw_bits() |= 0x20be;
@@ -376,7 +376,7 @@ void window_make_current_redraw(WindowObject* obj) {
   redraw_bits() |= 0x800;
 }
 
-void window_push_current(WindowObject* obj, WindowSave& save) {
+void window_push_current(TextWindow* obj, WindowSave& save) {
   BufferListState& bl = text_state().buffers;
   ++bl.nesting;
   save.current = bl.current ? bl.current->handle : 0;
@@ -389,7 +389,7 @@ void window_push_current(WindowObject* obj, WindowSave& save) {
 void window_pop_current(const WindowSave& save) {
   BufferListState& bl = text_state().buffers;
   if (bl.nesting > 0) --bl.nesting;
-  WindowObject* w = window_record(save.current);
+  TextWindow* w = window_record(save.current);
   if (w && htab_generation(&bl.windows, save.current) == save.generation) window_set_current(w, 2);
   redraw_bits() |= save.bits & ~0x100u;
 }
@@ -398,7 +398,7 @@ void window_pop_current(const WindowSave& save) {
 
 int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** view_out, int flags, bool keep_window) {
   BufferListState& bl = text_state().buffers;
-  WindowObject* w = bl.current;
+  TextWindow* w = bl.current;
   if (!w || !buf) return ERR_NOT_ALLOWED_ON_OBJECT;
   const bool had_view = w->view != nullptr;
   PosRecord* v;
@@ -422,8 +422,6 @@ int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** vi
   redraw_bits() |= 0x203a;
   window_link_edit_list(w);
   if (!had_view && !keep_window) {
-    w->type = kObjTypeEditor;
-    w->display_mode = 3;
     const bool first = (w->flags & kWinHidden) != 0;
     if (edit_window_create(w, first) != 0) {
       if (made) {
@@ -454,11 +452,11 @@ int32_t view_show_buffer(BufferRec* buf, int flags) {
 
 // ---- window ids ------------------------------------------------------------------
 
-int32_t window_id_of(const WindowObject* obj) { return obj ? obj->handle : 0; }
+int32_t window_id_of(const TextWindow* obj) { return obj ? obj->handle : 0; }
 
 PosRecord* window_id_view(int32_t id) {
   if (id > 0) {
-    WindowObject* w = window_record(id);
+    TextWindow* w = window_record(id);
     return w ? w->view : nullptr;
   }
   if (id == 0) return nullptr;
@@ -519,7 +517,7 @@ PosRecord* buf_find(std::string_view name) {
 }
 
 namespace {
-bool window_matches(const WindowObject* w, std::string_view want, int flags) {
+bool window_matches(const TextWindow* w, std::string_view want, int flags) {
   if (!w->view || !w->view->buffer) return false;
   if ((w->flags & kWinHidden) && !(flags & kWinMatchHidden)) return false;
   if (!(flags & kWinMatchI) && !edit_window_shown(w)) return false;
@@ -531,12 +529,12 @@ bool window_matches(const WindowObject* w, std::string_view want, int flags) {
 }
 }  // namespace
 
-WindowObject* window_match_next(std::string_view name, bool restart, int flags) {
+TextWindow* window_match_next(std::string_view name, bool restart, int flags) {
   BufferListState& bl = text_state().buffers;
   if (restart) bl.win_cursor = 0;
   std::string_view want = strip_blanks(name);
   for (int32_t h = bl.win_cursor + 1; h < bl.windows.count; ++h) {
-    WindowObject* w = window_record(h);
+    TextWindow* w = window_record(h);
     if (w && window_matches(w, want, flags)) {
       bl.win_cursor = h;
       return w;
@@ -546,11 +544,11 @@ WindowObject* window_match_next(std::string_view name, bool restart, int flags) 
   return nullptr;
 }
 
-WindowObject* window_find(std::string_view name, int flags) {
+TextWindow* window_find(std::string_view name, int flags) {
   BufferListState& bl = text_state().buffers;
   std::string_view want = strip_blanks(name);
   for (int32_t h = 1; h < bl.windows.count; ++h)
-    if (WindowObject* w = window_record(h); w && window_matches(w, want, flags)) return w;
+    if (TextWindow* w = window_record(h); w && window_matches(w, want, flags)) return w;
   return nullptr;
 }
 
@@ -577,7 +575,7 @@ int32_t buf_close(BufferRec* buf) {
 
   // Every view of the buffer, in every window.
   for (int32_t h = 0; h < bl.windows.count; ++h) {
-    WindowObject* w = window_record(h);
+    TextWindow* w = window_record(h);
     if (!w || !w->view) continue;
     PosRecord* v = w->view;
     int n = 0;
@@ -673,7 +671,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   }
   if (a.no_reread) b->no_reread = 1;
   // The row of the own position: its line, with the top-of-file line as row 0 when shown.
-  bool shown = edit_settings().show_top_line && (!a.window || a.window->display_mode == 3);
+  bool shown = edit_settings().show_top_line && (!a.window || edit_window_full_editor(a.window));
   o->row = o->line < 0 ? 0 : (shown ? o->line : o->line - 1);
   if (o->row < 0) o->row = 0;
   o->display[0] = (o->block == b->first_block && o->index == 0) ? 1 : 0;
@@ -708,7 +706,7 @@ int32_t buf_add_local_var_all(int32_t names_index, const void* value, int32_t le
   return 0;
 }
 
-void view_sync_idle(WindowObject* obj) {
+void view_sync_idle(TextWindow* obj) {
   BufferListState& bl = text_state().buffers;
   if (!obj || !obj->view) return;
   if (obj != bl.current) window_set_current(obj, 0);
@@ -719,10 +717,10 @@ void view_sync_idle(WindowObject* obj) {
 
 void window_close_if_no_view() {
   BufferListState& bl = text_state().buffers;
-  WindowObject* w = bl.current;
+  TextWindow* w = bl.current;
   // A form or control shows no buffer by nature and is the macros' own:
   // only a window still waiting for its text (no kind yet) goes.
-  if (!w || w->view || w->type != 0) return;
+  if (!w || w->view || edit_window_has_kind(w)) return;
   edit_window_close(w);
 }
 
@@ -753,7 +751,7 @@ int32_t view_switch(int dir) {
 
 int32_t view_quit() {
   BufferListState& bl = text_state().buffers;
-  WindowObject* w = bl.current;
+  TextWindow* w = bl.current;
   PosRecord* v = view_current();
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (v->buffer == buf_cmdline()) return 0;
@@ -767,14 +765,14 @@ int32_t view_quit() {
     redraw_bits() |= 0xa038;
     return 0;
   }
-  if (w->owner != 0 && w->type != kObjTypeCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (w->owner != 0 && !edit_window_is_combo(w)) return ERR_NOT_ALLOWED_ON_OBJECT;
   edit_window_close(w);
   return 0;
 }
 
 namespace {
 // Whether one of the window's views shows the buffer.
-bool window_shows(const WindowObject* w, const BufferRec* b) {
+bool window_shows(const TextWindow* w, const BufferRec* b) {
   const PosRecord* v = w->view;
   for (const PosRecord* p = v; p;) {
     if (p->buffer == b) return true;
@@ -791,9 +789,9 @@ int32_t buf_delete_current() {
   if (!b) return ERR_NOT_ALLOWED_ON_OBJECT;
   // The windows that show it: one left without any view would be dead, so
   // it closes (the buffer was the only one to show).
-  std::vector<std::pair<WindowObject*, uint32_t>> showing;
+  std::vector<std::pair<TextWindow*, uint32_t>> showing;
   for (int32_t h = 1; h < bl.windows.count; ++h)
-    if (WindowObject* w = window_record(h); w && w->view && window_shows(w, b))
+    if (TextWindow* w = window_record(h); w && w->view && window_shows(w, b))
       showing.emplace_back(w, htab_generation(&bl.windows, h));
   buf_close(b);
   for (auto [w, generation] : showing)
@@ -850,7 +848,7 @@ std::string buf_check() {
   }
   if (n != bl.buffers.live) return "ring and table disagree on the buffer count";
   for (int32_t h = 1; h < bl.windows.count; ++h) {
-    WindowObject* w = window_record(h);
+    TextWindow* w = window_record(h);
     if (!w || !w->view) continue;
     PosRecord* v = w->view;
     for (PosRecord* p = v;;) {

@@ -21,24 +21,26 @@
 #include "base/handle_table.h"
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
+#include "text/edit_window_port.h"
 
 // ---- window objects --------------------------------------------------------
 
-// The text window record: what the text engine and the macros read and
-// write of a window object. The forms layer keeps its own record of each
-// object (forms/form_object.h), found by the handle.
-struct WindowObject {
+// What the text engine keeps of a window that shows buffers: its views, its
+// place in the ring of editor windows, the size its cursor moves page and
+// scroll by, and the scroll those moves leave for the refresh. The display
+// extends it into the window object (display/window_object.h); the table
+// holds records of the size edit_window_record_size() gives. The forms layer
+// keeps its own record of each object (forms/form_object.h), found by the
+// handle.
+struct TextWindow {
   int32_t handle;
-  uint32_t serial;          // creation serial: tells a reused handle from the object it named
-  int32_t type;             // 2 editor window (given when a view is first attached), 3 text box, 12 combo box
-  PosRecord* view;          // the shown view (the window's cursor), null for windows without text
-  WindowObject* edit_next;  // ring of windows that show buffers
-  WindowObject* edit_prev;
+  uint32_t serial;        // creation serial: tells a reused handle from the object it named
+  PosRecord* view;        // the shown view (the window's cursor), null for windows without text
+  TextWindow* edit_next;  // ring of windows that show buffers
+  TextWindow* edit_prev;
   int32_t owner;         // owning object's handle, 0 none
   int32_t rows;          // height in text rows
   int32_t columns;       // width in columns
-  int32_t line_height;   // pixels per text row
-  int32_t display_mode;  // 3 = editor-style text display: a full editor window (top-of-file line, scroll margin)
   int32_t flags;         // kWinHidden
   int32_t scroll_count;  // lines a cursor move scrolled, consumed by the refresh
   int32_t scroll_row;    // the row the cursor kept while those lines scrolled
@@ -48,9 +50,6 @@ struct WindowObject {
 
 inline constexpr int32_t kWinHidden = 32;          // the placeholder editor window
 inline constexpr int32_t kWinCreateEvents = 0x40;  // creation events were sent
-inline constexpr int32_t kObjTypeEditor = 2;
-inline constexpr int32_t kObjTypeTextBox = 3;
-inline constexpr int32_t kObjTypeCombo = 12;
 
 // Handle tables' grow steps: records come in blocks of this many.
 inline constexpr int32_t kWindowGrow = 50;
@@ -58,9 +57,9 @@ inline constexpr int32_t kBufferGrow = 16;
 inline constexpr int32_t kPosGrow = 64;
 
 // A zeroed record with a new creation serial, or null when the table is full.
-WindowObject* window_alloc_record();
-void window_free_record(WindowObject* w);     // frees its views too
-WindowObject* window_record(int32_t handle);  // null for a handle that is not live
+TextWindow* window_alloc_record();
+void window_free_record(TextWindow* w);     // frees its views too
+TextWindow* window_record(int32_t handle);  // null for a handle that is not live
 // Slots of the window table ever handed out (never decreases): walks over all
 // objects run over handles 0 to count - 1.
 int32_t window_table_count();
@@ -85,9 +84,9 @@ void pos_link_new(PosRecord* pos, BufferRec* buf);
 void view_link_after(PosRecord* view, PosRecord* after);
 void view_unlink_from_window(PosRecord* view);
 // The ring of windows that show buffers.
-void window_link_edit_list(WindowObject* w);
-void window_unlink_edit_list(WindowObject* w);
-WindowObject* window_edit_list_head();
+void window_link_edit_list(TextWindow* w);
+void window_unlink_edit_list(TextWindow* w);
+TextWindow* window_edit_list_head();
 // The smallest arrangement group number no window of that ring uses.
 int32_t window_next_group();
 
@@ -104,7 +103,7 @@ int buf_live_count();
 
 // ---- the current window ---------------------------------------------------------
 
-WindowObject* window_current();
+TextWindow* window_current();
 // The current view's buffer, or null.
 BufferRec* buf_current();
 PosRecord* view_current();
@@ -115,9 +114,9 @@ void view_activate(PosRecord* view);
 // Flushes the current line and makes the object current: an object with a
 // view activates it (flag 2 keeps the buffer's redraw byte), one without
 // saves the old buffer's locals. Null makes no window current.
-void window_set_current(WindowObject* obj, int flags);
+void window_set_current(TextWindow* obj, int flags);
 // window_set_current with a full redraw requested.
-void window_make_current_redraw(WindowObject* obj);
+void window_make_current_redraw(TextWindow* obj);
 // Saves the previous buffer's locals and loads the current one's when they
 // differ; nothing while an edit command or a close runs (nested-edit byte).
 void buf_swap_locals(BufferRec* previous);
@@ -129,7 +128,7 @@ struct WindowSave {
   int32_t object;
   uint32_t bits;  // update bits at the push
 };
-void window_push_current(WindowObject* obj, WindowSave& save);
+void window_push_current(TextWindow* obj, WindowSave& save);
 // Restores the saved window if it is still live and merges the saved update
 // bits back (all but 0x100).
 void window_pop_current(const WindowSave& save);
@@ -151,7 +150,7 @@ int32_t view_show_buffer(BufferRec* buf, int flags);
 // ---- window ids ------------------------------------------------------------------
 
 // A window object's handle (> 0) or the complement of a view's handle (< 0).
-int32_t window_id_of(const WindowObject* obj);
+int32_t window_id_of(const TextWindow* obj);
 bool window_id_is_valid(int32_t id);
 // The view a window id names (a window's shown view), or null.
 PosRecord* window_id_view(int32_t id);
@@ -180,9 +179,9 @@ inline constexpr int kWinMatchNotEditMode = 16;
 inline constexpr int kWinMatchAllGroups = 32;
 // The next window after the saved cursor (restart: from the first) that shows
 // a buffer whose name matches; null when none is left.
-WindowObject* window_match_next(std::string_view name, bool restart, int flags);
+TextWindow* window_match_next(std::string_view name, bool restart, int flags);
 // The first such window; the cursor of window_match_next is left as it was.
-WindowObject* window_find(std::string_view name, int flags);
+TextWindow* window_find(std::string_view name, int flags);
 
 // ---- closing, creating, naming -----------------------------------------------------
 
@@ -208,7 +207,7 @@ struct BufCreateArgs {
   uint8_t eol[2] = {'\n', '\n'};
   bool eol_given = false;
   int32_t keep_open = 0;
-  WindowObject* window = nullptr;  // the window the buffer is made for, if any
+  TextWindow* window = nullptr;  // the window the buffer is made for, if any
   bool count_lines = false;
 };
 // Creates and loads a buffer. The file is owned by the buffer from the call
@@ -227,7 +226,7 @@ int32_t buf_add_local_var_all(int32_t names_index, const void* value, int32_t le
 
 // After a key or mouse event on an editor window while no macro runs: makes
 // it current and brings the other views of its buffer up to date.
-void view_sync_idle(WindowObject* obj);
+void view_sync_idle(TextWindow* obj);
 // Closes the current window when it shows no buffer and never became a
 // form, control or editor window: one made for a file that did not show.
 void window_close_if_no_view();
@@ -270,16 +269,16 @@ BufHooks& buf_hooks();
 // it ends; window_serial only grows, not even buf_shutdown resets it, so no
 // two window records of one record's life share a creation serial.
 struct BufferListState {
-  HandleTable windows = handle_table_make(sizeof(WindowObject), kWindowGrow);
+  HandleTable windows = handle_table_make(edit_window_record_size(), kWindowGrow);
   HandleTable buffers = handle_table_make(sizeof(BufferRec), kBufferGrow);
   HandleTable positions = handle_table_make(sizeof(PosRecord), kPosGrow);
 
-  WindowObject* current = nullptr;
-  BufferRec* ring = nullptr;          // one buffer of the ring of all buffers
-  WindowObject* edit_head = nullptr;  // one window of the edit-window ring
-  int32_t match_cursor = -1;          // buf_match_next's place (a buffer handle)
-  int32_t win_cursor = 0;             // window_match_next's place (a window handle)
-  int nesting = 0;                    // window_push_current depth
+  TextWindow* current = nullptr;
+  BufferRec* ring = nullptr;        // one buffer of the ring of all buffers
+  TextWindow* edit_head = nullptr;  // one window of the edit-window ring
+  int32_t match_cursor = -1;        // buf_match_next's place (a buffer handle)
+  int32_t win_cursor = 0;           // window_match_next's place (a window handle)
+  int nesting = 0;                  // window_push_current depth
   BufHooks hooks{};
   BufferRec* cmdline = nullptr;  // the command-line buffer (never closed here)
   uint8_t nested_edit = 0;       // no locals swapping while set

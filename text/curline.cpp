@@ -9,6 +9,7 @@
 
 #include "base/mem.h"
 #include "base/messages.h"
+#include "text/edit_window_port.h"
 #include "text/process_port.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
@@ -30,8 +31,8 @@ void set_redraw(BufferRec* b, uint32_t bits) {
 
 // Margin and style of the snapshot's window (a window that is not a full
 // editor window scrolls to no margin).
-int32_t margin_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings().scroll_margin : 0; }
-char style_of(const WindowObject* w) { return w && w->display_mode == 3 ? edit_settings().scroll_style : 'S'; }
+int32_t margin_of(const TextWindow* w) { return edit_window_full_editor(w) ? edit_settings().scroll_margin : 0; }
+char style_of(const TextWindow* w) { return edit_window_full_editor(w) ? edit_settings().scroll_style : 'S'; }
 
 // Steps a copy of pos back at most `limit` lines; the number of steps and
 // whether it ended on the top-of-file line.
@@ -72,7 +73,7 @@ void fix_one(PosRecord* p, BufferRec* b) {
 
 // ---- snapshot and the current line ------------------------------------------------
 
-bool view_select(WindowObject* w) {
+bool view_select(TextWindow* w) {
   view_snap() = ViewSnapshot{};
   view_snap().window = w;
   if (!w || !w->view || !w->view->buffer) return false;
@@ -86,7 +87,7 @@ bool view_select(WindowObject* w) {
 bool view_select_current() { return view_select(window_current()); }
 
 int32_t window_height_current() {
-  WindowObject* w = window_current();
+  TextWindow* w = window_current();
   return w ? std::max(w->rows, 1) : 1;
 }
 
@@ -126,8 +127,8 @@ int32_t line_flush_current() {
     return 0;
   }
   if (!b->modified) {
-    WindowObject* w = window_record(v->owner);
-    if (w && w->display_mode == 3) set_redraw(b, kRedrawCaption);
+    TextWindow* w = window_record(v->owner);
+    if (edit_window_full_editor(w)) set_redraw(b, kRedrawCaption);
   }
   // Clean before the write, so that nothing the store calls flushes again.
   current_line().dirty = 0;
@@ -147,23 +148,23 @@ void line_flush_if(const BufferRec* buf) {
 
 bool view_shows_top_line(const PosRecord* pos) {
   if (!edit_settings().show_top_line) return false;
-  WindowObject* w = pos->owner > 0 ? window_record(pos->owner) : nullptr;
+  TextWindow* w = pos->owner > 0 ? window_record(pos->owner) : nullptr;
   if (!w || !pos->win_next) return true;
-  return w->display_mode == 3;
+  return edit_window_full_editor(w);
 }
 
 void view_check_row(PosRecord* view) {
-  WindowObject* w = window_record(view->owner);
+  TextWindow* w = window_record(view->owner);
   int32_t h = w ? std::max(w->rows, 1) : window_height_current();
   if (view->row >= h) set_redraw(view->buffer, kRedrawWindow);
 }
 
-void view_check_row_obj(WindowObject* w) {
+void view_check_row_obj(TextWindow* w) {
   if (w && w->view) view_check_row(w->view);
 }
 
 void view_clamp_row(PosRecord* view) {
-  WindowObject* w = window_record(view->owner);
+  TextWindow* w = window_record(view->owner);
   int32_t h = w ? std::max(w->rows, 1) : window_height_current();
   view->row = std::min(view->row, h - 1);
 }
@@ -238,7 +239,7 @@ BufferRec* view_set_cursor_col(int32_t col) {
 }
 
 void view_place_row(int32_t row, int direction, PosRecord* pos) {
-  WindowObject* w = view_snap().window;
+  TextWindow* w = view_snap().window;
   const int32_t H = std::max(view_snap().height, 1), M = margin_of(w), mid = H / 2;
   const char S = style_of(w);
   set_redraw(pos->buffer, kRedrawCaret | kRedrawLineField);

@@ -65,7 +65,7 @@ CurrentLine& current_line();  // the installed text state's
 
 // The view snapshot every primitive below works on.
 struct ViewSnapshot {
-  WindowObject* window;
+  TextWindow* window;
   PosRecord* view;
   BufferRec* buffer;
   int32_t height;  // rows, at least 1
@@ -74,7 +74,7 @@ struct ViewSnapshot {
 ViewSnapshot& view_snap();  // the installed text state's
 
 // Snapshots the window's view; false when it has none.
-bool view_select(WindowObject* w);
+bool view_select(TextWindow* w);
 bool view_select_current();
 int32_t window_height_current();
 
@@ -98,7 +98,7 @@ void view_place_row(int32_t row, int direction, PosRecord* pos);
 // being edited is left as it was.
 void view_show_row(PosRecord* view, int direction);
 void view_check_row(PosRecord* view);
-void view_check_row_obj(WindowObject* w);
+void view_check_row_obj(TextWindow* w);
 void view_clamp_row(PosRecord* view);
 // Makes rows consistent with line numbers for one view, or (null) for every
 // position of the buffer's ring.

@@ -77,17 +77,17 @@ bool parse_eol(const std::string& s, uint8_t eol[2]) {
   return true;
 }
 
-bool shows_name(const WindowObject* w, std::string_view name) {
+bool shows_name(const TextWindow* w, std::string_view name) {
   return w && w->view && w->view->buffer && w->view->buffer->name.view() == name && !w->edit_mode &&
          !(w->flags & kWinHidden) && edit_window_shown(w);
 }
 
 // The current window when it shows the file, else the first window that does.
-WindowObject* window_find(std::string_view name) {
+TextWindow* window_find(std::string_view name) {
   if (shows_name(window_current(), name)) return window_current();
-  WindowObject* head = window_edit_list_head();
+  TextWindow* head = window_edit_list_head();
   if (!head) return nullptr;
-  WindowObject* w = head;
+  TextWindow* w = head;
   do {
     if (shows_name(w, name)) return w;
     w = w->edit_next;
@@ -154,7 +154,7 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   // edit window to show it in, the file gets a window of its own.
   const PosRecord* current = view_current();
   const bool in_command_line = buf_cmdline() && current && current->buffer == buf_cmdline();
-  WindowObject* made = nullptr;
+  TextWindow* made = nullptr;
   if (edit_placement().requested || !window_current() || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place();
     window_close_if_no_view();
@@ -191,7 +191,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
   run.result = 0;
   if ((f & kEditSwitch) && !edit_placement().requested) {
     if (!(f & (kEditTemp | kEditNewView | kEditNewBuffer))) {
-      if (WindowObject* w = window_find(name)) {
+      if (TextWindow* w = window_find(name)) {
         if (w != window_current()) {
           if (!(f & kEditNoSave)) save_view_place();
           window_set_current(w, 0);
@@ -440,7 +440,7 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
       std::string id = take_word(rest);
       PosRecord* view = nullptr;
       if (id.empty()) {
-        WindowObject* cur = window_current();
+        TextWindow* cur = window_current();
         view = cur ? cur->view : nullptr;
         if (!view && cur && cur->edit_prev) view = cur->edit_prev->view;
       } else {

@@ -25,7 +25,7 @@ class ChildLayout : public FormsTest {
     FormsTest::TearDown();
   }
   WindowObject* editor(int32_t x, int32_t y, int32_t w, int32_t h, bool hidden = false) {
-    WindowObject* o = window_alloc_record();
+    WindowObject* o = object_alloc();
     obj_set_type(o, kObjForm);
     form_object(o).parent = frame();                                     // an editor window: pixels, like the frame
     form_object(o).frame_window = reinterpret_cast<XfWindow*>(&rects_);  // only tested for null here
@@ -88,7 +88,7 @@ TEST_F(ChildLayout, TileGroupsAllVisibleWindowsAsOneCascadeNumbersThemInRingOrde
 // name, and the menu shows its title.
 TEST_F(ChildLayout, TheWindowMenuNamesAnEditorWindowByItsFileShortened) {
   open("text\n");
-  WindowObject* w = window_current();
+  WindowObject* w = object_current();
   XfWindow child{};
   form_object(w).frame_window = &child;  // only looked up, never drawn
   made_.push_back(w);

@@ -10,6 +10,7 @@
 
 #include "display/colours.h"
 #include "display/display_settings.h"
+#include "display/window_object.h"
 #include "macro/interpreter.h"
 #include "macro/opcodes.h"
 #include "tests/display/display_state_scope.h"
@@ -34,7 +35,7 @@ class DisplayBuiltins : public bitest::BufferBuiltinTest {
   void TearDown() override { BufferBuiltinTest::TearDown(); }
   // A window object of its own, made current.
   WindowObject* object(int32_t type = 0) {
-    WindowObject* w = window_alloc_record();
+    WindowObject* w = object_alloc();
     w->type = type;
     window_set_current(w, 0);
     return w;
@@ -128,7 +129,7 @@ TEST_F(DisplayBuiltins, AColourChangeOfTheTextRedrawsEveryEditorView) {
 
 TEST_F(DisplayBuiltins, TheCurrentObjectFollowsItsCursorWhenItHasOne) {
   open("text\n");
-  WindowObject* editor = window_current();
+  WindowObject* editor = object_current();
   EXPECT_EQ(0, call("scroll_to_cursor", {}).stop);
   EXPECT_EQ(editor, refreshfake::refresh.scrolled);
   WindowObject* box = object(kObjTypeTextBox);

@@ -13,6 +13,7 @@
 #include "display/lexer.h"
 #include "display/recolour.h"
 #include "display/refresh.h"
+#include "display/window_object.h"
 #include "display/winsys_surface.h"
 #include "winsys/fonts.h"
 #include "winsys/gfx.h"
@@ -96,7 +97,7 @@ class DisplayX : public textbi::TextBiTest {
     LexerDef* lexer = lex_for_file_name(name);
     ASSERT_NE(nullptr, lexer);
     lex_set_buffer_lexer(b, lexer);
-    ed.window = window_current();
+    ed.window = object_current();
     ASSERT_NE(nullptr, ed.window);
     ASSERT_EQ(0, disp_layout(&ed.disp, surface.get(), 0, 0, 0));
     disp_draw_window(&ed, false);

@@ -14,6 +14,7 @@
 #include "display/msgline.h"
 #include "display/recolour.h"
 #include "display/refresh.h"
+#include "display/window_object.h"
 #include "tests/display/display_state_scope.h"
 #include "tests/display/recording_surface.h"
 #include "tests/macro/text_bi_fixture.h"
@@ -44,7 +45,7 @@ class Refresh : public textbi::TextBiTest {
     for (int i = 1; i <= lines; ++i) text += "int v" + std::to_string(i) + ";\n";
     BufferRec* b = open(text, "r.c");
     if (coded) lex_set_buffer_lexer(b, lex_find("C"));
-    ed.window = window_current();
+    ed.window = object_current();
     ASSERT_NE(nullptr, ed.window);
     ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
     disp_draw_window(&ed, false);
@@ -57,7 +58,7 @@ class Refresh : public textbi::TextBiTest {
 TEST_F(Refresh, FirstDrawShowsEveryRowColoured) {
   BufferRec* b = open("int a;\n/* c\nstill */ x\n", "f.c");
   lex_set_buffer_lexer(b, lex_find("C"));
-  ed.window = window_current();
+  ed.window = object_current();
   ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
   disp_draw_window(&ed, false);
   EXPECT_EQ(11, ed.rows_built);
@@ -80,7 +81,7 @@ TEST_F(Refresh, TheRestOfARowTakesTheColourItsLineEndsIn) {
                              "c.zlx"));
   BufferRec* b = open("int a; // why\n/* open\nclosed */\nint b;\n", "f.c");
   lex_set_buffer_lexer(b, lex_find("C"));
-  ed.window = window_current();
+  ed.window = object_current();
   ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
   disp_draw_window(&ed, false);
   const uint16_t want[] = {20, 20, 1, 1};  // slots: comment, text
@@ -160,7 +161,7 @@ TEST_F(Refresh, HorizontalScrollRedrawsTheWindow) {
 // surface only gets what changed, so the test keeps the screen it would show.
 TEST_F(Refresh, SelectionsDrawInTheSelectionColour) {
   open("abcdef\ngh\nmnopqr\n", "s.txt");
-  ed.window = window_current();
+  ed.window = object_current();
   ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
   const uint32_t selected = colour_pair(0).bg;
   ASSERT_NE(selected, colour_pair(1).bg);
@@ -235,7 +236,7 @@ TEST_F(Refresh, AFoundMatchIsMarkedUntilTheCursorOrTheLineChanges) {
     SCOPED_TRACE(c.what);
     open(c.text, "m.txt");
     ed = EditorDisplay{};
-    ed.window = window_current();
+    ed.window = object_current();
     ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
     const uint32_t found = colour_pair(8).bg;
     ASSERT_NE(found, colour_pair(0).bg) << "apart from the selection";
@@ -453,8 +454,8 @@ class RefreshWindows : public Refresh {
   }
   // A new window object made current, showing nothing yet.
   WindowObject* new_window() {
-    WindowObject* like = window_current();
-    WindowObject* w = window_alloc_record();
+    WindowObject* like = object_current();
+    WindowObject* w = object_alloc();
     EXPECT_NE(nullptr, w);
     w->type = 2;
     w->rows = like->rows;
@@ -487,7 +488,7 @@ class RefreshWindows : public Refresh {
 // is not touched, and a cursor move alone redraws no other window.
 TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   open("other text\n", "o.txt");
-  WindowObject* w3 = window_current();
+  WindowObject* w3 = object_current();
   WindowObject* w1 = new_window();
   show(30);
   ed.chrome = &kLogChrome;
@@ -639,7 +640,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   std::string big;
   for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(100000 + i).substr(1) + "\n";
   open(big, "big.txt");
-  ed.window = window_current();
+  ed.window = object_current();
   ed.chrome = &kLogChrome;
   ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
   Screen big_screen;

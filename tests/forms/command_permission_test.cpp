@@ -36,7 +36,7 @@ class CommandPermission : public keytest::KeyTest {
     }
     boot(mod);
     ASSERT_EQ(objects_init(1024, 768), 0);
-    edit_ = editor("some text\n");
+    edit_ = window_object(editor("some text\n"));
     obj_type_editor_window(edit_);  // a child of the frame, as the window layer makes them
     ASSERT_EQ(form_object(obj_frame_object()).first_child, edit_);
     cmdline_ = obj_command_line();
@@ -120,7 +120,7 @@ TEST_F(CommandPermission, FromTheCommandLineACommandRunsAsTheEditWindow) {
   EXPECT_EQ(typed(cmdline_, "read-only-ok"), 0);
   EXPECT_EQ(edit_->view->column, 9) << "it ran as the edit window";
   EXPECT_EQ(cmdline_->view->column, 0);
-  EXPECT_EQ(window_current(), cmdline_) << "the command line is current again";
+  EXPECT_EQ(object_current(), cmdline_) << "the command line is current again";
   // One that works on the command line runs there, unchecked.
   EXPECT_EQ(typed(cmdline_, "on-cmdline"), 0);
   EXPECT_EQ(cmdline_->view->column, 5);
@@ -132,7 +132,7 @@ TEST_F(CommandPermission, OnlyTypedCommandsInTheFrameAreChecked) {
   EXPECT_EQ(cmd_execute_line("plain", CMD_LOOKUP), 0) << "a macro's command line is not checked";
   EXPECT_EQ(global("ran"), "plain");
   // A window outside the frame (a form's text box) is not checked either.
-  WindowObject* other = editor("elsewhere\n");
+  WindowObject* other = window_object(editor("elsewhere\n"));
   // Showing a buffer made it an editor window of the frame: take it out of
   // the frame's children, as a window of a form is.
   WindowObject* frame = obj_frame_object();

@@ -14,6 +14,7 @@
 
 #include "demo_macro_runtime.h"
 #include "display/colours.h"
+#include "display/window_object.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_classes.h"
 #include "forms/ctl_common.h"
@@ -76,7 +77,7 @@ void print_event(WindowObject* o, EventCode e) {
 // in one after the other (each behind its blank marker), the cursor (the
 // chosen item) on the last.
 bool fill_items(WindowObject* list) {
-  WindowObject* before = window_current();
+  WindowObject* before = object_current();
   window_set_current(list, 0);
   BufCreateArgs a;
   a.name = "items";

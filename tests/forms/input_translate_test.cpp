@@ -111,7 +111,7 @@ class InputTranslate : public KeyTest {
   // editor window.
   void aim_at(WindowObject* obj) {
     for (int32_t id = 1; id < window_table_count(); ++id)
-      if (WindowObject* o = window_record(id); o && form_object(o).client_window == a)
+      if (WindowObject* o = object_record(id); o && form_object(o).client_window == a)
         form_object(o).client_window = nullptr;
     if (obj) form_object(obj).client_window = a;
     fakes.active_editor = obj;
@@ -528,7 +528,7 @@ TEST_F(InputTranslate, ATestDropsMessagesThatGiveNoEventAndKeepsTheClickCount) {
 }
 
 TEST_F(InputTranslate, AWaitEndsWithEscWhenADialogTakesTheCapture) {
-  WindowObject* cur = window();  // the current object's window takes the capture during a wait
+  WindowObject* cur = window_object(window());  // the current object's window takes the capture during a wait
   window_set_current(cur, 0);
   form_object(cur).client_window = a;
   xfPostMsg(b, 0x4001, 0, 0);
@@ -544,7 +544,7 @@ TEST_F(InputTranslate, AWaitEndsWithEscWhenADialogTakesTheCapture) {
 }
 
 TEST_F(InputTranslate, AWaitHoldsTheCaptureOnlyWhileItRuns) {
-  WindowObject* cur = window();
+  WindowObject* cur = window_object(window());
   window_set_current(cur, 0);
   form_object(cur).client_window = a;
   post_key(a, 'w', 0);

@@ -73,7 +73,7 @@ TEST_F(Objects, CreatesFormsAndControls) {
   ASSERT_EQ(o.raised, 0);
   WindowObject* f = obj_get(std::stoi(o.rc));
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(window_current(), f);
+  EXPECT_EQ(object_current(), f);
   EXPECT_EQ(form_object(f).parent, nullptr) << "a form on the frame is top level";
   EXPECT_EQ(f->type, kObjForm);
   EXPECT_EQ(form_object(f).props.type, kObjForm);
@@ -178,7 +178,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   EXPECT_EQ(form_object(b).redraw_on, 1);
 
   // A record the text engine frees and hands out again, the forms never told.
-  WindowObject* c = window_alloc_record();
+  WindowObject* c = object_alloc();
   ASSERT_NE(c, nullptr);
   const int32_t cid = c->handle;
   obj_set_type(c, kObjLabel);
@@ -186,7 +186,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   form_object(c).parent = f;
   obj_free_strings(c);
   window_free_record(c);
-  WindowObject* d = window_alloc_record();
+  WindowObject* d = object_alloc();
   ASSERT_EQ(d->handle, cid);
   EXPECT_EQ(form_object(d).props.type, 0);
   EXPECT_EQ(form_object(d).parent, nullptr);
@@ -238,9 +238,9 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
   WindowObject* b = control(f, kObjText);
   window_set_current(b, 0);
   EXPECT_EQ(obj_destroy(b), 0);
-  EXPECT_EQ(window_current(), a);
+  EXPECT_EQ(object_current(), a);
   EXPECT_EQ(obj_destroy(a), 0);
-  EXPECT_EQ(window_current(), f);
+  EXPECT_EQ(object_current(), f);
 }
 
 // A window that first shows a buffer becomes an editor window under the
@@ -250,13 +250,13 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
 TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   frame();
   open("one\n");
-  WindowObject* w = window_current();
+  WindowObject* w = object_current();
   EXPECT_EQ(form_object(w).props.type, kObjForm);
   EXPECT_EQ(form_object(w).parent, obj_frame_object());
   const int32_t id = w->handle;
   EXPECT_EQ(view_quit(), 0);
   EXPECT_EQ(obj_get(id), nullptr) << "the window went with its last view";
-  EXPECT_EQ(window_edit_list_head(), nullptr);
+  EXPECT_EQ(object_edit_head(), nullptr);
 
   WindowObject* cl = obj_command_line();
   window_set_current(cl, 0);

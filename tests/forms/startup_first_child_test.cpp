@@ -28,12 +28,12 @@ class StartupFirstChild : public keytest::KeyTest {
 
 TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   EXPECT_EQ(startup_first_child(), nullptr) << "a frame without children";
-  WindowObject* child = editor("first\n");
+  WindowObject* child = window_object(editor("first\n"));
   window_link_edit_list(child);
   obj_type_editor_window(child);
-  WindowObject* other = editor("other\n");
+  WindowObject* other = window_object(editor("other\n"));
   ASSERT_EQ(startup_first_child(), child);
-  ASSERT_EQ(window_current(), other);
+  ASSERT_EQ(object_current(), other);
   // A state whose "-firstinit" goes to the end of the current line.
   keytest::Mod mod;
   mod.command("-firstinit");
@@ -50,7 +50,7 @@ TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   EXPECT_TRUE(vmtest::shown.empty());
   EXPECT_EQ(child->view->column, 5) << "it ran in the first child";
   EXPECT_EQ(other->view->column, 0);
-  EXPECT_EQ(window_current(), other) << "current again after the call";
+  EXPECT_EQ(object_current(), other) << "current again after the call";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/le.h"
 #include "macro/state_settings.h"
 #include "tests/keys/screen_wait_fixture.h"
+#include "tests/support/window_object_fakes.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -74,15 +75,15 @@ TEST_F(ScreenBi, ReservedAndTypeCheckedSlots) {
   Interp& in = interp_current();
   EXPECT_EQ(call("reserved_ext109", {}).stop, ERR_ILLEGAL_OPCODE);
   install_fake_window();
-  WindowObject* w = window_alloc_record();
+  TextWindow* w = window_alloc_record();
   ASSERT_NE(w, nullptr);
-  w->type = kObjTypeEditor;
+  winobjtest::type(w) = winobjtest::editor_type();
   window_set_current(w, 0);
   vm_set_rc(in, 0);
   Out o = call("map_rect_ext143", {"1", "2", "3", "4"});
   EXPECT_EQ(o.stop, 0);
   EXPECT_EQ(o.raised, 0);
-  w->type = 0;
+  winobjtest::type(w) = 0;
   screen.typed = false;
   o = call("map_rect_ext143", {"1", "2", "3", "4"});
   EXPECT_EQ(o.stop, ERR_NOT_ALLOWED_ON_OBJECT);

@@ -35,7 +35,7 @@ TEST_F(DefaultMacros, ShiftSelectsAndCutCopyUseTheClipboard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowObject* w = editor(c.text);
+    TextWindow* w = editor(c.text);
     type(w, c.keys);
     EXPECT_EQ(text_of(w), c.want);
     EXPECT_EQ(held_text(), c.clip);

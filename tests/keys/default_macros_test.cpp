@@ -68,7 +68,7 @@ TEST_F(DefaultMacros, EditingKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowObject* w = editor(c.text);
+    TextWindow* w = editor(c.text);
     type(w, c.keys);
     EXPECT_EQ(text_of(w), c.want);
   }
@@ -78,7 +78,7 @@ TEST_F(DefaultMacros, EditingKeys) {
 // selection's place, the next overwrites; the mode stays overwrite.
 TEST_F(DefaultMacros, OverwriteModeTypesOverASelectionInItsPlace) {
   edit_settings().insert_mode = 0;
-  WindowObject* w = editor("abc def\n");
+  TextWindow* w = editor("abc def\n");
   type(w, {kShiftRight, kShiftRight, 'x', 'y'});
   EXPECT_EQ(text_of(w), std::vector<std::string>{"xy def"});
   EXPECT_EQ(edit_settings().insert_mode, 0);
@@ -86,7 +86,7 @@ TEST_F(DefaultMacros, OverwriteModeTypesOverASelectionInItsPlace) {
 }
 
 TEST_F(DefaultMacros, RedoPutsBackWhatUndoTook) {
-  WindowObject* w = editor("abc\n");
+  TextWindow* w = editor("abc\n");
   BufferRec* b = w->view->buffer;
   b->undo_limit = 100;  // as the edit command sets it from the settings
   b->undo_enable = 1;
@@ -104,7 +104,7 @@ TEST_F(DefaultMacros, UndoOfAJoinGivesBackBothLines) {
     for (const char* text : {"abc\ndef\n", "abc\ndef"})
       for (const auto& keys : joins) {
         SCOPED_TRACE(std::string(text) + " limit " + std::to_string(limit));
-        WindowObject* w = editor(text);
+        TextWindow* w = editor(text);
         BufferRec* b = w->view->buffer;
         b->undo_limit = 100;
         b->undo_enable = 1;
@@ -122,7 +122,7 @@ TEST_F(DefaultMacros, SaveKeysWriteTheFile) {
     const std::string leaf = "saved" + std::to_string(save) + ".txt";
     BufferRec* b = new_buffer(leaf);
     ASSERT_NE(b, nullptr);
-    WindowObject* w = window_current();
+    TextWindow* w = window_current();
     type(w, "hello");
     type(w, {kEvEnter});
     type(w, "world");
@@ -134,7 +134,7 @@ TEST_F(DefaultMacros, SaveKeysWriteTheFile) {
 TEST_F(DefaultMacros, ExitKeysSaveFirstOrLeave) {
   BufferRec* b = new_buffer("kept.txt");
   ASSERT_NE(b, nullptr);
-  WindowObject* w = window_current();
+  TextWindow* w = window_current();
   type(w, "kept");
   type(w, {keytest::fkey(3)});  // file and exit
   EXPECT_EQ(fstest::read_file(dir_.file("kept.txt")), "kept\n");
@@ -143,7 +143,7 @@ TEST_F(DefaultMacros, ExitKeysSaveFirstOrLeave) {
 
 // An unbound key changes nothing and says so on the message line.
 TEST_F(DefaultMacros, UnboundKeysDoNothing) {
-  WindowObject* w = editor("abc\n");
+  TextWindow* w = editor("abc\n");
   type(w, {keytest::fkey(9), keytest::kCtrlB});
   EXPECT_EQ(text_of(w), std::vector<std::string>{"abc"});
   EXPECT_TRUE(vmtest::shown.empty());
@@ -216,7 +216,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
       {"clipboard owner silent", kCtrlV, 0, ERR_GET_CLIPBOARD_DATA, {"Unable to get clipboard data"}, false, true},
       {"clipboard empty", kCtrlV, 0, 0, {"The clipboard is empty"}, true},
   };
-  WindowObject* w = editor("abc\n");
+  TextWindow* w = editor("abc\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages.clear();
@@ -240,7 +240,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
   // replaces the selection as usual.
   for (const Case& c : {cases[6], cases[5]}) {
     SCOPED_TRACE(std::string(c.name) + " over a selection");
-    WindowObject* v = editor("abc\n");
+    TextWindow* v = editor("abc\n");
     clipboard_is_empty = c.empty;
     text_unreadable = c.unreadable;
     paste_answer = c.paste;
@@ -261,7 +261,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
 // (the clipboard is the forms').
 
 TEST_F(DefaultMacros, SearchAndSearchAgain) {
-  WindowObject* w = editor("one two\ntwo three\n");
+  TextWindow* w = editor("one two\ntwo three\n");
   EXPECT_EQ(cmd_execute_line("search-for two", CMD_LOOKUP), 0);
   type(w, {'X'});
   EXPECT_EQ(text_of(w), (std::vector<std::string>{"one Xtwo", "two three"}));
@@ -285,7 +285,7 @@ TEST_F(DefaultMacros, GoToLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    WindowObject* w = editor("a\nb\nc\n");
+    TextWindow* w = editor("a\nb\nc\n");
     type(w, {kEvEnd});
     EXPECT_EQ(cmd_execute_line(c.line, CMD_LOOKUP), 0);
     type(w, {'X'});
@@ -294,7 +294,7 @@ TEST_F(DefaultMacros, GoToLine) {
 }
 
 TEST_F(DefaultMacros, SaveAsWritesUnderTheNewName) {
-  WindowObject* w = editor("abc\n", "orig.txt");
+  TextWindow* w = editor("abc\n", "orig.txt");
   type(w, {kEvEnd, 'd'});
   const std::string other = dir_.file("other.txt");
   EXPECT_EQ(cmd_execute_line("save-as " + other, CMD_LOOKUP), 0);
@@ -318,9 +318,9 @@ TEST_F(DefaultMacros, OpenAndNextWindow) {
   EXPECT_EQ(cmd_execute_line("open-file " + path, CMD_LOOKUP), 0);
   EXPECT_EQ(text_of(window_current()), std::vector<std::string>{"from disk"});
 
-  WindowObject* a = editor("one\n");
+  TextWindow* a = editor("one\n");
   window_link_edit_list(a);
-  WindowObject* b = editor("two\n");
+  TextWindow* b = editor("two\n");
   window_link_edit_list(b);
   // Both are the frame's windows: siblings of one ring.
   textwintest::windows.siblings[a->serial] = {b, b};
@@ -352,9 +352,9 @@ TEST_F(DefaultMacros, LeavingAsksAboutEveryModifiedBuffer) {
     SCOPED_TRACE(c.name);
     const std::string a_name = std::string("a") + std::to_string(&c - cases) + ".txt";
     const std::string b_name = std::string("b") + std::to_string(&c - cases) + ".txt";
-    WindowObject* a = editor("one\n", a_name);
+    TextWindow* a = editor("one\n", a_name);
     type(a, {kEvEnd, '1'});
-    WindowObject* b = editor("two\n", b_name);
+    TextWindow* b = editor("two\n", b_name);
     type(b, {kEvEnd, '2'});
     editor("three\n", "c.txt");  // not modified: never asked about
     std::remove(dir_.file("c.txt").c_str());
@@ -367,14 +367,14 @@ TEST_F(DefaultMacros, LeavingAsksAboutEveryModifiedBuffer) {
     ASSERT_EQ(questions.size(), c.asked);
     EXPECT_EQ(questions[0], "Save the changes to " + dir_.file(a_name) + "?");
     // Done with: neither is asked about in the next case.
-    for (WindowObject* w : {a, b}) w->view->buffer->modified = 0;
+    for (TextWindow* w : {a, b}) w->view->buffer->modified = 0;
   }
 }
 
 TEST_F(DefaultMacros, LeavingWaitsWhenABufferCannotBeSaved) {
   BufferRec* b = new_buffer("no-such-dir/kept.txt");
   ASSERT_NE(b, nullptr);
-  WindowObject* w = window_current();
+  TextWindow* w = window_current();
   type(w, "kept");
   line_flush_current();
   EXPECT_TRUE(b->modified);

@@ -111,7 +111,7 @@ TEST_F(EventTables, TwoTableLookupsAndInheritance) {
 }
 
 TEST_F(EventTables, ObjectLookupUsesTheBufferTableItsParentsThenDefaultKeys) {
-  WindowObject* w = editor("text\n");
+  TextWindow* w = editor("text\n");
   w->view->buffer->locals.event_table = M;
   struct Case {
     EventCode event;

@@ -28,7 +28,7 @@ class KbdMacro : public KeyTest {
     return n;
   }
   // Plays the current recording into a window through the main loop.
-  void play_into(WindowObject* w, const char* slot = nullptr) {
+  void play_into(TextWindow* w, const char* slot = nullptr) {
     LStrBuf<4> arg(slot ? std::string_view(slot) : std::string_view());
     kbdmac_control('P', slot ? static_cast<const LStr*>(arg) : nullptr);
     while (key_feed_next(key_input_, w)) {
@@ -38,7 +38,7 @@ class KbdMacro : public KeyTest {
 
 TEST_F(KbdMacro, RecordThenPlayGivesTheBufferTypingGives) {
   const std::vector<EventCode> keys = {'a', 'b', fkey(2), kCtrlX, kCtrlF, ' ', 'c', kEvLeft, 'd', 0xE02F};
-  WindowObject* rec = editor("-\n");
+  TextWindow* rec = editor("-\n");
   kbdmac_control('B', nullptr);
   type(rec, keys);
   type(rec, {shift_fkey(4)});  // end-macro drops its own key and ends the recording
@@ -49,9 +49,9 @@ TEST_F(KbdMacro, RecordThenPlayGivesTheBufferTypingGives) {
   EXPECT_EQ(global("hits"), "1");
   EXPECT_EQ(global("undefined"), "1");  // LEFT
 
-  WindowObject* typed = editor("-\n");
+  TextWindow* typed = editor("-\n");
   type(typed, keys);
-  WindowObject* played = editor("-\n");
+  TextWindow* played = editor("-\n");
   play_into(played);
   EXPECT_EQ(text_of(typed), recorded);
   EXPECT_EQ(text_of(played), recorded);
@@ -62,7 +62,7 @@ TEST_F(KbdMacro, RecordThenPlayGivesTheBufferTypingGives) {
 }
 
 TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
-  WindowObject* w = editor("-\n");
+  TextWindow* w = editor("-\n");
   const LStrBuf<2> one("1");
   kbdmac_control('B', nullptr);
   type(w, "ab");
@@ -71,11 +71,11 @@ TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
   type(w, "cd");
   type(w, {shift_fkey(4)});
   EXPECT_EQ(key_input_.macro.current_slot, 1);
-  WindowObject* p0 = editor("-\n");
+  TextWindow* p0 = editor("-\n");
   play_into(p0, "0");
-  WindowObject* p1 = editor("-\n");
+  TextWindow* p1 = editor("-\n");
   play_into(p1, "1");
-  WindowObject* cur = editor("-\n");
+  TextWindow* cur = editor("-\n");
   play_into(cur);  // the current slot
   EXPECT_EQ(text_of(p0), std::vector<std::string>{"ab-"});
   EXPECT_EQ(text_of(p1), std::vector<std::string>{"cd-"});
@@ -94,7 +94,7 @@ TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
 // were given: keys fed through a second one, given to the interpreter
 // meanwhile, are neither recorded nor seen by the first.
 TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
-  WindowObject* w = editor("-\n");
+  TextWindow* w = editor("-\n");
   kbdmac_control('B', nullptr);
   type(w, "ab");
   KeyInput other;
@@ -110,7 +110,7 @@ TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
   EXPECT_EQ(kbdmac_control('I', nullptr), 1);
   type(w, {shift_fkey(4)});  // end-macro
   EXPECT_EQ(text_of(w), std::vector<std::string>{"abc-"});
-  WindowObject* played = editor("-\n");
+  TextWindow* played = editor("-\n");
   play_into(played);
   EXPECT_EQ(text_of(played), std::vector<std::string>{"ab-"});
 }
@@ -222,7 +222,7 @@ TEST_F(KbdMacro, KeyReaders) {
 
 TEST_F(KbdMacro, SourceRecorderWritesKeyinAndCommandLines) {
   BufferRec* target = new_buffer("recording.e");
-  WindowObject* w = editor("-\n");
+  TextWindow* w = editor("-\n");
   kbdmac_set_target(target);
   type(w, "abc'd");
   // Shift+F7 runs code addressed in the module: nothing names it, so no line.
@@ -260,7 +260,7 @@ TEST_F(KbdMacro, KeyinLinesJoinWhileShorterThan75) {
 }
 
 TEST_F(KbdMacro, RecorderBuiltin) {
-  WindowObject* w = editor("-\n");
+  TextWindow* w = editor("-\n");
   const std::string enter = event_key_text(kEvEnter);
   struct Case {
     std::vector<std::string> args;

@@ -14,6 +14,7 @@
 #include "macro/stack.h"
 #include "macro/vm_check.h"
 #include "tests/macro/key_fixture.h"
+#include "tests/support/window_object_fakes.h"
 #include "text/selection.h"
 
 namespace {
@@ -28,7 +29,7 @@ class KeyDispatch : public KeyTest {
     boot(mod);
   }
   // Fresh counters, records and an editor window on "-".
-  WindowObject* fresh() {
+  TextWindow* fresh() {
     Interp& in = interp_current();
     var_assign_bytes(in, name_entry(name_find("hits", NF_GLOBAL))->data, "0", 1);
     var_assign_bytes(in, name_entry(name_find("undefined", NF_GLOBAL))->data, "0", 1);
@@ -67,7 +68,7 @@ TEST_F(KeyDispatch, KeysTypeOrRunTheirCommands) {
       {{kCtrlX, 'p'}, "-", "1", "0", ""},  // call-key continuing the sequence in Ctrl+X's table
   };
   for (const auto& c : cases) {
-    WindowObject* w = fresh();
+    TextWindow* w = fresh();
     type(w, c.keys);
     EXPECT_EQ(text_of(w), std::vector<std::string>{c.line}) << c.keys[0];
     EXPECT_EQ(global("hits"), c.hits) << c.keys[0];
@@ -80,7 +81,7 @@ TEST_F(KeyDispatch, KeysTypeOrRunTheirCommands) {
 }
 
 TEST_F(KeyDispatch, RepeatCountRunsTheBindingThatManyTimes) {
-  WindowObject* w = fresh();
+  TextWindow* w = fresh();
   key_feed_event(key_input_, w, fkey(3), 3);
   EXPECT_EQ(global("hits"), "3");
   key_feed_event(key_input_, w, 'z', 3);
@@ -90,7 +91,7 @@ TEST_F(KeyDispatch, RepeatCountRunsTheBindingThatManyTimes) {
 }
 
 TEST_F(KeyDispatch, AnErrorInACommandIsReportedAndTheNextKeyWorks) {
-  WindowObject* w = fresh();
+  TextWindow* w = fresh();
   type(w, {fkey(4)});  // divides by zero
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_DIVIDE_BY_ZERO});
   EXPECT_EQ(interp_current().catches.depth, 0);
@@ -110,7 +111,7 @@ TEST_F(KeyDispatch, AnErrorInACommandIsReportedAndTheNextKeyWorks) {
 // check: a state broken before a key is reported once its command is done.
 TEST_F(KeyDispatch, TheCheckModeChecksAfterEveryCommand) {
   if (!kCheckMode) GTEST_SKIP() << "the check mode is off in this build";
-  WindowObject* w = fresh();
+  TextWindow* w = fresh();
   type(w, {'a', fkey(3)});  // a whole state passes
   EXPECT_EQ(text_of(w), std::vector<std::string>{"a-"});
   EXPECT_DEATH(
@@ -128,7 +129,7 @@ TEST_F(KeyDispatch, TheCheckModeChecksAfterEveryCommand) {
 }
 
 TEST_F(KeyDispatch, ACommandThatCannotStartLeavesNoCatchContext) {
-  WindowObject* w = fresh();
+  TextWindow* w = fresh();
   key_feed_event(key_input_, w, fkey(6), 3);                          // bound to "ghost", which no module defines
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_COMMAND_NOT_FOUND});  // the repetition ended
   EXPECT_EQ(interp_current().catches.depth, 0);
@@ -138,7 +139,7 @@ TEST_F(KeyDispatch, ACommandThatCannotStartLeavesNoCatchContext) {
 }
 
 TEST_F(KeyDispatch, CommandsAndClassChangesPrepareTheLine) {
-  WindowObject* w = fresh();
+  TextWindow* w = fresh();
   struct Step {
     EventCode key;
     int prepares;  // total so far
@@ -159,8 +160,8 @@ TEST_F(KeyDispatch, CommandsAndClassChangesPrepareTheLine) {
 }
 
 TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
-  WindowObject* ed = fresh();
-  WindowObject* cmd = editor("\n");  // now current
+  TextWindow* ed = fresh();
+  TextWindow* cmd = editor("\n");  // now current
   cmdtest::cmd.command_line = cmd;
   fakes.active_editor = ed;
   type(cmd, {'a', fkey(2), fkey(7)});
@@ -168,7 +169,7 @@ TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
   EXPECT_EQ(text_of(ed), std::vector<std::string>{"x-"});   // say-x ran in the editor window
   EXPECT_EQ(text_of(cmd), std::vector<std::string>{"ac"});  // in-cmdline (flag 4) ran in place
   // A window that is neither gets nothing.
-  WindowObject* other = editor("o\n");
+  TextWindow* other = editor("o\n");
   fakes.active_editor = ed;
   type(other, {fkey(3), 'z'});
   EXPECT_EQ(global("hits"), "0");
@@ -180,7 +181,7 @@ TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
 // On an iconized window only commands whose flags allow it run; typed
 // characters count as a command without flags.
 TEST_F(KeyDispatch, AnIconizedWindowRunsOnlyWhatMayRunIconized) {
-  WindowObject* w = fresh();
+  TextWindow* w = fresh();
   cmdtest::cmd.edit_window = w;
   cmdtest::cmd.state[w] = 'I';
   fakes.iconic.insert(w);
@@ -211,7 +212,7 @@ TEST_F(KeyDispatch, CallKeyBuiltin) {
       {shift_fkey(3), "-", "0", "0", {ERR_INVALID_ARGUMENT}},
   };
   for (const auto& c : cases) {
-    WindowObject* w = fresh();
+    TextWindow* w = fresh();
     type(w, {c.key});
     EXPECT_EQ(text_of(w), std::vector<std::string>{c.line}) << c.key;
     EXPECT_EQ(global("hits"), c.hits) << c.key;
@@ -224,7 +225,7 @@ TEST_F(KeyDispatch, CallKeyBuiltin) {
 
 TEST_F(KeyDispatch, CallEventBuiltin) {
   Interp& in = interp_current();
-  WindowObject* w = fresh();
+  TextWindow* w = fresh();
   type(w, {fkey(11)});  // leading argument "val" reaches take-arg
   EXPECT_EQ(global("args"), "val");
   EXPECT_EQ(key_input_.tables.current.command, static_cast<int32_t>(name_find("take-arg", NF_COMMAND)));
@@ -243,8 +244,8 @@ TEST_F(KeyDispatch, CallEventBuiltin) {
 
 TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   fresh();
-  WindowObject* box = window();
-  box->type = kObjTypeTextBox;
+  TextWindow* box = window();
+  winobjtest::type(box) = winobjtest::text_box_type();
   window_set_current(box, 0);
   key_run_binding(key_input_, box, 0, false);  // last_event is still 0: nothing to type
   key_input_.dispatch.last_event = 'q';
@@ -252,7 +253,7 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   EXPECT_EQ(fakes.control_text, std::vector<std::string>{"q"});
   EXPECT_EQ(key_type_text("xyz", false), 0);  // a text box takes the whole text
   EXPECT_EQ(fakes.control_text.back(), "xyz");
-  WindowObject* bare = window();  // no view, no text control
+  TextWindow* bare = window();  // no view, no text control
   window_set_current(bare, 0);
   EXPECT_EQ(key_type_text("a", false), ERR_NOT_ALLOWED_ON_OBJECT);
   // keyin from a macro in such a window stops it.
@@ -265,11 +266,11 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
 
 TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   fresh();
-  WindowObject* w = editor("one\ntwo\n");
+  TextWindow* w = editor("one\ntwo\n");
   PosRecord* v = w->view;
   ASSERT_EQ(pos_top(v, v->buffer), 0);
   BufferRec* empty = new_buffer("empty");
-  WindowObject* e = window_current();
+  TextWindow* e = window_current();
   ASSERT_EQ(pos_top(e->view, empty), 0);
   redraw_bits() = 0;
   key_input_.dispatch.views_need_fixing = true;
@@ -285,7 +286,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
 }
 
 TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) {
-  WindowObject* w = fresh();
+  TextWindow* w = fresh();
   const uint32_t count = name_find("count", NF_COMMAND);
   ASSERT_EQ(name_load_data(static_cast<uint32_t>(vm_default_keys_index())), 0);
   uint32_t out = 0;

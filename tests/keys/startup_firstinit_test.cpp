@@ -40,7 +40,7 @@ class FirstInit : public keytest::KeyTest {
     } while (b && b != head);
     return nullptr;
   }
-  WindowObject* first_ = nullptr;
+  TextWindow* first_ = nullptr;
   int start_buffers_ = 0;
 };
 

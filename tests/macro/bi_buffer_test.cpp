@@ -90,7 +90,7 @@ TEST_F(BufferBi, BufferMatchWalksTheNamesThenSaysStringNotFound) {
 
 TEST_F(BufferBi, WindowIdsViewsAndQuittingAView) {
   open("a\n", "a.txt");
-  WindowObject* w = window_current();
+  TextWindow* w = window_current();
   Outcome o = run("window_id_to_var $out");
   EXPECT_EQ(std::to_string(w->handle), o.out);
 
@@ -157,7 +157,7 @@ TEST_F(BufferBi, EditLoadsFilesAndReportsAsTheOptionsSay) {
   ASSERT_EQ(1u, vmtest::shown.size()) << "from a library, Q raises";
   EXPECT_EQ(-2016, vmtest::shown[0].code);
 
-  WindowObject* bare = window_alloc_record();
+  TextWindow* bare = window_alloc_record();
   window_set_current(bare, 0);
   o = run("push_const \"" + file("one.txt") + "\"\nedit");
   EXPECT_EQ(-2073, o.stop);

@@ -112,7 +112,7 @@ TEST_P(CursorBi, Row) {
   if (std::string(r.setup).find('U') != std::string::npos) undo_enable(b, 100);
   at(r.line, r.col);
   if (std::string(r.setup).find('N') != std::string::npos) {
-    WindowObject* w = window_alloc_record();
+    TextWindow* w = window_alloc_record();
     w->rows = 25;
     window_set_current(w, 0);
   }

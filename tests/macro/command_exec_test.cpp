@@ -70,11 +70,11 @@ class CommandExec : public keytest::KeyTest {
     if (out) *out = slurp(file);
     return r;
   }
-  WindowObject* first_ = nullptr;
+  TextWindow* first_ = nullptr;
 };
 
 TEST_F(CommandExec, ACommandByNameRunsWithTheRestAsArgument) {
-  WindowObject* w = editor("abc\n");
+  TextWindow* w = editor("abc\n");
   EXPECT_EQ(run("end_line_cmd", CMD_LOOKUP), 0);
   EXPECT_EQ(w->view->column, 3);
   EXPECT_EQ(run("  begin-line-cmd ignored words", CMD_LOOKUP), 0);
@@ -84,7 +84,7 @@ TEST_F(CommandExec, ACommandByNameRunsWithTheRestAsArgument) {
 // A command's result is its own: one that sets no rc succeeds, whatever an
 // earlier command that failed left in rc.
 TEST_F(CommandExec, ACommandsResultIsNotAnEarlierOnesRc) {
-  WindowObject* w = editor("abc\ndef\n");
+  TextWindow* w = editor("abc\ndef\n");
   EXPECT_NE(run("save-as " + dir_.file("no-such-dir/x.txt"), CMD_LOOKUP), 0);
   EXPECT_NE(rc(), "0");
   EXPECT_EQ(run("go-to-line 2", CMD_LOOKUP), 0);
@@ -121,7 +121,7 @@ TEST_F(CommandExec, ProgramsGiveTheirOutputAndExitStatus) {
 // not at all.
 TEST_F(CommandExec, TheExecuteStatementRunsTheLine) {
   Interp& in = interp_current();
-  WindowObject* w = editor("abc\n");
+  TextWindow* w = editor("abc\n");
   const std::string st = script("ex.sh", "exit 6\n");
   struct Case {
     std::string line;
@@ -272,8 +272,8 @@ TEST_F(CommandExec, ShellBuiltInFromAMacro) {
 // recorded (a single quote in it chooses double quotes), and gives the
 // command's result.
 TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
-  WindowObject* a = editor("abc\n");
-  WindowObject* b = editor("abcdef\n");
+  TextWindow* a = editor("abc\n");
+  TextWindow* b = editor("abcdef\n");
   ASSERT_EQ(window_current(), b);
   BufferRec* rec = make("rec", "");
   kbdmac_set_target(rec);
@@ -294,8 +294,8 @@ TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
 }
 
 TEST_F(CommandExec, CallsByNameAndIndexRunAsTheObject) {
-  WindowObject* a = editor("abcd\n");
-  WindowObject* b = editor("xy\n");
+  TextWindow* a = editor("abcd\n");
+  TextWindow* b = editor("xy\n");
   ASSERT_EQ(window_current(), b);
   EXPECT_EQ(cmd_call_name_on_object(a, "no-such-command", false, {}), 1);
   EXPECT_EQ(cmd_call_name_on_object(a, "end_line_cmd", false, {}), 0);
@@ -311,8 +311,8 @@ TEST_F(CommandExec, CallsByNameAndIndexRunAsTheObject) {
 }
 
 TEST_F(CommandExec, EventHandlersRunTheirBinding) {
-  WindowObject* a = editor("abcdef\n");
-  WindowObject* b = editor("xy\n");
+  TextWindow* a = editor("abcdef\n");
+  TextWindow* b = editor("xy\n");
   EXPECT_EQ(cmd_call_event_handler(a, kEvEnd, true, 0, {}), 0);
   EXPECT_EQ(a->view->column, 6);
   EXPECT_EQ(key_input_.dispatch.last_event, kEvEnd);

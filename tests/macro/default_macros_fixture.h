@@ -155,7 +155,7 @@ class DefaultMacros : public KeyTest {
     window_link_edit_list(first_);
     boot(state, "zorvex.stu");
   }
-  WindowObject* first_ = nullptr;
+  TextWindow* first_ = nullptr;
 };
 
 }  // namespace defaultmacros

@@ -263,8 +263,8 @@ class KeyTest : public buftest::BufferTest {
   void boot(Mod& mod) { boot(mod.m.file()); }
 
   // A window showing a new buffer holding `text`; the window is current.
-  WindowObject* editor(const std::string& text, const std::string& name = "") {
-    WindowObject* w = window();
+  TextWindow* editor(const std::string& text, const std::string& name = "") {
+    TextWindow* w = window();
     BufferRec* b = make(name.empty() ? "b" + std::to_string(++buffers_) : name, text);
     show(w, b);
     return w;
@@ -276,14 +276,14 @@ class KeyTest : public buftest::BufferTest {
     a.name = name;
     BufferRec* b = nullptr;
     EXPECT_EQ(buf_create_from_file(&b, a), 0);
-    WindowObject* w = window();
+    TextWindow* w = window();
     window_link_edit_list(w);  // an edit window, as the window layer makes them
     show(w, b);
     key_input_.dispatch.views_need_fixing = true;  // as the edit built-in leaves it
     return b;
   }
   // Every line of a window's buffer, the current line written back first.
-  static std::vector<std::string> text_of(WindowObject* w) {
+  static std::vector<std::string> text_of(TextWindow* w) {
     line_flush_current();
     return storetest::lines_forward(w->view->buffer);
   }
@@ -299,17 +299,17 @@ class KeyTest : public buftest::BufferTest {
 
   // Queues keys in the event source and runs the main loop's key input on
   // the window until no event comes.
-  void type(WindowObject* w, std::initializer_list<EventCode> keys) {
+  void type(TextWindow* w, std::initializer_list<EventCode> keys) {
     fakes.events.insert(fakes.events.end(), keys.begin(), keys.end());
     while (key_feed_next(key_input_, w)) {
     }
   }
-  void type(WindowObject* w, const std::string& chars) {
+  void type(TextWindow* w, const std::string& chars) {
     for (char c : chars) fakes.events.push_back(static_cast<uint8_t>(c));
     while (key_feed_next(key_input_, w)) {
     }
   }
-  void type(WindowObject* w, const std::vector<EventCode>& keys) {
+  void type(TextWindow* w, const std::vector<EventCode>& keys) {
     fakes.events.insert(fakes.events.end(), keys.begin(), keys.end());
     while (key_feed_next(key_input_, w)) {
     }

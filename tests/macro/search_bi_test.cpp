@@ -18,6 +18,7 @@
 
 #include "macro/varheap.h"
 #include "tests/macro/vm_fixture.h"
+#include "tests/support/window_object_fakes.h"
 #include "tests/text/buffer_fixture.h"
 #include "tests/text/text_state_scope.h"
 #include "text/search.h"
@@ -54,10 +55,10 @@ class SearchBi : public vmtest::VmTest {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     EXPECT_EQ(0, buf_create_from_file(&b, a));
-    WindowObject* w = window_alloc_record();
+    TextWindow* w = window_alloc_record();
     w->rows = 20;
     w->columns = 80;
-    w->display_mode = 3;
+    winobjtest::display_mode(w) = winobjtest::full_editor_mode();
     window_set_current(w, 0);
     EXPECT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &view_, 0, false));
     buf_ = b;

@@ -42,7 +42,7 @@ class StartupSettings : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    WindowObject* first = editor("");
+    TextWindow* first = editor("");
     window_link_edit_list(first);
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "tests/support/window_object_fakes.h"
 #include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -36,12 +37,12 @@ class BufferTest : public ::testing::Test {
     buf_shutdown();
     store_shutdown();
   }
-  WindowObject* window(int rows = 20, int cols = 80) {
-    WindowObject* w = window_alloc_record();
+  TextWindow* window(int rows = 20, int cols = 80) {
+    TextWindow* w = window_alloc_record();
     EXPECT_NE(nullptr, w);
     w->rows = rows;
     w->columns = cols;
-    w->display_mode = 3;
+    winobjtest::display_mode(w) = winobjtest::full_editor_mode();
     return w;
   }
   // A buffer loaded from a file holding `text`.
@@ -51,7 +52,7 @@ class BufferTest : public ::testing::Test {
     return load_buffer(path);
   }
   // Makes w current showing b.
-  PosRecord* show(WindowObject* w, BufferRec* b, int flags = 0) {
+  PosRecord* show(TextWindow* w, BufferRec* b, int flags = 0) {
     window_set_current(w, 0);
     PosRecord* v = nullptr;
     EXPECT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &v, flags, false));

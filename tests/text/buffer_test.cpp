@@ -7,6 +7,7 @@
 #include "tests/support/headless/buflocal_fakes.h"
 #include "tests/support/headless/edit_window_fakes.h"
 #include "tests/support/headless/process_fakes.h"
+#include "tests/support/window_object_fakes.h"
 #include "text/save.h"
 
 using namespace buftest;
@@ -49,7 +50,7 @@ TEST_F(BufferTest, ReadOnlyBufferGetsItsModeName) {
 }
 
 TEST_F(BufferTest, NewBufferJoinsTheRingAfterTheShownOne) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   BufferRec* c = make("c", "c\n");
   show(w, a);
@@ -61,7 +62,7 @@ TEST_F(BufferTest, NewBufferJoinsTheRingAfterTheShownOne) {
 }
 
 TEST_F(BufferTest, ShowingABufferMakesAViewInBothRings) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", lines(5));
   PosRecord* v = show(w, a);
   ASSERT_NE(nullptr, v);
@@ -71,14 +72,14 @@ TEST_F(BufferTest, ShowingABufferMakesAViewInBothRings) {
   EXPECT_TRUE(pos_in_ring(v, a));
   EXPECT_EQ(v, v->win_next);
   EXPECT_EQ(-1, v->display[3]);
-  EXPECT_EQ(kObjTypeEditor, w->type);
+  EXPECT_EQ(winobjtest::editor_type(), winobjtest::type(w));
   EXPECT_EQ(w, window_edit_list_head());
   EXPECT_NE(0u, redraw_bits() & 0x203a);
   EXPECT_EQ("line1", text_at(v));
 }
 
 TEST_F(BufferTest, RepointedViewRemembersEachBuffersPlace) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", lines(30, "a"));
   BufferRec* b = make("b", lines(30, "b"));
   PosRecord* v = show(w, a);
@@ -100,7 +101,7 @@ TEST_F(BufferTest, RepointedViewRemembersEachBuffersPlace) {
 }
 
 TEST_F(BufferTest, OtherFlagsMakeASecondViewInTheWindow) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", lines(3));
   BufferRec* b = make("b", lines(3, "b"));
   PosRecord* v1 = show(w, a);
@@ -119,8 +120,8 @@ TEST_F(BufferTest, OtherFlagsMakeASecondViewInTheWindow) {
 }
 
 TEST_F(BufferTest, ViewsOfOneBufferFollowEdits) {
-  WindowObject* w1 = window();
-  WindowObject* w2 = window();
+  TextWindow* w1 = window();
+  TextWindow* w2 = window();
   BufferRec* a = make("a", lines(50));
   PosRecord* v1 = show(w1, a);
   PosRecord* v2 = show(w2, a, 1);
@@ -142,7 +143,7 @@ TEST_F(BufferTest, ViewsOfOneBufferFollowEdits) {
 }
 
 TEST_F(BufferTest, SwitchingSkipsHiddenBuffersUnlessAsked) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   show(w, a);
   BufferRec* b = make("b", "b\n");
@@ -175,8 +176,8 @@ TEST_F(BufferTest, SwitchingWithoutAViewIsRefused) {
 }
 
 TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
-  WindowObject* w1 = window();
-  WindowObject* w2 = window();
+  TextWindow* w1 = window();
+  TextWindow* w2 = window();
   BufferRec* a = make("a", lines(3, "a"));
   PosRecord* v1 = show(w1, a);
   BufferRec* b = make("b", lines(3, "b"));  // after a
@@ -197,7 +198,7 @@ TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
 }
 
 TEST_F(BufferTest, ClosingTheLastVisibleBufferFallsBackToAHiddenOne) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* h = make("h", "hidden\n");
   h->flags |= kBufHidden;
   BufferRec* a = make("a", "a\n");
@@ -211,8 +212,8 @@ TEST_F(BufferTest, ClosingTheLastVisibleBufferFallsBackToAHiddenOne) {
 // without any view would be dead, so it is closed; one that shows another
 // buffer stays.
 TEST_F(BufferTest, DeletingTheCurrentBufferClosesTheWindowsItLeavesEmpty) {
-  WindowObject* w1 = window();
-  WindowObject* w2 = window();
+  TextWindow* w1 = window();
+  TextWindow* w2 = window();
   BufferRec* a = make("a", "a\n");
   show(w1, a);
   BufferRec* b = make("b", "b\n");
@@ -230,7 +231,7 @@ TEST_F(BufferTest, DeletingTheCurrentBufferClosesTheWindowsItLeavesEmpty) {
 // The command line's history is no file of the user's: saving it is refused
 // and writes nothing.
 TEST_F(BufferTest, TheCommandLinesBufferIsNeverSaved) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* history = make(".command", "go-to-line 3\n");
   PosRecord* v = show(w, history);
   ASSERT_EQ(0, line_replace_text("search-for x", 12, v, history));
@@ -240,7 +241,7 @@ TEST_F(BufferTest, TheCommandLinesBufferIsNeverSaved) {
 }
 
 TEST_F(BufferTest, ClosingTheOnlyBufferLeavesItsWindowsEmpty) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   show(w, a);
   ASSERT_EQ(0, buf_close(a));
@@ -296,7 +297,7 @@ TEST_F(BufferTest, NameMatchingByPrefixExactAndHidden) {
 }
 
 TEST_F(BufferTest, RenamingAndModeName) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   show(w, a);
   redraw_bits() = 0;
@@ -314,7 +315,7 @@ TEST_F(BufferTest, RenamingAndModeName) {
 }
 
 TEST_F(BufferTest, WindowIdsNameWindowsAndViews) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   PosRecord* v = show(w, a);
   EXPECT_TRUE(window_id_is_valid(w->handle));
@@ -325,15 +326,15 @@ TEST_F(BufferTest, WindowIdsNameWindowsAndViews) {
   EXPECT_FALSE(window_id_is_valid(-(a->own_pos + 1)));
   EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(-(a->own_pos + 1)));
   EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(999));
-  WindowObject* w2 = window();
+  TextWindow* w2 = window();
   window_set_current(w2, 0);
   EXPECT_EQ(0, window_id_activate(-(v->handle + 1)));
   EXPECT_EQ(w, window_current());
 }
 
 TEST_F(BufferTest, PopAfterThePushedWindowDiedKeepsTheCurrentWindow) {
-  WindowObject* w1 = window();
-  WindowObject* w2 = window();
+  TextWindow* w1 = window();
+  TextWindow* w2 = window();
   BufferRec* a = make("a", "a\n");
   show(w1, a);
   WindowSave s{};
@@ -343,15 +344,15 @@ TEST_F(BufferTest, PopAfterThePushedWindowDiedKeepsTheCurrentWindow) {
   EXPECT_EQ(w1, window_current());
   window_push_current(w2, s);
   window_free_record(w1);
-  WindowObject* w3 = window();  // may reuse w1's handle: the generation tells
+  TextWindow* w3 = window();  // may reuse w1's handle: the generation tells
   (void)w3;
   window_pop_current(s);
   EXPECT_EQ(w2, window_current());
 }
 
 TEST_F(BufferTest, WindowCreationFailureTakesTheViewBack) {
-  editwintest::windows.make = [](WindowObject*, bool) -> int32_t { return 1; };
-  WindowObject* w = window();
+  editwintest::windows.make = [](TextWindow*, bool) -> int32_t { return 1; };
+  TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   window_set_current(w, 0);
   PosRecord* v = nullptr;
@@ -382,9 +383,9 @@ TEST_F(BufferTest, LoadFailureFreesTheBufferAndClosesTheFile) {
 namespace {
 
 TEST_F(BufferTest, WindowsFoundByTheirBuffersName) {
-  WindowObject* w1 = window();
-  WindowObject* w2 = window();
-  WindowObject* w3 = window();
+  TextWindow* w1 = window();
+  TextWindow* w2 = window();
+  TextWindow* w3 = window();
   show(w1, make("notes", "a\n"));
   show(w2, make("notebook", "b\n"));
   show(w3, make("other", "c\n"));
@@ -415,8 +416,8 @@ TEST_F(BufferTest, LocalVariablesAddedToEveryBufferStopAtTheFirstFailure) {
 }
 
 TEST_F(BufferTest, IdleSyncMakesTheWindowCurrentAndFixesRows) {
-  WindowObject* w1 = window(10);
-  WindowObject* w2 = window(10);
+  TextWindow* w1 = window(10);
+  TextWindow* w2 = window(10);
   BufferRec* a = make("a", lines(30));
   PosRecord* v1 = show(w1, a);
   PosRecord* v2 = show(w2, a, 1);

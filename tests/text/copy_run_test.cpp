@@ -226,7 +226,7 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   BufferRec* b = with({"a", "b"}, "flags");
   undone_.push_back(b);
   undo_enable(b, kUndoDefaultSteps);
-  WindowObject* w = window(10);
+  TextWindow* w = window(10);
   PosRecord* v = show(w, b);
   v->display[0] = 3;
   v->display[1] = 4;

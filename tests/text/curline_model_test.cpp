@@ -76,7 +76,7 @@ class CurlineModelTest : public BufferTest {
  protected:
   std::mt19937_64 rng_;
   std::vector<std::string> m_;  // the model
-  std::vector<WindowObject*> wins_;
+  std::vector<TextWindow*> wins_;
   std::vector<PosRecord*> views_;
   std::vector<size_t> at_;  // each view's model line (0 = top-of-file line)
   size_t cur_ = 0;          // the current window

@@ -34,7 +34,7 @@ class CurlineSelectionTest : public buftest::BufferTest {
   // same buffer, its cursor on line 1 at `other_col`.
   void open(const std::string& text, int32_t other_col) {
     b_ = make("t" + std::to_string(++n_), text);
-    WindowObject* w2 = window();
+    TextWindow* w2 = window();
     other_ = show(w2, b_);
     other_->column = other_col;
     w1_ = window();
@@ -76,7 +76,7 @@ class CurlineSelectionTest : public buftest::BufferTest {
     return r;
   }
   BufferRec* b_ = nullptr;
-  WindowObject* w1_ = nullptr;
+  TextWindow* w1_ = nullptr;
   PosRecord* v_ = nullptr;
   PosRecord* other_ = nullptr;
   std::vector<SelectionMarks*> sels_;

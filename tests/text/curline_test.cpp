@@ -30,7 +30,7 @@ class CurlineTest : public BufferTest {
   }
   std::vector<std::string> store_lines() { return storetest::lines_forward(b_); }
   std::string cur() { return std::string(current_line().text.view()); }
-  WindowObject* w_ = nullptr;
+  TextWindow* w_ = nullptr;
   BufferRec* b_ = nullptr;
   int n_ = 0;
 };

@@ -8,18 +8,19 @@
 
 #include "buffer_fixture.h"
 #include "tests/support/headless/text_window_fakes.h"
+#include "tests/support/window_object_fakes.h"
 
 namespace {
 
 int g_windows_made = 0;
 EditPlacement g_last_place;
-WindowObject* counting_window(const EditPlacement& p) {
+TextWindow* counting_window(const EditPlacement& p) {
   ++g_windows_made;
   g_last_place = p;
-  WindowObject* w = window_alloc_record();
+  TextWindow* w = window_alloc_record();
   w->rows = 20;
   w->columns = 80;
-  w->display_mode = 3;
+  winobjtest::display_mode(w) = winobjtest::full_editor_mode();
   window_set_current(w, 0);
   return w;
 }
@@ -68,7 +69,7 @@ TEST_F(EditCmdTest, LoadsIntoTheCurrentWindowAndReusesBuffers) {
 // command line current, the file gets a window of its own.
 TEST_F(EditCmdTest, AFileNeverReplacesTheCommandLinesBuffer) {
   ASSERT_EQ(0, edit("+t"));
-  WindowObject* command_line = window_current();
+  TextWindow* command_line = window_current();
   BufferRec* history = buf_current();
   buf_cmdline() = history;
   g_windows_made = 0;
@@ -94,7 +95,7 @@ TEST_F(EditCmdTest, RecordLengthOptions) {
 
 TEST_F(EditCmdTest, SwitchToAWindowShowingTheFile) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  WindowObject* wa = window_current();
+  TextWindow* wa = window_current();
   ASSERT_EQ(0, edit("+i " + path("b.txt")));
   EXPECT_EQ(2, g_windows_made);
   EXPECT_NE(wa, window_current());

@@ -20,7 +20,7 @@ std::string expanded(const std::string& s, int32_t a, int32_t z, char mode) {
 
 TEST_F(BufferTest, TabStopsComeFromTheProcessedThenTheCurrentBuffer) {
   EXPECT_EQ(9, conv("ab\tc", 0, 'L'));  // no buffer at all: every 8 columns
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", "x\n");
   BufferRec* b = make("b", "y\n");
   show(w, a);
@@ -43,7 +43,7 @@ TEST_F(BufferTest, TabStopsComeFromTheProcessedThenTheCurrentBuffer) {
 }
 
 TEST_F(BufferTest, NewBuffersTabEveryEightColumns) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   show(w, make("a", "x\n"));
   EXPECT_EQ(9, conv("ab\tc", 4, 'I'));
   EXPECT_EQ(9, conv("ab\tc", 0, 'L'));
@@ -55,7 +55,7 @@ TEST_F(BufferTest, NewBuffersTabEveryEightColumns) {
 }
 
 TEST_F(BufferTest, FixedRecordsAndTheSwitchMakeTabsOneColumn) {
-  WindowObject* w = window();
+  TextWindow* w = window();
   BufferRec* a = make("a", "x\n");
   show(w, a);
   a->record_len = 80;

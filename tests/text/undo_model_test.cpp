@@ -181,7 +181,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   other_ = make("other", other_text);
   undo_enable(b_, kUndoDefaultSteps);
   b_->wrap_flags = 0;
-  WindowObject* w = window(10);
+  TextWindow* w = window(10);
   view_ = show(w, b_);
   sel_ = sel_active();  // its changes are logged too
   // A second selection that only follows the edits.

@@ -202,7 +202,7 @@ TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
 
   // Record while typing into one buffer.
   BufferRec* target = new_buffer("recording.e");
-  WindowObject* typed = editor("hello\n");
+  TextWindow* typed = editor("hello\n");
   kbdmac_set_target(target);
   type(typed, "ab");
   type(typed, {keytest::fkey(2), keytest::kCtrlX, keytest::kCtrlF, '\'', 'c', kEvEnter, 'd'});
@@ -222,7 +222,7 @@ TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
   uint32_t module = 0;
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("replay.ex"), &module, &module_file, true), 0);
-  WindowObject* replayed = editor("hello\n");
+  TextWindow* replayed = editor("hello\n");
   ASSERT_EQ(vm_call_index(in, static_cast<int32_t>(name_find("replay", NF_COMMAND)), {}), ERR_OK);
   EXPECT_EQ(text_of(replayed), want) << source;
   EXPECT_EQ(global("hits"), "2");

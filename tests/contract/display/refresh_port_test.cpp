@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "display/refresh_port.h"
+#include "display/window_object.h"
 #include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/curline.h"

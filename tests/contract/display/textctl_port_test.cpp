@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "display/textctl_port.h"
+#include "display/window_object.h"
 #include "text/buffer.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // headless answer and the editor's own.
 #include <gtest/gtest.h>
 
+#include "display/window_object.h"
 #include "forms/view_port.h"
 #include "text/buffer.h"
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
+#include "display/window_object.h"
 #include "macro/event_port.h"
 #include "text/buffer.h"
 

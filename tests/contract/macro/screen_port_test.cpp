@@ -6,6 +6,7 @@
 // expectations run against the headless answers and the editor's own.
 #include <gtest/gtest.h>
 
+#include "display/window_object.h"
 #include "macro/screen_port.h"
 #include "text/buffer.h"
 
@@ -33,7 +34,7 @@ TEST(ScreenPort, WithoutADisplayThePointerStaysAtTheOrigin) {
 }
 
 TEST(ScreenPort, AnEditorWindowIsOfATypedKind) {
-  WindowObject* w = window_alloc_record();
+  WindowObject* w = object_alloc();
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;
   window_set_current(w, 0);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "display/window_object.h"
 #include "macro/window_port.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -34,7 +35,7 @@ TEST(WindowPort, AnEditorWindowTakesNoCaretKeys) {
 }
 
 TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
-  WindowObject* w = window_alloc_record();
+  WindowObject* w = object_alloc();
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
   window_set_current(w, 0);
@@ -44,22 +45,22 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   ASSERT_NE(w->view, nullptr);
   const std::string result = "done";
   EXPECT_EQ(window_close_result(&result, -1), 0);
-  const WindowObject* after = window_record(id);
+  const WindowObject* after = object_record(id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr) << "no view is left";
   EXPECT_EQ(buf_check(), "");
   buf_shutdown();
 }
 
 TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
-  WindowObject* owner = window_alloc_record();
-  WindowObject* part = window_alloc_record();
+  WindowObject* owner = object_alloc();
+  WindowObject* part = object_alloc();
   ASSERT_NE(owner, nullptr);
   ASSERT_NE(part, nullptr);
   part->owner = owner->handle;
   part->type = kObjTypeEditor;
   window_set_current(part, 0);
   EXPECT_EQ(window_close_result(nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
-  EXPECT_EQ(window_current(), part) << "the part stays current";
+  EXPECT_EQ(object_current(), part) << "the part stays current";
   window_set_current(nullptr, 0);
 }
 

@@ -37,7 +37,7 @@ TEST(TextBufferPorts, NoRecordingAndNoProcessUntilOneStarts) {
 // quitting its last view leaves it showing nothing, out of the ring of
 // editor windows (the editor closes it altogether).
 TEST(TextBufferPorts, AWindowComesWithItsFirstViewAndGoesWithItsLast) {
-  WindowObject* w = window_alloc_record();
+  TextWindow* w = window_alloc_record();
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
   window_set_current(w, 0);
@@ -46,7 +46,7 @@ TEST(TextBufferPorts, AWindowComesWithItsFirstViewAndGoesWithItsLast) {
   EXPECT_EQ(view_show_buffer(b, 0), 0);
   EXPECT_EQ(window_edit_list_head(), w);
   EXPECT_EQ(view_quit(), 0);
-  const WindowObject* after = window_record(id);
+  const TextWindow* after = window_record(id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr);
   EXPECT_EQ(window_edit_list_head(), nullptr);
   EXPECT_EQ(buf_check(), "");

@@ -12,7 +12,7 @@ namespace {
 
 TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   window_set_current(nullptr, 0);
-  WindowObject* first = nullptr;
+  TextWindow* first = nullptr;
   ASSERT_EQ(edit_window_new(EditPlacement{}, &first), 0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(window_current(), first);
@@ -21,7 +21,7 @@ TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   EditPlacement place;
   place.requested = true;
   place.show = 'N';
-  WindowObject* next = nullptr;
+  TextWindow* next = nullptr;
   ASSERT_EQ(edit_window_new(place, &next), 0);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(window_current(), next);

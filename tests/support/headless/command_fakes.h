@@ -15,12 +15,12 @@
 namespace cmdtest {
 
 struct FakeCommand {
-  std::vector<std::string> messages;          // every text shown on the message line
-  WindowObject* frame = nullptr;              // the frame object
-  WindowObject* edit_window = nullptr;        // the frame's first child
-  std::set<const WindowObject*> in_frame;     // the frame's children
-  WindowObject* command_line = nullptr;       // the command-line object
-  std::map<const WindowObject*, char> state;  // window states ('I' iconized); others 0
+  std::vector<std::string> messages;        // every text shown on the message line
+  TextWindow* frame = nullptr;              // the frame object
+  TextWindow* edit_window = nullptr;        // the frame's first child
+  std::set<const TextWindow*> in_frame;     // the frame's children
+  TextWindow* command_line = nullptr;       // the command-line object
+  std::map<const TextWindow*, char> state;  // window states ('I' iconized); others 0
   bool form_loading = false;
   int32_t (*run)(const CmdProcess& p) = nullptr;  // null: a real child process
 };

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-struct WindowObject;
+struct TextWindow;
 
 namespace editwintest {
 
 struct FakeEditWindows {
   // When set, answers edit_window_create; null: made (0), nothing shown.
-  int32_t (*make)(WindowObject* w, bool first_edit_window) = nullptr;
+  int32_t (*make)(TextWindow* w, bool first_edit_window) = nullptr;
   int created = 0;  // native windows asked for
   int closed = 0;   // windows closed at their last view
 };

@@ -15,7 +15,7 @@
 
 #include "macro/event_codes.h"
 
-struct WindowObject;
+struct TextWindow;
 struct XfWindow;
 
 namespace evtest {
@@ -28,13 +28,13 @@ struct FakeEvents {
   std::vector<std::string> prefixes;  // every key-prefix text shown
   int message_clears = 0;
   int refreshes = 0;
-  int cursor_keeps = 0;                   // the current view asked to follow its cursor
-  WindowObject* active_editor = nullptr;  // null: the current window when it shows a view
-  std::set<const WindowObject*> iconic;
-  bool text_controls = false;                       // objects without a view take typed text
-  std::vector<std::string> control_text;            // the text they took
-  std::vector<const WindowObject*> scroll_points;   // views sent back to their scroll point
-  std::vector<const WindowObject*> pointer_resets;  // objects whose pointer was reset
+  int cursor_keeps = 0;                 // the current view asked to follow its cursor
+  TextWindow* active_editor = nullptr;  // null: the current window when it shows a view
+  std::set<const TextWindow*> iconic;
+  bool text_controls = false;                     // objects without a view take typed text
+  std::vector<std::string> control_text;          // the text they took
+  std::vector<const TextWindow*> scroll_points;   // views sent back to their scroll point
+  std::vector<const TextWindow*> pointer_resets;  // objects whose pointer was reset
   int32_t window_options = 0;
   bool (*app_timer)(XfWindow* window, uint32_t id) = nullptr;  // null: no timer is the application's
 };

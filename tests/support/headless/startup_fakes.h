@@ -10,7 +10,7 @@
 
 #include "macro/state_settings.h"
 
-struct WindowObject;
+struct TextWindow;
 
 namespace startuptest {
 
@@ -20,7 +20,7 @@ struct FakeStartup {
   SettingsBlock settings{};        // the last settings handed over
   int screen_starts = 0;
   int screen_answer = 0;  // what the screen start answers
-  WindowObject* first_child = nullptr;
+  TextWindow* first_child = nullptr;
 };
 inline FakeStartup startup;
 

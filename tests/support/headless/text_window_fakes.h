@@ -22,36 +22,26 @@ inline constexpr int32_t kLineHeight = 16;
 
 struct FakeTextWindows {
   // When set, answers edit_window_new; null: the one window, made current.
-  WindowObject* (*make)(const EditPlacement& place) = nullptr;
-  WindowObject* window = nullptr;  // the one window, made on first use
+  TextWindow* (*make)(const EditPlacement& place) = nullptr;
+  TextWindow* window = nullptr;  // the one window, made on first use
   // Its handle, kept apart: the record may be freed behind our back (a
   // shutdown of the buffers), so it is never read to ask whether it lives.
   int32_t handle = 0;
-  int new_windows = 0;              // edit windows asked for
-  WindowObject* focused = nullptr;  // the last window given the focus
-  int focus_count = 0;              // times the focus was given
-  std::string clip_header;          // the last header put on the clipboard
-  std::string clip_text;            // and its text
+  int new_windows = 0;            // edit windows asked for
+  TextWindow* focused = nullptr;  // the last window given the focus
+  int focus_count = 0;            // times the focus was given
+  std::string clip_header;        // the last header put on the clipboard
+  std::string clip_text;          // and its text
   // The rings of siblings a test made: the next and the previous window of
   // each, by the window's creation serial (never reused, unlike a record).
-  std::map<uint32_t, std::pair<WindowObject*, WindowObject*>> siblings;
+  std::map<uint32_t, std::pair<TextWindow*, TextWindow*>> siblings;
 };
 inline FakeTextWindows windows;
 
 // The one window (made again once its record was freed); null when the
-// window table is full.
-inline WindowObject* one_window() {
-  if (windows.window && window_record(windows.handle) == windows.window) return windows.window;
-  WindowObject* w = window_alloc_record();
-  windows.window = w;
-  windows.handle = w ? w->handle : 0;
-  if (!w) return nullptr;
-  w->rows = kRows;
-  w->columns = kCols;
-  w->line_height = kLineHeight;
-  w->display_mode = 3;
-  return w;
-}
+// window table is full. Made by the headless answers (app/text_window.cpp),
+// which give it the window object's line height and full editor display.
+TextWindow* one_window();
 
 // Nothing asked or recorded yet, no window made.
 inline void install() { windows = FakeTextWindows{}; }
@@ -61,7 +51,7 @@ inline void install() { windows = FakeTextWindows{}; }
 inline void start() {
   install();
   if (!window_current())
-    if (WindowObject* w = one_window()) window_set_current(w, 0);
+    if (TextWindow* w = one_window()) window_set_current(w, 0);
 }
 
 }  // namespace textwintest

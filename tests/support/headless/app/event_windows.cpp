@@ -11,15 +11,15 @@ bool evt_focus_on_editor() { return evtest::events.focus; }
 void evt_clear_message() { ++evtest::events.message_clears; }
 void evt_refresh() { ++evtest::events.refreshes; }
 
-WindowObject* evt_active_editor() {
+TextWindow* evt_active_editor() {
   if (evtest::events.active_editor) return evtest::events.active_editor;
-  WindowObject* w = window_current();
+  TextWindow* w = window_current();
   return w && w->view ? w : nullptr;
 }
 
-bool evt_iconized(WindowObject* obj) { return evtest::events.iconic.count(obj) != 0; }
+bool evt_iconized(TextWindow* obj) { return evtest::events.iconic.count(obj) != 0; }
 
-void evt_restore_scroll_point(WindowObject* obj) { evtest::events.scroll_points.push_back(obj); }
+void evt_restore_scroll_point(TextWindow* obj) { evtest::events.scroll_points.push_back(obj); }
 void evt_scroll_to_cursor() { ++evtest::events.cursor_keeps; }
 
 bool input_app_timer(XfWindow* window, uint32_t id) {

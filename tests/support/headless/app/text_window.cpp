@@ -3,15 +3,33 @@
 // answer), rows are 16 pixels unless the window says otherwise, and the
 // focus is only recorded.
 #include "base/messages.h"
+#include "display/window_object.h"
 #include "macro/window_port.h"
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/text_window_fakes.h"
 #include "text/buffer.h"
 #include "text/edit_window_port.h"
 
-int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
+namespace textwintest {
+
+TextWindow* one_window() {
+  if (windows.window && window_record(windows.handle) == windows.window) return windows.window;
+  WindowObject* w = object_alloc();
+  windows.window = w;
+  windows.handle = w ? w->handle : 0;
+  if (!w) return nullptr;
+  w->rows = kRows;
+  w->columns = kCols;
+  w->line_height = kLineHeight;
+  w->display_mode = kDisplayFullEditor;
+  return w;
+}
+
+}  // namespace textwintest
+
+int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   ++textwintest::windows.new_windows;
-  WindowObject* w = nullptr;
+  TextWindow* w = nullptr;
   if (const auto make = textwintest::windows.make) {
     w = make(place);
   } else {
@@ -22,11 +40,11 @@ int32_t edit_window_new(const EditPlacement& place, WindowObject** made) {
   return w ? 0 : ERR_TOO_MANY_WINDOWS;
 }
 
-int32_t window_line_height(const WindowObject* w) {
-  return w && w->line_height > 0 ? w->line_height : textwintest::kLineHeight;
+int32_t window_line_height(const TextWindow* w) {
+  return w && window_object(w)->line_height > 0 ? window_object(w)->line_height : textwintest::kLineHeight;
 }
 
-void window_focus(WindowObject* w) {
+void window_focus(TextWindow* w) {
   textwintest::windows.focused = w;
   ++textwintest::windows.focus_count;
 }

@@ -2,6 +2,7 @@
 // events of the test, the macro layer's own binding search, and the text
 // controls, pointer and window options the test set.
 #include "base/messages.h"
+#include "display/window_object.h"
 #include "macro/event_port.h"
 #include "macro/key_dispatch.h"
 #include "tests/support/headless/event_fakes.h"
@@ -24,16 +25,21 @@ EventCode evt_get() {
 EventCode evt_get_wait() { return evt_get(); }
 EventCode evt_test() { return evtest::events.events.empty() ? 0 : evtest::events.events.front(); }
 
-int32_t evt_find_binding(WindowObject* obj, EventCode event, int32_t level, bool second_events, uint32_t* binding) {
+int32_t evt_find_binding(TextWindow* obj, EventCode event, int32_t level, bool second_events, uint32_t* binding) {
   return key_find_binding_default(obj, event, level, second_events, binding);
 }
 
-int32_t evt_text_insert(WindowObject*, const LStr* text) {
+bool evt_takes_text(const TextWindow* obj) {
+  const int32_t type = window_object(obj)->type;
+  return type == kObjTypeTextBox || type == kObjTypeCombo;
+}
+
+int32_t evt_text_insert(TextWindow*, const LStr* text) {
   if (!evtest::events.text_controls) return ERR_NOT_ALLOWED_ON_OBJECT;
   evtest::events.control_text.emplace_back(text->view());
   return 0;
 }
 
-void evt_reset_pointer(WindowObject* obj) { evtest::events.pointer_resets.push_back(obj); }
+void evt_reset_pointer(TextWindow* obj) { evtest::events.pointer_resets.push_back(obj); }
 
 int32_t evt_window_options() { return evtest::events.window_options; }

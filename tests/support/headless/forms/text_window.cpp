@@ -10,13 +10,13 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/text_window_fakes.h"
 
-bool window_is_text_box(const WindowObject*) { return false; }
+bool window_is_text_box(const TextWindow*) { return false; }
 
-int32_t window_textbox_key(WindowObject*, TextBoxKey) { return ERR_NOT_ALLOWED_ON_OBJECT; }
+int32_t window_textbox_key(TextWindow*, TextBoxKey) { return ERR_NOT_ALLOWED_ON_OBJECT; }
 
 int32_t window_close_result(const std::string*, int32_t) { return bi_close_editor_window(); }
 
-WindowObject* window_sibling(const WindowObject* w, int dir) {
+TextWindow* window_sibling(const TextWindow* w, int dir) {
   const auto it = textwintest::windows.siblings.find(w->serial);
   if (it == textwintest::windows.siblings.end()) return nullptr;
   return dir > 0 ? it->second.first : it->second.second;
