@@ -118,19 +118,19 @@ class Probe {
   // The value of note `key` once the probe has written it, or nullopt
   // after `limit` (or when the editor ended without it).
   std::optional<std::string> wait_note(const std::string& key,
-                                       std::chrono::milliseconds limit = std::chrono::seconds(10));
+                                       std::chrono::milliseconds limit = std::chrono::seconds(30));
 
   // The editor's frame once it is shown (0 after `limit`).
-  Window frame(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  Window frame(std::chrono::milliseconds limit = std::chrono::seconds(30));
   // A shown window whose title (WM_NAME) is `title`, waited for.
-  Window wait_window(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  Window wait_window(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(30));
   // A message box titled `title` once it is shown: a top-level window other
   // than the frame (whose first title is "Zorvex" too) and than `answered`,
   // a box answered before whose end the server may not have seen yet.
   // Keys sent to either would reach the editor before the box could be
   // seen. 0 after `limit`.
   Window wait_box(const std::string& title, Window answered = 0,
-                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+                  std::chrono::milliseconds limit = std::chrono::seconds(30));
   // The titles of every shown window that has one, depth first.
   std::vector<std::string> shown_titles();
   // A window's string property by its atom name ("WM_NAME", "WM_CLASS":

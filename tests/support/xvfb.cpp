@@ -21,6 +21,19 @@ namespace xtest {
 
 namespace {
 
+// The editor's windows come and go while a test looks at them: a query on
+// one that just went fails with BadWindow, which the query's result says
+// already. Xlib's default handler would end the test program instead.
+XErrorHandler g_xlib_default = nullptr;
+int vanished_windows_calmly(Display* d, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+  return g_xlib_default ? g_xlib_default(d, e) : 0;
+}
+void take_vanished_windows_calmly() {
+  const XErrorHandler was = XSetErrorHandler(vanished_windows_calmly);
+  if (was != vanished_windows_calmly) g_xlib_default = was;
+}
+
 using Clock = std::chrono::steady_clock;
 
 int ms_left(Clock::time_point deadline) {
@@ -245,6 +258,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const XvfbOptions& options, std::s
   server->name_ = ":" + number;
   server->display_ = XOpenDisplay(server->name_.c_str());
   if (!server->display_) return fail("cannot connect to " + server->name_);
+  take_vanished_windows_calmly();
   return server;
 }
 

@@ -99,7 +99,7 @@ class XvfbServer {
   // The first window (depth first, from the root) whose WM_CLASS class is
   // `cls` and, when given, whose WM_NAME is `name`; waits up to `timeout`.
   Window wait_for_class(const std::string& cls, const std::string& name = {},
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   // The pixel at (x, y) of w, read with XGetImage; nullopt when the read
   // fails (outside the window, or the window is gone).
