@@ -13,6 +13,10 @@ TextState::~TextState() {
   text_installed = this;
   store_shutdown();
   re_release_working_storage();
+  // The record tables' storage; what records own is the store's, gone above.
+  htab_release(&buffers.windows);
+  htab_release(&buffers.buffers);
+  htab_release(&buffers.positions);
   text_installed = was == this ? &first_text : was;
 }
 
