@@ -16,28 +16,14 @@
 
 #include "tests/support/image.h"
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/xvfb.h"
 
 namespace display_probe {
 
 using probe::Probe;
 
-// A probe spins until the test creates a file, so that nothing but what the
-// probe itself asks for reaches the screen meanwhile.
-constexpr const char* kSpinUntil = R"(
-private spin-until(file)
-wait:
-  push_var $file
-  push_const "B"
-  file_date 2
-  pop
-  push_var $rc
-  push_const "0"
-  num_ne
-  jump_if_true @wait
-  return
-end
-)";
+using probe::kSpinUntil;
 
 // The paper of the editor window in the middle of the frame, as the screen
 // shows it.

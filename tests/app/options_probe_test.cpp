@@ -74,19 +74,7 @@ int ink(Display* d, Window w, int x0, int y0, int x1, int y1) {
 // line; the option R draws the guide line down the window at its column.
 // Both show once the macro has set them, without any other command.
 TEST(ProbeOptions, TheFillCharacterAndTheGuideLineShowBelowTheText) {
-  auto p = start({.source = R"(
-private spin-until(file)
-wait:
-  push_var $file
-  push_const "B"
-  file_date 2
-  pop
-  push_var $rc
-  push_const "0"
-  num_ne
-  jump_if_true @wait
-  return
-end
+  auto p = start({.source = std::string(probe::kSpinUntil) + R"(
 
 )" + probe::quit_proc() + R"(
 private probe()

@@ -40,19 +40,7 @@ std::vector<unsigned long> pointer_image(Display* d) {
 // go; the watch shows meanwhile, and after the macro the pointer is what
 // it was before.
 TEST(ProbePointer, TheWatchOfAMacroGoesWhenTheMacroIsDone) {
-  auto p = start({.source = R"(
-private spin-until(file)
-wait:
-  push_var $file
-  push_const "B"
-  file_date 2
-  pop
-  push_var $rc
-  push_const "0"
-  num_ne
-  jump_if_true @wait
-  return
-end
+  auto p = start({.source = std::string(probe::kSpinUntil) + R"(
 
 proc probe-busy()
   push_const "11"

@@ -144,4 +144,21 @@ end
 )";
 }
 
+// A probe spins until the test creates a file, so that nothing but what the
+// probe itself asks for reaches the screen meanwhile.
+constexpr const char* kSpinUntil = R"(
+private spin-until(file)
+wait:
+  push_var $file
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_ne
+  jump_if_true @wait
+  return
+end
+)";
+
 }  // namespace probe
