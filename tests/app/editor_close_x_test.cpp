@@ -4,6 +4,7 @@
 // each modified buffer. Files are checked byte for byte on disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -292,30 +293,45 @@ TEST_F(EditorCloseX, TheWindowManagersCloseKeepsTheEditorWhenTheSaveFails) {
 // The frame's own system menu (Alt+Space, while the keys are in the editor
 // window) has Close, which leaves as Ctrl+Q does, and so does Alt+F4, the
 // key the item names: the modified buffer is asked about; Yes saves, No
-// leaves the file, Cancel keeps the editor with the edit.
+// leaves the file, Cancel keeps the editor with the edit. Alt+Space and C
+// typed while the editor is busy (stopped here) close too: the Alt let go
+// before the menu took the keyboard belongs to Alt+Space, so it opens no
+// menu bar in front of the question.
 TEST_F(EditorCloseX, TheFramesSystemMenuCloseAsksAboutUnsavedChanges) {
+  enum How { kMenu, kMenuTypedAhead, kAltF4 };
   struct Case {
-    bool menu;  // Close from the menu, else Alt+F4
+    How how;
     const char* answer;
     bool leaves;
     const char* file_after;
   };
   const Case cases[] = {
-      {true, "y", true, "XYold\n"},  {true, "n", true, "old\n"},        {true, "Escape", false, "old\n"},
-      {false, "y", true, "XYold\n"}, {false, "Escape", false, "old\n"},
+      {kMenu, "y", true, "XYold\n"},         {kMenu, "n", true, "old\n"},    {kMenu, "Escape", false, "old\n"},
+      {kMenuTypedAhead, "n", true, "old\n"}, {kAltF4, "y", true, "XYold\n"}, {kAltF4, "Escape", false, "old\n"},
   };
+  int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.menu ? "menu, " : "Alt+F4, ") + c.answer);
-    const std::string w = dir_ / "sys.txt";
+    const char* how[] = {"menu, ", "menu typed ahead, ", "Alt+F4, "};
+    SCOPED_TRACE(std::string(how[c.how]) + c.answer);
+    // A directory per case: an editor a failed case left running leaves
+    // its recovery copy there, not beside the next case's file.
+    const std::string here = dir_ / ("case-" + std::to_string(++n));
+    std::filesystem::create_directory(here);
+    const std::string w = here + "/sys.txt";
     std::ofstream(w) << "old\n";
     editor_.reset();  // the frame found is this case's editor's
     start({w});
     ASSERT_TRUE(type("XY"));
-    if (c.menu) {
+    if (c.how == kMenu) {
       ASSERT_TRUE(keys({"alt+space"}));
       ASSERT_TRUE(synced());
       ASSERT_TRUE(menu_shown()) << "Alt+Space opens the frame's system menu";
       ASSERT_TRUE(keys({"c"}));  // Close
+    } else if (c.how == kMenuTypedAhead) {
+      ASSERT_TRUE(synced());
+      ASSERT_EQ(0, kill(editor_->pid(), SIGSTOP));
+      EXPECT_TRUE(keys({"alt+space", "c"}));
+      ASSERT_EQ(0, kill(editor_->pid(), SIGCONT));
     } else {
       ASSERT_TRUE(keys({"alt+F4"}));
     }
