@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,95 @@ TEST_F(TypeAheadX, KeysTypedAfterAPromptsEnterGoToTheText) {
   ASSERT_TRUE(synced());
   want.insert(want.size() - 1, "EF");  // at the end of the last line
   EXPECT_TRUE(eventually([&] { return slurp(other) == want; })) << slurp(other);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Other long jobs with keys typed behind them, one after the other on one
+// large buffer: a Replace of every match (Search > Replace, "a" at its
+// question), a regular-expression search that backtracks through every
+// line and finds nothing (the matcher polls the break key all along), the
+// spelling check of the whole text (Shift+F7, no word misspelt) and a save
+// (Ctrl+S). Each job starts and the keys behind it (a cursor move and a
+// word) go out while it still runs; they wait for its end and then run in
+// their order: the save writes the text without them, the next save has
+// them all where the job left the text.
+TEST_F(TypeAheadX, KeysTypedDuringLongJobsRunAfterThem) {
+  const std::string path = dir_ / "jobs.txt";
+  std::string text;
+  for (int i = 0; i < 800000; ++i) text += "the cat sat on the mat with a hat\n";
+  std::ofstream(path, std::ios::binary) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+
+  // Types `ahead` at once behind the key that starts the job, the editor
+  // idle before it; `over` tells when the job has shown its end, which must
+  // not be before the last key went out (none where that cannot be seen).
+  auto behind = [&](const std::vector<std::string>& ahead, const std::function<bool()>& over) {
+    ASSERT_FALSE(over && over());
+    std::vector<std::string> args = {"key", "--delay", "0"};
+    args.insert(args.end(), ahead.begin(), ahead.end());
+    ASSERT_TRUE(server_->xdotool(args));
+    EXPECT_FALSE(over && over()) << "the job was over before the keys were typed";
+    ASSERT_TRUE(server_->sync(frame_, 60s)) << "the editor ended or hangs";
+    EXPECT_TRUE(!over || over());
+  };
+  // A job that shows nothing until it ends: no idle turn before it.
+  auto no_idle_turn = [&] {
+    const long idle = server_->idle_count(frame_);
+    return [this, idle] { return server_->idle_count(frame_) > idle; };
+  };
+  std::string want = text;
+  auto replace_all = [](std::string& s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+      s.replace(at, from.size(), to);
+  };
+
+  {
+    SCOPED_TRACE("Replace");
+    ASSERT_TRUE(keys({"ctrl+Home", "alt+s", "r"}));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(type("cat"));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(type("dog"));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(synced());
+    behind({"a", "ctrl+End", "space", "a", "n"}, no_idle_turn());
+    replace_all(want, "cat", "dog");
+    // Ctrl+End stands at the end of the last line, before its line break.
+    want.insert(want.size() - 1, " an");
+  }
+  {
+    SCOPED_TRACE("Regular expression");
+    ASSERT_TRUE(keys({"ctrl+Home", "ctrl+shift+r"}));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(type("d.*t.*x"));
+    ASSERT_TRUE(synced());
+    behind({"Return", "Down", "o", "n", "space"}, no_idle_turn());
+    want.insert(want.find('\n') + 1, "on ");
+  }
+  {
+    SCOPED_TRACE("Spelling");
+    // Nothing tells from outside that it still runs when the keys go out:
+    // its poll of the break key lets an idle turn through, and its closing
+    // message goes with the next key. The file still shows their order.
+    ASSERT_TRUE(keys({"ctrl+Home"}));
+    ASSERT_TRUE(synced());
+    behind({"shift+F7", "ctrl+End", "space", "i", "t"}, nullptr);
+    want.insert(want.size() - 1, " it");
+  }
+  {
+    SCOPED_TRACE("Save");
+    // The save lets an idle turn through as well: the file on disk tells.
+    behind({"ctrl+s", "ctrl+Home", "y", "e", "s", "space"}, [&] { return slurp(path) != text; });
+    EXPECT_TRUE(slurp(path) == want) << "the save holds a key typed after it";
+    want.insert(0, "yes ");
+  }
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(eventually([&] { return slurp(path) == want; }))
+      << slurp(path).substr(0, 120) << "..." << slurp(path).substr(slurp(path).size() - 120);
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }
