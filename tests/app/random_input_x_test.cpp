@@ -167,6 +167,25 @@ std::string joined(const std::vector<std::string>& chain) {
   return s;
 }
 
+// Where a file and the copy of its buffer part, with a few bytes of each
+// from there: the sizes alone do not tell which side lost what.
+std::string where_they_differ(const std::string& file, const std::string& copy) {
+  const size_t at =
+      static_cast<size_t>(std::mismatch(file.begin(), file.end(), copy.begin(), copy.end()).first - file.begin());
+  const auto excerpt = [at](const std::string& s) {
+    std::string out;
+    for (size_t i = at; i < s.size() && i < at + 40; ++i) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += c >= ' ' && c < 0x7f && c != '\\' ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    return out;
+  };
+  return "; they part at byte " + std::to_string(at) + ": file \"" + excerpt(file) + "\", copy \"" + excerpt(copy) +
+         "\"";
+}
+
 // The seeds run by default; ZVX_SEED replaces them with one.
 std::vector<uint32_t> seeds() {
   if (const char* s = std::getenv("ZVX_SEED")) return {static_cast<uint32_t>(std::strtoul(s, nullptr, 10))};
@@ -249,7 +268,7 @@ class RandomInputX : public editor_x::EditorXFixture, public ::testing::WithPara
     }
     return file + " (" + std::to_string(bytes.size()) + " bytes) differs from its buffer (" +
            (clip ? std::to_string(clip->size()) + " bytes copied" : std::string("nothing copied")) + "); title \"" +
-           title + "\"";
+           title + "\"" + (clip ? where_they_differ(bytes, *clip) : std::string());
   }
 
   // Ends the programs the editor started (a line typed in a prompt may run
