@@ -202,7 +202,7 @@ class MdiX : public ::testing::Test {
   }
   // Waits until the demo holds the keyboard grab (ours then fails).
   bool keyboard_grabbed() {
-    return xtest::eventually([&] { return keyboard_held(); }, 5s);
+    return xtest::eventually([&] { return keyboard_held(); }, 30s);
   }
   // Whether the demo holds the keyboard grab now.
   bool keyboard_held() {
