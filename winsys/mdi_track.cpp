@@ -3,10 +3,9 @@
 #include "winsys/xlib.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "winsys/focus.h"
+#include "winsys/grab.h"
 #include "winsys/mdi_internal.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
@@ -82,23 +81,10 @@ XfMdiRect root_rect(XfWindow* w) {
   return {x, y, w->width, w->height};
 }
 
-// Another client may hold the keyboard or the pointer for a moment (a
-// window manager, a panel): a few tries rather than a move the keys never
-// reach.
-constexpr int kGrabTries = 10;
-constexpr int kGrabRetryMs = 20;
-
 void grab(XfWindow* on, Cursor cursor) {
   Display* d = xf_display();
   if (!d) return;
-  int p = GrabNotViewable, k = GrabNotViewable;
-  for (int i = 0; i < kGrabTries && (p != GrabSuccess || k != GrabSuccess); ++i) {
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kGrabRetryMs));
-    if (p != GrabSuccess)
-      p = XGrabPointer(d, on->xwin, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                       GrabModeAsync, kXNone, cursor, CurrentTime);
-    if (k != GrabSuccess) k = XGrabKeyboard(d, on->xwin, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-  }
+  xf_grab_input(d, on->xwin, false, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, cursor);
 }
 
 void ungrab() {

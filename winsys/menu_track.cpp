@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "winsys/caret.h"
+#include "winsys/grab.h"
 #include "winsys/keyboard.h"
 #include "winsys/menu_internal.h"
 #include "winsys/message_numbers.h"
@@ -30,10 +29,6 @@ namespace {
 
 // How long a menu window may take to be exposed before it is drawn anyway.
 constexpr uint32_t kExposeWaitMs = 2000;
-// Another client's grab is usually short (a window manager's drag): try a
-// few times before giving up.
-constexpr int kGrabTries = 10;
-constexpr int kGrabRetryMs = 20;
 constexpr unsigned kPointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 }  // namespace
@@ -444,19 +439,13 @@ bool grab_for_menu(XfWindow* owner) {
     w = main && main->xwin ? main->xwin : xf().conn.root;
   }
   Cursor c = xfQuerySysPointer(owner, 1);
-  int p = GrabNotViewable, k = GrabNotViewable;
-  for (int i = 0; i < kGrabTries; ++i) {
-    if (p != GrabSuccess)
-      p = XGrabPointer(d, w, True, kPointerMask, GrabModeAsync, GrabModeAsync, kXNone, c, CurrentTime);
-    if (k != GrabSuccess) k = XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (p == GrabSuccess && k == GrabSuccess) {
-      T().grabbed = true;
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kGrabRetryMs));
+  const XfGrab got = xf_grab_input(d, w, true, kPointerMask, c);
+  if (got.both()) {
+    T().grabbed = true;
+    return true;
   }
-  if (p == GrabSuccess) XUngrabPointer(d, CurrentTime);
-  if (k == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+  if (got.pointer) XUngrabPointer(d, CurrentTime);
+  if (got.keyboard) XUngrabKeyboard(d, CurrentTime);
   XFlush(d);
   return false;
 }
