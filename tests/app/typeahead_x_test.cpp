@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/check.h"
 #include "tests/app/editor_x_fixture.h"
 
 namespace {
@@ -222,7 +223,10 @@ TEST_F(TypeAheadX, KeysTypedAfterAPromptsEnterGoToTheText) {
 TEST_F(TypeAheadX, KeysTypedDuringLongJobsRunAfterThem) {
   const std::string path = dir_ / "jobs.txt";
   std::string text;
-  for (int i = 0; i < 800000; ++i) text += "the cat sat on the mat with a hat\n";
+  // The sanitized build (checks on) runs each job several times slower: a
+  // quarter of the text still outlasts the keys there.
+  const int lines = kCheckMode ? 200000 : 800000;
+  for (int i = 0; i < lines; ++i) text += "the cat sat on the mat with a hat\n";
   std::ofstream(path, std::ios::binary) << text;
   start({path});
   ASSERT_FALSE(HasFatalFailure());
@@ -236,7 +240,7 @@ TEST_F(TypeAheadX, KeysTypedDuringLongJobsRunAfterThem) {
     args.insert(args.end(), ahead.begin(), ahead.end());
     ASSERT_TRUE(server_->xdotool(args));
     EXPECT_FALSE(over && over()) << "the job was over before the keys were typed";
-    ASSERT_TRUE(server_->sync(frame_, 60s)) << "the editor ended or hangs";
+    ASSERT_TRUE(server_->sync(frame_, 180s)) << "the editor ended or hangs";
     EXPECT_TRUE(!over || over());
   };
   // A job that shows nothing until it ends: no idle turn before it.
