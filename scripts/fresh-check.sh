@@ -5,7 +5,7 @@
 # command itself; run it as root when the install step, the editor or the
 # tests may have come to depend on something this machine happens to have.
 #
-#   bash scripts/fresh-check.sh [--busy] [--keep] [--branch B] [--editor-only] [DIR]
+#   bash scripts/fresh-check.sh [--busy] [--keep] [--branch B] [--cores C] [--editor-only] [DIR]
 #
 # First README's first command (scripts/run-editor.sh): without DISPLAY it
 # must refuse at once, installing and building nothing; on an X server (Xvfb
@@ -19,19 +19,22 @@
 # hog on every other core while the suite runs, as a loaded CI machine
 # would (at the lowest priority, so that other work on those cores still
 # gets them: the run's own cores never see the hogs either way). --keep
-# leaves the clone's build trees for a look afterwards.
+# leaves the clone's build trees for a look afterwards. --cores names the two
+# cores the run is pinned to (a taskset list, default 0,1), so that it can run
+# beside other work kept off them.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 export PATH=$PATH:/usr/sbin:/sbin
 
-busy=0 keep=0 editor_only=0 branch=main dir=/var/tmp/zorvex-fresh
+busy=0 keep=0 editor_only=0 branch=main dir=/var/tmp/zorvex-fresh cores=0,1
 while [ $# -gt 0 ]; do
   case $1 in
     --busy) busy=1 ;;
     --keep) keep=1 ;;
     --editor-only) editor_only=1 ;;
     --branch) branch=$2; shift ;;
-    -*) echo "usage: $0 [--busy] [--keep] [--branch B] [--editor-only] [DIR]" >&2; exit 2 ;;
+    --cores) cores=$2; shift ;;
+    -*) echo "usage: $0 [--busy] [--keep] [--branch B] [--cores C] [--editor-only] [DIR]" >&2; exit 2 ;;
     *) dir=$1 ;;
   esac
   shift
@@ -71,11 +74,17 @@ git clone -q --branch "$branch" "$repo" "$dir/root/zorvex"
 echo "== clone of $branch at $(git -C "$dir/root/zorvex" rev-parse --short HEAD) =="
 
 if [ "$busy" -eq 1 ]; then
-  for ((c = 2; c < $(nproc); c++)); do
+  others=$(python3 -c 'import os, sys
+own = set()
+for part in sys.argv[1].split(","):
+    a, _, b = part.partition("-")
+    own.update(range(int(a), int(b or a) + 1))
+print(" ".join(str(c) for c in range(os.cpu_count()) if c not in own))' "$cores")
+  for c in $others; do
     taskset -c "$c" nice -n 19 sh -c 'while :; do :; done' &
     hog_pids+=("$!")
   done
-  echo "== CPU hogs on cores 2-$(($(nproc) - 1)) =="
+  echo "== CPU hogs on cores $others =="
 fi
 
 in_chroot() {
@@ -103,7 +112,7 @@ xlog=/tmp/zorvex-fresh-xterm.log
 rm -f "$dir$xlog"
 printf 'XTerm*logging: true\nXTerm*logFile: %s\n' "$xlog" > "$dir/tmp/zorvex-fresh-xterm.res"
 editor_rc=0
-taskset -c 0,1 chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+taskset -c "$cores" chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   TERM=dumb XLOG="$xlog" bash -c '
   set -u
   cd /root/zorvex
@@ -141,7 +150,7 @@ if [ "$editor_rc" -ne 0 ] || [ "$editor_only" -eq 1 ]; then
 fi
 
 status=0
-taskset -c 0,1 chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+taskset -c "$cores" chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   TERM=dumb bash -c 'cd /root/zorvex && bash scripts/test-all.sh' || status=$?
 echo "== load at the end: $(cut -d' ' -f1-3 /proc/loadavg) =="
 [ "$keep" -eq 1 ] || rm -rf "$dir/root/zorvex"
