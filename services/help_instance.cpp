@@ -10,6 +10,7 @@
 #include "winsys/classes.h"
 #include "winsys/focus.h"
 #include "winsys/message_numbers.h"
+#include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
@@ -47,6 +48,9 @@ constexpr std::array<KeyCommand, 14> kKeys = {{
 constexpr unsigned long kKeyEscape = 0xFF1B, kKeyTab = 0xFF09, kKeyBackTab = 0xFE20;
 constexpr uint32_t kShiftMask = 1, kControlMask = 4;
 constexpr int32_t kSysScreenWidth = 2052, kSysScreenHeight = 2053;  // system values
+// To the new window, behind the keys typed before it showed: it takes the
+// keys from here on.
+constexpr uint32_t kMsgTakeKeys = 0x1040;
 
 void forget() { instance().frame = instance().client = nullptr; }
 
@@ -57,6 +61,19 @@ void return_focus() {
   if (!xid) return;
   XfWindow* w = xfFindWindow(xid);
   if (w && xf_is_live_window(w)) WinSetFocus(w);
+}
+
+// Whether a key given before now waits in the queue: a round trip reads
+// everything the server has sent so far.
+bool keys_typed_ahead() {
+  xfRoundTrip();
+  while (xf_pump_one_event()) {
+  }
+  for (const XfQueueNode* n = xf_posted_queue()->head; n; n = n->next) {
+    const uint32_t number = static_cast<const XfMessage*>(n->value)->number;
+    if (number == ZWM_CHAR || number == ZWM_ALTUP) return true;
+  }
+  return false;
 }
 
 bool run_key(HelpView& v, intptr_t mp1) {
@@ -87,6 +104,9 @@ intptr_t instance_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2
         return 0;
       }
       return 0;  // other keys are not the editor's business here
+    case kMsgTakeKeys:
+      if (w == instance().client) WinSetFocus(w);
+      return 0;
     case ZWM_CLOSE:
       help_instance_close();
       return 0;
@@ -141,11 +161,17 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
   instance().return_to = had ? had->xwin : 0;
   instance().frame = frame;
   instance().client = client;
+  // Keys typed before the window could be seen go where they were typed:
+  // it takes the keys once they have run.
+  const bool typed_ahead = keys_typed_ahead();
   xfShowFrameAndWait(frame);
   // Placed flush with the screen's corner, the window would lose its bottom
   // and right edge to a window manager's decoration.
   xfKeepFrameOnScreen(frame);
-  WinSetFocus(client);
+  if (typed_ahead)
+    WinPostMsg(client, kMsgTakeKeys, 0, 0);
+  else
+    WinSetFocus(client);
   return 1;
 }
 

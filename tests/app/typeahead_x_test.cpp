@@ -5,6 +5,7 @@
 // whole text whatever was selected before. Checked by the files written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,29 @@ class TypeAheadX : public editor_x::EditorXFixture {
   }
 
   void start_after_a_first_print(const std::string& path, const std::string& text, const std::string& ps);
+
+  // A shown top-level window of the editor's class other than its frame
+  // (the help window); 0 when there is none.
+  Window other_window() {
+    XSync(d_, False);
+    for (Window w : children(DefaultRootWindow(d_))) {
+      XWindowAttributes a{};
+      XClassHint hint{};
+      if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable || !XGetClassHint(d_, w, &hint))
+        continue;
+      const bool ours = hint.res_class && std::string(hint.res_class) == "Halvorn";
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+      if (ours) return w;
+    }
+    return 0;
+  }
+  // The editor stopped by a signal (its state in /proc).
+  bool stopped() {
+    const std::string st = slurp("/proc/" + std::to_string(editor_->pid()) + "/stat");
+    const size_t paren = st.rfind(") ");
+    return paren != std::string::npos && st.compare(paren + 2, 1, "T") == 0;
+  }
 };
 
 bool lpr_on_path() {
@@ -299,6 +323,63 @@ TEST_F(TypeAheadX, KeysTypedDuringLongJobsRunAfterThem) {
   ASSERT_TRUE(synced());
   EXPECT_TRUE(eventually([&] { return slurp(path) == want; }))
       << slurp(path).substr(0, 120) << "..." << slurp(path).substr(slurp(path).size() - 120);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// F1 on a menu item opens the help on the menus in a window of its own.
+// Keys typed before that window could be seen were typed at the text: they
+// go there, in their order, and the help takes the keys only after them;
+// what is typed once it shows is the help's (Esc closes it). First the
+// editor is stopped while F1 and the letters go out, so that all of them
+// are typed before the window exists; then a burst typed at full speed
+// while it runs, where the letters that reach the text are the first ones,
+// in their order, wherever the help began. The help used to take the
+// letters typed ahead, and they were lost.
+TEST_F(TypeAheadX, KeysTypedBeforeTheHelpOfAMenuItemShowsGoToTheText) {
+  const std::string path = dir_ / "menu-help.txt";
+  std::ofstream(path, std::ios::binary) << "first\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  auto help_shown = [&] {
+    Window help = 0;
+    return eventually([&] { return (help = other_window()) != 0; }) && synced() && other_window() == help;
+  };
+  auto close_help_and_save = [&] {
+    ASSERT_TRUE(keys({"Escape"}));
+    ASSERT_TRUE(eventually([&] { return other_window() == 0; })) << "Esc did not reach the help";
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+  };
+  {
+    SCOPED_TRACE("typed while the editor was stopped");
+    ASSERT_TRUE(keys({"alt+e", "Down"}));
+    ASSERT_TRUE(synced());
+    ASSERT_EQ(::kill(editor_->pid(), SIGSTOP), 0);
+    ASSERT_TRUE(eventually([&] { return stopped(); }));
+    const bool sent = server_->xdotool({"key", "--delay", "0", "F1", "a", "b", "c"});
+    ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(help_shown()) << "F1 on a menu item showed no help";
+    close_help_and_save();
+    EXPECT_TRUE(eventually([&] { return slurp(path) == "abcfirst\n"; })) << slurp(path);
+  }
+  {
+    SCOPED_TRACE("typed at full speed");
+    ASSERT_TRUE(keys({"ctrl+Home"}));
+    ASSERT_TRUE(keys({"alt+e", "Down"}));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(server_->xdotool({"key", "--delay", "0", "F1", "u", "v", "w", "x", "y", "z"}));
+    ASSERT_TRUE(help_shown()) << "F1 on a menu item showed no help";
+    close_help_and_save();
+    std::string got;
+    ASSERT_TRUE(eventually([&] {
+      got = slurp(path);
+      return got.size() >= 9 && got.compare(got.size() - 9, 9, "abcfirst\n") == 0;
+    })) << got;
+    EXPECT_EQ(got.substr(0, got.size() - 9), std::string("uvwxyz").substr(0, got.size() - 9))
+        << "the letters in the text are not the first ones typed, in their order";
+  }
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }
