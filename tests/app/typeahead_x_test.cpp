@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -379,6 +383,103 @@ TEST_F(TypeAheadX, KeysTypedBeforeTheHelpOfAMenuItemShowsGoToTheText) {
     })) << got;
     EXPECT_EQ(got.substr(0, got.size() - 9), std::string("uvwxyz").substr(0, got.size() - 9))
         << "the letters in the text are not the first ones typed, in their order";
+  }
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Waits for a child program, with keys typed while each lasts: a program
+// typed in the command line (in its terminal), a print through lpr and a
+// macro source that zozu compiles before it runs. Each child here tells
+// that it has begun and then waits until the test releases it, so the
+// keys (two letters and Ctrl+S) surely go out while the editor waits; on
+// its release it copies the file, which must not hold them yet. They run
+// after the wait, in their order, where the keys were: the file saved has
+// each case's letters after what the case itself did.
+TEST_F(TypeAheadX, KeysTypedWhileTheEditorWaitsForAChildRunAfterIt) {
+  namespace fs = std::filesystem;
+  const std::string bin = dir_ / "bin", path = dir_ / "waits.txt";
+  ASSERT_TRUE(fs::create_directory(bin));
+  auto script = [&](const std::string& name, const std::string& body) {
+    const std::string f = bin + "/" + name;
+    std::ofstream(f) << "#!/bin/sh\n" << body;
+    ASSERT_EQ(::chmod(f.c_str(), 0700), 0);
+  };
+  // NAME.started once it runs; then it waits to read a line from the pipe
+  // NAME.go, and copies the file to NAME.copy.
+  auto waits = [&](const std::string& name) {
+    const std::string at = dir_ / name;
+    return ": > '" + at + ".started'\nread line < '" + at + ".go'\ncp '" + path + "' '" + at + ".copy'\n";
+  };
+  script("wait-for", waits("run"));
+  script("lpr", waits("lpr") + "for f; do :; done\ncp \"$f\" '" + std::string(dir_ / "lpr.ps") + "'\n");
+  script("zozu", waits("zozu") + "exec '" + ZVX_BINARY_DIR + "/tools/zozu/zozu' \"$@\"\n");
+  // The terminal: runs what follows its -e, without a terminal of its own
+  // (zvxwait then waits for no key).
+  script("term", "while [ \"$1\" != -e ]; do shift; done\nshift\nexec \"$@\" < /dev/null\n");
+  std::ofstream(dir_ / "mark.e") << ".main start\nproc start(arg)\n  push_const \"M\"\n  keyin\n  return\nend\n";
+  for (const char* name : {"run", "lpr", "zozu"})
+    ASSERT_EQ(::mkfifo((dir_ / (std::string(name) + ".go")).c_str(), 0600), 0);
+  std::ofstream(path, std::ios::binary) << "first\n";
+
+  const char* inherited = std::getenv("PATH");
+  xtest::SpawnOptions o;
+  o.env = {"HOME=" + dir_.path(), "ZORVEXXTERM=" + bin + "/term",
+           "PATH=" + bin + ":" + ZVX_BINARY_DIR + "/tools/zvxwait:" + (inherited ? inherited : "/usr/bin:/bin")};
+  o.dir = dir_.path();
+  editor_ = server_->spawn_with({program_, path}, o);
+  ASSERT_TRUE(editor_);
+  frame_ = server_->wait_for_class("Halvorn");
+  ASSERT_NE(frame_, 0u);
+  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(synced());
+
+  struct Case {
+    const char* what;
+    std::string command;  // typed in the command line first, when not empty
+    std::string start;    // the key that starts the wait
+    const char* child;    // the child's name
+    std::string result;   // what the case itself puts at the cursor
+  };
+  const std::vector<Case> cases = {
+      {"a program typed in the command line", "wait-for", "Return", "run", ""},
+      {"a print through lpr", "", "ctrl+p", "lpr", ""},
+      {"a macro source compiled before it runs", "./mark", "Return", "zozu", "M"},
+  };
+  std::string before, want = "first\n";
+  size_t at = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string started = dir_ / (std::string(c.child) + ".started");
+    const std::string letters = {static_cast<char>('p' + i), static_cast<char>('1' + i)};
+    if (!c.command.empty()) {
+      ASSERT_TRUE(click_command_line());
+      ASSERT_TRUE(type(c.command));
+      ASSERT_TRUE(synced());
+    }
+    ASSERT_TRUE(keys({c.start}));
+    ASSERT_TRUE(eventually([&] { return fs::exists(started); }, 30s)) << "the child never began";
+    ASSERT_TRUE(
+        server_->xdotool({"key", "--delay", "0", std::string(1, letters[0]), std::string(1, letters[1]), "ctrl+s"}));
+    // Released only now: the wait lasted while the keys went out.
+    const std::string go = dir_ / (std::string(c.child) + ".go");
+    int fd = -1;
+    ASSERT_TRUE(eventually([&] { return (fd = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }))
+        << "the child does not read its pipe";
+    ASSERT_EQ(::write(fd, "go\n", 3), 3);
+    ::close(fd);
+    ASSERT_TRUE(server_->sync(frame_, 60s)) << "the editor ended or hangs";
+    EXPECT_EQ(slurp(dir_ / (std::string(c.child) + ".copy")), want) << "keys ran while the editor waited";
+    want.insert(at, c.result + letters);
+    at += c.result.size() + letters.size();
+    if (std::string(c.child) == "lpr") {
+      ASSERT_TRUE(eventually([&] { return printed(dir_ / "lpr.ps", "(" + before + "first) show"); }))
+          << "the print did not take the text as it was: " << slurp(dir_ / "lpr.ps").substr(0, 400);
+    }
+    EXPECT_TRUE(eventually([&] { return slurp(path) == want; })) << slurp(path);
+    before = want.substr(0, at);
   }
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
