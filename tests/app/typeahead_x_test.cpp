@@ -331,16 +331,17 @@ TEST_F(TypeAheadX, KeysTypedDuringLongJobsRunAfterThem) {
   EXPECT_EQ(exit_status(), 0);
 }
 
-// F1 on a menu item opens the help on the menus in a window of its own.
-// Keys typed before that window could be seen were typed at the text: they
-// go there, in their order, and the help takes the keys only after them;
-// what is typed once it shows is the help's (Esc closes it). First the
-// editor is stopped while F1 and the letters go out, so that all of them
-// are typed before the window exists; then a burst typed at full speed
-// while it runs, where the letters that reach the text are the first ones,
-// in their order, wherever the help began. The help used to take the
-// letters typed ahead, and they were lost.
-TEST_F(TypeAheadX, KeysTypedBeforeTheHelpOfAMenuItemShowsGoToTheText) {
+// F1 opens the help in a window of its own (on a menu item the help on the
+// menus). Keys typed before that window could be seen were typed at the
+// text: they go there, in their order, and the help takes the keys only
+// after them; what is typed once it shows is the help's (Esc closes it).
+// First the editor is stopped while F1 and the letters go out, so that all
+// of them are typed before the window exists, on a menu item and in the
+// text; then a burst typed at full speed while it runs, where the letters
+// that reach the text are the first ones, in their order, wherever the
+// help began. The help used to take the letters typed ahead, and they were
+// lost.
+TEST_F(TypeAheadX, KeysTypedBeforeTheHelpShowsGoToTheText) {
   const std::string path = dir_ / "menu-help.txt";
   std::ofstream(path, std::ios::binary) << "first\n";
   start({path});
@@ -355,18 +356,25 @@ TEST_F(TypeAheadX, KeysTypedBeforeTheHelpOfAMenuItemShowsGoToTheText) {
     ASSERT_TRUE(keys({"ctrl+s"}));
     ASSERT_TRUE(synced());
   };
-  {
-    SCOPED_TRACE("typed while the editor was stopped");
-    ASSERT_TRUE(keys({"alt+e", "Down"}));
+  // Typed while the editor was stopped: on a menu item, then in the text.
+  const std::vector<std::vector<std::string>> menus = {{"alt+e", "Down"}, {}};
+  std::string want = "first\n";
+  for (const std::vector<std::string>& menu : menus) {
+    SCOPED_TRACE(menu.empty() ? "F1 in the text" : "F1 on a menu item");
+    if (!menu.empty()) {
+      ASSERT_TRUE(keys(menu));
+    }
     ASSERT_TRUE(synced());
     ASSERT_EQ(::kill(editor_->pid(), SIGSTOP), 0);
     ASSERT_TRUE(eventually([&] { return stopped(); }));
-    const bool sent = server_->xdotool({"key", "--delay", "0", "F1", "a", "b", "c"});
+    const std::string letters = menu.empty() ? "ab" : "cd";
+    const bool sent = server_->xdotool({"key", "--delay", "0", "F1", letters.substr(0, 1), letters.substr(1, 1)});
     ASSERT_EQ(::kill(editor_->pid(), SIGCONT), 0);
     ASSERT_TRUE(sent);
-    ASSERT_TRUE(help_shown()) << "F1 on a menu item showed no help";
+    ASSERT_TRUE(help_shown()) << "F1 showed no help";
     close_help_and_save();
-    EXPECT_TRUE(eventually([&] { return slurp(path) == "abcfirst\n"; })) << slurp(path);
+    want.insert(want.size() - 6, letters);
+    EXPECT_TRUE(eventually([&] { return slurp(path) == want; })) << slurp(path);
   }
   {
     SCOPED_TRACE("typed at full speed");
@@ -379,9 +387,10 @@ TEST_F(TypeAheadX, KeysTypedBeforeTheHelpOfAMenuItemShowsGoToTheText) {
     std::string got;
     ASSERT_TRUE(eventually([&] {
       got = slurp(path);
-      return got.size() >= 9 && got.compare(got.size() - 9, 9, "abcfirst\n") == 0;
+      return got.size() >= want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0;
     })) << got;
-    EXPECT_EQ(got.substr(0, got.size() - 9), std::string("uvwxyz").substr(0, got.size() - 9))
+    const size_t typed = got.size() - want.size();
+    EXPECT_EQ(got.substr(0, typed), std::string("uvwxyz").substr(0, typed))
         << "the letters in the text are not the first ones typed, in their order";
   }
   ASSERT_TRUE(keys({"F3"}));
