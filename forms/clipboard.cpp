@@ -415,12 +415,14 @@ int32_t clip_paste_text() {
     acc.clear();
     return line_insert_after_cursor("", 0);
   };
+  // A full line ends when a byte follows it, so that its own LF does not
+  // add an empty line after it.
   for (char c : text) {
     if (c == '\r') continue;
-    if (c != '\n') acc += c;
     if (c == '\n' || acc.size() >= kPasteLineMax) {
       if (const int32_t e = emit()) return e;
     }
+    if (c != '\n') acc += c;
   }
   const int32_t cursor = width_of(acc, ts);
   if (acc.size() + tail.size() > static_cast<size_t>(LSTR_CAP_LINE)) {
