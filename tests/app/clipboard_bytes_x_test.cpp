@@ -1,8 +1,10 @@
-// Zero bytes in the text and the X selections, in the shipped editor on a
-// private X server: the editor keeps them in its text, and what it copies
-// another client (xclip) reads byte for byte, zero bytes inside and at the
-// end included, in one reply and by INCR, from CLIPBOARD and PRIMARY; its
-// pastes, of its own copy and of another program's, keep them too.
+// What the shipped editor copies, read byte for byte by another client
+// (xclip) on a private X server. Zero bytes: the editor keeps them in its
+// text, and its copies carry them, inside and at the end, in one reply and
+// by INCR, on CLIPBOARD and PRIMARY; its pastes, of its own copy and of
+// another program's, keep them too. Lines wider than the last column (tabs
+// make a line of 1021 bytes 1028 columns wide): a selection to their end
+// takes them whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -121,6 +123,37 @@ TEST_F(ClipboardBytesX, APasteKeepsZeroBytes) {
   ASSERT_TRUE(keys({"ctrl+s"}));
   ASSERT_TRUE(synced());
   expect_same("after the middle button", text + "\n", slurp(path));
+}
+
+// The cursor stops at column 1023, short of the end of a line whose tabs
+// make it wider: Ctrl+A, and Shift+End on such a line, reach its end all the
+// same, for Ctrl+C, Ctrl+X and Delete alike.
+TEST_F(ClipboardBytesX, ASelectionToTheEndOfALineWiderThanTheColumnsTakesItWhole) {
+  std::string wide1 = "\t", wide2 = "wide\t";
+  for (int i = 0; wide1.size() < 1021; ++i) wide1 += static_cast<char>('a' + i % 26);
+  for (int i = 0; wide2.size() < 1021; ++i) wide2 += static_cast<char>('A' + i % 26);
+  const std::string text = "one\n" + wide1 + "\ntwo\n" + wide2;
+  const std::string path = dir_ / "wide.txt";
+  put(path, text);
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"ctrl+a", "ctrl+c", "Escape"}));
+  ASSERT_TRUE(synced());
+  expect_same("Ctrl+A, Ctrl+C", text, read_selection("clipboard"));
+  ASSERT_TRUE(keys({"ctrl+Home", "Down", "Home", "shift+End", "ctrl+c", "Escape"}));
+  ASSERT_TRUE(synced());
+  expect_same("Shift+End on the wide line, Ctrl+C", wide1, read_selection("clipboard"));
+  // Cut and pasted back, the text is whole; a cut or a deletion of it all
+  // leaves nothing.
+  ASSERT_TRUE(keys({"ctrl+a", "ctrl+x", "ctrl+s"}));
+  ASSERT_TRUE(synced());
+  expect_same("the file after Ctrl+A, Ctrl+X", "\n", slurp(path));
+  ASSERT_TRUE(keys({"ctrl+v", "ctrl+s"}));
+  ASSERT_TRUE(synced());
+  expect_same("the file after pasting it back", text + "\n", slurp(path));
+  ASSERT_TRUE(keys({"ctrl+a", "Delete", "ctrl+s"}));
+  ASSERT_TRUE(synced());
+  expect_same("the file after Ctrl+A, Delete", "\n", slurp(path));
 }
 
 }  // namespace
