@@ -100,6 +100,8 @@ TEST_F(ClipboardBytesX, ZeroBytesOfTheTextAreCopiedWhole) {
     ASSERT_TRUE(keys({"Escape", "ctrl+End", "ctrl+v", "ctrl+s"}));
     ASSERT_TRUE(synced());
     expect_same("the file after pasting the copy at its end", c.text + c.text + "\n", slurp(path));
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    ASSERT_EQ(exit_status(), 0);
   }
 }
 
@@ -116,6 +118,7 @@ TEST_F(ClipboardBytesX, APasteKeepsZeroBytes) {
   ASSERT_TRUE(synced());
   expect_same("after Ctrl+V", text + "\n", slurp(path));
   ASSERT_TRUE(keys({"ctrl+a", "Delete"}));
+  ASSERT_TRUE(synced());
   ASSERT_TRUE(offer("primary", text));
   ASSERT_TRUE(server_->xdotool(
       {"mousemove", "--window", std::to_string(pane_), std::to_string(editor_x::kTextLeft + editor_x::kCellW / 2),
