@@ -69,19 +69,33 @@ uint32_t x_format(ClipFormat f) {
   return 0;
 }
 
+// The plain text goes to the selections without the NUL stored after it,
+// and a reader gets that NUL back: other programs read exactly the text,
+// zero bytes of its own included, and the paste drops one NUL as it would
+// from the data in memory.
+std::string_view x_bytes(ClipFormat f, const std::string& d) {
+  std::string_view s = d;
+  if (f == ClipFormat::Text && !s.empty() && s.back() == '\0') s.remove_suffix(1);
+  return s;
+}
+void x_got(ClipFormat f, std::string* out) {
+  if (f == ClipFormat::Text) out->push_back('\0');
+}
+
 // PRIMARY through the window API's clipboard; CLIPBOARD, which that API
 // leaves alone, directly.
 int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
   if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
   WinEmptyClipboard();
-  for (const auto& [f, d] : data) {
+  for (const auto& [f, all] : data) {
+    const std::string_view d = x_bytes(f, all);
     void* buffer = nullptr;
     intptr_t handle = 0;
     if (!WinAllocClipboardBuffer(&buffer, &handle, d.size() + 1)) {
       WinCloseClipboard();
       return ERR_NOT_ENOUGH_MEMORY;
     }
-    std::memcpy(buffer, d.data(), d.size());
+    if (!d.empty()) std::memcpy(buffer, d.data(), d.size());
     static_cast<char*>(buffer)[d.size()] = '\0';
     const int stored = WinSetClipboardData(x_format(f), buffer, handle, d.size());
     WinFreeClipboardBuffer(buffer);
@@ -92,8 +106,10 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
   }
   WinCloseClipboard();
   xf_sel_empty(XfSel::clipboard);
-  for (const auto& [f, d] : data)
+  for (const auto& [f, all] : data) {
+    const std::string_view d = x_bytes(f, all);
     if (xf_sel_set(XfSel::clipboard, x_format(f), d.data(), d.size()) != 0) return ERR_GET_CLIPBOARD_DATA;
+  }
   return 0;
 }
 
@@ -107,6 +123,7 @@ int32_t x_get(ClipFormat f, std::string* out) {
   if (!clip().primary_only) {
     if (xf_sel_get(XfSel::clipboard, x_format(f), &bytes) == 0) {
       out->assign(bytes.begin(), bytes.end());
+      x_got(f, out);
       return 0;
     }
     clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(XfSel::clipboard);
@@ -119,6 +136,7 @@ int32_t x_get(ClipFormat f, std::string* out) {
   const bool got = WinGetClipboardData(x_format(f), &text, 0, &size) != 0;
   if (got) {
     out->assign(text, size);
+    x_got(f, out);
     WinFreeClipboardData(text);
   }
   WinCloseClipboard();
@@ -397,12 +415,14 @@ int32_t clip_paste_text() {
     acc.clear();
     return line_insert_after_cursor("", 0);
   };
+  // A full line ends when a byte follows it, so that its own LF does not
+  // add an empty line after it.
   for (char c : text) {
     if (c == '\r') continue;
-    if (c != '\n') acc += c;
     if (c == '\n' || acc.size() >= kPasteLineMax) {
       if (const int32_t e = emit()) return e;
     }
+    if (c != '\n') acc += c;
   }
   const int32_t cursor = width_of(acc, ts);
   if (acc.size() + tail.size() > static_cast<size_t>(LSTR_CAP_LINE)) {

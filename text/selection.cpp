@@ -205,6 +205,9 @@ int32_t char_span(const SelectionMarks* s, PosRecord* e, CharSpan& sp) {
   pos_copy_place(e, s->end);
   e->buffer = b;
   sp.ec = std::min(sp.mark_ec, width_of(line_get_string(e, b), b));
+  // Columns stop at 1023, and a line with tabs can be wider: an end at the
+  // last column stands for the rest of its line, which no mark can reach.
+  if (sp.mark_ec >= kSelMaxColumn) sp.ec = width_of(line_get_string(e, b), b);
   PosRecord first{};
   pos_copy_place(&first, s->begin);
   first.buffer = b;

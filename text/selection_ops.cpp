@@ -275,7 +275,9 @@ int32_t clip_walk(const SelectionMarks* sel, Sink sink) {
       if (i < n - 1) {
         sink(v.substr(static_cast<size_t>(from)), true);
       } else {  // columns past the end add nothing, not even the line break
-        const int32_t to = std::max(byte_after(line, ec, b), from);
+        // An end at the last column takes the rest of a wider line (as
+        // char_span does for the other selection commands).
+        const int32_t to = std::max(ec >= kSelMaxColumn ? len : byte_after(line, ec, b), from);
         sink(v.substr(static_cast<size_t>(from), static_cast<size_t>(std::min(to, len) - from)), false);
       }
     }

@@ -525,8 +525,8 @@ void xfServeSelection(XfWindow*, Atom selection, Window requestor, Atom target, 
     if (target == xf().atoms.targets && target) {
       if (serve_targets(d, st, requestor, property)) answer = property;
     } else if (const XfClipEntry* e = entry_for(st, target)) {
-      size_t length = e->length;
-      while (length > 0 && (*e->data)[length - 1] == 0) --length;  // trailing zeros are not served
+      // Exactly the bytes stored: zero bytes at the end may be the data's own.
+      const size_t length = e->length;
       answer = property;
       if (length <= xf().values.transfer_size) {
         XChangeProperty(d, requestor, property, target, 8, PropModeReplace, e->data->data(), static_cast<int>(length));

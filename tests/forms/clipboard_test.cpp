@@ -138,6 +138,10 @@ TEST_F(Clipboard, PasteSplitsJoinsAndPlacesTheCursor) {
       {"past the end of the line", "ab", 4, "X", "ab  X\n", 1, 5},
       {"3000 bytes", "", 0, big,
        std::string(1021, 'z') + "\n" + std::string(1021, 'z') + "\n" + std::string(958, 'z') + "\n", 3, 958},
+      {"a full line and its LF make one line", "ab", 0, std::string(1021, 'z') + "\nq",
+       std::string(1021, 'z') + "\nqab\n", 2, 1},
+      {"two full lines and nothing after", "", 0, std::string(2042, 'z'),
+       std::string(1021, 'z') + "\n" + std::string(1021, 'z') + "\n", 2, 1021},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

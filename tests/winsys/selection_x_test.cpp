@@ -166,10 +166,19 @@ TEST_F(Selections, WhatWeStoreXclipReads) {
   }
 }
 
-TEST_F(Selections, TrailingZerosAreNotServed) {
-  const char text[] = "abc\0\0";
-  xf_sel_set(XfSel::primary, 1, text, 5);
-  EXPECT_EQ(xclip_out(XfSel::primary, "STRING"), "abc");
+// Zero bytes are data like any other, at the end too: what is stored is
+// what is served, in one reply and by INCR, on both selections.
+TEST_F(Selections, ZeroBytesAreServedAsStored) {
+  std::string big = big_text(300000);
+  big[1000] = '\0';
+  big.replace(big.size() - 2, 2, std::string(2, '\0'));
+  for (const XfSel sel : {XfSel::primary, XfSel::clipboard})
+    for (const std::string& text : {std::string("ab\0c\0\0", 6), std::string(1, '\0'), big}) {
+      ASSERT_EQ(xf_sel_set(sel, 1, text.data(), text.size()), 0);
+      const std::string out = xclip_out(sel, "STRING");
+      EXPECT_TRUE(out == text) << text.size() << " bytes stored, " << out.size() << " served";
+      for (int i = 0; i < 20 && xf_sel_transfers(); ++i) pump();
+    }
 }
 
 TEST_F(Selections, WhatXclipStoresWeRead) {
