@@ -409,18 +409,18 @@ if "loop" in jobs:
 if "sides" in jobs:
     log("== the loop shapes side by side: python3, lua5.4, Zorvex with no window and inside the editor")
     # Every side times its own loop by the kernel's count of its thread's
-    # time on a processor, read just before the loop and just after it:
-    # python3 by time.thread_time_ns(), lua5.4 by os.clock() (its process's
-    # time, one thread), the macro by copying /proc/thread-self/schedstat
-    # just after a short sleep (the kernel brings the count it shows up to
-    # date when the thread leaves the processor, otherwise only now and
-    # then). Start-up, assembly and the X connection's set-up lie outside
-    # the loop, and the time a side waited for a processor is not counted.
-    # Both Zorvex sides run the same module, bench/loop_forms.e, whose
-    # `timed` takes the readings: with no window in bench_loop_sides_bench
-    # (a process a run), and in the editor (the build's app/zorvex on an
-    # Xvfb of its own, one session for all runs, told to go on by a file
-    # for each run).
+    # time on a processor (/proc/thread-self/schedstat, nanoseconds), read
+    # just before the loop and just after it. The kernel brings that count
+    # up to date when the thread leaves the processor and otherwise only now
+    # and then, so every side reads it just after a wait of 10 ms: python3
+    # and lua5.4 wait for a line this script writes them, the macro in the
+    # delay built-in. Start-up, assembly and the X connection's set-up lie
+    # outside the loop, and the time a side waited for a processor is not
+    # counted. Both Zorvex sides run the same module, bench/loop_forms.e,
+    # whose `timed` takes the readings: with no window in
+    # bench_loop_sides_bench (a process a run), and in the editor (the
+    # build's app/zorvex on an Xvfb of its own, one session for all runs,
+    # told to go on by a file for each run).
     n = 10_000_000
     build = os.path.dirname(bench)
     forms_e = open(os.path.join(os.environ["SRC"], "bench", "loop_forms.e")).read()
@@ -432,7 +432,8 @@ if "sides" in jobs:
     # python3: each shape's locals a function's, as a macro's are; lua5.4:
     # each shape's locals the chunk's. (setup, loop) each; the loop leaves
     # the counter in r.
-    py_read = ("from time import thread_time_ns as ran\n"
+    py_read = ("import sys\ndef ran():\n    print('wait', flush=True)\n    sys.stdin.readline()\n"
+               "    with open('/proc/thread-self/schedstat') as f: return int(f.read().split()[0])\n"
                "def one():\n    return 1\ndef inc(x):\n    y = x + 1\n    return y\n")
     py_sides = [
         ("i = 0", "while i < N: i = i + 1\nr = i"),
@@ -445,7 +446,8 @@ if "sides" in jobs:
         ("s = 'abcdefghij'; i = 0", "while i < N:\n    t = s + 'x'; i = i + 1\nr = i"),
         ("i = 0; a = 0; b = 0", "while i < N:\n    if i < H: a = a + 1\n    else: b = b + 1\n    i = i + 1\nr = a + b"),
     ]
-    lua_read = "local function ran() return os.clock() * 1e9 end\n"
+    lua_read = ("local function ran() io.write('wait\\n'); io.flush(); io.read('l'); "
+                "local f = io.open('/proc/thread-self/schedstat'); local v = f:read('n'); f:close(); return v end\n")
     lua_sides = [
         ("local i = 0", "while i < N do i = i + 1 end; r = i"),
         ("local i = 0", "while i < N do i = 1 + i end; r = i"),
@@ -470,9 +472,21 @@ if "sides" in jobs:
         return text.replace("N", str(count)).replace("H", str(count // 2))
 
     def script_side(cmd, text, count):
-        """Nanoseconds on a processor for the loop; the script prints its
-        counter and that time."""
-        _, out = timed(cmd + [text])
+        """Nanoseconds on a processor for the loop. Before each reading the
+        script says "wait" and waits for a line, which comes 10 ms later:
+        it has left the processor, as the macro has in its delay. At the
+        end it prints its counter and the time."""
+        p = subprocess.Popen(pin + cmd + [text], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        for _ in range(2):
+            if p.stdout.readline().strip() != "wait":
+                p.kill()
+                raise RuntimeError("%s did not wait for its reading" % cmd[0])
+            time.sleep(0.01)
+            p.stdin.write("\n")
+            p.stdin.flush()
+        out = p.stdout.read()
+        if p.wait() != 0:
+            raise RuntimeError("%s failed" % cmd[0])
         got, ns = out.split()[-2:]
         if int(float(got)) != count:
             raise RuntimeError("%s counted %s, not %d" % (cmd[0], got, count))
