@@ -13,6 +13,15 @@
 # which must be 10^7; each is timed from outside, start-up included, by its
 # wall time, interleaved run by run, and the row shows each side's fastest
 # of at least 5 runs (its median beside) per iteration.
+# The sides job prints a second table: the same nine shapes in python3,
+# lua5.4, Zorvex with no window (bench_loop_sides_bench) and inside the
+# shipped editor (BUILD_DIR/app/zorvex on an Xvfb of its own), 10^7 iterations
+# each, every side timing its own loop by the kernel's count of its
+# thread's time on a processor (/proc/thread-self/schedstat, nanoseconds,
+# read just before and after the loop), interleaved run by run: each side's
+# fastest of at least 5 runs with its median, and the ratios editor / no
+# window and each side / lua5.4. Both Zorvex sides run the same module,
+# bench/loop_forms.e, which takes its own readings.
 #
 #   bench/compare.sh [-c CORES] [-n RUNS] [-b BUILD_DIR] [-j JOBS]
 #
@@ -21,7 +30,8 @@
 # 2,3), RUNS the runs per job whose median is shown (default 3), BUILD_DIR
 # the build directory (default build-rel),
 # JOBS a comma list of the rows to run (open, end, line, walk, find, back,
-# regex, save, loop; default all of them). The loop row alone needs no reference files.
+# regex, save, loop, sides; default all of them). The loop and sides rows
+# alone need no reference files.
 # ZVX_BENCH_FILES may name a directory that already holds the reference
 # files; they are then not written again. lua5.4 is installed with apt-get
 # when it is missing and we are root.
@@ -33,14 +43,14 @@ pinned=$(python3 -c 'import os; a = sorted(os.sched_getaffinity(0)); print(",".j
 cores=${ZVX_BENCH_CORES:-${pinned:-2,3}}
 runs=3
 build=$src/build-rel
-jobs=open,end,line,walk,find,back,regex,save,loop
+jobs=open,end,line,walk,find,back,regex,save,loop,sides
 while getopts "c:n:b:j:h" opt; do
   case $opt in
     c) cores=$OPTARG ;;
     n) runs=$OPTARG ;;
     b) build=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,22p' "$0"; exit 2 ;;
+    *) sed -n '2,37p' "$0"; exit 2 ;;
   esac
 done
 
@@ -53,6 +63,9 @@ if [ "$files_needed" = 1 ]; then
     bench_save_bench bench_interp_bench >&2
 else
   cmake --build "$build" -j3 --target bench_interp_bench >&2
+fi
+if [[ ",$jobs," == *,sides,* ]]; then
+  cmake --build "$build" -j3 --target bench_loop_sides_bench zorvex zozu default_state >&2
 fi
 
 if ! command -v lua5.4 >/dev/null; then
@@ -71,7 +84,7 @@ if [ "$files_needed" = 1 ] && { [ -z "$ref" ] || [ ! -s "$ref/f1g.txt" ]; }; the
   python3 "$src/bench/gen_files.py" "$ref" >&2
 fi
 
-ZVX_BENCH_FILES=${ref:-$tmp} JOBS=$jobs BENCH=$build/bench CORES=$cores RUNS=$runs WORK=$tmp python3 - <<'EOF'
+SRC=$src ZVX_BENCH_FILES=${ref:-$tmp} JOBS=$jobs BENCH=$build/bench CORES=$cores RUNS=$runs WORK=$tmp python3 - <<'EOF'
 import json, os, resource, statistics, subprocess, sys, time
 
 bench, cores, runs, work = os.environ["BENCH"], os.environ["CORES"], int(os.environ["RUNS"]), os.environ["WORK"]
@@ -192,7 +205,7 @@ def fmt_s(s):
 rows = []
 load_at_start = "%.2f %.2f %.2f" % os.getloadavg()
 # Warm the page cache, so every program reads the same cached bytes.
-if jobs - {"loop"}:
+if jobs - {"loop", "sides"}:
     subprocess.run(["cat", big], stdout=subprocess.DEVNULL, check=True)
 
 if "open" in jobs:
@@ -393,15 +406,303 @@ if "loop" in jobs:
                      "%.1f ns an iteration (median %.1f)" % (zvx, med[0]), ", ".join(limits), ", ".join(ratios),
                      "ahead of python3, within 1.5x of lua5.4"))
 
+if "sides" in jobs:
+    log("== the loop shapes side by side: python3, lua5.4, Zorvex with no window and inside the editor")
+    # Every side times its own loop by the kernel's count of its thread's
+    # time on a processor (/proc/thread-self/schedstat, nanoseconds), read
+    # just before the loop and just after it. The kernel brings that count
+    # up to date when the thread leaves the processor and otherwise only now
+    # and then, so every side reads it just after a wait of 10 ms: python3
+    # and lua5.4 wait for a line this script writes them, the macro in the
+    # delay built-in. Start-up, assembly and the X connection's set-up lie
+    # outside the loop, and the time a side waited for a processor is not
+    # counted. Both Zorvex sides run the same module, bench/loop_forms.e,
+    # whose `timed` takes the readings: with no window in
+    # bench_loop_sides_bench (a process a run), and in the editor (the
+    # build's app/zorvex on an Xvfb of its own, one session for all runs,
+    # told to go on by a file for each run).
+    n = 10_000_000
+    build = os.path.dirname(bench)
+    forms_e = open(os.path.join(os.environ["SRC"], "bench", "loop_forms.e")).read()
+    forms_e = forms_e.replace('"1000000"', '"%d"' % n).replace('"500000"', '"%d"' % (n // 2))
+    side_labels = ["`i = i + 1`, `i < 10000000`", "`i = 1 + i`", "`i < n`, n a local", "two statements",
+                   "i a global", "`i = i + one()`", "`i = inc(i)`, an argument and a local",
+                   "string append `t = s + \"x\"`, s a 10-character local",
+                   "compare and branch, `if (i < n/2) a = a + 1; else b = b + 1`"]
+    # python3: each shape's locals a function's, as a macro's are; lua5.4:
+    # each shape's locals the chunk's. (setup, loop) each; the loop leaves
+    # the counter in r.
+    py_read = ("import sys\ndef ran():\n    print('wait', flush=True)\n    sys.stdin.readline()\n"
+               "    with open('/proc/thread-self/schedstat') as f: return int(f.read().split()[0])\n"
+               "def one():\n    return 1\ndef inc(x):\n    y = x + 1\n    return y\n")
+    py_sides = [
+        ("i = 0", "while i < N: i = i + 1\nr = i"),
+        ("i = 0", "while i < N: i = 1 + i\nr = i"),
+        ("n = N; i = 0", "while i < n: i = i + 1\nr = i"),
+        ("i = 0; j = 0", "while i < N:\n    i = i + 1; j = j + 2\nr = i"),
+        (None, "global g\nwhile g < N: g = g + 1\nr = g"),
+        ("i = 0", "while i < N: i = i + one()\nr = i"),
+        ("i = 0", "while i < N: i = inc(i)\nr = i"),
+        ("s = 'abcdefghij'; i = 0", "while i < N:\n    t = s + 'x'; i = i + 1\nr = i"),
+        ("i = 0; a = 0; b = 0", "while i < N:\n    if i < H: a = a + 1\n    else: b = b + 1\n    i = i + 1\nr = a + b"),
+    ]
+    lua_read = ("local function ran() io.write('wait\\n'); io.flush(); io.read('l'); "
+                "local f = io.open('/proc/thread-self/schedstat'); local v = f:read('n'); f:close(); return v end\n")
+    lua_sides = [
+        ("local i = 0", "while i < N do i = i + 1 end; r = i"),
+        ("local i = 0", "while i < N do i = 1 + i end; r = i"),
+        ("local n = N; local i = 0", "while i < n do i = i + 1 end; r = i"),
+        ("local i, j = 0, 0", "while i < N do i = i + 1; j = j + 2 end; r = i"),
+        ("g = 0", "while g < N do g = g + 1 end; r = g"),
+        ("local function one() return 1 end; local i = 0", "while i < N do i = i + one() end; r = i"),
+        ("local function inc(x) local y = x + 1; return y end; local i = 0", "while i < N do i = inc(i) end; r = i"),
+        ("local s, t = 'abcdefghij', ''; local i = 0", "while i < N do t = s .. 'x'; i = i + 1 end; r = i"),
+        ("local i, a, b = 0, 0, 0", "while i < N do if i < H then a = a + 1 else b = b + 1 end; i = i + 1 end; r = a + b"),
+    ]
+
+    def py_program(k, count):
+        setup, loop = py_sides[k]
+        body = ([setup] if setup else []) + ["t0 = ran()"] + loop.split("\n") + ["t1 = ran()", "print(r, t1 - t0)"]
+        text = py_read + ("g = 0\n" if setup is None else "") + "def main():\n" + "".join("    " + l + "\n" for l in body) + "main()\n"
+        return text.replace("N", str(count)).replace("H", str(count // 2))
+
+    def lua_program(k, count):
+        setup, loop = lua_sides[k]
+        text = lua_read + "local r\n" + setup + "\nlocal t0 = ran()\n" + loop + "\nlocal t1 = ran()\nprint(r, t1 - t0)\n"
+        return text.replace("N", str(count)).replace("H", str(count // 2))
+
+    def script_side(cmd, text, count):
+        """Nanoseconds on a processor for the loop. Before each reading the
+        script says "wait" and waits for a line, which comes 10 ms later:
+        it has left the processor, as the macro has in its delay. At the
+        end it prints its counter and the time."""
+        p = subprocess.Popen(pin + cmd + [text], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        for _ in range(2):
+            if p.stdout.readline().strip() != "wait":
+                p.kill()
+                raise RuntimeError("%s did not wait for its reading" % cmd[0])
+            time.sleep(0.01)
+            p.stdin.write("\n")
+            p.stdin.flush()
+        out = p.stdout.read()
+        if p.wait() != 0:
+            raise RuntimeError("%s failed" % cmd[0])
+        got, ns = out.split()[-2:]
+        if int(float(got)) != count:
+            raise RuntimeError("%s counted %s, not %d" % (cmd[0], got, count))
+        return float(ns)
+
+    def headless_side(k, count):
+        e = zorvex("bench_loop_sides_bench", "BM_LoopTimed/%d/iterations:1" % k, env=dict(os.environ, ZVX_LOOP_COUNT=str(count)))
+        if int(e.get("final", -1)) != count:
+            raise RuntimeError("BM_LoopTimed/%d did not count to %d: %s" % (k, count, e))
+        return e["run_ns"]
+
+    class Editor:
+        """The shipped editor on an Xvfb of its own, running loop_forms.e's
+        shapes in a fixed order, one run each time a file go<n> appears."""
+        driver = r"""
+; ---- compare.sh's driver ----
+.init drive-begin
+global rc
+
+private note(key, value)
+  push_const "3"
+  push_var $key
+  push_const "="
+  concat
+  push_var $value
+  concat
+  push_const "\n"
+  concat
+  file_write
+  pop
+  return
+end
+
+private wait-for(file)
+wait:
+  push_var $file
+  push_const "B"
+  file_date 2
+  pop
+  push_var $rc
+  push_const "0"
+  num_eq
+  jump_if_true @here
+  push_const "1"
+  delay 1
+  jump @wait
+here:
+  return
+end
+
+; Every shape in SHAPES, RUNS times each, the shape as the outer loop.
+private drive()
+  var n
+  var k
+  var r
+  var v
+  push_const "0"
+  assign $n
+  push_const "0"
+  assign $k
+shape:
+  push_const "0"
+  assign $r
+run:
+  push_const "go"
+  push_var $n
+  concat
+  call_link 1, wait-for
+  push_var $k
+  push_const "e"
+  push_var $n
+  concat
+  call_link 2, timed
+  assign $v
+  push_const "run"
+  push_var $n
+  concat
+  push_var $v
+  call_link 2, note
+  incr $n
+  incr $r
+  push_var $r
+  push_const "RUNS"
+  num_lt
+  jump_if_true @run
+  incr $k
+  push_var $k
+  push_const "SHAPES"
+  num_lt
+  jump_if_true @shape
+  exit 0
+  return
+end
+
+private drive-begin()
+  focus_edit_window
+  call_link 0, drive
+  return
+end
+"""
+
+        def __init__(self, shapes, runs):
+            self.dir = os.path.join(work, "editor")
+            os.makedirs(self.dir)
+            source = os.path.join(self.dir, "loops.e")
+            with open(source, "w") as f:
+                f.write(forms_e + self.driver.replace("RUNS", str(runs)).replace("SHAPES", str(shapes)))
+            self.state = os.path.join(self.dir, "loops.stu")
+            subprocess.run([os.path.join(build, "tools", "zozu", "zozu"), "-q", "--state", self.state,
+                            os.path.join(build, "macros", "default.ex"), source], check=True)
+            r, w = os.pipe()
+            self.server = subprocess.Popen(pin + ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                                                  "-nolisten", "tcp", "-noreset", "-extension", "GLX", "-r"],
+                                           pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(w)
+            number = b""
+            while not number.endswith(b"\n"):
+                got = os.read(r, 64)
+                if not got:
+                    raise RuntimeError("Xvfb did not start")
+                number += got
+            os.close(r)
+            self.notes = os.path.join(self.dir, "notes")
+            open(self.notes, "w").close()
+            env = {k: v for k, v in os.environ.items() if not k.startswith("ZORVEX")}
+            env.update(DISPLAY=":" + number.decode().strip(), HOME=self.dir)
+            self.editor = subprocess.Popen(pin + ["sh", "-c", 'exec "$@" 3>"$0"', self.notes,
+                                                  os.path.join(build, "app", "zorvex"), "-x", self.state],
+                                           cwd=self.dir, env=env, stdout=subprocess.DEVNULL,
+                                           stderr=open(os.path.join(self.dir, "stderr"), "w"))
+            self.n, self.total = 0, shapes * runs
+
+        def run(self, count):
+            """The next run: nanoseconds on a processor, and its counter."""
+            n, self.n = self.n, self.n + 1
+            open(os.path.join(self.dir, "go%d" % n), "w").close()
+            key = "run%d=" % n
+            limit = time.monotonic() + 120
+            while time.monotonic() < limit:
+                lines = [l for l in open(self.notes).read().split("\n") if l.startswith(key)]
+                if lines:
+                    if int(lines[0][len(key):]) != count:
+                        raise RuntimeError("the editor's run %d counted %s, not %d" % (n, lines[0], count))
+                    ran = [int(open(os.path.join(self.dir, "e%d-%s" % (n, w))).read().split()[0])
+                           for w in ("before", "after")]
+                    return ran[1] - ran[0]
+                if self.editor.poll() is not None:
+                    break
+                time.sleep(0.02)
+            raise RuntimeError("the editor did not finish run %d: %s" % (n, open(os.path.join(self.dir, "stderr")).read()))
+
+        def close(self):
+            """Waits for the editor to leave after its last run; ends it
+            when a run failed."""
+            try:
+                if self.n == self.total:
+                    self.editor.wait(timeout=30)
+            finally:
+                if self.editor.poll() is None:
+                    self.editor.kill()
+                self.server.terminate()
+                self.server.wait()
+
+    sides_load = "%.2f %.2f %.2f" % os.getloadavg()
+    side_runs = max(runs, 5)
+    have_lua = subprocess.run(["sh", "-c", "command -v lua5.4"], capture_output=True).returncode == 0
+    python = "/usr/bin/python3"
+    editor = Editor(len(side_labels), side_runs)
+    table = []
+    try:
+        for k in range(len(side_labels)):
+            sides = [lambda: headless_side(k, n), lambda: editor.run(n),
+                     lambda: script_side([python, "-c"], py_program(k, n), n)]
+            if have_lua:
+                sides.append(lambda: script_side(["lua5.4", "-e"], lua_program(k, n), n))
+            got = [[] for _ in sides]
+            for i in range(side_runs):
+                for j in range(len(sides)):
+                    at = (i + j) % len(sides)
+                    got[at].append(sides[at]())
+            table.append(([min(g) / n for g in got], [statistics.median(g) / n for g in got]))
+            log("   %s: %s" % (side_labels[k], ", ".join("%.2f" % (min(g) / n) for g in got)))
+    finally:
+        editor.close()
+    sides_load = (sides_load, "%.2f %.2f %.2f" % os.getloadavg())
+    sides_rows = []
+    for k, (best, med) in enumerate(table):
+        cell = lambda j: "%.1f (%.1f)" % (best[j], med[j]) if j < len(best) else "-"
+        lua = best[3] if have_lua else None
+        ratio = lambda j: "%.2f" % (best[j] / lua) if lua else "-"
+        sides_rows.append((side_labels[k], cell(2), cell(3), cell(0), cell(1), "%.2f" % (best[1] / best[0]),
+                           ratio(0), ratio(1), ratio(2)))
+
 py_version = subprocess.run(["/usr/bin/python3", "--version"], capture_output=True, text=True).stdout.strip()
 load = "load average %s at the start, %.2f %.2f %.2f at the end" % ((load_at_start,) + os.getloadavg())
 loops_note = (" (the regex and loop rows: each side's fastest of %d, its median beside)" % max(runs, 5)
               if jobs & {"regex", "loop"} else "")
-print("Medians of %d runs%s, every program pinned to cores %s, reference files of gen_files.py (1 GiB unless said); %s; %s."
-      % (runs, loops_note, cores, py_version, load))
-print()
-print("| job | Zorvex | limit | ratio | goal |")
-print("|---|---|---|---|---|")
-for r in rows:
-    print("| " + " | ".join(r) + " |")
+if rows:
+    print("Medians of %d runs%s, every program pinned to cores %s, reference files of gen_files.py (1 GiB unless said); %s; %s."
+          % (runs, loops_note, cores, py_version, load))
+    print()
+    print("| job | Zorvex | limit | ratio | goal |")
+    print("|---|---|---|---|---|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+if "sides" in jobs:
+    if rows:
+        print()
+    print("The loop shapes side by side, %d iterations each, every program pinned to cores %s, every side's loop timed "
+          "by the kernel's count of its thread's time on a processor read just before and after it (start-up left "
+          "out), interleaved run by run; ns an iteration, each side's fastest of %d runs (its median in brackets); %s; "
+          "load average %s before, %s after." % ((n, cores, side_runs, py_version) + sides_load))
+    print()
+    print("| shape | python3 | lua5.4 | Zorvex, no window | Zorvex in the editor | editor / no window "
+          "| no window / lua5.4 | editor / lua5.4 | python3 / lua5.4 |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for r in sides_rows:
+        print("| " + " | ".join(r) + " |")
 EOF
