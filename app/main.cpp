@@ -187,8 +187,9 @@ int main(int argc, char** argv) {
     if (s.recovered.empty() && s.removed.empty() && copies.empty()) std::fputs("zorvex: nothing left over\n", stdout);
     return 0;
   }
-  // The text layer's own state, before the engine installs its parts in it.
-  static TextState text;
+  // The text layer's own state, before the engine installs its parts in it;
+  // its store, loading and saves use these file operations.
+  static TextState text(file_ops);
   text_install(text);
   text_engine_init();
   // The window system's own state.
