@@ -266,7 +266,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
   if (ErrorCode rc = show(b, run, true)) return rc;
   // What an editor that ended without saving left of this file: shown, so
   // that nobody works on unaware of it.
-  if (!(f & (kEditTemp | kEditQuiet)) && !(b->flags & kBufHidden)) recovery_tell_copies(name);
+  if (!(f & (kEditTemp | kEditQuiet)) && !(b->flags & kBufHidden)) recovery_tell_copies(run.ts, name);
   return result;
 }
 
