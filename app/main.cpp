@@ -167,6 +167,10 @@ int main(int argc, char** argv) {
   // macro extensions, the current directory's cache, directory searches.
   static BaseState base;
   base_install(base);
+  // The text layer's own state, before the engine installs its parts in it;
+  // its store, loading and saves use these file operations.
+  static TextState text(file_ops);
+  text_install(text);
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
@@ -175,11 +179,11 @@ int main(int argc, char** argv) {
     LeftoverSweep s;
     std::vector<std::pair<RecoveryCopy, std::string>> copies;
     if (argc == 2) {
-      s = recovery_sweep({});
+      s = recovery_sweep(text, {});
       copies = recovery_copies_in(".", false);
     }
     for (int i = 2; i < argc; ++i) {
-      recovery_sweep_dir(argv[i], true, s);
+      recovery_sweep_dir(text, argv[i], true, s);
       for (auto& c : recovery_copies_in(argv[i], true)) copies.push_back(std::move(c));
     }
     report_leftovers(s, stdout);
@@ -187,9 +191,6 @@ int main(int argc, char** argv) {
     if (s.recovered.empty() && s.removed.empty() && copies.empty()) std::fputs("zorvex: nothing left over\n", stdout);
     return 0;
   }
-  // The text layer's own state, before the engine installs its parts in it.
-  static TextState text;
-  text_install(text);
   text_engine_init();
   // The window system's own state.
   static XfSystemPtr winsys = xf_system_new();
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
   if (const int code = startup_command_line(argc, argv, &cfg); code >= 0) return code;
   // What editors that ended without finishing left beside the files named,
   // in the backup tree and with the spill files.
-  const LeftoverSweep leftovers = recovery_sweep(named_files(cfg.opt.args));
+  const LeftoverSweep leftovers = recovery_sweep(text, named_files(cfg.opt.args));
   report_leftovers(leftovers, stderr);
   if (!leftovers.recovered.empty())
     app_frame_note_recovered(static_cast<int32_t>(leftovers.recovered.size()), leftovers.recovered.front().second);

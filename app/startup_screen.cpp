@@ -7,6 +7,7 @@
 #include "display/cmd_history.h"
 #include "display/window_object.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "macro/startup_port.h"
 #include "text/buffer.h"
 #include "text/edit_cmd.h"
@@ -35,8 +36,9 @@ int startup_screen_start() {
   window_set_current(cl, 0);
   // A buffer without file or name, then a second view of it: the
   // command line works in the view made last.
-  ErrorCode rc = buf_edit_command("+t");
-  if (rc == 0) rc = buf_edit_command("+c +v");
+  TextState& ts = interp_current().text;  // a port's edge: the installed interpreter's
+  ErrorCode rc = buf_edit_command(ts, "+t");
+  if (rc == 0) rc = buf_edit_command(ts, "+c +v");
   // The view made it look like an editor window: it stays the text box the
   // text-control built-ins work on.
   cl->type = kObjText;

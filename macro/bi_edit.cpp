@@ -50,11 +50,11 @@ void bi_edit(Interp& in) {
   core_drop(in, 1);
   if (!bi_need_view(in)) return;
   line_flush_current();
-  const ErrorCode rc = buf_edit_command(cmd.view());
+  const ErrorCode rc = buf_edit_command(in.text, cmd.view());
   // A new or empty buffer's view starts on the top-of-file line; the next
   // command moves it to the first line, where typing works.
   vm_keys().dispatch.views_need_fixing = true;
-  if (rc < 0 && !(edit_flags() & kEditQuiet))
+  if (rc < 0 && !(edit_flags(in.text) & kEditQuiet))
     vm_raise_error(in, rc);
   else
     vm_set_rc(in, rc);
@@ -66,9 +66,9 @@ int32_t api_edit(const char* command_line) {
   Interp& in = interp_current();
   if (!view_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
-  const ErrorCode rc = buf_edit_command(std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
+  const ErrorCode rc = buf_edit_command(in.text, std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
   vm_keys().dispatch.views_need_fixing = true;
-  if (rc < 0 && (edit_flags() & kEditQuiet)) vm_raise_error(in, rc);
+  if (rc < 0 && (edit_flags(in.text) & kEditQuiet)) vm_raise_error(in, rc);
   return rc;
 }
 

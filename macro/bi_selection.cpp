@@ -393,7 +393,7 @@ void bi_select_match(Interp& in) {
   PosRecord* v = bi_need_view(in);
   if (!v) return;
   line_flush_current();
-  sel_select_match(s, v);
+  sel_select_match(in.text, s, v);
 }
 
 // begin_select_compare and end_select_compare: [sel] -> the order of the cursor and the mark.

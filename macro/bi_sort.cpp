@@ -68,7 +68,7 @@ void bi_reflow_selection(Interp& in) {
   if (!v) return;
   sel_update_active(v);
   line_flush_current();
-  vm_set_rc_or_raise(in, reflow_selection(s, view_current()));
+  vm_set_rc_or_raise(in, reflow_selection(in.text, s, view_current()));
 }
 
 // reflow_result: two variables: the line offset and the column of the last reflow.
@@ -77,6 +77,6 @@ void bi_reflow_result(Interp& in) {
   if (line == 0) return;
   const uint32_t column = vm_fetch_var_operand(in);
   if (column == 0) return;
-  var_store_int(in, line, reflow_result().line);
-  var_store_int(in, column, reflow_result().column);
+  var_store_int(in, line, reflow_result(in.text).line);
+  var_store_int(in, column, reflow_result(in.text).column);
 }

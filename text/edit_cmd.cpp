@@ -19,12 +19,14 @@
 #include "text/store.h"
 #include "text/text_state.h"
 
-EditPlacement& edit_placement() { return text_state().edit_cmd.placement; }
-uint32_t& edit_flags() { return text_state().edit_cmd.flags; }
+EditPlacement& edit_placement(TextState& ts) { return ts.edit_cmd.placement; }
+uint32_t& edit_flags(TextState& ts) { return ts.edit_cmd.flags; }
 
 namespace {
 
 struct EditRun {
+  explicit EditRun(TextState& state) : ts(state) {}
+  TextState& ts;
   uint32_t flags = 0;
   int32_t record_len = 0;
   int32_t undo_steps = kDefaultUndoSteps;
@@ -155,23 +157,23 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   const PosRecord* current = view_current();
   const bool in_command_line = buf_cmdline() && current && current->buffer == buf_cmdline();
   TextWindow* made = nullptr;
-  if (edit_placement().requested || !window_current() || in_command_line) {
+  if (edit_placement(run.ts).requested || !window_current() || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place();
     window_close_if_no_view();
-    const ErrorCode rc = edit_window_new(edit_placement(), &made);
-    edit_placement().requested = false;
+    const ErrorCode rc = edit_window_new(edit_placement(run.ts), &made);
+    edit_placement(run.ts).requested = false;
     if (rc) {
       if (created) buf_close(buf);
       return rc;
     }
   }
   uint8_t nested = buf_nested_edit();
-  uint32_t flags = edit_flags();
+  uint32_t flags = edit_flags(run.ts);
   buf_nested_edit() = 1;
   ErrorCode rc = view_attach_buffer(pos_record(buf->own_pos), buf, nullptr,
                                     static_cast<int>(run.flags & (kEditNewView | kEditNoSave)), false);
   buf_nested_edit() = nested;
-  edit_flags() = flags;
+  edit_flags(run.ts) = flags;
   if (rc) {
     if (created) buf_close(buf);
     // The window made for the file shows nothing: it goes again, and the
@@ -189,7 +191,7 @@ ErrorCode edit_buffer(BufferRec* buf, EditRun& run) {
 ErrorCode edit_file(const std::string& name, EditRun& run) {
   const uint32_t f = run.flags;
   run.result = 0;
-  if ((f & kEditSwitch) && !edit_placement().requested) {
+  if ((f & kEditSwitch) && !edit_placement(run.ts).requested) {
     if (!(f & (kEditTemp | kEditNewView | kEditNewBuffer))) {
       if (TextWindow* w = window_find(name)) {
         if (w != window_current()) {
@@ -199,8 +201,8 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
         return 0;
       }
     }
-    edit_placement() = EditPlacement{};
-    edit_placement().requested = true;
+    edit_placement(run.ts) = EditPlacement{};
+    edit_placement(run.ts).requested = true;
   }
   FileTime ft{};
   bool exists = false;
@@ -264,20 +266,20 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
   if (ErrorCode rc = show(b, run, true)) return rc;
   // What an editor that ended without saving left of this file: shown, so
   // that nobody works on unaware of it.
-  if (!(f & (kEditTemp | kEditQuiet)) && !(b->flags & kBufHidden)) recovery_tell_copies(name);
+  if (!(f & (kEditTemp | kEditQuiet)) && !(b->flags & kBufHidden)) recovery_tell_copies(run.ts, name);
   return result;
 }
 
 // "+I", "+I:x y w h s" and "-I".
-ErrorCode parse_placement(const std::string& word, std::string& rest) {
+ErrorCode parse_placement(const std::string& word, std::string& rest, EditRun& run) {
   if (word[0] == '-') {
-    edit_placement().requested = false;
+    edit_placement(run.ts).requested = false;
     return 0;
   }
   EditPlacement p;
   p.requested = true;
   if (word.size() == 2) {
-    edit_placement() = p;
+    edit_placement(run.ts) = p;
     return 0;
   }
   if (word[2] != ':') return ERR_INVALID_OPTION;
@@ -296,7 +298,7 @@ ErrorCode parse_placement(const std::string& word, std::string& rest) {
   p.width = v[2];
   p.height = v[3];
   p.show = c;
-  edit_placement() = p;
+  edit_placement(run.ts) = p;
   return 0;
 }
 
@@ -353,7 +355,7 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
       return 0;
     case 'W':
       bit(kEditSwitch);
-      if (set) edit_placement().requested = false;
+      if (set) edit_placement(run.ts).requested = false;
       return 0;
     case 'F':
       if (w.size() < 3) return 0;
@@ -366,7 +368,7 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
       return 0;
     case 'I':
       run.flags &= ~kEditSwitch;
-      return parse_placement(w, rest);
+      return parse_placement(w, rest, run);
     case 'L':
       if (set) {
         run.flags |= kEditWhole;
@@ -491,13 +493,13 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
 
 }  // namespace
 
-ErrorCode buf_edit_command(std::string_view cmd) {
+ErrorCode buf_edit_command(TextState& ts, std::string_view cmd) {
   line_flush_current();
   uint8_t nested = buf_nested_edit();
   buf_nested_edit() = 1;
   BufferRec* before = buf_current();
-  EditRun run;
-  edit_flags() = 0;
+  EditRun run(ts);
+  edit_flags(run.ts) = 0;
   std::string rest(cmd);
   ErrorCode rc = 0;
   while (!run.done) {
@@ -506,7 +508,7 @@ ErrorCode buf_edit_command(std::string_view cmd) {
     if (rest[i] == '+' || rest[i] == '-') {
       std::string w = take_word(rest);
       rc = parse_option(w, rest, run);
-      edit_flags() = run.flags;
+      edit_flags(run.ts) = run.flags;
       if (rc) break;
       continue;
     }
@@ -519,7 +521,7 @@ ErrorCode buf_edit_command(std::string_view cmd) {
     rc = edit_file(std::string(abs.view()), run);
     if (rc && rc != MSG_NEW_FILE) break;
   }
-  edit_flags() = run.flags;
+  edit_flags(run.ts) = run.flags;
   window_close_if_no_view();
   buf_nested_edit() = nested;
   buf_swap_locals(before);

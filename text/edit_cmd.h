@@ -41,10 +41,11 @@ struct EditPlacement {
   int32_t x = 0x7fffffff, y = 0, width = 0, height = 0;
   char show = 0;  // 0 none, 'M' maximised, 'I' iconic, 'N' normal
 };
-EditPlacement& edit_placement();  // the installed text state's (text_state.h)
+struct TextState;
+EditPlacement& edit_placement(TextState& ts);
 
 // The flags of the last command (bi_edit reads Q from it).
-uint32_t& edit_flags();
+uint32_t& edit_flags(TextState& ts);
 
 // The edit command's own state, held in the text state (text_state.h).
 // Invariants: placement.requested is set only between an edit command that
@@ -59,4 +60,4 @@ struct EditCmdState {
 // command: -3030 a malformed option, -3015 a bad view or buffer handle, -2 a
 // "+B" name that names no buffer, -2009, -2010, -2028, or a load error.
 // Files edited before the error stay.
-ErrorCode buf_edit_command(std::string_view cmd);
+ErrorCode buf_edit_command(TextState& ts, std::string_view cmd);

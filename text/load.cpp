@@ -48,7 +48,7 @@ bool unread_source(int32_t b) {
 int64_t read_fully(int fd, uint8_t* dst, int64_t n, int64_t off) {
   int64_t got = 0;
   while (got < n) {
-    long r = file_io().pread(fd, dst + got, static_cast<size_t>(n - got), off + got);
+    long r = text_file_io().pread(fd, dst + got, static_cast<size_t>(n - got), off + got);
     if (r <= 0) break;
     got += r;
   }
@@ -861,7 +861,7 @@ ErrorResult store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptio
   } else {
     buf->load_state = 1;
     if (!opt.eol_given) buf->eol[0] = buf->eol[1] = '\n';
-    off_t size = file_io().seek(buf->source_fd, 0, SEEK_END);
+    off_t size = text_file_io().seek(buf->source_fd, 0, SEEK_END);
     if (size < 0) rc = ERR_READING_FILE;
     uint8_t tail[3] = {0, 0, 0};
     int64_t tn = size < 3 ? size : 3;

@@ -164,8 +164,6 @@ std::string keep_as_recovery_copy(const std::string& path, const std::string& fi
   return {};
 }
 
-std::map<std::string, KeptLeftover>& kept_leftovers() { return text_state().kept_leftovers; }
-
 // One spelling per file for that table: the sweep and a later open may
 // name one directory differently.
 std::string resolved(const std::string& path) {
@@ -176,7 +174,7 @@ std::string resolved(const std::string& path) {
 constexpr const char* kOldTextKind = "the old text an interrupted save in place kept";
 constexpr const char* kNewTextKind = "the new text of an interrupted save";
 
-void sweep(const std::string& dir, int depth, LeftoverSweep& out) {
+void sweep(TextState& ts, const std::string& dir, int depth, LeftoverSweep& out) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> names, subdirs;
@@ -209,10 +207,10 @@ void sweep(const std::string& dir, int depth, LeftoverSweep& out) {
     out.recovered.emplace_back(path, to);
     struct stat st {};
     if (::stat(to.c_str(), &st) == 0)
-      kept_leftovers()[resolved(to)] = {st.st_dev, st.st_ino, st.st_mtime,
-                                        kind == Leftover::New ? kNewTextKind : kOldTextKind};
+      ts.kept_leftovers[resolved(to)] = {st.st_dev, st.st_ino, st.st_mtime,
+                                         kind == Leftover::New ? kNewTextKind : kOldTextKind};
   }
-  for (const std::string& sub : subdirs) sweep(sub, depth - 1, out);
+  for (const std::string& sub : subdirs) sweep(ts, sub, depth - 1, out);
 }
 
 }  // namespace
@@ -234,11 +232,11 @@ std::string leftover_new_name(const std::string& file, const std::string& temp) 
   return base + kNew.size() + n.size() <= NAME_MAX ? file + std::string(kNew) + n : temp;
 }
 
-void recovery_sweep_dir(const std::string& dir, bool deep, LeftoverSweep& out) {
-  sweep(dir.empty() ? "." : dir, deep ? kMaxDepth : 0, out);
+void recovery_sweep_dir(TextState& ts, const std::string& dir, bool deep, LeftoverSweep& out) {
+  sweep(ts, dir.empty() ? "." : dir, deep ? kMaxDepth : 0, out);
 }
 
-LeftoverSweep recovery_sweep(const std::vector<std::string>& files) {
+LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& files) {
   // Named in full, so that what is reported can be found from anywhere.
   char cwd[PATH_MAX];
   const std::string here = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : ".";
@@ -264,7 +262,7 @@ LeftoverSweep recovery_sweep(const std::vector<std::string>& files) {
     const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
     if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
     seen.push_back(id);
-    recovery_sweep_dir(dir, deep, out);
+    recovery_sweep_dir(ts, dir, deep, out);
   }
   return out;
 }
@@ -326,14 +324,14 @@ std::string copy_kind(std::string_view n, std::string_view base, const std::stri
   return old_text ? kOldTextKind : kNewTextKind;
 }
 
-bool stat_copy(RecoveryCopy& c) {
+bool stat_copy(TextState& ts, RecoveryCopy& c) {
   struct stat st {};
   if (::lstat(c.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   c.written = st.st_mtime;
   c.size = st.st_size;
   // A leftover kept at start-up says what it was, not only its new name.
-  const auto kept = kept_leftovers().find(resolved(c.path));
-  if (kept != kept_leftovers().end() && kept->second.dev == st.st_dev && kept->second.ino == st.st_ino &&
+  const auto kept = ts.kept_leftovers.find(resolved(c.path));
+  if (kept != ts.kept_leftovers.end() && kept->second.dev == st.st_dev && kept->second.ino == st.st_ino &&
       kept->second.written == st.st_mtime)
     c.kind = std::string(kept->second.kind) + ", kept as a recovery copy";
   return true;
@@ -401,7 +399,7 @@ std::string local_time(time_t t) {
 
 }  // namespace
 
-std::vector<RecoveryCopy> recovery_copies_of(const std::string& file) {
+std::vector<RecoveryCopy> recovery_copies_of(TextState& ts, const std::string& file) {
   std::vector<RecoveryCopy> out;
   if (file.empty()) return out;
   const std::string base(base_name(file));
@@ -428,7 +426,7 @@ std::vector<RecoveryCopy> recovery_copies_of(const std::string& file) {
       RecoveryCopy c;
       c.path = (dir == "/" ? "" : dir) + "/" + n;
       c.kind = copy_kind(n, base, c.path);
-      if (!c.kind.empty() && stat_copy(c)) out.push_back(std::move(c));
+      if (!c.kind.empty() && stat_copy(ts, c)) out.push_back(std::move(c));
     }
   }
   std::sort(out.begin(), out.end(), [](const RecoveryCopy& a, const RecoveryCopy& b) {
@@ -463,7 +461,7 @@ std::string recovery_copies_notice(const std::string& file, const std::vector<Re
   return text;
 }
 
-void recovery_tell_copies(const std::string& file) {
-  const std::string text = recovery_copies_notice(file, recovery_copies_of(file));
+void recovery_tell_copies(TextState& ts, const std::string& file) {
+  const std::string text = recovery_copies_notice(file, recovery_copies_of(ts, file));
   if (!text.empty()) ui_show_notice("Recovery copies", text.c_str());
 }

@@ -37,6 +37,8 @@
 
 #include "text/buffer_rec.h"
 
+struct TextState;
+
 // The first free recovery name for a file ("" for a buffer without one);
 // "" when every numbered name is taken.
 std::string recovery_copy_path(std::string_view file);
@@ -64,12 +66,12 @@ struct LeftoverSweep {
 // Looks through dir (and, when deep, the directories below it) for leftovers
 // of this user's processes that no longer hold them: partial files and
 // spill files are removed, complete texts renamed to recovery copies.
-void recovery_sweep_dir(const std::string& dir, bool deep, LeftoverSweep& out);
+void recovery_sweep_dir(TextState& ts, const std::string& dir, bool deep, LeftoverSweep& out);
 // The places saves and the store leave files: the working directory, the
 // directories of the named files (and their "backup/" directories), the
 // global backup directory and everything below it, the spill directory and
 // the temporary directory.
-LeftoverSweep recovery_sweep(const std::vector<std::string>& files);
+LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& files);
 
 // Every modified buffer the user edits (not hidden ones) written to its
 // recovery copy: the paths written, and in `failed` the names of buffers
@@ -85,7 +87,7 @@ struct RecoveryCopy {
   int64_t size = 0;
 };
 // The copies of file's text beside it, oldest first.
-std::vector<RecoveryCopy> recovery_copies_of(const std::string& file);
+std::vector<RecoveryCopy> recovery_copies_of(TextState& ts, const std::string& file);
 // Every recovery copy in dir (and below it, when deep): each with the file
 // it belongs to.
 std::vector<std::pair<RecoveryCopy, std::string>> recovery_copies_in(const std::string& dir, bool deep);
@@ -94,7 +96,7 @@ std::vector<std::pair<RecoveryCopy, std::string>> recovery_copies_in(const std::
 std::string recovery_copies_notice(const std::string& file, const std::vector<RecoveryCopy>& copies);
 // A file just opened: the user hears of its copies (a box of its own and a
 // line on standard error). Nothing is removed.
-void recovery_tell_copies(const std::string& file);
+void recovery_tell_copies(TextState& ts, const std::string& file);
 
 // What each leftover this process kept as a recovery copy was, by the
 // copy's path: its new name alone would hide that an old text is older than

@@ -13,7 +13,7 @@
 #include "text/tabs.h"
 #include "text/text_state.h"
 
-ReflowResult& reflow_result() { return text_state().reflow.result; }
+ReflowResult& reflow_result(TextState& ts) { return ts.reflow.result; }
 
 namespace {
 
@@ -140,17 +140,17 @@ void line_make_indent(const BufferRec* buf, LStr* out, int32_t n) {
   out->len = n;
 }
 
-ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord* dest, const PosRecord* cursor,
-                       BufferRec* buf) {
+ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord* dest,
+                       const PosRecord* cursor, BufferRec* buf) {
   line_flush_if(buf);
-  reflow_result().line = -1;
+  reflow_result(ts).line = -1;
   const bool block = kind == kReflowBlock;
   const bool fixed = buf->record_len != 0;
   const bool normalise = ((buf->wrap_flags & 5) || block) && !fixed;
   const bool justify = (buf->wrap_flags & 4) && !fixed;
   int32_t right = buf->margins[1] < kMaxRight ? buf->margins[1] : kMaxRight;
   const int32_t left = buf->margins[0] < 1 ? 1 : buf->margins[0];
-  const TabStops ts = tab_stops_of(buf);
+  const TabStops stops = tab_stops_of(buf);
 
   // Lines are counted first: inserting after the destination never changes
   // which lines are source lines.
@@ -181,15 +181,15 @@ ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord
     if (block && static_cast<int32_t>(line.size()) > end->column + 1) line.resize(static_cast<size_t>(end->column + 1));
     int32_t at = 0;  // 0-based byte where the scan starts
     if (block && begin->column > 0) {
-      int32_t o = tab_convert_column(line, begin->column + 1, 'T', ts);
+      int32_t o = tab_convert_column(line, begin->column + 1, 'T', stops);
       at = o < 0 ? -o : o - 1;  // inside a tab: after it
       if (at > static_cast<int32_t>(line.size())) at = static_cast<int32_t>(line.size());
     }
     const bool on_cursor = src.line == cursor_line;
     int32_t cursor_byte = -1;
     if (on_cursor) {
-      cursor_byte = tab_convert_column(line, cursor_col + 1, 'P', ts) - 1;
-      reflow_result() = {r.written(), left};
+      cursor_byte = tab_convert_column(line, cursor_col + 1, 'P', stops) - 1;
+      reflow_result(ts) = {r.written(), left};
     }
     const int32_t len = static_cast<int32_t>(line.size());
     while (at < len && !rc) {
@@ -225,7 +225,7 @@ ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord
       if (cursor_off >= 0) {
         int32_t word_start = r.out().len - static_cast<int32_t>(word.size());
         int32_t byte = word_start + cursor_off;
-        reflow_result() = {r.written(), tab_convert_column(r.out().view(), byte + 1, 'I', ts)};
+        reflow_result(ts) = {r.written(), tab_convert_column(r.out().view(), byte + 1, 'I', stops)};
       }
       r.add_gap(gap);
     }
@@ -239,7 +239,7 @@ ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord
   return rc;
 }
 
-ErrorCode reflow_selection(const SelectionMarks* sel, const PosRecord* view) {
+ErrorCode reflow_selection(TextState& ts, const SelectionMarks* sel, const PosRecord* view) {
   if (ErrorCode rc = sel_check_kind(sel, kSelLine | kSelBlock)) return rc;
   PosRecord* begin = sel->begin;
   PosRecord* end = sel->end ? sel->end : sel->begin;
@@ -248,5 +248,5 @@ ErrorCode reflow_selection(const SelectionMarks* sel, const PosRecord* view) {
   const PosRecord* at = (view && view->buffer != buf) ? view : end;
   pos_copy_place(&dest, at);
   dest.buffer = at->buffer;
-  return reflow_lines(begin, end, sel_kind(sel) == kSelBlock ? kReflowBlock : kReflowLine, &dest, view, buf);
+  return reflow_lines(ts, begin, end, sel_kind(sel) == kSelBlock ? kReflowBlock : kReflowLine, &dest, view, buf);
 }

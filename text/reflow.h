@@ -23,7 +23,8 @@ struct ReflowResult {
   int32_t line = -1;
   int32_t column = 0;
 };
-ReflowResult& reflow_result();  // the last reflow's, in the installed text state
+struct TextState;
+ReflowResult& reflow_result(TextState& ts);  // the last reflow's
 
 // The reflow's own state, held in the text state (text_state.h).
 // Invariant: result is the last reflow's, line -1 until one ran.
@@ -39,10 +40,10 @@ void line_make_indent(const BufferRec* buf, LStr* out, int32_t n);
 // end->column of each) and inserts the new lines after dest, which moves to
 // the last of them. cursor (may be null) is the view whose word is followed.
 // 0, or a store error (lines already inserted stay).
-ErrorCode reflow_lines(PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord* dest, const PosRecord* cursor,
-                       BufferRec* buf);
+ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord* dest,
+                       const PosRecord* cursor, BufferRec* buf);
 
 // The reflow built-in's core: a LINE or BLOCK selection (-2035 for CHAR,
 // -2013 when nothing is selected) reflowed after its end mark when the view
 // is in its buffer, else after the view's line; the view's word is followed.
-ErrorCode reflow_selection(const SelectionMarks* sel, const PosRecord* view);
+ErrorCode reflow_selection(TextState& ts, const SelectionMarks* sel, const PosRecord* view);

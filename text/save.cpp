@@ -57,7 +57,7 @@ ErrorCode write_errno(int err) { return os_errno_code(err, ERR_WRITING_FILE); }
 ErrorCode write_all(int fd, const void* p, size_t n) {
   auto* b = static_cast<const char*>(p);
   while (n > 0) {
-    ssize_t w = file_io().write(fd, b, n);
+    ssize_t w = text_file_io().write(fd, b, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       return write_errno(errno);
@@ -164,7 +164,7 @@ class Out {
       // With a flush to come, in pieces: the disk writes of one go on while
       // the next is copied.
       const int64_t piece = save_settings().sync ? std::min(n, kCopyPiece) : n;
-      ssize_t r = file_io().copy_range(in, &off, fd_, static_cast<size_t>(piece));
+      ssize_t r = text_file_io().copy_range(in, &off, fd_, static_cast<size_t>(piece));
       if (r > 0) {
         n -= r;
         total_ += r;
@@ -178,7 +178,7 @@ class Out {
     // The fall-back: through the output buffer.
     while (n > 0) {
       size_t want = static_cast<size_t>(n) < cap_ ? static_cast<size_t>(n) : cap_;
-      ssize_t r = file_io().pread(in, buf_, want, off);
+      ssize_t r = text_file_io().pread(in, buf_, want, off);
       if (r <= 0) return err_ = ERR_READING_FILE;
       if ((err_ = write_all(fd_, buf_, static_cast<size_t>(r)))) return err_;
       off += r;
@@ -529,7 +529,8 @@ class Writer {
       const int64_t want = std::min(n, kPiece - off % kSourceSumChunk);
       int64_t got = 0;
       while (got < want) {
-        const ssize_t r = file_io().pread(buf_->source_fd, checked + got, static_cast<size_t>(want - got), off + got);
+        const ssize_t r =
+            text_file_io().pread(buf_->source_fd, checked + got, static_cast<size_t>(want - got), off + got);
         if (r <= 0) return ERR_READING_FILE;
         got += r;
       }
@@ -714,7 +715,7 @@ int make_temp_named(const std::string& prefix, std::string& name) {
   int err = EEXIST;
   for (int i = 0; i < kTempNameTries; ++i) {
     name = prefix + std::to_string(base + i);
-    int fd = file_io().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = text_file_io().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       leftover_lock(fd);
       return fd;
@@ -735,13 +736,13 @@ mode_t current_umask() { return fd_umask(); }
 
 // Copies src into the open descriptor (from its start); the number of bytes or an error.
 ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
-  Fd in(file_io().open(src, O_RDONLY | O_CLOEXEC, 0));
+  Fd in(text_file_io().open(src, O_RDONLY | O_CLOEXEC, 0));
   if (in.fd < 0) return os_errno_code(errno, ERR_OPENING_FILE);
   uint8_t* chunk = store_save_area(SaveArea::Read, kCopyChunk);
   if (!chunk) return ERR_INSUFFICIENT_MEMORY;
   int64_t total = 0;
   for (;;) {
-    ssize_t r = file_io().read(in.fd, chunk, kCopyChunk);
+    ssize_t r = text_file_io().read(in.fd, chunk, kCopyChunk);
     if (r < 0) {
       if (errno == EINTR) continue;
       return ERR_READING_FILE;
@@ -762,7 +763,7 @@ ErrorCode copy_whole(Fd& out, const std::string& file, ErrorCode fallback) {
   ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, fallback);
   if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());  // no more open than the file
-  if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && save_settings().sync && text_file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   return rc;
 }
@@ -777,9 +778,9 @@ ErrorCode copy_file_safely(const std::string& dest, const char* src) {
   Fd out(fd);
   ErrorCode rc = copy_into(out.fd, src, nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());
-  if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && save_settings().sync && text_file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
-  if (!rc && file_io().rename(tmp.c_str(), dest.c_str()) != 0) rc = write_errno(errno);
+  if (!rc && text_file_io().rename(tmp.c_str(), dest.c_str()) != 0) rc = write_errno(errno);
   if (rc) ::unlink(tmp.c_str());
   return rc;
 }
@@ -811,7 +812,7 @@ ErrorCode prepare_backup(const std::string& file, const std::string& backup, boo
   const int base = os_getpid();
   for (int i = 0; may_link && i < kTempNameTries; ++i) {
     std::string tmp = prefix + std::to_string(base + i);
-    if (file_io().link(file.c_str(), tmp.c_str()) == 0) {
+    if (text_file_io().link(file.c_str(), tmp.c_str()) == 0) {
       *pending = tmp;
       return 0;
     }
@@ -834,7 +835,7 @@ ErrorCode prepare_backup(const std::string& file, const std::string& backup, boo
 // The pending backup takes the backup's name, replacing the previous one.
 // 0, or -2101/-2105 with the pending copy gone.
 ErrorCode finish_backup(const std::string& file, const std::string& pending, const std::string& backup) {
-  if (file_io().rename(pending.c_str(), backup.c_str()) == 0) return 0;
+  if (text_file_io().rename(pending.c_str(), backup.c_str()) == 0) return 0;
   ErrorCode rc = write_errno(errno);
   ::unlink(pending.c_str());
   return copy_move_error(rc, file.c_str(), backup.c_str());
@@ -862,7 +863,7 @@ ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
   hold.fd = ::dup(fd);
   ErrorCode rc = copy_whole(out, file, ERR_OPENING_FILE);
   copy = leftover_old_name(named_after, tmp);
-  if (!rc && file_io().rename(tmp.c_str(), copy.c_str()) != 0) rc = write_errno(errno);
+  if (!rc && text_file_io().rename(tmp.c_str(), copy.c_str()) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
     hold.reset();
@@ -1064,7 +1065,7 @@ ErrorCode examine(const std::string& name, Target& t) {
 // when the backup is made.
 bool secured_copy_to_backup(const std::string& target, const std::string& copy, const std::string& backup) {
   (void)file_make_dirs(dir_of(backup));  // without it the rename and the copy fail, and give the code
-  if (file_io().rename(copy.c_str(), backup.c_str()) == 0) return true;
+  if (text_file_io().rename(copy.c_str(), backup.c_str()) == 0) return true;
   const ErrorCode rc = errno == EXDEV ? copy_file_safely(backup, copy.c_str()) : write_errno(errno);
   ::unlink(copy.c_str());
   if (rc) ui_show_error(copy_move_error(rc, target.c_str(), backup.c_str()));
@@ -1105,13 +1106,13 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
     if (t.exists && ::fchown(out.fd, t.st.st_uid, t.st.st_gid) != 0) {
       if (::fchown(out.fd, static_cast<uid_t>(-1), t.st.st_gid) == 0) ::fchmod(out.fd, mode);
     }
-    if (save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+    if (save_settings().sync && text_file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   }
   if (!rc) rc = out.close_checked();
   // Complete: a crash from here on leaves the new text under a name that
   // says whose it is (leftover_new_name), not as a nameless temporary file.
   const std::string done = leftover_new_name(target, tmp);
-  if (!rc && file_io().rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
+  if (!rc && text_file_io().rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
   if (!rc) tmp = done;
   if (!rc) rc = source_still_whole(buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
@@ -1128,7 +1129,8 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
   }
   if (!rc) rc = source_still_whole(buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
-  if (!rc && own_step(buf, [&] { return file_io().rename(tmp.c_str(), target.c_str()); }) != 0) rc = write_errno(errno);
+  if (!rc && own_step(buf, [&] { return text_file_io().rename(tmp.c_str(), target.c_str()); }) != 0)
+    rc = write_errno(errno);
   if (rc) {
     out.reset();
     ::unlink(tmp.c_str());
@@ -1146,13 +1148,13 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
 // changed by another program, or every later save would ask about it. True
 // when the old text is back on disk.
 bool restore_in_place(const std::string& target, const std::string& copy, const struct stat& st) {
-  Fd fd(file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
+  Fd fd(text_file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
   if (fd.fd < 0) return false;
   int64_t n = 0;
   if (copy_into(fd.fd, copy.c_str(), &n) != 0 || ::ftruncate(fd.fd, n) != 0) return false;
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   ::futimens(fd.fd, times);  // only the owner may; the caller takes the new stamp otherwise
-  if (file_io().fsync(fd.fd) != 0) return false;
+  if (text_file_io().fsync(fd.fd) != 0) return false;
   return fd.close_checked() == 0;
 }
 
@@ -1180,7 +1182,7 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   // Looked at again: the copy must be of the file that is written over, and
   // so must the file opened.
   ErrorCode rc = watch.confirmed() ? 0 : ERR_COMMAND_CANCELLED;
-  Fd out(rc ? -1 : file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
+  Fd out(rc ? -1 : text_file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
   if (!rc && out.fd < 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
   struct stat before {};
   if (!rc && ::fstat(out.fd, &before) != 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
@@ -1194,7 +1196,7 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   int64_t total = 0;
   if (!rc) rc = write_buffer(buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out);
   if (!rc && ::ftruncate(out.fd, total) != 0) rc = write_errno(errno);
-  if (!rc && save_settings().sync && file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && save_settings().sync && text_file_io().fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   if (!rc) {
     if (!backup.empty()) {
@@ -1222,7 +1224,7 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
 // A FIFO or character device: opened for writing as it is.
 ErrorCode save_direct(BufferRec* buf, const SaveCommand& sc, const std::string& target,
                       std::vector<StripEdit>& strips) {
-  int fd = file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0);
+  int fd = text_file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0);
   if (fd < 0) return os_errno_code(errno, ERR_OPENING_FILE);
   Fd out(fd);
   ErrorCode rc = write_buffer(buf, out.fd, sc.flags, strips, nullptr, sc.partial_ok, sc.left_out);

@@ -37,6 +37,8 @@
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
 
+struct TextState;
+
 inline constexpr uint8_t kSelNone = 0;
 inline constexpr uint8_t kSelLine = 1;
 inline constexpr uint8_t kSelChar = 2;
@@ -167,9 +169,9 @@ int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow);
 // selection's buffer first when it is another; LINE selections keep the
 // view's column. 0, -2013, or the error of showing the buffer.
 int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark);
-// Deselects, then selects the last search match (CHAR, on the view's line)
+// Deselects, then selects ts's last search match (CHAR, on the view's line)
 // when there is one.
-int32_t sel_select_match(SelectionMarks* sel, PosRecord* view);
+int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view);
 // Writes a BLOCK selection over the columns at the cursor (lines past the end
 // of the buffer are added); with blank_source its old columns become blanks
 // first where they are not overwritten. The selection covers the copy

@@ -117,12 +117,12 @@ int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark) {
   return 0;
 }
 
-int32_t sel_select_match(SelectionMarks* sel, PosRecord* view) {
+int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view) {
   sel_clear(sel);
-  const SearchState& found = text_state().search;
+  const SearchState& found = ts.search;
   if (found.match_column < 1 || !view || !view->buffer || on_top(view)) return 0;
   BufferRec* b = view->buffer;
-  TabScope ts(b);
+  TabScope tabs(b);
   const std::string line = line_get_string(view, b);
   const int32_t first = found.match_column - 1;
   const int32_t after = first + std::max(found.match_length, 0);

@@ -160,7 +160,8 @@ int32_t store_source_verify_summed(BufferRec* buf) {
     const int64_t n = std::min<int64_t>(kSourceSumChunk, size - cs);
     int64_t got = 0;
     while (got < n) {
-      const ssize_t r = file_io().pread(buf->source_fd, chunk.data() + got, static_cast<size_t>(n - got), cs + got);
+      const ssize_t r =
+          text_file_io().pread(buf->source_fd, chunk.data() + got, static_cast<size_t>(n - got), cs + got);
       if (r <= 0) break;
       got += r;
     }
@@ -214,7 +215,7 @@ int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int6
       int64_t got = 0;
       while (got < ce - cs) {
         const ssize_t r =
-            file_io().pread(buf->source_fd, whole.data() + got, static_cast<size_t>(ce - cs - got), cs + got);
+            text_file_io().pread(buf->source_fd, whole.data() + got, static_cast<size_t>(ce - cs - got), cs + got);
         if (r <= 0) break;
         got += r;
       }

@@ -223,7 +223,7 @@ void spill_free_slot(int64_t slot) {
   ZVX_ASSERT(slot < text_store().spill_end && slot % text_store().image == 0, "spill file: freeing no slot");
   ZVX_ASSERT(slot != text_store().spill_free, "spill file: a slot freed twice");
   int64_t head = text_store().spill_free;
-  if (file_io().pwrite(text_store().spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head))
+  if (text_file_io().pwrite(text_store().spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head))
     text_store().spill_free = slot;
 }
 
@@ -872,21 +872,21 @@ void store_close_spill() {
 
 ErrorResult spill_read_at(void* dst, size_t n, int64_t off) {
   for (;;) {
-    if (file_io().pread(text_store().spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
+    if (text_file_io().pread(text_store().spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
 ErrorResult spill_write_at(const void* src, size_t n, int64_t off) {
   for (;;) {
-    if (file_io().pwrite(text_store().spill_fd, src, n, off) == static_cast<long>(n)) return 0;
+    if (text_file_io().pwrite(text_store().spill_fd, src, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
 ErrorResult file_seek_retry(int fd, int64_t off) {
   for (;;) {
-    if (file_io().seek(fd, static_cast<off_t>(off), SEEK_SET) == static_cast<off_t>(off)) return 0;
+    if (text_file_io().seek(fd, static_cast<off_t>(off), SEEK_SET) == static_cast<off_t>(off)) return 0;
     if (!ui_ask_spill_retry()) return ERR_READING_FILE;
   }
 }
@@ -897,7 +897,7 @@ int file_make_temp_in(std::string& dir, std::string_view prefix, int perms) {
   long pid = static_cast<long>(::getpid());
   for (int i = 0; i < kTempNameTries; ++i) {
     std::string name = base + std::string(prefix) + std::to_string(pid + i);
-    int fd = file_io().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
+    int fd = text_file_io().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
     if (fd >= 0) {
       leftover_lock(fd);  // this process's while open, never a dead one's leftover
       dir = name;
@@ -936,7 +936,7 @@ int file_make_temp(std::string& dir, std::string_view prefix, int perms, int fal
     uint32_t n = 0;
     if (::getrandom(&n, sizeof n, 0) != static_cast<ssize_t>(sizeof n)) break;
     std::string name = d + std::string(prefix) + std::to_string(n);
-    fd = file_io().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
+    fd = text_file_io().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
     if (fd >= 0) {
       leftover_lock(fd);
       dir = name;

@@ -380,16 +380,22 @@ struct StoreState {
   size_t save_area_size[2] = {0, 0};
 };
 
+struct FileIo;
+
 // The part of the text record (TextState, text/text_state.h) the store's
 // inline accessors read: the store is the record's, so a fresh record is a
-// fresh store.
+// fresh store. io: the file operations the record was made with, which the
+// store, the loading and the saves use (a test's own, to inject faults).
 struct TextStoreBase {
+  explicit TextStoreBase(FileIo& file_ops) : io(file_ops) {}
+  FileIo& io;
   StoreState store;
 };
 
 // Transitional (text_state.h): the installed text record.
 extern TextStoreBase* text_installed;
 inline StoreState& text_store() { return text_installed->store; }
+inline FileIo& text_file_io() { return text_installed->io; }
 
 inline int store_image_size() { return text_store().image; }
 inline BlockEntry& store_block(int32_t b) {

@@ -1,10 +1,14 @@
 // The installed text state (see text_state.h).
 #include "text/text_state.h"
 
+#include "base/file_io.h"
+
 namespace {
 TextState first_text;  // transitional: what text_state answers until one is installed
 }  // namespace
 TextStoreBase* text_installed = &first_text;
+
+TextState::TextState() : TextStoreBase(file_io()) {}
 
 TextState::~TextState() {
   // The store's functions work on the installed record: this one's, for the

@@ -37,7 +37,9 @@
 #include "text/undo.h"
 
 struct TextState : TextStoreBase {
-  TextState() = default;
+  explicit TextState(FileIo& file_ops) : TextStoreBase(file_ops) {}
+  // With the operations installed now (base/file_io.h).
+  TextState();
   // Gives back the store's pages, block table and spill file.
   ~TextState();
   TextState(const TextState&) = delete;

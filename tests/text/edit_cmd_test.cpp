@@ -40,7 +40,7 @@ class EditCmdTest : public buftest::BufferTest {
     textwintest::install();
     BufferTest::TearDown();
   }
-  ErrorCode edit(const std::string& cmd) { return buf_edit_command(cmd); }
+  ErrorCode edit(const std::string& cmd) { return buf_edit_command(text_state_.state(), cmd); }
   std::string path(const char* n) { return dir_.file(n); }
   std::string first_line(BufferRec* b) {
     PosRecord p{};

@@ -163,7 +163,7 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
     leftover_lock(held);
 
     LeftoverSweep out;
-    recovery_sweep_dir(d.path(), false, out);
+    recovery_sweep_dir(text_state_.state(), d.path(), false, out);
     EXPECT_EQ(0, ::access(live.c_str(), F_OK)) << "a live process's file went";
     EXPECT_NE(0, ::access((d / left).c_str(), F_OK)) << left << " is still there";
     if (*c.wanted) {
@@ -180,7 +180,7 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
     EXPECT_TRUE(file_before == read_file(f)) << "the file itself changed";
     ::close(held);
     LeftoverSweep again;
-    recovery_sweep_dir(d.path(), false, again);
+    recovery_sweep_dir(text_state_.state(), d.path(), false, again);
     EXPECT_EQ(std::vector<std::string>{live}, again.removed) << "the file let go is left over now";
     store_close_buffer(b);
     buf_free(b);
@@ -211,13 +211,13 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) 
   const std::string in_tree = buf_backup_name(g, 'S', 0) + ".$s99";
   std::filesystem::create_directories(std::filesystem::path(in_tree).parent_path());
   write_file(in_tree, "the old g\n");
-  const LeftoverSweep out = recovery_sweep({f});
+  const LeftoverSweep out = recovery_sweep(text_state_.state(), {f});
   ASSERT_EQ(2u, out.recovered.size());
   std::map<std::string, std::string> kept(out.recovered.begin(), out.recovered.end());
   EXPECT_EQ(f + ".recovered", kept[left]);
   EXPECT_EQ(buf_backup_name(g, 'S', 0) + ".recovered", kept[in_tree]);
   EXPECT_TRUE(original == read_file(f + ".recovered"));
-  const std::vector<RecoveryCopy> of_g = recovery_copies_of(g);
+  const std::vector<RecoveryCopy> of_g = recovery_copies_of(text_state_.state(), g);
   ASSERT_EQ(1u, of_g.size()) << "the copy in the tree is found by its file";
   EXPECT_EQ(buf_backup_name(g, 'S', 0) + ".recovered", of_g[0].path);
   EXPECT_NE(recovery_copies_notice(g, of_g).find(g + " may hold a half-written save: its old text is in " +
@@ -242,7 +242,7 @@ TEST_F(SaveTest, TheCopiesBesideAFileAreListedAndLeftAlone) {
   ASSERT_GE(held, 0);
   leftover_lock(held);
 
-  const std::vector<RecoveryCopy> found = recovery_copies_of(a);
+  const std::vector<RecoveryCopy> found = recovery_copies_of(text_state_.state(), a);
   std::vector<std::string> paths;
   for (const RecoveryCopy& c : found) paths.push_back(c.path);
   std::sort(paths.begin(), paths.end());

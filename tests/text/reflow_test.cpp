@@ -53,7 +53,7 @@ class ReflowTest : public buftest::BufferTest {
       cursor.buffer = b;
     }
     PosRecord dest = end;
-    EXPECT_EQ(0, reflow_lines(&begin, &end, kind, &dest, cursor_line ? &cursor : nullptr, b));
+    EXPECT_EQ(0, reflow_lines(text_state_.state(), &begin, &end, kind, &dest, cursor_line ? &cursor : nullptr, b));
     Lines out;
     PosRecord p = end;
     while (pos_next_line(&p, b) == 0) out.push_back(line_get_string(&p, b));
@@ -88,8 +88,8 @@ TEST_F(ReflowTest, CursorWordIsFollowed) {
   // Cursor on the 'r' of "three" (third source line, column 2).
   Lines got = reflow({"one two", "xx", "three four"}, 1, 10, 1, 1, kReflowLine, 0, 0, nullptr, 3, 2);
   EXPECT_EQ(Lines({"one two xx ", "three four "}), got);
-  EXPECT_EQ(1, reflow_result().line);
-  EXPECT_EQ(3, reflow_result().column);  // the 'r' of "three" on the second new line
+  EXPECT_EQ(1, reflow_result(text_state_.state()).line);
+  EXPECT_EQ(3, reflow_result(text_state_.state()).column);  // the 'r' of "three" on the second new line
 }
 
 TEST_F(ReflowTest, IndentWithTabs) {
@@ -120,11 +120,11 @@ TEST_F(ReflowTest, SelectionKinds) {
   p.line = -1;
   ASSERT_EQ(0, pos_first_line(&p, b));
   sel_start(s, kSelChar, &p);
-  EXPECT_EQ(ERR_LINE_OR_BLOCK_SELECTION_REQUIRED, reflow_selection(s, nullptr));
+  EXPECT_EQ(ERR_LINE_OR_BLOCK_SELECTION_REQUIRED, reflow_selection(text_state_.state(), s, nullptr));
   sel_start(s, kSelLine, &p);
   ASSERT_EQ(0, pos_goto_line(2, &p, b));
   ASSERT_EQ(0, sel_extend(s, kSelLine, &p));
-  ASSERT_EQ(0, reflow_selection(s, nullptr));
+  ASSERT_EQ(0, reflow_selection(text_state_.state(), s, nullptr));
   PosRecord q{};
   q.buffer = b;
   q.line = -1;

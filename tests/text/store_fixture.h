@@ -87,8 +87,8 @@ class StoreTest : public ::testing::Test {
     EXPECT_EQ(0, store_load_file(&pos, b, StoreLoadOptions{false, false, 0, true}));
     return b;
   }
-  basetest::FreshFileIo io_;       // the operations a case replaces, its own
-  texttest::FreshTextState text_;  // the store and its hooks, the case's own
+  basetest::FreshFileIo io_;                    // the operations a case replaces, its own
+  texttest::FreshTextState text_{io_.state()};  // the store and its hooks, the case's own
   TempDir dir_;
   std::vector<std::unique_ptr<BufferRec>> bufs_;
   int files_ = 0;
