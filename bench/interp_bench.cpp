@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ int loop_count() {
   return n;
 }
 
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
 const char kSource[] = R"(
 ; i = 0; while (i < 1000000) i = i + 1
 proc increment_loop()
@@ -75,16 +83,16 @@ proc dispatch_loop()
   var i
   push_const "0"
   assign $i
-d_top:
+dl_top:
   incr $i
   push_var $i
   push_const "1000000"
   num_lt
-  jump_if_true @d_top
+  jump_if_true @dl_top
   return
 end
 
-; i = 0; while (i < 100000) i = i + one()
+; i = 0; while (i < 100000) i = i + one(), one() being loop_forms.e's
 proc call_loop()
   var i
   push_const "0"
@@ -103,233 +111,17 @@ k_done:
   return
 end
 
-proc one()
-  push_const "1"
-  return_value
-end
-
-; The forms macros write besides the one above, 10^6 times each.
-; i = 0; while (i < 1000000) i = 1 + i
-proc form_swapped()
-  var i
-  push_const "0"
-  assign $i
-fs_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @fs_done
-  push_const "1"
-  push_var $i
-  add
-  assign $i
-  jump @fs_top
-fs_done:
-  push_var $i
-  return_value
-end
-
-; n = 1000000; i = 0; while (i < n) i = i + 1
-proc form_local_limit()
-  var i
-  var n
-  push_const "1000000"
-  assign $n
-  push_const "0"
-  assign $i
-fl_top:
-  push_var $i
-  push_var $n
-  num_lt
-  jump_if_false @fl_done
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  jump @fl_top
-fl_done:
-  push_var $i
-  return_value
-end
-
-; i = 0; j = 0; while (i < 1000000) { i = i + 1; j = j + 2 }
-proc form_two_statements()
-  var i
-  var j
-  push_const "0"
-  assign $i
-  push_const "0"
-  assign $j
-ft_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @ft_done
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  push_var $j
-  push_const "2"
-  add
-  assign $j
-  jump @ft_top
-ft_done:
-  push_var $i
-  return_value
-end
-
-global form-g = "0"
-
-; g = 0; while (g < 1000000) g = g + 1, g a global
-proc form_global()
-  push_const "0"
-  assign $form-g
-fg_top:
-  push_var $form-g
-  push_const "1000000"
-  num_lt
-  jump_if_false @fg_done
-  push_var $form-g
-  push_const "1"
-  add
-  assign $form-g
-  jump @fg_top
-fg_done:
-  push_var $form-g
-  return_value
-end
-
-; i = 0; while (i < 1000000) i = i + one()
-proc form_call()
-  var i
-  push_const "0"
-  assign $i
-fc_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @fc_done
-  push_var $i
-  call_link 0, one
-  add
-  assign $i
-  jump @fc_top
-fc_done:
-  push_var $i
-  return_value
-end
-
-; i = 0; while (i < 1000000) i = inc(i), inc(x) { y = x + 1; return y }
-proc form_call_arg()
-  var i
-  push_const "0"
-  assign $i
-fa_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @fa_done
-  push_var $i
-  call_link 1, inc
-  assign $i
-  jump @fa_top
-fa_done:
-  push_var $i
-  return_value
-end
-
-proc inc(x)
-  var y
-  push_var $x
-  push_const "1"
-  add
-  assign $y
-  push_var $y
-  return_value
-end
-
-; s = "abcdefghij"; i = 0; while (i < 1000000) { t = s + "x"; i = i + 1 }
-proc form_string_append()
-  var i
-  var s
-  var t
-  push_const "abcdefghij"
-  assign $s
-  push_const "0"
-  assign $i
-fsa_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @fsa_done
-  push_var $s
-  push_const "x"
-  concat
-  assign $t
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  jump @fsa_top
-fsa_done:
-  push_var $i
-  return_value
-end
-
-; i = 0; a = 0; b = 0
-; while (i < 1000000) { if (i < 500000) a = a + 1; else b = b + 1; i = i + 1 }
-proc form_branch()
-  var i
-  var a
-  var b
-  push_const "0"
-  assign $i
-  push_const "0"
-  assign $a
-  push_const "0"
-  assign $b
-fb_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @fb_done
-  push_var $i
-  push_const "500000"
-  num_lt
-  jump_if_false @fb_else
-  push_var $a
-  push_const "1"
-  add
-  assign $a
-  jump @fb_next
-fb_else:
-  push_var $b
-  push_const "1"
-  add
-  assign $b
-fb_next:
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  jump @fb_top
-fb_done:
-  push_var $i
-  return_value
-end
-
 ; for i = 1 to 1000000 (an empty body)
 proc counted_loop()
   var i
   push_const "1"
   push_const "1000000"
   push_const "1"
-  for_begin $i, 0, @c_done
-c_top:
+  for_begin $i, 0, @cl_done
+cl_top:
   for_step
-  jump @c_top
-c_done:
+  jump @cl_top
+cl_done:
   for_end
   return
 end
@@ -365,7 +157,14 @@ struct Loaded {
     names_attach_vm(in);
     std::vector<uint8_t> module;
     std::vector<ZozuDiag> diags;
-    std::string source = kSource;
+    // The loop forms come from bench/loop_forms.e, the copy every loop
+    // benchmark and test reads; its labels and names stay clear of these.
+    std::string source = slurp(std::string(ZVX_SOURCE_DIR) + "/bench/loop_forms.e");
+    if (source.empty()) {
+      error = "bench/loop_forms.e cannot be read";
+      return;
+    }
+    source += kSource;
     const std::string count = std::to_string(loop_count());
     for (size_t at = 0; (at = source.find("\"1000000\"", at)) != std::string::npos; at += count.size() + 2)
       source.replace(at + 1, 7, count);
@@ -423,18 +222,18 @@ BENCHMARK(BM_DispatchLoop)->Unit(benchmark::kMillisecond);
 void BM_CallLoop(benchmark::State& state) { run_proc(state, "call_loop", 100000, "ns_per_call"); }
 BENCHMARK(BM_CallLoop)->Unit(benchmark::kMillisecond);
 
-// The loop forms of compare.sh's table: 0 the one above, 1 `i = 1 + i`, 2
-// `i < n` with a local n, 3 two statements, 4 a global i, 5 `i = i + one()`,
-// 6 `i = inc(i)` with an argument and a local in the callee, 7 `t = s + "x"`
-// with s a 10-character local, beside `i = i + 1`, 8 compare and branch,
-// `if (i < n/2) a = a + 1; else b = b + 1` beside `i = i + 1`, as an if and
-// else assemble (the test, jump_if_false to the else, the statement, a jump
-// over the else).
+// Shape k of bench/loop_forms.e, the procedure fk.
+std::string form_name(int64_t k) { return "f" + std::to_string(k); }
+
+// The loop forms of compare.sh's table, bench/loop_forms.e's f0 to f8: 0
+// increment_loop's, 1 `i = 1 + i`, 2 `i < n` with a local n, 3 two
+// statements, 4 a global i, 5 `i = i + one()`, 6 `i = inc(i)` with an
+// argument and a local in the callee, 7 `t = s + "x"` with s a 10-character
+// local, beside `i = i + 1`, 8 compare and branch, `if (i < n/2) a = a + 1;
+// else b = b + 1` beside `i = i + 1`, as an if and else assemble (the test,
+// jump_if_false to the else, the statement, a jump over the else).
 void BM_LoopForm(benchmark::State& state) {
-  static const char* const kForms[] = {"increment_loop",      "form_swapped",       "form_local_limit",
-                                       "form_two_statements", "form_global",        "form_call",
-                                       "form_call_arg",       "form_string_append", "form_branch"};
-  run_proc(state, kForms[state.range(0)], loop_count(), "ns_per_iteration");
+  run_proc(state, form_name(state.range(0)).c_str(), loop_count(), "ns_per_iteration");
 }
 BENCHMARK(BM_LoopForm)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
@@ -442,10 +241,7 @@ BENCHMARK(BM_LoopForm)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 // process that runs it is what compare.sh times against python3 and
 // lua5.4 doing the same. `final` is the counter the loop ended at.
 void BM_LoopOnce(benchmark::State& state) {
-  static const char* const kForms[] = {"increment_loop",      "form_swapped",       "form_local_limit",
-                                       "form_two_statements", "form_global",        "form_call",
-                                       "form_call_arg",       "form_string_append", "form_branch"};
-  run_proc(state, kForms[state.range(0)], loop_count(), "ns_per_iteration");
+  run_proc(state, form_name(state.range(0)).c_str(), loop_count(), "ns_per_iteration");
   state.counters["final"] = static_cast<double>(var_int(interp_current(), 1));
 }
 BENCHMARK(BM_LoopOnce)->DenseRange(0, 8)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,14 @@
-; The nine loop shapes of bench/compare.sh's side-by-side table, each a
-; procedure that counts to 1000000 (the benchmarks put their own count in
-; place of every "1000000", and half of it in place of "500000") and returns
-; its counter, and `timed`, which runs one of them between two readings of
-; the thread's time on a processor. The same module runs with no window
-; (bench_loop_sides_bench) and inside the shipped editor (compare.sh).
+; The nine loop shapes of the interpreter's speed work, each a procedure
+; that counts to 1000000 (a caller puts its own count in place of every
+; "1000000", and half of it in place of "500000") and returns its counter,
+; and `timed`, which runs one of them between two readings of the thread's
+; time on a processor. The one copy of the shapes: bench_interp_bench's
+; BM_LoopForm and BM_LoopOnce, bench_loop_sides_bench (no window),
+; bench/compare.sh inside the shipped editor, and the MacroLoopSpeed test
+; in tests/app all read this file.
 
 global g4 = "0"
+global g3 = "0"  ; f3's second counter, for the test to check
 
 proc f0()
   var i
@@ -89,6 +92,8 @@ d_top:
   assign $j
   jump @d_top
 d_done:
+  push_var $j
+  assign $g3
   push_var $i
   return_value
 end

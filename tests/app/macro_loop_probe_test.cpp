@@ -291,255 +291,31 @@ double best_headless_ms(Interp& in, const char* name, std::string* why) {
 
 // The loop forms macros write, each a procedure that counts to 10^6 and
 // returns its counter: the plain form, the constant first, a local limit,
-// two statements, a global counter, a call in the loop, a call with an
-// argument and a local, a string append beside the count, and an if and
-// else beside it (returning the sum of what each branch counted).
-const char kForms[] = R"(
-global g4 = "0"
-
-proc f0()
-  var i
-  push_const "0"
-  assign $i
-a_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @a_done
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  jump @a_top
-a_done:
-  push_var $i
-  return_value
-end
-
-proc f1()
-  var i
-  push_const "0"
-  assign $i
-b_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @b_done
-  push_const "1"
-  push_var $i
-  add
-  assign $i
-  jump @b_top
-b_done:
-  push_var $i
-  return_value
-end
-
-proc f2()
-  var i
-  var n
-  push_const "1000000"
-  assign $n
-  push_const "0"
-  assign $i
-c_top:
-  push_var $i
-  push_var $n
-  num_lt
-  jump_if_false @c_done
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  jump @c_top
-c_done:
-  push_var $i
-  return_value
-end
-
-proc f3()
-  var i
-  var j
-  push_const "0"
-  assign $i
-  push_const "0"
-  assign $j
-d_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @d_done
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  push_var $j
-  push_const "2"
-  add
-  assign $j
-  jump @d_top
-d_done:
-  push_var $j
-  return_value
-end
-
-proc f4()
-  push_const "0"
-  assign $g4
-e_top:
-  push_var $g4
-  push_const "1000000"
-  num_lt
-  jump_if_false @e_done
-  push_var $g4
-  push_const "1"
-  add
-  assign $g4
-  jump @e_top
-e_done:
-  push_var $g4
-  return_value
-end
-
-proc f5()
-  var i
-  push_const "0"
-  assign $i
-f_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @f_done
-  push_var $i
-  call_link 0, one
-  add
-  assign $i
-  jump @f_top
-f_done:
-  push_var $i
-  return_value
-end
-
-proc one()
-  push_const "1"
-  return_value
-end
-
-proc f6()
-  var i
-  push_const "0"
-  assign $i
-g_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @g_done
-  push_var $i
-  call_link 1, inc
-  assign $i
-  jump @g_top
-g_done:
-  push_var $i
-  return_value
-end
-
-proc inc(x)
-  var y
-  push_var $x
-  push_const "1"
-  add
-  assign $y
-  push_var $y
-  return_value
-end
-
-proc f7()
-  var i
-  var s
-  var t
-  push_const "abcdefghij"
-  assign $s
-  push_const "0"
-  assign $i
-h_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @h_done
-  push_var $s
-  push_const "x"
-  concat
-  assign $t
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  jump @h_top
-h_done:
-  push_var $i
-  return_value
-end
-
-proc f8()
-  var i
-  var a
-  var b
-  push_const "0"
-  assign $i
-  push_const "0"
-  assign $a
-  push_const "0"
-  assign $b
-i_top:
-  push_var $i
-  push_const "1000000"
-  num_lt
-  jump_if_false @i_done
-  push_var $i
-  push_const "500000"
-  num_lt
-  jump_if_false @i_else
-  push_var $a
-  push_const "1"
-  add
-  assign $a
-  jump @i_next
-i_else:
-  push_var $b
-  push_const "1"
-  add
-  assign $b
-i_next:
-  push_var $i
-  push_const "1"
-  add
-  assign $i
-  jump @i_top
-i_done:
-  push_var $a
-  push_var $b
-  add
-  return_value
-end
-)";
+// two statements (the second's count left in the global g3), a global
+// counter, a call in the loop, a call with an argument and a local, a string
+// append beside the count, and an if and else beside it (returning the sum
+// of what each branch counted). The benchmarks run the same file.
+std::string loop_forms() { return probe::slurp(ZVX_LOOP_FORMS); }
 
 struct FormRun {
   const char* proc;
   const char* result;
 };
 const FormRun kFormRuns[] = {{"f0", "1000000"}, {"f1", "1000000"}, {"f2", "1000000"},
-                             {"f3", "2000000"}, {"f4", "1000000"}, {"f5", "1000000"},
+                             {"f3", "1000000"}, {"f4", "1000000"}, {"f5", "1000000"},
                              {"f6", "1000000"}, {"f7", "1000000"}, {"f8", "1000000"}};
 
 // Each form counts to its end in the shipped editor, and runs there about
 // as fast as in this process: the editor runs the same fast loop.
 TEST(MacroLoopSpeed, EveryLoopFormCountsToItsEndInTheEditorAsFastAsWithoutAWindow) {
+  const std::string forms = loop_forms();
+  ASSERT_FALSE(forms.empty()) << ZVX_LOOP_FORMS << " cannot be read";
   std::string why;
   // Without a window the forms run only to be timed: not in the sanitizer build.
   double alone[std::size(kFormRuns)] = {};
   OwnInterp own;
   if (!zvxtest::kSanitized) {
-    ASSERT_TRUE(load_headless(own.state(), kForms, &why)) << why;
+    ASSERT_TRUE(load_headless(own.state(), forms, &why)) << why;
     for (size_t f = 0; f < std::size(kFormRuns); ++f) {
       alone[f] = best_headless_ms(own.state(), kFormRuns[f].proc, &why);
       ASSERT_GT(alone[f], 0) << why;
@@ -596,14 +372,15 @@ NAME_again:
 end
 )";
   timing.replace(timing.find("RUNS"), 4, std::to_string(kRuns));
-  std::string probe_source = kForms, calls;
+  std::string probe_source = forms, calls;
   for (const FormRun& f : kFormRuns) {
     std::string t = timing;
     for (size_t at; (at = t.find("NAME")) != std::string::npos;) t.replace(at, 4, f.proc);
     probe_source += t;
     calls += "  call_link 0, time_" + std::string(f.proc) + "\n";
   }
-  probe_source += "\nprivate probe()\n" + calls + "  exit 0\n  return\nend\n";
+  probe_source += "\nprivate probe()\n" + calls +
+                  "  push_const \"g3\"\n  push_var $g3\n  call_link 2, note\n  exit 0\n  return\nend\n";
   // A loaded machine can hold either side up for a whole run: a form that
   // looks slow is measured again, both sides, and the fastest runs count.
   double in_editor[std::size(kFormRuns)];
@@ -625,6 +402,10 @@ end
     for (size_t f = 0; f < std::size(kFormRuns); ++f) {
       const FormRun& form = kFormRuns[f];
       EXPECT_EQ(r.note(form.proc), form.result) << form.proc << ": " << r.describe();
+      // The two statements' second counts by 2.
+      if (std::string_view(form.proc) == "f3") {
+        EXPECT_EQ(r.note("g3"), "2000000") << r.describe();
+      }
       for (int n = 0; n < kRuns; ++n) {
         const std::string run = std::string(form.proc) + "ms" + std::to_string(n);
         const auto ms = r.note(run);
