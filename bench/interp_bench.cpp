@@ -222,8 +222,8 @@ BENCHMARK(BM_DispatchLoop)->Unit(benchmark::kMillisecond);
 void BM_CallLoop(benchmark::State& state) { run_proc(state, "call_loop", 100000, "ns_per_call"); }
 BENCHMARK(BM_CallLoop)->Unit(benchmark::kMillisecond);
 
-// Shape k of bench/loop_forms.e, the procedure fk.
-std::string form_name(int64_t k) { return "f" + std::to_string(k); }
+// Shape k of bench/loop_forms.e is its procedure fk.
+const char* const kForms[] = {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8"};
 
 // The loop forms of compare.sh's table, bench/loop_forms.e's f0 to f8: 0
 // increment_loop's, 1 `i = 1 + i`, 2 `i < n` with a local n, 3 two
@@ -232,16 +232,14 @@ std::string form_name(int64_t k) { return "f" + std::to_string(k); }
 // local, beside `i = i + 1`, 8 compare and branch, `if (i < n/2) a = a + 1;
 // else b = b + 1` beside `i = i + 1`, as an if and else assemble (the test,
 // jump_if_false to the else, the statement, a jump over the else).
-void BM_LoopForm(benchmark::State& state) {
-  run_proc(state, form_name(state.range(0)).c_str(), loop_count(), "ns_per_iteration");
-}
+void BM_LoopForm(benchmark::State& state) { run_proc(state, kForms[state.range(0)], loop_count(), "ns_per_iteration"); }
 BENCHMARK(BM_LoopForm)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 // One loop form of 10^6 (or ZVX_LOOP_COUNT) iterations, run once: a whole
 // process that runs it is what compare.sh times against python3 and
 // lua5.4 doing the same. `final` is the counter the loop ended at.
 void BM_LoopOnce(benchmark::State& state) {
-  run_proc(state, form_name(state.range(0)).c_str(), loop_count(), "ns_per_iteration");
+  run_proc(state, kForms[state.range(0)], loop_count(), "ns_per_iteration");
   state.counters["final"] = static_cast<double>(var_int(interp_current(), 1));
 }
 BENCHMARK(BM_LoopOnce)->DenseRange(0, 8)->Iterations(1)->Unit(benchmark::kMillisecond);
