@@ -305,6 +305,16 @@ struct XfSystem {
 XfSystem& xf();
 Display* xf_display();  // none without a connection
 
+// The system a window handle belongs to, the way an Xlib call reaches its
+// display: a record the system made points at it. Null and the handles
+// that stand for places (the desktop, the top and bottom of the z-order)
+// name no window, and a test's stand-in record was made by no system:
+// those answer the installed record.
+inline XfSystem& xf_of(const XfWindow* w) {
+  const auto v = reinterpret_cast<uintptr_t>(w);
+  return (v > 2 && v != UINTPTR_MAX && v != 0xFFFFFFFFu && w->sys) ? *w->sys : xf();
+}
+
 // Replaces the clock / event source (tests install fakes).
 void xf_set_clock(const XfClock& clock);
 void xf_set_event_source(const XfEventSource& source);
