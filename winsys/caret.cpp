@@ -100,7 +100,7 @@ void ensure_save_pixmap(XfSystem& xs, XfWindow* w) {
   c.save_height = c.height > 0 ? c.height : 1;
   c.save = XCreatePixmap(d, xs.conn.root, static_cast<unsigned>(c.save_width), static_cast<unsigned>(c.save_height),
                          static_cast<unsigned>(xs.conn.depth));
-  xfRegisterPixmap(c.save);
+  xfRegisterPixmap(xs, c.save);
 }
 
 }  // namespace
@@ -213,8 +213,7 @@ void xf_caret_release(XfWindow* window) {
   c.hide = -1;
 }
 
-void xf_caret_shutdown() {
-  XfSystem& xs = xf();
+void xf_caret_shutdown(XfSystem& xs) {
   XfSystem& s = xs;
   if (s.caret.gc && s.conn.display) XFreeGC(s.conn.display, s.caret.gc);
   s.caret.gc = nullptr;

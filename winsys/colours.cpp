@@ -156,7 +156,7 @@ unsigned long xfSampleTitleColor(XfWindow* frame) {
   // The row 4 pixels above our window must lie inside the manager's
   // decoration: a thinner top border has no such row.
   if (!f.wm_frame || w <= 0 || h < 4) return v.mdi_active;
-  XImage* image = xfReadArea(f.wm_frame, 0, 0, w, h);
+  XImage* image = xfReadArea(xs, f.wm_frame, 0, 0, w, h);
   if (!image) return v.mdi_active;
   std::vector<unsigned long> row(static_cast<size_t>(w));
   for (int32_t x = 0; x < w; ++x) row[static_cast<size_t>(x)] = XGetPixel(image, x, h - 4);

@@ -213,20 +213,17 @@ void xfBevelRect(Drawable drawable, GC gc, XfSize size, unsigned long bg, unsign
   xfBevel(drawable, gc, 0, 0, size.width, size.height, bg, light, dark, look, line_width, inset);
 }
 
-void xfBevelCheckBox(Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light,
+void xfBevelCheckBox(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light,
                      unsigned long dark, char look, char line_width, int32_t x) {
-  XfSystem& xs = xf();
   draw_passes(xs, drawable, gc, xf_check_box_points(rect.height, x, line_width == 'w'), bg, light, dark, look);
 }
 
-void xfBevelRadio(Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light, unsigned long dark,
-                  char look, char line_width, int32_t x) {
-  XfSystem& xs = xf();
+void xfBevelRadio(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light,
+                  unsigned long dark, char look, char line_width, int32_t x) {
   draw_passes(xs, drawable, gc, xf_radio_points(rect.height, x, line_width == 'w'), bg, light, dark, look);
 }
 
-void xfDrawFocusFrame(Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, char look) {
-  XfSystem& xs = xf();
+void xfDrawFocusFrame(XfSystem& xs, Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, char look) {
   XfImages& im = xg().images;
   unsigned long p = focus_pixel(&im.focus_pixel, &im.focus_set, pixel, look);
   if (!D(xs) || !gc || rect.width < 1 || rect.height < 1) return;
@@ -276,7 +273,7 @@ void xfDrawLabel(Drawable drawable, GC gc, const XfFont* font, const char* text,
       auto at = static_cast<int32_t>(hit - text);
       int32_t x1 = x + width_of(font, text, at);
       int32_t x2 = x1 + width_of(font, hit, 1);
-      xfDrawLine(d, drawable, gc, x1, y + descent - 1, x2, y + descent - 1);
+      xfDrawLine(xs, d, drawable, gc, x1, y + descent - 1, x2, y + descent - 1);
     }
   }
 }
@@ -319,7 +316,7 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
     xfSetGreyStipple(gc, 100);
     stipple_if_disabled();
     xfBevelRect(dr, gc, XfSize{w, h}, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', 3);
-    if (enabled && focus) xfDrawFocusFrame(dr, whole, gc, 0, 'd');
+    if (enabled && focus) xfDrawFocusFrame(xs, dr, whole, gc, 0, 'd');
     if (!focus && enabled && (src->style & 8))
       xfBevelRect(dr, gc, XfSize{w, h}, window->bg, window->light, window->dark, 'i', 'n', 0);
     XSetForeground(d, gc, window->fg);
@@ -346,9 +343,9 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
     xfSetGreyStipple(gc, 100);
     stipple_if_disabled();
     if (radio) {
-      xfBevelRadio(dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
+      xfBevelRadio(xs, dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
     } else {
-      xfBevelCheckBox(dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
+      xfBevelCheckBox(xs, dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
     }
     int32_t check = src->k.button.check;
     if (radio && check == 2) {

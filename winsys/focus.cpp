@@ -54,7 +54,7 @@ void mdi_title_looks(XfSystem& xs, bool active) {
 intptr_t deactivate_delay_done(XfWindow* window, void*, intptr_t) {
   XfSystem& xs = xf_of(window);
   xfStopTimer(window, kDeactivateTimer);
-  xfSetAppActive(false);
+  xfSetAppActive(xs, false);
   if (xs.main_window) xfStopTimer(xs.main_window, kTitlePollTimer);
   return 0;
 }
@@ -99,20 +99,19 @@ void xfSetFocus(XfWindow* window) {
   XfSystem& xs = xf_of(window);
   XfFocus& f = F(xs);
   if (!f.active_frame) {
-    if (f.focus && f.focus != window) xfKillFocus();
+    if (f.focus && f.focus != window) xfKillFocus(xs);
     xfRememberFocusChild(window);
     return;
   }
   if (window == f.focus) return;
-  xfKillFocus();
+  xfKillFocus(xs);
   xfRememberFocusChild(window);
   f.focus = window;
   if (window) xfSendMsg(window, ZWM_SETFOCUS, 0, 0);
   if (f.under_pointer) xfPointerEnter(f.under_pointer);
 }
 
-void xfKillFocus() {
-  XfSystem& xs = xf();
+void xfKillFocus(XfSystem& xs) {
   XfFocus& f = F(xs);
   XfWindow* old = f.focus;
   if (!old) return;
@@ -128,7 +127,7 @@ bool xfHasFocus(XfWindow* window) {
 void xfKillFocusIfOn(XfWindow* window, XfWindow* target) {
   XfSystem& xs = xf_of(window);
   (void)window;
-  if (target && F(xs).focus == target) xfKillFocus();
+  if (target && F(xs).focus == target) xfKillFocus(xs);
 }
 
 void xfRememberFocusChild(XfWindow* window) {
@@ -158,11 +157,10 @@ void xfActivateFrame(XfWindow* frame) {
 void xfDeactivateFrames() {
   XfSystem& xs = xf();
   F(xs).active_frame = nullptr;
-  xfKillFocus();
+  xfKillFocus(xs);
 }
 
-XfWindow* xf_top_most_frame() {
-  XfSystem& xs = xf();
+XfWindow* xf_top_most_frame(XfSystem& xs) {
   DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = frames.count - 1; i >= 0; --i) {
     XfWindow* w = frames.data[i];
@@ -173,7 +171,7 @@ XfWindow* xf_top_most_frame() {
 
 void xfActivateTopFrame() {
   XfSystem& xs = xf();
-  XfWindow* top = xf_top_most_frame();
+  XfWindow* top = xf_top_most_frame(xs);
   if (!top) return;
   xfActivateFrame(top);
   if (F(xs).under_pointer) xfPointerEnter(F(xs).under_pointer);
@@ -188,7 +186,7 @@ void xfFrameFocusIn(XfWindow* frame) {
     xs.values.mdi_active = xfSampleTitleColor(frame);
     xfMdiSetMenuColors(nullptr);
   }
-  xfAppFocusIn();
+  xfAppFocusIn(xs);
   f.last_focus_frame = frame;
   if (frame == f.active_frame) return;
   if (frame->enabled && !frame->k.frame.outer_of_ctlframe) {
@@ -201,7 +199,7 @@ void xfFrameFocusIn(XfWindow* frame) {
 void xfFrameFocusOut(XfWindow* window) {
   XfSystem& xs = xf_of(window);
   if (xs.query.pick_hook || !is_stdframe(window)) return;
-  xfStartDeactivateDelay();
+  xfStartDeactivateDelay(xs);
   F(xs).last_focus_frame = nullptr;
   xfDeactivateFrames();
 }
@@ -211,7 +209,7 @@ void xfPushFocus() {
   XfFocus& f = F(xs);
   if (f.depth >= kFocusStackDepth) return;
   f.stack[f.depth++] = f.focus;
-  xfKillFocus();
+  xfKillFocus(xs);
 }
 
 void xfPopFocus() {
@@ -252,8 +250,7 @@ void xfRemoveTopFrame(XfWindow* frame) {
   }
 }
 
-XfWindow* xfFirstShownFrame() {
-  XfSystem& xs = xf();
+XfWindow* xfFirstShownFrame(XfSystem& xs) {
   DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     if (frames.data[i]->shown == 1) return frames.data[i];
@@ -370,23 +367,20 @@ void xfSetAppFrame(XfWindow* frame) {
 bool xf_app_active() { return F(xf()).app_active; }
 void xfSetReleaseAtExit(bool on) { F(xf()).release_at_exit = on; }
 
-void xfAppFocusIn() {
-  XfSystem& xs = xf();
+void xfAppFocusIn(XfSystem& xs) {
   XfFocus& f = F(xs);
   if (!f.app_frame) return;
   if (!f.app_active) start_title_poll(xs);
   xfStopTimer(f.app_frame, kDeactivateTimer);
-  xfSetAppActive(true);
+  xfSetAppActive(xs, true);
 }
 
-void xfStartDeactivateDelay() {
-  XfSystem& xs = xf();
+void xfStartDeactivateDelay(XfSystem& xs) {
   if (XfWindow* app = F(xs).app_frame)
     xfStartTimer(app, kDeactivateTimer, kDeactivateDelayMs, deactivate_delay_done, nullptr);
 }
 
-void xfSetAppActive(bool active) {
-  XfSystem& xs = xf();
+void xfSetAppActive(XfSystem& xs, bool active) {
   XfFocus& f = F(xs);
   if (!is_stdframe(f.app_frame) || f.app_active == active) return;
   f.app_active = active;

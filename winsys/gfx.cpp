@@ -52,9 +52,9 @@ void xf_gfx_shutdown() {
   }
   g.images.scratch = 0;
   g.images.scratch_gc = g.images.picture_gc = nullptr;
-  xfFreeControlGc();
-  xfFreeAllGcs();
-  xfFreeFonts();
+  xfFreeControlGc(xs);
+  xfFreeAllGcs(xs);
+  xfFreeFonts(xs);
   delete s.gfx;
   s.gfx = nullptr;
 }

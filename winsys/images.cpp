@@ -138,8 +138,8 @@ void make_xpm(XfSystem& xs, const char* const* text, Pixmap* pixmap, Pixmap* mas
     *pixmap = *mask = 0;
     return;
   }
-  if (*pixmap) xfRegisterPixmap(*pixmap);
-  if (*mask) xfRegisterPixmap(*mask);
+  if (*pixmap) xfRegisterPixmap(xs, *pixmap);
+  if (*mask) xfRegisterPixmap(xs, *mask);
 }
 
 GC scratch_gc() {
@@ -177,9 +177,9 @@ void xfInitImages() {
   make_xpm(xs, kProgramIconXpm, &im.program_icon, &no_mask);
   for (int i = 0; i < 7; ++i) {
     im.stipples[i] = XCreateBitmapFromData(d, xs.conn.root, reinterpret_cast<const char*>(kStippleRows[i]), 8, 8);
-    xfRegisterPixmap(im.stipples[i]);
+    xfRegisterPixmap(xs, im.stipples[i]);
   }
-  xf_make_pointers();
+  xf_make_pointers(xs);
 }
 
 Pixmap xf_program_icon() {
@@ -245,9 +245,8 @@ int xf_xpm_replace_none(char** data, int32_t lines, std::string* replaced, const
   return -1;
 }
 
-int xfXpmPixmapReplaceNone(Drawable drawable, char** data, Pixmap* pixmap, Pixmap* mask, XpmAttributes* attributes,
-                           const char* colour) {
-  XfSystem& xs = xf();
+int xfXpmPixmapReplaceNone(XfSystem& xs, Drawable drawable, char** data, Pixmap* pixmap, Pixmap* mask,
+                           XpmAttributes* attributes, const char* colour) {
   int w = 0, h = 0, n = 0, cpp = 0;
   std::sscanf(data[0], "%d %d %d %d", &w, &h, &n, &cpp);
   std::string copy;
@@ -260,14 +259,13 @@ int xfXpmPixmapReplaceNone(Drawable drawable, char** data, Pixmap* pixmap, Pixma
   int status = xfXpmPixmap(xs.conn.display, drawable, data, pixmap, mask, attributes);
   if (at >= 0) data[at] = saved;  // the text is the caller's again
   if (status >= 0) {
-    if (*pixmap) xfRegisterPixmap(*pixmap);
-    if (mask && *mask) xfRegisterPixmap(*mask);
+    if (*pixmap) xfRegisterPixmap(xs, *pixmap);
+    if (mask && *mask) xfRegisterPixmap(xs, *mask);
   }
   return status;
 }
 
-XImage* xfReadArea(Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
-  XfSystem& xs = xf();
+XImage* xfReadArea(XfSystem& xs, Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
   Display* d = xs.conn.display;
   if (!d || width <= 0 || height <= 0) return nullptr;
   XfImages& im = I();
@@ -314,9 +312,8 @@ unsigned long xf_dominant_pixel(XImage* image, int32_t x0, int32_t y0, int32_t w
   return best;
 }
 
-unsigned long xfContrastPixel(Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
-  XfSystem& xs = xf();
-  XImage* image = xfReadArea(drawable, x, y, width, height);
+unsigned long xfContrastPixel(XfSystem& xs, Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
+  XImage* image = xfReadArea(xs, drawable, x, y, width, height);
   if (!image) return 0;
   unsigned long dominant =
       xf_dominant_pixel(image, 0, 0, width, height, xf_sample_step(width), xf_sample_step(height), nullptr);
@@ -324,8 +321,8 @@ unsigned long xfContrastPixel(Drawable drawable, int32_t x, int32_t y, int32_t w
   return complement_xor(xs, dominant);
 }
 
-unsigned long xfBorderContrastPixel(XfWindow* window, int32_t x, int32_t y, int32_t width, int32_t height) {
-  XfSystem& xs = xf();
+unsigned long xfBorderContrastPixel(XfSystem& xs, XfWindow* window, int32_t x, int32_t y, int32_t width,
+                                    int32_t height) {
   if (width <= 0 || height <= 0 || !xf_is_live_window(window) || !xfIsWindowShown(window)) return 0;
   bool top = true, bottom = true, left = true, right = true;
   int32_t ww = window->width, wh = window->height;
@@ -359,7 +356,7 @@ unsigned long xfBorderContrastPixel(XfWindow* window, int32_t x, int32_t y, int3
   int best_count = 0;
   auto edge = [&](bool keep, int32_t ex, int32_t ey, int32_t ew, int32_t eh, int32_t stepx, int32_t stepy) {
     if (!keep) return;
-    XImage* image = xfReadArea(window->xwin, ex, ey, ew, eh);
+    XImage* image = xfReadArea(xs, window->xwin, ex, ey, ew, eh);
     if (!image) return;
     for (int32_t j = 0; j < eh; j += stepy) {
       for (int32_t i = 0; i < ew; i += stepx) {

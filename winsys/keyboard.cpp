@@ -252,8 +252,7 @@ uint32_t xfAltMask() {
   return k.alt_mask;
 }
 
-void xf_keyboard_mapping_changed() {
-  XfSystem& xs = xf();
+void xf_keyboard_mapping_changed(XfSystem& xs) {
   XfKeyboard& k = K(xs);
   std::memset(k.codes, 0, sizeof k.codes);
   k.alt_mask = 0;
@@ -284,8 +283,7 @@ bool xf_remap_spare_keycodes(KeySym* map, int min_keycode, int max_keycode, int 
   return changed;
 }
 
-void xfRemapSpareKeycodes() {
-  XfSystem& xs = xf();
+void xfRemapSpareKeycodes(XfSystem& xs) {
   Display* d = xs.conn.display;
   if (!d) return;
   int min = 0, max = 0;
@@ -368,9 +366,9 @@ void xfRestoreSpareKeycodes() {
 
 void xfInitKeyboard() {
   XfSystem& xs = xf();
-  xf_keyboard_mapping_changed();
+  xf_keyboard_mapping_changed(xs);
   xfAltMask();
-  xfRemapSpareKeycodes();
+  xfRemapSpareKeycodes(xs);
   XfServer& s = xs.server;
   if (s.keypad_translation == -1) s.keypad_translation = s.family == 4 ? 0 : 1;
   evt_set_break_probe(xs.conn.display ? xf_break_probe : nullptr);

@@ -98,16 +98,16 @@ void merge_items(XfSystem& xs, XfWindow* child, char mode) {
 void* xf_mdi_menu_create() {
   XfSystem& xs = xf();
   XfMenu* m = WinCreateMenu(kMenuKindPopup, nullptr);
-  xfSetMenuColor(m, xs.values.mdi_active);
+  xfSetMenuColor(xs, m, xs.values.mdi_active);
   return m;
 }
 void xfMdiSetMenuColors(XfWindow* child) {
   XfSystem& xs = xf_of(child);
   if (child) {
-    xfSetMenuColor(M(xfMdiSysMenu(child)), xs.values.mdi_active);
+    xfSetMenuColor(xs, M(xfMdiSysMenu(child)), xs.values.mdi_active);
     return;
   }
-  for (XfWindow* c : xf_mdi_children()) xfSetMenuColor(M(xfMdiSysMenu(c)), xs.values.mdi_active);
+  for (XfWindow* c : xf_mdi_children()) xfSetMenuColor(xs, M(xfMdiSysMenu(c)), xs.values.mdi_active);
 }
 void xf_mdi_menu_destroy(void* menu) {
   if (xfMenuIsLive(M(menu))) WinDestroyMenu(M(menu));

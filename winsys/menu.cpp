@@ -140,7 +140,7 @@ XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window) 
   m->notify = xf_menu_notify_window(owner);
   m->track[2] = 1;
   m->own_window = type == kMenuBar;
-  xf_menu_init_colours(m);
+  xf_menu_init_colours(xs, m);
   if (type == kMenuBar) {
     m->win_x = m->win_y = m->win_width = m->win_height = -1;
   } else {
@@ -194,7 +194,7 @@ void xfFreeMenu(XfMenu* menu, bool keep_window) {
   for (int32_t i = 0; i < menu->count; ++i) xfFreeMenuItem(menu->items[i]);
   if (menu->owning_item && menu->owning_item->submenu == menu) menu->owning_item->submenu = nullptr;
   delete[] menu->items;
-  xf_menu_free_x(menu, keep_window);
+  xf_menu_free_x(xs, menu, keep_window);
   auto& reg = R(xs).registry;
   reg.erase(std::remove(reg.begin(), reg.end(), menu), reg.end());
   R(xs).menus.release(menu);

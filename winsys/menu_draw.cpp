@@ -139,7 +139,7 @@ Pixmap make_image(XfSystem& xs, bool restore) {
   } else {  // the system menu's bar
     XDrawRectangle(d, p, gc, 1, 5, 13, 3);
   }
-  xfRegisterPixmap(p);
+  xfRegisterPixmap(xs, p);
   return p;
 }
 
@@ -267,8 +267,7 @@ XfWindow* xf_menu_notify_window(XfWindow* owner) {
   return w;
 }
 
-void xf_menu_init_colours(XfMenu* menu) {
-  XfSystem& xs = xf();
+void xf_menu_init_colours(XfSystem& xs, XfMenu* menu) {
   const XfShades& sh = menu_shades(xs, xs.values.menu);
   menu->background = sh.base;
   menu->text = sh.text;
@@ -277,8 +276,7 @@ void xf_menu_init_colours(XfMenu* menu) {
   if (xs.conn.display && ensure_x(xs)) menu->gc = menu_draw_state().text;
 }
 
-void xf_menu_free_x(XfMenu* menu, bool keep_window) {
-  XfSystem& xs = xf();
+void xf_menu_free_x(XfSystem& xs, XfMenu* menu, bool keep_window) {
   forget_old_display(xs);
   Display* d = menu_draw_state().display;
   if (d) {
@@ -400,8 +398,7 @@ void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style) {
   if (style) *style = s.style;
 }
 
-void xfSetMenuColor(XfMenu* menu, unsigned long pixel) {
-  XfSystem& xs = xf();
+void xfSetMenuColor(XfSystem& xs, XfMenu* menu, unsigned long pixel) {
   if (!menu || menu->background == pixel) return;
   const XfShades& sh = menu_shades(xs, pixel);
   menu->background = sh.base;
@@ -475,12 +472,11 @@ void xfPaintMenuBar(XfMenu* menu) {
   }
   for (int32_t i = 0; i < menu->count; ++i) {
     XfMenuItem* it = menu->items[i];
-    if (it->shown == kMenuShown) draw_bar_item(dst, menu, it, it == xf_menu_bar_highlight(menu));
+    if (it->shown == kMenuShown) draw_bar_item(dst, menu, it, it == xf_menu_bar_highlight(xs, menu));
   }
 }
 
-void xfPaintPopupMenu(XfMenu* menu) {
-  XfSystem& xs = xf();
+void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu) {
   if (!menu || !menu->xwin || !ensure_x(xs)) return;
   DrawState& s = menu_draw_state();
   Display* d = s.display;

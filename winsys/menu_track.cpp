@@ -496,7 +496,7 @@ void finish(XfSystem& xs, XfMenuRun& r) {
   } else if (r.help && r.owner) {
     xfPostMsg(r.owner, ZWM_MENUKEY, r.help_id, 0);
   } else if (r.passing) {
-    xf_post_input_again(r.pass_on);
+    xf_post_input_again(xs, r.pass_on);
   }
 }
 
@@ -563,7 +563,7 @@ void save_screen(XfSystem& xs, XfMenu* menu) {
     menu->save_under = XCreatePixmap(d, root_window(xs), static_cast<unsigned>(menu->save_width),
                                      static_cast<unsigned>(menu->save_height),
                                      static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))));
-    xfRegisterPixmap(menu->save_under);
+    xfRegisterPixmap(xs, menu->save_under);
   }
   XCopyArea(d, root_window(xs), menu->save_under, copy_gc(), menu->x, menu->y, static_cast<unsigned>(menu->width),
             static_cast<unsigned>(menu->height), 0, 0);
@@ -655,7 +655,7 @@ void xfShowMenuWindow(XfMenu* menu, int32_t x, int32_t y, XfMenuItem* from) {
   XMapWindow(d, menu->xwin);
   XFlush(d);
   xf_menu_wait_expose(menu->xwin, kExposeWaitMs);
-  xfPaintPopupMenu(menu);
+  xfPaintPopupMenu(xs, menu);
   XFlush(d);
 }
 
@@ -705,8 +705,7 @@ XfMenuItem* xf_menu_mnemonic_item(XfMenu* menu, char c) {
   return nullptr;
 }
 
-XfMenuItem* xf_menu_bar_highlight(XfMenu* bar) {
-  XfSystem& xs = xf();
+XfMenuItem* xf_menu_bar_highlight(XfSystem& xs, XfMenu* bar) {
   XfMenuRun* r = T(xs).run;
   if (!r || !r->bar || r->root != bar || r->levels.empty()) return nullptr;
   return r->levels[0].item;

@@ -397,8 +397,8 @@ struct HeldInput {
     if (int b = button(m.number, ZWM_LBUTTONDBLCLK); b >= 0) ++down[b];
     if (int b = button(m.number, ZWM_LBUTTONUP); b >= 0 && down[b] > 0) --down[b];
   }
-  void take_so_far() {
-    xf_take_input_so_far(&held);
+  void take_so_far(XfSystem& xs) {
+    xf_take_input_so_far(xs, &held);
     for (const XfMessage& m : held) count(m);
   }
   // The release of a press held is held with it, unless it ends on one of
@@ -515,7 +515,7 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
 
   XfWindow* was_active = xs.focus.active_frame;
   HeldInput typed_ahead;
-  typed_ahead.take_so_far();
+  typed_ahead.take_so_far(xs);
   xfMapWindow(box.frame);
   xfPushFocus();
   std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count()) + 1]);
@@ -543,7 +543,7 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
       xfTakeInputFocus(was_active);
       xfActivateFrame(was_active);
     }
-    xf_requeue_first(typed_ahead.held.data(), static_cast<int>(typed_ahead.held.size()));
+    xf_requeue_first(xs, typed_ahead.held.data(), static_cast<int>(typed_ahead.held.size()));
   }
   return result;
 }

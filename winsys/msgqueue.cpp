@@ -36,7 +36,7 @@ constexpr uint32_t kLongestSleepUs = 990000;
 
 void idle_wait(XfSystem& xs, uint32_t interval_us) {
   uint32_t ms = interval_us / 1000;
-  uint32_t due = xf_next_timer_due();
+  uint32_t due = xf_next_timer_due(xs);
   if (due < ms) ms = due;
   // A stalled selection transfer ends on time, not at the next request.
   if (const uint32_t transfer = xf_sel_expire_transfers(); transfer < ms) ms = transfer;
@@ -128,7 +128,7 @@ void deliver(XfSystem& xs, XfMessage* out, XfMessage* r) {
 bool take_timer_head(XfSystem& xs, XfMessage* out) {
   XfMessage* r = xf_queue_take_head(&Q(xs).timer);
   if (!r) return false;
-  xfTimerMsgTaken(r);
+  xfTimerMsgTaken(xs, r);
   deliver(xs, out, r);
   return true;
 }
@@ -575,8 +575,7 @@ void xfPostMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
   post_to(number == ZWM_PAINT ? &Q(xs).paint : &Q(xs).posted, window, number, mp1, mp2);
 }
 
-void xf_post_input_again(const XfMessage& input) {
-  XfSystem& xs = xf();
+void xf_post_input_again(XfSystem& xs, const XfMessage& input) {
   // The grab that took the input aside took the X focus with it, and its
   // end gives the focus back: that comes first, or the input would find
   // no frame active.
@@ -701,8 +700,7 @@ int xf_dispatch_posted_but_input() {
   return done;
 }
 
-void xf_take_input_so_far(std::vector<XfMessage>* out) {
-  XfSystem& xs = xf();
+void xf_take_input_so_far(XfSystem& xs, std::vector<XfMessage>* out) {
   if (Display* d = xs.conn.display) XSync(d, False);
   while (xf_pump_one_event()) {
   }
@@ -719,8 +717,7 @@ void xf_take_input_so_far(std::vector<XfMessage>* out) {
   }
 }
 
-void xf_requeue_first(const XfMessage* messages, int count) {
-  XfSystem& xs = xf();
+void xf_requeue_first(XfSystem& xs, const XfMessage* messages, int count) {
   XfMsgQueue* q = &Q(xs).posted;
   for (int i = count - 1; i >= 0; --i) {
     XfMessage* m = xfAllocMsg();
@@ -785,7 +782,7 @@ int xfSetWindowPos(XfWindow* window, XfWindow* insert_behind, int32_t x, int32_t
     if (window->kind == XFTYPE_STDFRAME) {
       xfUnmapWindow(window);
       if (window == f.active_frame) {
-        if (window == f.last_focus_frame) xfStartDeactivateDelay();
+        if (window == f.last_focus_frame) xfStartDeactivateDelay(xs);
         xfDeactivateFrames();
         xfActivateTopFrame();
       }

@@ -513,15 +513,15 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
     const int right = window->width - 1, bottom = window->height - 1, mid = (a + de) / 2;
     if (!src->enabled) xfSetGreyStipple(gc, 50);
     XSetForeground(d, gc, window->light);
-    xfDrawLine(d, window->xwin, gc, 0, mid, right, mid);
-    xfDrawLine(d, window->xwin, gc, 0, mid, 0, bottom);
-    xfDrawLine(d, window->xwin, gc, 1, bottom - 1, right - 1, bottom - 1);
-    xfDrawLine(d, window->xwin, gc, right - 1, bottom - 1, right - 1, mid + 1);
+    xfDrawLine(xs, d, window->xwin, gc, 0, mid, right, mid);
+    xfDrawLine(xs, d, window->xwin, gc, 0, mid, 0, bottom);
+    xfDrawLine(xs, d, window->xwin, gc, 1, bottom - 1, right - 1, bottom - 1);
+    xfDrawLine(xs, d, window->xwin, gc, right - 1, bottom - 1, right - 1, mid + 1);
     XSetForeground(d, gc, window->dark);
-    xfDrawLine(d, window->xwin, gc, 1, mid + 1, right - 1, mid + 1);
-    xfDrawLine(d, window->xwin, gc, 1, mid + 1, 1, bottom - 1);
-    xfDrawLine(d, window->xwin, gc, 0, bottom, right, bottom);
-    xfDrawLine(d, window->xwin, gc, right, bottom, right, mid);
+    xfDrawLine(xs, d, window->xwin, gc, 1, mid + 1, right - 1, mid + 1);
+    xfDrawLine(xs, d, window->xwin, gc, 1, mid + 1, 1, bottom - 1);
+    xfDrawLine(xs, d, window->xwin, gc, 0, bottom, right, bottom);
+    xfDrawLine(xs, d, window->xwin, gc, right, bottom, right, mid);
     if (caption && font && font->fs) {
       const int width = XTextWidth(font->fs, caption, static_cast<int>(std::strlen(caption)));
       XSetForeground(d, gc, window->bg);

@@ -150,8 +150,7 @@ void xfOwnPrimary(XfWindow* window) {
   if (Display* d = xs.conn.display) XSetSelectionOwner(d, XA_PRIMARY, window->xwin, CurrentTime);
 }
 
-bool xfIsOpenWindowsServer() {
-  XfSystem& xs = xf();
+bool xfIsOpenWindowsServer(XfSystem& xs) {
   Display* d = xs.conn.display;
   if (!d) return false;
   return XInternAtom(d, "_SUN_SUNVIEW_ENV", True) != kXNone && XInternAtom(d, "_SUN_LED_MAP", True) != kXNone;

@@ -121,8 +121,7 @@ uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) {
   return rgb;
 }
 
-bool xfParseColorResource(const char* text, unsigned long* pixel, const char* default_text) {
-  XfSystem& xs = xf();
+bool xfParseColorResource(XfSystem& xs, const char* text, unsigned long* pixel, const char* default_text) {
   const char* spec = (!text || std::strcmp(text, kResourceNone) == 0) ? default_text : text;
   *pixel = 1;
   Display* d = xs.conn.display;

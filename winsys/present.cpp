@@ -43,10 +43,10 @@ XPoint* points_buffer(const XfPoint* points, int32_t count, int32_t extra = 0) {
 struct FillScope {
   PresentSpace* ps;
   int32_t function, fill_style;
-  explicit FillScope(PresentSpace* p) : ps(p), function(p->gc_function), fill_style(p->gc_fill_style) {
+  FillScope(XfSystem& xs, PresentSpace* p) : ps(p), function(p->gc_function), fill_style(p->gc_fill_style) {
     xfPsSetFunction(ps, ps->fill_mix);
     xfPsSetForeground(ps, ps->fill_pixel);
-    xfPsApplyFillPattern(ps, ps->fill_pattern);
+    xfPsApplyFillPattern(xs, ps, ps->fill_pattern);
   }
   ~FillScope() {
     xfPsSetFunction(ps, function);
@@ -212,8 +212,7 @@ void xfSetSubwindowMode(PresentSpace* ps, int mode) {
   if (xdisplay(xs) && ps->gc) XSetSubwindowMode(xdisplay(xs), ps->gc, mode == 99 ? ClipByChildren : IncludeInferiors);
 }
 
-void xfSetPlaneMask(PresentSpace* ps, unsigned long mask) {
-  XfSystem& xs = xf();
+void xfSetPlaneMask(XfSystem& xs, PresentSpace* ps, unsigned long mask) {
   if (xdisplay(xs) && ps->gc) XSetPlaneMask(xdisplay(xs), ps->gc, mask);
 }
 
@@ -251,8 +250,7 @@ void xfPsSetFillStyle(PresentSpace* ps, int32_t style) {
   if (xdisplay(xs) && ps->gc) XSetFillStyle(xdisplay(xs), ps->gc, style);
 }
 
-void xfPsSetForegroundColor(PresentSpace* ps, uint32_t bgr) {
-  XfSystem& xs = xf();
+void xfPsSetForegroundColor(XfSystem& xs, PresentSpace* ps, uint32_t bgr) {
   xfPsSetForeground(ps, xfColorToPixel(xs.conn.colormap, bgr));
 }
 void xfPsSetBackgroundColor(PresentSpace* ps, uint32_t bgr) {
@@ -279,8 +277,7 @@ void xfPsSetLineWidth(PresentSpace* ps, int32_t width) { ps->line_width = width;
 void xfPsSetUnderline(PresentSpace* ps, bool flag) { ps->underline = flag; }
 void xfPsSetStrikeOut(PresentSpace* ps, bool flag) { ps->strike_out = flag; }
 
-void xfPsApplyFillPattern(PresentSpace* ps, int32_t pattern) {
-  XfSystem& xs = xf();
+void xfPsApplyFillPattern(XfSystem& xs, PresentSpace* ps, int32_t pattern) {
   Pixmap stipple = xdisplay(xs) ? stipple_of(pattern) : 0;
   if (!stipple) {
     xfPsSetFillStyle(ps, FillSolid);
@@ -327,14 +324,14 @@ void xfPsTextOut(PresentSpace* ps, XfPoint point, const XfRect4* rect, uint32_t 
         auto at = static_cast<int32_t>(static_cast<const char*>(hit) - text);
         int32_t x1 = point.x + text_width(ps->font, text, at);
         int32_t x2 = x1 + text_width(ps->font, text + at, 1);
-        xfDrawLine(d, ps->drawable, ps->gc, x1, under_y, x2, under_y);
+        xfDrawLine(xs, d, ps->drawable, ps->gc, x1, under_y, x2, under_y);
       }
     }
     if (ps->underline || ps->strike_out) {
       int32_t width = text_width(ps->font, text, count);
-      if (ps->underline) xfDrawLine(d, ps->drawable, ps->gc, point.x, under_y, point.x + width, under_y);
+      if (ps->underline) xfDrawLine(xs, d, ps->drawable, ps->gc, point.x, under_y, point.x + width, under_y);
       int32_t strike_y = point.y + ascent - ascent / 2;
-      if (ps->strike_out) xfDrawLine(d, ps->drawable, ps->gc, point.x, strike_y, point.x + width, strike_y);
+      if (ps->strike_out) xfDrawLine(xs, d, ps->drawable, ps->gc, point.x, strike_y, point.x + width, strike_y);
     }
   }
   if (clipped && d && ps->gc) {
@@ -395,14 +392,14 @@ void xfPsPolyline(PresentSpace* ps, const XfPoint* p, int32_t count) {
 void xfPsFillPolygon(PresentSpace* ps, const XfPoint* p, int32_t count) {
   XfSystem& xs = xf();
   if (count <= 0) return;
-  FillScope scope(ps);
+  FillScope scope(xs, ps);
   XPoint* pts = points_buffer(p, count);
   if (xdisplay(xs) && ps->gc) XFillPolygon(xdisplay(xs), ps->drawable, ps->gc, pts, count, Complex, CoordModeOrigin);
 }
 
 void xfPsFillRect(PresentSpace* ps, const XfRect4& r) {
   XfSystem& xs = xf();
-  FillScope scope(ps);
+  FillScope scope(xs, ps);
   int32_t w = r.c - r.a + 1, h = r.d - r.b + 1;
   if (xdisplay(xs) && ps->gc && w > 0 && h > 0)
     XFillRectangle(xdisplay(xs), ps->drawable, ps->gc, r.a, r.b, static_cast<unsigned>(w), static_cast<unsigned>(h));
@@ -422,7 +419,7 @@ void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
   if (ps->gc_function == GXxor && d) {
     unsigned long pixel = 0;
     if (!xfFindContrastEntry(ps->drawable, x, y, w, h, &pixel, true)) {
-      pixel = xfBorderContrastPixel(ps->window, x, y, w, h);
+      pixel = xfBorderContrastPixel(xs, ps->window, x, y, w, h);
       xfAddContrastEntry(ps->drawable, x, y, w, h, pixel);
     }
     xfPsSetForeground(ps, pixel);
@@ -532,8 +529,7 @@ void xfEndGcPaint(XfWindow* window, GC gc) {
 
 // ----- GCs -----
 
-GC xfNewGc() {
-  XfSystem& xs = xf();
+GC xfNewGc(XfSystem& xs) {
   Display* d = xdisplay(xs);
   if (!d) return nullptr;
   XGCValues v{};
@@ -553,8 +549,7 @@ void xfFreeGc(GC gc) {
   if (xdisplay(xs)) XFreeGC(xdisplay(xs), gc);
 }
 
-void xfFreeAllGcs() {
-  XfSystem& xs = xf();
+void xfFreeAllGcs(XfSystem& xs) {
   auto& list = xg().gcs.list;
   while (!list.empty()) {
     GC gc = list.back();
@@ -579,8 +574,7 @@ GC xfControlGc() {
   return gc;
 }
 
-void xfFreeControlGc() {
-  XfSystem& xs = xf();
+void xfFreeControlGc(XfSystem& xs) {
   GC& gc = xg().gcs.control;
   if (gc && xdisplay(xs)) XFreeGC(xdisplay(xs), gc);
   gc = nullptr;

@@ -86,8 +86,7 @@ intptr_t xfScanTimers() {
   return 0;
 }
 
-void xfTimerMsgTaken(const XfMessage* m) {
-  XfSystem& xs = xf();
+void xfTimerMsgTaken(XfSystem& xs, const XfMessage* m) {
   DynArray<XfTimer>& t = timer_list(xs);
   for (int32_t i = 0; i < t.count; ++i) {
     if (t.data[i].window == m->window && (t.data[i].id & 0xFFFF) == (static_cast<uint32_t>(m->mp1) & 0xFFFF)) {
@@ -97,8 +96,7 @@ void xfTimerMsgTaken(const XfMessage* m) {
   }
 }
 
-uint32_t xf_next_timer_due() {
-  XfSystem& xs = xf();
+uint32_t xf_next_timer_due(XfSystem& xs) {
   uint32_t now = xfQueryMilliseconds();
   uint32_t best = UINT32_MAX;
   DynArray<XfTimer>& t = timer_list(xs);

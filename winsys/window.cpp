@@ -231,7 +231,7 @@ void destroy_tree(XfSystem& xs, XfWindow* window) {
   xfPointerGone(window);
   if (f.focus && xfIsInside(window, f.focus)) {
     xfForgetFocusChild(f.focus);
-    xfKillFocus();
+    xfKillFocus(xs);
   }
   XfWindow* outer = window->kind == XFTYPE_CTLFRAME ? window->k.ctl.outer : nullptr;
   remove_top_frames(window);
@@ -239,7 +239,7 @@ void destroy_tree(XfSystem& xs, XfWindow* window) {
     bool last = f.active_frame == f.last_focus_frame;
     f.active_frame = nullptr;
     if (last) {
-      xfStartDeactivateDelay();
+      xfStartDeactivateDelay(xs);
     } else {
       xfActivateTopFrame();
     }
@@ -263,7 +263,7 @@ XfWindow* create_outer_window(XfSystem& xs, XfWindow* parent, const char* title,
                               int32_t cy, uint32_t flags, bool control) {
   XfWindow* w = nullptr;
   if (control) {
-    w = xfCreatePopupWindow(x, y, cx, cy, false);
+    w = xfCreatePopupWindow(xs, x, y, cx, cy, false);
     if (parent && parent != kDesktop) {
       w->parent = w->owner = parent;
     }

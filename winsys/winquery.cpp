@@ -284,8 +284,7 @@ int xfQueryFrameGeometry(XfWindow* frame, int32_t* title_and_border, int32_t* bo
   return ok;
 }
 
-Window xfFindWmFrame(Window xwindow, Window stop, Window* parent_out, int depth) {
-  XfSystem& xs = xf();
+Window xfFindWmFrame(XfSystem& xs, Window xwindow, Window stop, Window* parent_out, int depth) {
   Display* d = xs.conn.display;
   if (parent_out) *parent_out = 0;
   if (!d) return xwindow;
@@ -299,7 +298,7 @@ Window xfFindWmFrame(Window xwindow, Window stop, Window* parent_out, int depth)
   // The manager's own frame would otherwise flash its background over ours.
   if (depth == 0) XSetWindowBackgroundPixmap(d, parent, kXNone);
   if (parent == stop) return stop;
-  return xfFindWmFrame(parent, stop, nullptr, depth + 1);
+  return xfFindWmFrame(xs, parent, stop, nullptr, depth + 1);
 }
 
 void xfMeasureFrame(XfWindow* frame, bool force) {
@@ -309,7 +308,7 @@ void xfMeasureFrame(XfWindow* frame, bool force) {
   XfFrameWords& f = frame->k.frame;
   if (!force && f.wm_frame && f.wm_frame != frame->xwin) return;
   Window parent = 0;
-  Window wm = xfFindWmFrame(frame->xwin, f.wm_stop, &parent, 0);
+  Window wm = xfFindWmFrame(xs, frame->xwin, f.wm_stop, &parent, 0);
   Window root = 0, child = 0;
   int x = 0, y = 0;
   unsigned w = 0, h = 0, border = 0, depth = 0;
@@ -659,8 +658,7 @@ Cursor xfLoadPointer(void*, XfWindow* window, int32_t id) {
   return xfQuerySysPointer(window, 0);
 }
 
-void xf_set_sys_pointer(int32_t id, Cursor cursor) {
-  XfSystem& xs = xf();
+void xf_set_sys_pointer(XfSystem& xs, int32_t id, Cursor cursor) {
   if (id >= 1 && id < kPointerSlots) xs.query.slots[id] = cursor;
 }
 
@@ -745,7 +743,7 @@ void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg) {
   if (hook) {
     q.pick_hook = hook;
     q.pick_arg = arg;
-    q.pick_frame = xfFirstShownFrame();
+    q.pick_frame = xfFirstShownFrame(xs);
     if (d && q.pick_frame)
       XGrabPointer(d, q.pick_frame->xwin, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                    GrabModeAsync, kXNone, xfQuerySysPointer(nullptr, 5), CurrentTime);
@@ -771,8 +769,7 @@ int32_t index_of(DynArray<T>& a, T v) {
 
 }  // namespace
 
-void xfRegisterPixmap(Pixmap p) {
-  XfSystem& xs = xf();
+void xfRegisterPixmap(XfSystem& xs, Pixmap p) {
   auto& list = xs.query.pixmaps;
   if (p && index_of(list, p) < 0) dynarray_append(&list, p);
 }

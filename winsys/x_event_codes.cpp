@@ -458,8 +458,7 @@ uint32_t evt_modifier_bits() {
   return bits;
 }
 
-bool evt_near_last_click(int32_t x, int32_t y) {
-  XfSystem& xs = xf();
+bool evt_near_last_click(XfSystem& xs, int32_t x, int32_t y) {
   const XfClickState& c = evt_state(xs).click;
   return std::abs(c.x - x) <= xfQuerySysValue(nullptr, kSysDoubleClickCx) &&
          std::abs(c.y - y) <= xfQuerySysValue(nullptr, kSysDoubleClickCy);
@@ -484,7 +483,7 @@ uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uin
   int64_t diff = static_cast<int32_t>(time - c.time);
   bool quick = diff >= 0 && diff <= static_cast<int64_t>(limit) && window == c.target;
   c.target = window;
-  bool same = button == c.button && base == c.base && evt_near_last_click(x, y);
+  bool same = button == c.button && base == c.base && evt_near_last_click(xs, x, y);
   if (quick && same && (c.count == 1 || c.count == 2)) {
     uint32_t code = base + button + (c.count == 1 ? 3 : 6);
     ++c.count;
@@ -528,7 +527,7 @@ uint32_t evt_from_mouse_msg(uint32_t message, bool count_moves, int32_t x, int32
       if (count_moves) {
         code = kXeMouseMove;
         // A drag away from the press starts the counting again.
-        if (!evt_near_last_click(x, y)) evt_state(xs).click.count = 0;
+        if (!evt_near_last_click(xs, x, y)) evt_state(xs).click.count = 0;
       }
       break;
     default:

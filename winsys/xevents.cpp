@@ -66,7 +66,7 @@ int t_key_press(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   XfSystem& xs = xf_of(w);
   XKeyEvent& e = ev->xkey;
   if (e.send_event) return 1;
-  unsigned long keysym = latin1_keysym(xfLookupKeysym(ev));
+  unsigned long keysym = latin1_keysym(xfLookupKeysym(xs, ev));
   XfMessage* m = make(w, ZWM_CHAR, r, n);
   m->mp1 = xf_key_mp1(keysym, e.state);
   m->mp2 = static_cast<intptr_t>(e.keycode);
@@ -79,7 +79,7 @@ int t_key_release(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   XfSystem& xs = xf_of(w);
   XKeyEvent& e = ev->xkey;
   if (e.send_event) return 1;
-  unsigned long keysym = xfLookupKeysym(ev);
+  unsigned long keysym = xfLookupKeysym(xs, ev);
   bool alt = keysym == XK_Alt_L || keysym == XK_Alt_R || keysym == XK_Meta_L || keysym == XK_Meta_R ||
              keysym == XK_Mode_switch;
   if (!alt) return 1;
@@ -275,7 +275,7 @@ int t_mapping(XfWindow* window, XEvent* ev, XfMessage* [2], int*) {
   XfSystem& xs = xf_of(window);
   if (ev->xmapping.request == MappingKeyboard || ev->xmapping.request == MappingModifier) {
     if (xs.conn.display) XRefreshKeyboardMapping(&ev->xmapping);
-    xf_keyboard_mapping_changed();
+    xf_keyboard_mapping_changed(xs);
   }
   return 1;
 }
@@ -375,8 +375,7 @@ void xfTranslateEvent(XEvent* ev, XfWindow** window_out, XfMessage* records[2], 
   if (*count == 0) make(w, ZWM_NULL, records, count);
 }
 
-unsigned long xfLookupKeysym(XEvent* ev) {
-  XfSystem& xs = xf();
+unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev) {
   XfEventSource& src = xs.events;
   return src.keysym ? src.keysym(src.ctx, &ev->xkey) : NoSymbol;
 }

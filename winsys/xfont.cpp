@@ -322,8 +322,7 @@ const char* xfPropFace() { return C().prop_face.c_str(); }
 int32_t xfFixedFaceSize() { return C().fixed_size; }
 int32_t xfPropFaceSize() { return C().prop_size; }
 
-void xfFreeFonts() {
-  XfSystem& xs = xf();
+void xfFreeFonts(XfSystem& xs) {
   Display* d = xs.conn.display;
   for (XfFont* f : C().records) {
     if (d && f->fs) XFreeFont(d, f->fs);

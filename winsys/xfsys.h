@@ -298,10 +298,14 @@ struct XfSystem {
   XfSystem& operator=(const XfSystem&) = delete;
 };
 
-// Transitional: the window system's state of the code that is not handed
-// one yet. It answers the record the program (or a test) installed last,
-// made on first use when none was; it goes once every function that needs
-// the state takes it.
+// The installed record: the one way in for code that is handed neither a
+// record nor a window. A window reaches its system through its own `sys`
+// (xf_of below) and the layer's helpers take `XfSystem& xs` from their
+// caller; xf() is asked once, at the top, by the API calls that have no
+// window (the connection, the screen, system values, the clipboard,
+// timers, the queues), by Xlib's error and I/O error handlers and by the
+// keymap restore a fatal signal runs. It answers the record the program (or
+// a test) installed last, made on first use when none was.
 XfSystem& xf();
 Display* xf_display();  // none without a connection
 

@@ -117,8 +117,7 @@ void xfSetServerVendor(const char* vendor) {
   }
 }
 
-void xfDetectServer() {
-  XfSystem& xs = xf();
+void xfDetectServer(XfSystem& xs) {
   if (Display* d = xs.conn.display) xfSetServerVendor(ServerVendor(d));
 }
 
@@ -171,15 +170,13 @@ int compute_visual_class(XfSystem& xs) {
 
 }  // namespace
 
-const char* xfQueryVisualClass() {
-  XfSystem& xs = xf();
+const char* xfQueryVisualClass(XfSystem& xs) {
   if (!server_info(xs).visual_class) server_info(xs).visual_class = compute_visual_class(xs);
   return kVisualNames[server_info(xs).visual_class];
 }
 
-bool xfIsVisualClass(int id) {
-  XfSystem& xs = xf();
-  xfQueryVisualClass();
+bool xfIsVisualClass(XfSystem& xs, int id) {
+  xfQueryVisualClass(xs);
   return server_info(xs).visual_class == id;
 }
 
@@ -286,15 +283,15 @@ void xfReadResources() {
     v.mdi_title_font = open_font_or_fixed("-adobe-helvetica-medium-r-normal-*-*-120-75-75-*-*-*-*");
     v.mdi_icon_font = open_font_or_fixed("");
   }
-  xfParseColorResource(r.mdiChildFrameActiveColor, &v.mdi_active, "#808080");
-  xfParseColorResource(r.mdiClientColor, &v.mdi_client, "#c0c0c0");
-  xfParseColorResource(r.menuColor, &v.menu, "#c0c0c0");
-  xfParseColorResource(r.defaultDialogColor, &v.dialog, "#c0c0c0");
-  xfParseColorResource(r.textBoxColor, &v.textbox, "#fafad2");
-  xfParseColorResource(r.textBox2Color, &v.textbox2, "#fafad2");
+  xfParseColorResource(xs, r.mdiChildFrameActiveColor, &v.mdi_active, "#808080");
+  xfParseColorResource(xs, r.mdiClientColor, &v.mdi_client, "#c0c0c0");
+  xfParseColorResource(xs, r.menuColor, &v.menu, "#c0c0c0");
+  xfParseColorResource(xs, r.defaultDialogColor, &v.dialog, "#c0c0c0");
+  xfParseColorResource(xs, r.textBoxColor, &v.textbox, "#fafad2");
+  xfParseColorResource(xs, r.textBox2Color, &v.textbox2, "#fafad2");
   v.frame_bg = v.dialog;
   unsigned long caret = 0;
-  v.caret = std::strcmp(r.caretColor, kResourceNone) != 0 && xfParseColorResource(r.caretColor, &caret, nullptr)
+  v.caret = std::strcmp(r.caretColor, kResourceNone) != 0 && xfParseColorResource(xs, r.caretColor, &caret, nullptr)
                 ? static_cast<long>(caret)
                 : -1;
   // 0, garbage and absurd sizes give the defaults: a zero border or bar
@@ -331,9 +328,9 @@ void xf_attach_display(Display* d) {
   s.server.backing_store = DoesBackingStore(screen) != NotUseful;
   s.events = xf_display_event_source(d);
   s.clock = xf_monotonic_clock();
-  xfQueryVisualClass();
-  xfInternAtoms();
-  xfDetectServer();
+  xfQueryVisualClass(xs);
+  xfInternAtoms(xs);
+  xfDetectServer(xs);
 }
 
 void xfInitX() {
@@ -343,7 +340,7 @@ void xfInitX() {
   XSetIOErrorHandler(xfXIOErrorHandler);
   xfInitEventTranslators();
   server_info(xs).init_done = true;
-  Display* d = xfOpenDisplay("Zorvex", "Halvorn");
+  Display* d = xfOpenDisplay(xs, "Zorvex", "Halvorn");
   if (!d) {
     std::printf("Zorvex: Can't open connection to X.\n");
     std::fflush(stdout);
@@ -353,7 +350,7 @@ void xfInitX() {
   xfInitDefaultFonts();
   xf_gfx_start();
   xfInitKeyboard();
-  server_info(xs).use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer());
+  server_info(xs).use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer(xs));
   xfReadResources();
   xfInstallMenus();
 }
@@ -361,7 +358,7 @@ void xfInitX() {
 void xfShutdownX() {
   XfSystem& xs = xf();
   XfSystem& s = xs;
-  xf_caret_shutdown();
+  xf_caret_shutdown(xs);
   xf_menu_release_x(true);  // before the fonts it may use go
   xf_gfx_shutdown();
   if (s.scratch_gc && s.conn.display) XFreeGC(s.conn.display, s.scratch_gc);
@@ -389,8 +386,7 @@ void xf_line_endpoints(int family, int* x1, int* y1, int* x2, int* y2) {
   }
 }
 
-void xfDrawLine(Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2) {
-  XfSystem& xs = xf();
+void xfDrawLine(XfSystem& xs, Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2) {
   xf_line_endpoints(server_info(xs).family, &x1, &y1, &x2, &y2);
   XDrawLine(display, drawable, gc, x1, y1, x2, y2);
 }
@@ -400,8 +396,8 @@ void xfPrintDiagnostics() {
   server_info(xs).debug_bits = 0xFFFF;
   Display* d = xs.conn.display;
   std::printf("X server vendor=%s\n", d ? ServerVendor(d) : "");
-  std::printf("Visual=%s\n", xfQueryVisualClass());
+  std::printf("Visual=%s\n", xfQueryVisualClass(xs));
   if (server_info(xs).save_unders) std::printf("Screen supports save unders.\n");
   if (server_info(xs).backing_store) std::printf("Screen supports backing store.\n");
-  if (xfIsOpenWindowsServer()) std::printf("Detected OpenLook Window Manager (OLWM).\n");
+  if (xfIsOpenWindowsServer(xs)) std::printf("Detected OpenLook Window Manager (OLWM).\n");
 }

@@ -62,14 +62,13 @@ XfWindow* make_frame_window(XfSystem& xs, XfWindow* parent, XfWindow* owner, con
                             int32_t min_h, int32_t max_w, int32_t max_h, uint32_t decorations, uint32_t functions) {
   XfWindow* w = new_toplevel(xs, parent, owner, x, y, width, height, false, kTopLevelMask);
   xfSetWMProperties(w, name, icon_name, res_class, min_w, min_h, max_w, max_h);
-  xfSetMotifHints(w->xwin, decorations, functions);
+  xfSetMotifHints(xs, w->xwin, decorations, functions);
   return w;
 }
 
 }  // namespace
 
-Display* xfOpenDisplay(const char* name, const char* res_class) {
-  XfSystem& xs = xf();
+Display* xfOpenDisplay(XfSystem& xs, const char* name, const char* res_class) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return nullptr;
   XfSystem& s = xs;
@@ -80,8 +79,7 @@ Display* xfOpenDisplay(const char* name, const char* res_class) {
   return d;
 }
 
-void xfInternAtoms() {
-  XfSystem& xs = xf();
+void xfInternAtoms(XfSystem& xs) {
   Display* d = xs.conn.display;
   if (!d) return;
   XfAtoms& a = xs.atoms;
@@ -134,8 +132,7 @@ XfWindow* xfCreateOwnedFrameWindow(XfWindow* parent, XfWindow* owner, const char
   return w;
 }
 
-XfWindow* xfCreatePopupWindow(int32_t x, int32_t y, int32_t width, int32_t height, bool map) {
-  XfSystem& xs = xf();
+XfWindow* xfCreatePopupWindow(XfSystem& xs, int32_t x, int32_t y, int32_t width, int32_t height, bool map) {
   XfWindow* w = new_toplevel(xs, nullptr, nullptr, x, y, width, height, true, 0x804D);
   if (map) xfMapWindow(w);
   return w;
@@ -227,8 +224,7 @@ void xfSetSizeHints(XfWindow* w, int32_t min_width, int32_t min_height, int32_t 
   XFree(size);
 }
 
-void xfSetMotifHints(Window xid, uint32_t decorations, uint32_t functions) {
-  XfSystem& xs = xf();
+void xfSetMotifHints(XfSystem& xs, Window xid, uint32_t decorations, uint32_t functions) {
   Display* d = xs.conn.display;
   if (!d) return;
   // Format-32 property data is an array of longs in Xlib.
