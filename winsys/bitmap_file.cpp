@@ -403,11 +403,12 @@ int32_t xfPictureHeight(const XfPicture* p) { return p && p->image ? p->image->h
 bool xfPictureHasMask(const XfPicture* p) { return p && p->mask; }
 
 int xfXpmToPicture(XfPicture** out, const void* data, size_t size, int kind) {
-  if (!xf_display()) {
+  XfSystem& xs = xf();
+  if (!xs.conn.display) {
     *out = nullptr;
     return kErrUnsupportedGraphics;
   }
-  return xfXpmToPicture(xf_display(), out, data, size, kind);
+  return xfXpmToPicture(xs.conn.display, out, data, size, kind);
 }
 
 XImage* xfScaleImage(Display* display, const XImage* image, int32_t width, int32_t height) {
@@ -435,7 +436,8 @@ XImage* xfScaleImage(Display* display, const XImage* image, int32_t width, int32
 
 void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width, int32_t height,
                    int32_t sx, int32_t sy, int32_t iw, int32_t ih, int32_t raster) {
-  Display* d = xf_display();
+  XfSystem& xs = xf();
+  Display* d = xs.conn.display;
   if (!picture || !picture->image || !d) return;
   PresentSpace* ps = context->state->ps;
   XImage* image = picture->image;
@@ -473,7 +475,7 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
   if (iw > 0 && ih > 0) {
     if (mask) {
       Pixmap clip =
-          XCreatePixmap(d, xf().conn.root, static_cast<unsigned>(mask->width), static_cast<unsigned>(mask->height), 1);
+          XCreatePixmap(d, xs.conn.root, static_cast<unsigned>(mask->width), static_cast<unsigned>(mask->height), 1);
       GC bit_gc = XCreateGC(d, clip, 0, nullptr);
       XPutImage(d, clip, bit_gc, mask, 0, 0, 0, 0, static_cast<unsigned>(mask->width),
                 static_cast<unsigned>(mask->height));
@@ -494,7 +496,7 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
       if (!im.picture_gc) {
         XGCValues v{};
         v.graphics_exposures = False;
-        im.picture_gc = XCreateGC(d, xf().conn.root, GCGraphicsExposures, &v);
+        im.picture_gc = XCreateGC(d, xs.conn.root, GCGraphicsExposures, &v);
       }
       // The raster code of this call, not the first call's.
       XSetFunction(d, im.picture_gc, function);
@@ -508,12 +510,13 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
 
 void xfDrawPictureStencilled(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width,
                              int32_t height) {
+  XfSystem& xs = xf();
   if (!picture) return;
   if (picture->mask) {
     xfDrawPicture(context, picture, x, y, width, height, 0, 0, 0, 0, 0);
     return;
   }
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   XImage* image = picture->image;
   const int32_t half = image ? image->width / 2 : 0;
   if (!d || half < 1 || image->height < 1) return;

@@ -13,8 +13,8 @@ namespace {
 
 bool has_caret(const XfWindow* w) { return w && w->caret.hide >= 0; }
 
-GC caret_gc() {
-  XfSystem& s = xf();
+GC caret_gc(XfSystem& xs) {
+  XfSystem& s = xs;
   if (!s.caret.gc && s.conn.display) {
     XGCValues v{};
     v.plane_mask = AllPlanes;
@@ -30,7 +30,8 @@ GC caret_gc() {
 // so colours that share their low byte are not confused.
 // The 2 by 2 stipple of a half-tone caret.
 Pixmap half_tone() {
-  XfSystem& s = xf();
+  XfSystem& xs = xf();
+  XfSystem& s = xs;
   if (!s.caret.half_tone && s.conn.display) {
     static const char kBits[] = {0x01, 0x02};
     s.caret.half_tone = XCreateBitmapFromData(s.conn.display, s.conn.root, kBits, 2, 2);
@@ -78,8 +79,8 @@ unsigned long dominant_pixel(Display* d, Pixmap p, int width, int height) {
   return best;
 }
 
-unsigned long contrast_mask(unsigned long dominant) {
-  Colormap cm = xf().conn.colormap;
+unsigned long contrast_mask(XfSystem& xs, unsigned long dominant) {
+  Colormap cm = xs.conn.colormap;
   uint32_t comp = xfComplementRgb(xfPixelToRgb(cm, dominant));
   return xfRgbToPixel(cm, comp) ^ dominant;
 }
@@ -89,22 +90,23 @@ intptr_t blink(XfWindow* window, void*, intptr_t) {
   return 0;
 }
 
-void ensure_save_pixmap(XfWindow* w) {
+void ensure_save_pixmap(XfSystem& xs, XfWindow* w) {
   XfCaret& c = w->caret;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return;
   if (c.save && c.save_width >= c.width && c.save_height >= c.height) return;
   if (c.save) xfFreePixmap(c.save);
   c.save_width = c.width > 0 ? c.width : 1;
   c.save_height = c.height > 0 ? c.height : 1;
-  c.save = XCreatePixmap(d, xf().conn.root, static_cast<unsigned>(c.save_width), static_cast<unsigned>(c.save_height),
-                         static_cast<unsigned>(xf().conn.depth));
-  xfRegisterPixmap(c.save);
+  c.save = XCreatePixmap(d, xs.conn.root, static_cast<unsigned>(c.save_width), static_cast<unsigned>(c.save_height),
+                         static_cast<unsigned>(xs.conn.depth));
+  xfRegisterPixmap(xs, c.save);
 }
 
 }  // namespace
 
 void xfCreateCaret(XfWindow* window, int32_t width, int32_t height, uint32_t flags) {
+  XfSystem& xs = xf_of(window);
   if (!window || window == kDesktop || has_caret(window)) return;
   XfCaret& c = window->caret;
   c.shape = flags;
@@ -113,9 +115,9 @@ void xfCreateCaret(XfWindow* window, int32_t width, int32_t height, uint32_t fla
   c.x = c.y = 0;
   c.hide = 1;
   c.drawn = false;
-  caret_gc();
+  caret_gc(xs);
   c.timer = xfStartTimer(window, kCaretTimer, kCaretBlinkMs, blink, nullptr);
-  ensure_save_pixmap(window);
+  ensure_save_pixmap(xs, window);
   c.saved = false;
 }
 
@@ -155,24 +157,25 @@ void xfSetCaretPos(XfWindow* window, int32_t x, int32_t y) {
 }
 
 void xfDrawCaret(XfWindow* window, int op) {
-  if (xf().caret.suspended || !window) return;
+  XfSystem& xs = xf_of(window);
+  if (xs.caret.suspended || !window) return;
   XfCaret& c = window->caret;
   bool draw = !c.drawn && (op == 1 || op == -1);
   bool erase = c.drawn && (op == 0 || op == -1);
   if (!draw && !erase) return;
-  ++xf().caret.draws;
-  Display* d = xf_display();
-  GC gc = caret_gc();
-  long colour = xf().values.caret;
+  ++xs.caret.draws;
+  Display* d = xs.conn.display;
+  GC gc = caret_gc(xs);
+  long colour = xs.values.caret;
   auto w = static_cast<unsigned>(c.width > 0 ? c.width : 1);
   auto h = static_cast<unsigned>(c.height > 0 ? c.height : 1);
   if (draw) {
     if (d && gc) {
-      ensure_save_pixmap(window);
+      ensure_save_pixmap(xs, window);
       XSetFunction(d, gc, GXcopy);
       XCopyArea(d, window->xwin, c.save, gc, c.x, c.y, w, h, 0, 0);
       if (colour < 0) {
-        c.xor_mask = contrast_mask(dominant_pixel(d, c.save, static_cast<int>(w), static_cast<int>(h)));
+        c.xor_mask = contrast_mask(xs, dominant_pixel(d, c.save, static_cast<int>(w), static_cast<int>(h)));
         XSetForeground(d, gc, c.xor_mask);
         XSetFunction(d, gc, GXxor);
       } else {
@@ -210,8 +213,8 @@ void xf_caret_release(XfWindow* window) {
   c.hide = -1;
 }
 
-void xf_caret_shutdown() {
-  XfSystem& s = xf();
+void xf_caret_shutdown(XfSystem& xs) {
+  XfSystem& s = xs;
   if (s.caret.gc && s.conn.display) XFreeGC(s.conn.display, s.caret.gc);
   s.caret.gc = nullptr;
   if (s.caret.half_tone && s.conn.display) XFreePixmap(s.conn.display, s.caret.half_tone);

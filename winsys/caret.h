@@ -14,6 +14,8 @@
 
 #include "winsys/window_rec.h"
 
+struct XfSystem;
+
 inline constexpr uint32_t kCaretBlinkMs = 500;
 
 void xfCreateCaret(XfWindow* window, int32_t width, int32_t height, uint32_t flags);
@@ -29,4 +31,4 @@ void xfSuspendCaret(char code);
 // Frees the window's save pixmap (its destruction).
 void xf_caret_release(XfWindow* window);
 // Frees the shared caret GC (shutdown).
-void xf_caret_shutdown();
+void xf_caret_shutdown(XfSystem& xs);

@@ -23,8 +23,8 @@ const Builtin kBuiltins[4] = {
     {kCtlFrameClass, xfDefWindowProc},
 };
 
-XfClass* builtins() {
-  XfClass* b = xf().classes.builtin;
+XfClass* builtins(XfSystem& xs) {
+  XfClass* b = xs.classes.builtin;
   if (!b[0].name) {
     for (int i = 0; i < 4; ++i) {
       b[i] = XfClass{0, kBuiltins[i].proc, kBuiltinWordBytes, const_cast<char*>(kBuiltins[i].name), nullptr, false};
@@ -49,16 +49,18 @@ int compare_entries(XfClass* const* a, XfClass* const* b) { return xfClassNameCo
 int xfClassNameCompare(const char* a, const char* b) { return std::strcmp(a, b); }
 
 int32_t xfRegisterClass(const char* name, XfProc procedure, int32_t style, uint32_t word_bytes, const char* base_name) {
+  XfSystem& xs = xf();
   auto* c = static_cast<XfClass*>(mem_alloc(sizeof(XfClass)));
   if (!c) dynarray_out_of_memory();
   *c = XfClass{style, procedure, word_bytes, copy(name), copy(base_name), style < 0};
-  DynArray<XfClass*>& reg = xf().classes.registry;
+  DynArray<XfClass*>& reg = xs.classes.registry;
   reg.compare = compare_entries;
   return dynarray_insert_sorted(&reg, c);
 }
 
 int xfFindClass(const char* name, XfClass** out) {
-  DynArray<XfClass*>& reg = xf().classes.registry;
+  XfSystem& xs = xf();
+  DynArray<XfClass*>& reg = xs.classes.registry;
   int32_t lo = 0, hi = reg.count - 1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
@@ -77,8 +79,9 @@ int xfFindClass(const char* name, XfClass** out) {
 }
 
 XfClass* xf_builtin_class(const char* name) {
+  XfSystem& xs = xf();
   if (!name) return nullptr;
-  XfClass* b = builtins();
+  XfClass* b = builtins(xs);
   for (int i = 0; i < 4; ++i) {
     if (std::strcmp(b[i].name, name) == 0) return &b[i];
   }

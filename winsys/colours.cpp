@@ -18,8 +18,8 @@
 
 namespace {
 
-unsigned long* sys_pixel(int32_t index) {
-  XfResourceValues& v = xf().values;
+unsigned long* sys_pixel(XfSystem& xs, int32_t index) {
+  XfResourceValues& v = xs.values;
   switch (index) {
     case 0:
       return &v.mdi_active;
@@ -38,12 +38,12 @@ unsigned long* sys_pixel(int32_t index) {
   }
 }
 
-void compute_sys_colours() {
+void compute_sys_colours(XfSystem& xs) {
   XfColourCache& cc = xg().colours;
   if (cc.sys_done) return;
   cc.sys_done = true;
   Colormap cm = xfQueryColormap();
-  const XfResourceValues& v = xf().values;
+  const XfResourceValues& v = xs.values;
   XfShades s = xfQueryShades(v.frame_bg);
   uint32_t base = xfPixelToRgb(cm, s.base), dark = xfPixelToRgb(cm, s.dark), light = xfPixelToRgb(cm, s.light);
   uint32_t text = xfPixelToRgb(cm, s.text);
@@ -64,18 +64,20 @@ Colormap xfQueryColormap() { return xf().conn.colormap; }
 uint32_t xfPixelToBgr(Colormap colormap, unsigned long pixel) { return WinRgbSwap(xfPixelToRgb(colormap, pixel)); }
 
 unsigned long WinSetSysColorPixel(int32_t index, uint32_t bgr) {
+  XfSystem& xs = xf();
   unsigned long p = xfColorToPixel(xfQueryColormap(), bgr);
-  if (unsigned long* slot = sys_pixel(index)) *slot = p;
-  if (index == 5) xf().values.frame_bg = p;
+  if (unsigned long* slot = sys_pixel(xs, index)) *slot = p;
+  if (index == 5) xs.values.frame_bg = p;
   if (index == 0) xfMdiSetMenuColors(nullptr);  // the children's system menus follow
   return p;
 }
 
 void WinQuerySysColorPixel(int32_t index, uint32_t* out) {
-  if (unsigned long* slot = sys_pixel(index)) {
+  XfSystem& xs = xf();
+  if (unsigned long* slot = sys_pixel(xs, index)) {
     *out = xfPixelToBgr(xfQueryColormap(), *slot);
   } else {
-    *out = static_cast<uint32_t>(xf().values.dialog);
+    *out = static_cast<uint32_t>(xs.values.dialog);
   }
 }
 
@@ -83,8 +85,9 @@ uint32_t WinQueryMdiClientRgb() { return xfPixelToRgb(xfQueryColormap(), xf().va
 uint32_t WinQueryMenuRgb() { return xfPixelToRgb(xfQueryColormap(), xf().values.menu); }
 
 uint32_t WinQuerySysColor(int32_t index) {
+  XfSystem& xs = xf();
   if (index < 0 || index > 16) return 0;
-  compute_sys_colours();
+  compute_sys_colours(xs);
   return WinRgbSwap(xg().colours.sys[index]);
 }
 
@@ -142,9 +145,10 @@ uint32_t xf_title_colour_apart(uint32_t rgb, uint32_t mdi) {
 }
 
 unsigned long xfSampleTitleColor(XfWindow* frame) {
-  XfResourceValues& v = xf().values;
+  XfSystem& xs = xf();
+  XfResourceValues& v = xs.values;
   // A colour given in the resources wins; before they are read nothing is sampled.
-  const char* given = xf().res.mdiChildFrameActiveColor;
+  const char* given = xs.res.mdiChildFrameActiveColor;
   if (!given || std::strcmp(given, kResourceNone) != 0) return v.mdi_active;
   if (!xf_is_live_window(frame) || frame->kind != XFTYPE_STDFRAME) return v.mdi_active;
   const XfFrameWords& f = frame->k.frame;
@@ -152,7 +156,7 @@ unsigned long xfSampleTitleColor(XfWindow* frame) {
   // The row 4 pixels above our window must lie inside the manager's
   // decoration: a thinner top border has no such row.
   if (!f.wm_frame || w <= 0 || h < 4) return v.mdi_active;
-  XImage* image = xfReadArea(f.wm_frame, 0, 0, w, h);
+  XImage* image = xfReadArea(xs, f.wm_frame, 0, 0, w, h);
   if (!image) return v.mdi_active;
   std::vector<unsigned long> row(static_cast<size_t>(w));
   for (int32_t x = 0; x < w; ++x) row[static_cast<size_t>(x)] = XGetPixel(image, x, h - 4);

@@ -15,9 +15,9 @@
 
 namespace {
 
-Display* D() { return xf_display(); }
+Display* D(XfSystem& xs) { return xs.conn.display; }
 
-bool mono() { return xf().server.visual_class == 3; }
+bool mono(XfSystem& xs) { return xs.server.visual_class == 3; }
 
 short s16(int32_t v) { return static_cast<short>(v); }
 
@@ -33,9 +33,9 @@ void pass_colours(char look, unsigned long bg, unsigned long light, unsigned lon
   }
 }
 
-void draw_passes(Drawable drawable, GC gc, const XfBevelPasses& p, unsigned long bg, unsigned long light,
+void draw_passes(XfSystem& xs, Drawable drawable, GC gc, const XfBevelPasses& p, unsigned long bg, unsigned long light,
                  unsigned long dark, char look) {
-  Display* d = D();
+  Display* d = D(xs);
   if (!d || !gc) return;
   unsigned long c1 = 0, c2 = 0;
   int32_t g1 = 100, g2 = 100;
@@ -49,9 +49,9 @@ void draw_passes(Drawable drawable, GC gc, const XfBevelPasses& p, unsigned long
   xfSetGreyStipple(gc, 100);
 }
 
-const XfFont* label_font(XfWindow* w) {
+const XfFont* label_font(XfSystem& xs, XfWindow* w) {
   if (w->font) return static_cast<const XfFont*>(w->font);
-  if (xf().values.button_font) return static_cast<const XfFont*>(xf().values.button_font);
+  if (xs.values.button_font) return static_cast<const XfFont*>(xs.values.button_font);
   return xf_ps_default_font();
 }
 
@@ -69,11 +69,12 @@ int32_t width_of(const XfFont* f, const char* text, int32_t n) {
 
 // The remembered pixel of a focus mark: 'e' sets it.
 unsigned long focus_pixel(unsigned long* slot, bool* set, unsigned long pixel, char look) {
+  XfSystem& xs = xf();
   if (look == 'e') {
     *slot = pixel;
     *set = true;
   }
-  if (!*set && D()) return BlackPixel(D(), xf().conn.screen);
+  if (!*set && D(xs)) return BlackPixel(D(xs), xs.conn.screen);
   return *slot;
 }
 
@@ -124,8 +125,9 @@ XfBevelPasses xf_radio_points(int32_t h, int32_t x, bool wide) {
 }
 
 void xfSetGreyStipple(GC gc, int32_t level) {
-  Display* d = D();
-  if (!d || !gc || !mono()) return;
+  XfSystem& xs = xf();
+  Display* d = D(xs);
+  if (!d || !gc || !mono(xs)) return;
   int slot = -1;
   if (level == 20 || level == 25) slot = kStippleLightGrey;
   if (level == 50) slot = kStipple50;
@@ -139,16 +141,17 @@ void xfSetGreyStipple(GC gc, int32_t level) {
 }
 
 void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t bgr, int32_t level) {
-  Display* d = D();
+  XfSystem& xs = xf();
+  Display* d = D(xs);
   if (!d || !ps || !ps->gc) return;
   GC gc = ps->gc;
-  const bool grey = mono() && level != 100;
+  const bool grey = mono(xs) && level != 100;
   XGCValues saved{};
   XGetGCValues(d, gc, GCFunction | GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle, &saved);
   XSetFunction(d, gc, GXcopy);
   XSetLineAttributes(d, gc, 0, LineSolid, CapButt, JoinMiter);
-  const int screen = xf().conn.screen;
-  XSetForeground(d, gc, grey ? BlackPixel(d, screen) : xfColorToPixel(xf().conn.colormap, bgr));
+  const int screen = xs.conn.screen;
+  XSetForeground(d, gc, grey ? BlackPixel(d, screen) : xfColorToPixel(xs.conn.colormap, bgr));
   XSetBackground(d, gc, WhitePixel(d, screen));
   if (grey) xfSetGreyStipple(gc, level);
   XDrawLine(d, ps->drawable, gc, x0, y0, x1, y1);
@@ -158,9 +161,10 @@ void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1
 
 void xfDraw3DBorder(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int32_t h, int32_t t, unsigned long light,
                     unsigned long dark) {
-  Display* d = D();
+  XfSystem& xs = xf();
+  Display* d = D(xs);
   if (!d || !ps->gc || t <= 0) return;
-  if (mono()) light = dark = BlackPixel(d, xf().conn.screen);
+  if (mono(xs)) light = dark = BlackPixel(d, xs.conn.screen);
   GC gc = ps->gc;
   XGCValues saved{};
   XGetGCValues(d, gc, GCFunction | GCForeground | GCLineWidth, &saved);
@@ -193,13 +197,15 @@ void xfDraw3DBorder(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int32_t h
 
 void xfDraw3DBorderColor(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int32_t h, int32_t t, uint32_t light,
                          uint32_t dark) {
-  Colormap cm = xf().conn.colormap;
+  XfSystem& xs = xf();
+  Colormap cm = xs.conn.colormap;
   xfDraw3DBorder(ps, x, y, w, h, t, xfColorToPixel(cm, light), xfColorToPixel(cm, dark));
 }
 
 void xfBevel(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long bg,
              unsigned long light, unsigned long dark, char look, char line_width, int32_t inset) {
-  draw_passes(drawable, gc, xf_bevel_points(x, y, w, h, line_width == 'w', inset), bg, light, dark, look);
+  XfSystem& xs = xf();
+  draw_passes(xs, drawable, gc, xf_bevel_points(x, y, w, h, line_width == 'w', inset), bg, light, dark, look);
 }
 
 void xfBevelRect(Drawable drawable, GC gc, XfSize size, unsigned long bg, unsigned long light, unsigned long dark,
@@ -207,39 +213,41 @@ void xfBevelRect(Drawable drawable, GC gc, XfSize size, unsigned long bg, unsign
   xfBevel(drawable, gc, 0, 0, size.width, size.height, bg, light, dark, look, line_width, inset);
 }
 
-void xfBevelCheckBox(Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light,
+void xfBevelCheckBox(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light,
                      unsigned long dark, char look, char line_width, int32_t x) {
-  draw_passes(drawable, gc, xf_check_box_points(rect.height, x, line_width == 'w'), bg, light, dark, look);
+  draw_passes(xs, drawable, gc, xf_check_box_points(rect.height, x, line_width == 'w'), bg, light, dark, look);
 }
 
-void xfBevelRadio(Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light, unsigned long dark,
-                  char look, char line_width, int32_t x) {
-  draw_passes(drawable, gc, xf_radio_points(rect.height, x, line_width == 'w'), bg, light, dark, look);
+void xfBevelRadio(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light,
+                  unsigned long dark, char look, char line_width, int32_t x) {
+  draw_passes(xs, drawable, gc, xf_radio_points(rect.height, x, line_width == 'w'), bg, light, dark, look);
 }
 
-void xfDrawFocusFrame(Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, char look) {
+void xfDrawFocusFrame(XfSystem& xs, Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, char look) {
   XfImages& im = xg().images;
   unsigned long p = focus_pixel(&im.focus_pixel, &im.focus_set, pixel, look);
-  if (!D() || !gc || rect.width < 1 || rect.height < 1) return;
-  XSetForeground(D(), gc, p);
-  XDrawRectangle(D(), drawable, gc, 0, 0, rect.width - 1u, rect.height - 1u);
+  if (!D(xs) || !gc || rect.width < 1 || rect.height < 1) return;
+  XSetForeground(D(xs), gc, p);
+  XDrawRectangle(D(xs), drawable, gc, 0, 0, rect.width - 1u, rect.height - 1u);
 }
 
 void xfDrawLabelFocus(Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, const XfFont* font,
                       const char* text, int32_t x, char look) {
+  XfSystem& xs = xf();
   XfImages& im = xg().images;
   unsigned long p = focus_pixel(&im.label_focus_pixel, &im.label_focus_set, pixel, look);
   int32_t n = text ? static_cast<int32_t>(std::strlen(text)) : 0;
   int32_t w = n ? width_of(font, text, n) + x + 3 : rect.width;
   if (w > rect.width) w = rect.width;
-  if (!D() || !gc || w < 1 || rect.height < 1) return;
-  XSetForeground(D(), gc, p);
-  XDrawRectangle(D(), drawable, gc, 0, 0, static_cast<unsigned>(w - 1), rect.height - 1u);
+  if (!D(xs) || !gc || w < 1 || rect.height < 1) return;
+  XSetForeground(D(xs), gc, p);
+  XDrawRectangle(D(xs), drawable, gc, 0, 0, static_cast<unsigned>(w - 1), rect.height - 1u);
 }
 
 void xfDrawLabel(Drawable drawable, GC gc, const XfFont* font, const char* text, char mnemonic, int32_t x, int32_t y,
                  int32_t width, int32_t height, bool keep_end, int32_t dx, int32_t dy) {
-  Display* d = D();
+  XfSystem& xs = xf();
+  Display* d = D(xs);
   if (!text || !*text || !font || !font->fs || !d || !gc) return;
   auto n = static_cast<int32_t>(std::strlen(text));
   int32_t tw = width_of(font, text, n);
@@ -265,17 +273,18 @@ void xfDrawLabel(Drawable drawable, GC gc, const XfFont* font, const char* text,
       auto at = static_cast<int32_t>(hit - text);
       int32_t x1 = x + width_of(font, text, at);
       int32_t x2 = x1 + width_of(font, hit, 1);
-      xfDrawLine(d, drawable, gc, x1, y + descent - 1, x2, y + descent - 1);
+      xfDrawLine(xs, d, drawable, gc, x1, y + descent - 1, x2, y + descent - 1);
     }
   }
 }
 
 void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
+  XfSystem& xs = xf();
   if (!xf_is_live_window(window)) return;
   XfWindow* src = source ? source : window;
   uint32_t kind = src->kind;
   if (kind != XFTYPE_3STATEBUTTON && kind != XFTYPE_PUSHBUTTON && kind != XFTYPE_RADIOBUTTON) return;
-  Display* d = D();
+  Display* d = D(xs);
   GC gc = xfControlGc();
   if (!d || !gc) {
     xfValidateWindow(window);
@@ -296,7 +305,7 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
     XSetStipple(d, gc, xf_stipple(kStipple50));
     if (!enabled) XSetFillStyle(d, gc, FillStippled);
   };
-  const XfFont* font = label_font(src);
+  const XfFont* font = label_font(xs, src);
   const char* text = src->text;
   char mnemonic = src->k.button.mnemonic;
   XRectangle whole{0, 0, static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
@@ -307,7 +316,7 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
     xfSetGreyStipple(gc, 100);
     stipple_if_disabled();
     xfBevelRect(dr, gc, XfSize{w, h}, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', 3);
-    if (enabled && focus) xfDrawFocusFrame(dr, whole, gc, 0, 'd');
+    if (enabled && focus) xfDrawFocusFrame(xs, dr, whole, gc, 0, 'd');
     if (!focus && enabled && (src->style & 8))
       xfBevelRect(dr, gc, XfSize{w, h}, window->bg, window->light, window->dark, 'i', 'n', 0);
     XSetForeground(d, gc, window->fg);
@@ -334,9 +343,9 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
     xfSetGreyStipple(gc, 100);
     stipple_if_disabled();
     if (radio) {
-      xfBevelRadio(dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
+      xfBevelRadio(xs, dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
     } else {
-      xfBevelCheckBox(dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
+      xfBevelCheckBox(xs, dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
     }
     int32_t check = src->k.button.check;
     if (radio && check == 2) {

@@ -11,6 +11,8 @@
 #include "winsys/ctl_draw.h"
 #include "winsys/present_x.h"
 
+struct XfSystem;
+
 // The two polylines of a bevel: first pass (upper and left edges), then
 // second pass (lower and right); 3 points each, 6 for the wide form.
 struct XfBevelPasses {
@@ -25,11 +27,11 @@ void xfBevel(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t width, int3
 void xfBevelRect(Drawable drawable, GC gc, XfSize size, unsigned long background, unsigned long light,
                  unsigned long dark, char look, char line_width, int32_t inset);
 // rect {x, y, width, height} of the control; the box at left x.
-void xfBevelCheckBox(Drawable drawable, GC gc, XRectangle rect, unsigned long background, unsigned long light,
-                     unsigned long dark, char look, char line_width, int32_t x);
-void xfBevelRadio(Drawable drawable, GC gc, XRectangle rect, unsigned long background, unsigned long light,
-                  unsigned long dark, char look, char line_width, int32_t x);
-void xfDrawFocusFrame(Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, char look);
+void xfBevelCheckBox(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long background,
+                     unsigned long light, unsigned long dark, char look, char line_width, int32_t x);
+void xfBevelRadio(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long background,
+                  unsigned long light, unsigned long dark, char look, char line_width, int32_t x);
+void xfDrawFocusFrame(XfSystem& xs, Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, char look);
 void xfDrawLabelFocus(Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, const XfFont* font,
                       const char* text, int32_t x, char look);
 // x or y 0x7FFFFFFF centres; with keep_end a text wider than the area shows

@@ -21,7 +21,8 @@ constexpr size_t kTextLineCap = 1000;
 PresentSpace* PS(DrawContext* c) { return c->state->ps; }
 
 int32_t window_height(XfWindow* w) {
-  if (!w || w == kDesktop) return xf().conn.height;
+  XfSystem& xs = xf_of(w);
+  if (!w || w == kDesktop) return xs.conn.height;
   return w->height;
 }
 

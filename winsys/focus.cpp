@@ -12,7 +12,7 @@
 
 namespace {
 
-XfFocus& F() { return xf().focus; }
+XfFocus& F(XfSystem& xs) { return xs.focus; }
 
 // The application goes inactive this long after its last frame lost the X
 // focus, so that moving between our own frames never deactivates it.
@@ -24,8 +24,8 @@ XfWindow*& focus_child_of(XfWindow* frame) { return frame->k.frame.focus_child; 
 
 bool is_stdframe(XfWindow* w) { return w && w->kind == XFTYPE_STDFRAME; }
 
-void define_pointer(XfWindow* frame, Cursor c) {
-  Display* d = xf_display();
+void define_pointer(XfSystem& xs, XfWindow* frame, Cursor c) {
+  Display* d = xs.conn.display;
   if (d && frame && frame->xwin && c) {
     XDefineCursor(d, frame->xwin, c);
     XFlush(d);
@@ -35,14 +35,14 @@ void define_pointer(XfWindow* frame, Cursor c) {
 // The pointer on the window's own X window too, where it differs from the
 // one the window carries: what it shows then follows the frame's, also
 // after a pointer it chose itself or the disabled pointer.
-void define_own_pointer(XfWindow* frame, XfWindow* window, Cursor c) {
+void define_own_pointer(XfSystem& xs, XfWindow* frame, XfWindow* window, Cursor c) {
   if (window == frame || window->pointer == c) return;
   window->pointer = c;
-  define_pointer(window, c);
+  define_pointer(xs, window, c);
 }
 
-void mdi_title_looks(bool active) {
-  DynArray<XfWindow*>& frames = F().top_frames;
+void mdi_title_looks(XfSystem& xs, bool active) {
+  DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     if (frames.data[i]->k.frame.mdi_mark) {
       xf_mdi_title_look(frames.data[i], active ? 'a' : 'i');
@@ -52,14 +52,16 @@ void mdi_title_looks(bool active) {
 }
 
 intptr_t deactivate_delay_done(XfWindow* window, void*, intptr_t) {
+  XfSystem& xs = xf_of(window);
   xfStopTimer(window, kDeactivateTimer);
-  xfSetAppActive(false);
-  if (xf().main_window) xfStopTimer(xf().main_window, kTitlePollTimer);
+  xfSetAppActive(xs, false);
+  if (xs.main_window) xfStopTimer(xs.main_window, kTitlePollTimer);
   return 0;
 }
 
 intptr_t poll_title_color(XfWindow* window, void*, intptr_t) {
-  XfFocus& f = F();
+  XfSystem& xs = xf_of(window);
+  XfFocus& f = F(xs);
   if (f.last_focus_frame != f.polled_frame) {
     f.poll_repeat = 0;
     f.poll_last_color = -1;
@@ -73,10 +75,10 @@ intptr_t poll_title_color(XfWindow* window, void*, intptr_t) {
     } else if (f.poll_repeat++ > 1) {
       // Three equal samples in a row: the colour has settled.
       xfStopTimer(window, kTitlePollTimer);
-      xf().values.mdi_active = static_cast<unsigned long>(color);
+      xs.values.mdi_active = static_cast<unsigned long>(color);
       xfMdiSetMenuColors(nullptr);
       f.poll_repeat = 0;
-      mdi_title_looks(true);
+      mdi_title_looks(xs, true);
       return 0;
     }
   }
@@ -84,43 +86,48 @@ intptr_t poll_title_color(XfWindow* window, void*, intptr_t) {
   return 0;
 }
 
-void start_title_poll() {
-  if (XfWindow* main = xf().main_window) xfStartTimer(main, kTitlePollTimer, kTitlePollMs, poll_title_color, nullptr);
+void start_title_poll(XfSystem& xs) {
+  if (XfWindow* main = xs.main_window) xfStartTimer(main, kTitlePollTimer, kTitlePollMs, poll_title_color, nullptr);
 }
 
 }  // namespace
 
-XfWindow* xfQueryFocus() { return F().focus; }
-XfWindow* xfQueryActiveFrame() { return F().active_frame; }
+XfWindow* xfQueryFocus() { return F(xf()).focus; }
+XfWindow* xfQueryActiveFrame() { return F(xf()).active_frame; }
 
 void xfSetFocus(XfWindow* window) {
-  XfFocus& f = F();
+  XfSystem& xs = xf_of(window);
+  XfFocus& f = F(xs);
   if (!f.active_frame) {
-    if (f.focus && f.focus != window) xfKillFocus();
+    if (f.focus && f.focus != window) xfKillFocus(xs);
     xfRememberFocusChild(window);
     return;
   }
   if (window == f.focus) return;
-  xfKillFocus();
+  xfKillFocus(xs);
   xfRememberFocusChild(window);
   f.focus = window;
   if (window) xfSendMsg(window, ZWM_SETFOCUS, 0, 0);
   if (f.under_pointer) xfPointerEnter(f.under_pointer);
 }
 
-void xfKillFocus() {
-  XfFocus& f = F();
+void xfKillFocus(XfSystem& xs) {
+  XfFocus& f = F(xs);
   XfWindow* old = f.focus;
   if (!old) return;
   f.focus = nullptr;
   xfSendMsg(old, ZWM_KILLFOCUS, 0, 0);
 }
 
-bool xfHasFocus(XfWindow* window) { return F().active_frame && F().focus == window; }
+bool xfHasFocus(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
+  return F(xs).active_frame && F(xs).focus == window;
+}
 
 void xfKillFocusIfOn(XfWindow* window, XfWindow* target) {
+  XfSystem& xs = xf_of(window);
   (void)window;
-  if (target && F().focus == target) xfKillFocus();
+  if (target && F(xs).focus == target) xfKillFocus(xs);
 }
 
 void xfRememberFocusChild(XfWindow* window) {
@@ -134,7 +141,8 @@ void xfForgetFocusChild(XfWindow* window) {
 }
 
 void xfActivateFrame(XfWindow* frame) {
-  XfFocus& f = F();
+  XfSystem& xs = xf_of(frame);
+  XfFocus& f = F(xs);
   f.active_frame = nullptr;
   if (is_stdframe(frame)) {
     XfWindow*& child = focus_child_of(frame);
@@ -147,12 +155,13 @@ void xfActivateFrame(XfWindow* frame) {
 }
 
 void xfDeactivateFrames() {
-  F().active_frame = nullptr;
-  xfKillFocus();
+  XfSystem& xs = xf();
+  F(xs).active_frame = nullptr;
+  xfKillFocus(xs);
 }
 
-XfWindow* xf_top_most_frame() {
-  DynArray<XfWindow*>& frames = F().top_frames;
+XfWindow* xf_top_most_frame(XfSystem& xs) {
+  DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = frames.count - 1; i >= 0; --i) {
     XfWindow* w = frames.data[i];
     if (w->shown == 1 && w->enabled) return w;
@@ -161,21 +170,23 @@ XfWindow* xf_top_most_frame() {
 }
 
 void xfActivateTopFrame() {
-  XfWindow* top = xf_top_most_frame();
+  XfSystem& xs = xf();
+  XfWindow* top = xf_top_most_frame(xs);
   if (!top) return;
   xfActivateFrame(top);
-  if (F().under_pointer) xfPointerEnter(F().under_pointer);
+  if (F(xs).under_pointer) xfPointerEnter(F(xs).under_pointer);
 }
 
 void xfFrameFocusIn(XfWindow* frame) {
-  XfFocus& f = F();
+  XfSystem& xs = xf_of(frame);
+  XfFocus& f = F(xs);
   if (!is_stdframe(frame) || frame->shown == 2) return;
   if (f.sample_once && frame->k.frame.mdi_mark) {
     f.sample_once = false;
-    xf().values.mdi_active = xfSampleTitleColor(frame);
+    xs.values.mdi_active = xfSampleTitleColor(frame);
     xfMdiSetMenuColors(nullptr);
   }
-  xfAppFocusIn();
+  xfAppFocusIn(xs);
   f.last_focus_frame = frame;
   if (frame == f.active_frame) return;
   if (frame->enabled && !frame->k.frame.outer_of_ctlframe) {
@@ -186,28 +197,31 @@ void xfFrameFocusIn(XfWindow* frame) {
 }
 
 void xfFrameFocusOut(XfWindow* window) {
-  if (xf().query.pick_hook || !is_stdframe(window)) return;
-  xfStartDeactivateDelay();
-  F().last_focus_frame = nullptr;
+  XfSystem& xs = xf_of(window);
+  if (xs.query.pick_hook || !is_stdframe(window)) return;
+  xfStartDeactivateDelay(xs);
+  F(xs).last_focus_frame = nullptr;
   xfDeactivateFrames();
 }
 
 void xfPushFocus() {
-  XfFocus& f = F();
+  XfSystem& xs = xf();
+  XfFocus& f = F(xs);
   if (f.depth >= kFocusStackDepth) return;
   f.stack[f.depth++] = f.focus;
-  xfKillFocus();
+  xfKillFocus(xs);
 }
 
 void xfPopFocus() {
-  XfFocus& f = F();
+  XfSystem& xs = xf();
+  XfFocus& f = F(xs);
   if (f.depth <= 0) return;
   XfWindow* w = f.stack[--f.depth];
   // Only a window that still lives gets the focus back.
   if (w && xf_is_live_window(w) && !w->dying) xfSetFocus(w);
 }
 
-int32_t xf_focus_stack_depth() { return F().depth; }
+int32_t xf_focus_stack_depth() { return F(xf()).depth; }
 
 namespace {
 
@@ -216,7 +230,8 @@ int compare_address(XfWindow* const* a, XfWindow* const* b) { return *a < *b ? -
 }  // namespace
 
 void xfAddTopFrame(XfWindow* frame) {
-  DynArray<XfWindow*>& frames = F().top_frames;
+  XfSystem& xs = xf_of(frame);
+  DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     if (frames.data[i] == frame) return;
   }
@@ -225,7 +240,8 @@ void xfAddTopFrame(XfWindow* frame) {
 }
 
 void xfRemoveTopFrame(XfWindow* frame) {
-  DynArray<XfWindow*>& frames = F().top_frames;
+  XfSystem& xs = xf_of(frame);
+  DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     if (frames.data[i] == frame) {
       dynarray_remove_at(&frames, i);
@@ -234,18 +250,19 @@ void xfRemoveTopFrame(XfWindow* frame) {
   }
 }
 
-XfWindow* xfFirstShownFrame() {
-  DynArray<XfWindow*>& frames = F().top_frames;
+XfWindow* xfFirstShownFrame(XfSystem& xs) {
+  DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     if (frames.data[i]->shown == 1) return frames.data[i];
   }
   return nullptr;
 }
 
-int32_t xf_top_frame_count() { return F().top_frames.count; }
+int32_t xf_top_frame_count() { return F(xf()).top_frames.count; }
 
 void xfDisableAllFrames(bool* saved) {
-  DynArray<XfWindow*>& frames = F().top_frames;
+  XfSystem& xs = xf();
+  DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     XfWindow* w = frames.data[i];
     saved[i] = w->enabled;
@@ -255,7 +272,8 @@ void xfDisableAllFrames(bool* saved) {
 }
 
 void xfRestoreAllFrames(const bool* saved) {
-  DynArray<XfWindow*>& frames = F().top_frames;
+  XfSystem& xs = xf();
+  DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     XfWindow* w = frames.data[i];
     w->enabled = saved[i];
@@ -278,15 +296,16 @@ bool xfBlockDisabledMouse(XfWindow* window, uint32_t message) {
 }
 
 bool xfPointerEnter(XfWindow* window) {
-  XfFocus& f = F();
+  XfSystem& xs = xf_of(window);
+  XfFocus& f = F(xs);
   XfWindow* frame = xfFrameOfWindow(window);
   if (xfBlockDisabledInput(window, ZWM_POINTERENTER)) {
     Cursor c = frame && !frame->enabled ? xfQuerySysPointer(window, 13) : xfQuerySysPointer(window, 1);
-    define_pointer(frame, c);
+    define_pointer(xs, frame, c);
     // A pointer the window chose for itself (the I-beam of a text) would
     // hide the frame's, and so would one its parents chose: the window
     // under the pointer shows the same.
-    define_own_pointer(frame, window, c);
+    define_own_pointer(xs, frame, window, c);
     f.pointer_window = frame;
     f.under_pointer = window;
     return true;
@@ -295,7 +314,7 @@ bool xfPointerEnter(XfWindow* window) {
   // Under the pointer already while its procedure picks the pointer, so
   // that xfSetPointer finds it.
   f.under_pointer = window;
-  XfQueryState& q = xf().query;
+  XfQueryState& q = xs.query;
   bool captured = q.capture != nullptr;
   // A window that chooses no pointer gets the arrow, not the pointer of
   // the window left (a disabled window's leave sets nothing back).
@@ -303,67 +322,76 @@ bool xfPointerEnter(XfWindow* window) {
   if (!captured) xfSendMsg(window, ZWM_SETPOINTER, reinterpret_cast<intptr_t>(window), 1);
   if (!q.pointer) q.pointer = xfQuerySysPointer(window, 1);
   if (frame) frame->pointer = q.pointer;
-  define_pointer(frame, q.pointer);
-  if (!captured) define_own_pointer(frame, window, q.pointer);
+  define_pointer(xs, frame, q.pointer);
+  if (!captured) define_own_pointer(xs, frame, window, q.pointer);
   f.under_pointer = window;
   return captured && q.capture != window;
 }
 
 bool xfPointerLeave(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
   if (!xfIsWindowEnabled(window)) return true;
-  XfFocus& f = F();
+  XfFocus& f = F(xs);
   f.under_pointer = nullptr;
-  XfQueryState& q = xf().query;
+  XfQueryState& q = xs.query;
   if (!q.capture) {
     XfWindow* frame = f.pointer_window;
     q.pointer = xfQuerySysPointer(window, 1);
     if (frame) frame->pointer = q.pointer;
-    define_pointer(frame, q.pointer);
+    define_pointer(xs, frame, q.pointer);
     return false;
   }
   return window != q.capture;
 }
 
 void xfPointerGone(XfWindow* window) {
-  XfFocus& f = F();
+  XfSystem& xs = xf_of(window);
+  XfFocus& f = F(xs);
   if (f.release_at_exit || (f.under_pointer && xfIsInside(window, f.under_pointer))) f.under_pointer = nullptr;
   if (f.release_at_exit || f.pointer_window == window) f.pointer_window = nullptr;
 }
 
-XfWindow* xf_window_under_pointer() { return F().under_pointer; }
+XfWindow* xf_window_under_pointer() { return F(xf()).under_pointer; }
 
-void xf_pointer_moved_in(XfWindow* window) { F().under_pointer = window; }
+void xf_pointer_moved_in(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
+  F(xs).under_pointer = window;
+}
 
 // ----- application activation -----
 
-void xfSetAppFrame(XfWindow* frame) { F().app_frame = frame; }
-bool xf_app_active() { return F().app_active; }
-void xfSetReleaseAtExit(bool on) { F().release_at_exit = on; }
+void xfSetAppFrame(XfWindow* frame) {
+  XfSystem& xs = xf_of(frame);
+  F(xs).app_frame = frame;
+}
+bool xf_app_active() { return F(xf()).app_active; }
+void xfSetReleaseAtExit(bool on) { F(xf()).release_at_exit = on; }
 
-void xfAppFocusIn() {
-  XfFocus& f = F();
+void xfAppFocusIn(XfSystem& xs) {
+  XfFocus& f = F(xs);
   if (!f.app_frame) return;
-  if (!f.app_active) start_title_poll();
+  if (!f.app_active) start_title_poll(xs);
   xfStopTimer(f.app_frame, kDeactivateTimer);
-  xfSetAppActive(true);
+  xfSetAppActive(xs, true);
 }
 
-void xfStartDeactivateDelay() {
-  if (XfWindow* app = F().app_frame)
+void xfStartDeactivateDelay(XfSystem& xs) {
+  if (XfWindow* app = F(xs).app_frame)
     xfStartTimer(app, kDeactivateTimer, kDeactivateDelayMs, deactivate_delay_done, nullptr);
 }
 
-void xfSetAppActive(bool active) {
-  XfFocus& f = F();
+void xfSetAppActive(XfSystem& xs, bool active) {
+  XfFocus& f = F(xs);
   if (!is_stdframe(f.app_frame) || f.app_active == active) return;
   f.app_active = active;
   if (XfWindow* client = f.app_frame->k.frame.client) xfSendMsg(client, ZWM_ACTIVATE, active ? 1 : 0, 0);
   xfDeactivateFrames();
-  mdi_title_looks(active);
+  mdi_title_looks(xs, active);
 }
 
 void xfTakeInputFocus(XfWindow* window) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(window);
+  Display* d = xs.conn.display;
   if (!d || !window || window->shown != 1) return;
   XWindowAttributes attrs;
   if (!XGetWindowAttributes(d, window->xwin, &attrs) || attrs.map_state != IsViewable) return;
@@ -371,7 +399,8 @@ void xfTakeInputFocus(XfWindow* window) {
 }
 
 void xf_focus_forget_tree(XfWindow* w) {
-  XfFocus& f = F();
+  XfSystem& xs = xf_of(w);
+  XfFocus& f = F(xs);
   if (f.focus && xfIsInside(w, f.focus)) f.focus = nullptr;
   for (int32_t i = 0; i < f.depth; ++i) {
     if (f.stack[i] && xfIsInside(w, f.stack[i])) f.stack[i] = nullptr;

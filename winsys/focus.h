@@ -12,12 +12,14 @@
 
 #include "winsys/window_rec.h"
 
+struct XfSystem;
+
 inline constexpr int kFocusStackDepth = 256;
 
 XfWindow* xfQueryFocus();
 XfWindow* xfQueryActiveFrame();
 void xfSetFocus(XfWindow* window);
-void xfKillFocus();
+void xfKillFocus(XfSystem& xs);
 bool xfHasFocus(XfWindow* window);
 void xfKillFocusIfOn(XfWindow* window, XfWindow* target);
 void xfRememberFocusChild(XfWindow* window);
@@ -32,8 +34,8 @@ void xfPopFocus();
 int32_t xf_focus_stack_depth();
 void xfAddTopFrame(XfWindow* frame);
 void xfRemoveTopFrame(XfWindow* frame);
-XfWindow* xfFirstShownFrame();
-XfWindow* xf_top_most_frame();
+XfWindow* xfFirstShownFrame(XfSystem& xs);
+XfWindow* xf_top_most_frame(XfSystem& xs);
 // Saves and clears every frame's enabled flag (saved[i] for frame i of the
 // list); restores them.
 int32_t xf_top_frame_count();
@@ -53,9 +55,9 @@ void xf_pointer_moved_in(XfWindow* window);
 // The application frame (the main MDI frame the application records).
 void xfSetAppFrame(XfWindow* frame);
 bool xf_app_active();
-void xfAppFocusIn();
-void xfStartDeactivateDelay();
-void xfSetAppActive(bool active);
+void xfAppFocusIn(XfSystem& xs);
+void xfStartDeactivateDelay(XfSystem& xs);
+void xfSetAppActive(XfSystem& xs, bool active);
 // While the application releases its windows at exit.
 void xfSetReleaseAtExit(bool on);
 // Takes the X input focus for a shown and viewable window.

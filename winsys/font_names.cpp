@@ -106,9 +106,10 @@ void xfFontMapperInit() {
 }
 
 const std::vector<std::string>& xfServerFontNames() {
+  XfSystem& xs = xf();
   XfFontNames& n = N();
   if (n.listed) return n.server;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return n.server;
   n.listed = true;
   int count = 0;
@@ -153,10 +154,11 @@ void xf_parse_font_aliases(const char* text, size_t length) {
 void xf_add_alias_dir(const char* dir) { N().extra_alias_dirs.emplace_back(dir); }
 
 void xfReadFontAliases() {
+  XfSystem& xs = xf();
   XfFontNames& n = N();
   if (n.aliases_read) return;
   n.aliases_read = true;
-  if (Display* d = xf_display()) {
+  if (Display* d = xs.conn.display) {
     int count = 0;
     char** path = XGetFontPath(d, &count);
     for (int i = 0; i < count; ++i) read_alias_dir(path[i]);

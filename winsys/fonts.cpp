@@ -388,8 +388,8 @@ bool is_mdi_frame(uint32_t kind) { return kind == XFTYPE_MDITOPFRAME; }
 // What a system font changes beyond the record: the menus (0), buttons,
 // labels and message boxes (2), the MDI titles (3) and icon labels (4),
 // each laid out again.
-void apply_sys_font(int32_t element, XfFont* font, uint32_t style) {
-  XfResourceValues& v = xf().values;
+void apply_sys_font(XfSystem& xs, int32_t element, XfFont* font, uint32_t style) {
+  XfResourceValues& v = xs.values;
   switch (element) {
     case 0:
       v.menu_font = font;
@@ -424,6 +424,7 @@ void apply_sys_font(int32_t element, XfFont* font, uint32_t style) {
 }  // namespace
 
 int WinSetSysFont(int32_t element, const char* face, int32_t size, uint32_t style) {
+  XfSystem& xs = xf();
   FontRequest r{};
   WinMakeFontRequest(&r, face, size, style & 1 ? 700 : 400, style & (2 | 8 | 4), 0, 0, 0, 0, 1);
   FontAttrs attrs{};
@@ -442,7 +443,7 @@ int WinSetSysFont(int32_t element, const char* face, int32_t size, uint32_t styl
   s.face = face ? face : "";
   s.size = size;
   s.style = static_cast<int32_t>(style);
-  if (attrs.font) apply_sys_font(element, attrs.font, style);
+  if (attrs.font) apply_sys_font(xs, element, attrs.font, style);
   return 0;
 }
 
@@ -496,8 +497,9 @@ void xf_dialog_factors(int32_t* fx, int32_t* fy, int32_t w1, int32_t w2, int32_t
 }
 
 void WinInitScreenMetrics() {
+  XfSystem& xs = xf();
   XfFontLayer& l = L();
-  const XfConnection& c = xf().conn;
+  const XfConnection& c = xs.conn;
   l.screen_w = c.width;
   l.screen_h = c.height;
   xfFontResolution(&l.ppi_x, &l.ppi_y);
@@ -505,7 +507,7 @@ void WinInitScreenMetrics() {
   l.twips_y = 1440 / (l.ppi_y > 0 ? l.ppi_y : 75);
   l.dlg_x = l.twips_x;
   l.dlg_y = l.twips_y;
-  if (!xf_display()) return;
+  if (!xs.conn.display) return;
   DrawContext ctx{};
   WinGetPS(&ctx, nullptr);
   const char* s1 = "File Load/Save Options...";

@@ -76,13 +76,14 @@ bool xfFrameSysMenuOpen(XfWindow* window) {
 }
 
 bool xf_frame_sysmenu_key(XfWindow* focus, intptr_t mp1) {
+  XfSystem& xs = xf_of(focus);
   if (xf_key_keysym(mp1) != kKeySpace) return false;
   const uint32_t state = xf_key_state(mp1);
   if (!(state & kAlt) || (state & (kShift | kCtrl))) return false;
   // Alt+Space is a chord: the Alt let go after it, read once the menu is
   // done when it came before the menu took the keyboard, is no request for
   // the menu bar (which would hold up the command chosen).
-  xf().menu_track.other_key = true;
+  xs.menu_track.other_key = true;
   return xfFrameSysMenuOpen(focus);
 }
 

@@ -28,7 +28,8 @@ XfGfx::~XfGfx() {
 }
 
 XfGfx& xg() {
-  XfSystem& s = xf();
+  XfSystem& xs = xf();
+  XfSystem& s = xs;
   if (!s.gfx) {
     s.gfx = new XfGfx();
     s.free_gfx = free_gfx;
@@ -37,7 +38,8 @@ XfGfx& xg() {
 }
 
 void xf_gfx_shutdown() {
-  XfSystem& s = xf();
+  XfSystem& xs = xf();
+  XfSystem& s = xs;
   if (!s.gfx) return;
   Display* d = s.conn.display;
   XfGfx& g = *s.gfx;
@@ -50,20 +52,21 @@ void xf_gfx_shutdown() {
   }
   g.images.scratch = 0;
   g.images.scratch_gc = g.images.picture_gc = nullptr;
-  xfFreeControlGc();
-  xfFreeAllGcs();
-  xfFreeFonts();
+  xfFreeControlGc(xs);
+  xfFreeAllGcs(xs);
+  xfFreeFonts(xs);
   delete s.gfx;
   s.gfx = nullptr;
 }
 
 void xf_gfx_start() {
+  XfSystem& xs = xf();
   xfFontMapperInit();
   const XfDefaultFonts& f = xf_defaults();
   if (!f.fixed_name.empty()) {
     xfSetFixedFace(f.fixed_name.c_str(), static_cast<int32_t>(f.size));
     xfSetPropFace(f.prop_name.c_str(), static_cast<int32_t>(f.size));
   }
-  if (!xg().ps.root_ps && xf_display()) xg().ps.root_ps = xfCreatePresentSpace(nullptr);
+  if (!xg().ps.root_ps && xs.conn.display) xg().ps.root_ps = xfCreatePresentSpace(nullptr);
   xfInitImages();
 }

@@ -130,34 +130,35 @@ const char* kProgramIconXpm[] = {
 };
 // clang-format on
 
-void make_xpm(const char* const* text, Pixmap* pixmap, Pixmap* mask) {
-  Display* d = xf_display();
+void make_xpm(XfSystem& xs, const char* const* text, Pixmap* pixmap, Pixmap* mask) {
+  Display* d = xs.conn.display;
   XpmAttributes a{};
   a.valuemask = 0;
-  if (xfXpmPixmap(d, xf().conn.root, const_cast<char**>(text), pixmap, mask, &a) < 0) {
+  if (xfXpmPixmap(d, xs.conn.root, const_cast<char**>(text), pixmap, mask, &a) < 0) {
     *pixmap = *mask = 0;
     return;
   }
-  if (*pixmap) xfRegisterPixmap(*pixmap);
-  if (*mask) xfRegisterPixmap(*mask);
+  if (*pixmap) xfRegisterPixmap(xs, *pixmap);
+  if (*mask) xfRegisterPixmap(xs, *mask);
 }
 
 GC scratch_gc() {
+  XfSystem& xs = xf();
   XfImages& im = I();
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!im.scratch_gc && d) {
     XGCValues v{};
     v.function = GXcopy;
     v.plane_mask = AllPlanes;
     v.subwindow_mode = IncludeInferiors;
     v.graphics_exposures = False;
-    im.scratch_gc = XCreateGC(d, xf().conn.root, GCFunction | GCPlaneMask | GCSubwindowMode | GCGraphicsExposures, &v);
+    im.scratch_gc = XCreateGC(d, xs.conn.root, GCFunction | GCPlaneMask | GCSubwindowMode | GCGraphicsExposures, &v);
   }
   return im.scratch_gc;
 }
 
-unsigned long complement_xor(unsigned long dominant) {
-  Colormap cm = xf().conn.colormap;
+unsigned long complement_xor(XfSystem& xs, unsigned long dominant) {
+  Colormap cm = xs.conn.colormap;
   uint32_t comp = xfComplementRgb(xfPixelToRgb(cm, dominant));
   return xfRgbToPixel(cm, comp) ^ dominant;
 }
@@ -165,19 +166,20 @@ unsigned long complement_xor(unsigned long dominant) {
 }  // namespace
 
 void xfInitImages() {
+  XfSystem& xs = xf();
   XfImages& im = I();
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (im.done || !d) return;
   im.done = true;
-  make_xpm(kCheckXpm, &im.check, &im.check_mask);
-  make_xpm(kCheckOffXpm, &im.check_off, &im.check_off_mask);
+  make_xpm(xs, kCheckXpm, &im.check, &im.check_mask);
+  make_xpm(xs, kCheckOffXpm, &im.check_off, &im.check_off_mask);
   Pixmap no_mask = 0;
-  make_xpm(kProgramIconXpm, &im.program_icon, &no_mask);
+  make_xpm(xs, kProgramIconXpm, &im.program_icon, &no_mask);
   for (int i = 0; i < 7; ++i) {
-    im.stipples[i] = XCreateBitmapFromData(d, xf().conn.root, reinterpret_cast<const char*>(kStippleRows[i]), 8, 8);
-    xfRegisterPixmap(im.stipples[i]);
+    im.stipples[i] = XCreateBitmapFromData(d, xs.conn.root, reinterpret_cast<const char*>(kStippleRows[i]), 8, 8);
+    xfRegisterPixmap(xs, im.stipples[i]);
   }
-  xf_make_pointers();
+  xf_make_pointers(xs);
 }
 
 Pixmap xf_program_icon() {
@@ -243,8 +245,8 @@ int xf_xpm_replace_none(char** data, int32_t lines, std::string* replaced, const
   return -1;
 }
 
-int xfXpmPixmapReplaceNone(Drawable drawable, char** data, Pixmap* pixmap, Pixmap* mask, XpmAttributes* attributes,
-                           const char* colour) {
+int xfXpmPixmapReplaceNone(XfSystem& xs, Drawable drawable, char** data, Pixmap* pixmap, Pixmap* mask,
+                           XpmAttributes* attributes, const char* colour) {
   int w = 0, h = 0, n = 0, cpp = 0;
   std::sscanf(data[0], "%d %d %d %d", &w, &h, &n, &cpp);
   std::string copy;
@@ -254,30 +256,30 @@ int xfXpmPixmapReplaceNone(Drawable drawable, char** data, Pixmap* pixmap, Pixma
     saved = data[at];
     data[at] = copy.data();
   }
-  int status = xfXpmPixmap(xf_display(), drawable, data, pixmap, mask, attributes);
+  int status = xfXpmPixmap(xs.conn.display, drawable, data, pixmap, mask, attributes);
   if (at >= 0) data[at] = saved;  // the text is the caller's again
   if (status >= 0) {
-    if (*pixmap) xfRegisterPixmap(*pixmap);
-    if (mask && *mask) xfRegisterPixmap(*mask);
+    if (*pixmap) xfRegisterPixmap(xs, *pixmap);
+    if (mask && *mask) xfRegisterPixmap(xs, *mask);
   }
   return status;
 }
 
-XImage* xfReadArea(Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
-  Display* d = xf_display();
+XImage* xfReadArea(XfSystem& xs, Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
+  Display* d = xs.conn.display;
   if (!d || width <= 0 || height <= 0) return nullptr;
   XfImages& im = I();
   if (!im.scratch || im.scratch_w < width || im.scratch_h < height) {
     if (im.scratch) XFreePixmap(d, im.scratch);
     im.scratch_w = std::max(width, im.scratch_w);
     im.scratch_h = std::max(height, im.scratch_h);
-    im.scratch = XCreatePixmap(d, xf().conn.root, static_cast<unsigned>(im.scratch_w),
-                               static_cast<unsigned>(im.scratch_h), static_cast<unsigned>(xf().conn.depth));
+    im.scratch = XCreatePixmap(d, xs.conn.root, static_cast<unsigned>(im.scratch_w),
+                               static_cast<unsigned>(im.scratch_h), static_cast<unsigned>(xs.conn.depth));
   }
   // Parts of the area off the screen come back as whatever the pixmap held
   // (black): a read through the pixmap never fails the way a window read can.
   GC gc = scratch_gc();
-  XSetForeground(d, gc, BlackPixel(d, xf().conn.screen));
+  XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
   XFillRectangle(d, im.scratch, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XCopyArea(d, drawable, im.scratch, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
   return XGetImage(d, im.scratch, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
@@ -310,16 +312,17 @@ unsigned long xf_dominant_pixel(XImage* image, int32_t x0, int32_t y0, int32_t w
   return best;
 }
 
-unsigned long xfContrastPixel(Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
-  XImage* image = xfReadArea(drawable, x, y, width, height);
+unsigned long xfContrastPixel(XfSystem& xs, Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
+  XImage* image = xfReadArea(xs, drawable, x, y, width, height);
   if (!image) return 0;
   unsigned long dominant =
       xf_dominant_pixel(image, 0, 0, width, height, xf_sample_step(width), xf_sample_step(height), nullptr);
   XDestroyImage(image);
-  return complement_xor(dominant);
+  return complement_xor(xs, dominant);
 }
 
-unsigned long xfBorderContrastPixel(XfWindow* window, int32_t x, int32_t y, int32_t width, int32_t height) {
+unsigned long xfBorderContrastPixel(XfSystem& xs, XfWindow* window, int32_t x, int32_t y, int32_t width,
+                                    int32_t height) {
   if (width <= 0 || height <= 0 || !xf_is_live_window(window) || !xfIsWindowShown(window)) return 0;
   bool top = true, bottom = true, left = true, right = true;
   int32_t ww = window->width, wh = window->height;
@@ -353,7 +356,7 @@ unsigned long xfBorderContrastPixel(XfWindow* window, int32_t x, int32_t y, int3
   int best_count = 0;
   auto edge = [&](bool keep, int32_t ex, int32_t ey, int32_t ew, int32_t eh, int32_t stepx, int32_t stepy) {
     if (!keep) return;
-    XImage* image = xfReadArea(window->xwin, ex, ey, ew, eh);
+    XImage* image = xfReadArea(xs, window->xwin, ex, ey, ew, eh);
     if (!image) return;
     for (int32_t j = 0; j < eh; j += stepy) {
       for (int32_t i = 0; i < ew; i += stepx) {
@@ -372,7 +375,7 @@ unsigned long xfBorderContrastPixel(XfWindow* window, int32_t x, int32_t y, int3
   edge(left, x, y, 1, height, 1, sy);
   edge(right, x + width - 1, y, 1, height, 1, sy);
   if (!best_count) return 0;
-  return complement_xor(best);
+  return complement_xor(xs, best);
 }
 
 bool xfFindContrastEntry(Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long* pixel, bool take) {

@@ -10,6 +10,8 @@
 
 #include "winsys/window_rec.h"
 
+struct XfSystem;
+
 // Stipple slots.
 inline constexpr int kStipple50 = 0;
 inline constexpr int kStippleLightGrey = 1;
@@ -38,18 +40,19 @@ int xfXpmImageFromBuffer(Display* display, char* buffer, XImage** image, XImage*
 // "None"/"none" written with each such word replaced by `colour`; the other
 // lines unchanged. Answers the index of the replaced line, -1 for none.
 int xf_xpm_replace_none(char** data, int32_t lines, std::string* replaced, const char* colour);
-int xfXpmPixmapReplaceNone(Drawable drawable, char** data, Pixmap* pixmap, Pixmap* mask, XpmAttributes* attributes,
-                           const char* colour);
+int xfXpmPixmapReplaceNone(XfSystem& xs, Drawable drawable, char** data, Pixmap* pixmap, Pixmap* mask,
+                           XpmAttributes* attributes, const char* colour);
 
 // An image of the area (all planes, Z format) read through the scratch
 // pixmap, or none for an empty area. The caller destroys it.
-XImage* xfReadArea(Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height);
+XImage* xfReadArea(XfSystem& xs, Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height);
 // The sample step of an extent: extent / 10, at least 1, at most 10.
 int32_t xf_sample_step(int32_t extent);
 // The pixel that shows the complement of the area's dominant colour when
 // drawn with XOR over it.
-unsigned long xfContrastPixel(Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height);
-unsigned long xfBorderContrastPixel(XfWindow* window, int32_t x, int32_t y, int32_t width, int32_t height);
+unsigned long xfContrastPixel(XfSystem& xs, Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height);
+unsigned long xfBorderContrastPixel(XfSystem& xs, XfWindow* window, int32_t x, int32_t y, int32_t width,
+                                    int32_t height);
 // The dominant pixel of an image sampled on the grid (counted by the whole
 // pixel value); *sampled gets how many were looked at.
 unsigned long xf_dominant_pixel(XImage* image, int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t sx,

@@ -45,12 +45,12 @@ enum KeyIndex {
 constexpr KeySym kKeySyms[kKeyCount] = {XK_Num_Lock,  XK_Scroll_Lock, XK_Mode_switch, XK_Alt_L, XK_Alt_R, XK_Control_L,
                                         XK_Control_R, XK_Shift_L,     XK_Shift_R,     XK_Break, XK_Pause};
 
-XfKeyboard& K() { return xf().keyboard; }
+XfKeyboard& K(XfSystem& xs) { return xs.keyboard; }
 
-int keycode_of(KeyIndex i) {
-  int& code = K().codes[i];
+int keycode_of(XfSystem& xs, KeyIndex i) {
+  int& code = K(xs).codes[i];
   if (code == 0) {
-    Display* d = xf_display();
+    Display* d = xs.conn.display;
     KeyCode kc = d ? XKeysymToKeycode(d, kKeySyms[i]) : 0;
     code = kc ? kc : -1;
   }
@@ -59,15 +59,16 @@ int keycode_of(KeyIndex i) {
 
 // One snapshot of the server's key state.
 struct Keymap {
+  XfSystem& xs;
   char bits[32] = {};
   bool read() {
-    Display* d = xf_display();
+    Display* d = xs.conn.display;
     if (!d) return false;
     XQueryKeymap(d, bits);
     return true;
   }
   bool down(int keycode) const { return keycode > 0 && keycode < 256 && (bits[keycode >> 3] & (1 << (keycode & 7))); }
-  bool down(KeyIndex i) const { return down(keycode_of(i)); }
+  bool down(KeyIndex i) const { return down(keycode_of(xs, i)); }
 };
 
 // ----- the keymap file -----
@@ -206,20 +207,22 @@ void xf_print_keymap_table(const XfKeymapTable* t, FILE* out) {
 }
 
 void xfReadKeymapFile(const char* name) {
-  xf_parse_keymap_file(name, &K().table, stdout);
-  if (xf().server.debug_bits & 2) xf_print_keymap_table(&K().table, stdout);
+  XfSystem& xs = xf();
+  xf_parse_keymap_file(name, &K(xs).table, stdout);
+  if (xs.server.debug_bits & 2) xf_print_keymap_table(&K(xs).table, stdout);
 }
 
 void xfLoadKeymapFile(const char* name) { xfReadKeymapFile(name); }
 
-const XfKeymapTable& xf_keymap_table() { return K().table; }
+const XfKeymapTable& xf_keymap_table() { return K(xf()).table; }
 
 // ----- modifiers -----
 
 uint32_t xfModifierMaskOf(KeySym keysym) {
-  Display* d = xf_display();
+  XfSystem& xs = xf();
+  Display* d = xs.conn.display;
   if (!d) return 0;
-  XfKeyboard& k = K();
+  XfKeyboard& k = K(xs);
   if (!k.modmap) k.modmap = XGetModifierMapping(d);
   KeyCode kc = XKeysymToKeycode(d, keysym);
   if (!kc || !k.modmap) return 0;
@@ -239,7 +242,8 @@ uint32_t xf_alt_mask_from(uint32_t alt_meta, uint32_t mode_switch, uint32_t leve
 }
 
 uint32_t xfAltMask() {
-  XfKeyboard& k = K();
+  XfSystem& xs = xf();
+  XfKeyboard& k = K(xs);
   if (!k.alt_mask) {
     uint32_t alt_meta = xfModifierMaskOf(XK_Alt_L) | xfModifierMaskOf(XK_Alt_R) | xfModifierMaskOf(XK_Meta_L) |
                         xfModifierMaskOf(XK_Meta_R);
@@ -248,8 +252,8 @@ uint32_t xfAltMask() {
   return k.alt_mask;
 }
 
-void xf_keyboard_mapping_changed() {
-  XfKeyboard& k = K();
+void xf_keyboard_mapping_changed(XfSystem& xs) {
+  XfKeyboard& k = K(xs);
   std::memset(k.codes, 0, sizeof k.codes);
   k.alt_mask = 0;
   if (k.modmap) XFreeModifiermap(k.modmap);
@@ -279,8 +283,8 @@ bool xf_remap_spare_keycodes(KeySym* map, int min_keycode, int max_keycode, int 
   return changed;
 }
 
-void xfRemapSpareKeycodes() {
-  Display* d = xf_display();
+void xfRemapSpareKeycodes(XfSystem& xs) {
+  Display* d = xs.conn.display;
   if (!d) return;
   int min = 0, max = 0;
   XDisplayKeycodes(d, &min, &max);
@@ -292,7 +296,7 @@ void xfRemapSpareKeycodes() {
   // reaches all clients, and the server rebuilds the key types of every key
   // written, which would widen the whole table for good.
   if (per > 0 && xf_remap_spare_keycodes(map, min, max, per)) {
-    auto& rewritten = K().rewritten;
+    auto& rewritten = K(xs).rewritten;
     rewritten.clear();
     for (int kc = min; kc <= max; ++kc) {
       const size_t at = static_cast<size_t>(kc - min) * static_cast<size_t>(per);
@@ -313,8 +317,8 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 // Whether another editor still runs on the display: one started later owns
 // the peer selection now; one started earlier is in the peer list and its
 // window still exists.
-bool other_editor_alive(Display* d) {
-  const Window owner = XGetSelectionOwner(d, xf().atoms.tc_selection);
+bool other_editor_alive(XfSystem& xs, Display* d) {
+  const Window owner = XGetSelectionOwner(d, xs.atoms.tc_selection);
   if (owner != kXNone && !xfFindWindow(owner)) return true;
   bool alive = false;
   XSync(d, False);
@@ -335,10 +339,11 @@ bool other_editor_alive(Display* d) {
 }  // namespace
 
 void xfRestoreSpareKeycodes() {
-  Display* d = xf_display();
-  auto& rewritten = K().rewritten;
+  XfSystem& xs = xf();
+  Display* d = xs.conn.display;
+  auto& rewritten = K(xs).rewritten;
   if (!d || rewritten.empty()) return;
-  if (other_editor_alive(d)) {
+  if (other_editor_alive(xs, d)) {
     rewritten.clear();
     return;
   }
@@ -360,12 +365,13 @@ void xfRestoreSpareKeycodes() {
 }
 
 void xfInitKeyboard() {
-  xf_keyboard_mapping_changed();
+  XfSystem& xs = xf();
+  xf_keyboard_mapping_changed(xs);
   xfAltMask();
-  xfRemapSpareKeycodes();
-  XfServer& s = xf().server;
+  xfRemapSpareKeycodes(xs);
+  XfServer& s = xs.server;
   if (s.keypad_translation == -1) s.keypad_translation = s.family == 4 ? 0 : 1;
-  evt_set_break_probe(xf_display() ? xf_break_probe : nullptr);
+  evt_set_break_probe(xs.conn.display ? xf_break_probe : nullptr);
 }
 
 void xfSetKeypadTranslation(int v) { xf().server.keypad_translation = v; }
@@ -375,39 +381,39 @@ int xf_keypad_translation() { return xf().server.keypad_translation; }
 
 bool xfIsKeycodeDown(unsigned keycode) {
   if (keycode == 0) return false;
-  Keymap km;
+  Keymap km{xf()};
   return km.read() && km.down(static_cast<int>(keycode));
 }
 
 bool xfIsNumLockOn(uint32_t state) {
-  Keymap km;
+  Keymap km{xf()};
   if (km.read() && km.down(kNumLock)) return true;
   uint32_t mask = xfModifierMaskOf(XK_Num_Lock);
   return mask && (state & mask);
 }
 
 bool xfIsScrollOrModeDown() {
-  Keymap km;
+  Keymap km{xf()};
   return km.read() && (km.down(kScrollLock) || km.down(kModeSwitch));
 }
 
 bool xfIsAltDown() {
-  Keymap km;
+  Keymap km{xf()};
   return km.read() && (km.down(kAltL) || km.down(kAltR));
 }
 
 bool xfIsCtrlDown() {
-  Keymap km;
+  Keymap km{xf()};
   return km.read() && (km.down(kControlL) || km.down(kControlR));
 }
 
 bool xfIsShiftDown() {
-  Keymap km;
+  Keymap km{xf()};
   return km.read() && (km.down(kShiftL) || km.down(kShiftR));
 }
 
 bool xfIsBreakDown() {
-  Keymap km;
+  Keymap km{xf()};
   return km.read() && km.down(kBreak);
 }
 
@@ -421,7 +427,7 @@ bool ctrl_alt_shift(const Keymap& km) {
 }  // namespace
 
 bool xfIsCtrlAltShiftDown() {
-  Keymap km;
+  Keymap km{xf()};
   return km.read() && ctrl_alt_shift(km);
 }
 
@@ -448,14 +454,14 @@ Bool gather_press(Display*, XEvent* e, XPointer arg) {
 
 // Whether a press of this key, with these modifiers held before it, is a
 // break: Break, Ctrl+Pause, or the last of Control, Alt and Shift.
-bool press_breaks(int keycode, uint32_t state) {
-  if (keycode == keycode_of(kBreak)) return true;
-  if (keycode == keycode_of(kPause) && (state & ControlMask)) return true;
+bool press_breaks(XfSystem& xs, int keycode, uint32_t state) {
+  if (keycode == keycode_of(xs, kBreak)) return true;
+  if (keycode == keycode_of(xs, kPause) && (state & ControlMask)) return true;
   const uint32_t alt = xfAltMask();
   uint32_t held = state;
-  if (keycode == keycode_of(kControlL) || keycode == keycode_of(kControlR)) held |= ControlMask;
-  if (keycode == keycode_of(kShiftL) || keycode == keycode_of(kShiftR)) held |= ShiftMask;
-  if (keycode == keycode_of(kAltL) || keycode == keycode_of(kAltR)) held |= alt;
+  if (keycode == keycode_of(xs, kControlL) || keycode == keycode_of(xs, kControlR)) held |= ControlMask;
+  if (keycode == keycode_of(xs, kShiftL) || keycode == keycode_of(xs, kShiftR)) held |= ShiftMask;
+  if (keycode == keycode_of(xs, kAltL) || keycode == keycode_of(xs, kAltR)) held |= alt;
   return (held & ControlMask) && (held & ShiftMask) && (held & alt);
 }
 
@@ -463,11 +469,11 @@ bool press_breaks(int keycode, uint32_t state) {
 // (all of them once that one has left the queue). XCheckIfEvent reads what
 // the socket holds without waiting and removes nothing here: the main loop
 // still gets every event.
-bool delivered_break(Display* d) {
+bool delivered_break(XfSystem& xs, Display* d) {
   QueuedPresses q;
   XEvent unused;
   XCheckIfEvent(d, &unused, gather_press, reinterpret_cast<XPointer>(&q));
-  auto& last = K().break_press;
+  auto& last = K(xs).break_press;
   int from = 0;
   for (int i = 0; i < q.count; ++i) {
     const auto& p = q.presses[i];
@@ -476,7 +482,7 @@ bool delivered_break(Display* d) {
   bool found = false;
   for (int i = from; i < q.count; ++i) {
     const auto& p = q.presses[i];
-    if (press_breaks(static_cast<int>(p.keycode), p.state)) {
+    if (press_breaks(xs, static_cast<int>(p.keycode), p.state)) {
       last.serial = p.serial;
       last.time = p.time;
       last.keycode = p.keycode;
@@ -489,13 +495,17 @@ bool delivered_break(Display* d) {
 }  // namespace
 
 bool xf_break_probe(bool ask_server) {
-  Display* d = xf_display();
+  XfSystem& xs = xf();
+  Display* d = xs.conn.display;
   if (!d) return false;
-  if (delivered_break(d)) return true;
+  if (delivered_break(xs, d)) return true;
   if (!ask_server) return false;
-  Keymap km;
+  Keymap km{xf()};
   return km.read() && (km.down(kBreak) || ctrl_alt_shift(km));
 }
 
-void xfToggleNumLock() { K().sim_numlock = !K().sim_numlock; }
-bool xfQueryNumLock() { return K().sim_numlock; }
+void xfToggleNumLock() {
+  XfSystem& xs = xf();
+  K(xs).sim_numlock = !K(xs).sim_numlock;
+}
+bool xfQueryNumLock() { return K(xf()).sim_numlock; }

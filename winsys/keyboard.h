@@ -13,6 +13,8 @@
 
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 inline constexpr int kKeymapSize = 256;
 
 // The keymap file's table: two keysyms per keycode (column 0 plain or
@@ -45,7 +47,7 @@ void xfInitKeyboard();
 // mapping `map` (keysyms_per_keycode columns from keycode `min`); answers
 // whether anything changed.
 bool xf_remap_spare_keycodes(XfKeysym* map, int min_keycode, int max_keycode, int per_keycode);
-void xfRemapSpareKeycodes();
+void xfRemapSpareKeycodes(XfSystem& xs);
 // At exit: the keycodes the rewrite changed get their keysyms back, unless
 // another editor on the display still runs (it relies on them) or someone
 // else changed them since.
@@ -67,7 +69,7 @@ int xf_keypad_translation();
 
 // The keyboard mapping changed on the server: forget cached keycodes and
 // masks.
-void xf_keyboard_mapping_changed();
+void xf_keyboard_mapping_changed(XfSystem& xs);
 
 // The break probe installed into the break-key countdown: a press of Break
 // (or Ctrl+Pause), or one that makes Control, Alt and Shift held together,

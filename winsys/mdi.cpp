@@ -55,8 +55,8 @@ void set_frame_text(XfWindow* w, const char* text) {
 }
 
 // The active or inactive look of one child.
-void set_look(XfWindow* child, bool active) {
-  const XfResourceValues& v = xf().values;
+void set_look(XfSystem& xs, XfWindow* child, bool active) {
+  const XfResourceValues& v = xs.values;
   unsigned long colour = active && xf_app_active() ? v.mdi_active : v.mdi_client;
   XfMdiChildWords& c = W(child);
   if (c.state == kMdiMinimised) {
@@ -146,7 +146,8 @@ void free_mdi(XfMdi* m) {
 }  // namespace
 
 XfMdi& xf_mdi() {
-  XfSystem& s = xf();
+  XfSystem& xs = xf();
+  XfSystem& s = xs;
   if (!s.mdi) {
     s.mdi = new XfMdi;
     s.free_mdi = free_mdi;
@@ -185,11 +186,12 @@ XfWindow* xf_mdi_app_frame(XfWindow* client) {
 // ----- the MDI client -----
 
 XfWindow* xfCreateMdiClient(XfWindow* frame_client, uint32_t id, uint32_t first_menu_id) {
+  XfSystem& xs = xf();
   if (!frame_client || frame_client == kDesktop || !xf_is_live_window(frame_client)) return nullptr;
   if (frame_client->kind == XFTYPE_STDFRAME && frame_client->k.frame.client)
     frame_client = frame_client->k.frame.client;
   XfMdi& s = xf_mdi();
-  const XfResourceValues& v = xf().values;
+  const XfResourceValues& v = xs.values;
   s.m.title = xf_mdi_title_height(xf_mdi_font_height(v.mdi_title_font));
   s.m.border = static_cast<int32_t>(v.mdi_border);
   s.m.scroll = static_cast<int32_t>(v.scrollbar_width);
@@ -199,7 +201,7 @@ XfWindow* xfCreateMdiClient(XfWindow* frame_client, uint32_t id, uint32_t first_
   client->proc = xfMdiClientProc;
   client->id = id;
   xfSetWindowColors(client, v.mdi_client, -1);
-  if (Display* d = xf_display()) XSetWindowBackground(d, client->xwin, v.mdi_client);
+  if (Display* d = xs.conn.display) XSetWindowBackground(d, client->xwin, v.mdi_client);
   client->k.mdiclient = XfMdiClientWords{};
   xfSendMsg(client, ZWM_CREATE, 0, 0);
   if (XfWindow* app = xf_mdi_app_frame(client)) {
@@ -211,6 +213,7 @@ XfWindow* xfCreateMdiClient(XfWindow* frame_client, uint32_t id, uint32_t first_
 }
 
 intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(client);
   XfMdiClientWords& cw = client->k.mdiclient;
   switch (message) {
     case ZWM_MOUSEACTIVATE: {
@@ -240,9 +243,9 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
       xfSetPointer(client, xfQuerySysPointer(client, 1));
       return 0;
     case ZWM_PAINT:
-      if (Display* d = xf_display()) {
+      if (Display* d = xs.conn.display) {
         GC gc = xf_scratch_gc();
-        XSetForeground(d, gc, xf().values.mdi_client);
+        XSetForeground(d, gc, xs.values.mdi_client);
         XFillRectangle(d, client->xwin, gc, 0, 0, static_cast<unsigned>(xf_mdi_extent(client->width)),
                        static_cast<unsigned>(xf_mdi_extent(client->height)));
       }
@@ -304,10 +307,11 @@ void xf_mdi_layout(XfWindow* frame) {
 
 XfWindow* xfCreateMdiChild(const char* title, uint32_t style, uint32_t frame_flags, const char* class_name, int32_t x,
                            int32_t y, int32_t width, int32_t height, XfWindow* client, void* create_param) {
+  XfSystem& xs = xf();
   if (!is_client(client)) return nullptr;
   XfMdi& s = xf_mdi();
   const XfMdiMetrics& m = s.m;
-  const XfResourceValues& v = xf().values;
+  const XfResourceValues& v = xs.values;
   XfClass* cls = nullptr;
   if (class_name && xfFindClass(class_name, &cls) != 0) cls = xf_builtin_class(class_name);
   width = xf_mdi_extent(width);
@@ -446,10 +450,11 @@ void xfMdiComposeFrameTitle(XfWindow* frame, const char* child_title) {
 }
 
 void xf_mdi_title_look(XfWindow* frame, char look) {
+  XfSystem& xs = xf();
   if (!frame || !xf_is_live_window(frame) || frame->kind != XFTYPE_STDFRAME) return;
   XfWindow* client = frame->k.frame.mdi_client;
   if (!is_client(client)) return;
-  if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a)) set_look(a, look == 'a');
+  if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a)) set_look(xs, a, look == 'a');
 }
 
 void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {
@@ -468,14 +473,16 @@ void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {
 // ----- activation -----
 
 void xfMdiDeactivate(XfWindow* child) {
+  XfSystem& xs = xf_of(child);
   if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   if (client->k.mdiclient.active == child) client->k.mdiclient.active = nullptr;
-  set_look(child, false);
+  set_look(xs, child, false);
   xfMdiMenuUncheckAll(client->k.mdiclient.window_menu, xf_mdi().ids);
 }
 
 void xfMdiActivate(XfWindow* child) {
+  XfSystem& xs = xf_of(child);
   if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
@@ -488,7 +495,7 @@ void xfMdiActivate(XfWindow* child) {
     if (!xf_mdi_is_child(child)) return;
   }
   cw.active = child;
-  set_look(child, true);
+  set_look(xs, child, true);
   if (void* menu = cw.window_menu) {
     if (!c.menu_id) xfMdiMenuAdd(menu, xf_mdi().ids, child);
     xfMdiMenuCheck(menu, child);
@@ -552,6 +559,7 @@ void xfMdiMaximize(XfWindow* child) {
 }
 
 void xfMdiMinimize(XfWindow* child) {
+  XfSystem& xs = xf_of(child);
   if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
@@ -590,7 +598,7 @@ void xfMdiMinimize(XfWindow* child) {
     if (next) {
       xfMdiActivate(next);
     } else {
-      set_look(child, true);
+      set_look(xs, child, true);
     }
   }
   if (!xf_mdi_is_child(child)) return;
@@ -602,6 +610,7 @@ void xfMdiMinimize(XfWindow* child) {
 }
 
 void xfMdiRestore(XfWindow* child, bool keep_active) {
+  XfSystem& xs = xf_of(child);
   if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
@@ -613,7 +622,7 @@ void xfMdiRestore(XfWindow* child, bool keep_active) {
   if (c.state == kMdiMinimised) {
     if (c.icon_holder) xfUnmapWindow(c.icon_holder);
     c.state = kMdiNormal;
-    set_look(child, false);
+    set_look(xs, child, false);
   }
   c.state = kMdiNormal;
   xfSetWindowGeometry(child, child->restore_x, child->restore_y, xf_mdi_extent(child->restore_width),

@@ -27,30 +27,31 @@ constexpr unsigned char kSysActive[kSysH * 2] = {0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0
 constexpr unsigned char kSysInactive[kSysH * 2] = {0xFF, 0x3F, 0x01, 0x20, 0x01, 0x20, 0xFF, 0x3F};
 
 GC fill_gc() {
+  XfSystem& xs = xf();
   XfMdi& s = xf_mdi();
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!s.fill_gc && d) {
     XGCValues v{};
     v.function = GXcopy;
     v.line_width = 1;
     v.line_style = LineSolid;
-    v.foreground = xf().values.mdi_client;
-    s.fill_gc = XCreateGC(d, xf().conn.root, GCFunction | GCLineWidth | GCLineStyle | GCForeground, &v);
+    v.foreground = xs.values.mdi_client;
+    s.fill_gc = XCreateGC(d, xs.conn.root, GCFunction | GCLineWidth | GCLineStyle | GCForeground, &v);
   }
   return s.fill_gc;
 }
 
 void line(Drawable w, GC gc, int x1, int y1, int x2, int y2) { XDrawLine(xf_display(), w, gc, x1, y1, x2, y2); }
 
-void fill(XfWindow* w, unsigned long pixel, bool stipple) {
-  Display* d = xf_display();
+void fill(XfSystem& xs, XfWindow* w, unsigned long pixel, bool stipple) {
+  Display* d = xs.conn.display;
   GC gc = fill_gc();
   XSetForeground(d, gc, pixel);
   if (stipple && xf_stipple(kStippleLightGrey)) {
     XSetStipple(d, gc, xf_stipple(kStippleLightGrey));
     XSetFillStyle(d, gc, FillOpaqueStippled);
-    XSetBackground(d, gc, WhitePixel(d, xf().conn.screen));
-    XSetForeground(d, gc, BlackPixel(d, xf().conn.screen));
+    XSetBackground(d, gc, WhitePixel(d, xs.conn.screen));
+    XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
   }
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(xf_mdi_extent(w->width)),
                  static_cast<unsigned>(xf_mdi_extent(w->height)));
@@ -58,14 +59,14 @@ void fill(XfWindow* w, unsigned long pixel, bool stipple) {
 }
 
 // A button or title face, 'n' normal or 'p' pressed.
-void bevel(XfWindow* w, char look) {
-  Display* d = xf_display();
+void bevel(XfSystem& xs, XfWindow* w, char look) {
+  Display* d = xs.conn.display;
   if (!d) return;
   bool pressed = look == 'p';
   if (xf_mdi_mono()) {
-    fill(w, WhitePixel(d, xf().conn.screen), pressed);
+    fill(xs, w, WhitePixel(d, xs.conn.screen), pressed);
   } else {
-    fill(w, pressed ? w->medium : w->bg, false);
+    fill(xs, w, pressed ? w->medium : w->bg, false);
   }
   GC gc = fill_gc();
   const int wd = w->width, h = w->height;
@@ -84,28 +85,27 @@ bool is_active(XfWindow* frame) {
          frame->parent->k.mdiclient.active == frame;
 }
 
-void draw_sysmenu(XfWindow* w, char look) {
-  Display* d = xf_display();
+void draw_sysmenu(XfSystem& xs, XfWindow* w, char look) {
+  Display* d = xs.conn.display;
   if (!d) return;
-  bevel(w, 'n');
+  bevel(xs, w, 'n');
   XfMdi& s = xf_mdi();
   if (!s.sys_active) {
-    s.sys_active = XCreateBitmapFromData(d, xf().conn.root, reinterpret_cast<const char*>(kSysActive), kSysW, kSysH);
-    s.sys_inactive =
-        XCreateBitmapFromData(d, xf().conn.root, reinterpret_cast<const char*>(kSysInactive), kSysW, kSysH);
+    s.sys_active = XCreateBitmapFromData(d, xs.conn.root, reinterpret_cast<const char*>(kSysActive), kSysW, kSysH);
+    s.sys_inactive = XCreateBitmapFromData(d, xs.conn.root, reinterpret_cast<const char*>(kSysInactive), kSysW, kSysH);
   }
   bool active = look == 'a' || (look == '-' && is_active(frame_of(w)));
   GC gc = fill_gc();
-  XSetForeground(d, gc, BlackPixel(d, xf().conn.screen));
-  XSetBackground(d, gc, xf_mdi_mono() ? WhitePixel(d, xf().conn.screen) : w->bg);
+  XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
+  XSetBackground(d, gc, xf_mdi_mono() ? WhitePixel(d, xs.conn.screen) : w->bg);
   XCopyPlane(d, active ? s.sys_active : s.sys_inactive, w->xwin, gc, 0, 0, kSysW, kSysH, (w->width - kSysW) / 2,
              (w->height - kSysH) / 2, 1);
 }
 
-void draw_box_button(XfWindow* w, char look, bool maximise) {
-  Display* d = xf_display();
+void draw_box_button(XfSystem& xs, XfWindow* w, char look, bool maximise) {
+  Display* d = xs.conn.display;
   if (!d) return;
-  bevel(w, look);
+  bevel(xs, w, look);
   int32_t side = xf_mdi_button_square(w->width, maximise);
   if (side < 2) return;
   int x = (w->width - side) / 2, y = (w->height - side) / 2;
@@ -118,8 +118,8 @@ void draw_box_button(XfWindow* w, char look, bool maximise) {
   line(w->xwin, gc, x + side - 1, y, x + side - 1, y + side - 1);
 }
 
-void draw_text_centred(XfWindow* w, void* font_rec, const char* text, int32_t width_less) {
-  Display* d = xf_display();
+void draw_text_centred(XfSystem& xs, XfWindow* w, void* font_rec, const char* text, int32_t width_less) {
+  Display* d = xs.conn.display;
   auto* font = static_cast<XfFont*>(font_rec);
   if (!d || !text || !*text || !font || !font->fs) return;
   auto n = static_cast<int>(std::strlen(text));
@@ -137,15 +137,15 @@ void draw_text_centred(XfWindow* w, void* font_rec, const char* text, int32_t wi
   XSetClipMask(d, gc, 0);
 }
 
-void draw_title(XfWindow* w, char look) {
-  bevel(w, look);
+void draw_title(XfSystem& xs, XfWindow* w, char look) {
+  bevel(xs, w, look);
   XfWindow* frame = frame_of(w);
-  if (frame) draw_text_centred(w, frame->font, frame->text, 6);
+  if (frame) draw_text_centred(xs, w, frame->font, frame->text, 6);
 }
 
 // The border ring of a child frame.
-void draw_border(XfWindow* frame) {
-  Display* d = xf_display();
+void draw_border(XfSystem& xs, XfWindow* frame) {
+  Display* d = xs.conn.display;
   if (!d) return;
   const XfMdiMetrics m = xf_mdi_metrics();
   const int b = m.border, z = m.zone(), w = frame->width, h = frame->height;
@@ -153,7 +153,7 @@ void draw_border(XfWindow* frame) {
   Drawable x = frame->xwin;
   bool active = is_active(frame);
   if (xf_mdi_mono()) {
-    XSetForeground(d, gc, active ? BlackPixel(d, xf().conn.screen) : WhitePixel(d, xf().conn.screen));
+    XSetForeground(d, gc, active ? BlackPixel(d, xs.conn.screen) : WhitePixel(d, xs.conn.screen));
   } else {
     XSetForeground(d, gc, frame->bg);
   }
@@ -186,8 +186,8 @@ void draw_border(XfWindow* frame) {
   }
 }
 
-Cursor zone_pointer(XfWindow* w, int32_t zone) {
-  Display* d = xf_display();
+Cursor zone_pointer(XfSystem& xs, XfWindow* w, int32_t zone) {
+  Display* d = xs.conn.display;
   if (!d || zone <= 0 || zone > 8) return xfQuerySysPointer(w, 1);
   static const unsigned kGlyphs[9] = {
       0,           XC_top_left_corner, XC_top_right_corner, XC_bottom_left_corner, XC_bottom_right_corner,
@@ -202,26 +202,26 @@ Cursor zone_pointer(XfWindow* w, int32_t zone) {
 
 int button_index(uint32_t kind) { return kind == XFTYPE_MDISYSMENU ? 0 : kind == XFTYPE_MDIMINBUTTON ? 1 : 2; }
 
-void paint_part(XfWindow* w, char look) {
+void paint_part(XfSystem& xs, XfWindow* w, char look) {
   switch (w->kind) {
     case XFTYPE_MDISYSMENU:
-      draw_sysmenu(w, look == 'p' ? '-' : look);
+      draw_sysmenu(xs, w, look == 'p' ? '-' : look);
       break;
     case XFTYPE_MDIMINBUTTON:
-      draw_box_button(w, look, false);
+      draw_box_button(xs, w, look, false);
       break;
     case XFTYPE_MDIMAXBUTTON:
-      draw_box_button(w, look, true);
+      draw_box_button(xs, w, look, true);
       break;
     case XFTYPE_MDIFRAMETITLE:
-      draw_title(w, look);
+      draw_title(xs, w, look);
       break;
     default:
       break;
   }
 }
 
-intptr_t button_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+intptr_t button_proc(XfSystem& xs, XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   XfMdiButtons& b = xf_mdi().buttons;
   int i = button_index(w->kind);
   XfWindow* frame = frame_of(w);
@@ -230,12 +230,12 @@ intptr_t button_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) 
       xfSetPointer(w, xfQuerySysPointer(w, 1));
       return 0;
     case ZWM_PAINT:
-      paint_part(w, b.pressed[i] && b.inside[i] ? 'p' : 'n');
+      paint_part(xs, w, b.pressed[i] && b.inside[i] ? 'p' : 'n');
       xfValidateWindow(w);
       return 0;
     case ZWM_LBUTTONDOWN:
       b.pressed[i] = b.inside[i] = true;
-      paint_part(w, 'p');
+      paint_part(xs, w, 'p');
       xfSetCapture(w);
       return 0;
     case ZWM_POINTERLEAVE:
@@ -247,7 +247,7 @@ intptr_t button_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) 
       if (message == ZWM_POINTERLEAVE) inside = false;
       if (inside != b.inside[i]) {
         b.inside[i] = inside;
-        paint_part(w, inside ? 'p' : 'n');
+        paint_part(xs, w, inside ? 'p' : 'n');
       }
       return 0;
     }
@@ -255,7 +255,7 @@ intptr_t button_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) 
       bool was = b.pressed[i] && b.inside[i];
       b.pressed[i] = b.inside[i] = false;
       xfReleaseCapture(w);
-      paint_part(w, 'n');
+      paint_part(xs, w, 'n');
       if (was && frame) {
         if (w->kind == XFTYPE_MDIMINBUTTON) xfMdiMinimize(frame);
         if (w->kind == XFTYPE_MDIMAXBUTTON) xfMdiMaximize(frame);
@@ -289,8 +289,9 @@ int32_t xf_mdi_font_height(void* font_rec) {
 }
 
 void xf_mdi_free_draw_state() {
+  XfSystem& xs = xf();
   XfMdi& s = xf_mdi();
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (d) {
     if (s.fill_gc) XFreeGC(d, s.fill_gc);
     if (s.outline_gc) XFreeGC(d, s.outline_gc);
@@ -313,18 +314,20 @@ void xf_mdi_invalidate_decoration(XfWindow* frame) {
 }
 
 void xfMdiDrawDecoration(XfWindow* frame) {
-  if (!xf_display() || !frame) return;
+  XfSystem& xs = xf_of(frame);
+  if (!xs.conn.display || !frame) return;
   const XfMdiChildWords& c = frame->k.mdi;
-  draw_border(frame);
-  if (c.sysmenu) draw_sysmenu(c.sysmenu, '-');
-  if (c.min_button) draw_box_button(c.min_button, 'n', false);
-  if (c.max_button) draw_box_button(c.max_button, 'n', true);
-  if (c.title) draw_title(c.title, 'n');
+  draw_border(xs, frame);
+  if (c.sysmenu) draw_sysmenu(xs, c.sysmenu, '-');
+  if (c.min_button) draw_box_button(xs, c.min_button, 'n', false);
+  if (c.max_button) draw_box_button(xs, c.max_button, 'n', true);
+  if (c.title) draw_title(xs, c.title, 'n');
 }
 
 // ----- procedures -----
 
 intptr_t xfMdiFrameProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(w);
   XfMdiChildWords& c = w->k.mdi;
   switch (message) {
     case ZWM_MDISHOW:
@@ -335,7 +338,7 @@ intptr_t xfMdiFrameProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
       if (c.icon_holder) xfUnmapWindow(c.icon_holder);
       return 0;
     case ZWM_PAINT:
-      draw_border(w);
+      draw_border(xs, w);
       xfValidateWindow(w);
       return 0;
     case ZWM_SETPOINTER:
@@ -347,15 +350,15 @@ intptr_t xfMdiFrameProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
         int32_t zone = xf_mdi_hit_zone(xf_low(mp1), xf_high(mp1), w->width, w->height, xf_mdi_zone_size(w->width, z),
                                        xf_mdi_zone_size(w->height, z));
         if (message == ZWM_POINTERENTER) zone = 0;
-        Display* d = xf_display();
-        if (message == ZWM_MOUSEMOVE && d) XDefineCursor(d, w->xwin, zone_pointer(w, zone));
+        Display* d = xs.conn.display;
+        if (message == ZWM_MOUSEMOVE && d) XDefineCursor(d, w->xwin, zone_pointer(xs, w, zone));
       }
       if (xf_mdi().track.dragging) return xfMdiTrackFrame(w, message, mp1, mp2);
       return 0;
     case ZWM_POINTERLEAVE:
     case ZWM_MDIUNDEFPOINTER:
       if (!xf_mdi().track.dragging)
-        if (Display* d = xf_display()) XUndefineCursor(d, w->xwin);
+        if (Display* d = xs.conn.display) XUndefineCursor(d, w->xwin);
       return 0;
     case ZWM_LBUTTONDOWN:
     case ZWM_LBUTTONUP:
@@ -368,9 +371,10 @@ intptr_t xfMdiFrameProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
 }
 
 intptr_t xfMdiTopFormProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(w);
   switch (message) {
     case ZWM_PAINT:
-      if (xf_display()) fill(w, xf().values.mdi_client, false);
+      if (xs.conn.display) fill(xs, w, xs.values.mdi_client, false);
       xfValidateWindow(w);
       return 0;
     case ZWM_LBUTTONDOWN:
@@ -385,11 +389,12 @@ intptr_t xfMdiTopFormProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
 }
 
 intptr_t xfMdiSysMenuButtonProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(w);
   XfMdiButtons& b = xf_mdi().buttons;
   XfWindow* frame = frame_of(w);
   switch (message) {
     case ZWM_PAINT:
-      draw_sysmenu(w, '-');
+      draw_sysmenu(xs, w, '-');
       xfValidateWindow(w);
       return 0;
     case ZWM_LBUTTONDOWN: {
@@ -416,16 +421,19 @@ intptr_t xfMdiSysMenuButtonProc(XfWindow* w, uint32_t message, intptr_t mp1, int
 }
 
 intptr_t xfMdiMinButtonProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  return button_proc(w, message, mp1, mp2);
+  XfSystem& xs = xf_of(w);
+  return button_proc(xs, w, message, mp1, mp2);
 }
 intptr_t xfMdiMaxButtonProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  return button_proc(w, message, mp1, mp2);
+  XfSystem& xs = xf_of(w);
+  return button_proc(xs, w, message, mp1, mp2);
 }
 
 intptr_t xfMdiTitleProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(w);
   switch (message) {
     case ZWM_PAINT:
-      draw_title(w, xf_mdi().track.zone == -1 && xf_mdi().track.dragging ? 'p' : 'n');
+      draw_title(xs, w, xf_mdi().track.zone == -1 && xf_mdi().track.dragging ? 'p' : 'n');
       xfValidateWindow(w);
       return 0;
     case ZWM_LBUTTONDOWN:
@@ -442,17 +450,17 @@ intptr_t xfMdiTitleProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
 
 namespace {
 
-Pixmap default_icon() {
+Pixmap default_icon(XfSystem& xs) {
   XfMdi& s = xf_mdi();
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (s.icon || !d) return s.icon;
   const int w = s.icon_w, h = s.icon_h;
-  s.icon = XCreatePixmap(d, xf().conn.root, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                         static_cast<unsigned>(xf().conn.depth));
+  s.icon = XCreatePixmap(d, xs.conn.root, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                         static_cast<unsigned>(xs.conn.depth));
   GC gc = fill_gc();
-  XSetForeground(d, gc, WhitePixel(d, xf().conn.screen));
+  XSetForeground(d, gc, WhitePixel(d, xs.conn.screen));
   XFillRectangle(d, s.icon, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  XSetForeground(d, gc, BlackPixel(d, xf().conn.screen));
+  XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
   XDrawRectangle(d, s.icon, gc, 4, 1, static_cast<unsigned>(w - 9), static_cast<unsigned>(h - 3));
   for (int y = 6; y < h - 4; y += 4) XDrawLine(d, s.icon, gc, 8, y, w - 9, y);
   return s.icon;
@@ -461,8 +469,9 @@ Pixmap default_icon() {
 }  // namespace
 
 void xfCreateMdiIcon(XfWindow* frame, XfWindow** holder, XfWindow** label, XfWindow** image) {
+  XfSystem& xs = xf_of(frame);
   XfWindow* client = frame->parent && frame->parent->kind == XFTYPE_MDICLIENT ? frame->parent : frame->tree_parent;
-  const unsigned long bg = xf().values.mdi_client;
+  const unsigned long bg = xs.values.mdi_client;
   XfWindow* h = xfCreateChildWindow(client, 0, 0, 50, 80, ExposureMask, 'u');
   xfSetWindowClass(XFTYPE_MDIMINFRAME, h, client, nullptr);
   h->proc = xfMdiIconHolderProc;
@@ -476,17 +485,18 @@ void xfCreateMdiIcon(XfWindow* frame, XfWindow** holder, XfWindow** label, XfWin
   xfSetWindowClass(XFTYPE_MDIMINLABEL, lb, h, nullptr);
   lb->proc = xfMdiIconLabelProc;
   xfSetWindowColors(lb, bg, -1);
-  frame->k.mdi.icon_picture = reinterpret_cast<void*>(default_icon());
+  frame->k.mdi.icon_picture = reinterpret_cast<void*>(default_icon(xs));
   *holder = h;
   *label = lb;
   *image = im;
 }
 
 void xfMdiSizeIconLabel(XfWindow* frame, const char* title) {
+  XfSystem& xs = xf_of(frame);
   XfMdiChildWords& c = frame->k.mdi;
   if (!c.icon_holder) return;
   XfMdi& s = xf_mdi();
-  void* font = xf().values.mdi_icon_font;
+  void* font = xs.values.mdi_icon_font;
   int32_t width = std::max(s.icon_w, xf_mdi_text_width(font, title)) + 4;
   int32_t label_h = xf_mdi_font_height(font) + 4;
   XfWindow* h = c.icon_holder;
@@ -498,10 +508,11 @@ void xfMdiSizeIconLabel(XfWindow* frame, const char* title) {
 }
 
 void xfMdiPlaceIcon(XfWindow* frame, int32_t x, int32_t y) {
+  XfSystem& xs = xf_of(frame);
   XfMdiChildWords& c = frame->k.mdi;
   if (!c.icon_holder) return;
   XfMdi& s = xf_mdi();
-  void* font = xf().values.mdi_icon_font;
+  void* font = xs.values.mdi_icon_font;
   // Measured with the child's own title: the label keeps the width it was
   // sized for.
   int32_t width = std::max(s.icon_w, xf_mdi_text_width(font, frame->text && *frame->text ? frame->text : "Tg")) + 4;
@@ -514,9 +525,10 @@ void xfMdiPlaceIcon(XfWindow* frame, int32_t x, int32_t y) {
 }
 
 intptr_t xfMdiIconHolderProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(w);
   switch (message) {
     case ZWM_PAINT:
-      if (xf_display()) fill(w, xf().values.mdi_client, false);
+      if (xs.conn.display) fill(xs, w, xs.values.mdi_client, false);
       xfValidateWindow(w);
       return 0;
     case ZWM_LBUTTONDOWN:
@@ -528,12 +540,13 @@ intptr_t xfMdiIconHolderProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr
 }
 
 intptr_t xfMdiIconLabelProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(w);
   XfWindow* frame = frame_of(w);
   switch (message) {
     case ZWM_PAINT:
-      if (xf_display()) {
-        fill(w, w->bg, false);
-        if (frame) draw_text_centred(w, xf().values.mdi_icon_font, frame->text, 0);
+      if (xs.conn.display) {
+        fill(xs, w, w->bg, false);
+        if (frame) draw_text_centred(xs, w, xs.values.mdi_icon_font, frame->text, 0);
       }
       xfValidateWindow(w);
       return 0;
@@ -559,13 +572,14 @@ intptr_t xfMdiIconLabelProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_
 }
 
 intptr_t xfMdiIconImageProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(w);
   XfWindow* frame = frame_of(w);
   switch (message) {
     case ZWM_PAINT:
-      if (Display* d = xf_display()) {
+      if (Display* d = xs.conn.display) {
         bool active = frame && is_active(frame);
-        fill(w, active ? xf().values.mdi_active : xf().values.mdi_client, false);
-        if (Pixmap icon = default_icon()) {
+        fill(xs, w, active ? xs.values.mdi_active : xs.values.mdi_client, false);
+        if (Pixmap icon = default_icon(xs)) {
           XfMdi& s = xf_mdi();
           XCopyArea(d, icon, w->xwin, fill_gc(), 0, 0, static_cast<unsigned>(s.icon_w), static_cast<unsigned>(s.icon_h),
                     (w->width - s.icon_w) / 2, (w->height - s.icon_h) / 2);

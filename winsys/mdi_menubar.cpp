@@ -59,7 +59,7 @@ void refresh(XfMenu* bar) {
   if (bar->window) xfInvalidateRect(bar->window, nullptr);
 }
 
-void merge_items(XfWindow* child, char mode) {
+void merge_items(XfSystem& xs, XfWindow* child, char mode) {
   XfMenu* bar = bar_menu(child);
   if (!bar) return;
   if (mode == 'd') {
@@ -77,7 +77,7 @@ void merge_items(XfWindow* child, char mode) {
   }
   XfMenuItem* item = xfMenuSysMenuItem(bar);
   if (!item) {
-    XfMenu* pop = xfNewMenu(bar, nullptr, kMenuPopup, xf().main_window);
+    XfMenu* pop = xfNewMenu(bar, nullptr, kMenuPopup, xs.main_window);
     for (auto [id, text] :
          {std::pair{kMdiCmdMove, "~Move"}, std::pair{kMdiCmdSize, "~Size"}, std::pair{kMdiCmdMaximise, "Ma~ximize"}}) {
       XfMenuTemplate t{kTplAppend, static_cast<uint16_t>(kTplText | kTplSysCommand), kTplDisabled, id, nullptr};
@@ -96,16 +96,18 @@ void merge_items(XfWindow* child, char mode) {
 }  // namespace
 
 void* xf_mdi_menu_create() {
+  XfSystem& xs = xf();
   XfMenu* m = WinCreateMenu(kMenuKindPopup, nullptr);
-  xfSetMenuColor(m, xf().values.mdi_active);
+  xfSetMenuColor(xs, m, xs.values.mdi_active);
   return m;
 }
 void xfMdiSetMenuColors(XfWindow* child) {
+  XfSystem& xs = xf_of(child);
   if (child) {
-    xfSetMenuColor(M(xfMdiSysMenu(child)), xf().values.mdi_active);
+    xfSetMenuColor(xs, M(xfMdiSysMenu(child)), xs.values.mdi_active);
     return;
   }
-  for (XfWindow* c : xf_mdi_children()) xfSetMenuColor(M(xfMdiSysMenu(c)), xf().values.mdi_active);
+  for (XfWindow* c : xf_mdi_children()) xfSetMenuColor(xs, M(xfMdiSysMenu(c)), xs.values.mdi_active);
 }
 void xf_mdi_menu_destroy(void* menu) {
   if (xfMenuIsLive(M(menu))) WinDestroyMenu(M(menu));
@@ -129,7 +131,10 @@ void xf_mdi_menu_set_check(void* menu, int32_t pos, bool on) {
 void xf_mdi_menu_set_gray(void* menu, int32_t pos, bool on) {
   if (XfMenuItem* it = xfMenuItemAt(M(menu), pos)) it->disabled = on;
 }
-void xf_mdi_menu_merge(XfWindow* child, char mode) { merge_items(child, mode); }
+void xf_mdi_menu_merge(XfWindow* child, char mode) {
+  XfSystem& xs = xf_of(child);
+  merge_items(xs, child, mode);
+}
 void* xf_mdi_window_menu_of_bar(XfWindow* frame) {
   XfMenu* bar = WinQueryFrameMenu(frame);
   XfMenuItem* it = bar ? xfMenuFindItem(bar, kMdiWindowMenuItem) : nullptr;

@@ -36,8 +36,9 @@ struct Loop {
 XfMdiTrack& mdi_track() { return xf_mdi().track; }
 
 GC outline_gc() {
+  XfSystem& xs = xf();
   XfMdi& s = xf_mdi();
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!s.outline_gc && d) {
     XGCValues v{};
     v.function = GXxor;
@@ -46,33 +47,33 @@ GC outline_gc() {
     v.line_width = 1;
     v.line_style = LineSolid;
     v.subwindow_mode = IncludeInferiors;
-    s.outline_gc = XCreateGC(d, xf().conn.root,
+    s.outline_gc = XCreateGC(d, xs.conn.root,
                              GCFunction | GCPlaneMask | GCForeground | GCLineWidth | GCLineStyle | GCSubwindowMode, &v);
   }
   return s.outline_gc;
 }
 
-void xor_rect(XfWindow* in, const XfMdiRect& r) {
-  Display* d = xf_display();
+void xor_rect(XfSystem& xs, XfWindow* in, const XfMdiRect& r) {
+  Display* d = xs.conn.display;
   if (!d || !in) return;
   XDrawRectangle(d, in->xwin, outline_gc(), r.x + 1, r.y + 1, static_cast<unsigned>(std::max(r.width - 3, 0)),
                  static_cast<unsigned>(std::max(r.height - 3, 0)));
 }
 
-void erase_outline() {
+void erase_outline(XfSystem& xs) {
   XfMdi& s = xf_mdi();
-  if (s.outline.x != kNoOutline) xor_rect(s.outline_in, s.outline);
+  if (s.outline.x != kNoOutline) xor_rect(xs, s.outline_in, s.outline);
   s.outline.x = kNoOutline;
 }
 
-void draw_outline(XfWindow* in, const XfMdiRect& r) {
+void draw_outline(XfSystem& xs, XfWindow* in, const XfMdiRect& r) {
   XfMdi& s = xf_mdi();
   if (s.outline.x != kNoOutline && s.outline == r && s.outline_in == in) return;
-  erase_outline();
+  erase_outline(xs);
   s.outline = r;
   s.outline_in = in;
-  xor_rect(in, r);
-  if (Display* d = xf_display()) XFlush(d);
+  xor_rect(xs, in, r);
+  if (Display* d = xs.conn.display) XFlush(d);
 }
 
 XfMdiRect root_rect(XfWindow* w) {
@@ -82,46 +83,47 @@ XfMdiRect root_rect(XfWindow* w) {
 }
 
 void grab(XfWindow* on, Cursor cursor) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(on);
+  Display* d = xs.conn.display;
   if (!d) return;
   xf_grab_input(d, on->xwin, false, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, cursor);
 }
 
-void ungrab() {
-  Display* d = xf_display();
+void ungrab(XfSystem& xs) {
+  Display* d = xs.conn.display;
   if (!d) return;
   XUngrabPointer(d, CurrentTime);
   XUngrabKeyboard(d, CurrentTime);
   XFlush(d);
 }
 
-void warp_to(int32_t x, int32_t y) {
-  if (Display* d = xf_display()) {
-    XWarpPointer(d, kXNone, xf().conn.root, 0, 0, 0, 0, x, y);
+void warp_to(XfSystem& xs, int32_t x, int32_t y) {
+  if (Display* d = xs.conn.display) {
+    XWarpPointer(d, kXNone, xs.conn.root, 0, 0, 0, 0, x, y);
     XFlush(d);
   }
 }
 
-void pointer_now(int32_t* x, int32_t* y) {
-  Display* d = xf_display();
+void pointer_now(XfSystem& xs, int32_t* x, int32_t* y) {
+  Display* d = xs.conn.display;
   if (!d) return;
   Window r = 0, c = 0;
   int rx = 0, ry = 0, wx = 0, wy = 0;
   unsigned mask = 0;
-  XQueryPointer(d, xf().conn.root, &r, &c, &rx, &ry, &wx, &wy, &mask);
+  XQueryPointer(d, xs.conn.root, &r, &c, &rx, &ry, &wx, &wy, &mask);
   *x = rx;
   *y = ry;
 }
 
 // The cursor of a zone (the frame's procedure made them).
-Cursor zone_cursor(int32_t zone) {
+Cursor zone_cursor(XfSystem& xs, int32_t zone) {
   static const unsigned kGlyphs[9] = {
       XC_fleur,    XC_top_left_corner, XC_top_right_corner, XC_bottom_left_corner, XC_bottom_right_corner,
       XC_top_side, XC_bottom_side,     XC_left_side,        XC_right_side};
   XfMdi& m = xf_mdi();
   Cursor(&cache)[9] = m.track_cursors;
   Display*& made_on = m.track_cursors_on;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return 0;
   if (made_on != d) {
     std::fill(std::begin(cache), std::end(cache), 0);
@@ -150,7 +152,7 @@ XfMdiRect follow(const Loop& l, int32_t px, int32_t py) {
   return r;
 }
 
-void begin(Loop& l, int32_t px, int32_t py, int32_t zone) {
+void begin(XfSystem& xs, Loop& l, int32_t px, int32_t py, int32_t zone) {
   XfMdiTrack& t = mdi_track();
   t.zone = zone;
   t.dragging = true;
@@ -160,12 +162,12 @@ void begin(Loop& l, int32_t px, int32_t py, int32_t zone) {
   t.client_root = root_rect(l.client);
   t.press_x = px;
   t.press_y = py;
-  draw_outline(l.client, t.start);
+  draw_outline(xs, l.client, t.start);
 }
 
-void finish(Loop& l) {
+void finish(XfSystem& xs, Loop& l) {
   XfMdiTrack& t = mdi_track();
-  erase_outline();
+  erase_outline(xs);
   l.done = true;
   if (!t.dragging || l.cancel) return;
   t.dragging = false;
@@ -183,13 +185,13 @@ void finish(Loop& l) {
   }
 }
 
-void on_motion(Loop& l, int32_t px, int32_t py) {
+void on_motion(XfSystem& xs, Loop& l, int32_t px, int32_t py) {
   XfMdiTrack& t = mdi_track();
   if (!t.dragging) return;
   XfMdiRect r = follow(l, px, py);
   if (!(r == t.now)) t.moved = true;
   t.now = r;
-  draw_outline(l.client, r);
+  draw_outline(xs, l.client, r);
 }
 
 // Arrow keys as directions; Control with i, k, j, l too.
@@ -227,34 +229,34 @@ int arrow_of(intptr_t mp1) {
   }
 }
 
-void nudge(int arrow, int32_t steps) {
+void nudge(XfSystem& xs, int arrow, int32_t steps) {
   int32_t d = steps * 5 + 5;
   int32_t dx = arrow == 'L' ? -d : arrow == 'R' ? d : 0, dy = arrow == 'U' ? -d : arrow == 'D' ? d : 0;
-  if (Display* disp = xf_display()) {
+  if (Display* disp = xs.conn.display) {
     XWarpPointer(disp, kXNone, kXNone, 0, 0, 0, 0, dx, dy);
     XFlush(disp);
   }
 }
 
 // Keys while sizing with the keyboard.
-void size_key(Loop& l, intptr_t mp1) {
+void size_key(XfSystem& xs, Loop& l, intptr_t mp1) {
   XfMdiTrack& t = mdi_track();
   unsigned long sym = xf_key_keysym(mp1);
   if (sym == XK_Escape) {
     l.cancel = true;
-    warp_to(l.warp_back_x, l.warp_back_y);
-    finish(l);
+    warp_to(xs, l.warp_back_x, l.warp_back_y);
+    finish(xs, l);
     return;
   }
   if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space) {
     // The motion of the last warps may still be on its way: the pointer
     // itself says where the edge is.
-    if (xf_display() && t.dragging) {
+    if (xs.conn.display && t.dragging) {
       int32_t px = 0, py = 0;
-      pointer_now(&px, &py);
-      on_motion(l, px, py);
+      pointer_now(xs, &px, &py);
+      on_motion(xs, l, px, py);
     }
-    finish(l);
+    finish(xs, l);
     return;
   }
   int a = arrow_of(mp1);
@@ -266,9 +268,9 @@ void size_key(Loop& l, intptr_t mp1) {
     t.phase = 0;
     int32_t ex = t.side == 7 ? f.x : t.side == 8 ? f.x + f.width - 1 : cx;
     int32_t ey = t.side == 5 ? f.y : t.side == 6 ? f.y + f.height - 1 : cy;
-    warp_to(ex, ey);
-    grab(l.frame, zone_cursor(t.side));
-    begin(l, ex, ey, t.side);
+    warp_to(xs, ex, ey);
+    grab(l.frame, zone_cursor(xs, t.side));
+    begin(xs, l, ex, ey, t.side);
     return;
   }
   bool horizontal_side = t.side == 5 || t.side == 6;
@@ -286,45 +288,45 @@ void size_key(Loop& l, intptr_t mp1) {
     xfWindowRootOrigin(l.client, &x0, &y0);
     int32_t px = x0 + r.x + ((corner == 2 || corner == 4) ? r.width - 1 : 0);
     int32_t py = y0 + r.y + ((corner == 3 || corner == 4) ? r.height - 1 : 0);
-    warp_to(px, py);
-    grab(l.frame, zone_cursor(corner));
+    warp_to(xs, px, py);
+    grab(l.frame, zone_cursor(xs, corner));
     XfMdiRect keep = t.now;
     XfMdiRect start = t.start;
-    begin(l, px, py, corner);
+    begin(xs, l, px, py, corner);
     t.start = keep;
     t.now = keep;
     (void)start;
     return;
   }
-  nudge(a, xfTakeRepeatedKeys(mp1));
+  nudge(xs, a, xfTakeRepeatedKeys(mp1));
 }
 
-void move_key(Loop& l, intptr_t mp1) {
+void move_key(XfSystem& xs, Loop& l, intptr_t mp1) {
   unsigned long sym = xf_key_keysym(mp1);
   if (sym == XK_Escape) {
     l.cancel = true;
-    erase_outline();
+    erase_outline(xs);
     mdi_track().now = mdi_track().start;
     return;
   }
-  if (int a = arrow_of(mp1)) nudge(a, xfTakeRepeatedKeys(mp1));
+  if (int a = arrow_of(mp1)) nudge(xs, a, xfTakeRepeatedKeys(mp1));
 }
 
 bool is_input(uint32_t n) { return (n >= kMouseFirst && n <= kMouseLast) || n == ZWM_CHAR; }
 
 // The loop: input goes to the tracker, everything else is dispatched.
-void run(Loop& l) {
+void run(XfSystem& xs, Loop& l) {
   XfMessage m{};
   while (!l.done) {
-    if (!xf_display() && xfPeekMsg(&m, nullptr, 0, 0, 0) == 0 && xf().events.pending &&
-        xf().events.pending(xf().events.ctx) <= 0)
+    if (!xs.conn.display && xfPeekMsg(&m, nullptr, 0, 0, 0) == 0 && xs.events.pending &&
+        xs.events.pending(xs.events.ctx) <= 0)
       break;  // nothing can end it without a server
     if (!xfGetMsg(&m, nullptr, 0, 0)) break;
     if (!is_input(m.number)) {
       xfDispatchMsg(&m);
       if (!xf_is_live_window(l.frame) || l.frame->kind != XFTYPE_MDITOPFRAME) {
         l.done = true;
-        erase_outline();
+        erase_outline(xs);
         mdi_track().dragging = false;
       }
       continue;
@@ -332,25 +334,25 @@ void run(Loop& l) {
     int32_t px = xf_low(m.mp2), py = xf_high(m.mp2);
     switch (m.number) {
       case ZWM_MOUSEMOVE:
-        on_motion(l, px, py);
+        on_motion(xs, l, px, py);
         break;
       case ZWM_LBUTTONUP:
         if (l.mode == Mode::Move && l.cancel) {
-          erase_outline();
+          erase_outline(xs);
           mdi_track().dragging = false;
           l.done = true;
         } else {
           // The release says where the pointer ended: motion on the way may
           // have gone elsewhere (before the grab took it) or been folded.
-          on_motion(l, px, py);
-          finish(l);
+          on_motion(xs, l, px, py);
+          finish(xs, l);
         }
         break;
       case ZWM_CHAR:
         if (l.mode == Mode::Size) {
-          size_key(l, m.mp1);
+          size_key(xs, l, m.mp1);
         } else {
-          move_key(l, m.mp1);
+          move_key(xs, l, m.mp1);
         }
         break;
       default:
@@ -360,12 +362,12 @@ void run(Loop& l) {
 }
 
 struct Session {
-  explicit Session(Loop& l) : loop(l) {
+  Session(XfSystem& sys, Loop& l) : xs(sys), loop(l) {
     xfPushFocus();
     xfPaintAllNow();
   }
   ~Session() {
-    ungrab();
+    ungrab(xs);
     XfMdiTrack& t = mdi_track();
     t.dragging = false;
     t.phase = t.side = t.corner = 0;
@@ -373,12 +375,14 @@ struct Session {
     xfPopFocus();
     if (xf_is_live_window(loop.frame) && loop.frame->kind == XFTYPE_MDITOPFRAME) xfMdiActivate(loop.frame);
   }
+  XfSystem& xs;
   Loop& loop;
 };
 
 }  // namespace
 
 intptr_t xfMdiTrackFrame(XfWindow* frame, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(frame);
   XfMdiTrack& t = mdi_track();
   if (t.dragging) return 0;  // a nested press while the loop runs
   if (frame->k.mdi.state != kMdiNormal) {
@@ -396,23 +400,23 @@ intptr_t xfMdiTrackFrame(XfWindow* frame, uint32_t message, intptr_t mp1, intptr
       xfMdiActivate(frame);
       return 0;
     }
-    Session s(l);
-    grab(frame, zone_cursor(zone));
-    begin(l, xf_low(mp2), xf_high(mp2), zone);
-    run(l);
+    Session s(xs, l);
+    grab(frame, zone_cursor(xs, zone));
+    begin(xs, l, xf_low(mp2), xf_high(mp2), zone);
+    run(xs, l);
     return 0;
   }
   if (message == ZWM_MDIKEYBOARDSIZE) {
-    Session s(l);
-    pointer_now(&l.warp_back_x, &l.warp_back_y);
+    Session s(xs, l);
+    pointer_now(xs, &l.warp_back_x, &l.warp_back_y);
     XfMdiRect f = root_rect(frame);
-    warp_to(f.x + f.width / 2, f.y + f.height / 2);
-    grab(frame, zone_cursor(0));
+    warp_to(xs, f.x + f.width / 2, f.y + f.height / 2);
+    grab(frame, zone_cursor(xs, 0));
     t.phase = 1;
     t.side = t.corner = 0;
     t.start = t.now = {frame->x, frame->y, frame->width, frame->height};
     l.keyboard = true;
-    run(l);
+    run(xs, l);
     return 0;
   }
   return 0;
@@ -420,18 +424,18 @@ intptr_t xfMdiTrackFrame(XfWindow* frame, uint32_t message, intptr_t mp1, intptr
 
 namespace {
 
-intptr_t track_move(XfWindow* part, XfWindow* frame, XfWindow* target, Mode mode, intptr_t mp2) {
+intptr_t track_move(XfSystem& xs, XfWindow* part, XfWindow* frame, XfWindow* target, Mode mode, intptr_t mp2) {
   Loop l;
   l.mode = mode;
   l.frame = frame;
   l.target = target;
   l.client = frame->parent;
   l.part = part;
-  Session s(l);
-  grab(part, zone_cursor(0));
-  begin(l, xf_low(mp2), xf_high(mp2), -1);
+  Session s(xs, l);
+  grab(part, zone_cursor(xs, 0));
+  begin(xs, l, xf_low(mp2), xf_high(mp2), -1);
   if (mode == Mode::Move) xfInvalidateRect(part, nullptr);
-  run(l);
+  run(xs, l);
   if (xf_is_live_window(part)) xfInvalidateRect(part, nullptr);
   return mdi_track().moved ? 1 : 0;
 }
@@ -439,6 +443,7 @@ intptr_t track_move(XfWindow* part, XfWindow* frame, XfWindow* target, Mode mode
 }  // namespace
 
 intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(title);
   (void)mp1;
   XfWindow* frame = xf_mdi_frame_of(title);
   if (!frame) return 0;
@@ -450,7 +455,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
     XfWindow* at = icon ? frame->k.mdi.icon_image : title;
     XfMdiRect r = root_rect(at);
     int32_t cx = r.x + r.width / 2, cy = r.y + r.height / 2;
-    warp_to(cx, cy);
+    warp_to(xs, cx, cy);
     xfPostMsg(at, ZWM_LBUTTONDOWN, xf_pack(r.width / 2, r.height / 2), xf_pack(cx, cy));
     return 0;
   }
@@ -474,7 +479,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
   xfMdiActivate(frame);
   uint32_t before = b.title_release_time;
   XfWindow* before_w = b.title_release_window;
-  track_move(title, frame, frame, Mode::Move, mp2);
+  track_move(xs, title, frame, frame, Mode::Move, mp2);
   uint32_t now = xfQueryMilliseconds();
   if (before_w == title && now - before < kMdiDoubleClickMs && !mdi_track().moved) {
     b.title_release_window = nullptr;
@@ -487,13 +492,14 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
 }
 
 intptr_t xfMdiTrackIcon(XfWindow* image, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(image);
   (void)mp1;
   XfWindow* frame = xf_mdi_frame_of(image);
   if (!frame || message != ZWM_LBUTTONDOWN || mdi_track().dragging) return 0;
   XfWindow* holder = frame->k.mdi.icon_holder;
   if (!holder) return 0;
   xfMdiActivate(frame);
-  if (track_move(image, frame, holder, Mode::Icon, mp2) == 0)
-    xf_mdi_open_sys_menu(frame, image, xfMdiSysMenu(frame), std::max<uint32_t>(xf().xlate.last_time, 1));
+  if (track_move(xs, image, frame, holder, Mode::Icon, mp2) == 0)
+    xf_mdi_open_sys_menu(frame, image, xfMdiSysMenu(frame), std::max<uint32_t>(xs.xlate.last_time, 1));
   return 0;
 }

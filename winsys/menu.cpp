@@ -66,8 +66,8 @@ namespace {
 void free_menus(XfMenuRecords* r) { delete r; }
 
 // Made on first use, like the record's other parts.
-XfMenuRecords& R() {
-  XfSystem& s = xf();
+XfMenuRecords& R(XfSystem& xs) {
+  XfSystem& s = xs;
   if (!s.menus) {
     s.menus = new XfMenuRecords;
     s.free_menus = free_menus;
@@ -128,7 +128,8 @@ void adopt(XfMenu* parent, XfMenu* sub) {
 // ----- records -----
 
 XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window) {
-  XfMenu* m = R().menus.alloc();
+  XfSystem& xs = xf_of(owner);
+  XfMenu* m = R(xs).menus.alloc();
   m->state = kMenuHidden;
   m->depth = parent ? parent->depth + 1 : 0;
   m->type = type;
@@ -139,13 +140,13 @@ XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window) 
   m->notify = xf_menu_notify_window(owner);
   m->track[2] = 1;
   m->own_window = type == kMenuBar;
-  xf_menu_init_colours(m);
+  xf_menu_init_colours(xs, m);
   if (type == kMenuBar) {
     m->win_x = m->win_y = m->win_width = m->win_height = -1;
   } else {
     m->win_width = m->win_height = 10;
   }
-  auto& reg = R().registry;
+  auto& reg = R(xs).registry;
   if (std::find(reg.begin(), reg.end(), m) == reg.end()) reg.push_back(m);
   return m;
 }
@@ -153,7 +154,8 @@ XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window) 
 XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, Pixmap image,
                           Pixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked, bool disabled,
                           XfMenu* submenu, const char* full_text) {
-  XfMenuItem* it = R().items.alloc();
+  XfSystem& xs = xf();
+  XfMenuItem* it = R(xs).items.alloc();
   it->kind = kind;
   it->id = id;
   it->shown = (kind == kItemSysMenu || kind == kItemRestore) ? kMenuHidden : kMenuShown;
@@ -177,35 +179,38 @@ XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* 
 }
 
 void xfFreeMenuItem(XfMenuItem* item) {
+  XfSystem& xs = xf();
   if (!item) return;
   // The submenu outlives a deleted item; it must not point at a freed one.
   if (item->submenu && item->submenu->owning_item == item) item->submenu->owning_item = nullptr;
-  R().items.release(item);
+  R(xs).items.release(item);
 }
 
 void xfFreeMenu(XfMenu* menu, bool keep_window) {
+  XfSystem& xs = xf();
   if (!xfMenuIsLive(menu)) return;
   for (int32_t i = 0; i < menu->count; ++i)
     if (XfMenu* sub = menu->items[i]->submenu) xfFreeMenu(sub, keep_window);
   for (int32_t i = 0; i < menu->count; ++i) xfFreeMenuItem(menu->items[i]);
   if (menu->owning_item && menu->owning_item->submenu == menu) menu->owning_item->submenu = nullptr;
   delete[] menu->items;
-  xf_menu_free_x(menu, keep_window);
-  auto& reg = R().registry;
+  xf_menu_free_x(xs, menu, keep_window);
+  auto& reg = R(xs).registry;
   reg.erase(std::remove(reg.begin(), reg.end(), menu), reg.end());
-  R().menus.release(menu);
+  R(xs).menus.release(menu);
 }
 
 bool xfMenuIsLive(const XfMenu* menu) {
+  XfSystem& xs = xf();
   if (!menu) return false;
-  auto& reg = R().registry;
+  auto& reg = R(xs).registry;
   return std::find(reg.begin(), reg.end(), menu) != reg.end();
 }
 
-int32_t xfMenuCount() { return static_cast<int32_t>(R().registry.size()); }
-int32_t xf_menu_live_records() { return R().menus.live; }
-int32_t xf_menu_item_live_records() { return R().items.live; }
-const std::vector<XfMenu*>& xf_menu_registry() { return R().registry; }
+int32_t xfMenuCount() { return static_cast<int32_t>(R(xf()).registry.size()); }
+int32_t xf_menu_live_records() { return R(xf()).menus.live; }
+int32_t xf_menu_item_live_records() { return R(xf()).items.live; }
+const std::vector<XfMenu*>& xf_menu_registry() { return R(xf()).registry; }
 
 // ----- items -----
 

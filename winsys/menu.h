@@ -22,6 +22,8 @@
 #include "winsys/window_rec.h"
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 struct XfFont;
 struct XfMenuItem;
 
@@ -165,7 +167,7 @@ int32_t xfMenuRowHeight();
 // The font record's metrics for every menu; nothing without a server font.
 void xfSetMenuFont(XfFont* font, uint32_t style);
 void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style);
-void xfSetMenuColor(XfMenu* menu, unsigned long pixel);
+void xfSetMenuColor(XfSystem& xs, XfMenu* menu, unsigned long pixel);
 void xfShowMenuBar(XfMenu* menu, char state);
 void xfUpdateMenuBar(XfMenu* menu);
 void xfLayoutMenuBar(XfMenu* menu, int32_t x, int32_t y, int32_t width, bool force);
@@ -173,7 +175,7 @@ void xfLayoutPopupMenu(XfMenu* menu, int32_t x, int32_t y, bool force);
 // Lays the submenu of every item out below the item (a bar's pull-downs).
 void xfRelayoutSubmenus(XfMenu* menu);
 void xfPaintMenuBar(XfMenu* menu);
-void xfPaintPopupMenu(XfMenu* menu);
+void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu);
 // Draws one item of a shown menu, highlighted or not.
 void xfMenuDrawItem(XfMenu* menu, XfMenuItem* item, bool highlighted);
 XfMenuItem* xfMenuItemFromPoint(XfMenu* menu, int32_t x, int32_t y);

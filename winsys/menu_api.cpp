@@ -166,7 +166,8 @@ char xf_popup_track_mode(uint32_t flags, uint32_t button_state) {
 }
 
 int WinTrackPopupMenu(XfMenu* menu, uint32_t flags, int32_t x, int32_t y, XfWindow* owner) {
-  char mode = xf_popup_track_mode(flags, xf().xlate.last_state);
+  XfSystem& xs = xf_of(owner);
+  char mode = xf_popup_track_mode(flags, xs.xlate.last_state);
   xfTrackMenu(menu, mode, nullptr, x, y, 0, 0, kNoClickTime, kNoRepeatId, owner);
   return 1;
 }

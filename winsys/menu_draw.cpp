@@ -54,8 +54,8 @@ DrawState& menu_draw_state() {
   return s;
 }
 
-void forget_old_display() {
-  Display* d = xf_display();
+void forget_old_display(XfSystem& xs) {
+  Display* d = xs.conn.display;
   DrawState& s = menu_draw_state();
   if (s.display == d) return;
   xf_menu_release_x(false);
@@ -76,20 +76,20 @@ void apply_font(XFontStruct* fs, bool queried) {
 }
 
 // The font, contexts and pixels, made on first use with a display.
-bool ensure_x() {
-  forget_old_display();
+bool ensure_x(XfSystem& xs) {
+  forget_old_display(xs);
   DrawState& s = menu_draw_state();
   Display* d = s.display;
   if (!d) return false;
   if (!s.font) {
-    auto* f = static_cast<XfFont*>(xf().values.menu_font);
+    auto* f = static_cast<XfFont*>(xs.values.menu_font);
     const bool queried = !(f && f->fs);
     XFontStruct* fs = queried ? XQueryFont(d, XGContextFromGC(DefaultGC(d, DefaultScreen(d)))) : f->fs;
     if (!fs) return false;
     apply_font(fs, queried);
   }
   if (!s.text) {
-    Window root = xf().conn.root;
+    Window root = xs.conn.root;
     XGCValues v{};
     v.function = GXcopy;
     v.line_width = 1;
@@ -111,23 +111,23 @@ bool ensure_x() {
   return true;
 }
 
-const XfShades& menu_shades(unsigned long base) {
+const XfShades& menu_shades(XfSystem& xs, unsigned long base) {
   DrawState& s = menu_draw_state();
   if (!s.shades_set || s.shades_of != base) {
-    s.shades = xf_display() ? xfQueryShades(base) : XfShades{base, 0, base, base, base};
+    s.shades = xs.conn.display ? xfQueryShades(base) : XfShades{base, 0, base, base, base};
     s.shades_of = base;
     s.shades_set = true;
   }
   return s.shades;
 }
 
-Pixmap make_image(bool restore) {
+Pixmap make_image(XfSystem& xs, bool restore) {
   Display* d = menu_draw_state().display;
-  Window root = xf().conn.root;
+  Window root = xs.conn.root;
   int depth = DefaultDepth(d, DefaultScreen(d));
   Pixmap p = XCreatePixmap(d, root, kImageWidth, kImageHeight, static_cast<unsigned>(depth));
   GC gc = xf_scratch_gc();
-  const XfShades& sh = menu_shades(xf().values.menu);
+  const XfShades& sh = menu_shades(xs, xs.values.menu);
   XSetForeground(d, gc, sh.base);
   XFillRectangle(d, p, gc, 0, 0, kImageWidth, kImageHeight);
   XSetForeground(d, gc, sh.text);
@@ -139,7 +139,7 @@ Pixmap make_image(bool restore) {
   } else {  // the system menu's bar
     XDrawRectangle(d, p, gc, 1, 5, 13, 3);
   }
-  xfRegisterPixmap(p);
+  xfRegisterPixmap(xs, p);
   return p;
 }
 
@@ -261,22 +261,23 @@ intptr_t menu_key_entry(void* menu, XfWindow*, intptr_t mp1, intptr_t number) {
 // ----- shared with the other menu files -----
 
 XfWindow* xf_menu_notify_window(XfWindow* owner) {
-  XfWindow* w = owner ? owner : xf().main_window;
+  XfSystem& xs = xf_of(owner);
+  XfWindow* w = owner ? owner : xs.main_window;
   if (w && w->kind == XFTYPE_STDFRAME && w->k.frame.client) return w->k.frame.client;
   return w;
 }
 
-void xf_menu_init_colours(XfMenu* menu) {
-  const XfShades& sh = menu_shades(xf().values.menu);
+void xf_menu_init_colours(XfSystem& xs, XfMenu* menu) {
+  const XfShades& sh = menu_shades(xs, xs.values.menu);
   menu->background = sh.base;
   menu->text = sh.text;
   menu->light = sh.light;
   menu->dark = sh.dark;
-  if (xf_display() && ensure_x()) menu->gc = menu_draw_state().text;
+  if (xs.conn.display && ensure_x(xs)) menu->gc = menu_draw_state().text;
 }
 
-void xf_menu_free_x(XfMenu* menu, bool keep_window) {
-  forget_old_display();
+void xf_menu_free_x(XfSystem& xs, XfMenu* menu, bool keep_window) {
+  forget_old_display(xs);
   Display* d = menu_draw_state().display;
   if (d) {
     if (menu->save_under) xfFreePixmap(menu->save_under);
@@ -296,19 +297,21 @@ void xf_menu_free_x(XfMenu* menu, bool keep_window) {
 }
 
 void xf_menu_item_image(XfMenuItem* item) {
+  XfSystem& xs = xf();
   if (item->kind != kItemSysMenu && item->kind != kItemRestore) return;
   item->image_width = kImageWidth;
   item->image_height = kImageHeight;
-  if (item->image || !ensure_x()) return;
+  if (item->image || !ensure_x(xs)) return;
   DrawState& s = menu_draw_state();
   Pixmap& p = item->kind == kItemRestore ? s.restore_image : s.sys_image;
-  if (!p) p = make_image(item->kind == kItemRestore);
+  if (!p) p = make_image(xs, item->kind == kItemRestore);
   item->image = p;
 }
 
 void xf_menu_release_x(bool connection_open) {
+  XfSystem& xs = xf();
   DrawState& s = menu_draw_state();
-  Display* d = connection_open && s.display == xf_display() ? s.display : nullptr;
+  Display* d = connection_open && s.display == xs.conn.display ? s.display : nullptr;
   for (GC* gc : {&s.text, &s.light, &s.dark, &s.track}) {
     if (*gc && d)
       XFreeGC(d, *gc);
@@ -347,15 +350,17 @@ void xfMenuSetMetrics(const int32_t widths[256], int32_t ascent) {
 }
 
 int32_t xfMenuAscent() {
-  if (!menu_draw_state().metrics && xf_display()) ensure_x();
+  XfSystem& xs = xf();
+  if (!menu_draw_state().metrics && xs.conn.display) ensure_x(xs);
   return menu_draw_state().ascent;
 }
 
 int32_t xfMenuRowHeight() { return xfMenuAscent() + 12; }
 
 int32_t xfMenuTextWidth(const char* text, int32_t n) {
+  XfSystem& xs = xf();
   if (!text) return 0;
-  if (!menu_draw_state().metrics && xf_display()) ensure_x();
+  if (!menu_draw_state().metrics && xs.conn.display) ensure_x(xs);
   int32_t w = 0;
   for (int32_t i = 0; (n < 0 || i < n) && text[i]; ++i)
     w += menu_draw_state().widths[static_cast<unsigned char>(text[i])];
@@ -363,9 +368,10 @@ int32_t xfMenuTextWidth(const char* text, int32_t n) {
 }
 
 void xfSetMenuFont(XfFont* record, uint32_t style) {
+  XfSystem& xs = xf();
   XFontStruct* font = record ? record->fs : nullptr;
   if (!font) return;
-  ensure_x();
+  ensure_x(xs);
   DrawState& s = menu_draw_state();
   s.style = style;
   if (font == s.font) return;
@@ -383,17 +389,18 @@ void xfSetMenuFont(XfFont* record, uint32_t style) {
 }
 
 void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style) {
-  ensure_x();
+  XfSystem& xs = xf();
+  ensure_x(xs);
   DrawState& s = menu_draw_state();
-  auto* f = static_cast<XfFont*>(xf().values.menu_font);
+  auto* f = static_cast<XfFont*>(xs.values.menu_font);
   if (name) *name = f && f->fs == s.font ? xfFontFoundryFamily(f) : std::string();
   if (size) *size = f && f->fs == s.font ? f->point_size / 10 : 0;
   if (style) *style = s.style;
 }
 
-void xfSetMenuColor(XfMenu* menu, unsigned long pixel) {
+void xfSetMenuColor(XfSystem& xs, XfMenu* menu, unsigned long pixel) {
   if (!menu || menu->background == pixel) return;
-  const XfShades& sh = menu_shades(pixel);
+  const XfShades& sh = menu_shades(xs, pixel);
   menu->background = sh.base;
   menu->text = sh.text;
   menu->light = sh.light;
@@ -404,11 +411,12 @@ void xfSetMenuColor(XfMenu* menu, unsigned long pixel) {
 
 XfMenu* xfCreateMenuBarMenu(XfWindow* frame, XfWindow* parent, XfWindow* owner, XfWindow** window_out, int32_t x,
                             int32_t y, int32_t width, int32_t height) {
+  XfSystem& xs = xf_of(frame);
   XfWindow* win = xfCreateChildWindow(parent, x, y, width, height, kChildMask, 'u');
   xfSetWindowClass(XFTYPE_MENUBAR, win, frame, nullptr);
   win->proc = xfMenuBarProc;
   win->id = kPartMenu;
-  xfSetWindowColors(win, xf().values.menu, -1);
+  xfSetWindowColors(win, xs.values.menu, -1);
   XfMenu* menu = xfNewMenu(nullptr, owner, kMenuBar, win);
   menu->xwin = win->xwin;
   win->k.menubar.menu = menu;
@@ -434,9 +442,10 @@ void xfShowMenuBar(XfMenu* menu, char state) {
 }
 
 void xfUpdateMenuBar(XfMenu* menu) {
+  XfSystem& xs = xf();
   if (!menu || !menu->window) return;
   int32_t ox = 0, oy = 0;
-  if (xf_display()) xfWindowRootOrigin(menu->window, &ox, &oy);
+  if (xs.conn.display) xfWindowRootOrigin(menu->window, &ox, &oy);
   menu->origin_x = ox;
   menu->origin_y = oy;
   xfLayoutMenuBar(menu, ox, oy, menu->window->width, false);
@@ -444,7 +453,8 @@ void xfUpdateMenuBar(XfMenu* menu) {
 }
 
 void xfPaintMenuBar(XfMenu* menu) {
-  if (!menu || !menu->window || !ensure_x()) return;
+  XfSystem& xs = xf();
+  if (!menu || !menu->window || !ensure_x(xs)) return;
   XfWindow* w = menu->window;
   xfLayoutMenuBar(menu, menu->origin_x, menu->origin_y, w->width, false);
   DrawState& s = menu_draw_state();
@@ -462,12 +472,12 @@ void xfPaintMenuBar(XfMenu* menu) {
   }
   for (int32_t i = 0; i < menu->count; ++i) {
     XfMenuItem* it = menu->items[i];
-    if (it->shown == kMenuShown) draw_bar_item(dst, menu, it, it == xf_menu_bar_highlight(menu));
+    if (it->shown == kMenuShown) draw_bar_item(dst, menu, it, it == xf_menu_bar_highlight(xs, menu));
   }
 }
 
-void xfPaintPopupMenu(XfMenu* menu) {
-  if (!menu || !menu->xwin || !ensure_x()) return;
+void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu) {
+  if (!menu || !menu->xwin || !ensure_x(xs)) return;
   DrawState& s = menu_draw_state();
   Display* d = s.display;
   set_line_colours(menu);
@@ -486,7 +496,8 @@ void xfPaintPopupMenu(XfMenu* menu) {
 }
 
 void xfMenuDrawItem(XfMenu* menu, XfMenuItem* item, bool highlighted) {
-  if (!menu || !item || !ensure_x()) return;
+  XfSystem& xs = xf();
+  if (!menu || !item || !ensure_x(xs)) return;
   set_line_colours(menu);
   if (menu->type == kMenuBar && menu->own_window) {
     if (menu->window) draw_bar_item(menu->window->xwin, menu, item, highlighted);
@@ -558,7 +569,8 @@ void xfFreeFrameMenuBarMenu(XfWindow* bar) {
 }
 
 XfMenu* xfCreatePopupMenu(XfWindow* owner) {
-  return xfNewMenu(nullptr, owner == kDesktop ? nullptr : owner, kMenuPopup, xf().main_window);
+  XfSystem& xs = xf_of(owner);
+  return xfNewMenu(nullptr, owner == kDesktop ? nullptr : owner, kMenuPopup, xs.main_window);
 }
 
 void xfInstallMenus() { WinSetMenuKeyEntry(menu_key_entry); }

@@ -63,30 +63,30 @@ struct XfMenuRun {
 
 namespace {
 
-XfMenuTrack& T() { return xf().menu_track; }
+XfMenuTrack& T(XfSystem& xs) { return xs.menu_track; }
 
-void post_self(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2, uint32_t time) {
-  XfMenuTrack& t = T();
+void post_self(XfSystem& xs, XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2, uint32_t time) {
+  XfMenuTrack& t = T(xs);
   if (t.depth >= kXfMenuPrivateStack) return;
   t.stack[t.depth++] = XfMessage{window, number, mp1, mp2, time};
 }
 
 // A button down and up for an item, taken in that order.
-void post_click(XfMenuItem* item) {
+void post_click(XfSystem& xs, XfMenuItem* item) {
   uint32_t now = xfQueryMilliseconds();
-  post_self(nullptr, ZWM_LBUTTONUP, reinterpret_cast<intptr_t>(item), kItemInMp1, now);
-  post_self(nullptr, ZWM_LBUTTONDOWN, reinterpret_cast<intptr_t>(item), kItemInMp1, now);
+  post_self(xs, nullptr, ZWM_LBUTTONUP, reinterpret_cast<intptr_t>(item), kItemInMp1, now);
+  post_self(xs, nullptr, ZWM_LBUTTONDOWN, reinterpret_cast<intptr_t>(item), kItemInMp1, now);
 }
 
-bool next_message(XfMessage* m) {
-  XfMenuTrack& t = T();
+bool next_message(XfSystem& xs, XfMessage* m) {
+  XfMenuTrack& t = T(xs);
   if (t.depth > 0) {
     *m = t.stack[--t.depth];
     return true;
   }
   // Input the paint pass or a menu's exposure wait queued, in its order.
   if (xf_take_posted_input(m)) return true;
-  if (!xf_display()) return false;
+  if (!xs.conn.display) return false;
   xfWaitInputMsg(m);
   return true;
 }
@@ -235,7 +235,7 @@ void on_press(XfMenuRun& r, const XfMessage& m) {
   if (it) highlight(r, level_of(r, it), it);
 }
 
-void on_release(XfMenuRun& r, const XfMessage& m) {
+void on_release(XfSystem& xs, XfMenuRun& r, const XfMessage& m) {
   XfMenuItem* target = m.mp2 == kItemInMp1 ? reinterpret_cast<XfMenuItem*>(m.mp1) : nullptr;
   int32_t x = xf_low(m.mp2), y = xf_high(m.mp2);
   bool given = target != nullptr;
@@ -248,7 +248,7 @@ void on_release(XfMenuRun& r, const XfMessage& m) {
     auto dbl = static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
     if (r.click_time != kNoClickTime && r.repeat_id != kNoRepeatId && r.last_release &&
         m.time - r.last_release <= dbl) {
-      if (XfMenuItem* rep = xfMenuFindItem(r.root, r.repeat_id)) post_click(rep);
+      if (XfMenuItem* rep = xfMenuFindItem(r.root, r.repeat_id)) post_click(xs, rep);
     }
     r.last_release = m.time;
     return;
@@ -320,11 +320,11 @@ void key_right(XfMenuRun& r, int level, XfMenuItem* cur) {
   if (r.bar) bar_neighbour(r, 1, true);
 }
 
-void key_letter(XfMenuRun& r, int level, unsigned long keysym, uint32_t state) {
+void key_letter(XfSystem& xs, XfMenuRun& r, int level, unsigned long keysym, uint32_t state) {
   XfMenu* menu = r.levels[static_cast<size_t>(level)].menu;
   if (r.bar && (state & xfAltMask())) menu = r.root;
   if (XfMenuItem* it = xf_menu_mnemonic_item(menu, static_cast<char>(keysym)))
-    post_click(it);
+    post_click(xs, it);
   else
     xfBeep();
 }
@@ -346,7 +346,7 @@ bool leaves_the_menus(unsigned long keysym, uint32_t state) {
   return c != 'i' && c != 'k' && c != 'j' && c != 'l';
 }
 
-void on_key(XfMenuRun& r, const XfMessage& m) {
+void on_key(XfSystem& xs, XfMenuRun& r, const XfMessage& m) {
   unsigned long keysym = xf_key_keysym(m.mp1);
   uint32_t state = xf_key_state(m.mp1);
   if (keysym == XK_Num_Lock) {
@@ -406,7 +406,7 @@ void on_key(XfMenuRun& r, const XfMessage& m) {
     case XK_Return:
     case XK_KP_Enter:
     case XK_space:
-      post_click(cur);
+      post_click(xs, cur);
       break;
     case XK_F1:
       r.help = true;
@@ -417,7 +417,7 @@ void on_key(XfMenuRun& r, const XfMessage& m) {
       // A letter without an item rings as the other keys no menu uses
       // do: no key goes unanswered.
       if (letter)
-        key_letter(r, level, keysym, state);
+        key_letter(xs, r, level, keysym, state);
       else
         xfBeep();
       break;
@@ -426,22 +426,22 @@ void on_key(XfMenuRun& r, const XfMessage& m) {
 
 // ----- grab -----
 
-bool grab_for_menu(XfWindow* owner) {
-  Display* d = xf_display();
+bool grab_for_menu(XfSystem& xs, XfWindow* owner) {
+  Display* d = xs.conn.display;
   if (!d) return true;
-  Window w = owner && owner->xwin ? owner->xwin : xf().conn.root;
+  Window w = owner && owner->xwin ? owner->xwin : xs.conn.root;
   // The owner may be out of sight (the client area of a minimised window,
   // whose icon opened its system menu): the grab then goes on the main
   // window, which the user sees.
   XWindowAttributes a{};
-  if (w != xf().conn.root && (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)) {
-    XfWindow* main = xf().main_window;
-    w = main && main->xwin ? main->xwin : xf().conn.root;
+  if (w != xs.conn.root && (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)) {
+    XfWindow* main = xs.main_window;
+    w = main && main->xwin ? main->xwin : xs.conn.root;
   }
   Cursor c = xfQuerySysPointer(owner, 1);
   const XfGrab got = xf_grab_input(d, w, true, kPointerMask, c);
   if (got.both()) {
-    T().grabbed = true;
+    T(xs).grabbed = true;
     return true;
   }
   if (got.pointer) XUngrabPointer(d, CurrentTime);
@@ -450,33 +450,33 @@ bool grab_for_menu(XfWindow* owner) {
   return false;
 }
 
-void release_menu_grab() {
-  Display* d = xf_display();
-  if (!d || !T().grabbed) return;
+void release_menu_grab(XfSystem& xs) {
+  Display* d = xs.conn.display;
+  if (!d || !T(xs).grabbed) return;
   XUngrabPointer(d, CurrentTime);
   XUngrabKeyboard(d, CurrentTime);
   XFlush(d);
-  T().grabbed = false;
+  T(xs).grabbed = false;
 }
 
 // ----- the run -----
 
-bool start(XfMenuRun& r) {
-  XfMenuTrack& t = T();
+bool start(XfSystem& xs, XfMenuRun& r) {
+  XfMenuTrack& t = T(xs);
   t.depth = 0;
   t.tracking = true;
   t.run = &r;
   xfSuspendCaret('h');
   xfPaintAllNow();
-  if (!grab_for_menu(r.owner ? r.owner : xf().main_window)) {
+  if (!grab_for_menu(xs, r.owner ? r.owner : xs.main_window)) {
     xfBeep();
     return false;
   }
   return true;
 }
 
-void finish(XfMenuRun& r) {
-  XfMenuTrack& t = T();
+void finish(XfSystem& xs, XfMenuRun& r) {
+  XfMenuTrack& t = T(xs);
   if (!r.levels.empty()) {
     close_below(r, 0);
     XfMenuLevel& top = r.levels[0];
@@ -484,7 +484,7 @@ void finish(XfMenuRun& r) {
     top.item = nullptr;
     if (!r.bar) xfHideMenuWindow(r.root, nullptr);
   }
-  release_menu_grab();
+  release_menu_grab(xs);
   send_select(r, nullptr);
   t.tracking = false;
   t.run = nullptr;
@@ -496,13 +496,14 @@ void finish(XfMenuRun& r) {
   } else if (r.help && r.owner) {
     xfPostMsg(r.owner, ZWM_MENUKEY, r.help_id, 0);
   } else if (r.passing) {
-    xf_post_input_again(r.pass_on);
+    xf_post_input_again(xs, r.pass_on);
   }
 }
 
 void loop(XfMenuRun& r) {
+  XfSystem& xs = xf();
   XfMessage m{};
-  while (!r.done && next_message(&m)) {
+  while (!r.done && next_message(xs, &m)) {
     switch (m.number) {
       case ZWM_MOUSEMOVE:
         on_motion(r, m);
@@ -515,10 +516,10 @@ void loop(XfMenuRun& r) {
       case ZWM_LBUTTONUP:
       case ZWM_RBUTTONUP:
       case ZWM_MBUTTONUP:
-        on_release(r, m);
+        on_release(xs, r, m);
         break;
       case ZWM_CHAR:
-        on_key(r, m);
+        on_key(xs, r, m);
         break;
       default:
         break;
@@ -526,31 +527,32 @@ void loop(XfMenuRun& r) {
   }
 }
 
-Window root_window() { return xf().conn.root; }
+Window root_window(XfSystem& xs) { return xs.conn.root; }
 
-void screen_size(int32_t* w, int32_t* h) {
-  Display* d = xf_display();
+void screen_size(XfSystem& xs, int32_t* w, int32_t* h) {
+  Display* d = xs.conn.display;
   *w = d ? DisplayWidth(d, DefaultScreen(d)) : 1024;
   *h = d ? DisplayHeight(d, DefaultScreen(d)) : 768;
 }
 
 GC copy_gc() {
-  XfDisplayCaches& c = xf().caches;
+  XfSystem& xs = xf();
+  XfDisplayCaches& c = xs.caches;
   Display*& made_for = c.copy_gc_display;
   GC& gc = c.copy_gc;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (made_for != d || !gc) {
     XGCValues v{};
     v.subwindow_mode = IncludeInferiors;  // the screen as seen, our windows included
     v.graphics_exposures = False;
-    gc = XCreateGC(d, root_window(), GCSubwindowMode | GCGraphicsExposures, &v);
+    gc = XCreateGC(d, root_window(xs), GCSubwindowMode | GCGraphicsExposures, &v);
     made_for = d;
   }
   return gc;
 }
 
-void save_screen(XfMenu* menu) {
-  Display* d = xf_display();
+void save_screen(XfSystem& xs, XfMenu* menu) {
+  Display* d = xs.conn.display;
   if (menu->save_under && (menu->save_width < menu->width || menu->save_height < menu->height)) {
     xfFreePixmap(menu->save_under);
     menu->save_under = 0;
@@ -558,24 +560,24 @@ void save_screen(XfMenu* menu) {
   if (!menu->save_under) {
     menu->save_width = std::max(menu->width, 1);
     menu->save_height = std::max(menu->height, 1);
-    menu->save_under = XCreatePixmap(d, root_window(), static_cast<unsigned>(menu->save_width),
+    menu->save_under = XCreatePixmap(d, root_window(xs), static_cast<unsigned>(menu->save_width),
                                      static_cast<unsigned>(menu->save_height),
                                      static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))));
-    xfRegisterPixmap(menu->save_under);
+    xfRegisterPixmap(xs, menu->save_under);
   }
-  XCopyArea(d, root_window(), menu->save_under, copy_gc(), menu->x, menu->y, static_cast<unsigned>(menu->width),
+  XCopyArea(d, root_window(xs), menu->save_under, copy_gc(), menu->x, menu->y, static_cast<unsigned>(menu->width),
             static_cast<unsigned>(menu->height), 0, 0);
 }
 
-void place_window(XfMenu* menu) {
-  Display* d = xf_display();
+void place_window(XfSystem& xs, XfMenu* menu) {
+  Display* d = xs.conn.display;
   if (!menu->xwin) {
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.event_mask = ExposureMask;
     a.background_pixmap = kXNone;
     a.save_under = True;
-    menu->xwin = XCreateWindow(d, root_window(), menu->x, menu->y, static_cast<unsigned>(menu->width),
+    menu->xwin = XCreateWindow(d, root_window(xs), menu->x, menu->y, static_cast<unsigned>(menu->width),
                                static_cast<unsigned>(menu->height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                CWOverrideRedirect | CWEventMask | CWBackPixmap | CWSaveUnder, &a);
   } else if (menu->win_x != menu->x || menu->win_y != menu->y || menu->win_width != menu->width ||
@@ -598,7 +600,8 @@ void place_window(XfMenu* menu) {
 // before it reads X again, so a click that arrives while the menu opens is
 // neither lost nor taken out of turn.
 void xf_menu_wait_expose(Window window, uint32_t timeout_ms) {
-  XfEventSource& src = xf().events;
+  XfSystem& xs = xf();
+  XfEventSource& src = xs.events;
   uint32_t start_ms = xfQueryMilliseconds();
   while (xfQueryMilliseconds() - start_ms < timeout_ms) {
     if (src.pending(src.ctx) <= 0) {
@@ -613,7 +616,8 @@ void xf_menu_wait_expose(Window window, uint32_t timeout_ms) {
 }
 
 bool xf_menu_take_posted(XfMessage* out) {
-  XfMenuTrack& t = T();
+  XfSystem& xs = xf();
+  XfMenuTrack& t = T(xs);
   if (t.depth == 0) return false;
   *out = t.stack[--t.depth];
   return true;
@@ -630,6 +634,7 @@ XfMenuPlace xf_menu_place(int32_t x, int32_t y, int32_t width, int32_t height, i
 }
 
 void xfShowMenuWindow(XfMenu* menu, int32_t x, int32_t y, XfMenuItem* from) {
+  XfSystem& xs = xf();
   if (!menu) return;
   bool from_bar = from && from->menu && from->menu->type == kMenuBar && from->menu->own_window;
   if (from) {
@@ -638,32 +643,33 @@ void xfShowMenuWindow(XfMenu* menu, int32_t x, int32_t y, XfMenuItem* from) {
   }
   xfLayoutPopupMenu(menu, x, y, false);
   int32_t sw = 0, sh = 0;
-  screen_size(&sw, &sh);
+  screen_size(xs, &sw, &sh);
   XfMenuPlace p = xf_menu_place(x, y, menu->width, menu->height, sw, sh, from, from_bar);
   if (p.x != menu->x || p.y != menu->y) xfLayoutPopupMenu(menu, p.x, p.y, true);
   menu->state = kMenuShown;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return;
-  save_screen(menu);
-  place_window(menu);
+  save_screen(xs, menu);
+  place_window(xs, menu);
   XRaiseWindow(d, menu->xwin);
   XMapWindow(d, menu->xwin);
   XFlush(d);
   xf_menu_wait_expose(menu->xwin, kExposeWaitMs);
-  xfPaintPopupMenu(menu);
+  xfPaintPopupMenu(xs, menu);
   XFlush(d);
 }
 
 void xfHideMenuWindow(XfMenu* menu, XfMenu*) {
+  XfSystem& xs = xf();
   if (!menu) return;
   menu->state = kMenuHidden;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d || !menu->xwin) return;
   XUnmapWindow(d, menu->xwin);
   // The saved pixels hold whatever lay under the menu, a parent menu's
   // own pixels included, so they go back whole.
   if (menu->save_under)
-    XCopyArea(d, menu->save_under, root_window(), copy_gc(), 0, 0, static_cast<unsigned>(menu->width),
+    XCopyArea(d, menu->save_under, root_window(xs), copy_gc(), 0, 0, static_cast<unsigned>(menu->width),
               static_cast<unsigned>(menu->height), menu->x, menu->y);
   XFlush(d);
 }
@@ -699,19 +705,20 @@ XfMenuItem* xf_menu_mnemonic_item(XfMenu* menu, char c) {
   return nullptr;
 }
 
-XfMenuItem* xf_menu_bar_highlight(XfMenu* bar) {
-  XfMenuRun* r = T().run;
+XfMenuItem* xf_menu_bar_highlight(XfSystem& xs, XfMenu* bar) {
+  XfMenuRun* r = T(xs).run;
   if (!r || !r->bar || r->root != bar || r->levels.empty()) return nullptr;
   return r->levels[0].item;
 }
 
 // ----- tracking -----
 
-bool xfMenuTracking() { return T().tracking; }
+bool xfMenuTracking() { return T(xf()).tracking; }
 
 void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_t y, int32_t dx, int32_t dy,
                  int32_t click_time, uint32_t repeat_id, XfWindow* owner, uint32_t opened_by_release) {
-  if (!menu || T().tracking) return;
+  XfSystem& xs = xf_of(exclusion);
+  if (!menu || T(xs).tracking) return;
   XfMenuRun r;
   r.root = menu;
   r.owner = command_target(owner ? owner : menu->owner);
@@ -722,36 +729,37 @@ void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_
   if (exclusion) {
     r.exclusion = exclusion;
     int32_t ex = 0, ey = 0;
-    if (xf_display()) xfWindowRootOrigin(exclusion, &ex, &ey);
+    if (xs.conn.display) xfWindowRootOrigin(exclusion, &ex, &ey);
     r.ex_left = ex;
     r.ex_top = ey;
     r.ex_right = ex + exclusion->width;
     r.ex_bottom = ey + exclusion->height;
     xfLayoutPopupMenu(menu, ex + dx, r.ex_bottom + dy, false);
     int32_t sw = 0, sh = 0;
-    screen_size(&sw, &sh);
+    screen_size(xs, &sw, &sh);
     x = ex + dx;
     y = r.ex_bottom + dy;
     if (y + menu->height > sh) y = ey - menu->height;
   }
-  if (start(r)) {
+  if (start(xs, r)) {
     xfShowMenuWindow(menu, x, y, nullptr);
     r.levels.push_back(XfMenuLevel{menu, nullptr, false});
     if (mode == kTrackClick) highlight(r, 0, xf_menu_first_selectable(menu));
     loop(r);
   }
-  finish(r);
+  finish(xs, r);
 }
 
 void xfTrackMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
-  if (!bar || T().tracking) return;
+  XfSystem& xs = xf();
+  if (!bar || T(xs).tracking) return;
   XfMenuRun r;
   r.root = bar;
   r.bar = true;
   r.owner = command_target(bar->owner);
   r.motion = !by_key;
   xfUpdateMenuBar(bar);
-  if (start(r)) {
+  if (start(xs, r)) {
     r.levels.push_back(XfMenuLevel{bar, nullptr, false});
     if (item && item->menu == bar) {
       click(r, item);
@@ -761,7 +769,7 @@ void xfTrackMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
     }
     loop(r);
   }
-  finish(r);
+  finish(xs, r);
 }
 
 void xfOpenMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
@@ -770,11 +778,12 @@ void xfOpenMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
 }
 
 intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up) {
+  XfSystem& xs = xf_of(frame);
   XfWindow* barw = frame && frame->kind == XFTYPE_STDFRAME ? frame->k.frame.menubar : nullptr;
   XfMenu* bar = xfMenuOfBar(barw);
   if (!bar) return 0;
   unsigned long keysym = xf_key_keysym(mp1);
-  XfMenuTrack& t = T();
+  XfMenuTrack& t = T(xs);
   if (alt_up) {
     // Alt released as part of a chord (Ctrl or Shift still held, as in the
     // break keys) is no request for the bar.

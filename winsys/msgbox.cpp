@@ -144,14 +144,14 @@ struct IconPainter {
   }
 };
 
-Icon make_icon(IconKind kind) {
+Icon make_icon(XfSystem& xs, IconKind kind) {
   Icon icon;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   icon.width = 48;
   icon.height = kind == IconKind::stop ? 48 : 64;
   if (!d) return icon;
-  Window root = xf().conn.root;
-  icon.pixmap = XCreatePixmap(d, root, icon.width, icon.height, xf().conn.depth);
+  Window root = xs.conn.root;
+  icon.pixmap = XCreatePixmap(d, root, icon.width, icon.height, xs.conn.depth);
   icon.mask = XCreatePixmap(d, root, icon.width, icon.height, 1);
   GC gc = XCreateGC(d, icon.pixmap, 0, nullptr);
   GC mgc = XCreateGC(d, icon.mask, 0, nullptr);
@@ -159,7 +159,7 @@ Icon make_icon(IconKind kind) {
   XFillRectangle(d, icon.mask, mgc, 0, 0, icon.width, icon.height);
   XSetForeground(d, mgc, 1);
   IconPainter p{d, icon.pixmap, icon.mask, gc, mgc};
-  Colormap cm = xf().conn.colormap;
+  Colormap cm = xs.conn.colormap;
   unsigned long black = xfRgbToPixel(cm, 0x000000), white = xfRgbToPixel(cm, 0xFFFFFF);
   auto octagon = [](int inset) {
     int a = 14 + inset / 2, lo = inset, hi = 47 - inset;
@@ -196,8 +196,8 @@ Icon make_icon(IconKind kind) {
   return icon;
 }
 
-void free_icon(Icon& icon) {
-  if (Display* d = xf_display()) {
+void free_icon(XfSystem& xs, Icon& icon) {
+  if (Display* d = xs.conn.display) {
     if (icon.pixmap) XFreePixmap(d, icon.pixmap);
     if (icon.mask) XFreePixmap(d, icon.mask);
   }
@@ -217,8 +217,8 @@ struct MsgBox {
   int32_t ascent = 0, descent = 0;
 };
 
-const XfFont* box_font() {
-  auto* f = static_cast<const XfFont*>(xf().values.label_font);
+const XfFont* box_font(XfSystem& xs) {
+  auto* f = static_cast<const XfFont*>(xs.values.label_font);
   return f ? f : xf_ps_default_font();
 }
 
@@ -252,9 +252,9 @@ void each_line(const std::string& text, Fn fn) {
   }
 }
 
-void paint_box(XfWindow* client) {
+void paint_box(XfSystem& xs, XfWindow* client) {
   auto* box = reinterpret_cast<MsgBox*>(client->user);
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   GC gc = xfControlGc();
   if (!d || !gc || !box) {
     xfValidateWindow(client);
@@ -262,9 +262,9 @@ void paint_box(XfWindow* client) {
   }
   xfBeginGcPaint(client, gc);
   XSetFillStyle(d, gc, FillSolid);
-  XSetForeground(d, gc, xf().values.mdi_client);
+  XSetForeground(d, gc, xs.values.mdi_client);
   XFillRectangle(d, client->xwin, gc, 0, 0, client->width, client->height);
-  XSetForeground(d, gc, xfRgbToPixel(xf().conn.colormap, 0x000000));
+  XSetForeground(d, gc, xfRgbToPixel(xs.conn.colormap, 0x000000));
   if (box->font && box->font->fid) XSetFont(d, gc, box->font->fid);
   int32_t y = box->layout.text_y;
   each_line(box->text, [&](const char* s, int n) {
@@ -282,7 +282,8 @@ void paint_box(XfWindow* client) {
 }
 
 intptr_t box_client_proc(XfWindow* window, uint32_t message, intptr_t, intptr_t) {
-  if (message == ZWM_PAINT) paint_box(window);
+  XfSystem& xs = xf_of(window);
+  if (message == ZWM_PAINT) paint_box(xs, window);
   return 0;
 }
 
@@ -296,8 +297,8 @@ intptr_t box_frame_proc(XfWindow* window, uint32_t message, intptr_t, intptr_t) 
   return 0;  // a close request from the window manager is ignored
 }
 
-void raise_box(XfWindow* frame) {
-  if (Display* d = xf_display()) XRaiseWindow(d, frame->xwin);
+void raise_box(XfSystem& xs, XfWindow* frame) {
+  if (Display* d = xs.conn.display) XRaiseWindow(d, frame->xwin);
 }
 
 void set_default(MsgBox& box, int index) {
@@ -396,8 +397,8 @@ struct HeldInput {
     if (int b = button(m.number, ZWM_LBUTTONDBLCLK); b >= 0) ++down[b];
     if (int b = button(m.number, ZWM_LBUTTONUP); b >= 0 && down[b] > 0) --down[b];
   }
-  void take_so_far() {
-    xf_take_input_so_far(&held);
+  void take_so_far(XfSystem& xs) {
+    xf_take_input_so_far(xs, &held);
     for (const XfMessage& m : held) count(m);
   }
   // The release of a press held is held with it, unless it ends on one of
@@ -413,7 +414,7 @@ struct HeldInput {
   }
 };
 
-int run_loop(MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed_ahead) {
+int run_loop(XfSystem& xs, MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed_ahead) {
   int result = 1;
   XfMessage m{};
   while (xfGetMsg(&m, nullptr, 0, 0)) {
@@ -436,7 +437,7 @@ int run_loop(MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed_ahead) {
       case ZWM_PAINT:
       case 0x2000:
         xfDispatchMsg(&m);
-        raise_box(box.frame);
+        raise_box(xs, box.frame);
         break;
       case ZWM_CHAR:
         if (int r = box_key(box, set, m.mp1)) return r;
@@ -452,28 +453,29 @@ int run_loop(MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed_ahead) {
 }  // namespace
 
 int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t style, int32_t x, int32_t y) {
-  if (xf().connection_lost) return kMbCancel;  // its loop would wait for events that never come
+  XfSystem& xs = xf();
+  if (xs.connection_lost) return kMbCancel;  // its loop would wait for events that never come
   MsgBox box;
   const XfMsgBoxSet& set = xf_msgbox_set(style);
   xfWrapMessageText(text ? text : "", &box.text);
-  box.font = box_font();
+  box.font = box_font(xs);
   tg_metrics(box.font, &box.ascent, &box.descent);
   int32_t tw = 0, lines = 0;
   each_line(box.text, [&](const char* s, int n) {
     tw = std::max(tw, msg_text_width(box.font, s, n));
     ++lines;
   });
-  box.icon = make_icon(icon_kind(style));
+  box.icon = make_icon(xs, icon_kind(style));
   int32_t font_height = box.ascent + box.descent;
   box.layout = xf_msgbox_layout(tw, lines * font_height, box.icon.width, box.icon.height,
                                 msg_text_width(box.font, "Cancel", 6), font_height);
   const XfMsgBoxLayout& L = box.layout;
 
   if (owner == nullptr || owner == reinterpret_cast<XfWindow*>(1)) {
-    owner = xf().main_window;
+    owner = xs.main_window;
     if (!owner) {
-      x = (xf().conn.width - 530) / 2;
-      y = (xf().conn.height - 300) / 2;
+      x = (xs.conn.width - 530) / 2;
+      y = (xs.conn.height - 300) / 2;
     }
   }
   bool centre = x == kMbCentre || y == kMbCentre;
@@ -489,10 +491,10 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   box.frame->proc = box_frame_proc;
   box.frame->id = 1;
   box.frame->k.frame.fixed_size = true;
-  box.frame->k.frame.pos_mode = xf().server.positioning_mode;
+  box.frame->k.frame.pos_mode = xs.server.positioning_mode;
   xfSetWMProtocols(box.frame);
   xfAddTopFrame(box.frame);
-  if (centre) xfMoveWindowTo(box.frame, (xf().conn.width - L.width) / 2, (xf().conn.height - L.height) / 2);
+  if (centre) xfMoveWindowTo(box.frame, (xs.conn.width - L.width) / 2, (xs.conn.height - L.height) / 2);
 
   box.client = xfCreateWindow(box.frame, nullptr, nullptr, kStyleVisible, 0, 0, L.width, L.height, nullptr, nullptr, 1);
   box.frame->k.frame.client = box.client;
@@ -504,16 +506,16 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   for (int k = 0; k < set.count; ++k) {
     XfWindow* b = xfCreateWindow(box.client, kButtonClass, "OK", 0x800004, L.button_x[k], L.button_y, L.button_width,
                                  L.button_height, nullptr, nullptr, 1);
-    xfSetWindowColors(b, xf().values.dialog, -1);
+    xfSetWindowColors(b, xs.values.dialog, -1);
     if (k > 0) xfSendMsg(b, ZWM_BTNSETDEFAULT, 0, 0);
     xfSendMsg(b, ZWM_SETTEXT, 0, reinterpret_cast<intptr_t>(set.labels[k]));
     b->id = static_cast<uint32_t>(set.ids[k]);
     box.buttons[k] = b;
   }
 
-  XfWindow* was_active = xf().focus.active_frame;
+  XfWindow* was_active = xs.focus.active_frame;
   HeldInput typed_ahead;
-  typed_ahead.take_so_far();
+  typed_ahead.take_so_far(xs);
   xfMapWindow(box.frame);
   xfPushFocus();
   std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count()) + 1]);
@@ -523,7 +525,7 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   if (XfWindow* under = xf_window_under_pointer()) xfPointerEnter(under);
   xfActivateFrame(box.frame);
 
-  int result = run_loop(box, set, typed_ahead);
+  int result = run_loop(xs, box, set, typed_ahead);
 
   xfRestoreAllFrames(saved.get());
   xfPopFocus();
@@ -532,19 +534,22 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
     if (w) xfPurgeWindowMsgs(w, xf_posted_queue());
   box.client->user = 0;
   xfDestroyWindow(box.frame);
-  free_icon(box.icon);
+  free_icon(xs, box.icon);
   if (!typed_ahead.held.empty()) {
     // The frame that was active takes the keys back at once: the input
     // kept for after the box goes to it, and it finds no frame active
     // until the server's focus change comes.
-    if (!xf().focus.active_frame && was_active && xf_is_live_window(was_active) && was_active->shown == 1) {
+    if (!xs.focus.active_frame && was_active && xf_is_live_window(was_active) && was_active->shown == 1) {
       xfTakeInputFocus(was_active);
       xfActivateFrame(was_active);
     }
-    xf_requeue_first(typed_ahead.held.data(), static_cast<int>(typed_ahead.held.size()));
+    xf_requeue_first(xs, typed_ahead.held.data(), static_cast<int>(typed_ahead.held.size()));
   }
   return result;
 }
 
 // Nobody can answer once the connection is lost.
-bool xf_msgbox_can_show() { return xf_display() != nullptr && !xf().connection_lost; }
+bool xf_msgbox_can_show() {
+  XfSystem& xs = xf();
+  return xs.conn.display != nullptr && !xs.connection_lost;
+}

@@ -21,7 +21,7 @@
 
 namespace {
 
-XfQueues& Q() { return xf().queues; }
+XfQueues& Q(XfSystem& xs) { return xs.queues; }
 
 bool in_range(uint32_t n, uint32_t first, uint32_t last) { return n >= first && n <= last; }
 
@@ -34,19 +34,19 @@ constexpr uint32_t kFirstSleepUs = 5000;
 constexpr uint32_t kSleepStepUs = 5000;
 constexpr uint32_t kLongestSleepUs = 990000;
 
-void idle_wait(uint32_t interval_us) {
+void idle_wait(XfSystem& xs, uint32_t interval_us) {
   uint32_t ms = interval_us / 1000;
-  uint32_t due = xf_next_timer_due();
+  uint32_t due = xf_next_timer_due(xs);
   if (due < ms) ms = due;
   // A stalled selection transfer ends on time, not at the next request.
   if (const uint32_t transfer = xf_sel_expire_transfers(); transfer < ms) ms = transfer;
-  XfIdleLog& log = Q().idle;
+  XfIdleLog& log = Q(xs).idle;
   if (log.count < static_cast<int>(sizeof log.waits / sizeof log.waits[0])) log.waits[log.count++] = ms;
-  XfEventSource& ev = xf().events;
+  XfEventSource& ev = xs.events;
   ev.wait(ev.ctx, ms);
 }
 
-int events_pending();
+int events_pending(XfSystem& xs);
 
 // ----- the idle mark -----
 // When the queues run dry after something came in, everything that came in
@@ -58,21 +58,21 @@ int events_pending();
 // and waits for the token to come back, instead of waiting for time. The
 // property's own PropertyNotify makes no message, so it cannot keep the
 // editor busy.
-void mark_idle() {
-  XfQueues& q = Q();
-  Display* d = xf_display();
+void mark_idle(XfSystem& xs) {
+  XfQueues& q = Q(xs);
+  Display* d = xs.conn.display;
   // Before a sync is answered, a round trip: what our own requests made the
   // server send back (focus changes, exposures) is then queued, and handled
   // before the answer.
   if (d && q.sync_token != q.sync_answered) {
     XSync(d, False);
-    if (events_pending() > 0) return;
+    if (events_pending(xs) > 0) return;
     q.sync_answered = q.sync_token;
   }
   q.busy = false;
   ++q.idle_marks;
-  XfWindow* frame = xf().focus.app_frame;
-  const Atom atom = xf().atoms.zorvex_idle;
+  XfWindow* frame = xs.focus.app_frame;
+  const Atom atom = xs.atoms.zorvex_idle;
   // A program without an application frame marks the window the last sync
   // came to.
   const Window target = frame && frame->xwin ? frame->xwin : q.sync_window;
@@ -83,14 +83,14 @@ void mark_idle() {
 }
 
 // ----- X events -----
-int events_pending() {
-  XfEventSource& ev = xf().events;
+int events_pending(XfSystem& xs) {
+  XfEventSource& ev = xs.events;
   return ev.pending(ev.ctx);
 }
 
 // Takes the next event; a run of motion for one window collapses into its last.
-void take_event(XEvent* out) {
-  XfEventSource& ev = xf().events;
+void take_event(XfSystem& xs, XEvent* out) {
+  XfEventSource& ev = xs.events;
   ev.next(ev.ctx, out);
   if (out->type != MotionNotify) return;
   while (ev.pending(ev.ctx) > 0) {
@@ -103,12 +103,12 @@ void take_event(XEvent* out) {
 
 // The records of one translated event: paints to the paint queue, nothing
 // messages back to the pool; the others are left in `kept` (at most two).
-int sort_records(XfMessage* records[2], int count, XfMessage* kept[2]) {
+int sort_records(XfSystem& xs, XfMessage* records[2], int count, XfMessage* kept[2]) {
   int n = 0;
   for (int i = 0; i < count; ++i) {
     XfMessage* r = records[i];
     if (r->number == ZWM_PAINT) {
-      xfQueuePaintMsg(&Q().paint, r);
+      xfQueuePaintMsg(&Q(xs).paint, r);
     } else if (r->number == ZWM_NULL) {
       xfFreeMsg(r);
     } else {
@@ -119,17 +119,17 @@ int sort_records(XfMessage* records[2], int count, XfMessage* kept[2]) {
 }
 
 // Copies a record out and returns it to the pool.
-void deliver(XfMessage* out, XfMessage* r) {
-  Q().busy = true;
+void deliver(XfSystem& xs, XfMessage* out, XfMessage* r) {
+  Q(xs).busy = true;
   *out = *r;
   xfFreeMsg(r);
 }
 
-bool take_timer_head(XfMessage* out) {
-  XfMessage* r = xf_queue_take_head(&Q().timer);
+bool take_timer_head(XfSystem& xs, XfMessage* out) {
+  XfMessage* r = xf_queue_take_head(&Q(xs).timer);
   if (!r) return false;
-  xfTimerMsgTaken(r);
-  deliver(out, r);
+  xfTimerMsgTaken(xs, r);
+  deliver(xs, out, r);
   return true;
 }
 
@@ -139,16 +139,18 @@ using Filter = int (*)(XfMessage* m, XfWindow** target);
 int filter_null(XfMessage*, XfWindow**) { return 0; }
 
 int filter_paint(XfMessage* m, XfWindow** target) {
+  XfSystem& xs = xf();
   *target = m->window;
   if (!m->window || m->window == kDesktop) return 0;
   xfAddUpdateRectPacked(m->window, m->mp1, m->mp2, nullptr);
-  xfMergePendingPaints(m->window, &Q().paint);
+  xfMergePendingPaints(m->window, &Q(xs).paint);
   return 1;
 }
 
 // Keys go to the focus window, and nowhere while no frame is active.
 int filter_key(XfMessage* m, XfWindow**) {
-  XfFocus& f = xf().focus;
+  XfSystem& xs = xf();
+  XfFocus& f = xs.focus;
   if (!f.active_frame || !f.focus) return 0;
   m->window = f.focus;
   // Alt+Space opens a free-standing frame's system menu before any window sees it.
@@ -177,9 +179,10 @@ bool picks_through(XfWindow* w) {
 }
 
 int filter_default(XfMessage* m, XfWindow** target) {
+  XfSystem& xs = xf();
   *target = m->window;
   if (!in_range(m->number, kMouseFirst, kMouseLast)) return 1;
-  XfQueryState& q = xf().query;
+  XfQueryState& q = xs.query;
   if (q.pick_hook && (m->number == ZWM_LBUTTONDOWN || m->number == ZWM_RBUTTONDOWN)) {
     if (m->window && picks_through(m->window)) q.pick_hook(q.pick_arg, m->window);
     return 1;
@@ -226,10 +229,10 @@ bool is_client_kind(uint32_t kind) {
 }
 
 // Mouse messages to client areas: hit test, pointer, activation.
-intptr_t client_mouse_msg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2, XfProc proc) {
+intptr_t client_mouse_msg(XfSystem& xs, XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2, XfProc proc) {
   if (xfBlockDisabledInput(window, number)) return 0;
   intptr_t hit = xfSendMsg(window, ZWM_HITTEST, 1, mp1);
-  if (number == ZWM_MOUSEMOVE && hit == 1 && !xf().query.capture) {
+  if (number == ZWM_MOUSEMOVE && hit == 1 && !xs.query.capture) {
     xf_pointer_moved_in(window);
     proc(window, ZWM_SETPOINTER, reinterpret_cast<intptr_t>(window), 1);
   }
@@ -242,7 +245,7 @@ intptr_t client_mouse_msg(XfWindow* window, uint32_t number, intptr_t mp1, intpt
   if (r == 1 || r == 2) {
     XfWindow* frame = xfFrameOfWindow(window);
     bool met = false;
-    for (XfWindow* w = xf().focus.focus; w; w = w->parent) {
+    for (XfWindow* w = xs.focus.focus; w; w = w->parent) {
       if (w == frame) {
         met = true;
         break;
@@ -262,7 +265,8 @@ intptr_t client_mouse_msg(XfWindow* window, uint32_t number, intptr_t mp1, intpt
 // ----- records -----
 
 XfMessage* xfAllocMsg() {
-  XfQueues& q = Q();
+  XfSystem& xs = xf();
+  XfQueues& q = Q(xs);
   XfMessage* m;
   if (q.free_list) {
     m = q.free_list;
@@ -308,16 +312,17 @@ XfMessage* xfNewEventMsg(const XEvent* event, XfWindow* window) {
 }
 
 void xfFreeMsg(XfMessage* m) {
-  XfQueues& q = Q();
+  XfSystem& xs = xf();
+  XfQueues& q = Q(xs);
   m->window = reinterpret_cast<XfWindow*>(q.free_list);
   q.free_list = m;
 }
 
 // ----- queues -----
 
-XfMsgQueue* xf_posted_queue() { return &Q().posted; }
-XfMsgQueue* xf_paint_queue() { return &Q().paint; }
-XfMsgQueue* xf_timer_queue() { return &Q().timer; }
+XfMsgQueue* xf_posted_queue() { return &Q(xf()).posted; }
+XfMsgQueue* xf_paint_queue() { return &Q(xf()).paint; }
+XfMsgQueue* xf_timer_queue() { return &Q(xf()).timer; }
 
 void xf_queue_append(XfMsgQueue* q, XfMessage* m) {
   auto* node = static_cast<XfQueueNode*>(mem_alloc(sizeof(XfQueueNode)));
@@ -407,49 +412,51 @@ void xfPurgeWindowMsgs(XfWindow* window, XfMsgQueue* q) {
 // ----- get, peek, send, post -----
 
 bool xf_pump_one_event() {
-  if (events_pending() <= 0) return false;
+  XfSystem& xs = xf();
+  if (events_pending(xs) <= 0) return false;
   XEvent ev;
-  take_event(&ev);
+  take_event(xs, &ev);
   xf_queue_event(&ev);
   return true;
 }
 
 void xf_queue_event(XEvent* event) {
+  XfSystem& xs = xf();
   XEvent& ev = *event;
   XfMessage* records[2];
   int count = 0;
   XfWindow* w = nullptr;
   xfTranslateEvent(&ev, &w, records, &count, false);
   XfMessage* kept[2];
-  int n = sort_records(records, count, kept);
-  for (int i = 0; i < n; ++i) xf_queue_append(&Q().posted, kept[i]);
+  int n = sort_records(xs, records, count, kept);
+  for (int i = 0; i < n; ++i) xf_queue_append(&Q(xs).posted, kept[i]);
 }
 
 namespace {
 
 // The get call; without `wait` it hands back -1 where it would wait.
-int get_msg(XfMessage* out, uint32_t first, uint32_t last, bool wait) {
+int get_msg(XfSystem& xs, XfMessage* out, uint32_t first, uint32_t last, bool wait) {
   if (last == 0) last = kLastMessage;
-  XfQueues& q = Q();
+  XfQueues& q = Q(xs);
   if (q.posted.head && in_range(static_cast<XfMessage*>(q.posted.head->value)->number, first, last)) {
-    deliver(out, xf_queue_take_head(&q.posted));
+    deliver(xs, out, xf_queue_take_head(&q.posted));
     return 1;
   }
   if (wait) q.idle.count = 0;
   uint32_t interval = kFirstSleepUs;
   for (;;) {
-    if (events_pending() > 0) {
+    if (events_pending(xs) > 0) {
       XEvent ev;
-      take_event(&ev);
+      take_event(xs, &ev);
       XfMessage* records[2];
       int count = 0;
       XfWindow* w = nullptr;
       xfTranslateEvent(&ev, &w, records, &count, false);
       XfMessage* kept[2];
-      int n = sort_records(records, count, kept);
+      int n = sort_records(xs, records, count, kept);
       if (n == 0) continue;
       if (in_range(kept[0]->number, first, last)) {
-        deliver(out, kept[0]);
+        deliver(xs, out, kept[0]);
         if (n == 2) xf_queue_append(&q.posted, kept[1]);
         return 1;
       }
@@ -458,42 +465,46 @@ int get_msg(XfMessage* out, uint32_t first, uint32_t last, bool wait) {
     }
     xfScanTimers();
     if (q.paint.head && in_range(static_cast<XfMessage*>(q.paint.head->value)->number, first, last)) {
-      deliver(out, xf_queue_take_head(&q.paint));
+      deliver(xs, out, xf_queue_take_head(&q.paint));
       return 1;
     }
     if (q.timer.head && in_range(static_cast<XfMessage*>(q.timer.head->value)->number, first, last)) {
-      take_timer_head(out);
+      take_timer_head(xs, out);
       return 1;
     }
     if (!wait) return -1;
-    if (q.busy) mark_idle();
-    idle_wait(interval);
+    if (q.busy) mark_idle(xs);
+    idle_wait(xs, interval);
     if (interval < kLongestSleepUs) interval += kSleepStepUs;
   }
 }
 
 }  // namespace
 
-int xfGetMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last) { return get_msg(out, first, last, true); }
+int xfGetMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last) {
+  XfSystem& xs = xf_of(window);
+  return get_msg(xs, out, first, last, true);
+}
 
-bool xf_get_msg_now(XfMessage* out) { return get_msg(out, 0, 0, false) == 1; }
+bool xf_get_msg_now(XfMessage* out) { return get_msg(xf(), out, 0, 0, false) == 1; }
 
-int xfPeekMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last, uint32_t flags) {
+int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, uint32_t flags) {
+  XfSystem& xs = xf_of(window);
   if (last == 0) last = kLastMessage;
   bool remove = flags & 1;
-  XfQueues& q = Q();
+  XfQueues& q = Q(xs);
   if (q.posted.head) {
     auto* head = static_cast<XfMessage*>(q.posted.head->value);
     if (in_range(head->number, first, last)) {
       if (remove) {
-        deliver(out, xf_queue_take_head(&q.posted));
+        deliver(xs, out, xf_queue_take_head(&q.posted));
       } else {
         *out = *head;
       }
       return 1;
     }
   }
-  XfEventSource& src = xf().events;
+  XfEventSource& src = xs.events;
   while (src.pending(src.ctx) > 0) {
     XEvent ev;
     src.peek(src.ctx, &ev);
@@ -505,7 +516,7 @@ int xfPeekMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last, uint32_t
     if (number == ZWM_PAINT || number == ZWM_NULL) {
       src.next(src.ctx, &ev);
       XfMessage* kept[2];
-      int n = sort_records(records, count, kept);
+      int n = sort_records(xs, records, count, kept);
       for (int i = 0; i < n; ++i) xf_queue_append(&q.posted, kept[i]);
       continue;
     }
@@ -531,9 +542,9 @@ int xfPeekMsg(XfMessage* out, XfWindow*, uint32_t first, uint32_t last, uint32_t
     if (!remove) {
       *out = *head;
     } else if (queue == &q.timer) {
-      take_timer_head(out);
+      take_timer_head(xs, out);
     } else {
-      deliver(out, xf_queue_take_head(queue));
+      deliver(xs, out, xf_queue_take_head(queue));
     }
     return 1;
   }
@@ -560,15 +571,16 @@ void post_to(XfMsgQueue* q, XfWindow* window, uint32_t number, intptr_t mp1, int
 }  // namespace
 
 void xfPostMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
-  post_to(number == ZWM_PAINT ? &Q().paint : &Q().posted, window, number, mp1, mp2);
+  XfSystem& xs = xf_of(window);
+  post_to(number == ZWM_PAINT ? &Q(xs).paint : &Q(xs).posted, window, number, mp1, mp2);
 }
 
-void xf_post_input_again(const XfMessage& input) {
+void xf_post_input_again(XfSystem& xs, const XfMessage& input) {
   // The grab that took the input aside took the X focus with it, and its
   // end gives the focus back: that comes first, or the input would find
   // no frame active.
-  if (Display* d = xf_display()) XSync(d, False);
-  XfEventSource& src = xf().events;
+  if (Display* d = xs.conn.display) XSync(d, False);
+  XfEventSource& src = xs.events;
   XEvent ev;
   while (src.take_if &&
          src.take_if(
@@ -579,18 +591,21 @@ void xf_post_input_again(const XfMessage& input) {
   m->mp1 = input.mp1;
   m->mp2 = input.mp2;
   m->time = input.time;
-  xf_queue_append(&Q().posted, m);
+  xf_queue_append(&Q(xs).posted, m);
 }
 
 void xfPostPaintQueueMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
-  post_to(&Q().paint, window, number, mp1, mp2);
+  XfSystem& xs = xf_of(window);
+  post_to(&Q(xs).paint, window, number, mp1, mp2);
 }
 
 void xfPostTimerMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
-  post_to(&Q().timer, window, number, mp1, mp2);
+  XfSystem& xs = xf_of(window);
+  post_to(&Q(xs).timer, window, number, mp1, mp2);
 }
 
 intptr_t xfDispatchMsg(XfMessage* m) {
+  XfSystem& xs = xf();
   if (!m->window || m->window == kDesktop) return 0;
   if (m->number == ZWM_WHEEL) {
     if (!xfBlockDisabledInput(m->window, m->number)) xf_wheel_scroll(m->window, static_cast<int>(m->mp1));
@@ -604,7 +619,7 @@ intptr_t xfDispatchMsg(XfMessage* m) {
   XfProc proc = procedure_of(target);
   if (!proc) return 0;
   if (is_client_kind(target->kind) && in_range(m->number, kMouseFirst, kMouseLast))
-    return client_mouse_msg(m->window, m->number, m->mp1, m->mp2, proc);
+    return client_mouse_msg(xs, m->window, m->number, m->mp1, m->mp2, proc);
   if (m->number == ZWM_PAINT) {
     // The caret is off the screen while the procedure paints.
     bool caret_on = m->window->caret.hide == 0 && xfIsWindowEnabled(m->window);
@@ -617,51 +632,54 @@ intptr_t xfDispatchMsg(XfMessage* m) {
 }
 
 int xfWaitInputMsg(XfMessage* out) {
+  XfSystem& xs = xf();
   for (;;) {
-    while (events_pending() <= 0) {
+    while (events_pending(xs) <= 0) {
       // Every key and click so far is taken and the menu drawn: a test's
       // sync is answered while a menu is open too (the windows under it
       // repaint once it closes).
-      if (Q().busy) mark_idle();
-      idle_wait(kLongestSleepUs);
+      if (Q(xs).busy) mark_idle(xs);
+      idle_wait(xs, kLongestSleepUs);
     }
     XEvent ev;
-    take_event(&ev);
+    take_event(xs, &ev);
     XfMessage* records[2];
     int count = 0;
     XfWindow* w = nullptr;
     xfTranslateEvent(&ev, &w, records, &count, false);
     bool input = ev.type == KeyPress || ev.type == ButtonPress || ev.type == ButtonRelease || ev.type == MotionNotify;
     XfMessage* kept[2];
-    int n = sort_records(records, count, kept);
+    int n = sort_records(xs, records, count, kept);
     if (!input) {
       // Not for the tracker, but not lost either: it waits its turn.
-      for (int i = 0; i < n; ++i) xf_queue_append(&Q().posted, kept[i]);
+      for (int i = 0; i < n; ++i) xf_queue_append(&Q(xs).posted, kept[i]);
       continue;
     }
     if (n == 0) continue;
-    deliver(out, kept[0]);
+    deliver(xs, out, kept[0]);
     if (n == 2) xfFreeMsg(kept[1]);
     return 1;
   }
 }
 
 bool xf_take_posted_input(XfMessage* out) {
-  XfMsgQueue* q = &Q().posted;
+  XfSystem& xs = xf();
+  XfMsgQueue* q = &Q(xs).posted;
   for (XfQueueNode* n = q->head; n; n = n->next) {
     uint32_t number = static_cast<XfMessage*>(n->value)->number;
     bool input = (number >= ZWM_MOUSEMOVE && number <= ZWM_MBUTTONDBLCLK) || number == ZWM_CHAR;
     if (!input) continue;
-    deliver(out, unlink_node(q, n));
+    deliver(xs, out, unlink_node(q, n));
     return true;
   }
   return false;
 }
 
 int xf_dispatch_posted_but_input() {
+  XfSystem& xs = xf();
   while (xf_pump_one_event()) {
   }
-  XfMsgQueue* q = &Q().posted;
+  XfMsgQueue* q = &Q(xs).posted;
   int done = 0;
   // Only what waits now: a message one of them posts waits its turn.
   for (int32_t left = q->count; left > 0; --left) {
@@ -675,18 +693,18 @@ int xf_dispatch_posted_but_input() {
     }
     if (!n) break;
     XfMessage m{};
-    deliver(&m, unlink_node(q, n));
+    deliver(xs, &m, unlink_node(q, n));
     xfDispatchMsg(&m);
     ++done;
   }
   return done;
 }
 
-void xf_take_input_so_far(std::vector<XfMessage>* out) {
-  if (Display* d = xf_display()) XSync(d, False);
+void xf_take_input_so_far(XfSystem& xs, std::vector<XfMessage>* out) {
+  if (Display* d = xs.conn.display) XSync(d, False);
   while (xf_pump_one_event()) {
   }
-  XfMsgQueue* q = &Q().posted;
+  XfMsgQueue* q = &Q(xs).posted;
   for (XfQueueNode* n = q->head; n;) {
     XfQueueNode* next = n->next;
     const uint32_t number = static_cast<XfMessage*>(n->value)->number;
@@ -699,8 +717,8 @@ void xf_take_input_so_far(std::vector<XfMessage>* out) {
   }
 }
 
-void xf_requeue_first(const XfMessage* messages, int count) {
-  XfMsgQueue* q = &Q().posted;
+void xf_requeue_first(XfSystem& xs, const XfMessage* messages, int count) {
+  XfMsgQueue* q = &Q(xs).posted;
   for (int i = count - 1; i >= 0; --i) {
     XfMessage* m = xfAllocMsg();
     *m = messages[i];
@@ -747,23 +765,24 @@ int xfTakeRepeatedKeys(intptr_t mp1) {
   return count;
 }
 
-const XfIdleLog& xf_idle_log() { return Q().idle; }
-uint32_t xf_idle_marks() { return Q().idle_marks; }
+const XfIdleLog& xf_idle_log() { return Q(xf()).idle; }
+uint32_t xf_idle_marks() { return Q(xf()).idle_marks; }
 
 // ----- window operations -----
 
 int xfSetWindowPos(XfWindow* window, XfWindow* insert_behind, int32_t x, int32_t y, int32_t cx, int32_t cy,
                    uint32_t flags) {
+  XfSystem& xs = xf_of(window);
   if (!window) return 1;
   if (window->kind == XFTYPE_MDITOPFRAME) return xfMdiSetWindowPos(window, insert_behind, x, y, cx, cy, flags);
   if (x || y || cx || cy) xfMoveSizeWindow(window, x, y, cx, cy, nullptr);
-  XfFocus& f = xf().focus;
+  XfFocus& f = xs.focus;
   XfWindow* outer = window->kind == XFTYPE_CTLFRAME ? window->k.ctl.outer : nullptr;
   if (flags & 0x20) {
     if (window->kind == XFTYPE_STDFRAME) {
       xfUnmapWindow(window);
       if (window == f.active_frame) {
-        if (window == f.last_focus_frame) xfStartDeactivateDelay();
+        if (window == f.last_focus_frame) xfStartDeactivateDelay(xs);
         xfDeactivateFrames();
         xfActivateTopFrame();
       }
@@ -785,10 +804,10 @@ int xfSetWindowPos(XfWindow* window, XfWindow* insert_behind, int32_t x, int32_t
   if (flags & 0x8) {
     // Maximising is the MDI layer's.
   } else if (flags & 0x4) {
-    Display* d = xf_display();
-    if (window->kind == XFTYPE_STDFRAME && d) XIconifyWindow(d, window->xwin, xf().conn.screen);
+    Display* d = xs.conn.display;
+    if (window->kind == XFTYPE_STDFRAME && d) XIconifyWindow(d, window->xwin, xs.conn.screen);
   } else if (flags & 0x200) {
-    if (window->kind == XFTYPE_STDFRAME && xf_display()) XMapWindow(xf_display(), window->xwin);
+    if (window->kind == XFTYPE_STDFRAME && xs.conn.display) XMapWindow(xs.conn.display, window->xwin);
   } else if (flags & 0x400) {
     xfSetZOrder(outer ? outer : window, insert_behind);
     restacked = true;

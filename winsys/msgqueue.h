@@ -18,6 +18,8 @@
 #include "base/dynarray.h"
 #include "winsys/window_rec.h"
 
+struct XfSystem;
+
 struct XfMessage {
   XfWindow* window;
   uint32_t number;
@@ -68,7 +70,7 @@ void xfPostMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 // Queues an input message taken out of turn (a key a modal menu leaves to
 // the windows) behind what is posted, as it came: its window and time kept.
 // The X focus a grab's end gives back is queued before it.
-void xf_post_input_again(const XfMessage& input);
+void xf_post_input_again(XfSystem& xs, const XfMessage& input);
 void xfPostPaintQueueMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 void xfPostTimerMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 // Filter, hook, procedure. The procedure's result, or 0 when dropped.
@@ -87,10 +89,10 @@ int xf_dispatch_posted_but_input();
 // Reads everything the server has sent so far (a round trip) and takes
 // every key, click, wheel turn and pointer motion out of the posted queue,
 // in their order: the input given before a modal loop could be seen.
-void xf_take_input_so_far(std::vector<XfMessage>* out);
+void xf_take_input_so_far(XfSystem& xs, std::vector<XfMessage>* out);
 // Puts copies of the messages, in their order, at the head of the posted
 // queue: input a modal loop kept aside runs first once the loop is over.
-void xf_requeue_first(const XfMessage* messages, int count);
+void xf_requeue_first(XfSystem& xs, const XfMessage* messages, int count);
 
 // Takes the X event that comes next, collapsing a run of motion for one
 // window into its last, and translates it; paints go to the paint queue,

@@ -215,15 +215,16 @@ int xfPaintAllNow() {
 // ----- drawing helpers -----
 
 GC xf_scratch_gc() {
-  XfSystem& s = xf();
+  XfSystem& xs = xf();
+  XfSystem& s = xs;
   if (!s.scratch_gc && s.conn.display) s.scratch_gc = XCreateGC(s.conn.display, s.conn.root, 0, nullptr);
   return s.scratch_gc;
 }
 
 namespace {
 
-void fill_window(XfWindow* w, unsigned long pixel) {
-  Display* d = xf_display();
+void fill_window(XfSystem& xs, XfWindow* w, unsigned long pixel) {
+  Display* d = xs.conn.display;
   GC gc = xf_scratch_gc();
   if (!d || !gc) return;
   XSetForeground(d, gc, pixel);
@@ -263,11 +264,11 @@ void post_command(XfWindow* button, intptr_t notification = 1) {
 // The click of a push button pressed with this press message (its time and
 // root position ride in mp2) is a plain click or the second of a double
 // click, timed as the editor times its own mouse clicks.
-intptr_t click_notification(XfWindow* w, intptr_t press_mp2) {
+intptr_t click_notification(XfSystem& xs, XfWindow* w, intptr_t press_mp2) {
   if (w->kind != XFTYPE_PUSHBUTTON) return 1;
   const uint16_t setting = evt_last_event().double_click_time;
   const auto limit = setting ? uint32_t{setting} : static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
-  return xf_button_click_notification(&xf().last_click, w, xf_mouse_time(press_mp2), xf_low(press_mp2),
+  return xf_button_click_notification(&xs.last_click, w, xf_mouse_time(press_mp2), xf_low(press_mp2),
                                       xf_high(press_mp2), limit, xfQuerySysValue(nullptr, kSysDoubleClickCx),
                                       xfQuerySysValue(nullptr, kSysDoubleClickCy));
 }
@@ -279,7 +280,7 @@ void sleep_ms(long ms) {
 
 // The press of a button with the mouse: a command only when the button is
 // released with the pointer inside.
-void button_mouse_loop(XfWindow* w, intptr_t press_mp2) {
+void button_mouse_loop(XfSystem& xs, XfWindow* w, intptr_t press_mp2) {
   // Pressed before the focus comes: a radio button taking the focus from
   // this press is chosen by its release, not a second time by the focus.
   w->k.button.pressed = true;
@@ -297,7 +298,7 @@ void button_mouse_loop(XfWindow* w, intptr_t press_mp2) {
       inside = false;
       xfPaintButtonFace(w, nullptr, 'n');
     } else if (m.number == ZWM_LBUTTONUP) {
-      if (inside) post_command(w, click_notification(w, press_mp2));
+      if (inside) post_command(w, click_notification(xs, w, press_mp2));
       break;
     } else {
       xfDispatchMsg(&m);
@@ -339,6 +340,7 @@ intptr_t xfClientAreaProc(XfWindow* window, uint32_t message, intptr_t mp1, intp
 intptr_t xfNullProc(XfWindow*, uint32_t, intptr_t, intptr_t) { return 0; }
 
 intptr_t xfButtonProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(window);
   XfButtonWords& b = window->k.button;
   switch (message) {
     case ZWM_KILLFOCUS:
@@ -382,16 +384,16 @@ intptr_t xfButtonProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t
       if (!window->enabled || (keysym != XK_space && keysym != XK_Return)) break;
       b.pressed = true;
       xfPaintButtonFace(window, nullptr, 'p');
-      if (Display* d = xf_display()) XFlush(d);
+      if (Display* d = xs.conn.display) XFlush(d);
       sleep_ms(200);
       xfPaintButtonFace(window, nullptr, 'n');
-      xf().last_click = XfButtonClick{};  // a key between two clicks parts them
+      xs.last_click = XfButtonClick{};  // a key between two clicks parts them
       post_command(window);
       b.pressed = false;
       break;
     }
     case ZWM_LBUTTONDOWN:
-      if (window->enabled) button_mouse_loop(window, mp2);
+      if (window->enabled) button_mouse_loop(xs, window, mp2);
       break;
     default:
       break;
@@ -484,14 +486,16 @@ intptr_t xfFrameProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t 
 }
 
 intptr_t xfCtlFrameHook(XfWindow* window, uint32_t message, intptr_t, intptr_t) {
+  XfSystem& xs = xf_of(window);
   if (message == ZWM_SETPOINTER) xfSetPointer(window, xfQuerySysPointer(window, 1));
-  if (message == ZWM_PAINT) fill_window(window, xf().values.dialog);
+  if (message == ZWM_PAINT) fill_window(xs, window, xs.values.dialog);
   return 0;
 }
 
 void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
+  XfSystem& xs = xf_of(window);
   XfWindow* src = source ? source : window;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   GC gc = xf_scratch_gc();
   if (d && gc) {
     const XfUpdateRegion& u = window->update;
@@ -501,7 +505,7 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
                       static_cast<unsigned short>(u.bottom - u.top + 1)};
       XSetClipRectangles(d, gc, 0, 0, &clip, 1, Unsorted);
     }
-    fill_window(window, window->bg);
+    fill_window(xs, window, window->bg);
     // The groove runs through the middle of the caption's line.
     const auto* font = static_cast<const XfFont*>(src->font);
     const char* caption = src->text && *src->text ? src->text : nullptr;
@@ -509,15 +513,15 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
     const int right = window->width - 1, bottom = window->height - 1, mid = (a + de) / 2;
     if (!src->enabled) xfSetGreyStipple(gc, 50);
     XSetForeground(d, gc, window->light);
-    xfDrawLine(d, window->xwin, gc, 0, mid, right, mid);
-    xfDrawLine(d, window->xwin, gc, 0, mid, 0, bottom);
-    xfDrawLine(d, window->xwin, gc, 1, bottom - 1, right - 1, bottom - 1);
-    xfDrawLine(d, window->xwin, gc, right - 1, bottom - 1, right - 1, mid + 1);
+    xfDrawLine(xs, d, window->xwin, gc, 0, mid, right, mid);
+    xfDrawLine(xs, d, window->xwin, gc, 0, mid, 0, bottom);
+    xfDrawLine(xs, d, window->xwin, gc, 1, bottom - 1, right - 1, bottom - 1);
+    xfDrawLine(xs, d, window->xwin, gc, right - 1, bottom - 1, right - 1, mid + 1);
     XSetForeground(d, gc, window->dark);
-    xfDrawLine(d, window->xwin, gc, 1, mid + 1, right - 1, mid + 1);
-    xfDrawLine(d, window->xwin, gc, 1, mid + 1, 1, bottom - 1);
-    xfDrawLine(d, window->xwin, gc, 0, bottom, right, bottom);
-    xfDrawLine(d, window->xwin, gc, right, bottom, right, mid);
+    xfDrawLine(xs, d, window->xwin, gc, 1, mid + 1, right - 1, mid + 1);
+    xfDrawLine(xs, d, window->xwin, gc, 1, mid + 1, 1, bottom - 1);
+    xfDrawLine(xs, d, window->xwin, gc, 0, bottom, right, bottom);
+    xfDrawLine(xs, d, window->xwin, gc, right, bottom, right, mid);
     if (caption && font && font->fs) {
       const int width = XTextWidth(font->fs, caption, static_cast<int>(std::strlen(caption)));
       XSetForeground(d, gc, window->bg);
@@ -532,9 +536,10 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
 }
 
 void xfRepaintCtlFrame(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
   if (!window || window->kind != XFTYPE_CTLFRAME) return;
   xfInvalidateRect(window, nullptr);
-  if (Display* d = xf_display()) XClearWindow(d, window->xwin);
+  if (Display* d = xs.conn.display) XClearWindow(d, window->xwin);
   xfUpdateWindow(window);
   XfCtlFrameWords& c = window->k.ctl;
   if (c.client) xfInvalidateRect(c.client, nullptr);

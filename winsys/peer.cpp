@@ -14,7 +14,7 @@
 
 namespace {
 
-XfPeer& P() { return xf().peer; }
+XfPeer& P(XfSystem& xs) { return xs.peer; }
 
 // Messages another client may deliver with TC_COMMAND: their parameters are
 // plain integers. Anything that carries an address (a text, a rectangle, a
@@ -38,15 +38,16 @@ XfWindow* peer_frame(Window xwin) {
   return w->proc == xfFrameProc || w->proc == WinFrameSubclassProc ? w : nullptr;
 }
 
-bool is_list_request(const XClientMessageEvent& e) {
+bool is_list_request(XfSystem& xs, const XClientMessageEvent& e) {
   uint32_t number = 0;
   intptr_t mp1 = 0, mp2 = 0;
-  return e.message_type == xf().atoms.tc_command && xfPeerDecodeCommand(&e, &number, &mp1, &mp2) &&
+  return e.message_type == xs.atoms.tc_command && xfPeerDecodeCommand(&e, &number, &mp1, &mp2) &&
          number == ZWM_PEERLISTREQUEST;
 }
 
 bool is_peer_event(const XEvent* ev) {
-  const XfAtoms& a = xf().atoms;
+  XfSystem& xs = xf();
+  const XfAtoms& a = xs.atoms;
   switch (ev->type) {
     case SelectionClear:
       return a.tc_selection && ev->xselectionclear.selection == a.tc_selection &&
@@ -54,7 +55,7 @@ bool is_peer_event(const XEvent* ev) {
     case PropertyNotify:
       return a.tc_databuffer && ev->xproperty.atom == a.tc_databuffer && peer_frame(ev->xproperty.window);
     case ClientMessage:
-      return a.tc_command && is_list_request(ev->xclient) && peer_frame(ev->xclient.window);
+      return a.tc_command && is_list_request(xs, ev->xclient) && peer_frame(ev->xclient.window);
     default:
       return false;
   }
@@ -67,7 +68,8 @@ bool xf_peer_command_allowed(uint32_t number) {
 }
 
 void peer_add(uint32_t id) {
-  DynArray<uint32_t>& list = P().list;
+  XfSystem& xs = xf();
+  DynArray<uint32_t>& list = P(xs).list;
   for (int32_t i = 0; i < list.count; ++i) {
     if (list.data[i] == id) return;
   }
@@ -75,19 +77,21 @@ void peer_add(uint32_t id) {
 }
 
 void peer_register_frame(XfWindow* frame) {
-  XfPeer& p = P();
+  XfSystem& xs = xf_of(frame);
+  XfPeer& p = P(xs);
   if (p.own_selection) return;
-  if (Display* d = xf_display()) XSetSelectionOwner(d, xf().atoms.tc_selection, frame->xwin, CurrentTime);
+  if (Display* d = xs.conn.display) XSetSelectionOwner(d, xs.atoms.tc_selection, frame->xwin, CurrentTime);
   p.own_selection = true;
   peer_add(static_cast<uint32_t>(frame->xwin));
 }
 
-void peer_selection_lost() { P().own_selection = false; }
+void peer_selection_lost() { P(xf()).own_selection = false; }
 
-void peer_send_list(XfWindow*, Window requestor, Atom property) {
-  Display* d = xf_display();
+void peer_send_list(XfWindow* window, Window requestor, Atom property) {
+  XfSystem& xs = xf_of(window);
+  Display* d = xs.conn.display;
   if (!d) return;
-  DynArray<uint32_t>& list = P().list;
+  DynArray<uint32_t>& list = P(xs).list;
   std::vector<long> items;
   items.push_back(list.count);
   for (int32_t i = 0; i < list.count; ++i) items.push_back(static_cast<long>(list.data[i]));
@@ -107,14 +111,15 @@ void xf_peer_merge(std::span<const long> items) {
 }
 
 void peer_read_list(XfWindow* frame) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(frame);
+  Display* d = xs.conn.display;
   if (!d || !frame) return;
   Atom type = 0;
   int format = 0;
   unsigned long nitems = 0, after = 0;
   unsigned char* data = nullptr;
-  int r = XGetWindowProperty(d, frame->xwin, xf().atoms.tc_databuffer, 0, kDataBufferItems, False, AnyPropertyType,
-                             &type, &format, &nitems, &after, &data);
+  int r = XGetWindowProperty(d, frame->xwin, xs.atoms.tc_databuffer, 0, kDataBufferItems, False, AnyPropertyType, &type,
+                             &format, &nitems, &after, &data);
   // Only a list of 32-bit items is a window list; anything else is ignored.
   if (r == Success && data && format == 32)
     xf_peer_merge(std::span<const long>(reinterpret_cast<const long*>(data), nitems));
@@ -122,11 +127,12 @@ void peer_read_list(XfWindow* frame) {
 }
 
 std::span<const uint32_t> xf_peer_list() {
-  const DynArray<uint32_t>& list = P().list;
+  XfSystem& xs = xf();
+  const DynArray<uint32_t>& list = P(xs).list;
   return {list.data, static_cast<size_t>(list.count)};
 }
 
-bool xf_peer_owns_selection() { return P().own_selection; }
+bool xf_peer_owns_selection() { return P(xf()).own_selection; }
 
 bool xfPeerDecodeCommand(const XClientMessageEvent* event, uint32_t* number, intptr_t* mp1, intptr_t* mp2) {
   if (event->format != 32) return false;
@@ -140,21 +146,24 @@ bool xfPeerDecodeCommand(const XClientMessageEvent* event, uint32_t* number, int
 }
 
 void xfOwnPrimary(XfWindow* window) {
-  if (Display* d = xf_display()) XSetSelectionOwner(d, XA_PRIMARY, window->xwin, CurrentTime);
+  XfSystem& xs = xf_of(window);
+  if (Display* d = xs.conn.display) XSetSelectionOwner(d, XA_PRIMARY, window->xwin, CurrentTime);
 }
 
-bool xfIsOpenWindowsServer() {
-  Display* d = xf_display();
+bool xfIsOpenWindowsServer(XfSystem& xs) {
+  Display* d = xs.conn.display;
   if (!d) return false;
   return XInternAtom(d, "_SUN_SUNVIEW_ENV", True) != kXNone && XInternAtom(d, "_SUN_LED_MAP", True) != kXNone;
 }
 
 void xfFlush() {
-  if (Display* d = xf_display()) XFlush(d);
+  XfSystem& xs = xf();
+  if (Display* d = xs.conn.display) XFlush(d);
 }
 
 int xf_serve_peer_events() {
-  XfEventSource& src = xf().events;
+  XfSystem& xs = xf();
+  XfEventSource& src = xs.events;
   if (!src.take_if) return 0;
   int handled = 0;
   XEvent ev;

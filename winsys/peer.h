@@ -13,6 +13,8 @@
 #include "winsys/window_rec.h"
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 // The message numbers a TC_COMMAND may carry.
 bool xf_peer_command_allowed(uint32_t number);
 
@@ -35,5 +37,5 @@ bool xf_peer_owns_selection();
 int xf_serve_peer_events();
 
 void xfOwnPrimary(XfWindow* window);
-bool xfIsOpenWindowsServer();
+bool xfIsOpenWindowsServer(XfSystem& xs);
 void xfFlush();

@@ -71,7 +71,8 @@ static int xfAllocColorNearest(Display* display, Colormap colormap, XColor* cell
 }
 
 unsigned long xfRgbToPixel(Colormap colormap, uint32_t rgb) {
-  Display* d = xf_display();
+  XfSystem& xs = xf();
+  Display* d = xs.conn.display;
   if (!d) return 1;
   XfColourCache& cc = xg().colours;
   uint32_t key = WinRgbSwap(rgb);
@@ -87,7 +88,8 @@ unsigned long xfRgbToPixel(Colormap colormap, uint32_t rgb) {
 unsigned long xfColorToPixel(Colormap colormap, uint32_t bgr) { return xfRgbToPixel(colormap, WinRgbSwap(bgr)); }
 
 uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) {
-  Display* d = xf_display();
+  XfSystem& xs = xf();
+  Display* d = xs.conn.display;
   if (!d) return 0;
   // On a screen of fixed colours a pixel always shows the same colour: the
   // caret asks for one at each key, and a round trip each time would cost
@@ -119,14 +121,14 @@ uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) {
   return rgb;
 }
 
-bool xfParseColorResource(const char* text, unsigned long* pixel, const char* default_text) {
+bool xfParseColorResource(XfSystem& xs, const char* text, unsigned long* pixel, const char* default_text) {
   const char* spec = (!text || std::strcmp(text, kResourceNone) == 0) ? default_text : text;
   *pixel = 1;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d || !spec) return false;
   XColor c{};
-  if (!XParseColor(d, xf().conn.colormap, spec, &c)) return false;
-  xfAllocColorNearest(d, xf().conn.colormap, &c);
+  if (!XParseColor(d, xs.conn.colormap, spec, &c)) return false;
+  xfAllocColorNearest(d, xs.conn.colormap, &c);
   *pixel = c.pixel;
   return true;
 }
@@ -147,11 +149,12 @@ XfShadeRgb xf_shade_rgb(uint32_t base) {
 }
 
 XfShades xfQueryShades(unsigned long base) {
+  XfSystem& xs = xf();
   XfShades s{base, base, base, base, base};
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return s;
-  if (xf().server.visual_class == 3) {
-    unsigned long black = BlackPixel(d, xf().conn.screen);
+  if (xs.server.visual_class == 3) {
+    unsigned long black = BlackPixel(d, xs.conn.screen);
     return XfShades{base, black, black, black, black};
   }
   // The table starts with room for 38 and grows: callers may ask for any
@@ -159,7 +162,7 @@ XfShades xfQueryShades(unsigned long base) {
   auto& table = xg().colours.shades;
   for (const XfShades& e : table)
     if (e.base == base) return e;
-  Colormap cm = xf().conn.colormap;
+  Colormap cm = xs.conn.colormap;
   XfShadeRgb rgb = xf_shade_rgb(xfPixelToRgb(cm, base));
   s.text = xfRgbToPixel(cm, rgb.text);
   s.light = xfRgbToPixel(cm, rgb.light);

@@ -9,13 +9,15 @@
 
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 uint32_t WinRgbSwap(uint32_t colour);
 unsigned long xfRgbToPixel(XfColormap colormap, uint32_t rgb);
 unsigned long xfColorToPixel(XfColormap colormap, uint32_t bgr);
 uint32_t xfPixelToRgb(XfColormap colormap, unsigned long pixel);
 // The resource text (or `default_text` for "none") parsed by X and
 // allocated; *pixel 1 when X cannot parse it, and the answer false.
-bool xfParseColorResource(const char* text, unsigned long* pixel, const char* default_text);
+bool xfParseColorResource(XfSystem& xs, const char* text, unsigned long* pixel, const char* default_text);
 
 struct XfShades {
   unsigned long base, text, light, dark, medium;

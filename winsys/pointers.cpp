@@ -81,21 +81,21 @@ std::vector<unsigned char> xf_pointer_bits(char shape, int n, bool mask) {
   return out;
 }
 
-void xf_make_pointers() {
-  Display* d = xf_display();
+void xf_make_pointers(XfSystem& xs) {
+  Display* d = xs.conn.display;
   if (!d) return;
-  Window root = xf().conn.root;
+  Window root = xs.conn.root;
   static constexpr struct {
     int id;
     char shape;
     int hot_x, hot_y;
   } kSizing[] = {{6, 'd', 7, 7}, {7, 'u', 7, 8}, {8, 'h', 7, 7}, {9, 'v', 7, 7}};  // NW-SE, NE-SW, W-E, N-S
-  xf().query.resource_pointer = make_cursor(d, root, 'p', kResourcePointerSide, kResourceHotX, kResourceHotY);
-  for (const auto& s : kSizing) xf_set_sys_pointer(s.id, make_cursor(d, root, s.shape, 16, s.hot_x, s.hot_y));
+  xs.query.resource_pointer = make_cursor(d, root, 'p', kResourcePointerSide, kResourceHotX, kResourceHotY);
+  for (const auto& s : kSizing) xf_set_sys_pointer(xs, s.id, make_cursor(d, root, s.shape, 16, s.hot_x, s.hot_y));
   unsigned bw = 0, bh = 0;
   XQueryBestCursor(d, root, 32, 32, &bw, &bh);
   int side = xf_disabled_pointer_side(bw, bh);
   Cursor disabled = make_cursor(d, root, 'x', side, side == 32 ? 15 : 7, side == 32 ? 15 : 7);
-  xf_set_sys_pointer(13, disabled);
-  xf_set_sys_pointer(15, disabled);
+  xf_set_sys_pointer(xs, 13, disabled);
+  xf_set_sys_pointer(xs, 15, disabled);
 }

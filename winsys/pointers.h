@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct XfSystem;
+
 inline constexpr int kResourcePointerSide = 16;
 inline constexpr int kResourceHotX = 1;
 inline constexpr int kResourceHotY = 14;
@@ -21,4 +23,4 @@ int xf_disabled_pointer_side(unsigned best_width, unsigned best_height);
 // bit order; the mask grows it by one pixel.
 std::vector<unsigned char> xf_pointer_bits(char shape, int n, bool mask);
 // Makes the pointers and installs them as system pointers (once).
-void xf_make_pointers();
+void xf_make_pointers(XfSystem& xs);

@@ -17,7 +17,7 @@
 
 namespace {
 
-Display* xdisplay() { return xf_display(); }
+Display* xdisplay(XfSystem& xs) { return xs.conn.display; }
 
 void count_change() { ++xg().gcs.changes; }
 
@@ -43,10 +43,10 @@ XPoint* points_buffer(const XfPoint* points, int32_t count, int32_t extra = 0) {
 struct FillScope {
   PresentSpace* ps;
   int32_t function, fill_style;
-  explicit FillScope(PresentSpace* p) : ps(p), function(p->gc_function), fill_style(p->gc_fill_style) {
+  FillScope(XfSystem& xs, PresentSpace* p) : ps(p), function(p->gc_function), fill_style(p->gc_fill_style) {
     xfPsSetFunction(ps, ps->fill_mix);
     xfPsSetForeground(ps, ps->fill_pixel);
-    xfPsApplyFillPattern(ps, ps->fill_pattern);
+    xfPsApplyFillPattern(xs, ps, ps->fill_pattern);
   }
   ~FillScope() {
     xfPsSetFunction(ps, function);
@@ -54,10 +54,10 @@ struct FillScope {
   }
 };
 
-void line_attributes(PresentSpace* ps, int32_t width, uint32_t type) {
-  if (!xdisplay() || !ps->gc) return;
+void line_attributes(XfSystem& xs, PresentSpace* ps, int32_t width, uint32_t type) {
+  if (!xdisplay(xs) || !ps->gc) return;
   int style = type == 1 ? LineOnOffDash : (type == 2 ? LineDoubleDash : LineSolid);
-  XSetLineAttributes(xdisplay(), ps->gc, xf_x_line_width(width), style, CapButt, JoinBevel);
+  XSetLineAttributes(xdisplay(xs), ps->gc, xf_x_line_width(width), style, CapButt, JoinBevel);
 }
 
 Pixmap stipple_of(int32_t pattern) {
@@ -68,8 +68,8 @@ Pixmap stipple_of(int32_t pattern) {
   return xg().images.stipples[index];
 }
 
-void draw_text_run(PresentSpace* ps, int x, int baseline, const char* text, int32_t count) {
-  Display* d = xdisplay();
+void draw_text_run(XfSystem& xs, PresentSpace* ps, int x, int baseline, const char* text, int32_t count) {
+  Display* d = xdisplay(xs);
   XFontStruct* fs = ps->font ? ps->font->fs : nullptr;
   if (fs && xf_font_is_two_byte(fs)) {
     auto& wide = xg().ps.wide;
@@ -108,10 +108,11 @@ int32_t text_width(const XfFont* f, const char* text, int32_t count) {
 // ----- the default font -----
 
 XfFont* xf_ps_default_font() {
+  XfSystem& xs = xf();
   if (XfFont* sys = xf_sys_font_record(2)) return sys;
   XfPsShared& s = xg().ps;
   if (s.default_font) return s.default_font;
-  if (!xdisplay()) return nullptr;
+  if (!xdisplay(xs)) return nullptr;
   XfDefaultFonts fonts = xf_defaults();
   if (fonts.fallback.empty()) fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), xf_server_family());
   for (const std::string& name : fonts.fallback) {
@@ -127,15 +128,16 @@ XfFont* xf_ps_default_font() {
 // ----- creation -----
 
 PresentSpace* xfCreatePresentSpace(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
   auto* ps = static_cast<PresentSpace*>(mem_alloc(sizeof(PresentSpace)));
   if (!ps) dynarray_out_of_memory();
   *ps = PresentSpace{};
-  Display* d = xdisplay();
+  Display* d = xdisplay(xs);
   XfWindow* w = window == kDesktop ? nullptr : window;
   ps->window = w;
-  ps->drawable = w ? w->xwin : xf().conn.root;
-  unsigned long black = d ? BlackPixel(d, xf().conn.screen) : 0;
-  unsigned long white = d ? WhitePixel(d, xf().conn.screen) : 1;
+  ps->drawable = w ? w->xwin : xs.conn.root;
+  unsigned long black = d ? BlackPixel(d, xs.conn.screen) : 0;
+  unsigned long white = d ? WhitePixel(d, xs.conn.screen) : 1;
   ps->back_mode = 2;
   ps->text_pixel = ps->line_pixel = black;
   ps->fill_pixel = white;
@@ -166,7 +168,7 @@ PresentSpace* xfCreatePresentSpace(XfWindow* window) {
       v.font = ps->font->fid;
       mask |= GCFont;
     }
-    ps->gc = XCreateGC(d, xf().conn.root, mask, &v);
+    ps->gc = XCreateGC(d, xs.conn.root, mask, &v);
     auto& list = xg().gcs.list;
     list.insert(std::lower_bound(list.begin(), list.end(), ps->gc), ps->gc);
   }
@@ -188,8 +190,9 @@ void* xfQueryOwnDrawState(XfWindow* window) {
 bool xfHasOwnDrawState(XfWindow* window) { return xfQueryOwnDrawState(window) != nullptr; }
 
 void xfBindPresentSpace(PresentSpace* ps, XfWindow* window) {
+  XfSystem& xs = xf_of(window);
   if (!window || window == kDesktop) {
-    ps->drawable = xf().conn.root;
+    ps->drawable = xs.conn.root;
     return;
   }
   ps->window = window;
@@ -198,63 +201,73 @@ void xfBindPresentSpace(PresentSpace* ps, XfWindow* window) {
 }
 
 Drawable xfBindPresentSpaceInner(PresentSpace* ps, XfWindow* window) {
+  XfSystem& xs = xf_of(window);
   ps->window = window == kDesktop ? nullptr : window;
-  ps->drawable = ps->window ? ps->window->xwin : xf().conn.root;
+  ps->drawable = ps->window ? ps->window->xwin : xs.conn.root;
   return ps->drawable;
 }
 
 void xfSetSubwindowMode(PresentSpace* ps, int mode) {
-  if (xdisplay() && ps->gc) XSetSubwindowMode(xdisplay(), ps->gc, mode == 99 ? ClipByChildren : IncludeInferiors);
+  XfSystem& xs = xf();
+  if (xdisplay(xs) && ps->gc) XSetSubwindowMode(xdisplay(xs), ps->gc, mode == 99 ? ClipByChildren : IncludeInferiors);
 }
 
-void xfSetPlaneMask(PresentSpace* ps, unsigned long mask) {
-  if (xdisplay() && ps->gc) XSetPlaneMask(xdisplay(), ps->gc, mask);
+void xfSetPlaneMask(XfSystem& xs, PresentSpace* ps, unsigned long mask) {
+  if (xdisplay(xs) && ps->gc) XSetPlaneMask(xdisplay(xs), ps->gc, mask);
 }
 
 // ----- setters -----
 
 void xfPsSetFunction(PresentSpace* ps, int32_t function) {
+  XfSystem& xs = xf();
   if (ps->gc_function == function) return;
   ps->gc_function = function;
   count_change();
-  if (xdisplay() && ps->gc) XSetFunction(xdisplay(), ps->gc, function);
+  if (xdisplay(xs) && ps->gc) XSetFunction(xdisplay(xs), ps->gc, function);
 }
 
 void xfPsSetForeground(PresentSpace* ps, unsigned long pixel) {
+  XfSystem& xs = xf();
   if (ps->gc_fg == pixel) return;
   ps->gc_fg = pixel;
   count_change();
-  if (xdisplay() && ps->gc) XSetForeground(xdisplay(), ps->gc, pixel);
+  if (xdisplay(xs) && ps->gc) XSetForeground(xdisplay(xs), ps->gc, pixel);
 }
 
 void xfPsSetBackground(PresentSpace* ps, unsigned long pixel) {
+  XfSystem& xs = xf();
   if (ps->gc_bg == pixel) return;
   ps->gc_bg = pixel;
   count_change();
-  if (xdisplay() && ps->gc) XSetBackground(xdisplay(), ps->gc, pixel);
+  if (xdisplay(xs) && ps->gc) XSetBackground(xdisplay(xs), ps->gc, pixel);
 }
 
 void xfPsSetFillStyle(PresentSpace* ps, int32_t style) {
+  XfSystem& xs = xf();
   if (ps->gc_fill_style == style) return;
   ps->gc_fill_style = style;
   count_change();
-  if (xdisplay() && ps->gc) XSetFillStyle(xdisplay(), ps->gc, style);
+  if (xdisplay(xs) && ps->gc) XSetFillStyle(xdisplay(xs), ps->gc, style);
 }
 
-void xfPsSetForegroundColor(PresentSpace* ps, uint32_t bgr) {
-  xfPsSetForeground(ps, xfColorToPixel(xf().conn.colormap, bgr));
+void xfPsSetForegroundColor(XfSystem& xs, PresentSpace* ps, uint32_t bgr) {
+  xfPsSetForeground(ps, xfColorToPixel(xs.conn.colormap, bgr));
 }
 void xfPsSetBackgroundColor(PresentSpace* ps, uint32_t bgr) {
-  xfPsSetBackground(ps, xfColorToPixel(xf().conn.colormap, bgr));
+  XfSystem& xs = xf();
+  xfPsSetBackground(ps, xfColorToPixel(xs.conn.colormap, bgr));
 }
 unsigned long xfPsSetTextColor(PresentSpace* ps, uint32_t bgr) {
-  return ps->text_pixel = xfColorToPixel(xf().conn.colormap, bgr);
+  XfSystem& xs = xf();
+  return ps->text_pixel = xfColorToPixel(xs.conn.colormap, bgr);
 }
 unsigned long xfPsSetFillColor(PresentSpace* ps, uint32_t bgr) {
-  return ps->fill_pixel = xfColorToPixel(xf().conn.colormap, bgr);
+  XfSystem& xs = xf();
+  return ps->fill_pixel = xfColorToPixel(xs.conn.colormap, bgr);
 }
 unsigned long xfPsSetLineColor(PresentSpace* ps, uint32_t bgr) {
-  return ps->line_pixel = xfColorToPixel(xf().conn.colormap, bgr);
+  XfSystem& xs = xf();
+  return ps->line_pixel = xfColorToPixel(xs.conn.colormap, bgr);
 }
 void xfPsSetBackMode(PresentSpace* ps, int32_t mode) { ps->back_mode = mode; }
 void xfPsSetFillMix(PresentSpace* ps, int32_t function) { ps->fill_mix = function; }
@@ -264,19 +277,20 @@ void xfPsSetLineWidth(PresentSpace* ps, int32_t width) { ps->line_width = width;
 void xfPsSetUnderline(PresentSpace* ps, bool flag) { ps->underline = flag; }
 void xfPsSetStrikeOut(PresentSpace* ps, bool flag) { ps->strike_out = flag; }
 
-void xfPsApplyFillPattern(PresentSpace* ps, int32_t pattern) {
-  Pixmap stipple = xdisplay() ? stipple_of(pattern) : 0;
+void xfPsApplyFillPattern(XfSystem& xs, PresentSpace* ps, int32_t pattern) {
+  Pixmap stipple = xdisplay(xs) ? stipple_of(pattern) : 0;
   if (!stipple) {
     xfPsSetFillStyle(ps, FillSolid);
     return;
   }
-  if (ps->gc) XSetStipple(xdisplay(), ps->gc, stipple);
+  if (ps->gc) XSetStipple(xdisplay(xs), ps->gc, stipple);
   xfPsSetFillStyle(ps, FillStippled);
 }
 
 void xf_ps_set_font(PresentSpace* ps, XfFont* font) {
+  XfSystem& xs = xf();
   if (!font) return;
-  if (ps->font != font && xdisplay() && ps->gc) XSetFont(xdisplay(), ps->gc, font->fid);
+  if (ps->font != font && xdisplay(xs) && ps->gc) XSetFont(xdisplay(xs), ps->gc, font->fid);
   ps->font = font;
 }
 
@@ -284,7 +298,8 @@ void xf_ps_set_font(PresentSpace* ps, XfFont* font) {
 
 void xfPsTextOut(PresentSpace* ps, XfPoint point, const XfRect4* rect, uint32_t options, int32_t count,
                  const char* text, int32_t, char mnemonic) {
-  Display* d = xdisplay();
+  XfSystem& xs = xf();
+  Display* d = xdisplay(xs);
   if (rect && (options & 1)) {
     xfPsSetForeground(ps, ps->gc_bg);
     int32_t w = rect->c - rect->a, h = rect->b - rect->d;
@@ -301,7 +316,7 @@ void xfPsTextOut(PresentSpace* ps, XfPoint point, const XfRect4* rect, uint32_t 
   int32_t ascent = ps->font ? ps->font->fs->ascent : 0;
   int32_t descent = ps->font ? ps->font->fs->descent : 0;
   if (d && ps->gc && ps->font) {
-    draw_text_run(ps, point.x, point.y + ascent, text, count);
+    draw_text_run(xs, ps, point.x, point.y + ascent, text, count);
     int32_t under_y = point.y + ascent + descent - 1;
     if (mnemonic) {
       const void* hit = std::memchr(text, mnemonic, static_cast<size_t>(count));
@@ -309,14 +324,14 @@ void xfPsTextOut(PresentSpace* ps, XfPoint point, const XfRect4* rect, uint32_t 
         auto at = static_cast<int32_t>(static_cast<const char*>(hit) - text);
         int32_t x1 = point.x + text_width(ps->font, text, at);
         int32_t x2 = x1 + text_width(ps->font, text + at, 1);
-        xfDrawLine(d, ps->drawable, ps->gc, x1, under_y, x2, under_y);
+        xfDrawLine(xs, d, ps->drawable, ps->gc, x1, under_y, x2, under_y);
       }
     }
     if (ps->underline || ps->strike_out) {
       int32_t width = text_width(ps->font, text, count);
-      if (ps->underline) xfDrawLine(d, ps->drawable, ps->gc, point.x, under_y, point.x + width, under_y);
+      if (ps->underline) xfDrawLine(xs, d, ps->drawable, ps->gc, point.x, under_y, point.x + width, under_y);
       int32_t strike_y = point.y + ascent - ascent / 2;
-      if (ps->strike_out) xfDrawLine(d, ps->drawable, ps->gc, point.x, strike_y, point.x + width, strike_y);
+      if (ps->strike_out) xfDrawLine(xs, d, ps->drawable, ps->gc, point.x, strike_y, point.x + width, strike_y);
     }
   }
   if (clipped && d && ps->gc) {
@@ -359,6 +374,7 @@ XFontStruct* xfPsFontStruct(PresentSpace* ps) { return ps->font ? ps->font->fs :
 // ----- primitives -----
 
 void xfPsPolyline(PresentSpace* ps, const XfPoint* p, int32_t count) {
+  XfSystem& xs = xf();
   if (ps->line_type == kLineNone || count <= 0) return;
   if (count == 5 && p[3].x == p[0].x && p[2].x == p[1].x && p[1].y == p[0].y && p[3].y == p[2].y) {
     xfPsRectangle(ps, XfRect4{p[0].x, p[0].y, p[1].x, p[2].y});
@@ -367,40 +383,43 @@ void xfPsPolyline(PresentSpace* ps, const XfPoint* p, int32_t count) {
   int32_t fill_style = ps->gc_fill_style;
   xfPsSetForeground(ps, ps->line_pixel);
   xfPsSetFillStyle(ps, FillSolid);
-  line_attributes(ps, ps->line_width, ps->line_type);
+  line_attributes(xs, ps, ps->line_width, ps->line_type);
   XPoint* pts = points_buffer(p, count);
-  if (xdisplay() && ps->gc) XDrawLines(xdisplay(), ps->drawable, ps->gc, pts, count, CoordModeOrigin);
+  if (xdisplay(xs) && ps->gc) XDrawLines(xdisplay(xs), ps->drawable, ps->gc, pts, count, CoordModeOrigin);
   xfPsSetFillStyle(ps, fill_style);
 }
 
 void xfPsFillPolygon(PresentSpace* ps, const XfPoint* p, int32_t count) {
+  XfSystem& xs = xf();
   if (count <= 0) return;
-  FillScope scope(ps);
+  FillScope scope(xs, ps);
   XPoint* pts = points_buffer(p, count);
-  if (xdisplay() && ps->gc) XFillPolygon(xdisplay(), ps->drawable, ps->gc, pts, count, Complex, CoordModeOrigin);
+  if (xdisplay(xs) && ps->gc) XFillPolygon(xdisplay(xs), ps->drawable, ps->gc, pts, count, Complex, CoordModeOrigin);
 }
 
 void xfPsFillRect(PresentSpace* ps, const XfRect4& r) {
-  FillScope scope(ps);
+  XfSystem& xs = xf();
+  FillScope scope(xs, ps);
   int32_t w = r.c - r.a + 1, h = r.d - r.b + 1;
-  if (xdisplay() && ps->gc && w > 0 && h > 0)
-    XFillRectangle(xdisplay(), ps->drawable, ps->gc, r.a, r.b, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  if (xdisplay(xs) && ps->gc && w > 0 && h > 0)
+    XFillRectangle(xdisplay(xs), ps->drawable, ps->gc, r.a, r.b, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
+  XfSystem& xs = xf();
   if (ps->line_type == kLineNone) return;
   int32_t fill_style = ps->gc_fill_style;
   xfPsSetForeground(ps, ps->line_pixel);
   xfPsSetFillStyle(ps, FillSolid);
   bool inside = ps->line_type == kLineInsideFrame;
-  line_attributes(ps, inside ? 1 : ps->line_width, inside ? kLineSolid : ps->line_type);
+  line_attributes(xs, ps, inside ? 1 : ps->line_width, inside ? kLineSolid : ps->line_type);
   int32_t x = r.a, y = r.b;
   int32_t w = std::max(0, r.c - r.a - 1), h = std::max(0, r.d - r.b - 1);
-  Display* d = xdisplay();
+  Display* d = xdisplay(xs);
   if (ps->gc_function == GXxor && d) {
     unsigned long pixel = 0;
     if (!xfFindContrastEntry(ps->drawable, x, y, w, h, &pixel, true)) {
-      pixel = xfBorderContrastPixel(ps->window, x, y, w, h);
+      pixel = xfBorderContrastPixel(xs, ps->window, x, y, w, h);
       xfAddContrastEntry(ps->drawable, x, y, w, h, pixel);
     }
     xfPsSetForeground(ps, pixel);
@@ -422,12 +441,13 @@ void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
 }
 
 void xfDrawDotGrid(PresentSpace* ps, int32_t dx, int32_t dy, int32_t nx, int32_t ny) {
+  XfSystem& xs = xf();
   if (dx <= 0 || dy <= 0 || nx <= 0 || ny <= 0) return;  // a zero step would never end
-  Display* d = xdisplay();
+  Display* d = xdisplay(xs);
   if (!d || !ps->gc) return;
-  int32_t w = ps->window ? ps->window->width : xf().conn.width;
-  int32_t h = ps->window ? ps->window->height : xf().conn.height;
-  XSetForeground(d, ps->gc, BlackPixel(d, xf().conn.screen));
+  int32_t w = ps->window ? ps->window->width : xs.conn.width;
+  int32_t h = ps->window ? ps->window->height : xs.conn.height;
+  XSetForeground(d, ps->gc, BlackPixel(d, xs.conn.screen));
   int64_t columns = (static_cast<int64_t>(w) * nx + dx / 2) / dx;
   auto& buf = xg().ps.points;
   if (buf.size() < static_cast<size_t>(columns)) buf.resize(static_cast<size_t>(columns));
@@ -450,31 +470,34 @@ Region xfRegionFromRect(PresentSpace*, const XfRect4& r) {
 }
 
 void xfDestroyRegion(PresentSpace* ps, Region region) {
+  XfSystem& xs = xf();
   if (!region) return;
   if (ps && ps->clip == region) {
     ps->clip = nullptr;
-    if (xdisplay() && ps->gc) XSetClipMask(xdisplay(), ps->gc, kXNone);
+    if (xdisplay(xs) && ps->gc) XSetClipMask(xdisplay(xs), ps->gc, kXNone);
   }
   XDestroyRegion(region);
 }
 
 void xfPsSelectClipRegion(PresentSpace* ps, Region region) {
+  XfSystem& xs = xf();
   ps->clip = region;
-  if (!xdisplay() || !ps->gc) return;
+  if (!xdisplay(xs) || !ps->gc) return;
   if (region) {
-    XSetRegion(xdisplay(), ps->gc, region);
-    XSetClipOrigin(xdisplay(), ps->gc, 0, 0);
+    XSetRegion(xdisplay(xs), ps->gc, region);
+    XSetClipOrigin(xdisplay(xs), ps->gc, 0, 0);
   } else {
-    XSetClipMask(xdisplay(), ps->gc, kXNone);
+    XSetClipMask(xdisplay(xs), ps->gc, kXNone);
   }
 }
 
 void xfPsExcludeClipRect(PresentSpace* ps, const XfRect4& r) {
+  XfSystem& xs = xf();
   if (!ps->clip) return;
   Region cut = xfRegionFromRect(ps, r);
   XSubtractRegion(ps->clip, cut, ps->clip);
   XDestroyRegion(cut);
-  if (xdisplay() && ps->gc) XSetRegion(xdisplay(), ps->gc, ps->clip);
+  if (xdisplay(xs) && ps->gc) XSetRegion(xdisplay(xs), ps->gc, ps->clip);
 }
 
 void xfPsIntersectClipRegion(PresentSpace* ps, const XfRect4& r) {
@@ -485,7 +508,8 @@ void xfPsIntersectClipRegion(PresentSpace* ps, const XfRect4& r) {
 }
 
 void xfBeginGcPaint(XfWindow* window, GC gc) {
-  Display* d = xdisplay();
+  XfSystem& xs = xf_of(window);
+  Display* d = xdisplay(xs);
   if (!d || !gc || !window) return;
   XRectangle r{};
   if (window->update.valid) {
@@ -498,65 +522,69 @@ void xfBeginGcPaint(XfWindow* window, GC gc) {
 }
 
 void xfEndGcPaint(XfWindow* window, GC gc) {
+  XfSystem& xs = xf_of(window);
   xfValidateWindow(window);
-  if (xdisplay() && gc) XSetClipMask(xdisplay(), gc, kXNone);
+  if (xdisplay(xs) && gc) XSetClipMask(xdisplay(xs), gc, kXNone);
 }
 
 // ----- GCs -----
 
-GC xfNewGc() {
-  Display* d = xdisplay();
+GC xfNewGc(XfSystem& xs) {
+  Display* d = xdisplay(xs);
   if (!d) return nullptr;
   XGCValues v{};
   v.graphics_exposures = False;
-  GC gc = XCreateGC(d, xf().conn.root, GCGraphicsExposures, &v);
+  GC gc = XCreateGC(d, xs.conn.root, GCGraphicsExposures, &v);
   auto& list = xg().gcs.list;
   list.insert(std::lower_bound(list.begin(), list.end(), gc), gc);
   return gc;
 }
 
 void xfFreeGc(GC gc) {
+  XfSystem& xs = xf();
   if (!gc) return;
   auto& list = xg().gcs.list;
   auto it = std::lower_bound(list.begin(), list.end(), gc);
   if (it != list.end() && *it == gc) list.erase(it);
-  if (xdisplay()) XFreeGC(xdisplay(), gc);
+  if (xdisplay(xs)) XFreeGC(xdisplay(xs), gc);
 }
 
-void xfFreeAllGcs() {
+void xfFreeAllGcs(XfSystem& xs) {
   auto& list = xg().gcs.list;
   while (!list.empty()) {
     GC gc = list.back();
     list.pop_back();
-    if (xdisplay()) XFreeGC(xdisplay(), gc);
+    if (xdisplay(xs)) XFreeGC(xdisplay(xs), gc);
   }
 }
 
 int32_t xf_gc_count() { return static_cast<int32_t>(xg().gcs.list.size()); }
 
 GC xfControlGc() {
+  XfSystem& xs = xf();
   GC& gc = xg().gcs.control;
-  if (!gc && xdisplay()) {
+  if (!gc && xdisplay(xs)) {
     XGCValues v{};
     v.function = GXcopy;
     v.line_width = 0;
     v.line_style = LineSolid;
     v.graphics_exposures = False;
-    gc = XCreateGC(xdisplay(), xf().conn.root, GCFunction | GCLineWidth | GCLineStyle | GCGraphicsExposures, &v);
+    gc = XCreateGC(xdisplay(xs), xs.conn.root, GCFunction | GCLineWidth | GCLineStyle | GCGraphicsExposures, &v);
   }
   return gc;
 }
 
-void xfFreeControlGc() {
+void xfFreeControlGc(XfSystem& xs) {
   GC& gc = xg().gcs.control;
-  if (gc && xdisplay()) XFreeGC(xdisplay(), gc);
+  if (gc && xdisplay(xs)) XFreeGC(xdisplay(xs), gc);
   gc = nullptr;
 }
 
 uint32_t xf_ps_gc_changes() { return xg().gcs.changes; }
 
 void xfInvertRect(PresentSpace* ps, const XfRect4& r) {
-  Display* d = xdisplay();
+  XfSystem& xs = xf();
+  Display* d = xdisplay(xs);
   int32_t w = r.c - r.a, h = r.d - r.b;
   if (!d || !ps->gc || w <= 0 || h <= 0) return;
   // Foreground 1 on plane 1 flips only the lowest bit of blue on a
@@ -564,7 +592,7 @@ void xfInvertRect(PresentSpace* ps, const XfRect4& r) {
   XGCValues saved{};
   XGetGCValues(d, ps->gc, GCFunction | GCPlaneMask | GCForeground, &saved);
   XSetFunction(d, ps->gc, GXxor);
-  XSetForeground(d, ps->gc, BlackPixel(d, xf().conn.screen) ^ WhitePixel(d, xf().conn.screen));
+  XSetForeground(d, ps->gc, BlackPixel(d, xs.conn.screen) ^ WhitePixel(d, xs.conn.screen));
   XSetPlaneMask(d, ps->gc, AllPlanes);
   XFillRectangle(d, ps->drawable, ps->gc, r.a, r.b, static_cast<unsigned>(w), static_cast<unsigned>(h));
   XSetFunction(d, ps->gc, saved.function);

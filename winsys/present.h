@@ -18,6 +18,8 @@
 
 #include "winsys/window_rec.h"
 
+struct XfSystem;
+
 // A presentation space: present_x.h, private to winsys.
 struct PresentSpace;
 struct XfFont;
@@ -43,13 +45,13 @@ bool xfHasOwnDrawState(XfWindow* window);
 void xfBindPresentSpace(PresentSpace* ps, XfWindow* window);
 // 'c' (99) clips by child windows; anything else draws over them.
 void xfSetSubwindowMode(PresentSpace* ps, int mode);
-void xfSetPlaneMask(PresentSpace* ps, unsigned long mask);
+void xfSetPlaneMask(XfSystem& xs, PresentSpace* ps, unsigned long mask);
 
 void xfPsSetFunction(PresentSpace* ps, int32_t function);
 void xfPsSetForeground(PresentSpace* ps, unsigned long pixel);
 void xfPsSetBackground(PresentSpace* ps, unsigned long pixel);
 void xfPsSetFillStyle(PresentSpace* ps, int32_t style);
-void xfPsSetForegroundColor(PresentSpace* ps, uint32_t bgr);
+void xfPsSetForegroundColor(XfSystem& xs, PresentSpace* ps, uint32_t bgr);
 void xfPsSetBackgroundColor(PresentSpace* ps, uint32_t bgr);
 unsigned long xfPsSetTextColor(PresentSpace* ps, uint32_t bgr);
 unsigned long xfPsSetFillColor(PresentSpace* ps, uint32_t bgr);
@@ -61,7 +63,7 @@ void xfPsSetLineType(PresentSpace* ps, uint32_t type);
 void xfPsSetLineWidth(PresentSpace* ps, int32_t width);
 void xfPsSetUnderline(PresentSpace* ps, bool flag);
 void xfPsSetStrikeOut(PresentSpace* ps, bool flag);
-void xfPsApplyFillPattern(PresentSpace* ps, int32_t pattern);
+void xfPsApplyFillPattern(XfSystem& xs, PresentSpace* ps, int32_t pattern);
 // Makes the font the presentation space's and sets it on the GC.
 void xf_ps_set_font(PresentSpace* ps, XfFont* font);
 

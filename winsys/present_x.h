@@ -10,6 +10,8 @@
 #include "winsys/present.h"
 #include "winsys/xfont.h"
 
+struct XfSystem;
+
 struct PresentSpace {
   XfWindow* window;  // none for the desktop
   Drawable drawable;
@@ -41,9 +43,9 @@ void xfPsSelectClipRegion(PresentSpace* ps, Region region);
 void xfBeginGcPaint(XfWindow* window, GC gc);
 void xfEndGcPaint(XfWindow* window, GC gc);
 
-GC xfNewGc();
+GC xfNewGc(XfSystem& xs);
 void xfFreeGc(GC gc);
-void xfFreeAllGcs();
+void xfFreeAllGcs(XfSystem& xs);
 int32_t xf_gc_count();
 GC xfControlGc();
-void xfFreeControlGc();
+void xfFreeControlGc(XfSystem& xs);

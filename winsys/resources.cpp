@@ -50,8 +50,14 @@ std::string home_dir() {
   return "/";
 }
 
-const char* app_name() { return xf().app_name ? xf().app_name : "Zorvex"; }
-const char* app_class() { return xf().app_class ? xf().app_class : "Halvorn"; }
+const char* app_name() {
+  XfSystem& xs = xf();
+  return xs.app_name ? xs.app_name : "Zorvex";
+}
+const char* app_class() {
+  XfSystem& xs = xf();
+  return xs.app_class ? xs.app_class : "Halvorn";
+}
 
 char* copy_resource_text(const char* s) {
   size_t n = std::strlen(s) + 1;
@@ -77,11 +83,12 @@ std::string xfHomeFilePath(const char* name) {
 void xf_set_app_defaults_dir(const char* dir) { xf().app_defaults_dir = dir; }
 
 void xfLoadResources(void* base, const XfResourceEntry* table, int count) {
+  XfSystem& xs = xf();
   bool on = reading_on();
   XrmDatabase db = nullptr;
   if (on) {
     XrmInitialize();
-    std::string defaults = xf().app_defaults_dir;
+    std::string defaults = xs.app_defaults_dir;
     defaults += '/';
     defaults += app_class();
     db = XrmGetFileDatabase(defaults.c_str());

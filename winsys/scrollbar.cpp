@@ -110,8 +110,8 @@ void draw_arrow(XfWindow* bar, Display* d, GC gc, bool first, bool pressed) {
   xfSetGreyStipple(gc, 100);
 }
 
-void draw_arrows(XfWindow* bar) {
-  Display* d = xf_display();
+void draw_arrows(XfSystem& xs, XfWindow* bar) {
+  Display* d = xs.conn.display;
   GC gc = xfControlGc();
   if (!d || !gc) return;
   char p = bar->k.scroll.pressed;
@@ -190,9 +190,10 @@ int32_t xf_scroll_pos_from_offset(const XfScrollWords& s, const XfScrollGeometry
 }
 
 void xfScrollRedrawThumb(XfWindow* bar) {
+  XfSystem& xs = xf();
   if (!is_bar(bar)) return;
   XfScrollWords& s = bar->k.scroll;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   GC gc = xfControlGc();
   XRectangle old{static_cast<short>(s.thumb_x), static_cast<short>(s.thumb_y),
                  static_cast<unsigned short>(s.thumb_width), static_cast<unsigned short>(s.thumb_height)};
@@ -220,7 +221,8 @@ void xfScrollRedrawThumb(XfWindow* bar) {
 }
 
 void xfPaintScrollBar(XfWindow* bar) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(bar);
+  Display* d = xs.conn.display;
   GC gc = xfControlGc();
   if (!d || !gc || !bar->xwin) {
     remember_thumb(bar, thumb_rect(bar));
@@ -243,6 +245,7 @@ void xfPaintScrollBar(XfWindow* bar) {
 }
 
 void xfScrollRepeat(XfWindow* bar, char part, char mode) {
+  XfSystem& xs = xf();
   XfScrollWords& s = bar->k.scroll;
   bool page = mode == 'p';
   int32_t step = (page ? 10 : 1) * (part == 'l' ? -1 : 1);
@@ -251,7 +254,7 @@ void xfScrollRepeat(XfWindow* bar, char part, char mode) {
   xfStartTimer(bar, kScrollRepeatTimer, kScrollFirstDelay, nullptr, nullptr);
   if (!page) {
     s.pressed = part;
-    draw_arrows(bar);
+    draw_arrows(xs, bar);
   }
   bool end_note = true;
   if (xfQueryLastEventState() & ControlMask) {
@@ -284,7 +287,7 @@ void xfScrollRepeat(XfWindow* bar, char part, char mode) {
   if (end_note) notify(bar, kSbEndScroll);
   xfStopTimer(bar, kScrollRepeatTimer);
   s.pressed = '-';
-  draw_arrows(bar);
+  draw_arrows(xs, bar);
   xfReleaseCapture(bar);
 }
 

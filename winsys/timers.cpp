@@ -8,10 +8,10 @@
 
 namespace {
 
-DynArray<XfTimer>& timer_list() { return xf().timers; }
+DynArray<XfTimer>& timer_list(XfSystem& xs) { return xs.timers; }
 
-int32_t find(XfWindow* window, uint32_t id) {
-  DynArray<XfTimer>& t = timer_list();
+int32_t find(XfSystem& xs, XfWindow* window, uint32_t id) {
+  DynArray<XfTimer>& t = timer_list(xs);
   for (int32_t i = 0; i < t.count; ++i) {
     if (t.data[i].window == window && t.data[i].id == id) return i;
   }
@@ -21,11 +21,13 @@ int32_t find(XfWindow* window, uint32_t id) {
 }  // namespace
 
 uint32_t xfQueryMilliseconds() {
-  XfClock& c = xf().clock;
+  XfSystem& xs = xf();
+  XfClock& c = xs.clock;
   return c.now_ms(c.ctx);
 }
 
 uint32_t xfStartTimer(XfWindow* window, uint32_t id, uint32_t interval, XfTimerProc callback, void* data) {
+  XfSystem& xs = xf_of(window);
   xfStopTimer(window, id);
   XfTimer t{};
   t.id = id;
@@ -35,19 +37,21 @@ uint32_t xfStartTimer(XfWindow* window, uint32_t id, uint32_t interval, XfTimerP
   t.last = xfQueryMilliseconds();
   t.callback = callback;
   t.data = data;
-  dynarray_append(&timer_list(), t);
+  dynarray_append(&timer_list(xs), t);
   return id;
 }
 
 void xfStopTimer(XfWindow* window, uint32_t id) {
-  int32_t i = find(window, id);
+  XfSystem& xs = xf_of(window);
+  int32_t i = find(xs, window, id);
   if (i < 0) return;
-  dynarray_remove_at(&timer_list(), i);
+  dynarray_remove_at(&timer_list(xs), i);
   xfPurgeTimerMsgs(window, xf_timer_queue(), id);
 }
 
 void xf_stop_window_timers(XfWindow* window) {
-  DynArray<XfTimer>& t = timer_list();
+  XfSystem& xs = xf_of(window);
+  DynArray<XfTimer>& t = timer_list(xs);
   for (int32_t i = t.count - 1; i >= 0; --i) {
     if (t.data[i].window == window) dynarray_remove_at(&t, i);
   }
@@ -61,8 +65,9 @@ void xf_stop_window_timers(XfWindow* window) {
 }
 
 intptr_t xfScanTimers() {
+  XfSystem& xs = xf();
   uint32_t now = xfQueryMilliseconds();
-  DynArray<XfTimer>& t = timer_list();
+  DynArray<XfTimer>& t = timer_list(xs);
   int32_t n = t.count;
   for (int32_t i = 0; i < n && i < t.count; ++i) {
     XfTimer& timer = t.data[i];
@@ -81,8 +86,8 @@ intptr_t xfScanTimers() {
   return 0;
 }
 
-void xfTimerMsgTaken(const XfMessage* m) {
-  DynArray<XfTimer>& t = timer_list();
+void xfTimerMsgTaken(XfSystem& xs, const XfMessage* m) {
+  DynArray<XfTimer>& t = timer_list(xs);
   for (int32_t i = 0; i < t.count; ++i) {
     if (t.data[i].window == m->window && (t.data[i].id & 0xFFFF) == (static_cast<uint32_t>(m->mp1) & 0xFFFF)) {
       t.data[i].pending = false;
@@ -91,10 +96,10 @@ void xfTimerMsgTaken(const XfMessage* m) {
   }
 }
 
-uint32_t xf_next_timer_due() {
+uint32_t xf_next_timer_due(XfSystem& xs) {
   uint32_t now = xfQueryMilliseconds();
   uint32_t best = UINT32_MAX;
-  DynArray<XfTimer>& t = timer_list();
+  DynArray<XfTimer>& t = timer_list(xs);
   for (int32_t i = 0; i < t.count; ++i) {
     const XfTimer& timer = t.data[i];
     if (timer.pending && !timer.callback) continue;  // it waits for its message to be taken
@@ -105,6 +110,9 @@ uint32_t xf_next_timer_due() {
   return best;
 }
 
-bool xf_timer_exists(XfWindow* window, uint32_t id) { return find(window, id) >= 0; }
+bool xf_timer_exists(XfWindow* window, uint32_t id) {
+  XfSystem& xs = xf_of(window);
+  return find(xs, window, id) >= 0;
+}
 
-int32_t xf_timer_count() { return timer_list().count; }
+int32_t xf_timer_count() { return timer_list(xf()).count; }

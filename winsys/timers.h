@@ -12,6 +12,8 @@
 
 #include "winsys/window_rec.h"
 
+struct XfSystem;
+
 // (window, data, 0) -> result.
 using XfTimerProc = intptr_t (*)(XfWindow* window, void* data, intptr_t zero);
 
@@ -40,10 +42,10 @@ void xf_stop_window_timers(XfWindow* window);
 // Runs one scan; the callback's result when one ran, else 0.
 intptr_t xfScanTimers();
 // A ZWM_TIMER left the timer queue: its timer may post again.
-void xfTimerMsgTaken(const struct XfMessage* m);
+void xfTimerMsgTaken(XfSystem& xs, const struct XfMessage* m);
 // Milliseconds until the earliest timer that would act is due (0 when one
 // is due now); UINT32_MAX when none.
-uint32_t xf_next_timer_due();
+uint32_t xf_next_timer_due(XfSystem& xs);
 // The current time of the layer's clock.
 uint32_t xfQueryMilliseconds();
 // Whether (window, id) runs.

@@ -35,7 +35,7 @@ constexpr uint32_t kNoSubclass = 0x200000;
 bool is_mouse(uint32_t n) { return n >= ZWM_MOUSEMOVE && n <= ZWM_MBUTTONDBLCLK; }
 bool live(XfWindow* w) { return w && w != kDesktop && xf_is_live_window(w); }
 
-XfWinApi& api() { return xf().winapi; }
+XfWinApi& api(XfSystem& xs) { return xs.winapi; }
 
 XfWindow* part_of(XfWindow* frame, uint32_t id) { return live(frame) ? xfWindowFromId(frame, id) : nullptr; }
 
@@ -120,9 +120,10 @@ intptr_t WinDispatchMsg(XfMessage* m) { return xfDispatchMsg(m); }
 intptr_t WinSendMsg(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) { return xfSendMsg(w, n, mp1, mp2); }
 void WinPostMsg(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) { xfPostMsg(w, n, mp1, mp2); }
 
-void WinSetMenuKeyEntry(WinMenuKeyEntry entry) { api().menu_key = entry; }
+void WinSetMenuKeyEntry(WinMenuKeyEntry entry) { api(xf()).menu_key = entry; }
 
 intptr_t WinCallDefProc(XfProc procedure, XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf();
   switch (number) {
     case ZWM_SETPOINTER:
       xfSetPointer(window, xfQuerySysPointer(window, 1));
@@ -139,7 +140,7 @@ intptr_t WinCallDefProc(XfProc procedure, XfWindow* window, uint32_t number, int
       if (number == ZWM_ALTUP || keysym == XK_F10 || alt) {
         void* menu = xfQueryFrameMenu(window);
         if (!menu) menu = xfQueryFrameMenu(xfFrameOfWindow(window));  // a client's keys reach its frame's bar
-        if (menu && api().menu_key) api().menu_key(menu, window, mp1, number);
+        if (menu && api(xs).menu_key) api(xs).menu_key(menu, window, mp1, number);
         return 0;
       }
       break;
@@ -409,11 +410,12 @@ int WinReleaseCapture() {
 // ----- standard frames -----
 
 void* WinCreateParams() {
+  XfSystem& xs = xf();
   if (void* p = xf_mdi_create_param()) return p;
-  return api().create_params;
+  return api(xs).create_params;
 }
 
-void WinSetCreateParams(void* data) { api().create_params = data; }
+void WinSetCreateParams(void* data) { api(xf()).create_params = data; }
 
 intptr_t WinStdWindowProc(XfWindow* w, uint32_t number, intptr_t mp1, intptr_t mp2) {
   XfProc p = saved_proc(w);
@@ -445,6 +447,7 @@ bool focus_inside(XfWindow* client) {
 }  // namespace
 
 intptr_t WinMouseToClient(XfWindow* part, XfWindow* client, uint32_t number, intptr_t mp1, intptr_t mp2, int32_t hit) {
+  XfSystem& xs = xf();
   if (!live(client)) return 0;
   for (XfWindow* w = client; live(w); w = w->parent) {
     if (xfBlockDisabledInput(w, number)) return 0;
@@ -482,12 +485,12 @@ intptr_t WinMouseToClient(XfWindow* part, XfWindow* client, uint32_t number, int
   };
   if (r == 18) {
     if (!live(frame)) return 0;
-    return api().saved_frame ? api().saved_frame(frame, number, mp1, mp2) : 0;
+    return api(xs).saved_frame ? api(xs).saved_frame(frame, number, mp1, mp2) : 0;
   }
   for (const Route& route : kRoutes) {
     if (route.hit != r) continue;
     XfWindow* target = part_of(frame, route.id);
-    XfProc proc = api().*route.saved;
+    XfProc proc = api(xs).*route.saved;
     return target && proc ? proc(target, number, mp1, mp2) : 0;
   }
   return 0;
@@ -501,9 +504,9 @@ intptr_t WinPartMouse(XfWindow* part, XfWindow* client, uint32_t number, intptr_
 
 namespace {
 
-#define ZVX_PART_PROC(name, hit, field)                                             \
-  intptr_t name(XfWindow* part, uint32_t n, intptr_t mp1, intptr_t mp2) {           \
-    return WinPartMouse(part, client_of_part(part), n, mp1, mp2, hit, api().field); \
+#define ZVX_PART_PROC(name, hit, field)                                                 \
+  intptr_t name(XfWindow* part, uint32_t n, intptr_t mp1, intptr_t mp2) {               \
+    return WinPartMouse(part, client_of_part(part), n, mp1, mp2, hit, api(xf()).field); \
   }
 ZVX_PART_PROC(minmax_proc, 8, saved_minmax)
 ZVX_PART_PROC(sysmenu_proc, 3, saved_sysmenu)
@@ -512,7 +515,8 @@ ZVX_PART_PROC(vsb_proc, 7, saved_vsb)
 ZVX_PART_PROC(title_proc, 2, saved_title)
 #undef ZVX_PART_PROC
 intptr_t menu_proc(XfWindow* part, uint32_t n, intptr_t mp1, intptr_t mp2) {
-  return api().saved_menu ? api().saved_menu(part, n, mp1, mp2) : 0;
+  XfSystem& xs = xf();
+  return api(xs).saved_menu ? api(xs).saved_menu(part, n, mp1, mp2) : 0;
 }
 
 struct PartKind {
@@ -531,21 +535,22 @@ const PartKind kPartKinds[] = {
     {kFrameTitle, kPartTitle, title_proc, &XfWinApi::saved_title, false},
 };
 
-void subclass_part(XfWindow* frame, const PartKind& k) {
+void subclass_part(XfSystem& xs, XfWindow* frame, const PartKind& k) {
   XfWindow* part = part_of(frame, k.id);
   if (!part) {
-    api().*k.saved = xfNullProc;
+    api(xs).*k.saved = xfNullProc;
     return;
   }
   if (k.clear_style) part->style &= ~kNoSubclass;
-  api().*k.saved = xfSubclassWindow(part, k.proc);
+  api(xs).*k.saved = xfSubclassWindow(part, k.proc);
 }
 
 }  // namespace
 
 void WinSubclassFramePart(XfWindow* frame, uint32_t frame_flag) {
+  XfSystem& xs = xf_of(frame);
   for (const PartKind& k : kPartKinds) {
-    if (k.flag == frame_flag) subclass_part(frame, k);
+    if (k.flag == frame_flag) subclass_part(xs, frame, k);
   }
 }
 
@@ -560,13 +565,15 @@ void give_std_proc(XfWindow* w) {
 }  // namespace
 
 XfProc WinSubclassFrame(XfWindow* frame) {
+  XfSystem& xs = xf_of(frame);
   XfProc old = xfSubclassWindow(frame, WinFrameSubclassProc);
-  api().saved_frame = old;
+  api(xs).saved_frame = old;
   return old;
 }
 
 intptr_t WinFrameSubclassProc(XfWindow* frame, uint32_t number, intptr_t mp1, intptr_t mp2) {
-  XfProc f = api().saved_frame ? api().saved_frame : xfDefWindowProc;
+  XfSystem& xs = xf();
+  XfProc f = api(xs).saved_frame ? api(xs).saved_frame : xfDefWindowProc;
   XfWindow* client = part_of(frame, kPartClient);
   if (is_mouse(number)) {
     WinPartMouse(frame, client, number, mp1, mp2, 18, f);
@@ -631,6 +638,7 @@ intptr_t WinFrameSubclassProc(XfWindow* frame, uint32_t number, intptr_t mp1, in
 XfWindow* WinCreateStdWindow(uint32_t create_flags, uint32_t frame_flags, const char* class_name, const char* title,
                              uint32_t style, int32_t x, int32_t y, int32_t cx, int32_t cy, XfWindow* parent,
                              uint32_t id, void* create_data, const char* frame_class) {
+  XfSystem& xs = xf_of(parent);
   WinRegisterBuiltinClasses();
   if (!frame_class && (create_flags & 0x600) == 0x600) {
     frame_class = kCtlFrameClass;
@@ -638,21 +646,21 @@ XfWindow* WinCreateStdWindow(uint32_t create_flags, uint32_t frame_flags, const 
   }
   // A frame class makes the client itself, from this record.
   WinFrameCreateData frame_data{16, create_data, class_name, style};
-  api().create_params = frame_class ? &frame_data : create_data;
+  api(xs).create_params = frame_class ? &frame_data : create_data;
   bool default_pos = x == kWinDefaultPos;
   int32_t lx = default_pos ? kDefault : x, ly = default_pos ? kDefault : y;
   if (create_flags & kCreateChild) {
     XfWindow* w = xfCreateWindow(parent, frame_class ? frame_class : class_name, title, style, lx, ly, cx, cy, parent,
                                  nullptr, id);
     give_std_proc(frame_class ? part_of(w, kPartClient) : w);
-    api().create_params = nullptr;
+    api(xs).create_params = nullptr;
     return w;
   }
   if (frame_class) {
     XfWindow* client = nullptr;
     XfWindow* frame = xfCreateFrame(parent, style, frame_flags | 0x200, frame_class, title, nullptr, nullptr, id,
                                     &client, lx, ly, default_pos ? kDefault : cx, default_pos ? kDefault : cy);
-    api().create_params = nullptr;
+    api(xs).create_params = nullptr;
     if (!frame) return nullptr;
     give_std_proc(part_of(frame, kPartClient));
     return frame;
@@ -665,7 +673,7 @@ XfWindow* WinCreateStdWindow(uint32_t create_flags, uint32_t frame_flags, const 
                                   default_pos ? kDefault : cx, default_pos ? kDefault : cy);
   if (!frame) return nullptr;
   for (const PartKind& k : kPartKinds) {
-    if (frame_flags & k.flag) subclass_part(frame, k);
+    if (frame_flags & k.flag) subclass_part(xs, frame, k);
   }
   give_std_proc(part_of(frame, kPartClient));
   WinSubclassFrame(frame);

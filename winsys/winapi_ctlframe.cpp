@@ -45,7 +45,8 @@ unsigned long sys_colour_pixel(int32_t index) {
 }
 
 void paint(XfWindow* w) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   const uint32_t style = w->style;
   const int32_t b = WinQuerySysValue(0x806), h = WinQuerySysValue(0x807);
   if (d) {
@@ -55,7 +56,7 @@ void paint(XfWindow* w) {
     } else {
       XfWindow* hsb = w->k.ctl.hsb;
       XfWindow* vsb = w->k.ctl.vsb;
-      if (!(hsb && vsb)) outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, WhitePixel(d, xf().conn.screen));
+      if (!(hsb && vsb)) outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, WhitePixel(d, xs.conn.screen));
       if (XfWindow* c = w->k.ctl.client) {
         WinRect r{c->x, c->y, c->x + c->width, c->y + c->height};
         outline(d, w->xwin, gc, {r.left - b, r.top - h, r.right + 2 * b, r.bottom + 2 * h}, b, sys_colour_pixel(3));

@@ -70,10 +70,11 @@ uint32_t WinIsDefaultButton(XfWindow* window) {
 }
 
 int WinRedrawControlFrame(XfWindow* window) {
+  XfSystem& xs = xf();
   if (!is_live_target(window) || window->kind != XFTYPE_CTLFRAME) return 1;
   XfCtlFrameWords& c = window->k.ctl;
   xfInvalidateRect(window, nullptr);
-  if (Display* d = xf_display()) XClearWindow(d, window->xwin);
+  if (Display* d = xs.conn.display) XClearWindow(d, window->xwin);
   xfPaintNow(window);
   for (XfWindow* part : {c.hsb, c.vsb, c.client})
     if (part) xfInvalidateRect(part, nullptr);

@@ -30,9 +30,9 @@ constexpr uint32_t kMapWaitMs = 5000;
 
 // ----- window-word blocks -----
 
-uint8_t* alloc_words(uint32_t size) {
+uint8_t* alloc_words(XfSystem& xs, uint32_t size) {
   if (size <= kWordBlock) {
-    XfWordPool& p = xf().words;
+    XfWordPool& p = xs.words;
     uint8_t* b = p.free_list;
     if (b) {
       std::memcpy(&p.free_list, b, sizeof p.free_list);
@@ -55,10 +55,10 @@ uint8_t* alloc_words(uint32_t size) {
   return b;
 }
 
-void free_words(XfWindow* w) {
+void free_words(XfSystem& xs, XfWindow* w) {
   if (!w->words) return;
   if (w->words_size <= kWordBlock) {
-    XfWordPool& p = xf().words;
+    XfWordPool& p = xs.words;
     std::memcpy(w->words, &p.free_list, sizeof p.free_list);
     p.free_list = w->words;
   } else {
@@ -81,7 +81,7 @@ bool class_is(const XfClass* c, const char* name, const char* builtin) {
   return c && c->base_name && std::strcmp(c->base_name, builtin) == 0;
 }
 
-void frame_colours(XfWindow* w) { xfSetWindowColors(w, xf().values.frame_bg, -1); }
+void frame_colours(XfSystem& xs, XfWindow* w) { xfSetWindowColors(w, xs.values.frame_bg, -1); }
 
 void set_text(XfWindow* w, const char* text) {
   mem_free(w->text);
@@ -190,8 +190,8 @@ void detach_part(XfWindow* w) {
 }
 
 // Everything that may still name the record lets go of it.
-void release_record(XfWindow* w) {
-  XfQueryState& q = xf().query;
+void release_record(XfSystem& xs, XfWindow* w) {
+  XfQueryState& q = xs.query;
   if (q.capture == w) q.capture = nullptr;
   if (q.pick_frame == w) xfSetPickHook(nullptr, nullptr);
   detach_part(w);
@@ -199,13 +199,13 @@ void release_record(XfWindow* w) {
   if (w->kind == XFTYPE_MENUBAR) xfFreeFrameMenuBarMenu(w);
   if (w->kind == XFTYPE_STDFRAME) xf_frame_sysmenu_release(w);
   if (w->kind == XFTYPE_STDFRAME) xfRemoveTopFrame(w);
-  if (xf().main_window == w) xf().main_window = nullptr;
+  if (xs.main_window == w) xs.main_window = nullptr;
   xf_stop_window_timers(w);
   xf_caret_release(w);
   if (w->own_ps) xf_free_own_draw_state(w);
   mem_free(w->text);
   w->text = nullptr;
-  free_words(w);
+  free_words(xs, w);
   xfPurgeWindowMsgs(w, xf_posted_queue());
   xfPurgeWindowMsgs(w, xf_paint_queue());
   xfPurgeWindowMsgs(w, xf_timer_queue());
@@ -218,20 +218,20 @@ void remove_top_frames(XfWindow* w) {
   for (XfWindow* c = w->first_child; c; c = c->next_sibling) remove_top_frames(c);
 }
 
-void release_tree(XfWindow* w) {
-  for (XfWindow* c = w->first_child; c; c = c->next_sibling) release_tree(c);
-  release_record(w);
+void release_tree(XfSystem& xs, XfWindow* w) {
+  for (XfWindow* c = w->first_child; c; c = c->next_sibling) release_tree(xs, c);
+  release_record(xs, w);
 }
 
-void destroy_tree(XfWindow* window) {
+void destroy_tree(XfSystem& xs, XfWindow* window) {
   if (!window || window == kDesktop || window->dying || !xf_is_live_window(window)) return;
-  XfFocus& f = xf().focus;
-  Display* d = xf_display();
+  XfFocus& f = xs.focus;
+  Display* d = xs.conn.display;
   if (d) XUnmapWindow(d, window->xwin);
   xfPointerGone(window);
   if (f.focus && xfIsInside(window, f.focus)) {
     xfForgetFocusChild(f.focus);
-    xfKillFocus();
+    xfKillFocus(xs);
   }
   XfWindow* outer = window->kind == XFTYPE_CTLFRAME ? window->k.ctl.outer : nullptr;
   remove_top_frames(window);
@@ -239,7 +239,7 @@ void destroy_tree(XfWindow* window) {
     bool last = f.active_frame == f.last_focus_frame;
     f.active_frame = nullptr;
     if (last) {
-      xfStartDeactivateDelay();
+      xfStartDeactivateDelay(xs);
     } else {
       xfActivateTopFrame();
     }
@@ -249,21 +249,21 @@ void destroy_tree(XfWindow* window) {
   send_destroy(window);
   // Whatever the destroy messages did, nothing may point into the tree now.
   xf_focus_forget_tree(window);
-  release_tree(window);
+  release_tree(xs, window);
   xfDestroyXWindowTree(window);
   if (outer && xf_is_live_window(outer)) {
     outer->k.frame.ctlframe = nullptr;
-    destroy_tree(outer);
+    destroy_tree(xs, outer);
   }
 }
 
 // ----- frames -----
 
-XfWindow* create_outer_window(XfWindow* parent, const char* title, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                              uint32_t flags, bool control) {
+XfWindow* create_outer_window(XfSystem& xs, XfWindow* parent, const char* title, int32_t x, int32_t y, int32_t cx,
+                              int32_t cy, uint32_t flags, bool control) {
   XfWindow* w = nullptr;
   if (control) {
-    w = xfCreatePopupWindow(x, y, cx, cy, false);
+    w = xfCreatePopupWindow(xs, x, y, cx, cy, false);
     if (parent && parent != kDesktop) {
       w->parent = w->owner = parent;
     }
@@ -273,7 +273,7 @@ XfWindow* create_outer_window(XfWindow* parent, const char* title, int32_t x, in
     XfWindow* p = parent == kDesktop ? nullptr : parent;
     w = owned ? xfCreateOwnedFrameWindow(p, p, title, title, kFrameClass, x, y, cx, cy, 0, 0, 0, 0, deco, func, false)
               : xfCreateFrameWindow(p, p, title, title, kFrameClass, x, y, cx, cy, 0, 0, 0, 0, deco, func, false);
-    if (!xf().main_window) xf().main_window = w;
+    if (!xs.main_window) xs.main_window = w;
     xfSetWMProtocols(w);
   }
   xfAddTopFrame(w);
@@ -285,11 +285,11 @@ void set_frame_size_hints(XfWindow* frame) {
   if (frame->k.frame.fixed_size) xfSetSizeHints(frame, frame->width, frame->height, frame->width, frame->height);
 }
 
-XfWindow* make_inner(XfWindow* frame, int32_t cx, int32_t cy, char map) {
+XfWindow* make_inner(XfSystem& xs, XfWindow* frame, int32_t cx, int32_t cy, char map) {
   XfWindow* inner = xfCreateChildWindow(frame, 0, 0, cx, cy, kInnerMask, map);
   inner->kind = XFTYPE_FRAMEINNER;
   inner->proc = nullptr;
-  frame_colours(inner);
+  frame_colours(xs, inner);
   return inner;
 }
 
@@ -318,18 +318,19 @@ uint32_t xf_frame_functions(uint32_t flags) {
 }
 
 void xfSetWindowClass(uint32_t kind, XfWindow* window, XfWindow* parent, XfClass* cls) {
+  XfSystem& xs = xf_of(window);
   window->kind = kind;
   window->cls = cls;
   window->parent = parent;
   window->owner = parent;
-  free_words(window);
+  free_words(xs, window);
   uint32_t size = kWordBlock;
   if (cls) {
     window->style = static_cast<uint32_t>(cls->style);
     window->proc = cls->proc;
     if (cls->word_bytes > size) size = cls->word_bytes;
   }
-  window->words = alloc_words(size);
+  window->words = alloc_words(xs, size);
   window->words_size = size;
 }
 
@@ -356,13 +357,14 @@ XfWindow* xfCreateMenuBar(XfWindow* frame) {
 
 XfWindow* xfCreateScrollBar(XfWindow* parent, XfWindow* owner, uint32_t style, const char* class_name, uint32_t id,
                             int32_t x, int32_t y, int32_t w, int32_t h) {
+  XfSystem& xs = xf_of(parent);
   bool unmapped = w == 0 || h == 0;
   if (xfIsDefaultPos(x)) x = 0;
   if (xfIsDefaultPos(y)) y = 0;
   if (xfIsDefaultSize(w)) w = kDefaultChildSize;
   if (xfIsDefaultSize(h)) h = kDefaultChildSize;
   XfWindow* bar = xfCreateChildWindow(parent, x, y, w, h, kChildMask, 'u');
-  xfSetWindowColors(bar, xf().values.mdi_client, -1);
+  xfSetWindowColors(bar, xs.values.mdi_client, -1);
   XfClass* cls = find_class(class_name);
   XfClass* builtin = xf_builtin_class(kScrollBarClass);
   xfSetWindowClass((style & 4) ? XFTYPE_HSB : XFTYPE_VSB, bar, owner ? owner : parent, cls);
@@ -385,6 +387,7 @@ XfWindow* xfCreateScrollBar(XfWindow* parent, XfWindow* owner, uint32_t style, c
 
 XfWindow* xfCreateWindow(XfWindow* parent, const char* class_name, const char* text, uint32_t style, int32_t x,
                          int32_t y, int32_t cx, int32_t cy, XfWindow* owner, void*, uint32_t id) {
+  XfSystem& xs = xf_of(parent);
   XfClass* cls = find_class(class_name);
   if (class_is(cls, class_name, kScrollBarClass))
     return xfCreateScrollBar(parent, owner, style, class_name, id, x, y, cx, cy);
@@ -398,7 +401,7 @@ XfWindow* xfCreateWindow(XfWindow* parent, const char* class_name, const char* t
   bool ctl = !button && !group && class_name && std::strcmp(class_name, kCtlFrameClass) == 0;
   long mask = button ? kButtonMask : (ctl ? kInnerMask : kChildMask);
   XfWindow* w = xfCreateChildWindow(parent, x, y, cx, cy, mask, 'u');
-  frame_colours(w);
+  frame_colours(xs, w);
   // A class of its own brings its procedure; a built-in class name keeps
   // the built-in procedure even when the API registered the name again.
   bool own_proc = cls && cls->proc && !xf_builtin_class(class_name);
@@ -406,7 +409,7 @@ XfWindow* xfCreateWindow(XfWindow* parent, const char* class_name, const char* t
     uint32_t kind = (style & 2) ? XFTYPE_3STATEBUTTON : ((style & 0x10) ? XFTYPE_RADIOBUTTON : XFTYPE_PUSHBUTTON);
     xfSetWindowClass(kind, w, parent, cls);
     if (!own_proc) w->proc = xfButtonProc;
-    w->font = xf().values.button_font;
+    w->font = xs.values.button_font;
     set_text(w, text);
     w->k.button.pressed = false;
     w->k.button.has_focus = false;
@@ -414,7 +417,7 @@ XfWindow* xfCreateWindow(XfWindow* parent, const char* class_name, const char* t
   } else if (group) {
     xfSetWindowClass(XFTYPE_GROUPBOX, w, parent, cls);
     if (!own_proc) w->proc = xfStaticProc;
-    w->font = xf().values.label_font;
+    w->font = xs.values.label_font;
     set_text(w, text);
   } else if (ctl) {
     xfSetWindowClass(XFTYPE_CTLFRAME, w, parent, cls);
@@ -443,7 +446,8 @@ XfWindow* xfCreateWindow(XfWindow* parent, const char* class_name, const char* t
 XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const char* class_name, const char* title,
                         void*, void*, uint32_t id, XfWindow** client_out, int32_t x, int32_t y, int32_t cx,
                         int32_t cy) {
-  const XfConnection& c = xf().conn;
+  XfSystem& xs = xf_of(parent);
+  const XfConnection& c = xs.conn;
   if (xfIsDefaultSize(cx)) cx = c.width * 3 / 5;
   if (xfIsDefaultSize(cy)) cy = c.height * 2 / 3;
   if (xfIsDefaultPos(x)) x = xfDefaultPos(parent, cx, cy, 'x');
@@ -452,12 +456,12 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
   const char* name = title ? title : "";
 
   if (class_name && std::strcmp(class_name, kCtlFrameClass) == 0) {
-    XfWindow* outer = create_outer_window(parent, name, x, y, cx, cy, flags, true);
+    XfWindow* outer = create_outer_window(xs, parent, name, x, y, cx, cy, flags, true);
     outer->kind = XFTYPE_STDFRAME;
     outer->proc = xfNullProc;
     outer->k.frame.outer_of_ctlframe = true;
     outer->k.frame.pos_mode = xf_positioning_mode();
-    XfWindow* ctl = make_inner(outer, cx, cy, 'u');
+    XfWindow* ctl = make_inner(xs, outer, cx, cy, 'u');
     outer->k.frame.inner = ctl;
     outer->k.frame.client = ctl;
     outer->k.frame.ctlframe = ctl;
@@ -476,7 +480,7 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
     return ctl;
   }
 
-  XfWindow* frame = create_outer_window(parent, name, x, y, cx, cy, flags, false);
+  XfWindow* frame = create_outer_window(xs, parent, name, x, y, cx, cy, flags, false);
   frame->cls = cls;
   frame->proc = xfFrameProc;
   frame->id = id;
@@ -484,18 +488,18 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
   frame->k.frame = XfFrameWords{};
   frame->k.frame.pos_mode = xf_positioning_mode();
   frame->k.frame.fixed_size = !(flags & kFrameSizeBorder);
-  frame_colours(frame);
+  frame_colours(xs, frame);
   xfSetWMName(frame, name);
   set_frame_size_hints(frame);
 
-  XfWindow* inner = make_inner(frame, cx, cy, 'm');
+  XfWindow* inner = make_inner(xs, frame, cx, cy, 'm');
   frame->k.frame.inner = inner;
   xfSetWindowClass(XFTYPE_FRAMEINNER, inner, frame, nullptr);
   inner->proc = nullptr;
 
   int32_t m = 0;
   if (flags & kFrameMenuBar) frame->k.frame.menubar = xfCreateFrameMenuBar(frame, inner, cx, &m);
-  auto s = static_cast<int32_t>(xf().values.scrollbar_width);
+  auto s = static_cast<int32_t>(xs.values.scrollbar_width);
   bool hs = flags & kFrameHorzScroll, vs = flags & kFrameVertScroll;
   if (hs)
     frame->k.frame.hsb = xfCreateScrollBar(inner, frame, 0x800004, nullptr, kPartHsb, 0, cy - s, vs ? cx - s : cx, s);
@@ -505,7 +509,7 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
 
   int32_t client_w = vs ? cx - s : cx, client_h = hs ? cy - m - s : cy - m;
   XfWindow* client = xfCreateChildWindow(inner, 0, m, client_w, client_h, kChildMask, 'm');
-  frame_colours(client);
+  frame_colours(xs, client);
   xfSetWindowClass(XFTYPE_CLIENTAREA, client, frame, cls);
   client->proc = cls && cls->proc ? cls->proc : xfClientAreaProc;
   xfGiveOwnPS(client, cls, false);
@@ -520,10 +524,11 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
 }
 
 void xfLayoutFrame(XfWindow* frame) {
+  XfSystem& xs = xf_of(frame);
   if (!frame || frame->kind != XFTYPE_STDFRAME || frame->k.frame.outer_of_ctlframe) return;
   XfFrameWords& f = frame->k.frame;
   int32_t w = frame->width, h = frame->height;
-  auto s = static_cast<int32_t>(xf().values.scrollbar_width);
+  auto s = static_cast<int32_t>(xs.values.scrollbar_width);
   if (f.inner) xfSetWindowGeometry(f.inner, 0, 0, w, h);
   int32_t m = 0;
   if (f.menubar) {
@@ -599,25 +604,28 @@ void xfMoveSizeWindow(XfWindow* window, int32_t x, int32_t y, int32_t cx, int32_
 }
 
 int32_t xfDefaultPos(XfWindow* parent, int32_t cx, int32_t cy, char axis) {
+  XfSystem& xs = xf_of(parent);
   if (parent && parent != kDesktop && parent->shown == 1) {
     int32_t px = 0, py = 0;
     xfWindowRootOrigin(parent, &px, &py);
     return axis == 'x' ? px + (parent->width - cx) / 2 : py + (parent->height - cy) / 2;
   }
-  const XfConnection& c = xf().conn;
+  const XfConnection& c = xs.conn;
   return axis == 'x' ? (c.width - cx) / 2 : (c.height - cy) / 2;
 }
 
 int xfDestroyWindow(XfWindow* window) {
-  destroy_tree(window);
+  XfSystem& xs = xf_of(window);
+  destroy_tree(xs, window);
   return 1;
 }
 
 void xfShowFrameAndWait(XfWindow* frame) {
+  XfSystem& xs = xf_of(frame);
   if (!frame || frame == kDesktop || frame->shown == 1) return;
   xfMapWindow(frame);
-  if (xf_display()) {
-    XfEventSource& src = xf().events;
+  if (xs.conn.display) {
+    XfEventSource& src = xs.events;
     uint32_t start = xfQueryMilliseconds();
     bool mapped = false;
     while (!mapped && xfQueryMilliseconds() - start < kMapWaitMs) {

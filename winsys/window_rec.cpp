@@ -48,7 +48,7 @@ constexpr KindName kKindNames[] = {
     {XFTYPE_MESSAGEBOX, "XFTYPE_MESSAGEBOX"},
 };
 
-XfWindow*& bucket_of(Window xid) { return xf().windows.hash[xid & (kWindowBuckets - 1)]; }
+XfWindow*& bucket_of(XfSystem& xs, Window xid) { return xs.windows.hash[xid & (kWindowBuckets - 1)]; }
 
 }  // namespace
 
@@ -59,8 +59,8 @@ const char* xf_kind_name(uint32_t kind) {
   return "XFTYPE_UNKNOWN";
 }
 
-XfWindow* xfAllocWindowRecord() {
-  XfWindowPool& pool = xf().windows;
+XfWindow* xfAllocWindowRecord(XfSystem& xs) {
+  XfWindowPool& pool = xs.windows;
   XfWindow* w = nullptr;
   if (pool.free_list) {
     w = pool.free_list;
@@ -78,17 +78,14 @@ XfWindow* xfAllocWindowRecord() {
   }
   // A recycled record starts empty: no stale id, colour or caret state.
   std::memset(static_cast<void*>(w), 0, sizeof *w);
+  w->sys = &xs;
   return w;
 }
 
-XfWindow* xfNewWindowRecord() {
-  XfWindow* w = xfAllocWindowRecord();
-  w->hash_next = nullptr;
-  return w;
-}
+XfWindow* xfNewWindowRecord() { return xfAllocWindowRecord(xf()); }
 
 void xfFreeWindowRecord(XfWindow* w) {
-  XfWindowPool& pool = xf().windows;
+  XfWindowPool& pool = w->sys->windows;
   if (w->live) --pool.live;
   ZVX_ASSERT(pool.live >= 0, "window table: a live record counted once");
   w->live = false;
@@ -112,15 +109,18 @@ void xfInitWindowRecord(XfWindow* w, uint32_t kind, Window xid, XfWindow* parent
   w->enabled = true;
   w->shown = 2;
   w->tree_parent = parent;
-  if (!w->live) ++xf().windows.live;
+  XfWindowPool& pool = w->sys->windows;
+  if (!w->live) ++pool.live;
   w->live = true;
-  ZVX_ASSERT(xf().windows.live > 0, "window table: a live record counted once");
+  ZVX_ASSERT(pool.live > 0, "window table: a live record counted once");
   xfHashInsert(w);
   if (parent) xfLinkChildFirst(parent, w);
 }
 
-XfWindow* xfFindWindow(Window xid) {
-  XfWindow*& head = bucket_of(xid);
+XfWindow* xfFindWindow(Window xid) { return xfFindWindow(xf(), xid); }
+
+XfWindow* xfFindWindow(XfSystem& xs, Window xid) {
+  XfWindow*& head = bucket_of(xs, xid);
   if (!head || head->xwin == xid) return head;
   for (XfWindow* prev = head; prev->hash_next; prev = prev->hash_next) {
     XfWindow* w = prev->hash_next;
@@ -135,14 +135,14 @@ XfWindow* xfFindWindow(Window xid) {
 }
 
 void xfHashInsert(XfWindow* w) {
-  XfWindow*& head = bucket_of(w->xwin);
+  XfWindow*& head = bucket_of(*w->sys, w->xwin);
   ZVX_ASSERT(w != head, "window table: a record in its bucket once");
   w->hash_next = head;
   head = w;
 }
 
 void xfHashRemove(XfWindow* w) {
-  for (XfWindow** link = &bucket_of(w->xwin); *link; link = &(*link)->hash_next) {
+  for (XfWindow** link = &bucket_of(*w->sys, w->xwin); *link; link = &(*link)->hash_next) {
     if (*link == w) {
       *link = w->hash_next;
       w->hash_next = nullptr;
@@ -220,8 +220,9 @@ void destroy_tree(XfWindow* w, bool top) {
   xfUnlinkChild(w);
   // Idle marks go to the window the last sync came to while there is no
   // application frame; one that is gone would earn each mark a BadWindow.
-  if (w->xwin && xf().queues.sync_window == w->xwin) xf().queues.sync_window = 0;
-  Display* d = xf_display();
+  XfSystem& xs = *w->sys;
+  if (w->xwin && xs.queues.sync_window == w->xwin) xs.queues.sync_window = 0;
+  Display* d = xs.conn.display;
   if ((top || w->toplevel) && d && w->xwin) XDestroyWindow(d, w->xwin);
   xfFreeWindowRecord(w);
 }
@@ -230,8 +231,10 @@ void destroy_tree(XfWindow* w, bool top) {
 
 void xfDestroyXWindowTree(XfWindow* w) { destroy_tree(w, true); }
 
-void xf_for_each_window(void (*fn)(XfWindow* w, void* ctx), void* ctx) {
-  for (XfWindow* block : xf().windows.blocks) {
+void xf_for_each_window(void (*fn)(XfWindow* w, void* ctx), void* ctx) { xf_for_each_window(xf(), fn, ctx); }
+
+void xf_for_each_window(XfSystem& xs, void (*fn)(XfWindow* w, void* ctx), void* ctx) {
+  for (XfWindow* block : xs.windows.blocks) {
     for (int i = 0; i < kWindowBlock; ++i) {
       if (block[i].live) fn(&block[i], ctx);
     }
@@ -240,9 +243,11 @@ void xf_for_each_window(void (*fn)(XfWindow* w, void* ctx), void* ctx) {
 
 int32_t xf_live_window_count() { return xf().windows.live; }
 
-bool xf_is_live_window(const XfWindow* w) {
+bool xf_is_live_window(const XfWindow* w) { return xf_is_live_window(xf(), w); }
+
+bool xf_is_live_window(XfSystem& xs, const XfWindow* w) {
   if (!w) return false;
-  for (XfWindow* block : xf().windows.blocks) {
+  for (XfWindow* block : xs.windows.blocks) {
     if (w >= block && w < block + kWindowBlock) {
       auto offset = reinterpret_cast<const char*>(w) - reinterpret_cast<const char*>(block);
       return offset % static_cast<long>(sizeof(XfWindow)) == 0 && w->live;

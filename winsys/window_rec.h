@@ -19,6 +19,7 @@
 
 struct XfWindow;
 struct XfClass;
+struct XfSystem;
 
 // A window procedure and a hook: (window, message, mp1, mp2) -> result.
 using XfProc = intptr_t (*)(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
@@ -201,17 +202,18 @@ struct XfWindow {
   bool toplevel;  // its X window is a child of the root
   bool dying;     // its destruction has begun
   XfKindWords k;
+  XfSystem* sys;  // the system that made it: its calls reach their record through it
 };
 
-// ----- pool, hash and tree (process-wide, in xfsys) -----
+// ----- pool, hash and tree (the system's, in xfsys) -----
 
 inline constexpr int kWindowBlock = 500;
 inline constexpr int kWindowBuckets = 4096;
 
-// A record: the free list's head, else the next of the current block, else
-// the first of a new block. Always zeroed.
-XfWindow* xfAllocWindowRecord();
-// The same; kept for the callers that name it.
+// A record of `xs`: the free list's head, else the next of the current
+// block, else the first of a new block. Zeroed but for its system.
+XfWindow* xfAllocWindowRecord(XfSystem& xs);
+// The same of the installed system; kept for the callers that name it.
 XfWindow* xfNewWindowRecord();
 // Back on the free list. The record must already be out of the hash and tree.
 void xfFreeWindowRecord(XfWindow* w);
@@ -220,7 +222,8 @@ void xfFreeWindowRecord(XfWindow* w);
 void xfInitWindowRecord(XfWindow* w, uint32_t kind, XfWindowId xid, XfWindow* parent, XfWindow* owner, int32_t x,
                         int32_t y, int32_t width, int32_t height);
 
-XfWindow* xfFindWindow(XfWindowId xid);
+XfWindow* xfFindWindow(XfWindowId xid);  // of the installed system
+XfWindow* xfFindWindow(XfSystem& xs, XfWindowId xid);
 void xfHashInsert(XfWindow* w);
 void xfHashRemove(XfWindow* w);
 
@@ -236,6 +239,7 @@ void xfDestroyXWindowTree(XfWindow* w);
 
 // Calls fn for every live record.
 void xf_for_each_window(void (*fn)(XfWindow* w, void* ctx), void* ctx);
+void xf_for_each_window(XfSystem& xs, void (*fn)(XfWindow* w, void* ctx), void* ctx);
 
 // Live records (for leak checks in tests).
 int32_t xf_live_window_count();
@@ -243,3 +247,4 @@ int32_t xf_live_window_count();
 // Whether `w` points at a live record of the pool. Used where a window
 // handle arrives from outside the layer and may be stale.
 bool xf_is_live_window(const XfWindow* w);
+bool xf_is_live_window(XfSystem& xs, const XfWindow* w);

@@ -31,11 +31,12 @@ bool is_frame_kind(uint32_t kind) {
 // ----- relations and parts -----
 
 XfWindow* xfQueryWindow(XfWindow* window, int code) {
+  XfSystem& xs = xf_of(window);
   if (bad(window)) {
     std::printf("xfQueryWindow: Bad hwnd ==0 OR ==ZHWND_DESKTOP\n");
     return nullptr;
   }
-  auto or_main = [](XfWindow* w) { return (!w || w == kDesktop) ? xf().main_window : w; };
+  auto or_main = [&xs](XfWindow* w) { return (!w || w == kDesktop) ? xs.main_window : w; };
   switch (code) {
     case 1:
       return or_main(window->parent);
@@ -181,8 +182,9 @@ XfWindow* minimised_icon(XfWindow* w) {
 }  // namespace
 
 int xfQueryWindowBounds(XfWindow* window, XfRectLBRT* rect) {
+  XfSystem& xs = xf_of(window);
   if (window == kDesktop) {
-    *rect = {0, xf().conn.height, xf().conn.width, 0};
+    *rect = {0, xs.conn.height, xs.conn.width, 0};
     return 0;
   }
   if (!window) return 0;
@@ -219,18 +221,20 @@ void xfSetFrameOrigin(XfWindow* window, int32_t x, int32_t y) {
 }
 
 void xfQueryScreenSize(int32_t* width, int32_t* height) {
-  *width = xf().conn.width;
-  *height = xf().conn.height;
+  XfSystem& xs = xf();
+  *width = xs.conn.width;
+  *height = xs.conn.height;
 }
 
-void xfQueryRootPointer(XfWindow*, int32_t* x, int32_t* y) {
+void xfQueryRootPointer(XfWindow* window, int32_t* x, int32_t* y) {
+  XfSystem& xs = xf_of(window);
   *x = *y = 0;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return;
   Window root = 0, child = 0;
   int rx = 0, ry = 0, wx = 0, wy = 0;
   unsigned mask = 0;
-  if (XQueryPointer(d, xf().conn.root, &root, &child, &rx, &ry, &wx, &wy, &mask)) {
+  if (XQueryPointer(d, xs.conn.root, &root, &child, &rx, &ry, &wx, &wy, &mask)) {
     *x = rx;
     *y = ry;
   }
@@ -280,8 +284,8 @@ int xfQueryFrameGeometry(XfWindow* frame, int32_t* title_and_border, int32_t* bo
   return ok;
 }
 
-Window xfFindWmFrame(Window xwindow, Window stop, Window* parent_out, int depth) {
-  Display* d = xf_display();
+Window xfFindWmFrame(XfSystem& xs, Window xwindow, Window stop, Window* parent_out, int depth) {
+  Display* d = xs.conn.display;
   if (parent_out) *parent_out = 0;
   if (!d) return xwindow;
   Window root = 0, parent = 0;
@@ -294,22 +298,23 @@ Window xfFindWmFrame(Window xwindow, Window stop, Window* parent_out, int depth)
   // The manager's own frame would otherwise flash its background over ours.
   if (depth == 0) XSetWindowBackgroundPixmap(d, parent, kXNone);
   if (parent == stop) return stop;
-  return xfFindWmFrame(parent, stop, nullptr, depth + 1);
+  return xfFindWmFrame(xs, parent, stop, nullptr, depth + 1);
 }
 
 void xfMeasureFrame(XfWindow* frame, bool force) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(frame);
+  Display* d = xs.conn.display;
   if (!d || bad(frame) || frame->kind != XFTYPE_STDFRAME || frame->shown != 1) return;
   XfFrameWords& f = frame->k.frame;
   if (!force && f.wm_frame && f.wm_frame != frame->xwin) return;
   Window parent = 0;
-  Window wm = xfFindWmFrame(frame->xwin, f.wm_stop, &parent, 0);
+  Window wm = xfFindWmFrame(xs, frame->xwin, f.wm_stop, &parent, 0);
   Window root = 0, child = 0;
   int x = 0, y = 0;
   unsigned w = 0, h = 0, border = 0, depth = 0;
   int rx = 0, ry = 0;
   if (XGetGeometry(d, wm, &root, &x, &y, &w, &h, &border, &depth)) {
-    if (wm == frame->xwin) XTranslateCoordinates(d, frame->xwin, xf().conn.root, 0, 0, &x, &y, &child);
+    if (wm == frame->xwin) XTranslateCoordinates(d, frame->xwin, xs.conn.root, 0, 0, &x, &y, &child);
     f.wm_frame = wm;
     f.wm_x = x;
     f.wm_y = y;
@@ -318,7 +323,7 @@ void xfMeasureFrame(XfWindow* frame, bool force) {
     f.wm_border = static_cast<int32_t>(border);
     f.wm_stop = wm;
   }
-  if (XTranslateCoordinates(d, frame->xwin, xf().conn.root, 0, 0, &rx, &ry, &child)) {
+  if (XTranslateCoordinates(d, frame->xwin, xs.conn.root, 0, 0, &rx, &ry, &child)) {
     frame->x = rx;
     frame->y = ry;
   }
@@ -498,7 +503,8 @@ void xfSetWindowForeground(XfWindow* window, unsigned long pixel) {
   if (!bad(window)) window->fg = pixel;
 }
 
-int32_t xfQuerySysValue(XfWindow*, int32_t id) {
+int32_t xfQuerySysValue(XfWindow* window, int32_t id) {
+  XfSystem& xs = xf_of(window);
   switch (id) {
     case 2048:
       return 25;
@@ -508,9 +514,9 @@ int32_t xfQuerySysValue(XfWindow*, int32_t id) {
     case 2051:
       return 500;
     case 2052:
-      return xf().conn.width;
+      return xs.conn.width;
     case 2053:
-      return xf().conn.height;
+      return xs.conn.height;
     case 2054:
     case 2055:
       return 1;
@@ -525,15 +531,16 @@ int32_t xfQuerySysValue(XfWindow*, int32_t id) {
       return 2;
     case 512:
     case 1024:
-      return static_cast<int32_t>(xf().values.scrollbar_width);
+      return static_cast<int32_t>(xs.values.scrollbar_width);
     default:
       return 0;
   }
 }
 
-uint32_t xfQuerySysColorRgb(XfWindow*, int32_t index) {
-  Colormap cm = xf().conn.colormap;
-  const XfResourceValues& v = xf().values;
+uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index) {
+  XfSystem& xs = xf_of(window);
+  Colormap cm = xs.conn.colormap;
+  const XfResourceValues& v = xs.values;
   XfShades s = xfQueryShades(v.frame_bg);
   switch (index) {
     case 1:
@@ -566,20 +573,25 @@ uint32_t xfQuerySysColorRgb(XfWindow*, int32_t index) {
 
 XfWindow* xfQueryCapture() { return xf().query.capture; }
 
-void xfSetCapture(XfWindow* window) { xf().query.capture = window; }
+void xfSetCapture(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
+  xs.query.capture = window;
+}
 
-void xfReleaseCapture(XfWindow*) {
-  xf().query.capture = nullptr;
+void xfReleaseCapture(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
+  xs.query.capture = nullptr;
   if (XfWindow* under = xf_window_under_pointer())
     xfSendMsg(under, ZWM_SETPOINTER, reinterpret_cast<intptr_t>(under), 1);
 }
 
-int xfSetPointer(XfWindow*, Cursor pointer) {
+int xfSetPointer(XfWindow* window, Cursor pointer) {
+  XfSystem& xs = xf_of(window);
   XfWindow* under = xf_window_under_pointer();
   if (!under) return 0;
-  xf().query.pointer = pointer;
+  xs.query.pointer = pointer;
   under->pointer = pointer;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (d && under->xwin && pointer) {
     XDefineCursor(d, under->xwin, pointer);
     XFlush(d);
@@ -620,10 +632,10 @@ constexpr unsigned kGlyphs[kPointerSlots] = {
     XC_question_arrow,
 };
 
-Cursor slot_cursor(int slot) {
-  Cursor& c = xf().query.slots[slot];
+Cursor slot_cursor(XfSystem& xs, int slot) {
+  Cursor& c = xs.query.slots[slot];
   if (c) return c;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return 0;
   unsigned glyph = kGlyphs[slot] ? kGlyphs[slot] : XC_question_arrow;
   c = XCreateFontCursor(d, glyph);
@@ -633,38 +645,43 @@ Cursor slot_cursor(int slot) {
 
 }  // namespace
 
-Cursor xfQuerySysPointer(XfWindow*, int32_t id) {
+Cursor xfQuerySysPointer(XfWindow* window, int32_t id) {
+  XfSystem& xs = xf_of(window);
   if (id == 16000) id = 5;
   if (id < 1 || id >= kPointerSlots) id = kQuestionSlot;
-  return slot_cursor(id);
+  return slot_cursor(xs, id);
 }
 
 Cursor xfLoadPointer(void*, XfWindow* window, int32_t id) {
-  if (id == kResourcePointerId && xf().query.resource_pointer) return xf().query.resource_pointer;
+  XfSystem& xs = xf_of(window);
+  if (id == kResourcePointerId && xs.query.resource_pointer) return xs.query.resource_pointer;
   return xfQuerySysPointer(window, 0);
 }
 
-void xf_set_sys_pointer(int32_t id, Cursor cursor) {
-  if (id >= 1 && id < kPointerSlots) xf().query.slots[id] = cursor;
+void xf_set_sys_pointer(XfSystem& xs, int32_t id, Cursor cursor) {
+  if (id >= 1 && id < kPointerSlots) xs.query.slots[id] = cursor;
 }
 
 // ----- z-order -----
 
 void xfRaiseWindow(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
   if (bad(window)) return;
-  if (Display* d = xf_display()) XRaiseWindow(d, window->xwin);
+  if (Display* d = xs.conn.display) XRaiseWindow(d, window->xwin);
   xfMoveToFront(window);
 }
 
 void xfLowerWindow(XfWindow* window) {
+  XfSystem& xs = xf_of(window);
   if (bad(window)) return;
-  if (Display* d = xf_display()) XLowerWindow(d, window->xwin);
+  if (Display* d = xs.conn.display) XLowerWindow(d, window->xwin);
   xfMoveToBack(window);
 }
 
 void xfRestackBelow(XfWindow* window, XfWindow* above) {
+  XfSystem& xs = xf_of(window);
   if (bad(window) || bad(above) || window == above) return;
-  if (Display* d = xf_display()) {
+  if (Display* d = xs.conn.display) {
     Window list[2] = {above->xwin, window->xwin};
     XRestackWindows(d, list, 2);
   }
@@ -720,12 +737,13 @@ void xf_wheel_scroll(XfWindow* window, int direction) {
 // ----- pick mode -----
 
 void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg) {
-  XfQueryState& q = xf().query;
-  Display* d = xf_display();
+  XfSystem& xs = xf();
+  XfQueryState& q = xs.query;
+  Display* d = xs.conn.display;
   if (hook) {
     q.pick_hook = hook;
     q.pick_arg = arg;
-    q.pick_frame = xfFirstShownFrame();
+    q.pick_frame = xfFirstShownFrame(xs);
     if (d && q.pick_frame)
       XGrabPointer(d, q.pick_frame->xwin, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                    GrabModeAsync, kXNone, xfQuerySysPointer(nullptr, 5), CurrentTime);
@@ -751,39 +769,43 @@ int32_t index_of(DynArray<T>& a, T v) {
 
 }  // namespace
 
-void xfRegisterPixmap(Pixmap p) {
-  auto& list = xf().query.pixmaps;
+void xfRegisterPixmap(XfSystem& xs, Pixmap p) {
+  auto& list = xs.query.pixmaps;
   if (p && index_of(list, p) < 0) dynarray_append(&list, p);
 }
 
 void xfRegisterCursor(Cursor c) {
-  auto& list = xf().query.cursors;
+  XfSystem& xs = xf();
+  auto& list = xs.query.cursors;
   if (c && index_of(list, c) < 0) dynarray_append(&list, c);
 }
 
 void xfFreePixmap(Pixmap p) {
-  auto& list = xf().query.pixmaps;
+  XfSystem& xs = xf();
+  auto& list = xs.query.pixmaps;
   int32_t i = index_of(list, p);
   if (i < 0) return;
   dynarray_remove_at(&list, i);
-  if (Display* d = xf_display()) XFreePixmap(d, p);
+  if (Display* d = xs.conn.display) XFreePixmap(d, p);
 }
 
 void xfFreeAllPixmaps() {
-  auto& list = xf().query.pixmaps;
-  if (Display* d = xf_display()) {
+  XfSystem& xs = xf();
+  auto& list = xs.query.pixmaps;
+  if (Display* d = xs.conn.display) {
     for (int32_t i = 0; i < list.count; ++i) XFreePixmap(d, list.data[i]);
   }
   list.count = 0;
 }
 
 void xfFreeAllCursors() {
-  auto& list = xf().query.cursors;
-  if (Display* d = xf_display()) {
+  XfSystem& xs = xf();
+  auto& list = xs.query.cursors;
+  if (Display* d = xs.conn.display) {
     for (int32_t i = 0; i < list.count; ++i) XFreeCursor(d, list.data[i]);
   }
   list.count = 0;
-  for (Cursor& c : xf().query.slots) c = 0;
+  for (Cursor& c : xs.query.slots) c = 0;
 }
 
 // ----- texts with mnemonics -----
@@ -848,8 +870,9 @@ uint32_t xfQueryMicroseconds() {
 }
 
 void xfBeep() {
-  ++xf().beeps;
-  if (Display* d = xf_display()) {
+  XfSystem& xs = xf();
+  ++xs.beeps;
+  if (Display* d = xs.conn.display) {
     XBell(d, 100);
     XFlush(d);  // rung now, also when the program ends next
   }

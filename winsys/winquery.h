@@ -14,6 +14,8 @@
 #include "winsys/window_rec.h"
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 // Reserved window-word ids.
 inline constexpr uint32_t kWordProc = 0x7FFFFFFF;
 inline constexpr uint32_t kWordStyle = 0x7FFFFFBF;
@@ -65,7 +67,7 @@ void xfQueryFrameOuter(XfWindow* frame, int32_t* x, int32_t* y, int32_t* width, 
 
 // ----- the window manager's frame -----
 void xfMeasureFrame(XfWindow* frame, bool force);
-XfWindowId xfFindWmFrame(XfWindowId xwindow, XfWindowId stop, XfWindowId* parent_out, int depth);
+XfWindowId xfFindWmFrame(XfSystem& xs, XfWindowId xwindow, XfWindowId stop, XfWindowId* parent_out, int depth);
 // The window manager's frame around a standard frame (measured unless
 // known): its window, place and size, the left border and title height
 // between it and the frame's own window, and twice its border width.
@@ -109,7 +111,7 @@ XfCursor xfQuerySysPointer(XfWindow* window, int32_t id);
 inline constexpr int32_t kResourcePointerId = 36;
 XfCursor xfLoadPointer(void* module, XfWindow* window, int32_t id);
 // Installs a built-in pointer for a system id (the image layer's cursors).
-void xf_set_sys_pointer(int32_t id, XfCursor cursor);
+void xf_set_sys_pointer(XfSystem& xs, int32_t id, XfCursor cursor);
 
 // ----- z-order -----
 void xfRaiseWindow(XfWindow* window);
@@ -129,7 +131,7 @@ void xf_wheel_scroll(XfWindow* window, int direction);
 void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg);
 
 // ----- server resources freed at exit -----
-void xfRegisterPixmap(XfPixmap p);
+void xfRegisterPixmap(XfSystem& xs, XfPixmap p);
 void xfRegisterCursor(XfCursor c);
 void xfFreePixmap(XfPixmap p);
 void xfFreeAllPixmaps();

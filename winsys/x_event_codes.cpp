@@ -156,7 +156,7 @@ constexpr int kFamilyPc = 1, kFamilySun = 2, kFamilyHp = 4, kFamilyIbm = 5, kFam
 
 // ----- the layer's state -----
 
-XfEventState& evt_state() { return xf().event_codes; }
+XfEventState& evt_state(XfSystem& xs) { return xs.event_codes; }
 
 bool shift_in(uint32_t state) { return state & ShiftMask; }
 bool ctrl_in(uint32_t state) { return state & ControlMask; }
@@ -202,15 +202,15 @@ XfKeyResult special_key(const XfKeyContext& kc, unsigned long k, uint32_t state)
 }
 
 // The click counter's clock when a message carries no X time.
-uint32_t clock_now() {
-  const XfClock& c = xf().clock;
+uint32_t clock_now(XfSystem& xs) {
+  const XfClock& c = xs.clock;
   return c.now_ms ? c.now_ms(c.ctx) : 0;
 }
 
-XfKeyboard::Live& live_keyboard() { return xf().keyboard.live; }
+XfKeyboard::Live& live_keyboard(XfSystem& xs) { return xs.keyboard.live; }
 
-void forget_live_keyboard() {
-  XfKeyboard::Live& k = live_keyboard();
+void forget_live_keyboard(XfSystem& xs) {
+  XfKeyboard::Live& k = live_keyboard(xs);
   if (k.mapping) XFree(k.mapping);
   k = XfKeyboard::Live{};
 }
@@ -223,20 +223,21 @@ bool live_alt_down() { return xfIsAltDown(); }
 
 // ----- the last event -----
 
-XfLastEvent& evt_last_event() { return evt_state().last; }
+XfLastEvent& evt_last_event() { return evt_state(xf()).last; }
 
-bool evt_busy() { return evt_state().busy; }
-void evt_set_busy(bool busy) { evt_state().busy = busy; }
+bool evt_busy() { return evt_state(xf()).busy; }
+void evt_set_busy(bool busy) { evt_state(xf()).busy = busy; }
 int evt_stub_zero() { return 0; }
 void evt_stub_noop() {}
 
 // ----- the keyboard's context -----
 
-void evt_keyboard_changed() { forget_live_keyboard(); }
+void evt_keyboard_changed() { forget_live_keyboard(xf()); }
 
 XfKeyContext xf_key_context() {
+  XfSystem& xs = xf();
   XfKeyContext kc;
-  XfSystem& x = xf();
+  XfSystem& x = xs;
   kc.alt_mask = xfAltMask();
   kc.family = x.server.family;
   kc.keypad_translation = x.server.keypad_translation == 1;
@@ -246,8 +247,8 @@ XfKeyContext xf_key_context() {
   kc.scroll_or_mode_down = live_scroll_or_mode_down;
   kc.alt_down = live_alt_down;
   kc.sim_numlock = &x.keyboard.sim_numlock;
-  XfKeyboard::Live& k = live_keyboard();
-  if (Display* d = xf_display(); d && !k.fetched) {
+  XfKeyboard::Live& k = live_keyboard(xs);
+  if (Display* d = xs.conn.display; d && !k.fetched) {
     k.fetched = true;
     k.f1 = XKeysymToKeycode(d, XK_F1);
     k.f2 = XKeysymToKeycode(d, XK_F2);
@@ -415,12 +416,13 @@ XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsi
 }
 
 uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state) {
-  XfLastEvent& le = evt_state().last;
+  XfSystem& xs = xf();
+  XfLastEvent& le = evt_state(xs).last;
   le.event = 0;
   XfKeyResult r = evt_translate_key(kc, keysym, keycode, state);
   if (r.is_break) {
     if (XfWindow* holder = xfQueryCapture()) xfReleaseCapture(holder);
-    if (evt_state().busy) {
+    if (evt_state(xs).busy) {
       le.break_flag = 1;
       evt_flag_break();
     }
@@ -456,31 +458,32 @@ uint32_t evt_modifier_bits() {
   return bits;
 }
 
-bool evt_near_last_click(int32_t x, int32_t y) {
-  const XfClickState& c = evt_state().click;
+bool evt_near_last_click(XfSystem& xs, int32_t x, int32_t y) {
+  const XfClickState& c = evt_state(xs).click;
   return std::abs(c.x - x) <= xfQuerySysValue(nullptr, kSysDoubleClickCx) &&
          std::abs(c.y - y) <= xfQuerySysValue(nullptr, kSysDoubleClickCy);
 }
 
-void evt_reset_click_count() { evt_state().click.count = 0; }
-int evt_click_count() { return evt_state().click.count; }
-void evt_set_click_count(int count) { evt_state().click.count = count; }
+void evt_reset_click_count() { evt_state(xf()).click.count = 0; }
+int evt_click_count() { return evt_state(xf()).click.count; }
+void evt_set_click_count(int count) { evt_state(xf()).click.count = count; }
 
 uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uint32_t mods, uint32_t time) {
-  XfClickState& c = evt_state().click;
+  XfSystem& xs = xf_of(window);
+  XfClickState& c = evt_state(xs).click;
   uint32_t base = (mods & kXeModShift) == kXeModShift ? kXeShiftMouse
                   : (mods & kXeModCtrl)               ? kXeCtrlMouse
                   : (mods & kXeModAlt)                ? kXeAltMouse
                                                       : kXeMouse;
-  uint32_t limit = evt_state().last.double_click_time
-                       ? evt_state().last.double_click_time
+  uint32_t limit = evt_state(xs).last.double_click_time
+                       ? evt_state(xs).last.double_click_time
                        : static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
   // X times wrap at 2^32 ms; a press stamped before the last one (clock set
   // back, events out of order) is never quick.
   int64_t diff = static_cast<int32_t>(time - c.time);
   bool quick = diff >= 0 && diff <= static_cast<int64_t>(limit) && window == c.target;
   c.target = window;
-  bool same = button == c.button && base == c.base && evt_near_last_click(x, y);
+  bool same = button == c.button && base == c.base && evt_near_last_click(xs, x, y);
   if (quick && same && (c.count == 1 || c.count == 2)) {
     uint32_t code = base + button + (c.count == 1 ? 3 : 6);
     ++c.count;
@@ -498,8 +501,9 @@ uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uin
 
 uint32_t evt_from_mouse_msg(uint32_t message, bool count_moves, int32_t x, int32_t y, XfWindow* window, uint32_t state,
                             uint32_t time) {
-  XfLastEvent& le = evt_state().last;
-  if (time == 0) time = clock_now();
+  XfSystem& xs = xf_of(window);
+  XfLastEvent& le = evt_state(xs).last;
+  if (time == 0) time = clock_now(xs);
   uint32_t mods = evt_modifier_bits_of(state, xfAltMask());
   uint32_t code = 0, buttons = 0;
   switch (message) {
@@ -523,7 +527,7 @@ uint32_t evt_from_mouse_msg(uint32_t message, bool count_moves, int32_t x, int32
       if (count_moves) {
         code = kXeMouseMove;
         // A drag away from the press starts the counting again.
-        if (!evt_near_last_click(x, y)) evt_state().click.count = 0;
+        if (!evt_near_last_click(xs, x, y)) evt_state(xs).click.count = 0;
       }
       break;
     default:

@@ -24,6 +24,8 @@
 #include "winsys/keyboard.h"
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 struct XfWindow;
 
 // ----- event codes produced here -----
@@ -171,7 +173,7 @@ uint32_t evt_from_mouse_msg(uint32_t message, bool count_moves, int32_t x, int32
 // Counts a press of button 0..2 with modifier bits `mods` at `time`:
 // single, double or triple click code.
 uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uint32_t mods, uint32_t time);
-bool evt_near_last_click(int32_t x, int32_t y);
+bool evt_near_last_click(XfSystem& xs, int32_t x, int32_t y);
 // The next press counts as a single click.
 void evt_reset_click_count();
 int evt_click_count();

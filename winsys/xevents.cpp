@@ -26,9 +26,9 @@ XfMessage* make(XfWindow* w, uint32_t number, XfMessage* records[2], int* count)
   return m;
 }
 
-void note_input(uint32_t state, Time time) {
-  xf().xlate.last_state = state;
-  xf().xlate.last_time = static_cast<uint32_t>(time);
+void note_input(XfSystem& xs, uint32_t state, Time time) {
+  xs.xlate.last_state = state;
+  xs.xlate.last_time = static_cast<uint32_t>(time);
 }
 
 int t_expose(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
@@ -44,13 +44,14 @@ int t_expose(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 // client on the display could type into the editor and save. The server's
 // own input, XTest's included, comes with send_event clear.
 int t_motion(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   const XMotionEvent& e = ev->xmotion;
   if (e.send_event) return 1;
   XfMessage* m = make(w, ZWM_MOUSEMOVE, r, n);
   m->mp1 = xf_mouse_mp1(e.x, e.y, e.state);
   m->mp2 = xf_mouse_mp2(e.x_root, e.y_root, static_cast<uint32_t>(e.time));
   m->time = static_cast<uint32_t>(e.time);
-  xf().xlate.last_state = e.state;
+  xs.xlate.last_state = e.state;
   return 0;
 }
 
@@ -62,21 +63,23 @@ unsigned long latin1_keysym(unsigned long keysym) {
 }
 
 int t_key_press(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   XKeyEvent& e = ev->xkey;
   if (e.send_event) return 1;
-  unsigned long keysym = latin1_keysym(xfLookupKeysym(ev));
+  unsigned long keysym = latin1_keysym(xfLookupKeysym(xs, ev));
   XfMessage* m = make(w, ZWM_CHAR, r, n);
   m->mp1 = xf_key_mp1(keysym, e.state);
   m->mp2 = static_cast<intptr_t>(e.keycode);
   m->time = static_cast<uint32_t>(e.time);
-  note_input(e.state, e.time);
+  note_input(xs, e.state, e.time);
   return 0;
 }
 
 int t_key_release(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   XKeyEvent& e = ev->xkey;
   if (e.send_event) return 1;
-  unsigned long keysym = xfLookupKeysym(ev);
+  unsigned long keysym = xfLookupKeysym(xs, ev);
   bool alt = keysym == XK_Alt_L || keysym == XK_Alt_R || keysym == XK_Meta_L || keysym == XK_Meta_R ||
              keysym == XK_Mode_switch;
   if (!alt) return 1;
@@ -84,7 +87,7 @@ int t_key_release(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   m->mp1 = xf_key_mp1(XK_Alt_L, e.state);
   m->mp2 = static_cast<intptr_t>(e.keycode);
   m->time = static_cast<uint32_t>(e.time);
-  note_input(e.state, e.time);
+  note_input(xs, e.state, e.time);
   return 0;
 }
 
@@ -99,10 +102,11 @@ uint32_t state_after(const XButtonEvent& e, bool press) {
 // Buttons 4 and 5 are the wheel (and 6, 7 the horizontal wheel, which
 // nothing uses): never a right click.
 int t_button(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   const XButtonEvent& e = ev->xbutton;
   if (e.send_event) return 1;
   bool press = ev->type == ButtonPress;
-  note_input(state_after(e, press), e.time);
+  note_input(xs, state_after(e, press), e.time);
   if (e.button >= 4 && e.button <= 7) {
     if (!press || e.button > 5) return 1;
     XfMessage* m = make(w, ZWM_WHEEL, r, n);
@@ -117,9 +121,9 @@ int t_button(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   m->mp1 = xf_mouse_mp1(e.x, e.y, e.state);
   m->mp2 = xf_mouse_mp2(e.x_root, e.y_root, static_cast<uint32_t>(e.time));
   m->time = static_cast<uint32_t>(e.time);
-  if (press && xf().server.use_take_focus && !xf().focus.active_frame) {
+  if (press && xs.server.use_take_focus && !xs.focus.active_frame) {
     XfWindow* frame = xfFrameOfWindow(w);
-    Display* d = xf_display();
+    Display* d = xs.conn.display;
     if (frame && d) XSetInputFocus(d, frame->xwin, RevertToParent, CurrentTime);
   }
   return 0;
@@ -127,20 +131,21 @@ int t_button(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 
 // The origin of a configured window in root coordinates: a synthetic event
 // (the window manager's) already says it; otherwise ask the server.
-void configure_origin(XfWindow* w, const XConfigureEvent& e, int* x, int* y) {
+void configure_origin(XfSystem& xs, XfWindow* w, const XConfigureEvent& e, int* x, int* y) {
   *x = e.x;
   *y = e.y;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (e.send_event || !d) return;
   Window child = 0;
-  XTranslateCoordinates(d, e.window, xf().conn.root, 0, 0, x, y, &child);
+  XTranslateCoordinates(d, e.window, xs.conn.root, 0, 0, x, y, &child);
   (void)w;
 }
 
 int t_configure(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   const XConfigureEvent& e = ev->xconfigure;
   int x = 0, y = 0;
-  configure_origin(w, e, &x, &y);
+  configure_origin(xs, w, e, &x, &y);
   if (x != w->x || y != w->y) {
     XfMessage* m = make(w, ZWM_MOVE, r, n);
     m->mp1 = 0;
@@ -157,13 +162,14 @@ int t_configure(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 }
 
 int t_crossing(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   const XCrossingEvent& e = ev->xcrossing;
   bool enter = ev->type == EnterNotify;
   XfMessage* m = make(w, enter ? ZWM_POINTERENTER : ZWM_POINTERLEAVE, r, n);
   m->mp1 = enter ? 1 : 0;
   m->mp2 = xf_pack(e.x_root, e.y_root);
   m->time = 0;
-  xf().xlate.last_time = static_cast<uint32_t>(e.time);
+  xs.xlate.last_time = static_cast<uint32_t>(e.time);
   return 0;
 }
 
@@ -178,12 +184,13 @@ int t_map(XfWindow* w, XEvent*, XfMessage* r[2], int* n) {
 }
 
 int t_selection_clear(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   Atom sel = ev->xselectionclear.selection;
-  if (sel == xf().atoms.tc_selection) {
+  if (sel == xs.atoms.tc_selection) {
     make(w, ZWM_TCSELECTIONLOST, r, n);
     return 0;
   }
-  if (sel == XA_PRIMARY || (sel == xf().atoms.clipboard && sel)) {
+  if (sel == XA_PRIMARY || (sel == xs.atoms.clipboard && sel)) {
     make(w, ZWM_SELECTIONLOST, r, n)->mp1 = static_cast<intptr_t>(sel);
     return 0;
   }
@@ -200,25 +207,27 @@ int t_selection_notify(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 }
 
 int t_selection_request(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   const XSelectionRequestEvent& e = ev->xselectionrequest;
-  if (e.selection != XA_PRIMARY && (e.selection != xf().atoms.clipboard || !e.selection)) return 1;
+  if (e.selection != XA_PRIMARY && (e.selection != xs.atoms.clipboard || !e.selection)) return 1;
   XfMessage* m = make(w, ZWM_SELECTIONREQUEST, r, n);
-  xf().xlate.pending_selection = e.selection;
+  xs.xlate.pending_selection = e.selection;
   m->mp1 = static_cast<intptr_t>(e.requestor);
   m->mp2 = static_cast<intptr_t>(e.property);
-  xf().xlate.pending_target = e.target;
-  xf().xlate.last_time = static_cast<uint32_t>(e.time);
+  xs.xlate.pending_target = e.target;
+  xs.xlate.last_time = static_cast<uint32_t>(e.time);
   return 0;
 }
 
 int t_client_message(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   const XClientMessageEvent& e = ev->xclient;
-  const XfAtoms& a = xf().atoms;
+  const XfAtoms& a = xs.atoms;
   if (e.message_type == a.zorvex_sync && a.zorvex_sync && e.format == 32) {
     // Answered by the next idle mark, once everything before it is handled.
-    xf().queues.sync_token = e.data.l[0];
-    xf().queues.sync_window = e.window;
-    xf().queues.busy = true;
+    xs.queues.sync_token = e.data.l[0];
+    xs.queues.sync_window = e.window;
+    xs.queues.busy = true;
     return 1;
   }
   if (e.message_type == a.wm_protocols && e.format == 32) {
@@ -247,8 +256,9 @@ int t_client_message(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 }
 
 int t_property(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  XfSystem& xs = xf_of(w);
   const XPropertyEvent& e = ev->xproperty;
-  const XfAtoms& a = xf().atoms;
+  const XfAtoms& a = xs.atoms;
   uint32_t number = 0;
   if (e.atom == a.ps_databuffer && a.ps_databuffer) number = ZWM_DATABUFFERCHANGED;
   if (e.atom == a.tc_databuffer && a.tc_databuffer) number = ZWM_TCDATABUFFERCHANGED;
@@ -261,10 +271,11 @@ int t_property(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 }
 
 // A new keyboard map: Xlib's copy, and our cached keycodes and masks.
-int t_mapping(XfWindow*, XEvent* ev, XfMessage* [2], int*) {
+int t_mapping(XfWindow* window, XEvent* ev, XfMessage* [2], int*) {
+  XfSystem& xs = xf_of(window);
   if (ev->xmapping.request == MappingKeyboard || ev->xmapping.request == MappingModifier) {
-    if (xf_display()) XRefreshKeyboardMapping(&ev->xmapping);
-    xf_keyboard_mapping_changed();
+    if (xs.conn.display) XRefreshKeyboardMapping(&ev->xmapping);
+    xf_keyboard_mapping_changed(xs);
   }
   return 1;
 }
@@ -340,16 +351,17 @@ Window event_window(const XEvent* ev) {
 void xfInitEventTranslators() {}  // the table is built at compile time
 
 void xfTranslateEvent(XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool) {
+  XfSystem& xs = xf();
   *count = 0;
   // An outgoing transfer's events concern the requestor's window, not ours.
   if (xf_sel_transfer_event(ev)) {
-    if (window_out) *window_out = xf().main_window;
-    make(xf().main_window, ZWM_NULL, records, count);
+    if (window_out) *window_out = xs.main_window;
+    make(xs.main_window, ZWM_NULL, records, count);
     return;
   }
   XfWindow* w = xfFindWindow(event_window(ev));
   if (!w) {
-    w = xf().main_window;
+    w = xs.main_window;
     if (ev->type != PropertyNotify && ev->type != MappingNotify) {
       make(w, ZWM_NULL, records, count);
       if (window_out) *window_out = w;
@@ -363,8 +375,8 @@ void xfTranslateEvent(XEvent* ev, XfWindow** window_out, XfMessage* records[2], 
   if (*count == 0) make(w, ZWM_NULL, records, count);
 }
 
-unsigned long xfLookupKeysym(XEvent* ev) {
-  XfEventSource& src = xf().events;
+unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev) {
+  XfEventSource& src = xs.events;
   return src.keysym ? src.keysym(src.ctx, &ev->xkey) : NoSymbol;
 }
 

@@ -9,6 +9,8 @@
 
 #include "winsys/msgqueue.h"
 
+struct XfSystem;
+
 // Slots of the translator table (X event types 0..34).
 inline constexpr int kTranslatorSlots = 35;
 
@@ -19,7 +21,7 @@ void xfInitEventTranslators();
 // does not know becomes ZWM_NULL for the main window (PropertyNotify and
 // MappingNotify are translated for the main window instead).
 void xfTranslateEvent(XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool peek);
-unsigned long xfLookupKeysym(XEvent* ev);
+unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev);
 // The target of the last SelectionRequest for PRIMARY.
 Atom xf_pending_selection_target();
 // Which selection that request was for (PRIMARY or CLIPBOARD).

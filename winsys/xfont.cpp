@@ -178,9 +178,10 @@ void xf_resolution_of(int width_px, int width_mm, int height_px, int height_mm, 
 }
 
 void xfFontResolution(int32_t* x, int32_t* y) {
+  XfSystem& xs = xf();
   XfFontCache& c = C();
   if (!c.resolution_known) {
-    const XfConnection& k = xf().conn;
+    const XfConnection& k = xs.conn;
     if (k.display) {
       xf_resolution_of(k.width, k.width_mm, k.height, k.height_mm, &c.res_x, &c.res_y);
       c.resolution_known = true;
@@ -214,13 +215,14 @@ std::string xfMakeFontPattern(const char* face, uint32_t flags, int32_t size, in
 }
 
 XfFont* xfOpenFont(const char* name, XfFont** out) {
+  XfSystem& xs = xf();
   if (out) *out = nullptr;
   if (!name) return nullptr;
   if (XfFont* hit = find_name(name)) {
     if (out) *out = hit;
     return hit;
   }
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return nullptr;
   std::string xname = name;
   if (std::strncmp(name, "-alias-", 7) == 0) {
@@ -320,8 +322,8 @@ const char* xfPropFace() { return C().prop_face.c_str(); }
 int32_t xfFixedFaceSize() { return C().fixed_size; }
 int32_t xfPropFaceSize() { return C().prop_size; }
 
-void xfFreeFonts() {
-  Display* d = xf_display();
+void xfFreeFonts(XfSystem& xs) {
+  Display* d = xs.conn.display;
   for (XfFont* f : C().records) {
     if (d && f->fs) XFreeFont(d, f->fs);
     mem_free(f);

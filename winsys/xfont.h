@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+struct XfSystem;
+
 inline constexpr int kFontNameCap = 256;
 inline constexpr int kFontFieldCap = 128;
 
@@ -82,4 +84,4 @@ int32_t xfFixedFaceSize();
 int32_t xfPropFaceSize();
 
 // Frees every cached font on the server and every record.
-void xfFreeFonts();
+void xfFreeFonts(XfSystem& xs);

@@ -298,12 +298,26 @@ struct XfSystem {
   XfSystem& operator=(const XfSystem&) = delete;
 };
 
-// Transitional: the window system's state of the code that is not handed
-// one yet. It answers the record the program (or a test) installed last,
-// made on first use when none was; it goes once every function that needs
-// the state takes it.
+// The installed record: the one way in for code that is handed neither a
+// record nor a window. A window reaches its system through its own `sys`
+// (xf_of below) and the layer's helpers take `XfSystem& xs` from their
+// caller; xf() is asked once, at the top, by the API calls that have no
+// window (the connection, the screen, system values, the clipboard,
+// timers, the queues), by Xlib's error and I/O error handlers and by the
+// keymap restore a fatal signal runs. It answers the record the program (or
+// a test) installed last, made on first use when none was.
 XfSystem& xf();
 Display* xf_display();  // none without a connection
+
+// The system a window handle belongs to, the way an Xlib call reaches its
+// display: a record the system made points at it. Null and the handles
+// that stand for places (the desktop, the top and bottom of the z-order)
+// name no window, and a test's stand-in record was made by no system:
+// those answer the installed record.
+inline XfSystem& xf_of(const XfWindow* w) {
+  const auto v = reinterpret_cast<uintptr_t>(w);
+  return (v > 2 && v != UINTPTR_MAX && v != 0xFFFFFFFFu && w->sys) ? *w->sys : xf();
+}
 
 // Replaces the clock / event source (tests install fakes).
 void xf_set_clock(const XfClock& clock);

@@ -25,7 +25,7 @@
 
 namespace {
 
-XfServer& server_info() { return xf().server; }
+XfServer& server_info(XfSystem& xs) { return xs.server; }
 
 // vendor string -> family, platform ("contains" for the first row, else
 // "starts with").
@@ -74,19 +74,21 @@ void xfFatal(const char* message, int code) {
 }
 
 int xfXErrorHandler(Display* display, XErrorEvent* error) {
+  XfSystem& xs = xf();
   char text[128] = "";
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "Zorvex: X error received: %s, request %u.%u, resource 0x%lx.\n", text,
                static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code), error->resourceid);
-  ++xf().x_errors;
+  ++xs.x_errors;
   return 0;
 }
 
 int xfXIOErrorHandler(Display*) {
+  XfSystem& xs = xf();
   // Xlib ends the process when this returns; what the user typed must not
   // go with it. Once is enough: anything drawn meanwhile goes nowhere.
-  if (!xf().connection_lost) {
-    xf().connection_lost = true;
+  if (!xs.connection_lost) {
+    xs.connection_lost = true;
     std::fprintf(stderr, "Zorvex: X connection killed.  Exiting...\n");
     std::fflush(stderr);
     app_connection_lost();
@@ -102,27 +104,29 @@ uint32_t xf_x_error_count() { return xf().x_errors; }
 // ----- server and visual -----
 
 void xfSetServerVendor(const char* vendor) {
-  if (server_info().family != 0 || !vendor) return;
+  XfSystem& xs = xf();
+  if (server_info(xs).family != 0 || !vendor) return;
   for (const auto& row : kVendors) {
     bool match = row.anywhere ? std::strstr(vendor, row.text) != nullptr
                               : std::strncmp(vendor, row.text, std::strlen(row.text)) == 0;
     if (match) {
-      server_info().family = row.family;
-      server_info().platform = row.platform;
+      server_info(xs).family = row.family;
+      server_info(xs).platform = row.platform;
       return;
     }
   }
 }
 
-void xfDetectServer() {
-  if (Display* d = xf_display()) xfSetServerVendor(ServerVendor(d));
+void xfDetectServer(XfSystem& xs) {
+  if (Display* d = xs.conn.display) xfSetServerVendor(ServerVendor(d));
 }
 
 void xfSetPlatformByName(const char* name) {
+  XfSystem& xs = xf();
   for (const auto& row : kPlatforms) {
     if (std::strcmp(name, row.name) == 0) {
-      server_info().family = row.family;
-      server_info().platform = row.platform;
+      server_info(xs).family = row.family;
+      server_info(xs).platform = row.platform;
       return;
     }
   }
@@ -132,10 +136,10 @@ void xfSetPlatform(int n) {
   if (n >= 1 && n <= 9) xfSetPlatformByName(kPlatformByNumber[n - 1]);
 }
 
-bool xfIsServerFamily(int id) { return server_info().family == id; }
-bool xfIsPlatform(int id) { return server_info().platform == id; }
-int xf_server_family() { return server_info().family; }
-int xf_server_platform() { return server_info().platform; }
+bool xfIsServerFamily(int id) { return server_info(xf()).family == id; }
+bool xfIsPlatform(int id) { return server_info(xf()).platform == id; }
+int xf_server_family() { return server_info(xf()).family; }
+int xf_server_platform() { return server_info(xf()).platform; }
 
 int xf_classify_visuals(int root_depth, const int* classes, int count) {
   if (root_depth == 1 || count <= 0) return 3;
@@ -150,39 +154,40 @@ int xf_classify_visuals(int root_depth, const int* classes, int count) {
 
 namespace {
 
-int compute_visual_class() {
-  Display* d = xf_display();
+int compute_visual_class(XfSystem& xs) {
+  Display* d = xs.conn.display;
   if (!d) return 1;
   XVisualInfo templ{};
-  templ.screen = xf().conn.screen;
+  templ.screen = xs.conn.screen;
   int n = 0;
   XVisualInfo* list = XGetVisualInfo(d, VisualScreenMask, &templ, &n);
   int classes[256];
   int count = 0;
   for (int i = 0; i < n && count < 256; ++i) classes[count++] = list[i].c_class;
   if (list) XFree(list);
-  return xf_classify_visuals(xf().conn.depth, classes, count);
+  return xf_classify_visuals(xs.conn.depth, classes, count);
 }
 
 }  // namespace
 
-const char* xfQueryVisualClass() {
-  if (!server_info().visual_class) server_info().visual_class = compute_visual_class();
-  return kVisualNames[server_info().visual_class];
+const char* xfQueryVisualClass(XfSystem& xs) {
+  if (!server_info(xs).visual_class) server_info(xs).visual_class = compute_visual_class(xs);
+  return kVisualNames[server_info(xs).visual_class];
 }
 
-bool xfIsVisualClass(int id) {
-  xfQueryVisualClass();
-  return server_info().visual_class == id;
+bool xfIsVisualClass(XfSystem& xs, int id) {
+  xfQueryVisualClass(xs);
+  return server_info(xs).visual_class == id;
 }
 
 int xfDetectPositioningMode() {
-  switch (server_info().family) {
+  XfSystem& xs = xf();
+  switch (server_info(xs).family) {
     case 5:
     case 4:
       return 1;
     case 2:
-      return server_info().platform == 3 ? 1 : 0;
+      return server_info(xs).platform == 3 ? 1 : 0;
     case 1:
       return 1;
     case 7:
@@ -194,16 +199,19 @@ int xfDetectPositioningMode() {
   }
 }
 
-void xfSetWindowPositioningMode(int n) { server_info().positioning_mode = n >= 0 && n <= 3 ? n : 0; }
-int xf_positioning_mode() { return server_info().positioning_mode == 4 ? 0 : server_info().positioning_mode; }
-void xfSetRawAltKeysyms() { server_info().raw_alt_keysyms = true; }
+void xfSetWindowPositioningMode(int n) { server_info(xf()).positioning_mode = n >= 0 && n <= 3 ? n : 0; }
+int xf_positioning_mode() {
+  XfSystem& xs = xf();
+  return server_info(xs).positioning_mode == 4 ? 0 : server_info(xs).positioning_mode;
+}
+void xfSetRawAltKeysyms() { server_info(xf()).raw_alt_keysyms = true; }
 
 bool xf_take_focus_decision(const char* env, bool openlook) {
   if (env) return env[0] == 'y' || env[0] == 'Y';
   return openlook;
 }
 
-bool xf_use_take_focus() { return server_info().use_take_focus; }
+bool xf_use_take_focus() { return server_info(xf()).use_take_focus; }
 
 // ----- default fonts -----
 
@@ -239,9 +247,10 @@ XfDefaultFonts xf_default_fonts(const char* zxdeffontsize, int family) {
 }
 
 void xfInitDefaultFonts() {
-  XfDefaultFonts& fonts = xf().default_fonts;
-  fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), server_info().family);
-  server_info().default_font_size = fonts.size;
+  XfSystem& xs = xf();
+  XfDefaultFonts& fonts = xs.default_fonts;
+  fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), server_info(xs).family);
+  server_info(xs).default_font_size = fonts.size;
 }
 
 const XfDefaultFonts& xf_defaults() { return xf().default_fonts; }
@@ -262,36 +271,37 @@ const char* font_name(const char* resource) { return resource == kResourceNone ?
 // ----- resources -----
 
 void xfReadResources() {
-  XfResources& r = xf().res;
-  XfResourceValues& v = xf().values;
+  XfSystem& xs = xf();
+  XfResources& r = xs.res;
+  XfResourceValues& v = xs.values;
   xf_free_resources(&r);
   xfLoadResources(&r, kXfResourceTable, 16);
-  if (xf_display()) {
+  if (xs.conn.display) {
     v.menu_font = open_font_or_fixed(font_name(r.menuFont));
     v.button_font = open_font_or_fixed(font_name(r.buttonFont));
     v.label_font = open_font_or_fixed(font_name(r.labelFont));
     v.mdi_title_font = open_font_or_fixed("-adobe-helvetica-medium-r-normal-*-*-120-75-75-*-*-*-*");
     v.mdi_icon_font = open_font_or_fixed("");
   }
-  xfParseColorResource(r.mdiChildFrameActiveColor, &v.mdi_active, "#808080");
-  xfParseColorResource(r.mdiClientColor, &v.mdi_client, "#c0c0c0");
-  xfParseColorResource(r.menuColor, &v.menu, "#c0c0c0");
-  xfParseColorResource(r.defaultDialogColor, &v.dialog, "#c0c0c0");
-  xfParseColorResource(r.textBoxColor, &v.textbox, "#fafad2");
-  xfParseColorResource(r.textBox2Color, &v.textbox2, "#fafad2");
+  xfParseColorResource(xs, r.mdiChildFrameActiveColor, &v.mdi_active, "#808080");
+  xfParseColorResource(xs, r.mdiClientColor, &v.mdi_client, "#c0c0c0");
+  xfParseColorResource(xs, r.menuColor, &v.menu, "#c0c0c0");
+  xfParseColorResource(xs, r.defaultDialogColor, &v.dialog, "#c0c0c0");
+  xfParseColorResource(xs, r.textBoxColor, &v.textbox, "#fafad2");
+  xfParseColorResource(xs, r.textBox2Color, &v.textbox2, "#fafad2");
   v.frame_bg = v.dialog;
   unsigned long caret = 0;
-  v.caret = std::strcmp(r.caretColor, kResourceNone) != 0 && xfParseColorResource(r.caretColor, &caret, nullptr)
+  v.caret = std::strcmp(r.caretColor, kResourceNone) != 0 && xfParseColorResource(xs, r.caretColor, &caret, nullptr)
                 ? static_cast<long>(caret)
                 : -1;
   // 0, garbage and absurd sizes give the defaults: a zero border or bar
   // width would make negative part sizes further on.
   v.mdi_border = xf_resource_number(r.mdiChildBorderWidth, 5, 50);
   v.scrollbar_width = xf_resource_number(r.scrollBarWidth, 18, 200);
-  if (server_info().positioning_mode == 4) {
-    server_info().positioning_mode = std::strcmp(r.windowPositioningMode, kResourceNone) == 0
-                                         ? xfDetectPositioningMode()
-                                         : xf_positioning_keyword(r.windowPositioningMode);
+  if (server_info(xs).positioning_mode == 4) {
+    server_info(xs).positioning_mode = std::strcmp(r.windowPositioningMode, kResourceNone) == 0
+                                           ? xfDetectPositioningMode()
+                                           : xf_positioning_keyword(r.windowPositioningMode);
   }
   v.transfer_size = xf_resource_number(r.selectionTransferSize, 262040, 64u << 20);
 }
@@ -299,8 +309,9 @@ void xfReadResources() {
 // ----- start-up and shutdown -----
 
 void xf_attach_display(Display* d) {
+  XfSystem& xs = xf();
   xf_menu_release_x(false);
-  XfSystem& s = xf();
+  XfSystem& s = xs;
   XfConnection& c = s.conn;
   c.display = d;
   c.screen = DefaultScreen(d);
@@ -317,18 +328,19 @@ void xf_attach_display(Display* d) {
   s.server.backing_store = DoesBackingStore(screen) != NotUseful;
   s.events = xf_display_event_source(d);
   s.clock = xf_monotonic_clock();
-  xfQueryVisualClass();
-  xfInternAtoms();
-  xfDetectServer();
+  xfQueryVisualClass(xs);
+  xfInternAtoms(xs);
+  xfDetectServer(xs);
 }
 
 void xfInitX() {
-  if (server_info().init_done) return;
+  XfSystem& xs = xf();
+  if (server_info(xs).init_done) return;
   XSetErrorHandler(xfXErrorHandler);
   XSetIOErrorHandler(xfXIOErrorHandler);
   xfInitEventTranslators();
-  server_info().init_done = true;
-  Display* d = xfOpenDisplay("Zorvex", "Halvorn");
+  server_info(xs).init_done = true;
+  Display* d = xfOpenDisplay(xs, "Zorvex", "Halvorn");
   if (!d) {
     std::printf("Zorvex: Can't open connection to X.\n");
     std::fflush(stdout);
@@ -338,14 +350,15 @@ void xfInitX() {
   xfInitDefaultFonts();
   xf_gfx_start();
   xfInitKeyboard();
-  server_info().use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer());
+  server_info(xs).use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer(xs));
   xfReadResources();
   xfInstallMenus();
 }
 
 void xfShutdownX() {
-  XfSystem& s = xf();
-  xf_caret_shutdown();
+  XfSystem& xs = xf();
+  XfSystem& s = xs;
+  xf_caret_shutdown(xs);
   xf_menu_release_x(true);  // before the fonts it may use go
   xf_gfx_shutdown();
   if (s.scratch_gc && s.conn.display) XFreeGC(s.conn.display, s.scratch_gc);
@@ -373,17 +386,18 @@ void xf_line_endpoints(int family, int* x1, int* y1, int* x2, int* y2) {
   }
 }
 
-void xfDrawLine(Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2) {
-  xf_line_endpoints(server_info().family, &x1, &y1, &x2, &y2);
+void xfDrawLine(XfSystem& xs, Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2) {
+  xf_line_endpoints(server_info(xs).family, &x1, &y1, &x2, &y2);
   XDrawLine(display, drawable, gc, x1, y1, x2, y2);
 }
 
 void xfPrintDiagnostics() {
-  server_info().debug_bits = 0xFFFF;
-  Display* d = xf_display();
+  XfSystem& xs = xf();
+  server_info(xs).debug_bits = 0xFFFF;
+  Display* d = xs.conn.display;
   std::printf("X server vendor=%s\n", d ? ServerVendor(d) : "");
-  std::printf("Visual=%s\n", xfQueryVisualClass());
-  if (server_info().save_unders) std::printf("Screen supports save unders.\n");
-  if (server_info().backing_store) std::printf("Screen supports backing store.\n");
-  if (xfIsOpenWindowsServer()) std::printf("Detected OpenLook Window Manager (OLWM).\n");
+  std::printf("Visual=%s\n", xfQueryVisualClass(xs));
+  if (server_info(xs).save_unders) std::printf("Screen supports save unders.\n");
+  if (server_info(xs).backing_store) std::printf("Screen supports backing store.\n");
+  if (xfIsOpenWindowsServer(xs)) std::printf("Detected OpenLook Window Manager (OLWM).\n");
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct XfSystem;
+
 void xfInitX();
 void xfShutdownX();
 void xfReadResources();
@@ -20,7 +22,7 @@ void xfReadResources();
 // ----- server and visual -----
 // Sets family and platform from a vendor string (only while the family is 0).
 void xfSetServerVendor(const char* vendor);
-void xfDetectServer();
+void xfDetectServer(XfSystem& xs);
 void xfSetPlatformByName(const char* name);
 void xfSetPlatform(int n);
 bool xfIsServerFamily(int id);
@@ -29,8 +31,8 @@ int xf_server_family();
 int xf_server_platform();
 // 1 "COLOR", 2 "GRAY", 3 "MONO" from a root depth and the visual classes.
 int xf_classify_visuals(int root_depth, const int* classes, int count);
-const char* xfQueryVisualClass();
-bool xfIsVisualClass(int id);
+const char* xfQueryVisualClass(XfSystem& xs);
+bool xfIsVisualClass(XfSystem& xs, int id);
 int xfDetectPositioningMode();
 void xfSetWindowPositioningMode(int n);
 int xf_positioning_mode();

@@ -6,8 +6,10 @@
 
 #include "winsys/xinit.h"
 
-Display* xfOpenDisplay(const char* name, const char* res_class);
-void xfDrawLine(Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2);
+struct XfSystem;
+
+Display* xfOpenDisplay(XfSystem& xs, const char* name, const char* res_class);
+void xfDrawLine(XfSystem& xs, Display* display, Drawable drawable, GC gc, int x1, int y1, int x2, int y2);
 // The window layer's error handlers (installed by xfInitX; tests install
 // them on connections of their own).
 int xfXErrorHandler(Display* display, XErrorEvent* error);

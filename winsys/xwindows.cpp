@@ -28,10 +28,10 @@ char* heap_copy(const char* s) {
 // X refuses windows of size 0; a window is never smaller than one pixel.
 unsigned dim(int32_t v) { return v < 1 ? 1u : static_cast<unsigned>(v); }
 
-Window create_x_window(Window parent, int32_t x, int32_t y, int32_t width, int32_t height, bool override_redirect,
-                       long event_mask) {
-  Display* d = xf_display();
-  if (!d) return xf().next_fake_xid++;
+Window create_x_window(XfSystem& xs, Window parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                       bool override_redirect, long event_mask) {
+  Display* d = xs.conn.display;
+  if (!d) return xs.next_fake_xid++;
   XSetWindowAttributes attrs{};
   attrs.background_pixmap = kXNone;
   attrs.override_redirect = override_redirect;
@@ -41,10 +41,10 @@ Window create_x_window(Window parent, int32_t x, int32_t y, int32_t width, int32
                        &attrs);
 }
 
-XfWindow* new_toplevel(XfWindow* parent, XfWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height,
-                       bool override_redirect, long mask) {
-  Window xid = create_x_window(xf().conn.root, x, y, width, height, override_redirect, mask);
-  XfWindow* w = xfNewWindowRecord();
+XfWindow* new_toplevel(XfSystem& xs, XfWindow* parent, XfWindow* owner, int32_t x, int32_t y, int32_t width,
+                       int32_t height, bool override_redirect, long mask) {
+  Window xid = create_x_window(xs, xs.conn.root, x, y, width, height, override_redirect, mask);
+  XfWindow* w = xfAllocWindowRecord(xs);
   xfInitWindowRecord(w, XFTYPE_STDFRAME, xid, parent, owner, x, y, width, height);
   w->toplevel = true;
   return w;
@@ -57,21 +57,21 @@ XfWindow* top_level_ancestor(XfWindow* w) {
   return nullptr;
 }
 
-XfWindow* make_frame_window(XfWindow* parent, XfWindow* owner, const char* name, const char* icon_name,
+XfWindow* make_frame_window(XfSystem& xs, XfWindow* parent, XfWindow* owner, const char* name, const char* icon_name,
                             const char* res_class, int32_t x, int32_t y, int32_t width, int32_t height, int32_t min_w,
                             int32_t min_h, int32_t max_w, int32_t max_h, uint32_t decorations, uint32_t functions) {
-  XfWindow* w = new_toplevel(parent, owner, x, y, width, height, false, kTopLevelMask);
+  XfWindow* w = new_toplevel(xs, parent, owner, x, y, width, height, false, kTopLevelMask);
   xfSetWMProperties(w, name, icon_name, res_class, min_w, min_h, max_w, max_h);
-  xfSetMotifHints(w->xwin, decorations, functions);
+  xfSetMotifHints(xs, w->xwin, decorations, functions);
   return w;
 }
 
 }  // namespace
 
-Display* xfOpenDisplay(const char* name, const char* res_class) {
+Display* xfOpenDisplay(XfSystem& xs, const char* name, const char* res_class) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return nullptr;
-  XfSystem& s = xf();
+  XfSystem& s = xs;
   mem_free(s.app_name);
   mem_free(s.app_class);
   s.app_name = heap_copy(name);
@@ -79,10 +79,10 @@ Display* xfOpenDisplay(const char* name, const char* res_class) {
   return d;
 }
 
-void xfInternAtoms() {
-  Display* d = xf_display();
+void xfInternAtoms(XfSystem& xs) {
+  Display* d = xs.conn.display;
   if (!d) return;
-  XfAtoms& a = xf().atoms;
+  XfAtoms& a = xs.atoms;
   struct Name {
     const char* text;
     Atom* atom;
@@ -112,8 +112,8 @@ XfWindow* xfCreateFrameWindow(XfWindow* parent, XfWindow* owner, const char* nam
                               const char* res_class, int32_t x, int32_t y, int32_t width, int32_t height,
                               int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height,
                               uint32_t decorations, uint32_t functions, bool map) {
-  XfWindow* w = make_frame_window(parent, owner, name, icon_name, res_class, x, y, width, height, min_width, min_height,
-                                  max_width, max_height, decorations, functions);
+  XfWindow* w = make_frame_window(xf_of(parent ? parent : owner), parent, owner, name, icon_name, res_class, x, y,
+                                  width, height, min_width, min_height, max_width, max_height, decorations, functions);
   peer_register_frame(w);
   if (map) xfMapWindow(w);
   return w;
@@ -123,38 +123,39 @@ XfWindow* xfCreateOwnedFrameWindow(XfWindow* parent, XfWindow* owner, const char
                                    const char* res_class, int32_t x, int32_t y, int32_t width, int32_t height,
                                    int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height,
                                    uint32_t decorations, uint32_t functions, bool map) {
-  XfWindow* w = make_frame_window(parent, owner, name, icon_name, res_class, x, y, width, height, min_width, min_height,
-                                  max_width, max_height, decorations, functions);
+  XfWindow* w = make_frame_window(xf_of(parent ? parent : owner), parent, owner, name, icon_name, res_class, x, y,
+                                  width, height, min_width, min_height, max_width, max_height, decorations, functions);
   XfWindow* top = top_level_ancestor(parent);
-  Display* d = xf_display();
+  Display* d = w->sys->conn.display;
   if (top && top->shown == 1 && d) XSetTransientForHint(d, w->xwin, top->xwin);
   if (map) xfMapWindow(w);
   return w;
 }
 
-XfWindow* xfCreatePopupWindow(int32_t x, int32_t y, int32_t width, int32_t height, bool map) {
-  XfWindow* w = new_toplevel(nullptr, nullptr, x, y, width, height, true, 0x804D);
+XfWindow* xfCreatePopupWindow(XfSystem& xs, int32_t x, int32_t y, int32_t width, int32_t height, bool map) {
+  XfWindow* w = new_toplevel(xs, nullptr, nullptr, x, y, width, height, true, 0x804D);
   if (map) xfMapWindow(w);
   return w;
 }
 
 XfWindow* xfCreateChildWindow(XfWindow* parent, int32_t x, int32_t y, int32_t width, int32_t height, long event_mask,
                               char map_code) {
-  Window xparent = parent ? parent->xwin : xf().conn.root;
-  Window xid = create_x_window(xparent, x, y, width, height, true, event_mask);
-  XfWindow* w = xfNewWindowRecord();
+  XfSystem& xs = xf_of(parent);
+  Window xparent = parent ? parent->xwin : xs.conn.root;
+  Window xid = create_x_window(xs, xparent, x, y, width, height, true, event_mask);
+  XfWindow* w = xfAllocWindowRecord(xs);
   xfInitWindowRecord(w, XFTYPE_ANY, xid, parent, parent, x, y, width, height);
   if (map_code == 'm') xfMapWindow(w);
   return w;
 }
 
 void xfMapWindow(XfWindow* w) {
-  if (Display* d = xf_display()) XMapWindow(d, w->xwin);
+  if (Display* d = w->sys->conn.display) XMapWindow(d, w->xwin);
   w->shown = 1;
 }
 
 void xfUnmapWindow(XfWindow* w) {
-  if (Display* d = xf_display()) XUnmapWindow(d, w->xwin);
+  if (Display* d = w->sys->conn.display) XUnmapWindow(d, w->xwin);
   w->shown = 2;
 }
 
@@ -180,7 +181,8 @@ void fill_size_hints(XSizeHints* h, int32_t min_w, int32_t min_h, int32_t max_w,
 
 void xfSetWMProperties(XfWindow* w, const char* name, const char* icon_name, const char* res_class, int32_t min_width,
                        int32_t min_height, int32_t max_width, int32_t max_height) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   if (!d) return;
   XTextProperty wm_name{}, wm_icon{};
   char* name_list[1] = {const_cast<char*>(name)};
@@ -209,7 +211,8 @@ void xfSetWMProperties(XfWindow* w, const char* name, const char* icon_name, con
 }
 
 void xfSetSizeHints(XfWindow* w, int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   if (!d) return;
   XSizeHints* size = XAllocSizeHints();
   fill_size_hints(size, min_width, min_height, max_width, max_height);
@@ -221,21 +224,22 @@ void xfSetSizeHints(XfWindow* w, int32_t min_width, int32_t min_height, int32_t 
   XFree(size);
 }
 
-void xfSetMotifHints(Window xid, uint32_t decorations, uint32_t functions) {
-  Display* d = xf_display();
+void xfSetMotifHints(XfSystem& xs, Window xid, uint32_t decorations, uint32_t functions) {
+  Display* d = xs.conn.display;
   if (!d) return;
   // Format-32 property data is an array of longs in Xlib.
   long items[5] = {3, static_cast<long>(functions), static_cast<long>(decorations), 0, 0};
-  Atom a = xf().atoms.motif_wm_hints;
+  Atom a = xs.atoms.motif_wm_hints;
   XChangeProperty(d, xid, a, a, 32, PropModeReplace, reinterpret_cast<unsigned char*>(items), 5);
 }
 
 void xfSetWMProtocols(XfWindow* w) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   if (!d) return;
-  const XfAtoms& a = xf().atoms;
+  const XfAtoms& a = xs.atoms;
   Atom protocols[2] = {a.wm_take_focus, a.wm_delete_window};
-  if (xf().server.use_take_focus) {
+  if (xs.server.use_take_focus) {
     XSetWMProtocols(d, w->xwin, protocols, 2);
   } else {
     XSetWMProtocols(d, w->xwin, protocols + 1, 1);
@@ -258,7 +262,8 @@ void keep_text(XfWindow* w, const char* text, int32_t length) {
 }  // namespace
 
 bool xf_take_peer_wm_name(XfWindow* w, std::string* out) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   if (!d || !w) return false;
   XTextProperty p{};
   if (!XGetWMName(d, w->xwin, &p)) return false;
@@ -274,15 +279,17 @@ bool xf_take_peer_wm_name(XfWindow* w, std::string* out) {
 }
 
 void xfSetWMName(XfWindow* w, const char* text) {
+  XfSystem& xs = xf_of(w);
   auto length = static_cast<int32_t>(std::strlen(text));
   keep_text(w, text, length);
-  if (Display* d = xf_display())
+  if (Display* d = xs.conn.display)
     XChangeProperty(d, w->xwin, XA_WM_NAME, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text),
                     length);
 }
 
 void xfSetWMIcon(XfWindow* w, Pixmap pixmap, Pixmap mask) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   if (!d) return;
   // Read, change, write: the input hint must survive, or a window manager
   // that reads a missing hint as False never focuses the frame.
@@ -300,24 +307,27 @@ void xfSetWMIcon(XfWindow* w, Pixmap pixmap, Pixmap mask) {
 }
 
 void xfSetDefaultFrameIcon(XfWindow* w) {
-  if (!w || w->kind != XFTYPE_STDFRAME || !xf_display()) return;
+  XfSystem& xs = xf_of(w);
+  if (!w || w->kind != XFTYPE_STDFRAME || !xs.conn.display) return;
   if (Pixmap icon = xf_program_icon()) xfSetWMIcon(w, icon, kXNone);
 }
 
 // ----- geometry -----
 
 void xfMoveWindowTo(XfWindow* w, int32_t x, int32_t y) {
+  XfSystem& xs = xf_of(w);
   if (x == w->x && y == w->y) return;
   w->x = x;
   w->y = y;
-  if (Display* d = xf_display()) XMoveWindow(d, w->xwin, x, y);
+  if (Display* d = xs.conn.display) XMoveWindow(d, w->xwin, x, y);
 }
 
 void xfResizeWindowTo(XfWindow* w, int32_t width, int32_t height) {
+  XfSystem& xs = xf_of(w);
   if (width == w->width && height == w->height) return;
   w->width = width;
   w->height = height;
-  if (Display* d = xf_display()) XResizeWindow(d, w->xwin, dim(width), dim(height));
+  if (Display* d = xs.conn.display) XResizeWindow(d, w->xwin, dim(width), dim(height));
 }
 
 void xfSetWindowGeometry(XfWindow* w, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -359,12 +369,11 @@ void xfOffsetByAbsolutePos(XfWindow* w, int32_t* x, int32_t* y) {
 namespace {
 
 // The window's outer box on the root (its border included).
-bool outer_box(Display* d, Window w, int32_t box[4]) {
+bool outer_box(XfSystem& xs, Display* d, Window w, int32_t box[4]) {
   XWindowAttributes a{};
   Window child = 0;
   int x = 0, y = 0;
-  if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, xf().conn.root, 0, 0, &x, &y, &child))
-    return false;
+  if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, xs.conn.root, 0, 0, &x, &y, &child)) return false;
   box[0] = x - a.border_width;
   box[1] = y - a.border_width;
   box[2] = a.width + 2 * a.border_width;
@@ -387,7 +396,8 @@ Window top_ancestor(Display* d, Window w) {
 }  // namespace
 
 bool xfQueryFrameExtents(XfWindow* w, int32_t out[4]) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   std::fill(out, out + 4, 0);
   if (!d || !w) return false;
   Atom type = kXNone;
@@ -406,7 +416,7 @@ bool xfQueryFrameExtents(XfWindow* w, int32_t out[4]) {
   if (data) XFree(data);
   const Window top = top_ancestor(d, w->xwin);
   int32_t inner[4], outer[4];
-  if (top == w->xwin || !outer_box(d, w->xwin, inner) || !outer_box(d, top, outer)) return true;
+  if (top == w->xwin || !outer_box(xs, d, w->xwin, inner) || !outer_box(xs, d, top, outer)) return true;
   out[0] = std::max(0, inner[0] - outer[0]);
   out[1] = std::max(0, outer[0] + outer[2] - (inner[0] + inner[2]));
   out[2] = std::max(0, inner[1] - outer[1]);
@@ -415,12 +425,13 @@ bool xfQueryFrameExtents(XfWindow* w, int32_t out[4]) {
 }
 
 void xfKeepFrameOnScreen(XfWindow* w) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   if (!d || !w) return;
   XSync(d, False);
   int32_t e[4], box[4];
-  if (!xfQueryFrameExtents(w, e) || !outer_box(d, w->xwin, box)) return;
-  const int sw = DisplayWidth(d, xf().conn.screen), sh = DisplayHeight(d, xf().conn.screen);
+  if (!xfQueryFrameExtents(w, e) || !outer_box(xs, d, w->xwin, box)) return;
+  const int sw = DisplayWidth(d, xs.conn.screen), sh = DisplayHeight(d, xs.conn.screen);
   const int32_t ox = box[0] - e[0], oy = box[1] - e[2];
   const int32_t dx = std::min(std::max(0, ox + box[2] + e[0] + e[1] - sw), std::max(0, ox));
   const int32_t dy = std::min(std::max(0, oy + box[3] + e[2] + e[3] - sh), std::max(0, oy));
@@ -437,7 +448,7 @@ void xfKeepFrameOnScreen(XfWindow* w) {
     int32_t now[4] = {box[0], box[1], box[2], box[3]};
     while (xfQueryMilliseconds() - start < 500) {
       XSync(d, False);
-      if (outer_box(d, w->xwin, now) && (now[0] != box[0] || now[1] != box[1])) break;
+      if (outer_box(xs, d, w->xwin, now) && (now[0] != box[0] || now[1] != box[1])) break;
       os_sleep_ms(10);
     }
     if (!xfQueryFrameExtents(w, e)) return;
@@ -452,7 +463,8 @@ void xfKeepFrameOnScreen(XfWindow* w) {
 // ----- requests to the window manager and the server -----
 
 void xfSetInitialIconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(frame);
+  Display* d = xs.conn.display;
   if (!d || !frame) return;
   XWMHints* hints = XGetWMHints(d, frame->xwin);
   if (!hints) hints = XAllocWMHints();
@@ -487,7 +499,8 @@ std::vector<Atom> net_wm_state(Display* d, Window w) {
 }  // namespace
 
 void xfSetInitialMaximised(XfWindow* frame) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(frame);
+  Display* d = xs.conn.display;
   if (!d || !frame) return;
   const Atom maximised[2] = {XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False),
                              XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
@@ -496,7 +509,8 @@ void xfSetInitialMaximised(XfWindow* frame) {
 }
 
 char xfQueryFrameShowState(XfWindow* frame) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(frame);
+  Display* d = xs.conn.display;
   if (!d || !frame) return 'N';
   // WM_STATE is the window manager's word on an icon: its first CARDINAL.
   const Atom wm_state = XInternAtom(d, "WM_STATE", False);
@@ -520,7 +534,8 @@ char xfQueryFrameShowState(XfWindow* frame) {
 }
 
 void xfSetClassHint(XfWindow* window, const char* name, const char* res_class) {
-  Display* d = xf_display();
+  XfSystem& xs = xf_of(window);
+  Display* d = xs.conn.display;
   if (!d || !window) return;
   XClassHint hint{const_cast<char*>(name), const_cast<char*>(res_class)};
   XSetClassHint(d, window->xwin, &hint);
@@ -528,8 +543,9 @@ void xfSetClassHint(XfWindow* window, const char* name, const char* res_class) {
 }
 
 bool xfQueryScreenPointer(int32_t* x, int32_t* y) {
+  XfSystem& xs = xf();
   *x = *y = 0;
-  Display* d = xf_display();
+  Display* d = xs.conn.display;
   if (!d) return false;
   Window root = 0, child = 0;
   int rx = 0, ry = 0, wx = 0, wy = 0;
@@ -540,5 +556,6 @@ bool xfQueryScreenPointer(int32_t* x, int32_t* y) {
 }
 
 void xfRoundTrip() {
-  if (Display* d = xf_display()) XSync(d, False);
+  XfSystem& xs = xf();
+  if (Display* d = xs.conn.display) XSync(d, False);
 }

@@ -13,13 +13,15 @@
 #include "winsys/window_rec.h"
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 // Event masks.
 inline constexpr long kTopLevelMask = 0x22807F | (1L << 22);  // + PropertyChangeMask: peer data
 inline constexpr long kChildMask = 0x804D;                    // keys, buttons, motion, expose
 inline constexpr long kButtonMask = 0x807D;                   // + crossing
 inline constexpr long kInnerMask = 0x800D;                    // keys, buttons, expose
 
-void xfInternAtoms();
+void xfInternAtoms(XfSystem& xs);
 
 XfWindow* xfCreateFrameWindow(XfWindow* parent, XfWindow* owner, const char* name, const char* icon_name,
                               const char* res_class, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -29,7 +31,7 @@ XfWindow* xfCreateOwnedFrameWindow(XfWindow* parent, XfWindow* owner, const char
                                    const char* res_class, int32_t x, int32_t y, int32_t width, int32_t height,
                                    int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height,
                                    uint32_t decorations, uint32_t functions, bool map);
-XfWindow* xfCreatePopupWindow(int32_t x, int32_t y, int32_t width, int32_t height, bool map);
+XfWindow* xfCreatePopupWindow(XfSystem& xs, int32_t x, int32_t y, int32_t width, int32_t height, bool map);
 XfWindow* xfCreateChildWindow(XfWindow* parent, int32_t x, int32_t y, int32_t width, int32_t height, long event_mask,
                               char map_code);
 void xfMapWindow(XfWindow* w);
@@ -38,7 +40,7 @@ void xfUnmapWindow(XfWindow* w);
 void xfSetWMProperties(XfWindow* w, const char* name, const char* icon_name, const char* res_class, int32_t min_width,
                        int32_t min_height, int32_t max_width, int32_t max_height);
 void xfSetSizeHints(XfWindow* w, int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height);
-void xfSetMotifHints(XfWindowId xid, uint32_t decorations, uint32_t functions);
+void xfSetMotifHints(XfSystem& xs, XfWindowId xid, uint32_t decorations, uint32_t functions);
 void xfSetWMProtocols(XfWindow* w);
 void xfSetWMName(XfWindow* w, const char* text);
 // The title (WM_NAME) another client gave the window: false when it is the
