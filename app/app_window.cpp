@@ -6,6 +6,7 @@
 #include "app/app_frame.h"
 #include "app/app_state.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/msgbox.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
@@ -79,11 +80,12 @@ void app_window_activate(bool active) {
   }
   if (app_window_state().exiting || app_window_state().deactivating) return;
   app_window_state().deactivating = true;
-  const bool held = obj_timers_held();
-  obj_timers_hold(true);
+  FormsState& fs = forms_state();
+  const bool held = obj_timers_held(fs);
+  obj_timers_hold(fs, true);
   const std::string_view zero[1] = {"0"};
   cmd_call_name_on_object(object_current(), kEvent, true, zero);
-  obj_timers_hold(held);
+  obj_timers_hold(fs, held);
   app_window_state().deactivating = false;
 }
 

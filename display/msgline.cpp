@@ -44,7 +44,7 @@ void msgline_show_error(int32_t code) {
   msgline_state().errors.last_error = code;
   ++msgline_state().errors.error_count;
   msgline_state().errors.box_shown = true;
-  const bool boxed = app_error_box(code);
+  const bool boxed = app_error_box(in, code);
   msgline_state().errors.box_shown = false;
   if (!boxed) msgline_show(msg_code_text(code));
   evt_set_break_poll_count(1);              // a break key held during the box is seen at once

@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "base/os.h"
+#include "forms/forms_state.h"
 #include "forms/modal.h"
 #include "forms/timers.h"
 #include "macro/bi_args.h"
@@ -373,8 +374,9 @@ void bi_print(Interp& in) {
   modal_hold_windows(true);
   // A timer's procedure could change the text the job walks: it waits, and
   // runs once the job is over.
-  const bool timers_held = obj_timers_held();
-  obj_timers_hold(true);
+  FormsState& fs = forms_of(in);
+  const bool timers_held = obj_timers_held(fs);
+  obj_timers_hold(fs, true);
   int32_t rc = print_begin(job.document);
   const bool started = rc == 0;
   if (started) {
@@ -385,10 +387,10 @@ void bi_print(Interp& in) {
     if (rc == 0) rc = e;
   }
   modal_hold_windows(false);
-  obj_timers_hold(timers_held);
+  obj_timers_hold(fs, timers_held);
   // A job that never started has no start call to answer.
   if (started) callback(in, callback_index, 1, buffer_name);
-  obj_timers_run_missed();
+  obj_timers_run_missed(fs);
   vm_set_rc(in, rc);
 }
 
