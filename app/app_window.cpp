@@ -16,6 +16,7 @@
 #include "macro/command_exec.h"
 #include "macro/names.h"
 #include "services/dde.h"
+#include "services/services_state.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/winapi.h"
@@ -36,7 +37,10 @@ namespace {
 
 AppWindowState& app_window_state() { return *app_state().window; }
 
-const char* server_name() { return dde_server_name().empty() ? "Zorvex" : dde_server_name().c_str(); }
+const char* server_name() {
+  const std::string& name = dde_server_name(services_state());
+  return name.empty() ? "Zorvex" : name.c_str();
+}
 
 // The request is posted to the frame rather than run here: a request that
 // comes while a macro runs or the mouse is held then runs when the editor

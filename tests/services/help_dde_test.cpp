@@ -189,10 +189,10 @@ TEST_F(HelpTest, TheHelpBuiltInSetsRc) {
 }
 
 TEST_F(HelpTest, DdeAnswersWithoutAServer) {
-  EXPECT_EQ(0, dde_init_server_name());
-  EXPECT_EQ("Zorvex", dde_server_name());
-  EXPECT_EQ(0, dde_init_server_name());
-  EXPECT_EQ("Zorvex", dde_server_name());  // a second instance finds no window either
+  EXPECT_EQ(0, dde_init_server_name(services_.state()));
+  EXPECT_EQ("Zorvex", dde_server_name(services_.state()));
+  EXPECT_EQ(0, dde_init_server_name(services_.state()));
+  EXPECT_EQ("Zorvex", dde_server_name(services_.state()));  // a second instance finds no window either
   EXPECT_EQ(-2097, dde_connect("Zorvex", "-e file"));
 
   EXPECT_EQ("Zorvex", dde_pick_server_name());
