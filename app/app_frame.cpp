@@ -30,6 +30,7 @@
 #include "display/window_object.h"
 #include "display/winsys_surface.h"
 #include "forms/cmdline_port.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/input_field.h"
 #include "forms/input_translate.h"
@@ -585,7 +586,7 @@ bool app_process_poll_tick(XfWindow* window, uint32_t id) {
   if (!window || window != frame_state().client || id != kProcessPollTimer) return false;
   // While a message box holds the timers, what the processes wrote waits
   // behind it: their procedures would run under the box.
-  if (!obj_timers_held()) proc_poll();
+  if (!obj_timers_held(forms_state())) proc_poll();
   return true;
 }
 XfWindow* app_mdi_client() { return frame_state().mdi_client; }

@@ -19,6 +19,7 @@
 #include "text/edit_window_port.h"
 // The forms' own measures, also before Xlib.
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/prop_table.h"
 
@@ -145,15 +146,16 @@ constexpr int32_t kErrorBoxStyle = 0x10;
 // holds the mouse, which a box would take: the message line shows it now.
 // Before a box, a failing timer procedure loses its timer, so it does not
 // fail again behind the box, and a macro's hold on the mouse ends.
-void vm_show_error(int32_t code, bool boxed) {
+void vm_show_error(Interp& in, int32_t code, bool boxed) {
   if (!boxed || !xf_msgbox_can_show()) return app_show_error(code);
   if (app_capture_state() == 1) {
     msgline_show(msg_text(code));
     return;
   }
-  if (const int32_t running = obj_timer_running()) obj_timer_free(running - 1);
+  FormsState& fs = forms_of(in);
+  if (const int32_t running = obj_timer_running(fs)) obj_timer_free(fs, running - 1);
   if (obj_capture_holder()) obj_capture(nullptr);
-  app_message_box_styled(msg_text(code), "Zorvex-C Error", kErrorBoxStyle);
+  app_message_box_styled(fs, msg_text(code), "Zorvex-C Error", kErrorBoxStyle);
 }
 
 void app_install_glue() {

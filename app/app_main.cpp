@@ -21,6 +21,7 @@
 #include "display/msgline.h"
 #include "display/refresh.h"
 #include "display/textctl.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/msgbox.h"
 #include "forms/objects.h"
@@ -96,7 +97,7 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 void app_release_for_exit() {
   app_window_suppress_deactivation();  // the focus goes with the windows: no event for it
   dll_unload_all();                    // extension libraries first: they may hold the rest
-  obj_timer_free_all();                // no macro timer fires while the editor goes
+  obj_timer_free_all(forms_state());   // no macro timer fires while the editor goes
   app_release_gui();                   // pictures, menus and the frame's bar
   xfRestoreSpareKeycodes();            // the desktop's keymap as it was, when no other editor needs it
 }

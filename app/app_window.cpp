@@ -6,6 +6,7 @@
 #include "app/app_frame.h"
 #include "app/app_state.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/msgbox.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
@@ -15,6 +16,7 @@
 #include "macro/command_exec.h"
 #include "macro/names.h"
 #include "services/dde.h"
+#include "services/services_state.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
 #include "winsys/winapi.h"
@@ -35,7 +37,10 @@ namespace {
 
 AppWindowState& app_window_state() { return *app_state().window; }
 
-const char* server_name() { return dde_server_name().empty() ? "Zorvex" : dde_server_name().c_str(); }
+const char* server_name() {
+  const std::string& name = dde_server_name(services_state());
+  return name.empty() ? "Zorvex" : name.c_str();
+}
 
 // The request is posted to the frame rather than run here: a request that
 // comes while a macro runs or the mouse is held then runs when the editor
@@ -79,11 +84,12 @@ void app_window_activate(bool active) {
   }
   if (app_window_state().exiting || app_window_state().deactivating) return;
   app_window_state().deactivating = true;
-  const bool held = obj_timers_held();
-  obj_timers_hold(true);
+  FormsState& fs = forms_state();
+  const bool held = obj_timers_held(fs);
+  obj_timers_hold(fs, true);
   const std::string_view zero[1] = {"0"};
   cmd_call_name_on_object(object_current(), kEvent, true, zero);
-  obj_timers_hold(held);
+  obj_timers_hold(fs, held);
   app_window_state().deactivating = false;
 }
 

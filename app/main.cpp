@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     std::fputs("zorvex: Not enough memory\n", stderr);
     return 1;
   }
-  dde_init_server_name();
+  dde_init_server_name(services);
   // The first edit window: the text built-ins and the start-up macros work
   // in it until the frame shows its own.
   if (TextWindow* first = nullptr; !object_current() && edit_window_new(EditPlacement{}, &first) != 0) {
@@ -264,6 +264,6 @@ int main(int argc, char** argv) {
       if (FontTranslation t; startup_font_translation(line, &t))
         font_alias_add(table, t.face.c_str(), t.size, t.new_face.c_str(), t.new_size);
   // Help: our help files beside the program.
-  help_set_install_dir(cfg.install_dir);
+  help_set_install_dir(services, cfg.install_dir);
   return app_main(&cfg, keys);
 }

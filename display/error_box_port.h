@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct Interp;
+
 // Shows the text of an error code in the editor's message box (titled
 // "Zorvex"); false when no box can be shown.
-bool app_error_box(int32_t code);
+bool app_error_box(Interp& in, int32_t code);

@@ -41,11 +41,12 @@ void msgline_show_error(int32_t code) {
   // The engine passes a failure up through its callers, and each may report
   // it: the user sees it once and the macro stops once.
   if (vm_error_just_shown(in, code)) return;
-  msgline_state().errors.last_error = code;
-  ++msgline_state().errors.error_count;
-  msgline_state().errors.box_shown = true;
-  const bool boxed = app_error_box(code);
-  msgline_state().errors.box_shown = false;
+  MsglineErrors& errors = display_of(in).msgline.errors;
+  errors.last_error = code;
+  ++errors.error_count;
+  errors.box_shown = true;
+  const bool boxed = app_error_box(in, code);
+  errors.box_shown = false;
   if (!boxed) msgline_show(msg_code_text(code));
   evt_set_break_poll_count(1);              // a break key held during the box is seen at once
   if (code == ERR_LINES_TRUNCATED) return;  // only informs: the macro goes on

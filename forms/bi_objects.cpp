@@ -97,7 +97,7 @@ void bi_display_height(Interp& in) { vm_push_int(in, screen_metrics().height); }
 void bi_pixels_per_inch(Interp& in) { vm_push_int(in, screen_metrics().ppi); }
 void bi_elapsed_ms(Interp& in) {
   FormsState& fs = forms_of(in);
-  bi_push_int64(in, static_cast<uint32_t>(obj_timers_now() - fs.geometry.screen.start_ms));
+  bi_push_int64(in, static_cast<uint32_t>(obj_timers_now(fs) - fs.geometry.screen.start_ms));
 }
 void bi_twips_to_pixels(Interp& in) { convert_vars(in, ctl_twips_to_pixels_x, ctl_twips_to_pixels_y); }
 void bi_pixels_to_twips(Interp& in) { convert_vars(in, ctl_pixels_to_twips_x, ctl_pixels_to_twips_y); }

@@ -18,7 +18,8 @@
 ScreenMetrics& screen_metrics() { return forms_state().geometry.screen; }
 
 void screen_metrics_measure() {
-  GeometryState& g = forms_state().geometry;
+  FormsState& fs = forms_state();
+  GeometryState& g = fs.geometry;
   WinRecalcScreenMetrics();
   const XfScreenMetrics m = xf_screen_metrics();
   if (m.width <= 0) return;  // no display: the assumed screen stays
@@ -27,7 +28,7 @@ void screen_metrics_measure() {
   g.screen.width = m.width;
   g.screen.height = m.height;
   g.screen.ppi = m.ppi_x;
-  if (!g.measured) g.screen.start_ms = obj_timers_now();
+  if (!g.measured) g.screen.start_ms = obj_timers_now(fs);
   g.measured = true;
 }
 

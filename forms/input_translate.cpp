@@ -5,6 +5,7 @@
 
 #include "display/key_feedback.h"
 #include "display/window_object.h"
+#include "forms/forms_state.h"
 #include "forms/input_port.h"
 #include "forms/objects.h"
 #include "forms/options.h"
@@ -191,7 +192,7 @@ int translate_timer(XfWindow* window, intptr_t mp1, int reader_mode) {
   // A message whose timer was stopped or restarted since it was queued is stale.
   if (owner && window == owner && reader_mode == kReaderWindowProc && xf_timer_exists(window, id) &&
       WinAcceptTimerMsg(window, id))
-    obj_timer_fired(static_cast<uint16_t>(id));
+    obj_timer_fired(forms_state(), static_cast<uint16_t>(id));
   return kInputNone;
 }
 
@@ -323,7 +324,7 @@ EventCode evt_get() {
     if (m.number == ZWM_TIMER) {
       uint32_t id = static_cast<uint32_t>(m.mp1) & 0xFFFF;
       if (input_app_timer(m.window, id)) continue;
-      if (obj_timer_is_current(static_cast<uint16_t>(id))) {
+      if (obj_timer_is_current(forms_state(), static_cast<uint16_t>(id))) {
         release();
         return end_wait(kXeOnTimer);
       }

@@ -130,7 +130,7 @@ void modal_hold_windows(bool hold) {
 }
 
 // The text built-ins' close (macro/window_port.h).
-int32_t window_close_result(const std::string* result, int32_t close_flag) {
+int32_t window_close_result(Interp& in, const std::string* result, int32_t close_flag) {
   WindowObject* o = object_current();
   if (!o) return 0;
   if (o->owner > 0 && o->type != kObjCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
@@ -150,7 +150,7 @@ int32_t window_close_result(const std::string* result, int32_t close_flag) {
     windows_enable_all(true, nullptr);
   const int32_t back = next ? next->handle : 0;
   const uint32_t back_serial = next ? next->serial : 0;
-  if (result) forms_state().modal.result = *result;
+  if (result) forms_of(in).modal.result = *result;
   if (!close_flag && (ctl_prop(o, Prop::OptionByte) & 6)) {
     // A form kept for showing again: hidden, its modal state ended.
     const int32_t id = o->handle;

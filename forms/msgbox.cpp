@@ -60,16 +60,16 @@ bool ui_ask_save_touched_file(const char* name) {
 void ui_show_notice(const char* title, const char* text) {
   std::fprintf(stderr, "zorvex: %s: %s\n", title ? title : "", text ? text : "");
   if (!xf_msgbox_can_show()) return;
-  app_message_box(text ? text : "", title ? title : "");
+  app_message_box(forms_state(), text ? text : "", title ? title : "");
 }
 
 // An informative box titled "Zorvex" unless `title` names another, modal for
 // the application. A control tracking a press holds the mouse: a box would
 // take the mouse from it, so the text goes to the message line with two
 // bells and a pause long enough to be read. Timer procedures wait meanwhile.
-void app_message_box(std::string_view text, std::string_view title) {
-  const bool held = obj_timers_held();
-  obj_timers_hold(true);
+void app_message_box(FormsState& fs, std::string_view text, std::string_view title) {
+  const bool held = obj_timers_held(fs);
+  obj_timers_hold(fs, true);
   if (app_capture_state() == 1) {
     msgline_show(text);
     xfFlush();  // seen during the pause
@@ -80,14 +80,15 @@ void app_message_box(std::string_view text, std::string_view title) {
     const std::string t(text), caption(title.empty() ? "Zorvex" : title);
     WinMessageBox(nullptr, t.c_str(), caption.c_str(), 0x2000);
   }
-  obj_timers_hold(held);
+  obj_timers_hold(fs, held);
 }
 
-bool app_error_box(int32_t code) {
+bool app_error_box(Interp& in, int32_t code) {
   if (!xf_msgbox_can_show()) return false;
   std::string text(msg_text(static_cast<ErrorCode>(code)));
-  if (!forms_state().error_box_note.empty()) text += "\n\n" + forms_state().error_box_note;
-  app_message_box(text, {});
+  FormsState& fs = forms_of(in);
+  if (!fs.error_box_note.empty()) text += "\n\n" + fs.error_box_note;
+  app_message_box(fs, text, {});
   return true;
 }
 
@@ -112,11 +113,11 @@ uint32_t msgbox_style(int32_t style) {
   return s;
 }
 
-int32_t app_message_box_styled(std::string_view text, std::string_view title, int32_t style) {
-  if (!xf_msgbox_can_show() || forms_state().open_boxes >= kMaxNestedBoxes) return kMbCancel;
+int32_t app_message_box_styled(FormsState& fs, std::string_view text, std::string_view title, int32_t style) {
+  if (!xf_msgbox_can_show() || fs.open_boxes >= kMaxNestedBoxes) return kMbCancel;
   const std::string t(text.substr(0, LSTR_CAP_LINE)), caption(title.substr(0, LSTR_CAP_LINE));
-  ++forms_state().open_boxes;
+  ++fs.open_boxes;
   const int32_t answer = WinMessageBox(nullptr, t.c_str(), caption.c_str(), msgbox_style(style));
-  --forms_state().open_boxes;
+  --fs.open_boxes;
   return answer;
 }

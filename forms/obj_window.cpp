@@ -1041,8 +1041,8 @@ bool object_has_type_bit() {
 }
 
 // The designer's own measure, so the grid a macro sets is the grid it draws.
-int32_t screen_twips_per_pixel(bool vertical) {
-  const ScreenMetrics& m = screen_metrics();
+int32_t screen_twips_per_pixel(Interp& in, bool vertical) {
+  const ScreenMetrics& m = forms_of(in).geometry.screen;
   return vertical ? m.twips_y : m.twips_x;
 }
 

@@ -70,7 +70,7 @@ void editor_options_apply() {
 }
 
 // Errors that do not stop a macro record where they happened under option E.
-bool vm_error_positions_wanted() { return editor_options().error_where != 0; }
+bool vm_error_positions_wanted(Interp& in) { return forms_of(in).options.error_where != 0; }
 
 // editor_option: [letter [value]] -> the option, set first when a value is given.
 void bi_editor_option(Interp& in) {
@@ -213,7 +213,7 @@ void bi_message_box(Interp& in) {
   core_drop(in, n);
   WindowSave save;
   window_push_current(object_current(), save);
-  const int32_t button = app_message_box_styled(text, title, style);
+  const int32_t button = app_message_box_styled(forms_of(in), text, title, style);
   window_pop_current(save);
   vm_set_rc(in, button);
 }

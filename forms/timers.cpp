@@ -46,14 +46,12 @@ RecordPool obj_timer_pool_make() {
 
 namespace {
 
-TimersState& timers() { return forms_state().timers; }
-
 uint32_t system_clock_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint32_t>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
 }
-uint32_t clock_ms() { return timers().clock ? timers().clock() : system_clock_ms(); }
+uint32_t clock_ms(const TimersState& ts) { return ts.clock ? ts.clock() : system_clock_ms(); }
 
 void native_stop(TimersState& ts, uint16_t id) {
   cmdline_timer_stop(id);
@@ -73,7 +71,7 @@ bool native_start(TimersState& ts, uint16_t id, uint32_t ms) {
   if (id == 0) return false;
   native_stop(ts, id);
   if (obj_timer_window()) return cmdline_timer_start(id, ms);
-  ts.polled.push_back({id, ms, clock_ms()});
+  ts.polled.push_back({id, ms, clock_ms(ts)});
   ts.polled_ids[id] = true;
   return true;
 }
@@ -99,16 +97,16 @@ XfWindow* obj_timer_window() {
   return cl ? form_object(cl).client_window : nullptr;
 }
 
-uint32_t obj_timers_now() { return clock_ms(); }
-void obj_timers_use_clock(uint32_t (*now)()) {
-  TimersState& ts = timers();
+uint32_t obj_timers_now(const FormsState& fs) { return clock_ms(fs.timers); }
+void obj_timers_use_clock(FormsState& fs, uint32_t (*now)()) {
+  TimersState& ts = fs.timers;
   ts.clock = now;
   ts.polled.clear();
   ts.polled_ids.reset();
 }
 
-bool obj_timer_free(int32_t index) {
-  TimersState& ts = timers();
+bool obj_timer_free(FormsState& fs, int32_t index) {
+  TimersState& ts = fs.timers;
   MacroTimer* t = rec(ts, index);
   if (!t) return false;
   if (index == ts.current) {
@@ -121,11 +119,11 @@ bool obj_timer_free(int32_t index) {
   return true;
 }
 
-void obj_timer_free_all() {
-  TimersState& ts = timers();
+void obj_timer_free_all(FormsState& fs) {
+  TimersState& ts = fs.timers;
   // Newest first: the polled list is in start order, so freeing oldest
   // first searched and shifted the whole list once per timer.
-  for (int32_t i = ts.pool.count; i-- > 0;) obj_timer_free(i);
+  for (int32_t i = ts.pool.count; i-- > 0;) obj_timer_free(fs, i);
   pool_release(&ts.pool);
   ts.current = -1;
   ts.current_native = 0;
@@ -133,32 +131,34 @@ void obj_timer_free_all() {
   ts.current_fired = false;
 }
 
-bool obj_timer_current_fired(bool clear) {
-  TimersState& ts = timers();
+bool obj_timer_current_fired(FormsState& fs, bool clear) {
+  TimersState& ts = fs.timers;
   const bool f = ts.current_fired;
   if (clear) ts.current_fired = false;
   return f;
 }
-bool obj_timer_is_current(uint16_t native_id) { return native_id != 0 && native_id == timers().current_native; }
-void obj_timers_hold(bool hold) {
-  TimersState& ts = timers();
+bool obj_timer_is_current(const FormsState& fs, uint16_t native_id) {
+  return native_id != 0 && native_id == fs.timers.current_native;
+}
+void obj_timers_hold(FormsState& fs, bool hold) {
+  TimersState& ts = fs.timers;
   if (hold && !ts.held) ts.missed.clear();
   ts.held = hold;
 }
-void obj_timers_run_missed() {
-  TimersState& ts = timers();
+void obj_timers_run_missed(FormsState& fs) {
+  TimersState& ts = fs.timers;
   if (ts.held) return;
   const std::vector<uint16_t> due = std::move(ts.missed);
   ts.missed.clear();
-  for (uint16_t id : due) obj_timer_fired(id);
+  for (uint16_t id : due) obj_timer_fired(fs, id);
 }
-bool obj_timers_held() { return timers().held; }
-int32_t obj_timer_count() { return timers().pool.live; }
-int32_t obj_timer_current_index() { return timers().current; }
-int32_t obj_timer_running() { return timers().running; }
+bool obj_timers_held(const FormsState& fs) { return fs.timers.held; }
+int32_t obj_timer_count(const FormsState& fs) { return fs.timers.pool.live; }
+int32_t obj_timer_current_index(const FormsState& fs) { return fs.timers.current; }
+int32_t obj_timer_running(const FormsState& fs) { return fs.timers.running; }
 
-void obj_timer_fired(uint16_t native_id) {
-  TimersState& ts = timers();
+void obj_timer_fired(FormsState& fs, uint16_t native_id) {
+  TimersState& ts = fs.timers;
   Interp& in = interp_current();
   const int32_t index = native_id - 1;
   MacroTimer* t = rec(ts, index);
@@ -192,15 +192,15 @@ void obj_timer_fired(uint16_t native_id) {
   if (in.vm.frame_depth == 0) exit_if_requested(in);
 }
 
-int32_t obj_timers_run_due() {
-  const uint32_t now = clock_ms();
+int32_t obj_timers_run_due(FormsState& fs) {
+  const uint32_t now = clock_ms(fs.timers);
   std::vector<uint16_t> due;
-  for (TimersState::Polled& n : timers().polled)
+  for (TimersState::Polled& n : fs.timers.polled)
     if (now - n.last >= n.interval) {
       n.last = now;
       due.push_back(n.id);
     }
-  for (uint16_t id : due) obj_timer_fired(id);
+  for (uint16_t id : due) obj_timer_fired(fs, id);
   return static_cast<int32_t>(due.size());
 }
 
@@ -258,5 +258,5 @@ void bi_kill_timer(Interp& in) {
   int32_t index = fs.timers.current;
   if (n == 1 && !bi_arg_int(in, n, 0, &index)) return;
   core_drop(in, n);
-  if (!obj_timer_free(index)) vm_raise_error(in, ERR_INVALID_ARGUMENT);
+  if (!obj_timer_free(fs, index)) vm_raise_error(in, ERR_INVALID_ARGUMENT);
 }

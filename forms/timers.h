@@ -50,6 +50,7 @@ struct TimersState {
 };
 
 struct XfWindow;
+struct FormsState;
 
 // The window that owns the macro timers: the command line's, once it has
 // one.
@@ -58,35 +59,35 @@ XfWindow* obj_timer_window();
 // The clock of the polled timers and of the elapsed-time built-in,
 // milliseconds: the system's monotonic clock, or the one a test puts in its
 // place (null: the system's again; the polled list is emptied).
-uint32_t obj_timers_now();
-void obj_timers_use_clock(uint32_t (*now)());
+uint32_t obj_timers_now(const FormsState& fs);
+void obj_timers_use_clock(FormsState& fs, uint32_t (*now)());
 
 // Stops and frees every timer; the pool is empty afterwards.
-void obj_timer_free_all();
+void obj_timer_free_all(FormsState& fs);
 // Stops and frees one; false when the index is not live.
-bool obj_timer_free(int32_t index);
+bool obj_timer_free(FormsState& fs, int32_t index);
 // A native timer fired (the input translation calls this).
-void obj_timer_fired(uint16_t native_id);
+void obj_timer_fired(FormsState& fs, uint16_t native_id);
 // The current timer fired since the flag was last cleared (a wait for
 // ON-TIMER looks at it).
-bool obj_timer_current_fired(bool clear);
+bool obj_timer_current_fired(FormsState& fs, bool clear);
 // Whether a native id is the current timer's.
-bool obj_timer_is_current(uint16_t native_id);
+bool obj_timer_is_current(const FormsState& fs, uint16_t native_id);
 // Timer procedures held back (message boxes, the activation handler, a
 // print); a hold that begins forgets which timers fired during the last.
-void obj_timers_hold(bool hold);
-bool obj_timers_held();
+void obj_timers_hold(FormsState& fs, bool hold);
+bool obj_timers_held(const FormsState& fs);
 // Runs once each timer that fired while held, in the order they first
 // fired: what a job that held them owes them once it is over.
-void obj_timers_run_missed();
+void obj_timers_run_missed(FormsState& fs);
 // Live timers, the current index (-1 none), the running timer + 1.
-int32_t obj_timer_count();
-int32_t obj_timer_current_index();
-int32_t obj_timer_running();
+int32_t obj_timer_count(const FormsState& fs);
+int32_t obj_timer_current_index(const FormsState& fs);
+int32_t obj_timer_running(const FormsState& fs);
 
 // The polled timers: fires every timer due on the clock (each at most once
 // per call). Returns the number fired.
-int32_t obj_timers_run_due();
+int32_t obj_timers_run_due(FormsState& fs);
 
 // Built-ins.
 void bi_set_timer(Interp& in);

@@ -175,7 +175,7 @@ void bi_object_show(Interp& in) {
   if (n >= 2 && !bi_arg_int(in, n, 1, &flag)) return;
   core_drop(in, n);
   line_flush_current();
-  const int32_t rc = window_close_result(n >= 1 ? &result : nullptr, flag);
+  const int32_t rc = window_close_result(in, n >= 1 ? &result : nullptr, flag);
   if (rc == ERR_NOT_ALLOWED_ON_OBJECT)
     vm_raise_fatal(in, rc);
   else if (rc < 0)

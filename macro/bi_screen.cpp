@@ -29,7 +29,7 @@ void grid(Interp& in, uint32_t offset, bool vertical) {
   bool given = false;
   if (!optional_value(in, &v, &given)) return;
   if (given) {
-    if (v < 2 * screen_twips_per_pixel(vertical)) v = 1;
+    if (v < 2 * screen_twips_per_pixel(in, vertical)) v = 1;
     le::put_u32(settings_live().data() + offset, static_cast<uint32_t>(v));
     forms_repaint_design();
   }

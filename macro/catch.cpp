@@ -94,11 +94,11 @@ void vm_report_error(Interp& in, int code, bool fatal) {
     return;
   }
   if (!msg_stops(message_flags(code)) && !fatal) {
-    vm_show_error(code, false);
-    if (in.vm.target_depth < in.vm.frame_depth && vm_error_positions_wanted()) vm_record_error_pos(in);
+    vm_show_error(in, code, false);
+    if (in.vm.target_depth < in.vm.frame_depth && vm_error_positions_wanted(in)) vm_record_error_pos(in);
   } else {
     if (!vm_unwind_error(in, code, &show)) return;
-    vm_show_error(code, show);
+    vm_show_error(in, code, show);
   }
   vm_set_rc(in, code);
 }

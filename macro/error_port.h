@@ -11,8 +11,10 @@
 
 #include <cstdint>
 
+struct Interp;
+
 // Shows an error code: boxed, in a message box titled "Zorvex-C Error";
 // otherwise the code's text waits for the message line.
-void vm_show_error(int32_t code, bool boxed);
+void vm_show_error(Interp& in, int32_t code, bool boxed);
 // Whether the positions of errors that do not stop a macro are recorded.
-bool vm_error_positions_wanted();
+bool vm_error_positions_wanted(Interp& in);

@@ -109,9 +109,13 @@ struct Interp {
   // name, like a Lua state's extra space: the composition root installs each
   // (display_install...), which fills its slot in the installed interpreter,
   // and the layer casts its slot back (display_of...). A built-in is handed
-  // its layer's record so, through the interpreter it is handed; code that
-  // has no interpreter (ports, window and timer callbacks, the entry points
-  // other layers call) takes the installed interpreter's once at its edge
+  // its layer's record so, through the interpreter it is handed, as is a
+  // port a lower layer calls with its interpreter (the error report's, the
+  // close and grid built-ins'), and the functions they call take the record
+  // first (FormsState& fs...); a window made for a record keeps it in its
+  // user word (the help instance's). Code that has no interpreter (the
+  // other ports, window and timer callbacks, the entry points other layers
+  // call) takes the installed interpreter's once at its edge
   // (display_state()...), the one way in. An empty slot answers the layer's
   // default record, which test programs that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+struct Interp;
+
 // The screen's width (or height) in pixels (option 'D'), mapped into the
 // current object's client coordinates (option 0), or mapped and in the
 // object's scale mode (option 'M').
@@ -27,7 +29,7 @@ void pointer_position(int32_t* x, int32_t* y);
 // the typed kinds); false refuses the object.
 bool object_has_type_bit();
 // Twips per pixel of the screen, horizontal or vertical.
-int32_t screen_twips_per_pixel(bool vertical);
+int32_t screen_twips_per_pixel(Interp& in, bool vertical);
 // Repaints every form in design mode (the grid changed).
 void forms_repaint_design();
 // The next mouse button press counts as a single click.

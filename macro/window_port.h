@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+struct Interp;
 struct TextWindow;
 
 // The caret keys a text-box control takes from the cursor built-ins.
@@ -35,7 +36,7 @@ int32_t window_textbox_key(TextWindow* w, TextBoxKey key);
 // An editor window quits its views. 0, or an error code to raise: -3015 for
 // a modal form that is not the innermost, -2073 for a part of another
 // object.
-int32_t window_close_result(const std::string* result, int32_t close_flag);
+int32_t window_close_result(Interp& in, const std::string* result, int32_t close_flag);
 // The window system's focus follows a window that became current.
 void window_focus(TextWindow* w);
 // The next (dir > 0) or previous object of w's ring of siblings (the

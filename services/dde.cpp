@@ -17,7 +17,6 @@
 namespace {
 constexpr int kMaxInstances = 100;
 constexpr int32_t kDefaultTimeoutMs = 15000;
-std::string& server_name() { return services_state().dde_server_name; }
 // The window system finds no window by name, so no other instance is ever
 // found.
 bool window_named(std::string_view name) { return WinFindWindow(nullptr, std::string(name).c_str()) != nullptr; }
@@ -31,12 +30,12 @@ std::string dde_first_free_name(bool (*taken)(std::string_view name)) {
 
 std::string dde_pick_server_name() { return dde_first_free_name(window_named); }
 
-int32_t dde_init_server_name() {
-  if (server_name().empty()) server_name() = dde_pick_server_name();
+int32_t dde_init_server_name(ServicesState& ss) {
+  if (ss.dde_server_name.empty()) ss.dde_server_name = dde_pick_server_name();
   return 0;
 }
 
-const std::string& dde_server_name() { return server_name(); }
+const std::string& dde_server_name(const ServicesState& ss) { return ss.dde_server_name; }
 
 // The command would go over as the text of the server's window; the window
 // system finds none.

@@ -141,7 +141,7 @@ int32_t help_index_lookup(std::string_view index, std::string_view keyword, std:
   return ERR_STRING_NOT_FOUND;
 }
 
-int32_t help_show(std::string_view file_in, std::string_view keyword, int32_t command) {
+int32_t help_show(ServicesState& ss, std::string_view file_in, std::string_view keyword, int32_t command) {
   command = map_command(command);
   const std::string file(strip(file_in));
   char ext[64];
@@ -172,14 +172,14 @@ int32_t help_show(std::string_view file_in, std::string_view keyword, int32_t co
     if ((e = os_search_env_path(path, sizeof path, file.c_str(), var, 0)) == 0) break;
   std::string found = e == 0 ? std::string(path) : std::string();
   // Last, the help files that come with the editor, beside the program.
-  const std::string& dir = services_state().help_dir;
+  const std::string& dir = ss.help_dir;
   if (found.empty() && !dir.empty() && !file.empty() && file.find('/') == std::string::npos &&
       ::access((dir + file).c_str(), R_OK) == 0)
     found = dir + file;
   if (found.empty()) return ERR_FILE_NOT_FOUND;
   // A file that does not load says why, so that the user learns what is
   // wrong with it; a wrong version is the file's, not a system call's.
-  if (ErrorCode load = 0; help_create_instance(found, kHelpInstanceTitle, &load) != 1)
+  if (ErrorCode load = 0; help_create_instance(ss, found, kHelpInstanceTitle, &load) != 1)
     return load == 0 ? ERR_SYSTEM_CALL_FAILED : load > 0 ? ERR_INCORRECT_VERSION : load;
   switch (command) {
     case kHelpKeyword:
@@ -189,22 +189,22 @@ int32_t help_show(std::string_view file_in, std::string_view keyword, int32_t co
       const long number = std::strtol(k.c_str(), &end, 10);
       const bool numeric = end != k.c_str() && bi_strip_blanks(std::string_view(end)).empty() && number != 0;
       const int32_t answer =
-          numeric ? help_instance_topic_number(static_cast<int32_t>(number)) : help_instance_keyword(keyword);
+          numeric ? help_instance_topic_number(ss, static_cast<int32_t>(number)) : help_instance_keyword(ss, keyword);
       return answer != 0 ? ERR_STRING_NOT_FOUND : 0;
     }
     case kHelpContents:
-      return help_instance_contents() != 0 ? ERR_SYSTEM_CALL_FAILED : 0;
+      return help_instance_contents(ss) != 0 ? ERR_SYSTEM_CALL_FAILED : 0;
     case kHelpIndex:
-      return help_instance_index() != 0 ? ERR_SYSTEM_CALL_FAILED : 0;
+      return help_instance_index(ss) != 0 ? ERR_SYSTEM_CALL_FAILED : 0;
     case kHelpOnHelp:
-      return help_instance_help() != 0 ? ERR_SYSTEM_CALL_FAILED : 0;
+      return help_instance_help(ss) != 0 ? ERR_SYSTEM_CALL_FAILED : 0;
     default:
       return 0;
   }
 }
 
-void help_set_install_dir(std::string_view dir) {
-  std::string& d = services_state().help_dir;
+void help_set_install_dir(ServicesState& ss, std::string_view dir) {
+  std::string& d = ss.help_dir;
   d = std::string(dir);
   if (!d.empty() && d.back() != '/') d += '/';
 }
@@ -216,5 +216,5 @@ void bi_help(Interp& in) {
   if (n == 3 && !bi_strip_blanks(bi_arg(in, n, 2)).empty() && !bi_arg_int(in, n, 2, &command)) return;
   const std::string file = bi_arg_str(in, n, 0), keyword = bi_arg_str(in, n, 1);
   core_drop(in, n);
-  vm_set_rc(in, help_show(file, keyword, command));
+  vm_set_rc(in, help_show(services_of(in), file, keyword, command));
 }

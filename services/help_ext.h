@@ -18,6 +18,8 @@
 
 #include "macro/interpreter.h"
 
+struct ServicesState;
+
 // Help commands.
 inline constexpr int32_t kHelpContents = 3, kHelpOnHelp = 4, kHelpNothing = 9, kHelpKeyword = 257,
                          kHelpPartialKeyword = 261, kHelpIndex = 61441;
@@ -28,9 +30,9 @@ inline constexpr int32_t kHelpContents = 3, kHelpOnHelp = 4, kHelpNothing = 9, k
 // help instance cannot be made (no display). A file that does not load
 // gives its load's error (-5 for a name that is no regular file, -33 for a
 // damaged file, -3000 "Incorrect version").
-int32_t help_show(std::string_view file, std::string_view keyword, int32_t command);
+int32_t help_show(ServicesState& ss, std::string_view file, std::string_view keyword, int32_t command);
 // The program's directory, where the editor's own help file lies.
-void help_set_install_dir(std::string_view dir);
+void help_set_install_dir(ServicesState& ss, std::string_view dir);
 
 // Reads the index files named in the "+"-separated list, each found along
 // BOOKSHELF, into one text, in list order: a final 0x1A of a file is

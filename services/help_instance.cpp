@@ -15,12 +15,11 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/window_rec.h"
+#include "winsys/winquery.h"
 #include "winsys/winsys_state.h"
 #include "winsys/xwindows.h"
 
 namespace {
-
-HelpInstance& instance() { return services_state().help_instance; }
 
 // The instance's keys and the viewer command each runs.
 struct KeyCommand {
@@ -52,12 +51,12 @@ constexpr int32_t kSysScreenWidth = 2052, kSysScreenHeight = 2053;  // system va
 // keys from here on.
 constexpr uint32_t kMsgTakeKeys = 0x1040;
 
-void forget() { instance().frame = instance().client = nullptr; }
+void forget(HelpInstance& hi) { hi.frame = hi.client = nullptr; }
 
 // Gives the focus back to the window that had it, when that window lives.
-void return_focus() {
-  const unsigned long xid = instance().return_to;
-  instance().return_to = 0;
+void return_focus(HelpInstance& hi) {
+  const unsigned long xid = hi.return_to;
+  hi.return_to = 0;
   if (!xid) return;
   XfWindow* w = xfFindWindow(xid);
   if (w && xf_is_live_window(w)) WinSetFocus(w);
@@ -92,11 +91,15 @@ bool run_key(HelpView& v, intptr_t mp1) {
   return false;
 }
 
+// The client's user word holds the services record that made it (zero
+// while the window is being made).
 intptr_t instance_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  auto* ss = reinterpret_cast<ServicesState*>(xfQueryWindowULong(w, kWordUser));
+  if (!ss) return help_viewer_proc(w, message, mp1, mp2);
   switch (message) {
     case ZWM_CHAR:
       if (xf_key_keysym(mp1) == kKeyEscape) {
-        help_instance_close();
+        help_instance_close(*ss);
         return 0;
       }
       if (HelpView* v = help_window_view(w); v && run_key(*v, mp1)) {
@@ -105,13 +108,13 @@ intptr_t instance_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2
       }
       return 0;  // other keys are not the editor's business here
     case kMsgTakeKeys:
-      if (w == instance().client) WinSetFocus(w);
+      if (w == ss->help_instance.client) WinSetFocus(w);
       return 0;
     case ZWM_CLOSE:
-      help_instance_close();
+      help_instance_close(*ss);
       return 0;
     case ZWM_DESTROY:
-      if (w == instance().client) forget();
+      if (w == ss->help_instance.client) forget(ss->help_instance);
       break;
     default:
       break;
@@ -134,16 +137,19 @@ HelpPlace help_instance_place(int32_t sw, int32_t sh) {
   return {2 * mx, 2 * my, sw - 2 * mx, sh - 2 * my};
 }
 
-HelpView* help_instance_view() { return instance().client ? help_window_view(instance().client) : nullptr; }
-XfWindow* help_instance_frame() { return instance().frame; }
+HelpView* help_instance_view(ServicesState& ss) {
+  return ss.help_instance.client ? help_window_view(ss.help_instance.client) : nullptr;
+}
+XfWindow* help_instance_frame(ServicesState& ss) { return ss.help_instance.frame; }
 
-int32_t help_create_instance(const std::string& path, const char* title, ErrorCode* load_error) {
+int32_t help_create_instance(ServicesState& ss, const std::string& path, const char* title, ErrorCode* load_error) {
+  HelpInstance& hi = ss.help_instance;
   ErrorCode ignored = 0;
   ErrorCode& load = load_error ? *load_error : ignored;
   load = 0;
-  if (HelpView* v = help_instance_view()) {
+  if (HelpView* v = help_instance_view(ss)) {
     if (v->file.name != path && (load = help_view_load(*v, path)) != 0) return 0;
-    WinSetFocus(instance().client);
+    WinSetFocus(hi.client);
     return 1;
   }
   if (!xf_connected()) return 0;
@@ -158,9 +164,10 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
     return 0;
   }
   XfWindow* had = WinQueryFocus();
-  instance().return_to = had ? had->xwin : 0;
-  instance().frame = frame;
-  instance().client = client;
+  hi.return_to = had ? had->xwin : 0;
+  hi.frame = frame;
+  hi.client = client;
+  xfSetWindowULong(client, kWordUser, reinterpret_cast<intptr_t>(&ss));
   // Keys typed before the window could be seen go where they were typed:
   // it takes the keys once they have run.
   const bool typed_ahead = keys_typed_ahead();
@@ -175,38 +182,39 @@ int32_t help_create_instance(const std::string& path, const char* title, ErrorCo
   return 1;
 }
 
-int32_t help_instance_keyword(std::string_view keyword) {
-  HelpView* v = help_instance_view();
+int32_t help_instance_keyword(ServicesState& ss, std::string_view keyword) {
+  HelpView* v = help_instance_view(ss);
   if (!v) return 1;
   return help_goto_keyword(*v, keyword, nullptr) == 0 ? 0 : 1;
 }
 
-int32_t help_instance_topic_number(int32_t number) {
-  HelpView* v = help_instance_view();
+int32_t help_instance_topic_number(ServicesState& ss, int32_t number) {
+  HelpView* v = help_instance_view(ss);
   if (!v || number < 1 || static_cast<size_t>(number) > v->file.topics.size()) return 1;
   return help_show_topic(*v, number - 1, 0) == 0 ? 0 : 1;
 }
 
-int32_t help_instance_contents() {
-  HelpView* v = help_instance_view();
+int32_t help_instance_contents(ServicesState& ss) {
+  HelpView* v = help_instance_view(ss);
   return v && help_contents(*v) == 0 ? 0 : 1;
 }
 
 // Our help files have no index of their own: the contents stand for it.
-int32_t help_instance_index() { return help_instance_contents(); }
+int32_t help_instance_index(ServicesState& ss) { return help_instance_contents(ss); }
 
 // Help on help: the place of the keyword "help", or the contents.
-int32_t help_instance_help() {
-  HelpView* v = help_instance_view();
+int32_t help_instance_help(ServicesState& ss) {
+  HelpView* v = help_instance_view(ss);
   if (!v) return 1;
   if (help_goto_keyword(*v, "help", nullptr) == 0) return 0;
   return help_contents(*v) == 0 ? 0 : 1;
 }
 
-void help_instance_close() {
-  XfWindow* frame = instance().frame;
+void help_instance_close(ServicesState& ss) {
+  HelpInstance& hi = ss.help_instance;
+  XfWindow* frame = hi.frame;
   if (!frame) return;
-  forget();
+  forget(hi);
   xfDestroyWindow(frame);
-  return_focus();
+  return_focus(hi);
 }

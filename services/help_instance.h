@@ -27,6 +27,8 @@ struct HelpInstance {
   unsigned long return_to = 0;
 };
 
+struct ServicesState;
+
 inline constexpr const char* kHelpInstanceTitle = "Zorvex";
 inline constexpr const char* kHelpInstanceClass = "zx_hthelp_inst";
 
@@ -43,17 +45,18 @@ HelpPlace help_instance_place(int32_t screen_w, int32_t screen_h);
 // 1 on success, 0 when no window can be made (no display) or the file does
 // not load; then *load_error (when given) holds the load's result
 // (help_load_file), or 0 when no window could be made.
-int32_t help_create_instance(const std::string& path, const char* title, ErrorCode* load_error = nullptr);
+int32_t help_create_instance(ServicesState& ss, const std::string& path, const char* title,
+                             ErrorCode* load_error = nullptr);
 // What a help request asks of the instance; 0, or non-zero when the
 // instance cannot answer (no instance, unknown keyword or topic number).
-int32_t help_instance_keyword(std::string_view keyword);
-int32_t help_instance_topic_number(int32_t number);  // 1 is the first topic
-int32_t help_instance_contents();
-int32_t help_instance_index();
-int32_t help_instance_help();
+int32_t help_instance_keyword(ServicesState& ss, std::string_view keyword);
+int32_t help_instance_topic_number(ServicesState& ss, int32_t number);  // 1 is the first topic
+int32_t help_instance_contents(ServicesState& ss);
+int32_t help_instance_index(ServicesState& ss);
+int32_t help_instance_help(ServicesState& ss);
 
 // The instance's viewer and frame while it is open; null otherwise.
-HelpView* help_instance_view();
-XfWindow* help_instance_frame();
+HelpView* help_instance_view(ServicesState& ss);
+XfWindow* help_instance_frame(ServicesState& ss);
 // Closes the instance (as Esc does).
-void help_instance_close();
+void help_instance_close(ServicesState& ss);

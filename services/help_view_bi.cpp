@@ -40,9 +40,9 @@ void HelpFixedCanvas::free_picture(void* p) { delete[] static_cast<int32_t*>(p);
 
 void help_set_window_lookup(HelpWindowLookup lookup) { services_state().help_views.lookup = lookup; }
 
-HelpView* help_view_of_object(WindowObject* obj) {
+HelpView* help_view_of_object(ServicesState& ss, WindowObject* obj) {
   if (!obj || obj->type != kObjHelp) return nullptr;
-  HelpViews& views = services_state().help_views;
+  HelpViews& views = ss.help_views;
   if (form_object(obj).client_window && views.lookup)
     if (HelpView* v = views.lookup(form_object(obj).client_window)) return v;
   HelpViews::Headless& h = views.headless[obj->handle];
@@ -62,7 +62,7 @@ namespace {
 // The current object's viewer; else the n arguments go and -2073 is raised
 // as fatal.
 HelpView* need_view(Interp& in, int32_t n) {
-  HelpView* v = help_view_of_object(object_current());
+  HelpView* v = help_view_of_object(services_of(in), object_current());
   if (!v) bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   return v;
 }

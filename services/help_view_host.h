@@ -79,7 +79,8 @@ bool help_xpm_size(const char* xpm, size_t length, int32_t* w, int32_t* h);
 
 // The viewer of a help-control object (type 13), made on first use when
 // the object has no viewer window; null for other objects.
-HelpView* help_view_of_object(WindowObject* obj);
+struct ServicesState;
+HelpView* help_view_of_object(ServicesState& ss, WindowObject* obj);
 // The viewer of a native window of the help viewer class, or null. The
 // window class installs it.
 using HelpWindowLookup = HelpView* (*)(XfWindow* window);

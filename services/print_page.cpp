@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "base/os.h"
+#include "forms/forms_state.h"
 #include "forms/modal.h"
 #include "forms/timers.h"
 #include "macro/bi_args.h"
@@ -57,9 +58,9 @@ PrintJobPtr print_job_new() { return PrintJobPtr(new PrintJob); }
 
 namespace {
 
-PrintJob& ps() {
-  PrintJob& j = *services_state().print;
-  if (!j.device) j.device = &print_ps_device();
+PrintJob& ps(ServicesState& ss) {
+  PrintJob& j = *ss.print;
+  if (!j.device) j.device = &print_ps_device(ss);
   return j;
 }
 
@@ -69,21 +70,21 @@ constexpr int32_t kPrinterFontTable = 1;
 
 }  // namespace
 
-mode_t print_text_mode() { return ps().text_mode; }
+mode_t print_text_mode(ServicesState& ss) { return ps(ss).text_mode; }
 
 // Without a device of a test's, the layer prints through its own.
-void print_set_device(PrintDevice* d) { ps().device = d ? d : &print_ps_device(); }
+void print_set_device(ServicesState& ss, PrintDevice* d) { ps(ss).device = d ? d : &print_ps_device(ss); }
 
 // ------------------------------------------------------------------ the layer
 
-bool print_poll(bool check) {
+bool print_poll(ServicesState& ss, bool check) {
   // Paints and the like go on; keys and clicks typed ahead wait in the
   // queue for the job's end, in their order, since a command they run would
   // change the text the job is walking.
   app_dispatch_pending(nullptr, 1);
   if (!check) return false;
-  if (ui_break_pressed() || ps().abort) {
-    ps().cancelled = true;
+  if (ui_break_pressed() || ps(ss).abort) {
+    ps(ss).cancelled = true;
     return true;
   }
   return false;
@@ -91,8 +92,8 @@ bool print_poll(bool check) {
 
 namespace {
 
-int32_t print_check_device() {
-  PrintDevice* d = ps().device;
+int32_t print_check_device(ServicesState& ss) {
+  PrintDevice* d = ps(ss).device;
   const int32_t q = d ? d->query() : 0;
   if (q == 0) return ERR_START_PRINTER;
   return q == 1 ? 0 : ERR_PRINTING_FAILED;
@@ -100,29 +101,29 @@ int32_t print_check_device() {
 
 }  // namespace
 
-int32_t print_begin(std::string_view document) {
-  ps().cancelled = false;
-  ps().abort = false;
-  print_poll(false);
-  PrintDevice* d = ps().device;
+int32_t print_begin(ServicesState& ss, std::string_view document) {
+  ps(ss).cancelled = false;
+  ps(ss).abort = false;
+  print_poll(ss, false);
+  PrintDevice* d = ps(ss).device;
   if (!d || d->query() == 0) return ERR_START_PRINTER;
-  if (const int32_t r = print_check_device()) return r;
+  if (const int32_t r = print_check_device(ss)) return r;
   return d->begin_doc(document);
 }
 
-int32_t print_end() {
-  if (ps().cancelled) return 0;
-  if (const int32_t r = print_check_device()) return r;
-  return ps().device->end_doc();
+int32_t print_end(ServicesState& ss) {
+  if (ps(ss).cancelled) return 0;
+  if (const int32_t r = print_check_device(ss)) return r;
+  return ps(ss).device->end_doc();
 }
 
-void print_abort() { ps().abort = true; }
-bool print_busy() { return ps().busy; }
+void print_abort(ServicesState& ss) { ps(ss).abort = true; }
+bool print_busy(ServicesState& ss) { return ps(ss).busy; }
 
 namespace {
 
-int32_t text_width(std::string_view t) {
-  const PrintJob& s = ps();
+int32_t text_width(ServicesState& ss, std::string_view t) {
+  const PrintJob& s = ps(ss);
   if (s.fixed) return s.char_width * static_cast<int32_t>(t.size());
   int32_t w = 0;
   for (unsigned char c : t) w += s.widths[c];
@@ -130,8 +131,8 @@ int32_t text_width(std::string_view t) {
 }
 
 // How many characters of t fit the width; at least one.
-size_t fit_chars(std::string_view t, int32_t width) {
-  const PrintJob& s = ps();
+size_t fit_chars(ServicesState& ss, std::string_view t, int32_t width) {
+  const PrintJob& s = ps(ss);
   size_t n = 0;
   if (s.fixed) {
     n = static_cast<size_t>(std::max(0, width / std::max(1, s.char_width)));
@@ -141,37 +142,37 @@ size_t fit_chars(std::string_view t, int32_t width) {
   return std::clamp<size_t>(n, 1, std::max<size_t>(t.size(), 1));
 }
 
-void draw_text(int32_t x, int32_t y, std::string_view t) {
-  print_poll(false);
-  ps().device->text_out(x, y, t);
+void draw_text(ServicesState& ss, int32_t x, int32_t y, std::string_view t) {
+  print_poll(ss, false);
+  ps(ss).device->text_out(x, y, t);
 }
 
 // One header (y 0) or footer line; `align` is the 2-bit alignment for a
 // left text alone.
-void print_frame_line(const std::array<std::string, 3>& f, const PrintPageJob& job, int32_t page, int32_t align,
-                      int32_t y, int32_t width) {
+void print_frame_line(ServicesState& ss, const std::array<std::string, 3>& f, const PrintPageJob& job, int32_t page,
+                      int32_t align, int32_t y, int32_t width) {
   auto expand = [&](const std::string& fmt) { return print_format_expand(fmt, job.name, job.date, page); };
   if (f[1].empty() && f[2].empty()) {
     if (f[0].empty()) return;
     const std::string t = expand(f[0]);
-    const int32_t w = text_width(t);
+    const int32_t w = text_width(ss, t);
     const int32_t x = align == 0 ? 0 : align == 1 ? width - w : (width - w) / 2;
-    draw_text(std::max(0, x), y, t);
+    draw_text(ss, std::max(0, x), y, t);
     return;
   }
-  if (!f[0].empty()) draw_text(0, y, expand(f[0]));
+  if (!f[0].empty()) draw_text(ss, 0, y, expand(f[0]));
   if (!f[1].empty()) {
     const std::string t = expand(f[1]);
-    draw_text(std::max(0, (width - text_width(t)) / 2), y, t);
+    draw_text(ss, std::max(0, (width - text_width(ss, t)) / 2), y, t);
   }
   if (!f[2].empty()) {
     const std::string t = expand(f[2]);
-    draw_text(std::max(0, width - text_width(t)), y, t);
+    draw_text(ss, std::max(0, width - text_width(ss, t)), y, t);
   }
 }
 
-void select_font(const PrintPageJob& job) {
-  PrintJob& s = ps();
+void select_font(ServicesState& ss, const PrintPageJob& job) {
+  PrintJob& s = ps(ss);
   s.device->set_font(job.face, job.size, job.third, &s.char_width, &s.line_height, &s.fixed, s.widths);
   s.char_width = std::max(1, s.char_width);
   s.line_height = std::max(1, s.line_height);
@@ -180,12 +181,12 @@ void select_font(const PrintPageJob& job) {
 // The page layout of one job on a device that print_begin accepted.
 class PageLayout {
  public:
-  explicit PageLayout(const PrintPageJob& job) : job_(job) {}
+  PageLayout(ServicesState& ss, const PrintPageJob& job) : ss_(ss), job_(job) {}
 
   int32_t run() {
     const PrintPageLayout& L = job_.layout;
-    select_font(job_);
-    auto& d = *ps().device;
+    select_font(ss_, job_);
+    auto& d = *ps(ss_).device;
     int32_t l = L.left, t = L.top, r = L.right, b = L.bottom, gap = L.gap, unused = 0;
     d.twips_to_units(&l, &t);
     d.twips_to_units(&r, &b);
@@ -195,11 +196,11 @@ class PageLayout {
     right_ = std::max(0, r);
     gap_ = std::max(0, gap);
     d.page_size(L.width, L.height, &W_, &H_);
-    const int32_t lh = ps().line_height;
+    const int32_t lh = ps(ss_).line_height;
     bottom_ = H_ - std::max(0, b) - (job_.frames.has_footer() ? lh : 0);
     if (bottom_ < 1) bottom_ = 10;
     two_ = (L.flags & kPrintTwoColumns) != 0;
-    indent_ = L.number_every > 0 ? kNumberIndentChars * ps().char_width : 0;
+    indent_ = L.number_every > 0 ? kNumberIndentChars * ps(ss_).char_width : 0;
     start_page();
 
     std::string line;
@@ -212,12 +213,12 @@ class PageLayout {
       std::string_view rest = line;
       bool first = true;
       do {
-        if (ps().abort) return ERR_COMMAND_CANCELLED;
+        if (ps(ss_).abort) return ERR_COMMAND_CANCELLED;
         if (y_ + lh > bottom_ || forced) {
           if (const int32_t e = break_column()) return e;
           forced = false;
         }
-        const size_t n = fit_chars(rest, colw_ - indent_);
+        const size_t n = fit_chars(ss_, rest, colw_ - indent_);
         draw_piece(k, first, rest.substr(0, n));
         rest.remove_prefix(std::min(n, rest.size()));
         first = false;
@@ -232,11 +233,11 @@ class PageLayout {
 
  private:
   void header() {
-    print_frame_line(job_.frames.header, job_, page_, job_.layout.flags & 3, 0, W_);
+    print_frame_line(ss_, job_.frames.header, job_, page_, job_.layout.flags & 3, 0, W_);
     drawn_ = true;
   }
   void footer() {
-    print_frame_line(job_.frames.footer, job_, page_, (job_.layout.flags >> 2) & 3, H_ - ps().line_height, W_);
+    print_frame_line(ss_, job_.frames.footer, job_, page_, (job_.layout.flags >> 2) & 3, H_ - ps(ss_).line_height, W_);
   }
 
   void start_page() {
@@ -244,16 +245,16 @@ class PageLayout {
     x_ = left_;
     colw_ = two_ ? W_ / 2 - left_ - gap_ / 2 : W_ - left_ - right_;
     if (colw_ < 1) colw_ = 10;
-    y_ = top_ + (job_.frames.header[1].empty() ? 0 : ps().line_height);
+    y_ = top_ + (job_.frames.header[1].empty() ? 0 : ps(ss_).line_height);
     drawn_ = false;
   }
 
   void draw_piece(int32_t k, bool first, std::string_view piece) {
     if (!drawn_) header();
     const int32_t n = job_.layout.number_every;
-    if (n > 0 && first && (k == 1 || k % n == 0)) draw_text(x_, y_, std::to_string(k));
-    draw_text(x_ + indent_, y_, piece);
-    y_ += ps().line_height;
+    if (n > 0 && first && (k == 1 || k % n == 0)) draw_text(ss_, x_, y_, std::to_string(k));
+    draw_text(ss_, x_ + indent_, y_, piece);
+    y_ += ps(ss_).line_height;
   }
 
   // The column is full, or a form feed asked for a new page.
@@ -262,23 +263,24 @@ class PageLayout {
     if (two_ && column_ == 0) {
       column_ = 1;
       x_ = W_ / 2 + gap_ / 2;
-      y_ = top_ + ps().line_height;
+      y_ = top_ + ps(ss_).line_height;
       colw_ = W_ / 2 - right_ - gap_ / 2;
       if (colw_ < 1) colw_ = 10;
-      print_poll(false);
-      ps().device->line(W_ / 2, y_, W_ / 2, bottom_);
+      print_poll(ss_, false);
+      ps(ss_).device->line(W_ / 2, y_, W_ / 2, bottom_);
       return 0;
     }
     footer();
-    if (print_poll(true)) return ERR_COMMAND_CANCELLED;
-    if (const int32_t e = print_check_device()) return e;
-    ps().device->new_page();
-    select_font(job_);
+    if (print_poll(ss_, true)) return ERR_COMMAND_CANCELLED;
+    if (const int32_t e = print_check_device(ss_)) return e;
+    ps(ss_).device->new_page();
+    select_font(ss_, job_);
     ++page_;
     start_page();
     return 0;
   }
 
+  ServicesState& ss_;
   const PrintPageJob& job_;
   int32_t W_ = 0, H_ = 0, left_ = 0, top_ = 0, right_ = 0, gap_ = 0, bottom_ = 0;
   int32_t colw_ = 0, indent_ = 0, x_ = 0, y_ = 0, column_ = 0, page_ = 1;
@@ -287,11 +289,11 @@ class PageLayout {
 
 }  // namespace
 
-int32_t print_page_run(const PrintPageJob& job) {
-  if (const int32_t r = print_begin(job.document)) return r;
-  int32_t r = PageLayout(job).run();
-  if (r == ERR_COMMAND_CANCELLED) ps().cancelled = true;
-  const int32_t e = print_end();
+int32_t print_page_run(ServicesState& ss, const PrintPageJob& job) {
+  if (const int32_t r = print_begin(ss, job.document)) return r;
+  int32_t r = PageLayout(ss, job).run();
+  if (r == ERR_COMMAND_CANCELLED) ps(ss).cancelled = true;
+  const int32_t e = print_end(ss);
   return r ? r : e;
 }
 
@@ -302,21 +304,23 @@ namespace {
 // Calls the job's callback with (code, buffer name), the busy flag set.
 void callback(Interp& in, int32_t index, int32_t code, const std::string& buffer_name) {
   if (index <= 0) return;
+  ServicesState& ss = services_of(in);
   const NameEntry* e = name_entry(static_cast<uint32_t>(index));
   if (!e || !(e->flags & NF_CALLABLE)) return;
   const std::string c = std::to_string(code);
   const std::string_view args[] = {c, buffer_name};
-  ps().busy = true;
+  ps(ss).busy = true;
   vm_call_index(in, index, args);
-  ps().busy = false;
+  ps(ss).busy = false;
 }
 
 }  // namespace
 
 void bi_print(Interp& in) {
+  ServicesState& ss = services_of(in);
   int32_t n = 0;
   if (!bi_count(in, 0, 11, &n)) return;
-  if (ps().busy) {
+  if (ps(ss).busy) {
     bi_fail(in, n, ERR_INVALID_OPTION, true);
     return;
   }
@@ -360,7 +364,7 @@ void bi_print(Interp& in) {
   {
     struct stat st {};
     const bool file = !buffer_name.empty() && ::stat(buffer_name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    ps().text_mode = file ? (st.st_mode & 0777) : 0600;
+    ps(ss).text_mode = file ? (st.st_mode & 0777) : 0600;
   }
   job.document = a[0].empty() ? buffer_name : a[0];
   job.name = print_document_name(src.buf);
@@ -373,26 +377,28 @@ void bi_print(Interp& in) {
   modal_hold_windows(true);
   // A timer's procedure could change the text the job walks: it waits, and
   // runs once the job is over.
-  const bool timers_held = obj_timers_held();
-  obj_timers_hold(true);
-  int32_t rc = print_begin(job.document);
+  FormsState& fs = forms_of(in);
+  const bool timers_held = obj_timers_held(fs);
+  obj_timers_hold(fs, true);
+  int32_t rc = print_begin(ss, job.document);
   const bool started = rc == 0;
   if (started) {
     callback(in, callback_index, 0, buffer_name);
-    rc = ps().abort ? ERR_COMMAND_CANCELLED : PageLayout(job).run();
-    if (rc == ERR_COMMAND_CANCELLED) ps().cancelled = true;
-    const int32_t e = print_end();
+    rc = ps(ss).abort ? ERR_COMMAND_CANCELLED : PageLayout(ss, job).run();
+    if (rc == ERR_COMMAND_CANCELLED) ps(ss).cancelled = true;
+    const int32_t e = print_end(ss);
     if (rc == 0) rc = e;
   }
   modal_hold_windows(false);
-  obj_timers_hold(timers_held);
+  obj_timers_hold(fs, timers_held);
   // A job that never started has no start call to answer.
   if (started) callback(in, callback_index, 1, buffer_name);
-  obj_timers_run_missed();
+  obj_timers_run_missed(fs);
   vm_set_rc(in, rc);
 }
 
 void bi_printer_setup(Interp& in) {
+  ServicesState& ss = services_of(in);
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
   uint32_t vars[1] = {};
@@ -404,11 +410,11 @@ void bi_printer_setup(Interp& in) {
   char letter = 'S';
   if (n >= 2 && !bi_arg_letter(in, n, 1, "RIS", &letter)) return;
   // The printer named: a file for the PostScript, or a spooler queue.
-  const std::string chosen = n >= 1 ? print_ps_choose(bi_strip_blanks(bi_arg(in, n, 0))) : std::string();
+  const std::string chosen = n >= 1 ? print_ps_choose(ss, bi_strip_blanks(bi_arg(in, n, 0))) : std::string();
   core_drop(in, n);
-  print_poll(false);
+  print_poll(ss, false);
   if (nv == 1) var_assign_bytes(in, vars[0], chosen.data(), static_cast<int32_t>(chosen.size()));
   vm_push_bytes(in, "0", 1);
 }
 
-void bi_print_abort(Interp&) { print_abort(); }
+void bi_print_abort(Interp& in) { print_abort(services_of(in)); }

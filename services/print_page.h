@@ -21,6 +21,8 @@
 #include "macro/interpreter.h"
 #include "services/print_text.h"
 
+struct ServicesState;
+
 class PrintDevice {
  public:
   virtual ~PrintDevice() = default;
@@ -40,11 +42,11 @@ class PrintDevice {
 
 // The permissions a file of the job's output may have at most: those of the
 // printed buffer's file, 0600 for a buffer without one.
-mode_t print_text_mode();
+mode_t print_text_mode(ServicesState& ss);
 
 // The device the layer uses in place of its own PostScript printer; null
 // goes back to that. Tests record a job on one.
-void print_set_device(PrintDevice* d);
+void print_set_device(ServicesState& ss, PrintDevice* d);
 
 // The nine layout numbers of a page print, in the order of the layout string.
 struct PrintPageLayout {
@@ -68,22 +70,22 @@ struct PrintPageJob {
 };
 
 // The print layer.
-int32_t print_begin(std::string_view document);
-int32_t print_end();
+int32_t print_begin(ServicesState& ss, std::string_view document);
+int32_t print_end(ServicesState& ss);
 // Sets the abort flag; the job stops with -2038 before its next piece.
-void print_abort();
+void print_abort(ServicesState& ss);
 // Dispatches the queue; with check, true (and the job cancelled) when the
 // break key is down or the abort flag set.
-bool print_poll(bool check);
+bool print_poll(ServicesState& ss, bool check);
 
 // Lays the job out on the device, from print_begin to print_end. 0,
 // -2092 without a device, -2093 for another device, -2038 when cancelled,
 // or the source's error. Without a device nothing but the query is asked.
-int32_t print_page_run(const PrintPageJob& job);
+int32_t print_page_run(ServicesState& ss, const PrintPageJob& job);
 
 // print, printer_setup and set_flag_ext184 (abort the running print).
 void bi_print(Interp& in);
 void bi_printer_setup(Interp& in);
 void bi_print_abort(Interp& in);
 // Whether a job's callback is running (a print request then gives -3030).
-bool print_busy();
+bool print_busy(ServicesState& ss);

@@ -80,6 +80,7 @@ std::string points(int32_t tenths) {
 
 class PostScriptDevice : public PrintDevice {
  public:
+  explicit PostScriptDevice(ServicesState& owner) : owner_(owner) {}
   std::string file;   // a chosen file, else empty
   std::string queue;  // a chosen spooler queue, else the default one
 
@@ -159,7 +160,7 @@ class PostScriptDevice : public PrintDevice {
   int32_t deliver() {
     if (!file.empty()) {
       bool created = false;
-      return fd_replace_file(file, doc_, 0666, &created, print_text_mode()) == 0 ? 0 : ERR_PRINTING_FAILED;
+      return fd_replace_file(file, doc_, 0666, &created, print_text_mode(owner_)) == 0 ? 0 : ERR_PRINTING_FAILED;
     }
     const std::string lpr = lpr_path();
     if (lpr.empty()) return ERR_START_PRINTER;
@@ -183,19 +184,18 @@ class PostScriptDevice : public PrintDevice {
   std::string doc_;
   int32_t pages_ = 0, size_ = 10;
   bool page_open_ = false;
+  ServicesState& owner_;  // the record whose printer this is: its job's text mode
 };
-
-PostScriptDevice& device() { return static_cast<PostScriptDevice&>(*services_state().printer); }
 
 }  // namespace
 
 void PrintDeviceFree::operator()(PrintDevice* d) const { delete d; }
-PrintDevicePtr print_ps_device_new() { return PrintDevicePtr(new PostScriptDevice); }
+PrintDevicePtr print_ps_device_new(ServicesState& owner) { return PrintDevicePtr(new PostScriptDevice(owner)); }
 
-PrintDevice& print_ps_device() { return device(); }
+PrintDevice& print_ps_device(ServicesState& ss) { return *ss.printer; }
 
-std::string print_ps_choose(std::string_view name) {
-  PostScriptDevice& d = device();
+std::string print_ps_choose(ServicesState& ss, std::string_view name) {
+  auto& d = static_cast<PostScriptDevice&>(*ss.printer);
   d.file.clear();
   d.queue.clear();
   const std::string n(name.substr(0, PATH_MAX - 1));

@@ -17,11 +17,11 @@
 #include "services/print_page.h"
 
 // The layer's own device.
-PrintDevice& print_ps_device();
+PrintDevice& print_ps_device(ServicesState& ss);
 
 // The destination as the printer setup names it: a name holding a '/' or
 // ending in ".ps" is a file (made absolute against the working directory);
 // another non-empty name a spooler queue (lpr -P name); empty the default,
 // the spooler's default queue when lpr is on PATH. Returns the name the
 // setup reports as chosen.
-std::string print_ps_choose(std::string_view name);
+std::string print_ps_choose(ServicesState& ss, std::string_view name);

@@ -27,12 +27,13 @@ struct ProcStateFree {
 };
 using ProcStatePtr = std::unique_ptr<ProcState, ProcStateFree>;
 ProcStatePtr proc_state_new();
+struct ServicesState;
 class PrintDevice;  // print_ps.cpp: the layer's own PostScript printer
 struct PrintDeviceFree {
   void operator()(PrintDevice* d) const;
 };
 using PrintDevicePtr = std::unique_ptr<PrintDevice, PrintDeviceFree>;
-PrintDevicePtr print_ps_device_new();
+PrintDevicePtr print_ps_device_new(ServicesState& owner);
 struct PrintJob;  // print_page.cpp: the job, one at a time
 struct PrintJobFree {
   void operator()(PrintJob* j) const;
@@ -41,11 +42,16 @@ using PrintJobPtr = std::unique_ptr<PrintJob, PrintJobFree>;
 PrintJobPtr print_job_new();
 
 struct ServicesState {
+  ServicesState() = default;
+  // Not copied or moved: the printer refers back to its record.
+  ServicesState(const ServicesState&) = delete;
+  ServicesState& operator=(const ServicesState&) = delete;
+
   SpellBiState spell;
   HelpViews help_views;
   TagParserPtr tags = tag_parser_new();
   ProcStatePtr proc = proc_state_new();
-  PrintDevicePtr printer = print_ps_device_new();
+  PrintDevicePtr printer = print_ps_device_new(*this);
   PrintJobPtr print = print_job_new();  // its device is the printer unless a test's is set
   HelpInstance help_instance;
   std::string help_dir;  // the program's directory; empty: none

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -43,7 +44,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
   }
   void TearDown() override {
     native_set_table(kNativeHeadlessTable);  // the objects go without their windows
-    obj_timer_free_all();
+    obj_timer_free_all(forms_state());
     objects_shutdown();
     BufferBuiltinTest::TearDown();
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/input_translate.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -461,14 +462,14 @@ TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
   EXPECT_EQ(app_translate_input(key_input_, a, ZWM_TIMER, 0xF000, 0, 1, 0), kInputDefault);
   EXPECT_EQ(app_translate_input(key_input_, b, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
   EXPECT_EQ(app_translate_input(key_input_, a, ZWM_TIMER, 1, 0, 0, kReaderMacro), kInputNone);
-  EXPECT_FALSE(obj_timer_current_fired(false)) << "another window, or the macro reader";
+  EXPECT_FALSE(obj_timer_current_fired(forms_state(), false)) << "another window, or the macro reader";
   EXPECT_EQ(app_translate_input(key_input_, a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
-  EXPECT_TRUE(obj_timer_current_fired(true));
+  EXPECT_TRUE(obj_timer_current_fired(forms_state(), true));
   EXPECT_FALSE(xf_timer_exists(a, 1)) << "one shot";
   EXPECT_EQ(app_translate_input(key_input_, a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
-  EXPECT_FALSE(obj_timer_current_fired(true)) << "a message of a stopped timer is stale";
+  EXPECT_FALSE(obj_timer_current_fired(forms_state(), true)) << "a message of a stopped timer is stale";
   EXPECT_EQ(app_translate_input(key_input_, a, ZWM_PAINT, 0, 0, 1, 0), kInputDefault);
-  obj_timer_free_all();
+  obj_timer_free_all(forms_state());
   form_object(obj_command_line()).client_window = nullptr;
 }
 

@@ -95,7 +95,7 @@ TEST_F(Modal, LoopEndsWithTheResultOfAClose) {
     if (dispatches < 3) return 1;  // other messages first
     window_set_current(s_form, 0);
     const std::string result = "chosen";
-    EXPECT_EQ(window_close_result(&result, -1), 0);
+    EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
     return 1;
   };
   const int32_t fid = f->handle;
@@ -261,14 +261,14 @@ TEST_F(Modal, CloseWithResultRules) {
   form_object(outer).modal_level = 1, form_object(inner).modal_level = 2;
   const std::string r = "r";
   window_set_current(outer, 0);
-  EXPECT_EQ(window_close_result(&r, -1), ERR_INVALID_ARGUMENT) << "not the topmost modal form";
+  EXPECT_EQ(window_close_result(interp_current(), &r, -1), ERR_INVALID_ARGUMENT) << "not the topmost modal form";
   EXPECT_EQ(obj_get(outer->handle), outer) << "nothing closed";
   // A form kept for showing again (property 20 bit 2) is hidden, not destroyed.
   window_set_current(inner, 0);
   prop_set_field(form_object(inner).props, Prop::OptionByte, 2);
   bool done = false;
   form_object(inner).modal_done = &done;
-  EXPECT_EQ(window_close_result(&r, 0), 0);
+  EXPECT_EQ(window_close_result(interp_current(), &r, 0), 0);
   EXPECT_EQ(obj_get(inner->handle), inner);
   EXPECT_EQ(prop_field_value(form_object(inner).props, Prop::Visible), 0);
   EXPECT_EQ(form_object(inner).modal_level, 0);
@@ -277,7 +277,7 @@ TEST_F(Modal, CloseWithResultRules) {
   // With the close flag it goes.
   window_set_current(outer, 0);
   const int32_t oid = outer->handle;
-  EXPECT_EQ(window_close_result(nullptr, 1), 0);
+  EXPECT_EQ(window_close_result(interp_current(), nullptr, 1), 0);
   EXPECT_EQ(obj_get(oid), nullptr);
   // A part of a combo box is refused.
   WindowObject* f = shown_form();
@@ -285,7 +285,7 @@ TEST_F(Modal, CloseWithResultRules) {
   WindowObject* part = control(combo, kObjText);
   part->owner = combo->handle;
   window_set_current(part, 0);
-  EXPECT_EQ(window_close_result(nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   // Through the built-in (object_show) a plain control closes.
   WindowObject* button = control(f, kObjCommand);
   window_set_current(button, 0);
@@ -412,7 +412,7 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
       case 3: {  // the outer form ends normally
         window_set_current(s_outer, 0);
         const std::string r = "outer";
-        EXPECT_EQ(window_close_result(&r, -1), 0);
+        EXPECT_EQ(window_close_result(interp_current(), &r, -1), 0);
         return 1;
       }
       default:
@@ -454,7 +454,7 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
     if (dispatches == 2) {
       window_set_current(s_form, 0);
       const std::string r = "kept";
-      EXPECT_EQ(window_close_result(&r, -1), 0);
+      EXPECT_EQ(window_close_result(interp_current(), &r, -1), 0);
     }
     return 1;
   };

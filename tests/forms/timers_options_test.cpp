@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/msgbox.h"
 #include "forms/objects.h"
 #include "forms/options.h"
@@ -36,7 +37,7 @@ class Timers : public keytest::KeyTest {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     fake_now = 1000;
-    obj_timers_use_clock([] { return fake_now; });
+    obj_timers_use_clock(forms_state(), [] { return fake_now; });
     keytest::Mod mod;
     mod.global("hits");
     mod.global("last");
@@ -49,8 +50,8 @@ class Timers : public keytest::KeyTest {
     tick_ = static_cast<int32_t>(name_find("tick", NF_CALLABLE));
   }
   void TearDown() override {
-    obj_timer_free_all();
-    obj_timers_use_clock(nullptr);
+    obj_timer_free_all(forms_state());
+    obj_timers_use_clock(forms_state(), nullptr);
     KeyTest::TearDown();
   }
   // Runs one built-in with its arguments; returns rc.
@@ -73,30 +74,30 @@ class Timers : public keytest::KeyTest {
 // Leaving the editor frees every macro timer: none fires while it goes.
 TEST_F(Timers, FreeingThemAllStopsEveryTimer) {
   EXPECT_EQ(bi("set_timer", {"100"}), "0");
-  EXPECT_EQ(obj_timer_count(), 1);
-  obj_timer_free_all();
-  EXPECT_EQ(obj_timer_count(), 0);
+  EXPECT_EQ(obj_timer_count(forms_state()), 1);
+  obj_timer_free_all(forms_state());
+  EXPECT_EQ(obj_timer_count(forms_state()), 0);
   fake_now += 1000;
-  EXPECT_EQ(obj_timers_run_due(), 0);
-  EXPECT_FALSE(obj_timer_current_fired(true));
+  EXPECT_EQ(obj_timers_run_due(forms_state()), 0);
+  EXPECT_FALSE(obj_timer_current_fired(forms_state(), true));
 }
 
 TEST_F(Timers, TheCurrentTimerIsOneShotAndReused) {
   EXPECT_EQ(bi("set_timer", {"100"}), "0") << "the first timer: index 0, native id 1";
-  EXPECT_TRUE(obj_timer_is_current(1));
+  EXPECT_TRUE(obj_timer_is_current(forms_state(), 1));
   EXPECT_EQ(bi("set_timer", {"200"}), "0") << "set again: the same record restarts";
-  EXPECT_EQ(obj_timer_count(), 1);
+  EXPECT_EQ(obj_timer_count(forms_state()), 1);
   fake_now += 199;
-  EXPECT_EQ(obj_timers_run_due(), 0);
+  EXPECT_EQ(obj_timers_run_due(forms_state()), 0);
   fake_now += 1;
-  EXPECT_EQ(obj_timers_run_due(), 1);
-  EXPECT_TRUE(obj_timer_current_fired(true));
+  EXPECT_EQ(obj_timers_run_due(forms_state()), 1);
+  EXPECT_TRUE(obj_timer_current_fired(forms_state(), true));
   fake_now += 1000;
-  EXPECT_EQ(obj_timers_run_due(), 0) << "one shot";
+  EXPECT_EQ(obj_timers_run_due(forms_state()), 0) << "one shot";
   bi("kill_timer", {});
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(obj_timer_current_index(), -1);
-  EXPECT_EQ(obj_timer_count(), 0);
+  EXPECT_EQ(obj_timer_current_index(forms_state()), -1);
+  EXPECT_EQ(obj_timer_count(forms_state()), 0);
   EXPECT_EQ(bi("kill_timer", {}), "-3015") << "no current timer left";
   EXPECT_EQ(bi("kill_timer", {"7"}), "-3015");
 }
@@ -106,38 +107,38 @@ TEST_F(Timers, PeriodicTimersCallTheirProcedure) {
   EXPECT_EQ(bi("set_timer", {"100"}), "1") << "the current timer takes a record of its own";
   for (int i = 0; i < 4; ++i) {
     fake_now += 50;
-    obj_timers_run_due();
+    obj_timers_run_due(forms_state());
   }
   EXPECT_EQ(global("hits"), "4");
   EXPECT_EQ(global("last"), "hello");
-  EXPECT_EQ(obj_timer_running(), 0);
-  obj_timers_hold(true);
+  EXPECT_EQ(obj_timer_running(forms_state()), 0);
+  obj_timers_hold(forms_state(), true);
   fake_now += 50;
-  obj_timers_run_due();
+  obj_timers_run_due(forms_state());
   EXPECT_EQ(global("hits"), "4") << "held back";
-  obj_timers_hold(false);
+  obj_timers_hold(forms_state(), false);
   bi("kill_timer", {"0"});
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(obj_timer_count(), 1);
+  EXPECT_EQ(obj_timer_count(forms_state()), 1);
   fake_now += 500;
-  obj_timers_run_due();
+  obj_timers_run_due(forms_state());
   EXPECT_EQ(global("hits"), "4");
 }
 
 TEST_F(Timers, ADeletedProcedureRunsNothing) {
   EXPECT_EQ(bi("set_timer", {"10", "9999"}), "0");
   fake_now += 10;
-  EXPECT_EQ(obj_timers_run_due(), 1);
+  EXPECT_EQ(obj_timers_run_due(forms_state()), 1);
   EXPECT_EQ(global("hits"), "0");
-  EXPECT_EQ(obj_timer_count(), 1) << "it keeps running";
+  EXPECT_EQ(obj_timer_count(forms_state()), 1) << "it keeps running";
 }
 
 // Index 65535 would get native id 0, which is no timer: refused.
 TEST_F(Timers, ANativeTimerThatCannotStart) {
   for (int32_t i = 0; i < 65535; ++i) ASSERT_EQ(bi("set_timer", {"10", std::to_string(tick_)}), std::to_string(i));
   EXPECT_EQ(bi("set_timer", {"10", std::to_string(tick_)}), "-2074");
-  EXPECT_EQ(obj_timer_count(), 65535) << "the new record is released";
-  obj_timer_free_all();
+  EXPECT_EQ(obj_timer_count(forms_state()), 65535) << "the new record is released";
+  obj_timer_free_all(forms_state());
 }
 
 class Options : public formstest::FormsTest {};
@@ -194,13 +195,13 @@ TEST_F(Options, DefaultsAndSets) {
 // positions of errors that do not stop a macro.
 TEST_F(Options, SetOptionsReachTheWindowsAndEAsksForErrorPositions) {
   opttest::install();
-  EXPECT_FALSE(vm_error_positions_wanted());
+  EXPECT_FALSE(vm_error_positions_wanted(interp_current()));
   const std::vector<std::string> calls[] = {{"T"}, {"H", "0"}, {"W", "abc"}, {"E", "1"}, {"N", "q"}, {"E"}};
   for (const std::vector<std::string>& args : calls) call("editor_option", args);
   EXPECT_EQ(opttest::options.changed, "HEN");
-  EXPECT_TRUE(vm_error_positions_wanted());
+  EXPECT_TRUE(vm_error_positions_wanted(interp_current()));
   call("editor_option", {"E", "0"});
-  EXPECT_FALSE(vm_error_positions_wanted());
+  EXPECT_FALSE(vm_error_positions_wanted(interp_current()));
   EXPECT_EQ(opttest::options.changed, "HENE");
 }
 

@@ -74,20 +74,20 @@ class HelpTest : public textbi::TextBiTest {
 
 TEST_F(HelpTest, InfBooksStartTheViewerWithTheKeywordAsOneArgument) {
   const std::string evil = "a b; touch " + file("pwned") + " $(touch " + file("pwned2") + ")";
-  EXPECT_EQ(0, help_show("  book.inf ", evil, 257));
+  EXPECT_EQ(0, help_show(services_.state(), "  book.inf ", evil, 257));
   EXPECT_EQ("--\nbook.inf\n" + evil + "\n--\n", logged());
   EXPECT_NE(0, ::access(file("pwned").c_str(), F_OK));
   EXPECT_NE(0, ::access(file("pwned2").c_str(), F_OK));
-  EXPECT_EQ(0, help_show("book.inf", "x", 2));  // any other command shows the keyword
+  EXPECT_EQ(0, help_show(services_.state(), "book.inf", "x", 2));  // any other command shows the keyword
   EXPECT_EQ("--\nbook.inf\nx\n--\n", logged());
   // A keyword that looks like an option of the viewer comes after "--".
   for (const std::string k : {"-c", "+!touch x", "--help"}) {
-    EXPECT_EQ(0, help_show("book.inf", k, 257));
+    EXPECT_EQ(0, help_show(services_.state(), "book.inf", k, 257));
     EXPECT_EQ("--\nbook.inf\n" + k + "\n--\n", logged());
   }
-  EXPECT_EQ(-3022, help_show("book.inf", "x", 3));
+  EXPECT_EQ(-3022, help_show(services_.state(), "book.inf", "x", 3));
   ::setenv("PATH", "/nonexistent", 1);
-  EXPECT_EQ(-2, help_show("book.inf", "x", 257));
+  EXPECT_EQ(-2, help_show(services_.state(), "book.inf", "x", 257));
 }
 
 TEST_F(HelpTest, IndexEntriesChooseTheCommand) {
@@ -112,12 +112,12 @@ TEST_F(HelpTest, IndexEntriesChooseTheCommand) {
       {"none.ndx", "x", -2, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.rc, help_show(c.file, c.keyword, 257)) << c.file << " " << c.keyword;
+    EXPECT_EQ(c.rc, help_show(services_.state(), c.file, c.keyword, 257)) << c.file << " " << c.keyword;
     if (c.rc == 0) {
       EXPECT_EQ(c.log, logged()) << c.keyword;
     }
   }
-  EXPECT_EQ(-3022, help_show("a.ndx", "editor", 61441));
+  EXPECT_EQ(-3022, help_show(services_.state(), "a.ndx", "editor", 61441));
 }
 
 TEST_F(HelpTest, IndexLookupRules) {
@@ -130,10 +130,10 @@ TEST_F(HelpTest, IndexLookupRules) {
 
 TEST_F(HelpTest, OtherFilesAreFoundButHaveNoHelpInstance) {
   write(books_ + "/guide.hlp", "x");
-  EXPECT_EQ(-2087, help_show("guide.hlp", "k", 257));
+  EXPECT_EQ(-2087, help_show(services_.state(), "guide.hlp", "k", 257));
   write(books_ + "/BOOK.INF", "x");
-  EXPECT_EQ(-2087, help_show("BOOK.INF", "k", 257));  // the extension compares exactly
-  EXPECT_EQ(-2, help_show("missing.hlp", "k", 257));
+  EXPECT_EQ(-2087, help_show(services_.state(), "BOOK.INF", "k", 257));  // the extension compares exactly
+  EXPECT_EQ(-2, help_show(services_.state(), "missing.hlp", "k", 257));
 }
 
 // Our own help files are looked for along ZORVEXPATH, PATH and HELP, then
@@ -142,8 +142,8 @@ TEST_F(HelpTest, OurHelpFilesAreFoundBesideTheProgramLast) {
   const std::string program = file("program");
   ::mkdir(program.c_str(), 0755);
   write(program + "/own.hlp", "x");
-  EXPECT_EQ(-2, help_show("own.hlp", "", 3)) << "no program directory known";
-  help_set_install_dir(program);  // without its final '/'
+  EXPECT_EQ(-2, help_show(services_.state(), "own.hlp", "", 3)) << "no program directory known";
+  help_set_install_dir(services_.state(), program);  // without its final '/'
   struct Case {
     const char* file;
     int32_t rc;
@@ -151,9 +151,9 @@ TEST_F(HelpTest, OurHelpFilesAreFoundBesideTheProgramLast) {
   // columns: file name, result
   for (const Case c : {Case{"own.hlp", -2087}, Case{"  own.hlp ", -2087}, Case{"other.hlp", -2},
                        Case{"sub/own.hlp", -2}, Case{"", -2}})
-    EXPECT_EQ(c.rc, help_show(c.file, "k", 257)) << "'" << c.file << "'";
-  help_set_install_dir("");
-  EXPECT_EQ(-2, help_show("own.hlp", "k", 257));
+    EXPECT_EQ(c.rc, help_show(services_.state(), c.file, "k", 257)) << "'" << c.file << "'";
+  help_set_install_dir(services_.state(), "");
+  EXPECT_EQ(-2, help_show(services_.state(), "own.hlp", "k", 257));
 }
 
 // Where the help window goes: 2, 5 or 15 per cent of each side as the
@@ -189,10 +189,10 @@ TEST_F(HelpTest, TheHelpBuiltInSetsRc) {
 }
 
 TEST_F(HelpTest, DdeAnswersWithoutAServer) {
-  EXPECT_EQ(0, dde_init_server_name());
-  EXPECT_EQ("Zorvex", dde_server_name());
-  EXPECT_EQ(0, dde_init_server_name());
-  EXPECT_EQ("Zorvex", dde_server_name());  // a second instance finds no window either
+  EXPECT_EQ(0, dde_init_server_name(services_.state()));
+  EXPECT_EQ("Zorvex", dde_server_name(services_.state()));
+  EXPECT_EQ(0, dde_init_server_name(services_.state()));
+  EXPECT_EQ("Zorvex", dde_server_name(services_.state()));  // a second instance finds no window either
   EXPECT_EQ(-2097, dde_connect("Zorvex", "-e file"));
 
   EXPECT_EQ("Zorvex", dde_pick_server_name());

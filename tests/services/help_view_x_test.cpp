@@ -29,6 +29,7 @@
 #include "services/help_view_host.h"
 #include "services/help_view_win.h"
 #include "services/opcode_bind.h"
+#include "services/services_state.h"
 #include "winsys/classes.h"
 #include "winsys/gfx.h"
 #include "winsys/keyboard.h"
@@ -420,7 +421,7 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   ASSERT_NE(nullptr, form_object(help).client_window);
   HelpView* v = help_window_view(form_object(help).client_window);
   ASSERT_NE(nullptr, v);
-  EXPECT_EQ(v, help_view_of_object(help));
+  EXPECT_EQ(v, help_view_of_object(services_state(), help));
   // A help control added to the shown form gets its viewer at once; other
   // controls get windows of their own classes.
   WindowObject* more = window_new_child(form);

@@ -99,7 +99,7 @@ class PrintPageTest : public ::testing::Test {
     src_ = Source{lines};
     job.source = next_line;
     job.source_user = &src_;
-    return print_page_run(job);
+    return print_page_run(services_.state(), job);
   }
   Source src_;
 };
@@ -108,7 +108,7 @@ TEST_F(PrintPageTest, NoDeviceAndAnotherDevice) {
   PrintPageJob job;
   EXPECT_EQ(-2092, run({"x"}, job));
   RecordingDevice d;
-  print_set_device(&d);
+  print_set_device(services_.state(), &d);
   d.answer = 0;
   EXPECT_EQ(-2092, run({"x"}, job));
   d.answer = 2;
@@ -119,7 +119,7 @@ TEST_F(PrintPageTest, NoDeviceAndAnotherDevice) {
 TEST_F(PrintPageTest, OneColumnWithHeaderFooterAndNumbers) {
   RecordingDevice d;
   d.height = 720 + 240 + 240 * 3 + 240 + 720;  // three body lines under a centre header, and the footer
-  print_set_device(&d);
+  print_set_device(services_.state(), &d);
   PrintPageJob job;
   job.document = "doc";
   job.name = "f.c";
@@ -139,7 +139,7 @@ TEST_F(PrintPageTest, TwoColumnsFillTheLeftThenTheRightThenANewPage) {
   RecordingDevice d;
   d.width = 4800;
   d.height = 720 + 240 * 2 + 720;  // two lines a column
-  print_set_device(&d);
+  print_set_device(services_.state(), &d);
   PrintPageJob job;
   job.document = "doc";
   job.layout.flags = kPrintTwoColumns;
@@ -155,7 +155,7 @@ TEST_F(PrintPageTest, TwoColumnsFillTheLeftThenTheRightThenANewPage) {
 TEST_F(PrintPageTest, LongLinesAreCutToTheColumnAndFormFeedsBreakPages) {
   RecordingDevice d;
   d.width = 720 + 120 * 4 + 720;  // four characters a line
-  print_set_device(&d);
+  print_set_device(services_.state(), &d);
   PrintPageJob job;
   job.document = "doc";
   ASSERT_EQ(0, run({"abcdefghij", "\fk"}, job));
@@ -165,9 +165,9 @@ TEST_F(PrintPageTest, LongLinesAreCutToTheColumnAndFormFeedsBreakPages) {
 
 TEST_F(PrintPageTest, TheAbortFlagCancelsWithoutEndingTheDocument) {
   RecordingDevice d;
-  print_set_device(&d);
+  print_set_device(services_.state(), &d);
   PrintPageJob job;
-  d.on_text = [] { print_abort(); };  // while the first piece is drawn
+  d.on_text = [this] { print_abort(services_.state()); };  // while the first piece is drawn
   EXPECT_EQ(-2038, run({"a", "b"}, job));
   EXPECT_EQ((Lines{"begin ", "720,720 a"}), d.log) << "no piece after it, no page, no end";
 }
@@ -203,7 +203,7 @@ TEST_F(PrintBiTest, TheWindowsAreDisabledWhileTheJobRuns) {
   RecordingDevice d;
   int32_t enabled_then = -1;
   d.on_begin = [&] { enabled_then = ctl_prop(form_, Prop::Enabled); };
-  print_set_device(&d);
+  print_set_device(services_state(), &d);
   EXPECT_EQ("0", run("  print 0").rc);
   EXPECT_EQ(0, enabled_then);
   EXPECT_EQ(1, ctl_prop(form_, Prop::Enabled)) << "enabled again at the end";
@@ -212,7 +212,7 @@ TEST_F(PrintBiTest, TheWindowsAreDisabledWhileTheJobRuns) {
 TEST_F(PrintBiTest, ThePrintCallbackBracketsTheJobAndCannotPrintAgain) {
   open("line\n");
   RecordingDevice d;
-  print_set_device(&d);
+  print_set_device(services_state(), &d);
   ASSERT_TRUE(
       load("global log\nproc cb(code, name)\n  push_var $log\n  push_var $code\n  concat\n  assign $log\n"
            "  push_var $code\n  push_const \"0\"\n  str_eq\n  jump_if_false @done\n  print 0\ndone:\n  return\nend\n"));
@@ -245,12 +245,12 @@ TEST_F(PrintBiTest, ThePrinterTranslationsChooseTheFont) {
   for (const Case& c : cases) {
     open("line\n");
     RecordingDevice d;
-    print_set_device(&d);
+    print_set_device(services_state(), &d);
     const std::string call = "  push_const \"doc\"\n  push_const \"\"\n  push_const \"\"\n  push_const \"" +
                              std::string(c.font) + "\"\n  print 4";
     EXPECT_EQ("0", run(call).rc) << c.font;
     EXPECT_EQ(c.want, d.font) << c.font;
-    print_set_device(nullptr);
+    print_set_device(services_state(), nullptr);
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(PrintBiTest, PrinterSetupAndTheAbortFlag) {
     EXPECT_EQ(c.out2, o.out2);
   }
   RecordingDevice d;
-  print_set_device(&d);
+  print_set_device(services_state(), &d);
   const textbi::Outcome o = run("  set_flag_ext184\n");
   EXPECT_EQ(0, o.stop);
 }

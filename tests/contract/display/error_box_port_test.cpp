@@ -6,12 +6,13 @@
 #include "base/messages.h"
 #include "display/error_box_port.h"
 #include "display/msgline.h"
+#include "macro/interpreter.h"
 #include "tests/display/display_state_scope.h"
 
 namespace {
 
 TEST(ErrorBoxPort, WithoutAScreenNoBoxIsClaimedAndTheMessageLineTakesTheText) {
-  EXPECT_FALSE(app_error_box(ERR_INVALID_ARGUMENT));
+  EXPECT_FALSE(app_error_box(interp_current(), ERR_INVALID_ARGUMENT));
   displaytest::FreshDisplayState display;
   msgline_show_error(ERR_BOTTOM_OF_FILE);
   EXPECT_EQ("Bottom of file", msgline_get_text());

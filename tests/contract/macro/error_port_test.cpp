@@ -6,16 +6,19 @@
 
 #include "base/messages.h"
 #include "macro/error_port.h"
+#include "macro/interpreter.h"
 
 namespace {
 
 TEST(ErrorPort, WithoutADisplayShowingNeverWaits) {
-  vm_show_error(ERR_STRING_NOT_FOUND, false);
-  vm_show_error(ERR_ILLEGAL_OPCODE, true);
-  vm_show_error(ERR_BREAK_KEY, true);
+  vm_show_error(interp_current(), ERR_STRING_NOT_FOUND, false);
+  vm_show_error(interp_current(), ERR_ILLEGAL_OPCODE, true);
+  vm_show_error(interp_current(), ERR_BREAK_KEY, true);
   SUCCEED() << "a box nobody can answer is not shown";
 }
 
-TEST(ErrorPort, PositionsAreNotRecordedUntilTheOptionAsks) { EXPECT_FALSE(vm_error_positions_wanted()); }
+TEST(ErrorPort, PositionsAreNotRecordedUntilTheOptionAsks) {
+  EXPECT_FALSE(vm_error_positions_wanted(interp_current()));
+}
 
 }  // namespace

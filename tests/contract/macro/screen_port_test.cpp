@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "display/window_object.h"
+#include "macro/interpreter.h"
 #include "macro/screen_port.h"
 #include "text/buffer.h"
 
@@ -17,8 +18,8 @@ TEST(ScreenPort, WithoutADisplayTheScreenIsTheAssumedOne) {
     EXPECT_EQ(screen_dimension(false, option), 1024) << option;
     EXPECT_EQ(screen_dimension(true, option), 768) << option;
   }
-  EXPECT_EQ(screen_twips_per_pixel(false), 15);
-  EXPECT_EQ(screen_twips_per_pixel(true), 15);
+  EXPECT_EQ(screen_twips_per_pixel(interp_current(), false), 15);
+  EXPECT_EQ(screen_twips_per_pixel(interp_current(), true), 15);
 }
 
 TEST(ScreenPort, WithoutADisplayThePointerStaysAtTheOrigin) {

@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "display/window_object.h"
+#include "macro/interpreter.h"
 #include "macro/window_port.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -44,7 +45,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   ASSERT_EQ(view_show_buffer(b, 0), 0);
   ASSERT_NE(w->view, nullptr);
   const std::string result = "done";
-  EXPECT_EQ(window_close_result(&result, -1), 0);
+  EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
   const WindowObject* after = object_record(id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr) << "no view is left";
   EXPECT_EQ(buf_check(), "");
@@ -59,7 +60,7 @@ TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
   part->owner = owner->handle;
   part->type = kObjTypeEditor;
   window_set_current(part, 0);
-  EXPECT_EQ(window_close_result(nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(object_current(), part) << "the part stays current";
   window_set_current(nullptr, 0);
 }

@@ -3,7 +3,7 @@
 #include "tests/support/headless/error_box_fakes.h"
 #include "tests/support/headless/mark.h"
 
-bool app_error_box(int32_t code) {
+bool app_error_box(Interp&, int32_t code) {
   errorboxfake::box.codes.push_back(code);
   return false;
 }

@@ -7,7 +7,7 @@
 
 bool object_has_type_bit() { return screentest::screen.typed; }
 
-int32_t screen_twips_per_pixel(bool vertical) {
+int32_t screen_twips_per_pixel(Interp&, bool vertical) {
   return vertical ? screentest::screen.twips_y : screentest::screen.twips_x;
 }
 

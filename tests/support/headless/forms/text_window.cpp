@@ -14,7 +14,7 @@ bool window_is_text_box(const TextWindow*) { return false; }
 
 int32_t window_textbox_key(TextWindow*, TextBoxKey) { return ERR_NOT_ALLOWED_ON_OBJECT; }
 
-int32_t window_close_result(const std::string*, int32_t) { return bi_close_editor_window(); }
+int32_t window_close_result(Interp&, const std::string*, int32_t) { return bi_close_editor_window(); }
 
 TextWindow* window_sibling(const TextWindow* w, int dir) {
   const auto it = textwintest::windows.siblings.find(w->serial);

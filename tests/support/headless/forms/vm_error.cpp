@@ -4,4 +4,4 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/vm_error_fakes.h"
 
-bool vm_error_positions_wanted() { return errtest::errors.positions; }
+bool vm_error_positions_wanted(Interp&) { return errtest::errors.positions; }
