@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/loop_forms.h"
 #include "bench/ref_files.h"
 #include "macro/interp.h"
 #include "macro/interpreter.h"
@@ -38,24 +39,7 @@
 
 namespace {
 
-// The count of the loops below; ZVX_LOOP_COUNT may set another (each
-// "1000000" of the source becomes it), for a whole process that runs one
-// loop of, say, 10^7 (bench/compare.sh).
-int loop_count() {
-  static const int n = [] {
-    const char* e = std::getenv("ZVX_LOOP_COUNT");
-    const int v = e ? std::atoi(e) : 0;
-    return v > 0 ? v : 1000000;
-  }();
-  return n;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using bench::loop_count;
 
 const char kSource[] = R"(
 ; i = 0; while (i < 1000000) i = i + 1
@@ -159,19 +143,13 @@ struct Loaded {
     std::vector<ZozuDiag> diags;
     // The loop forms come from bench/loop_forms.e, the copy every loop
     // benchmark and test reads; its labels and names stay clear of these.
-    std::string source = slurp(std::string(ZVX_SOURCE_DIR) + "/bench/loop_forms.e");
+    std::string source = bench::loop_forms_source();
     if (source.empty()) {
       error = "bench/loop_forms.e cannot be read";
       return;
     }
     source += kSource;
-    const std::string count = std::to_string(loop_count());
-    for (size_t at = 0; (at = source.find("\"1000000\"", at)) != std::string::npos; at += count.size() + 2)
-      source.replace(at + 1, 7, count);
-    // The branch's middle: half the count.
-    const std::string half = std::to_string(loop_count() / 2);
-    for (size_t at = 0; (at = source.find("\"500000\"", at)) != std::string::npos; at += half.size() + 2)
-      source.replace(at + 1, 6, half);
+    bench::put_loop_count(source);
     // A process timed whole for one loop (ZVX_LOOP_COUNT set) leaves out
     // the 2000-instruction straight line, whose assembly it would time.
     if (!std::getenv("ZVX_LOOP_COUNT")) source += straight_line_source();

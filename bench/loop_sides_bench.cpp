@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/loop_forms.h"
 #include "bench/ref_files.h"
 #include "macro/interp.h"
 #include "macro/interpreter.h"
@@ -28,28 +29,8 @@
 
 namespace {
 
-int loop_count() {
-  static const int n = [] {
-    const char* e = std::getenv("ZVX_LOOP_COUNT");
-    const int v = e ? std::atoi(e) : 0;
-    return v > 0 ? v : 1000000;
-  }();
-  return n;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Every quoted `from` of the source becomes `to`.
-void put_count(std::string& source, const std::string& from, const std::string& to) {
-  const std::string q = "\"" + from + "\"";
-  for (size_t at = 0; (at = source.find(q, at)) != std::string::npos; at += to.size() + 2)
-    source.replace(at + 1, from.size(), to);
-}
+using bench::loop_count;
+using bench::slurp;
 
 struct Loaded {
   bool ok = false;
@@ -67,13 +48,12 @@ struct Loaded {
       return;
     }
     names_attach_vm(in);
-    std::string source = slurp(std::string(ZVX_SOURCE_DIR) + "/bench/loop_forms.e");
+    std::string source = bench::loop_forms_source();
     if (source.empty()) {
       error = "bench/loop_forms.e cannot be read";
       return;
     }
-    put_count(source, "1000000", std::to_string(loop_count()));
-    put_count(source, "500000", std::to_string(loop_count() / 2));
+    bench::put_loop_count(source);
     std::vector<uint8_t> module;
     std::vector<ZozuDiag> diags;
     if (!zozu_assemble("loop_forms.e", source, module, diags)) {
