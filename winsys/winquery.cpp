@@ -72,7 +72,7 @@ XfWindow* xfWindowFromId(XfWindow* window, uint32_t id) {
         if (id == kPartHsb) return f.hsb;
         if (id == kPartVsb) return f.vsb;
         if (id == kPartClient) return f.client;
-        if (id == kPartMenu) return static_cast<XfWindow*>(xfQueryFrameMenu(window));  // the menu itself
+        if (id == kPartMenu) return f.menubar;  // the bar window, never the menu record behind it
         return nullptr;
       }
       case XFTYPE_CTLFRAME: {

@@ -95,6 +95,14 @@ TEST_F(Query, PartsAndRelations) {
   EXPECT_EQ(xfWindowFromId(client, kPartClient), child) << "not a frame: a child with that id";
   EXPECT_EQ(xfWindowFromId(f, 0xFF00), nullptr);
   EXPECT_EQ(xfWindowFromId(f, kPartMenu), nullptr) << "no menu bar";
+  // With a bar, the part is the bar's window: callers subclass it and send
+  // it messages, which the menu record behind it cannot take.
+  XfWindow* barred =
+      xfCreateFrame(nullptr, 0, kFrameMenuBar, nullptr, "B", nullptr, nullptr, 1, nullptr, 0, 0, 100, 100);
+  XfWindow* bar = xfWindowFromId(barred, kPartMenu);
+  ASSERT_TRUE(xf_is_live_window(bar));
+  EXPECT_EQ(bar->id, kPartMenu);
+  EXPECT_EQ(xfFrameOfWindow(bar), barred);
   EXPECT_EQ(xfQueryWindow(f, 1), f) << "a top-level frame's parent is the main window";
   EXPECT_EQ(xfQueryWindow(client, 3), child);
   EXPECT_EQ(xfQueryWindow(nullptr, 1), nullptr);
