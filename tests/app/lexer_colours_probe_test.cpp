@@ -322,8 +322,15 @@ bind "default-keys" F12 probe-quit
         return text.count > 50;
       },
       10s));
-  const Spread before = spread_of(p->display(), editor_pane(*p), kMagenta.rgb);
-  EXPECT_TRUE(before.read) << "the editor pane could not be read";
+  // A relayout may leave the pane unreadable for a moment: read until it is.
+  Spread before;
+  EXPECT_TRUE(xtest::eventually(
+      [&] {
+        before = spread_of(p->display(), editor_pane(*p), kMagenta.rgb);
+        return before.read;
+      },
+      10s))
+      << "the editor pane could not be read";
   EXPECT_EQ(before.count, 0) << "no comment yet";
   ASSERT_TRUE(p->keys(frame, {"slash", "asterisk"}));
   Spread comment;
