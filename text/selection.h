@@ -170,7 +170,9 @@ int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow);
 // view's column. 0, -2013, or the error of showing the buffer.
 int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark);
 // Deselects, then selects ts's last search match (CHAR, on the view's line)
-// when there is one.
+// when there is one. On a line wider than the last column a match that the
+// marks cannot hold exactly (it starts past that column, or ends at or past
+// it short of the line's end) stays unselected: -2013.
 int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view);
 // Writes a BLOCK selection over the columns at the cursor (lines past the end
 // of the buffer are added); with blank_source its old columns become blanks

@@ -126,13 +126,21 @@ int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view) {
   const std::string line = line_get_string(view, b);
   const int32_t first = found.match_column - 1;
   const int32_t after = first + std::max(found.match_length, 0);
+  const int32_t first_col = byte_to_col(line, first, b), after_col = byte_to_col(line, after, b);
+  // Marks stop at the last column, and an end there stands for the rest of
+  // the line. On a line that tabs make wider, a match the marks cannot hold
+  // exactly stays unselected: what acts on the selection must never take
+  // text beside the match.
+  const int32_t width = width_of(line, b);
+  if (width > kSelMaxColumn && (first_col > kSelMaxColumn || (after_col >= kSelMaxColumn && after_col < width)))
+    return ERR_TEXT_NOT_SELECTED;
   PosRecord at{};
   pos_copy_place(&at, view);
   at.buffer = b;
   at.row = view->row;
-  at.column = std::min(byte_to_col(line, first, b), kSelMaxColumn);
+  at.column = std::min(first_col, kSelMaxColumn);
   sel_start(sel, kSelChar, &at);
-  sel->end->column = std::min(byte_to_col(line, after, b), kSelMaxColumn);
+  sel->end->column = std::min(after_col, kSelMaxColumn);
   return 0;
 }
 

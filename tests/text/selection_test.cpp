@@ -610,4 +610,55 @@ TEST_F(SelectionTest, TheSearchSeesTheActiveSelection) {
   EXPECT_FALSE(search_hooks(text_state_.state()).selection(b, &out));
 }
 
+// The last search match becomes a CHAR selection. Marks stop at column 1023,
+// where an end stands for the rest of the line; on a line that tabs make
+// wider, a match they cannot hold exactly is not selected, so nothing that
+// acts on the selection takes text beside it.
+TEST_F(SelectionTest, TheSearchMatchIsSelectedOnlyWhereTheMarksHoldItExactly) {
+  const std::string tabs127(127, '\t');  // columns 0..1015
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string match;  // found at its first place in the line
+    std::string left;   // the line after deleting the selection; empty: nothing selected
+  };
+  const std::vector<Case> cases = {
+      {"a narrow line", "\t\tneedle tail", "needle", "\t\t tail"},
+      {"the end of a line of 1023 columns", tabs127 + "abcdefg", "defg", tabs127 + "abc"},
+      {"a wide line, before column 1023", std::string(120, '\t') + "needle" + std::string(10, '\t') + "x", "needle",
+       std::string(130, '\t') + "x"},
+      {"a wide line, to its end from before column 1023", tabs127 + "abcdneedle", "needle", tabs127 + "abcd"},
+      {"a wide line, to its end from column 1023", tabs127 + "abcdefgneedle", "needle", tabs127 + "abcdefg"},
+      {"a wide line, wholly past column 1023", std::string(130, '\t') + "needle tail", "needle", ""},
+      {"a wide line, over column 1023", tabs127 + "abcdneedle tail", "needle", ""},
+      {"a wide line, ending at column 1023", tabs127 + "aneedle tail", "needle", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BufferRec* b = text({"one", c.line, "two"});
+    SelectionMarks* s = sel();
+    TextState& ts = text_state_.state();
+    ts.search.match_column = static_cast<int32_t>(c.line.find(c.match)) + 1;
+    ts.search.match_length = static_cast<int32_t>(c.match.size());
+    PosRecord* view = cursor(b, 2, 0);
+    const int32_t rc = sel_select_match(ts, s, view);
+    if (c.left.empty()) {
+      EXPECT_EQ(ERR_TEXT_NOT_SELECTED, rc);
+      EXPECT_EQ(kSelNone, sel_kind(s));
+      EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_delete(s, view));
+      EXPECT_EQ((Lines{"one", c.line, "two"}), all(b));
+      continue;
+    }
+    ASSERT_EQ(0, rc);
+    std::string clip;
+    int64_t size = 0;
+    int32_t lines = 0;
+    ASSERT_EQ(0, sel_clip_size(s, &size, &lines));
+    ASSERT_EQ(0, sel_clip_text(s, clip, size));
+    EXPECT_EQ(c.match, clip);
+    ASSERT_EQ(0, sel_delete(s, view));
+    EXPECT_EQ((Lines{"one", c.left, "two"}), all(b));
+  }
+}
+
 }  // namespace
