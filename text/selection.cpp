@@ -65,6 +65,10 @@ int32_t byte_to_col(const std::string& s, int32_t i, const BufferRec* b) {
   return tab_convert_column(s, i + 1, 'I', stops(b)) - 1;
 }
 
+bool char_marks_hold(int32_t bc, int32_t ec, int32_t width) {
+  return bc <= kSelMaxColumn && (ec < kSelMaxColumn || ec >= width);
+}
+
 int32_t put_line(PosRecord* p, const std::string& s) {
   return line_replace_text(s.data(), static_cast<int32_t>(s.size()), p, p->buffer);
 }
@@ -684,7 +688,9 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
     end.buffer = dbuf;
     int32_t end_col = 0;
     rc = insert_char_text(&at.p, c, text, &end, end_col);
-    if (rc == 0) {
+    if (rc == 0 && !char_marks_hold(c, end_col, width_of(line_get_string(&end, dbuf), dbuf))) {
+      sel_clear(sel);  // a copy the marks cannot hold stays unselected
+    } else if (rc == 0) {
       bool excl = sel->begin->kind[2] & kSelExclusive;
       set_marks(sel, kSelChar, &at.p, c, &end, excl ? end_col : end_col - 1);
     }

@@ -48,6 +48,10 @@ int32_t width_of(const std::string& s, const BufferRec* b);
 // turned into blanks; past the end padded with blanks when `pad`).
 int32_t col_to_byte(std::string& s, int32_t col, const BufferRec* b, bool pad);
 int32_t byte_to_col(const std::string& s, int32_t i, const BufferRec* b);
+// Whether CHAR marks from column bc to the exclusive column ec take exactly
+// that text when ec lies on a line `width` columns wide: marks stop at 1023,
+// and an end there stands for the rest of its line.
+bool char_marks_hold(int32_t bc, int32_t ec, int32_t width);
 int32_t put_line(PosRecord* p, const std::string& s);
 // Lines from a to b, both included; -1 when b lies before a.
 int32_t count_lines(const PosRecord* a, const PosRecord* b);

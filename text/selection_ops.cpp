@@ -132,8 +132,7 @@ int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view) {
   // exactly stays unselected: what acts on the selection must never take
   // text beside the match.
   const int32_t width = width_of(line, b);
-  if (width > kSelMaxColumn && (first_col > kSelMaxColumn || (after_col >= kSelMaxColumn && after_col < width)))
-    return ERR_TEXT_NOT_SELECTED;
+  if (width > kSelMaxColumn && !char_marks_hold(first_col, after_col, width)) return ERR_TEXT_NOT_SELECTED;
   PosRecord at{};
   pos_copy_place(&at, view);
   at.buffer = b;

@@ -392,6 +392,43 @@ TEST_F(SelectionTest, ACopyIsSelectedAfterwards) {
   EXPECT_EQ(1, s->begin->line);
 }
 
+// After a CHAR copy the selection covers the copy when the marks can hold
+// it exactly; on a line that tabs make wider than column 1023 a copy ending
+// at or past that column short of the line's end is left unselected, so a
+// deletion of the selection never takes the text after it.
+TEST_F(SelectionTest, ACopyOnAWideLineIsSelectedOnlyWhereTheMarksHoldIt) {
+  const std::string tabs127(127, '\t');  // columns 0..1015
+  struct Case {
+    const char* name;
+    std::string head, tail;  // the line; "xyz" goes between them
+    int32_t col;             // the column where head ends
+    bool selected;
+  };
+  const std::vector<Case> cases = {
+      {"a narrow line", "ab", "cd", 2, true},
+      {"a wide line, before column 1023", std::string(120, '\t') + "ab", "cd" + std::string(10, '\t') + "x", 962, true},
+      {"a wide line, to its end from column 1023", tabs127 + "abcdefg", "", 1023, true},
+      {"a wide line, over column 1023", tabs127 + "abcd", "tail", 1020, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BufferRec* b = text({"xyz", c.head + c.tail});
+    SelectionMarks* s = sel();
+    select(s, b, kSelChar, 1, 0, 1, 3);
+    PosRecord* at = cursor(b, 2, c.col);
+    ASSERT_EQ(0, sel_copy_to_cursor(s, at));
+    ASSERT_EQ((Lines{"xyz", c.head + "xyz" + c.tail}), all(b));
+    if (!c.selected) {
+      EXPECT_EQ(kSelNone, sel_kind(s));
+      EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_delete(s, at));
+      EXPECT_EQ((Lines{"xyz", c.head + "xyz" + c.tail}), all(b));
+      continue;
+    }
+    ASSERT_EQ(0, sel_delete(s, at));
+    EXPECT_EQ((Lines{"xyz", c.head + c.tail}), all(b)) << "the copy, and nothing else, went";
+  }
+}
+
 TEST_F(SelectionTest, ErrorsForKindsAndConflicts) {
   BufferRec* b = text(kT);
   SelectionMarks* s = sel();
