@@ -107,4 +107,29 @@ TEST_F(SearchWideLineX, TypingDeleteAndCutTakeOnlyAMatchTheSelectionCanHold) {
   }
 }
 
+// Search > Replace selects each match while it asks about it; a match past
+// column 1023 that is left unselected is asked about and replaced all the
+// same, and only it.
+TEST_F(SearchWideLineX, ReplaceAsksAboutAndReplacesAMatchPastTheLastColumn) {
+  const std::string path = dir_ / "replace.txt";
+  const std::string tabs127(127, '\t');
+  put(path, "one\n" + tabs127 + "abcdneedle tail\n" + std::string(130, '\t') + "needle tail\n");
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"alt+s", "r"}));
+  ASSERT_TRUE(type("needle"));
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_TRUE(type("pin"));
+  ASSERT_TRUE(keys({"Return"}));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(editor_x::eventually([&] { return message_ink() > 0; })) << "the question, match " << i + 1;
+    ASSERT_TRUE(keys({"y"}));
+  }
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ("one\n" + tabs127 + "abcdpin tail\n" + std::string(130, '\t') + "pin tail\n", slurp(path));
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 }  // namespace
