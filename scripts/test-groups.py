@@ -2,11 +2,13 @@
 """Runs a test program's gtest tests a few to a ctest test, and sums up a run.
 
   test-groups.py list PROG OUT [--size N] [--timeout S] [--per-test S]
-                      [--prefix P] [--labels L...] [--workdir D]
+                      [--prefix P] [--labels L...] [--workdir D] [--costs F]
       Lists PROG's tests and writes OUT, a ctest include file: one add_test
       per group of up to N tests (ZVX_TEST_GROUP_SIZE, default 8) of one
       suite, named after the suite (Suite, Suite#2, ...). Its first line is
-      "# tests T", T being the tests the file runs.
+      "# tests T", T being the tests the file runs. A test named in F
+      ("Suite.Name SECONDS" lines) runs in a group of its own, whose ctest
+      COST is those seconds.
 
   test-groups.py summary BUILD_DIR
       After a ctest run in BUILD_DIR prints "TESTS FAILED RUNS_PASSED RUNS":
@@ -58,17 +60,46 @@ def parse_list(text):
     return tests
 
 
-def groups(tests, size):
-    """Up to SIZE consecutive tests of one suite per group, named Suite, Suite#2, ..."""
+def groups(tests, size, costs=None):
+    """Up to SIZE tests of one suite per group, named Suite, Suite#2, ...
+
+    A test with a cost (COSTS maps "Suite.Name" to seconds) is a group of its
+    own: two long tests of one suite run side by side, and none makes the
+    short ones wait.
+    """
+    costs = costs or {}
     out = []
     by_suite = {}
     for suite, name in tests:
         by_suite.setdefault(suite, []).append(name)
     for suite, names in by_suite.items():
-        for i in range(0, len(names), size):
-            label = suite if i == 0 else "%s#%d" % (suite, i // size + 1)
-            out.append((label, suite, names[i:i + size]))
+        chunks = [[n] for n in names if "%s.%s" % (suite, n) in costs]
+        rest = [n for n in names if "%s.%s" % (suite, n) not in costs]
+        chunks += [rest[i:i + size] for i in range(0, len(rest), size)]
+        for i, chunk in enumerate(chunks):
+            label = suite if i == 0 else "%s#%d" % (suite, i + 1)
+            out.append((label, suite, chunk))
     return out
+
+
+def read_costs(path):
+    """The "Suite.Name SECONDS" lines of PATH as a dict; "#" starts a comment."""
+    costs = {}
+    if not path:
+        return costs
+    with open(path) as f:
+        for n, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = line.split()
+            try:
+                if len(fields) != 2:
+                    raise ValueError
+                costs[fields[0]] = float(fields[1])
+            except ValueError:
+                sys.exit("test-groups.py: %s:%d: want \"Suite.Name SECONDS\", got %r" % (path, n, line))
+    return costs
 
 
 def bracket(s):
@@ -79,15 +110,21 @@ def bracket(s):
     return "[" + eq + "[" + s + "]" + eq + "]"
 
 
-def write_include(path, prog, tests, size, timeout, per_test, prefix, labels, workdir):
+def write_include(path, prog, tests, size, timeout, per_test, prefix, labels, workdir, costs=None):
+    costs = costs or {}
     lines = ["# tests %d" % len(tests)]
-    for label, suite, names in groups(tests, size):
+    for label, suite, names in groups(tests, size, costs):
         name = prefix + label
         filt = ":".join("%s.%s" % (suite, n) for n in names)
         lines.append("add_test(%s %s %s)" % (bracket(name), bracket(prog), bracket("--gtest_filter=" + filt)))
         props = ["WORKING_DIRECTORY", bracket(workdir), "TIMEOUT", str(timeout + per_test * (len(names) - 1))]
         if labels:
             props += ["LABELS", bracket(";".join(labels))]
+        # ctest starts the costliest tests first; a fresh build has no times
+        # of its own to go by, and a long test started last runs alone.
+        cost = sum(costs.get("%s.%s" % (suite, n), 0) for n in names)
+        if cost:
+            props += ["COST", "%g" % cost]
         lines.append("set_tests_properties(%s PROPERTIES %s)" % (bracket(name), " ".join(props)))
     tmp = path + ".tmp"
     with open(tmp, "w") as f:
@@ -105,7 +142,7 @@ def cmd_list(args):
         out = getattr(e, "stderr", "") or ""
         sys.exit("test-groups.py: %s --gtest_list_tests failed: %s\n%s" % (args.prog, e, out))
     write_include(args.out, os.path.abspath(args.prog), tests, size, args.timeout, args.per_test, args.prefix,
-                  args.labels, args.workdir or os.getcwd())
+                  args.labels, args.workdir or os.getcwd(), read_costs(args.costs))
 
 
 # ctest's LastTest.log: each run's output between its "N/M Testing: NAME"
@@ -183,6 +220,7 @@ def main():
     lp.add_argument("--prefix", default="")
     lp.add_argument("--labels", nargs="*", default=[])
     lp.add_argument("--workdir", default="")
+    lp.add_argument("--costs", default="", help="file of the long tests' seconds")
     sp = sub.add_parser("summary")
     sp.add_argument("build")
     args = p.parse_args()

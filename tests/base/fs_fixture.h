@@ -76,7 +76,8 @@ inline void write_file(const std::string& path, const std::string& data, mode_t 
 
 inline std::string read_file(const std::string& path) {
   std::string out;
-  return read_whole_file(path, out) ? out : "<missing>";
+  if (!read_whole_file(path, out)) return "<missing>";
+  return out;  // moved: the conditional form copied every file read
 }
 
 // Runs fn in a child process as uid/gid 65534 with no supplementary groups

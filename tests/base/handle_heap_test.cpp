@@ -29,6 +29,15 @@ std::string data_of(const HandleHeap* h, HeapHandle k) {
   return p ? std::string(reinterpret_cast<const char*>(p), heap_length(h, k)) : std::string();
 }
 
+// Whether k's block holds exactly s, read in place: the model tests check
+// every live block after every step, and a string per block made most of
+// their time under the sanitizer.
+bool holds(const HandleHeap* h, HeapHandle k, const std::string& s) {
+  const uint8_t* p = heap_data(h, k);
+  if (!p) return s.empty();
+  return heap_length(h, k) == s.size() && std::memcmp(p, s.data(), s.size()) == 0;
+}
+
 HeapHandle put(HandleHeap* h, const std::string& s) { return heap_alloc(h, s.data(), static_cast<uint32_t>(s.size())); }
 
 uint32_t seed_from_env() {
@@ -411,7 +420,9 @@ void run_heap_model(HandleHeap* h, uint32_t seed, int steps) {
     }
     mem_fail_after(0);
     ASSERT_TRUE(heap_check(h));
-    for (const auto& [k, s] : model) ASSERT_EQ(data_of(h, k), s) << "handle " << static_cast<uint32_t>(k);
+    for (const auto& [k, s] : model) {
+      if (!holds(h, k, s)) ASSERT_EQ(data_of(h, k), s) << "handle " << static_cast<uint32_t>(k);
+    }
   }
   for (HeapHandle k : no_block) heap_free(h, k);
   for (const auto& [k, s] : model) heap_free(h, k);

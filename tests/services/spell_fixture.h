@@ -31,7 +31,8 @@ inline void write_file(const std::string& path, const std::string& data) {
 
 inline std::string read_file(const std::string& path) {
   std::string out;
-  return read_whole_file(path, out) ? out : "<missing>";
+  if (!read_whole_file(path, out)) return "<missing>";
+  return out;  // moved: the conditional form copied every file read
 }
 
 // Writes smain.dct and scommon.lst built from words into dir.

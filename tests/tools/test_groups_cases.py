@@ -67,6 +67,32 @@ class Groups(unittest.TestCase):
                 ran = sorted((suite, n) for _, suite, names in got for n in names)
                 self.assertEqual(ran, sorted(tests))
 
+    def test_a_test_with_a_cost_runs_alone(self):
+        tests = [("A", "t%d" % i) for i in range(5)] + [("B", "u"), ("B", "v")]
+        cases = [
+            ({}, [("A", ["t0", "t1", "t2"]), ("A#2", ["t3", "t4"]), ("B", ["u", "v"])]),
+            ({"A.t1": 90, "A.t3": 300, "C.gone": 5},
+             [("A", ["t1"]), ("A#2", ["t3"]), ("A#3", ["t0", "t2", "t4"]), ("B", ["u", "v"])]),
+            ({"B.u": 60, "B.v": 70}, [("A", ["t0", "t1", "t2"]), ("A#2", ["t3", "t4"]), ("B", ["u"]), ("B#2", ["v"])]),
+        ]
+        for costs, want in cases:
+            with self.subTest(costs=costs):
+                got = tg.groups(tests, 3, costs)
+                self.assertEqual([(label, names) for label, _, names in got], want)
+
+    def test_costs_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "costs.txt")
+            with open(path, "w") as f:
+                f.write("# the slow ones\n\nSlow.Test 412  # on two cores\nSeeds/X.Run/3 12.5\n")
+            self.assertEqual(tg.read_costs(path), {"Slow.Test": 412.0, "Seeds/X.Run/3": 12.5})
+            for bad in ["Slow.Test\n", "Slow.Test ten\n", "Slow.Test 1 2\n"]:
+                with self.subTest(bad=bad):
+                    with open(path, "w") as f:
+                        f.write(bad)
+                    with self.assertRaises(SystemExit):
+                        tg.read_costs(path)
+
     def test_bracket_holds_closing_brackets(self):
         for s in ["plain", "a]]b", "x]=]y", ""]:
             with self.subTest(s=s):
@@ -119,6 +145,25 @@ class ListCommand(unittest.TestCase):
                 "Lists/0.Grows",
             ])
             self.assertEqual(re.findall(r"TIMEOUT (\d+)", text), ["360", "360", "300"])
+            self.assertNotIn("COST", text)
+
+            # A test with a cost alone, started by its cost; its group's
+            # neighbours carry none.
+            costs = os.path.join(d, "costs.txt")
+            with open(costs, "w") as f:
+                f.write("Editor.SavesAFile 250\n")
+            subprocess.run([sys.executable, SCRIPT, "list", prog, out, "--timeout", "300", "--per-test", "60",
+                            "--costs", costs], check=True, env=env)
+            text = read(out)
+            self.assertEqual(re.findall(r"--gtest_filter=([^\]]*)", text), [
+                "Editor.SavesAFile",
+                "Editor.OpensAFile",
+                "Shells/ProcessBufferShellX.ALineTypedOnceShowsOnce/bash:"
+                "Shells/ProcessBufferShellX.ALineTypedOnceShowsOnce/sh",
+                "Lists/0.Grows",
+            ])
+            self.assertEqual(re.findall(r"^set_tests_properties\(\[=*\[(.*?)\]=*\] .* COST (\S+)\)$", text, re.M),
+                             [("Editor", "250")])
 
     def test_a_program_that_cannot_list_fails_the_step(self):
         with tempfile.TemporaryDirectory() as d:
