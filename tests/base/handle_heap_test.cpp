@@ -421,7 +421,9 @@ void run_heap_model(HandleHeap* h, uint32_t seed, int steps) {
     mem_fail_after(0);
     ASSERT_TRUE(heap_check(h));
     for (const auto& [k, s] : model) {
-      if (!holds(h, k, s)) ASSERT_EQ(data_of(h, k), s) << "handle " << static_cast<uint32_t>(k);
+      if (!holds(h, k, s)) {
+        ASSERT_EQ(data_of(h, k), s) << "handle " << static_cast<uint32_t>(k);
+      }
     }
   }
   for (HeapHandle k : no_block) heap_free(h, k);
