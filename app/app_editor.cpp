@@ -24,6 +24,7 @@
 #include "display/winsys_surface.h"
 #include "forms/ctl_classes.h"
 #include "forms/ctl_common.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/input_translate.h"
 #include "forms/modal.h"
@@ -230,7 +231,8 @@ void draw(EditorPane* p, bool all) {
 // cursor where it is.
 void scroll_message(EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2) {
   KeyInput& keys = vm_keys();
-  if (app_translate_input(keys, p->window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputEvent)
+  if (app_translate_input(forms_of(interp_current()), keys, p->window, message, mp1, mp2, kMenuActiveEditor,
+                          kReaderWindowProc) != kInputEvent)
     return;
   const EventCode event = keys.dispatch.last_event;
   uint32_t binding = 0;
@@ -345,7 +347,8 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   // The new window takes the focus while it is made, before it knows its
   // object: its focus events wait until it does (the old window's
   // ON-LOST-FOCUS, then its ON-GOT-FOCUS).
-  FocusEvents& fe = focus_events();
+  FormsState& fs = forms_of(interp_current());  // a native-window operation's: the installed interpreter
+  FocusEvents& fe = fs.focus;
   struct Deferred {
     FocusEvents& fe;
     bool was;
@@ -393,9 +396,9 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   layout(raw);
   label_system_menu(raw);
   app_editor_activate(obj);
-  if (xfHasFocus(raw->window)) ctl_focus_got(obj, raw->window);  // pending while deferred
+  if (xfHasFocus(raw->window)) ctl_focus_got(fs, obj, raw->window);  // pending while deferred
   fe.deferred = deferred.was;
-  app_flush_focus_events();
+  app_flush_focus_events(fs);
   return 0;
 }
 
@@ -443,7 +446,8 @@ uint32_t app_editor_input(WindowObject* obj, XfWindow* window, uint32_t message,
   KeyInput& keys = vm_keys();
   // A played key is the last event already, with its repeat count of 1.
   if (keys.dispatch.played_key && message == ZWM_CHAR) return app_run_event(keys, obj, true);
-  const int input = app_translate_input(keys, window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  const int input = app_translate_input(forms_of(interp_current()), keys, window, message, mp1, mp2, kMenuActiveEditor,
+                                        kReaderWindowProc);
   if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return 0;
   return app_run_event(keys, obj, message == ZWM_CHAR);
@@ -516,7 +520,7 @@ void app_refresh() {
   ctl_lists_follow_items();
   if (XfWindow* status = msgline_status_window()) xfUpdateWindow(status);
   app_paint_message();
-  clip_follow_selection();
+  clip_follow_selection(forms_of(interp_current()));
 }
 
 bool app_count_line_field(LineFieldCount& ended) {
@@ -542,10 +546,11 @@ void focus_event(EditorPane* p, XfWindow* w, bool got) {
   WindowObject* obj = p->obj;
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
+  FormsState& fs = forms_of(interp_current());  // a window procedure's: the installed interpreter
   if (got)
-    ctl_focus_got(obj, w);
+    ctl_focus_got(fs, obj, w);
   else
-    ctl_focus_lost(obj, w);
+    ctl_focus_lost(fs, obj, w);
   exit_if_requested();
   if (obj_same(id, serial)) app_refresh();
 }
@@ -559,7 +564,7 @@ void resize_event(EditorPane* p, bool moved) {
   le.event = kEvOnResize;
   le.event_value = moved ? 1 : 0;
   le.has_value = 1;
-  if (!obj_raise_resize(p->obj, moved)) return;
+  if (!obj_raise_resize(forms_of(interp_current()), p->obj, moved)) return;  // a window procedure's
   exit_if_requested();
   if (obj_same(id, serial) && interp_current().vm.frame_depth == 0) app_refresh();
 }
@@ -586,7 +591,8 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_ALTUP:
       // Alt released alone opens the menu bar, unless another key (or a
       // window manager's close) came since it went down.
-      if (app_translate_input(vm_keys(), w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault)
+      if (app_translate_input(forms_of(interp_current()), vm_keys(), w, message, mp1, mp2, kMenuActiveEditor,
+                              kReaderWindowProc) != kInputDefault)
         return 0;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_VSCROLL:  // the wheel scrolls through the bar's messages too

@@ -318,9 +318,9 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       // F10 and the mnemonics open the menu bar from here too, unless the
       // editor window in front binds them.
       KeyInput& keys = vm_keys();
-      const int input = keys.dispatch.played_key
-                            ? kInputEvent
-                            : app_translate_input(keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+      const int input = keys.dispatch.played_key ? kInputEvent
+                                                 : app_translate_input(forms_of(interp_current()), keys, w, message,
+                                                                       mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
       if (input == kInputDefault) app_frame_menu_key(mp1);
       if (input != kInputEvent) return true;
       const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);  // a keypad key's raw code as its key
@@ -346,7 +346,8 @@ void empty_frame_key(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) 
   WindowObject* cl = obj_command_line();
   if (!cl) return;
   KeyInput& keys = vm_keys();
-  const int input = app_translate_input(keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  const int input =
+      app_translate_input(forms_of(interp_current()), keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
   const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
@@ -555,7 +556,7 @@ void app_frame_start() {
   // comes before the user has seen the text: keys typed meanwhile go to it,
   // so it says that it waits, until the main loop takes the first key or
   // click.
-  app_error_box_note(kStartupBoxNote);
+  app_error_box_note(forms_of(interp_current()), kStartupBoxNote);
   if (frame_state().cfg) {
     if (const int code = startup_macros(frame_state().cfg); code != 0) leave_without_saving(code);
     build_menu_bar();
@@ -586,7 +587,7 @@ bool app_process_poll_tick(XfWindow* window, uint32_t id) {
   if (!window || window != frame_state().client || id != kProcessPollTimer) return false;
   // While a message box holds the timers, what the processes wrote waits
   // behind it: their procedures would run under the box.
-  if (!obj_timers_held(forms_state())) proc_poll();
+  if (!obj_timers_held(forms_of(interp_current()))) proc_poll();
   return true;
 }
 XfWindow* app_mdi_client() { return frame_state().mdi_client; }
@@ -780,7 +781,8 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
         empty_frame_key(w, message, mp1, mp2);
       return 0;
     case ZWM_ALTUP:  // as in an editor window
-      if (app_translate_input(vm_keys(), w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault)
+      if (app_translate_input(forms_of(interp_current()), vm_keys(), w, message, mp1, mp2, kMenuActiveEditor,
+                              kReaderWindowProc) != kInputDefault)
         return 0;
       return WinDefWindowProc(w, message, mp1, mp2);
     default:

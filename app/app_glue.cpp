@@ -158,8 +158,8 @@ void vm_show_error(Interp& in, int32_t code, bool boxed) {
   app_message_box_styled(fs, msg_text(code), "Zorvex-C Error", kErrorBoxStyle);
 }
 
-void app_install_glue() {
-  app_set_native_windows();
+void app_install_glue(FormsState& fs) {
+  app_set_native_windows(fs);
 
   // The input layer counts double clicks with the editor's own setting.
   evt_last_event().double_click_time = static_cast<uint16_t>(settings_double_click_ms(settings_live()));

@@ -30,6 +30,7 @@
 #include "forms/timers.h"
 #include "macro/dll.h"
 #include "macro/exit_path.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_input.h"
 #include "macro/startup.h"
@@ -95,11 +96,11 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 }  // namespace
 
 void app_release_for_exit() {
-  app_window_suppress_deactivation();  // the focus goes with the windows: no event for it
-  dll_unload_all();                    // extension libraries first: they may hold the rest
-  obj_timer_free_all(forms_state());   // no macro timer fires while the editor goes
-  app_release_gui();                   // pictures, menus and the frame's bar
-  xfRestoreSpareKeycodes();            // the desktop's keymap as it was, when no other editor needs it
+  app_window_suppress_deactivation();              // the focus goes with the windows: no event for it
+  dll_unload_all();                                // extension libraries first: they may hold the rest
+  obj_timer_free_all(forms_of(interp_current()));  // no macro timer fires while the editor goes
+  app_release_gui();                               // pictures, menus and the frame's bar
+  xfRestoreSpareKeycodes();                        // the desktop's keymap as it was, when no other editor needs it
 }
 
 void app_apply_settings(const SettingsBlock& s) {
@@ -125,7 +126,7 @@ void app_apply_settings(const SettingsBlock& s) {
   startup_insert_mode() = settings_insert_mode(s) ? 1 : 0;
 }
 
-int app_main(StartupConfig* cfg, KeyInput& keys) {
+int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     std::fputs("zorvex: no X display (DISPLAY is not set)\n", stderr);
@@ -138,7 +139,7 @@ int app_main(StartupConfig* cfg, KeyInput& keys) {
   xfInitX();
   apply_window_options(cfg->opt);
   app_install_signal_recovery();
-  app_install_glue();
+  app_install_glue(fs);
   // The lexers beside the program colour the files by their names; a file
   // there that cannot be used is said on standard error and, once the
   // macros are there, to their lexer-error procedure; the editor goes on
@@ -226,7 +227,7 @@ int app_main(StartupConfig* cfg, KeyInput& keys) {
     // The user has the text: boxes from now on need not say that they wait.
     if (m.number == ZWM_CHAR || m.number == ZWM_LBUTTONDOWN || m.number == ZWM_RBUTTONDOWN ||
         m.number == ZWM_MBUTTONDOWN)
-      app_error_box_note({});
+      app_error_box_note(fs, {});
     WinDispatchMsg(&m);
   }
 }

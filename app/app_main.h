@@ -8,6 +8,7 @@
 
 #include "macro/state_settings.h"
 
+struct FormsState;
 struct KeyInput;
 struct StartupConfig;
 struct XfWindow;
@@ -27,8 +28,9 @@ void app_apply_settings(const SettingsBlock& settings);
 
 // 1 (after one line on standard error) when there is no display to open;
 // otherwise never returns. The main loop plays a keyboard macro's keys from
-// `keys`, the key input the interpreter was given.
-int app_main(StartupConfig* cfg, KeyInput& keys);
+// `keys`, the key input the interpreter was given; fs is the program's
+// forms record.
+int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys);
 
 // The window procedure of the focus window when that is an editor window or
 // the command line (where a playing keyboard macro types), else null.

@@ -14,6 +14,7 @@
 #include "forms/prop_dispatch.h"
 #include "forms/timers.h"
 #include "macro/command_exec.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "services/dde.h"
 #include "services/services_state.h"
@@ -73,8 +74,9 @@ XfWindow* app_window() { return app_window_state().window; }
 void app_window_activate(bool active) {
   if (!obj_frame_object()) return;
   constexpr std::string_view kEvent = "-on-activate-app";
+  FormsState& fs = forms_of(interp_current());  // the window system's activation has no interpreter
   if (active) {
-    if (app_message_boxes_open() > 0) return;
+    if (app_message_boxes_open(fs) > 0) return;
     // Posted: the activation may come in the middle of a macro's wait.
     if (const uint32_t index = name_find(kEvent, NF_CALLABLE)) {
       const std::string one = "1";
@@ -84,7 +86,6 @@ void app_window_activate(bool active) {
   }
   if (app_window_state().exiting || app_window_state().deactivating) return;
   app_window_state().deactivating = true;
-  FormsState& fs = forms_state();
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
   const std::string_view zero[1] = {"0"};

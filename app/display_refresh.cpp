@@ -6,16 +6,19 @@
 #include "display/redraw_port.h"
 #include "display/refresh.h"
 #include "display/refresh_port.h"
+#include "forms/forms_state.h"
 #include "forms/input_field.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "text/buffer_rec.h"
 #include "text/curline.h"
 #include "winsys/paint.h"
 
 void refresh_screen() {
   app_refresh();
-  app_flush_focus_events();  // focus changes deferred meanwhile
+  app_flush_focus_events(
+      forms_of(interp_current()));  // focus changes deferred meanwhile; a port's, with no interpreter
 }
 
 void refresh_scroll_to_cursor(WindowObject* obj) {

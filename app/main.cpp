@@ -265,5 +265,5 @@ int main(int argc, char** argv) {
         font_alias_add(table, t.face.c_str(), t.size, t.new_face.c_str(), t.new_size);
   // Help: our help files beside the program.
   help_set_install_dir(services, cfg.install_dir);
-  return app_main(&cfg, keys);
+  return app_main(forms, &cfg, keys);
 }

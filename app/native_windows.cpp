@@ -73,7 +73,7 @@ const NativeWindowOps kEditorWindowOps = {
     .set_pointer = native_set_pointer_none,
 };
 
-void app_set_native_windows() {
+void app_set_native_windows(FormsState& fs) {
   help_register_class();  // forms may hold help controls from their first show on
-  native_set_table({.editor = &kEditorWindowOps, .control = &kControlWindowOps, .help = &kHelpControlWindowOps});
+  native_set_table(fs, {.editor = &kEditorWindowOps, .control = &kControlWindowOps, .help = &kHelpControlWindowOps});
 }

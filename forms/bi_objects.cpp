@@ -365,7 +365,7 @@ void bi_focus_current(Interp& in) {
   const int32_t quiet = f.quiet;
   f.deferred = true, f.quiet = 2;
   if (o) obj_set_native_focus(o);
-  ctl_deliver_focus_events();
+  ctl_deliver_focus_events(fs);
   f.deferred = deferred, f.quiet = quiet;
   if (o && object_current() != o && obj_get(o->handle) == o) window_set_current(o, 0);
   --fs.focus_depth;
@@ -513,6 +513,6 @@ void bi_draw_shape(Interp& in) {
   if (n == 6 && !bi_arg_letter(in, n, 5, "NE", &option)) return;
   if (!o || o->type == kObjImage) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   core_drop(in, n);
-  draw_rect(o, own_unit(o), std::min(c[0], c[2]), std::min(c[1], c[3]), std::max(c[0], c[2]), std::max(c[1], c[3]),
-            ctl_colour(static_cast<uint32_t>(colour)), option == 'E');
+  draw_rect(forms_of(in), o, own_unit(o), std::min(c[0], c[2]), std::min(c[1], c[3]), std::max(c[0], c[2]),
+            std::max(c[1], c[3]), ctl_colour(static_cast<uint32_t>(colour)), option == 'E');
 }

@@ -11,6 +11,7 @@
 #include "base/handle_heap.h"
 #include "base/messages.h"
 #include "forms/designer.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
 #include "forms/obj_window.h"
@@ -190,12 +191,12 @@ int32_t clip_collect_controls(std::vector<ClipObject>* out) {
   return 0;
 }
 
-int32_t clip_copy_controls() {
+int32_t clip_copy_controls(FormsState& fs) {
   std::vector<ClipObject> objects;
   if (const int32_t r = clip_collect_controls(&objects); r != 0) return r;
   const std::vector<uint8_t> block = clip_write_controls(objects);
   if (block.empty()) return ERR_NOT_ENOUGH_MEMORY;
-  return clip_put_controls(block);
+  return clip_put_controls(fs, block);
 }
 
 // ---- naming and tab indexes ------------------------------------------------------------
@@ -352,10 +353,10 @@ int32_t clip_paste_controls(std::span<const ClipObject> objects) {
     WindowObject* obj = make_object(p, 0, into, true, false, &err);
     if (err) return err;
     form_object(obj).selected = 1;
-    obj_draw_grab_handles(obj);
+    obj_draw_grab_handles(forms_state(), obj);
     obj_tree_set_design_changed(obj, 1);
     window_make_current_redraw(obj);
-    obj_send_create_events(obj, nullptr);
+    obj_send_create_events(forms_state(), obj, nullptr);
   }
   return 0;
 }
@@ -370,7 +371,7 @@ void bi_copy_controls(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   core_drop(in, n);
   if (!clip_controls_allowed(obj_owner_or_self(object_current()))) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_set_rc(in, clip_copy_controls());
+  vm_set_rc(in, clip_copy_controls(forms_of(in)));
 }
 
 // unique_control_name: [base name].

@@ -23,12 +23,14 @@
 #include "macro/opcodes.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // The records of the selected objects of the current object's form (see
 // above); -2086 "Nothing selected" when none is.
 int32_t clip_collect_controls(std::vector<ClipObject>* out);
 // Writes them to the clipboard under "Zorvex Controls". 0, -2086, -2029
 // when the block cannot be made, or the clipboard's error.
-int32_t clip_copy_controls();
+int32_t clip_copy_controls(FormsState& fs);
 
 // Makes the objects in the current container: the current object when it
 // is a form, picture or frame, else its parent; a form record makes a new

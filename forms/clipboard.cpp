@@ -40,20 +40,18 @@ namespace {
 
 // ---- in memory, without a display ----------------------------------------------------
 
-ClipboardState& clip() { return forms_state().clipboard; }
-
-int32_t memory_put(std::span<const std::pair<ClipFormat, std::string>> data) {
-  clip().held.clear();
-  for (const auto& [f, d] : data) clip().held[f] = d;
+int32_t memory_put(FormsState& fs, std::span<const std::pair<ClipFormat, std::string>> data) {
+  fs.clipboard.held.clear();
+  for (const auto& [f, d] : data) fs.clipboard.held[f] = d;
   return 0;
 }
-int32_t memory_get(ClipFormat f, std::string* out) {
-  const auto it = clip().held.find(f);
-  if (it == clip().held.end()) return ERR_GET_CLIPBOARD_DATA;
+int32_t memory_get(FormsState& fs, ClipFormat f, std::string* out) {
+  const auto it = fs.clipboard.held.find(f);
+  if (it == fs.clipboard.held.end()) return ERR_GET_CLIPBOARD_DATA;
   *out = it->second;
   return 0;
 }
-bool memory_available(ClipFormat f) { return clip().held.count(f) != 0; }
+bool memory_available(FormsState& fs, ClipFormat f) { return fs.clipboard.held.count(f) != 0; }
 
 // ---- the X selections ----------------------------------------------------------------
 
@@ -116,17 +114,17 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
 // The clipboard is CLIPBOARD alone: PRIMARY is most often the editor's own
 // selection, and pasting that over itself replaced the selection by itself
 // or by nothing. PRIMARY is read only for the middle button's paste.
-XfSel source() { return clip().primary_only ? XfSel::primary : XfSel::clipboard; }
+XfSel source(const FormsState& fs) { return fs.clipboard.primary_only ? XfSel::primary : XfSel::clipboard; }
 
-int32_t x_get(ClipFormat f, std::string* out) {
+int32_t x_get(FormsState& fs, ClipFormat f, std::string* out) {
   std::vector<uint8_t> bytes;
-  if (!clip().primary_only) {
+  if (!fs.clipboard.primary_only) {
     if (xf_sel_get(XfSel::clipboard, x_format(f), &bytes) == 0) {
       out->assign(bytes.begin(), bytes.end());
       x_got(f, out);
       return 0;
     }
-    clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(XfSel::clipboard);
+    fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(XfSel::clipboard);
     return ERR_GET_CLIPBOARD_DATA;
   }
   // The primary selection through the window API's clipboard.
@@ -141,25 +139,27 @@ int32_t x_get(ClipFormat f, std::string* out) {
   }
   WinCloseClipboard();
   if (got) return 0;
-  clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(XfSel::primary);
+  fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(XfSel::primary);
   return ERR_GET_CLIPBOARD_DATA;
 }
 
-bool x_available(ClipFormat f) {
-  if (xf_sel_available(source(), x_format(f)) != 0) return true;
-  clip().owner_stalled = clip().owner_stalled || xf_sel_stalled(source());
+bool x_available(FormsState& fs, ClipFormat f) {
+  if (xf_sel_available(source(fs), x_format(f)) != 0) return true;
+  fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(source(fs));
   return false;
 }
 
 }  // namespace
 
-int32_t clip_put(std::span<const std::pair<ClipFormat, std::string>> data) {
-  return xf_connected() ? x_put(data) : memory_put(data);
+int32_t clip_put(FormsState& fs, std::span<const std::pair<ClipFormat, std::string>> data) {
+  return xf_connected() ? x_put(data) : memory_put(fs, data);
 }
-int32_t clip_get(ClipFormat format, std::string* out) {
-  return xf_connected() ? x_get(format, out) : memory_get(format, out);
+int32_t clip_get(FormsState& fs, ClipFormat format, std::string* out) {
+  return xf_connected() ? x_get(fs, format, out) : memory_get(fs, format, out);
 }
-bool clip_available(ClipFormat format) { return xf_connected() ? x_available(format) : memory_available(format); }
+bool clip_available(FormsState& fs, ClipFormat format) {
+  return xf_connected() ? x_available(fs, format) : memory_available(fs, format);
+}
 
 namespace {
 
@@ -215,7 +215,7 @@ bool sound_tree(const std::vector<ClipRecord>& recs) {
 
 // ---- built-ins -----------------------------------------------------------------------
 
-bool has_header() { return clip_available(ClipFormat::ZorvexText); }
+bool has_header(FormsState& fs) { return clip_available(fs, ClipFormat::ZorvexText); }
 
 // paste: [source]: "P" takes the primary selection alone (what the
 // middle button pastes); any other argument is ignored.
@@ -231,26 +231,26 @@ void bi_paste(Interp& in) {
     // Nothing selected anywhere is no fault: rc says so, quietly.
     if (!bi_need_view(in)) return;
     fs.clipboard.primary_only = true;
-    const bool text = clip_available(ClipFormat::Text);
-    const int32_t rc = text ? clip_paste_text() : 0;
+    const bool text = clip_available(fs, ClipFormat::Text);
+    const int32_t rc = text ? clip_paste_text(fs) : 0;
     fs.clipboard.primary_only = false;
     if (!text) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
     vm_set_rc_or_raise(in, rc);
     return;
   }
-  if (clip_available(ClipFormat::Text)) {
+  if (clip_available(fs, ClipFormat::Text)) {
     if (!bi_need_view(in)) return;
-    const int32_t rc = clip_paste_text();
+    const int32_t rc = clip_paste_text(fs);
     vm_set_rc_or_raise(in, rc == ERR_GET_CLIPBOARD_DATA && fs.clipboard.owner_stalled ? ERR_CLIPBOARD_NO_ANSWER : rc);
     return;
   }
-  if (clip_available(ClipFormat::ZorvexControls)) {
+  if (clip_available(fs, ClipFormat::ZorvexControls)) {
     WindowObject* cur = obj_owner_or_self(object_current());
     if (!clip_controls_allowed(cur)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-    obj_tree_set_selected(obj_top_level(cur), 0);
+    obj_tree_set_selected(fs, obj_top_level(cur), 0);
     std::string data;
     std::vector<ClipObject> objects;
-    if (clip_get(ClipFormat::ZorvexControls, &data) != 0 ||
+    if (clip_get(fs, ClipFormat::ZorvexControls, &data) != 0 ||
         clip_read_controls(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), &objects) != 0) {
       vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
       return;
@@ -266,6 +266,7 @@ void bi_paste(Interp& in) {
 
 // clipboard_has_format: format -> 1 or 0, or the text's header line.
 void bi_clipboard_has_format(Interp& in) {
+  FormsState& fs = forms_of(in);
   if (!core_have(in, 1)) return;
   const std::string f(bi_strip_blanks(bi_arg(in, 1, 0)));
   core_drop(in, 1);
@@ -273,15 +274,15 @@ void bi_clipboard_has_format(Interp& in) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "ZXTEXT") {
     std::string header;
-    if (has_header() && clip_get(ClipFormat::ZorvexText, &header) == 0) {
+    if (has_header(fs) && clip_get(fs, ClipFormat::ZorvexText, &header) == 0) {
       vm_push_view(in, without_nul(header).substr(0, LSTR_CAP_LINE));
       return;
     }
-    vm_push_int(in, clip_available(ClipFormat::ZorvexText) ? 1 : 0);
+    vm_push_int(in, clip_available(fs, ClipFormat::ZorvexText) ? 1 : 0);
     return;
   }
   if (upper == "ZXCONTROLS") {
-    vm_push_int(in, clip_available(ClipFormat::ZorvexControls) ? 1 : 0);
+    vm_push_int(in, clip_available(fs, ClipFormat::ZorvexControls) ? 1 : 0);
     return;
   }
   const bool number = !f.empty() && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -290,7 +291,7 @@ void bi_clipboard_has_format(Interp& in) {
     vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_push_int(in, f == "1" && clip_available(ClipFormat::Text) ? 1 : 0);
+  vm_push_int(in, f == "1" && clip_available(fs, ClipFormat::Text) ? 1 : 0);
 }
 
 // clipboard_empty: -> 1 when neither text nor controls are held. Text of no bytes
@@ -302,36 +303,36 @@ void bi_clipboard_empty(Interp& in) {
   fs.clipboard.owner_stalled = false;
   std::string text;
   const bool text_held =
-      clip_available(ClipFormat::Text) && clip_get(ClipFormat::Text, &text) == 0 && !without_nul(text).empty();
-  const bool any = text_held || clip_available(ClipFormat::ZorvexControls) || fs.clipboard.owner_stalled;
+      clip_available(fs, ClipFormat::Text) && clip_get(fs, ClipFormat::Text, &text) == 0 && !without_nul(text).empty();
+  const bool any = text_held || clip_available(fs, ClipFormat::ZorvexControls) || fs.clipboard.owner_stalled;
   vm_push_int(in, any ? 0 : 1);
 }
 
 }  // namespace
 
 // The copy built-ins' clipboard (macro/window_port.h).
-int32_t clip_put_text(std::string_view header, std::string_view text) {
+int32_t clip_put_text(Interp& in, std::string_view header, std::string_view text) {
   const std::array<std::pair<ClipFormat, std::string>, 2> data = {{
       {ClipFormat::Text, std::string(text) + '\0'},
       {ClipFormat::ZorvexText, std::string(header) + '\0'},
   }};
-  return clip_put(data);
+  return clip_put(forms_of(in), data);
 }
 
-int32_t clip_put_controls(std::span<const uint8_t> block) {
+int32_t clip_put_controls(FormsState& fs, std::span<const uint8_t> block) {
   const std::array<std::pair<ClipFormat, std::string>, 1> data = {{
       {ClipFormat::ZorvexControls, std::string(block.begin(), block.end())},
   }};
-  return clip_put(data);
+  return clip_put(fs, data);
 }
 
 namespace {
 
 // The width of a column selection's copy, from its header ("pid=N block
 // W"); 0 for any other copy.
-int32_t block_width() {
+int32_t block_width(FormsState& fs) {
   std::string header;
-  if (!has_header() || clip_get(ClipFormat::ZorvexText, &header) != 0) return 0;
+  if (!has_header(fs) || clip_get(fs, ClipFormat::ZorvexText, &header) != 0) return 0;
   const std::string_view h = without_nul(header);
   const size_t at = h.find(" block ");
   if (h.substr(0, 4) != "pid=" || at == std::string_view::npos) return 0;
@@ -384,17 +385,17 @@ int32_t paste_block(std::string_view text, int32_t width, PosRecord* v, BufferRe
 
 }  // namespace
 
-int32_t clip_paste_text() {
+int32_t clip_paste_text(FormsState& fs) {
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
   PosRecord* v = view_snap().view;
   BufferRec* b = view_snap().buffer;
   b->redraw = 1;
   if (v->block == b->first_block && v->index == 0) return 0;  // the top-of-file line
   std::string data;
-  if (const int32_t e = clip_get(ClipFormat::Text, &data)) return e;
+  if (const int32_t e = clip_get(fs, ClipFormat::Text, &data)) return e;
   const std::string_view text = without_nul(data);
-  if (!clip().primary_only)
-    if (const int32_t width = block_width(); width > 0) return paste_block(text, width, v, b);
+  if (!fs.clipboard.primary_only)
+    if (const int32_t width = block_width(fs); width > 0) return paste_block(text, width, v, b);
   if (const int32_t e = line_load_current()) return e;
   const TabStops ts = tab_stops_current();
   // Head: the columns before the cursor. The cursor's column is a display
@@ -454,10 +455,10 @@ bool app_primary_text(std::string* out) {
   return true;
 }
 
-void clip_follow_selection() {
+void clip_follow_selection(FormsState& fs) {
   if (!xf_connected()) return;
   // Where the selection lies: a new place is a new selection.
-  std::array<int64_t, 6>& offered = clip().offered;
+  std::array<int64_t, 6>& offered = fs.clipboard.offered;
   const SelectionMarks* s = sel_active_peek();
   if (!s || sel_kind(s) == 0) {
     xf_primary_withdraw();

@@ -20,6 +20,7 @@
 #include "forms/ctl_list.h"
 #include "forms/ctl_props.h"
 #include "forms/designer.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/input_field.h"
 #include "forms/input_translate.h"
@@ -112,8 +113,10 @@ bool is_input(uint32_t m) { return m == ZWM_CHAR || (m >= kMouseFirst && m <= kM
 // runs and the message is done (true). Nothing bound: the message goes on
 // as an ordinary one; no "key-not-defined" runs for controls.
 bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  KeyInput& keys = vm_keys();
-  if (app_translate_input(keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent) return false;
+  Interp& in = interp_current();  // a window procedure's: the installed interpreter
+  KeyInput& keys = *in.keys;
+  if (app_translate_input(forms_of(in), keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent)
+    return false;
   WindowObject* target = o;
   if (o->owner) {
     // A part of a combo box: the combo box remembers which part had input
@@ -149,7 +152,7 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
 // default procedure's. In design mode a sizing handle shows its sizing
 // pointer and everything else the arrow; outside it the pointer property
 // (24) of the object or image under the pointer.
-int32_t pointer_for(WindowObject* o, XfWindow* w) {
+int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
   int32_t pt[2] = {0, 0};
   WinQueryPointerPos(pt);
   WinMapWindowPoints(nullptr, w, pt, 1);
@@ -167,7 +170,7 @@ int32_t pointer_for(WindowObject* o, XfWindow* w) {
     int32_t hit_id = 0, count = 0;
     // Handles 1..8 from the top left clockwise: their sizing pointers.
     static constexpr int32_t kSizing[] = {6, 9, 7, 8, 6, 9, 7, 8};
-    const int32_t handle = obj_hit_handles(under, at[0], at[1], &hit_id, &count);
+    const int32_t handle = obj_hit_handles(fs, under, at[0], at[1], &hit_id, &count);
     if (handle >= 1 && handle <= 8) return kSizing[handle - 1];
     // A macro's designer setting (int_setting_ext175) asks for the cross over the
     // objects that take new controls: forms, pictures and frames.
@@ -219,10 +222,10 @@ bool passive_on_click(const WindowObject* o) {
 
 // Focus for a click in design mode: a form takes it itself, any other
 // object with its top-level frame window as the silent focus window.
-void design_focus(WindowObject* o, XfWindow* w) {
+void design_focus(FormsState& fs, WindowObject* o, XfWindow* w) {
   if (xfHasFocus(w)) return;
   WindowObject* top = o->type == kObjForm ? nullptr : obj_top_level(o);
-  FocusEvents& f = focus_events();
+  FocusEvents& f = fs.focus;
   const XfWindow* silent = f.silent;
   if (top) f.silent = form_object(top).frame_window;
   xfSetFocus(w);
@@ -231,12 +234,12 @@ void design_focus(WindowObject* o, XfWindow* w) {
 
 // The answer to a mouse activation (1 activate, 3 pass the click on), or 0
 // for the default procedure.
-intptr_t mouse_activate(WindowObject* o, XfWindow* w, int32_t code) {
+intptr_t mouse_activate(FormsState& fs, WindowObject* o, XfWindow* w, int32_t code) {
   if (passive_on_click(o)) {
     if (code == 0) return 1;
     if (code != 1) return 0;
     if (form_object(o).design_mode)
-      design_focus(o, w);
+      design_focus(fs, o, w);
     else
       ctl_focus_on_click(o);
     return 1;
@@ -247,14 +250,14 @@ intptr_t mouse_activate(WindowObject* o, XfWindow* w, int32_t code) {
   }
   if (code != 1) return 0;
   if (form_object(o).design_mode) {
-    design_focus(o, w);
+    design_focus(fs, o, w);
     return 1;
   }
   if (!xfHasFocus(w)) {
     if (o->type == kObjForm)
       ctl_focus_on_click(o);
     else
-      design_focus(o, w);  // a control takes it, its form's frame moving silently
+      design_focus(fs, o, w);  // a control takes it, its form's frame moving silently
   }
   return 3;
 }
@@ -309,7 +312,8 @@ void design_painted(WindowObject* o) {
 }  // namespace
 
 intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();
+  Interp& in = interp_current();  // a window procedure's: the installed interpreter
+  FormsState& fs = forms_of(in);
   WindowObject* o = object_of(w);
   if (!o) return call_default(dflt, w, m, mp1, mp2);
   // Whatever runs below may close the object.
@@ -322,7 +326,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
   // Alt let go after a key that a binding took (Alt+Down on a combo box)
   // is no request for the frame's menu bar.
   if (m == ZWM_ALTUP &&
-      app_translate_input(vm_keys(), w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputDefault)
+      app_translate_input(fs, *in.keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputDefault)
     return 0;
   switch (m) {
     case ZWM_COMMAND:
@@ -331,38 +335,38 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
         uint32_t id_word = static_cast<uint32_t>(mp1 & 0xFFFF);
         XfWindow* child = nullptr;
         WinFindChildById(w, &id_word, &child);
-        btn_click(child ? object_of(child) : nullptr, static_cast<int32_t>(mp2), set_check);
+        btn_click(in, child ? object_of(child) : nullptr, static_cast<int32_t>(mp2), set_check);
       } else {
         run_menu_item(o, static_cast<int16_t>(mp1 & 0xFFFF));
       }
       return 0;
     case ZWM_CLOSE:
-      ctl_raise(o, kEvOnClose);
+      ctl_raise(fs, o, kEvOnClose);
       return 0;
     case ZWM_SIZE:
       if (mp1 == 0 && mp2 == 0) return 0;
-      obj_on_resize(o);
+      obj_on_resize(fs, o);
       if (!obj_same(o_id, o_serial)) return 0;
       break;
     case ZWM_MOVE:
-      obj_on_move(o);
+      obj_on_move(fs, o);
       if (!obj_same(o_id, o_serial)) return 0;
       break;
     case ZWM_KILLFOCUS:
-      ctl_focus_lost(o, w);
+      ctl_focus_lost(fs, o, w);
       break;
     case ZWM_SETFOCUS:
       if (!form_object(o).design_mode) obj_default_button_focus(o);
-      ctl_focus_got(o, w);
+      ctl_focus_got(fs, o, w);
       break;
     case ZWM_MOUSEACTIVATE:
-      if (const intptr_t r = mouse_activate(o, w, mp2 & 0xFFFF)) return r;
+      if (const intptr_t r = mouse_activate(fs, o, w, mp2 & 0xFFFF)) return r;
       break;
     case ZWM_RELAYOUT:
       relayout_single_line(w, reinterpret_cast<WindowObject*>(mp2));
       return 0;
     case ZWM_SETPOINTER:
-      if (const int32_t sys = pointer_for(o, w); sys >= 0) {
+      if (const int32_t sys = pointer_for(fs, o, w); sys >= 0) {
         if (reinterpret_cast<XfWindow*>(mp1) == w) xfSetPointer(w, obj_system_pointer(w, sys));
         return 0;
       }
@@ -394,13 +398,13 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
       break;
     }
     case ZWM_OBJEVENT: {
-      FocusEvents& f = focus_events();
+      FocusEvents& f = fs.focus;
       if (f.objevent_depth >= kObjEventDepthLimit) {
         vm_raise_error(in, ERR_RECURSION_TOO_DEEP);
         return 0;
       }
       ++f.objevent_depth;
-      if (mp1 == kEvOnChange) ctl_raise(o, obj_is_part(o) ? kEvOnChange2 : kEvOnChange);
+      if (mp1 == kEvOnChange) ctl_raise(fs, o, obj_is_part(o) ? kEvOnChange2 : kEvOnChange);
       --f.objevent_depth;
       return 0;
     }
@@ -505,12 +509,17 @@ intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 namespace {
 // What a form paints over its background: its windowless images and, in
 // design mode, the grid and the sizing handles of the selected objects.
+struct PaintHandles {
+  FormsState& fs;
+  DrawContext* dc;
+  WinRect update;
+};
 int32_t paint_handles(WindowObject* o, void* arg) {
-  const auto* p = static_cast<std::pair<DrawContext*, WinRect>*>(arg);
-  obj_paint_grab_handles(p->first, o, p->second);
+  const auto* p = static_cast<PaintHandles*>(arg);
+  obj_paint_grab_handles(p->fs, p->dc, o, p->update);
   return 0;
 }
-void form_paint_design(DrawContext* dc, WindowObject* form, const WinRect& update) {
+void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, const WinRect& update) {
   // The grid first: the images stand on it, the handles over everything.
   const ScreenMetrics& sm = screen_metrics();
   const int32_t gx = designer_grid_x(), gy = designer_grid_y();
@@ -518,7 +527,7 @@ void form_paint_design(DrawContext* dc, WindowObject* form, const WinRect& updat
     xfDrawDotGrid(dc->state->ps, gx, gy, sm.twips_x, sm.twips_y);
   obj_paint_windowless_children(dc, form, update);
   if (!form_object(form).design_mode) return;
-  std::pair<DrawContext*, WinRect> arg{dc, update};
+  PaintHandles arg{fs, dc, update};
   obj_visit_preorder(form, &arg, paint_handles, true);
 }
 }  // namespace
@@ -527,7 +536,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (m == ZWM_INITMENU) {
     // A menu of the form's bar or system menu is about to show.
     if (WindowObject* o = object_of(w)) {
-      obj_raise_event(o, kEvOnInitMenu);
+      obj_raise_event(forms_of(interp_current()), o, kEvOnInitMenu);  // a window procedure's
       return 0;
     }
   }
@@ -560,7 +569,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
         WinQueryWindowRect(w, &all);
         fill(&dc, all, bg_of(o));
         // The whole client: the background was filled through the same clip.
-        form_paint_design(&dc, o, all);
+        form_paint_design(forms_of(interp_current()), &dc, o, all);  // a window procedure's
         WinEndPaint(&dc, w);
       }
       if (form_object(o).design_mode) {
@@ -807,7 +816,7 @@ intptr_t ctl_scroll_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // bar then shows the value, whatever step it took itself.
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
-    ctl_scroll_notify(o, xf_high(mp2), xf_low(mp2));
+    ctl_scroll_notify(forms_of(interp_current()), o, xf_high(mp2), xf_low(mp2));  // a window procedure's
     if (obj_same(id, serial) && form_object(o).client_window == w)
       WinSetScrollPos(w, ctl_prop(o, Prop::Value), 0);  // not closed?
     return 0;
@@ -1010,20 +1019,20 @@ std::string chosen_item_text(WindowObject* o, bool pictures) {
 
 // A combo box takes the chosen item of its list as its text: a dropped
 // list closes, and the box announces the choice (ON-CHANGE).
-void combo_take_choice(WindowObject* list, bool pictures) {
+void combo_take_choice(FormsState& fs, WindowObject* list, bool pictures) {
   WindowObject* c = combo_of(list);
   if (!c) return;
   const std::string text = chosen_item_text(list, pictures);
   if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(list, false);
   ctl_text_set_text(c, text, -1, -1);
-  ctl_raise(c, kEvOnChange);
+  ctl_raise(fs, c, kEvOnChange);
 }
 
 // A press that no binding took, at window row y of the list: the item on
 // that row becomes the chosen one (the list's cursor line). A list
 // announces a new choice (ON-CHANGE); a combo box's list hands the item to
 // its box. A press below the last item chooses nothing.
-void list_click(XfWindow* w, WindowObject* o, int32_t y) {
+void list_click(FormsState& fs, XfWindow* w, WindowObject* o, int32_t y) {
   if (form_object(o).design_mode || !o->view || !o->view->buffer) return;
   ListDisplay* ld = list_display_current(w);
   if (!ld) ld = list_display_layout(w, o);
@@ -1043,9 +1052,9 @@ void list_click(XfWindow* w, WindowObject* o, int32_t y) {
   const bool moved = !pos_same_place(&was, view);
   draw_list_items(o, ld);
   if (combo_of(o)) {
-    combo_take_choice(o, ld->pictures);
+    combo_take_choice(fs, o, ld->pictures);
   } else if (moved) {
-    ctl_raise(o, kEvOnChange);
+    ctl_raise(fs, o, kEvOnChange);
   }
 }
 
@@ -1056,7 +1065,7 @@ intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     if (WindowObject* o = object_of(w)) {
       int32_t origin[2] = {0, 0};
       WinMapWindowPoints(w, nullptr, origin, 1);
-      list_click(w, o, xf_high(mp2) - origin[1]);
+      list_click(forms_of(interp_current()), w, o, xf_high(mp2) - origin[1]);  // a window procedure's
     }
     return 0;
   }

@@ -14,27 +14,25 @@
 namespace {
 
 // Raises an event; false when a handler closed the object.
-bool raise(WindowObject* obj, EventCode event) {
+bool raise(FormsState& fs, WindowObject* obj, EventCode event) {
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
-  ctl_raise(obj, event);
+  ctl_raise(fs, obj, event);
   return obj_same(id, serial);
 }
 
 }  // namespace
 
-void ctl_set_event_raiser(CtlEventRaiser r) { forms_state().event_raiser = r; }
-void ctl_raise(WindowObject* obj, EventCode event) {
-  if (const CtlEventRaiser raiser = forms_state().event_raiser)
+void ctl_set_event_raiser(FormsState& fs, CtlEventRaiser r) { fs.event_raiser = r; }
+void ctl_raise(FormsState& fs, WindowObject* obj, EventCode event) {
+  if (const CtlEventRaiser raiser = fs.event_raiser)
     raiser(obj, event);
   else
-    obj_raise_event(obj, event);
+    obj_raise_event(fs, obj, event);
 }
 
-FocusEvents& focus_events() { return forms_state().focus; }
-
-void ctl_focus_got(WindowObject* obj, const XfWindow* w) {
-  FocusEvents& focus = focus_events();
+void ctl_focus_got(FormsState& fs, WindowObject* obj, const XfWindow* w) {
+  FocusEvents& focus = fs.focus;
   if (!obj) return;
   const bool skip = (w && w == focus.silent) || focus.lost_running || obj->handle == focus.raising;
   if (!skip) {
@@ -44,7 +42,7 @@ void ctl_focus_got(WindowObject* obj, const XfWindow* w) {
       focus.holder = obj->handle;
       focus.raising = obj->handle;
       focus.error = false;
-      if (!raise(obj, kEvOnGotFocus)) {
+      if (!raise(fs, obj, kEvOnGotFocus)) {
         focus.raising = 0;
         return;
       }
@@ -56,29 +54,29 @@ void ctl_focus_got(WindowObject* obj, const XfWindow* w) {
   if (WindowObject* top = obj_top_level(obj); top && top != obj) form_object(top).focus_child = obj->handle;
 }
 
-void ctl_focus_lost(WindowObject* obj, const XfWindow* w) {
-  FocusEvents& focus = focus_events();
+void ctl_focus_lost(FormsState& fs, WindowObject* obj, const XfWindow* w) {
+  FocusEvents& focus = fs.focus;
   if (!obj) return;
   if ((w && w == focus.silent) || focus.lost_running || focus.deferred || focus.pending) return;
   focus.lost_running = true;
-  raise(obj, kEvOnLostFocus);
+  raise(fs, obj, kEvOnLostFocus);
   focus.lost_running = false;
 }
 
-void ctl_deliver_focus_events() {
-  FocusEvents& focus = focus_events();
+void ctl_deliver_focus_events(FormsState& fs) {
+  FocusEvents& focus = fs.focus;
   if (!focus.pending) return;
   const int32_t next = focus.pending;
   focus.pending = 0;
   if (WindowObject* h = obj_get(focus.holder); h && focus.holder != next) {
     focus.lost_running = true;
-    raise(h, kEvOnLostFocus);
+    raise(fs, h, kEvOnLostFocus);
     focus.lost_running = false;
   }
   if (WindowObject* n = obj_get(next)) {
     focus.holder = next;
     focus.raising = next;
-    raise(n, kEvOnGotFocus);
+    raise(fs, n, kEvOnGotFocus);
     focus.raising = 0;
   }
 }
@@ -154,12 +152,12 @@ bool ctl_scroll_value(const WindowObject* sb, int32_t code, int32_t position, in
   return true;
 }
 
-bool ctl_scroll_notify(WindowObject* sb, int32_t code, int32_t position) {
+bool ctl_scroll_notify(FormsState& fs, WindowObject* sb, int32_t code, int32_t position) {
   int32_t v = 0;
   EventCode ev = 0;
   if (!ctl_scroll_value(sb, code, position, &v, &ev)) return false;
   ctl_prop_set(sb, Prop::Value, v);
-  raise(sb, ev);
+  raise(fs, sb, ev);
   return true;
 }
 
@@ -178,19 +176,19 @@ int32_t check_next_value(int32_t style, int32_t value) {
   }
 }
 
-void btn_raise_click(WindowObject* obj) {
-  Interp& in = interp_current();
-  FocusEvents& focus = focus_events();
+void btn_raise_click(Interp& in, WindowObject* obj) {
+  FormsState& fs = forms_of(in);
+  FocusEvents& focus = fs.focus;
   if (focus.click_depth >= kObjEventDepthLimit) {
     vm_raise_error(in, ERR_RECURSION_TOO_DEEP);
     return;
   }
   ++focus.click_depth;
-  ctl_raise(obj, kEvLButtonUp);
+  ctl_raise(fs, obj, kEvLButtonUp);
   --focus.click_depth;
 }
 
-void btn_click(WindowObject* o, int32_t notification, SetCheckFn set_check) {
+void btn_click(Interp& in, WindowObject* o, int32_t notification, SetCheckFn set_check) {
   if (!o) return;
   const bool design = form_object(o).design_mode != 0;
   switch (o->type) {
@@ -206,7 +204,7 @@ void btn_click(WindowObject* o, int32_t notification, SetCheckFn set_check) {
       if (set_check) set_check(o, 1);
       ctl_prop_set(o, Prop::Value, 1);
       form_object(o).changed = 1;
-      if (!design) btn_raise_click(o);
+      if (!design) btn_raise_click(in, o);
       break;
     }
     case kObjCheck: {
@@ -214,13 +212,13 @@ void btn_click(WindowObject* o, int32_t notification, SetCheckFn set_check) {
       if (set_check) set_check(o, v);
       ctl_prop_set(o, Prop::Value, v);
       form_object(o).changed = 1;
-      if (!design) btn_raise_click(o);
+      if (!design) btn_raise_click(in, o);
       break;
     }
     case kObjCommand: {
       const int32_t n = (notification >> 16) & 0xFFFF;
-      if (n == 1) btn_raise_click(o);
-      if (n == 2) ctl_raise(o, kEvLButtonDblClk);
+      if (n == 1) btn_raise_click(in, o);
+      if (n == 2) ctl_raise(forms_of(in), o, kEvLButtonDblClk);
       break;
     }
     default:

@@ -12,6 +12,9 @@
 #include "macro/event_codes.h"
 #include "text/buffer.h"
 
+struct FormsState;
+struct Interp;
+
 struct XfWindow;
 
 inline constexpr EventCode kEvLButtonDblClk = 597;
@@ -25,8 +28,8 @@ inline constexpr int32_t kObjEventDepthLimit = 20;
 // How the controls raise object events: obj_raise_event by default (the
 // object's binding, when it has one); tests record them instead.
 using CtlEventRaiser = void (*)(WindowObject* obj, EventCode event);
-void ctl_set_event_raiser(CtlEventRaiser raiser);
-void ctl_raise(WindowObject* obj, EventCode event);
+void ctl_set_event_raiser(FormsState& fs, CtlEventRaiser raiser);
+void ctl_raise(FormsState& fs, WindowObject* obj, EventCode event);
 
 // ---- focus events ----
 
@@ -45,12 +48,11 @@ struct FocusEvents {
   int32_t click_depth = 0;
   bool flushing = false;  // app_flush_focus_events runs
 };
-FocusEvents& focus_events();
 // The focus arrived at obj's window w / left it.
-void ctl_focus_got(WindowObject* obj, const XfWindow* w);
-void ctl_focus_lost(WindowObject* obj, const XfWindow* w);
+void ctl_focus_got(FormsState& fs, WindowObject* obj, const XfWindow* w);
+void ctl_focus_lost(FormsState& fs, WindowObject* obj, const XfWindow* w);
 // Deferred events: ON-LOST-FOCUS on the holder, ON-GOT-FOCUS on the pending object.
-void ctl_deliver_focus_events();
+void ctl_deliver_focus_events(FormsState& fs);
 
 // The next stop of the tab order after `from` (before it, backwards):
 // tab stops of the same top-level object (tab-stop set, visible, enabled,
@@ -67,7 +69,7 @@ WindowObject* ctl_next_tab_stop(WindowObject* from, bool backwards);
 bool ctl_scroll_value(const WindowObject* sb, int32_t code, int32_t position, int32_t* value, EventCode* event);
 // Applies a scroll notification to the control: stores the value and raises
 // its event. True when something was raised.
-bool ctl_scroll_notify(WindowObject* sb, int32_t code, int32_t position);
+bool ctl_scroll_notify(FormsState& fs, WindowObject* sb, int32_t code, int32_t position);
 
 // ---- buttons ----
 
@@ -77,9 +79,9 @@ int32_t check_next_value(int32_t style, int32_t value);
 // (notification: 1 click, 2 double click in the high 16 bits for command
 // buttons). set_check tells a window its new check state; null: none.
 using SetCheckFn = void (*)(WindowObject* obj, int32_t value);
-void btn_click(WindowObject* obj, int32_t notification, SetCheckFn set_check);
+void btn_click(Interp& in, WindowObject* obj, int32_t notification, SetCheckFn set_check);
 // LBUTTON-UP on obj; past 20 nested clicks -3010 instead.
-void btn_raise_click(WindowObject* obj);
+void btn_raise_click(Interp& in, WindowObject* obj);
 
 // ---- gauge ----
 

@@ -223,7 +223,7 @@ void obj_label_autosize(WindowObject* label) {
 }
 
 void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handles) {
-  if (erase_handles && form_object(o).selected && form_object(o).design_mode) obj_draw_grab_handles(o);
+  if (erase_handles && form_object(o).selected && form_object(o).design_mode) obj_draw_grab_handles(forms_state(), o);
   const bool autosize = ctl_prop(o, Prop::AutoSize) != 0;
   switch (o->type) {
     case kObjText:
@@ -472,7 +472,7 @@ void obj_draw_design_outline(WindowObject* o) {
     design_handle_rect(o, r.right, r.top, r.right + 1, r.bottom, 'D', nullptr, cp);
   }
   if (form_object(o).selected) {
-    const DesignerSettings& s = designer_settings();
+    const DesignerSettings& s = designer_settings(forms_state());
     for (const WinRect& h : design_handle_rects(r, form, s.handle_w, s.handle_h))
       design_handle_rect(o, h.left, h.top, h.right, h.bottom, 'D', nullptr, cp);
   }

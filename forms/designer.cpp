@@ -26,8 +26,6 @@
 
 namespace {
 
-DesignerState& designer() { return forms_state().designer; }
-
 // The pointer on the screen: the last event's position is relative to
 // whichever window took it, while a drag crosses windows.
 void last_event_pointer(int32_t* x, int32_t* y) { xfQueryRootPointer(nullptr, x, y); }
@@ -122,8 +120,8 @@ void xor_frame(DrawContext* dc, const WinRect& r, uint32_t colour) {
   for (int32_t i = 0; i < n; ++i) design_fill_rect(dc, edges[i], b);
 }
 
-WindowObject* tracked() {
-  return obj_same(designer().track.id, designer().track.serial) ? obj_get(designer().track.id) : nullptr;
+WindowObject* tracked(FormsState& fs) {
+  return obj_same(fs.designer.track.id, fs.designer.track.serial) ? obj_get(fs.designer.track.id) : nullptr;
 }
 
 // One object: the outline at (x, y) twips in its parent's client.
@@ -133,19 +131,19 @@ WinRect single_outline(const WindowObject* o, int32_t x, int32_t y) {
   return {px, py, px + s.right - s.left, py + s.bottom - s.top};
 }
 
-void draw_single(WindowObject* o, int32_t x, int32_t y) {
+void draw_single(FormsState& fs, WindowObject* o, int32_t x, int32_t y) {
   XfWindow* w = form_object(o).parent ? form_object(form_object(o).parent).client_window : nullptr;
   OverlayContext c(w);
-  if (c.open) xor_frame(&c.dc, single_outline(o, x, y), designer().track.colour);
+  if (c.open) xor_frame(&c.dc, single_outline(o, x, y), fs.designer.track.colour);
 }
 
-void draw_several(WindowObject* top, int32_t dx_twips, int32_t dy_twips) {
+void draw_several(FormsState& fs, WindowObject* top, int32_t dx_twips, int32_t dy_twips) {
   OverlayContext c(top ? form_object(top).client_window : nullptr);
   if (!c.open) return;
   const int32_t dx = twips_to_pixels(dx_twips, screen_metrics().twips_x);
   const int32_t dy = twips_to_pixels(dy_twips, screen_metrics().twips_y);
-  for (const WinRect& r : designer().track.outlines)
-    xor_frame(&c.dc, WinRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}, designer().track.colour);
+  for (const WinRect& r : fs.designer.track.outlines)
+    xor_frame(&c.dc, WinRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}, fs.designer.track.colour);
 }
 
 struct SelectedWalk {
@@ -238,14 +236,14 @@ WinRect design_bounds(const std::vector<WinRect>& rects) {
 
 // ---- on objects ----
 
-DesignerSettings& designer_settings() { return designer().settings; }
+DesignerSettings& designer_settings(FormsState& fs) { return fs.designer.settings; }
 
 int32_t designer_grid_x() { return le::get_i32(settings_live().data() + SET_GRID_X); }
 int32_t designer_grid_y() { return le::get_i32(settings_live().data() + SET_GRID_Y); }
 
-void designer_init_metrics() {
-  designer().settings.handle_w = design_handle_size(screen_metrics().twips_x);
-  designer().settings.handle_h = design_handle_size(screen_metrics().twips_y);
+void designer_init_metrics(FormsState& fs) {
+  fs.designer.settings.handle_w = design_handle_size(screen_metrics().twips_x);
+  fs.designer.settings.handle_h = design_handle_size(screen_metrics().twips_y);
 }
 
 WinRect design_object_rect(const WindowObject* o) {
@@ -273,14 +271,15 @@ bool design_handle_clip(const WindowObject* o, WinRect* clip) {
   return true;
 }
 
-int32_t obj_hit_grab_handle(const WindowObject* o, int32_t x, int32_t y) {
+int32_t obj_hit_grab_handle(FormsState& fs, const WindowObject* o, int32_t x, int32_t y) {
   WinRect clip{};
   const bool clipped = design_handle_clip(o, &clip);
   return design_hit_handle(design_object_rect(o), o->type == kObjForm || o->type == kObjFrame,
-                           designer().settings.handle_w, designer().settings.handle_h, clipped ? &clip : nullptr, x, y);
+                           fs.designer.settings.handle_w, fs.designer.settings.handle_h, clipped ? &clip : nullptr, x,
+                           y);
 }
 
-int32_t obj_hit_handles(WindowObject* obj, int32_t x, int32_t y, int32_t* id, int32_t* count) {
+int32_t obj_hit_handles(FormsState& fs, WindowObject* obj, int32_t x, int32_t y, int32_t* id, int32_t* count) {
   *id = 0;
   *count = 0;
   WindowObject* top = obj ? obj_top_level(obj) : nullptr;
@@ -295,7 +294,7 @@ int32_t obj_hit_handles(WindowObject* obj, int32_t x, int32_t y, int32_t* id, in
       hit = kHandleNone;  // handles do not size several objects
       hit_obj = nullptr;
     } else if (!is_top_level(o)) {
-      hit = obj_hit_grab_handle(o, x, y);
+      hit = obj_hit_grab_handle(fs, o, x, y);
       hit_obj = hit ? o : nullptr;
     }
   }
@@ -306,10 +305,10 @@ int32_t obj_hit_handles(WindowObject* obj, int32_t x, int32_t y, int32_t* id, in
 
 namespace {
 // The handle area of one object, in the window it is drawn on.
-void invalidate_handles(WindowObject* o) {
+void invalidate_handles(FormsState& fs, WindowObject* o) {
   WindowObject* top = obj_top_level(o);
   if (!top || !form_object(top).client_window) return;
-  const int32_t w = designer().settings.handle_w, h = designer().settings.handle_h;
+  const int32_t w = fs.designer.settings.handle_w, h = fs.designer.settings.handle_h;
   if (is_top_level(o)) {
     for (const WinRect& r : design_handle_rects(design_object_rect(o), true, w, h))
       WinInvalidateRect(form_object(top).client_window, &r);
@@ -328,13 +327,15 @@ void invalidate_handles(WindowObject* o) {
 }
 
 struct SetSelected {
+  FormsState& fs;
   uint8_t value;
 };
 int32_t set_selected_one(WindowObject* o, void* arg) {
-  const uint8_t v = static_cast<SetSelected*>(arg)->value;
+  const SetSelected& s = *static_cast<SetSelected*>(arg);
+  const uint8_t v = s.value;
   if (form_object(o).selected != v) {
     form_object(o).selected = 1;  // so the area of its handles is invalidated
-    obj_draw_grab_handles(o);
+    obj_draw_grab_handles(s.fs, o);
     form_object(o).selected = v;
   }
   return 0;
@@ -346,30 +347,30 @@ struct RectWalk {
 };
 }  // namespace
 
-void obj_tree_set_selected(WindowObject* obj, uint8_t value) {
+void obj_tree_set_selected(FormsState& fs, WindowObject* obj, uint8_t value) {
   if (!obj) return;
-  SetSelected s{value};
+  SetSelected s{fs, value};
   obj_visit_preorder(obj, &s, set_selected_one, true);
 }
 
-void obj_set_selected(WindowObject* obj, uint8_t value) {
+void obj_set_selected(FormsState& fs, WindowObject* obj, uint8_t value) {
   if (!obj) return;
-  SetSelected s{value};
+  SetSelected s{fs, value};
   set_selected_one(obj, &s);
 }
 
-void obj_draw_grab_handles(WindowObject* o) {
+void obj_draw_grab_handles(FormsState& fs, WindowObject* o) {
   if (!o || !form_object(o).design_mode || !form_object(o).selected) return;
-  invalidate_handles(o);
+  invalidate_handles(fs, o);
 }
 
-void obj_paint_grab_handles(DrawContext* dc, const WindowObject* o, const WinRect& clip) {
-  if (!o || !form_object(o).design_mode || !form_object(o).selected || designer().handles_hidden == 'H') return;
+void obj_paint_grab_handles(FormsState& fs, DrawContext* dc, const WindowObject* o, const WinRect& clip) {
+  if (!o || !form_object(o).design_mode || !form_object(o).selected || fs.designer.handles_hidden == 'H') return;
   WinRect limit = clip;
   WinRect parent{};
   if (design_handle_clip(o, &parent)) limit = intersect(limit, parent);
-  for (const WinRect& r : design_handle_rects(design_object_rect(o), is_top_level(o), designer().settings.handle_w,
-                                              designer().settings.handle_h)) {
+  for (const WinRect& r : design_handle_rects(design_object_rect(o), is_top_level(o), fs.designer.settings.handle_w,
+                                              fs.designer.settings.handle_h)) {
     if (!meets(r, limit)) continue;
     const WinRect cut = intersect(r, limit);
     WinInvertRect(dc, &cut);
@@ -411,133 +412,133 @@ WindowObject* obj_windowless_child_at(WindowObject* parent, int32_t x, int32_t y
 
 // ---- the drag ----
 
-uint8_t design_handles_hidden() { return designer().handles_hidden; }
-DesignTrack& design_track() { return designer().track; }
-void designer_set_pointer_source(DesignPointerFn fn) { designer().pointer = fn; }
+uint8_t design_handles_hidden(const FormsState& fs) { return fs.designer.handles_hidden; }
+DesignTrack& design_track(FormsState& fs) { return fs.designer.track; }
+void designer_set_pointer_source(FormsState& fs, DesignPointerFn fn) { fs.designer.pointer = fn; }
 
 namespace {
 
-int32_t track_start(WindowObject* cur, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out) {
+int32_t track_start(FormsState& fs, WindowObject* cur, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out) {
   // Handles are hit in the top-level client's pixels.
   int32_t at[2] = {px, py};
   if (WindowObject* top = obj_top_level(cur); top && form_object(top).client_window)
     WinMapWindowPoints(nullptr, form_object(top).client_window, at, 1);
-  out->hit = obj_hit_handles(cur, at[0], at[1], &out->id, &out->count);
+  out->hit = obj_hit_handles(fs, cur, at[0], at[1], &out->id, &out->count);
   WindowObject* o = obj_owner_or_self(cur);
-  designer().track = DesignTrack{};
-  designer().track.selected = out->count;
-  designer().track.pointer_x = px;
-  designer().track.pointer_y = py;
-  designer().track.id = o->handle;
-  designer().track.serial = o->serial;
-  designer().track.start_x = to_twips_x(o, ctl_prop(o, Prop::Left));
-  designer().track.start_y = to_twips_y(o, ctl_prop(o, Prop::Top));
-  designer().track.colour = colour;
-  designer().track.hit = out->hit;
+  fs.designer.track = DesignTrack{};
+  fs.designer.track.selected = out->count;
+  fs.designer.track.pointer_x = px;
+  fs.designer.track.pointer_y = py;
+  fs.designer.track.id = o->handle;
+  fs.designer.track.serial = o->serial;
+  fs.designer.track.start_x = to_twips_x(o, ctl_prop(o, Prop::Left));
+  fs.designer.track.start_y = to_twips_y(o, ctl_prop(o, Prop::Top));
+  fs.designer.track.colour = colour;
+  fs.designer.track.hit = out->hit;
   // One object's outline position starts where the object is; several
   // objects' offset starts at 0.
   if (out->count < 2) {
-    designer().track.shown_x = designer().track.start_x;
-    designer().track.shown_y = designer().track.start_y;
+    fs.designer.track.shown_x = fs.designer.track.start_x;
+    fs.designer.track.shown_y = fs.designer.track.start_y;
   }
   if (out->count >= 2)
     for (WindowObject* s : selected_objects(obj_top_level(o)))
-      designer().track.outlines.push_back(design_object_rect(s));
-  designer().track.phase = 'M';
+      fs.designer.track.outlines.push_back(design_object_rect(s));
+  fs.designer.track.phase = 'M';
   return 0;
 }
 
-int32_t track_move(int32_t px, int32_t py) {
-  WindowObject* o = tracked();
+int32_t track_move(FormsState& fs, int32_t px, int32_t py) {
+  WindowObject* o = tracked(fs);
   if (o && o->type == kObjImage) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (!o || !form_object(o).parent) return ERR_INVALID_ARGUMENT;
-  const int32_t dx = (px - designer().track.pointer_x) * screen_metrics().twips_x;
-  const int32_t dy = (py - designer().track.pointer_y) * screen_metrics().twips_y;
-  if (designer().track.selected < 2) {
-    const int32_t x = obj_grid_snap(designer().track.start_x + dx, designer().track.start_x, designer_grid_x());
-    const int32_t y = obj_grid_snap(designer().track.start_y + dy, designer().track.start_y, designer_grid_y());
-    if (designer().track.shown && designer().track.shown_x == x && designer().track.shown_y == y) return 0;
-    if (designer().track.shown) draw_single(o, designer().track.shown_x, designer().track.shown_y);
-    draw_single(o, x, y);
-    designer().track.shown = true;
-    designer().track.shown_x = x;
-    designer().track.shown_y = y;
+  const int32_t dx = (px - fs.designer.track.pointer_x) * screen_metrics().twips_x;
+  const int32_t dy = (py - fs.designer.track.pointer_y) * screen_metrics().twips_y;
+  if (fs.designer.track.selected < 2) {
+    const int32_t x = obj_grid_snap(fs.designer.track.start_x + dx, fs.designer.track.start_x, designer_grid_x());
+    const int32_t y = obj_grid_snap(fs.designer.track.start_y + dy, fs.designer.track.start_y, designer_grid_y());
+    if (fs.designer.track.shown && fs.designer.track.shown_x == x && fs.designer.track.shown_y == y) return 0;
+    if (fs.designer.track.shown) draw_single(fs, o, fs.designer.track.shown_x, fs.designer.track.shown_y);
+    draw_single(fs, o, x, y);
+    fs.designer.track.shown = true;
+    fs.designer.track.shown_x = x;
+    fs.designer.track.shown_y = y;
     return 0;
   }
   const int32_t ox = obj_grid_round(dx, designer_grid_x()), oy = obj_grid_round(dy, designer_grid_y());
-  if (designer().track.shown && designer().track.shown_x == ox && designer().track.shown_y == oy) return 0;
+  if (fs.designer.track.shown && fs.designer.track.shown_x == ox && fs.designer.track.shown_y == oy) return 0;
   WindowObject* top = obj_top_level(o);
-  if (designer().track.shown) draw_several(top, designer().track.shown_x, designer().track.shown_y);
-  draw_several(top, ox, oy);
-  designer().track.shown = true;
-  designer().track.shown_x = ox;
-  designer().track.shown_y = oy;
+  if (fs.designer.track.shown) draw_several(fs, top, fs.designer.track.shown_x, fs.designer.track.shown_y);
+  draw_several(fs, top, ox, oy);
+  fs.designer.track.shown = true;
+  fs.designer.track.shown_x = ox;
+  fs.designer.track.shown_y = oy;
   return 0;
 }
 
-int32_t track_end(char letter) {
-  WindowObject* o = tracked();
+int32_t track_end(FormsState& fs, char letter) {
+  WindowObject* o = tracked(fs);
   if (!o || !form_object(o).parent) return ERR_INVALID_ARGUMENT;
-  designer().handles_hidden = 'H';
+  fs.designer.handles_hidden = 'H';
   WindowObject* top = obj_top_level(o);
   const std::vector<WindowObject*> sel =
-      designer().track.selected >= 2 ? selected_objects(top) : std::vector<WindowObject*>{};
-  if (designer().track.selected < 2)
-    obj_draw_grab_handles(o);
+      fs.designer.track.selected >= 2 ? selected_objects(top) : std::vector<WindowObject*>{};
+  if (fs.designer.track.selected < 2)
+    obj_draw_grab_handles(fs, o);
   else
-    for (WindowObject* s : sel) obj_draw_grab_handles(s);
-  designer().track.phase = letter;
-  if (designer().track.selected < 2) {
-    if (designer().track.shown) draw_single(o, designer().track.shown_x, designer().track.shown_y);
-    designer().track.shown = false;
+    for (WindowObject* s : sel) obj_draw_grab_handles(fs, s);
+  fs.designer.track.phase = letter;
+  if (fs.designer.track.selected < 2) {
+    if (fs.designer.track.shown) draw_single(fs, o, fs.designer.track.shown_x, fs.designer.track.shown_y);
+    fs.designer.track.shown = false;
     if (letter == 'T') {
       // A drag that never moved leaves the object where it was.
-      const int32_t x = designer().track.shown_x, y = designer().track.shown_y;
-      if (x != designer().track.start_x || y != designer().track.start_y) move_object(o, x, y);
+      const int32_t x = fs.designer.track.shown_x, y = fs.designer.track.shown_y;
+      if (x != fs.designer.track.start_x || y != fs.designer.track.start_y) move_object(o, x, y);
     }
   } else {
-    designer().track.erasing = true;
-    if (designer().track.shown) draw_several(top, designer().track.shown_x, designer().track.shown_y);
-    designer().track.erasing = false;
-    if (letter == 'T' && designer().track.shown && (designer().track.shown_x || designer().track.shown_y))
+    fs.designer.track.erasing = true;
+    if (fs.designer.track.shown) draw_several(fs, top, fs.designer.track.shown_x, fs.designer.track.shown_y);
+    fs.designer.track.erasing = false;
+    if (letter == 'T' && fs.designer.track.shown && (fs.designer.track.shown_x || fs.designer.track.shown_y))
       for (WindowObject* s : sel)
-        move_object(s, to_twips_x(s, ctl_prop(s, Prop::Left)) + designer().track.shown_x,
-                    to_twips_y(s, ctl_prop(s, Prop::Top)) + designer().track.shown_y);
-    designer().track.shown = false;
+        move_object(s, to_twips_x(s, ctl_prop(s, Prop::Left)) + fs.designer.track.shown_x,
+                    to_twips_y(s, ctl_prop(s, Prop::Top)) + fs.designer.track.shown_y);
+    fs.designer.track.shown = false;
   }
-  if (designer().track.selected < 2)
-    obj_draw_grab_handles(o);
+  if (fs.designer.track.selected < 2)
+    obj_draw_grab_handles(fs, o);
   else
-    for (WindowObject* s : sel) obj_draw_grab_handles(s);
-  designer().handles_hidden = 0;
+    for (WindowObject* s : sel) obj_draw_grab_handles(fs, s);
+  fs.designer.handles_hidden = 0;
   return 0;
 }
 
 }  // namespace
 
-int32_t design_op(char letter, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out) {
+int32_t design_op(FormsState& fs, char letter, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out) {
   *out = DesignOpResult{};
   WindowObject* cur = object_current();
   if (designer_refuses(cur)) return ERR_NOT_ALLOWED_ON_OBJECT;
   int32_t rc = 0;
   switch (letter) {
     case 'I':
-      draw_end();  // the outlines draw over what macros drew
-      return track_start(cur, colour, px, py, out);
+      draw_end(fs);  // the outlines draw over what macros drew
+      return track_start(fs, cur, colour, px, py, out);
     case 'M':
-      rc = track_move(px, py);
+      rc = track_move(fs, px, py);
       break;
     case 'T':
     case 'C':
-      draw_end();
-      rc = track_end(letter);
+      draw_end(fs);
+      rc = track_end(fs, letter);
       break;
     default:
       return ERR_INVALID_ARGUMENT;
   }
-  out->hit = designer().track.hit;
-  out->count = designer().track.selected;
-  out->id = designer().track.id;
+  out->hit = fs.designer.track.hit;
+  out->count = fs.designer.track.selected;
+  out->id = fs.designer.track.id;
   return rc;
 }
 
@@ -559,7 +560,7 @@ void bi_form_design_op(Interp& in) {
   else
     last_event_pointer(&px, &py);
   DesignOpResult r{};
-  const int32_t rc = design_op(letter, static_cast<uint32_t>(colour), px, py, &r);
+  const int32_t rc = design_op(fs, letter, static_cast<uint32_t>(colour), px, py, &r);
   const uint32_t unwinds = in.catches.unwinds;
   if (nv >= 1) var_store_int(in, vars[0], r.hit);
   if (nv >= 2 && in.catches.unwinds == unwinds) var_store_int(in, vars[1], r.count);

@@ -21,6 +21,8 @@
 #include "text/buffer.h"
 #include "winsys/win_rect.h"
 
+struct FormsState;
+
 struct Brush;
 struct DrawContext;
 
@@ -73,9 +75,9 @@ struct DesignerSettings {
   int32_t handle_w = 5;
   int32_t handle_h = 5;
 };
-DesignerSettings& designer_settings();
+DesignerSettings& designer_settings(FormsState& fs);
 // Handle size from the screen's twips per pixel.
-void designer_init_metrics();
+void designer_init_metrics(FormsState& fs);
 // The grid spacing in twips, horizontal and vertical.
 int32_t designer_grid_x();
 int32_t designer_grid_y();
@@ -87,26 +89,26 @@ WinRect design_object_rect(const WindowObject* obj);
 // neither a form nor the frame. False when there is none.
 bool design_handle_clip(const WindowObject* obj, WinRect* clip);
 // The hit code of one object's handles at (x, y).
-int32_t obj_hit_grab_handle(const WindowObject* obj, int32_t x, int32_t y);
+int32_t obj_hit_grab_handle(FormsState& fs, const WindowObject* obj, int32_t x, int32_t y);
 // Over the top-level tree of obj: the handle under the point (0 with two or
 // more selected objects, and for forms), the object hit (else the last
 // selected one seen, 0 when none) and the count of selected design-mode
 // objects. The application form, the frame object, editor windows and the
 // command line give 0 and count 0.
-int32_t obj_hit_handles(WindowObject* obj, int32_t x, int32_t y, int32_t* id, int32_t* count);
+int32_t obj_hit_handles(FormsState& fs, WindowObject* obj, int32_t x, int32_t y, int32_t* id, int32_t* count);
 
 // Sets `selected` on a tree; every object whose value changes has its handle
 // area invalidated.
-void obj_tree_set_selected(WindowObject* obj, uint8_t value);
+void obj_tree_set_selected(FormsState& fs, WindowObject* obj, uint8_t value);
 // Sets `selected` on one object; a change has its handle area invalidated,
 // so the handles show or go at the next paint.
-void obj_set_selected(WindowObject* obj, uint8_t value);
+void obj_set_selected(FormsState& fs, WindowObject* obj, uint8_t value);
 // Invalidates the handle area of a selected design-mode object so the next
 // paint draws or clears its handles.
-void obj_draw_grab_handles(WindowObject* obj);
+void obj_draw_grab_handles(FormsState& fs, WindowObject* obj);
 // Draws (inverts) the handles of a selected design-mode object while its
 // top-level form paints, clipped to `clip` (top-level client pixels).
-void obj_paint_grab_handles(DrawContext* dc, const WindowObject* obj, const WinRect& clip);
+void obj_paint_grab_handles(FormsState& fs, DrawContext* dc, const WindowObject* obj, const WinRect& clip);
 // Refreshes each child of parent (and its children) whose stored rectangle,
 // or with by_window its window rectangle, meets the rectangle (pixels in
 // the parent's client).
@@ -134,9 +136,9 @@ struct DesignTrack {
   std::vector<WinRect> outlines;  // several objects: top-level client pixels
   bool erasing = false;
 };
-DesignTrack& design_track();
+DesignTrack& design_track(FormsState& fs);
 // 'H' while the result of a drag is applied, else 0.
-uint8_t design_handles_hidden();
+uint8_t design_handles_hidden(const FormsState& fs);
 
 struct DesignOpResult {
   int32_t hit = 0;
@@ -146,12 +148,12 @@ struct DesignOpResult {
 // One step of a drag on the current object, the pointer at (px, py) in
 // screen pixels: 'I' starts it, 'M' follows the pointer, 'T' ends it and
 // moves, 'C' cancels. 0 or an error code (-2073, -3015).
-int32_t design_op(char letter, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out);
+int32_t design_op(FormsState& fs, char letter, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out);
 
 // Where the pointer is (screen pixels; by default asked of the window
 // system); tests install their own.
 using DesignPointerFn = void (*)(int32_t* x, int32_t* y);
-void designer_set_pointer_source(DesignPointerFn fn);
+void designer_set_pointer_source(FormsState& fs, DesignPointerFn fn);
 
 // The designer's settings and drag (in the forms state,
 // forms/forms_state.h).

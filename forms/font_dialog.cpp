@@ -298,7 +298,7 @@ bool fontdlg_choice(const FontDialog& d, FontChoice* out) {
 
 // ---- the built-in ----
 
-void font_dialog_set_runner(FontDialogRunner runner) { forms_state().font_dialog_runner = runner; }
+void font_dialog_set_runner(FormsState& fs, FontDialogRunner runner) { fs.font_dialog_runner = runner; }
 
 void bi_choose_font(Interp& in) {
   FormsState& fs = forms_of(in);

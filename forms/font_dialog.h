@@ -19,6 +19,8 @@
 
 #include "macro/interpreter.h"
 
+struct FormsState;
+
 // A cell size "WxH" is kept in a size as this bit with W << 16 | H.
 inline constexpr uint32_t kFontCellSize = 0x80000000u;
 
@@ -95,7 +97,7 @@ bool fontdlg_choice(const FontDialog& d, FontChoice* out);
 // on Cancel. A negative *error (set before false) fails the built-in.
 using FontDialogRunner = bool (*)(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error);
 // null restores the default.
-void font_dialog_set_runner(FontDialogRunner runner);
+void font_dialog_set_runner(FormsState& fs, FontDialogRunner runner);
 // The native dialog (forms/font_dialog_win.cpp).
 bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error);
 

@@ -35,10 +35,12 @@
 namespace {
 
 struct LoadingScope {
-  bool& loading = forms_state().form_loading.loading;
-  bool was = loading;
-  LoadingScope() { loading = true; }
+  explicit LoadingScope(FormsState& fs) : loading(fs.form_loading.loading), was(loading) { loading = true; }
   ~LoadingScope() { loading = was; }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+  bool& loading;
+  bool was;
 };
 
 // Children of obj in tab order: by increasing tab index, ties in ring order.
@@ -177,8 +179,8 @@ WindowObject* create_record(const std::vector<PropertyBlock>& recs, uint32_t tpl
 
 }  // namespace
 
-bool form_is_loading() { return forms_state().form_loading.loading; }
-bool cmd_form_loading() { return forms_state().form_loading.loading; }
+bool form_is_loading(const FormsState& fs) { return fs.form_loading.loading; }
+bool cmd_form_loading(Interp& in) { return form_is_loading(forms_of(in)); }
 
 void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height) {
   *width = *height = 0;
@@ -224,7 +226,7 @@ int32_t form_save(WindowObject* obj) {
   return h;
 }
 
-int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_t flags) {
+int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject* parent, uint32_t flags) {
   line_flush_current();
   const uint32_t index = handle >> 16;
   if (!index || !tpl_is_template(index)) return ERR_INVALID_ARGUMENT;
@@ -247,7 +249,7 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
   int32_t err = 0;
   WindowObject* obj = nullptr;
   {
-    const GeometryQuiet quiet;  // its sizes settle before its creation events
+    const GeometryQuiet quiet(fs);  // its sizes settle before its creation events
     obj = create_record(recs, index, record, parent, flags, true, &err);
   }
   if (err) {
@@ -263,26 +265,26 @@ int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_
   return obj->handle;
 }
 
-int32_t form_load_mdi(uint32_t template_index) {
-  Interp& in = interp_current();
-  bool& busy = forms_state().form_loading.mdi_busy;
+int32_t form_load_mdi(Interp& in, uint32_t template_index) {
+  FormsState& fs = forms_of(in);
+  bool& busy = fs.form_loading.mdi_busy;
   if (busy) return 0;
   busy = true;
   WindowObject* frame = obj_frame_object();
   const int32_t last = frame ? form_object(frame).last_mdi_form : 0;
   const int32_t kept_template = frame ? form_object(frame).template_index : 0;
   const uint32_t unwinds = in.catches.unwinds;
-  const int32_t id = form_create_from_template(template_index << 16, frame, kShowHidden | kShowMdi);
+  const int32_t id = form_create_from_template(fs, template_index << 16, frame, kShowHidden | kShowMdi);
   if (id > 0) {
     if (frame) form_object(frame).last_mdi_form = id;
     WindowObject* form = obj_get(id);
     const uint32_t serial = form->serial;
     if (in.catches.unwinds == unwinds) {
-      obj_send_create_events(form, nullptr);
+      obj_send_create_events(fs, form, nullptr);
       if (obj_same(id, serial)) {
         if (WindowObject* t = obj_first_tab_stop(form); t && form_object(t).client_window)
           xfSetFocus(form_object(t).client_window);
-        obj_raise_event(form, kEvOnLoad);
+        obj_raise_event(fs, form, kEvOnLoad);
       }
       if (obj_same(id, serial)) prop_set_int_by_handle(id, Prop::Visible, 1);
     }
@@ -297,6 +299,7 @@ int32_t form_load_mdi(uint32_t template_index) {
 namespace {
 
 struct Reapply {
+  FormsState& fs;
   uint32_t tpl;
   uint32_t flags;
 };
@@ -309,23 +312,24 @@ int32_t reapply_one(WindowObject* obj, void* arg) {
   int32_t r =
       obj->type == kObjForm ? 0 : tpl_find_control(ra.tpl, prop_block_string(form_object(obj).props, Prop::Name));
   PropertyBlock rec;
-  if (r >= 0 && tpl_read(ra.tpl, static_cast<uint32_t>(r), &rec) && rec.type == obj->type) obj_apply_record(obj, &rec);
+  if (r >= 0 && tpl_read(ra.tpl, static_cast<uint32_t>(r), &rec) && rec.type == obj->type)
+    obj_apply_record(ra.fs, obj, &rec);
   return 0;
 }
 
 }  // namespace
 
-int32_t obj_reapply_template(WindowObject* form, uint32_t flags) {
+int32_t obj_reapply_template(FormsState& fs, WindowObject* form, uint32_t flags) {
   if (!form || form->type != kObjForm) return ERR_INVALID_ARGUMENT;
   const uint32_t tpl = static_cast<uint32_t>(form_object(form).template_index);
   if (!tpl_is_template(tpl) || tpl_load(tpl) != 0) return ERR_INVALID_ARGUMENT;
-  Reapply ra{tpl, flags};
+  Reapply ra{fs, tpl, flags};
   obj_visit_preorder(form, &ra, reapply_one, true);
   return form->handle;
 }
 
-void obj_apply_record(WindowObject* obj, const PropertyBlock* rec) {
-  LoadingScope loading;
+void obj_apply_record(FormsState& fs, WindowObject* obj, const PropertyBlock* rec) {
+  LoadingScope loading(fs);
   for (int32_t& s : form_object(obj).free_string) prop_assign_string_slot(&s, std::nullopt);
   const int64_t h = obj->handle;
   auto want = [&](uint32_t id) { return rec ? prop_field_value(*rec, id) : 1; };
@@ -413,9 +417,9 @@ void bi_show_form(Interp& in) {
   if (flags & kShowReapply) {
     WindowObject* form = obj_get(handle);
     if (!form || form->type != kObjForm) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
-    id = obj_reapply_template(form, flags);
+    id = obj_reapply_template(forms_of(in), form, flags);
   } else {
-    id = form_create_from_template(static_cast<uint32_t>(handle), parent, flags);
+    id = form_create_from_template(forms_of(in), static_cast<uint32_t>(handle), parent, flags);
   }
   if (in.catches.unwinds != unwinds) return;
   if (id < 1 || (flags & kShowNoEvents)) {
@@ -441,9 +445,9 @@ void bi_show_form(Interp& in) {
   const uint32_t serial = form->serial;
   std::vector<std::string_view> views(event_args.begin(), event_args.end());
   const std::span<const std::string_view> span(views);
-  obj_send_create_events(form, &span);  // a list, empty below four arguments
+  obj_send_create_events(forms_of(in), form, &span);  // a list, empty below four arguments
   if (!obj_same(id, serial) || (flags & kShowDesign)) return;
   if (WindowObject* t = obj_first_tab_stop(form); t && form_object(t).client_window)
     xfSetFocus(form_object(t).client_window);
-  obj_raise_event(form, kEvOnLoad);
+  obj_raise_event(forms_of(in), form, kEvOnLoad);
 }

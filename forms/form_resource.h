@@ -24,6 +24,8 @@
 #include "macro/interpreter.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // Whether forms load (in the forms state, forms/forms_state.h).
 struct FormLoading {
   bool loading = false;   // a form is made from its template
@@ -54,19 +56,19 @@ int32_t form_save(WindowObject* obj);
 // Creates the object of a template record (a handle: index << 16 | record)
 // under parent (the frame object: top level), with its subtree. The new
 // object's id, or a negative code (nothing is left half made).
-int32_t form_create_from_template(uint32_t handle, WindowObject* parent, uint32_t flags);
+int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject* parent, uint32_t flags);
 // Option W: the form's objects get their creation events again; with R
 // each takes its record's values. The form's id or -3015.
-int32_t obj_reapply_template(WindowObject* form, uint32_t flags);
+int32_t obj_reapply_template(FormsState& fs, WindowObject* form, uint32_t flags);
 // Makes the template (a names index) an MDI child form of the frame, with
 // its creation events and ON-LOAD, shown; the frame remembers it as its
 // last MDI form. The form's id, 0 while one is being made, or the error
 // (the frame's last MDI form is then as it was).
-int32_t form_load_mdi(uint32_t template_index);
+int32_t form_load_mdi(Interp& in, uint32_t template_index);
 // Brings an object's values in line with a record (defaults when null).
-void obj_apply_record(WindowObject* obj, const PropertyBlock* record);
+void obj_apply_record(FormsState& fs, WindowObject* obj, const PropertyBlock* record);
 // True while obj_apply_record runs: property changes raise no events.
-bool form_is_loading();
+bool form_is_loading(const FormsState& fs);
 
 // Size of a form's frame parts (border and title) in its parent's unit:
 // the outer window less its client. 0, 0 without a native window.

@@ -102,7 +102,7 @@ void obj_store_pixels(WindowObject* obj, const PixelRect& r) {
 
 namespace {
 
-void follow_window(WindowObject* o, bool moved) {
+void follow_window(FormsState& fs, WindowObject* o, bool moved) {
   int32_t r[4];
   if (!o || !form_object(o).frame_window || !native_ops(o).get_rect(o, r)) return;
   if (form_object(o).show_state != 'I') {
@@ -119,14 +119,14 @@ void follow_window(WindowObject* o, bool moved) {
     // A form's place is no change to its design.
     if (changed && !(moved && o->type == kObjForm)) form_object(o).design_changed = 1;
   }
-  if (forms_state().geometry.quiet) return;
-  obj_raise_resize(o, moved);
+  if (fs.geometry.quiet) return;
+  obj_raise_resize(fs, o, moved);
 }
 
 }  // namespace
 
-GeometryQuiet::GeometryQuiet() { ++forms_state().geometry.quiet; }
-GeometryQuiet::~GeometryQuiet() { --forms_state().geometry.quiet; }
+GeometryQuiet::GeometryQuiet(FormsState& fs) : quiet(fs.geometry.quiet) { ++quiet; }
+GeometryQuiet::~GeometryQuiet() { --quiet; }
 
-void obj_on_resize(WindowObject* obj) { follow_window(obj, false); }
-void obj_on_move(WindowObject* obj) { follow_window(obj, true); }
+void obj_on_resize(FormsState& fs, WindowObject* obj) { follow_window(fs, obj, false); }
+void obj_on_move(FormsState& fs, WindowObject* obj) { follow_window(fs, obj, true); }

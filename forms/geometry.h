@@ -13,6 +13,8 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // What start-up measured of the screen.
 struct ScreenMetrics {
   int32_t twips_x = 15;  // twips per pixel
@@ -66,11 +68,14 @@ void obj_store_pixels(WindowObject* obj, const PixelRect& r);
 // is raised with the move flag (0 sized, 1 moved) as its argument. While a
 // GeometryQuiet lives (windows being made or shown) the values follow but
 // no event is raised.
-void obj_on_resize(WindowObject* obj);
-void obj_on_move(WindowObject* obj);
+void obj_on_resize(FormsState& fs, WindowObject* obj);
+void obj_on_move(FormsState& fs, WindowObject* obj);
 struct GeometryQuiet {
-  GeometryQuiet();
+  explicit GeometryQuiet(FormsState& fs);
   ~GeometryQuiet();
   GeometryQuiet(const GeometryQuiet&) = delete;
   GeometryQuiet& operator=(const GeometryQuiet&) = delete;
+
+ private:
+  int32_t& quiet;  // the record's count of quiet scopes
 };

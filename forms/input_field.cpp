@@ -16,6 +16,7 @@
 #include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "forms/routing.h"
+#include "macro/interpreter.h"
 #include "macro/key_input.h"
 #include "winsys/caret.h"
 #include "winsys/colours.h"
@@ -483,7 +484,8 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
     case ZWM_TIMER:
       // The command line's window owns the macro timers.
       if (F.owner && F.owner == obj_command_line())
-        app_translate_input(vm_keys(), window, message, mp1, mp2, kMenuNever, kReaderWindowProc);
+        app_translate_input(forms_of(interp_current()), vm_keys(), window, message, mp1, mp2, kMenuNever,
+                            kReaderWindowProc);
       return 0;
     default:
       break;

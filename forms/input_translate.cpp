@@ -11,6 +11,7 @@
 #include "forms/options.h"
 #include "forms/routing.h"
 #include "forms/timers.h"
+#include "macro/interpreter.h"
 #include "macro/kbd_macro.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
@@ -185,31 +186,31 @@ int translate_scroll(KeyInput& keys, XfWindow* window, uint32_t message, intptr_
   return publish(keys.dispatch, repeat);
 }
 
-int translate_timer(XfWindow* window, intptr_t mp1, int reader_mode) {
+int translate_timer(FormsState& fs, XfWindow* window, intptr_t mp1, int reader_mode) {
   const uint32_t id = static_cast<uint32_t>(mp1) & 0xFFFF;
   if (id > kLastMacroTimerId) return kInputDefault;
   XfWindow* owner = obj_timer_window();
   // A message whose timer was stopped or restarted since it was queued is stale.
   if (owner && window == owner && reader_mode == kReaderWindowProc && xf_timer_exists(window, id) &&
       WinAcceptTimerMsg(window, id))
-    obj_timer_fired(forms_state(), static_cast<uint16_t>(id));
+    obj_timer_fired(fs, static_cast<uint16_t>(id));
   return kInputNone;
 }
 
 }  // namespace
 
-int app_translate_input(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode,
-                        int reader_mode) {
+int app_translate_input(FormsState& fs, KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2,
+                        int menu_mode, int reader_mode) {
   if (message == ZWM_CHAR) return translate_key(keys, window, mp1, mp2, menu_mode, reader_mode);
   if (message >= kMouseFirst && message <= kMouseLast)
     return translate_mouse(keys, window, message, mp1, mp2, reader_mode);
   if (message == ZWM_ALTUP) {
     note_input_time(keys.input);
     if (keys.input.other_key) return kInputNone;
-    return (editor_options().flags & kOptAltMenu) ? kInputDefault : kInputNone;
+    return (fs.options.flags & kOptAltMenu) ? kInputDefault : kInputNone;
   }
   if (message == ZWM_VSCROLL || message == ZWM_HSCROLL) return translate_scroll(keys, window, message, mp2);
-  if (message == ZWM_TIMER) return translate_timer(window, mp1, reader_mode);
+  if (message == ZWM_TIMER) return translate_timer(fs, window, mp1, reader_mode);
   return kInputDefault;
 }
 
@@ -279,9 +280,13 @@ XfWindow* input_window(const XfMessage& m) { return m.number == ZWM_CHAR ? key_t
 
 }  // namespace
 
+// The event ports are called by the macro layer with no interpreter: they
+// take the installed one's records.
 EventCode evt_get() {
   BusyScope busy;
-  KeyInput& keys = vm_keys();
+  Interp& in = interp_current();
+  KeyInput& keys = *in.keys;
+  FormsState& fs = forms_of(in);
   XfLastEvent& le = evt_last_event();
   if (le.replay_count > 0) {
     --le.replay_count;
@@ -315,7 +320,8 @@ EventCode evt_get() {
   for (;;) {
     if (!WinGetMsg(&m, nullptr, 0, 0)) continue;  // queued for the next round
     if (is_input(m.number)) {
-      if (app_translate_input(keys, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro) == kInputEvent) {
+      if (app_translate_input(fs, keys, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro) ==
+          kInputEvent) {
         release();
         return le.event;
       }
@@ -324,7 +330,7 @@ EventCode evt_get() {
     if (m.number == ZWM_TIMER) {
       uint32_t id = static_cast<uint32_t>(m.mp1) & 0xFFFF;
       if (input_app_timer(m.window, id)) continue;
-      if (obj_timer_is_current(forms_state(), static_cast<uint16_t>(id))) {
+      if (obj_timer_is_current(fs, static_cast<uint16_t>(id))) {
         release();
         return end_wait(kXeOnTimer);
       }
@@ -346,6 +352,7 @@ EventCode evt_get_wait() {
 
 EventCode evt_test() {
   BusyScope busy;
+  Interp& in = interp_current();
   XfLastEvent& le = evt_last_event();
   if (le.replay_count > 0) return end_wait(le.replay_event);
   const uint32_t buttons = le.mouse_buttons;
@@ -360,7 +367,8 @@ EventCode evt_test() {
       found = WinPeekMsg(&m, nullptr, kMouseFirst, kMouseLast, 0);
       if (!found) return 0;
     }
-    int r = app_translate_input(vm_keys(), input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro);
+    int r =
+        app_translate_input(forms_of(in), *in.keys, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro);
     evt_set_click_count(clicks);
     if (r == kInputEvent) {
       le.mouse_buttons = buttons;

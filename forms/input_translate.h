@@ -21,6 +21,7 @@
 #include "macro/event_port.h"
 
 struct KeyInput;
+struct FormsState;
 struct XfWindow;
 struct WindowObject;
 
@@ -40,8 +41,8 @@ inline constexpr int kMenuActiveEditor = 2;
 inline constexpr int kReaderWindowProc = 0;
 inline constexpr int kReaderMacro = 2;
 
-int app_translate_input(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode,
-                        int reader_mode);
+int app_translate_input(FormsState& fs, KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2,
+                        int menu_mode, int reader_mode);
 
 // 0 when the object's bindings claim the event; nonzero when the menu bar
 // may have it. An object below another object than the frame, without a

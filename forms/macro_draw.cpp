@@ -32,8 +32,8 @@ MacroDrawState::~MacroDrawState() = default;
 
 namespace {
 
-MacroDraw& M() {
-  std::unique_ptr<MacroDraw>& d = forms_state().macro_draw.draw;
+MacroDraw& M(FormsState& fs) {
+  std::unique_ptr<MacroDraw>& d = fs.macro_draw.draw;
   if (!d) d = std::make_unique<MacroDraw>();
   return *d;
 }
@@ -58,12 +58,12 @@ void frame_offsets(XfWindow* frame, int32_t* x, int32_t* y) {
 
 }  // namespace
 
-bool draw_active() { return M().active; }
+bool draw_active(FormsState& fs) { return M(fs).active; }
 
-int32_t draw_begin(WindowObject* o, uint32_t colour, bool on_frame) {
-  MacroDraw& m = M();
+int32_t draw_begin(FormsState& fs, WindowObject* o, uint32_t colour, bool on_frame) {
+  MacroDraw& m = M(fs);
   XfWindow* w = on_frame && form_object(o).frame_window ? form_object(o).frame_window : form_object(o).client_window;
-  if (m.active && (m.window != w || m.on_frame != on_frame)) draw_end();
+  if (m.active && (m.window != w || m.on_frame != on_frame)) draw_end(fs);
   if (m.active) {
     // Drawing on: only the colour may have changed.
     const Pen p = object_pen(o, colour);
@@ -92,8 +92,8 @@ int32_t draw_begin(WindowObject* o, uint32_t colour, bool on_frame) {
   return 0;
 }
 
-void draw_end() {
-  MacroDraw& m = M();
+void draw_end(FormsState& fs) {
+  MacroDraw& m = M(fs);
   if (!m.active) return;
   WinSelectPen(nullptr, &m.dc, &m.before);
   WinReleasePS(&m.dc);
@@ -102,17 +102,17 @@ void draw_end() {
   m.active = false;
 }
 
-int32_t draw_rect(WindowObject* o, int32_t unit, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-                  bool on_frame) {
-  if (const int32_t rc = draw_begin(o, colour, on_frame); rc != 0) return rc;
-  MacroDraw& m = M();
+int32_t draw_rect(FormsState& fs, WindowObject* o, int32_t unit, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  uint32_t colour, bool on_frame) {
+  if (const int32_t rc = draw_begin(fs, o, colour, on_frame); rc != 0) return rc;
+  MacroDraw& m = M(fs);
   WinRectangle(&m.dc, ctl_twips_to_pixels_x(unit, x1) + m.off_x, ctl_twips_to_pixels_y(unit, y1) + m.off_y,
                ctl_twips_to_pixels_x(unit, x2) + m.off_x, ctl_twips_to_pixels_y(unit, y2) + m.off_y);
   return 0;
 }
 
-int32_t draw_points_add_rect(bool clear, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  MacroDraw& m = M();
+int32_t draw_points_add_rect(FormsState& fs, bool clear, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  MacroDraw& m = M(fs);
   if (clear) {
     m.points.clear();
     m.counts.clear();
@@ -129,11 +129,11 @@ int32_t draw_points_add_rect(bool clear, int32_t x1, int32_t y1, int32_t x2, int
   return 0;
 }
 
-int32_t draw_figure_count() { return static_cast<int32_t>(M().counts.size()); }
+int32_t draw_figure_count(FormsState& fs) { return static_cast<int32_t>(M(fs).counts.size()); }
 
-void draw_polylines(WindowObject* o, int32_t dx, int32_t dy, uint32_t colour, bool on_frame) {
-  MacroDraw& m = M();
-  if (m.counts.empty() || draw_begin(o, colour, on_frame) != 0) return;
+void draw_polylines(FormsState& fs, WindowObject* o, int32_t dx, int32_t dy, uint32_t colour, bool on_frame) {
+  MacroDraw& m = M(fs);
+  if (m.counts.empty() || draw_begin(fs, o, colour, on_frame) != 0) return;
   const int32_t mx = dx + m.off_x, my = dy + m.off_y;
   for (XfPoint& p : m.points) p.x += mx, p.y += my;
   WinPolyPolygon(&m.dc, m.points.data(), m.counts.data(), static_cast<int32_t>(m.counts.size()));

@@ -18,27 +18,29 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // Begins drawing into the object's window: 0, or -2029 when no context
 // can be opened (the object has no window).
-int32_t draw_begin(WindowObject* obj, uint32_t colour, bool on_frame);
+int32_t draw_begin(FormsState& fs, WindowObject* obj, uint32_t colour, bool on_frame);
 // Ends drawing when active: the pen before drawing comes back and the
 // context is released.
-void draw_end();
+void draw_end(FormsState& fs);
 // Whether drawing is active.
-bool draw_active();
+bool draw_active(FormsState& fs);
 // A rectangle outline between two corners in `unit` (1 twips, else
 // pixels), moved by the drawing offsets; 0 or -2029.
-int32_t draw_rect(WindowObject* obj, int32_t unit, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-                  bool on_frame);
+int32_t draw_rect(FormsState& fs, WindowObject* obj, int32_t unit, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  uint32_t colour, bool on_frame);
 // clear false: collects the rectangle (x1, y1)-(x2, y2) as a figure of four
 // points; 1 when memory runs out (nothing is kept of it), else 0. clear
 // true: forgets every figure; 0.
-int32_t draw_points_add_rect(bool clear, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+int32_t draw_points_add_rect(FormsState& fs, bool clear, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // The number of figures collected.
-int32_t draw_figure_count();
+int32_t draw_figure_count(FormsState& fs);
 // Draws every collected figure as a closed polygon, moved by (dx, dy) and
 // the drawing offsets (pixels); the figures themselves stay as they were.
-void draw_polylines(WindowObject* obj, int32_t dx, int32_t dy, uint32_t colour, bool on_frame);
+void draw_polylines(FormsState& fs, WindowObject* obj, int32_t dx, int32_t dy, uint32_t colour, bool on_frame);
 
 // The drawing under way (in the forms state, forms/forms_state.h): made at
 // the first draw, and active from draw_begin to draw_end.

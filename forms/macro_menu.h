@@ -25,6 +25,8 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 struct XfMenu;
 
 // What the macro menus need of the window system's menus; every entry is
@@ -63,7 +65,7 @@ extern const MenuNativeOps kMenuWindowSystem;
 // The functions in use: the window system's, or what a test put in their
 // place (null: the window system's again).
 const MenuNativeOps& menu_native();
-void menu_native_substitute(const MenuNativeOps* ops);
+void menu_native_substitute(FormsState& fs, const MenuNativeOps* ops);
 
 // Item flags: 1 checked, 4 disabled, 8 stored strings, 16 a cascade item,
 // 32 passed on to the native item.

@@ -125,4 +125,4 @@ const MenuNativeOps kMenuWindowSystem = {
 const MenuNativeOps& menu_native() {
   return forms_state().menu_native ? *forms_state().menu_native : kMenuWindowSystem;
 }
-void menu_native_substitute(const MenuNativeOps* ops) { forms_state().menu_native = ops; }
+void menu_native_substitute(FormsState& fs, const MenuNativeOps* ops) { fs.menu_native = ops; }

@@ -70,11 +70,8 @@ void restore_outer(WindowObject* next) {
 }  // namespace
 
 ModalPump modal_window_pump() { return ModalPump{x_dispatch_one, x_peek, x_dispatch_number}; }
-ModalPump& modal_pump() { return forms_state().modal.pump; }
-const std::string& modal_result() { return forms_state().modal.result; }
-
-std::string modal_check() {
-  const int32_t depth = forms_state().modal.wait_depth;
+std::string modal_check(const FormsState& fs) {
+  const int32_t depth = fs.modal.wait_depth;
   if (depth < 0 || depth > kWaitNesting) return "wait nesting outside 0..10";
   uint64_t seen[4] = {};  // the levels held, one bit each
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
@@ -155,7 +152,7 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
     // A form kept for showing again: hidden, its modal state ended.
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
-    obj_send_destroy_events(o);
+    obj_send_destroy_events(in, o);
     if (obj_same(id, serial)) {
       set_shown(o, false);
       form_object(o).modal_level = 0;
@@ -194,7 +191,7 @@ void bi_show_modal(Interp& in) {
     windows_enable_all(false, o);
   ZVX_ASSERT(level < 255, "modal levels: one past the innermost does not fit");
   form_object(o).modal_level = static_cast<uint8_t>(level + 1);
-  ZVX_ASSERT(modal_check().empty(), "modal levels: a form shown modally");
+  ZVX_ASSERT(modal_check(fs).empty(), "modal levels: a form shown modally");
   const uint32_t serial = o->serial;
   bool done = false;
   form_object(o).modal_done = &done;
@@ -257,7 +254,7 @@ void bi_end_modal(Interp& in) {
   if (form_object(o).modal_done) *form_object(o).modal_done = true;
   form_object(o).modal_done = nullptr;
   if (next) restore_outer(next);
-  ZVX_ASSERT(modal_check().empty(), "modal levels: a modal state ended");
+  ZVX_ASSERT(modal_check(fs).empty(), "modal levels: a modal state ended");
 }
 
 // end_all_modal: [text]: ends and closes every modal form, innermost first.
@@ -296,7 +293,8 @@ bool is_input(uint32_t number) {
 }
 }  // namespace
 
-int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode) {
+int32_t app_dispatch_pending(FormsState& fs, const std::function<int32_t()>& test, int32_t mode) {
+  const ModalPump& pump = fs.modal.pump;
   for (int32_t timers = 0;;) {
     if (test) {
       if (const int32_t r = test()) return r;
@@ -305,11 +303,11 @@ int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode)
     if (mode == 1) {
       // Input typed ahead stays queued for whoever reads it next.
       uint32_t number = 0;
-      if (!modal_pump().peek || !modal_pump().peek(&number)) return 0;
+      if (!pump.peek || !pump.peek(&number)) return 0;
       if (is_input(number)) return 1;
-      r = modal_pump().dispatch_number(number);
+      r = pump.dispatch_number(number);
     } else {
-      r = modal_pump().dispatch_one(false);
+      r = pump.dispatch_one(false);
     }
     if (r == 0) return 0;
     // Timers that keep coming would hold the caller for ever.
@@ -318,8 +316,9 @@ int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode)
   }
 }
 
-// The key wait's P option (macro/screen_port.h).
-void input_dispatch_waiting() { app_dispatch_pending(nullptr, 1); }
+// The key wait's P option (macro/screen_port.h): a port called with no
+// interpreter, which takes the installed one's record.
+void input_dispatch_waiting() { app_dispatch_pending(forms_of(interp_current()), nullptr, 1); }
 
 // wait_var: variable: serves waiting messages until it is no longer "0".
 void bi_wait_var(Interp& in) {
@@ -329,6 +328,7 @@ void bi_wait_var(Interp& in) {
   if (!var || st.wait_depth >= kWaitNesting) return;
   ++st.wait_depth;
   app_dispatch_pending(
+      fs,
       [var] {
         Interp& in = interp_current();
         return lstr_view(var_value(in, var)) != "0" || vm_check_break(in) != ERR_OK ? 1 : 0;

@@ -29,6 +29,8 @@
 #include "macro/window_port.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // The window system's queue as the modal loops use it; tests without one
 // put their own messages here (a fake pump) in their fresh forms state.
 struct ModalPump {
@@ -45,7 +47,6 @@ struct ModalPump {
 };
 // The window system's queue.
 ModalPump modal_window_pump();
-ModalPump& modal_pump();
 
 // The innermost modal level among forms and the form that has it, and the
 // form with the highest level below it; 0 and null when none.
@@ -68,14 +69,11 @@ void modal_hold_windows(bool hold);
 // message, which stays queued (pointer motion is dispatched). It stops with
 // 0 when nothing waits, with 1 after the 20th timer message and when the
 // break key is pressed.
-int32_t app_dispatch_pending(const std::function<int32_t()>& test, int32_t mode);
+int32_t app_dispatch_pending(FormsState& fs, const std::function<int32_t()>& test, int32_t mode);
 
 // The invariant above; empty, or what broke (the asserts at each change
 // of a level call it).
-std::string modal_check();
-
-// The result kept by the last end of a modal state.
-const std::string& modal_result();
+std::string modal_check(const FormsState& fs);
 
 // What the modal shows and waits keep between calls (in the forms state,
 // forms/forms_state.h).

@@ -16,6 +16,7 @@
 #include "forms/bi_objects.h"
 #include "forms/forms_state.h"
 #include "forms/timers.h"
+#include "macro/interpreter.h"
 #include "macro/proc_port.h"
 #include "text/ui_port.h"
 #include "winsys/msgbox.h"
@@ -60,7 +61,8 @@ bool ui_ask_save_touched_file(const char* name) {
 void ui_show_notice(const char* title, const char* text) {
   std::fprintf(stderr, "zorvex: %s: %s\n", title ? title : "", text ? text : "");
   if (!xf_msgbox_can_show()) return;
-  app_message_box(forms_state(), text ? text : "", title ? title : "");
+  // A port the text layer calls with no interpreter: the installed one's record.
+  app_message_box(forms_of(interp_current()), text ? text : "", title ? title : "");
 }
 
 // An informative box titled "Zorvex" unless `title` names another, modal for
@@ -92,13 +94,13 @@ bool app_error_box(Interp& in, int32_t code) {
   return true;
 }
 
-void app_error_box_note(std::string_view note) { forms_state().error_box_note.assign(note); }
+void app_error_box_note(FormsState& fs, std::string_view note) { fs.error_box_note.assign(note); }
 
 namespace {
 constexpr int32_t kMaxNestedBoxes = 4;
 }  // namespace
 
-int32_t app_message_boxes_open() { return forms_state().open_boxes; }
+int32_t app_message_boxes_open(const FormsState& fs) { return fs.open_boxes; }
 
 uint32_t msgbox_style(int32_t style) {
   auto s = static_cast<uint32_t>(style);

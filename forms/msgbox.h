@@ -24,7 +24,7 @@ void app_message_box(FormsState& fs, std::string_view text, std::string_view tit
 
 // A line said under the text of every error box while it is set (empty:
 // none): the start-up's boxes say that the editor waits for them.
-void app_error_box_note(std::string_view note);
+void app_error_box_note(FormsState& fs, std::string_view note);
 
 // The macros' message boxes open now (nested ones count each).
-int32_t app_message_boxes_open();
+int32_t app_message_boxes_open(const FormsState& fs);

@@ -45,7 +45,7 @@ NativeKind native_kind(const WindowObject* o) {
   return o->type >= kObjForm && o->type <= kObjSpin ? NativeKind::Control : NativeKind::Editor;
 }
 
-void native_set_table(const NativeWindowTable& table) { forms_state().native = table; }
+void native_set_table(FormsState& fs, const NativeWindowTable& table) { fs.native = table; }
 
 const NativeWindowOps& native_ops(const WindowObject* obj) {
   const NativeWindowTable& table = forms_state().native;

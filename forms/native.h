@@ -16,6 +16,8 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 struct NativeWindowOps {
   // Makes the object's native windows (frame_window, client_window). 0, or
   // an error code (the object is then closed again).
@@ -72,6 +74,6 @@ struct NativeWindowTable {
 // Every kind headless: what a program without windows has.
 inline constexpr NativeWindowTable kNativeHeadlessTable = {&kNativeHeadless, &kNativeHeadless, &kNativeHeadless};
 // Sets the table of the installed forms state.
-void native_set_table(const NativeWindowTable& table);
+void native_set_table(FormsState& fs, const NativeWindowTable& table);
 // The functions that serve the object.
 const NativeWindowOps& native_ops(const WindowObject* obj);

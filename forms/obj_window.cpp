@@ -9,6 +9,7 @@
 #include "forms/bi_objects.h"
 #include "forms/forms_state.h"
 #include "macro/command_exec.h"
+#include "macro/interpreter.h"
 #include "macro/screen_port.h"
 #include "macro/stack.h"
 
@@ -352,7 +353,7 @@ int32_t create_children(WindowObject* o) {
 
 int32_t op_create(WindowObject* o) { return obj_create_native(o, 0); }
 void op_destroy(WindowObject* o) {
-  draw_end();  // no context outlives the windows it draws into
+  draw_end(forms_state());  // no context outlives the windows it draws into
   obj_destroy_native_window(o);
 }
 void op_show(WindowObject* o, bool on) {
@@ -806,7 +807,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
 
 int32_t obj_create_native(WindowObject* o, uint32_t mode) {
   if (!o) return 0;
-  const GeometryQuiet quiet;  // windows being made raise no ON-RESIZE
+  const GeometryQuiet quiet(forms_state());  // windows being made raise no ON-RESIZE
   if (const int32_t r = create_window(o, mode); r != 0) return r;
   if (o->type == kObjForm || o->type == kObjGroup || o->type == kObjPicture) return create_children(o);
   return 0;
@@ -844,7 +845,7 @@ void obj_destroy_native_window(WindowObject* o) {
       c = form_object(c).next;
     } while (c && c != first);
   }
-  FocusEvents& f = focus_events();
+  FocusEvents& f = forms_state().focus;
   if (f.holder == o->handle) f.holder = 0;
   if (f.pending == o->handle) f.pending = 0;
   obj_save_edit_text(o);
@@ -874,7 +875,7 @@ void obj_set_value(WindowObject* o, int32_t value) {
       if (o->type == kObjRadio && v && form_object(o).parent) {
         // Chosen by a macro as by a click: the other radio buttons among its
         // siblings clear and its click event is raised.
-        btn_click(o, 1 << 16, [](WindowObject* b, int32_t check) {
+        btn_click(interp_current(), o, 1 << 16, [](WindowObject* b, int32_t check) {
           if (form_object(b).client_window) WinSendMsg(form_object(b).client_window, ZWM_BTNSETCHECK, check, 0);
         });
         return;
@@ -885,7 +886,7 @@ void obj_set_value(WindowObject* o, int32_t value) {
     case kObjHScroll:
     case kObjVScroll:
       if (form_object(o).client_window) WinSetScrollPos(form_object(o).client_window, value, 0);
-      ctl_raise(o, kEvOnChange);
+      ctl_raise(forms_state(), o, kEvOnChange);
       return;
     case kObjPicture:
     case kObjImage:

@@ -31,6 +31,7 @@ struct ObjWindowState {
   uint32_t capture_serial = 0;
 };
 
+struct FormsState;
 struct XfWindow;
 struct XfMenu;
 struct FontDescription;
@@ -144,7 +145,7 @@ extern const NativeWindowOps kControlWindowOps;
 // Delivers a deferred focus change (ON-LOST-FOCUS, ON-GOT-FOCUS) once,
 // guarded against running inside itself or inside ON-LOST-FOCUS; the
 // refresh calls it at its end.
-void app_flush_focus_events();
+void app_flush_focus_events(FormsState& fs);
 // The window classes of forms and controls, registered once per process,
 // and the key lookups of controls above.
 void obj_window_setup();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "forms/ctl_common.h"
+#include "forms/forms_state.h"
 #include "forms/input_field.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
@@ -112,13 +113,13 @@ void evt_reset_pointer(TextWindow* o) {
 // the pointer) are the window-option bits 0 and 3.
 int32_t evt_window_options() { return static_cast<int32_t>(editor_options().flags & (kOptTopLine | kOptPointer)); }
 
-void app_flush_focus_events() {
-  FocusEvents& f = focus_events();
+void app_flush_focus_events(FormsState& fs) {
+  FocusEvents& f = fs.focus;
   if (f.flushing || f.lost_running) return;
   f.flushing = true;
   const int32_t quiet = f.quiet;
   f.deferred = true, f.quiet = 2;  // changes made by the handlers wait for the next flush
-  ctl_deliver_focus_events();
+  ctl_deliver_focus_events(fs);
   f.quiet = quiet, f.deferred = false;
   f.flushing = false;
 }

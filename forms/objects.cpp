@@ -292,7 +292,7 @@ int32_t obj_destroy(WindowObject* obj) {
   line_flush_current();
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
-  obj_send_destroy_events(obj);
+  obj_send_destroy_events(interp_current(), obj);
   if (!obj_same(id, serial)) return 1;  // a handler closed it
   form_object(obj).modal_level = 0;
   if (form_object(obj).modal_done) *form_object(obj).modal_done = true;

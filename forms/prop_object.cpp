@@ -14,6 +14,7 @@
 #include "forms/ctl_layout.h"
 #include "forms/designer.h"
 #include "forms/form_resource.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
 #include "forms/obj_window.h"
@@ -94,7 +95,7 @@ void pa_set_default_button(Interp&) {
   // The button with the focus shows the default look itself; else the new
   // default button does.
   WindowObject* top = obj_top_level(o);
-  WindowObject* focused = obj_get(focus_events().holder);
+  WindowObject* focused = obj_get(forms_state().focus.holder);
   obj_default_button_focus(focused && obj_top_level(focused) == top ? focused : top);
 }
 
@@ -324,7 +325,7 @@ void pa_get_geometry(Interp& in) {
   prop_get_int_push(in);
 }
 
-void pa_set_geometry(Interp&) {
+void pa_set_geometry(Interp& in) {
   WindowObject* o = live();
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   store_num();
@@ -337,7 +338,7 @@ void pa_set_geometry(Interp&) {
   // An MDI form's new height changes what it takes of the frame's client:
   // the client arranges itself again (a template being loaded sets every
   // value and is arranged once it stands).
-  if (o && S().id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading())
+  if (o && S().id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading(forms_of(in)))
     obj_mdi_client_rearrange();
 }
 
@@ -477,11 +478,11 @@ void pa_set_design_mode(Interp&) {
 }
 
 void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live()).selected); }
-void pa_set_selected(Interp&) {
+void pa_set_selected(Interp& in) {
   WindowObject* o = live();
   if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  obj_set_selected(obj_owner_or_self(o), S().num != 0);
+  obj_set_selected(forms_of(in), obj_owner_or_self(o), S().num != 0);
 }
 
 void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(live()) ? 1 : 0); }
@@ -558,18 +559,19 @@ void pa_get_parent(Interp& in) { push_id(in, form_object(live()).parent); }
 void pa_get_child_of_frame(Interp& in) { vm_push_int(in, frame_child(live()) ? 1 : 0); }
 
 void pa_get_design_visible(Interp& in) { vm_push_int(in, form_object(live()).design_visible); }
-void pa_set_design_visible(Interp&) {
+void pa_set_design_visible(Interp& in) {
+  FormsState& fs = forms_of(in);
   WindowObject* o = obj_owner_or_self(live());
   if (!form_object(o).design_mode || o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   // The handles go first and come back for a selected object: the area
   // they cover is painted again once the object is shown or hidden.
-  obj_draw_grab_handles(o);
+  obj_draw_grab_handles(fs, o);
   form_object(o).design_visible = S().num != 0;
   native_ops(o).show(o, S().num != 0);
   // A windowless object (an image) is drawn by its parent, no window of its
   // own appears or goes.
   if (!form_object(o).frame_window && !form_object(o).client_window) native_ops(o).repaint(o);
-  obj_draw_grab_handles(o);
+  obj_draw_grab_handles(fs, o);
   if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index)
     prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
 }
@@ -600,7 +602,7 @@ void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live()).last
 void pa_set_last_mdi_form(Interp& in) {
   if (S().num <= 0 || !tpl_is_template(static_cast<uint32_t>(S().num))) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   const uint32_t unwinds = in.catches.unwinds;
-  const int32_t id = form_load_mdi(static_cast<uint32_t>(S().num));
+  const int32_t id = form_load_mdi(in, static_cast<uint32_t>(S().num));
   if (id < 0) return prop_refuse(static_cast<ErrorCode>(id), false);
   // The new form becomes current when the macro goes on normally.
   if (WindowObject* f = obj_get(id); f && in.catches.unwinds == unwinds) window_make_current_redraw(f);

@@ -157,7 +157,7 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
 
 }  // namespace
 
-void obj_set_event_runner(ObjEventRunner runner) { forms_state().event_runner = runner; }
+void obj_set_event_runner(FormsState& fs, ObjEventRunner runner) { fs.event_runner = runner; }
 
 // ---- walks ----
 
@@ -506,8 +506,8 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
 
 // ---- events ----
 
-bool obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::string_view> args) {
-  if (!obj || form_is_loading()) return false;  // a template being applied raises nothing
+bool obj_raise_event(FormsState& fs, WindowObject* obj, EventCode event, std::span<const std::string_view> args) {
+  if (!obj || form_is_loading(fs)) return false;  // a template being applied raises nothing
   WindowObject* target = obj;
   uint32_t binding = 0;
   if (obj_find_binding(obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return false;
@@ -516,16 +516,16 @@ bool obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::st
   KeyDispatch& d = vm_keys().dispatch;
   d.last_event = event;
   d.key_arg_count = 0;
-  if (ObjEventRunner run = forms_state().event_runner)
+  if (ObjEventRunner run = fs.event_runner)
     run(target, event, binding, args);
   else
     run_binding(target, event, binding, args);
   return true;
 }
 
-bool obj_raise_resize(WindowObject* obj, bool moved) {
+bool obj_raise_resize(FormsState& fs, WindowObject* obj, bool moved) {
   const std::string_view flag[1] = {moved ? "1" : "0"};
-  return obj_raise_event(obj, kEvOnResize, flag);
+  return obj_raise_event(fs, obj, kEvOnResize, flag);
 }
 
 namespace {
@@ -549,33 +549,33 @@ std::vector<Named> postorder_ids(WindowObject* obj, bool all) {
 
 }  // namespace
 
-void obj_send_create_events(WindowObject* obj, const std::span<const std::string_view>* args) {
+void obj_send_create_events(FormsState& fs, WindowObject* obj, const std::span<const std::string_view>* args) {
   for (const Named& n : postorder_ids(obj, false)) {
     WindowObject* o = obj_get(n.id);
     if (!o || o->serial != n.serial || obj_is_part(o) || (o->flags & kWinCreateEvents)) continue;
     o->flags |= kWinCreateEvents;
     if (!form_object(o).design_mode && args) {
-      obj_raise_event(o, kEvOnCreate, *args);
+      obj_raise_event(fs, o, kEvOnCreate, *args);
       if (!obj_same(n.id, n.serial)) continue;
       bool gone = false;
       for (int32_t flag = 0; flag <= 1 && !gone; ++flag) {
-        obj_raise_resize(o, flag != 0);
+        obj_raise_resize(fs, o, flag != 0);
         gone = !obj_same(n.id, n.serial);
       }
       if (gone) continue;
     }
-    obj_raise_event(o, kEvOnCreate2);
+    obj_raise_event(fs, o, kEvOnCreate2);
   }
 }
 
-void obj_send_destroy_events(WindowObject* obj) {
-  Interp& in = interp_current();
+void obj_send_destroy_events(Interp& in, WindowObject* obj) {
+  FormsState& fs = forms_of(in);
   if (in.vm.frame_depth <= in.vm.target_depth) return;  // no macro runs
   for (const Named& n : postorder_ids(obj, true)) {
     WindowObject* o = obj_get(n.id);
     if (!o || o->serial != n.serial || obj_is_part(o)) continue;
-    if (!form_object(o).design_mode) obj_raise_event(o, kEvOnDestroy);
-    if (obj_same(n.id, n.serial)) obj_raise_event(o, kEvOnDestroy2);
+    if (!form_object(o).design_mode) obj_raise_event(fs, o, kEvOnDestroy);
+    if (obj_same(n.id, n.serial)) obj_raise_event(fs, o, kEvOnDestroy2);
   }
 }
 

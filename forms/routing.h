@@ -24,6 +24,8 @@
 #include "macro/event_codes.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 struct KeyInput;
 
 // Object events.
@@ -97,20 +99,20 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
 // to completion with the object current). Tests install their own.
 using ObjEventRunner = void (*)(WindowObject* target, EventCode event, uint32_t binding,
                                 std::span<const std::string_view> args);
-void obj_set_event_runner(ObjEventRunner runner);
+void obj_set_event_runner(FormsState& fs, ObjEventRunner runner);
 
 // Finds and runs the binding of an event for an object; nothing (false)
 // when none.
-bool obj_raise_event(WindowObject* obj, EventCode event, std::span<const std::string_view> args = {});
+bool obj_raise_event(FormsState& fs, WindowObject* obj, EventCode event, std::span<const std::string_view> args = {});
 // ON-RESIZE with its one argument: "1" when the object moved, "0" when it
 // changed size (or was made).
-bool obj_raise_resize(WindowObject* obj, bool moved);
+bool obj_raise_resize(FormsState& fs, WindowObject* obj, bool moved);
 // ON-CREATE (with the arguments, when given), ON-RESIZE 0 and 1, ON-CREATE2
 // over the tree, children first; each object once.
-void obj_send_create_events(WindowObject* obj, const std::span<const std::string_view>* args);
+void obj_send_create_events(FormsState& fs, WindowObject* obj, const std::span<const std::string_view>* args);
 // ON-DESTROY and ON-DESTROY2 over the tree, children first, while a macro
 // runs.
-void obj_send_destroy_events(WindowObject* obj);
+void obj_send_destroy_events(Interp& in, WindowObject* obj);
 
 // The control that takes the focus when a form is shown; null when none.
 WindowObject* obj_first_tab_stop(WindowObject* form);

@@ -419,7 +419,7 @@ void bi_copy_to_clipboard(Interp& in) {
                     static_cast<int>(s->end->column - s->begin->column + 1));
     else
       std::snprintf(header, sizeof header, "pid=%d %s", static_cast<int>(getpid()), k == kSelLine ? "line" : "char");
-    rc = clip_put_text(header, text);
+    rc = clip_put_text(in, header, text);
   }
   vm_set_rc_or_raise(in, rc);
 }

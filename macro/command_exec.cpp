@@ -457,7 +457,7 @@ int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool 
 int32_t cmd_call_event_handler(TextWindow* object, int32_t event, bool refresh, int32_t argc,
                                std::span<const std::string_view> args) {
   Interp& in = interp_current();
-  if (cmd_form_loading()) return 0;
+  if (cmd_form_loading(in)) return 0;
   uint32_t binding = 0;
   const int32_t found = evt_find_binding(object, event, 1, false, &binding);
   if (found != 0) return found;

@@ -37,6 +37,6 @@ TextWindow* cmd_command_line();
 // The show state of an object's window: 'N', 'M', 'I' (iconized), or 0 when
 // it has none.
 char cmd_window_state(const TextWindow* w);
-// A form is being loaded: event handlers do not run meanwhile. False when
-// no form can load.
-bool cmd_form_loading();
+// A form is being loaded for the interpreter: event handlers do not run
+// meanwhile. False when no form can load.
+bool cmd_form_loading(Interp& in);

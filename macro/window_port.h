@@ -43,6 +43,6 @@ void window_focus(TextWindow* w);
 // frame's editor windows, or the controls of one form); null when it is in
 // no ring.
 TextWindow* window_sibling(const TextWindow* w, int dir);
-// Puts selected text on the clipboard: the header line of the private
-// format and the text. 0 or an error code.
-int32_t clip_put_text(std::string_view header, std::string_view text);
+// Puts selected text on the interpreter's clipboard: the header line of the
+// private format and the text. 0 or an error code.
+int32_t clip_put_text(Interp& in, std::string_view header, std::string_view text);

@@ -10,7 +10,9 @@
 #include "display/refresh.h"
 #include "forms/ctl_common.h"
 #include "forms/ctl_list.h"
+#include "forms/forms_state.h"
 #include "forms/obj_window.h"
+#include "macro/interpreter.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/headless/view_fakes.h"
 
@@ -134,14 +136,16 @@ TEST_F(WindowOps, FocusBuiltins) {
   std::vector<std::pair<int32_t, EventCode>> events;
   static std::vector<std::pair<int32_t, EventCode>>* seen;
   seen = &events;
-  ctl_set_event_raiser([](WindowObject* o, EventCode e) { seen->push_back({o->handle, e}); });
-  focus_events().holder = f_->handle;
-  focus_events().pending = button_->handle;
+  ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* o, EventCode e) {
+    seen->push_back({o->handle, e});
+  });
+  forms_of(interp_current()).focus.holder = f_->handle;
+  forms_of(interp_current()).focus.pending = button_->handle;
   EXPECT_EQ(call("focus_current", {}).raised, 0);
-  ctl_set_event_raiser(nullptr);
+  ctl_set_event_raiser(forms_of(interp_current()), nullptr);
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{f_->handle, kEvOnLostFocus},
                                                                 {button_->handle, kEvOnGotFocus}}));
-  EXPECT_EQ(focus_events().holder, button_->handle);
+  EXPECT_EQ(forms_of(interp_current()).focus.holder, button_->handle);
   EXPECT_EQ(object_current(), button_);
 }
 
@@ -149,16 +153,18 @@ TEST_F(WindowOps, FlushDeliversADeferredFocusChangeOnce) {
   std::vector<std::pair<int32_t, EventCode>> events;
   static std::vector<std::pair<int32_t, EventCode>>* seen;
   seen = &events;
-  ctl_set_event_raiser([](WindowObject* o, EventCode e) { seen->push_back({o->handle, e}); });
-  FocusEvents& f = focus_events();
+  ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* o, EventCode e) {
+    seen->push_back({o->handle, e});
+  });
+  FocusEvents& f = forms_of(interp_current()).focus;
   f.holder = f_->handle;
   f.pending = button_->handle;
   f.lost_running = true;
-  app_flush_focus_events();
+  app_flush_focus_events(forms_of(interp_current()));
   EXPECT_TRUE(events.empty()) << "not while ON-LOST-FOCUS runs";
   f.lost_running = false;
-  app_flush_focus_events();
-  app_flush_focus_events();
+  app_flush_focus_events(forms_of(interp_current()));
+  app_flush_focus_events(forms_of(interp_current()));
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{f_->handle, kEvOnLostFocus},
                                                                 {button_->handle, kEvOnGotFocus}}));
   EXPECT_FALSE(f.deferred);
@@ -168,9 +174,9 @@ TEST_F(WindowOps, FlushDeliversADeferredFocusChangeOnce) {
   WindowObject* gone = control(f_, kObjCheck);
   f.pending = gone->handle;
   obj_destroy(gone);
-  app_flush_focus_events();
+  app_flush_focus_events(forms_of(interp_current()));
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{button_->handle, kEvOnLostFocus}}));
-  ctl_set_event_raiser(nullptr);
+  ctl_set_event_raiser(forms_of(interp_current()), nullptr);
 }
 
 TEST_F(WindowOps, MapWindowPointsThroughObjects) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/le.h"
+#include "forms/forms_state.h"
 #include "forms/templates.h"
 #include "macro/interpreter.h"
 #include "macro/names.h"
@@ -66,11 +67,11 @@ class ClipCtl : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    clip_put({});  // an empty clipboard
+    clip_put(forms_of(interp_current()), {});  // an empty clipboard
     frame();
   }
   void TearDown() override {
-    clip_put({});  // an empty clipboard
+    clip_put(forms_of(interp_current()), {});  // an empty clipboard
     FormsTest::TearDown();
   }
 
@@ -402,7 +403,7 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
     ASSERT_FALSE(block.empty());
     std::vector<ClipObject> out;
     EXPECT_EQ(clip_read_controls(block, &out), ERR_GET_CLIPBOARD_DATA);
-    ASSERT_EQ(clip_put_controls(block), 0);
+    ASSERT_EQ(clip_put_controls(forms_of(interp_current()), block), 0);
     WindowObject* dst = free_form(true);
     std::vector<WindowObject*> made;
     EXPECT_EQ(paste_into(dst, &made), std::to_string(ERR_GET_CLIPBOARD_DATA));
@@ -440,7 +441,7 @@ TEST_F(ClipCtl, AFailedPasteKeepsWhatItMade) {
     native_for_all(failing);
     std::vector<WindowObject*> made;
     EXPECT_EQ(paste_into(dst, &made), std::to_string(ERR_NOT_ENOUGH_MEMORY));
-    native_set_table(kNativeHeadlessTable);
+    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
     EXPECT_EQ(made.size(), c.left);
     EXPECT_EQ(kids(dst).size(), c.left < 2 ? 1u : 2u);
     EXPECT_EQ(name_of(kids(dst)[0]), "one");
@@ -492,12 +493,13 @@ class ClipCtlEvents : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    clip_put({});  // an empty clipboard
+    clip_put(forms_of(interp_current()), {});  // an empty clipboard
     raised.clear();
-    obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view>) {
-      raised.push_back({t->handle, e});
-      if (on_raise) on_raise(t, e);
-    });
+    obj_set_event_runner(forms_of(interp_current()),
+                         [](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view>) {
+                           raised.push_back({t->handle, e});
+                           if (on_raise) on_raise(t, e);
+                         });
     on_raise = nullptr;
     ASSERT_EQ(objects_init(1024, 768), 0);
     keytest::Mod mod;
@@ -511,8 +513,8 @@ class ClipCtlEvents : public keytest::KeyTest {
     boot(mod);
   }
   void TearDown() override {
-    obj_set_event_runner(nullptr);
-    clip_put({});  // an empty clipboard
+    obj_set_event_runner(forms_of(interp_current()), nullptr);
+    clip_put(forms_of(interp_current()), {});  // an empty clipboard
     objects_shutdown();
     KeyTest::TearDown();
   }
@@ -613,8 +615,8 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    clip_put({});  // an empty clipboard
-    obj_set_event_runner(nullptr);
+    clip_put(forms_of(interp_current()), {});  // an empty clipboard
+    obj_set_event_runner(forms_of(interp_current()), nullptr);
     ASSERT_EQ(objects_init(1024, 768), 0);
     const std::vector<uint8_t> state = slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
@@ -622,7 +624,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     boot(state, "zorvex.stu");
   }
   void TearDown() override {
-    clip_put({});  // an empty clipboard
+    clip_put(forms_of(interp_current()), {});  // an empty clipboard
     objects_shutdown();
     KeyTest::TearDown();
   }
@@ -641,10 +643,10 @@ TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {
   WindowObject* b = make(src, kObjCommand);
   prop_block_set_string(form_object(b).props, Prop::Name, "ok");
   form_object(b).selected = 1;
-  obj_raise_event(b, kCtrlC);
+  obj_raise_event(forms_of(interp_current()), b, kCtrlC);
   WindowObject* dst = make(nullptr, kObjForm);
   WindowObject* there = make(dst, kObjLabel);
-  obj_raise_event(there, kCtrlV);
+  obj_raise_event(forms_of(interp_current()), there, kCtrlV);
   const std::vector<WindowObject*> k = kids(dst);
   ASSERT_EQ(k.size(), 2u) << "pasted beside the label, into its form";
   EXPECT_EQ(k[1]->type, kObjCommand);
@@ -652,9 +654,9 @@ TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {
   EXPECT_EQ(form_object(k[1]).design_mode, 1);
   // With text on the clipboard Ctrl+V leaves a control alone, and raises
   // nothing.
-  ASSERT_EQ(clip_put_text("pid=1 char", "words"), 0);
+  ASSERT_EQ(clip_put_text(interp_current(), "pid=1 char", "words"), 0);
   vmtest::shown.clear();
-  obj_raise_event(there, kCtrlV);
+  obj_raise_event(forms_of(interp_current()), there, kCtrlV);
   EXPECT_EQ(kids(dst).size(), 2u);
   EXPECT_TRUE(vmtest::shown.empty());
 }

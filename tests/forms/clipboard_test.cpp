@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/le.h"
+#include "forms/forms_state.h"
 #include "forms/prop_table.h"
 #include "macro/interpreter.h"
 #include "macro/window_port.h"
@@ -23,11 +24,11 @@ class Clipboard : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    clip_put({});  // an empty clipboard
+    clip_put(forms_of(interp_current()), {});  // an empty clipboard
     ASSERT_TRUE(clip_register_opcodes(interp_current().dispatch));
   }
   void TearDown() override {
-    clip_put({});
+    clip_put(forms_of(interp_current()), {});
     TextBiTest::TearDown();
   }
 };
@@ -36,12 +37,12 @@ class Clipboard : public textbi::TextBiTest {
 // holding exactly the given plain text.
 void hold_text(const std::string& t) {
   const std::pair<ClipFormat, std::string> text[] = {{ClipFormat::Text, t}};
-  ASSERT_EQ(clip_put(text), 0);
+  ASSERT_EQ(clip_put(forms_of(interp_current()), text), 0);
 }
 
 TEST_F(Clipboard, CopiedTextGoesWithItsHeaderAndPastesBack) {
   // The copy built-ins' clipboard (their port) is this one.
-  ASSERT_EQ(clip_put_text("pid=7 line", "a\nb\nc\n"), 0);
+  ASSERT_EQ(clip_put_text(interp_current(), "pid=7 line", "a\nb\nc\n"), 0);
   open("x\n");
   at(1, 1);
   const textbi::Outcome o = run(R"(  push_const "zxtext"
@@ -87,7 +88,7 @@ TEST_F(Clipboard, TheCopyBuiltInWritesTheHeaderWithTheProcessId) {
 // What a format of the clipboard holds, without the NUL its writer adds.
 std::string held(ClipFormat f) {
   std::string s;
-  if (clip_get(f, &s) != 0) return "(none)";
+  if (clip_get(forms_of(interp_current()), f, &s) != 0) return "(none)";
   if (!s.empty() && s.back() == '\0') s.pop_back();
   return s;
 }
@@ -148,7 +149,7 @@ TEST_F(Clipboard, PasteSplitsJoinsAndPlacesTheCursor) {
     open(c.line + "\n", std::string("p") + std::to_string(&c - cases) + ".txt");
     at(1, c.col);
     hold_text(c.clip);
-    ASSERT_EQ(clip_paste_text(), 0);
+    ASSERT_EQ(clip_paste_text(forms_of(interp_current())), 0);
     EXPECT_EQ(text(), c.want);
     EXPECT_EQ(cur_line(), c.line_after);
     EXPECT_EQ(cur_col(), c.col_after);
@@ -180,7 +181,7 @@ TEST_F(Clipboard, TabsStayWholeAndCountTheirColumns) {
     open(c.line + "\n", std::string("t") + std::to_string(&c - cases) + ".txt");
     at(1, c.col);
     hold_text(c.clip);
-    ASSERT_EQ(clip_paste_text(), 0);
+    ASSERT_EQ(clip_paste_text(forms_of(interp_current())), 0);
     EXPECT_EQ(text(), c.want);
     EXPECT_EQ(cur_col(), c.col_after);
   }
@@ -190,7 +191,7 @@ TEST_F(Clipboard, TextAfterTheCursorIsNeverCutOff) {
   open(std::string(1000, 'a') + "\n");
   at(1, 10);
   hold_text(std::string(1000, 'b'));
-  ASSERT_EQ(clip_paste_text(), 0);
+  ASSERT_EQ(clip_paste_text(forms_of(interp_current())), 0);
   EXPECT_EQ(text(), std::string(10, 'a') + std::string(1000, 'b') + "\n" + std::string(990, 'a') + "\n");
   EXPECT_EQ(cur_line(), 1);
   EXPECT_EQ(cur_col(), 1010);
@@ -200,7 +201,7 @@ TEST_F(Clipboard, NothingOnTheTopOfFileLine) {
   open("abc\n");
   at(0, 0);
   hold_text("X");
-  EXPECT_EQ(clip_paste_text(), 0);
+  EXPECT_EQ(clip_paste_text(forms_of(interp_current())), 0);
   EXPECT_EQ(text(), "abc\n");
 }
 

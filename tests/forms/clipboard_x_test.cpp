@@ -18,6 +18,7 @@
 
 #include "base/messages.h"
 #include "forms/clipboard.h"
+#include "forms/forms_state.h"
 #include "forms/primary_selection.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "tests/support/xvfb.h"
@@ -149,7 +150,7 @@ TEST_F(ClipboardX, CopiedLinesReachXclipInBothSelections) {
 
 TEST_F(ClipboardX, A300KbCopyReachesXclip) {
   const std::string big = big_text(300000);
-  ASSERT_EQ(clip_put_text("pid=1 line", big), 0);
+  ASSERT_EQ(clip_put_text(interp_current(), "pid=1 line", big), 0);
   const std::string got = xclip_out("clipboard");
   EXPECT_EQ(got.size(), big.size());
   EXPECT_TRUE(got == big);
@@ -225,7 +226,7 @@ TEST_F(ClipboardX, TheClipboardIsEmptyWithoutTextOnClipboard) {
         break;
       case Put::OwnSelection:
         ASSERT_EQ(run("  select_char 0\n  cursor_right\n  cursor_right\n  select_char 0").stop, 0);
-        clip_follow_selection();
+        clip_follow_selection(forms_of(interp_current()));
         ASSERT_TRUE(xf_primary_offered());
         ASSERT_EQ(xclip_out("primary"), "ab") << "the selection is PRIMARY";
         at(1, 0);

@@ -8,9 +8,11 @@
 
 #include <string>
 
+#include "forms/forms_state.h"
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "macro/command_exec.h"
+#include "macro/interpreter.h"
 #include "tests/forms/forms_state_scope.h"
 #include "tests/macro/key_fixture.h"
 
@@ -79,7 +81,7 @@ TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
     iconic_ = e;
     static NativeWindowOps ops = kNativeHeadless;
     ops.get_state = [](const WindowObject* w) { return w == iconic_ ? 'I' : 'N'; };
-    native_set_table({&ops, &kNativeHeadless, &kNativeHeadless});
+    native_set_table(forms_of(interp_current()), {&ops, &kNativeHeadless, &kNativeHeadless});
   };
   const auto placeholder = [](WindowObject* e) { e->flags |= kWinHidden; };
   const Case cases[] = {
@@ -94,7 +96,7 @@ TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.command);
     buf_set_mode_name(edit_->view->buffer, "Fundamental");
-    native_set_table(kNativeHeadlessTable);
+    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
     edit_->flags &= ~kWinHidden;
     c.arrange(edit_);
     vmtest::shown.clear();

@@ -12,6 +12,7 @@
 #include "forms/ctl_classes.h"
 #include "forms/ctl_props.h"
 #include "forms/designer.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -78,7 +79,7 @@ int main(int, char**) {
   xfInitX();
   if (objects_init(1024, 768) != 0) return 2;
   screen_metrics().twips_x = screen_metrics().twips_y = 15;
-  designer_init_metrics();                                // handles of 5 pixels
+  designer_init_metrics(forms_of(interp_current()));      // handles of 5 pixels
   le::put_u32(settings_live().data() + SET_GRID_X, 150);  // a grid of 10 pixels
   le::put_u32(settings_live().data() + SET_GRID_Y, 150);
   static NativeWindowOps ops = kNativeHeadless;
@@ -86,7 +87,7 @@ int main(int, char**) {
   ops.set_rect = set_rect;
   ops.client_size = client_size;
   ops.repaint = repaint;
-  native_set_table({&ops, &ops, &ops});
+  native_set_table(forms_of(interp_current()), {&ops, &ops, &ops});
   ctl_register_classes();
   WindowObject* form = window_new_child(nullptr);  // id 4
   obj_set_type(form, kObjForm);
@@ -134,7 +135,7 @@ int main(int, char**) {
     DesignOpResult r{};
     if (m.number == ZWM_LBUTTONDOWN && control && !dragging) {
       window_set_current(o, 0);
-      if (design_op('I', 0x808080, rx, ry, &r) == 0) {
+      if (design_op(forms_of(interp_current()), 'I', 0x808080, rx, ry, &r) == 0) {
         std::printf("start %d %d %d\n", r.hit, r.count, r.id);
         dragging = o;
         WinSetCapture(m.window);
@@ -142,16 +143,18 @@ int main(int, char**) {
       continue;
     }
     if (m.number == ZWM_MOUSEMOVE && dragging) {
-      const DesignTrack before = design_track();
-      if (design_op('M', 0x808080, rx, ry, &r) == 0 && design_track().shown &&
-          (!before.shown || before.shown_x != design_track().shown_x || before.shown_y != design_track().shown_y))
-        std::printf("outline %d %d\n", twips_to_pixels(design_track().shown_x, 15),
-                    twips_to_pixels(design_track().shown_y, 15));
+      const DesignTrack before = design_track(forms_of(interp_current()));
+      if (design_op(forms_of(interp_current()), 'M', 0x808080, rx, ry, &r) == 0 &&
+          design_track(forms_of(interp_current())).shown &&
+          (!before.shown || before.shown_x != design_track(forms_of(interp_current())).shown_x ||
+           before.shown_y != design_track(forms_of(interp_current())).shown_y))
+        std::printf("outline %d %d\n", twips_to_pixels(design_track(forms_of(interp_current())).shown_x, 15),
+                    twips_to_pixels(design_track(forms_of(interp_current())).shown_y, 15));
       continue;
     }
     if (m.number == ZWM_LBUTTONUP && dragging) {
-      design_op('M', 0x808080, rx, ry, &r);
-      design_op('T', 0x808080, rx, ry, &r);
+      design_op(forms_of(interp_current()), 'M', 0x808080, rx, ry, &r);
+      design_op(forms_of(interp_current()), 'T', 0x808080, rx, ry, &r);
       WinReleaseCapture();
       std::printf("moved %s %d %d\n", name_of(dragging), ctl_prop(dragging, Prop::Left), ctl_prop(dragging, Prop::Top));
       dragging = nullptr;

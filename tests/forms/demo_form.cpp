@@ -19,6 +19,7 @@
 #include "forms/ctl_classes.h"
 #include "forms/ctl_common.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/objects.h"
 #include "forms/prop_dispatch.h"
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   xfInitX();
   if (objects_init(1024, 768) != 0) return 2;
   ctl_register_classes();
-  ctl_set_event_raiser(print_event);
+  ctl_set_event_raiser(forms_of(interp_current()), print_event);
   WindowObject* form = window_new_child(nullptr);  // id 4
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, Prop::ScaleMode, 3);  // the controls are placed in pixels

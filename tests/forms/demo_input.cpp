@@ -7,6 +7,7 @@
 // It runs until it is killed.
 #include <cstdio>
 
+#include "forms/forms_state.h"
 #include "forms/input_translate.h"
 #include "macro/interpreter.h"
 #include "macro/key_input.h"
@@ -27,7 +28,7 @@ KeyInput key_input;
 
 intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n == ZWM_SETFOCUS) std::printf("focus\n");
-  int r = app_translate_input(key_input, w, n, mp1, mp2, kMenuNever, kReaderWindowProc);
+  int r = app_translate_input(forms_of(interp_current()), key_input, w, n, mp1, mp2, kMenuNever, kReaderWindowProc);
   if (r == kInputEvent) {
     const XfLastEvent& le = evt_last_event();
     std::printf("event %u %u %ld\n", le.event, le.repeat_count, le.has_value ? static_cast<long>(le.event_value) : -1L);

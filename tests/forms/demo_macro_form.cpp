@@ -19,6 +19,7 @@
 #include "demo_macro_runtime.h"
 #include "display/colours.h"
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/modal.h"
 #include "forms/native.h"
 #include "forms/obj_window.h"
@@ -76,9 +77,9 @@ int main(int argc, char** argv) {
   if (!demo::start_objects()) return 2;
   static NativeWindowOps controls = kControlWindowOps;
   controls.destroy = destroy_and_tell;
-  native_set_table({&kNativeHeadless, &controls, &kNativeHeadless});
-  g_inner = modal_pump();
-  modal_pump().dispatch_one = first_wait;
+  native_set_table(forms_of(interp_current()), {&kNativeHeadless, &controls, &kNativeHeadless});
+  g_inner = forms_of(interp_current()).modal.pump;
+  forms_of(interp_current()).modal.pump.dispatch_one = first_wait;
 
   if (const int r = demo::init_module(argv[1], "demo_macro_form.main", argv[2]); r != 0) return r;
   for (int i = 3; i < argc; ++i) {

@@ -14,6 +14,7 @@
 
 #include "display/colours.h"
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "macro/catch.h"
@@ -48,7 +49,8 @@ inline bool start_objects() {
   if (!start_vm() || objects_init(1024, 768) != 0) return false;
   xfInitX();
   obj_window_setup();
-  native_set_table({&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});  // forms and controls get windows
+  native_set_table(forms_of(interp_current()),
+                   {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});  // forms and controls get windows
   return true;
 }
 

@@ -43,8 +43,8 @@ class FormsTest : public bitest::BufferBuiltinTest {
     ASSERT_EQ(objects_init(1024, 768), 0);
   }
   void TearDown() override {
-    native_set_table(kNativeHeadlessTable);  // the objects go without their windows
-    obj_timer_free_all(forms_state());
+    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);  // the objects go without their windows
+    obj_timer_free_all(forms_of(interp_));
     objects_shutdown();
     BufferBuiltinTest::TearDown();
   }
@@ -54,7 +54,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
   static void native_for_all(const NativeWindowOps& ops) {
     static NativeWindowOps kept;
     kept = ops;
-    native_set_table({&kept, &kept, &kept});
+    native_set_table(forms_of(interp_current()), {&kept, &kept, &kept});
   }
   // The frame object, typed as once the first buffer is shown.
   WindowObject* frame() {

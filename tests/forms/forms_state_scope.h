@@ -4,10 +4,14 @@
 
 #include "forms/forms_state.h"
 #include "forms/options.h"
+#include "macro/interpreter.h"
 #include "tests/fresh_state.h"
 
 namespace formstest {
 
-using FreshFormsState = FreshState<FormsState, forms_state, forms_install, editor_options_apply>;
+// The installed interpreter's record, which a fresh one stands in for.
+inline FormsState& forms_installed() { return forms_of(interp_current()); }
+
+using FreshFormsState = FreshState<FormsState, forms_installed, forms_install, editor_options_apply>;
 
 }  // namespace formstest

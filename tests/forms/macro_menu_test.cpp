@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/colours.h"
+#include "forms/forms_state.h"
 #include "forms/macro_menu.h"
 #include "forms/menu_res.h"
 #include "forms/templates.h"
@@ -114,10 +115,10 @@ class MacroMenus : public formstest::FormsTest {
     ASSERT_EQ(name_pool_init(), 0);
     fake = &fake_;
     ops_ = fake_ops();
-    menu_native_substitute(&ops_);
+    menu_native_substitute(forms_of(interp_current()), &ops_);
   }
   void TearDown() override {
-    menu_native_substitute(nullptr);
+    menu_native_substitute(forms_of(interp_current()), nullptr);
     fake = nullptr;
     FormsTest::TearDown();
   }

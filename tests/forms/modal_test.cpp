@@ -8,6 +8,7 @@
 #include <list>
 
 #include "base/check.h"
+#include "forms/forms_state.h"
 #include "forms/modal.h"
 #include "macro/interpreter.h"
 #include "tests/forms/forms_fixture.h"
@@ -26,7 +27,7 @@ class Modal : public FormsTest {
     FormsTest::SetUp();
     dispatches = 0;
     on_dispatch = nullptr;
-    modal_pump().dispatch_one = [](bool wait) -> int32_t {
+    forms_of(interp_current()).modal.pump.dispatch_one = [](bool wait) -> int32_t {
       ++dispatches;
       return on_dispatch ? on_dispatch(wait) : 0;
     };
@@ -189,7 +190,7 @@ TEST_F(Modal, TheModalCheckNamesBrokenLevels) {
   for (const Case& k : cases) {
     for (int i = 0; i < 3; ++i) form_object(objs[i]).modal_level = static_cast<uint8_t>(k.levels[i]);
     form_object(a).modal_done = k.waited ? &done : nullptr;
-    EXPECT_EQ(modal_check(), k.fault) << k.levels[0] << k.levels[1] << k.levels[2];
+    EXPECT_EQ(modal_check(forms_of(interp_current())), k.fault) << k.levels[0] << k.levels[1] << k.levels[2];
   }
   for (WindowObject* o : objs) form_object(o).modal_level = 0;
   form_object(a).modal_done = nullptr;
@@ -201,7 +202,7 @@ TEST_F(Modal, TheModalCheckNamesBrokenLevels) {
           form_object(a).modal_level = form_object(b).modal_level = 1;
           call("show_modal", {id(f)});
         },
-        "assertion `modal_check\\(\\)\\.empty\\(\\)` failed: modal levels: a form shown modally");
+        "assertion `modal_check\\(fs\\)\\.empty\\(\\)` failed: modal levels: a form shown modally");
   }
 }
 
@@ -228,12 +229,12 @@ TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {
   EXPECT_EQ(o.raised, 0);
   EXPECT_TRUE(done) << "the loop is told to end";
   EXPECT_EQ(form_object(inner).modal_level, 0);
-  EXPECT_EQ(modal_result(), "picked");
+  EXPECT_EQ(forms_of(interp_current()).modal.result, "picked");
   EXPECT_EQ(object_current(), outer) << "the outer modal form is usable again";
   EXPECT_EQ(enabled(outer), 1);
   EXPECT_EQ(prop_field_value(form_object(outer).props, Prop::Visible), 1);
   EXPECT_EQ(call("end_modal", {}).raised, 0);
-  EXPECT_EQ(modal_result(), "") << "the default result is empty";
+  EXPECT_EQ(forms_of(interp_current()).modal.result, "") << "the default result is empty";
 }
 
 TEST_F(Modal, EndAllModalClosesEveryModalForm) {
@@ -251,7 +252,7 @@ TEST_F(Modal, EndAllModalClosesEveryModalForm) {
   EXPECT_EQ(obj_get(keep->handle), keep);
   EXPECT_EQ(object_current(), keep);
   EXPECT_EQ(enabled(keep), 1);
-  EXPECT_EQ(modal_result(), "all");
+  EXPECT_EQ(forms_of(interp_current()).modal.result, "all");
 }
 
 TEST_F(Modal, CloseWithResultRules) {

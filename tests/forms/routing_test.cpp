@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "forms/prop_dispatch.h"
@@ -37,10 +38,11 @@ class Routing : public KeyTest {
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     routed.clear();
     on_raise = nullptr;
-    obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
-      routed.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
-      if (on_raise) on_raise(t, e);
-    });
+    obj_set_event_runner(forms_of(interp_current()),
+                         [](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
+                           routed.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
+                           if (on_raise) on_raise(t, e);
+                         });
     ASSERT_EQ(objects_init(1024, 768), 0);
     Mod mod;
     mod.command("noop");
@@ -68,7 +70,7 @@ class Routing : public KeyTest {
     boot(mod);
   }
   void TearDown() override {
-    obj_set_event_runner(nullptr);
+    obj_set_event_runner(forms_of(interp_current()), nullptr);
     objects_shutdown();
     KeyTest::TearDown();
   }
@@ -222,7 +224,7 @@ TEST_F(Routing, CreationEventsInOrder) {
   for (WindowObject* o : {f, a, b})
     prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   const std::span<const std::string_view> args;
-  obj_send_create_events(f, &args);
+  obj_send_create_events(forms_of(interp_current()), f, &args);
   const std::vector<std::pair<int32_t, EventCode>> want = {
       {a->handle, kEvOnCreate}, {a->handle, kEvOnResize}, {a->handle, kEvOnResize}, {a->handle, kEvOnCreate2},
       {b->handle, kEvOnCreate}, {b->handle, kEvOnResize}, {b->handle, kEvOnResize}, {b->handle, kEvOnCreate2},
@@ -236,12 +238,12 @@ TEST_F(Routing, CreationEventsInOrder) {
   EXPECT_EQ(routed[1].args, Args{"0"}) << "ON-RESIZE as made";
   EXPECT_EQ(routed[2].args, Args{"1"}) << "ON-RESIZE as placed";
   routed.clear();
-  obj_send_create_events(f, &args);
+  obj_send_create_events(forms_of(interp_current()), f, &args);
   EXPECT_TRUE(routed.empty()) << "each object once";
   // Without arguments (pasted controls) only ON-CREATE2.
   WindowObject* c = make(f, kObjLabel);
   prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
-  obj_send_create_events(c, nullptr);
+  obj_send_create_events(forms_of(interp_current()), c, nullptr);
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0].event, kEvOnCreate2);
 }
@@ -261,7 +263,7 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
     prop_set_field(form_object(n).props, Prop::EventTable, static_cast<uint32_t>(table));
   };
   const std::span<const std::string_view> args;
-  obj_send_create_events(f, &args);
+  obj_send_create_events(forms_of(interp_current()), f, &args);
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0].event, kEvOnCreate);
   ASSERT_NE(obj_get(id), nullptr) << "the new form took the id";

@@ -9,9 +9,11 @@
 #include "base/le.h"
 #include "forms/ctl_list.h"
 #include "forms/form_resource.h"
+#include "forms/forms_state.h"
 #include "forms/templates.h"
 #include "macro/code_cache.h"
 #include "macro/event_tables.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/module_build.h"
 #include "macro/name_pool.h"
@@ -238,10 +240,11 @@ TEST_F(Templates, ShowFormOptionsAndEvents) {
   const std::string h = save().value;
   static std::vector<std::pair<int32_t, EventCode>> seen;
   static std::vector<std::string> args;
-  obj_set_event_runner([](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
-    seen.push_back({t->handle, e});
-    if (e == kEvOnCreate) args.assign(a.begin(), a.end());
-  });
+  obj_set_event_runner(forms_of(interp_current()),
+                       [](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
+                         seen.push_back({t->handle, e});
+                         if (e == kEvOnCreate) args.assign(a.begin(), a.end());
+                       });
   struct Case {
     std::vector<std::string> extra;
     bool create, load;
@@ -276,7 +279,7 @@ TEST_F(Templates, ShowFormOptionsAndEvents) {
   for (int i = 0; i < 22; ++i) many.push_back("a" + std::to_string(i));
   ASSERT_GT(std::stoi(show(many).value), 0);
   EXPECT_EQ(args.size(), 17u);
-  obj_set_event_runner(nullptr);
+  obj_set_event_runner(forms_of(interp_current()), nullptr);
 }
 
 TEST_F(Templates, ShowFormRefusals) {
@@ -327,7 +330,7 @@ TEST_F(Templates, ReapplyRestoresRecordValues) {
   EXPECT_EQ(prop_get_field(form_object(check).props, Prop::Value), 1u);
   EXPECT_EQ(read(check, 29), "Match case");
   EXPECT_EQ(check->flags & kWinCreateEvents, 0);
-  EXPECT_FALSE(form_is_loading());
+  EXPECT_FALSE(form_is_loading(forms_of(interp_current())));
   o = show({"3", "", "W"});
   EXPECT_EQ(o.raised, ERR_INVALID_ARGUMENT) << "the command line is no form";
 }

@@ -37,7 +37,7 @@ class Timers : public keytest::KeyTest {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     fake_now = 1000;
-    obj_timers_use_clock(forms_state(), [] { return fake_now; });
+    obj_timers_use_clock(forms_of(interp_), [] { return fake_now; });
     keytest::Mod mod;
     mod.global("hits");
     mod.global("last");
@@ -50,8 +50,8 @@ class Timers : public keytest::KeyTest {
     tick_ = static_cast<int32_t>(name_find("tick", NF_CALLABLE));
   }
   void TearDown() override {
-    obj_timer_free_all(forms_state());
-    obj_timers_use_clock(forms_state(), nullptr);
+    obj_timer_free_all(forms_of(interp_));
+    obj_timers_use_clock(forms_of(interp_), nullptr);
     KeyTest::TearDown();
   }
   // Runs one built-in with its arguments; returns rc.
@@ -74,30 +74,30 @@ class Timers : public keytest::KeyTest {
 // Leaving the editor frees every macro timer: none fires while it goes.
 TEST_F(Timers, FreeingThemAllStopsEveryTimer) {
   EXPECT_EQ(bi("set_timer", {"100"}), "0");
-  EXPECT_EQ(obj_timer_count(forms_state()), 1);
-  obj_timer_free_all(forms_state());
-  EXPECT_EQ(obj_timer_count(forms_state()), 0);
+  EXPECT_EQ(obj_timer_count(forms_of(interp_)), 1);
+  obj_timer_free_all(forms_of(interp_));
+  EXPECT_EQ(obj_timer_count(forms_of(interp_)), 0);
   fake_now += 1000;
-  EXPECT_EQ(obj_timers_run_due(forms_state()), 0);
-  EXPECT_FALSE(obj_timer_current_fired(forms_state(), true));
+  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 0);
+  EXPECT_FALSE(obj_timer_current_fired(forms_of(interp_), true));
 }
 
 TEST_F(Timers, TheCurrentTimerIsOneShotAndReused) {
   EXPECT_EQ(bi("set_timer", {"100"}), "0") << "the first timer: index 0, native id 1";
-  EXPECT_TRUE(obj_timer_is_current(forms_state(), 1));
+  EXPECT_TRUE(obj_timer_is_current(forms_of(interp_), 1));
   EXPECT_EQ(bi("set_timer", {"200"}), "0") << "set again: the same record restarts";
-  EXPECT_EQ(obj_timer_count(forms_state()), 1);
+  EXPECT_EQ(obj_timer_count(forms_of(interp_)), 1);
   fake_now += 199;
-  EXPECT_EQ(obj_timers_run_due(forms_state()), 0);
+  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 0);
   fake_now += 1;
-  EXPECT_EQ(obj_timers_run_due(forms_state()), 1);
-  EXPECT_TRUE(obj_timer_current_fired(forms_state(), true));
+  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 1);
+  EXPECT_TRUE(obj_timer_current_fired(forms_of(interp_), true));
   fake_now += 1000;
-  EXPECT_EQ(obj_timers_run_due(forms_state()), 0) << "one shot";
+  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 0) << "one shot";
   bi("kill_timer", {});
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(obj_timer_current_index(forms_state()), -1);
-  EXPECT_EQ(obj_timer_count(forms_state()), 0);
+  EXPECT_EQ(obj_timer_current_index(forms_of(interp_)), -1);
+  EXPECT_EQ(obj_timer_count(forms_of(interp_)), 0);
   EXPECT_EQ(bi("kill_timer", {}), "-3015") << "no current timer left";
   EXPECT_EQ(bi("kill_timer", {"7"}), "-3015");
 }
@@ -107,38 +107,38 @@ TEST_F(Timers, PeriodicTimersCallTheirProcedure) {
   EXPECT_EQ(bi("set_timer", {"100"}), "1") << "the current timer takes a record of its own";
   for (int i = 0; i < 4; ++i) {
     fake_now += 50;
-    obj_timers_run_due(forms_state());
+    obj_timers_run_due(forms_of(interp_));
   }
   EXPECT_EQ(global("hits"), "4");
   EXPECT_EQ(global("last"), "hello");
-  EXPECT_EQ(obj_timer_running(forms_state()), 0);
-  obj_timers_hold(forms_state(), true);
+  EXPECT_EQ(obj_timer_running(forms_of(interp_)), 0);
+  obj_timers_hold(forms_of(interp_), true);
   fake_now += 50;
-  obj_timers_run_due(forms_state());
+  obj_timers_run_due(forms_of(interp_));
   EXPECT_EQ(global("hits"), "4") << "held back";
-  obj_timers_hold(forms_state(), false);
+  obj_timers_hold(forms_of(interp_), false);
   bi("kill_timer", {"0"});
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(obj_timer_count(forms_state()), 1);
+  EXPECT_EQ(obj_timer_count(forms_of(interp_)), 1);
   fake_now += 500;
-  obj_timers_run_due(forms_state());
+  obj_timers_run_due(forms_of(interp_));
   EXPECT_EQ(global("hits"), "4");
 }
 
 TEST_F(Timers, ADeletedProcedureRunsNothing) {
   EXPECT_EQ(bi("set_timer", {"10", "9999"}), "0");
   fake_now += 10;
-  EXPECT_EQ(obj_timers_run_due(forms_state()), 1);
+  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 1);
   EXPECT_EQ(global("hits"), "0");
-  EXPECT_EQ(obj_timer_count(forms_state()), 1) << "it keeps running";
+  EXPECT_EQ(obj_timer_count(forms_of(interp_)), 1) << "it keeps running";
 }
 
 // Index 65535 would get native id 0, which is no timer: refused.
 TEST_F(Timers, ANativeTimerThatCannotStart) {
   for (int32_t i = 0; i < 65535; ++i) ASSERT_EQ(bi("set_timer", {"10", std::to_string(tick_)}), std::to_string(i));
   EXPECT_EQ(bi("set_timer", {"10", std::to_string(tick_)}), "-2074");
-  EXPECT_EQ(obj_timer_count(forms_state()), 65535) << "the new record is released";
-  obj_timer_free_all(forms_state());
+  EXPECT_EQ(obj_timer_count(forms_of(interp_)), 65535) << "the new record is released";
+  obj_timer_free_all(forms_of(interp_));
 }
 
 class Options : public formstest::FormsTest {};

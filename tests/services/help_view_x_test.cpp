@@ -7,6 +7,7 @@
 #include <memory>
 
 // The macro runtime and text engine first: the window system's headers bring in Xlib.
+#include "forms/forms_state.h"
 #include "tests/macro/text_bi_fixture.h"
 
 #include <unistd.h>
@@ -389,7 +390,7 @@ class HelpControlX : public textbi::TextBiTest {
     if (HasFatalFailure()) return;
     ctl_register_classes();
     help_register_class();
-    native_set_table({&kNativeHeadless, &kControlWindowOps, &kHelpControlWindowOps});
+    native_set_table(forms_of(interp_current()), {&kNativeHeadless, &kControlWindowOps, &kHelpControlWindowOps});
   }
   // A form (geometry in pixels) and a help control of w x h pixels in it.
   static WindowObject* help_on_form(WindowObject** form, int32_t w, int32_t h) {
@@ -405,7 +406,7 @@ class HelpControlX : public textbi::TextBiTest {
     return help;
   }
   void TearDown() override {
-    native_set_table(kNativeHeadlessTable);
+    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
     x_.stop();
     TextBiTest::TearDown();
   }
@@ -473,7 +474,7 @@ TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
   ASSERT_EQ(0, help_view_load(*v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_goto_topic_name(*v, "Keys", 0));
   g_raised.clear();
-  ctl_set_event_raiser([](WindowObject* o, EventCode e) { g_raised.emplace_back(o, e); });
+  ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* o, EventCode e) { g_raised.emplace_back(o, e); });
   struct Case {
     uint32_t message;
     EventCode event;
@@ -487,7 +488,7 @@ TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
     EXPECT_EQ(help, g_raised[0].first);
     EXPECT_EQ(c.event, g_raised[0].second) << c.message;
   }
-  ctl_set_event_raiser(nullptr);
+  ctl_set_event_raiser(forms_of(interp_current()), nullptr);
   EXPECT_TRUE(help_window_view(w)) << "ON-CLOSE left the window to the macros";
   // A line down from the scroll bar moves the view; no object event.
   g_raised.clear();

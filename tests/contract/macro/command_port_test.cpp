@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "macro/command_port.h"
+#include "macro/interpreter.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(CommandPort, BeforeAnyObjectThereIsNoFrameAndNoCommandLine) {
   EXPECT_EQ(cmd_edit_window(), nullptr);
   EXPECT_FALSE(cmd_in_frame(nullptr));
   EXPECT_EQ(cmd_window_state(nullptr), 0);
-  EXPECT_FALSE(cmd_form_loading()) << "handlers run unless a form is loading";
+  EXPECT_FALSE(cmd_form_loading(interp_current())) << "handlers run unless a form is loading";
 }
 
 TEST(CommandPort, AMessageReturnsToTheCaller) {

@@ -75,8 +75,8 @@ TEST(WindowPort, FocusAndClipboardTakeWhatTheyAreGiven) {
   WindowObject w{};
   window_focus(&w);
   window_focus(nullptr);
-  EXPECT_EQ(clip_put_text("pid=1 line", "a\nb\n"), 0);
-  EXPECT_EQ(clip_put_text("pid=1 char", ""), 0);
+  EXPECT_EQ(clip_put_text(interp_current(), "pid=1 line", "a\nb\n"), 0);
+  EXPECT_EQ(clip_put_text(interp_current(), "pid=1 char", ""), 0);
 }
 
 }  // namespace

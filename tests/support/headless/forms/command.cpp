@@ -11,4 +11,4 @@ char cmd_window_state(const TextWindow* w) {
   const auto it = cmdtest::cmd.state.find(w);
   return it == cmdtest::cmd.state.end() ? 0 : it->second;
 }
-bool cmd_form_loading() { return cmdtest::cmd.form_loading; }
+bool cmd_form_loading(Interp&) { return cmdtest::cmd.form_loading; }

@@ -22,7 +22,7 @@ TextWindow* window_sibling(const TextWindow* w, int dir) {
   return dir > 0 ? it->second.first : it->second.second;
 }
 
-int32_t clip_put_text(std::string_view header, std::string_view text) {
+int32_t clip_put_text(Interp&, std::string_view header, std::string_view text) {
   textwintest::windows.clip_header.assign(header);
   textwintest::windows.clip_text.assign(text);
   return 0;
