@@ -280,7 +280,13 @@ struct XfSystem {
   // The menus and their items, made on first use.
   struct XfMenuRecords* menus = nullptr;
   void (*free_menus)(struct XfMenuRecords*) = nullptr;
-  XfBreak brk;
+  // Polled between a macro loop's own stores, millions of times a second.
+  // The processor takes a load as waiting for an earlier store whose
+  // address agrees with it in the low 12 bits, so where the heap happened
+  // to put this record decided whether a loop in the editor ran a tenth
+  // slower, its poll meeting the slot of a call's temporary. At the start
+  // of a page it sits at the same place in every run.
+  alignas(4096) XfBreak brk;
   XfDefaultFonts default_fonts;  // chosen as the display opens
   std::string app_defaults_dir = "/usr/lib/X11/app-defaults";
   Window next_fake_xid = kFirstFakeXid;  // ids of windows made without a display
