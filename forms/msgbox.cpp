@@ -11,11 +11,13 @@
 
 #include "base/lstr.h"
 #include "base/messages.h"
+#include "display/display_state.h"
 #include "display/error_box_port.h"
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
 #include "forms/forms_state.h"
 #include "forms/timers.h"
+#include "macro/interpreter.h"
 #include "macro/proc_port.h"
 #include "text/ui_port.h"
 #include "winsys/msgbox.h"
@@ -71,7 +73,7 @@ void app_message_box(FormsState& fs, std::string_view text, std::string_view tit
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
   if (app_capture_state() == 1) {
-    msgline_show(text);
+    msgline_show(display_of(interp_current()), text);
     xfFlush();  // seen during the pause
     xfBeep();
     xfBeep();
