@@ -591,7 +591,7 @@ bool app_process_poll_tick(XfWindow* window, uint32_t id) {
   if (!window || window != frame_state().client || id != kProcessPollTimer) return false;
   // While a message box holds the timers, what the processes wrote waits
   // behind it: their procedures would run under the box.
-  if (!obj_timers_held(forms_state())) proc_poll();
+  if (!obj_timers_held(forms_state())) proc_poll(interp_current());  // a timer's, with no interpreter
   return true;
 }
 XfWindow* app_mdi_client() { return frame_state().mdi_client; }

@@ -39,6 +39,7 @@
 #include "forms/objects.h"
 #include "forms/timers.h"
 #include "macro/interpreter.h"
+#include "services/services_state.h"
 #include "winsys/focus.h"
 #include "winsys/mdi.h"
 #include "winsys/msgbox.h"
@@ -161,7 +162,7 @@ void vm_show_error(Interp& in, int32_t code, bool boxed) {
 }
 
 void app_install_glue() {
-  app_set_native_windows();
+  app_set_native_windows(services_of(interp_current()));
 
   // The input layer counts double clicks with the editor's own setting.
   evt_last_event().double_click_time = static_cast<uint16_t>(settings_double_click_ms(settings_live()));

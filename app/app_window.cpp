@@ -14,6 +14,7 @@
 #include "forms/prop_dispatch.h"
 #include "forms/timers.h"
 #include "macro/command_exec.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "services/dde.h"
 #include "services/services_state.h"
@@ -38,7 +39,7 @@ namespace {
 AppWindowState& app_window_state() { return *app_state().window; }
 
 const char* server_name() {
-  const std::string& name = dde_server_name(services_state());
+  const std::string& name = dde_server_name(services_of(interp_current()));
   return name.empty() ? "Zorvex" : name.c_str();
 }
 
