@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "display/colours.h"
 #include "display/default_font_port.h"
+#include "display/display_state.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "display/cmd_history.h"
 #include "display/cmdline_port.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/window_object.h"
 #include "macro/bi_args.h"

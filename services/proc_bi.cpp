@@ -12,6 +12,7 @@
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "services/proc.h"
+#include "services/services_state.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
