@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "display/colours.h"
 #include "display/display_settings.h"
+#include "display/display_state.h"
 #include "display/key_feedback.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
@@ -107,7 +108,7 @@ EditorPane* pane_of_window(const XfWindow* w) {
 // and columns, so that the cursor's row and page keys match the screen.
 void layout(EditorPane* p) {
   const int32_t columns_before = p->ed.disp.columns;
-  disp_layout(&p->ed.disp, p->surface.get(), editor_left_margin(), 0, 0);
+  disp_layout(display_of(interp_current()), &p->ed.disp, p->surface.get(), editor_left_margin(), 0, 0);
   disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
   // A window that was drawn narrow (a new one is, before the frame gives it
@@ -212,18 +213,19 @@ bool marks_cursor_cell(const EditorDisplay* ed) {
 const EditorChrome kChrome{set_bars, set_caption, window_state, 75, marks_cursor_cell};
 
 void draw(EditorPane* p, bool all) {
+  DisplayState& ds = display_of(interp_current());
   if (!p->window || !p->window->shown) return;
   choose_lexer(p);
   if (all && disp_needs_layout(&p->ed.disp)) layout(p);  // tab stops came or went: the rows' height follows
   if (all) disp_invalidate_rows(&p->ed.disp, 0, p->ed.disp.area_height + p->ed.disp.line_height);
   // The rows start at the left margin; the strip left of it takes the
   // text's paper.
-  if (const ColourSlot* paper = colour_slot(1); all && paper && p->ed.disp.text_left > 0)
+  if (const ColourSlot* paper = colour_slot(ds, 1); all && paper && p->ed.disp.text_left > 0)
     p->surface->fill_rect(0, 0, p->ed.disp.text_left, p->surface->client_height(), paper->bg);
   // The caret keeps the pixels it covers; it goes before the text changes
   // under it, or it would put back what was there.
   disp_caret_hide(&p->ed.disp);
-  disp_draw_window(&p->ed, false);
+  disp_draw_window(ds, &p->ed, false);
 }
 
 // A scroll-bar message: a macro bound to its event (ON-VSB-LINE-DOWN ...)
@@ -484,7 +486,7 @@ bool a_form_takes_input() {
 // never from inside itself nor from a refresh the macros asked for.
 void raise_on_disabled() {
   bool& raising = editors().raising_on_disabled;
-  if (raising || refresh_builtin_depth() > 0) return;
+  if (raising || display_of(interp_current()).settings.refresh_depth > 0) return;
   WindowObject* top = app_active_editor();
   if (top && obj_is_enabled_in_chain(top, true)) return;
   WindowObject* modal = nullptr;
@@ -500,7 +502,9 @@ void raise_on_disabled() {
 }  // namespace
 
 void app_refresh() {
-  disp_raise_menu_activation();
+  Interp& in = interp_current();  // the refresh port comes with no interpreter
+  DisplayState& ds = display_of(in);
+  disp_raise_menu_activation(in);
   raise_on_disabled();
   // An editor window the last command made current comes to the front.
   if (WindowObject* cur = object_current(); cur && cur != app_active_editor() && pane_of(cur)) app_editor_activate(cur);
@@ -516,23 +520,24 @@ void app_refresh() {
     shown.push_back(&p->ed);
     if (p.get() == cur) current = &p->ed;
   }
-  disp_refresh_windows(shown, current);
+  disp_refresh_windows(ds, shown, current);
   ctl_lists_follow_items();
-  if (XfWindow* status = msgline_status_window()) xfUpdateWindow(status);
+  if (XfWindow* status = msgline_status_window(ds)) xfUpdateWindow(status);
   app_paint_message();
   clip_follow_selection(forms_of(interp_current()));
 }
 
 bool app_count_line_field(LineFieldCount& ended) {
+  DisplayState& ds = display_of(interp_current());
   // About a millisecond of counting between looks at the queue.
   constexpr int64_t kSliceBytes = 4 << 20;
   EditorPane* cur = pane_of(object_current());
   if (!cur && !editors().panes.empty()) cur = editors().panes.back().get();
-  if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(&cur->ed, ended)) return false;
-  const int32_t before = status_fields().line;
-  const bool more = disp_count_line_field(&cur->ed, kSliceBytes, ended);
-  if (status_fields().line != before)
-    if (XfWindow* status = msgline_status_window()) xfUpdateWindow(status);
+  if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(ds, &cur->ed, ended)) return false;
+  const int32_t before = status_fields(ds).line;
+  const bool more = disp_count_line_field(ds, &cur->ed, kSliceBytes, ended);
+  if (status_fields(ds).line != before)
+    if (XfWindow* status = msgline_status_window(ds)) xfUpdateWindow(status);
   return more;
 }
 

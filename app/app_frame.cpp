@@ -24,6 +24,7 @@
 #include "display/cmd_history.h"
 #include "display/cmdline_port.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/key_feedback.h"
 #include "display/msgline.h"
 #include "display/textctl.h"
@@ -105,7 +106,7 @@ namespace {
 FrameState& frame_state() { return *app_state().frame; }
 
 // What the message and status lines keep at the bottom of the client.
-int32_t bands_height() { return msgline_message_window() ? msgline_bands_height() : 0; }
+int32_t bands_height(DisplayState& ds) { return msgline_message_window(ds) ? msgline_bands_height(ds) : 0; }
 
 // The MDI form made last lies across the top of the MDI client as a band,
 // its side borders just outside the client.
@@ -133,11 +134,12 @@ void note_normal_place(XfWindow* client) {
 }
 
 void layout(XfWindow* w) {
+  DisplayState& ds = display_of(interp_current());
   WinRect r{};
   WinQueryWindowRect(w, &r);
   frame_state().width = r.right - r.left, frame_state().height = r.bottom - r.top;
-  if (msgline_message_window()) msgline_layout(w);
-  const int32_t bottom = bands_height();
+  if (msgline_message_window(ds)) msgline_layout(ds, w);
+  const int32_t bottom = bands_height(ds);
   const int32_t client_width = std::max(frame_state().width, 1);
   if (frame_state().mdi_client)
     xfMoveSizeWindow(frame_state().mdi_client, 0, 0, client_width, std::max(frame_state().height - bottom, 1), nullptr);
@@ -171,27 +173,29 @@ void back_to_editor() {
 // Runs what the command line holds; the command's own errors show on the
 // message line, and the editor window in front gets the keys back.
 void run_command_line() {
+  DisplayState& ds = display_of(interp_current());
   // A prompt's answer completes the command the prompt keeps out of sight.
-  std::string line = cmdline_prompt_command() + cmdline_get_text();
-  cmdline_prompt_end();
+  std::string line = ds.textctl.prompt_command + cmdline_get_text();
+  cmdline_prompt_end(ds);
   if (line.empty()) return;
   back_to_editor();
-  if (const int32_t rc = disp_execute_command_line(&line, {}); rc < 0) app_show_error(rc);
+  if (const int32_t rc = disp_execute_command_line(ds, &line, {}); rc < 0) app_show_error(rc);
   exit_if_requested();
   app_refresh();
 }
 
 // Empties the command line: its text, a prompt and what the prompt hid.
 void clear_command_line() {
-  cmdline_prompt_end();
+  cmdline_prompt_end(display_of(interp_current()));
   cmdline_set_text({});
 }
 
 // One step through the history into the command line (a prompt ends).
 void history_step(bool previous) {
+  DisplayState& ds = display_of(interp_current());
   std::string line;
-  if (previous ? cmd_history_prev(&line) : cmd_history_next(&line)) {
-    cmdline_prompt_end();
+  if (previous ? cmd_history_prev(ds, &line) : cmd_history_next(ds, &line)) {
+    cmdline_prompt_end(ds);
     cmdline_set_text(line);
   }
 }
@@ -351,7 +355,7 @@ void empty_frame_key(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) 
   if (input == kInputDefault) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
   const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
-  if (XfWindow* field = msgline_command_window(); field && field_event(e)) {
+  if (XfWindow* field = msgline_command_window(display_of(interp_current())); field && field_event(e)) {
     xfSetFocus(field);
     field_keys(keys.dispatch, field, e);
     return;
@@ -380,6 +384,7 @@ void build_menu_bar() {
 // A menu item chosen: the frame's bar names ids up to 15999, which run the
 // item's command; the window list and the MDI commands take the rest.
 void menu_command(intptr_t mp1, intptr_t mp2) {
+  DisplayState& ds = display_of(interp_current());
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
   if (frame_state().mdi_client && id == WinMDIMoreWindowsId(frame_state().mdi_client)) {
     // The window list's "More Windows...": a macro may offer the full list.
@@ -416,8 +421,8 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
   exit_if_requested();
   app_refresh();
   // A command that asks for more in the command line gives it the keys.
-  const bool asks = !cmdline_prompt().empty() || !cmdline_get_text().empty();
-  if (XfWindow* field = msgline_command_window(); field && object_current() == obj_command_line() && asks)
+  const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text().empty();
+  if (XfWindow* field = msgline_command_window(ds); field && object_current() == obj_command_line() && asks)
     xfSetFocus(field);
 }
 
@@ -587,7 +592,7 @@ bool app_process_poll_tick(XfWindow* window, uint32_t id) {
   if (!window || window != frame_state().client || id != kProcessPollTimer) return false;
   // While a message box holds the timers, what the processes wrote waits
   // behind it: their procedures would run under the box.
-  if (!obj_timers_held(forms_of(interp_current()))) proc_poll();
+  if (!obj_timers_held(forms_of(interp_current()))) proc_poll(interp_current());  // a timer's, with no interpreter
   return true;
 }
 XfWindow* app_mdi_client() { return frame_state().mdi_client; }
@@ -597,7 +602,7 @@ void app_frame_set_client(XfWindow* client, const FontAttrs* font) {
   frame_state().mdi_client = client ? WinCreateMDIClient(client, 16000, 35) : nullptr;
   frame_state().surface = client ? std::make_unique<WinsysSurface>(client, font) : nullptr;
   // The message, status and command lines along the bottom.
-  if (client) msgline_create(client);
+  if (client) msgline_create(display_of(interp_current()), client);
 }
 
 // The message stays pending, so the refresh's flush shows it again.
@@ -635,14 +640,15 @@ intptr_t app_menubar_key_hook(intptr_t id) {
 }
 
 void app_show_message(std::string_view text) {
-  MessageState& m = message_state();
+  DisplayState& ds = display_of(interp_current());
+  MessageState& m = message_state(ds);
   m.pending.assign(text);
   m.pending_code = 0;
-  msgline_set_text(text);
+  msgline_set_text(ds, text);
 }
 void app_show_error(int32_t code) {
   const std::string_view text = msg_text(code);
-  MessageState& m = message_state();
+  MessageState& m = message_state(display_of(interp_current()));
   // A report that already says what the error is about stays: the error
   // and its subject ("Unknown command: WORD") or the subject and the error
   // ("NAME: Path not found").
@@ -655,17 +661,18 @@ void app_show_error(int32_t code) {
   m.pending_code = code;
 }
 void app_clear_message() {
-  MessageState& m = message_state();
+  DisplayState& ds = display_of(interp_current());
+  MessageState& m = message_state(ds);
   if (m.keep) return;
   m.pending.clear();
   m.pending_code = 0;
   m.clear_on_next_key = false;
-  msgline_set_text({});
+  msgline_set_text(ds, {});
 }
-const std::string& app_message_text() { return message_state().current; }
+const std::string& app_message_text() { return message_state(display_of(interp_current())).current; }
 
 void app_paint_message() {
-  if (XfWindow* w = msgline_message_window()) xfUpdateWindow(w);
+  if (XfWindow* w = msgline_message_window(display_of(interp_current()))) xfUpdateWindow(w);
 }
 
 bool app_frame_menu_key(intptr_t mp1) {
@@ -705,6 +712,7 @@ void app_close_request() {
 }
 
 intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  DisplayState& ds = display_of(interp_current());
   switch (message) {
     case ZWM_CREATE:
       return 0;
@@ -721,8 +729,9 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       app_frame_start();
       // The area no editor window covers.
       if (frame_state().surface && !app_active_editor())
-        frame_state().surface->fill_rect(0, 0, frame_state().width, std::max(frame_state().height - bands_height(), 0),
-                                         colour_pair(kDesktopSlot).bg);
+        frame_state().surface->fill_rect(0, 0, frame_state().width,
+                                         std::max(frame_state().height - bands_height(ds), 0),
+                                         colour_pair(ds, kDesktopSlot).bg);
       xfValidateWindow(w);
       return 0;
     case ZWM_CLOSE:
@@ -746,7 +755,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_INITMENU:
       app_frame_start();
-      disp_raise_init_menu();
+      disp_raise_init_menu(ds);
       return 0;
     case ZWM_TIMER:
       // A process's procedure that asked to leave, told from the main loop.

@@ -29,6 +29,7 @@
 #include "app/native_windows.h"
 #include "display/cmd_history.h"
 #include "display/display_settings.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/refresh.h"
 #include "forms/macro_menu.h"
@@ -37,6 +38,8 @@
 #include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "forms/timers.h"
+#include "macro/interpreter.h"
+#include "services/services_state.h"
 #include "winsys/focus.h"
 #include "winsys/mdi.h"
 #include "winsys/msgbox.h"
@@ -114,7 +117,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
 void window_focus(TextWindow* text_window) {
   WindowObject* w = window_object(text_window);
   if (w && w == obj_command_line()) {
-    if (XfWindow* field = msgline_command_window()) xfSetFocus(field);
+    if (XfWindow* field = msgline_command_window(display_of(interp_current()))) xfSetFocus(field);
     return;
   }
   if (app_editor_display(w)) app_editor_activate(w);
@@ -149,7 +152,7 @@ constexpr int32_t kErrorBoxStyle = 0x10;
 void vm_show_error(Interp& in, int32_t code, bool boxed) {
   if (!boxed || !xf_msgbox_can_show()) return app_show_error(code);
   if (app_capture_state() == 1) {
-    msgline_show(msg_text(code));
+    msgline_show(display_of(in), msg_text(code));
     return;
   }
   FormsState& fs = forms_of(in);
@@ -159,7 +162,7 @@ void vm_show_error(Interp& in, int32_t code, bool boxed) {
 }
 
 void app_install_glue(FormsState& fs) {
-  app_set_native_windows(fs);
+  app_set_native_windows(fs, services_of(interp_current()));
 
   // The input layer counts double clicks with the editor's own setting.
   evt_last_event().double_click_time = static_cast<uint16_t>(settings_double_click_ms(settings_live()));

@@ -17,6 +17,7 @@
 #include "base/le.h"
 #include "base/messages.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/refresh.h"
@@ -104,6 +105,7 @@ void app_release_for_exit() {
 }
 
 void app_apply_settings(const SettingsBlock& s) {
+  DisplayState& ds = display_of(interp_current());
   // Fonts 504 and 506: the window system's elements 3 and 4 and the
   // records the font built-in reports.
   for (int k = 0; k < 2; ++k) {
@@ -120,10 +122,10 @@ void app_apply_settings(const SettingsBlock& s) {
   o.fill_char = static_cast<char>(s[SET_OPTION_N]);
   editor_options_apply();
   for (int i = 0; i < kSettingsColourPairs; ++i)
-    colour_pair_set(i, ColourPair{settings_colour(s, i, false), settings_colour(s, i, true)});
-  lex_default_class_attrs();  // the twelve colour classes on their slots
+    colour_pair_set(ds, i, ColourPair{settings_colour(s, i, false), settings_colour(s, i, true)});
+  lex_default_class_attrs(ds);  // the twelve colour classes on their slots
   evt_last_event().double_click_time = static_cast<uint16_t>(std::min<uint32_t>(settings_double_click_ms(s), 0xFFFF));
-  startup_insert_mode() = settings_insert_mode(s) ? 1 : 0;
+  ds.textctl.startup_insert_mode = settings_insert_mode(s) ? 1 : 0;
 }
 
 int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
@@ -239,7 +241,7 @@ XfProc app_focus_editor_proc() {
   if (proc == app_mdichild_proc) return proc;
   // The command line, or the frame's client that types for it while no
   // editor window is open.
-  if (focus == msgline_command_window() || focus == app_frame_client())
+  if (focus == msgline_command_window(display_of(interp_current())) || focus == app_frame_client())
     return reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 2));
   return nullptr;
 }

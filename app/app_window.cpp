@@ -39,7 +39,7 @@ namespace {
 AppWindowState& app_window_state() { return *app_state().window; }
 
 const char* server_name() {
-  const std::string& name = dde_server_name(services_state());
+  const std::string& name = dde_server_name(services_of(interp_current()));
   return name.empty() ? "Zorvex" : name.c_str();
 }
 

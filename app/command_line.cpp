@@ -4,17 +4,19 @@
 #include <string>
 
 #include "display/cmdline_port.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "forms/ctl_layout.h"
 #include "forms/input_field.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "winsys/winapi.h"
 
 namespace {
 
 // The field of the command line's window once it is made, else the object's.
 InputField* cmdline_field() {
-  if (XfWindow* w = msgline_command_window())
+  if (XfWindow* w = msgline_command_window(display_of(interp_current())))
     if (InputField* f = ifield_from_hwnd(w)) return f;
   return ctl_text_field(obj_command_line());
 }

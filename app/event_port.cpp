@@ -9,6 +9,7 @@
 
 #include "app/app_editor.h"
 #include "app/app_frame.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/refresh.h"
 #include "display/refresh_port.h"
@@ -16,13 +17,14 @@
 #include "forms/input_port.h"
 #include "forms/obj_window_ctl.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "winsys/focus.h"
 
 // Before the frame is made nothing else could hold the focus.
 bool evt_focus_on_editor() {
   XfWindow* focus = xfQueryFocus();
   if (!focus) return app_frame_client() == nullptr;
-  if (focus == msgline_command_window()) return true;
+  if (focus == msgline_command_window(display_of(interp_current()))) return true;
   const WindowObject* obj = obj_find_by_window(focus);
   return obj && (obj == obj_command_line() || app_editor_display(obj) != nullptr);
 }

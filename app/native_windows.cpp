@@ -6,6 +6,7 @@
 #include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "services/help_view_win.h"
+#include "services/services_state.h"
 #include "winsys/mdi.h"
 #include "winsys/window_rec.h"
 
@@ -73,7 +74,7 @@ const NativeWindowOps kEditorWindowOps = {
     .set_pointer = native_set_pointer_none,
 };
 
-void app_set_native_windows(FormsState& fs) {
-  help_register_class();  // forms may hold help controls from their first show on
+void app_set_native_windows(FormsState& fs, ServicesState& ss) {
+  help_register_class(ss);  // forms may hold help controls from their first show on
   native_set_table(fs, {.editor = &kEditorWindowOps, .control = &kControlWindowOps, .help = &kHelpControlWindowOps});
 }

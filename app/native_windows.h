@@ -10,4 +10,5 @@
 extern const NativeWindowOps kEditorWindowOps;
 
 // Hands the forms the table of every kind, once the window system is open.
-void app_set_native_windows(FormsState& fs);
+struct ServicesState;
+void app_set_native_windows(FormsState& fs, ServicesState& ss);

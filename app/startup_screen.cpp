@@ -13,6 +13,7 @@
 #include "text/edit_cmd.h"
 
 // These bring in Xlib, whose macros would spoil the headers above.
+#include "display/display_state.h"
 #include "winsys/msgbox.h"
 #include "winsys/winapi.h"
 
@@ -48,8 +49,8 @@ int startup_screen_start() {
       v->buffer->name.assign(".command");
       v->buffer->flags = 7;  // hidden (bit 0), and the command line's own
       v->buffer->backup_state = 1;
-      buf_cmdline() = v->buffer;      // never closed, switched to or saved as a file
-      cmd_history_attach(v->buffer);  // the commands typed on the command line
+      buf_cmdline() = v->buffer;                                    // never closed, switched to or saved as a file
+      cmd_history_attach(display_of(interp_current()), v->buffer);  // the commands typed on the command line
     }
   }
   // A view attached to an object makes it a form: the command line stays a

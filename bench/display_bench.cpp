@@ -45,10 +45,10 @@ std::string reference_text() {
 }
 
 void BM_ColourLines(benchmark::State& state) {
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   lex_load_text(kCLexer, "c.zlx");
   LexerDef* c = lex_find("C");
-  lex_select(c);
+  lex_select(displaytest::installed(), c);
   const std::string text = reference_text();
   if (text.empty()) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
@@ -61,7 +61,8 @@ void BM_ColourLines(benchmark::State& state) {
     while (p < text.size()) {
       const size_t e = text.find('\n', p);
       const int32_t len = static_cast<int32_t>(std::min<size_t>(e - p, 1024));
-      st = lex_colour_line(reinterpret_cast<const uint8_t*>(text.data() + p), len, attrs.data(), st);
+      st = lex_colour_line(displaytest::installed(), reinterpret_cast<const uint8_t*>(text.data() + p), len,
+                           attrs.data(), st);
       if (st == kStateLineComment) st = 0;
       p = e + 1;
     }
@@ -72,7 +73,7 @@ void BM_ColourLines(benchmark::State& state) {
 BENCHMARK(BM_ColourLines)->Unit(benchmark::kMillisecond);
 
 void BM_LineStates(benchmark::State& state) {
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   lex_load_text(kCLexer, "c.zlx");
   LexerDef* c = lex_find("C");
   const std::string text = reference_text();
@@ -85,7 +86,7 @@ void BM_LineStates(benchmark::State& state) {
     size_t p = 0;
     while (p < text.size()) {
       const size_t e = text.find('\n', p);
-      st = lex_line_state(c, reinterpret_cast<const uint8_t*>(text.data() + p),
+      st = lex_line_state(displaytest::installed(), c, reinterpret_cast<const uint8_t*>(text.data() + p),
                           static_cast<int32_t>(std::min<size_t>(e - p, 1024)), st);
       p = e + 1;
     }
@@ -110,7 +111,7 @@ struct Editor {
     if (store_init(-1, spill.path(), 100)) std::abort();
     text_engine_init();
     textwintest::start();
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     lex_load_text(kCLexer, "c.zlx");
     BufCreateArgs a;
     a.name = path;
@@ -120,12 +121,12 @@ struct Editor {
     view_show_buffer(b, 0);
     lex_set_buffer_lexer(b, lex_find("C"));
     ed.window = object_current();
-    disp_layout(&ed.disp, &surface, 0, 0, 0);
+    disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);
     PosRecord* v = view_current();
     pos_goto_line(100000, v, b);
     v->row = 10;
     v->column = 8;
-    disp_draw_window(&ed, false);
+    disp_draw_window(displaytest::installed(), &ed, false);
     ok = true;
   }
   ~Editor() {
@@ -135,7 +136,7 @@ struct Editor {
     buf_shutdown();
     textwintest::install();
     store_shutdown();
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
   }
 };
 
@@ -153,7 +154,7 @@ void BM_RefreshAfterKey(benchmark::State& state) {
       else
         line_backspace();
       e.surface.clear();
-      disp_draw_window(&e.ed, true);
+      disp_draw_window(displaytest::installed(), &e.ed, true);
       rows += e.ed.rows_built;
       calls += static_cast<int64_t>(e.surface.texts.size()) + e.surface.fills;
       ++refreshes;
@@ -177,7 +178,7 @@ void BM_ScrollOneLine(benchmark::State& state) {
     v->row = 59;
     if (pos_next_line(v, v->buffer) != 0) pos_goto_line(1, v, v->buffer);
     e.surface.clear();
-    disp_draw_window(&e.ed, false);
+    disp_draw_window(displaytest::installed(), &e.ed, false);
     calls += static_cast<int64_t>(e.surface.texts.size()) + e.surface.fills;
     ++steps;
   }

@@ -14,6 +14,7 @@
 
 #include "display/window_object.h"
 #include "services/proc.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/temp_dir.h"
 #include "text/buffer.h"
 #include "text/cursor.h"
@@ -50,12 +51,12 @@ void BM_ProcessOutput(benchmark::State& state) {
     const std::string command =
         "sh -c \"yes 123456789012345678901234567890123456789012345678901234567890123 | head -c " +
         std::to_string(kOutputBytes) + "\"";
-    if (proc_start_shell(command)) std::abort();
+    if (proc_start_shell(servicestest::installed(), command)) std::abort();
     PosRecord* mark = pos_alloc();
-    proc_set_mark(mark, view);
-    while (proc_running()) {
+    proc_set_mark(servicestest::installed(), mark, view);
+    while (proc_running(servicestest::installed())) {
       const auto t0 = std::chrono::steady_clock::now();
-      proc_poll();
+      proc_poll(interp_current());
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       longest_ms = std::max(longest_ms, ms);
     }
@@ -72,7 +73,7 @@ void BM_ProcessOutput(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kOutputBytes);
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["longest_poll_ms"] = longest_ms;
-  proc_shutdown();
+  proc_shutdown(servicestest::installed());
   store_shutdown();
 }
 BENCHMARK(BM_ProcessOutput)->Unit(benchmark::kSecond)->Iterations(1);

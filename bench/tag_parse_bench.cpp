@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "services/tag_parse.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/services/tag_fake_api.h"
 
 namespace {
@@ -73,7 +74,7 @@ void BM_TagParse(benchmark::State& state) {
     ++lines;
     return 0;
   };
-  tag_api_bind(api);
+  tag_api_bind(servicestest::installed(), api);
   for (auto _ : state) {
     lines = 0;
     if (zxc_list_tags(0, path.c_str(), "") != 0) state.SkipWithError("list failed");

@@ -21,20 +21,18 @@
 
 namespace {
 
-CmdHistoryState& hist() { return display_state().history; }
-
-int32_t line_no(PosRecord* p) {
-  pos_line_number(p, hist().buf, 1);
+int32_t line_no(DisplayState& ds, PosRecord* p) {
+  pos_line_number(p, ds.history.buf, 1);
   return p->line;
 }
 
 // A new buffer holds one empty line; until the first command that is no entry.
-bool only_empty_line() {
+bool only_empty_line(DisplayState& ds) {
   PosRecord p{};
-  p.buffer = hist().buf;
+  p.buffer = ds.history.buf;
   int32_t total = 0;
-  if (pos_count_lines(&p, hist().buf, total) != 0 || total != 1) return false;
-  return pos_first_line(&p, hist().buf) == 0 && line_get_string(&p, hist().buf).empty();
+  if (pos_count_lines(&p, ds.history.buf, total) != 0 || total != 1) return false;
+  return pos_first_line(&p, ds.history.buf) == 0 && line_get_string(&p, ds.history.buf).empty();
 }
 
 std::string cut(std::string_view s) { return std::string(s.substr(0, std::min<size_t>(s.size(), kMessageCapacity))); }
@@ -44,83 +42,83 @@ constexpr const char* kOptionLetters = "WARZL";
 
 }  // namespace
 
-void cmd_history_attach(BufferRec* buf) {
-  if (hist().buf) pos_unlink_from_buffer(&hist().pos);
-  hist().pos = PosRecord{};
-  hist().browsing = false;
-  hist().buf = buf;
+void cmd_history_attach(DisplayState& ds, BufferRec* buf) {
+  if (ds.history.buf) pos_unlink_from_buffer(&ds.history.pos);
+  ds.history.pos = PosRecord{};
+  ds.history.browsing = false;
+  ds.history.buf = buf;
   if (!buf) return;
-  hist().pos.buffer = buf;
-  pos_link_to_buffer(&hist().pos, buf);
-  if (pos_last_line(&hist().pos, buf) != 0) pos_top(&hist().pos, buf);
+  ds.history.pos.buffer = buf;
+  pos_link_to_buffer(&ds.history.pos, buf);
+  if (pos_last_line(&ds.history.pos, buf) != 0) pos_top(&ds.history.pos, buf);
 }
 
-BufferRec* cmd_history_buffer() { return hist().buf; }
+BufferRec* cmd_history_buffer(DisplayState& ds) { return ds.history.buf; }
 
-int32_t cmd_history_count() {
-  if (!hist().buf || only_empty_line()) return 0;
+int32_t cmd_history_count(DisplayState& ds) {
+  if (!ds.history.buf || only_empty_line(ds)) return 0;
   PosRecord p{};
-  p.buffer = hist().buf;
+  p.buffer = ds.history.buf;
   int32_t total = 0;
-  return pos_count_lines(&p, hist().buf, total) == 0 ? total : 0;
+  return pos_count_lines(&p, ds.history.buf, total) == 0 ? total : 0;
 }
 
-void cmd_history_record(std::string_view text) {
-  hist().browsing = false;
-  if (!hist().buf || text.empty()) return;
-  BufferRec* b = hist().buf;
-  if (only_empty_line()) {
-    if (pos_first_line(&hist().pos, b) == 0)
-      line_replace_text(text.data(), static_cast<int32_t>(text.size()), &hist().pos, b);
+void cmd_history_record(DisplayState& ds, std::string_view text) {
+  ds.history.browsing = false;
+  if (!ds.history.buf || text.empty()) return;
+  BufferRec* b = ds.history.buf;
+  if (only_empty_line(ds)) {
+    if (pos_first_line(&ds.history.pos, b) == 0)
+      line_replace_text(text.data(), static_cast<int32_t>(text.size()), &ds.history.pos, b);
     return;
   }
-  const int32_t have = pos_last_line(&hist().pos, b);
-  if (have == 0 && line_no(&hist().pos) > 0 && line_get_string(&hist().pos, b) == text) return;
-  if (have != 0) pos_top(&hist().pos, b);
-  if (line_insert_text(text.data(), static_cast<int32_t>(text.size()), &hist().pos, b) != 0) {
-    pos_last_line(&hist().pos, b);
+  const int32_t have = pos_last_line(&ds.history.pos, b);
+  if (have == 0 && line_no(ds, &ds.history.pos) > 0 && line_get_string(&ds.history.pos, b) == text) return;
+  if (have != 0) pos_top(&ds.history.pos, b);
+  if (line_insert_text(text.data(), static_cast<int32_t>(text.size()), &ds.history.pos, b) != 0) {
+    pos_last_line(&ds.history.pos, b);
     return;
   }
-  if (cmd_history_count() > kHistoryLimit) {
+  if (cmd_history_count(ds) > kHistoryLimit) {
     PosRecord first{};
     first.buffer = b;
     if (pos_first_line(&first, b) == 0) line_delete(&first, b);
-    pos_last_line(&hist().pos, b);
+    pos_last_line(&ds.history.pos, b);
   }
 }
 
-bool cmd_history_prev(std::string* line) {
-  if (!hist().buf || cmd_history_count() == 0) return false;
-  BufferRec* b = hist().buf;
-  if (line_no(&hist().pos) <= 0) pos_last_line(&hist().pos, b);
-  if (hist().browsing) {
+bool cmd_history_prev(DisplayState& ds, std::string* line) {
+  if (!ds.history.buf || cmd_history_count(ds) == 0) return false;
+  BufferRec* b = ds.history.buf;
+  if (line_no(ds, &ds.history.pos) <= 0) pos_last_line(&ds.history.pos, b);
+  if (ds.history.browsing) {
     // Above the oldest command lies the top-of-file line: wrap to the newest.
-    if (pos_prev_line(&hist().pos, b) != 0 || line_no(&hist().pos) <= 0) pos_last_line(&hist().pos, b);
+    if (pos_prev_line(&ds.history.pos, b) != 0 || line_no(ds, &ds.history.pos) <= 0) pos_last_line(&ds.history.pos, b);
   }
-  hist().browsing = true;
-  if (line) *line = line_get_string(&hist().pos, b);
+  ds.history.browsing = true;
+  if (line) *line = line_get_string(&ds.history.pos, b);
   return true;
 }
 
-bool cmd_history_next(std::string* line) {
-  if (!hist().buf || cmd_history_count() == 0) return false;
-  BufferRec* b = hist().buf;
-  const int32_t rc = pos_next_line(&hist().pos, b);
+bool cmd_history_next(DisplayState& ds, std::string* line) {
+  if (!ds.history.buf || cmd_history_count(ds) == 0) return false;
+  BufferRec* b = ds.history.buf;
+  const int32_t rc = pos_next_line(&ds.history.pos, b);
   if (rc == ERR_BOTTOM_OF_FILE) {
-    if (pos_first_line(&hist().pos, b) != 0) return false;
+    if (pos_first_line(&ds.history.pos, b) != 0) return false;
   } else if (rc != 0) {
     return false;
   }
-  if (line_no(&hist().pos) <= 0) pos_first_line(&hist().pos, b);
-  hist().browsing = true;
-  if (line) *line = line_get_string(&hist().pos, b);
+  if (line_no(ds, &ds.history.pos) <= 0) pos_first_line(&ds.history.pos, b);
+  ds.history.browsing = true;
+  if (line) *line = line_get_string(&ds.history.pos, b);
   return true;
 }
 
-bool cmd_history_browsing() { return hist().browsing; }
+bool cmd_history_browsing(DisplayState& ds) { return ds.history.browsing; }
 
-void disp_set_command_runner(CmdLineRunner run) { hist().runner = run; }
-uint32_t disp_last_exec_options() { return hist().last_options; }
+void disp_set_command_runner(DisplayState& ds, CmdLineRunner run) { ds.history.runner = run; }
+uint32_t disp_last_exec_options(DisplayState& ds) { return ds.history.last_options; }
 
 bool exec_options_valid(std::string_view options) {
   for (char c : options) {
@@ -130,10 +128,10 @@ bool exec_options_valid(std::string_view options) {
   return true;
 }
 
-int32_t disp_execute_command_line(const std::string* text, std::string_view options) {
+int32_t disp_execute_command_line(DisplayState& ds, const std::string* text, std::string_view options) {
   // The command line's own text begins with what a prompt keeps out of sight.
-  std::string line = text ? cut(*text) : cut(cmdline_prompt_command() + cmdline_get_text());
-  if (!text) cmdline_prompt_end();
+  std::string line = text ? cut(*text) : cut(ds.textctl.prompt_command + cmdline_get_text());
+  if (!text) cmdline_prompt_end(ds);
   uint32_t bits = 0;
   for (char c : options) {
     const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -148,32 +146,35 @@ int32_t disp_execute_command_line(const std::string* text, std::string_view opti
     if (bits & 2) flags += 128;
     if (bits & 4) flags |= kExecRecord;
   }
-  hist().last_options = bits;
+  ds.history.last_options = bits;
   if ((flags & kExecRecord) && !line.empty()) {
-    cmd_history_record(line);
+    cmd_history_record(ds, line);
     cmdline_set_text({});
   }
-  return hist().runner ? hist().runner(line, flags) : cmd_execute_line(line, flags);
+  return ds.history.runner ? ds.history.runner(line, flags) : cmd_execute_line(line, flags);
 }
 
 // ---------------------------------------------------------------- library entries
 
+// A library's calls come with no interpreter: they reach the installed one's
+// record.
 void dll_show_message(const char* text) {
   if (!text) return;
-  msgline_show(std::string_view(text, strnlen(text, kMessageCapacity - 1)));
+  msgline_show(display_of(interp_current()), std::string_view(text, strnlen(text, kMessageCapacity - 1)));
 }
 
 const char* dll_execute_command(const char* command, const char* options) {
   Interp& in = interp_current();
+  DisplayState& ds = display_of(in);
   // Both texts are copied first: the command may change whatever they point into.
   const std::string cmd = command ? std::string(command, strnlen(command, kMessageCapacity - 1)) : std::string();
   const std::string opt = options ? std::string(options, strnlen(options, kMessageCapacity - 1)) : std::string();
-  const int32_t r = disp_execute_command_line(&cmd, opt);
+  const int32_t r = disp_execute_command_line(ds, &cmd, opt);
   // The answer is always a copy: rc's own bytes move with the next
   // assignment or heap compaction.
-  char(&answer)[kMessageCapacity] = hist().answer;
+  char(&answer)[kMessageCapacity] = ds.history.answer;
   std::string text = std::to_string(r);
-  if (r != ERR_INVALID_ARGUMENT && (hist().last_options & (2 | 8 | 16))) {  // A, Z and L: rc's text
+  if (r != ERR_INVALID_ARGUMENT && (ds.history.last_options & (2 | 8 | 16))) {  // A, Z and L: rc's text
     const LStr* v = var_value(in, 1);
     text = std::string(v ? lstr_view(v) : std::string_view());
   }

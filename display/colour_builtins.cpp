@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "display/colours.h"
 #include "display/default_font_port.h"
+#include "display/display_state.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
@@ -35,7 +36,7 @@ struct ColouredLine {
   int end_state = 0;
 };
 
-bool colour_line_at(PosRecord* pos, BufferRec* buf, ColouredLine* out) {
+bool colour_line_at(DisplayState& ds, PosRecord* pos, BufferRec* buf, ColouredLine* out) {
   const uint8_t* t = nullptr;
   LineInfo info;
   const int32_t len = line_get_ptr(t, pos, buf, &info);
@@ -47,14 +48,14 @@ bool colour_line_at(PosRecord* pos, BufferRec* buf, ColouredLine* out) {
     tab_expand_range(reinterpret_cast<LStr*>(&out->text), LSTR_CAP_LINE, raw, 1, -1, 'E', ts);
   else
     out->text.assign(raw);
-  lex_select(lex_by_handle(buf->lexer));
+  lex_select(ds, lex_by_handle(buf->lexer));
   out->end_state =
-      lex_colour_line(reinterpret_cast<const uint8_t*>(out->text.text), out->text.len, out->attrs.data(), start);
+      lex_colour_line(ds, reinterpret_cast<const uint8_t*>(out->text.text), out->text.len, out->attrs.data(), start);
   return true;
 }
 
 void push_not_found(Interp& in) {
-  colour_slots_unmark_all();
+  colour_slots_unmark_all(display_of(in));
   vm_push_int(in, ERR_STRING_NOT_FOUND);
 }
 
@@ -83,14 +84,15 @@ void bi_color_coding(Interp& in) {
     vm_push_int(in, ERR_STRING_NOT_FOUND);
     return;
   }
-  lex_recolour_current();
-  if (kind != kOptG) lex_mark_slots(mask, true);
-  auto marked = [](uint16_t slot) { return colour_slot_marked(slot); };
+  lex_recolour_current(display_of(in));
+  if (kind != kOptG) lex_mark_slots(display_of(in), mask, true);
+  DisplayState& ds = display_of(in);
+  auto marked = [&ds](uint16_t slot) { return colour_slot_marked(ds, slot); };
   PosRecord pos{};
   pos_copy_place(&pos, view);
   pos.buffer = buf;
   ColouredLine line;
-  if (!colour_line_at(&pos, buf, &line)) return push_not_found(in);
+  if (!colour_line_at(display_of(in), &pos, buf, &line)) return push_not_found(in);
   const int32_t col = view->column;
   if (kind == kOptT || kind == kOptG) {
     int32_t value;
@@ -101,7 +103,7 @@ void bi_color_coding(Interp& in) {
       const int32_t slot = slot_past_end(line.end_state);
       value = kind == kOptG ? slot : (slot > 0 && marked(static_cast<uint16_t>(slot)) ? 1 : 0);
     }
-    colour_slots_unmark_all();
+    colour_slots_unmark_all(display_of(in));
     if (value < 0)
       vm_push_view(in, {});
     else
@@ -125,10 +127,10 @@ void bi_color_coding(Interp& in) {
     if ((back ? pos_prev_line(&pos, buf) : pos_next_line(&pos, buf)) != 0) return push_not_found(in);
     if (ui_break_pressed()) return push_not_found(in);
     ++walked;
-    if (!colour_line_at(&pos, buf, &line)) return push_not_found(in);
+    if (!colour_line_at(display_of(in), &pos, buf, &line)) return push_not_found(in);
     c = back ? line.text.len - 1 : 0;
   }
-  colour_slots_unmark_all();
+  colour_slots_unmark_all(display_of(in));
   buf->redraw = 1;
   redraw_bits() |= kRedrawLines | kRedrawCaption;
   if (walked) view_cursor_lines(back ? pos_prev_line : pos_next_line, walked);
@@ -183,19 +185,19 @@ void bi_color(Interp& in) {
     vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  ColourPair p = colour_pair(index);
+  ColourPair p = colour_pair(display_of(in), index);
   if (given[0]) p.fg = static_cast<uint32_t>(colour[0]);
   if (given[1]) p.bg = static_cast<uint32_t>(colour[1]);
-  colour_pair_set(index, p);
+  colour_pair_set(display_of(in), index, p);
   if (given[0] || given[1]) {
     if (index == 4 || index == 5) {
-      msgline_redraw_bands();
+      msgline_redraw_bands(display_of(in));
     } else if (index == 6 || (index >= 8 && index <= 10)) {
-      msgline_redraw_bands();
+      msgline_redraw_bands(display_of(in));
       redraw_objects();
     } else {
-      lex_default_class_attrs();
-      msgline_redraw_bands();
+      lex_default_class_attrs(display_of(in));
+      msgline_redraw_bands(display_of(in));
       redraw_views();
     }
   }
@@ -214,7 +216,7 @@ void bi_default_font(Interp& in) {
     if (rc) return bi_fail(in, n, static_cast<ErrorCode>(rc));
   }
   core_drop(in, n);
-  DefaultFont* f = default_font(id);
+  DefaultFont* f = default_font(display_of(in), id);
   if (!f) {
     vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;

@@ -22,13 +22,12 @@ constexpr std::array<ColourPair, kColourPairs> make_default_pairs() {
 constexpr std::array<ColourPair, kColourPairs> kDefaultPairs = make_default_pairs();
 static_assert(std::size(settings_default::kColours) == kColourPairs);
 
-ColourState& colour_state() { return display_state().colours; }
 constexpr size_t kSlotGrow = 100;  // records added when the pool is full
 
-void make_default_slots() {
-  colour_state().slots.clear();
-  colour_state().slots.reserve(kSlotGrow);
-  for (const auto& p : colour_state().pairs) colour_state().slots.push_back({p.fg, p.bg, true, 0});
+void make_default_slots(DisplayState& ds) {
+  ds.colours.slots.clear();
+  ds.colours.slots.reserve(kSlotGrow);
+  for (const auto& p : ds.colours.pairs) ds.colours.slots.push_back({p.fg, p.bg, true, 0});
 }
 
 constexpr std::array<DefaultFontRow, 8> kDefaultFonts = {{
@@ -42,8 +41,8 @@ constexpr std::array<DefaultFontRow, 8> kDefaultFonts = {{
     {253, {"", 10, 0}},
 }};
 
-bool ensure_slots() {
-  if (colour_state().slots.empty()) make_default_slots();
+bool ensure_slots(DisplayState& ds) {
+  if (ds.colours.slots.empty()) make_default_slots(ds);
   return true;
 }
 
@@ -55,95 +54,96 @@ constexpr std::array<uint16_t, 12> kMaskSlots = {1, 0, 16, 18, 19, 20, 21, 17, 2
 std::array<ColourPair, kColourPairs> colour_default_pairs() { return kDefaultPairs; }
 std::array<DefaultFontRow, 8> default_fonts_initial() { return kDefaultFonts; }
 
-ColourPair colour_pair(int index) {
-  return index >= 0 && index < kColourPairs ? colour_state().pairs[static_cast<size_t>(index)] : ColourPair{0, 0};
+ColourPair colour_pair(DisplayState& ds, int index) {
+  return index >= 0 && index < kColourPairs ? ds.colours.pairs[static_cast<size_t>(index)] : ColourPair{0, 0};
 }
 
-void colour_pair_set(int index, ColourPair p) {
+void colour_pair_set(DisplayState& ds, int index, ColourPair p) {
   if (index < 0 || index >= kColourPairs) return;
-  ensure_slots();
-  colour_state().pairs[static_cast<size_t>(index)] = p;
-  colour_slot_set(static_cast<uint16_t>(index), p.fg, p.bg);
+  ensure_slots(ds);
+  ds.colours.pairs[static_cast<size_t>(index)] = p;
+  colour_slot_set(ds, static_cast<uint16_t>(index), p.fg, p.bg);
 }
 
-int32_t colour_slot_alloc() {
-  ensure_slots();
-  for (size_t i = kColourPairs; i < colour_state().slots.size(); ++i) {
-    if (!colour_state().slots[i].live) {
-      colour_state().slots[i] = {0, 0, true, 0};
+int32_t colour_slot_alloc(DisplayState& ds) {
+  ensure_slots(ds);
+  for (size_t i = kColourPairs; i < ds.colours.slots.size(); ++i) {
+    if (!ds.colours.slots[i].live) {
+      ds.colours.slots[i] = {0, 0, true, 0};
       return static_cast<int32_t>(i);
     }
   }
-  if (colour_state().slots.size() >= 0xffff) return -1;  // attributes are 16 bits
-  if (colour_state().slots.size() == colour_state().slots.capacity())
-    colour_state().slots.reserve(colour_state().slots.size() + kSlotGrow);
-  colour_state().slots.push_back({0, 0, true, 0});
-  return static_cast<int32_t>(colour_state().slots.size() - 1);
+  if (ds.colours.slots.size() >= 0xffff) return -1;  // attributes are 16 bits
+  if (ds.colours.slots.size() == ds.colours.slots.capacity())
+    ds.colours.slots.reserve(ds.colours.slots.size() + kSlotGrow);
+  ds.colours.slots.push_back({0, 0, true, 0});
+  return static_cast<int32_t>(ds.colours.slots.size() - 1);
 }
 
-uint16_t colour_slot_new(uint32_t fg, uint32_t bg) {
-  const int32_t slot = colour_slot_alloc();
+uint16_t colour_slot_new(DisplayState& ds, uint32_t fg, uint32_t bg) {
+  const int32_t slot = colour_slot_alloc(ds);
   if (slot < 0) return 1;  // the text slot stands in
-  colour_slot_set(static_cast<uint16_t>(slot), fg, bg);
+  colour_slot_set(ds, static_cast<uint16_t>(slot), fg, bg);
   return static_cast<uint16_t>(slot);
 }
 
-void colour_slot_get(uint16_t slot, uint32_t* fg, uint32_t* bg) {
-  const ColourSlot* s = colour_slot(slot);
+void colour_slot_get(DisplayState& ds, uint16_t slot, uint32_t* fg, uint32_t* bg) {
+  const ColourSlot* s = colour_slot(ds, slot);
   *fg = s ? s->fg : 0;
   *bg = s ? s->bg : 0xffffff;
 }
 
-void colour_slot_set_flag(uint16_t slot, uint8_t flag) {
-  ensure_slots();
-  if (slot < colour_state().slots.size() && colour_state().slots[slot].live) colour_state().slots[slot].flag = flag;
+void colour_slot_set_flag(DisplayState& ds, uint16_t slot, uint8_t flag) {
+  ensure_slots(ds);
+  if (slot < ds.colours.slots.size() && ds.colours.slots[slot].live) ds.colours.slots[slot].flag = flag;
 }
 
-uint8_t colour_slot_get_flag(uint16_t slot) {
-  const ColourSlot* s = colour_slot(slot);
+uint8_t colour_slot_get_flag(DisplayState& ds, uint16_t slot) {
+  const ColourSlot* s = colour_slot(ds, slot);
   return s ? s->flag : 0;
 }
 
-void colour_slot_free(uint16_t slot) {
-  ensure_slots();
+void colour_slot_free(DisplayState& ds, uint16_t slot) {
+  ensure_slots(ds);
   // The pairs' slots live as long as the program.
-  if (slot >= kColourPairs && slot < colour_state().slots.size()) colour_state().slots[slot] = {};
+  if (slot >= kColourPairs && slot < ds.colours.slots.size()) ds.colours.slots[slot] = {};
 }
 
-void colour_slot_set(uint16_t slot, uint32_t fg, uint32_t bg) {
-  ensure_slots();
-  if (slot >= colour_state().slots.size() || !colour_state().slots[slot].live) return;
-  colour_state().slots[slot].fg = fg;
-  colour_state().slots[slot].bg = bg;
+void colour_slot_set(DisplayState& ds, uint16_t slot, uint32_t fg, uint32_t bg) {
+  ensure_slots(ds);
+  if (slot >= ds.colours.slots.size() || !ds.colours.slots[slot].live) return;
+  ds.colours.slots[slot].fg = fg;
+  ds.colours.slots[slot].bg = bg;
 }
 
-const ColourSlot* colour_slot(uint16_t slot) {
-  ensure_slots();
-  return slot < colour_state().slots.size() && colour_state().slots[slot].live ? &colour_state().slots[slot] : nullptr;
+const ColourSlot* colour_slot(DisplayState& ds, uint16_t slot) {
+  ensure_slots(ds);
+  return slot < ds.colours.slots.size() && ds.colours.slots[slot].live ? &ds.colours.slots[slot] : nullptr;
 }
 
-int32_t colour_slot_count() {
-  ensure_slots();
-  return static_cast<int32_t>(colour_state().slots.size());
+int32_t colour_slot_count(DisplayState& ds) {
+  ensure_slots(ds);
+  return static_cast<int32_t>(ds.colours.slots.size());
 }
 
-void lex_mark_slots(int32_t mask, bool on) {
-  ensure_slots();
+void lex_mark_slots(DisplayState& ds, int32_t mask, bool on) {
+  ensure_slots(ds);
   for (size_t bit = 0; bit < kMaskSlots.size(); ++bit)
     if ((mask >> bit) & 1 && kMaskSlots[bit])
-      colour_slot_set_flag(kMaskSlots[bit], static_cast<uint8_t>(on ? colour_slot_get_flag(kMaskSlots[bit]) | 1
-                                                                    : colour_slot_get_flag(kMaskSlots[bit]) & ~1));
+      colour_slot_set_flag(ds, kMaskSlots[bit],
+                           static_cast<uint8_t>(on ? colour_slot_get_flag(ds, kMaskSlots[bit]) | 1
+                                                   : colour_slot_get_flag(ds, kMaskSlots[bit]) & ~1));
 }
 
-void colour_slots_unmark_all() {
-  for (size_t i = 0; i < colour_state().slots.size(); ++i)
-    colour_slot_set_flag(static_cast<uint16_t>(i), colour_slot_get_flag(static_cast<uint16_t>(i)) & ~1);
+void colour_slots_unmark_all(DisplayState& ds) {
+  for (size_t i = 0; i < ds.colours.slots.size(); ++i)
+    colour_slot_set_flag(ds, static_cast<uint16_t>(i), colour_slot_get_flag(ds, static_cast<uint16_t>(i)) & ~1);
 }
 
-bool colour_slot_marked(uint16_t slot) { return colour_slot_get_flag(slot) & 1; }
+bool colour_slot_marked(DisplayState& ds, uint16_t slot) { return colour_slot_get_flag(ds, slot) & 1; }
 
-DefaultFont* default_font(int32_t macro_id) {
-  for (auto& r : colour_state().fonts)
+DefaultFont* default_font(DisplayState& ds, int32_t macro_id) {
+  for (auto& r : ds.colours.fonts)
     if (r.macro_id == macro_id) return &r.font;
   return nullptr;
 }

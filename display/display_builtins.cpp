@@ -49,10 +49,6 @@ std::string fmt_shapes(const CaretShapes& shapes) {
 
 }  // namespace
 
-CaretShapes& caret_shapes() { return display_state().settings.shapes; }
-DisplayModes& display_modes() { return display_state().settings.modes; }
-int32_t& refresh_builtin_depth() { return display_state().settings.refresh_depth; }
-
 // search_case: [I or E] -> the search case letter.
 void bi_search_case(Interp& in) {
   int32_t n = 0;

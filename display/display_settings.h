@@ -10,7 +10,6 @@ struct CaretShapes {
   uint16_t shape[8] = {450, 1000, 750, 1000, 450, 1000, 750, 1000};
   bool vertical_bar = true;
 };
-CaretShapes& caret_shapes();
 
 struct DisplayModes {
   char screen_mode = 'C';   // 'C' colour, 'M' monochrome
@@ -18,15 +17,11 @@ struct DisplayModes {
   uint8_t caret_style = 1;  // carets of views: shape code 1 when non-zero, else 2
   bool cursor_cell = true;  // the front editor window marks its cursor cell while it lacks the focus
 };
-DisplayModes& display_modes();
-
-// Raised around a refresh the built-in runs (what it runs: refresh_port.h).
-int32_t& refresh_builtin_depth();
 
 // What the display built-ins keep (in the display state,
 // display/display_state.h).
 struct DisplaySettings {
   CaretShapes shapes;
   DisplayModes modes;
-  int32_t refresh_depth = 0;  // refreshes the built-in runs now
+  int32_t refresh_depth = 0;  // refreshes the built-in runs now (what it runs: refresh_port.h)
 };

@@ -13,6 +13,4 @@ DisplayState& display_of(Interp& in) {
   return st ? *static_cast<DisplayState*>(st) : first_display;
 }
 
-DisplayState& display_state() { return display_of(interp_current()); }
-
 void display_install(DisplayState& st) { interp_current().layers[kDisplaySlot] = &st; }

@@ -37,11 +37,11 @@ struct DisplayState {
 struct Interp;
 
 // The record of an interpreter, from its display slot (macro/interpreter.h
-// says how the layers' records are reached); built-ins are handed it so.
+// says how the layers' records are reached): built-ins are handed it so,
+// and the functions they call take it first (DisplayState& ds). Code that
+// has no interpreter (the lower layers' ports) asks display_of(
+// interp_current()) once at its edge; the bands' windows keep theirs in
+// their user word, and a text display the one it was laid out for.
 DisplayState& display_of(Interp& in);
-// The installed interpreter's record, for code that has no interpreter
-// (ports, window callbacks, the entry points other layers call): it asks
-// once at its edge.
-DisplayState& display_state();
 // Makes st the record of the installed interpreter.
 void display_install(DisplayState& st);

@@ -25,20 +25,19 @@ constexpr uint32_t kRedrawStatusMode = 0x0004;
 // The object event ON-INIT-MENU.
 constexpr EventCode kInitMenuEvent = 674;
 
-KeyFeedbackState& feedback() { return display_state().key_feedback; }
-
-void call_activate_menu() {
-  feedback().activating = true;
+void call_activate_menu(KeyFeedbackState& feedback) {
+  feedback.activating = true;
   cmd_call_name_on_object(evt_active_editor(), "-on-activate-menu", false, {});
-  feedback().activating = false;
+  feedback.activating = false;
 }
 
 }  // namespace
 
-void evt_show_key_prefix(const LStr* text) { msgline_show_key_prefix(text->view()); }
+// The key path's port has no interpreter: the installed one's record.
+void evt_show_key_prefix(const LStr* text) { msgline_show_key_prefix(display_of(interp_current()), text->view()); }
 
-int32_t disp_raise_init_menu() {
-  bool& raising = feedback().raising;  // a handler that opens a menu itself does not raise it again
+int32_t disp_raise_init_menu(DisplayState& ds) {
+  bool& raising = ds.key_feedback.raising;  // a handler that opens a menu itself does not raise it again
   WindowObject* frame = window_object(cmd_frame_object());
   if (!frame || raising) return 0;
   raising = true;
@@ -50,16 +49,15 @@ int32_t disp_raise_init_menu() {
   return rc;
 }
 
-void disp_raise_menu_activation() {
-  Interp& in = interp_current();
-  if (!(redraw_bits() & kRedrawMenuActivation) || feedback().activating || in.vm.frame_depth > in.vm.target_depth)
-    return;
+void disp_raise_menu_activation(Interp& in) {
+  KeyFeedbackState& feedback = display_of(in).key_feedback;
+  if (!(redraw_bits() & kRedrawMenuActivation) || feedback.activating || in.vm.frame_depth > in.vm.target_depth) return;
   redraw_bits() &= ~kRedrawMenuActivation;
-  call_activate_menu();
+  call_activate_menu(feedback);
 }
 
-void disp_activate_menu() {
-  call_activate_menu();
+void disp_activate_menu(DisplayState& ds) {
+  call_activate_menu(ds.key_feedback);
   if (object_current() == cmd_command_line()) redraw_bits() &= ~kRedrawStatusMode;
   refresh_screen();
 }

@@ -30,7 +30,6 @@ std::deque<LexerDef>& registry() {
 }
 
 // The class table (in the display state, display/display_state.h).
-std::array<uint16_t, kLexClassCount>& class_attrs() { return display_state().class_attrs; }
 
 uint8_t upper(uint8_t c) { return static_cast<uint8_t>(std::toupper(c)); }
 
@@ -559,9 +558,9 @@ LexerDef* lex_by_handle(int32_t handle) {
   return &r[static_cast<size_t>(handle - 1)];
 }
 
-void lex_reset_all() {
+void lex_reset_all(DisplayState& ds) {
   registry().clear();
-  lex_select(nullptr);
+  lex_select(ds, nullptr);
 }
 
 int32_t lex_load_text(std::string_view text, std::string_view name) {
@@ -601,7 +600,7 @@ int32_t lex_load_file(const char* path, RegularFileRefusal* refused_out) {
   return lex_load_text(text, path);
 }
 
-void lex_parse(LexerDef* lexer) {
+void lex_parse(DisplayState& ds, LexerDef* lexer) {
   if (!lexer || !lexer->pending) return;
   // The body pointer goes first: a section is parsed once per load. The
   // whole record starts afresh, so a parse that stops early keeps nothing of
@@ -615,18 +614,18 @@ void lex_parse(LexerDef* lexer) {
   if (!lexer->keywords)
     for (auto& h : lexer->handler)
       if (h == LexHandler::Ident) h = LexHandler::Default;
-  lex_select_parsed(lexer);
+  lex_select_parsed(ds, lexer);
   lex_lexer_reparsed(lexer);
 }
 
-void lex_set_class_attr(int32_t cls, uint16_t attr) {
-  if (cls >= 0 && cls < kLexClassCount) class_attrs()[static_cast<size_t>(cls)] = attr;
+void lex_set_class_attr(DisplayState& ds, int32_t cls, uint16_t attr) {
+  if (cls >= 0 && cls < kLexClassCount) ds.class_attrs[static_cast<size_t>(cls)] = attr;
 }
 
-uint16_t lex_get_class_attr(int32_t cls) {
-  return cls >= 0 && cls < kLexClassCount ? class_attrs()[static_cast<size_t>(cls)] : 0;
+uint16_t lex_get_class_attr(DisplayState& ds, int32_t cls) {
+  return cls >= 0 && cls < kLexClassCount ? ds.class_attrs[static_cast<size_t>(cls)] : 0;
 }
 
-const uint16_t* lex_class_attrs() { return class_attrs().data(); }
+const uint16_t* lex_class_attrs(DisplayState& ds) { return ds.class_attrs.data(); }
 
-void lex_default_class_attrs() { class_attrs() = kDefaultClassAttrs; }
+void lex_default_class_attrs(DisplayState& ds) { ds.class_attrs = kDefaultClassAttrs; }

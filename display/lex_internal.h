@@ -14,8 +14,8 @@ int32_t lex_add_keyword(LexerDef& lx, std::string_view word, int32_t kind, int32
 void lex_report_error(std::string_view file, int32_t code, std::string_view lexer, std::string_view key,
                       std::string_view value);
 // Makes an already parsed lexer current.
-void lex_select_parsed(LexerDef* lexer);
+void lex_select_parsed(DisplayState& ds, LexerDef* lexer);
 // The class-to-attribute table (12 entries).
-const uint16_t* lex_class_attrs();
+const uint16_t* lex_class_attrs(DisplayState& ds);
 // A lexer was parsed again: buffers that use it are recoloured whole.
 void lex_lexer_reparsed(LexerDef* lexer);

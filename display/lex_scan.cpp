@@ -17,8 +17,9 @@ inline bool is_hex(uint8_t c) { return std::isxdigit(c) != 0; }
 
 class Scan {
  public:
-  Scan(const LexerDef& lx, const uint8_t* s, int32_t n, uint16_t* attrs)
-      : lx_(lx), s_(s), n_(n), full_(n), attrs_(attrs), cls_(lex_class_attrs()) {}
+  // cls: the colour classes' slots
+  Scan(const LexerDef& lx, const uint16_t* cls, const uint8_t* s, int32_t n, uint16_t* attrs)
+      : lx_(lx), s_(s), n_(n), full_(n), attrs_(attrs), cls_(cls) {}
 
   int colour(int state);
   int line_state(int state);
@@ -546,27 +547,27 @@ int lex_depth_cap(const LexerDef& lx, int m) {
   return lx.ml[m - 1].mlc_keywords ? raw - 1 : raw;
 }
 
-void lex_select_parsed(LexerDef* lexer) { display_state().lexer = lexer; }
+void lex_select_parsed(DisplayState& ds, LexerDef* lexer) { ds.lexer = lexer; }
 
-void lex_select(LexerDef* lexer) {
-  if (lexer) lex_parse(lexer);
-  display_state().lexer = lexer;
+void lex_select(DisplayState& ds, LexerDef* lexer) {
+  if (lexer) lex_parse(ds, lexer);
+  ds.lexer = lexer;
 }
 
-LexerDef* lex_current() { return display_state().lexer; }
+LexerDef* lex_current(DisplayState& ds) { return ds.lexer; }
 
-int lex_colour_line(const uint8_t* text, int32_t length, uint16_t* attrs, int start_state) {
+int lex_colour_line(DisplayState& ds, const uint8_t* text, int32_t length, uint16_t* attrs, int start_state) {
   if (length < 0) length = 0;
-  if (!display_state().lexer) {
-    if (attrs) std::fill(attrs, attrs + length, lex_class_attrs()[kClassText]);
+  if (!ds.lexer) {
+    if (attrs) std::fill(attrs, attrs + length, lex_class_attrs(ds)[kClassText]);
     return 0;
   }
-  return Scan(*display_state().lexer, text, length, attrs).colour(start_state & 15);
+  return Scan(*ds.lexer, lex_class_attrs(ds), text, length, attrs).colour(start_state & 15);
 }
 
-int lex_line_state(LexerDef* lexer, const uint8_t* text, int32_t length, int start_state) {
-  lex_select(lexer);
+int lex_line_state(DisplayState& ds, LexerDef* lexer, const uint8_t* text, int32_t length, int start_state) {
+  lex_select(ds, lexer);
   if (!lexer) return 0;
   if (length < 0) length = 0;
-  return Scan(*lexer, text, length, nullptr).line_state(start_state & 15);
+  return Scan(*lexer, lex_class_attrs(ds), text, length, nullptr).line_state(start_state & 15);
 }

@@ -27,6 +27,8 @@
 
 #include "base/regular_file.h"
 
+struct DisplayState;
+
 inline constexpr int kLexNameCap = 19;     // characters of a section name
 inline constexpr int kLexValueCap = 1023;  // characters of a value
 inline constexpr int kLexKeywordCap = 49;  // characters of a keyword
@@ -164,17 +166,17 @@ int32_t lex_load_text(std::string_view text, std::string_view name);
 LexerDef* lex_find(std::string_view name);
 LexerDef* lex_by_handle(int32_t handle);
 // Parses a pending section; nothing for a parsed one.
-void lex_parse(LexerDef* lexer);
+void lex_parse(DisplayState& ds, LexerDef* lexer);
 // Forgets every lexer (tests).
-void lex_reset_all();
+void lex_reset_all(DisplayState& ds);
 
 // The table of 12 class attributes (colour-slot numbers).
-void lex_set_class_attr(int32_t cls, uint16_t attr);
-uint16_t lex_get_class_attr(int32_t cls);
+void lex_set_class_attr(DisplayState& ds, int32_t cls, uint16_t attr);
+uint16_t lex_get_class_attr(DisplayState& ds, int32_t cls);
 // Class 0 = slot 1, 1 = 11, 2 = 16, 3 = 18, 4 = 19, 5 = 20, 6 = 21, 7 = 17, 8..11 = 22..25.
 inline constexpr std::array<uint16_t, kLexClassCount> kDefaultClassAttrs = {1,  11, 16, 18, 19, 20,
                                                                             21, 17, 22, 23, 24, 25};
-void lex_default_class_attrs();
+void lex_default_class_attrs(DisplayState& ds);
 
 // ---- parse errors ----
 
@@ -191,13 +193,13 @@ void lex_report_file_error(std::string_view file, int32_t code);
 // ---- the line lexer ----
 
 // Makes a lexer current (parsing it first).
-void lex_select(LexerDef* lexer);
-LexerDef* lex_current();
+void lex_select(DisplayState& ds, LexerDef* lexer);
+LexerDef* lex_current(DisplayState& ds);
 // Colours one line with the current lexer: attrs receives length class
 // attributes; returns the end state. The text is not written.
-int lex_colour_line(const uint8_t* text, int32_t length, uint16_t* attrs, int start_state);
+int lex_colour_line(DisplayState& ds, const uint8_t* text, int32_t length, uint16_t* attrs, int start_state);
 // The state at the end of a line; selects the lexer itself and colours nothing.
-int lex_line_state(LexerDef* lexer, const uint8_t* text, int32_t length, int start_state);
+int lex_line_state(DisplayState& ds, LexerDef* lexer, const uint8_t* text, int32_t length, int start_state);
 
 // Highest depth of comment m (1 or 2).
 int lex_depth_cap(const LexerDef& lx, int m);

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "display/cmd_history.h"
 #include "display/cmdline_port.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/window_object.h"
 #include "macro/bi_args.h"
@@ -32,7 +33,7 @@ void bi_message(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string t(bi_arg(in, 1, 0));
   core_drop(in, 1);
-  msgline_show(t);
+  msgline_show(display_of(in), t);
 }
 
 // sticky_message: text, kept through the next key.
@@ -40,8 +41,8 @@ void bi_sticky_message(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string t(bi_arg(in, 1, 0));
   core_drop(in, 1);
-  msgline_show(t);
-  message_state().keep = true;
+  msgline_show(display_of(in), t);
+  message_state(display_of(in)).keep = true;
 }
 
 // get_message: [code] -> its message text, or the text on the message line.
@@ -54,14 +55,14 @@ void bi_get_message(Interp& in) {
   if (n == 1)
     vm_push_view(in, msg_code_text(code));
   else
-    vm_push_view(in, msgline_get_text());
+    vm_push_view(in, msgline_get_text(display_of(in)));
 }
 
 // clear_message.
-void bi_clear_message(Interp&) {
+void bi_clear_message(Interp& in) {
   redraw_bits() &= ~kRedrawMessage;
-  msgline_set_text({});
-  MessageState& m = message_state();
+  msgline_set_text(display_of(in), {});
+  MessageState& m = message_state(display_of(in));
   m.pending_code = 0;
   m.pending.clear();
   m.clear_on_next_key = false;
@@ -79,19 +80,19 @@ void bi_execute_command_line(Interp& in) {
     vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_set_rc(in, disp_execute_command_line(n >= 1 ? &text : nullptr, options));
+  vm_set_rc(in, disp_execute_command_line(display_of(in), n >= 1 ? &text : nullptr, options));
 }
 
 // cmdline_history_prev and cmdline_history_next: step through the history on the command line.
 void bi_cmdline_history_prev(Interp& in) {
   if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
-  if (cmd_history_prev(&line)) show_history_line(line);
+  if (cmd_history_prev(display_of(in), &line)) show_history_line(line);
 }
 void bi_cmdline_history_next(Interp& in) {
   if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
-  if (cmd_history_next(&line)) show_history_line(line);
+  if (cmd_history_next(display_of(in), &line)) show_history_line(line);
 }
 
 // stdout_print: text and a newline on standard output.

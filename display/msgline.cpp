@@ -27,133 +27,133 @@
 
 namespace {
 
-MsglineState& msgline_state() { return display_state().msgline; }
-
 std::string cut(std::string_view s, size_t cap) { return std::string(s.substr(0, std::min(s.size(), cap))); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- errors
 
-void msgline_show_error(int32_t code) {
-  Interp& in = interp_current();
-  if (code == ERR_LINES_TRUNCATED && msgline_quiet_truncation()) return;
+void msgline_show_error(Interp& in, int32_t code) {
+  DisplayState& ds = display_of(in);
+  if (code == ERR_LINES_TRUNCATED && msgline_quiet_truncation(ds)) return;
   // The engine passes a failure up through its callers, and each may report
   // it: the user sees it once and the macro stops once.
   if (vm_error_just_shown(in, code)) return;
-  MsglineErrors& errors = display_of(in).msgline.errors;
+  MsglineErrors& errors = ds.msgline.errors;
   errors.last_error = code;
   ++errors.error_count;
   errors.box_shown = true;
   const bool boxed = app_error_box(in, code);
   errors.box_shown = false;
-  if (!boxed) msgline_show(msg_code_text(code));
+  if (!boxed) msgline_show(ds, msg_code_text(code));
   evt_set_break_poll_count(1);              // a break key held during the box is seen at once
   if (code == ERR_LINES_TRUNCATED) return;  // only informs: the macro goes on
-  msgline_set_pending_code(code);
+  msgline_set_pending_code(ds, code);
   vm_stop_for_shown_error(in, code);
   cmd_error_cleanup();
 }
 
-int32_t msgline_show_error_if(int32_t code) {
-  if (code != 0) msgline_show_error(code);
+int32_t msgline_show_error_if(Interp& in, int32_t code) {
+  if (code != 0) msgline_show_error(in, code);
   return code;
 }
 
-int32_t msgline_last_error() { return msgline_state().errors.last_error; }
-int msgline_error_count() { return msgline_state().errors.error_count; }
-void msgline_reset_errors() {
-  msgline_state().errors.last_error = 0;
-  msgline_state().errors.error_count = 0;
+int32_t msgline_last_error(DisplayState& ds) { return ds.msgline.errors.last_error; }
+int msgline_error_count(DisplayState& ds) { return ds.msgline.errors.error_count; }
+void msgline_reset_errors(DisplayState& ds) {
+  ds.msgline.errors.last_error = 0;
+  ds.msgline.errors.error_count = 0;
 }
 
-// The text engine reports its errors on the message line.
-void ui_show_error(int32_t code) { msgline_show_error(code); }
-void ui_show_note(int32_t code) { msgline_show(msg_code_text(code)); }
+// The text engine reports its errors on the message line; its ports come
+// with no interpreter, so they report in the installed one's.
+void ui_show_error(int32_t code) { msgline_show_error(interp_current(), code); }
+void ui_show_note(int32_t code) { msgline_show(display_of(interp_current()), msg_code_text(code)); }
 
-// The command executor's errors under flag 0x200 show here too.
-void cmd_show_message(std::string_view text) { msgline_show(text); }
+// The command executor's errors under flag 0x200 show here too (in the
+// installed interpreter's record, as its port has none).
+void cmd_show_message(std::string_view text) { msgline_show(display_of(interp_current()), text); }
 
 // ---------------------------------------------------------------- messages
 
-bool& msgline_quiet_truncation() { return msgline_state().quiet_truncation; }
-MessageState& message_state() { return msgline_state().messages; }
+bool& msgline_quiet_truncation(DisplayState& ds) { return ds.msgline.quiet_truncation; }
+MessageState& message_state(DisplayState& ds) { return ds.msgline.messages; }
 
-void msgline_set_text(std::string_view text) {
+void msgline_set_text(DisplayState& ds, std::string_view text) {
   const std::string t = cut(text, kMessageCapacity);
-  if (t == message_state().current) return;
-  message_state().current = t;
-  ++message_state().paints;
-  if (XfWindow* w = msgline_message_window()) {
+  if (t == message_state(ds).current) return;
+  message_state(ds).current = t;
+  ++message_state(ds).paints;
+  if (XfWindow* w = msgline_message_window(ds)) {
     WinInvalidateRect(w, nullptr);
     xfUpdateWindow(w);
-  } else if (XfWindow* s = msgline_status_window(); s && !message_state().visible) {
+  } else if (XfWindow* s = msgline_status_window(ds); s && !message_state(ds).visible) {
     WinInvalidateRect(s, nullptr);
   }
 }
 
-void msgline_paint(std::string_view text) {
-  msgline_set_text(text);
+void msgline_paint(DisplayState& ds, std::string_view text) {
+  msgline_set_text(ds, text);
   redraw_bits() &= ~kRedrawMessage;
 }
 
-std::string msgline_get_text() { return message_state().current; }
+std::string msgline_get_text(DisplayState& ds) { return message_state(ds).current; }
 
-void msgline_show(std::string_view text) {
-  msgline_paint(text);
-  message_state().pending = cut(text, kMessageCapacity);
-  message_state().pending_code = 0;
-  message_state().keep = false;
+void msgline_show(DisplayState& ds, std::string_view text) {
+  msgline_paint(ds, text);
+  message_state(ds).pending = cut(text, kMessageCapacity);
+  message_state(ds).pending_code = 0;
+  message_state(ds).keep = false;
   redraw_bits() |= kRedrawMessage;
-  if (message_state().mode == 'O') redraw_bits() |= kRedrawMessageO;
+  if (message_state(ds).mode == 'O') redraw_bits() |= kRedrawMessageO;
 }
 
-void msgline_set_pending_code(int32_t code) {
-  message_state().pending_code = code;
+void msgline_set_pending_code(DisplayState& ds, int32_t code) {
+  message_state(ds).pending_code = code;
   if (code) redraw_bits() |= kRedrawMessage;
 }
 
-void disp_flush_message() {
-  if (message_state().pending_code)
-    msgline_set_text(msg_code_text(message_state().pending_code));
+void disp_flush_message(DisplayState& ds) {
+  if (message_state(ds).pending_code)
+    msgline_set_text(ds, msg_code_text(message_state(ds).pending_code));
   else
-    msgline_set_text(message_state().pending);
+    msgline_set_text(ds, message_state(ds).pending);
   redraw_bits() &= ~kRedrawMessage;
-  if (!message_state().keep) message_state().clear_on_next_key = true;
+  if (!message_state(ds).keep) message_state(ds).clear_on_next_key = true;
 }
 
-void msgline_key_pressed() {
-  if (!message_state().clear_on_next_key) return;
-  message_state().clear_on_next_key = false;
-  if (message_state().keep) return;
-  msgline_set_text({});
-  message_state().pending.clear();
-  message_state().pending_code = 0;
+void msgline_key_pressed(DisplayState& ds) {
+  if (!message_state(ds).clear_on_next_key) return;
+  message_state(ds).clear_on_next_key = false;
+  if (message_state(ds).keep) return;
+  msgline_set_text(ds, {});
+  message_state(ds).pending.clear();
+  message_state(ds).pending_code = 0;
 }
 
-void msgline_show_key_prefix(std::string_view text) {
+void msgline_show_key_prefix(DisplayState& ds, std::string_view text) {
   if (text.empty()) {
-    if (message_state().keep) return;
+    if (message_state(ds).keep) return;
     redraw_bits() &= ~kRedrawMessage;
-    msgline_set_text({});
-    message_state().pending_code = 0;
-    message_state().pending.clear();
-    message_state().clear_on_next_key = false;
+    msgline_set_text(ds, {});
+    message_state(ds).pending_code = 0;
+    message_state(ds).pending.clear();
+    message_state(ds).clear_on_next_key = false;
     return;
   }
-  if (message_state().key_prefix_delay) {
+  if (message_state(ds).key_prefix_delay) {
     // A key typed within the delay ends the wait, and the prefix never shows.
-    proc_delay(message_state().key_prefix_delay, true);
+    proc_delay(message_state(ds).key_prefix_delay, true);
     if (proc_input_pending()) return;
   }
   redraw_bits() &= ~kRedrawMessage;
-  msgline_show(text);
+  msgline_show(ds, text);
 }
 
 std::string_view msg_code_text(int32_t code) { return msg_text(static_cast<ErrorCode>(code)); }
 
-const char* msg_text_copy(int32_t code) {
-  char(&copy)[256] = msgline_state().code_text;
+const char* msg_text_copy(DisplayState& ds, int32_t code) {
+  char(&copy)[256] = ds.msgline.code_text;
   const std::string_view t = msg_code_text(code);
   const size_t n = std::min<size_t>(t.size(), sizeof copy - 1);
   std::memcpy(copy, t.data(), n);
@@ -242,38 +242,38 @@ const char* status_field_command(StatusField f) {
 // ---------------------------------------------------------------- status fields
 
 namespace {
-void field_updated() {
-  XfWindow* w = msgline_status_window();
+void field_updated(DisplayState& ds) {
+  XfWindow* w = msgline_status_window(ds);
   if (!w) return;
-  if (++status_fields().updates % 10 == 0) {
+  if (++status_fields(ds).updates % 10 == 0) {
     WinInvalidateRect(w, nullptr);
     xfUpdateWindow(w);
     return;
   }
   // The value boxes need a paint. (A one-pixel marker clipped the paint to
   // that pixel, so a shorter value left the end of a longer one behind.)
-  const StatusLayout& l = msgline_current_layout();
+  const StatusLayout& l = msgline_current_layout(ds);
   const WinRect boxes{l.line_value - 1, 0, l.insert_end + 1, l.band_height};
   WinInvalidateRect(w, &boxes);
 }
 }  // namespace
 
-StatusFields& status_fields() { return msgline_state().fields; }
-void status_set_line(int32_t n) {
-  status_fields().line = n;
-  field_updated();
+StatusFields& status_fields(DisplayState& ds) { return ds.msgline.fields; }
+void status_set_line(DisplayState& ds, int32_t n) {
+  status_fields(ds).line = n;
+  field_updated(ds);
 }
-void status_set_column(int32_t n) {
-  status_fields().column = n;
-  field_updated();
+void status_set_column(DisplayState& ds, int32_t n) {
+  status_fields(ds).column = n;
+  field_updated(ds);
 }
-void status_set_mode(std::string_view name) {
-  status_fields().mode = cut(name, 20);
-  field_updated();
+void status_set_mode(DisplayState& ds, std::string_view name) {
+  status_fields(ds).mode = cut(name, 20);
+  field_updated(ds);
 }
-void status_set_insert(uint8_t flag) {
-  status_fields().insert = flag ? 1 : 0;
-  field_updated();
+void status_set_insert(DisplayState& ds, uint8_t flag) {
+  status_fields(ds).insert = flag ? 1 : 0;
+  field_updated(ds);
 }
 std::string status_line_text(int32_t n) { return n < 0 ? std::string() : std::to_string(n); }
 std::string status_column_text(int32_t n) { return n <= 0 ? std::string() : std::to_string(n); }

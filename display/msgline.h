@@ -23,6 +23,8 @@
 #include "winsys/win_rect.h"
 
 struct XfWindow;
+struct DisplayState;
+struct Interp;
 
 // ---------------------------------------------------------------- errors
 
@@ -30,17 +32,17 @@ struct XfWindow;
 // quiet-truncation option is set; otherwise the code's message is shown
 // (in the editor's box, else on the message line) and, for every code but -2011,
 // the code stays pending, so the next refresh shows it again.
-void msgline_show_error(int32_t code);
+void msgline_show_error(Interp& in, int32_t code);
 // msgline_show_error when code is not 0; returns code.
-int32_t msgline_show_error_if(int32_t code);
+int32_t msgline_show_error_if(Interp& in, int32_t code);
 
 // The editor's quiet-truncation option.
-bool& msgline_quiet_truncation();
+bool& msgline_quiet_truncation(DisplayState& ds);
 
 // What was reported: the last code and the number of reports since the reset.
-int32_t msgline_last_error();
-int msgline_error_count();
-void msgline_reset_errors();
+int32_t msgline_last_error(DisplayState& ds);
+int msgline_error_count(DisplayState& ds);
+void msgline_reset_errors(DisplayState& ds);
 
 // ---------------------------------------------------------------- messages
 
@@ -61,35 +63,35 @@ struct MessageState {
   int32_t paints = 0;              // times the text changed (painted or invalidated)
   uint16_t key_prefix_delay = 0;   // hundredths of a second
 };
-MessageState& message_state();
+MessageState& message_state(DisplayState& ds);
 
 // Puts text on the message line (cut at 1024); the same text again does
 // nothing.
-void msgline_set_text(std::string_view text);
+void msgline_set_text(DisplayState& ds, std::string_view text);
 // msgline_set_text and clears redraw bit 0x0100.
-void msgline_paint(std::string_view text);
+void msgline_paint(DisplayState& ds, std::string_view text);
 // The text now on the message line.
-std::string msgline_get_text();
+std::string msgline_get_text(DisplayState& ds);
 // The message built-ins' way: paints now, keeps it as the pending message,
 // clears the pending code and the keep flag, sets 0x0100 (and 0x0800 in
 // mode 'O').
-void msgline_show(std::string_view text);
+void msgline_show(DisplayState& ds, std::string_view text);
 // A code whose text the next refresh shows (errors that do not stop a macro).
-void msgline_set_pending_code(int32_t code);
+void msgline_set_pending_code(DisplayState& ds, int32_t code);
 // The refresh's flush: the pending code's text, else the pending message;
 // without the keep flag the next key clears it.
-void disp_flush_message();
+void disp_flush_message(DisplayState& ds);
 // The key dispatch calls this before each key: clears the line when asked.
-void msgline_key_pressed();
+void msgline_key_pressed(DisplayState& ds);
 // The keys typed so far of a multi-key binding (empty: clear unless kept).
 // With a delay set, waits that long and shows nothing when a key came.
-void msgline_show_key_prefix(std::string_view text);
+void msgline_show_key_prefix(DisplayState& ds, std::string_view text);
 
 // The message text of an error code (a view of the message table's static
 // text, valid until the next lookup).
 std::string_view msg_code_text(int32_t code);
 // Copies it into a static 256-byte buffer (at most 255 bytes and a NUL).
-const char* msg_text_copy(int32_t code);
+const char* msg_text_copy(DisplayState& ds, int32_t code);
 
 // ---------------------------------------------------------------- status line layout
 
@@ -150,7 +152,7 @@ struct StatusFields {
   int painted_insert = -1;
   int32_t updates = 0;  // every tenth update paints at once
 };
-StatusFields& status_fields();
+StatusFields& status_fields(DisplayState& ds);
 
 // What the message line keeps between reports.
 struct MsglineErrors {
@@ -168,10 +170,10 @@ struct MsglineState {
   bool quiet_truncation = false;  // the editor's option X
   char code_text[256] = {};       // msg_text_copy's answer, until its next call
 };
-void status_set_line(int32_t n);
-void status_set_column(int32_t n);
-void status_set_mode(std::string_view name);
-void status_set_insert(uint8_t flag);
+void status_set_line(DisplayState& ds, int32_t n);
+void status_set_column(DisplayState& ds, int32_t n);
+void status_set_mode(DisplayState& ds, std::string_view name);
+void status_set_insert(DisplayState& ds, uint8_t flag);
 // The texts the fields show: the line number (empty when negative), the
 // column (empty when not positive), the mode name, "Ins" or "Rep".
 std::string status_line_text(int32_t n);
@@ -186,20 +188,21 @@ int32_t msgline_register_message_class();
 int32_t msgline_register_status_class();
 // Creates the message line, the status line and the command line in the
 // frame's client area; 0, or -1 when a window cannot be made.
-int32_t msgline_create(XfWindow* frame);
+int32_t msgline_create(DisplayState& ds, XfWindow* frame);
 // Places the three windows after a size change of the frame.
-void msgline_layout(XfWindow* frame);
+void msgline_layout(DisplayState& ds, XfWindow* frame);
 // The rectangles of the status band and the command line in the frame's
 // client, and the message band's height.
-void msgline_status_layout(XfWindow* frame, WinRect* status, WinRect* command, int32_t* message_height);
+void msgline_status_layout(DisplayState& ds, XfWindow* frame, WinRect* status, WinRect* command,
+                           int32_t* message_height);
 // Height of both bands together (what the frame keeps for them).
-int32_t msgline_bands_height();
+int32_t msgline_bands_height(DisplayState& ds);
 // The windows (null before msgline_create).
-XfWindow* msgline_message_window();
-XfWindow* msgline_status_window();
-XfWindow* msgline_command_window();
+XfWindow* msgline_message_window(DisplayState& ds);
+XfWindow* msgline_status_window(DisplayState& ds);
+XfWindow* msgline_command_window(DisplayState& ds);
 // The layout in use.
-const StatusLayout& msgline_current_layout();
+const StatusLayout& msgline_current_layout(DisplayState& ds);
 
 // The frame's bands (in the display state, display/display_state.h): the
 // message line, the status line and the command line's place, made by
@@ -216,8 +219,8 @@ struct MsglineBands {
 };
 // The message, status and command lines are drawn again whole, at once
 // (their colours or fonts changed); the command line takes its font anew.
-void msgline_redraw_bands();
+void msgline_redraw_bands(DisplayState& ds);
 // Destroys the windows (tests, shutdown).
-void msgline_destroy();
+void msgline_destroy(DisplayState& ds);
 intptr_t msgline_message_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t msgline_status_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);

@@ -27,22 +27,24 @@ constexpr int32_t kCommandFontId = 6;
 constexpr uint32_t kCmdlineId = 3;
 constexpr int32_t kTextX = 4;
 
-MsglineBands& bands() { return display_state().bands; }
+// A band's user word holds the display record that made it (zero while the
+// window is being made): its procedure has no other way to the record.
+DisplayState* band_record(XfWindow* w) { return reinterpret_cast<DisplayState*>(xfQueryWindowULong(w, kWordUser)); }
 
 // The bands' font (cached by the font layer), or null.
-const FontAttrs* band_font(int32_t id) {
-  const DefaultFont* d = default_font(id);
+const FontAttrs* band_font(DisplayState& ds, int32_t id) {
+  const DefaultFont* d = default_font(ds, id);
   if (!d) return nullptr;
   const FontDescription desc = font_description(d->face, d->size, d->flags);
   const int32_t slot = font_cache_find(&desc);
   return slot < 0 ? nullptr : font_cache_attrs(slot);
 }
 
-void measure(XfWindow* w) {
+void measure(DisplayState& ds, XfWindow* w) {
   DrawContext dc{};
   if (!WinGetPS(&dc, w)) return;
-  if (const FontAttrs* f = band_font(kStatusFontId)) WinSelectFont(nullptr, &dc, f);
-  StatusMetrics& m = bands().metrics;
+  if (const FontAttrs* f = band_font(ds, kStatusFontId)) WinSelectFont(nullptr, &dc, f);
+  StatusMetrics& m = ds.bands.metrics;
   auto width = [&](const char* s) { return WinQueryTextWidth(&dc, s, static_cast<int32_t>(std::strlen(s))); };
   m.font_height = WinQueryFontHeight(&dc);
   m.twips_per_pixel = 15;
@@ -55,20 +57,20 @@ void measure(XfWindow* w) {
   m.w_insert = std::max(width("Ins"), width("Rep"));
   m.w_w = width("W");
   m.edge = WinQuerySysValue(0x807);
-  m.cmd_line_height = bands().command ? cmdline_line_height() : 0;
-  bands().font_height = m.font_height;
+  m.cmd_line_height = ds.bands.command ? cmdline_line_height() : 0;
+  ds.bands.font_height = m.font_height;
   WinReleasePS(&dc);
 }
 
 // The command line's field draws in the command line's default font.
-void apply_command_font() {
-  if (!bands().command) return;
-  if (const FontAttrs* f = band_font(kCommandFontId)) WinSetWindowFont(bands().command, f, 0, 0);
+void apply_command_font(DisplayState& ds) {
+  if (!ds.bands.command) return;
+  if (const FontAttrs* f = band_font(ds, kCommandFontId)) WinSetWindowFont(ds.bands.command, f, 0, 0);
 }
 
-WinRect client_rect() {
+WinRect client_rect(DisplayState& ds) {
   WinRect r{};
-  if (bands().host) WinQueryWindowRect(bands().host, &r);
+  if (ds.bands.host) WinQueryWindowRect(ds.bands.host, &r);
   return r;
 }
 
@@ -78,18 +80,18 @@ void fill(DrawContext* dc, const WinRect& r, uint32_t colour) {
   WinFillRect(dc, &r, &b);
 }
 
-void paint_message(XfWindow* w) {
+void paint_message(DisplayState& ds, XfWindow* w) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
-  if (const FontAttrs* f = band_font(kMessageFontId)) WinSelectFont(nullptr, &dc, f);
-  const ColourPair p = colour_pair(4);
+  if (const FontAttrs* f = band_font(ds, kMessageFontId)) WinSelectFont(nullptr, &dc, f);
+  const ColourPair p = colour_pair(ds, 4);
   WinRect all{};
   WinQueryWindowRect(w, &all);
   fill(&dc, all, p.bg);
   const int32_t fh = WinQueryFontHeight(&dc);
   const int32_t y = std::max(0, (all.bottom - (fh + fh / 7)) / 2);
-  const std::string& t = message_state().current;
+  const std::string& t = message_state(ds).current;
   WinSetBkMode(&dc, 57);
   WinSetTextColor(&dc, p.fg);
   if (!t.empty()) WinTextOut(&dc, kTextX, y, t.data(), static_cast<int32_t>(t.size()));
@@ -104,17 +106,17 @@ void draw_value(DrawContext* dc, int32_t left, int32_t right, int32_t top, int32
   WinExtTextOut(dc, left + kStatusValuePad, top, 3, &box, text.data(), static_cast<int32_t>(text.size()), nullptr);
 }
 
-void paint_status(XfWindow* w) {
+void paint_status(DisplayState& ds, XfWindow* w) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
-  if (const FontAttrs* f = band_font(kStatusFontId)) WinSelectFont(nullptr, &dc, f);
-  const ColourPair p = colour_pair(5);
-  const StatusLayout& l = bands().layout;
-  StatusFields& s = status_fields();
+  if (const FontAttrs* f = band_font(ds, kStatusFontId)) WinSelectFont(nullptr, &dc, f);
+  const ColourPair p = colour_pair(ds, 5);
+  const StatusLayout& l = ds.bands.layout;
+  StatusFields& s = status_fields(ds);
   WinRect all{};
   WinQueryWindowRect(w, &all);
-  const int32_t fh = bands().font_height;
+  const int32_t fh = ds.bands.font_height;
   const bool marker = update.right - update.left == 1 && update.bottom - update.top == 1;
   const bool full = !marker;
   if (full) {
@@ -164,103 +166,109 @@ int32_t msgline_register_status_class() {
   return 0;
 }
 
-int32_t msgline_create(XfWindow* frame) {
+int32_t msgline_create(DisplayState& ds, XfWindow* frame) {
   msgline_register_message_class();
   msgline_register_status_class();
-  bands().host = frame;
-  measure(frame);
-  const int32_t fh = bands().font_height;
-  bands().message_height = std::max(1, bands().metrics.edge + fh + fh / 7);
-  const WinRect r = client_rect();
+  ds.bands.host = frame;
+  measure(ds, frame);
+  const int32_t fh = ds.bands.font_height;
+  ds.bands.message_height = std::max(1, ds.bands.metrics.edge + fh + fh / 7);
+  const WinRect r = client_rect(ds);
   const int32_t width = r.right - r.left;
-  bands().message =
-      WinCreateStdWindow(kCreateChild, 0, kMessageLineClass, nullptr, 0x800000, 0, r.bottom - bands().message_height,
-                         width, bands().message_height, frame, 1, nullptr, nullptr);
-  status_fields().line = status_fields().column = -1;
-  bands().layout = msgline_status_layout_compute(bands().metrics, width, true);
-  const int32_t sh = bands().layout.band_height;
-  bands().status = WinCreateStdWindow(kCreateChild, 0, kStatusLineClass, nullptr, 0x840002, 0,
-                                      r.bottom - bands().message_height - sh, width, sh, frame, 2, nullptr, nullptr);
-  if (!bands().message || !bands().status) return -1;
-  const StatusLayout& l = bands().layout;
-  bands().command = cmdline_create(bands().status, l.cmd_left, l.cmd_top, l.cmd_right - l.cmd_left, l.cmd_height);
-  apply_command_font();
+  ds.bands.message =
+      WinCreateStdWindow(kCreateChild, 0, kMessageLineClass, nullptr, 0x800000, 0, r.bottom - ds.bands.message_height,
+                         width, ds.bands.message_height, frame, 1, nullptr, nullptr);
+  status_fields(ds).line = status_fields(ds).column = -1;
+  ds.bands.layout = msgline_status_layout_compute(ds.bands.metrics, width, true);
+  const int32_t sh = ds.bands.layout.band_height;
+  ds.bands.status = WinCreateStdWindow(kCreateChild, 0, kStatusLineClass, nullptr, 0x840002, 0,
+                                       r.bottom - ds.bands.message_height - sh, width, sh, frame, 2, nullptr, nullptr);
+  if (!ds.bands.message || !ds.bands.status) return -1;
+  for (XfWindow* w : {ds.bands.message, ds.bands.status})
+    xfSetWindowULong(w, kWordUser, reinterpret_cast<intptr_t>(&ds));
+  const StatusLayout& l = ds.bands.layout;
+  ds.bands.command = cmdline_create(ds.bands.status, l.cmd_left, l.cmd_top, l.cmd_right - l.cmd_left, l.cmd_height);
+  apply_command_font(ds);
   (void)kCmdlineId;
   return 0;
 }
 
-void msgline_status_layout(XfWindow* frame, WinRect* status, WinRect* command, int32_t* message_height) {
-  if (frame) bands().host = frame;
+void msgline_status_layout(DisplayState& ds, XfWindow* frame, WinRect* status, WinRect* command,
+                           int32_t* message_height) {
+  if (frame) ds.bands.host = frame;
   // Measured anew each time: the bands' font may have changed meanwhile.
-  if (bands().host) measure(bands().host);
-  const WinRect r = client_rect();
+  if (ds.bands.host) measure(ds, ds.bands.host);
+  const WinRect r = client_rect(ds);
   const int32_t width = r.right - r.left;
-  bands().layout = msgline_status_layout_compute(bands().metrics, width, true);
-  const StatusLayout& l = bands().layout;
-  const int32_t top = r.bottom - bands().message_height - l.band_height;
+  ds.bands.layout = msgline_status_layout_compute(ds.bands.metrics, width, true);
+  const StatusLayout& l = ds.bands.layout;
+  const int32_t top = r.bottom - ds.bands.message_height - l.band_height;
   if (status) *status = WinRect{0, top, width, top + l.band_height};
   if (command) *command = WinRect{l.cmd_left, l.cmd_top, l.cmd_right, l.cmd_top + l.cmd_height};
-  if (message_height) *message_height = bands().message_height;
+  if (message_height) *message_height = ds.bands.message_height;
 }
 
-void msgline_layout(XfWindow* frame) {
+void msgline_layout(DisplayState& ds, XfWindow* frame) {
   WinRect status{}, command{};
   int32_t mh = 0;
-  msgline_status_layout(frame, &status, &command, &mh);
-  const WinRect r = client_rect();
-  if (bands().message) WinMoveWindow(bands().message, 0, r.bottom - mh, r.right - r.left, mh, 1);
-  if (bands().status)
-    WinMoveWindow(bands().status, status.left, status.top, status.right - status.left, status.bottom - status.top, 1);
-  if (bands().command)
-    WinMoveWindow(bands().command, command.left, command.top, command.right - command.left,
+  msgline_status_layout(ds, frame, &status, &command, &mh);
+  const WinRect r = client_rect(ds);
+  if (ds.bands.message) WinMoveWindow(ds.bands.message, 0, r.bottom - mh, r.right - r.left, mh, 1);
+  if (ds.bands.status)
+    WinMoveWindow(ds.bands.status, status.left, status.top, status.right - status.left, status.bottom - status.top, 1);
+  if (ds.bands.command)
+    WinMoveWindow(ds.bands.command, command.left, command.top, command.right - command.left,
                   command.bottom - command.top, 1);
 }
 
-int32_t msgline_bands_height() { return bands().message_height + bands().layout.band_height; }
-XfWindow* msgline_message_window() { return bands().message; }
-XfWindow* msgline_status_window() { return bands().status; }
-XfWindow* msgline_command_window() { return bands().command; }
-const StatusLayout& msgline_current_layout() { return bands().layout; }
+int32_t msgline_bands_height(DisplayState& ds) { return ds.bands.message_height + ds.bands.layout.band_height; }
+XfWindow* msgline_message_window(DisplayState& ds) { return ds.bands.message; }
+XfWindow* msgline_status_window(DisplayState& ds) { return ds.bands.status; }
+XfWindow* msgline_command_window(DisplayState& ds) { return ds.bands.command; }
+const StatusLayout& msgline_current_layout(DisplayState& ds) { return ds.bands.layout; }
 
-void msgline_redraw_bands() {
-  apply_command_font();  // the message and status lines take theirs at each paint
+void msgline_redraw_bands(DisplayState& ds) {
+  apply_command_font(ds);  // the message and status lines take theirs at each paint
   // Painted now: a macro that changed them may run on for a while.
-  for (XfWindow* w : {bands().message, bands().status, bands().command})
+  for (XfWindow* w : {ds.bands.message, ds.bands.status, ds.bands.command})
     if (w) {
       WinInvalidateRect(w, nullptr);
       WinUpdateWindow(w);
     }
 }
 
-void msgline_destroy() {
-  for (XfWindow* w : {bands().command, bands().status, bands().message})
+void msgline_destroy(DisplayState& ds) {
+  for (XfWindow* w : {ds.bands.command, ds.bands.status, ds.bands.message})
     if (w) WinDestroyWindow(w);
-  bands() = MsglineBands{};
+  ds.bands = MsglineBands{};
 }
 
 intptr_t msgline_message_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  if (message == ZWM_PAINT) {
-    paint_message(window);
+  if (DisplayState* ds = band_record(window); ds && message == ZWM_PAINT) {
+    paint_message(*ds, window);
     return 0;
   }
   return WinDefWindowProc(window, message, mp1, mp2);
 }
 
 intptr_t msgline_status_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  DisplayState* record = band_record(window);
+  if (!record) return WinDefWindowProc(window, message, mp1, mp2);
+  DisplayState& ds = *record;
   switch (message) {
     case ZWM_LBUTTONDOWN:
     case ZWM_LBUTTONDBLCLK: {
       int32_t x = 0, y = 0;
       WinMouseMsgPos(window, mp1, mp2, &x, &y);
-      const char* command = status_field_command(msgline_status_hit(bands().layout, x));
+      const char* command = status_field_command(msgline_status_hit(ds.bands.layout, x));
       if (command) status_run_field_command(command);
       return 0;
     }
     case ZWM_PAINT:
-      paint_status(window);
+      paint_status(ds, window);
       return 0;
     case ZWM_RELAYOUT:  // the frame's client lays out the bands, the command line in them
-      if (bands().host) WinSendMsg(bands().host, message, mp1, mp2);
+      if (ds.bands.host) WinSendMsg(ds.bands.host, message, mp1, mp2);
       return 0;
     default:
       return WinDefWindowProc(window, message, mp1, mp2);

@@ -56,7 +56,7 @@ void lex_set_buffer_lexer(BufferRec* buf, LexerDef* lexer) {
   buf->redraw = 1;
 }
 
-int64_t lex_recolour_lines_lexed() { return display_state().lines_lexed; }
+int64_t lex_recolour_lines_lexed(DisplayState& ds) { return ds.lines_lexed; }
 
 LexerDef* lex_for_file_name(const char* name) {
   std::string_view n(name ? name : "");
@@ -75,7 +75,7 @@ LexerDef* lex_for_file_name(const char* name) {
   return nullptr;
 }
 
-int lex_recolour(BufferRec* buf) {
+int lex_recolour(DisplayState& ds, BufferRec* buf) {
   LexerDef* lexer = lex_by_handle(buf->lexer);
   const bool cursor_loaded = current_line().dirty && current_line().buffer == buf && current_line().view;
   if (cursor_loaded) {
@@ -104,7 +104,7 @@ int lex_recolour(BufferRec* buf) {
     }
   }
   if (pos_get_point(offset, zeros, &pos) != 0) goto done;
-  lex_select(lexer);
+  lex_select(ds, lexer);
   for (;;) {
     const uint8_t* text = nullptr;
     LineInfo info;
@@ -131,8 +131,8 @@ int lex_recolour(BufferRec* buf) {
       text = reinterpret_cast<const uint8_t*>(expanded.text);
       len = expanded.len;
     }
-    state = lex_line_state(lexer, text, len, state);
-    ++display_state().lines_lexed;
+    state = lex_line_state(ds, lexer, text, len, state);
+    ++ds.lines_lexed;
     offset += raw;
     if (pos_next_line(&pos, buf) != 0) break;
   }
@@ -142,9 +142,9 @@ done:
   return result;
 }
 
-int lex_recolour_current() {
+int lex_recolour_current(DisplayState& ds) {
   if (!view_select_current() || !view_snap().buffer) return 1;
-  const int r = lex_recolour(view_snap().buffer);
+  const int r = lex_recolour(ds, view_snap().buffer);
   if (r == 0) redraw_bits() |= kRedrawLines;
   return r;
 }

@@ -9,17 +9,18 @@
 #include <cstdint>
 
 struct BufferRec;
+struct DisplayState;
 struct LexerDef;
 
 // Re-lexes the dirty range (from the line before it) and stores the states.
 // 1 when no line other than the cursor line changed its stored state, else 0.
-int lex_recolour(BufferRec* buf);
+int lex_recolour(DisplayState& ds, BufferRec* buf);
 // The current window's buffer: recoloured, and a whole-window redraw
 // (0x8000) requested when other lines changed. The result of lex_recolour.
-int lex_recolour_current();
+int lex_recolour_current(DisplayState& ds);
 // Sets a buffer's lexer; a change makes the whole buffer dirty.
 void lex_set_buffer_lexer(BufferRec* buf, LexerDef* lexer);
 // Lines lexed by the passes so far (benchmarks and tests).
-int64_t lex_recolour_lines_lexed();
+int64_t lex_recolour_lines_lexed(DisplayState& ds);
 // The lexer named for a file by its extension, or null.
 LexerDef* lex_for_file_name(const char* name);

@@ -8,6 +8,7 @@
 #include "base/handle_heap.h"
 #include "display/colours.h"
 #include "display/display_settings.h"
+#include "display/display_state.h"
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/recolour.h"
@@ -134,15 +135,15 @@ RowMarks found_in(PosRecord* view, BufferRec* buf) {
 }
 
 // One row from the line at pos (null: past the end of the buffer).
-void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, bool is_cursor, const SelDraw& sel,
-               const RowMarks& marks) {
+void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, bool is_cursor,
+               const SelDraw& sel, const RowMarks& marks) {
   TextDisplay* d = &ed->disp;
   disp_begin_line(d, row, d->text_left, 0);
   disp_set_line_attr(d, row, kTextSlot);
   ++ed->rows_built;
   if (!pos) {
     // Rows below the last line show the fill character the options ask for.
-    const char fill = display_modes().row_fill;
+    const char fill = ds.settings.modes.row_fill;
     if (fill && ed->first_col == 0) disp_put_text(d, row, &fill, 1, kTextSlot);
     return;
   }
@@ -188,10 +189,10 @@ void build_row(EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, b
   const int32_t own_len = text.len;  // the line's own cells, before any padding
   int end_state = 0;
   if (coded) {
-    lex_set_class_attr(0, text_attr);
-    lex_select(lex_by_handle(buf->lexer));
-    end_state = lex_colour_line(reinterpret_cast<const uint8_t*>(text.text), text.len, attrs, start_state);
-    lex_set_class_attr(0, kTextSlot);
+    lex_set_class_attr(ds, 0, text_attr);
+    lex_select(ds, lex_by_handle(buf->lexer));
+    end_state = lex_colour_line(ds, reinterpret_cast<const uint8_t*>(text.text), text.len, attrs, start_state);
+    lex_set_class_attr(ds, 0, kTextSlot);
   } else {
     std::fill(attrs, attrs + text.len, text_attr);
   }
@@ -403,14 +404,14 @@ static int32_t caret_shape_index(const PosRecord* view, BufferRec* buf) {
   return beyond ? index + 4 : index;
 }
 
-int32_t disp_apply_caret_shape(EditorDisplay* ed) {
+int32_t disp_apply_caret_shape(DisplayState& ds, EditorDisplay* ed) {
   const PosRecord* view = ed->window ? ed->window->view : nullptr;
   if (!view || !view->buffer) return 0;
   TextDisplay* d = &ed->disp;
   const int32_t index = caret_shape_index(view, view->buffer);
-  const CaretShapes& shapes = caret_shapes();
+  const CaretShapes& shapes = ds.settings.shapes;
   const bool overwrite = index == 2 || index == 6;
-  const int style = display_modes().caret_style;
+  const int style = ds.settings.modes.caret_style;
   if (shapes.vertical_bar)
     disp_caret_create(d, overwrite ? d->char_width : 0, style);
   else
@@ -418,7 +419,7 @@ int32_t disp_apply_caret_shape(EditorDisplay* ed) {
   return index;
 }
 
-void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
+void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   TextDisplay* d = &ed->disp;
   PosRecord* view = ed->window ? ed->window->view : nullptr;
   ed->rows_built = 0;
@@ -427,7 +428,7 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   const bool tof = view_shows_top_line(view);
   if (ed->whole_pending) cursor_only = false;
   ed->whole_pending = false;
-  if (buf->lexer && buf->record_len < 2 && lex_recolour(buf) == 0) cursor_only = false;
+  if (buf->lexer && buf->record_len < 2 && lex_recolour(ds, buf) == 0) cursor_only = false;
   if (view_scroll_to_cursor(ed)) cursor_only = false;
   // A selection, or one just gone, can change rows the cursor never visited.
   const SelDraw sel = selection_in(buf);
@@ -436,7 +437,7 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   RowMarks marks = found_in(view, buf);
   if (marks.line || ed->found_drawn) cursor_only = false;
   ed->found_drawn = marks.line != nullptr;
-  if (display_modes().cursor_cell && ed->chrome && ed->chrome->marks_cursor_cell && ed->chrome->marks_cursor_cell(ed))
+  if (ds.settings.modes.cursor_cell && ed->chrome && ed->chrome->marks_cursor_cell && ed->chrome->marks_cursor_cell(ed))
     marks.cursor_cell = view->column;
   PosRecord top{};
   view_top_position(ed, &top);
@@ -446,13 +447,13 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   const int32_t row = ed->scrolled ? cursor_row_from(ed, &top, buf) : std::clamp(view->row, 0, window_rows(ed) - 1);
   if (cursor_only && ed->last_cursor_row >= 0 && row >= 0) {
     const int32_t last = ed->last_cursor_row;
-    build_row(ed, row, view, buf, true, sel, marks);
+    build_row(ds, ed, row, view, buf, true, sel, marks);
     if (last != row && last < d->line_count) {
       PosRecord p = place_of(view, buf);
       bool ok = true;
       for (int32_t k = row; k < last && ok; ++k) ok = pos_next_line(&p, buf) == 0;
       for (int32_t k = row; k > last && ok; --k) ok = pos_prev_line(&p, buf) == 0;
-      build_row(ed, last, ok ? &p : nullptr, buf, false, sel, marks);
+      build_row(ds, ed, last, ok ? &p : nullptr, buf, false, sel, marks);
     }
   } else {
     ed->top_point = top_point;
@@ -462,14 +463,14 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
     if (set_scroll_bars(ed, &top, buf, tof) && !ed->resizing) {
       ed->resizing = true;
       ed->whole_pending = true;
-      disp_draw_window(ed, false);
+      disp_draw_window(ds, ed, false);
       ed->resizing = false;
       return;
     }
     PosRecord p = top;
     bool more = true;
     for (int32_t r = 0; r < d->line_count; ++r) {
-      build_row(ed, r, more ? &p : nullptr, buf, r == row, sel, marks);
+      build_row(ds, ed, r, more ? &p : nullptr, buf, r == row, sel, marks);
       if (more) more = pos_next_line(&p, buf) == 0;
     }
   }
@@ -480,7 +481,7 @@ void disp_draw_window(EditorDisplay* ed, bool cursor_only) {
   if (row >= 0 && view->column >= ed->first_col) {
     d->caret_x = d->text_left + (view->column - ed->first_col) * d->char_width;
     d->caret_y = d->text_top + row * d->line_height;
-    disp_apply_caret_shape(ed);
+    disp_apply_caret_shape(ds, ed);
   } else {
     disp_caret_hide(d);  // the cursor is scrolled out of sight
   }
@@ -507,35 +508,35 @@ void disp_update_caption(EditorDisplay* ed) {
 
 namespace {
 
-void show_line_field(const PosRecord* v, int mode) {
+void show_line_field(DisplayState& ds, const PosRecord* v, int mode) {
   PosRecord p = place_of(v, v->buffer);
   p.line = v->line;
   int32_t file_line = -1;
   pos_file_line(&p, v->buffer, mode, file_line);
-  if (file_line != status_fields().line) status_set_line(file_line);
+  if (file_line != status_fields(ds).line) status_set_line(ds, file_line);
 }
 
 }  // namespace
 
-bool disp_line_field_to_count(const EditorDisplay* current, const LineFieldCount& ended) {
+bool disp_line_field_to_count(DisplayState& ds, const EditorDisplay* current, const LineFieldCount& ended) {
   const PosRecord* v = current && current->window ? current->window->view : nullptr;
-  if (!v || !v->buffer || status_fields().line >= 0) return false;
+  if (!v || !v->buffer || status_fields(ds).line >= 0) return false;
   return ended.buf != v->buffer || ended.block != v->block || ended.index != v->index;
 }
 
-bool disp_count_line_field(EditorDisplay* current, int64_t budget, LineFieldCount& ended) {
-  if (!disp_line_field_to_count(current, ended)) return false;
+bool disp_count_line_field(DisplayState& ds, EditorDisplay* current, int64_t budget, LineFieldCount& ended) {
+  if (!disp_line_field_to_count(ds, current, ended)) return false;
   const PosRecord* v = current->window->view;
   const PosRecord p = place_of(v, v->buffer);
   const int32_t rc = pos_count_above(&p, v->buffer, budget);
   if (rc == 1) return true;
   // An error (the file changed under the count) leaves the field empty.
-  if (rc == 0) show_line_field(v, 0);
-  if (status_fields().line < 0) ended = {v->buffer, v->block, v->index};
+  if (rc == 0) show_line_field(ds, v, 0);
+  if (status_fields(ds).line < 0) ended = {v->buffer, v->block, v->index};
   return false;
 }
 
-void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay* current) {
+void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> windows, EditorDisplay* current) {
   const BufferRec* cur_buf =
       current && current->window && current->window->view ? current->window->view->buffer : nullptr;
   const uint32_t bits = redraw_bits();
@@ -551,11 +552,11 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
         b == cur_buf ? (bits & (kAllOnBuffer | kCursorLine | kCaption | kOthers | kWhole)) != 0 : b->redraw != 0;
     if (!due) continue;
     disp_update_caption(ed);
-    disp_draw_window(ed, false);
+    disp_draw_window(ds, ed, false);
   }
   if (current && current->window && current->window->view) {
     disp_update_caption(current);
-    disp_draw_window(current, !(bits & (kWhole | kAllOnBuffer)));
+    disp_draw_window(ds, current, !(bits & (kWhole | kAllOnBuffer)));
   }
   for (EditorDisplay* ed : windows)
     if (ed->window && ed->window->view && ed->window->view->buffer) ed->window->view->buffer->redraw = 0;
@@ -563,22 +564,22 @@ void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay
   // The status-line fields follow the current window's cursor.
   if (redraw_bits() & kStatusAll) redraw_bits() |= kLineField | kColField | kModeField;
   const PosRecord* v = current && current->window ? current->window->view : nullptr;
-  StatusFields& f = status_fields();
+  StatusFields& f = status_fields(ds);
   if (v && v->buffer) {
     // Lines are numbered as in the file: the pieces of an over-long line
     // count once. A number not known yet is counted, reading what it must,
     // in a file of moderate size; in a larger one only over pages in memory
     // (the field stays empty until they are, or until the count run while
     // the editor waits has made the line counts known).
-    show_line_field(v, v->buffer->bytes <= kCountedStatusBytes ? 1 : 0);
-    if (v->column + 1 != f.column) status_set_column(v->column + 1);
+    show_line_field(ds, v, v->buffer->bytes <= kCountedStatusBytes ? 1 : 0);
+    if (v->column + 1 != f.column) status_set_column(ds, v->column + 1);
     const std::string_view mode = v->buffer->locals.mode_name.view();
-    if (mode != f.mode) status_set_mode(mode);
+    if (mode != f.mode) status_set_mode(ds, mode);
   }
-  if (edit_settings().insert_mode != f.insert) status_set_insert(edit_settings().insert_mode);
+  if (edit_settings().insert_mode != f.insert) status_set_insert(ds, edit_settings().insert_mode);
   redraw_bits() &= ~(kLineField | kColField | kModeField | kStatusAll);
   // Then the message line: what the command left pending.
-  if (redraw_bits() & kRedrawMessage) disp_flush_message();
+  if (redraw_bits() & kRedrawMessage) disp_flush_message(ds);
 }
 
 // ---- scrolling without moving the cursor ----

@@ -81,10 +81,10 @@ struct EditorDisplay {
 bool view_scroll_to_cursor(EditorDisplay* ed);
 // Draws the window: whole (or only the cursor line's rows when cursor_only
 // and nothing else changed), then places the caret.
-void disp_draw_window(EditorDisplay* ed, bool cursor_only);
+void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only);
 // Creates the caret of the window in the shape for the insert mode and the
 // cursor's place (see display_settings.h); returns the shape index.
-int32_t disp_apply_caret_shape(EditorDisplay* ed);
+int32_t disp_apply_caret_shape(DisplayState& ds, EditorDisplay* ed);
 
 // The refresh after a command: the windows that the redraw mask and the
 // buffers' redraw bytes name are drawn (the current one, then every other
@@ -92,7 +92,7 @@ int32_t disp_apply_caret_shape(EditorDisplay* ed);
 // status-line fields follow the current window's cursor, and the mask's
 // window bits are cleared. Windows not shown on the screen are left out by
 // the caller.
-void disp_refresh_windows(std::span<EditorDisplay* const> windows, EditorDisplay* current);
+void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> windows, EditorDisplay* current);
 // In a file too large to count at once, the line field stays empty while
 // its number is unknown. A slice of the count, run while the editor waits:
 // counts about `budget` bytes of the lines above the current window's
@@ -104,9 +104,9 @@ struct LineFieldCount {
   const BufferRec* buf = nullptr;
   int32_t block = -1, index = 1;
 };
-bool disp_count_line_field(EditorDisplay* current, int64_t budget, LineFieldCount& ended);
+bool disp_count_line_field(DisplayState& ds, EditorDisplay* current, int64_t budget, LineFieldCount& ended);
 // Whether the current window's line field waits for such a count.
-bool disp_line_field_to_count(const EditorDisplay* current, const LineFieldCount& ended);
+bool disp_line_field_to_count(DisplayState& ds, const EditorDisplay* current, const LineFieldCount& ended);
 
 // The caption of the window's buffer: its name or "no-name<b%d>", " *" when
 // modified (or when the current-line buffer holds its unsaved line).

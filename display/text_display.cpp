@@ -29,8 +29,8 @@ void widen(TextDisplay* d, int32_t row) {
   d->dirty_last = std::max(d->dirty_last, row);
 }
 
-void slot_colours(uint16_t attr, uint32_t* fg, uint32_t* bg) {
-  if (const ColourSlot* s = colour_slot(attr)) {
+void slot_colours(const TextDisplay* d, uint16_t attr, uint32_t* fg, uint32_t* bg) {
+  if (const ColourSlot* s = colour_slot(*d->ds, attr)) {
     *fg = s->fg;
     *bg = s->bg;
   } else {
@@ -88,7 +88,7 @@ void draw_tab_row(TextDisplay* d, int32_t r) {
   const int32_t limit = right_limit(d);
   const bool grid = !(d->tab_option & 1);
   uint32_t fg, bg;
-  slot_colours(w.default_attr, &fg, &bg);
+  slot_colours(d, w.default_attr, &fg, &bg);
   int32_t x = w.start_x;
   int32_t i = 0;
   for (int32_t k = 0; x < limit; ++k) {
@@ -168,7 +168,7 @@ void draw_run(TextDisplay* d, int32_t r, int32_t start, int32_t count, bool fina
   if (d->tab_stops) {
     draw_tab_row(d, r);
     copy_shown(d, r, 0, w.length);
-    slot_colours(w.default_attr, &fg, &bg);
+    slot_colours(d, w.default_attr, &fg, &bg);
     return settle_row(d, r, bg);
   }
   DrawSurface* ps = d->surface;
@@ -183,7 +183,7 @@ void draw_run(TextDisplay* d, int32_t r, int32_t start, int32_t count, bool fina
   while (i < end) {
     int32_t j = i + 1;
     while (j < end && w.attrs[j] == w.attrs[i]) ++j;
-    slot_colours(w.attrs[i], &fg, &bg);
+    slot_colours(d, w.attrs[i], &fg, &bg);
     const int32_t width = cells_width(d, w.chars + i, j - i);
     const int32_t left = std::max(x, d->text_left);
     const int32_t right = std::clamp(x + width, d->text_left, limit);
@@ -195,7 +195,7 @@ void draw_run(TextDisplay* d, int32_t r, int32_t start, int32_t count, bool fina
   }
   copy_shown(d, r, start, end);
   if (!final) return;
-  slot_colours(w.default_attr, &fg, &bg);
+  slot_colours(d, w.default_attr, &fg, &bg);
   const int32_t text_end = std::max(w.start_x + cells_width(d, w.chars, w.length), d->text_left);
   if (text_end < limit) ps->fill_rect(text_end, top, limit, bottom, bg);
   settle_row(d, r, bg);
@@ -390,9 +390,10 @@ RowMeasures measure_rows(DrawSurface* surface, int32_t left_margin, const DispLa
 
 }  // namespace
 
-int disp_layout(TextDisplay* d, DrawSurface* surface, int32_t left_margin, int32_t top_margin, int border_style,
-                const DispLayoutOptions& options) {
+int disp_layout(DisplayState& ds, TextDisplay* d, DrawSurface* surface, int32_t left_margin, int32_t top_margin,
+                int border_style, const DispLayoutOptions& options) {
   if (!surface) return 1;
+  d->ds = &ds;
   d->surface = surface;
   const RowMeasures rm = measure_rows(surface, left_margin, options, true);
   const SurfaceMetrics& m = rm.m;
@@ -568,7 +569,7 @@ void erase_row_margin(TextDisplay* d, int32_t r) {
   const int32_t right = w.picture ? w.origin_x + w.picture_shift : d->text_left;
   const int32_t top = band_top(d, r);
   uint32_t fg, bg;
-  colour_slot_get(1, &fg, &bg);
+  colour_slot_get(*d->ds, 1, &fg, &bg);
   d->surface->fill_rect(0, top, right, std::min(top + d->base_line_height, bottom_limit(d)), bg);
 }
 
@@ -677,7 +678,7 @@ void disp_paint_rect(TextDisplay* d, uint16_t slot, int32_t left, int32_t top, i
   right = std::min(right, inner_right);
   bottom = std::min(bottom, inner_bottom);
   uint32_t fg, bg;
-  colour_slot_get(slot, &fg, &bg);
+  colour_slot_get(*d->ds, slot, &fg, &bg);
   DrawSurface* ps = d->surface;
   if (left < right && top < bottom) {
     const int32_t rows_end = row_top(d, std::clamp(rows, 0, d->line_count));

@@ -12,6 +12,8 @@
 
 #include "display/drawing.h"
 
+struct DisplayState;
+
 inline constexpr int32_t kForceRedraw = 0x7fffffff;  // a shown start_x that matches no wanted line
 inline constexpr int32_t kDispTabStops = 200;
 
@@ -78,12 +80,14 @@ struct TextDisplay {
   uint8_t laid_tabs = 0;   // what the last layout made room for (see disp_needs_layout)
   uint8_t glyphs[256] = {};
   DrawSurface* surface = nullptr;
+  DisplayState* ds = nullptr;  // whose colour slots the attributes name (the last layout's)
 };
 
 // Lays the grid out on a surface (after a resize or a font change); every
-// row is drawn by the next update. 0, or 1 when the surface is missing.
-int disp_layout(TextDisplay* d, DrawSurface* surface, int32_t left_margin, int32_t top_margin, int border_style,
-                const DispLayoutOptions& options = {});
+// row is drawn by the next update, in the colour slots of ds. 0, or 1 when
+// the surface is missing.
+int disp_layout(DisplayState& ds, TextDisplay* d, DrawSurface* surface, int32_t left_margin, int32_t top_margin,
+                int border_style, const DispLayoutOptions& options = {});
 // The height in pixels one row of a control needs with these options.
 int32_t disp_control_height(TextDisplay* d, DrawSurface* surface, const DispLayoutOptions& options);
 void disp_destroy(TextDisplay* d);

@@ -108,12 +108,9 @@ int32_t field_index(int32_t position, int32_t hidden) {
 
 }  // namespace
 
-std::string& cmdline_prompt() { return display_state().textctl.prompt; }
-std::string& cmdline_prompt_command() { return display_state().textctl.prompt_command; }
-uint8_t& startup_insert_mode() { return display_state().textctl.startup_insert_mode; }
-void cmdline_prompt_end() {
-  cmdline_prompt().clear();
-  cmdline_prompt_command().clear();
+void cmdline_prompt_end(DisplayState& ds) {
+  ds.textctl.prompt.clear();
+  ds.textctl.prompt_command.clear();
 }
 
 // get_ctl_text: a group of 1-4 variables: text [, selection end] or text, start,

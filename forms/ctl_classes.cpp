@@ -8,6 +8,7 @@
 
 #include "base/messages.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/list_line.h"
 #include "display/msgline.h"
 #include "display/picture_frame.h"
@@ -544,7 +545,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // An item of the form's bar or system menu is highlighted: its help.
     if (WindowObject* o = object_of(w)) {
       const std::string help = menu_item_select_help(form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
-      if (!help.empty()) msgline_show(help);
+      if (!help.empty()) msgline_show(display_of(interp_current()), help);
       return 1;
     }
   }

@@ -1,7 +1,9 @@
 #include "forms/ctl_props.h"
 
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "forms/forms_state.h"
+#include "macro/interpreter.h"
 #include "winsys/colours.h"
 #include "winsys/winsys_state.h"
 
@@ -17,10 +19,11 @@ void ctl_init_sys_colors() {
   // The window background is the text boxes' colour of the X resources.
   sys().window_bg = WinQuerySysColor(16);
   sys().filled = true;
-  colour_pair_set(6, {kWindowText, sys().window_bg});
-  colour_pair_set(10, {kWindowText, sys().window_bg});
-  colour_pair_set(8, {kHighlightText, kHighlight});
-  colour_pair_set(9, {kHighlightText, kHighlight});
+  DisplayState& ds = display_of(interp_current());
+  colour_pair_set(ds, 6, {kWindowText, sys().window_bg});
+  colour_pair_set(ds, 10, {kWindowText, sys().window_bg});
+  colour_pair_set(ds, 8, {kHighlightText, kHighlight});
+  colour_pair_set(ds, 9, {kHighlightText, kHighlight});
 }
 
 uint32_t ctl_resolve_sys_color(uint32_t v) {

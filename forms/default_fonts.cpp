@@ -8,12 +8,14 @@
 
 #include "display/colours.h"
 #include "display/default_font_port.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "forms/app_port.h"
 #include "forms/geometry.h"
 #include "forms/macro_menu.h"
 #include "forms/objects.h"
 #include "forms/sys_fonts.h"
+#include "macro/interpreter.h"
 #include "winsys/fonts.h"
 #include "winsys/message_numbers.h"
 #include "winsys/winapi.h"
@@ -36,7 +38,7 @@ int32_t sys_element(int32_t id) { return id == 502 || id == 504 || id == 506 ? (
 void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t style) {
   const int32_t e = sys_element(id);
   if (e < 0) return;
-  if (DefaultFont* rec = default_font(id / 2)) {
+  if (DefaultFont* rec = default_font(display_of(interp_current()), id / 2)) {
     std::snprintf(rec->face, sizeof rec->face, "%s", face ? face : "");
     rec->size = tenths >= 0 ? tenths / 10 : tenths;  // a pixel cell as it is
     rec->flags = style;
@@ -55,18 +57,19 @@ bool app_get_sys_font(int32_t id, std::string* face, int32_t* tenths, uint32_t* 
 }
 
 void default_font_changed(int32_t id) {
-  const DefaultFont* f = default_font(id / 2);
+  DisplayState& ds = display_of(interp_current());
+  const DefaultFont* f = default_font(ds, id / 2);
   if (!f) return;
   if (id == kMenuFont) {
     if (frame_menu()) menu_set_font(frame_menu(), f->face, f->size * 10, f->flags);
   } else if (sys_element(id) >= 0) {
     const std::string face = f->face;
     app_set_sys_font(id, face.c_str(), f->size >= 0 ? f->size * 10 : f->size, f->flags);
-  } else if (XfWindow* client = app_frame_client(); client && msgline_message_window()) {
+  } else if (XfWindow* client = app_frame_client(); client && msgline_message_window(ds)) {
     // The bands' heights follow their fonts: the frame's client lays them
     // and the windows above them out again, then they repaint.
     WinSendMsg(client, ZWM_SIZE, 0, 0);
-    msgline_redraw_bands();
+    msgline_redraw_bands(ds);
   }
 }
 

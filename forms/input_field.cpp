@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "display/display_state.h"
 #include "display/text_display.h"
 #include "display/textctl.h"
 #include "display/winsys_surface.h"
@@ -219,7 +220,8 @@ void open_dc(DrawContext* dc, XfWindow* w, WinRect* update = nullptr) {
 }
 // The command line shows the prompt a macro gave it before its text.
 std::string_view prompt_of(const InputField& f) {
-  return f.owner && f.owner == obj_command_line() ? std::string_view(cmdline_prompt()) : std::string_view();
+  return f.owner && f.owner == obj_command_line() ? std::string_view(display_of(interp_current()).textctl.prompt)
+                                                  : std::string_view();
 }
 int border_style(const InputField& f) { return ifield_border_style(f.owner); }
 int32_t border_inset(const InputField& f) { return disp_border_inset(border_style(f)); }

@@ -3,6 +3,7 @@
 // evt_get and evt_test, which read the queue themselves while a macro waits.
 #include "forms/input_translate.h"
 
+#include "display/display_state.h"
 #include "display/key_feedback.h"
 #include "display/window_object.h"
 #include "forms/forms_state.h"
@@ -132,7 +133,7 @@ int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, 
     bool mnemonic =
         (event >= kAltUpperFirst && event <= kAltUpperLast) || (event >= kAltLowerFirst && event <= kAltLowerLast);
     if ((menu_key || mnemonic) && menu_takes(keys, window, menu_mode, event)) {
-      if (menu_key) disp_activate_menu();
+      if (menu_key) disp_activate_menu(display_of(interp_current()));
       return kInputDefault;
     }
   }

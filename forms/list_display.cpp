@@ -5,12 +5,14 @@
 #include <unordered_map>
 
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/winsys_surface.h"
 #include "forms/ctl_props.h"
 #include "forms/forms_state.h"
 #include "forms/obj_window.h"
 #include "forms/options.h"
 #include "forms/picture.h"
+#include "macro/interpreter.h"
 #include "winsys/bitmap_file.h"
 
 namespace {
@@ -39,7 +41,7 @@ class ListSurface : public WinsysSurface {
 };
 
 uint16_t new_slot() {
-  const int32_t slot = colour_slot_alloc();
+  const int32_t slot = colour_slot_alloc(display_of(interp_current()));
   return slot < 0 ? uint16_t{1} : static_cast<uint16_t>(slot);  // a full pool: the text slot stands in
 }
 
@@ -56,8 +58,8 @@ struct ListDisplayEntry {
   }
   ~ListDisplayEntry() {
     disp_destroy(&list.disp);
-    colour_slot_free(list.text_slot);
-    colour_slot_free(list.chosen_slot);
+    colour_slot_free(display_of(interp_current()), list.text_slot);
+    colour_slot_free(display_of(interp_current()), list.chosen_slot);
   }
   ListDisplayEntry(const ListDisplayEntry&) = delete;
   ListDisplayEntry& operator=(const ListDisplayEntry&) = delete;
@@ -93,12 +95,13 @@ DispLayoutOptions layout_options(const WindowObject* o) {
 ListDisplay* list_display_of(XfWindow* w) { return &entry_of(w)->list; }
 
 ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
+  DisplayState& ds = display_of(interp_current());
   Entry* e = entry_of(w);
   const bool own_font = obj_font_attrs(o, &e->font);
   // The old surface goes after the layout: the display holds it until then.
   auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
   const DispLayoutOptions options = layout_options(o);
-  disp_layout(&e->list.disp, surface.get(), obj_left_margin(o), 0,
+  disp_layout(ds, &e->list.disp, surface.get(), obj_left_margin(o), 0,
               ctl_prop(o, Prop::BorderStyle) ? kListBorderStyle : 0, options);
   e->surface = std::move(surface);
   e->list.pictures = options.picture != 0 && e->list.disp.picture_natural_width > 0;
@@ -111,8 +114,8 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   e->laid_height = e->surface->client_height();
   const uint32_t fg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour)));
   const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
-  colour_slot_set(e->list.text_slot, fg, bg);
-  colour_slot_set(e->list.chosen_slot, bg, fg);
+  colour_slot_set(ds, e->list.text_slot, fg, bg);
+  colour_slot_set(ds, e->list.chosen_slot, bg, fg);
   return &e->list;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "forms/macro_menu.h"
 #include "forms/menu_res.h"
 #include "forms/objects.h"
@@ -123,7 +124,7 @@ void bi_load_menu(Interp& in) {
   const int32_t r = menu_load_resource(o, resource, option == 'M' ? 1 : 0);
   if (r < 0) vm_set_rc(in, r);
   // A default menu font set by the macros goes to the new menu.
-  if (const DefaultFont* f = default_font(kMenuFontId); r > 0 && f && f->face[0])
+  if (const DefaultFont* f = default_font(display_of(in), kMenuFontId); r > 0 && f && f->face[0])
     menu_set_font(r, f->face, f->size * 10, f->flags);
   vm_push_int(in, r);
 }

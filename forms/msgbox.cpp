@@ -11,6 +11,7 @@
 
 #include "base/lstr.h"
 #include "base/messages.h"
+#include "display/display_state.h"
 #include "display/error_box_port.h"
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
@@ -73,7 +74,7 @@ void app_message_box(FormsState& fs, std::string_view text, std::string_view tit
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
   if (app_capture_state() == 1) {
-    msgline_show(text);
+    msgline_show(display_of(interp_current()), text);
     xfFlush();  // seen during the pause
     xfBeep();
     xfBeep();

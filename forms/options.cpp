@@ -9,6 +9,7 @@
 
 #include "base/os.h"
 #include "display/display_settings.h"
+#include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/window_object.h"
 #include "forms/forms_state.h"
@@ -61,8 +62,9 @@ EditorOptions& editor_options() { return forms_state().options; }
 
 void editor_options_apply() {
   const EditorOptions& opts = editor_options();
-  msgline_quiet_truncation() = opts.no_trunc_msg != 0;
-  DisplayModes& m = display_modes();
+  DisplayState& ds = display_of(interp_current());
+  msgline_quiet_truncation(ds) = opts.no_trunc_msg != 0;
+  DisplayModes& m = ds.settings.modes;
   m.row_fill = opts.fill_char;
   m.caret_style = opts.caret_style;
   m.cursor_cell = (opts.flags & kOptCursorCell) != 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/display_state.h"
 #include "display/lexer.h"
 #include "macro/names.h"
 #include "tests/support/headless/lex_error_fakes.h"
@@ -19,6 +20,7 @@ const char* const kLines[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static DisplayState ds;  // the lexer in use and the classes' slots, of this run alone
   if (size > (1u << 18)) return 0;
   // Every error is reported: the procedure they go to exists.
   static bool once = [] {
@@ -27,23 +29,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (!once) std::abort();
   lexerrorfake::install();
-  lex_reset_all();
+  lex_reset_all(ds);
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // Twice: the second load re-registers the same names over parsed records.
   for (int round = 0; round < 2; ++round) {
     if (lex_load_text(text, "f.zlx") != 0) std::abort();
     for (int h = 1; LexerDef* lx = lex_by_handle(h); ++h) {
-      lex_select(lx);
+      lex_select(ds, lx);
       if (lx->ml_count > 2 || lx->checkfirst_count > kLexMaxCheckFirst) std::abort();
       for (const char* line : kLines) {
         const std::string l(line);
         std::vector<uint16_t> attrs(l.size());
         for (int s : {0, 1, 5, 9, 12, 13, 14}) {
-          lex_select(lx);
-          const int e = lex_colour_line(reinterpret_cast<const uint8_t*>(l.data()), static_cast<int32_t>(l.size()),
+          lex_select(ds, lx);
+          const int e = lex_colour_line(ds, reinterpret_cast<const uint8_t*>(l.data()), static_cast<int32_t>(l.size()),
                                         attrs.data(), s);
           const int st =
-              lex_line_state(lx, reinterpret_cast<const uint8_t*>(l.data()), static_cast<int32_t>(l.size()), s);
+              lex_line_state(ds, lx, reinterpret_cast<const uint8_t*>(l.data()), static_cast<int32_t>(l.size()), s);
           if (e < 0 || e > 15 || st < 0 || st > 15 || st == 8) std::abort();
         }
       }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "display/display_state.h"
 #include "display/lexer.h"
 
 namespace {
@@ -24,12 +25,13 @@ LexerDef* lexers[3];
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static DisplayState ds;  // the lexer in use and the classes' slots, of this run alone
   static bool once = [] {
     lex_load_text(kLexers, "fuzz.zlx");
     lexers[0] = lex_find("C");
     lexers[1] = lex_find("N");
     lexers[2] = lex_find("M");
-    for (LexerDef* lx : lexers) lex_select(lx);
+    for (LexerDef* lx : lexers) lex_select(ds, lx);
     return true;
   }();
   (void)once;
@@ -40,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<uint8_t[]> line(new uint8_t[n > 0 ? n : 1]);
   std::memcpy(line.get(), data + 1, n);
   std::unique_ptr<uint16_t[]> attrs(new uint16_t[n > 0 ? n : 1]);
-  lex_select(lx);
-  const int e = lex_colour_line(line.get(), static_cast<int32_t>(n), attrs.get(), start);
+  lex_select(ds, lx);
+  const int e = lex_colour_line(ds, line.get(), static_cast<int32_t>(n), attrs.get(), start);
   for (size_t i = 0; i < n; ++i)
     if (attrs[i] > 25) std::abort();
-  const int st = lex_line_state(lx, line.get(), static_cast<int32_t>(n), start);
+  const int st = lex_line_state(ds, lx, line.get(), static_cast<int32_t>(n), start);
   if (e < 0 || e > 15 || st < 0 || st > 15 || st == 8) std::abort();
   if (std::memcmp(line.get(), data + 1, n) != 0) std::abort();  // the text is never written
   return 0;

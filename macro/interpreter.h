@@ -116,7 +116,7 @@ struct Interp {
   // user word (the help instance's). Code that has no interpreter (the
   // other ports, window and timer callbacks, the entry points other layers
   // call) takes the installed interpreter's once at its edge
-  // (display_state()...), the one way in. An empty slot answers the layer's
+  // (display_of(interp_current())...), the one way in. An empty slot answers the layer's
   // default record, which test programs that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };

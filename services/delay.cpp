@@ -5,8 +5,10 @@
 #include <chrono>
 
 #include "base/os.h"
+#include "macro/interpreter.h"
 #include "macro/proc_port.h"
 #include "services/proc.h"
+#include "services/services_state.h"
 #include "text/ui_port.h"
 #include "winsys/message_numbers.h"
 #include "winsys/peer.h"
@@ -46,6 +48,9 @@ void proc_delay(int32_t hundredths, bool stop_on_input) {
   const auto start = clock::now();
   const auto end = start + std::chrono::milliseconds(static_cast<int64_t>(hundredths) * 10);
   auto next_poll = start + std::chrono::milliseconds(kProcPollMs);
+  // A port the lower layers call with no interpreter: the installed one's.
+  Interp& in = interp_current();
+  ServicesState& ss = services_of(in);
   for (;;) {
     ui_poll_break_soon();
     if (ui_break_pressed()) return;
@@ -55,8 +60,8 @@ void proc_delay(int32_t hundredths, bool stop_on_input) {
     // Another editor asking for our windows, or taking TC_SELECTION, would
     // otherwise wait for the whole delay; what these run touches no macro.
     xf_serve_peer_events();
-    if (now >= next_poll && proc_count() > 0) {
-      proc_poll();
+    if (now >= next_poll && proc_count(ss) > 0) {
+      proc_poll(in);
       next_poll = now + std::chrono::milliseconds(kProcPollMs);
     }
     os_sleep_ms(kDelaySliceMs);

@@ -122,8 +122,8 @@ intptr_t instance_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2
   return help_viewer_proc(w, message, mp1, mp2);
 }
 
-void register_class() {
-  help_register_class();
+void register_class(ServicesState& ss) {
+  help_register_class(ss);
   XfClass* cls = nullptr;
   if (xfFindClass(kHelpInstanceClass, &cls) != 0)
     WinRegisterSubclass(kHelpViewClass, kHelpInstanceClass, instance_proc, 0, static_cast<int32_t>(0x80010000u));
@@ -153,10 +153,10 @@ int32_t help_create_instance(ServicesState& ss, const std::string& path, const c
     return 1;
   }
   if (!xf_connected()) return 0;
-  register_class();
+  register_class(ss);
   const HelpPlace at = help_instance_place(WinQuerySysValue(kSysScreenWidth), WinQuerySysValue(kSysScreenHeight));
   XfWindow* client = nullptr;
-  XfWindow* frame = help_create_window(nullptr, title, at.x, at.y, at.cx, at.cy, &client, kHelpInstanceClass);
+  XfWindow* frame = help_create_window(ss, nullptr, title, at.x, at.y, at.cx, at.cy, &client, kHelpInstanceClass);
   if (!frame || !client) return 0;
   HelpView* v = help_window_view(client);
   if (!v || (load = help_view_load(*v, path)) != 0) {

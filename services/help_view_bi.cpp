@@ -38,7 +38,7 @@ void* HelpFixedCanvas::make_picture(const char* xpm, size_t length, int32_t* w, 
 }
 void HelpFixedCanvas::free_picture(void* p) { delete[] static_cast<int32_t*>(p); }
 
-void help_set_window_lookup(HelpWindowLookup lookup) { services_state().help_views.lookup = lookup; }
+void help_set_window_lookup(ServicesState& ss, HelpWindowLookup lookup) { ss.help_views.lookup = lookup; }
 
 HelpView* help_view_of_object(ServicesState& ss, WindowObject* obj) {
   if (!obj || obj->type != kObjHelp) return nullptr;

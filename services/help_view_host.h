@@ -84,7 +84,7 @@ HelpView* help_view_of_object(ServicesState& ss, WindowObject* obj);
 // The viewer of a native window of the help viewer class, or null. The
 // window class installs it.
 using HelpWindowLookup = HelpView* (*)(XfWindow* window);
-void help_set_window_lookup(HelpWindowLookup lookup);
+void help_set_window_lookup(ServicesState& ss, HelpWindowLookup lookup);
 
 // The viewers the help-control objects got without a window, by object
 // handle (an entry whose serial is not its object's is stale and made

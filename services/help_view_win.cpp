@@ -9,8 +9,10 @@
 #include "forms/native.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "services/help_view_canvas.h"
 #include "services/help_view_host.h"
+#include "services/services_state.h"
 #include "winsys/classes.h"
 #include "winsys/focus.h"
 #include "winsys/keyboard.h"
@@ -43,7 +45,7 @@ HelpView* help_window_view(XfWindow* window) {
   return wv ? wv->view.get() : nullptr;
 }
 
-void help_register_class() {
+void help_register_class(ServicesState& ss) {
   // Looked up each time: the window layer's registry may have been reset.
   XfClass* cls = nullptr;
   if (xfFindClass(kHelpViewClass, &cls) != 0)
@@ -53,7 +55,7 @@ void help_register_class() {
     WinQueryClassInfo(kHelpViewClass, &base);
     WinRegisterSubclass(kHelpViewClass, kHelpHookClass, help_hook_proc, WinClassWordBytes(), base.style);
   }
-  help_set_window_lookup(help_window_view);
+  help_set_window_lookup(ss, help_window_view);
 }
 
 intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
@@ -140,9 +142,9 @@ intptr_t help_hook_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
   }
 }
 
-XfWindow* help_create_window(XfWindow* parent, const char* title, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                             XfWindow** client, const char* class_name, void* create_data) {
-  help_register_class();
+XfWindow* help_create_window(ServicesState& ss, XfWindow* parent, const char* title, int32_t x, int32_t y, int32_t cx,
+                             int32_t cy, XfWindow** client, const char* class_name, void* create_data) {
+  help_register_class(ss);
   const uint32_t flags = kFrameTitle | kFrameSizeBorder | kFrameVertScroll | kFrameHorzScroll;
   XfWindow* frame =
       WinCreateStdWindow(0, flags, class_name, title, kStyleVisible, x, y, cx, cy, parent, 0, create_data, nullptr);
@@ -155,7 +157,8 @@ namespace {
 // A help control's window is made like any control's (a viewer of the
 // control sub-class in a control frame), once its class is known.
 int32_t control_create(WindowObject* obj) {
-  help_register_class();
+  // The forms' window operations have no interpreter: the installed one's.
+  help_register_class(services_of(interp_current()));
   return kControlWindowOps.create(obj);
 }
 

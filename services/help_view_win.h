@@ -9,6 +9,7 @@
 #include "services/help_view.h"
 
 struct XfWindow;
+struct ServicesState;
 
 inline constexpr const char* kHelpViewClass = "zx_hthelp";
 // The class of help-control windows: object events through the common
@@ -16,7 +17,7 @@ inline constexpr const char* kHelpViewClass = "zx_hthelp";
 inline constexpr const char* kHelpHookClass = "zx_hthelp_hook";
 
 // Registers the class and its control sub-class (once).
-void help_register_class();
+void help_register_class(ServicesState& ss);
 intptr_t help_viewer_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t help_hook_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 // The viewer of a window of the class or one of its sub-classes, or null.
@@ -30,5 +31,6 @@ extern const NativeWindowOps kHelpControlWindowOps;
 // with both scroll bars inside a frame under parent (null: top level); its
 // client window in *client; create_data reaches the client's creation.
 // Null on failure.
-XfWindow* help_create_window(XfWindow* parent, const char* title, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                             XfWindow** client, const char* class_name = kHelpViewClass, void* create_data = nullptr);
+XfWindow* help_create_window(ServicesState& ss, XfWindow* parent, const char* title, int32_t x, int32_t y, int32_t cx,
+                             int32_t cy, XfWindow** client, const char* class_name = kHelpViewClass,
+                             void* create_data = nullptr);

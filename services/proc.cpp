@@ -35,6 +35,7 @@
 #include "text/ui_port.h"
 
 // The bell; it brings in Xlib, whose macros would spoil the headers above.
+#include "macro/interpreter.h"
 #include "winsys/winapi.h"
 #include "winsys/winquery.h"
 
@@ -132,12 +133,12 @@ ProcStatePtr proc_state_new() { return ProcStatePtr(new ProcState); }
 
 namespace {
 
-ProcState& proc() { return *services_state().proc; }
+ProcState& proc(ServicesState& ss) { return *ss.proc; }
 
-BufferRec* mark_buffer() { return proc().mark ? proc().mark->buffer : nullptr; }
+BufferRec* mark_buffer(ServicesState& ss) { return proc(ss).mark ? proc(ss).mark->buffer : nullptr; }
 
-void refresh(uint32_t bits) {
-  if (BufferRec* b = mark_buffer()) b->redraw = 1;
+void refresh(ServicesState& ss, uint32_t bits) {
+  if (BufferRec* b = mark_buffer(ss)) b->redraw = 1;
   redraw_bits() |= bits;
   proc_refresh_screen(bits);
 }
@@ -150,7 +151,9 @@ int pipe_unread(int fd) {
 
 // Input the concurrent process has not read yet: on a terminal, what waits
 // at the child's end (the editor keeps that end open to ask).
-int input_unread() { return pipe_unread(proc().on_terminal ? proc().pipes.terminal : proc().pipes.to_child); }
+int input_unread(ServicesState& ss) {
+  return pipe_unread(proc(ss).on_terminal ? proc(ss).pipes.terminal : proc(ss).pipes.to_child);
+}
 
 bool fd_readable(int fd) {
   if (fd < 0) return false;
@@ -163,12 +166,12 @@ bool fd_readable(int fd) {
 // Calls fn for the buffer's remembered cursor and the cursor of every
 // window that shows the buffer.
 template <class Fn>
-void for_each_cursor(BufferRec* buf, Fn fn) {
+void for_each_cursor(ServicesState& ss, BufferRec* buf, Fn fn) {
   if (PosRecord* own = pos_record(buf->own_pos)) fn(own);
   WindowObject* head = object_edit_head();
   WindowObject* w = head;
   while (w) {
-    if (w->view && w->view->buffer == buf && w->view != proc().mark) fn(w->view);
+    if (w->view && w->view->buffer == buf && w->view != proc(ss).mark) fn(w->view);
     w = window_object(w->edit_next);
     if (w == head) break;
   }
@@ -177,9 +180,10 @@ void for_each_cursor(BufferRec* buf, Fn fn) {
 // A cursor on the line at `old` (at or after its column) moves `count`
 // lines down; its column becomes new_column, plus its old distance from
 // the old column when with_offset.
-void views_follow(const PosRecord* old, int32_t old_column, int32_t count, int32_t new_column, bool with_offset) {
+void views_follow(ServicesState& ss, const PosRecord* old, int32_t old_column, int32_t count, int32_t new_column,
+                  bool with_offset) {
   BufferRec* buf = old->buffer;
-  for_each_cursor(buf, [&](PosRecord* p) {
+  for_each_cursor(ss, buf, [&](PosRecord* p) {
     if (!pos_same_place(p, old) || p->column < old_column) return;
     const int32_t distance = with_offset ? p->column - old_column : 0;
     // The window's row goes down with the cursor, so the view scrolls with
@@ -228,19 +232,19 @@ bool on_top_of_file_line(PosRecord* at) {
   return pos_prev_line(&probe, at->buffer) != 0;
 }
 
-void replace_mark_line(const std::string& text) {
-  line_replace_text(text.data(), static_cast<int32_t>(text.size()), proc().mark, proc().mark->buffer);
+void replace_mark_line(ServicesState& ss, const std::string& text) {
+  line_replace_text(text.data(), static_cast<int32_t>(text.size()), proc(ss).mark, proc(ss).mark->buffer);
 }
 
 // Inserts a line after the mark's line; the mark moves to it.
-void insert_after_mark(const std::string& text) {
-  line_insert_text(text.data(), static_cast<int32_t>(text.size()), proc().mark, proc().mark->buffer);
+void insert_after_mark(ServicesState& ss, const std::string& text) {
+  line_insert_text(text.data(), static_cast<int32_t>(text.size()), proc(ss).mark, proc(ss).mark->buffer);
 }
 
 // ---- starting ----
 
-void poll_timer_stop_if_idle() {
-  if (proc().count < 1) proc_stop_poll_timer();
+void poll_timer_stop_if_idle(ServicesState& ss) {
+  if (proc(ss).count < 1) proc_stop_poll_timer();
 }
 
 // Text after a program that only a shell understands.
@@ -296,8 +300,8 @@ bool is_bash(const std::string& shell) {
 // `from`'s write end; the editor keeps the other two ends. With `terminal`
 // the child gets a pseudo-terminal of its own instead when one can be had
 // (*on_terminal says which).
-int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, ChildPipes* pipes, pid_t* pid_out,
-              bool* on_terminal) {
+int32_t spawn(ServicesState& ss, std::string_view command, bool shell_interactive, bool terminal, ChildPipes* pipes,
+              pid_t* pid_out, bool* on_terminal) {
   proc_sigchld_fd();
   proc_ignore_sigpipe();
   ::signal(SIGINT, SIG_IGN);  // Ctrl+C in the editor's terminal is for the children
@@ -419,7 +423,7 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
   pipes->from_id.set(mine_read);
   pipes->to_id.set(mine_write);
   *pid_out = pid;
-  ++proc().count;
+  ++proc(ss).count;
   return 0;
 }
 
@@ -428,63 +432,62 @@ int32_t spawn(std::string_view command, bool shell_interactive, bool terminal, C
 // The ring's links agree both ways at r.
 [[maybe_unused]] bool linked(const ProcessRecord* r) { return r->next->prev == r && r->prev->next == r; }
 
-void ring_insert_front(ProcessRecord* r) {
-  ZVX_ASSERT(!proc().ring || linked(proc().ring), "process table: the ring is linked both ways");
-  if (!proc().ring) {
+void ring_insert_front(ServicesState& ss, ProcessRecord* r) {
+  ZVX_ASSERT(!proc(ss).ring || linked(proc(ss).ring), "process table: the ring is linked both ways");
+  if (!proc(ss).ring) {
     r->next = r->prev = r;
   } else {
-    r->next = proc().ring;
-    r->prev = proc().ring->prev;
-    proc().ring->prev->next = r;
-    proc().ring->prev = r;
+    r->next = proc(ss).ring;
+    r->prev = proc(ss).ring->prev;
+    proc(ss).ring->prev->next = r;
+    proc(ss).ring->prev = r;
   }
-  proc().ring = r;
+  proc(ss).ring = r;
   ZVX_ASSERT(linked(r) && linked(r->next), "process table: a new record joins the ring");
 }
 
-void ring_remove(ProcessRecord* r) {
-  ZVX_ASSERT(proc().ring && linked(r), "process table: only a record of the ring leaves it");
+void ring_remove(ServicesState& ss, ProcessRecord* r) {
+  ZVX_ASSERT(proc(ss).ring && linked(r), "process table: only a record of the ring leaves it");
   if (r->next == r) {
-    proc().ring = nullptr;
+    proc(ss).ring = nullptr;
   } else {
     r->prev->next = r->next;
     r->next->prev = r->prev;
-    if (proc().ring == r) proc().ring = r->next;
+    if (proc(ss).ring == r) proc(ss).ring = r->next;
   }
 }
 
 // Walks the ring from its head; fn returns false to stop.
 template <class Fn>
-void walk_ring(Fn fn) {
-  if (!proc().ring) return;
-  ++proc().walking;
-  ProcessRecord* r = proc().ring;
+void walk_ring(ServicesState& ss, Fn fn) {
+  if (!proc(ss).ring) return;
+  ++proc(ss).walking;
+  ProcessRecord* r = proc(ss).ring;
   do {
     ProcessRecord* next = r->next;
     if (!fn(r)) break;
     r = next;
-  } while (proc().ring && r != proc().ring);
-  --proc().walking;
+  } while (proc(ss).ring && r != proc(ss).ring);
+  --proc(ss).walking;
 }
 
-void free_finished() {
-  if (proc().walking > 0 || !proc().ring) return;
+void free_finished(ServicesState& ss) {
+  if (proc(ss).walking > 0 || !proc(ss).ring) return;
   ProcessRecord* found = nullptr;
-  walk_ring([&](ProcessRecord* r) {
-    if (r->finished && r != proc().pending) found = r;
+  walk_ring(ss, [&](ProcessRecord* r) {
+    if (r->finished && r != proc(ss).pending) found = r;
     return found == nullptr;
   });
   if (!found) return;
-  --proc().count;
-  ZVX_ASSERT(proc().count >= 0, "process table: a record counted for each running process");
+  --proc(ss).count;
+  ZVX_ASSERT(proc(ss).count >= 0, "process table: a record counted for each running process");
   found->pipes.close_all();
-  ring_remove(found);
+  ring_remove(ss, found);
   delete found;
-  poll_timer_stop_if_idle();
+  poll_timer_stop_if_idle(ss);
 }
 
-void notify(Interp& in, ProcessRecord* r, int kind, int32_t status) {
-  ServicesState& ss = services_of(in);
+void notify(ServicesState& ss, Interp& in, ProcessRecord* r, int kind, int32_t status) {
   if (r->callback == 0) return;
   const std::string k = std::to_string(kind), from = std::to_string(r->pipes.from_child),
                     out = std::to_string(r->pipes.to_child), pid = std::to_string(r->pid), st = std::to_string(status);
@@ -493,7 +496,7 @@ void notify(Interp& in, ProcessRecord* r, int kind, int32_t status) {
   ss.proc->notifying = true;
   vm_call_index(in, r->callback, args);
   ss.proc->notifying = false;
-  refresh(0);
+  refresh(ss, 0);
 }
 
 int32_t background_status(pid_t r, int st, int err) {
@@ -510,10 +513,10 @@ enum EscapeState { kText, kEsc, kCsi, kString, kStringEsc, kEscIntermediate };
 // The output as a dumb terminal shows it: control sequences (ESC [ ... a
 // final byte; ESC ] and the other strings up to BEL or ESC \; ESC and a
 // character) dropped, the state kept across reads.
-std::string drop_escapes(const char* bytes, ssize_t count) {
+std::string drop_escapes(ServicesState& ss, const char* bytes, ssize_t count) {
   std::string out;
   out.reserve(static_cast<size_t>(count));
-  int& st = proc().escape;
+  int& st = proc(ss).escape;
   for (ssize_t i = 0; i < count; ++i) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     switch (st) {
@@ -556,80 +559,78 @@ std::string drop_escapes(const char* bytes, ssize_t count) {
   return out;
 }
 
-void insert_shown(const char* bytes, ssize_t count) {
-  const std::string shown = drop_escapes(bytes, count);
-  proc_insert_output(shown.data(), static_cast<int32_t>(shown.size()));
+void insert_shown(ServicesState& ss, const char* bytes, ssize_t count) {
+  const std::string shown = drop_escapes(ss, bytes, count);
+  proc_insert_output(ss, shown.data(), static_cast<int32_t>(shown.size()));
 }
 
-void read_concurrent_output() {
-  if (!proc().running || !fd_readable(proc().pipes.from_child)) return;
-  if (proc().newline_pending && input_unread() == 0) {
-    proc_newline_at_mark();
-    proc().newline_pending = false;
+void read_concurrent_output(ServicesState& ss) {
+  if (!proc(ss).running || !fd_readable(proc(ss).pipes.from_child)) return;
+  if (proc(ss).newline_pending && input_unread(ss) == 0) {
+    proc_newline_at_mark(ss);
+    proc(ss).newline_pending = false;
   }
   char buf[kProcReadMax + 1];
-  const ssize_t n = ::read(proc().pipes.from_child, buf, kProcReadMax);
-  if (n > 0 && proc().mark) insert_shown(buf, n);
+  const ssize_t n = ::read(proc(ss).pipes.from_child, buf, kProcReadMax);
+  if (n > 0 && proc(ss).mark) insert_shown(ss, buf, n);
 }
 
-void notify_background_output() {
-  walk_ring([](ProcessRecord* r) {
-    Interp& in = interp_current();
-    if (!r->finished && fd_readable(r->pipes.from_child)) notify(in, r, 0, 0);
+void notify_background_output(ServicesState& ss, Interp& in) {
+  walk_ring(ss, [&](ProcessRecord* r) {
+    if (!r->finished && fd_readable(r->pipes.from_child)) notify(ss, in, r, 0, 0);
     return true;
   });
-  free_finished();
+  free_finished(ss);
 }
 
-void finish_concurrent() {
+void finish_concurrent(ServicesState& ss) {
   // Whatever the child wrote before it ended belongs in the buffer.
   char buf[kProcReadMax + 1];
-  for (int32_t drained = 0; proc().mark && drained < kExitDrainMax;) {
-    const ssize_t n = ::read(proc().pipes.from_child, buf, kProcReadMax);
+  for (int32_t drained = 0; proc(ss).mark && drained < kExitDrainMax;) {
+    const ssize_t n = ::read(proc(ss).pipes.from_child, buf, kProcReadMax);
     if (n <= 0) break;
-    insert_shown(buf, n);
+    insert_shown(ss, buf, n);
     drained += static_cast<int32_t>(n);
   }
-  --proc().count;
-  ZVX_ASSERT(proc().count >= 0, "process table: a record counted for each running process");
-  proc().pipes.close_all();
-  if (proc().mark) {
+  --proc(ss).count;
+  ZVX_ASSERT(proc(ss).count >= 0, "process table: a record counted for each running process");
+  proc(ss).pipes.close_all();
+  if (proc(ss).mark) {
     // A command that failed says how: the shell's message alone may not.
-    const int st = proc().wait_status;
+    const int st = proc(ss).wait_status;
     std::string how;
     if (st != -1 && WIFEXITED(st) && WEXITSTATUS(st) != 0)
       how = "Exit status " + std::to_string(WEXITSTATUS(st)) + "\n";
     else if (st != -1 && WIFSIGNALED(st))
       how = "Ended by signal " + std::to_string(WTERMSIG(st)) + "\n";
-    proc_insert_output(how.data(), static_cast<int32_t>(how.size()));
+    proc_insert_output(ss, how.data(), static_cast<int32_t>(how.size()));
     static const char kExited[] = "Exited\n";
-    proc_insert_output(kExited, sizeof kExited - 1);
+    proc_insert_output(ss, kExited, sizeof kExited - 1);
   }
-  proc_free_mark();
-  proc().running = false;
-  proc().exited = false;
-  proc().newline_pending = false;
-  proc().pid = 0;
-  poll_timer_stop_if_idle();
+  proc_free_mark(ss);
+  proc(ss).running = false;
+  proc(ss).exited = false;
+  proc(ss).newline_pending = false;
+  proc(ss).pid = 0;
+  poll_timer_stop_if_idle(ss);
 }
 
-void handle_exits(Interp& in) {
-  ServicesState& ss = services_of(in);
-  if (ss.proc->running && ss.proc->exited) finish_concurrent();
+void handle_exits(ServicesState& ss, Interp& in) {
+  if (ss.proc->running && ss.proc->exited) finish_concurrent(ss);
   if (ss.proc->pending && !ss.proc->notifying) {
     ProcessRecord* r = ss.proc->pending;
     ss.proc->pending = nullptr;
     r->finished = true;
-    notify(in, r, 1, ss.proc->pending_status);
+    notify(ss, in, r, 1, ss.proc->pending_status);
   }
-  free_finished();
+  free_finished(ss);
 }
 
 // A terminal hands what the editor wrote to the child's end a moment later,
 // so its queue can read empty before the child has seen a byte: wait (a
 // few milliseconds at most) until the line shows there, or the child took it.
-void await_terminal_queue() {
-  for (int i = 0; i < 100 && input_unread() == 0; ++i) {
+void await_terminal_queue(ServicesState& ss) {
+  for (int i = 0; i < 100 && input_unread(ss) == 0; ++i) {
     const timespec tick{0, 10'000};
     ::nanosleep(&tick, nullptr);
   }
@@ -645,49 +646,49 @@ long ms_since(const timespec& t) {
   return (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1'000'000;
 }
 
-void send_input() {
-  if (!proc().running) return;
-  if (input_unread() != 0) {
-    proc().input_seen = true;
+void send_input(ServicesState& ss) {
+  if (!proc(ss).running) return;
+  if (input_unread(ss) != 0) {
+    proc(ss).input_seen = true;
     return;
   }
-  if (proc().newline_pending) {
+  if (proc(ss).newline_pending) {
     // The mark moves on once the child has read the line: its queue is
     // empty after the line was seen there, or stayed empty for longer than
     // a terminal takes to show it (a child that read it at once). A loaded
     // machine can hold a terminal's hand-over back past await_terminal_queue.
-    if (!proc().input_seen && ms_since(proc().sent_at) < kQueueShowsWithinMs) return;
-    proc_newline_at_mark();
-    proc().newline_pending = false;
-    refresh(kNewlineRedraw);
+    if (!proc(ss).input_seen && ms_since(proc(ss).sent_at) < kQueueShowsWithinMs) return;
+    proc_newline_at_mark(ss);
+    proc(ss).newline_pending = false;
+    refresh(ss, kNewlineRedraw);
   }
   std::string input;
-  if (!proc().mark || proc_input_after_mark(&input) != 0) return;
+  if (!proc(ss).mark || proc_input_after_mark(ss, &input) != 0) return;
   input += '\n';
-  const ssize_t n = ::write(proc().pipes.to_child, input.data(), input.size());
+  const ssize_t n = ::write(proc(ss).pipes.to_child, input.data(), input.size());
   (void)n;  // a child that is gone shows as its exit at the next reaping
-  if (n > 0 && proc().on_terminal) await_terminal_queue();
-  proc().newline_pending = true;
+  if (n > 0 && proc(ss).on_terminal) await_terminal_queue(ss);
+  proc(ss).newline_pending = true;
   // Through a pipe the line is in the queue as soon as it is written.
-  proc().input_seen = !proc().on_terminal || input_unread() != 0;
-  ::clock_gettime(CLOCK_MONOTONIC, &proc().sent_at);
+  proc(ss).input_seen = !proc(ss).on_terminal || input_unread(ss) != 0;
+  ::clock_gettime(CLOCK_MONOTONIC, &proc(ss).sent_at);
 }
 
-void reap() {
-  if (proc().running && !proc().exited) {
+void reap(ServicesState& ss) {
+  if (proc(ss).running && !proc(ss).exited) {
     int st = 0;
-    const pid_t r = ::waitpid(proc().pid, &st, WNOHANG);
-    if (r < 0 || (r == proc().pid && (WIFEXITED(st) || WIFSIGNALED(st)))) proc().exited = true;
-    if (r == proc().pid && (WIFEXITED(st) || WIFSIGNALED(st))) proc().wait_status = st;
+    const pid_t r = ::waitpid(proc(ss).pid, &st, WNOHANG);
+    if (r < 0 || (r == proc(ss).pid && (WIFEXITED(st) || WIFSIGNALED(st)))) proc(ss).exited = true;
+    if (r == proc(ss).pid && (WIFEXITED(st) || WIFSIGNALED(st))) proc(ss).wait_status = st;
   }
-  if (proc().pending) return;
-  walk_ring([](ProcessRecord* rec) {
+  if (proc(ss).pending) return;
+  walk_ring(ss, [&](ProcessRecord* rec) {
     if (rec->finished) return true;
     int st = 0;
     const pid_t r = ::waitpid(rec->pid, &st, WNOHANG);
     if (r == 0 || (r > 0 && !WIFEXITED(st) && !WIFSIGNALED(st))) return true;
-    proc().pending = rec;
-    proc().pending_status = background_status(r, st, errno);
+    proc(ss).pending = rec;
+    proc(ss).pending_status = background_status(r, st, errno);
     return false;
   });
 }
@@ -696,17 +697,22 @@ void reap() {
 
 // ---- the process buffer ----
 
-bool proc_is_process_buffer(const BufferRec* buf) { return buf && proc().mark && proc().mark->buffer == buf; }
+// The text layer's ports come with no interpreter: the installed one's
+// record.
+bool proc_is_process_buffer(const BufferRec* buf) {
+  ServicesState& ss = services_of(interp_current());
+  return buf && proc(ss).mark && proc(ss).mark->buffer == buf;
+}
 
-PosRecord* proc_mark() { return proc().mark; }
+PosRecord* proc_mark(ServicesState& ss) { return proc(ss).mark; }
 
-void proc_set_mark(PosRecord* pos, const PosRecord* at) {
+void proc_set_mark(ServicesState& ss, PosRecord* pos, const PosRecord* at) {
   BufferRec* buf = at->buffer;
   pos_copy(pos, at);
   pos->owner = -1;
   pos->kind[0] = 1 | kTrackStaysAtInsert;  // typing at the mark is input after it
   pos_link_new(pos, buf);
-  proc().mark = pos;
+  proc(ss).mark = pos;
   buf->trunc_reported = 1;
   if (!is_last_line(pos) || on_top_of_file_line(pos)) {
     pos_last_line(pos, buf);
@@ -715,22 +721,22 @@ void proc_set_mark(PosRecord* pos, const PosRecord* at) {
   }
 }
 
-void proc_free_mark() {
-  if (!proc().mark) return;
-  pos_free(proc().mark);
-  proc().mark = nullptr;
+void proc_free_mark(ServicesState& ss) {
+  if (!proc(ss).mark) return;
+  pos_free(proc(ss).mark);
+  proc(ss).mark = nullptr;
 }
 
-void proc_insert_output(const char* bytes, int32_t count) {
-  if (count <= 0 || !proc().mark) return;
-  BufferRec* buf = proc().mark->buffer;
+void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
+  if (count <= 0 || !proc(ss).mark) return;
+  BufferRec* buf = proc(ss).mark->buffer;
   line_flush_if(buf);
   const uint32_t bits = kOutputRedraw | (buf->modified ? 0 : kUnmodifiedRedraw);
-  TempPos old(proc().mark);
+  TempPos old(proc(ss).mark);
   if (!old.get()) return;
-  const int32_t old_column = proc().mark->column;
+  const int32_t old_column = proc(ss).mark->column;
 
-  const std::string text = line_get_string(proc().mark, buf);
+  const std::string text = line_get_string(proc(ss).mark, buf);
   const size_t split = static_cast<size_t>(old_column) < text.size() ? static_cast<size_t>(old_column) : text.size();
   const std::string tail = text.substr(split);
   std::string work = text.substr(0, split);
@@ -760,10 +766,10 @@ void proc_insert_output(const char* bytes, int32_t count) {
     }
     line_ended = end;
     if (end && i < count - 1) {
-      replace_mark_line(work);
-      insert_after_mark(std::string());
+      replace_mark_line(ss, work);
+      insert_after_mark(ss, std::string());
       ++inserted;
-      proc().mark->column = 0;
+      proc(ss).mark->column = 0;
       work.clear();
       line_ended = false;
     } else if (!end) {
@@ -772,138 +778,140 @@ void proc_insert_output(const char* bytes, int32_t count) {
   }
 
   if (!line_ended) {
-    proc().mark->column = static_cast<int32_t>(work.size() > kMaxColumn ? kMaxColumn : work.size());
+    proc(ss).mark->column = static_cast<int32_t>(work.size() > kMaxColumn ? kMaxColumn : work.size());
     if (work.size() + tail.size() > static_cast<size_t>(kProcLineMax)) {
       // Too long for one line: the user's text after the mark goes on a
       // line of its own, the mark stays at the end of the output.
-      const int32_t column = proc().mark->column;
-      replace_mark_line(work);
-      TempPos keep(proc().mark);
-      insert_after_mark(tail);
-      if (keep.get()) pos_copy_place(proc().mark, keep.get());
-      proc().mark->column = column;
+      const int32_t column = proc(ss).mark->column;
+      replace_mark_line(ss, work);
+      TempPos keep(proc(ss).mark);
+      insert_after_mark(ss, tail);
+      if (keep.get()) pos_copy_place(proc(ss).mark, keep.get());
+      proc(ss).mark->column = column;
     } else {
-      replace_mark_line(work + tail);
+      replace_mark_line(ss, work + tail);
     }
   } else {
-    replace_mark_line(work);
-    insert_after_mark(tail);
-    proc().mark->column = 0;
+    replace_mark_line(ss, work);
+    insert_after_mark(ss, tail);
+    proc(ss).mark->column = 0;
     ++inserted;
   }
-  views_follow(old.get(), old_column, inserted, proc().mark->column, true);
-  refresh(bits);
+  views_follow(ss, old.get(), old_column, inserted, proc(ss).mark->column, true);
+  refresh(ss, bits);
 }
 
-void proc_newline_at_mark() {
-  if (!proc().mark) return;
-  BufferRec* buf = proc().mark->buffer;
+void proc_newline_at_mark(ServicesState& ss) {
+  if (!proc(ss).mark) return;
+  BufferRec* buf = proc(ss).mark->buffer;
   line_flush_if(buf);
-  TempPos old(proc().mark);
+  TempPos old(proc(ss).mark);
   if (!old.get()) return;
-  if (is_last_line(proc().mark)) {
+  if (is_last_line(proc(ss).mark)) {
     PosRecord* p = pos_alloc();
     if (!p) return;
-    pos_copy(p, proc().mark);
+    pos_copy(p, proc(ss).mark);
     const int32_t rc = line_insert_text("", 0, p, buf);
     pos_free(p);
     if (rc < 0) return;
   }
-  views_follow(old.get(), 0, 1, 0, false);
-  pos_next_line(proc().mark, buf);
-  proc().mark->column = 0;
+  views_follow(ss, old.get(), 0, 1, 0, false);
+  pos_next_line(proc(ss).mark, buf);
+  proc(ss).mark->column = 0;
 }
 
-int32_t proc_input_after_mark(std::string* out) {
-  if (!proc().mark) return 1;
-  BufferRec* buf = proc().mark->buffer;
+int32_t proc_input_after_mark(ServicesState& ss, std::string* out) {
+  if (!proc(ss).mark) return 1;
+  BufferRec* buf = proc(ss).mark->buffer;
   line_flush_if(buf);
-  if (is_last_line(proc().mark)) return 1;
-  const std::string text = line_get_string(proc().mark, buf);
-  const size_t col = static_cast<size_t>(proc().mark->column);
+  if (is_last_line(proc(ss).mark)) return 1;
+  const std::string text = line_get_string(proc(ss).mark, buf);
+  const size_t col = static_cast<size_t>(proc(ss).mark->column);
   *out = col < text.size() ? text.substr(col) : std::string();
   return 0;
 }
 
 void proc_reset_mark() {
-  if (!proc().running || !proc().mark || !on_top_of_file_line(proc().mark)) return;
-  TempPos old(proc().mark);
+  ServicesState& ss = services_of(interp_current());
+  if (!proc(ss).running || !proc(ss).mark || !on_top_of_file_line(proc(ss).mark)) return;
+  TempPos old(proc(ss).mark);
   if (!old.get()) return;
-  insert_after_mark(std::string());
-  proc().mark->column = 0;
-  views_follow(old.get(), 0, 1, 0, false);
+  insert_after_mark(ss, std::string());
+  proc(ss).mark->column = 0;
+  views_follow(ss, old.get(), 0, 1, 0, false);
 }
 
 // ---- the concurrent process ----
 
-bool proc_running() { return proc().running; }
-pid_t proc_pid() { return proc().pid; }
+bool proc_running(ServicesState& ss) { return proc(ss).running; }
+pid_t proc_pid(ServicesState& ss) { return proc(ss).pid; }
 
-void proc_interrupt() {
-  if (!proc().running || proc().pid <= 0) return;
+void proc_interrupt(ServicesState& ss) {
+  if (!proc(ss).running || proc(ss).pid <= 0) return;
   // On a terminal the running command is the terminal's foreground group
   // (the shell put it there); otherwise it shares the shell's group.
-  pid_t group = proc().pid;
-  if (proc().on_terminal) {
-    const pid_t fg = ::tcgetpgrp(proc().pipes.from_child);
+  pid_t group = proc(ss).pid;
+  if (proc(ss).on_terminal) {
+    const pid_t fg = ::tcgetpgrp(proc(ss).pipes.from_child);
     if (fg > 0) group = fg;
   }
   if (::kill(-group, SIGINT) != 0) return;
-  if (!proc().mark) return;
-  if (proc().newline_pending) {
-    proc_newline_at_mark();
-    proc().newline_pending = false;
+  if (!proc(ss).mark) return;
+  if (proc(ss).newline_pending) {
+    proc_newline_at_mark(ss);
+    proc(ss).newline_pending = false;
   }
   static const char kShown[] = "^C\n";
-  proc_insert_output(kShown, sizeof kShown - 1);
+  proc_insert_output(ss, kShown, sizeof kShown - 1);
 }
 
-int32_t proc_start_shell(std::string_view command) {
-  if (proc().running) return ERR_PROCESS_ALREADY_RUNNING;
-  proc().newline_pending = false;
+int32_t proc_start_shell(ServicesState& ss, std::string_view command) {
+  if (proc(ss).running) return ERR_PROCESS_ALREADY_RUNNING;
+  proc(ss).newline_pending = false;
   ChildPipes pipes;
   pid_t pid = 0;
   bool on_terminal = false;
-  const int32_t rc = spawn(command, command.empty(), true, &pipes, &pid, &on_terminal);
+  const int32_t rc = spawn(ss, command, command.empty(), true, &pipes, &pid, &on_terminal);
   if (rc != 0) {
-    poll_timer_stop_if_idle();
+    poll_timer_stop_if_idle(ss);
     return rc;
   }
-  proc().pipes = pipes;
-  proc().on_terminal = on_terminal;
-  proc().pid = pid;
-  proc().exited = false;
-  proc().wait_status = -1;
-  proc().escape = 0;
-  proc().running = true;
+  proc(ss).pipes = pipes;
+  proc(ss).on_terminal = on_terminal;
+  proc(ss).pid = pid;
+  proc(ss).exited = false;
+  proc(ss).wait_status = -1;
+  proc(ss).escape = 0;
+  proc(ss).running = true;
   return 0;
 }
 
 // ---- background processes ----
 
-int32_t proc_start_background(std::string_view command, int32_t callback, int* from_child, int* to_child, pid_t* pid) {
+int32_t proc_start_background(ServicesState& ss, std::string_view command, int32_t callback, int* from_child,
+                              int* to_child, pid_t* pid) {
   auto* r = new (std::nothrow) ProcessRecord{};
   if (!r) return ERR_INSUFFICIENT_MEMORY;
   bool on_terminal = false;
-  const int32_t rc = spawn(command, false, false, &r->pipes, &r->pid, &on_terminal);
+  const int32_t rc = spawn(ss, command, false, false, &r->pipes, &r->pid, &on_terminal);
   if (rc != 0) {
     delete r;
-    poll_timer_stop_if_idle();
+    poll_timer_stop_if_idle(ss);
     return rc;
   }
   r->callback = callback;
-  ring_insert_front(r);
+  ring_insert_front(ss, r);
   *from_child = r->pipes.from_child;
   *to_child = r->pipes.to_child;
   *pid = r->pid;
   return 0;
 }
 
-bool proc_is_ours(pid_t pid) {
+bool proc_is_ours(ServicesState& ss, pid_t pid) {
   if (pid <= 0) return false;
-  if (proc().running && pid == proc().pid) return true;
+  if (proc(ss).running && pid == proc(ss).pid) return true;
   bool found = false;
-  walk_ring([&](ProcessRecord* r) {
+  walk_ring(ss, [&](ProcessRecord* r) {
     found = r->pid == pid && !r->finished;
     return !found;
   });
@@ -912,24 +920,24 @@ bool proc_is_ours(pid_t pid) {
 
 // ---- polling ----
 
-void proc_poll() {
-  Interp& in = interp_current();
-  if (proc().polling) return;
-  proc().polling = true;
-  read_concurrent_output();
-  notify_background_output();
-  handle_exits(in);
-  send_input();
-  reap();
-  proc().polling = false;
+void proc_poll(Interp& in) {
+  ServicesState& ss = services_of(in);
+  if (proc(ss).polling) return;
+  proc(ss).polling = true;
+  read_concurrent_output(ss);
+  notify_background_output(ss, in);
+  handle_exits(ss, in);
+  send_input(ss);
+  reap(ss);
+  proc(ss).polling = false;
 }
 
-void proc_wait_poll() {
+void proc_wait_poll(Interp& in) {
   os_sleep_ms(100);
-  proc_poll();
+  proc_poll(in);
 }
 
-int32_t proc_count() { return proc().count; }
+int32_t proc_count(ServicesState& ss) { return proc(ss).count; }
 
 namespace {
 // A child on a terminal makes its group itself (setsid), so just after the
@@ -941,22 +949,22 @@ void kill_group_and_leader(pid_t pid) {
 }
 }  // namespace
 
-void proc_shutdown() {
-  if (proc().running) {
-    kill_group_and_leader(proc().pid);
-    ::waitpid(proc().pid, nullptr, 0);
-    proc().pipes.close_all();
+void proc_shutdown(ServicesState& ss) {
+  if (proc(ss).running) {
+    kill_group_and_leader(proc(ss).pid);
+    ::waitpid(proc(ss).pid, nullptr, 0);
+    proc(ss).pipes.close_all();
   }
-  while (proc().ring) {
-    ProcessRecord* r = proc().ring;
+  while (proc(ss).ring) {
+    ProcessRecord* r = proc(ss).ring;
     if (!r->finished) {
       kill_group_and_leader(r->pid);
       ::waitpid(r->pid, nullptr, 0);
     }
     r->pipes.close_all();
-    ring_remove(r);
+    ring_remove(ss, r);
     delete r;
   }
-  proc_free_mark();
-  proc() = ProcState{};
+  proc_free_mark(ss);
+  proc(ss) = ProcState{};
 }

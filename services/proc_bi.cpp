@@ -12,6 +12,7 @@
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "services/proc.h"
+#include "services/services_state.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -30,12 +31,12 @@ void bi_attach_process_buffer(Interp& in) {
   line_flush_if(view->buffer);
   PosRecord* mark = pos_alloc();
   if (!mark) return vm_raise_error(in, ERR_TOO_MANY_SELECTIONS);
-  const int32_t rc = proc_start_shell(command);
+  const int32_t rc = proc_start_shell(services_of(in), command);
   if (rc != 0) {
     pos_free(mark);
     return bi_rc_or_raise(in, rc);
   }
-  proc_set_mark(mark, view);
+  proc_set_mark(services_of(in), mark, view);
   if (!pos_same_place(view, mark)) {
     // The mark went to a new last line: typing starts there.
     pos_copy_place(view, mark);
@@ -54,24 +55,25 @@ void bi_process_info(Interp& in) {
   if (n == 1 && !bi_arg_letter(in, n, 0, "CBRP", &letter)) return;
   core_drop(in, n);
   const PosRecord* view = view_current();
-  const PosRecord* mark = proc_mark();
+  const PosRecord* mark = proc_mark(services_of(in));
   switch (n == 0 ? 0 : letter ? letter : 'C') {
     case 0:
-      vm_push_int(in, proc_running() ? 1 : 0);
+      vm_push_int(in, proc_running(services_of(in)) ? 1 : 0);
       return;
     case 'C':
-      vm_push_int(in, proc_running() && view && mark && pos_same_place(view, mark) ? mark->column + 1 : 0);
+      vm_push_int(in,
+                  proc_running(services_of(in)) && view && mark && pos_same_place(view, mark) ? mark->column + 1 : 0);
       return;
     case 'B':
-      vm_push_int(in, proc_running() && view && proc_is_process_buffer(view->buffer) ? 1 : 0);
+      vm_push_int(in, proc_running(services_of(in)) && view && proc_is_process_buffer(view->buffer) ? 1 : 0);
       return;
     case 'P':
-      vm_push_int(in, static_cast<int32_t>(proc_pid()));
+      vm_push_int(in, static_cast<int32_t>(proc_pid(services_of(in))));
       return;
     case 'R':
       if (ui_break_pressed()) return vm_raise_error(in, ERR_BREAK_KEY);
-      proc_wait_poll();
-      vm_push_int(in, proc_running() ? 1 : 0);
+      proc_wait_poll(in);
+      vm_push_int(in, proc_running(services_of(in)) ? 1 : 0);
       return;
   }
 }
@@ -98,7 +100,7 @@ void bi_start_process(Interp& in) {
   core_drop(in, n);
   int from_child = -1, to_child = -1;
   pid_t pid = 0;
-  const int32_t rc = proc_start_background(command, callback, &from_child, &to_child, &pid);
+  const int32_t rc = proc_start_background(services_of(in), command, callback, &from_child, &to_child, &pid);
   if (rc == 0) {
     var_store_int(in, vars[0], from_child);
     var_store_int(in, vars[1], to_child);
@@ -118,12 +120,12 @@ void bi_kill_process(Interp& in) {
   if (n == 2 && !bi_arg_int(in, n, 1, &sig)) return;
   if (pid <= 0 || sig < 0 || sig >= NSIG) return bi_fail(in, n, ERR_INVALID_ARGUMENT);
   core_drop(in, n);
-  if (!proc_is_ours(pid)) return void(vm_push_int(in, ESRCH));
+  if (!proc_is_ours(services_of(in), pid)) return void(vm_push_int(in, ESRCH));
   vm_push_int(in, ::kill(pid, sig) == 0 ? 0 : errno);
 }
 
 // process_interrupt: Ctrl+C for the concurrent process's running command.
-void bi_process_interrupt(Interp&) { proc_interrupt(); }
+void bi_process_interrupt(Interp& in) { proc_interrupt(services_of(in)); }
 
 constexpr OpcodeBinding kProcOpcodes[] = {
     {opcode_slot("attach_process_buffer"), bi_attach_process_buffer},

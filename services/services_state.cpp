@@ -13,6 +13,4 @@ ServicesState& services_of(Interp& in) {
   return st ? *static_cast<ServicesState*>(st) : first_services;
 }
 
-ServicesState& services_state() { return services_of(interp_current()); }
-
 void services_install(ServicesState& st) { interp_current().layers[kServicesSlot] = &st; }

@@ -61,11 +61,12 @@ struct ServicesState {
 struct Interp;
 
 // The record of an interpreter, from its services slot (macro/interpreter.h
-// says how the layers' records are reached); built-ins are handed it so.
+// says how the layers' records are reached): built-ins are handed it so,
+// and the functions they call take it first (ServicesState& ss). Code that
+// has no interpreter (the lower layers' ports, the tag library's procedures
+// and loader, the forms' window operations) asks services_of(
+// interp_current()) once at its edge; the help instance's window keeps its
+// record in its user word.
 ServicesState& services_of(Interp& in);
-// The installed interpreter's record, for code that has no interpreter
-// (ports, window callbacks, the entry points other layers call): it asks
-// once at its edge.
-ServicesState& services_state();
 // Makes st the record of the installed interpreter.
 void services_install(ServicesState& st);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/interpreter.h"
 #include "services/services_state.h"
 #include "services/tag_scan.h"
 
@@ -127,7 +128,6 @@ TagParserPtr tag_parser_new() { return TagParserPtr(new TagParser); }
 namespace {
 
 // Transitional: the parser of the installed services record.
-TagParser& parser() { return *services_state().tags; }
 
 // ------------------------------------------------------------------ emitting
 
@@ -791,8 +791,7 @@ int32_t list_tags(TagParser& P, int32_t window, const char* file) {
 
 // Runs fn with the Java configuration current, then brings C back.
 template <class Fn>
-int32_t with_java(Fn fn) {
-  TagParser& P = parser();
+int32_t with_java(TagParser& P, Fn fn) {
   P.active = &P.java_cfg;
   P.java = true;
   const int32_t r = fn(P);
@@ -805,33 +804,38 @@ int32_t with_java(Fn fn) {
 
 // ------------------------------------------------------------------ entry points
 
-int32_t tag_api_bind(const TagEditorApi& api) {
-  parser().api = api;
+int32_t tag_api_bind(ServicesState& ss, const TagEditorApi& api) {
+  ss.tags->api = api;
   return 0;
 }
 
+// The library's procedures are called with the library's own arguments
+// and no interpreter: they parse with the installed interpreter's parser.
 int32_t c_proc_search(int32_t name_var, int32_t find_first, int32_t) {
-  return proc_search(parser(), name_var, find_first);
+  return proc_search(*services_of(interp_current()).tags, name_var, find_first);
 }
 
 int32_t java_proc_search(int32_t name_var, int32_t find_first, int32_t) {
-  return with_java([&](TagParser& P) { return proc_search(P, name_var, find_first); });
+  return with_java(*services_of(interp_current()).tags,
+                   [&](TagParser& P) { return proc_search(P, name_var, find_first); });
 }
 
-int32_t zxc_list_tags(int32_t window, const char* file, const char*) { return list_tags(parser(), window, file); }
+int32_t zxc_list_tags(int32_t window, const char* file, const char*) {
+  return list_tags(*services_of(interp_current()).tags, window, file);
+}
 
 int32_t zxjava_list_tags(int32_t window, const char* file, const char*) {
-  return with_java([&](TagParser& P) { return list_tags(P, window, file); });
+  return with_java(*services_of(interp_current()).tags, [&](TagParser& P) { return list_tags(P, window, file); });
 }
 
-int32_t tag_register_prototypes() {
+int32_t tag_register_prototypes(ServicesState& ss) {
   static const char* const kDeclarations[] = {
       "int c_proc_search(ZXHREFVAR,int,ZXHVAR)",
       "int zxc_list_tags(int,ZXPSZ,ZXPSZ)",
       "int java_proc_search(ZXHREFVAR,int,ZXHVAR)",
       "int zxjava_list_tags(int,ZXPSZ,ZXPSZ)",
   };
-  const auto& api = parser().api;
+  const auto& api = ss.tags->api;
   if (!api.export_fn) return 0;
   for (const char* d : kDeclarations)
     if (const int32_t r = api.export_fn(d, nullptr, 0)) return r;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string_view>
 
+struct ServicesState;
+
 // The part of the editor API table the parser calls. Operations marked
 // "window" take a window id first (0: the current window).
 struct TagEditorApi {
@@ -41,7 +43,7 @@ struct TagEditorApi {
 };
 
 // The library's receiver: keeps a copy of the table. Returns 0.
-int32_t tag_api_bind(const TagEditorApi& api);
+int32_t tag_api_bind(ServicesState& ss, const TagEditorApi& api);
 
 // Entry points.
 int32_t c_proc_search(int32_t name_var, int32_t find_first, int32_t unused_var);
@@ -51,7 +53,7 @@ int32_t zxjava_list_tags(int32_t window, const char* file, const char* unused);
 
 // Declares the four functions through the table's export operation; the
 // first non-zero result, else 0.
-int32_t tag_register_prototypes();
+int32_t tag_register_prototypes(ServicesState& ss);
 
 // The library layer's view of the built-in library: whether a file name
 // (any directory, any case) names it, and its entry points by name (any

@@ -8,6 +8,8 @@
 
 #include "base/lstr.h"
 #include "macro/dll_port.h"
+#include "macro/interpreter.h"
+#include "services/services_state.h"
 #include "services/tag_parse.h"
 
 namespace {
@@ -73,8 +75,10 @@ int init(const ApiVector* api) {
   a.file_open = file_open;
   a.file_read = file_read;
   a.file_close = file_close;
-  tag_api_bind(a);
-  return tag_register_prototypes();
+  // The loader calls in with no interpreter: the installed one's parser.
+  ServicesState& ss = services_of(interp_current());
+  tag_api_bind(ss, a);
+  return tag_register_prototypes(ss);
 }
 
 void* proc(const char* name) {

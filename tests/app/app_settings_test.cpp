@@ -44,11 +44,11 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
        [] {
          const SettingsBlock d = settings_defaults();
          for (int i = 0; i < kSettingsColourPairs; ++i) {
-           EXPECT_EQ(colour_pair(i).fg, settings_colour(d, i, false)) << i;
-           EXPECT_EQ(colour_pair(i).bg, settings_colour(d, i, true)) << i;
+           EXPECT_EQ(colour_pair(displaytest::installed(), i).fg, settings_colour(d, i, false)) << i;
+           EXPECT_EQ(colour_pair(displaytest::installed(), i).bg, settings_colour(d, i, true)) << i;
          }
          EXPECT_EQ(evt_last_event().double_click_time, settings_double_click_ms(d));
-         EXPECT_EQ(startup_insert_mode(), 1);
+         EXPECT_EQ(displaytest::installed().textctl.startup_insert_mode, 1);
          EXPECT_EQ(editor_options().fill_char, 0);
        }},
       {"colour pairs",
@@ -58,12 +58,12 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
          le::put_u32(b.data() + SET_COLOURS + 25 * 8 + 4, 0x123456);
        },
        [] {
-         EXPECT_EQ(colour_pair(0).fg, 0x0000FFu);
-         EXPECT_EQ(colour_pair(0).bg, 0x00FF00u);
-         EXPECT_EQ(colour_pair(25).bg, 0x123456u);
+         EXPECT_EQ(colour_pair(displaytest::installed(), 0).fg, 0x0000FFu);
+         EXPECT_EQ(colour_pair(displaytest::installed(), 0).bg, 0x00FF00u);
+         EXPECT_EQ(colour_pair(displaytest::installed(), 25).bg, 0x123456u);
          // Slots 0..25 follow their pairs.
-         ASSERT_NE(colour_slot(25), nullptr);
-         EXPECT_EQ(colour_slot(25)->bg, 0x123456u);
+         ASSERT_NE(colour_slot(displaytest::installed(), 25), nullptr);
+         EXPECT_EQ(colour_slot(displaytest::installed(), 25)->bg, 0x123456u);
        }},
       {"options, double click and overwrite",
        [](SettingsBlock& b) {
@@ -75,7 +75,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
        [] {
          EXPECT_EQ(editor_options().frame_border, 3);
          EXPECT_EQ(editor_options().fill_char, '~');
-         EXPECT_EQ(startup_insert_mode(), 0);
+         EXPECT_EQ(displaytest::installed().textctl.startup_insert_mode, 0);
          EXPECT_EQ(evt_last_event().double_click_time, 250);
        }},
       {"a double click past 16 bits is cut to the longest",
@@ -87,8 +87,8 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
          put_face(b, SET_FONT2, "Helvetica", 9, 2);
        },
        [] {
-         const DefaultFont* f504 = default_font(252);
-         const DefaultFont* f506 = default_font(253);
+         const DefaultFont* f504 = default_font(displaytest::installed(), 252);
+         const DefaultFont* f506 = default_font(displaytest::installed(), 253);
          ASSERT_NE(f504, nullptr);
          ASSERT_NE(f506, nullptr);
          EXPECT_STREQ(f504->face, "Courier");
@@ -117,8 +117,8 @@ TEST_F(AppSettings, AnEmptyFaceKeepsTheFont) {
   app_apply_settings(b);
   SettingsBlock none = settings_defaults();
   app_apply_settings(none);
-  EXPECT_STREQ(default_font(252)->face, "Courier");
-  EXPECT_EQ(default_font(252)->size, 12);
+  EXPECT_STREQ(default_font(displaytest::installed(), 252)->face, "Courier");
+  EXPECT_EQ(default_font(displaytest::installed(), 252)->size, 12);
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ class ColourCode : public textbi::TextBiTest {
   void SetUp() override {
     TextBiTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     ASSERT_EQ(0, lex_load_text(kC, "c.zlx"));
   }
   void TearDown() override {
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     TextBiTest::TearDown();
   }
   // A C buffer of n lines "int xK = K;", colour coded, clean.
@@ -40,7 +40,7 @@ class ColourCode : public textbi::TextBiTest {
     for (int i = 1; i <= n; ++i) text += "int x" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     BufferRec* b = open(text, "big.c");
     lex_set_buffer_lexer(b, lex_find("C"));
-    lex_recolour(b);
+    lex_recolour(displaytest::installed(), b);
     return b;
   }
   int stored(BufferRec* b, int line) {
@@ -63,21 +63,21 @@ TEST_F(ColourCode, CommentTypedOnLine3RecoloursEveryLaterLineAndBack) {
   at(3, 0);
   ASSERT_EQ(0, line_type_char('/'));
   ASSERT_EQ(0, line_type_char('*'));
-  const int64_t before = lex_recolour_lines_lexed();
-  EXPECT_EQ(0, lex_recolour(b));
-  EXPECT_GE(lex_recolour_lines_lexed() - before, 1998);
+  const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
+  EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
+  EXPECT_GE(lex_recolour_lines_lexed(displaytest::installed()) - before, 1998);
   EXPECT_EQ(0, stored(b, 3));
   EXPECT_EQ(1997, count_state(b, 2000, 1));  // lines 4..2000
   EXPECT_EQ(1, stored(b, 2000));
   // The range is clean again: a second pass does nothing.
-  const int64_t mid = lex_recolour_lines_lexed();
-  EXPECT_EQ(1, lex_recolour(b));
-  EXPECT_LE(lex_recolour_lines_lexed() - mid, 3);  // only around the cursor line, still loaded
+  const int64_t mid = lex_recolour_lines_lexed(displaytest::installed());
+  EXPECT_EQ(1, lex_recolour(displaytest::installed(), b));
+  EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - mid, 3);  // only around the cursor line, still loaded
   line_backspace();
   line_backspace();
-  EXPECT_EQ(0, lex_recolour(b));
+  EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(0, count_state(b, 2000, 1));
-  EXPECT_GT(lex_recolour_lines_lexed(), mid + 1990);
+  EXPECT_GT(lex_recolour_lines_lexed(displaytest::installed()), mid + 1990);
 }
 
 // The states follow from the text: a pass that changes them writes nothing
@@ -95,14 +95,14 @@ TEST_F(ColourCode, RecolouringIsNoStepOfTheUndoLog) {
   line_flush_current();
   const int32_t steps = undo_state(b).total_steps;
   const uint8_t changes = undo_state(b).step_has_changes;
-  EXPECT_EQ(0, lex_recolour(b));
+  EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(47, count_state(b, 50, 1));
   EXPECT_EQ(changes, undo_state(b).step_has_changes);
   ASSERT_EQ(0, undo_checkpoint(v, b));
   EXPECT_EQ(steps + 1, undo_state(b).total_steps);
   EXPECT_GE(undo_step('U', v, b), 0);
   EXPECT_EQ(before, text_of(b));
-  EXPECT_EQ(0, lex_recolour(b));
+  EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(0, count_state(b, 50, 1));
   EXPECT_EQ(0, undo_state(b).step_has_changes) << "the pass after the undo wrote a record";
   EXPECT_EQ("", undo_check(b));
@@ -117,9 +117,9 @@ TEST_F(ColourCode, PassStopsAtTheFirstAgreeingLine) {
   at(3, 0);
   line_delete_char();
   line_delete_char();
-  const int64_t before = lex_recolour_lines_lexed();
-  EXPECT_EQ(0, lex_recolour(b));
-  EXPECT_LE(lex_recolour_lines_lexed() - before, 8);
+  const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
+  EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
+  EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - before, 8);
   EXPECT_EQ(0, count_state(b, 2006, 1));
 }
 
@@ -127,9 +127,9 @@ TEST_F(ColourCode, EditThatKeepsTheEndStateChangesOnlyTheCursorLine) {
   BufferRec* b = c_buffer(500);
   at(250, 0);
   for (char c : std::string("/* x */ ")) ASSERT_EQ(0, line_type_char(static_cast<uint8_t>(c)));
-  const int64_t before = lex_recolour_lines_lexed();
-  EXPECT_EQ(1, lex_recolour(b));
-  EXPECT_LE(lex_recolour_lines_lexed() - before, 3);
+  const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
+  EXPECT_EQ(1, lex_recolour(displaytest::installed(), b));
+  EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - before, 3);
   EXPECT_EQ(0, count_state(b, 500, 1));
 }
 
@@ -138,9 +138,9 @@ TEST_F(ColourCode, ReloadedLexerRecoloursItsBuffers) {
   EXPECT_EQ(20, count_state(b, 21, 1));
   // The same lexer without its multi-line comment.
   ASSERT_EQ(0, lex_load_text("[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\n", "c2.zlx"));
-  lex_select(lex_find("C"));
+  lex_select(displaytest::installed(), lex_find("C"));
   EXPECT_EQ(0, b->recolour_first);
-  lex_recolour(b);
+  lex_recolour(displaytest::installed(), b);
   EXPECT_EQ(0, count_state(b, 21, 1));
 }
 
@@ -213,7 +213,7 @@ TEST_F(ColourCode, BuiltinRows) {
     SCOPED_TRACE(r.what);
     BufferRec* b = open(r.text, "t.c");
     lex_set_buffer_lexer(b, lex_find("C"));
-    lex_recolour(b);
+    lex_recolour(displaytest::installed(), b);
     at(r.line, r.col);
     const textbi::Outcome o = run(r.code);
     EXPECT_EQ(r.stop, o.stop);
@@ -224,7 +224,8 @@ TEST_F(ColourCode, BuiltinRows) {
       EXPECT_EQ(r.end_line, cur_line());
       EXPECT_EQ(r.end_col, cur_col());
     }
-    for (int s = 0; s < colour_slot_count(); ++s) EXPECT_FALSE(colour_slot_marked(static_cast<uint16_t>(s)));
+    for (int s = 0; s < colour_slot_count(displaytest::installed()); ++s)
+      EXPECT_FALSE(colour_slot_marked(displaytest::installed(), static_cast<uint16_t>(s)));
   }
 }
 
@@ -264,11 +265,11 @@ TEST_F(ColourCode, ColourAndFontRows) {
   }
   displaytest::FreshDisplayState display;
   run("push_const \"6\"\npush_const \"fixed,8x13\"\ndefault_font 2");
-  EXPECT_EQ(static_cast<int32_t>(0x8008000d), default_font(6)->size);
-  EXPECT_EQ("OEM Fixed Font,10,0,", fmt_default_font(*default_font(1)));
+  EXPECT_EQ(static_cast<int32_t>(0x8008000d), default_font(displaytest::installed(), 6)->size);
+  EXPECT_EQ("OEM Fixed Font,10,0,", fmt_default_font(*default_font(displaytest::installed(), 1)));
   run("push_const \"16\"\npush_const \"255\"\ncolor 2");
-  EXPECT_EQ(255u, colour_slot(16)->fg);
-  EXPECT_EQ(16, lex_get_class_attr(2));
+  EXPECT_EQ(255u, colour_slot(displaytest::installed(), 16)->fg);
+  EXPECT_EQ(16, lex_get_class_attr(displaytest::installed(), 2));
 }
 
 TEST_F(ColourCode, LoadLexerFileSetsRc) {

@@ -59,7 +59,7 @@ TEST_F(DisplayBuiltins, RefreshRefreshesTheScreenUnlessItsLetterSaysWindowsOnly)
       EXPECT_EQ(1, refreshfake::refresh.depth_seen) << "the built-in's refresh is marked as such";
     }
   }
-  EXPECT_EQ(0, refresh_builtin_depth());
+  EXPECT_EQ(0, displaytest::installed().settings.refresh_depth);
 }
 
 TEST_F(DisplayBuiltins, OnlyTheFrameObjectArrangesAndTheLettersAreChecked) {

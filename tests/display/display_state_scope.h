@@ -2,10 +2,15 @@
 #pragma once
 
 #include "display/display_state.h"
+#include "macro/interpreter.h"
 #include "tests/fresh_state.h"
 
 namespace displaytest {
 
-using FreshDisplayState = FreshState<DisplayState, display_state, display_install>;
+// The record of the installed interpreter: what a test case hands the
+// display functions it calls, as the program's ports do.
+inline DisplayState& installed() { return display_of(interp_current()); }
+
+using FreshDisplayState = FreshState<DisplayState, installed, display_install>;
 
 }  // namespace displaytest

@@ -59,13 +59,13 @@ class DisplayX : public textbi::TextBiTest {
     xf_gfx_start();
     started = true;
 
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     ASSERT_EQ(0, lex_load_file(ZVX_DEFAULT_LEXERS));
   }
   void TearDown() override {
     disp_destroy(&ed.disp);
     surface.reset();
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     if (started) {
       if (xwin) XDestroyWindow(d, xwin);
       xf_gfx_shutdown();
@@ -99,8 +99,8 @@ class DisplayX : public textbi::TextBiTest {
     lex_set_buffer_lexer(b, lexer);
     ed.window = object_current();
     ASSERT_NE(nullptr, ed.window);
-    ASSERT_EQ(0, disp_layout(&ed.disp, surface.get(), 0, 0, 0));
-    disp_draw_window(&ed, false);
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, surface.get(), 0, 0, 0));
+    disp_draw_window(displaytest::installed(), &ed, false);
     XSync(d, False);
   }
 
@@ -155,10 +155,11 @@ class DisplayX : public textbi::TextBiTest {
 };
 
 TEST_F(DisplayX, KeywordAndCommentCellsShowTheirConfiguredColours) {
-  const uint16_t kw = lex_get_class_attr(kClassKeyword), cm = lex_get_class_attr(kClassComment);
+  const uint16_t kw = lex_get_class_attr(displaytest::installed(), kClassKeyword),
+                 cm = lex_get_class_attr(displaytest::installed(), kClassComment);
   ASSERT_NE(kw, cm);
-  colour_pair_set(kw, kKeyword);
-  colour_pair_set(cm, kComment);
+  colour_pair_set(displaytest::installed(), kw, kKeyword);
+  colour_pair_set(displaytest::installed(), cm, kComment);
   show("int main(void);\n/* note */ return;\n  x = 1; /* open\nstill */ while\n", "prog.c");
   // The font's cells are what the layout measured.
   EXPECT_EQ(7, ed.disp.char_width);
@@ -180,14 +181,14 @@ TEST_F(DisplayX, KeywordAndCommentCellsShowTheirConfiguredColours) {
 }
 
 TEST_F(DisplayX, RecolouredPairRedrawsTheKeywordInItsNewColours) {
-  const uint16_t kw = lex_get_class_attr(kClassKeyword);
-  colour_pair_set(kw, kKeyword);
+  const uint16_t kw = lex_get_class_attr(displaytest::installed(), kClassKeyword);
+  colour_pair_set(displaytest::installed(), kw, kKeyword);
   show("int a;\n", "prog.c");
   expect_in(cells(0, 0, 2), kKeyword, "int before");
   constexpr ColourPair kNew{0x008000, 0xFFE0E0};
-  colour_pair_set(kw, kNew);
+  colour_pair_set(displaytest::installed(), kw, kNew);
   disp_invalidate_rows(&ed.disp, 0, ed.disp.line_height);
-  disp_draw_window(&ed, false);
+  disp_draw_window(displaytest::installed(), &ed, false);
   XSync(d, False);
   expect_in(cells(0, 0, 2), kNew, "int after");
 }

@@ -9,6 +9,7 @@
 
 #include "display/lexer.h"
 #include "macro/names.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/support/headless/lex_error_fakes.h"
 
 namespace lextest {
@@ -45,15 +46,15 @@ inline void drop_report_procedure() {
 }
 
 inline void identity_classes() {
-  for (int c = 0; c < kLexClassCount; ++c) lex_set_class_attr(c, static_cast<uint16_t>(c));
+  for (int c = 0; c < kLexClassCount; ++c) lex_set_class_attr(displaytest::installed(), c, static_cast<uint16_t>(c));
 }
 
 // One character per cell: the class as 0-9, A, B.
 inline std::string colour(LexerDef* lx, const std::string& line, int start, int* end) {
-  lex_select(lx);
+  lex_select(displaytest::installed(), lx);
   std::vector<uint16_t> attrs(line.size() + 1, 0xffff);
-  *end = lex_colour_line(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()), attrs.data(),
-                         start);
+  *end = lex_colour_line(displaytest::installed(), reinterpret_cast<const uint8_t*>(line.data()),
+                         static_cast<int32_t>(line.size()), attrs.data(), start);
   EXPECT_EQ(0xffff, attrs[line.size()]) << "wrote past the line";
   std::string s;
   for (size_t i = 0; i < line.size(); ++i) s += "0123456789AB"[attrs[i] < 12 ? attrs[i] : 0];
@@ -61,7 +62,8 @@ inline std::string colour(LexerDef* lx, const std::string& line, int start, int*
 }
 
 inline int state(LexerDef* lx, const std::string& line, int start) {
-  return lex_line_state(lx, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()), start);
+  return lex_line_state(displaytest::installed(), lx, reinterpret_cast<const uint8_t*>(line.data()),
+                        static_cast<int32_t>(line.size()), start);
 }
 
 }  // namespace lextest

@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "display/lexer.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/display/lex_fixture.h"
 #include "tests/special_files.h"
 #include "tests/temp_dir.h"
@@ -84,14 +85,14 @@ MLCOMMENT={ } NESTING
 class LexerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     lextest::install_report_capture();
     lextest::identity_classes();
     ASSERT_EQ(0, lex_load_text(kLexers, "t.zlx"));
   }
   void TearDown() override {
-    lex_reset_all();
-    lex_default_class_attrs();
+    lex_reset_all(displaytest::installed());
+    lex_default_class_attrs(displaytest::installed());
     lextest::drop_report_procedure();
   }
 };
@@ -236,7 +237,7 @@ TEST_F(LexerTest, CharacterSetsTakeRangesToTheLastCodeAndEscapes) {
                              "h.zlx"));
   int end = 0;
   EXPECT_EQ("22000", colour(lex_find("H"), "\xe9\xff \xe9\xfe", 0, &end));
-  lex_select(lex_find("S"));
+  lex_select(displaytest::installed(), lex_find("S"));
   LexerDef* s = lex_find("S");
   EXPECT_NE(0, s->idmap['-']);
   EXPECT_NE(0, s->idmap['\\']);
@@ -273,32 +274,32 @@ TEST(LexerFileErrors, ReportCodeAndTextOnFirstUse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     lextest::install_report_capture();
     ASSERT_EQ(0, lex_load_text("[B]\n" + head + c.body + "\n[Next]\n" + head, "bad.zlx"));
     EXPECT_TRUE(reports().empty()) << "reported at load";
-    lex_select(lex_find("B"));
+    lex_select(displaytest::installed(), lex_find("B"));
     ASSERT_EQ(c.reports, reports().size());
     EXPECT_EQ(std::string("bad.zlx") + '\0' + std::to_string(c.code) + " B]" + c.entry, reports()[0]);
   }
   // Keys before both IDCHARS and CASE-SENSITIVE.
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   lextest::install_report_capture();
   ASSERT_EQ(0, lex_load_text("[B]\nIDCHARS=a a\nKEYWORDS=if\nCASE-SENSITIVE=Y\n", "bad.zlx"));
-  lex_select(lex_find("B"));
+  lex_select(displaytest::installed(), lex_find("B"));
   ASSERT_EQ(1u, reports().size());
   EXPECT_EQ(std::string("bad.zlx\0-3551 B]KEYWORDS=if", 27), reports()[0]);
   // Without the procedure nothing is posted.
   lextest::drop_report_procedure();
   ASSERT_EQ(0, lex_load_text("[B]\nKEYWORDS=if\n", "bad.zlx"));
-  lex_select(lex_find("B"));
+  lex_select(displaytest::installed(), lex_find("B"));
   EXPECT_TRUE(reports().empty());
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   lextest::drop_report_procedure();
 }
 
 TEST(LexerFileErrors, WhatWasParsedBeforeAnErrorStays) {
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   lextest::install_report_capture();
   lextest::identity_classes();
   ASSERT_EQ(0, lex_load_text("[B]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nSTYLES=DQUOTE BOGUS SQUOTE\nKEYWORDS=if\n"
@@ -312,14 +313,14 @@ TEST(LexerFileErrors, WhatWasParsedBeforeAnErrorStays) {
   EXPECT_EQ("5555", colour(b, "--if", 0, &end));
   EXPECT_EQ(8, end);
   EXPECT_EQ("2200022", colour(b, "if --if", 0, &end));
-  lex_reset_all();
-  lex_default_class_attrs();
+  lex_reset_all(displaytest::installed());
+  lex_default_class_attrs(displaytest::installed());
   lextest::drop_report_procedure();
 }
 
 // A re-parse that stops early keeps nothing of the earlier definitions.
 TEST(LexerReload, IncompleteReparseClearsOldDefinitions) {
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   lextest::install_report_capture();
   lextest::identity_classes();
   ASSERT_EQ(0, lex_load_text("[R]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=if\nMLCOMMENT=/* */\n", "1.zlx"));
@@ -331,15 +332,15 @@ TEST(LexerReload, IncompleteReparseClearsOldDefinitions) {
   int end = 0;
   EXPECT_EQ("00000", colour(r, "if /*", 0, &end));
   EXPECT_EQ(1u, reports().size());
-  lex_reset_all();
-  lex_default_class_attrs();
+  lex_reset_all(displaytest::installed());
+  lex_default_class_attrs(displaytest::installed());
   lextest::drop_report_procedure();
 }
 
 // A section still waiting for its parse keeps the text of its file alive
 // when another file is loaded over the names.
 TEST(LexerReload, PendingSectionSurvivesReloadOfAnother) {
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   lextest::identity_classes();
   {
     std::string first =
@@ -354,12 +355,12 @@ TEST(LexerReload, PendingSectionSurvivesReloadOfAnother) {
   EXPECT_EQ("000", colour(lex_find("S1"), "one", 0, &end));
   EXPECT_EQ("222", colour(lex_find("S1"), "uno", 0, &end));
   EXPECT_EQ("222", colour(lex_find("S2"), "two", 0, &end));
-  lex_reset_all();
-  lex_default_class_attrs();
+  lex_reset_all(displaytest::installed());
+  lex_default_class_attrs(displaytest::installed());
 }
 
 TEST(LexerFiles, MissingFileGivesTheOpenCode) {
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   EXPECT_LT(lex_load_file("/nonexistent/dir/x.zlx"), 0);
   EXPECT_EQ(nullptr, lex_find("C"));
 }
@@ -386,19 +387,19 @@ TEST(LexerFiles, SpecialFilesInPlaceOfTheLexerFileAreRefusedAtOnce) {
     int32_t want = 1;
     for (const Case& c : cases)
       if (c.kind == s.kind) want = c.want;
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     zvxtest::make_special(path, s.kind);
     zvxtest::Watchdog watch(std::string("lex_load_file of ") + s.name);
     EXPECT_EQ(want, lex_load_file(path.c_str()));
     EXPECT_EQ(nullptr, lex_find("C"));
   }
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
 }
 
 // The editor's own lexer file parses without an error, and each of its
 // lexers colours a line of its language.
 TEST(LexerFiles, DefaultLexersColourTheirLanguages) {
-  lex_reset_all();
+  lex_reset_all(displaytest::installed());
   lextest::install_report_capture();
   lextest::identity_classes();
   ASSERT_EQ(0, lex_load_file(ZVX_TEST_DATA_DIR "/../display/zorvex.zlx"));
@@ -430,8 +431,8 @@ TEST(LexerFiles, DefaultLexersColourTheirLanguages) {
     EXPECT_EQ(s.end, end);
   }
   EXPECT_TRUE(reports().empty()) << reports()[0];
-  lex_reset_all();
-  lex_default_class_attrs();
+  lex_reset_all(displaytest::installed());
+  lex_default_class_attrs(displaytest::installed());
   lextest::drop_report_procedure();
 }
 

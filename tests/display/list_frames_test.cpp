@@ -33,7 +33,7 @@ TEST(DisplayMeasure, TheColumnSearchFindsTheCellUnderEveryPixel) {
   for (int b = 0; b < 256; ++b) s.widths[b] = 1 + static_cast<uint32_t>((b * 7) % 13);
   s.widths[' '] = 4;
   TextDisplay d;
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
   const std::string text = "The quick brown fox jumps over the lazy dog, WWW iii.";
   const auto len = static_cast<int32_t>(text.size());
   auto width = [&](int32_t col) {
@@ -62,7 +62,7 @@ TEST(DisplayMeasure, ABlankOfNoWidthEndsTheSearchAtTheText) {
   s.widths['a'] = 5;
   s.widths[' '] = 0;
   TextDisplay d;
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
   EXPECT_EQ(2, disp_col_from_x(&d, "aa", 2, 0, 500, nullptr));
   EXPECT_EQ(1, disp_col_from_x(&d, "aa", 2, 0, 5, nullptr));
 }
@@ -75,7 +75,7 @@ TEST(DisplayMeasure, WidthsPaddedWithBlanksAndCharactersThatFit) {
   s.widths[' '] = 4;
   s.widths['\x01'] = 0;
   TextDisplay d;
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
   EXPECT_EQ(15, disp_text_width_padded(&d, "iW", 2, 0, 2));
   EXPECT_EQ(12 + 4 + 4, disp_text_width_padded(&d, "iW", 2, 1, 3)) << "two cells past the end are blanks";
   EXPECT_EQ(8, disp_text_width_padded(&d, "iW", 2, 5, 2));
@@ -111,7 +111,7 @@ TEST(DisplayListLayout, RowsMakeRoomForTheirFramesAndGridLines) {
     RecordingSurface s(400, 200);
     TextDisplay d;
     if (c.grid) disp_set_tab_stop(&d, 0, 50);
-    ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0, c.options));
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0, c.options));
     EXPECT_EQ(c.line_height, d.line_height);
     EXPECT_EQ(16, d.base_line_height);
     EXPECT_EQ(c.frame_width, d.frame_width);
@@ -123,10 +123,10 @@ TEST(DisplayListLayout, RowsMakeRoomForTheirFramesAndGridLines) {
   }
   RecordingSurface s(400, 200);
   TextDisplay one;
-  ASSERT_EQ(0, disp_layout(&one, &s, 0, 0, 0, {.max_rows = 1}));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &one, &s, 0, 0, 0, {.max_rows = 1}));
   EXPECT_EQ(0, one.rows) << "a one-row control";
   TextDisplay cut;
-  ASSERT_EQ(0, disp_layout(&cut, &s, 0, 0, 0, {.max_rows = 4}));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &cut, &s, 0, 0, 0, {.max_rows = 4}));
   EXPECT_EQ(3, cut.rows);
 }
 
@@ -134,7 +134,7 @@ class ListFrames : public ::testing::Test {
  protected:
   displaytest::FreshDisplayState display_;  // default colours, put back after
   void SetUp() override {
-    ASSERT_EQ(0, disp_layout(&d, &s, 3, 0, 2, list_options()));
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 3, 0, 2, list_options()));
     for (int32_t r = 0; r < d.line_count; ++r) row(r, 0);
     disp_update(&d, d.line_count);
     s.clear();
@@ -226,7 +226,7 @@ TEST(ListFramesWithGrid, TheRowsABoxLeavesAreDrawnAgain) {
   RecordingSurface s(300, 200);
   TextDisplay d;
   disp_set_tab_stop(&d, 0, 60);
-  ASSERT_EQ(0, disp_layout(&d, &s, 3, 0, 0, list_options()));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 3, 0, 0, list_options()));
   ASSERT_EQ(3, d.frame_box);
   auto build = [&](int32_t chosen) {
     for (int32_t r = 0; r < d.line_count; ++r) {
@@ -273,7 +273,7 @@ TEST(DisplayPictures, ALinesPictureAndIndentPlaceItsText) {
   DispLayoutOptions o = list_options();
   o.picture = 5;
   o.indent_twips = 60;  // 4 pixels at 15 twips a pixel
-  ASSERT_EQ(0, disp_layout(&d, &s, 3, 0, 0, o));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 3, 0, 0, o));
   EXPECT_EQ(16, d.picture_width) << "the image half of the strip";
   EXPECT_EQ(16, d.picture_natural_width);
   EXPECT_EQ(12, d.picture_height);
@@ -316,7 +316,7 @@ TEST(DisplayPictures, PicturesAndSpacingGrowWithTheFont) {
   o.picture = 7;
   o.design_height = 9;
   o.line_gap_twips = 30;  // 2 pixels, doubled
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0, o));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0, o));
   EXPECT_EQ(20, d.picture_width);
   EXPECT_EQ(20, d.picture_height);
   EXPECT_EQ(28 + 4, d.line_height);
@@ -344,7 +344,7 @@ TEST(DisplayListLine, AnItemsPictureIndentAndTextComeFromItsLine) {
   TextDisplay d;
   DispLayoutOptions o = list_options();
   o.picture = 5;
-  ASSERT_EQ(0, disp_layout(&d, &s, 3, 0, 0, o));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 3, 0, 0, o));
   ListLineStyle style{true, 30, 31, false};
   style.pictures = true;
   disp_build_list_line(&d, 0, ">300 5:apple", 0, false, 0, style);
@@ -423,7 +423,7 @@ TEST(DisplayFonts, AFontTooSmallToShowGivesWayToTheFallbackFont) {
   TextDisplay d;
   EXPECT_EQ(1, disp_control_height(&d, &s, {})) << "measuring never changes the font";
   EXPECT_FALSE(s.fallback_used);
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
   EXPECT_TRUE(s.fallback_used);
   EXPECT_EQ(18, d.line_height);
   EXPECT_EQ(7, d.char_width);
@@ -433,7 +433,7 @@ TEST(DisplayFonts, AFontTooSmallToShowGivesWayToTheFallbackFont) {
   n.avg_width = 0;
   n.fallback_ok = false;
   TextDisplay nd;
-  ASSERT_EQ(0, disp_layout(&nd, &n, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &nd, &n, 0, 0, 0));
   EXPECT_EQ(2, nd.char_width) << "no fallback: the measures stay usable";
 }
 
@@ -441,37 +441,37 @@ TEST(DisplayFonts, AFontTooSmallToShowGivesWayToTheFallbackFont) {
 
 TEST(ColourSlots, AllocFreeGetAndFlag) {
   displaytest::FreshDisplayState display;
-  const int32_t a = colour_slot_alloc();
+  const int32_t a = colour_slot_alloc(displaytest::installed());
   ASSERT_GE(a, kColourPairs);
   const auto sa = static_cast<uint16_t>(a);
   uint32_t fg = 1, bg = 1;
-  colour_slot_get(sa, &fg, &bg);
+  colour_slot_get(displaytest::installed(), sa, &fg, &bg);
   EXPECT_EQ(0u, fg) << "a new slot is zeroed";
   EXPECT_EQ(0u, bg);
-  colour_slot_set(sa, 0x123456, 0x654321);
-  colour_slot_set_flag(sa, 0x42);
-  colour_slot_get(sa, &fg, &bg);
+  colour_slot_set(displaytest::installed(), sa, 0x123456, 0x654321);
+  colour_slot_set_flag(displaytest::installed(), sa, 0x42);
+  colour_slot_get(displaytest::installed(), sa, &fg, &bg);
   EXPECT_EQ(0x123456u, fg);
   EXPECT_EQ(0x654321u, bg);
-  EXPECT_EQ(0x42, colour_slot_get_flag(sa));
+  EXPECT_EQ(0x42, colour_slot_get_flag(displaytest::installed(), sa));
 
-  colour_slot_free(sa);
-  colour_slot_get(sa, &fg, &bg);
+  colour_slot_free(displaytest::installed(), sa);
+  colour_slot_get(displaytest::installed(), sa, &fg, &bg);
   EXPECT_EQ(0u, fg) << "a slot that is not live";
   EXPECT_EQ(0xffffffu, bg);
-  colour_slot_set(sa, 1, 2);
-  colour_slot_set_flag(sa, 7);
-  EXPECT_EQ(0, colour_slot_get_flag(sa));
-  EXPECT_EQ(nullptr, colour_slot(sa)) << "setting a freed slot does not bring it back";
-  EXPECT_EQ(a, colour_slot_alloc()) << "the freed record is used again";
+  colour_slot_set(displaytest::installed(), sa, 1, 2);
+  colour_slot_set_flag(displaytest::installed(), sa, 7);
+  EXPECT_EQ(0, colour_slot_get_flag(displaytest::installed(), sa));
+  EXPECT_EQ(nullptr, colour_slot(displaytest::installed(), sa)) << "setting a freed slot does not bring it back";
+  EXPECT_EQ(a, colour_slot_alloc(displaytest::installed())) << "the freed record is used again";
 
   // The colour search marks slots through the flag byte, keeping its other bits.
-  colour_slot_set_flag(20, 0x80);
-  lex_mark_slots(1 << 5, true);
-  EXPECT_TRUE(colour_slot_marked(20));
-  EXPECT_EQ(0x81, colour_slot_get_flag(20));
-  colour_slots_unmark_all();
-  EXPECT_EQ(0x80, colour_slot_get_flag(20));
+  colour_slot_set_flag(displaytest::installed(), 20, 0x80);
+  lex_mark_slots(displaytest::installed(), 1 << 5, true);
+  EXPECT_TRUE(colour_slot_marked(displaytest::installed(), 20));
+  EXPECT_EQ(0x81, colour_slot_get_flag(displaytest::installed(), 20));
+  colour_slots_unmark_all(displaytest::installed());
+  EXPECT_EQ(0x80, colour_slot_get_flag(displaytest::installed(), 20));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "display/list_line.h"
 #include "display/text_display.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/display/recording_surface.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(ListLine, TheMarkerIsNeverPartOfTheItem) {
 TEST(ListLine, ARowHoldsTheItemInItsAttribute) {
   disptest::RecordingSurface s(400, 100);
   TextDisplay d;
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
   struct Case {
     std::string_view line;
     bool chosen;

@@ -103,8 +103,8 @@ TEST(StatusFields, ValueTexts) {
   EXPECT_EQ("999999", status_column_text(999999));
   EXPECT_STREQ("Ins", status_insert_text(1));
   EXPECT_STREQ("Rep", status_insert_text(0));
-  status_set_mode("A-MODE-NAME-LONGER-THAN-TWENTY");
-  EXPECT_EQ("A-MODE-NAME-LONGER-T", status_fields().mode);
+  status_set_mode(displaytest::installed(), "A-MODE-NAME-LONGER-THAN-TWENTY");
+  EXPECT_EQ("A-MODE-NAME-LONGER-T", status_fields(displaytest::installed()).mode);
 }
 
 class MessageLine : public ::testing::Test {
@@ -118,31 +118,31 @@ class MessageLine : public ::testing::Test {
 };
 
 TEST_F(MessageLine, SameTextTwicePaintsOnceAndTextsAreCut) {
-  msgline_set_text("hello");
-  msgline_set_text("hello");
-  EXPECT_EQ(1, message_state().paints);
-  msgline_set_text(std::string(1500, 'm'));
-  EXPECT_EQ(static_cast<size_t>(kMessageCapacity), msgline_get_text().size());
-  EXPECT_EQ(2, message_state().paints);
+  msgline_set_text(displaytest::installed(), "hello");
+  msgline_set_text(displaytest::installed(), "hello");
+  EXPECT_EQ(1, message_state(displaytest::installed()).paints);
+  msgline_set_text(displaytest::installed(), std::string(1500, 'm'));
+  EXPECT_EQ(static_cast<size_t>(kMessageCapacity), msgline_get_text(displaytest::installed()).size());
+  EXPECT_EQ(2, message_state(displaytest::installed()).paints);
 }
 
 TEST_F(MessageLine, ShownMessageIsPendingAndAsksForTheFlush) {
-  msgline_show("one");
-  EXPECT_EQ("one", msgline_get_text());
-  EXPECT_EQ("one", message_state().pending);
+  msgline_show(displaytest::installed(), "one");
+  EXPECT_EQ("one", msgline_get_text(displaytest::installed()));
+  EXPECT_EQ("one", message_state(displaytest::installed()).pending);
   EXPECT_EQ(kRedrawMessage, redraw_bits());
-  message_state().mode = 'O';
-  msgline_show("two");
+  message_state(displaytest::installed()).mode = 'O';
+  msgline_show(displaytest::installed(), "two");
   EXPECT_EQ(kRedrawMessage | kRedrawMessageO, redraw_bits());
 }
 
 // A pending code shows at the refresh's flush, not when it was set.
 TEST_F(MessageLine, PendingCodeShowsAtTheFlush) {
-  msgline_show("before");
-  msgline_set_pending_code(ERR_BOTTOM_OF_FILE);
-  EXPECT_EQ("before", msgline_get_text());
-  disp_flush_message();
-  EXPECT_EQ("Bottom of file", msgline_get_text());
+  msgline_show(displaytest::installed(), "before");
+  msgline_set_pending_code(displaytest::installed(), ERR_BOTTOM_OF_FILE);
+  EXPECT_EQ("before", msgline_get_text(displaytest::installed()));
+  disp_flush_message(displaytest::installed());
+  EXPECT_EQ("Bottom of file", msgline_get_text(displaytest::installed()));
   EXPECT_EQ(0u, redraw_bits() & kRedrawMessage);
 }
 
@@ -150,13 +150,13 @@ TEST_F(MessageLine, NextKeyClearsUnlessSticky) {
   for (bool sticky : {false, true}) {
     SCOPED_TRACE(sticky);
     displaytest::FreshDisplayState display;
-    msgline_show("msg");
-    message_state().keep = sticky;
-    disp_flush_message();
-    msgline_key_pressed();
-    EXPECT_EQ(sticky ? "msg" : "", msgline_get_text());
-    msgline_key_pressed();
-    EXPECT_EQ(sticky ? "msg" : "", msgline_get_text());
+    msgline_show(displaytest::installed(), "msg");
+    message_state(displaytest::installed()).keep = sticky;
+    disp_flush_message(displaytest::installed());
+    msgline_key_pressed(displaytest::installed());
+    EXPECT_EQ(sticky ? "msg" : "", msgline_get_text(displaytest::installed()));
+    msgline_key_pressed(displaytest::installed());
+    EXPECT_EQ(sticky ? "msg" : "", msgline_get_text(displaytest::installed()));
   }
 }
 
@@ -168,46 +168,47 @@ TEST_F(MessageLine, KeyPrefixWaitsForItsDelay) {
     EXPECT_TRUE(stop_on_input) << "a key ends the wait";
   };
   proctest::proc.input_pending = [] { return key_waiting; };
-  message_state().key_prefix_delay = 50;
+  message_state(displaytest::installed()).key_prefix_delay = 50;
   key_waiting = true;
-  msgline_show_key_prefix("Ctrl+K");
+  msgline_show_key_prefix(displaytest::installed(), "Ctrl+K");
   EXPECT_EQ(50, waited);
-  EXPECT_EQ("", msgline_get_text()) << "the next key came first";
+  EXPECT_EQ("", msgline_get_text(displaytest::installed())) << "the next key came first";
   key_waiting = false;
-  msgline_show_key_prefix("Ctrl+K");
-  EXPECT_EQ("Ctrl+K", msgline_get_text());
-  msgline_show_key_prefix("");
-  EXPECT_EQ("", msgline_get_text());
-  msgline_show("kept");
-  message_state().keep = true;
-  msgline_show_key_prefix("");
-  EXPECT_EQ("kept", msgline_get_text());
+  msgline_show_key_prefix(displaytest::installed(), "Ctrl+K");
+  EXPECT_EQ("Ctrl+K", msgline_get_text(displaytest::installed()));
+  msgline_show_key_prefix(displaytest::installed(), "");
+  EXPECT_EQ("", msgline_get_text(displaytest::installed()));
+  msgline_show(displaytest::installed(), "kept");
+  message_state(displaytest::installed()).keep = true;
+  msgline_show_key_prefix(displaytest::installed(), "");
+  EXPECT_EQ("kept", msgline_get_text(displaytest::installed()));
   // Without a delay nothing waits.
   waited = 0;
-  message_state() = MessageState{};
-  msgline_show_key_prefix("Ctrl+X");
+  message_state(displaytest::installed()) = MessageState{};
+  msgline_show_key_prefix(displaytest::installed(), "Ctrl+X");
   EXPECT_EQ(0, waited);
-  EXPECT_EQ("Ctrl+X", msgline_get_text());
+  EXPECT_EQ("Ctrl+X", msgline_get_text(displaytest::installed()));
 }
 
 // Without a screen for the box the text goes to the message line; every
 // code but truncation stays pending for the refresh.
 TEST_F(MessageLine, ErrorsShowAndTruncationNeverStaysPending) {
-  msgline_show_error(ERR_LINES_TRUNCATED);
-  EXPECT_EQ("Lines truncated", msgline_get_text());
-  EXPECT_EQ(0, message_state().pending_code);
-  msgline_show_error(ERR_INVALID_ARGUMENT);
-  EXPECT_EQ("Invalid argument", msgline_get_text());
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, message_state().pending_code);
-  msgline_quiet_truncation() = true;
-  msgline_show_error(ERR_LINES_TRUNCATED);
-  msgline_quiet_truncation() = false;
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, msgline_last_error()) << "quiet truncation reports nothing";
+  msgline_show_error(interp_current(), ERR_LINES_TRUNCATED);
+  EXPECT_EQ("Lines truncated", msgline_get_text(displaytest::installed()));
+  EXPECT_EQ(0, message_state(displaytest::installed()).pending_code);
+  msgline_show_error(interp_current(), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ("Invalid argument", msgline_get_text(displaytest::installed()));
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, message_state(displaytest::installed()).pending_code);
+  msgline_quiet_truncation(displaytest::installed()) = true;
+  msgline_show_error(interp_current(), ERR_LINES_TRUNCATED);
+  msgline_quiet_truncation(displaytest::installed()) = false;
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, msgline_last_error(displaytest::installed())) << "quiet truncation reports nothing";
 }
 
 TEST_F(MessageLine, TextCopyIsTerminatedAndCut) {
-  EXPECT_STREQ("Invalid argument", msg_text_copy(ERR_INVALID_ARGUMENT));
-  for (int32_t code = -4000; code < 0; code += 7) ASSERT_LE(std::strlen(msg_text_copy(code)), 255u);
+  EXPECT_STREQ("Invalid argument", msg_text_copy(displaytest::installed(), ERR_INVALID_ARGUMENT));
+  for (int32_t code = -4000; code < 0; code += 7)
+    ASSERT_LE(std::strlen(msg_text_copy(displaytest::installed(), code)), 255u);
 }
 
 // ---------------------------------------------------------------- history
@@ -216,27 +217,27 @@ class History : public storetest::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    cmd_history_attach(new_text());
+    cmd_history_attach(displaytest::installed(), new_text());
     cmdlinefake::install();
     runs.clear();
-    disp_set_command_runner([](std::string_view line, uint32_t flags) {
+    disp_set_command_runner(displaytest::installed(), [](std::string_view line, uint32_t flags) {
       runs.emplace_back(std::string(line), flags);
       return line == "fail" ? int32_t{-2} : int32_t{0};
     });
   }
   void TearDown() override {
-    cmd_history_attach(nullptr);
+    cmd_history_attach(displaytest::installed(), nullptr);
     cmdlinefake::install();
     StoreTest::TearDown();
   }
   std::string prev() {
     std::string s;
-    EXPECT_TRUE(cmd_history_prev(&s));
+    EXPECT_TRUE(cmd_history_prev(displaytest::installed(), &s));
     return s;
   }
   std::string next() {
     std::string s;
-    EXPECT_TRUE(cmd_history_next(&s));
+    EXPECT_TRUE(cmd_history_next(displaytest::installed(), &s));
     return s;
   }
   static inline std::vector<std::pair<std::string, uint32_t>> runs;
@@ -245,39 +246,40 @@ class History : public storetest::StoreTest {
 
 TEST_F(History, EmptyHistoryGivesNothing) {
   std::string s = "x";
-  EXPECT_FALSE(cmd_history_prev(&s));
-  EXPECT_FALSE(cmd_history_next(&s));
-  cmd_history_record("");
-  EXPECT_EQ(0, cmd_history_count());
+  EXPECT_FALSE(cmd_history_prev(displaytest::installed(), &s));
+  EXPECT_FALSE(cmd_history_next(displaytest::installed(), &s));
+  cmd_history_record(displaytest::installed(), "");
+  EXPECT_EQ(0, cmd_history_count(displaytest::installed()));
 }
 
 TEST_F(History, DuplicateOfTheNewestIsRecordedOnce) {
-  for (const char* c : {"a", "b", "b", "a"}) cmd_history_record(c);
-  EXPECT_EQ(3, cmd_history_count());
-  EXPECT_EQ((std::vector<std::string>{"a", "b", "a"}), storetest::lines_forward(cmd_history_buffer()));
+  for (const char* c : {"a", "b", "b", "a"}) cmd_history_record(displaytest::installed(), c);
+  EXPECT_EQ(3, cmd_history_count(displaytest::installed()));
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "a"}),
+            storetest::lines_forward(cmd_history_buffer(displaytest::installed())));
 }
 
 TEST_F(History, StepsWrapBothWays) {
-  for (const char* c : {"one", "two", "three"}) cmd_history_record(c);
-  EXPECT_FALSE(cmd_history_browsing());
+  for (const char* c : {"one", "two", "three"}) cmd_history_record(displaytest::installed(), c);
+  EXPECT_FALSE(cmd_history_browsing(displaytest::installed()));
   EXPECT_EQ("three", prev()) << "the first step shows the newest without moving";
   EXPECT_EQ("two", prev());
   EXPECT_EQ("one", prev());
   EXPECT_EQ("three", prev()) << "past the oldest wraps to the newest";
   EXPECT_EQ("one", next()) << "past the newest wraps to the oldest";
   EXPECT_EQ("two", next());
-  EXPECT_TRUE(cmd_history_browsing());
-  cmd_history_record("four");
-  EXPECT_FALSE(cmd_history_browsing());
+  EXPECT_TRUE(cmd_history_browsing(displaytest::installed()));
+  cmd_history_record(displaytest::installed(), "four");
+  EXPECT_FALSE(cmd_history_browsing(displaytest::installed()));
   EXPECT_EQ("four", prev()) << "right after a command, previous shows it";
 }
 
 TEST_F(History, KeepsThreeHundredLines) {
-  for (int i = 1; i <= kHistoryLimit; ++i) cmd_history_record("c" + std::to_string(i));
-  EXPECT_EQ(kHistoryLimit, cmd_history_count());
-  cmd_history_record("c301");
-  EXPECT_EQ(kHistoryLimit, cmd_history_count());
-  const std::vector<std::string> lines = storetest::lines_forward(cmd_history_buffer());
+  for (int i = 1; i <= kHistoryLimit; ++i) cmd_history_record(displaytest::installed(), "c" + std::to_string(i));
+  EXPECT_EQ(kHistoryLimit, cmd_history_count(displaytest::installed()));
+  cmd_history_record(displaytest::installed(), "c301");
+  EXPECT_EQ(kHistoryLimit, cmd_history_count(displaytest::installed()));
+  const std::vector<std::string> lines = storetest::lines_forward(cmd_history_buffer(displaytest::installed()));
   EXPECT_EQ("c2", lines.front());
   EXPECT_EQ("c301", lines.back());
   EXPECT_EQ("c301", prev());
@@ -298,11 +300,11 @@ TEST_F(History, ExecutionFlagsOptionsAndRecording) {
     SCOPED_TRACE(c.options);
     const std::string text = "cmd" + std::to_string(++i);
     cmdlinefake::cmdline.text = "typed";
-    EXPECT_EQ(0, disp_execute_command_line(&text, c.options));
+    EXPECT_EQ(0, disp_execute_command_line(displaytest::installed(), &text, c.options));
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(text, runs.back().first);
     EXPECT_EQ(c.flags, runs.back().second);
-    EXPECT_EQ(c.recorded, storetest::lines_forward(cmd_history_buffer()).back() == text);
+    EXPECT_EQ(c.recorded, storetest::lines_forward(cmd_history_buffer(displaytest::installed())).back() == text);
     EXPECT_EQ(c.recorded ? "" : "typed", cmdlinefake::cmdline.text) << "recording empties the command line";
   }
 }
@@ -310,10 +312,10 @@ TEST_F(History, ExecutionFlagsOptionsAndRecording) {
 TEST_F(History, BadOptionRunsNothingAndCommandLineTextRunsWithoutOne) {
   EXPECT_FALSE(exec_options_valid("WX"));
   EXPECT_TRUE(exec_options_valid("wArZl"));
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, disp_execute_command_line(nullptr, "Q"));
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, disp_execute_command_line(displaytest::installed(), nullptr, "Q"));
   EXPECT_TRUE(runs.empty());
   cmdlinefake::cmdline.text = "fail";
-  EXPECT_EQ(-2, disp_execute_command_line(nullptr, ""));
+  EXPECT_EQ(-2, disp_execute_command_line(displaytest::installed(), nullptr, ""));
   ASSERT_EQ(1u, runs.size());
   EXPECT_EQ("fail", runs[0].first);
   EXPECT_EQ("fail", prev());

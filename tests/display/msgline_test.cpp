@@ -23,20 +23,20 @@ TEST(MsglineTest, EveryCodeButTruncationStaysPendingForTheRefresh) {
   };
   for (const Case& c : {Case{ERR_NOT_ENOUGH_MEMORY, ERR_NOT_ENOUGH_MEMORY}, Case{ERR_LINES_TRUNCATED, 0},
                         Case{ERR_SPILL_IO, ERR_SPILL_IO}}) {
-    msgline_show_error(c.code);
-    EXPECT_EQ(c.pending, message_state().pending_code) << c.code;
-    EXPECT_EQ(msg_code_text(c.code), message_state().pending) << c.code;
+    msgline_show_error(interp_current(), c.code);
+    EXPECT_EQ(c.pending, message_state(displaytest::installed()).pending_code) << c.code;
+    EXPECT_EQ(msg_code_text(c.code), message_state(displaytest::installed()).pending) << c.code;
   }
-  EXPECT_EQ(0, msgline_show_error_if(0));
-  EXPECT_EQ(ERR_SPILL_IO, message_state().pending_code) << "code 0 reports nothing";
-  EXPECT_EQ(ERR_SPILL_IO, msgline_show_error_if(ERR_SPILL_IO));
-  EXPECT_EQ(4, msgline_error_count());
-  EXPECT_EQ(ERR_SPILL_IO, msgline_last_error());
-  msgline_quiet_truncation() = true;
-  msgline_show_error(ERR_LINES_TRUNCATED);
-  msgline_quiet_truncation() = false;
-  EXPECT_EQ(4, msgline_error_count()) << "quiet truncation shows nothing";
-  EXPECT_EQ(ERR_SPILL_IO, message_state().pending_code);
+  EXPECT_EQ(0, msgline_show_error_if(interp_current(), 0));
+  EXPECT_EQ(ERR_SPILL_IO, message_state(displaytest::installed()).pending_code) << "code 0 reports nothing";
+  EXPECT_EQ(ERR_SPILL_IO, msgline_show_error_if(interp_current(), ERR_SPILL_IO));
+  EXPECT_EQ(4, msgline_error_count(displaytest::installed()));
+  EXPECT_EQ(ERR_SPILL_IO, msgline_last_error(displaytest::installed()));
+  msgline_quiet_truncation(displaytest::installed()) = true;
+  msgline_show_error(interp_current(), ERR_LINES_TRUNCATED);
+  msgline_quiet_truncation(displaytest::installed()) = false;
+  EXPECT_EQ(4, msgline_error_count(displaytest::installed())) << "quiet truncation shows nothing";
+  EXPECT_EQ(ERR_SPILL_IO, message_state(displaytest::installed()).pending_code);
 }
 
 // As the text engine's report, the message line gets the store's
@@ -45,10 +45,10 @@ class MsglineTextTest : public storetest::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    msgline_reset_errors();
+    msgline_reset_errors(displaytest::installed());
   }
   void TearDown() override {
-    msgline_quiet_truncation() = false;
+    msgline_quiet_truncation(displaytest::installed()) = false;
     StoreTest::TearDown();
   }
 };
@@ -59,14 +59,14 @@ TEST_F(MsglineTextTest, OverLongLinesAreReportedUnlessQuiet) {
   PosRecord p{};
   ASSERT_EQ(0, pos_first_line(&p, b));
   ASSERT_EQ(0, line_insert_text(t.data(), 1100, &p, b));
-  EXPECT_EQ(1, msgline_error_count());
-  EXPECT_EQ(ERR_LINES_TRUNCATED, msgline_last_error());
-  msgline_quiet_truncation() = true;
+  EXPECT_EQ(1, msgline_error_count(displaytest::installed()));
+  EXPECT_EQ(ERR_LINES_TRUNCATED, msgline_last_error(displaytest::installed()));
+  msgline_quiet_truncation(displaytest::installed()) = true;
   BufferRec* c = new_text();
   PosRecord q{};
   ASSERT_EQ(0, pos_first_line(&q, c));
   ASSERT_EQ(0, line_insert_text(t.data(), 1100, &q, c));
-  EXPECT_EQ(1, msgline_error_count()) << "quiet truncation shows nothing";
+  EXPECT_EQ(1, msgline_error_count(displaytest::installed())) << "quiet truncation shows nothing";
 }
 
 // A command's error under flag 0x200 goes to the message line instead of
@@ -76,7 +76,8 @@ class MsglineCommandTest : public textbi::TextBiTest {};
 TEST_F(MsglineCommandTest, AnUnknownCommandShowsOnTheMessageLine) {
   displaytest::FreshDisplayState display;
   EXPECT_EQ(cmd_execute_line("zvx-no-such-program arg", CMD_LOOKUP | CMD_MESSAGE_LINE), ERR_UNKNOWN_COMMAND);
-  EXPECT_EQ(msgline_get_text(), "Unknown command: zvx-no-such-program") << "the message names the word";
+  EXPECT_EQ(msgline_get_text(displaytest::installed()), "Unknown command: zvx-no-such-program")
+      << "the message names the word";
   EXPECT_TRUE(vmtest::shown.empty());
 }
 

@@ -31,13 +31,13 @@ class Refresh : public textbi::TextBiTest {
   displaytest::FreshDisplayState display_;  // default colours, put back after
   void SetUp() override {
     TextBiTest::SetUp();
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     ASSERT_EQ(0, lex_load_text("[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nKEYWORDS=int\n",
                                "c.zlx"));
   }
   void TearDown() override {
     disp_destroy(&ed.disp);
-    lex_reset_all();
+    lex_reset_all(displaytest::installed());
     TextBiTest::TearDown();
   }
   void show(int lines, bool coded = true) {
@@ -47,8 +47,8 @@ class Refresh : public textbi::TextBiTest {
     if (coded) lex_set_buffer_lexer(b, lex_find("C"));
     ed.window = object_current();
     ASSERT_NE(nullptr, ed.window);
-    ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
-    disp_draw_window(&ed, false);
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
+    disp_draw_window(displaytest::installed(), &ed, false);
     s.clear();
   }
   RecordingSurface s{640, 160};  // 80 columns, 10 rows and a partial one
@@ -59,8 +59,8 @@ TEST_F(Refresh, FirstDrawShowsEveryRowColoured) {
   BufferRec* b = open("int a;\n/* c\nstill */ x\n", "f.c");
   lex_set_buffer_lexer(b, lex_find("C"));
   ed.window = object_current();
-  ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
-  disp_draw_window(&ed, false);
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
+  disp_draw_window(displaytest::installed(), &ed, false);
   EXPECT_EQ(11, ed.rows_built);
   ASSERT_GE(s.texts.size(), 4u);
   EXPECT_EQ("int", s.texts[0].text);
@@ -82,8 +82,8 @@ TEST_F(Refresh, TheRestOfARowTakesTheColourItsLineEndsIn) {
   BufferRec* b = open("int a; // why\n/* open\nclosed */\nint b;\n", "f.c");
   lex_set_buffer_lexer(b, lex_find("C"));
   ed.window = object_current();
-  ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
-  disp_draw_window(&ed, false);
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
+  disp_draw_window(displaytest::installed(), &ed, false);
   const uint16_t want[] = {20, 20, 1, 1};  // slots: comment, text
   for (int row = 0; row < 4; ++row) EXPECT_EQ(want[row], ed.disp.lines[row].default_attr) << "row " << row;
 }
@@ -92,7 +92,7 @@ TEST_F(Refresh, TypedCharacterRebuildsAtMostTwoRows) {
   show(100);
   at(5, 4);
   ASSERT_EQ(0, line_type_char('x'));
-  disp_draw_window(&ed, true);
+  disp_draw_window(displaytest::installed(), &ed, true);
   EXPECT_LE(ed.rows_built, 2);
   ASSERT_EQ(1u, s.texts.size());
   EXPECT_EQ("xv5;", s.texts[0].text);
@@ -105,7 +105,7 @@ TEST_F(Refresh, CommentOpenedTurnsTheRefreshWhole) {
   at(3, 0);
   ASSERT_EQ(0, line_type_char('/'));
   ASSERT_EQ(0, line_type_char('*'));
-  disp_draw_window(&ed, true);
+  disp_draw_window(displaytest::installed(), &ed, true);
   EXPECT_EQ(ed.disp.line_count, ed.rows_built);
   const auto rows = s.rows_drawn();
   EXPECT_EQ((std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10}), rows);
@@ -121,7 +121,7 @@ TEST_F(Refresh, CursorRowBeyondTheBufferStillDraws) {
   PosRecord* v = view_current();
   v->row = 8;  // more rows than lines above the cursor
   s.clear();
-  disp_draw_window(&ed, false);
+  disp_draw_window(displaytest::installed(), &ed, false);
   EXPECT_EQ(0, v->row);
   EXPECT_EQ(ed.disp.line_count, ed.rows_built);
   EXPECT_EQ(0, s.caret_y);
@@ -130,26 +130,26 @@ TEST_F(Refresh, CursorRowBeyondTheBufferStillDraws) {
 // Rows below the last line show the fill character when there is one, and
 // nothing otherwise.
 TEST_F(Refresh, RowsBelowTheLastLineShowTheFillCharacter) {
-  display_modes().row_fill = '~';
+  displaytest::installed().settings.modes.row_fill = '~';
   show(3, false);
   ed.whole_pending = true;
-  disp_draw_window(&ed, false);
+  disp_draw_window(displaytest::installed(), &ed, false);
   const std::string_view row4(reinterpret_cast<const char*>(ed.disp.lines[4].chars),
                               static_cast<size_t>(ed.disp.lines[4].length));
   const std::string_view row2(reinterpret_cast<const char*>(ed.disp.lines[2].chars),
                               static_cast<size_t>(ed.disp.lines[2].length));
-  display_modes().row_fill = 0;
+  displaytest::installed().settings.modes.row_fill = 0;
   EXPECT_EQ("~", row4);
   EXPECT_EQ("int v3;", row2);
   ed.whole_pending = true;
-  disp_draw_window(&ed, false);
+  disp_draw_window(displaytest::installed(), &ed, false);
   EXPECT_EQ(0, ed.disp.lines[4].length);
 }
 
 TEST_F(Refresh, HorizontalScrollRedrawsTheWindow) {
   show(20, false);
   at(2, 200);
-  disp_draw_window(&ed, true);
+  disp_draw_window(displaytest::installed(), &ed, true);
   EXPECT_GT(ed.first_col, 0);
   EXPECT_EQ(ed.disp.line_count, ed.rows_built);
   EXPECT_EQ((200 - ed.first_col) * 8, s.caret_x);
@@ -162,14 +162,14 @@ TEST_F(Refresh, HorizontalScrollRedrawsTheWindow) {
 TEST_F(Refresh, SelectionsDrawInTheSelectionColour) {
   open("abcdef\ngh\nmnopqr\n", "s.txt");
   ed.window = object_current();
-  ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
-  const uint32_t selected = colour_pair(0).bg;
-  ASSERT_NE(selected, colour_pair(1).bg);
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
+  const uint32_t selected = colour_pair(displaytest::installed(), 0).bg;
+  ASSERT_NE(selected, colour_pair(displaytest::installed(), 1).bg);
   // Three rows of eight cells: the character, upper case when selected.
   std::vector<std::string> screen(3, std::string(8, ' '));
   auto draw = [&] {
     s.clear();
-    disp_draw_window(&ed, true);
+    disp_draw_window(displaytest::installed(), &ed, true);
     for (const auto& f : s.fill_calls)
       for (int32_t row = f.top / 16; row < std::min(f.bottom / 16, 3); ++row)
         for (int32_t col = (f.left - ed.disp.text_left) / 8; col < std::min((f.right - ed.disp.text_left) / 8, 8);
@@ -237,15 +237,15 @@ TEST_F(Refresh, AFoundMatchIsMarkedUntilTheCursorOrTheLineChanges) {
     open(c.text, "m.txt");
     ed = EditorDisplay{};
     ed.window = object_current();
-    ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
-    const uint32_t found = colour_pair(8).bg;
-    ASSERT_NE(found, colour_pair(0).bg) << "apart from the selection";
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
+    const uint32_t found = colour_pair(displaytest::installed(), 8).bg;
+    ASSERT_NE(found, colour_pair(displaytest::installed(), 0).bg) << "apart from the selection";
     // Two rows of fourteen cells as the screen keeps them: the character,
     // upper case when marked.
     std::vector<std::string> screen(2, std::string(14, ' '));
     auto draw = [&] {
       s.clear();
-      disp_draw_window(&ed, true);
+      disp_draw_window(displaytest::installed(), &ed, true);
       for (const auto& f : s.fill_calls)
         for (int32_t row = f.top / 16; row < std::min(f.bottom / 16, 2); ++row)
           for (int32_t col = std::max((f.left - ed.disp.text_left) / 8, 0);
@@ -320,7 +320,7 @@ void draw_on(EditorDisplay& e, RecordingSurface& surf, Screen& scr, bool whole) 
     e.whole_pending = true;
     disp_invalidate_rows(&e.disp, 0, e.disp.area_height + e.disp.line_height);
   }
-  disp_draw_window(&e, !whole);
+  disp_draw_window(displaytest::installed(), &e, !whole);
   scr.take(surf, e.disp.text_left);
 }
 
@@ -350,7 +350,7 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
     EXPECT_EQ(c.row1, scr.text(1));
     if (c.option) {
       // "of" and "File" would be no keywords anyway; "int" below shows coding is on.
-      EXPECT_EQ(std::set<uint32_t>{colour_pair(1).fg}, scr.inks(0));
+      EXPECT_EQ(std::set<uint32_t>{colour_pair(displaytest::installed(), 1).fg}, scr.inks(0));
       EXPECT_EQ(2u, scr.inks(1).size()) << "the line below is coded";
     }
     EXPECT_EQ(c.cursor_row * 16, s.caret_y);
@@ -412,8 +412,8 @@ TEST_F(Refresh, ChangedAndInsertedLinesShowInTheirSlots) {
     draw_on(ed, s, scr, false);
     EXPECT_EQ(c.insert ? "int w;" : "int v3;x", scr.text(c.row));
     if (c.slot) {
-      EXPECT_EQ(std::set<uint32_t>{colour_pair(c.slot).fg}, scr.inks(c.row));
-      EXPECT_EQ(colour_pair(c.slot).bg, scr.cells[c.row][0].bg);
+      EXPECT_EQ(std::set<uint32_t>{colour_pair(displaytest::installed(), c.slot).fg}, scr.inks(c.row));
+      EXPECT_EQ(colour_pair(displaytest::installed(), c.slot).bg, scr.cells[c.row][0].bg);
     } else {
       EXPECT_TRUE(scr.inks(c.row).count(keyword)) << "coded";
     }
@@ -445,7 +445,7 @@ class RefreshWindows : public Refresh {
   void SetUp() override {
     Refresh::SetUp();
     chrome_log = {};
-    status_fields() = StatusFields{};
+    status_fields(displaytest::installed()) = StatusFields{};
   }
   void TearDown() override {
     disp_destroy(&ed2.disp);
@@ -468,12 +468,12 @@ class RefreshWindows : public Refresh {
   void attach(EditorDisplay& e, RecordingSurface& surf, WindowObject* w) {
     e.window = w;
     e.chrome = &kLogChrome;
-    ASSERT_EQ(0, disp_layout(&e.disp, &surf, 0, 0, 0));
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &e.disp, &surf, 0, 0, 0));
   }
   void refresh() {
     s.clear(), s2.clear(), s3.clear();
     EditorDisplay* all[] = {&ed, &ed2, &ed3};
-    disp_refresh_windows(all, &ed);
+    disp_refresh_windows(displaytest::installed(), all, &ed);
     scr.take(s, ed.disp.text_left);
     scr2.take(s2, ed2.disp.text_left);
     scr3.take(s3, ed3.disp.text_left);
@@ -552,23 +552,23 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   edit_settings().insert_mode = 0;
   redraw_bits() = 0xffffbeff;
   EditorDisplay* one[] = {&ed};
-  disp_refresh_windows(one, &ed);
-  EXPECT_EQ(7, status_fields().line);
-  EXPECT_EQ(4, status_fields().column);
-  EXPECT_EQ(0, status_fields().insert);
+  disp_refresh_windows(displaytest::installed(), one, &ed);
+  EXPECT_EQ(7, status_fields(displaytest::installed()).line);
+  EXPECT_EQ(4, status_fields(displaytest::installed()).column);
+  EXPECT_EQ(0, status_fields(displaytest::installed()).insert);
   ASSERT_FALSE(chrome_log.captions.empty());
   const std::string name(buf_current()->name.view());
   EXPECT_EQ(name, chrome_log.captions.back());
   ASSERT_EQ(0, line_type_char('q'));
-  disp_refresh_windows(one, &ed);
-  EXPECT_EQ(5, status_fields().column);
+  disp_refresh_windows(displaytest::installed(), one, &ed);
+  EXPECT_EQ(5, status_fields(displaytest::installed()).column);
   EXPECT_EQ(name + " *", chrome_log.captions.back()) << "an unsaved current line counts as modified";
   const size_t shown = chrome_log.captions.size();
-  disp_refresh_windows(one, &ed);
+  disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(shown, chrome_log.captions.size()) << "an unchanged caption is not shown again";
   ASSERT_EQ(0, pos_next_line(view_current(), buf_current()));
-  disp_refresh_windows(one, &ed);
-  EXPECT_EQ(8, status_fields().line);
+  disp_refresh_windows(displaytest::installed(), one, &ed);
+  EXPECT_EQ(8, status_fields(displaytest::installed()).line);
 }
 
 // The message a command left pending shows once the windows are drawn: an
@@ -578,16 +578,16 @@ TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
   show(3);
   displaytest::FreshDisplayState display;
   EditorDisplay* one[] = {&ed};
-  msgline_show("hello");
-  msgline_set_text("");  // something painted over it meanwhile
-  disp_refresh_windows(one, &ed);
-  EXPECT_EQ("hello", msgline_get_text());
+  msgline_show(displaytest::installed(), "hello");
+  msgline_set_text(displaytest::installed(), "");  // something painted over it meanwhile
+  disp_refresh_windows(displaytest::installed(), one, &ed);
+  EXPECT_EQ("hello", msgline_get_text(displaytest::installed()));
   EXPECT_EQ(0u, redraw_bits() & kRedrawMessage);
-  msgline_set_pending_code(ERR_INVALID_ARGUMENT);
-  disp_refresh_windows(one, &ed);
-  EXPECT_EQ("Invalid argument", msgline_get_text());
-  msgline_key_pressed();
-  EXPECT_EQ("", msgline_get_text());
+  msgline_set_pending_code(displaytest::installed(), ERR_INVALID_ARGUMENT);
+  disp_refresh_windows(displaytest::installed(), one, &ed);
+  EXPECT_EQ("Invalid argument", msgline_get_text(displaytest::installed()));
+  msgline_key_pressed(displaytest::installed());
+  EXPECT_EQ("", msgline_get_text(displaytest::installed()));
 }
 
 // ---- scroll bars and scrolling without the cursor ----
@@ -642,7 +642,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   open(big, "big.txt");
   ed.window = object_current();
   ed.chrome = &kLogChrome;
-  ASSERT_EQ(0, disp_layout(&ed.disp, &s, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   Screen big_screen;
   draw_on(ed, s, big_screen, true);
   ASSERT_FALSE(chrome_log.bars.empty());

@@ -14,7 +14,7 @@ using disptest::RecordingSurface;
 class DisplayGrid : public ::testing::Test {
  protected:
   displaytest::FreshDisplayState display_;  // default colours, put back after
-  void SetUp() override { ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0)); }
+  void SetUp() override { ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0)); }
   void TearDown() override { disp_destroy(&d); }
   void put(int row, const std::string& text, uint16_t attr = 1) {
     disp_begin_line(&d, row, d.text_left, 0);
@@ -31,7 +31,7 @@ TEST_F(DisplayGrid, LayoutFromTheFont) {
   EXPECT_EQ(101, d.line_capacity);
   RecordingSurface b(800, 160);
   TextDisplay bd;
-  ASSERT_EQ(0, disp_layout(&bd, &b, 0, 0, 16));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &bd, &b, 0, 0, 16));
   EXPECT_EQ(5, bd.text_left);
   EXPECT_EQ(790, bd.area_width);
 }
@@ -85,7 +85,7 @@ TEST_F(DisplayGrid, ColoursComeFromTheCellsSlots) {
   disp_set_cell_attr(&d, 1, 0, 20);
   disp_update(&d, d.line_count);
   ASSERT_EQ(2u, s.texts.size());
-  EXPECT_EQ(colour_slot(1)->fg, s.texts[0].fg);
+  EXPECT_EQ(colour_slot(displaytest::installed(), 1)->fg, s.texts[0].fg);
   EXPECT_EQ(0x008000u, s.texts[1].fg);
   EXPECT_EQ("b", s.texts[1].text);
 }
@@ -126,7 +126,7 @@ TEST_F(DisplayGrid, ColumnFromX) {
   p.widths['W'] = 12;
   p.widths[' '] = 0;  // a blank of no width must not hang the walk past the end
   TextDisplay pd;
-  ASSERT_EQ(0, disp_layout(&pd, &p, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &pd, &p, 0, 0, 0));
   const struct { int32_t x, col; } prop[] = {{0, 0}, {2, 0}, {3, 1}, {14, 1}, {15, 2}, {22, 2}, {23, 3}, {500, 3}};
   for (const auto& c : prop) EXPECT_EQ(c.col, disp_col_from_x(&pd, "iWa", 3, 0, c.x, nullptr)) << c.x;
 }
@@ -258,7 +258,7 @@ TEST(DisplayTabStops, TheTabCharacterShowsWhileThereAreStops) {
     p.fixed = false;
     p.widths['\t'] = tab_width;
     TextDisplay pd;
-    ASSERT_EQ(0, disp_layout(&pd, &p, 0, 0, 0));
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &pd, &p, 0, 0, 0));
     auto shown = [&] {
       disp_begin_line(&pd, 0, 0, 0);
       disp_put_text(&pd, 0, "\t", 1, 1);
@@ -270,7 +270,7 @@ TEST(DisplayTabStops, TheTabCharacterShowsWhileThereAreStops) {
     EXPECT_EQ(plain, shown()) << "the option alone makes no table";
     disp_set_tab_stop(&pd, 3, 50);
     EXPECT_EQ('\t', shown());
-    ASSERT_EQ(0, disp_layout(&pd, &p, 0, 0, 0));
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &pd, &p, 0, 0, 0));
     EXPECT_EQ('\t', shown()) << "a layout keeps it";
     disp_get_tab_stop(&pd, -2);
     EXPECT_EQ(plain, shown());
@@ -297,7 +297,7 @@ TEST_F(DisplayGrid, TabStopsGiveTheRowsTheirGridLine) {
       disp_get_tab_stop(&d, -2);
     else
       disp_set_tab_stop(&d, -1, c.option);
-    ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
     EXPECT_FALSE(disp_needs_layout(&d));
     EXPECT_EQ(c.line_height, d.line_height);
     EXPECT_EQ(16, d.base_line_height);
@@ -307,7 +307,7 @@ TEST_F(DisplayGrid, TabStopsGiveTheRowsTheirGridLine) {
   disp_set_tab_stop(&d, 0, 40);
   disp_set_tab_stop(&d, -1, 0);
   EXPECT_TRUE(disp_needs_layout(&d));
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
   disp_set_tab_stop(&d, -1, 1);
   EXPECT_TRUE(disp_needs_layout(&d)) << "the grid line goes";
 }
@@ -315,8 +315,8 @@ TEST_F(DisplayGrid, TabStopsGiveTheRowsTheirGridLine) {
 TEST_F(DisplayGrid, TabStopsDrawTheLineAsColumns) {
   disp_set_tab_stop(&d, 0, 40);
   disp_set_tab_stop(&d, 1, 24);
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
-  const uint32_t fg = colour_slot(1)->fg, bg = colour_slot(1)->bg;
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
+  const uint32_t fg = colour_slot(displaytest::installed(), 1)->fg, bg = colour_slot(displaytest::installed(), 1)->bg;
   disp_update(&d, d.line_count);  // the empty grid
   // Row 1 (top 17): the cells' own colours give way to the line's.
   put(1, "ab\tcdef\tgh");
@@ -365,7 +365,7 @@ TEST_F(DisplayGrid, TabStopsDrawTheLineAsColumns) {
   // Without grid lines the columns touch; stops past the table's set ones
   // are 0 wide, and two tabs in a row leave an empty column.
   disp_set_tab_stop(&d, -1, 1);
-  ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 0));
+  ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 0));
   disp_begin_line(&d, 1, 0, 0);
   disp_put_text(&d, 1, "a\t\tc\td", 6, 1);
   s.clear();
@@ -392,7 +392,7 @@ TEST(DisplayBorders, TheLastRowStopsAtTheBorderBelow) {
     RecordingSurface s(200, 16 * 3 + 8 + 2);  // three whole rows and half a row inside a one-pixel border
     TextDisplay d;
     if (tabs) disp_set_tab_stop(&d, 0, 40);
-    ASSERT_EQ(0, disp_layout(&d, &s, 0, 0, 2));
+    ASSERT_EQ(0, disp_layout(displaytest::installed(), &d, &s, 0, 0, 2));
     const int32_t border = s.client_height() - 1;
     for (int32_t r = 0; r < d.line_count; ++r) {
       disp_begin_line(&d, r, d.text_left, 0);

@@ -15,6 +15,7 @@
 #include "forms/input_field.h"
 #include "macro/dll_port.h"
 #include "macro/interpreter.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/forms/forms_fixture.h"
 #include "text/search.h"
 
@@ -39,7 +40,7 @@ class CtlBuiltins : public formstest::FormsTest {
     interp_current().text.search.flags = 0;
   }
   void TearDown() override {
-    cmd_history_attach(nullptr);
+    cmd_history_attach(displaytest::installed(), nullptr);
     FormsTest::TearDown();
   }
   Out row(const Row& r) {
@@ -179,13 +180,13 @@ TEST_F(CtlBuiltins, MessagesAndCommandExecution) {
       {"cleared", "get_message", {}, 0, ""},
   });
   call("sticky_message", {"stay"});
-  EXPECT_TRUE(message_state().keep);
+  EXPECT_TRUE(message_state(displaytest::installed()).keep);
   call("message", {"go"});
-  EXPECT_FALSE(message_state().keep);
+  EXPECT_FALSE(message_state(displaytest::installed()).keep);
 
-  cmd_history_attach(nullptr);
+  cmd_history_attach(displaytest::installed(), nullptr);
   runs.clear();
-  disp_set_command_runner([](std::string_view line, uint32_t flags) {
+  disp_set_command_runner(displaytest::installed(), [](std::string_view line, uint32_t flags) {
     runs.emplace_back(std::string(line), flags);
     return line == "bad" ? int32_t{-2} : int32_t{0};
   });
@@ -211,7 +212,7 @@ TEST_F(CtlBuiltins, StdoutPrint) {
 // The text returned to a library is a copy: a later change of rc leaves it.
 TEST_F(CtlBuiltins, LibraryEntryReturnsACopyOfRc) {
   Interp& in = interp_current();
-  disp_set_command_runner([](std::string_view, uint32_t) {
+  disp_set_command_runner(displaytest::installed(), [](std::string_view, uint32_t) {
     Interp& in = interp_current();
     vm_set_rc(in, 42);
     return int32_t{0};
@@ -249,7 +250,7 @@ TEST_F(CtlBuiltins, ControlTextAndSelection) {
       {3, {"hello world", "2", "4"}},
       {4, {"hello world", "2", "4", "> "}},
   };
-  cmdline_prompt() = "> ";
+  displaytest::installed().textctl.prompt = "> ";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.group);
     EXPECT_EQ(c.vars, call("get_ctl_text", {}, c.group).vars);
@@ -266,7 +267,7 @@ TEST_F(CtlBuiltins, ControlTextAndSelection) {
   EXPECT_EQ(1, f->anchor);
   EXPECT_EQ(1, f->caret) << "start alone: end = start";
   call("set_ctl_text", {"new", "1", "1", "prompt: "});
-  EXPECT_EQ("prompt: ", cmdline_prompt());
+  EXPECT_EQ("prompt: ", displaytest::installed().textctl.prompt);
   rows({
       {"position not a number", "set_ctl_sel", {"x"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
       {"start not a number", "set_ctl_text", {"t", "y"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
@@ -288,18 +289,18 @@ TEST_F(CtlBuiltins, APromptHidesTheCommandItCompletes) {
   InputField* f = ctl_text_field(cl);
   ASSERT_NE(nullptr, f);
   EXPECT_EQ("", ifield_text(*f)) << "the field shows no command";
-  EXPECT_EQ("Go to line:", cmdline_prompt());
-  EXPECT_EQ("go-to-line ", cmdline_prompt_command());
+  EXPECT_EQ("Go to line:", displaytest::installed().textctl.prompt);
+  EXPECT_EQ("go-to-line ", displaytest::installed().textctl.prompt_command);
   ifield_insert(*f, "42");
   EXPECT_EQ((std::vector<std::string>{"go-to-line 42", "14", "14", "Go to line:"}), call("get_ctl_text", {}, 4).vars);
   call("set_ctl_sel", {"12", "14"});
   EXPECT_EQ(0, f->anchor);
   EXPECT_EQ(2, f->caret);
   call("set_ctl_text", {"plain"});
-  EXPECT_EQ("", cmdline_prompt_command());
+  EXPECT_EQ("", displaytest::installed().textctl.prompt_command);
   EXPECT_EQ((std::vector<std::string>{"plain"}), call("get_ctl_text", {}, 1).vars);
-  cmdline_prompt_end();
-  EXPECT_EQ("", cmdline_prompt());
+  cmdline_prompt_end(displaytest::installed());
+  EXPECT_EQ("", displaytest::installed().textctl.prompt);
 }
 
 TEST_F(CtlBuiltins, ComboBoxIsServedThroughItsEditPart) {
@@ -335,7 +336,7 @@ TEST_F(CtlBuiltins, InsertModes) {
       {"not a number", "insert_state", {"q"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
   });
   EXPECT_EQ(0, f->insert_mode);
-  EXPECT_EQ(0, startup_insert_mode());
+  EXPECT_EQ(0, displaytest::installed().textctl.startup_insert_mode);
   EXPECT_EQ(1, edit_settings().insert_mode);
   call("insert_toggle", {});
   EXPECT_EQ(1, f->insert_mode) << "a text control toggles its own mode";

@@ -16,6 +16,7 @@
 #include "macro/interpreter.h"
 #include "macro/name_pool.h"
 #include "macro/names.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/forms/forms_fixture.h"
 #include "winsys/menu.h"
 
@@ -798,10 +799,10 @@ class MenuFont : public MacroMenus {
     ops_.set_font = [](const char* face, int32_t tenths, uint32_t style) {
       font_state = FontState{face, tenths, style, font_state.sets + 1};
     };
-    saved_font_ = *default_font(kMenuFontId);
+    saved_font_ = *default_font(displaytest::installed(), kMenuFontId);
   }
   void TearDown() override {
-    *default_font(kMenuFontId) = saved_font_;
+    *default_font(displaytest::installed(), kMenuFontId) = saved_font_;
     MacroMenus::TearDown();
   }
   // A resource of one submenu with one item, loaded on the current object.

@@ -233,7 +233,7 @@ class HelpX : public ::testing::Test {
     d_ = x_.d;
     xfInitKeyboard();
     xfReadResources();
-    frame_ = help_create_window(nullptr, "Zorvex Help", 20, 20, 520, 420, &client_);
+    frame_ = help_create_window(servicestest::installed(), nullptr, "Zorvex Help", 20, 20, 520, 420, &client_);
     ASSERT_NE(nullptr, frame_);
     ASSERT_NE(nullptr, client_);
     xfShowFrameAndWait(frame_);
@@ -389,7 +389,7 @@ class HelpControlX : public textbi::TextBiTest {
     x_.start();
     if (HasFatalFailure()) return;
     ctl_register_classes();
-    help_register_class();
+    help_register_class(servicestest::installed());
     native_set_table(forms_of(interp_current()), {&kNativeHeadless, &kControlWindowOps, &kHelpControlWindowOps});
   }
   // A form (geometry in pixels) and a help control of w x h pixels in it.
@@ -422,7 +422,7 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   ASSERT_NE(nullptr, form_object(help).client_window);
   HelpView* v = help_window_view(form_object(help).client_window);
   ASSERT_NE(nullptr, v);
-  EXPECT_EQ(v, help_view_of_object(services_state(), help));
+  EXPECT_EQ(v, help_view_of_object(servicestest::installed(), help));
   // A help control added to the shown form gets its viewer at once; other
   // controls get windows of their own classes.
   WindowObject* more = window_new_child(form);

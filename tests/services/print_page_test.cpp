@@ -203,7 +203,7 @@ TEST_F(PrintBiTest, TheWindowsAreDisabledWhileTheJobRuns) {
   RecordingDevice d;
   int32_t enabled_then = -1;
   d.on_begin = [&] { enabled_then = ctl_prop(form_, Prop::Enabled); };
-  print_set_device(services_state(), &d);
+  print_set_device(servicestest::installed(), &d);
   EXPECT_EQ("0", run("  print 0").rc);
   EXPECT_EQ(0, enabled_then);
   EXPECT_EQ(1, ctl_prop(form_, Prop::Enabled)) << "enabled again at the end";
@@ -212,7 +212,7 @@ TEST_F(PrintBiTest, TheWindowsAreDisabledWhileTheJobRuns) {
 TEST_F(PrintBiTest, ThePrintCallbackBracketsTheJobAndCannotPrintAgain) {
   open("line\n");
   RecordingDevice d;
-  print_set_device(services_state(), &d);
+  print_set_device(servicestest::installed(), &d);
   ASSERT_TRUE(
       load("global log\nproc cb(code, name)\n  push_var $log\n  push_var $code\n  concat\n  assign $log\n"
            "  push_var $code\n  push_const \"0\"\n  str_eq\n  jump_if_false @done\n  print 0\ndone:\n  return\nend\n"));
@@ -245,12 +245,12 @@ TEST_F(PrintBiTest, ThePrinterTranslationsChooseTheFont) {
   for (const Case& c : cases) {
     open("line\n");
     RecordingDevice d;
-    print_set_device(services_state(), &d);
+    print_set_device(servicestest::installed(), &d);
     const std::string call = "  push_const \"doc\"\n  push_const \"\"\n  push_const \"\"\n  push_const \"" +
                              std::string(c.font) + "\"\n  print 4";
     EXPECT_EQ("0", run(call).rc) << c.font;
     EXPECT_EQ(c.want, d.font) << c.font;
-    print_set_device(services_state(), nullptr);
+    print_set_device(servicestest::installed(), nullptr);
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(PrintBiTest, PrinterSetupAndTheAbortFlag) {
     EXPECT_EQ(c.out2, o.out2);
   }
   RecordingDevice d;
-  print_set_device(services_state(), &d);
+  print_set_device(servicestest::installed(), &d);
   const textbi::Outcome o = run("  set_flag_ext184\n");
   EXPECT_EQ(0, o.stop);
 }

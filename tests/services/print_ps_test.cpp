@@ -14,6 +14,7 @@
 
 #include "services/services_state.h"
 #include "tests/file_text.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -42,11 +43,11 @@ class PrintPsTest : public ::testing::Test {
     saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", bin_.path().c_str(), 1);  // only the test's own spooler, when it writes one
     ::setenv("PAPERSIZE", "a4", 1);
-    print_set_device(services_state(), nullptr);
-    print_ps_choose(services_state(), "");
+    print_set_device(servicestest::installed(), nullptr);
+    print_ps_choose(servicestest::installed(), "");
   }
   void TearDown() override {
-    print_ps_choose(services_state(), "");
+    print_ps_choose(servicestest::installed(), "");
     ::setenv("PATH", saved_path_.c_str(), 1);
     ::unsetenv("PAPERSIZE");
   }
@@ -60,7 +61,7 @@ class PrintPsTest : public ::testing::Test {
     job.frames.footer = {"", "", "p%P"};
     job.source = next_ps_line;
     job.source_user = &src_;
-    return print_page_run(services_state(), job);
+    return print_page_run(servicestest::installed(), job);
   }
   // A spooler that keeps its last argument's file as `kept` and exits with
   // `status`.
@@ -82,7 +83,7 @@ TEST_F(PrintPsTest, WithoutAFileOrASpoolerThereIsNoPrinter) { EXPECT_EQ(-2092, p
 // the lines in order.
 TEST_F(PrintPsTest, AChosenFileGetsTheDocumentPageByPage) {
   const std::string out = dir_ / "out.ps";
-  EXPECT_EQ(out, print_ps_choose(services_state(), out));
+  EXPECT_EQ(out, print_ps_choose(servicestest::installed(), out));
   ASSERT_EQ(0, print(150));
   const std::string ps = slurp(out);
   ASSERT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u) << ps.substr(0, 200);
@@ -96,7 +97,7 @@ TEST_F(PrintPsTest, AChosenFileGetsTheDocumentPageByPage) {
 }
 
 TEST_F(PrintPsTest, AFileThatCannotBeWrittenFailsTheJob) {
-  print_ps_choose(services_state(), dir_ / "no-such-dir/out.ps");
+  print_ps_choose(servicestest::installed(), dir_ / "no-such-dir/out.ps");
   EXPECT_EQ(-2093, print(3));
 }
 
@@ -104,11 +105,11 @@ TEST_F(PrintPsTest, AFileThatCannotBeWrittenFailsTheJob) {
 // refuses it fails the job.
 TEST_F(PrintPsTest, TheSpoolerTakesTheDocumentOrTheJobFails) {
   spooler(0);
-  EXPECT_EQ("office", print_ps_choose(services_state(), "office"));
+  EXPECT_EQ("office", print_ps_choose(servicestest::installed(), "office"));
   ASSERT_EQ(0, print(5));
   EXPECT_EQ(slurp(dir_ / "kept").rfind("%!PS-Adobe-3.0\n", 0), 0u);
   EXPECT_EQ(slurp(dir_ / "args").rfind("-P office ", 0), 0u) << slurp(dir_ / "args");
-  print_ps_choose(services_state(), "");
+  print_ps_choose(servicestest::installed(), "");
   ASSERT_EQ(0, print(5));
   // No "-P" argument; the spooled file's random name may hold those letters.
   const std::string args = " " + slurp(dir_ / "args");

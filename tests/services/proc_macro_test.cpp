@@ -9,6 +9,7 @@
 #include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/macro/text_bi_fixture.h"
+#include "tests/services/services_state_scope.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class ProcMacro : public textbi::TextBiTest {
     ASSERT_TRUE(proc_register_opcodes(interp_current().dispatch));
   }
   void TearDown() override {
-    proc_shutdown();
+    proc_shutdown(servicestest::installed());
     TextBiTest::TearDown();
   }
 };
@@ -73,11 +74,11 @@ end
   EXPECT_EQ(global("h"), "0");
   EXPECT_EQ(global("out4"), std::to_string(std::stoi(global("out4"))));  // a process id
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (proc_count() > 0 && std::chrono::steady_clock::now() < end) {
-    proc_poll();
+  while (proc_count(servicestest::installed()) > 0 && std::chrono::steady_clock::now() < end) {
+    proc_poll(interp_current());
     ::usleep(2000);
   }
-  EXPECT_EQ(proc_count(), 0);
+  EXPECT_EQ(proc_count(servicestest::installed()), 0);
   // A descriptor at end-of-file also reads as ready: such calls read nothing.
   std::string log = global("out");
   for (size_t at; (at = log.find("0() ")) != std::string::npos;) log.erase(at, 4);
@@ -89,7 +90,7 @@ TEST_F(ProcMacro, CallbackMustNameAProcedure) {
       run("  push_const \"true\"\n  push_const \"P\"\n  push_const \"99999\"\n  start_process 3, $out2, $out3, $out4\n "
           " assign $h");
   EXPECT_EQ(o.stop, ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(proc_count(), 0);
+  EXPECT_EQ(proc_count(servicestest::installed()), 0);
 }
 
 }  // namespace

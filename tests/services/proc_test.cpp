@@ -15,6 +15,7 @@
 #include "macro/interpreter.h"
 #include "services/proc_port.h"
 #include "tests/macro/builtin_fixture.h"
+#include "tests/services/services_state_scope.h"
 #include "tests/support/headless/proc_host_fakes.h"
 #include "text/store_edit.h"
 #include "winsys/xfsys.h"
@@ -33,7 +34,7 @@ class ProcTest : public BufferBuiltinTest {
     prochosttest::install();
   }
   void TearDown() override {
-    proc_shutdown();
+    proc_shutdown(servicestest::installed());
     prochosttest::install();
     BufferBuiltinTest::TearDown();
   }
@@ -43,7 +44,7 @@ class ProcTest : public BufferBuiltinTest {
   void mark_at_cursor() {
     PosRecord* m = pos_alloc();
     ASSERT_NE(m, nullptr);
-    proc_set_mark(m, view_);
+    proc_set_mark(servicestest::installed(), m, view_);
   }
 
   // Polls until pred holds or 10 s pass.
@@ -51,7 +52,7 @@ class ProcTest : public BufferBuiltinTest {
   bool poll_until(Pred pred) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
-      proc_poll();
+      proc_poll(interp_current());
       if (pred()) return true;
       ::usleep(2000);
     }
@@ -60,7 +61,7 @@ class ProcTest : public BufferBuiltinTest {
 
   // Types text at the end of the mark's line and presses Enter there.
   void type_line_at_mark(const std::string& text) {
-    PosRecord* m = proc_mark();
+    PosRecord* m = proc_mark(servicestest::installed());
     ASSERT_NE(m, nullptr);
     const std::string line = line_get_string(m, buf_) + text;
     line_replace_text(line.data(), static_cast<int32_t>(line.size()), m, buf_);
@@ -100,11 +101,12 @@ TEST_F(ProcTest, OutputAtTheMark) {
     open("\n");
     mark_at_cursor();
     const uint32_t beeps = xf().beeps;
-    for (const std::string& s : c.chunks) proc_insert_output(s.data(), static_cast<int32_t>(s.size()));
+    for (const std::string& s : c.chunks)
+      proc_insert_output(servicestest::installed(), s.data(), static_cast<int32_t>(s.size()));
     EXPECT_EQ(all(), c.want);
-    EXPECT_EQ(proc_mark()->column, c.mark_column);
+    EXPECT_EQ(proc_mark(servicestest::installed())->column, c.mark_column);
     EXPECT_EQ(static_cast<int>(xf().beeps - beeps), std::string(c.name).find("bell") != std::string::npos ? 1 : 0);
-    proc_free_mark();
+    proc_free_mark(servicestest::installed());
     buf_shutdown();
   }
 }
@@ -117,9 +119,9 @@ TEST_F(ProcTest, TypedTextAfterTheMarkStaysAfterTheOutput) {
   line_replace_text("$ ls", 4, view_, buf_);
   view_->column = 4;
   const std::string out = "hello\nwor";
-  proc_insert_output(out.data(), static_cast<int32_t>(out.size()));
+  proc_insert_output(servicestest::installed(), out.data(), static_cast<int32_t>(out.size()));
   EXPECT_EQ(all(), "$ hello\nworls\n");
-  EXPECT_EQ(proc_mark()->column, 3);
+  EXPECT_EQ(proc_mark(servicestest::installed())->column, 3);
   EXPECT_EQ(cursor_line(), "worls");
   EXPECT_EQ(view_->column, 5) << "the cursor keeps its distance from the mark";
 }
@@ -127,11 +129,11 @@ TEST_F(ProcTest, TypedTextAfterTheMarkStaysAfterTheOutput) {
 TEST_F(ProcTest, OutputTooLongForOneLineWithTheTypedTail) {
   open("\n");
   mark_at_cursor();
-  line_replace_text("typed", 5, proc_mark(), buf_);
+  line_replace_text("typed", 5, proc_mark(servicestest::installed()), buf_);
   const std::string out(1020, 'o');
-  proc_insert_output(out.data(), static_cast<int32_t>(out.size()));
+  proc_insert_output(servicestest::installed(), out.data(), static_cast<int32_t>(out.size()));
   EXPECT_EQ(all(), out + "\ntyped\n") << "the line never grows past its limit";
-  EXPECT_EQ(proc_mark()->column, 1020);
+  EXPECT_EQ(proc_mark(servicestest::installed())->column, 1020);
 }
 
 TEST_F(ProcTest, InputIsTheFinishedLineAfterTheMark) {
@@ -139,13 +141,13 @@ TEST_F(ProcTest, InputIsTheFinishedLineAfterTheMark) {
   view_->column = 2;
   mark_at_cursor();
   std::string input;
-  EXPECT_NE(proc_input_after_mark(&input), 0) << "no line after the mark yet";
+  EXPECT_NE(proc_input_after_mark(servicestest::installed(), &input), 0) << "no line after the mark yet";
   type_line_at_mark("echo hi");
-  EXPECT_EQ(proc_input_after_mark(&input), 0);
+  EXPECT_EQ(proc_input_after_mark(servicestest::installed(), &input), 0);
   EXPECT_EQ(input, "echo hi");
-  proc_newline_at_mark();
-  EXPECT_EQ(line_get_string(proc_mark(), buf_), "");
-  EXPECT_EQ(proc_mark()->column, 0);
+  proc_newline_at_mark(servicestest::installed());
+  EXPECT_EQ(line_get_string(proc_mark(servicestest::installed()), buf_), "");
+  EXPECT_EQ(proc_mark(servicestest::installed())->column, 0);
 }
 
 TEST_F(ProcTest, TextBelowTheCursorIsNeverSentAsInput) {
@@ -153,7 +155,7 @@ TEST_F(ProcTest, TextBelowTheCursorIsNeverSentAsInput) {
   mark_at_cursor();
   EXPECT_EQ(all(), "one\ntwo\nthree\n\n") << "the mark goes to a new last line";
   std::string input;
-  EXPECT_NE(proc_input_after_mark(&input), 0);
+  EXPECT_NE(proc_input_after_mark(servicestest::installed(), &input), 0);
 }
 
 TEST_F(ProcTest, InteractiveShellRunsInTheBuffer) {
@@ -161,7 +163,7 @@ TEST_F(ProcTest, InteractiveShellRunsInTheBuffer) {
   const bitest::Out o = call("attach_process_buffer", {""});
   ASSERT_EQ(o.raised, 0);
   EXPECT_EQ(o.rc, "0");
-  EXPECT_TRUE(proc_running());
+  EXPECT_TRUE(proc_running(servicestest::installed()));
   EXPECT_TRUE(proc_is_process_buffer(buf_));
   EXPECT_EQ(call("attach_process_buffer", {""}).raised, ERR_PROCESS_ALREADY_RUNNING);
   ASSERT_TRUE(poll_until([&] { return all().find("$ ") != std::string::npos; })) << all();
@@ -170,7 +172,7 @@ TEST_F(ProcTest, InteractiveShellRunsInTheBuffer) {
   ASSERT_TRUE(poll_until([&] { return all().find("\nhi there\n") != std::string::npos; })) << all();
 
   type_line_at_mark("exit");
-  ASSERT_TRUE(poll_until([&] { return !proc_running(); })) << all();
+  ASSERT_TRUE(poll_until([&] { return !proc_running(servicestest::installed()); })) << all();
   EXPECT_NE(all().find("Exited\n"), std::string::npos) << all();
   EXPECT_EQ(call("process_info", {}).value, "0");
   EXPECT_FALSE(proc_is_process_buffer(buf_));
@@ -178,10 +180,10 @@ TEST_F(ProcTest, InteractiveShellRunsInTheBuffer) {
 
 TEST_F(ProcTest, AllOutputArrivesBeforeExited) {
   open("\n");
-  ASSERT_EQ(proc_start_shell("seq 1 20000"), 0);
+  ASSERT_EQ(proc_start_shell(servicestest::installed(), "seq 1 20000"), 0);
   EXPECT_TRUE(prochosttest::host.timer_running) << "the poll runs while a process does";
   mark_at_cursor();
-  ASSERT_TRUE(poll_until([&] { return !proc_running(); }));
+  ASSERT_TRUE(poll_until([&] { return !proc_running(servicestest::installed()); }));
   std::string want;
   for (int i = 1; i <= 20000; ++i) want += std::to_string(i) + "\n";
   EXPECT_EQ(all(), want + "Exited\n\n");
@@ -192,33 +194,33 @@ TEST_F(ProcTest, AllOutputArrivesBeforeExited) {
 TEST_F(ProcTest, NoProcessStartsWithoutItsPollTimer) {
   open("\n");
   prochosttest::host.refuse_timer = true;
-  EXPECT_EQ(proc_start_shell("true"), ERR_CREATE_TIMER_EDITOR);
-  EXPECT_FALSE(proc_running());
-  EXPECT_EQ(proc_count(), 0);
+  EXPECT_EQ(proc_start_shell(servicestest::installed(), "true"), ERR_CREATE_TIMER_EDITOR);
+  EXPECT_FALSE(proc_running(servicestest::installed()));
+  EXPECT_EQ(proc_count(servicestest::installed()), 0);
 }
 
 // The delay built-in polls the processes while it waits: the output of a
 // child arrives, and its end is reported, with nobody else polling.
 TEST_F(ProcTest, TheDelayBuiltInPollsTheProcesses) {
   open("\n");
-  ASSERT_EQ(proc_start_shell("echo from-the-child"), 0);
+  ASSERT_EQ(proc_start_shell(servicestest::installed(), "echo from-the-child"), 0);
   mark_at_cursor();
-  for (int i = 0; i < 50 && proc_running(); ++i) ASSERT_EQ(call("delay", {"20"}).raised, 0);
-  EXPECT_FALSE(proc_running());
+  for (int i = 0; i < 50 && proc_running(servicestest::installed()); ++i) ASSERT_EQ(call("delay", {"20"}).raised, 0);
+  EXPECT_FALSE(proc_running(servicestest::installed()));
   EXPECT_EQ(all(), "from-the-child\nExited\n\n");
 }
 
 TEST_F(ProcTest, AChildThatNeverReadsDoesNotBlockTheEditor) {
   open("\n");
-  ASSERT_EQ(proc_start_shell("sleep 30"), 0);
+  ASSERT_EQ(proc_start_shell(servicestest::installed(), "sleep 30"), 0);
   mark_at_cursor();
   type_line_at_mark("first");
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) proc_poll();
+  for (int i = 0; i < 20; ++i) proc_poll(interp_current());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_TRUE(proc_running());
+  EXPECT_TRUE(proc_running(servicestest::installed()));
   // The line went out, but the mark moves on only once the child reads it.
-  EXPECT_EQ(line_get_string(proc_mark(), buf_), "first");
+  EXPECT_EQ(line_get_string(proc_mark(servicestest::installed()), buf_), "first");
 }
 
 // Ending the processes at once after a start: the child may not have made
@@ -227,8 +229,8 @@ TEST_F(ProcTest, EndingRightAfterAStartDoesNotWaitForTheCommand) {
   open("\n");
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 40; ++i) {
-    ASSERT_EQ(proc_start_shell("sleep 30"), 0);
-    proc_shutdown();
+    ASSERT_EQ(proc_start_shell(servicestest::installed(), "sleep 30"), 0);
+    proc_shutdown(servicestest::installed());
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
@@ -237,8 +239,8 @@ TEST_F(ProcTest, FilterSeesEndOfFileAndItsEndIsReported) {
   open("\n");
   int from = -1, to = -1;
   pid_t pid = 0;
-  ASSERT_EQ(proc_start_background("sort", 0, &from, &to, &pid), 0);
-  EXPECT_TRUE(proc_is_ours(pid));
+  ASSERT_EQ(proc_start_background(servicestest::installed(), "sort", 0, &from, &to, &pid), 0);
+  EXPECT_TRUE(proc_is_ours(servicestest::installed(), pid));
   const std::string in = "b\na\n";
   ASSERT_EQ(::write(to, in.data(), in.size()), static_cast<ssize_t>(in.size()));
   ::close(to);  // sort ends only when its input does
@@ -248,8 +250,8 @@ TEST_F(ProcTest, FilterSeesEndOfFileAndItsEndIsReported) {
   ::fcntl(from, F_SETFL, flags & ~O_NONBLOCK);
   for (ssize_t n; (n = ::read(from, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
   EXPECT_EQ(out, "a\nb\n");
-  ASSERT_TRUE(poll_until([&] { return proc_count() == 0; }));
-  EXPECT_FALSE(proc_is_ours(pid));
+  ASSERT_TRUE(poll_until([&] { return proc_count(servicestest::installed()) == 0; }));
+  EXPECT_FALSE(proc_is_ours(servicestest::installed(), pid));
 }
 
 TEST_F(ProcTest, BuiltinsAcceptAndRefuse) {
@@ -281,7 +283,7 @@ TEST_F(ProcTest, BuiltinsAcceptAndRefuse) {
       EXPECT_EQ(o.value, c.value);
     }
   }
-  EXPECT_EQ(proc_count(), 0) << "a start that failed leaves nothing running";
+  EXPECT_EQ(proc_count(servicestest::installed()), 0) << "a start that failed leaves nothing running";
 }
 
 TEST_F(ProcTest, BackgroundProcessFromAMacro) {
@@ -291,9 +293,9 @@ TEST_F(ProcTest, BackgroundProcessFromAMacro) {
   EXPECT_EQ(o.value, "0");
   ASSERT_EQ(o.vars.size(), 3u);
   const pid_t pid = std::stoi(o.vars[2]);
-  EXPECT_TRUE(proc_is_ours(pid));
+  EXPECT_TRUE(proc_is_ours(servicestest::installed(), pid));
   EXPECT_EQ(call("kill_process", {o.vars[2], "0"}).value, "0") << "signal 0 probes a live process";
-  ASSERT_TRUE(poll_until([&] { return proc_count() == 0; }));
+  ASSERT_TRUE(poll_until([&] { return proc_count(servicestest::installed()) == 0; }));
 }
 
 TEST_F(ProcTest, ProcessInfoOnTheMarkLine) {
@@ -302,7 +304,7 @@ TEST_F(ProcTest, ProcessInfoOnTheMarkLine) {
   EXPECT_EQ(call("process_info", {}).value, "1");
   EXPECT_EQ(call("process_info", {"B"}).value, "1");
   EXPECT_EQ(call("process_info", {"C"}).value, "1") << "cursor at the mark, column 0";
-  EXPECT_EQ(call("process_info", {"P"}).value, std::to_string(proc_pid()));
+  EXPECT_EQ(call("process_info", {"P"}).value, std::to_string(proc_pid(servicestest::installed())));
   EXPECT_EQ(call("process_info", {"R"}).value, "1");
 }
 

@@ -1,11 +1,16 @@
 // A fresh services state for a test case, put back after.
 #pragma once
 
+#include "macro/interpreter.h"
 #include "services/services_state.h"
 #include "tests/fresh_state.h"
 
 namespace servicestest {
 
-using FreshServicesState = FreshState<ServicesState, services_state, services_install>;
+// The record of the installed interpreter: what a test case hands the
+// services functions it calls, as the program's ports do.
+inline ServicesState& installed() { return services_of(interp_current()); }
+
+using FreshServicesState = FreshState<ServicesState, installed, services_install>;
 
 }  // namespace servicestest

@@ -14,6 +14,7 @@
 
 #include "services/services_state.h"
 #include "services/tag_parse.h"
+#include "tests/services/services_state_scope.h"
 
 namespace tagfake {
 
@@ -91,8 +92,8 @@ inline TagEditorApi api() {
 // A fresh editor, and a fresh parser in the installed services record.
 inline void reset() {
   ed() = Editor{};
-  services_state().tags = tag_parser_new();
-  tag_api_bind(api());
+  servicestest::installed().tags = tag_parser_new();
+  tag_api_bind(servicestest::installed(), api());
 }
 
 // The tag lines listed for a source held in the current buffer (C or Java).

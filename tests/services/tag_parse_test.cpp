@@ -140,7 +140,7 @@ TEST_F(TagParseTest, LinesAreInsertedOnlyAfterTheSourceWasRead) {
     ed().text.insert(0, std::string(t, static_cast<size_t>(n)) + "\n");
     return 0;
   };
-  tag_api_bind(a);
+  tag_api_bind(servicestest::installed(), a);
   ed().read_chunk = 3;
   EXPECT_EQ(0, zxc_list_tags(0, "", ""));
   EXPECT_EQ((V{"a(gvar)"}), V{ed().inserted[0].second});
@@ -235,7 +235,7 @@ TEST_F(TagParseTest, TheLibraryAnswersToItsNamesOnly) {
   EXPECT_EQ(&java_proc_search, tag_library_proc("java_proc_search").search);
   EXPECT_EQ(&zxjava_list_tags, tag_library_proc("ZXJava_List_Tags").list);
   EXPECT_EQ(TagEntryKind::Unknown, tag_library_proc("c-proc-search").kind);
-  ASSERT_EQ(0, tag_register_prototypes());
+  ASSERT_EQ(0, tag_register_prototypes(servicestest::installed()));
   EXPECT_EQ((V{"int c_proc_search(ZXHREFVAR,int,ZXHVAR)", "int zxc_list_tags(int,ZXPSZ,ZXPSZ)",
                "int java_proc_search(ZXHREFVAR,int,ZXHVAR)", "int zxjava_list_tags(int,ZXPSZ,ZXPSZ)"}),
             ed().exported);

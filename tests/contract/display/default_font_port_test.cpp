@@ -7,6 +7,7 @@
 
 #include "display/colours.h"
 #include "display/default_font_port.h"
+#include "tests/display/display_state_scope.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ TEST(DefaultFontPort, NoOwnerHasNothingToTellAndTheRecordStays) {
     int32_t tenths = -1;
     uint32_t flags = 77;
     EXPECT_FALSE(default_font_query(id, &face, &tenths, &flags) && !face.empty());
-    const DefaultFont before = *default_font(id / 2);
+    const DefaultFont before = *default_font(displaytest::installed(), id / 2);
     default_font_changed(id);
-    EXPECT_STREQ(before.face, default_font(id / 2)->face);
-    EXPECT_EQ(before.size, default_font(id / 2)->size);
+    EXPECT_STREQ(before.face, default_font(displaytest::installed(), id / 2)->face);
+    EXPECT_EQ(before.size, default_font(displaytest::installed(), id / 2)->size);
   }
 }
 

@@ -14,9 +14,9 @@ namespace {
 TEST(ErrorBoxPort, WithoutAScreenNoBoxIsClaimedAndTheMessageLineTakesTheText) {
   EXPECT_FALSE(app_error_box(interp_current(), ERR_INVALID_ARGUMENT));
   displaytest::FreshDisplayState display;
-  msgline_show_error(ERR_BOTTOM_OF_FILE);
-  EXPECT_EQ("Bottom of file", msgline_get_text());
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, message_state().pending_code);
+  msgline_show_error(interp_current(), ERR_BOTTOM_OF_FILE);
+  EXPECT_EQ("Bottom of file", msgline_get_text(displaytest::installed()));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, message_state(displaytest::installed()).pending_code);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
   ASSERT_EQ(0, objects_init(1024, 768));  // the frame holds only its placeholder window
 #endif
   displaytest::FreshDisplayState display;
-  msgline_show("before");
+  msgline_show(displaytest::installed(), "before");
   for (const char* command : {"gui_goto_line", "gui_goto_col", "select_mode", "insert_toggle"})
     status_run_field_command(command);
-  EXPECT_EQ("before", msgline_get_text());
+  EXPECT_EQ("before", msgline_get_text(displaytest::installed()));
 #ifdef ZVX_CONTRACT_real
   objects_shutdown();
   buf_shutdown();  // the fresh window table's memory goes with it

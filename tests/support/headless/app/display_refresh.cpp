@@ -3,13 +3,14 @@
 #include "display/display_settings.h"
 #include "display/redraw_port.h"
 #include "display/refresh_port.h"
+#include "tests/display/display_state_scope.h"
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/redraw_fakes.h"
 #include "tests/support/headless/refresh_fakes.h"
 
 void refresh_screen() {
   ++refreshfake::refresh.screens;
-  refreshfake::refresh.depth_seen = refresh_builtin_depth();
+  refreshfake::refresh.depth_seen = displaytest::installed().settings.refresh_depth;
 }
 void refresh_scroll_to_cursor(WindowObject* obj) {
   ++refreshfake::refresh.scrolls;
