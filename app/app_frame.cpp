@@ -55,6 +55,7 @@
 #include "text/buffer_rec.h"
 #include "text/curline.h"
 #include "text/store.h"
+#include "text/text_state.h"
 #include "winsys/focus.h"
 #include "winsys/mdi.h"
 #include "winsys/mdi_winapi.h"
@@ -532,7 +533,7 @@ void app_save_frame_place() {
   int32_t icon_x = 0, icon_y = 0;
   WinQueryIconPos(frame, &icon_x, &icon_y);
   if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
-  const std::string path = startup_restore_file(frame_state().cfg->install_dir);
+  const std::string path = startup_restore_file(interp_current().text.base, frame_state().cfg->install_dir);
   if (path.empty()) return;  // no configuration directory to trust, as start-up said
   const std::string line = startup_format_restore(r, xf_screen_width(), xf_screen_height());
   // Nothing else hangs on it: the editor leaves all the same.
@@ -568,9 +569,10 @@ void app_frame_start() {
   }
   // After the start-up macros, whose own messages would hide it.
   if (frame_state().recovered > 0) {
-    msg_args().arg.assign(std::to_string(frame_state().recovered));
-    msg_args().arg2.assign(frame_state().first_recovered);
-    app_show_message(msg_text(MSG_RECOVERED_KEPT));
+    MessageArgs& m = interp_current().text.base.msg;
+    m.arg.assign(std::to_string(frame_state().recovered));
+    m.arg2.assign(frame_state().first_recovered);
+    app_show_message(msg_text(m, MSG_RECOVERED_KEPT));
   }
   exit_if_requested();
   app_refresh();
@@ -647,8 +649,9 @@ void app_show_message(std::string_view text) {
   msgline_set_text(ds, text);
 }
 void app_show_error(int32_t code) {
-  const std::string_view text = msg_text(code);
-  MessageState& m = message_state(display_of(interp_current()));
+  Interp& in = interp_current();  // the error ports' edge: no interpreter is handed here
+  const std::string_view text = msg_text(in.text.base.msg, code);
+  MessageState& m = message_state(display_of(in));
   // A report that already says what the error is about stays: the error
   // and its subject ("Unknown command: WORD") or the subject and the error
   // ("NAME: Path not found").

@@ -40,6 +40,7 @@
 #include "forms/timers.h"
 #include "macro/interpreter.h"
 #include "services/services_state.h"
+#include "text/text_state.h"
 #include "winsys/focus.h"
 #include "winsys/mdi.h"
 #include "winsys/msgbox.h"
@@ -152,13 +153,13 @@ constexpr int32_t kErrorBoxStyle = 0x10;
 void vm_show_error(Interp& in, int32_t code, bool boxed) {
   if (!boxed || !xf_msgbox_can_show()) return app_show_error(code);
   if (app_capture_state() == 1) {
-    msgline_show(display_of(in), msg_text(code));
+    msgline_show(display_of(in), msg_text(in.text.base.msg, code));
     return;
   }
   FormsState& fs = forms_of(in);
   if (const int32_t running = obj_timer_running(fs)) obj_timer_free(fs, running - 1);
   if (obj_capture_holder()) obj_capture(nullptr);
-  app_message_box_styled(fs, msg_text(code), "Zorvex-C Error", kErrorBoxStyle);
+  app_message_box_styled(fs, msg_text(in.text.base.msg, code), "Zorvex-C Error", kErrorBoxStyle);
 }
 
 void app_install_glue(FormsState& fs) {

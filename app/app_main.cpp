@@ -35,6 +35,7 @@
 #include "macro/kbd_macro.h"
 #include "macro/key_input.h"
 #include "macro/startup.h"
+#include "text/text_state.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
 #include "winsys/keyboard.h"
@@ -155,7 +156,7 @@ int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
   if (refused == RegularFileRefusal::TooLarge) lexer_error = ERR_FILE_TOO_LARGE;
   if (refused == RegularFileRefusal::NotRegular) lexer_error = ERR_NOT_REGULAR_FILE;
   if (lexer_error) {
-    const std::string_view why = msg_text(lexer_error);
+    const std::string_view why = msg_text(interp_current().text.base.msg, lexer_error);
     std::fprintf(stderr, "zorvex: %s: %.*s\n", lexers.c_str(), static_cast<int>(why.size()), why.data());
   }
 
@@ -168,7 +169,8 @@ int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
   // The dialog font, the search path and the frame where the restore file
   // left it (the default place and size when it says nothing for this
   // screen).
-  const RestoreScreen rs = startup_restore_screen(*cfg, xf_screen_width(), xf_screen_height());
+  const RestoreScreen rs =
+      startup_restore_screen(interp_current().text.base, *cfg, xf_screen_width(), xf_screen_height());
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
   screen_metrics_measure();

@@ -23,7 +23,6 @@
 #include "app/app_main.h"
 #include "app/app_state.h"
 #include "base/base_state.h"
-#include "base/file_io.h"
 #include "base/mem.h"
 #include "base/words.h"
 #include "display/colours.h"
@@ -159,17 +158,15 @@ int main(int argc, char** argv) {
   // The allocation seam's hooks: the program's own, never armed.
   static MemTestHooks mem_hooks;
   mem_test_hooks_install(mem_hooks);
-  // The file operations every read, save and recovery sweep goes through:
-  // the system's, nothing armed.
-  static FileIo file_ops;
-  file_io_install(file_ops);
-  // The base layer's own state: message arguments, open attributes, the
-  // macro extensions, the current directory's cache, directory searches.
+  // The base layer's own state: the file operations every read, save and
+  // recovery sweep goes through (the system's, nothing armed), message
+  // arguments, open attributes, the macro extensions, the current
+  // directory's cache, directory searches.
   static BaseState base;
-  base_install(base);
   // The text layer's own state, before the engine installs its parts in it;
-  // its store, loading and saves use these file operations.
-  static TextState text(file_ops);
+  // its store, loading and saves use the base record's file operations, and
+  // the layers above reach the base record through it.
+  static TextState text(base);
   text_install(text);
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/base_state.h"
 #include "base/filename.h"
 #include "base/mem.h"
 #include "base/os.h"
@@ -18,10 +19,10 @@ size_t window_len(const BufFile* s) { return static_cast<size_t>(s->valid_end - 
 // Reads up to n bytes, going on after partial reads until the end of the
 // file. Returns the bytes read, or a negative ErrorCode when the first read
 // fails.
-int64_t read_fully(int handle, char* p, size_t n) {
+int64_t read_fully(FileIo& io, int handle, char* p, size_t n) {
   size_t got = 0;
   while (got < n) {
-    int64_t r = os_read(handle, p + got, n - got);
+    int64_t r = os_read(io, handle, p + got, n - got);
     if (r < 0) return got ? static_cast<int64_t>(got) : r;
     if (r == 0) break;
     got += static_cast<size_t>(r);
@@ -31,10 +32,10 @@ int64_t read_fully(int handle, char* p, size_t n) {
 
 // Writes n bytes; the bytes written, or a negative ErrorCode when nothing
 // could be written.
-int64_t write_fully(int handle, const char* p, size_t n) {
+int64_t write_fully(FileIo& io, int handle, const char* p, size_t n) {
   size_t put = 0;
   while (put < n) {
-    int64_t w = os_write(handle, p + put, n - put);
+    int64_t w = os_write(io, handle, p + put, n - put);
     if (w < 0) return put ? static_cast<int64_t>(put) : w;
     if (w == 0) break;
     put += static_cast<size_t>(w);
@@ -43,7 +44,8 @@ int64_t write_fully(int handle, const char* p, size_t n) {
 }
 
 // An empty window at the start of the file on handle h.
-void start_stream(BufFile* s, int h, uint32_t size) {
+void start_stream(BufFile* s, FileIo& io, int h, uint32_t size) {
+  s->io = &io;
   s->handle = h;
   s->base = s->cur = s->valid_end = reinterpret_cast<char*>(s + 1);
   s->end = s->base + size;
@@ -57,7 +59,7 @@ bool mul_overflows(size_t a, size_t b, size_t* out) { return __builtin_mul_overf
 
 }  // namespace
 
-BufFile* bufio_open(const char* path, const char* mode, ErrorCode* error, uint32_t size) {
+BufFile* bufio_open(BaseState& bs, const char* path, const char* mode, ErrorCode* error, uint32_t size) {
   int os_mode;
   if (std::strcmp(mode, "rb") == 0)
     os_mode = 0;
@@ -77,43 +79,43 @@ BufFile* bufio_open(const char* path, const char* mode, ErrorCode* error, uint32
     *error = ERR_INSUFFICIENT_MEMORY;
     return nullptr;
   }
-  int h = os_open(path, os_mode);
+  int h = os_open(bs, path, os_mode);
   if (h < 0) {
     mem_free(s);
     *error = h;
     return nullptr;
   }
-  start_stream(s, h, size);
+  start_stream(s, bs.io, h, size);
   *error = 0;
   return s;
 }
 
-BufFile* bufio_adopt(int handle, ErrorCode* error, uint32_t size) {
+BufFile* bufio_adopt(FileIo& io, int handle, ErrorCode* error, uint32_t size) {
   if (size == 0) size = 1;
   auto* s = static_cast<BufFile*>(mem_retry_alloc(sizeof(BufFile) + size));
   if (s == nullptr) {
     *error = ERR_INSUFFICIENT_MEMORY;
     return nullptr;
   }
-  os_seek(handle, 0, 0);
-  start_stream(s, handle, size);
+  os_seek(io, handle, 0, 0);
+  start_stream(s, io, handle, size);
   *error = 0;
   return s;
 }
 
-BufFile* bufio_open_default(const char* path, const char* mode) {
+BufFile* bufio_open_default(BaseState& bs, const char* path, const char* mode) {
   ErrorCode ignored;
-  return bufio_open(path, mode, &ignored, BUFIO_DEFAULT_SIZE);
+  return bufio_open(bs, path, mode, &ignored, BUFIO_DEFAULT_SIZE);
 }
 
 int bufio_flush(BufFile* s) {
   if (!s->dirty) return 0;
-  if (os_seek(s->handle, s->window_pos, 0) < 0) {
+  if (os_seek(*s->io, s->handle, s->window_pos, 0) < 0) {
     s->error = os_errno_code(errno, ERR_SEEK);
     return -1;
   }
   size_t n = window_len(s);
-  int64_t w = write_fully(s->handle, s->base, n);
+  int64_t w = write_fully(*s->io, s->handle, s->base, n);
   if (w < 0) {
     s->error = static_cast<ErrorCode>(w);
     return -1;
@@ -141,7 +143,7 @@ size_t bufio_read(void* destination, size_t item_size, size_t count, BufFile* s)
       // Larger than the buffer: straight into the destination.
       s->window_pos += static_cast<off_t>(window_len(s));
       s->cur = s->valid_end = s->base;
-      int64_t r = read_fully(s->handle, dst + done, rest);
+      int64_t r = read_fully(*s->io, s->handle, dst + done, rest);
       if (r < 0) {
         s->error = static_cast<ErrorCode>(r);
         return 0;
@@ -152,7 +154,7 @@ size_t bufio_read(void* destination, size_t item_size, size_t count, BufFile* s)
       // Refill the window from the end of the old one.
       s->window_pos += static_cast<off_t>(window_len(s));
       s->cur = s->valid_end = s->base;
-      int64_t r = read_fully(s->handle, s->base, s->size);
+      int64_t r = read_fully(*s->io, s->handle, s->base, s->size);
       if (r < 0) {
         s->error = static_cast<ErrorCode>(r);
         return 0;
@@ -187,7 +189,7 @@ size_t bufio_write(const void* source, size_t item_size, size_t count, BufFile* 
   if (bufio_flush(s) != 0) return 0;
   size_t rest = n - room;
   if (rest > s->size) {
-    int64_t w = write_fully(s->handle, src + room, rest);
+    int64_t w = write_fully(*s->io, s->handle, src + room, rest);
     if (w < 0) {
       s->error = static_cast<ErrorCode>(w);
       return 0;
@@ -231,7 +233,7 @@ ErrorResult bufio_seek(BufFile* s, off_t offset, int whence) {
     offset = target;
   }
   if (bufio_flush(s) != 0) return s->error;
-  off_t pos = os_seek(s->handle, offset, whence == 2 ? 2 : 0);
+  off_t pos = os_seek(*s->io, s->handle, offset, whence == 2 ? 2 : 0);
   if (pos < 0) {
     s->error = os_errno_code(errno, ERR_SEEK);
     return s->error;
@@ -243,7 +245,7 @@ ErrorResult bufio_seek(BufFile* s, off_t offset, int whence) {
 
 int bufio_close(BufFile* s) {
   int rc = bufio_flush(s);
-  if (os_close(s->handle) != 0) rc = -1;
+  if (os_close(*s->io, s->handle) != 0) rc = -1;
   mem_free(s);
   return rc;
 }
@@ -255,16 +257,17 @@ void bufio_clear_error(BufFile* s) { s->error = 0; }
 // ---------------------------------------------------------------------------
 // BufWriter
 
-int bwriter_open(const LStr* name, int mode, BufWriter* w, uint32_t size) {
+int bwriter_open(BaseState& bs, const LStr* name, int mode, BufWriter* w, uint32_t size) {
   if (size == 0) size = 1;
   w->base = static_cast<char*>(mem_retry_alloc(size));
   if (w->base == nullptr) return ERR_INSUFFICIENT_MEMORY;
   w->cur = w->base;
   w->end = w->base + size;
   w->size = size;
+  w->io = &bs.io;
   w->handle = 0;
   if (name != nullptr) {
-    int h = file_open(name, mode);
+    int h = file_open(bs, name, mode);
     if (h < 0) {
       mem_free(w->base);
       w->base = w->cur = w->end = nullptr;
@@ -294,13 +297,13 @@ ErrorResult bwriter_write(BufWriter* w, const void* data, size_t n) {
 
 off_t bwriter_seek(BufWriter* w, off_t offset, int whence) {
   if (ErrorCode rc = bwriter_flush(w); rc != 0) return rc;
-  return os_seek(w->handle, offset, whence);
+  return os_seek(*w->io, w->handle, offset, whence);
 }
 
 ErrorResult bwriter_close(BufWriter* w) {
   ErrorCode rc = bwriter_flush(w);
   mem_free(w->base);
   w->base = w->cur = w->end = nullptr;
-  ErrorCode closed = os_close(w->handle);
+  ErrorCode closed = os_close(*w->io, w->handle);
   return rc != 0 ? rc : closed;
 }

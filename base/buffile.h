@@ -9,9 +9,9 @@
 //
 // BufWriter: a write-behind buffer for sequential writing (the state file).
 //
-// Both allocate through the retrying allocator of base/mem.h. BufFile does
-// its file operations through the os_ layer, which goes through the seam of
-// base/file_io.h.
+// Both allocate through the retrying allocator of base/mem.h. Both do their
+// file operations through the os_ layer with the operations (base/file_io.h)
+// of the base record they were opened with, which they keep.
 #pragma once
 
 #include <sys/types.h>
@@ -22,7 +22,11 @@
 #include "base/lstr.h"
 #include "base/messages.h"
 
+struct BaseState;
+struct FileIo;
+
 struct BufFile {
+  FileIo* io;
   int handle;
   char* base;       // first byte of the buffer (right after this header)
   char* cur;        // current position in the buffer
@@ -41,13 +45,13 @@ inline constexpr uint32_t BUFIO_DEFAULT_SIZE = 512;
 // not append), "a" (read/write an existing file). Returns the stream, or null
 // with *error set: -52 for another mode, -8 when memory runs out, else the
 // open's ErrorCode. On success *error is 0 and the buffer is empty at 0.
-BufFile* bufio_open(const char* path, const char* mode, ErrorCode* error, uint32_t size);
-BufFile* bufio_open_default(const char* path, const char* mode);  // 512 bytes, error dropped
+BufFile* bufio_open(BaseState& bs, const char* path, const char* mode, ErrorCode* error, uint32_t size);
+BufFile* bufio_open_default(BaseState& bs, const char* path, const char* mode);  // 512 bytes, error dropped
 // A stream over a handle the caller opened (a file that had to pass checks
 // of its own first, see regular_file.h), positioned at 0. The stream owns
 // the handle once it is returned; null with *error -8 leaves it the
 // caller's.
-BufFile* bufio_adopt(int handle, ErrorCode* error, uint32_t size);
+BufFile* bufio_adopt(FileIo& io, int handle, ErrorCode* error, uint32_t size);
 
 // Whole items read. Fewer than asked records -53; a read error records its
 // code and gives 0.
@@ -66,6 +70,7 @@ ErrorCode bufio_error(const BufFile* stream);
 void bufio_clear_error(BufFile* stream);
 
 struct BufWriter {
+  FileIo* io;
   int handle;
   char* base;
   char* cur;  // write pointer
@@ -76,7 +81,7 @@ struct BufWriter {
 // Allocates a buffer of size bytes (-8 when that fails) and, when name is not
 // null, opens it with file_open in mode. Returns the handle (0 without a name:
 // the caller stores its own) or the open's ErrorCode (the buffer is freed).
-int bwriter_open(const LStr* name, int mode, BufWriter* writer, uint32_t size);
+int bwriter_open(BaseState& bs, const LStr* name, int mode, BufWriter* writer, uint32_t size);
 // 0 or an ErrorCode. A block that does not fit goes after the buffered bytes,
 // directly when it is larger than the buffer.
 ErrorResult bwriter_write(BufWriter* writer, const void* data, size_t n);

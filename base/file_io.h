@@ -2,10 +2,10 @@
 // replaceable record, and the fault countdown tests use to make one chosen
 // call fail.
 //
-// The program makes one record with the system's operations in its
-// composition root and installs it; nothing in it changes there. A test
-// owns a fresh one per case and injects its own operations or arms the
-// countdown in it.
+// The base record (base/base_state.h) holds one with the system's
+// operations; the text record and the os_ layer's file calls use that one.
+// A test owns a fresh base record per case and injects its own operations
+// or arms the countdown in its record.
 //
 // Invariants: every operation is set; the countdown is 0 (disarmed) or
 // counts down to the one call of `fault.op` that fails.
@@ -26,8 +26,8 @@ struct FileFault {
   bool fired = false;
 };
 
-struct FileIo {
-  FileIo();  // the system's operations, nothing armed
+// The operations themselves, what a test replaces.
+struct FileOps {
   int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* buf, size_t n);
@@ -41,22 +41,36 @@ struct FileIo {
   // errno as the system call sets it.
   ssize_t (*copy_range)(int in, int64_t* off, int out, size_t n);
   int (*link)(const char* from, const char* to);
-  FileFault fault;
 };
 
-// The system's operations, each failing first when the installed record's
-// countdown says so.
-extern const FileIo file_io_system;
+// The system's operations.
+extern const FileOps file_io_system;
 
-// Transitional: the operations in use, the record the program (or a test)
-// installed last; tests replace members of their own record. It goes once
-// every function that needs the operations takes them.
-extern FileIo* file_io_installed;
-inline FileIo& file_io() { return *file_io_installed; }
-// Makes io the record file_io answers.
-void file_io_install(FileIo& io);
+// The operations in use and the countdown. Callers go through the member
+// functions, which fail a call first when the countdown says so.
+struct FileIo {
+  FileOps ops = file_io_system;
+  FileFault fault;
 
-// The installed record's countdown.
-void file_fault_arm(FileOp op, int n);
-void file_fault_disarm();
-bool file_fault_fired();
+  int open(const char* path, int flags, mode_t mode) { return fires(FileOp::Open) ? -1 : ops.open(path, flags, mode); }
+  int close(int fd) { return ops.close(fd); }
+  ssize_t read(int fd, void* buf, size_t n) { return ops.read(fd, buf, n); }
+  ssize_t write(int fd, const void* buf, size_t n) { return fires(FileOp::Write) ? -1 : ops.write(fd, buf, n); }
+  off_t seek(int fd, off_t offset, int whence) { return ops.seek(fd, offset, whence); }
+  ssize_t pread(int fd, void* buf, size_t n, int64_t off) { return ops.pread(fd, buf, n, off); }
+  ssize_t pwrite(int fd, const void* buf, size_t n, int64_t off) { return ops.pwrite(fd, buf, n, off); }
+  int fsync(int fd) { return fires(FileOp::Fsync) ? -1 : ops.fsync(fd); }
+  int rename(const char* from, const char* to) { return fires(FileOp::Rename) ? -1 : ops.rename(from, to); }
+  ssize_t copy_range(int in, int64_t* off, int out, size_t n) {
+    return fires(FileOp::Write) ? -1 : ops.copy_range(in, off, out, n);
+  }
+  int link(const char* from, const char* to) { return ops.link(from, to); }
+
+  // True when this call of op is the one to fail; errno is set for it.
+  bool fires(FileOp op);
+};
+
+// The record's countdown.
+void file_fault_arm(FileIo& io, FileOp op, int n);
+void file_fault_disarm(FileIo& io);
+bool file_fault_fired(const FileIo& io);

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-MacroExts& macro_exts() { return base_state().macro_ext; }
-
 namespace {
 
 // A name as a NUL-terminated path, or refused when it cannot be passed on
@@ -53,9 +51,9 @@ size_t c_size(int32_t cap) { return cap < 0 ? 1 : static_cast<size_t>(cap) + 1; 
 // ---------------------------------------------------------------------------
 // Names and paths
 
-int file_open(const LStr* name, int mode) {
+int file_open(BaseState& bs, const LStr* name, int mode) {
   CPath p(name);
-  return p.ok() ? os_open(p.get(), mode) : ERR_PATH_NOT_FOUND;
+  return p.ok() ? os_open(bs, p.get(), mode) : ERR_PATH_NOT_FOUND;
 }
 
 int file_exists(const LStr* name) {
@@ -63,33 +61,33 @@ int file_exists(const LStr* name) {
   return p.ok() ? os_exists(p.get()) : 0;
 }
 
-ErrorCode file_absolute(LStr* out, const LStr* name, int32_t cap) {
+ErrorCode file_absolute(BaseState& bs, LStr* out, const LStr* name, int32_t cap) {
   CPath p(name);
   out->len = 0;
   if (!p.ok()) return ERR_PATH_NOT_FOUND;
   char buf[PATH_MAX];
-  ErrorCode rc = os_absolute(buf, std::min(sizeof buf, c_size(cap)), p.get());
+  ErrorCode rc = os_absolute(bs, buf, std::min(sizeof buf, c_size(cap)), p.get());
   if (rc == 0) set(out, buf, cap);
   return rc;
 }
 
-ErrorCode file_absolute_literal(LStr* out, const LStr* name, int32_t cap) {
+ErrorCode file_absolute_literal(BaseState& bs, LStr* out, const LStr* name, int32_t cap) {
   CPath p(name);
   out->len = 0;
   if (!p.ok()) return ERR_PATH_NOT_FOUND;
   char buf[PATH_MAX];
-  ErrorCode rc = os_absolute_literal(buf, std::min(sizeof buf, c_size(cap)), p.get());
+  ErrorCode rc = os_absolute_literal(bs, buf, std::min(sizeof buf, c_size(cap)), p.get());
   if (rc == 0) set(out, buf, cap);
   return rc;
 }
 
-ErrorCode file_relative(LStr* out, LStr* name, int32_t cap) {
+ErrorCode file_relative(BaseState& bs, LStr* out, LStr* name, int32_t cap) {
   strip_quotes(name);
   lstr_copy(out, name, cap);
   std::string_view n = name->view();
   if (n.size() < 2 || n[0] != '/') return 0;
   char cwd[PATH_MAX];
-  if (os_getcwd(cwd, sizeof cwd) != 0) return 0;
+  if (os_getcwd(bs, cwd, sizeof cwd) != 0) return 0;
   std::string dir = cwd;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   size_t d = static_cast<size_t>(file_dir_length(name));
@@ -97,21 +95,21 @@ ErrorCode file_relative(LStr* out, LStr* name, int32_t cap) {
   return 0;
 }
 
-ErrorCode file_getcwd(LStr* out, int32_t cap) {
+ErrorCode file_getcwd(BaseState& bs, LStr* out, int32_t cap) {
   char buf[PATH_MAX];
   out->len = 0;
-  ErrorCode rc = os_getcwd(buf, std::min(sizeof buf, c_size(cap)));
+  ErrorCode rc = os_getcwd(bs, buf, std::min(sizeof buf, c_size(cap)));
   if (rc == 0) set(out, buf, cap);
   return rc;
 }
 
-ErrorCode file_chdir(const LStr* name) {
+ErrorCode file_chdir(BaseState& bs, const LStr* name) {
   CPath p(name);
   if (!p.ok()) return ERR_PATH_NOT_FOUND;
-  return os_chdir(p.get());
+  return os_chdir(bs, p.get());
 }
 
-ErrorCode file_dir_op(int op, LStr* name) {
+ErrorCode file_dir_op(BaseState& bs, int op, LStr* name) {
   strip_quotes(name);
   CPath p(name);
   if (!p.ok()) return ERR_PATH_NOT_FOUND;
@@ -121,7 +119,7 @@ ErrorCode file_dir_op(int op, LStr* name) {
     case 1:
       return os_mkdir(p.get());
     case 2:
-      return os_chdir(p.get());
+      return os_chdir(bs, p.get());
     case 3:
       return os_rmdir(p.get());
     default:
@@ -218,7 +216,7 @@ int file_has_wildcards(const LStr* name) {
   return os_has_wildcards_n(v.data(), v.size());
 }
 
-ErrorCode file_find_first(int* handle, LStr* name, uint32_t attr, int32_t cap) {
+ErrorCode file_find_first(BaseState& bs, int* handle, LStr* name, uint32_t attr, int32_t cap) {
   if (name->view().size() > 1023) {
     *handle = -1;
     return ERR_PATH_NOT_FOUND;
@@ -228,15 +226,15 @@ ErrorCode file_find_first(int* handle, LStr* name, uint32_t attr, int32_t cap) {
     *handle = -1;
     return ERR_PATH_NOT_FOUND;
   }
-  ErrorCode rc = os_find_first_path(handle, p.get(), std::min(size_t{PATH_MAX}, c_size(cap)), attr);
+  ErrorCode rc = os_find_first_path(bs, handle, p.get(), std::min(size_t{PATH_MAX}, c_size(cap)), attr);
   if (rc == 0) set(name, p.get(), cap);
   return rc;
 }
 
-ErrorCode file_find_next(int handle, LStr* name, int32_t cap) {
+ErrorCode file_find_next(BaseState& bs, int handle, LStr* name, int32_t cap) {
   CPath p(name);
   if (!p.ok()) return ERR_PATH_NOT_FOUND;
-  ErrorCode rc = os_find_next_path(handle, p.get(), std::min(size_t{PATH_MAX}, c_size(cap)));
+  ErrorCode rc = os_find_next_path(bs, handle, p.get(), std::min(size_t{PATH_MAX}, c_size(cap)));
   if (rc == 0) set(name, p.get(), cap);
   return rc;
 }
@@ -244,17 +242,17 @@ ErrorCode file_find_next(int handle, LStr* name, int32_t cap) {
 // ---------------------------------------------------------------------------
 // Searches
 
-ErrorCode file_try_candidate(LStr* path, int32_t cap, int executable, int* flag) {
+ErrorCode file_try_candidate(BaseState& bs, LStr* path, int32_t cap, int executable, int* flag) {
   CPath p(path);
   if (!p.ok()) return ERR_NO_MORE_FILES;
   ErrorCode rc = os_try_candidate_with(p.get(), std::min(size_t{PATH_MAX}, c_size(cap)), executable, flag,
-                                       macro_exts().source.view(), macro_exts().compiled.view());
+                                       bs.macro_ext.source.view(), bs.macro_ext.compiled.view());
   set(path, p.get(), cap);
   return rc;
 }
 
-ErrorCode file_search_env_path(LStr* out, const LStr* name, const LStr* variable, int executable, int32_t cap,
-                               int* flag, int* extra) {
+ErrorCode file_search_env_path(BaseState& bs, LStr* out, const LStr* name, const LStr* variable, int executable,
+                               int32_t cap, int* flag, int* extra) {
   CPath n(name), var(variable);
   if (!n.ok() || !var.ok()) {
     out->len = 0;
@@ -264,20 +262,21 @@ ErrorCode file_search_env_path(LStr* out, const LStr* name, const LStr* variable
   }
   char buf[PATH_MAX];
   ErrorCode rc = os_search_env_path_with(buf, n.get(), var.get(), executable, std::min(sizeof buf, c_size(cap)), flag,
-                                         extra, macro_exts().source.view(), macro_exts().compiled.view());
+                                         extra, bs.macro_ext.source.view(), bs.macro_ext.compiled.view());
   set(out, buf, cap);
   return rc;
 }
 
-ErrorCode file_search_path(LStr* out, const LStr* name, int executable, int32_t cap, int* flag, int* extra) {
+ErrorCode file_search_path(BaseState& bs, LStr* out, const LStr* name, int executable, int32_t cap, int* flag,
+                           int* extra) {
   int entry_flag = flag ? *flag : 0;
   if (os_env_get("ZORVEXPATH") != nullptr) {
     LStrBuf<16> var(std::string_view("ZORVEXPATH"));
-    if (file_search_env_path(out, name, var, executable, cap, flag, extra) == 0) return 0;
+    if (file_search_env_path(bs, out, name, var, executable, cap, flag, extra) == 0) return 0;
     if (flag) *flag = entry_flag;
   }
   LStrBuf<16> path(std::string_view("PATH"));
-  return file_search_env_path(out, name, path, executable, cap, flag, extra);
+  return file_search_env_path(bs, out, name, path, executable, cap, flag, extra);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,6 +290,7 @@ namespace {
 constexpr size_t kListDirMax = 1023;
 
 struct ListContext {
+  BaseState& bs;
   uint32_t flags;
   DirListConsumer consumer;
   void* user;
@@ -300,11 +300,11 @@ struct ListContext {
 };
 
 // The absolute, link-resolved form of a directory text ending in '/'.
-std::string absolute_dir(const std::string& dir) {
+std::string absolute_dir(BaseState& bs, const std::string& dir) {
   char in[PATH_MAX], out[PATH_MAX];
   if (dir.size() >= sizeof in) return dir;
   std::memcpy(in, dir.c_str(), dir.size() + 1);
-  if (os_absolute(out, sizeof out, in) != 0) return dir;
+  if (os_absolute(bs, out, sizeof out, in) != 0) return dir;
   std::string r = out;
   if (r.empty() || r.back() != '/') r += '/';
   return r;
@@ -326,7 +326,7 @@ void deliver(ListContext& ctx, const std::string& dir, const FindData& fd) {
 // One directory; returns 0 or a positive search status.
 int list_one(ListContext& ctx, const std::string& dir, const std::string& pattern) {
   try {
-    ctx.visited.insert(ctx.visited.begin(), absolute_dir(dir));
+    ctx.visited.insert(ctx.visited.begin(), absolute_dir(ctx.bs, dir));
   } catch (const std::bad_alloc&) {
     // a node that cannot be allocated is simply not added
   }
@@ -334,10 +334,10 @@ int list_one(ListContext& ctx, const std::string& dir, const std::string& patter
   if (full.size() >= PATH_MAX) return FIND_TOO_LONG;
   int handle = 1;  // the shared search
   FindData fd{};
-  int status = os_find_first(full.c_str(), &handle, ctx.attr, &fd);
+  int status = os_find_first(ctx.bs, full.c_str(), &handle, ctx.attr, &fd);
   while (status == 0) {
     deliver(ctx, dir, fd);
-    status = os_find_next(handle, &fd);
+    status = os_find_next(ctx.bs, handle, &fd);
   }
   return status == FIND_NO_MORE ? 0 : status;
 }
@@ -350,7 +350,7 @@ bool seen_through_link(const ListContext& ctx, const std::string& entry) {
   if (n < 0 || static_cast<size_t>(n) >= sizeof target) return false;  // not a link
   // Resolving the link's own path follows it to the real directory, whether
   // its target is relative or absolute.
-  std::string real = absolute_dir(entry + "/");
+  std::string real = absolute_dir(ctx.bs, entry + "/");
   for (const std::string& v : ctx.visited)
     if (v == real) return true;
   return false;
@@ -361,7 +361,7 @@ int list_tree(ListContext& ctx, const std::string& dir, const std::string& patte
   int handle = -1;
   FindData fd{};
   std::string all = dir + "*";
-  int status = os_find_first(all.c_str(), &handle, OS_TYPE_DIR, &fd);
+  int status = os_find_first(ctx.bs, all.c_str(), &handle, OS_TYPE_DIR, &fd);
   if (status != 0) return status == FIND_NO_MORE ? 0 : status;
   while (status == 0) {
     std::string_view name(fd.name);
@@ -371,14 +371,14 @@ int list_tree(ListContext& ctx, const std::string& dir, const std::string& patte
       std::string sub = entry + "/";
       if (sub.size() <= kListDirMax && !seen_through_link(ctx, entry)) {
         if (int st = list_tree(ctx, sub, pattern); st != 0) {
-          os_find_close(handle);
+          os_find_close(ctx.bs, handle);
           return st;
         }
       }
     }
-    status = os_find_next(handle, &fd);
+    status = os_find_next(ctx.bs, handle, &fd);
   }
-  os_find_close(handle);
+  os_find_close(ctx.bs, handle);
   return status == FIND_NO_MORE ? 0 : status;
 }
 
@@ -393,9 +393,9 @@ void append_right(LStr* line, std::string_view s, size_t width) {
 
 }  // namespace
 
-ErrorCode dirlist_run(const LStr* directory, const LStr* pattern, uint32_t flags, DirListConsumer consumer,
-                      uint32_t attr, void* user) {
-  ListContext ctx{flags, consumer, user, attr, ERR_FILE_NOT_FOUND, {}};
+ErrorCode dirlist_run(BaseState& bs, const LStr* directory, const LStr* pattern, uint32_t flags,
+                      DirListConsumer consumer, uint32_t attr, void* user) {
+  ListContext ctx{bs, flags, consumer, user, attr, ERR_FILE_NOT_FOUND, {}};
   std::string dir(directory->view()), pat(pattern->view());
   if (dir.size() > kListDirMax) return ERR_PATH_NOT_FOUND;
   int status = (flags & DIRLIST_RECURSE) ? list_tree(ctx, dir, pat) : list_one(ctx, dir, pat);

@@ -21,6 +21,8 @@
 #include "base/messages.h"
 #include "base/os.h"
 
+struct BaseState;
+
 // Extensions of macro source and compiled modules (".e" and ".ex" unless the
 // start-up configuration sets them from ZORVEXEXT). Compared byte for byte.
 inline constexpr int32_t MACRO_EXT_CAP = 12;
@@ -28,32 +30,31 @@ struct MacroExts {
   LStrBuf<MACRO_EXT_CAP> source{std::string_view(".e")};
   LStrBuf<MACRO_EXT_CAP> compiled{std::string_view(".ex")};
 };
-// The installed base record's (base/base_state.h).
-MacroExts& macro_exts();
+// One per base record (base/base_state.h).
 
 // ---------------------------------------------------------------------------
 // Names and paths
 
-int file_open(const LStr* name, int mode);  // os_open: handle or ErrorCode
-int file_exists(const LStr* name);          // 1 or 0
+int file_open(BaseState& bs, const LStr* name, int mode);  // os_open: handle or ErrorCode
+int file_exists(const LStr* name);                         // 1 or 0
 // The absolute name (os_absolute) into out of capacity cap; 0 or -3.
-ErrorCode file_absolute(LStr* out, const LStr* name, int32_t cap = LSTR_CAP_NAME);
+ErrorCode file_absolute(BaseState& bs, LStr* out, const LStr* name, int32_t cap = LSTR_CAP_NAME);
 // The same for a name taken literally (os_absolute_literal): a file name
 // file_take_name gave, whose quotes and backslashes are its own.
-ErrorCode file_absolute_literal(LStr* out, const LStr* name, int32_t cap = LSTR_CAP_NAME);
+ErrorCode file_absolute_literal(BaseState& bs, LStr* out, const LStr* name, int32_t cap = LSTR_CAP_NAME);
 // name relative to the current directory, into out (capacity cap): the
 // current directory's own prefix is removed from an absolute name inside
 // it; any other name is copied as it is. Double quotes around name are
 // stripped in name itself. Always 0.
-ErrorCode file_relative(LStr* out, LStr* name, int32_t cap = LSTR_CAP_LINE);
+ErrorCode file_relative(BaseState& bs, LStr* out, LStr* name, int32_t cap = LSTR_CAP_LINE);
 // The current directory into out; 0, or -3 when it does not fit cap.
-ErrorCode file_getcwd(LStr* out, int32_t cap = LSTR_CAP_NAME);
-ErrorCode file_chdir(const LStr* name);  // os_chdir on the name as it is
+ErrorCode file_getcwd(BaseState& bs, LStr* out, int32_t cap = LSTR_CAP_NAME);
+ErrorCode file_chdir(BaseState& bs, const LStr* name);  // os_chdir on the name as it is
 // After stripping double quotes around name (in name itself): 0 delete the
 // file (default -5), 1 make the directory (-38), 2 change to it (-3),
 // 3 remove the directory (-3). Directories are made and removed with the
 // system calls, never through a shell. -52 for another op.
-ErrorCode file_dir_op(int op, LStr* name);
+ErrorCode file_dir_op(BaseState& bs, int op, LStr* name);
 int file_drive_length(const LStr* name);  // 0
 // Characters up to and including the last '/' (only '/' counts), 0 if none.
 int32_t file_dir_length(const LStr* name);
@@ -80,9 +81,9 @@ int file_has_wildcards(const LStr* name);
 // Starts a directory search (os_find_first_path) for the pattern in name;
 // on success name becomes the path of the first match ('/' after a
 // directory). 0, -2, -18, -3 (pattern or match too long for cap) or -2500.
-ErrorCode file_find_first(int* handle, LStr* name, uint32_t attr, int32_t cap = LSTR_CAP_NAME);
+ErrorCode file_find_first(BaseState& bs, int* handle, LStr* name, uint32_t attr, int32_t cap = LSTR_CAP_NAME);
 // The next match replaces the file-name part of name. 0, -2, -3 or -18.
-ErrorCode file_find_next(int handle, LStr* name, int32_t cap = LSTR_CAP_NAME);
+ErrorCode file_find_next(BaseState& bs, int handle, LStr* name, int32_t cap = LSTR_CAP_NAME);
 
 // ---------------------------------------------------------------------------
 // Searches. *flag asks on entry for the macro-aware search (see
@@ -91,13 +92,14 @@ ErrorCode file_find_next(int handle, LStr* name, int32_t cap = LSTR_CAP_NAME);
 
 // Along ZORVEXPATH when that is set and finds the file, else along PATH.
 // 0 with the full name in out, else the last search's result.
-ErrorCode file_search_path(LStr* out, const LStr* name, int executable, int32_t cap, int* flag, int* extra);
+ErrorCode file_search_path(BaseState& bs, LStr* out, const LStr* name, int executable, int32_t cap, int* flag,
+                           int* extra);
 // Along the directories of the named variable: 0, -2, or -18 when the
 // variable is absent and the name itself does not do.
-ErrorCode file_search_env_path(LStr* out, const LStr* name, const LStr* variable, int executable, int32_t cap,
-                               int* flag, int* extra);
+ErrorCode file_search_env_path(BaseState& bs, LStr* out, const LStr* name, const LStr* variable, int executable,
+                               int32_t cap, int* flag, int* extra);
 // Tests one candidate; 0 or -18.
-ErrorCode file_try_candidate(LStr* path, int32_t cap, int executable, int* flag);
+ErrorCode file_try_candidate(BaseState& bs, LStr* path, int32_t cap, int executable, int* flag);
 
 // ---------------------------------------------------------------------------
 // Directory listing
@@ -117,8 +119,8 @@ using DirListConsumer = int (*)(const LStr* line, void* user);
 // "." and "..", and except a symbolic link to a directory listed already in
 // this run; a subdirectory whose path would pass 1023 characters is skipped.
 // The arguments are left unchanged.
-ErrorCode dirlist_run(const LStr* directory, const LStr* pattern, uint32_t flags, DirListConsumer consumer,
-                      uint32_t attr, void* user = nullptr);
+ErrorCode dirlist_run(BaseState& bs, const LStr* directory, const LStr* pattern, uint32_t flags,
+                      DirListConsumer consumer, uint32_t attr, void* user = nullptr);
 // One long line into line (capacity 1024): two blanks, size/date/time/mode
 // fields, blanks up to column 42, then directory (when not null) and name.
 void file_list_line(LStr* line, const char* directory, const FindData* fd);

@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-#include "base/base_state.h"
-
-MessageArgs& msg_args() { return base_state().msg; }
-
 namespace {
 
 // Kind-0 pieces keep their length in 8 bits: such a piece is at most 255 bytes.
@@ -97,8 +93,7 @@ int32_t record_index(int32_t code) {
 }
 
 // Appends the piece of one record to out, cut at capacity.
-void append_piece(LStr* out, int32_t capacity, const MsgRecord& rec) {
-  const MessageArgs& m = msg_args();
+void append_piece(const MessageArgs& m, LStr* out, int32_t capacity, const MsgRecord& rec) {
   const void* text = rec.slot == MsgSlot::Arg        ? static_cast<const void*>(m.arg.ls())
                      : rec.slot == MsgSlot::Arg2     ? m.arg2.ls()
                      : rec.slot == MsgSlot::DictFile ? m.dict_file
@@ -125,7 +120,7 @@ void append_piece(LStr* out, int32_t capacity, const MsgRecord& rec) {
 
 }  // namespace
 
-LStr* msg_lookup(LStr* out, int32_t capacity, int32_t* code, uint32_t* flags) {
+LStr* msg_lookup(const MessageArgs& m, LStr* out, int32_t capacity, int32_t* code, uint32_t* flags) {
   out->len = 0;
   int32_t index = record_index(*code);
   if (index < 0) {
@@ -136,7 +131,7 @@ LStr* msg_lookup(LStr* out, int32_t capacity, int32_t* code, uint32_t* flags) {
   uint32_t f;
   do {
     const MsgRecord& rec = msg_records[index];
-    append_piece(out, capacity, rec);
+    append_piece(m, out, capacity, rec);
     f = rec.flags;
     if (flags) *flags = f;
     ++index;
@@ -145,18 +140,18 @@ LStr* msg_lookup(LStr* out, int32_t capacity, int32_t* code, uint32_t* flags) {
   return out;
 }
 
-LStr* msg_lookup_static(int32_t* code, uint32_t* flags) {
-  return msg_lookup(msg_args().text, LSTR_CAP_LINE, code, flags);
+LStr* msg_lookup_static(MessageArgs& m, int32_t* code, uint32_t* flags) {
+  return msg_lookup(m, m.text, LSTR_CAP_LINE, code, flags);
 }
 
-const char* msg_full_text(int32_t code, uint32_t* flags) {
-  LStrBuf<LSTR_CAP_LINE + 1>& text = msg_args().text;
+const char* msg_full_text(MessageArgs& m, int32_t code, uint32_t* flags) {
+  LStrBuf<LSTR_CAP_LINE + 1>& text = m.text;
   text.len = 0;
   LStrBuf<LSTR_CAP_LINE> work;
   bool first = true;
   uint32_t last_flags;
   do {
-    msg_lookup(work, LSTR_CAP_LINE, &code, &last_flags);
+    msg_lookup(m, work, LSTR_CAP_LINE, &code, &last_flags);
     if (first) {
       if (flags) *flags = last_flags;
       lstr_copy(text, work, LSTR_CAP_LINE);
@@ -171,7 +166,7 @@ const char* msg_full_text(int32_t code, uint32_t* flags) {
   return text.text;
 }
 
-std::string_view msg_text(ErrorCode code) {
-  msg_full_text(code, nullptr);
-  return msg_args().text.view();
+std::string_view msg_text(MessageArgs& m, ErrorCode code) {
+  msg_full_text(m, code, nullptr);
+  return m.text.view();
 }

@@ -3,10 +3,10 @@
 // Every failure travels as a negative ErrorCode; 0 is success. A message is
 // one fixed text, or is composed of consecutive codes: fixed texts with an
 // argument between them ("Macro file " + arg + " not found"). Code that
-// raises a composed message first stores its argument in msg_args()'s arg /
-// arg2 / dict_file. Record flags also say whether the error stops a running
-// macro. The table itself (messages.inc) is generated data; never edit it by
-// hand (see scripts/gen_messages.py).
+// raises a composed message first stores its argument in the base record's
+// MessageArgs (arg / arg2 / dict_file), which the lookups are handed. Record flags also say whether the error stops a
+// running macro. The table itself (messages.inc) is generated data; never edit it by hand (see
+// scripts/gen_messages.py).
 #pragma once
 
 #include <cstdint>
@@ -263,7 +263,7 @@ struct MsgRange {
   int32_t low;
 };
 
-// Which argument of msg_args() a record shows; None: its own text.
+// Which argument of MessageArgs a record shows; None: its own text.
 enum class MsgSlot : uint8_t { None, Arg, Arg2, DictFile };
 
 // One record per code. text points at a const char*, an LStr or an int32
@@ -291,20 +291,17 @@ struct MessageArgs {
   // terminate it.
   LStrBuf<LSTR_CAP_LINE + 1> text;
 };
-// The installed base record's.
-MessageArgs& msg_args();
-
 // Empties out, then appends the text of *code's message, cut at capacity.
 // On return *code is the code after the last record used and *flags (when
 // given) holds that record's flags. A code outside every range gives
 // "Message not available" and flags 0. Returns out.
-LStr* msg_lookup(LStr* out, int32_t capacity, int32_t* code, uint32_t* flags);
-// msg_lookup into msg_args().text (capacity 1024).
-LStr* msg_lookup_static(int32_t* code, uint32_t* flags);
-// The whole text of code, NUL-terminated inside msg_args().text (at most 1024
+LStr* msg_lookup(const MessageArgs& m, LStr* out, int32_t capacity, int32_t* code, uint32_t* flags);
+// msg_lookup into m.text (capacity 1024).
+LStr* msg_lookup_static(MessageArgs& m, int32_t* code, uint32_t* flags);
+// The whole text of code, NUL-terminated inside m.text (at most 1024
 // characters); *flags (when given) receives the flags of the first message.
-const char* msg_full_text(int32_t code, uint32_t* flags);
+const char* msg_full_text(MessageArgs& m, int32_t code, uint32_t* flags);
 
 // Convenience for C++ callers: the whole text of code as a view into
-// msg_args().text, valid until the next lookup.
-std::string_view msg_text(ErrorCode code);
+// m.text, valid until the next lookup.
+std::string_view msg_text(MessageArgs& m, ErrorCode code);

@@ -64,18 +64,18 @@ bool put(char* out, size_t size, std::string_view s) {
 
 bool is_dir_mode(uint32_t mode) { return (mode & OS_TYPE_MASK) == OS_TYPE_DIR; }
 
-int open_retry(const char* path, int flags, mode_t perm = 0) {
+int open_retry(FileIo& io, const char* path, int flags, mode_t perm = 0) {
   int fd;
-  do fd = file_io().open(path, flags | O_CLOEXEC, perm);
+  do fd = io.open(path, flags | O_CLOEXEC, perm);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-int open_existing_rw(const char* path) {
-  OsOpenState& st = os_open_state();
+int open_existing_rw(BaseState& bs, const char* path) {
+  OsOpenState& st = bs.open;
   st.open_state = 0;
   st.root_override = 0;
-  int fd = open_retry(path, O_RDWR);
+  int fd = open_retry(bs.io, path, O_RDWR);
   if (fd >= 0) {
     struct stat sb;
     if (fstat(fd, &sb) == 0 && (sb.st_mode & S_IWUSR) == 0) {  // owner may not write?
@@ -86,7 +86,7 @@ int open_existing_rw(const char* path) {
   }
   if (fd < 0) {
     st.open_state = 3;
-    fd = open_retry(path, O_RDONLY);
+    fd = open_retry(bs.io, path, O_RDONLY);
     if (fd < 0) return os_open_error(path, errno);
     return fd;
   }
@@ -99,8 +99,7 @@ int open_existing_rw(const char* path) {
 // Best-effort: the target is already truncated, so failing the open here would
 // lose the user's file. Owner first, because a change of owner may clear the
 // set-id bits that the mode restores.
-void apply_kept_attributes(int fd) {
-  const OsOpenState& st = os_open_state();
+void apply_kept_attributes(const OsOpenState& st, int fd) {
   struct stat sb;
   bool known = fstat(fd, &sb) == 0;
   if (st.keep_owner && (!known || sb.st_uid != st.uid_to_keep || sb.st_gid != st.gid_to_keep)) {
@@ -117,10 +116,7 @@ void apply_kept_attributes(int fd) {
 }
 
 // ---- current directory cache ----
-OsCwd& cwd() { return base_state().cwd; }
-
-ErrorCode fill_cwd() {
-  OsCwd& c = cwd();
+ErrorCode fill_cwd(OsCwd& c) {
   if (c.valid) return 0;
   if (getcwd(c.path, sizeof c.path) == nullptr) {
     c.path[0] = '\0';
@@ -144,8 +140,6 @@ bool join(char* out, size_t size, std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-OsOpenState& os_open_state() { return base_state().open; }
 
 const char* os_env_get(const char* name) { return env_lookup(name); }
 
@@ -271,23 +265,23 @@ ErrorCode os_open_error(const char* path, int err) {
   return os_errno_code(err, kOpenError);
 }
 
-int os_open(const char* path, int mode) {
+int os_open(BaseState& bs, const char* path, int mode) {
   int fd;
   switch (mode) {
     case 0:
-      return open_existing_rw(path);
+      return open_existing_rw(bs, path);
     case 1:
-      fd = open_retry(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
-      if (fd >= 0) apply_kept_attributes(fd);
+      fd = open_retry(bs.io, path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+      if (fd >= 0) apply_kept_attributes(bs.open, fd);
       break;
     case 2:
-      fd = open_retry(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+      fd = open_retry(bs.io, path, O_RDWR | O_CREAT | O_TRUNC, 0644);
       break;
     case 3:
-      fd = open_retry(path, O_RDWR);
+      fd = open_retry(bs.io, path, O_RDWR);
       break;
     case 4:
-      fd = open_retry(path, O_WRONLY);
+      fd = open_retry(bs.io, path, O_WRONLY);
       break;
     default:
       return kInvalidArgument;
@@ -296,18 +290,18 @@ int os_open(const char* path, int mode) {
   return fd;
 }
 
-ErrorResult os_close(int handle) { return file_io().close(handle) == 0 ? 0 : kCloseError; }
+ErrorResult os_close(FileIo& io, int handle) { return io.close(handle) == 0 ? 0 : kCloseError; }
 
-int64_t os_read(int handle, void* buffer, size_t n) {
+int64_t os_read(FileIo& io, int handle, void* buffer, size_t n) {
   ssize_t r;
-  do r = file_io().read(handle, buffer, n);
+  do r = io.read(handle, buffer, n);
   while (r < 0 && errno == EINTR);
   return r < 0 ? os_errno_code(errno, kReadError) : r;
 }
 
-int64_t os_write(int handle, const void* buffer, size_t n) {
+int64_t os_write(FileIo& io, int handle, const void* buffer, size_t n) {
   ssize_t r;
-  do r = file_io().write(handle, buffer, n);
+  do r = io.write(handle, buffer, n);
   while (r < 0 && errno == EINTR);
   return r < 0 ? os_errno_code(errno, kWriteError) : r;
 }
@@ -319,9 +313,9 @@ ErrorResult os_write_all(int handle, const void* buffer, size_t n) {
   return os_errno_code(e, kWriteError);
 }
 
-off_t os_seek(int handle, off_t offset, int whence) {
+off_t os_seek(FileIo& io, int handle, off_t offset, int whence) {
   int w = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
-  return file_io().seek(handle, offset, w);
+  return io.seek(handle, offset, w);
 }
 
 ErrorCode os_lock_region(int, int, off_t) { return 0; }
@@ -380,27 +374,27 @@ ErrorCode os_file_mtime(const char* path, time_t* out) {
 // ---------------------------------------------------------------------------
 // Directories, programs and the process
 
-void os_cwd_cache_clear() { cwd().valid = false; }
+void os_cwd_cache_clear(BaseState& bs) { bs.cwd.valid = false; }
 
-ErrorResult os_chdir(const char* path) {
-  os_cwd_cache_clear();
+ErrorResult os_chdir(BaseState& bs, const char* path) {
+  os_cwd_cache_clear(bs);
   return chdir(path) == 0 ? 0 : os_errno_code(errno, kPathNotFound);
 }
 
-ErrorCode os_getcwd(char* out, size_t out_size) {
+ErrorCode os_getcwd(BaseState& bs, char* out, size_t out_size) {
   if (out_size == 0) return kPathNotFound;
   out[0] = '\0';
-  if (ErrorCode rc = fill_cwd(); rc != 0) return rc;
-  return put(out, out_size, cwd().path) ? 0 : kPathNotFound;
+  if (ErrorCode rc = fill_cwd(bs.cwd); rc != 0) return rc;
+  return put(out, out_size, bs.cwd.path) ? 0 : kPathNotFound;
 }
 
 namespace {
 
-ErrorCode absolute_of(char* out, size_t out_size, const char* path);
+ErrorCode absolute_of(OsCwd& cwd, char* out, size_t out_size, const char* path);
 
 }  // namespace
 
-ErrorCode os_absolute(char* out, size_t out_size, char* path) {
+ErrorCode os_absolute(BaseState& bs, char* out, size_t out_size, char* path) {
   if (out_size == 0) return kPathNotFound;
   out[0] = '\0';
   for (char* p = path; *p; ++p)
@@ -411,23 +405,23 @@ ErrorCode os_absolute(char* out, size_t out_size, char* path) {
   while (len > lead && path[len - 1] == '"') --len;
   std::memmove(path, path + lead, len - lead);
   path[len - lead] = '\0';
-  return absolute_of(out, out_size, path);
+  return absolute_of(bs.cwd, out, out_size, path);
 }
 
-ErrorCode os_absolute_literal(char* out, size_t out_size, const char* path) {
+ErrorCode os_absolute_literal(BaseState& bs, char* out, size_t out_size, const char* path) {
   if (out_size == 0) return kPathNotFound;
   out[0] = '\0';
-  return absolute_of(out, out_size, path);
+  return absolute_of(bs.cwd, out, out_size, path);
 }
 
 namespace {
 
-ErrorCode absolute_of(char* out, size_t out_size, const char* path) {
+ErrorCode absolute_of(OsCwd& cwd, char* out, size_t out_size, const char* path) {
   const std::string_view p(path);
   size_t name_off = os_path_name_offset(path);
   if (name_off == 0) {
-    if (ErrorCode rc = fill_cwd(); rc != 0) return rc;
-    return join(out, out_size, cwd().path, p) ? 0 : kPathNotFound;
+    if (ErrorCode rc = fill_cwd(cwd); rc != 0) return rc;
+    return join(out, out_size, cwd.path, p) ? 0 : kPathNotFound;
   }
   std::string dir(p.substr(0, name_off));
   if (dir.size() > 1) dir.pop_back();  // drop the final '/' unless it is the root
@@ -767,10 +761,8 @@ OsSearches::~OsSearches() {
 
 namespace {
 
-OsSearches& searches() { return base_state().searches; }
-
-OsSearch* record_of(int handle) {
-  std::vector<OsSearch>& table = searches().table;
+OsSearch* record_of(OsSearches& searches, int handle) {
+  std::vector<OsSearch>& table = searches.table;
   if (handle < 1 || static_cast<size_t>(handle) > table.size()) return nullptr;
   return &table[static_cast<size_t>(handle) - 1];
 }
@@ -911,17 +903,17 @@ int os_wildcard_match(std::string_view expr, std::string_view name) {
   return r;
 }
 
-int os_find_first(const char* pattern, int* handle, uint32_t attr, FindData* out) {
+int os_find_first(BaseState& bs, const char* pattern, int* handle, uint32_t attr, FindData* out) {
   if (*handle != -1)
-    if (OsSearch* old = record_of(*handle)) old->close();
+    if (OsSearch* old = record_of(bs.searches, *handle)) old->close();
   OsSearch r;
   int status = find_open(pattern, attr, r);
   if (status != 0) {
     r.close();
     return status;
   }
-  std::vector<OsSearch>& search_table = searches().table;
-  int& free_head = searches().free_head;
+  std::vector<OsSearch>& search_table = bs.searches.table;
+  int& free_head = bs.searches.free_head;
   int h;
   try {
     if (search_table.empty()) search_table.emplace_back();  // the shared record
@@ -949,8 +941,8 @@ int os_find_first(const char* pattern, int* handle, uint32_t attr, FindData* out
   return 0;
 }
 
-int os_find_next(int handle, FindData* out) {
-  OsSearch* r = record_of(handle);
+int os_find_next(BaseState& bs, int handle, FindData* out) {
+  OsSearch* r = record_of(bs.searches, handle);
   if (r == nullptr || !r->live) return FIND_NO_MORE;
   int status = scan(*r);
   if (status == 0) {
@@ -961,10 +953,10 @@ int os_find_next(int handle, FindData* out) {
   return status;
 }
 
-void os_find_close(int handle) {
+void os_find_close(BaseState& bs, int handle) {
   if (handle == 1 || handle == -1) return;
-  int& free_head = searches().free_head;
-  OsSearch* r = record_of(handle);
+  int& free_head = bs.searches.free_head;
+  OsSearch* r = record_of(bs.searches, handle);
   if (r == nullptr || !r->live) return;  // already closed
   r->close();
   r->live = false;
@@ -972,42 +964,42 @@ void os_find_close(int handle) {
   free_head = handle - 1;
 }
 
-void os_find_close_all() {
-  std::vector<OsSearch>& search_table = searches().table;
+void os_find_close_all(BaseState& bs) {
+  std::vector<OsSearch>& search_table = bs.searches.table;
   for (size_t i = 0; i < search_table.size(); ++i) {
     search_table[i].close();
     search_table[i].live = false;
   }
   search_table.clear();
-  searches().free_head = -1;
+  bs.searches.free_head = -1;
 }
 
 void os_closedir(void* stream) {
   if (stream) closedir(static_cast<DIR*>(stream));
 }
 
-int os_find_open_streams() {
+int os_find_open_streams(const BaseState& bs) {
   int n = 0;
-  for (const OsSearch& r : searches().table)
+  for (const OsSearch& r : bs.searches.table)
     if (r.stream) ++n;
   return n;
 }
 
-ErrorCode os_find_first_path(int* handle, char* path, size_t path_size, uint32_t attr) {
+ErrorCode os_find_first_path(BaseState& bs, int* handle, char* path, size_t path_size, uint32_t attr) {
   if (std::strlen(path) > 1023) {
     *handle = -1;
     return kPathNotFound;
   }
   FindData found;
-  int status = os_find_first(path, handle, attr, &found);
+  int status = os_find_first(bs, path, handle, attr, &found);
   if (status != 0) {
     *handle = -1;
     return path_status_code(status);
   }
   if (!put_match(path, path_size, found)) {
     if (*handle != 1)
-      os_find_close(*handle);
-    else if (OsSearch* r = record_of(1))
+      os_find_close(bs, *handle);
+    else if (OsSearch* r = record_of(bs.searches, 1))
       r->close();
     *handle = -1;
     return kPathNotFound;
@@ -1015,9 +1007,9 @@ ErrorCode os_find_first_path(int* handle, char* path, size_t path_size, uint32_t
   return 0;
 }
 
-ErrorCode os_find_next_path(int handle, char* path, size_t path_size) {
+ErrorCode os_find_next_path(BaseState& bs, int handle, char* path, size_t path_size) {
   FindData found;
-  int status = os_find_next(handle, &found);
+  int status = os_find_next(bs, handle, &found);
   if (status != 0) return path_status_code(status);
   return put_match(path, path_size, found) ? 0 : kPathNotFound;
 }

@@ -28,6 +28,9 @@
 
 #include "base/messages.h"
 
+struct BaseState;
+struct FileIo;
+
 // ---------------------------------------------------------------------------
 // Records
 
@@ -82,8 +85,6 @@ struct OsOpenState {
   uint8_t root_override = 0;  // last mode-0 open fell back for the super-user (owner write bit clear)
   uint8_t no_lock = 1;        // mode 0 skips the region lock (start options +sul / -sul)
 };
-// The installed base record's.
-OsOpenState& os_open_state();
 
 // The current directory as last read; meaningful only while valid (a change
 // of directory through os_chdir clears it).
@@ -153,18 +154,18 @@ char* cstr_ltoa(int32_t value, char* buffer, int radix);
 // already truncated); 2 create or truncate, 0644; 3 read/write existing; 4
 // write-only existing. Returns the handle or an ErrorCode (default -32; -3
 // when a missing name's directory does not exist either; -52 for another mode).
-int os_open(const char* path, int mode);
+int os_open(BaseState& bs, const char* path, int mode);
 // The ErrorCode of an open of path that failed with err: the mapped errno
 // (default -32), or -3 for ENOENT when the name's directory is missing too.
 ErrorCode os_open_error(const char* path, int err);
-ErrorResult os_close(int handle);                            // 0 or -35
-int64_t os_read(int handle, void* buffer, size_t n);         // bytes, or ErrorCode (default -33)
-int64_t os_write(int handle, const void* buffer, size_t n);  // bytes, or ErrorCode (default -34)
+ErrorResult os_close(FileIo& io, int handle);                            // 0 or -35
+int64_t os_read(FileIo& io, int handle, void* buffer, size_t n);         // bytes, or ErrorCode (default -33)
+int64_t os_write(FileIo& io, int handle, const void* buffer, size_t n);  // bytes, or ErrorCode (default -34)
 // 0 when all n bytes were written; -36 when the disk filled up part-way; the
 // mapped error of the failing write otherwise.
 ErrorResult os_write_all(int handle, const void* buffer, size_t n);
 // New offset (whence 0 start, 1 current, 2 end), -1 on failure.
-off_t os_seek(int handle, off_t offset, int whence);
+off_t os_seek(FileIo& io, int handle, off_t offset, int whence);
 ErrorCode os_lock_region(int handle, int kind, off_t length);  // always 0
 off_t os_file_size(const char* path);                          // -1 when it cannot be examined
 int os_exists(const char* path);                               // 1 when stat works (any type)
@@ -180,13 +181,13 @@ ErrorCode os_file_mtime(const char* path, time_t* out);   // default -33
 
 inline constexpr size_t OS_CWD_SIZE = 256;  // what os_getcwd's callers provide
 
-ErrorResult os_chdir(const char* path);  // clears the cwd cache; default -3
+ErrorResult os_chdir(BaseState& bs, const char* path);  // clears the cwd cache; default -3
 // Drops the cached current directory (the file-name layer calls it when it
 // changes directory itself).
-void os_cwd_cache_clear();
+void os_cwd_cache_clear(BaseState& bs);
 // The current directory into out (out_size bytes, 256 by default); 0, or -3
 // (out empty) when it cannot be read or does not fit.
-ErrorCode os_getcwd(char* out, size_t out_size = OS_CWD_SIZE);
+ErrorCode os_getcwd(BaseState& bs, char* out, size_t out_size = OS_CWD_SIZE);
 // Makes path absolute into out (out_size bytes). In path itself backslashes
 // become '/' and surrounding double quotes are stripped. A name without a
 // directory is joined to the current directory; otherwise its directory is
@@ -194,10 +195,10 @@ ErrorCode os_getcwd(char* out, size_t out_size = OS_CWD_SIZE);
 // cannot be entered the result is path unchanged. 0, or -3 (out empty) when
 // the result does not fit or the current directory cannot be read. The
 // process's current directory is never changed.
-ErrorCode os_absolute(char* out, size_t out_size, char* path);
+ErrorCode os_absolute(BaseState& bs, char* out, size_t out_size, char* path);
 // The same for a name taken literally: no quotes taken off, no '\\' turned
 // into '/' (a file may be called so), path left as it is.
-ErrorCode os_absolute_literal(char* out, size_t out_size, const char* path);
+ErrorCode os_absolute_literal(BaseState& bs, char* out, size_t out_size, const char* path);
 // Finds name along a ':'-separated directory list (variable null: "PATH").
 // Empty and relative entries are skipped, and a missing list finds nothing
 // (-18): the current directory is never searched. 0 with the full name in
@@ -295,20 +296,20 @@ bool os_wildcard_to_expr(std::string_view wildcard, char* out, size_t out_size);
 // compiles nothing). -2500 when the expression does not compile.
 int os_wildcard_match(std::string_view expr, std::string_view name);
 
-int os_find_first(const char* pattern, int* handle, uint32_t attr, FindData* out);
+int os_find_first(BaseState& bs, const char* pattern, int* handle, uint32_t attr, FindData* out);
 // The next match; 0 or a status (18 at the end). A search that has ended
 // gives its directory stream back at once; its handle stays valid (and keeps
 // answering 18) until os_find_close.
-int os_find_next(int handle, FindData* out);
-void os_find_close(int handle);  // handles 1 and -1 are ignored
+int os_find_next(BaseState& bs, int handle, FindData* out);
+void os_find_close(BaseState& bs, int handle);  // handles 1 and -1 are ignored
 // Ends every search, the shared one too (when the searches' owner goes).
-void os_find_close_all();
+void os_find_close_all(BaseState& bs);
 // os_find_first on path; the name part of path (a buffer of path_size bytes)
 // is replaced by the match, with '/' appended for a directory. On failure the
 // handle becomes -1 and the result is -2 (status 2), -3 (status 3 or a match
 // that would not fit path), -2500 (bad wildcard), else -18.
-ErrorCode os_find_first_path(int* handle, char* path, size_t path_size, uint32_t attr);
-ErrorCode os_find_next_path(int handle, char* path, size_t path_size);
+ErrorCode os_find_first_path(BaseState& bs, int* handle, char* path, size_t path_size, uint32_t attr);
+ErrorCode os_find_next_path(BaseState& bs, int handle, char* path, size_t path_size);
 void os_closedir(void* stream);
 // Number of searches with an open directory stream (for leak checks in tests).
-int os_find_open_streams();
+int os_find_open_streams(const BaseState& bs);

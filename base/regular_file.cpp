@@ -39,8 +39,10 @@ RegularFile regular_file_open(const char* path, int64_t max_bytes) {
   if (::stat(path, &st) != 0) return refuse(os_open_error(path, errno), RegularFileRefusal::NotRefused);
   if (const RegularFileRefusal why = judge(st, max_bytes); why != RegularFileRefusal::NotRefused)
     return refuse(code_of(why), why);
+  // The system's operations: every layer reads its own files here, the
+  // window system too, which holds no base record.
   int fd;
-  do fd = file_io().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  do fd = file_io_system.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return refuse(os_open_error(path, errno), RegularFileRefusal::NotRefused);
   RegularFile f;
@@ -64,7 +66,7 @@ ErrorResult regular_file_read(const char* path, int64_t max_bytes, std::string* 
   } catch (const std::bad_alloc&) {
     return ERR_INSUFFICIENT_MEMORY;
   }
-  const int64_t got = fd_pread_all(f.fd.get(), out->data(), out->size(), 0, file_io().pread);
+  const int64_t got = fd_pread_all(f.fd.get(), out->data(), out->size(), 0, file_io_system.pread);
   if (got < 0) {
     out->clear();
     return ERR_READING_FILE;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/base_state.h"
 #include "base/buffile.h"
 #include "base/filename.h"
 #include "base/wildcard.h"
@@ -40,9 +41,10 @@ void BM_RecursiveListing(benchmark::State& state) {
   static Tree tree;
   LStrBuf<LSTR_CAP_LINE> dir(tree.root_ + "/"), pattern(std::string_view("*.c"));
   int64_t lines = 0;
+  static BaseState base;  // the listing's directory searches
   for (auto _ : state) {
     dirlist_run(
-        dir, pattern, DIRLIST_RECURSE | DIRLIST_LONG | DIRLIST_WITH_DIR,
+        base, dir, pattern, DIRLIST_RECURSE | DIRLIST_LONG | DIRLIST_WITH_DIR,
         [](const LStr*, void* user) {
           ++*static_cast<int64_t*>(user);
           return 0;
@@ -72,8 +74,9 @@ void BM_BufFileGetc(benchmark::State& state) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
+  static BaseState base;  // the stream's file operations
   for (auto _ : state) {
-    BufFile* s = bufio_open_default(path.c_str(), "rb");
+    BufFile* s = bufio_open_default(base, path.c_str(), "rb");
     int64_t sum = 0;
     for (int c; (c = bufio_getc(s)) >= 0;) sum += c;
     benchmark::DoNotOptimize(sum);

@@ -15,6 +15,7 @@
 #include "macro/interpreter.h"
 #include "macro/proc_port.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 #include "winsys/break_key.h"
 #include "winsys/colours.h"
@@ -150,7 +151,11 @@ void msgline_show_key_prefix(DisplayState& ds, std::string_view text) {
   msgline_show(ds, text);
 }
 
-std::string_view msg_code_text(int32_t code) { return msg_text(static_cast<ErrorCode>(code)); }
+// Reached from ports with no interpreter: the installed one's base record
+// holds the message arguments.
+std::string_view msg_code_text(int32_t code) {
+  return msg_text(interp_current().text.base.msg, static_cast<ErrorCode>(code));
+}
 
 const char* msg_text_copy(DisplayState& ds, int32_t code) {
   char(&copy)[256] = ds.msgline.code_text;

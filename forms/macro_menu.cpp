@@ -8,6 +8,8 @@
 #include "base/messages.h"
 #include "forms/forms_state.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
+#include "text/text_state.h"
 
 // The records' types are named outside an anonymous namespace: the forms
 // state holds them.
@@ -508,8 +510,10 @@ std::string menu_item_select_help(int32_t menu, uint32_t id) {
   // By command: minimise, maximise, restore, size, move, next, close, task list.
   static constexpr ErrorCode kSystemHelp[] = {-2065, -2066, -2068, -2062, -2063, -2067, -2064, -2069};
   constexpr uint32_t kFirstSystem = 16385;
-  if (id >= kFirstSystem && id < kFirstSystem + std::size(kSystemHelp))
-    return std::string(msg_text(kSystemHelp[id - kFirstSystem]));
+  if (id >= kFirstSystem && id < kFirstSystem + std::size(kSystemHelp)) {
+    MessageArgs none;  // these texts take no argument
+    return std::string(msg_text(none, kSystemHelp[id - kFirstSystem]));
+  }
   MenuStrings s;
   if (!menu || menu_get_item_info(menu, id, &s) != 0) return std::string();
   return s.help_message;

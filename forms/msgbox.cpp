@@ -19,6 +19,7 @@
 #include "forms/timers.h"
 #include "macro/interpreter.h"
 #include "macro/proc_port.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 #include "winsys/msgbox.h"
 #include "winsys/peer.h"
@@ -29,7 +30,8 @@
 // is cancel.
 bool ui_ask_spill_retry() {
   if (!xf_msgbox_can_show()) return false;
-  std::string text(msg_text(ERR_SPILL_IO));
+  // No record handed here: the installed interpreter's base record.
+  std::string text(msg_text(interp_current().text.base.msg, ERR_SPILL_IO));
   return WinMessageBox(nullptr, text.c_str(), "Error", 0x2005) == kMbRetry;
 }
 
@@ -53,8 +55,11 @@ bool ui_ask_save_changing_file(const char* name) {
 
 bool ui_ask_save_touched_file(const char* name) {
   if (!xf_msgbox_can_show()) return false;
-  msg_args().arg.assign(name);
-  const std::string text(msg_text(MSG_SOURCE_TOUCHED));
+  // A port of the text layer's, handed no record: the installed
+  // interpreter's base record holds the message argument.
+  MessageArgs& m = interp_current().text.base.msg;
+  m.arg.assign(name);
+  const std::string text(msg_text(m, MSG_SOURCE_TOUCHED));
   return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
@@ -88,7 +93,7 @@ void app_message_box(FormsState& fs, std::string_view text, std::string_view tit
 
 bool app_error_box(Interp& in, int32_t code) {
   if (!xf_msgbox_can_show()) return false;
-  std::string text(msg_text(static_cast<ErrorCode>(code)));
+  std::string text(msg_text(in.text.base.msg, static_cast<ErrorCode>(code)));
   FormsState& fs = forms_of(in);
   if (!fs.error_box_note.empty()) text += "\n\n" + fs.error_box_note;
   app_message_box(fs, text, {});

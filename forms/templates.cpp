@@ -19,12 +19,14 @@
 #include "forms/prop_table.h"
 #include "forms/routing.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/module_build.h"
 #include "macro/name_pool.h"
 #include "macro/names.h"
 #include "macro/state.h"
 #include "macro/templates_port.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -765,7 +767,10 @@ int32_t tpl_create_named(std::string_view name, std::optional<std::string_view> 
 int32_t tpl_picture_from_file(std::string_view name) {
   LStrLine in(name), out;
   int flag = 0, extra = 0;
-  if (const ErrorCode e = file_search_path(out, in, 0, LSTR_CAP_LINE, &flag, &extra); e != 0) return e;
+  // No record handed here: the installed interpreter's base record.
+  if (const ErrorCode e = file_search_path(interp_current().text.base, out, in, 0, LSTR_CAP_LINE, &flag, &extra);
+      e != 0)
+    return e;
   std::string path(out.view());
   if (!path.empty() && path[0] != '/') {
     char cwd[4096];

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/base_state.h"
 #include "base/filename.h"
 #include "base/os.h"
 #include "base/wildcard.h"
@@ -51,7 +52,8 @@ void path_text(const std::string& name) {
   LStrBuf<LSTR_CAP_LINE> q(name);
   if (file_quote(q, q.cap) == 0) check(q.len == n.len + 2);
   LStrBuf<LSTR_CAP_LINE> rel(name);
-  check(file_relative(out, rel, out.cap) == 0 && out.len <= out.cap);
+  static BaseState base;  // the current directory's cache
+  check(file_relative(base, out, rel, out.cap) == 0 && out.len <= out.cap);
 }
 
 void wildcards(const std::string& pattern, const std::string& name) {

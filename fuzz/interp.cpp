@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const char* why = var_check(in)) fuzz_fail(why);
   // Selections a macro made and kept belong to the editor, not to one run.
   sel_shutdown();
-  os_find_close_all();
+  os_find_close_all(in.text.base);
   in.keys = nullptr;
   interp_install(outer);
   return 0;

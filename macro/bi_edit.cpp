@@ -18,6 +18,7 @@
 #include "text/curline.h"
 #include "text/edit_cmd.h"
 #include "text/save.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -25,18 +26,18 @@ constexpr uint32_t kKeepOpen = 0x80000000u;
 
 // A buffer that keeps its file open as a lock lets it go for the save and
 // takes it back afterwards.
-void release_kept(BufferRec* b) {
+void release_kept(BaseState& bs, BufferRec* b) {
   const uint32_t k = static_cast<uint32_t>(b->keep_open);
   if (!(k & kKeepOpen)) return;
   const int fd = static_cast<int>(k & ~kKeepOpen);
-  if (fd > 0) (void)os_close(fd);  // a read lock: nothing of the file is lost if its close fails
+  if (fd > 0) (void)os_close(bs.io, fd);  // a read lock: nothing of the file is lost if its close fails
   b->keep_open = static_cast<int32_t>(kKeepOpen);
 }
 
-void retake_kept(BufferRec* b, bool was_kept) {
+void retake_kept(BaseState& bs, BufferRec* b, bool was_kept) {
   if (!was_kept) return;
   const std::string name(b->name.view());
-  const int fd = os_open(name.c_str(), 0);
+  const int fd = os_open(bs, name.c_str(), 0);
   b->keep_open = static_cast<int32_t>(kKeepOpen | (fd > 0 ? static_cast<uint32_t>(fd) : 0u));
 }
 
@@ -83,8 +84,8 @@ void bi_save(Interp& in) {
   if (!v) return;
   BufferRec* b = v->buffer;
   const bool kept = static_cast<uint32_t>(b->keep_open) & kKeepOpen;
-  release_kept(b);
+  release_kept(in.text.base, b);
   const ErrorCode rc = buf_save(cmd.view());
-  retake_kept(b, kept);
+  retake_kept(in.text.base, b, kept);
   vm_set_rc_or_raise(in, rc);
 }

@@ -24,6 +24,7 @@
 #include "macro/stack.h"
 #include "text/buffer.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -78,10 +79,10 @@ struct CopyBuffer {
   }
 };
 
-ErrorCode copy_bytes(int in, int out) {
+ErrorCode copy_bytes(FileIo& io, int in, int out) {
   CopyBuffer buf;
   for (;;) {
-    const int64_t n = os_read(in, buf.p, buf.size);
+    const int64_t n = os_read(io, in, buf.p, buf.size);
     if (n < 0) return static_cast<ErrorCode>(n);
     if (n == 0) return ERR_OK;
     if (ErrorCode e = os_write_all(out, buf.p, static_cast<size_t>(n))) return e;
@@ -136,16 +137,16 @@ void file_op(Interp& in, int op) {
   if (!core_have(in, 1)) return;
   LStrLine path(bi_strip_blanks(bi_arg(in, 1, 0)));
   core_drop(in, 1);
-  vm_set_rc(in, file_dir_op(op, path));
+  vm_set_rc(in, file_dir_op(in.text.base, op, path));
 }
 
 }  // namespace
 
-ErrorCode file_copy(const LStr* source, const LStr* destination, bool keep_time) {
+ErrorCode file_copy(BaseState& bs, const LStr* source, const LStr* destination, bool keep_time) {
   const std::string src = clean_name(source->view());
   const std::string dest = clean_name(destination->view());
   if (src.empty() || dest.empty()) return ERR_FILE_NOT_FOUND;
-  const int in_fd = os_open(src.c_str(), 0);
+  const int in_fd = os_open(bs, src.c_str(), 0);
   if (in_fd < 0) return in_fd;
   UniqueFd in(in_fd);
   struct stat st;
@@ -156,24 +157,24 @@ ErrorCode file_copy(const LStr* source, const LStr* destination, bool keep_time)
   struct stat dst;
   const bool exists = ::stat(target.c_str(), &dst) == 0;
   if (exists && (S_ISFIFO(dst.st_mode) || S_ISCHR(dst.st_mode))) {  // written into, never replaced
-    const int out_fd = os_open(target.c_str(), 4);
+    const int out_fd = os_open(bs, target.c_str(), 4);
     if (out_fd < 0) return out_fd;
     UniqueFd out(out_fd);
-    if (ErrorCode e = copy_bytes(in.get(), out.get())) return e;
+    if (ErrorCode e = copy_bytes(bs.io, in.get(), out.get())) return e;
     return out.close() == 0 ? ERR_OK : ERR_WRITING_FILE;
   }
   if (exists && !S_ISREG(dst.st_mode)) return ERR_ACCESS_DENIED;  // a directory is no place for a copy
   if (exists) {
-    const int probe = os_open(target.c_str(), 0);
+    const int probe = os_open(bs, target.c_str(), 0);
     if (probe >= 0) ::close(probe);
-    if (probe >= 0 && os_open_state().open_state == 3) return ERR_ACCESS_DENIED;
+    if (probe >= 0 && bs.open.open_state == 3) return ERR_ACCESS_DENIED;
   }
 
   std::string tmp = dir_of(target);
   const int out_fd = file_make_temp_in(tmp, "$zvxc.", 0600);
   if (out_fd < 0) return out_fd == ERR_READING_FILE ? ERR_WRITING_FILE : out_fd;
   UniqueFd out(out_fd);
-  ErrorCode rc = copy_bytes(in.get(), out.get());
+  ErrorCode rc = copy_bytes(bs.io, in.get(), out.get());
   if (rc == 0) {
     copy_attributes(out.get(), st, keep_time);
     rc = out.close() == 0 ? ERR_OK : ERR_WRITING_FILE;
@@ -317,7 +318,7 @@ void bi_copy_file(Interp& in) {
   if (!core_have(in, 2)) return;
   const LStrLine src(bi_arg(in, 2, 0)), dest(bi_arg(in, 2, 1));
   core_drop(in, 2);
-  vm_set_rc(in, file_copy(src, dest, true));
+  vm_set_rc(in, file_copy(in.text.base, src, dest, true));
 }
 
 // date: [ignored] -> today's date, m/d/yy.
@@ -391,7 +392,7 @@ void bi_file_read(Interp& in) {
   core_drop(in, 2);
   char buf[kFileReadMax];
   const size_t want = count < 0 ? 0 : static_cast<size_t>(count > kFileReadMax ? kFileReadMax : count);
-  int64_t got = want == 0 ? 0 : os_read(handle, buf, want);
+  int64_t got = want == 0 ? 0 : os_read(in.text.base.io, handle, buf, want);
   if (got < 0) got = 0;
   var_store_bytes(in, var, buf, static_cast<int32_t>(got));
   vm_push_int(in, static_cast<int32_t>(got));
@@ -404,7 +405,7 @@ void bi_file_write(Interp& in) {
   if (!bi_arg_to_int(in, 2, 0, &handle)) return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
   const std::string text = bi_arg_str(in, 2, 1);
   core_drop(in, 2);
-  const int64_t r = text.empty() ? 0 : os_write(handle, text.data(), text.size());
+  const int64_t r = text.empty() ? 0 : os_write(in.text.base.io, handle, text.data(), text.size());
   vm_push_int(in, static_cast<int32_t>(r));
 }
 

@@ -57,7 +57,7 @@ struct FileBiState {
 // file, -32 for a loop of links, the open or read error of the source (-33
 // when its status cannot be read), or the write error (-34 by default). On
 // failure the destination is unchanged.
-ErrorCode file_copy(const LStr* source, const LStr* destination, bool keep_time);
+ErrorCode file_copy(BaseState& bs, const LStr* source, const LStr* destination, bool keep_time);
 
 // month "/" day "/" year since 1900, as plain numbers: "3/9/96", "1/2/125".
 void date_text(LStr* out, int32_t cap, const SysTime& t);

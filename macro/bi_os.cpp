@@ -25,6 +25,7 @@
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void bi_machine(Interp& in) {
 void bi_getcwd(Interp& in) {
   if (!drop_any(in)) return;
   LStrLine dir;
-  const ErrorCode rc = file_getcwd(dir, dir.cap);
+  const ErrorCode rc = file_getcwd(in.text.base, dir, dir.cap);
   vm_push_view(in, dir.view());
   vm_set_rc(in, rc);
 }
@@ -125,7 +126,7 @@ void bi_chdir(Interp& in) {
   if (n == 2 && !bi_arg_to_int(in, n, 1, &plain)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   LStrLine path(bi_strip_blanks(bi_arg(in, n, 0)));
   core_drop(in, n);
-  vm_set_rc(in, plain ? file_chdir(path) : file_dir_op(2, path));
+  vm_set_rc(in, plain ? file_chdir(in.text.base, path) : file_dir_op(in.text.base, 2, path));
 }
 
 // path_search: name [, variable [, option P or M]] -> the full name found along
@@ -143,7 +144,7 @@ void bi_path_search(Interp& in) {
   if (variable.len == 0) variable.assign("PATH");
   LStrLine out;
   int flag = option == 'M' ? 1 : 0, extra = 0;
-  const ErrorCode rc = file_search_env_path(out, name, variable, option != 0, out.cap, &flag, &extra);
+  const ErrorCode rc = file_search_env_path(in.text.base, out, name, variable, option != 0, out.cap, &flag, &extra);
   vm_push_view(in, rc == 0 ? out.view() : std::string_view());
   vm_set_rc(in, rc);
 }
@@ -154,7 +155,7 @@ void bi_absolute(Interp& in) {
   LStrLine name(bi_arg(in, 1, 0));
   core_drop(in, 1);
   LStrLine out;
-  const ErrorCode rc = file_absolute(out, name, out.cap);
+  const ErrorCode rc = file_absolute(in.text.base, out, name, out.cap);
   vm_push_view(in, out.view());
   vm_set_rc(in, rc);
 }
@@ -165,7 +166,7 @@ void bi_relative(Interp& in) {
   LStrLine name(bi_arg(in, 1, 0));
   core_drop(in, 1);
   LStrLine out;
-  file_relative(out, name, out.cap);
+  file_relative(in.text.base, out, name, out.cap);
   vm_push_view(in, out.view());
   vm_set_rc(in, ERR_OK);
 }
@@ -188,13 +189,14 @@ void bi_insert_file_list(Interp& in) {
     return;
   }
   LStrLine full;
-  ErrorCode rc = file_absolute(full, spec, full.cap);
+  ErrorCode rc = file_absolute(in.text.base, full, spec, full.cap);
   if (rc == 0) {
     const int32_t dir_len = file_dir_length(full);
     LStrLine dir(full.view().substr(0, static_cast<size_t>(dir_len)));
     const LStrLine pattern(full.view().substr(static_cast<size_t>(dir_len)));
-    rc = dirlist_run(dir, pattern, (flags & (kMatchRecurse | kMatchPrefix | kMatchLong)) | DIRLIST_LEAD_BLANK,
-                     insert_listing_line, attrs, &c);
+    rc = dirlist_run(in.text.base, dir, pattern,
+                     (flags & (kMatchRecurse | kMatchPrefix | kMatchLong)) | DIRLIST_LEAD_BLANK, insert_listing_line,
+                     attrs, &c);
     if (rc == 0 && c.failed) rc = c.failed;
   }
   insert_end(&c);

@@ -10,6 +10,7 @@
 #include "macro/module.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -19,9 +20,9 @@ namespace {
 constexpr int32_t kMaxLoopDepth = 65536;
 
 // The stop bits (0x40, 0x20) come from the code's message record.
-uint32_t message_flags(int code) {
+uint32_t message_flags(MessageArgs& m, int code) {
   uint32_t f = 0;
-  msg_full_text(code, &f);
+  msg_full_text(m, code, &f);
   return f;
 }
 
@@ -93,7 +94,7 @@ void vm_report_error(Interp& in, int code, bool fatal) {
     vm_unwind_error(in, 0, &show);
     return;
   }
-  if (!msg_stops(message_flags(code)) && !fatal) {
+  if (!msg_stops(message_flags(in.text.base.msg, code)) && !fatal) {
     vm_show_error(in, code, false);
     if (in.vm.target_depth < in.vm.frame_depth && vm_error_positions_wanted(in)) vm_record_error_pos(in);
   } else {

@@ -29,6 +29,7 @@
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ std::string shell_program() {
 
 // The executable found along ZORVEXPATH and PATH; *macro when a macro
 // extension was added. Empty with *rc set when not found.
-std::string search(std::string_view word, bool macro_aware, bool* macro, int32_t* rc) {
-  LStrLine in(word), out;
+std::string search(Interp& in, std::string_view word, bool macro_aware, bool* macro, int32_t* rc) {
+  LStrLine name(word), out;
   int flag = macro_aware ? 1 : 0, extra = 0;
-  *rc = file_search_path(out, in, 1, LSTR_CAP_LINE, &flag, &extra);
+  *rc = file_search_path(in.text.base, out, name, 1, LSTR_CAP_LINE, &flag, &extra);
   *macro = *rc == 0 && flag == 1;
   return *rc == 0 ? std::string(out.view()) : std::string();
 }
@@ -84,7 +85,7 @@ int32_t run_with_prefix(const Interp& in, std::vector<std::string> tail, uint32_
 int32_t report(Interp& in, int32_t result, uint32_t flags) {
   if (result >= 0) return result;
   if (flags & CMD_MESSAGE_LINE) {
-    cmd_show_message(msg_text(result));
+    cmd_show_message(msg_text(in.text.base.msg, result));
     return result;
   }
   vm_report_error(in, result, false);
@@ -95,7 +96,7 @@ int32_t report(Interp& in, int32_t result, uint32_t flags) {
 // word, so that a typing slip shows.
 int32_t report_unknown(Interp& in, std::string_view word, uint32_t flags) {
   if (!(flags & CMD_MESSAGE_LINE)) return report(in, ERR_UNKNOWN_COMMAND, flags);
-  cmd_show_message(std::string(msg_text(ERR_UNKNOWN_COMMAND)) + ": " + std::string(word));
+  cmd_show_message(std::string(msg_text(in.text.base.msg, ERR_UNKNOWN_COMMAND)) + ": " + std::string(word));
   return ERR_UNKNOWN_COMMAND;
 }
 
@@ -194,7 +195,7 @@ int32_t cmd_xterm_prefix(Interp& in, bool wait, std::string_view title, std::spa
   if (words.empty()) words.push_back("xterm");
   bool macro = false;
   int32_t rc = 0;
-  std::string path = search(words[0], false, &macro, &rc);
+  std::string path = search(in, words[0], false, &macro, &rc);
   for (const std::string_view fallback : fallbacks)
     if (const std::string f(fallback); path.empty() && access(f.c_str(), X_OK) == 0) path = f;
   if (path.empty()) {
@@ -204,7 +205,7 @@ int32_t cmd_xterm_prefix(Interp& in, bool wait, std::string_view title, std::spa
   std::string prefix = path.find(' ') != std::string::npos ? '"' + path + '"' : path;
   for (size_t i = 1; i < words.size(); ++i) prefix += ' ' + words[i];
   if (wait) {
-    const std::string zw = search("zvxwait", false, &macro, &rc);
+    const std::string zw = search(in, "zvxwait", false, &macro, &rc);
     if (zw.empty()) {
       vm_report_error(in, ERR_ZVXWAIT_NOT_FOUND, false);
       return ERR_ZVXWAIT_NOT_FOUND;
@@ -233,7 +234,7 @@ int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view res
   if (file_has_wildcards(w)) return flags & CMD_MESSAGE_LINE ? report_unknown(in, word, flags) : report(in, -2, flags);
   bool macro = false;
   int32_t rc = 0;
-  const std::string path = search(word, !(flags & CMD_NO_MACRO_FILES), &macro, &rc);
+  const std::string path = search(in, word, !(flags & CMD_NO_MACRO_FILES), &macro, &rc);
   if (path.empty()) return flags & CMD_MESSAGE_LINE ? report_unknown(in, word, flags) : report(in, rc, flags);
   if (macro) return report(in, run_module(in, path, rest, flags), flags);
   // A terminal prefix built for this run goes with it: the next command
@@ -265,7 +266,7 @@ int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view res
     // execv needs the shell's path.
     bool m = false;
     int32_t r = 0;
-    if (p.argv[0].find('/') == std::string::npos) p.argv[0] = search(p.argv[0], false, &m, &r);
+    if (p.argv[0].find('/') == std::string::npos) p.argv[0] = search(in, p.argv[0], false, &m, &r);
   } else {
     p.argv.push_back(path);
     p.argv.insert(p.argv.end(), args.begin(), args.end());

@@ -17,6 +17,7 @@
 #include "macro/stack.h"
 #include "macro/string_bi.h"
 #include "macro/varheap.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -549,7 +550,7 @@ void op_push_control(Interp& in) {
   if (h > 0) {
     vm_push_int(in, h);
   } else if (h == 0) {
-    msg_args().arg.assign(name);
+    in.text.base.msg.arg.assign(name);
     vm_raise_fatal(in, ERR_CONTROL_NOT_FOUND);
   } else {
     vm_raise_fatal(in, h);

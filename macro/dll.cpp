@@ -32,6 +32,7 @@
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string trim(std::string_view s) {
 }
 
 int32_t fatal(Interp& in, ErrorCode code, std::string_view arg) {
-  msg_args().arg.assign(arg);
+  in.text.base.msg.arg.assign(arg);
   vm_raise_fatal(in, code);
   return code;
 }
@@ -431,11 +432,19 @@ int api_top() { return api_top_of_buffer(); }
 int api_bottom() { return api_bottom_of_buffer(); }
 int api_up(int n) { return api_cursor_up(n); }
 int api_down(int n) { return api_cursor_down(n); }
-int api_open(const char* p, int mode) { return os_open(p, mode); }
-int api_close(int h) { return os_close(h); }
-long api_read(int h, void* b, long n) { return static_cast<long>(os_read(h, b, static_cast<size_t>(n))); }
-long api_write(int h, const void* b, long n) { return static_cast<long>(os_write(h, b, static_cast<size_t>(n))); }
-long api_seek(int h, long off, int origin) { return static_cast<long>(os_seek(h, off, origin)); }
+// The library's file calls carry no record: the installed interpreter's base
+// record, as for the other calls here.
+int api_open(const char* p, int mode) { return os_open(interp_current().text.base, p, mode); }
+int api_close(int h) { return os_close(interp_current().text.base.io, h); }
+long api_read(int h, void* b, long n) {
+  return static_cast<long>(os_read(interp_current().text.base.io, h, b, static_cast<size_t>(n)));
+}
+long api_write(int h, const void* b, long n) {
+  return static_cast<long>(os_write(interp_current().text.base.io, h, b, static_cast<size_t>(n)));
+}
+long api_seek(int h, long off, int origin) {
+  return static_cast<long>(os_seek(interp_current().text.base.io, h, off, origin));
+}
 int api_var_slot(int index) { return var_slot_of(static_cast<uint32_t>(index)); }
 char* api_lstr_to_cstr(char* buf, const LStr* s, int n) { return lstr_to_cstr(buf, s, n); }
 int api_arg(int n) {

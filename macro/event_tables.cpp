@@ -279,7 +279,7 @@ ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_a
   } else {
     VmCallable c;
     ErrorCode rc = vm_resolve_index(in, static_cast<int32_t>(binding), &c);
-    if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // msg_args().arg holds the name
+    if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // the message argument holds the name
     if (rc != ERR_OK) {
       vm_raise_fatal(in, rc);
       return rc;

@@ -18,6 +18,7 @@
 #include "macro/interpreter.h"
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ using Walks = std::vector<FileMatchRecord>;
 
 bool is_dir(const FindData& fd) { return (fd.mode & OS_TYPE_MASK) == OS_TYPE_DIR; }
 
-void close_record(FileMatchRecord& r) {
-  if (r.handle > 0) os_find_close(r.handle);
+void close_record(BaseState& bs, FileMatchRecord& r) {
+  if (r.handle > 0) os_find_close(bs, r.handle);
   r.handle = kNoSearch;
 }
 
@@ -40,23 +41,23 @@ ptrdiff_t innermost_bottom(const Walks& stack) {
   return -1;
 }
 
-void close_innermost(Walks& stack) {
+void close_innermost(BaseState& bs, Walks& stack) {
   const ptrdiff_t bottom = innermost_bottom(stack);
   if (bottom < 0) return;
   while (static_cast<ptrdiff_t>(stack.size()) > bottom) {
-    close_record(stack.back());
+    close_record(bs, stack.back());
     stack.pop_back();
   }
 }
 
 // Starts the record's search for its directory and a name pattern.
-int first(FileMatchRecord& r, std::string_view name, uint32_t attr, FindData* fd) {
-  close_record(r);
+int first(BaseState& bs, FileMatchRecord& r, std::string_view name, uint32_t attr, FindData* fd) {
+  close_record(bs, r);
   std::string path = r.dir;
   path.append(name);
   if (path.find('\0') != std::string::npos || path.size() >= kMatchPathCap) return FIND_TOO_LONG;
   int h = -1;
-  const int st = os_find_first(path.c_str(), &h, attr, fd);
+  const int st = os_find_first(bs, path.c_str(), &h, attr, fd);
   if (st == 0) r.handle = h;
   return st;
 }
@@ -108,7 +109,7 @@ int32_t status_code(int st) {
 // Follows the walk on top of the stack from the search status st (of a
 // first or next search of the top record) to its next result. 0 with the
 // result in out, or the rc of the end or the error (out empty).
-int32_t walk(Walks& stack, int st, FindData& fd, std::string* out) {
+int32_t walk(BaseState& bs, Walks& stack, int st, FindData& fd, std::string* out) {
   for (;;) {
     FileMatchRecord& r = stack.back();
     if (st == 0) {
@@ -129,7 +130,7 @@ int32_t walk(Walks& stack, int st, FindData& fd, std::string* out) {
           }
           return ERR_OK;
         }
-        st = os_find_next(r.handle, &fd);
+        st = os_find_next(bs, r.handle, &fd);
         continue;
       }
       path.push_back('/');
@@ -143,25 +144,25 @@ int32_t walk(Walks& stack, int st, FindData& fd, std::string* out) {
         sub.dir = std::move(path);
         stack.push_back(std::move(sub));  // r is not used after this
         FileMatchRecord& top = stack.back();
-        st = first(top, top.pattern, top.attr, &fd);
+        st = first(bs, top, top.pattern, top.attr, &fd);
         continue;
       }
-      st = os_find_next(r.handle, &fd);
+      st = os_find_next(bs, r.handle, &fd);
       continue;
     }
     if (st == FIND_NO_MORE && r.phase == 0 && r.recursive) {
       r.phase = 1;
-      st = first(r, "*", r.attr | kMatchAttrDirs, &fd);
+      st = first(bs, r, "*", r.attr | kMatchAttrDirs, &fd);
       continue;
     }
     if (st == FIND_NO_MORE && r.phase == 1) {
-      close_record(r);
+      close_record(bs, r);
       stack.pop_back();
       FileMatchRecord& below = stack.back();
       // The walk's own end reads as "not found" too, so a loop that tests rc
       // ends as one that tests for the empty result.
       if (below.handle == kBottom) return ERR_FILE_NOT_FOUND;
-      st = os_find_next(below.handle, &fd);
+      st = os_find_next(bs, below.handle, &fd);
       continue;
     }
     return status_code(st);
@@ -169,7 +170,7 @@ int32_t walk(Walks& stack, int st, FindData& fd, std::string* out) {
 }
 
 // Starts a walk for the file pattern in line, with its options.
-int32_t begin(Walks& stack, std::string_view line, std::string* out) {
+int32_t begin(BaseState& bs, Walks& stack, std::string_view line, std::string* out) {
   uint32_t attrs = kMatchAttrDirs, flags = kMatchPrefix;
   LStrLine spec;
   if (ErrorCode e = file_match_parse_options(line, &attrs, &flags, spec, spec.cap)) return e;
@@ -189,15 +190,15 @@ int32_t begin(Walks& stack, std::string_view line, std::string* out) {
   stack.push_back(std::move(search));
   FindData fd{};
   FileMatchRecord& top = stack.back();
-  return walk(stack, first(top, top.pattern, top.attr, &fd), fd, out);
+  return walk(bs, stack, first(bs, top, top.pattern, top.attr, &fd), fd, out);
 }
 
 // Continues the innermost walk: nothing more once its search is gone.
-int32_t resume(Walks& stack, std::string* out) {
+int32_t resume(BaseState& bs, Walks& stack, std::string* out) {
   FileMatchRecord& top = stack.back();
   if (top.handle < 0) return ERR_FILE_NOT_FOUND;
   FindData fd{};
-  return walk(stack, os_find_next(top.handle, &fd), fd, out);
+  return walk(bs, stack, os_find_next(bs, top.handle, &fd), fd, out);
 }
 
 bool letter_option(char c, bool set, uint32_t* attrs, uint32_t* flags) {
@@ -262,7 +263,7 @@ ErrorCode file_match_parse_options(std::string_view line, uint32_t* attrs, uint3
 void file_match_close_all(Interp& in) {
   Walks& stack = in.file_match;
   while (!stack.empty()) {
-    close_record(stack.back());
+    close_record(in.text.base, stack.back());
     stack.pop_back();
   }
 }
@@ -283,7 +284,7 @@ void bi_file_match(Interp& in) {
   core_drop(in, 2);
   Walks& stack = in.file_match;
   if (start == 2) {
-    close_innermost(stack);
+    close_innermost(in.text.base, stack);
     vm_push_view(in, {});
     return;
   }
@@ -291,7 +292,8 @@ void bi_file_match(Interp& in) {
   std::string out;
   int32_t rc;
   try {
-    rc = stack.empty() || start == 1 ? begin(stack, line.view(), &out) : resume(stack, &out);
+    rc =
+        stack.empty() || start == 1 ? begin(in.text.base, stack, line.view(), &out) : resume(in.text.base, stack, &out);
   } catch (const std::bad_alloc&) {
     rc = ERR_INSUFFICIENT_MEMORY;
     out.clear();

@@ -344,7 +344,7 @@ ErrorCode run_from_outside(Interp& in, const VmCallable& c, std::span<const std:
 ErrorCode vm_call_index(Interp& in, int32_t index, std::span<const std::string_view> args) {
   VmCallable c;
   ErrorCode rc = vm_resolve_index(in, index, &c);
-  if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // msg_args().arg holds the name
+  if (rc == ERR_PROCEDURE_NOT_FOUND) rc = ERR_COMMAND_NOT_FOUND;  // the message argument holds the name
   if (rc != ERR_OK) {
     vm_raise_fatal(in, rc);
     return rc;

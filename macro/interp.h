@@ -82,7 +82,7 @@ struct VmCallable {
 // Invariant: resolve_keeps speaks only for a resolve hook that is set.
 struct VmNameHooks {
   // Resolve a names index. Kind None: not callable (-3015 from main 0).
-  // Returns 0, or -3003 / -3024 with msg_args().arg holding the name when the
+  // Returns 0, or -3003 / -3024 with the base record's message argument holding the name when the
   // entry has no defining module, or the error of making it resident.
   // Default: nothing is callable.
   ErrorCode (*resolve)(Interp& in, int32_t index, VmCallable* out) = nullptr;

@@ -17,6 +17,7 @@
 #include "macro/opcode_handlers.h"
 #include "macro/stack.h"
 #include "macro/state.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void op_push_object(Interp& in) {
   uint32_t kind = link.kind <= LK_TEMPLATE_LAST ? link.kind : 0;
   uint32_t handle = name_find(name, NF_TEMPLATE | (kind << 11)) & 0xFFFF0000u;
   if (!handle) {
-    msg_args().arg.assign(name);
+    in.text.base.msg.arg.assign(name);
     vm_raise_fatal(in, ERR_OBJECT_NOT_FOUND);
     return;
   }
@@ -98,7 +99,7 @@ void op_push_event_table(Interp& in) {
   if (!index) {
     int32_t made = name_create(name, NF_EVENT_TABLE, std::nullopt);
     if (made < 0) {
-      msg_args().arg.assign(name);
+      in.text.base.msg.arg.assign(name);
       vm_raise_fatal(in, made == ERR_INTERPRETER_OUT_OF_MEMORY ? made : ERR_EVENT_TABLE_NOT_FOUND);
       return;
     }

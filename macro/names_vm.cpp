@@ -12,6 +12,7 @@
 #include "macro/interpreter.h"
 #include "macro/module.h"
 #include "macro/names.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ ErrorCode resolve(Interp& in, int32_t index, VmCallable* out) {
   uint32_t data = entry->data;
   uint32_t module = data >> 16;
   if (module == 0) {  // linked, but nothing defines it now
-    msg_args().arg.assign(name_text(uint32_t(index)).substr(0, 256));
+    in.text.base.msg.arg.assign(name_text(uint32_t(index)).substr(0, 256));
     return (flags & NF_COMMAND) ? ERR_COMMAND_NOT_FOUND : ERR_PROCEDURE_NOT_FOUND;
   }
   ErrorCode e = module_image(in, module, out->image);

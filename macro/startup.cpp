@@ -48,6 +48,7 @@
 #include "text/curline.h"
 #include "text/save.h"
 #include "text/store.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -81,17 +82,17 @@ bool exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-std::string absolute_file(const std::string& name) {
+std::string absolute_file(BaseState& bs, const std::string& name) {
   LStrLine in(name), out;
-  if (file_absolute(out, in, LSTR_CAP_LINE) != 0) return name;
+  if (file_absolute(bs, out, in, LSTR_CAP_LINE) != 0) return name;
   return std::string(out.view());
 }
 
 // Plain search of name along ZORVEXPATH, then PATH; empty when not found.
-std::string search_path(const std::string& name, bool executable) {
+std::string search_path(BaseState& bs, const std::string& name, bool executable) {
   LStrLine in(name), out;
   int flag = 0, extra = 0;
-  if (file_search_path(out, in, executable ? 1 : 0, 256, &flag, &extra) != 0) return {};
+  if (file_search_path(bs, out, in, executable ? 1 : 0, 256, &flag, &extra) != 0) return {};
   return std::string(out.view());
 }
 
@@ -198,18 +199,18 @@ void read_font_sections(StartupConfig* cfg) {
 // and the start options anywhere. Empty when none can be read; a
 // name that is no regular file, or too large, is ignored with one line
 // that says so (there is no window to tell it in yet).
-std::string load_ini(const StartupConfig& cfg) {
+std::string load_ini(BaseState& bs, const StartupConfig& cfg) {
   std::string path;
-  const std::string dir = config_dir(cfg.install_dir);
+  const std::string dir = config_dir(bs, cfg.install_dir);
   if (!dir.empty() && exists(dir + "zorvex.ini"))
     path = dir + "zorvex.ini";
   else if (exists(cfg.install_dir + "zorvex.ini"))
     path = cfg.install_dir + "zorvex.ini";
-  else if (std::string s = search_path("zorvex.ini", false); !s.empty())
+  else if (std::string s = search_path(bs, "zorvex.ini", false); !s.empty())
     path = s;
   else
     return {};
-  path = absolute_file(path);
+  path = absolute_file(bs, path);
   std::string text;
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
   if (regular_file_read(path.c_str(), kIniFileMax, &text, &refused) != 0) {
@@ -221,15 +222,15 @@ std::string load_ini(const StartupConfig& cfg) {
   return text;
 }
 
-void config_environment(const char* argv0, StartupConfig* cfg) {
+void config_environment(BaseState& bs, const char* argv0, StartupConfig* cfg) {
   cfg->program_path = argv0 ? argv0 : "";
   std::string where = cfg->program_path;
   if (where.find('/') == std::string::npos) {
     LStrLine in(where), out, var("PATH");
     int flag = 0, extra = 0;
-    if (file_search_env_path(out, in, var, 1, LSTR_CAP_LINE, &flag, &extra) == 0) where = std::string(out.view());
+    if (file_search_env_path(bs, out, in, var, 1, LSTR_CAP_LINE, &flag, &extra) == 0) where = std::string(out.view());
   }
-  where = absolute_file(where);
+  where = absolute_file(bs, where);
   cfg->install_dir = where.substr(0, where.rfind('/') + 1);
   env_set("ZXDIR", cfg->install_dir.c_str());
   if (::getuid() == 0 && !env_has("ZORVEXCONFIG")) {
@@ -238,7 +239,7 @@ void config_environment(const char* argv0, StartupConfig* cfg) {
     struct stat st;
     if (::stat((home + ".").c_str(), &st) != 0 || st.st_uid != 0) env_set("ZORVEXCONFIG", "/.zorvex");
   }
-  cfg->ini_text = load_ini(*cfg);
+  cfg->ini_text = load_ini(bs, *cfg);
   if (cfg->ini_text.empty()) return;
   apply_environment_section(*cfg);
   read_font_sections(cfg);
@@ -351,16 +352,16 @@ std::string startup_format_restore(const RestoreScreen& r, int32_t screen_width,
   return line;
 }
 
-std::string config_restore_dir(const std::string& install_dir) {
-  std::string dir = env_has("ZORVEXRESTORE") ? env_string("ZORVEXRESTORE") : config_dir(install_dir);
+std::string config_restore_dir(BaseState& bs, const std::string& install_dir) {
+  std::string dir = env_has("ZORVEXRESTORE") ? env_string("ZORVEXRESTORE") : config_dir(bs, install_dir);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir;
 }
 
-std::string startup_restore_file(const std::string& install_dir) {
-  const std::string dir = config_restore_dir(install_dir);
+std::string startup_restore_file(BaseState& bs, const std::string& install_dir) {
+  const std::string dir = config_restore_dir(bs, install_dir);
   if (dir.empty()) return {};  // no directory to trust: no restore file, never one in the current directory
-  return absolute_file(dir + "zrestore.zvx");
+  return absolute_file(bs, dir + "zrestore.zvx");
 }
 
 int startup_write_restore(const std::string& path, std::string_view text) {
@@ -402,8 +403,8 @@ bool startup_parse_dialog_font(std::string_view text, RestoreScreen* out) {
   return true;
 }
 
-void config_path_prepend(const std::string& install_dir) {
-  std::string d = config_dir(install_dir);
+void config_path_prepend(BaseState& bs, const std::string& install_dir) {
+  std::string d = config_dir(bs, install_dir);
   if (!d.empty() && d.back() == '/') d.pop_back();
   if (d.empty()) return;
   const std::string old = env_string("ZORVEXPATH");
@@ -419,7 +420,8 @@ void config_path_prepend(const std::string& install_dir) {
   env_set("ZORVEXPATH", joined.c_str());
 }
 
-RestoreScreen startup_restore_screen(const StartupConfig& cfg, int32_t screen_width, int32_t screen_height) {
+RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, int32_t screen_width,
+                                     int32_t screen_height) {
   RestoreScreen r;
   if (const char* f = env_get("ZORVEXDIALOGFONT")) {
     RestoreScreen font;
@@ -430,9 +432,9 @@ RestoreScreen startup_restore_screen(const StartupConfig& cfg, int32_t screen_wi
       r.dialog_style = font.dialog_style;
     }
   }
-  config_path_prepend(cfg.install_dir);
+  config_path_prepend(bs, cfg.install_dir);
   startup_paths().restore.clear();
-  const std::string path = startup_restore_file(cfg.install_dir);
+  const std::string path = startup_restore_file(bs, cfg.install_dir);
   if (path.empty()) return r;
   const RegularFile in = regular_file_open(path.c_str(), INT64_MAX);  // only its start is read
   if (in.error) return r;
@@ -529,7 +531,7 @@ std::string config_expand_vars(std::string_view in, size_t size, std::string_vie
   return out;
 }
 
-std::string config_dir(const std::string& install_dir) {
+std::string config_dir(BaseState& bs, const std::string& install_dir) {
   std::string d;
   if (const char* c = env_get("ZORVEXCONFIG")) {
     if (*c == '\0') return install_dir;
@@ -553,7 +555,7 @@ std::string config_dir(const std::string& install_dir) {
     }
     return {};
   }
-  return exists(d) ? absolute_file(d.substr(0, d.size() - 1)) + "/" : d;
+  return exists(d) ? absolute_file(bs, d.substr(0, d.size() - 1)) + "/" : d;
 }
 
 void startup_parse_options(std::string_view text, StartOptions* o) {
@@ -587,14 +589,17 @@ void startup_parse_options(std::string_view text, StartOptions* o) {
 }
 
 int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) {
+  // An entry point with no interpreter handed: the installed one's base
+  // record, as startup_paths() takes its paths.
+  BaseState& bs = interp_current().text.base;
   if (env_copy() != 0) {
-    box(msg_text(ERR_NOT_ENOUGH_MEMORY));
+    box(msg_text(bs.msg, ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
   if (const char* ext = env_get("ZORVEXEXT")) {
     const std::string e(ext, std::min<size_t>(std::strlen(ext), 9));
-    macro_exts().source.assign(e);
-    macro_exts().compiled.assign(e + "x");
+    bs.macro_ext.source.assign(e);
+    bs.macro_ext.compiled.assign(e + "x");
   }
   const bool had_zorvex = env_has("ZORVEX");
   std::string line;
@@ -611,25 +616,25 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
     std::string joined = line;
     append_word(&joined, argv[i]);
     if (joined.size() >= kLineBuffer || joined.size() > static_cast<size_t>(kStartupLineMax)) {
-      std::printf("%s\n", std::string(msg_text(ERR_COMMAND_LINE_TOO_LONG)).c_str());
+      std::printf("%s\n", std::string(msg_text(bs.msg, ERR_COMMAND_LINE_TOO_LONG)).c_str());
       std::fflush(stdout);
       return 1;
     }
     line = std::move(joined);
   }
   if (!had_zorvex) early_config_dir(&line);
-  config_environment(argc > 0 ? argv[0] : "zorvex", cfg);
+  config_environment(bs, argc > 0 ? argv[0] : "zorvex", cfg);
   startup_paths().program = cfg->program_path;
   startup_paths().install = cfg->install_dir;
   if (!had_zorvex && env_has("ZORVEX")) line = env_string("ZORVEX") + " " + line;
   startup_parse_options(line, &cfg->opt);
-  startup_apply_file_options(cfg->opt);
+  startup_apply_file_options(bs, cfg->opt);
   return -1;
 }
 
-void startup_apply_file_options(const StartOptions& opt) {
+void startup_apply_file_options(BaseState& bs, const StartOptions& opt) {
   if (opt.save_direct >= 0) save_settings().in_place = opt.save_direct != 0;
-  if (opt.no_lock >= 0) os_open_state().no_lock = static_cast<uint8_t>(opt.no_lock);
+  if (opt.no_lock >= 0) bs.open.no_lock = static_cast<uint8_t>(opt.no_lock);
 }
 
 bool startup_font_translation(std::string_view line, FontTranslation* out) {
@@ -652,12 +657,12 @@ bool startup_font_translation(std::string_view line, FontTranslation* out) {
 
 StartupPaths& startup_paths() { return interp_current().paths; }
 
-std::string startup_state_path(const StartupConfig& cfg) {
+std::string startup_state_path(BaseState& bs, const StartupConfig& cfg) {
   const std::string& name = cfg.opt.state_file_name;
   if (cfg.opt.state_file_given) return name;
-  const std::string dir = config_dir(cfg.install_dir);
+  const std::string dir = config_dir(bs, cfg.install_dir);
   if (!dir.empty() && exists(dir + name)) return dir + name;
-  if (std::string s = search_path(name, false); !s.empty()) return s;
+  if (std::string s = search_path(bs, name, false); !s.empty()) return s;
   // The default state file the build puts beside the program. Not found
   // anywhere: this name fails as missing, where the bare name would have
   // loaded whatever state file the current directory holds.
@@ -666,14 +671,16 @@ std::string startup_state_path(const StartupConfig& cfg) {
 
 int startup_macros(StartupConfig* cfg) {
   Interp& in = interp_current();
+  BaseState& bs = in.text.base;
+  MessageArgs& m = bs.msg;
   const StartOptions& o = cfg->opt;
   const int32_t slots = o.heap_slots > 0 ? std::min(o.heap_slots, kMaxSlots) : 10000;
   const int32_t heap = o.heap_kb > 0 ? std::min(o.heap_kb, kMaxHeapKb) * 1024 : 200000;
   if (interp_init(in, slots, heap) != ERR_OK) {
-    box(msg_text(ERR_NOT_ENOUGH_MEMORY));
+    box(msg_text(m, ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
-  const std::string path = startup_state_path(*cfg);
+  const std::string path = startup_state_path(bs, *cfg);
   startup_paths().state = path;
   SettingsBlock& settings = settings_live();
   state_register_settings(in, settings.data(), static_cast<uint32_t>(settings.size()));
@@ -688,17 +695,17 @@ int startup_macros(StartupConfig* cfg) {
   if (rc != ERR_OK) {
     struct stat st {};
     if (rc == -2) {
-      msg_args().arg.assign(o.state_file_name);
-      box(msg_text(ERR_MACRO_FILE_NOT_FOUND));
+      m.arg.assign(o.state_file_name);
+      box(msg_text(m, ERR_MACRO_FILE_NOT_FOUND));
     } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       // A directory, FIFO or device of that name is no state file, old or
       // new: erasing it is not the cure the other message suggests.
-      box(absolute_file(path) + ": " + std::string(msg_text(ERR_NOT_REGULAR_FILE)));
+      box(absolute_file(bs, path) + ": " + std::string(msg_text(m, ERR_NOT_REGULAR_FILE)));
     } else if (rc == -3000) {
-      msg_args().arg.assign(absolute_file(path));
-      box(msg_text(ERR_OLD_LOCAL_STATE_FILE));
+      m.arg.assign(absolute_file(bs, path));
+      box(msg_text(m, ERR_OLD_LOCAL_STATE_FILE));
     } else {
-      box(msg_text(rc));
+      box(msg_text(m, rc));
     }
     return 1;
   }
@@ -725,11 +732,11 @@ int startup_macros(StartupConfig* cfg) {
   edit_settings().insert_mode = settings_insert_mode(s) ? 1 : 0;
   undo_cursor_steps() = s[SET_UNDO];
   if (startup_text_store(in, s, o.max_file_mb) != 0) {
-    box(msg_text(ERR_NOT_ENOUGH_MEMORY));
+    box(msg_text(m, ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
   if (const int r = startup_screen_start(); r != 0) {
-    box(msg_text(r));
+    box(msg_text(m, r));
     return 1;
   }
   // "-firstinit" learns the start-up line from the state's own global.

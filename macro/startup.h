@@ -21,6 +21,7 @@
 
 #include "macro/state_settings.h"
 
+struct BaseState;
 struct Interp;
 
 // Longest joined command line the editor accepts.
@@ -71,7 +72,7 @@ void startup_parse_options(std::string_view line, StartOptions* opt);
 // The options the text store and the file layer own, set where they read
 // them: save in place (+sb, -sb, -sub) and the region lock (+sul, -sul).
 // Options not given leave the settings alone.
-void startup_apply_file_options(const StartOptions& opt);
+void startup_apply_file_options(BaseState& bs, const StartOptions& opt);
 
 // One line of a font translation section, "face,size=face,size": faces
 // blank-trimmed (99 characters at most), sizes in tenths of a point (a size
@@ -90,7 +91,7 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg);
 // The configuration directory, ending with '/', or empty: also when it is
 // not to be trusted (os_config_dir_distrust), which one line on standard
 // error says, once.
-std::string config_dir(const std::string& install_dir);
+std::string config_dir(BaseState& bs, const std::string& install_dir);
 
 // %NAME% expansion: "%%" gives '%', a name between two '%' signs (at most
 // 1023 characters) becomes `expansion_dir`; the output is cut at size.
@@ -99,7 +100,7 @@ std::string config_expand_vars(std::string_view in, size_t size, std::string_vie
 // The state file's path as the macro start-up looks for it: -x's name as
 // given; else in the configuration directory, along the search path, then
 // beside the program (never in the current directory).
-std::string startup_state_path(const StartupConfig& cfg);
+std::string startup_state_path(BaseState& bs, const StartupConfig& cfg);
 
 // zorvex.ini's "macro variables" (in cfg.ini_text): each line, expanded, is
 // a name, '=' and a value. An existing global variable of that name gets the
@@ -136,10 +137,10 @@ RestoreScreen startup_parse_restore(std::string_view text, int32_t screen_width,
 std::string startup_format_restore(const RestoreScreen& r, int32_t screen_width, int32_t screen_height);
 // Where the restore file lives: ZORVEXRESTORE, else the configuration
 // directory, with a final '/' (empty: the current directory).
-std::string config_restore_dir(const std::string& install_dir);
+std::string config_restore_dir(BaseState& bs, const std::string& install_dir);
 // The restore file's absolute path, the one start-up reads and the exit
 // writes.
-std::string startup_restore_file(const std::string& install_dir);
+std::string startup_restore_file(BaseState& bs, const std::string& install_dir);
 // Replaces the restore file with text, whole or not at all (a new file
 // beside it renamed over it); a missing last directory is made. 0, or the
 // errno of the step that failed; the old file is then as it was.
@@ -148,11 +149,12 @@ int startup_write_restore(const std::string& path, std::string_view text);
 bool startup_parse_dialog_font(std::string_view text, RestoreScreen* out);
 // ZORVEXPATH with the configuration directory first (unchanged when it
 // already begins with it).
-void config_path_prepend(const std::string& install_dir);
+void config_path_prepend(BaseState& bs, const std::string& install_dir);
 // The screen half of the command-line step, before the frame is made: the
 // dialog font, the search path and the restore file of ZORVEXRESTORE or the
 // configuration directory.
-RestoreScreen startup_restore_screen(const StartupConfig& cfg, int32_t screen_width, int32_t screen_height);
+RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, int32_t screen_width,
+                                     int32_t screen_height);
 
 // The macro start-up: variable area, state file, interpreter, the screen
 // half of the settings (startup_apply_settings), "macro variables",

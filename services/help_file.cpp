@@ -11,7 +11,9 @@
 #include "base/le.h"
 #include "base/os.h"
 #include "base/regular_file.h"
+#include "macro/interpreter.h"
 #include "macro/rle.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -24,11 +26,12 @@ constexpr size_t kFirstTextBytes = 5000;
 // Positions the file handle at offset and reads n bytes: 0 or -33.
 ErrorCode read_at(HelpViewer& v, uint64_t offset, void* to, size_t n) {
   const int h = v.stream->handle;
-  if (os_seek(h, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) return ERR_READING_FILE;
+  FileIo& io = *v.stream->io;
+  if (os_seek(io, h, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) return ERR_READING_FILE;
   size_t done = 0;
   auto* p = static_cast<uint8_t*>(to);
   while (done < n) {
-    const int64_t got = os_read(h, p + done, n - done);
+    const int64_t got = os_read(io, h, p + done, n - done);
     if (got <= 0) return ERR_READING_FILE;
     done += static_cast<size_t>(got);
   }
@@ -99,17 +102,19 @@ ErrorCode help_load_file(HelpViewer& v, const std::string& path) {
   RegularFile file = regular_file_open(path.c_str(), kHelpFileMax);
   if (file.error) return file.error;
   ErrorCode err = 0;
-  std::unique_ptr<BufFile, BufFileCloser> stream(bufio_adopt(file.fd.get(), &err, kBufferBytes));
+  // No record handed here: the installed interpreter's base record.
+  std::unique_ptr<BufFile, BufFileCloser> stream(
+      bufio_adopt(interp_current().text.base.io, file.fd.get(), &err, kBufferBytes));
   if (!stream) return err;
   file.fd.release();  // the stream's now
   const off_t size = file.size;
-  if (size < static_cast<off_t>(kHelpTrailerBytes) ||
-      os_seek(stream->handle, size - kHelpTrailerBytes, SEEK_SET) != size - static_cast<off_t>(kHelpTrailerBytes))
+  if (size < static_cast<off_t>(kHelpTrailerBytes) || os_seek(*stream->io, stream->handle, size - kHelpTrailerBytes,
+                                                              SEEK_SET) != size - static_cast<off_t>(kHelpTrailerBytes))
     return ERR_READING_FILE;
   uint8_t raw[kHelpTrailerBytes];
   size_t done = 0;
   while (done < sizeof raw) {
-    const int64_t got = os_read(stream->handle, raw + done, sizeof raw - done);
+    const int64_t got = os_read(*stream->io, stream->handle, raw + done, sizeof raw - done);
     if (got < 0) return static_cast<ErrorCode>(got);
     if (got == 0) return ERR_READING_FILE;
     done += static_cast<size_t>(got);
@@ -147,7 +152,7 @@ ErrorCode help_load_file(HelpViewer& v, const std::string& path) {
     rc = load_table(v, HT_IMAGE_COUNT, 12, v.images, [](HelpImage& i, const uint8_t* p) {
       i = {u32(p, 0), u32(p, 1), u32(p, 2)};
     });
-  if (rc == 0 && os_seek(v.stream->handle, 0, SEEK_SET) != 0) rc = ERR_READING_FILE;
+  if (rc == 0 && os_seek(*v.stream->io, v.stream->handle, 0, SEEK_SET) != 0) rc = ERR_READING_FILE;
   if (rc == 0) {
     try {
       v.image_cache.assign(v.images.size(), HelpImageSlot{});

@@ -16,8 +16,10 @@
 #include "base/fd.h"
 #include "base/messages.h"
 #include "base/os.h"
+#include "macro/interpreter.h"
 #include "services/proc_run.h"
 #include "services/services_state.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -207,6 +209,7 @@ std::string print_ps_choose(ServicesState& ss, std::string_view name) {
   }
   char abs[PATH_MAX];
   std::string copy = n;
-  d.file = os_absolute(abs, sizeof abs, copy.data()) == 0 ? std::string(abs) : n;
+  // No record handed here: the installed interpreter's base record.
+  d.file = os_absolute(interp_current().text.base, abs, sizeof abs, copy.data()) == 0 ? std::string(abs) : n;
   return d.file;
 }

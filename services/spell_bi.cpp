@@ -26,18 +26,19 @@
 #include "text/store_edit.h"
 #include "text/tab_columns.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 
 namespace {
 
 // The name found along ZORVEXPATH and PATH, made absolute; empty when not found.
-std::string search(const std::string& name) {
+std::string search(BaseState& bs, const std::string& name) {
   if (name.empty()) return {};
   LStrBuf<LSTR_CAP_NAME> in(name), out;
   int flag = 0, extra = 0;
-  if (file_search_path(out, in, 0, LSTR_CAP_NAME, &flag, &extra) != 0) return {};
+  if (file_search_path(bs, out, in, 0, LSTR_CAP_NAME, &flag, &extra) != 0) return {};
   std::string found(out.view());
   char abs[PATH_MAX];
-  if (os_absolute(abs, sizeof abs, found.data()) == 0) found = abs;
+  if (os_absolute(bs, abs, sizeof abs, found.data()) == 0) found = abs;
   return found;
 }
 
@@ -50,18 +51,18 @@ bool readable(const std::string& path) { return !path.empty() && ::access(path.c
 
 // The user's own directory for the word lists (the configuration
 // directory), else the directory `fallback`.
-std::string own_dir(const std::string& fallback) {
-  const std::string config = config_dir(startup_paths().install);
+std::string own_dir(BaseState& bs, const std::string& fallback) {
+  const std::string config = config_dir(bs, startup_paths().install);
   return config.empty() ? fallback : config;
 }
 
 // A dictionary that comes with the editor: along the path, else in the
 // user's configuration directory, else beside the program. A bare name
 // when found nowhere, so the open reports it.
-std::string locate_shipped(const std::string& name) {
-  if (std::string found = search(name); !found.empty()) return found;
+std::string locate_shipped(BaseState& bs, const std::string& name) {
+  if (std::string found = search(bs, name); !found.empty()) return found;
   if (name.find('/') != std::string::npos) return name;
-  for (const std::string& dir : {config_dir(startup_paths().install), startup_paths().install})
+  for (const std::string& dir : {config_dir(bs, startup_paths().install), startup_paths().install})
     if (!dir.empty() && readable(dir + name)) return dir + name;
   return name;
 }
@@ -71,23 +72,23 @@ std::string locate_shipped(const std::string& name) {
 // editor; a user dictionary not found along the path is the user's own
 // file in the configuration directory, where it is written back, never
 // beside the program.
-std::string locate_other(char letter, const std::string& name, const std::string& main) {
+std::string locate_other(BaseState& bs, char letter, const std::string& name, const std::string& main) {
   if (name.empty()) return name;
-  if (std::string found = search(name); !found.empty()) return found;
+  if (std::string found = search(bs, name); !found.empty()) return found;
   if (name.find('/') != std::string::npos) return name;
-  const std::string dir = own_dir(dir_of(main));
+  const std::string dir = own_dir(bs, dir_of(main));
   if (letter == 'C' && !readable(dir + name)) {
-    const std::string shipped = locate_shipped(name);
+    const std::string shipped = locate_shipped(bs, name);
     if (shipped != name) return shipped;
   }
   return dir + name;
 }
 
 // Opens the dictionaries when they are not open: 0 or the failing code.
-ErrorCode ensure_open(SpellBiState& s) {
+ErrorCode ensure_open(BaseState& bs, SpellBiState& s) {
   if (s.opened) return 0;
-  const std::string main = locate_shipped(spell_dict_name('M'));
-  auto other = [&](char letter) { return locate_other(letter, spell_dict_name(letter), main); };
+  const std::string main = locate_shipped(bs, spell_dict_name('M'));
+  auto other = [&](char letter) { return locate_other(bs, letter, spell_dict_name(letter), main); };
   const ErrorCode rc = spell_open(s.checker, main, other('C'), other('1'), other('2'), false);
   if (rc != 0) return rc;
   s.checker.opt_repeated = (s.options & 1) != 0;
@@ -216,7 +217,7 @@ void bi_spell_check(Interp& in) {
   if (!operands(in, 0, 1, &n, vars, 3)) return;
   const std::string text = n == 1 ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
   if (n == 0) return check_buffer(in, vars);
   int32_t pos = 0, start = 0;
   std::string word, repl;
@@ -239,7 +240,7 @@ void bi_spell_check_word(Interp& in) {
   int32_t start = 0, end = -1;
   if (!bi_arg_int(in, n, 0, &start) || (n == 2 && !bi_arg_int(in, n, 1, &end))) return;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   if (start < 1) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
@@ -269,7 +270,7 @@ void bi_spell_suggest(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   const std::string word = n == 1 ? bi_arg_str(in, n, 0) : sp.last_word;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
   spell_lookup_main(sp.checker, word, true);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
@@ -316,7 +317,8 @@ void bi_spell_option(Interp& in) {
     if (const int32_t made = spell_set_dict_name(letter, name); made != 0) {
       vm_set_rc(in, made);
     } else if (s.opened) {
-      const std::string found = letter == 'M' ? locate_shipped(name) : locate_other(letter, name, s.checker.main.name);
+      const std::string found = letter == 'M' ? locate_shipped(in.text.base, name)
+                                              : locate_other(in.text.base, letter, name, s.checker.main.name);
       std::array<WordList, 2> user;
       if (letter == 'M' || letter == 'C') user = {s.checker.user[0], s.checker.user[1]};
       const ErrorCode rc = spell_reload(s.checker, letter, found);
@@ -343,7 +345,7 @@ void bi_spell_clear(Interp& in) {
   char letter = 'H';
   if (n == 1 && !bi_arg_letter(in, n, 0, "H12R", &letter)) return;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
   switch (letter) {
     case '1':
     case '2':
@@ -369,7 +371,7 @@ void bi_spell_add_word(Interp& in) {
   if (n == 2 && !bi_arg_letter(in, n, 1, "12", &letter)) return;
   const std::string word = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
   sp.saved = false;
   vm_set_rc(in, spell_add_user_word(sp.checker, word, letter - '0'));
 }
@@ -382,7 +384,7 @@ void bi_spell_add_history(Interp& in) {
   const std::string word = bi_arg_str(in, n, 0);
   const std::string repl = n == 2 ? bi_arg_str(in, n, 1) : std::string();
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
   vm_set_rc(in, spell_history_add(sp.checker, word, repl));
 }
 
@@ -397,7 +399,7 @@ void bi_spell_save_dict(Interp& in) {
   core_drop(in, n);
   if (!sp.opened || sp.saved) return vm_set_rc(in, 0);
   // The configuration directory may not exist yet on a first save.
-  const std::string config = config_dir(startup_paths().install);
+  const std::string config = config_dir(in.text.base, startup_paths().install);
   for (int i = 0; i < 2; ++i) {
     const std::string& given = i == 0 ? n1 : n2;
     const std::string& target = given.empty() ? sp.checker.user[i].file_name : given;
@@ -417,7 +419,7 @@ void bi_spell_delete_word(Interp& in) {
   if (n == 2 && !bi_arg_letter(in, n, 1, "H12", &letter)) return;
   const std::string word = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
   sp.saved = false;
   if (letter == 'H') {
     spell_history_remove(sp.checker, word);

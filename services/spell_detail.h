@@ -10,7 +10,7 @@
 
 namespace spell_detail {
 
-// msg_args().dict_file = name (the argument of the composed messages).
+// the base record's message argument dict_file = name (the argument of the composed messages).
 void set_dict_file(const std::string& name);
 // 1..26 for a letter of either case, 27 for the apostrophe, else 0.
 int letter_code(char c);

@@ -6,8 +6,10 @@
 
 #include "base/le.h"
 #include "base/regular_file.h"
+#include "macro/interpreter.h"
 #include "services/spell.h"
 #include "services/spell_detail.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -19,10 +21,13 @@ constexpr int64_t kMainDictionaryMax = int64_t{64} << 20;
 
 namespace spell_detail {
 
+// The dictionaries are read with no record handed: the installed
+// interpreter's base record holds the message arguments.
 void set_dict_file(const std::string& name) {
-  const size_t n = std::min(name.size(), sizeof msg_args().dict_file - 1);
-  std::memcpy(msg_args().dict_file, name.data(), n);
-  msg_args().dict_file[n] = '\0';
+  MessageArgs& m = interp_current().text.base.msg;
+  const size_t n = std::min(name.size(), sizeof m.dict_file - 1);
+  std::memcpy(m.dict_file, name.data(), n);
+  m.dict_file[n] = '\0';
 }
 
 int letter_code(char c) {

@@ -233,17 +233,18 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
   bool whole = f & kEditWhole;
   ErrorCode result = 0;
   if (!(f & kEditTemp)) {
-    int fd = os_open(name.c_str(), 0);
+    BaseState& bs = run.ts.base;
+    int fd = os_open(bs, name.c_str(), 0);
     if (fd == ERR_FILE_NOT_FOUND || (!exists && fd == ERR_PATH_NOT_FOUND)) {
       result = MSG_NEW_FILE;
     } else if (fd < 0) {
       return fd;
     } else {
       a.fd = fd;
-      a.file_read_only = os_open_state().open_state == 3;
+      a.file_read_only = bs.open.open_state == 3;
       if (f & kEditReadOnly) {
         a.keep_open = static_cast<int32_t>(0x80000000u);
-        a.read_only = os_open_state().open_state == 3;
+        a.read_only = bs.open.open_state == 3;
         if ((f & kEditReadWhole) && a.read_only) whole = true;
       }
     }
@@ -517,7 +518,7 @@ ErrorCode buf_edit_command(TextState& ts, std::string_view cmd) {
     rest.assign(line.view());
     // The name as it was given: its quotes and backslashes are its own.
     LStrName in(word.view()), abs;
-    if ((rc = file_absolute_literal(abs, in)) != 0) break;
+    if ((rc = file_absolute_literal(run.ts.base, abs, in)) != 0) break;
     rc = edit_file(std::string(abs.view()), run);
     if (rc && rc != MSG_NEW_FILE) break;
   }

@@ -786,8 +786,9 @@ ErrorCode copy_file_safely(const std::string& dest, const char* src) {
 }
 
 ErrorCode copy_move_error(ErrorCode rc, const char* src, const char* dest) {
-  msg_args().arg.assign(src);
-  msg_args().arg2.assign(dest);
+  MessageArgs& m = text_state().base.msg;
+  m.arg.assign(src);
+  m.arg2.assign(dest);
   return rc == ERR_ACCESS_DENIED ? ERR_COPY_MOVE_ACCESS : ERR_COPY_MOVE;
 }
 
@@ -980,7 +981,7 @@ ErrorCode parse_command(std::string_view cmd, const BufferRec* buf, SaveCommand&
     if (sc.name.size() > static_cast<size_t>(LSTR_CAP_NAME)) return ERR_PATH_NOT_FOUND;
     // The name is the one file_take_name gave: its quotes and backslashes
     // are its own.
-    if (ErrorCode rc = file_absolute_literal(out, in)) return rc;
+    if (ErrorCode rc = file_absolute_literal(text_state().base, out, in)) return rc;
     sc.name.assign(out.view());
   }
   return 0;
@@ -1203,8 +1204,9 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
       *backup_made = secured_copy_to_backup(target, copy, backup);
     } else if (::unlink(copy.c_str()) != 0) {
       // The save stands; the user hears of the copy it could not remove.
-      msg_args().arg.assign(target);
-      msg_args().arg2.assign(copy);
+      MessageArgs& m = text_state().base.msg;
+      m.arg.assign(target);
+      m.arg2.assign(copy);
       ui_show_note(MSG_SAVE_COPY_LEFT);
     }
     return 0;
@@ -1406,7 +1408,7 @@ ErrorCode lost_text_error(BufferRec* buf, ErrorCode rc) {
   if (rc != ERR_READING_FILE) return rc;
   store_source_check(buf);  // a read cut short by the change itself
   if (!buf->source_changed) return rc;
-  msg_args().arg.assign(buf->name.view());
+  text_state().base.msg.arg.assign(buf->name.view());
   return ERR_SOURCE_CHANGED;
 }
 
@@ -1507,13 +1509,15 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
   }
   if (!unsafe.empty()) {
     // The save stands; the user hears where its backup went, if anywhere.
-    msg_args().arg.assign(unsafe);
-    msg_args().arg2.assign(backup);
+    MessageArgs& m = text_state().base.msg;
+    m.arg.assign(unsafe);
+    m.arg2.assign(backup);
     ui_show_note(backup.empty() ? MSG_SAVED_WITHOUT_BACKUP : MSG_BACKUP_ELSEWHERE);
   }
   if (left_out > 0) {
-    msg_args().arg.assign(std::to_string(left_out));
-    msg_args().arg2.assign(buf->name.view());
+    MessageArgs& m = text_state().base.msg;
+    m.arg.assign(std::to_string(left_out));
+    m.arg2.assign(buf->name.view());
     ui_show_error(ERR_SAVED_PART);
   }
   return 0;

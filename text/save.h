@@ -88,7 +88,7 @@ int file_is_link(const char* name);
 
 // Copies (copy true) or moves a file, replacing the destination and making
 // its missing directories; a move that cannot rename copies. 0, -2101 or
-// -2105 (msg_args().arg and msg_args().arg2 hold the names).
+// -2105 (the base record's message arguments arg and arg2 hold the names).
 ErrorResult buf_copy_or_move(const char* dest, const char* src, bool copy, bool delete_source);
 
 // Every buffer whose source is the named file (by device and inode) reads its

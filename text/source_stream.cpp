@@ -147,7 +147,7 @@ bool SourceStream::issue(int64_t w) {
   s.off = win_off(w);
   s.len = std::min(kWindow, size_ - s.off);
   s.fd = fd_;
-  s.pread = text_file_io().pread;
+  s.pread = text_file_io().ops.pread;
   s.state = State::Queued;
   s.checked = false;
   queue_.push_back(static_cast<int>(w % kSlots));
@@ -169,7 +169,7 @@ bool SourceStream::ready(int64_t w) {
     s.window = w;
     s.off = win_off(w);
     s.len = std::min(kWindow, size_ - s.off);
-    s.got = read_all(text_file_io().pread, buf_->source_fd, s.data, s.len, s.off);
+    s.got = read_all(text_file_io().ops.pread, buf_->source_fd, s.data, s.len, s.off);
     s.state = State::Done;
     s.checked = false;
   }

@@ -380,14 +380,17 @@ struct StoreState {
   size_t save_area_size[2] = {0, 0};
 };
 
+struct BaseState;
 struct FileIo;
 
 // The part of the text record (TextState, text/text_state.h) the store's
 // inline accessors read: the store is the record's, so a fresh record is a
-// fresh store. io: the file operations the record was made with, which the
+// fresh store. base: the base record the text record was made with, which
+// the layers above reach through it; io: its file operations, which the
 // store, the loading and the saves use (a test's own, to inject faults).
 struct TextStoreBase {
-  explicit TextStoreBase(FileIo& file_ops) : io(file_ops) {}
+  explicit TextStoreBase(BaseState& base_record);
+  BaseState& base;
   FileIo& io;
   StoreState store;
 };

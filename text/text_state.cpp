@@ -1,14 +1,16 @@
 // The installed text state (see text_state.h).
 #include "text/text_state.h"
 
-#include "base/file_io.h"
+#include "base/base_state.h"
 
 namespace {
 TextState first_text;  // transitional: what text_state answers until one is installed
 }  // namespace
 TextStoreBase* text_installed = &first_text;
 
-TextState::TextState() : TextStoreBase(file_io()) {}
+TextStoreBase::TextStoreBase(BaseState& base_record) : base(base_record), io(base_record.io) {}
+
+TextState::TextState() : TextOwnBase{std::make_unique<BaseState>()}, TextStoreBase(*own_base) {}
 
 TextState::~TextState() {
   // The store's functions work on the installed record: this one's, for the

@@ -20,6 +20,9 @@
 // compiled (search.h).
 #pragma once
 
+#include <memory>
+
+#include "base/base_state.h"
 #include "text/curline.h"
 #include "text/edit_cmd.h"
 #include "text/load.h"
@@ -36,9 +39,15 @@
 #include "text/tabs.h"
 #include "text/undo.h"
 
-struct TextState : TextStoreBase {
-  explicit TextState(FileIo& file_ops) : TextStoreBase(file_ops) {}
-  // With the operations installed now (base/file_io.h).
+// The base record a text record made alone owns (see TextState()); a base
+// class, so that it is made before the store that refers to it.
+struct TextOwnBase {
+  std::unique_ptr<BaseState> own_base;
+};
+
+struct TextState : private TextOwnBase, TextStoreBase {
+  explicit TextState(BaseState& base_record) : TextStoreBase(base_record) {}
+  // A record made alone (a test's) with a fresh base record of its own.
   TextState();
   // Gives back the store's pages, block table and spill file.
   ~TextState();

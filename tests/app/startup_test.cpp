@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/base_state.h"
 #include "base/os.h"
 #include "macro/startup.h"
-#include "tests/base/base_state_scope.h"
 #include "tests/file_text.h"
 #include "tests/special_files.h"
 #include "tests/support/xvfb.h"
@@ -159,7 +159,7 @@ TEST(StartOptions, FontTranslationLines) {
 // the file layer read; an option not given leaves them.
 TEST(StartOptions, TheFileOptionsReachTheirSettings) {
   texttest::FreshTextState text;  // the save settings the options set
-  basetest::FreshBase base;       // and the region lock
+  BaseState base;                 // and the region lock
   struct Case {
     const char* line;
     bool in_place;
@@ -169,14 +169,14 @@ TEST(StartOptions, TheFileOptionsReachTheirSettings) {
       {"+sb +sul", true, 0}, {"-sul", true, 1}, {"-sb", false, 1}, {"-sub +sul", true, 0}, {"a.txt", true, 0},
   };
   save_settings().in_place = false;
-  os_open_state().no_lock = 0;
+  base.open.no_lock = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     StartOptions o;
     startup_parse_options(c.line, &o);
-    startup_apply_file_options(o);
+    startup_apply_file_options(base, o);
     EXPECT_EQ(save_settings().in_place, c.in_place);
-    EXPECT_EQ(os_open_state().no_lock, c.no_lock);
+    EXPECT_EQ(base.open.no_lock, c.no_lock);
   }
 }
 

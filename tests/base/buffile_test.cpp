@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/base_state.h"
 #include "base/file_io.h"
 #include "base/fs_fixture.h"
 #include "base/mem.h"
 #include "base/os.h"
-#include "tests/base/file_io_scope.h"
 
 namespace {
 
@@ -24,18 +24,17 @@ struct Counts {
   size_t written = 0;
 } counts;
 
-void install_counting_io() {
-  FileIo& io = file_io();
-  io.read = [](int h, void* b, size_t n) {
+void install_counting_io(FileIo& io) {
+  io.ops.read = [](int h, void* b, size_t n) {
     ++counts.read;
     return file_io_system.read(h, b, n);
   };
-  io.write = [](int h, const void* b, size_t n) {
+  io.ops.write = [](int h, const void* b, size_t n) {
     ++counts.write;
     counts.written += n;
     return file_io_system.write(h, b, n);
   };
-  io.seek = [](int h, off_t o, int w) {
+  io.ops.seek = [](int h, off_t o, int w) {
     ++counts.seek;
     return file_io_system.seek(h, o, w);
   };
@@ -45,7 +44,7 @@ class BufFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     counts = Counts{};
-    install_counting_io();
+    install_counting_io(base_.io);
     blocks_ = mem_live_blocks();
   }
   void TearDown() override {
@@ -58,38 +57,38 @@ class BufFileTest : public ::testing::Test {
     write_file(path, data);
     return path;
   }
-  basetest::FreshFileIo io_;  // the counting operations, this case's own
+  BaseState base_;  // the counting operations, this case's own
   TempDir tmp_;
   int64_t blocks_ = 0;
 };
 
 TEST_F(BufFileTest, OpenModes) {
   ErrorCode err = 1;
-  EXPECT_EQ(bufio_open((tmp_ / "x").c_str(), "r", &err, 512), nullptr);
+  EXPECT_EQ(bufio_open(base_, (tmp_ / "x").c_str(), "r", &err, 512), nullptr);
   EXPECT_EQ(err, -52);
-  EXPECT_EQ(bufio_open((tmp_ / "x").c_str(), "rb", &err, 512), nullptr);
+  EXPECT_EQ(bufio_open(base_, (tmp_ / "x").c_str(), "rb", &err, 512), nullptr);
   EXPECT_EQ(err, -2);
-  EXPECT_EQ(bufio_open((tmp_ / "no/x").c_str(), "wb", &err, 512), nullptr);
+  EXPECT_EQ(bufio_open(base_, (tmp_ / "no/x").c_str(), "wb", &err, 512), nullptr);
   EXPECT_EQ(err, -3);
-  EXPECT_EQ(bufio_open((tmp_ / "x").c_str(), "a", &err, 512), nullptr);  // existing only
+  EXPECT_EQ(bufio_open(base_, (tmp_ / "x").c_str(), "a", &err, 512), nullptr);  // existing only
   EXPECT_EQ(err, -2);
-  BufFile* s = bufio_open((tmp_ / "x").c_str(), "a+", &err, 512);
+  BufFile* s = bufio_open(base_, (tmp_ / "x").c_str(), "a+", &err, 512);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(bufio_tell(s), 0);
   EXPECT_EQ(bufio_close(s), 0);
   {
     MemFaultGuard fail(1, true);
-    EXPECT_EQ(bufio_open((tmp_ / "x").c_str(), "rb", &err, 512), nullptr);
+    EXPECT_EQ(bufio_open(base_, (tmp_ / "x").c_str(), "rb", &err, 512), nullptr);
     EXPECT_EQ(err, -8);
   }
-  EXPECT_EQ(bufio_open_default((tmp_ / "missing").c_str(), "rb"), nullptr);
+  EXPECT_EQ(bufio_open_default(base_, (tmp_ / "missing").c_str(), "rb"), nullptr);
 }
 
 TEST_F(BufFileTest, ReadsItemsUntilTheEnd) {
   std::string path = file_of(1000);
   std::string want = read_file(path);
-  BufFile* s = bufio_open_default(path.c_str(), "rb");
+  BufFile* s = bufio_open_default(base_, path.c_str(), "rb");
   ASSERT_NE(s, nullptr);
   std::string got;
   for (int i = 0; i < 10; ++i) {
@@ -112,7 +111,7 @@ TEST_F(BufFileTest, ReadsItemsUntilTheEnd) {
 TEST_F(BufFileTest, LargeReadsGoDirectAndSeekBackRereads) {
   std::string path = file_of(5000);
   std::string want = read_file(path);
-  BufFile* s = bufio_open_default(path.c_str(), "rb");
+  BufFile* s = bufio_open_default(base_, path.c_str(), "rb");
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(bufio_seek(s, 100, 0), 0);
   EXPECT_EQ(bufio_getc(s), static_cast<unsigned char>(want[100]));  // the window now holds 100..611
@@ -132,7 +131,7 @@ TEST_F(BufFileTest, LargeReadsGoDirectAndSeekBackRereads) {
 TEST_F(BufFileTest, SeeksInsideTheWindowDoNoFileOperation) {
   std::string path = file_of(1000);
   std::string want = read_file(path);
-  BufFile* s = bufio_open_default(path.c_str(), "rb");
+  BufFile* s = bufio_open_default(base_, path.c_str(), "rb");
   ASSERT_NE(s, nullptr);
   char buf[10];
   ASSERT_EQ(bufio_read(buf, 10, 1, s), 1u);
@@ -158,7 +157,7 @@ TEST_F(BufFileTest, SeeksInsideTheWindowDoNoFileOperation) {
 TEST_F(BufFileTest, WritesThroughTheBuffer) {
   std::string path = tmp_ / "out";
   ErrorCode err;
-  BufFile* s = bufio_open(path.c_str(), "wb", &err, 512);
+  BufFile* s = bufio_open(base_, path.c_str(), "wb", &err, 512);
   ASSERT_NE(s, nullptr);
   std::string want;
   for (int i = 0; i < 5; ++i) {
@@ -175,7 +174,7 @@ TEST_F(BufFileTest, WritesThroughTheBuffer) {
   EXPECT_EQ(read_file(path), want);
 
   // putc, a large direct write, and overwriting inside a read window.
-  s = bufio_open(path.c_str(), "rb", &err, 64);
+  s = bufio_open(base_, path.c_str(), "rb", &err, 64);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(bufio_seek(s, 10, 0), 0);
   EXPECT_EQ(bufio_putc('X', s), 'X');
@@ -197,7 +196,7 @@ TEST_F(BufFileTest, ReadOnlyFallbackRecordsWriteErrors) {
   chmod(path.c_str(), 0444);
   int rc = run_as_nobody([&] {
     ErrorCode err;
-    BufFile* s = bufio_open(path.c_str(), "rb", &err, 16);
+    BufFile* s = bufio_open(base_, path.c_str(), "rb", &err, 16);
     if (s == nullptr) return 1;
     if (bufio_write("abc", 1, 3, s) != 3) return 2;  // buffered
     if (bufio_flush(s) != -1) return 3;              // the handle is read-only
@@ -213,7 +212,7 @@ TEST_F(BufFileTest, WriterKeepsTheOrderAroundLargeBlocks) {
   std::string path = tmp_ / "state";
   LStrBuf<LSTR_CAP_NAME> name(path);
   BufWriter w;
-  int h = bwriter_open(name, 2, &w, 16);
+  int h = bwriter_open(base_, name, 2, &w, 16);
   ASSERT_GT(h, 0);
   EXPECT_EQ(bwriter_write(&w, "head-", 5), 0);
   std::string block(40, 'B');
@@ -228,9 +227,9 @@ TEST_F(BufFileTest, WriterKeepsTheOrderAroundLargeBlocks) {
 
   BufWriter bad;
   LStrBuf<LSTR_CAP_NAME> missing(tmp_ / "no/such");
-  EXPECT_EQ(bwriter_open(missing, 2, &bad, 16), -3);
+  EXPECT_EQ(bwriter_open(base_, missing, 2, &bad, 16), -3);
   BufWriter own;
-  EXPECT_EQ(bwriter_open(nullptr, 0, &own, 8), 0);
+  EXPECT_EQ(bwriter_open(base_, nullptr, 0, &own, 8), 0);
   own.handle = 999;  // not open: the flush fails, the buffer is reset anyway
   EXPECT_EQ(bwriter_write(&own, "12345", 5), 0);
   EXPECT_EQ(bwriter_flush(&own), -34);
@@ -238,13 +237,13 @@ TEST_F(BufFileTest, WriterKeepsTheOrderAroundLargeBlocks) {
   EXPECT_EQ(bwriter_close(&own), -35);
   {
     MemFaultGuard fail(1, true);
-    EXPECT_EQ(bwriter_open(nullptr, 0, &own, 8), -8);
+    EXPECT_EQ(bwriter_open(base_, nullptr, 0, &own, 8), -8);
   }
 }
 
 TEST_F(BufFileTest, WriterReportsAFullDisk) {
   BufWriter w;
-  ASSERT_EQ(bwriter_open(nullptr, 0, &w, 8), 0);
+  ASSERT_EQ(bwriter_open(base_, nullptr, 0, &w, 8), 0);
   w.handle = open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (w.handle < 0) GTEST_SKIP() << "no /dev/full";
   EXPECT_EQ(bwriter_write(&w, "abc", 3), 0);

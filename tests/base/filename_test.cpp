@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/base_state.h"
 #include "base/fs_fixture.h"
-#include "tests/base/base_state_scope.h"
 #include "tests/support/headless/env_fakes.h"
 
 namespace {
@@ -39,17 +39,17 @@ class FileNameTest : public ::testing::Test {
   void TearDown() override {
     envtest::install();
     ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    os_cwd_cache_clear();
-    EXPECT_EQ(os_find_open_streams(), 0);
+    os_cwd_cache_clear(base_);
+    EXPECT_EQ(os_find_open_streams(base_), 0);
   }
-  basetest::FreshBase base_;  // the usual extensions, nothing cached
+  BaseState base_;  // the usual extensions, nothing cached
   TempDir tmp_;
   std::string old_cwd_, real_;
 };
 
 TEST_F(FileNameTest, RelativeNames) {
   ASSERT_EQ(chdir(real_.c_str()), 0);
-  os_cwd_cache_clear();
+  os_cwd_cache_clear(base_);
   std::string parent = real_.substr(0, real_.rfind('/'));
   struct Case {
     std::string in, out;
@@ -65,7 +65,7 @@ TEST_F(FileNameTest, RelativeNames) {
   };
   for (const Case& c : cases) {
     Line in(c.in), out;
-    EXPECT_EQ(file_relative(out, in), 0);
+    EXPECT_EQ(file_relative(base_, out, in), 0);
     EXPECT_EQ(out.view(), c.out) << c.in;
   }
 }
@@ -155,7 +155,7 @@ TEST(FileNameText, QuoteCompareAndWildcards) {
 // The table of awkward names: each operation touches the named path only.
 TEST_F(FileNameTest, DirectoryOperationsTouchOnlyTheNamedPath) {
   ASSERT_EQ(chdir(real_.c_str()), 0);
-  os_cwd_cache_clear();
+  os_cwd_cache_clear(base_);
   const std::string names[] = {
       "a b",       "quote\"inside", "semi;touch y", "$(touch z)",
       "`touch w`", "dollar $HOME",  "back\\slash",  std::string(255, 'n'),
@@ -164,45 +164,45 @@ TEST_F(FileNameTest, DirectoryOperationsTouchOnlyTheNamedPath) {
     SCOPED_TRACE(n);
     auto before = listing(real_);
     Line name(n);
-    EXPECT_EQ(file_dir_op(1, name), 0);
+    EXPECT_EQ(file_dir_op(base_, 1, name), 0);
     auto expected = before;
     expected.insert(n + "/");
     EXPECT_EQ(listing(real_), expected);
     Line quoted("\"" + n + "\"");  // quotes around the name are stripped
-    EXPECT_EQ(file_dir_op(2, quoted), 0);
+    EXPECT_EQ(file_dir_op(base_, 2, quoted), 0);
     Line cwd;
-    EXPECT_EQ(file_getcwd(cwd, cwd.cap), 0);
+    EXPECT_EQ(file_getcwd(base_, cwd, cwd.cap), 0);
     EXPECT_EQ(cwd.view(), real_ + "/" + n);
     ASSERT_EQ(chdir(real_.c_str()), 0);
-    os_cwd_cache_clear();
-    EXPECT_EQ(file_dir_op(3, name), 0);
+    os_cwd_cache_clear(base_);
+    EXPECT_EQ(file_dir_op(base_, 3, name), 0);
     EXPECT_EQ(listing(real_), before);
-    EXPECT_EQ(file_dir_op(3, name), -3);
-    int fd = file_open(name, 2);
+    EXPECT_EQ(file_dir_op(base_, 3, name), -3);
+    int fd = file_open(base_, name, 2);
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(os_close(fd), 0);
+    EXPECT_EQ(os_close(base_.io, fd), 0);
     expected = before;
     expected.insert(n);
     EXPECT_EQ(listing(real_), expected);
-    EXPECT_EQ(file_dir_op(0, name), 0);
+    EXPECT_EQ(file_dir_op(base_, 0, name), 0);
     EXPECT_EQ(listing(real_), before);
-    EXPECT_EQ(file_dir_op(0, name), -2);
+    EXPECT_EQ(file_dir_op(base_, 0, name), -2);
   }
   auto before = listing(real_);
   Line too_long(std::string(300, 'c'));  // a component longer than any name may be
-  EXPECT_EQ(file_dir_op(1, too_long), -38);
-  EXPECT_EQ(file_open(too_long, 2), -3);
-  EXPECT_EQ(file_dir_op(0, too_long), -3);
+  EXPECT_EQ(file_dir_op(base_, 1, too_long), -38);
+  EXPECT_EQ(file_open(base_, too_long, 2), -3);
+  EXPECT_EQ(file_dir_op(base_, 0, too_long), -3);
   EXPECT_EQ(file_exists(too_long), 0);
   Line with_nul(std::string("cut\0rest", 8));  // would otherwise become "cut"
-  EXPECT_EQ(file_dir_op(1, with_nul), -3);
-  EXPECT_EQ(file_open(with_nul, 2), -3);
+  EXPECT_EQ(file_dir_op(base_, 1, with_nul), -3);
+  EXPECT_EQ(file_open(base_, with_nul, 2), -3);
   EXPECT_EQ(file_exists(with_nul), 0);
   Line huge(std::string(1024, 'h'));
   LStrBuf<PATH_MAX + 8> longest(std::string(PATH_MAX + 4, 'p'));
-  EXPECT_EQ(file_dir_op(1, longest), -3);
-  EXPECT_EQ(file_chdir(longest), -3);
-  EXPECT_EQ(file_dir_op(7, huge), -52);
+  EXPECT_EQ(file_dir_op(base_, 1, longest), -3);
+  EXPECT_EQ(file_chdir(base_, longest), -3);
+  EXPECT_EQ(file_dir_op(base_, 7, huge), -52);
   EXPECT_EQ(listing(real_), before);
 }
 
@@ -214,10 +214,10 @@ TEST_F(FileNameTest, DeniedOperationsForAnUnprivilegedUser) {
   auto before = listing(real_);
   int rc = run_as_nobody([&] {
     Line f(locked + "/f"), sub(locked + "/sub"), made(locked + "/new");
-    if (file_dir_op(0, f) != -5) return 1;
-    if (file_dir_op(1, made) != -38) return 2;
-    if (file_dir_op(3, sub) != -3) return 3;
-    if (file_open(f, 1) != -5) return 4;
+    if (file_dir_op(base_, 0, f) != -5) return 1;
+    if (file_dir_op(base_, 1, made) != -38) return 2;
+    if (file_dir_op(base_, 3, sub) != -3) return 3;
+    if (file_open(base_, f, 1) != -5) return 4;
     return 0;
   });
   EXPECT_EQ(rc, 0);
@@ -229,34 +229,34 @@ TEST_F(FileNameTest, AbsoluteOpenExistsAndFind) {
   write_file(real_ + "/one.txt", "1");
   ASSERT_EQ(mkdir((real_ + "/dir").c_str(), 0755), 0);
   ASSERT_EQ(chdir(real_.c_str()), 0);
-  os_cwd_cache_clear();
+  os_cwd_cache_clear(base_);
   Name abs;
-  EXPECT_EQ(file_absolute(abs, Name(std::string_view("one.txt"))), 0);
+  EXPECT_EQ(file_absolute(base_, abs, Name(std::string_view("one.txt"))), 0);
   EXPECT_EQ(abs.view(), real_ + "/one.txt");
   LStrBuf<8> tiny;
-  EXPECT_EQ(file_absolute(tiny, Name(std::string_view("one.txt")), tiny.cap), -3);
+  EXPECT_EQ(file_absolute(base_, tiny, Name(std::string_view("one.txt")), tiny.cap), -3);
   EXPECT_EQ(tiny.view(), "");
   EXPECT_EQ(file_exists(Name(std::string_view("one.txt"))), 1);
   EXPECT_EQ(file_exists(Name(std::string_view("two.txt"))), 0);
-  int fd = file_open(Name(std::string_view("one.txt")), 0);
+  int fd = file_open(base_, Name(std::string_view("one.txt")), 0);
   EXPECT_GE(fd, 0);
-  EXPECT_EQ(os_close(fd), 0);
+  EXPECT_EQ(os_close(base_.io, fd), 0);
 
   Line pat(real_ + "/*");
   int h = -1;
   std::vector<std::string> seen;
-  ASSERT_EQ(file_find_first(&h, pat, OS_TYPE_DIR, pat.cap), 0);
+  ASSERT_EQ(file_find_first(base_, &h, pat, OS_TYPE_DIR, pat.cap), 0);
   do seen.emplace_back(pat.view());
-  while (file_find_next(h, pat, pat.cap) == 0);
-  os_find_close(h);
+  while (file_find_next(base_, h, pat, pat.cap) == 0);
+  os_find_close(base_, h);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{real_ + "/../", real_ + "/./", real_ + "/dir/", real_ + "/one.txt"}));
   Name none(real_ + "/nothing*");
-  EXPECT_EQ(file_find_first(&h, none, 0), -18);
+  EXPECT_EQ(file_find_first(base_, &h, none, 0), -18);
   Name bad(real_ + "/[x");
-  EXPECT_EQ(file_find_first(&h, bad, 0), -2500);
+  EXPECT_EQ(file_find_first(base_, &h, bad, 0), -2500);
   LStrBuf<1100> over(std::string(1024, 'x'));
-  EXPECT_EQ(file_find_first(&h, over, 0, over.cap), -3);
+  EXPECT_EQ(file_find_first(base_, &h, over, 0, over.cap), -3);
 }
 
 TEST_F(FileNameTest, SearchPathPrefersZorvexPathAndUsesConfiguredExtensions) {
@@ -270,47 +270,47 @@ TEST_F(FileNameTest, SearchPathPrefersZorvexPathAndUsesConfiguredExtensions) {
   fake_env["PATH"] = pp;
   Name out;
   int flag = 0, extra = 5;
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("both")), 0, out.cap, &flag, &extra), 0);
+  EXPECT_EQ(file_search_path(base_, out, Name(std::string_view("both")), 0, out.cap, &flag, &extra), 0);
   EXPECT_EQ(out.view(), pp + "/both");  // no ZORVEXPATH yet
   EXPECT_EQ(extra, 0);
   fake_env["ZORVEXPATH"] = zp;
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("both")), 0, out.cap, &flag, &extra), 0);
+  EXPECT_EQ(file_search_path(base_, out, Name(std::string_view("both")), 0, out.cap, &flag, &extra), 0);
   EXPECT_EQ(out.view(), zp + "/both");
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("only-path")), 0, out.cap, &flag, &extra), 0);
+  EXPECT_EQ(file_search_path(base_, out, Name(std::string_view("only-path")), 0, out.cap, &flag, &extra), 0);
   EXPECT_EQ(out.view(), pp + "/only-path");
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("missing")), 0, out.cap, &flag, &extra), -2);
+  EXPECT_EQ(file_search_path(base_, out, Name(std::string_view("missing")), 0, out.cap, &flag, &extra), -2);
 
-  macro_exts().source.assign(".zm");
-  macro_exts().compiled.assign(".zmx");
+  base_.macro_ext.source.assign(".zm");
+  base_.macro_ext.compiled.assign(".zmx");
   flag = 1;
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("mac")), 1, out.cap, &flag, &extra), 0);
+  EXPECT_EQ(file_search_path(base_, out, Name(std::string_view("mac")), 1, out.cap, &flag, &extra), 0);
   EXPECT_EQ(out.view(), pp + "/mac.zm");
   EXPECT_EQ(flag, 1);
   flag = 1;  // ".e" means nothing special now
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("mac.e")), 1, out.cap, &flag, &extra), 0);
+  EXPECT_EQ(file_search_path(base_, out, Name(std::string_view("mac.e")), 1, out.cap, &flag, &extra), 0);
   EXPECT_EQ(out.view(), pp + "/mac.zm");
 
   fake_env.erase("PATH");
   fake_env.erase("ZORVEXPATH");
   ASSERT_EQ(chdir(pp.c_str()), 0);
   flag = 0;
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("nothere")), 0, out.cap, &flag, &extra), -18);
-  EXPECT_EQ(file_search_path(out, Name(std::string_view("both")), 0, out.cap, &flag, &extra), -18)
+  EXPECT_EQ(file_search_path(base_, out, Name(std::string_view("nothere")), 0, out.cap, &flag, &extra), -18);
+  EXPECT_EQ(file_search_path(base_, out, Name(std::string_view("both")), 0, out.cap, &flag, &extra), -18)
       << "without a PATH the current directory is not searched";
   Name path(pp + "/mac.txt");
   flag = 1;
-  EXPECT_EQ(file_try_candidate(path, path.cap, 1, &flag), 0);
+  EXPECT_EQ(file_try_candidate(base_, path, path.cap, 1, &flag), 0);
   EXPECT_EQ(path.view(), pp + "/mac.zm");
 }
 
 // ---- listings ----
 
-std::vector<std::string> run_listing(const std::string& dir, const std::string& pattern, uint32_t flags, uint32_t attr,
-                                     ErrorCode* rc) {
+std::vector<std::string> run_listing(BaseState& bs, const std::string& dir, const std::string& pattern, uint32_t flags,
+                                     uint32_t attr, ErrorCode* rc) {
   std::vector<std::string> lines;
   Line d(dir), p(pattern);
   *rc = dirlist_run(
-      d, p, flags,
+      bs, d, p, flags,
       [](const LStr* line, void* user) {
         static_cast<std::vector<std::string>*>(user)->emplace_back(line->view());
         return 0;
@@ -381,24 +381,24 @@ TEST_F(FileNameTest, FlatListings) {
   write_file(d + "c.h", "");
   ASSERT_EQ(mkdir((d + "sub.c").c_str(), 0755), 0);
   ErrorCode rc;
-  EXPECT_EQ(run_listing(d, "*.c", 0, 0, &rc), (std::vector<std::string>{"a.c", "b.c"}));
+  EXPECT_EQ(run_listing(base_, d, "*.c", 0, 0, &rc), (std::vector<std::string>{"a.c", "b.c"}));
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(run_listing(d, "*.c", DIRLIST_LEAD_BLANK | DIRLIST_WITH_DIR, OS_TYPE_DIR, &rc),
+  EXPECT_EQ(run_listing(base_, d, "*.c", DIRLIST_LEAD_BLANK | DIRLIST_WITH_DIR, OS_TYPE_DIR, &rc),
             (std::vector<std::string>{" " + d + "a.c", " " + d + "b.c", " " + d + "sub.c"}));
-  auto lines = run_listing(d, "a.c", DIRLIST_LONG, 0, &rc);
+  auto lines = run_listing(base_, d, "a.c", DIRLIST_LONG, 0, &rc);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 11), "          5");
   EXPECT_EQ(lines[0].substr(30, 10), "-rw-r--r--");
   EXPECT_EQ(lines[0].substr(42), "a.c");
 
-  EXPECT_TRUE(run_listing(d, "*.zz", 0, 0, &rc).empty());
+  EXPECT_TRUE(run_listing(base_, d, "*.zz", 0, 0, &rc).empty());
   EXPECT_EQ(rc, -2);
   ASSERT_EQ(mkdir((d + "empty").c_str(), 0755), 0);
-  EXPECT_TRUE(run_listing(d + "empty/", "*", 0, 0, &rc).empty());
+  EXPECT_TRUE(run_listing(base_, d + "empty/", "*", 0, 0, &rc).empty());
   EXPECT_EQ(rc, -2);
-  EXPECT_TRUE(run_listing(d + "missing/", "*", 0, 0, &rc).empty());
+  EXPECT_TRUE(run_listing(base_, d + "missing/", "*", 0, 0, &rc).empty());
   EXPECT_EQ(rc, -2);
-  EXPECT_TRUE(run_listing(d, "[x", 0, 0, &rc).empty());
+  EXPECT_TRUE(run_listing(base_, d, "[x", 0, 0, &rc).empty());
   EXPECT_EQ(rc, -2500);
 }
 
@@ -415,10 +415,10 @@ TEST_F(FileNameTest, RecursiveListingEntersEachDirectoryOnce) {
   ErrorCode rc;
   // Directories without a ".c" (a/empty, b) end their search at once; the
   // shared search handle must survive that without a double close.
-  EXPECT_EQ(run_listing(top, "*.c", DIRLIST_RECURSE | DIRLIST_WITH_DIR, 0, &rc),
+  EXPECT_EQ(run_listing(base_, top, "*.c", DIRLIST_RECURSE | DIRLIST_WITH_DIR, 0, &rc),
             (std::vector<std::string>{top + "a/y.c", top + "x.c"}));
   EXPECT_EQ(rc, 0);
-  auto dirs = run_listing(top, "*", DIRLIST_RECURSE | DIRLIST_WITH_DIR, OS_TYPE_DIR, &rc);
+  auto dirs = run_listing(base_, top, "*", DIRLIST_RECURSE | DIRLIST_WITH_DIR, OS_TYPE_DIR, &rc);
   EXPECT_EQ(rc, 0);
   // Each real directory is listed once: its "." line appears once.
   std::vector<std::string> dots;
@@ -439,7 +439,7 @@ TEST_F(FileNameTest, RecursiveListingSkipsPathsThatWouldNotFit) {
     ++depth;
   }
   ErrorCode rc;
-  auto lines = run_listing(top, "*.c", DIRLIST_RECURSE | DIRLIST_WITH_DIR, 0, &rc);
+  auto lines = run_listing(base_, top, "*.c", DIRLIST_RECURSE | DIRLIST_WITH_DIR, 0, &rc);
   EXPECT_EQ(rc, 0);
   ASSERT_FALSE(lines.empty());
   EXPECT_LT(static_cast<int>(lines.size()), depth);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/base_state_scope.h"
+#include "base/base_state.h"
 
 namespace {
 
@@ -17,22 +17,22 @@ struct Looked {
   uint32_t flags;
 };
 
-Looked look(int32_t code, int32_t cap = LSTR_CAP_LINE) {
+Looked look(const MessageArgs& m, int32_t code, int32_t cap = LSTR_CAP_LINE) {
   LStrLine out;
   out.assign("stale");
   uint32_t flags = 0xDEAD;
-  msg_lookup(out, cap, &code, &flags);
+  msg_lookup(m, out, cap, &code, &flags);
   return {std::string(out.view()), code, flags};
 }
 
 class Messages : public ::testing::Test {
  protected:
   void SetUp() override {
-    msg_args().arg.assign("ARG");
-    msg_args().arg2.assign("ARG2");
-    cstr_copy(msg_args().dict_file, "main.dic", MSG_DICT_FILE_SIZE);
+    base_.msg.arg.assign("ARG");
+    base_.msg.arg2.assign("ARG2");
+    cstr_copy(base_.msg.dict_file, "main.dic", MSG_DICT_FILE_SIZE);
   }
-  basetest::FreshBase base_;
+  BaseState base_;
 };
 
 TEST_F(Messages, RangesAndRecordCounts) {
@@ -150,7 +150,7 @@ TEST_F(Messages, SampleCodes) {
       {INT32_MIN, "Message not available", 0, INT32_MIN},
   };
   for (const Case& c : cases) {
-    Looked r = look(c.code);
+    Looked r = look(base_.msg, c.code);
     EXPECT_EQ(r.text, c.text) << c.code;
     EXPECT_EQ(r.flags, c.flags) << c.code;
     EXPECT_EQ(r.code_after, c.code_after) << c.code;
@@ -160,46 +160,46 @@ TEST_F(Messages, SampleCodes) {
 TEST_F(Messages, FlagsMayBeOmittedAndTextsAreCutAtTheCapacity) {
   LStrLine out;
   int32_t code = ERR_MACRO_FILE_NOT_FOUND;
-  msg_lookup(out, 15, &code, nullptr);
+  msg_lookup(base_.msg, out, 15, &code, nullptr);
   EXPECT_EQ(out.view(), "Macro file ARG ");
   EXPECT_EQ(code, -2023);
 }
 
 TEST_F(Messages, ArgumentsKeepNulBytes) {
-  msg_args().arg.assign(std::string("a\0b", 3));
-  EXPECT_EQ(look(-2020).text, std::string("Macro file a\0b not found", 24));
+  base_.msg.arg.assign(std::string("a\0b", 3));
+  EXPECT_EQ(look(base_.msg, -2020).text, std::string("Macro file a\0b not found", 24));
 }
 
 TEST_F(Messages, StaticLookupReusesOneBuffer) {
   int32_t a = -2, b = -3;
-  LStr* first = msg_lookup_static(&a, nullptr);
-  LStr* second = msg_lookup_static(&b, nullptr);
+  LStr* first = msg_lookup_static(base_.msg, &a, nullptr);
+  LStr* second = msg_lookup_static(base_.msg, &b, nullptr);
   EXPECT_EQ(first, second);
   EXPECT_EQ(first->view(), "Path not found");
 }
 
 TEST_F(Messages, FullTextIsTerminatedAndReportsFlags) {
   uint32_t flags = 0;
-  EXPECT_STREQ(msg_full_text(-3003, &flags), "Procedure ARG not found");
+  EXPECT_STREQ(msg_full_text(base_.msg, -3003, &flags), "Procedure ARG not found");
   EXPECT_EQ(flags, 0x40u);
-  EXPECT_STREQ(msg_full_text(-9999, &flags), "Message not available");
+  EXPECT_STREQ(msg_full_text(base_.msg, -9999, &flags), "Message not available");
   EXPECT_EQ(flags, 0u);
-  EXPECT_EQ(msg_text(ERR_INVALID_REGEX), "Invalid regular expression");
+  EXPECT_EQ(msg_text(base_.msg, ERR_INVALID_REGEX), "Invalid regular expression");
 }
 
 TEST_F(Messages, FullTextOfAFullBufferIsStillTerminated) {
   // A 1024-byte argument fills the text to its capacity; the returned C string
   // must still end inside the buffer.
-  msg_args().arg.assign(std::string(1024, 'a'));
-  const char* t = msg_full_text(ERR_MACRO_FILE_NOT_FOUND, nullptr);
+  base_.msg.arg.assign(std::string(1024, 'a'));
+  const char* t = msg_full_text(base_.msg, ERR_MACRO_FILE_NOT_FOUND, nullptr);
   ASSERT_EQ(std::strlen(t), 1024u);
   EXPECT_EQ(std::string(t, 11), "Macro file ");
   EXPECT_EQ(t[1023], 'a');
 }
 
 TEST_F(Messages, AnUnterminatedDictionaryNameIsReadOnlyUpToItsPieceLimit) {
-  std::memset(msg_args().dict_file, 'd', MSG_DICT_FILE_SIZE);  // no NUL anywhere
-  Looked r = look(ERR_OPEN_MAIN_DICTIONARY);
+  std::memset(base_.msg.dict_file, 'd', MSG_DICT_FILE_SIZE);  // no NUL anywhere
+  Looked r = look(base_.msg, ERR_OPEN_MAIN_DICTIONARY);
   EXPECT_EQ(r.text, "Unable to open main dictionary: " + std::string(255, 'd'));
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/base_state.h"
 #include "base/fs_fixture.h"
-#include "tests/base/base_state_scope.h"
 #include "tests/support/headless/env_fakes.h"
 
 namespace {
@@ -37,11 +37,11 @@ class OsTest : public ::testing::Test {
   void TearDown() override {
     envtest::install();  // back to the process environment
     ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    os_cwd_cache_clear();
+    os_cwd_cache_clear(base_);
     umask(old_umask_);
-    EXPECT_EQ(os_find_open_streams(), 0);
+    EXPECT_EQ(os_find_open_streams(base_), 0);
   }
-  basetest::FreshBase base_;  // nothing kept, no lock, nothing cached
+  BaseState base_;  // nothing kept, no lock, nothing cached
   TempDir tmp_;
   std::string old_cwd_;
   mode_t old_umask_ = 022;
@@ -116,38 +116,38 @@ TEST(OsPathText, Itoa) {
 TEST_F(OsTest, OpenMode0ReadWriteAndMissingNames) {
   std::string f = tmp_ / "f.txt";
   write_file(f, "hello");
-  int fd = os_open(f.c_str(), 0);
+  int fd = os_open(base_, f.c_str(), 0);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(os_open_state().open_state, 0u);
+  EXPECT_EQ(base_.open.open_state, 0u);
   EXPECT_EQ(os_write_all(fd, "J", 1), 0);  // writable, positioned at 0
-  EXPECT_EQ(os_close(fd), 0);
+  EXPECT_EQ(os_close(base_.io, fd), 0);
   EXPECT_EQ(read_file(f), "Jello");
-  EXPECT_EQ(os_open((tmp_ / "missing").c_str(), 0), -2);
-  EXPECT_EQ(os_open((tmp_ / "nodir/missing").c_str(), 0), -3);
-  EXPECT_EQ(os_open((tmp_ / "nodir/missing").c_str(), 3), -3);
-  EXPECT_EQ(os_open((tmp_ / "missing").c_str(), 4), -2);
-  EXPECT_EQ(os_open(f.c_str(), 9), -52);
-  EXPECT_EQ(os_close(fd), -35);  // already closed
+  EXPECT_EQ(os_open(base_, (tmp_ / "missing").c_str(), 0), -2);
+  EXPECT_EQ(os_open(base_, (tmp_ / "nodir/missing").c_str(), 0), -3);
+  EXPECT_EQ(os_open(base_, (tmp_ / "nodir/missing").c_str(), 3), -3);
+  EXPECT_EQ(os_open(base_, (tmp_ / "missing").c_str(), 4), -2);
+  EXPECT_EQ(os_open(base_, f.c_str(), 9), -52);
+  EXPECT_EQ(os_close(base_.io, fd), -35);  // already closed
 }
 
 TEST_F(OsTest, OpenMode0WithoutOwnerWriteBitFallsBackToReadOnly) {
   std::string f = tmp_ / "ro.txt";
   write_file(f, "data", 0444);
   // The super-user could write, but gets the read-only fallback and the flag.
-  int fd = os_open(f.c_str(), 0);
+  int fd = os_open(base_, f.c_str(), 0);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(os_open_state().open_state, 3u);
-  EXPECT_EQ(os_open_state().root_override, geteuid() == 0 ? 1 : 0);
-  EXPECT_LT(os_write(fd, "x", 1), 0);
-  EXPECT_EQ(os_close(fd), 0);
+  EXPECT_EQ(base_.open.open_state, 3u);
+  EXPECT_EQ(base_.open.root_override, geteuid() == 0 ? 1 : 0);
+  EXPECT_LT(os_write(base_.io, fd, "x", 1), 0);
+  EXPECT_EQ(os_close(base_.io, fd), 0);
   EXPECT_EQ(read_file(f), "data");
 
   // An ordinary user gets the same fallback without the flag.
   int rc = run_as_nobody([&] {
-    int h = os_open(f.c_str(), 0);
+    int h = os_open(base_, f.c_str(), 0);
     if (h < 0) return 10;
-    if (os_open_state().open_state != 3 || os_open_state().root_override != 0) return 11;
-    return os_write(h, "x", 1) < 0 ? 0 : 12;
+    if (base_.open.open_state != 3 || base_.open.root_override != 0) return 11;
+    return os_write(base_.io, h, "x", 1) < 0 ? 0 : 12;
   });
   EXPECT_EQ(rc, 0);
 }
@@ -159,8 +159,8 @@ TEST_F(OsTest, AccessDeniedForAnUnprivilegedUser) {
   ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
   write_file(closed + "/keep", "k");
   int rc = run_as_nobody([&] {
-    if (os_open(secret.c_str(), 0) != -5) return 1;
-    if (os_open(secret.c_str(), 1) != -5) return 2;
+    if (os_open(base_, secret.c_str(), 0) != -5) return 1;
+    if (os_open(base_, secret.c_str(), 1) != -5) return 2;
     if (os_delete((closed + "/keep").c_str()) != -5) return 3;  // directory not writable
     if (os_mkdir((closed + "/new").c_str()) != -38) return 4;
     return 0;
@@ -173,15 +173,15 @@ TEST_F(OsTest, AccessDeniedForAnUnprivilegedUser) {
 TEST_F(OsTest, OpenMode1TruncatesAndKeepsModeAndOwner) {
   std::string f = tmp_ / "save.txt";
   write_file(f, "old contents");
-  os_open_state().keep_mode = 1;
-  os_open_state().mode_to_keep = 04751;
-  os_open_state().keep_owner = 1;
-  os_open_state().uid_to_keep = 1234;
-  os_open_state().gid_to_keep = 5678;
-  int fd = os_open(f.c_str(), 1);
+  base_.open.keep_mode = 1;
+  base_.open.mode_to_keep = 04751;
+  base_.open.keep_owner = 1;
+  base_.open.uid_to_keep = 1234;
+  base_.open.gid_to_keep = 5678;
+  int fd = os_open(base_, f.c_str(), 1);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(os_write_all(fd, "new", 3), 0);
-  EXPECT_EQ(os_close(fd), 0);
+  EXPECT_EQ(os_close(base_.io, fd), 0);
   EXPECT_EQ(read_file(f), "new");
   struct stat sb;
   ASSERT_EQ(stat(f.c_str(), &sb), 0);
@@ -198,15 +198,15 @@ TEST_F(OsTest, KeepingModeAndOwnerNeverFailsASaveThatCannotApplyThem) {
   std::string f = tmp_ / "shared.txt";
   write_file(f, "old contents", 0666);
   int rc = run_as_nobody([&] {
-    os_open_state().keep_mode = 1;
-    os_open_state().mode_to_keep = 0600;
-    os_open_state().keep_owner = 1;
-    os_open_state().uid_to_keep = 4321;
-    os_open_state().gid_to_keep = 4321;
-    int h = os_open(f.c_str(), 1);
+    base_.open.keep_mode = 1;
+    base_.open.mode_to_keep = 0600;
+    base_.open.keep_owner = 1;
+    base_.open.uid_to_keep = 4321;
+    base_.open.gid_to_keep = 4321;
+    int h = os_open(base_, f.c_str(), 1);
     if (h < 0) return 20 - h;  // report the code
     if (os_write_all(h, "saved", 5) != 0) return 2;
-    return os_close(h) == 0 ? 0 : 3;
+    return os_close(base_.io, h) == 0 ? 0 : 3;
   });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(read_file(f), "saved");
@@ -215,14 +215,14 @@ TEST_F(OsTest, KeepingModeAndOwnerNeverFailsASaveThatCannotApplyThem) {
 TEST_F(OsTest, OpenMode2CreatesWith0644) {
   umask(0);
   std::string f = tmp_ / "new.bin";
-  int fd = os_open(f.c_str(), 2);
+  int fd = os_open(base_, f.c_str(), 2);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(os_close(fd), 0);
+  EXPECT_EQ(os_close(base_.io, fd), 0);
   struct stat sb;
   ASSERT_EQ(stat(f.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 0777, 0644u);
-  EXPECT_EQ(fcntl(fd = os_open(f.c_str(), 3), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-  EXPECT_EQ(os_close(fd), 0);
+  EXPECT_EQ(fcntl(fd = os_open(base_, f.c_str(), 3), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  EXPECT_EQ(os_close(base_.io, fd), 0);
 }
 
 TEST_F(OsTest, WriteAllReportsClosedHandlesAndFullDisks) {
@@ -232,25 +232,25 @@ TEST_F(OsTest, WriteAllReportsClosedHandlesAndFullDisks) {
     EXPECT_EQ(os_write_all(full, "abc", 3), -36);
     close(full);
   }
-  EXPECT_EQ(os_read(987, nullptr, 0), -33);
+  EXPECT_EQ(os_read(base_.io, 987, nullptr, 0), -33);
 }
 
 TEST_F(OsTest, OffsetsAndSizesAre64Bit) {
   std::string f = tmp_ / "sparse";
-  int fd = os_open(f.c_str(), 2);
+  int fd = os_open(base_, f.c_str(), 2);
   ASSERT_GE(fd, 0);
   const off_t five_gib = off_t{5} << 30;
-  EXPECT_EQ(os_seek(fd, five_gib, 0), five_gib);
+  EXPECT_EQ(os_seek(base_.io, fd, five_gib, 0), five_gib);
   EXPECT_EQ(os_write_all(fd, "z", 1), 0);
-  EXPECT_EQ(os_seek(fd, 0, 1), five_gib + 1);
-  EXPECT_EQ(os_seek(fd, -1, 2), five_gib);
+  EXPECT_EQ(os_seek(base_.io, fd, 0, 1), five_gib + 1);
+  EXPECT_EQ(os_seek(base_.io, fd, -1, 2), five_gib);
   char c = 0;
-  EXPECT_EQ(os_read(fd, &c, 1), 1);
+  EXPECT_EQ(os_read(base_.io, fd, &c, 1), 1);
   EXPECT_EQ(c, 'z');
-  EXPECT_EQ(os_close(fd), 0);
+  EXPECT_EQ(os_close(base_.io, fd), 0);
   EXPECT_EQ(os_file_size(f.c_str()), five_gib + 1);
   EXPECT_EQ(os_file_size((tmp_ / "none").c_str()), -1);
-  EXPECT_EQ(os_seek(-1, 0, 0), -1);
+  EXPECT_EQ(os_seek(base_.io, -1, 0, 0), -1);
 }
 
 TEST_F(OsTest, RenameNeverReplacesAndMovesDirectories) {
@@ -313,7 +313,7 @@ TEST_F(OsTest, FileTimeIsLocalModificationTime) {
 TEST_F(OsTest, AbsoluteNames) {
   ASSERT_EQ(mkdir((tmp_ / "real").c_str(), 0755), 0);
   ASSERT_EQ(symlink((tmp_ / "real").c_str(), (tmp_ / "link").c_str()), 0);
-  ASSERT_EQ(os_chdir(tmp_.path().c_str()), 0);
+  ASSERT_EQ(os_chdir(base_, tmp_.path().c_str()), 0);
   char real_tmp[PATH_MAX];
   ASSERT_NE(realpath(tmp_.path().c_str(), real_tmp), nullptr);
   std::string rt = real_tmp;
@@ -329,7 +329,7 @@ TEST_F(OsTest, AbsoluteNames) {
   for (const Case& c : cases) {
     char in[PATH_MAX], out[PATH_MAX];
     std::snprintf(in, sizeof in, "%s", c.in.c_str());
-    EXPECT_EQ(os_absolute(out, sizeof out, in), 0) << c.in;
+    EXPECT_EQ(os_absolute(base_, out, sizeof out, in), 0) << c.in;
     EXPECT_EQ(std::string(out), c.want) << c.in;
   }
   char here[PATH_MAX];
@@ -338,7 +338,7 @@ TEST_F(OsTest, AbsoluteNames) {
 
   char in[] = "a-name-that-does-not-fit";
   char out[8];
-  EXPECT_EQ(os_absolute(out, sizeof out, in), -3);
+  EXPECT_EQ(os_absolute(base_, out, sizeof out, in), -3);
   EXPECT_STREQ(out, "");
 }
 
@@ -350,18 +350,18 @@ TEST_F(OsTest, LongCurrentDirectory) {
     deep += "/" + std::string(60, 'd');
     ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
   }
-  ASSERT_EQ(os_chdir(deep.c_str()), 0);
+  ASSERT_EQ(os_chdir(base_, deep.c_str()), 0);
   char out[256];
-  EXPECT_EQ(os_getcwd(out), -3);
+  EXPECT_EQ(os_getcwd(base_, out), -3);
   EXPECT_STREQ(out, "");
   char big[PATH_MAX];
-  EXPECT_EQ(os_getcwd(big, sizeof big), 0);
+  EXPECT_EQ(os_getcwd(base_, big, sizeof big), 0);
   char name[] = "f";
-  ASSERT_EQ(os_absolute(big, sizeof big, name), 0);
+  ASSERT_EQ(os_absolute(base_, big, sizeof big, name), 0);
   char real[PATH_MAX];
   ASSERT_NE(realpath(deep.c_str(), real), nullptr);
   EXPECT_EQ(std::string(big), std::string(real) + "/f");
-  EXPECT_EQ(os_chdir("/nonexistent-zvx"), -2);
+  EXPECT_EQ(os_chdir(base_, "/nonexistent-zvx"), -2);
 }
 
 TEST_F(OsTest, SearchAlongADirectoryList) {
@@ -378,7 +378,7 @@ TEST_F(OsTest, SearchAlongADirectoryList) {
   fake_env["EMPTYFIRST"] = ":" + d1;
   fake_env["RELATIVE"] = ".: d2:" + d1;
   fake_env["EMPTYLAST"] = d1 + ":";
-  ASSERT_EQ(os_chdir(tmp_.path().c_str()), 0);
+  ASSERT_EQ(os_chdir(base_, tmp_.path().c_str()), 0);
   char out[256];
   struct Case {
     const char* name;
@@ -482,7 +482,7 @@ TEST_F(OsTest, MakeAndRemoveDirectoriesTouchOnlyTheNamedPath) {
       "a b",       "two  blanks", "quote\"d", "it's",  "x;touch y",           "$(touch z)",
       "`touch w`", "a&b|c>d",     "-rf",      "star*", std::string(255, 'L'),
   };
-  ASSERT_EQ(os_chdir(tmp_.path().c_str()), 0);
+  ASSERT_EQ(os_chdir(base_, tmp_.path().c_str()), 0);
   for (const std::string& n : names) {
     SCOPED_TRACE(n);
     auto before = listing(tmp_.path());
@@ -511,17 +511,17 @@ TEST_F(OsTest, MakeAndRemoveDirectoriesTouchOnlyTheNamedPath) {
 
 // ---- directory search ----
 
-std::vector<std::string> find_all(const std::string& pattern, uint32_t attr, int* status_out = nullptr) {
+std::vector<std::string> find_all(BaseState& bs, const std::string& pattern, uint32_t attr, int* status_out = nullptr) {
   std::vector<std::string> names;
   FindData fd{};
   int h = -1;
-  int st = os_find_first(pattern.c_str(), &h, attr, &fd);
+  int st = os_find_first(bs, pattern.c_str(), &h, attr, &fd);
   if (status_out) *status_out = st;
   if (st != 0) return names;
   do names.push_back(fd.name);
-  while ((st = os_find_next(h, &fd)) == 0);
+  while ((st = os_find_next(bs, h, &fd)) == 0);
   EXPECT_EQ(st, FIND_NO_MORE);
-  os_find_close(h);
+  os_find_close(bs, h);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -560,26 +560,26 @@ TEST_F(OsTest, FindMatchesFilesAndOptionallyDirectories) {
   for (const char* f : {"a.c", "b.c", "c.h", "x+y.c", "name with blank.c"}) write_file(d + f, "x");
   ASSERT_EQ(mkdir((d + "sub.c").c_str(), 0755), 0);
   ASSERT_EQ(symlink("nowhere", (d + "dangling.c").c_str()), 0);
-  EXPECT_EQ(find_all(d + "*.c", 0),
+  EXPECT_EQ(find_all(base_, d + "*.c", 0),
             (std::vector<std::string>{"a.c", "b.c", "dangling.c", "name with blank.c", "x+y.c"}));
-  EXPECT_EQ(find_all(d + "*.c", 0x4000),
+  EXPECT_EQ(find_all(base_, d + "*.c", 0x4000),
             (std::vector<std::string>{"a.c", "b.c", "dangling.c", "name with blank.c", "sub.c", "x+y.c"}));
-  EXPECT_EQ(find_all(d + "*", 0x41ed).size(), 9u);  // with "." and ".."
-  EXPECT_EQ(find_all(d + "x+y.c", 0), (std::vector<std::string>{"x+y.c"}));
-  EXPECT_EQ(find_all(d + "[ab].c", 0), (std::vector<std::string>{"a.c", "b.c"}));
-  EXPECT_EQ(find_all(d + "?.(c|h)", 0), (std::vector<std::string>{"a.c", "b.c", "c.h"}));
+  EXPECT_EQ(find_all(base_, d + "*", 0x41ed).size(), 9u);  // with "." and ".."
+  EXPECT_EQ(find_all(base_, d + "x+y.c", 0), (std::vector<std::string>{"x+y.c"}));
+  EXPECT_EQ(find_all(base_, d + "[ab].c", 0), (std::vector<std::string>{"a.c", "b.c"}));
+  EXPECT_EQ(find_all(base_, d + "?.(c|h)", 0), (std::vector<std::string>{"a.c", "b.c", "c.h"}));
 
   // The dangling link: link mode plus 0x4000, reported as a file.
   FindData fd{};
   int h = -1;
-  ASSERT_EQ(os_find_first((d + "dangling.c").c_str(), &h, 0, &fd), 0);
+  ASSERT_EQ(os_find_first(base_, (d + "dangling.c").c_str(), &h, 0, &fd), 0);
   EXPECT_EQ(fd.mode & 0xF000, 0xA000u | 0x4000u);
-  os_find_close(h);
+  os_find_close(base_, h);
 
   int st = 0;
-  EXPECT_TRUE(find_all(d + "*.zz", 0, &st).empty());
+  EXPECT_TRUE(find_all(base_, d + "*.zz", 0, &st).empty());
   EXPECT_EQ(st, FIND_NO_MORE);
-  EXPECT_TRUE(find_all(d + "nodir/*", 0, &st).empty());
+  EXPECT_TRUE(find_all(base_, d + "nodir/*", 0, &st).empty());
   EXPECT_EQ(st, FIND_NOT_FOUND);
 }
 
@@ -588,13 +588,13 @@ TEST_F(OsTest, FindWithABadWildcardMatchesNothing) {
   write_file(d + "a.c", "x");
   int st = 0;
   for (const char* bad : {"[a.c", "(a.c", "a.c)", "a.c|("}) {
-    EXPECT_TRUE(find_all(d + bad, 0, &st).empty()) << bad;
+    EXPECT_TRUE(find_all(base_, d + bad, 0, &st).empty()) << bad;
     EXPECT_EQ(st, FIND_BAD_PATTERN) << bad;
   }
   char path[256];
   std::snprintf(path, sizeof path, "%s[a.c", d.c_str());
   int h = -1;
-  EXPECT_EQ(os_find_first_path(&h, path, sizeof path, 0), -2500);
+  EXPECT_EQ(os_find_first_path(base_, &h, path, sizeof path, 0), -2500);
   EXPECT_EQ(h, -1);
 }
 
@@ -604,53 +604,53 @@ TEST_F(OsTest, FindHandlesAreRecycledAndTheSharedHandleClosesCleanly) {
   write_file(d + "f2", "x");
   FindData fd{};
   int h1 = -1, h2 = -1, h3 = -1;
-  ASSERT_EQ(os_find_first((d + "f*").c_str(), &h1, 0, &fd), 0);
-  ASSERT_EQ(os_find_first((d + "f*").c_str(), &h2, 0, &fd), 0);
+  ASSERT_EQ(os_find_first(base_, (d + "f*").c_str(), &h1, 0, &fd), 0);
+  ASSERT_EQ(os_find_first(base_, (d + "f*").c_str(), &h2, 0, &fd), 0);
   EXPECT_NE(h1, h2);
   EXPECT_GT(h1, 1);
-  os_find_close(h1);
-  os_find_close(h1);  // twice is harmless
-  ASSERT_EQ(os_find_first((d + "f*").c_str(), &h3, 0, &fd), 0);
+  os_find_close(base_, h1);
+  os_find_close(base_, h1);  // twice is harmless
+  ASSERT_EQ(os_find_first(base_, (d + "f*").c_str(), &h3, 0, &fd), 0);
   EXPECT_EQ(h3, h1);  // last freed, first reused
-  os_find_close(h3);
-  os_find_close(h2);
+  os_find_close(base_, h3);
+  os_find_close(base_, h2);
 
   // The shared handle: a search that finds nothing, then another one, then
   // more. A stream left behind by the failed search must not be closed twice.
   int shared = 1;
-  EXPECT_EQ(os_find_first((d + "f1").c_str(), &shared, 0, &fd), 0);
+  EXPECT_EQ(os_find_first(base_, (d + "f1").c_str(), &shared, 0, &fd), 0);
   EXPECT_EQ(shared, 1);
-  EXPECT_EQ(os_find_open_streams(), 1);
-  EXPECT_EQ(os_find_first((d + "nomatch*").c_str(), &shared, 0, &fd), FIND_NO_MORE);
-  EXPECT_EQ(os_find_open_streams(), 0);
-  EXPECT_EQ(os_find_first((d + "nomatch*").c_str(), &shared, 0, &fd), FIND_NO_MORE);
-  EXPECT_EQ(os_find_first((d + "f2").c_str(), &shared, 0, &fd), 0);
+  EXPECT_EQ(os_find_open_streams(base_), 1);
+  EXPECT_EQ(os_find_first(base_, (d + "nomatch*").c_str(), &shared, 0, &fd), FIND_NO_MORE);
+  EXPECT_EQ(os_find_open_streams(base_), 0);
+  EXPECT_EQ(os_find_first(base_, (d + "nomatch*").c_str(), &shared, 0, &fd), FIND_NO_MORE);
+  EXPECT_EQ(os_find_first(base_, (d + "f2").c_str(), &shared, 0, &fd), 0);
   EXPECT_STREQ(fd.name, "f2");
-  EXPECT_EQ(os_find_open_streams(), 1);
-  EXPECT_EQ(os_find_next(shared, &fd), FIND_NO_MORE);
-  EXPECT_EQ(os_find_open_streams(), 0);  // the end of a search frees its stream
-  EXPECT_EQ(os_find_next(shared, &fd), FIND_NO_MORE);
-  os_find_close(1);  // ignored
-  int zero = 0;      // any value but -1 means the shared record, whose old stream goes
-  EXPECT_EQ(os_find_first((d + "f1").c_str(), &zero, 0, &fd), 0);
+  EXPECT_EQ(os_find_open_streams(base_), 1);
+  EXPECT_EQ(os_find_next(base_, shared, &fd), FIND_NO_MORE);
+  EXPECT_EQ(os_find_open_streams(base_), 0);  // the end of a search frees its stream
+  EXPECT_EQ(os_find_next(base_, shared, &fd), FIND_NO_MORE);
+  os_find_close(base_, 1);  // ignored
+  int zero = 0;             // any value but -1 means the shared record, whose old stream goes
+  EXPECT_EQ(os_find_first(base_, (d + "f1").c_str(), &zero, 0, &fd), 0);
   EXPECT_EQ(zero, 1);
-  EXPECT_EQ(os_find_open_streams(), 1);
-  EXPECT_EQ(os_find_first((d + "zz").c_str(), &shared, 0, &fd), FIND_NO_MORE);
-  EXPECT_EQ(os_find_open_streams(), 0);
+  EXPECT_EQ(os_find_open_streams(base_), 1);
+  EXPECT_EQ(os_find_first(base_, (d + "zz").c_str(), &shared, 0, &fd), FIND_NO_MORE);
+  EXPECT_EQ(os_find_open_streams(base_), 0);
 
   // Closing them all ends the handed-out searches and the shared one, and
   // searching works again afterwards.
   int a = -1, b = -1;
-  ASSERT_EQ(os_find_first((d + "f*").c_str(), &a, 0, &fd), 0);
-  ASSERT_EQ(os_find_first((d + "f*").c_str(), &b, 0, &fd), 0);
-  ASSERT_EQ(os_find_first((d + "f*").c_str(), &shared, 0, &fd), 0);
-  EXPECT_EQ(os_find_open_streams(), 3);
-  os_find_close_all();
-  EXPECT_EQ(os_find_open_streams(), 0);
-  EXPECT_EQ(os_find_next(a, &fd), FIND_NO_MORE);
+  ASSERT_EQ(os_find_first(base_, (d + "f*").c_str(), &a, 0, &fd), 0);
+  ASSERT_EQ(os_find_first(base_, (d + "f*").c_str(), &b, 0, &fd), 0);
+  ASSERT_EQ(os_find_first(base_, (d + "f*").c_str(), &shared, 0, &fd), 0);
+  EXPECT_EQ(os_find_open_streams(base_), 3);
+  os_find_close_all(base_);
+  EXPECT_EQ(os_find_open_streams(base_), 0);
+  EXPECT_EQ(os_find_next(base_, a, &fd), FIND_NO_MORE);
   int c = -1;
-  EXPECT_EQ(os_find_first((d + "f1").c_str(), &c, 0, &fd), 0);
-  os_find_close(c);
+  EXPECT_EQ(os_find_first(base_, (d + "f1").c_str(), &c, 0, &fd), 0);
+  os_find_close(base_, c);
 }
 
 TEST_F(OsTest, FindPathReplacesTheNamePart) {
@@ -661,22 +661,22 @@ TEST_F(OsTest, FindPathReplacesTheNamePart) {
   std::snprintf(path, sizeof path, "%s*", d.c_str());
   int h = -1;
   std::set<std::string> seen;
-  ASSERT_EQ(os_find_first_path(&h, path, sizeof path, 0x4000), 0);
+  ASSERT_EQ(os_find_first_path(base_, &h, path, sizeof path, 0x4000), 0);
   do seen.insert(path);
-  while (os_find_next_path(h, path, sizeof path) == 0);
-  os_find_close(h);
+  while (os_find_next_path(base_, h, path, sizeof path) == 0);
+  os_find_close(base_, h);
   EXPECT_EQ(seen, (std::set<std::string>{d + "./", d + "../", d + "one.txt", d + "sub/"}));
 
   std::snprintf(path, sizeof path, "%snone", d.c_str());
-  EXPECT_EQ(os_find_first_path(&h, path, sizeof path, 0), -18);
+  EXPECT_EQ(os_find_first_path(base_, &h, path, sizeof path, 0), -18);
   EXPECT_EQ(h, -1);
   std::snprintf(path, sizeof path, "%smissing/x", d.c_str());
-  EXPECT_EQ(os_find_first_path(&h, path, sizeof path, 0), -2);
+  EXPECT_EQ(os_find_first_path(base_, &h, path, sizeof path, 0), -2);
   // A match that would not fit the caller's buffer is refused.
   std::vector<char> small(d.size() + 6);
   std::snprintf(small.data(), small.size(), "%s*.txt", d.c_str());
   h = -1;
-  EXPECT_EQ(os_find_first_path(&h, small.data(), small.size(), 0), -3);
+  EXPECT_EQ(os_find_first_path(base_, &h, small.data(), small.size(), 0), -3);
   EXPECT_EQ(h, -1);
 }
 
@@ -693,14 +693,14 @@ TEST_F(OsTest, FindInDirectoriesAnUnprivilegedUserCannotList) {
   int rc = run_as_nobody([&] {
     FindData fd{};
     int h = -1;
-    if (os_find_first((d + "noexec/f").c_str(), &h, 0, &fd) != FIND_NO_MORE) return 1;
-    if (os_find_first((d + "noread/*").c_str(), &h, 0, &fd) != FIND_NO_MORE) return 2;
-    if (os_find_first((d + "noread/f").c_str(), &h, 0, &fd) != FIND_NO_MORE) return 3;
-    return os_find_open_streams() == 0 ? 0 : 4;
+    if (os_find_first(base_, (d + "noexec/f").c_str(), &h, 0, &fd) != FIND_NO_MORE) return 1;
+    if (os_find_first(base_, (d + "noread/*").c_str(), &h, 0, &fd) != FIND_NO_MORE) return 2;
+    if (os_find_first(base_, (d + "noread/f").c_str(), &h, 0, &fd) != FIND_NO_MORE) return 3;
+    return os_find_open_streams(base_) == 0 ? 0 : 4;
   });
   EXPECT_EQ(rc, 0);
   // Root reads both, so the same searches succeed: the test can fail.
-  EXPECT_EQ(find_all(d + "noread/*", 0), (std::vector<std::string>{"f"}));
+  EXPECT_EQ(find_all(base_, d + "noread/*", 0), (std::vector<std::string>{"f"}));
 }
 
 }  // namespace

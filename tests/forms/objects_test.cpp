@@ -4,6 +4,7 @@
 
 #include "macro/form_port.h"
 #include "tests/forms/forms_fixture.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -406,7 +407,7 @@ TEST_F(ControlNames, AreFoundInTheirFreeForm) {
   EXPECT_EQ(call("find_object", {"nothing"}).value, "0");
   const Out missing = push_control("nothing");
   EXPECT_EQ(missing.stop, ERR_CONTROL_NOT_FOUND);
-  EXPECT_EQ(msg_args().arg.view(), "nothing");
+  EXPECT_EQ(interp_.text.base.msg.arg.view(), "nothing");
 }
 
 // A renamed control is found by its new name only, a closed one not at

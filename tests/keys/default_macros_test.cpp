@@ -27,6 +27,7 @@
 #include "tests/support/headless/text_window_fakes.h"
 #include "text/buffer.h"
 #include "text/selection.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ void get_message_standin(Interp& in) {
   int32_t n = 0, code = 0;
   if (!bi_count(in, 0, 1, &n) || !bi_arg_int(in, n, 0, &code)) return;
   core_drop(in, n);
-  vm_push_view(in, msg_text(code));
+  vm_push_view(in, msg_text(in.text.base.msg, code));
 }
 
 // F1 with a help file that cannot be shown, and a paste whose clipboard

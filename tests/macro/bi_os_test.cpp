@@ -19,6 +19,7 @@
 #include "macro/environment.h"
 #include "macro/names.h"
 #include "tests/macro/builtin_fixture.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class OsBi : public bitest::BufferBuiltinTest {
   }
   void TearDown() override {
     ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-    os_cwd_cache_clear();
+    os_cwd_cache_clear(interp_.text.base);
     env_drop_copy();
     BufferBuiltinTest::TearDown();
   }

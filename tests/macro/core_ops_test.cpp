@@ -12,6 +12,7 @@
 #include "macro/exit_path.h"
 #include "macro/varheap.h"
 #include "tests/macro/vm_fixture.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ TEST_F(CoreOps, PushControlOfAnUnknownNameStops) {
   b.op("return");
   EXPECT_EQ(run(b, p), ERR_CONTROL_NOT_FOUND);
   EXPECT_EQ(value(g), "");
-  EXPECT_EQ(msg_args().arg.view(), "nope");
+  EXPECT_EQ(interp_.text.base.msg.arg.view(), "nope");
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_TRUE(vmtest::shown.back().boxed);  // raised as fatal
 }

@@ -15,6 +15,7 @@
 
 #include "base/os.h"
 #include "tests/macro/builtin_fixture.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class FileMatch : public bitest::BuiltinTest {
   }
   void TearDown() override {
     file_match_close_all(interp_);
-    EXPECT_EQ(os_find_open_streams(), 0);
+    EXPECT_EQ(os_find_open_streams(interp_.text.base), 0);
     BuiltinTest::TearDown();
   }
 
@@ -131,7 +132,7 @@ TEST_F(FileMatch, RecursionListsADirectoryBeforeItsSubdirectories) {
   // The end of a recursive walk reads as "not found" too, and stays so.
   EXPECT_EQ(end, "-2");
   EXPECT_EQ(call("file_match", {"", "0"}).rc, "-2");
-  EXPECT_EQ(os_find_open_streams(), 0);
+  EXPECT_EQ(os_find_open_streams(interp_.text.base), 0);
 }
 
 TEST_F(FileMatch, LongLinesCarrySizeDateModeAndPath) {
@@ -149,7 +150,7 @@ TEST_F(FileMatch, StartTwoEndsTheWalkAndStartZeroBeginsOneWhenNoneIsOpen) {
   Out end = call("file_match", {"ignored", "2"});
   EXPECT_EQ(end.value, "");
   EXPECT_EQ(file_match_depth(interp_), 0);
-  EXPECT_EQ(os_find_open_streams(), 0);
+  EXPECT_EQ(os_find_open_streams(interp_.text.base), 0);
   // Nothing is open: start 0 begins a walk of its specification.
   EXPECT_EQ(call("file_match", {d_ + "c*", "0"}).value, d_ + "c.log");
   EXPECT_EQ(call("file_match", {d_ + "c*", "0"}).rc, "-2");

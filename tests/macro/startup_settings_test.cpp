@@ -25,6 +25,7 @@
 #include "tests/text/text_state_scope.h"
 #include "text/curline.h"
 #include "text/store.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -301,6 +302,7 @@ TEST(RestoreFile, TheWrittenLineReadsBackTheSame) {
 // directory; the reader and the writer share it.
 TEST(RestoreFile, ItLivesInZorvexrestoreElseTheConfigurationDirectory) {
   ASSERT_EQ(env_copy(), 0);
+  BaseState base;
   env_set("ZORVEXCONFIG", "/cfg/zx");
   struct Case {
     const char* restore;  // null: absent
@@ -310,9 +312,9 @@ TEST(RestoreFile, ItLivesInZorvexrestoreElseTheConfigurationDirectory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.restore ? c.restore : "absent");
     env_set("ZORVEXRESTORE", c.restore);
-    EXPECT_EQ(config_restore_dir("/opt/zx/"), c.dir);
+    EXPECT_EQ(config_restore_dir(base, "/opt/zx/"), c.dir);
     if (*c.dir) {
-      EXPECT_EQ(startup_restore_file("/opt/zx/"), std::string(c.dir) + "zrestore.zvx");
+      EXPECT_EQ(startup_restore_file(base, "/opt/zx/"), std::string(c.dir) + "zrestore.zvx");
     }
   }
   env_drop_copy();
@@ -374,6 +376,7 @@ TEST(RestoreFile, TheDialogFontOfTheEnvironment) {
 
 TEST(RestoreFile, TheConfigurationDirectoryGoesFirstInTheSearchPath) {
   ASSERT_EQ(env_copy(), 0);
+  BaseState base;
   env_set("ZORVEXCONFIG", "/cfg/zx");
   struct Case {
     const char* before;  // null: absent
@@ -394,7 +397,7 @@ TEST(RestoreFile, TheConfigurationDirectoryGoesFirstInTheSearchPath) {
       env_set("ZORVEXPATH", c.before);
     else
       env_set("ZORVEXPATH", nullptr);
-    config_path_prepend("/opt/zx/");
+    config_path_prepend(base, "/opt/zx/");
     const char* now = env_get("ZORVEXPATH");
     ASSERT_NE(now, nullptr);
     EXPECT_STREQ(now, c.after);

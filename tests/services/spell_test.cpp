@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "macro/interpreter.h"
 #include "tests/macro/builtin_fixture.h"
 #include "tests/services/spell_fixture.h"
 #include "tests/special_files.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ TEST_F(SpellTest, OpensAndRefusesMissingOrShortDictionaries) {
   spell_close(s_);
   // A missing main dictionary or common list names the file.
   EXPECT_EQ(ERR_SPELL_FILE_NOT_FOUND, spell_open(s_, dir_ / "none.dct", dir_ / "scommon.lst", "", "", false));
-  EXPECT_EQ(dir_ / "none.dct", std::string(msg_args().dict_file));
+  EXPECT_EQ(dir_ / "none.dct", std::string(interp_current().text.base.msg.dict_file));
   EXPECT_EQ(ERR_SPELL_FILE_NOT_FOUND, spell_open(s_, dir_ / "smain.dct", dir_ / "none.lst", "", "", false));
   EXPECT_FALSE(s_.main.open);  // a failing common list closes everything
   write_file(dir_ / "short.dct", std::string(6271, '\0'));
@@ -59,11 +61,11 @@ TEST_F(SpellTest, SpecialFilesInPlaceOfTheDictionariesGiveTheirErrors) {
     ASSERT_NE(c, nullptr);
     zvxtest::make_special(path, sc.kind);
     zvxtest::Watchdog watch(std::string("the dictionaries' readers on ") + sc.name);
-    msg_args().dict_file[0] = '\0';
+    interp_current().text.base.msg.dict_file[0] = '\0';
     SpellMainIndex m;
     EXPECT_EQ(c->main, spell_main_open(m, path, false));
     if (c->main != 0) {
-      EXPECT_EQ(path, std::string(msg_args().dict_file)) << "the message names the file";
+      EXPECT_EQ(path, std::string(interp_current().text.base.msg.dict_file)) << "the message names the file";
     }
     spell_main_close(m);
     WordList common, user;
@@ -401,7 +403,7 @@ TEST_F(SpellTest, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ("old\nwords\nnew\n", read_file(sub + "/userdct1.lst"));
   // Into a directory that does not exist.
   EXPECT_EQ(ERR_OPEN_USER_DICTIONARY, spell_write_user(s_, dir_ / "none/x.lst", ""));
-  EXPECT_EQ(dir_ / "none/x.lst", std::string(msg_args().dict_file));
+  EXPECT_EQ(dir_ / "none/x.lst", std::string(interp_current().text.base.msg.dict_file));
 }
 
 TEST_F(SpellTest, PreloadAndOnDemandGiveTheSameAnswers) {

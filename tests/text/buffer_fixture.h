@@ -64,8 +64,8 @@ class BufferTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) s += std::string(prefix) + std::to_string(i) + "\n";
     return s;
   }
-  basetest::FreshFileIo io_;                          // the operations a case replaces, its own
-  texttest::FreshTextState text_state_{io_.state()};  // the settings and hooks a case sets, its own
+  BaseState base_;                              // the operations a case replaces, its own
+  texttest::FreshTextState text_state_{base_};  // the settings and hooks a case sets, its own
   int32_t kb_ = -1;
   storetest::TempDir dir_;
 };

@@ -365,14 +365,14 @@ TEST_F(BufferTest, WindowCreationFailureTakesTheViewBack) {
 TEST_F(BufferTest, LoadFailureFreesTheBufferAndClosesTheFile) {
   std::string path = dir_.file("unreadable");
   storetest::write_file(path, "some text\n");
-  file_io().pread = [](int, void*, size_t, int64_t) -> long { return -1; };
+  base_.io.ops.pread = [](int, void*, size_t, int64_t) -> long { return -1; };
   BufCreateArgs a;
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(a.fd, 0);
   BufferRec* b = reinterpret_cast<BufferRec*>(1);
   EXPECT_EQ(ERR_READING_FILE, buf_create_from_file(&b, a));
-  file_io() = FileIo{};  // the system's operations again
+  base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(nullptr, b);
   EXPECT_EQ(0, buf_live_count());
   EXPECT_EQ(-1, ::fcntl(a.fd, F_GETFD));  // closed

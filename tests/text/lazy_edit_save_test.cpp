@@ -108,14 +108,14 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
   // in the file when the save copies it.
   static int64_t copied;
   copied = 0;
-  file_io().copy_range = [](int in, int64_t* off, int out, size_t count) -> ssize_t {
+  base_.io.ops.copy_range = [](int in, int64_t* off, int out, size_t count) -> ssize_t {
     loff_t o = *off;
     const ssize_t r = ::copy_file_range(in, &o, out, nullptr, count, 0);
     if (r > 0) copied += r, *off = o;
     return r;
   };
   ASSERT_EQ(0, buf_save_buffer(b, ""));
-  file_io() = FileIo{};  // the system's operations again
+  base_.io = FileIo{};  // the system's operations again
   // The text after the edit was never read: it went by copy.
   EXPECT_GT(copied, static_cast<int64_t>(want.size() / 4)) << "copied " << copied;
   const std::string got = read_file(dir_ / "lazy");

@@ -325,7 +325,7 @@ TEST_F(StoreTest, PagesReadAgainKeepTheRangesTheyWereCountedWith) {
 TEST_F(StoreTest, LazyLoadReadsOnlyWhatIsTouched) {
   static int64_t read_bytes;
   read_bytes = 0;
-  file_io().pread = [](int fd, void* d, size_t n, int64_t off) -> long {
+  base_.io.ops.pread = [](int fd, void* d, size_t n, int64_t off) -> long {
     long r = ::pread(fd, d, n, off);
     if (r > 0) read_bytes += r;
     return r;
@@ -353,7 +353,7 @@ TEST_F(StoreTest, LazyLoadReadsOnlyWhatIsTouched) {
 }
 
 TEST_F(StoreTest, ReadErrorReleasesTheBuffer) {
-  file_io().pread = [](int, void*, size_t, int64_t) -> long { return -1; };
+  base_.io.ops.pread = [](int, void*, size_t, int64_t) -> long { return -1; };
   int32_t rc = 0;
   BufferRec* b = load("abc\n", {}, &rc);
   EXPECT_EQ(ERR_READING_FILE, rc);
@@ -540,7 +540,7 @@ class LoadKeepsBytesTest : public StoreTest {
     EXPECT_EQ("", store_check(b));
   }
   int saves_ = 0;
-  texttest::FreshTextState text_state_;  // the save settings set here
+  texttest::FreshTextState text_state_{base_};  // the save settings set here
 };
 
 // A last line without an end of line whose length is at or near a multiple of

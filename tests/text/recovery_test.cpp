@@ -89,7 +89,7 @@ int kill_rename(const char* from, const char* to) {
 
 // A child process saves b (or fills the spill file) and is killed where the
 // case says; returns its process id.
-pid_t killed_save(BufferRec* b, Kill k, const std::string& target, const char* opt,
+pid_t killed_save(FileIo& io, BufferRec* b, Kill k, const std::string& target, const char* opt,
                   const std::function<void()>& fill_spill = {}) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -100,8 +100,8 @@ pid_t killed_save(BufferRec* b, Kill k, const std::string& target, const char* o
       fill_spill();
       ::raise(SIGKILL);
     }
-    file_io().write = kill_write;
-    file_io().rename = kill_rename;
+    io.ops.write = kill_write;
+    io.ops.rename = kill_rename;
     // Killed on the way; a save that ends says how in its exit status.
     ::_exit(-buf_save_buffer(b, opt) & 0xFF);
   }
@@ -148,7 +148,7 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
     BufferRec* b = load(f);
     ASSERT_NE(nullptr, b);
     replace_line(b, 1, "new");
-    const pid_t pid = killed_save(b, c.kill, f, c.opt, [&] {
+    const pid_t pid = killed_save(base_.io, b, c.kill, f, c.opt, [&] {
       for (int32_t line = 1; line < 5000; line += 7) replace_line(b, line, std::string(60, 'x'));
     });
     std::string left = c.left;
@@ -201,7 +201,7 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) 
   BufferRec* b = load(f);
   replace_line(b, 1, "new");
   save_settings().in_place = true;
-  const pid_t pid = killed_save(b, Kill::InPlaceWithBackup, f, "");
+  const pid_t pid = killed_save(base_.io, b, Kill::InPlaceWithBackup, f, "");
   save_settings().in_place = false;
   const std::string left = f + ".$s" + std::to_string(pid);
   ASSERT_EQ(0, ::access(left.c_str(), F_OK)) << "no " << left;

@@ -63,9 +63,9 @@ class SaveTest : public ::testing::Test {
     return s;
   }
   int32_t kb_ = -1;
-  basetest::FreshFileIo io_;  // the operations a case replaces, its own
+  BaseState base_;  // the operations a case replaces, its own
   fstest::TempDir dir_;
-  texttest::FreshTextState text_state_{io_.state()};  // the save settings a case sets, its own
+  texttest::FreshTextState text_state_{base_};  // the save settings a case sets, its own
 };
 
 }  // namespace savetest

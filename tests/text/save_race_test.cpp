@@ -245,18 +245,18 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
           race.countdown = n;
           race.change = change;
           race.path = path;
-          FileIo& io = file_io();
-          io.open = race_open;
-          io.pread = race_pread;
-          io.copy_range = race_copy;
-          io.write = race_write;
-          io.fsync = race_fsync;
-          io.rename = race_rename;
+          FileIo& io = base_.io;
+          io.ops.open = race_open;
+          io.ops.pread = race_pread;
+          io.ops.copy_range = race_copy;
+          io.ops.write = race_write;
+          io.ops.fsync = race_fsync;
+          io.ops.rename = race_rename;
           save_settings().in_place = m.in_place;
           save_settings().sync = call == Call::Sync;  // see race_fsync
           g_race_answer = false;
           const ErrorCode rc = buf_save_buffer(b, m.opt);
-          file_io() = FileIo{};  // the system's operations again
+          base_.io = FileIo{};  // the system's operations again
           const std::string now = read_file(path);
           if (!race.fired) {
             ASSERT_EQ(0, rc);
@@ -349,17 +349,17 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             race.change = Change::KeepTime;
             race.place = place;
             race.path = path;
-            FileIo& io = file_io();
-            io.open = race_open;
-            io.pread = race_pread;
-            io.copy_range = race_copy;
-            io.write = race_write;
+            FileIo& io = base_.io;
+            io.ops.open = race_open;
+            io.ops.pread = race_pread;
+            io.ops.copy_range = race_copy;
+            io.ops.write = race_write;
             save_settings().in_place = m.in_place;
             save_settings().sync = false;  // no race at the flush here (race_fsync)
             uitest::ui.touched_asked = 0;
             const ErrorCode rc = buf_save_buffer(b, m.opt);
             save_settings().in_place = false;
-            file_io() = FileIo{};  // the system's operations again
+            base_.io = FileIo{};  // the system's operations again
             const std::string now = read_file(path);
             if (!race.fired) {
               ASSERT_EQ(0, rc);
@@ -441,13 +441,13 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
               race.at = call;
               race.countdown = n;
             }
-            FileIo& io = file_io();
-            io.open = race_open;
-            io.pread = race_pread;
-            io.copy_range = race_copy;
-            io.write = race_write;
-            io.fsync = race_fsync;
-            io.rename = race_rename;
+            FileIo& io = base_.io;
+            io.ops.open = race_open;
+            io.ops.pread = race_pread;
+            io.ops.copy_range = race_copy;
+            io.ops.write = race_write;
+            io.ops.fsync = race_fsync;
+            io.ops.rename = race_rename;
             save_settings().in_place = m.in_place;
             save_settings().sync = call == Call::Sync;  // see race_fsync
             asked = 0;
@@ -455,7 +455,7 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
                 yes ? +[](const char*) { return ++asked, true; } : +[](const char*) { return ++asked, false; };
             const ErrorCode rc = buf_save_buffer(b, m.opt);
             save_settings().in_place = false;
-            file_io() = FileIo{};  // the system's operations again
+            base_.io = FileIo{};  // the system's operations again
             const std::string now = read_file(path);
             std::string merged = race.theirs;  // their file with the buffer's edit
             if (race.fired) merged.replace(0, merged.find(eol), "an edited first line");

@@ -466,19 +466,19 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
       }
       static int64_t copied, read;
       copied = read = 0;
-      file_io().copy_range = [](int in, int64_t* off, int out, size_t n) -> ssize_t {
+      base_.io.ops.copy_range = [](int in, int64_t* off, int out, size_t n) -> ssize_t {
         loff_t o = *off;
         ssize_t r = ::copy_file_range(in, &o, out, nullptr, n, 0);
         if (r > 0) copied += r, *off = o;
         return r;
       };
-      file_io().pread = [](int fd, void* to, size_t n, int64_t off) -> ssize_t {
+      base_.io.ops.pread = [](int fd, void* to, size_t n, int64_t off) -> ssize_t {
         const ssize_t r = ::pread(fd, to, n, off);
         if (r > 0) read += r;
         return r;
       };
       ASSERT_EQ(0, buf_save_buffer(b, ""));
-      file_io() = FileIo{};  // the system's operations again
+      base_.io = FileIo{};  // the system's operations again
       EXPECT_TRUE(want == read_file(dir_ / "f")) << "the file holds other bytes";
       EXPECT_EQ(c.copies, copied > 0);
       // Counted clean text is not read again: the save reads little besides
@@ -587,13 +587,13 @@ TEST_F(SaveTest, WritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
     replace_line(b, 1, "new");
     const int rc = fstest::run_as_nobody([&] {
       if (c.fail)
-        file_io().write = [](int fd, const void* p, size_t n) -> ssize_t {
+        base_.io.ops.write = [](int fd, const void* p, size_t n) -> ssize_t {
           if (!failed && writes_into(fd, ino)) return failed = true, errno = ENOSPC, -1;
           return ::write(fd, p, n);
         };
       return -buf_save_buffer(b, c.opt);
     });
-    file_io() = FileIo{};  // the system's operations again
+    base_.io = FileIo{};  // the system's operations again
     ASSERT_EQ(0, ::stat(f.c_str(), &st));
     EXPECT_EQ(ino, st.st_ino);
     if (c.fail) {
@@ -677,14 +677,14 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         // A flush to disk only where the fault is in it: elsewhere it changed
         // nothing the test reads and most of the time went to waiting on it.
         save_settings().sync = op == Op::Fsync;
-        FileIo& io = file_io();
-        io.write = f_write;
-        io.copy_range = f_copy;
+        FileIo& io = base_.io;
+        io.ops.write = f_write;
+        io.ops.copy_range = f_copy;
         uitest::reset_errors();
-        file_fault_arm(op, n);
+        file_fault_arm(base_.io, op, n);
         ErrorCode rc = buf_save_buffer(b, later ? "+DB" : m.opt);
-        const bool fired = file_fault_fired();
-        file_io() = FileIo{};  // the system's operations again, nothing armed
+        const bool fired = file_fault_fired(base_.io);
+        base_.io = FileIo{};  // the system's operations again, nothing armed
         save_settings().in_place = false;
         if (fired && rc == 0) {
           // Only the backup's last step, after the new text is in place:
@@ -719,7 +719,7 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         if (m.in_place || m.link == kHard) {
           EXPECT_EQ(st.st_ino, now.st_ino) << "written in place";
         }
-        file_fault_disarm();
+        file_fault_disarm(base_.io);
         store_close_buffer(b);
         buf_free(b);
       }
@@ -751,13 +751,13 @@ TEST_F(SaveTest, FailedInPlaceSaveOfAnotherUsersFileCanBeRetried) {
   BufferRec* b = load(dir_ / "theirs");
   replace_line(b, 1, "new");
   const int rc = fstest::run_as_nobody([&] {
-    file_io().write = [](int fd, const void* p, size_t n) -> ssize_t {
+    base_.io.ops.write = [](int fd, const void* p, size_t n) -> ssize_t {
       if (!failed && writes_into(fd, target_ino)) return failed = true, errno = ENOSPC, -1;
       return ::write(fd, p, n);
     };
     if (buf_save_buffer(b, "+O") != ERR_INSUFFICIENT_DISK_SPACE) return 1;
     if (read_file(dir_ / "theirs") != original) return 2;
-    file_io() = FileIo{};  // the system's operations again
+    base_.io = FileIo{};  // the system's operations again
     return buf_save_buffer(b, "+O") == 0 ? 0 : 3;
   });
   EXPECT_EQ(0, rc) << "1: the write did not fail, 2: the file was not put back, 3: the retry failed";
@@ -821,12 +821,12 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
     save_settings().in_place = true;
     countdown = n;
     fired = false;
-    file_io().pwrite = [](int fd, const void* p, size_t len, int64_t off) -> long {
+    base_.io.ops.pwrite = [](int fd, const void* p, size_t len, int64_t off) -> long {
       if (--countdown == 0) return fired = true, errno = ENOSPC, -1;
       return ::pwrite(fd, p, len, off);
     };
     ErrorCode rc = buf_save_buffer(b, "+O");
-    file_io() = FileIo{};  // the system's operations again
+    base_.io = FileIo{};  // the system's operations again
     save_settings().in_place = false;
     if (fired) {
       EXPECT_LT(rc, 0);
@@ -872,11 +872,11 @@ TEST_F(SaveTest, KilledInPlaceSaveLeavesACopyNamedAfterTheFile) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      file_io().write = [](int fd, const void* p, size_t n) -> ssize_t {
+      base_.io.ops.write = [](int fd, const void* p, size_t n) -> ssize_t {
         if (writes_into(fd, target_ino) && --left == 0) ::raise(SIGKILL);
         return ::write(fd, p, n > 500 ? 500 : n);
       };
-      file_io().fsync = [](int fd) -> int {
+      base_.io.ops.fsync = [](int fd) -> int {
         if (left < 0 && writes_into(fd, target_ino)) ::raise(SIGKILL);
         return ::fsync(fd);
       };
@@ -899,9 +899,9 @@ TEST_F(SaveTest, KilledInPlaceSaveLeavesACopyNamedAfterTheFile) {
 TEST_F(SaveTest, CopyOrMoveNeverDeletesTheDestinationFirst) {
   write_file(dir_ / "src", std::string(100000, 's'));
   write_file(dir_ / "dest", "keep\n");
-  file_io().write = [](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; };
+  base_.io.ops.write = [](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; };
   EXPECT_EQ(ERR_COPY_MOVE, buf_copy_or_move((dir_ / "dest").c_str(), (dir_ / "src").c_str(), true, false));
-  file_io() = FileIo{};  // the system's operations again
+  base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ("keep\n", read_file(dir_ / "dest"));
   EXPECT_EQ(std::set<std::string>({"src", "dest"}), fstest::listing(dir_.path()));
   ASSERT_EQ(0, buf_copy_or_move((dir_ / "dest").c_str(), (dir_ / "src").c_str(), true, false));
@@ -943,15 +943,15 @@ TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
       BufferRec* b = load(d / "a.c");
       replace_line(b, 1, "new");
       const auto files = fstest::listing(d.path());
-      FileIo& io = file_io();
-      io.write = f_write;
-      if (c.no_link) io.link = [](const char*, const char*) { return errno = EXDEV, -1; };
+      FileIo& io = base_.io;
+      io.ops.write = f_write;
+      if (c.no_link) io.ops.link = [](const char*, const char*) { return errno = EXDEV, -1; };
       save_settings().in_place = c.in_place;
       uitest::reset_errors();
-      file_fault_arm(c.op, n);
+      file_fault_arm(base_.io, c.op, n);
       ErrorCode rc = buf_save_buffer(b, "+DB");
-      const bool fired = file_fault_fired();
-      file_io() = FileIo{};  // the system's operations again, nothing armed
+      const bool fired = file_fault_fired(base_.io);
+      base_.io = FileIo{};  // the system's operations again, nothing armed
       save_settings().in_place = false;
       struct stat st;
       ASSERT_EQ(0, ::stat((d / "a.c").c_str(), &st));

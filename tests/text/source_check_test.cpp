@@ -162,12 +162,12 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
           }
           const size_t kept = whole.size() - held[0].size() + orig_lines[0].size() + (cut.empty() ? 0 : cut.size() - 1);
           EXPECT_EQ(ERR_SAVED_PART, uitest::ui.last_error);
-          EXPECT_EQ(std::to_string(original.size() - kept), std::string(msg_args().arg.view()));
-          EXPECT_EQ(path, std::string(msg_args().arg2.view()));
+          EXPECT_EQ(std::to_string(original.size() - kept), std::string(base_.msg.arg.view()));
+          EXPECT_EQ(path, std::string(base_.msg.arg2.view()));
           ASSERT_EQ(0, ::unlink(copy.c_str()));
 
           EXPECT_EQ(ERR_SOURCE_CHANGED, buf_save_buffer(b, opt));
-          EXPECT_EQ(path, std::string(msg_args().arg.view()));
+          EXPECT_EQ(path, std::string(base_.msg.arg.view()));
           EXPECT_TRUE(theirs == read_file(path));
           EXPECT_EQ(files, fstest::listing(dir_.path())) << "files made or lost";
           EXPECT_EQ(1, b->modified);

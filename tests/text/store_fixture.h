@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/base_state.h"
 #include "base/file_io.h"
-#include "tests/base/file_io_scope.h"
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/temp_dir.h"
 #include "tests/text/text_state_scope.h"
@@ -54,7 +54,7 @@ class StoreTest : public ::testing::Test {
     for (auto& b : bufs_) store_close_buffer(b.get());
     bufs_.clear();
     uitest::install();
-    file_io() = FileIo{};  // the system's operations for the new store
+    base_.io = FileIo{};  // the system's operations for the new store
     ASSERT_EQ(0, store_init(kb, dir_.path, max_mb));
   }
   BufferRec* new_buffer() {
@@ -87,8 +87,8 @@ class StoreTest : public ::testing::Test {
     EXPECT_EQ(0, store_load_file(&pos, b, StoreLoadOptions{false, false, 0, true}));
     return b;
   }
-  basetest::FreshFileIo io_;                    // the operations a case replaces, its own
-  texttest::FreshTextState text_{io_.state()};  // the store and its hooks, the case's own
+  BaseState base_;                        // the operations a case replaces, its own
+  texttest::FreshTextState text_{base_};  // the store and its hooks, the case's own
   TempDir dir_;
   std::vector<std::unique_ptr<BufferRec>> bufs_;
   int files_ = 0;

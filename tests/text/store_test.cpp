@@ -252,7 +252,7 @@ TEST_F(StoreTest, CleanSourcePagesAreNeverWritten) {
   }
   static int writes;
   writes = 0;
-  file_io().pwrite = [](int fd, const void* p, size_t n, int64_t off) -> long {
+  base_.io.ops.pwrite = [](int fd, const void* p, size_t n, int64_t off) -> long {
     ++writes;
     return ::pwrite(fd, p, n, off);
   };
@@ -325,7 +325,7 @@ TEST_F(StoreTest, SpillReadErrorsAskToRetry) {
     want.push_back(t);
   }
   static int failures;
-  file_io().pread = [](int fd, void* d, size_t n, int64_t off) -> long {
+  base_.io.ops.pread = [](int fd, void* d, size_t n, int64_t off) -> long {
     if (failures > 0) {
       --failures;
       return -1;
@@ -356,7 +356,7 @@ TEST_F(StoreTest, SpillWriteErrorsKeepThePage) {
   BufferRec* b = new_text();
   PosRecord p{};
   pos_first_line(&p, b);
-  file_io().pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
+  base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
   std::string t(100, 'w');
   int32_t rc = 0;
   int inserted = 0;
@@ -366,7 +366,7 @@ TEST_F(StoreTest, SpillWriteErrorsKeepThePage) {
   }
   EXPECT_EQ(ERR_SPILL_IO, rc);
   EXPECT_EQ("", store_check(b));
-  file_io() = FileIo{};  // the system's operations again
+  base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(static_cast<size_t>(inserted + 1), lines_forward(b).size());
 }
 
@@ -378,14 +378,14 @@ TEST_F(StoreTest, AFailedWriteAtTheSpillFilesEndLeavesTheFileAsItWas) {
   BufferRec* b = new_text();
   PosRecord p{};
   pos_first_line(&p, b);
-  file_io().pwrite = [](int fd, const void* buf, size_t n, int64_t off) -> long {
+  base_.io.ops.pwrite = [](int fd, const void* buf, size_t n, int64_t off) -> long {
     return n > sizeof(int64_t) ? -1 : ::pwrite(fd, buf, n, off);  // pages fail, links do not
   };
   std::string t(100, 'w');
   int32_t rc = 0;
   for (int i = 0; rc == 0 && i < 1000; ++i) rc = line_insert_text(t.data(), 100, &p, b);
   ASSERT_EQ(ERR_SPILL_IO, rc);
-  file_io() = FileIo{};  // the system's operations again
+  base_.io = FileIo{};  // the system's operations again
   struct stat st {};
   ASSERT_EQ(0, ::stat(store_spill_path().c_str(), &st));
   EXPECT_EQ(store_spill_end(), static_cast<int64_t>(st.st_size));

@@ -27,7 +27,7 @@ class UndoTest : public StoreTest {
     mem_fail_after(0);
     StoreTest::TearDown();
   }
-  texttest::FreshTextState text_;  // the undo hooks undo_install sets
+  texttest::FreshTextState text_{base_};  // the undo hooks undo_install sets
   BufferRec* text(const std::string& s, int32_t steps = kUndoDefaultSteps) {
     BufferRec* b = load(s);
     undo_enable(b, steps);
@@ -358,9 +358,9 @@ TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
   undo_checkpoint(nullptr, b);
   Lines edited = lines_forward(b);  // the undo block goes to the spill file
   uitest::ui.spill_answer = [] { return false; };
-  file_io().pread = [](int, void*, size_t, int64_t) -> long { return -1; };
+  base_.io.ops.pread = [](int, void*, size_t, int64_t) -> long { return -1; };
   EXPECT_EQ(ERR_SPILL_IO, undo_step('U', nullptr, b));
-  file_io() = FileIo{};  // the system's operations again
+  base_.io = FileIo{};  // the system's operations again
   EXPECT_TRUE(storetest::same_lines(edited, lines_forward(b)));
   EXPECT_GT(undo_step('U', nullptr, b), 0);
   EXPECT_EQ("line 1", lines_forward(b)[1]);
@@ -378,7 +378,7 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
   int32_t blocks = undo_block_count(b);
 
   uitest::ui.spill_answer = [] { return false; };
-  file_io().pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
+  base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
   // Fill the undo block until a new one is needed, with page allocation failing.
   int32_t rc = 0;
   {
@@ -394,7 +394,7 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
       before.erase(before.begin() + 10);
     }
   }
-  file_io() = FileIo{};  // the system's operations again
+  base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);
   EXPECT_EQ(blocks, undo_block_count(b));
   undo_checkpoint(nullptr, b);
@@ -414,7 +414,7 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
   undo_checkpoint(nullptr, b);
   Lines want = lines_forward(b);
   uitest::ui.spill_answer = [] { return false; };
-  file_io().pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
+  base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
   int32_t rc = 0;
   {
     MemFaultGuard guard(1, true);
@@ -425,7 +425,7 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
       if (rc == 0) want[static_cast<size_t>(i - 1)] = grown;
     }
   }
-  file_io() = FileIo{};         // the system's operations again
+  base_.io = FileIo{};          // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);  // no page could be evicted for the split
   EXPECT_TRUE(storetest::same_lines(want, lines_forward(b)));
   undo_checkpoint(nullptr, b);

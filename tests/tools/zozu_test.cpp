@@ -343,13 +343,14 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   ASSERT_EQ(mod_unload(interp_, lib, false, {}), 0);
   vm_call_index(in, int32_t(name_find("start", NF_CALLABLE)), args);
   EXPECT_EQ(in.catches.last_stop, ERR_PROCEDURE_NOT_FOUND);  // shout has no module now
-  EXPECT_EQ(msg_args().arg.view(), "shout");
+  EXPECT_EQ(interp_.text.base.msg.arg.view(), "shout");
 }
 
 }  // namespace
 
 #include "macro/interpreter.h"
 #include "macro/stack.h"
+#include "text/text_state.h"
 
 namespace {
 

@@ -201,7 +201,7 @@ int link_state(const std::string& out, const std::string& settings_file, const s
     int e = mod_load_file(in, m, &index, &module_file, true);
     if (e == 0 && !module_file) e = ERR_INCORRECT_VERSION;
     if (e) {
-      std::cerr << m << ":0: cannot link: " << msg_text(e) << " (" << e << ")" << '\n';
+      std::cerr << m << ":0: cannot link: " << msg_text(in.text.base.msg, e) << " (" << e << ")" << '\n';
       return 1;
     }
   }
@@ -214,7 +214,7 @@ int link_state(const std::string& out, const std::string& settings_file, const s
   for (const std::string& pic : pictures) {
     const int32_t r = name_create(pic, NF_PICTURE, std::nullopt);
     if (r <= 0) {
-      std::cerr << pic << ":0: cannot read the picture: " << msg_text(r) << " (" << r << ")" << '\n';
+      std::cerr << pic << ":0: cannot read the picture: " << msg_text(in.text.base.msg, r) << " (" << r << ")" << '\n';
       return 1;
     }
   }
@@ -225,7 +225,7 @@ int link_state(const std::string& out, const std::string& settings_file, const s
   }
   int e = state_write(in, out);
   if (e) {
-    std::cerr << out << ":0: cannot write the state: " << msg_text(e) << " (" << e << ")" << '\n';
+    std::cerr << out << ":0: cannot write the state: " << msg_text(in.text.base.msg, e) << " (" << e << ")" << '\n';
     return 1;
   }
   return 0;
