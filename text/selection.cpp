@@ -65,6 +65,22 @@ int32_t byte_to_col(const std::string& s, int32_t i, const BufferRec* b) {
   return tab_convert_column(s, i + 1, 'I', stops(b)) - 1;
 }
 
+ByteAt byte_at(const std::string& s, int32_t col, const BufferRec* b) {
+  int32_t width = width_of(s, b);
+  if (col >= width) return {static_cast<int32_t>(s.size()), col - width};
+  int32_t off = tab_convert_column(s, col + 1, 'T', stops(b));
+  if (off > 0) return {off - 1, 0};
+  int32_t t = -off - 1;
+  return {t, col - byte_to_col(s, t, b)};
+}
+
+int32_t col_at(const std::string& s, ByteAt at, const BufferRec* b) {
+  int32_t col = byte_to_col(s, at.byte, b) + at.extra;
+  // A tab that narrowed holds only its own columns.
+  if (at.byte < static_cast<int32_t>(s.size())) col = std::min(col, byte_to_col(s, at.byte + 1, b) - 1);
+  return std::min(col, kSelMaxColumn);
+}
+
 bool char_marks_hold(int32_t bc, int32_t ec, int32_t width) {
   return bc <= kSelMaxColumn && (ec < kSelMaxColumn || ec >= width);
 }
@@ -704,6 +720,87 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   return rc;
 }
 
+namespace {
+
+// A mark that an edit of its line carries along by display columns, and
+// its place as bytes from where the text it stands in was cut.
+struct Carried {
+  PosRecord* q;
+  ByteAt at;
+};
+
+bool ends_pair(const PosRecord* q) {
+  const SelectionMarks* s = owner_of(q);
+  return s && !single(s) && s->end == q;
+}
+
+// Places the carried marks again by bytes: a tab between them and the edit
+// absorbs or grows by what the edit changed, so their display columns would
+// no longer stand over the same text.
+void place_by_bytes(const std::vector<Carried>& carried, int32_t from, BufferRec* buf) {
+  for (const Carried& m : carried) m.q->column = col_at(line_get_string(m.q, buf), {from + m.at.byte, m.at.extra}, buf);
+}
+
+// Moving CHAR text within its buffer: the copy to the cursor, then the
+// deletion of the source (src, a duplicate of sel).
+int32_t move_chars(SelectionMarks* sel, SelectionMarks* src, PosRecord* cursor) {
+  BufferRec* buf = cursor->buffer;
+  TabScope ts(buf);
+  line_flush_if(buf);
+  std::vector<std::string> pieces;
+  int32_t rc = sel_text(sel, pieces);
+  if (rc) return rc;
+  // The source's marks right of the cursor go with the text after it.
+  std::string line = line_get_string(cursor, buf);
+  const int32_t c = cursor->column;
+  const int32_t cb = col_to_byte(line, c, buf, true);
+  std::vector<Carried> carried;
+  for (PosRecord* q : {src->begin, src->end}) {
+    if (q == src->end && single(src)) break;
+    if (!same_line(q, cursor) || (ends_pair(q) ? q->column <= c : q->column < c)) continue;
+    ByteAt at = byte_at(line, q->column, buf);
+    carried.push_back({q, {at.byte - cb, at.extra}});
+  }
+  rc = sel_copy_to_cursor(sel, cursor);
+  if (rc) return rc;
+  int32_t after_copy = cb;
+  if (pieces.size() == 1) after_copy += static_cast<int32_t>(pieces[0].size());
+  if (pieces.size() > 1) after_copy = static_cast<int32_t>(pieces.back().size());
+  place_by_bytes(carried, after_copy, buf);
+
+  // The copy and the cursor right of the source on its last line go with
+  // the text after it, which joins the source's first line.
+  carried.clear();
+  PosRecord e{};
+  CharSpan sp{};
+  char_span(src, &e, sp);
+  PosRecord first_at{};
+  pos_copy_place(&first_at, src->begin);
+  first_at.buffer = buf;
+  const bool one_line = same_line(&first_at, &e);
+  int32_t hb = 0;
+  if (!one_line || sp.ec > sp.bc) {
+    std::string first = line_get_string(&first_at, buf);
+    std::string last = one_line ? first : line_get_string(&e, buf);
+    hb = col_to_byte(first, sp.bc, buf, false);
+    int32_t tb = col_to_byte(last, sp.ec, buf, false);
+    if (one_line) tb = std::max(tb, std::min<int32_t>(hb, static_cast<int32_t>(last.size())));
+    std::vector<PosRecord*> after;
+    if (is_set(sel)) after = {sel->begin, sel->end};
+    after.push_back(cursor);
+    for (PosRecord* q : after) {
+      if (q->buffer != buf || !same_line(q, &e) || (ends_pair(q) ? q->column <= sp.ec : q->column < sp.ec)) continue;
+      ByteAt at = byte_at(last, q->column, buf);
+      carried.push_back({q, {at.byte - tb, at.extra}});
+    }
+  }
+  rc = sel_delete(src, cursor);
+  if (rc == 0) place_by_bytes(carried, hb, buf);
+  return rc;
+}
+
+}  // namespace
+
 int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
@@ -735,8 +832,13 @@ int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   }
   SelectionMarks* dup = sel_duplicate(sel);
   if (!dup) return ERR_TOO_MANY_SELECTIONS;
-  int32_t rc = sel_copy_to_cursor(sel, cursor);
-  if (rc == 0) rc = sel_delete(dup, cursor);
+  int32_t rc = 0;
+  if (k == kSelChar && sbuf == cursor->buffer) {
+    rc = move_chars(sel, dup, cursor);
+  } else {
+    rc = sel_copy_to_cursor(sel, cursor);
+    if (rc == 0) rc = sel_delete(dup, cursor);
+  }
   sel_free(dup);
   return rc;
 }

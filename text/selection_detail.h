@@ -48,6 +48,14 @@ int32_t width_of(const std::string& s, const BufferRec* b);
 // turned into blanks; past the end padded with blanks when `pad`).
 int32_t col_to_byte(std::string& s, int32_t col, const BufferRec* b, bool pad);
 int32_t byte_to_col(const std::string& s, int32_t i, const BufferRec* b);
+// Column col of s as a byte and the columns past that byte's start (inside
+// a tab, or past the line's end); col_at turns it back into a column of s.
+struct ByteAt {
+  int32_t byte;
+  int32_t extra;
+};
+ByteAt byte_at(const std::string& s, int32_t col, const BufferRec* b);
+int32_t col_at(const std::string& s, ByteAt at, const BufferRec* b);
 // Whether CHAR marks from column bc to the exclusive column ec take exactly
 // that text when ec lies on a line `width` columns wide: marks stop at 1023,
 // and an end there stands for the rest of its line.

@@ -698,4 +698,154 @@ TEST_F(SelectionTest, TheSearchMatchIsSelectedOnlyWhereTheMarksHoldItExactly) {
   }
 }
 
+// Tabs absorb the width of text put before them on their line, so a copy or
+// move onto a line with tabs must keep the source, and the selection after
+// it, over the same bytes: the move takes exactly the source text, and the
+// selection and the cursor end over the copy (its start for the cursor).
+TEST_F(SelectionTest, CopyAndMoveKeepTheirTextAcrossTabs) {
+  struct Case {
+    const char* name;
+    Lines text;
+    int32_t l1, c1, l2, c2;  // the marks (exclusive end)
+    SelOp op;
+    int32_t cl, cc;  // the cursor
+    Lines want;
+    Lines selected;
+    int32_t bl, bc;  // where the selection (and the cursor) begins afterwards
+  };
+  const std::vector<Case> cases = {
+      {"move back over a tab on its line",
+       {"ab\tXYZ123"},
+       1,
+       8,
+       1,
+       11,
+       SelOp::kMove,
+       1,
+       0,
+       {"XYZab\t123"},
+       {"XYZ"},
+       1,
+       0},
+      {"move forward over a tab on its line",
+       {"XYZ\tab"},
+       1,
+       0,
+       1,
+       3,
+       SelOp::kMove,
+       1,
+       10,
+       {"\tabXYZ"},
+       {"XYZ"},
+       1,
+       10},
+      {"move a tab forward past text", {"X\tY ab"}, 1, 0, 1, 9, SelOp::kMove, 1, 12, {" abX\tY"}, {"X\tY"}, 1, 3},
+      {"move a tab back past text", {"abX\tY1"}, 1, 2, 1, 9, SelOp::kMove, 1, 0, {"X\tYab1"}, {"X\tY"}, 1, 0},
+      {"move a line break back over a tab",
+       {"ab\tXY", "Z1"},
+       1,
+       8,
+       2,
+       1,
+       SelOp::kMove,
+       1,
+       0,
+       {"XY", "Zab\t1"},
+       {"XY", "Z"},
+       1,
+       0},
+      {"move a line break forward to after a tab",
+       {"abcd", "cd\tef"},
+       1,
+       3,
+       2,
+       1,
+       SelOp::kMove,
+       2,
+       8,
+       {"abcd\td", "cef"},
+       {"d", "c"},
+       1,
+       8},
+      {"move up from after a tab",
+       {"ab", "cd\tXYZ123"},
+       2,
+       8,
+       2,
+       11,
+       SelOp::kMove,
+       1,
+       1,
+       {"aXYZb", "cd\t123"},
+       {"XYZ"},
+       1,
+       1},
+      {"move up to before a tab", {"a\tb", "XYZ"}, 2, 0, 2, 3, SelOp::kMove, 1, 1, {"aXYZ\tb", ""}, {"XYZ"}, 1, 1},
+      {"copy back over a tab on its line",
+       {"ab\tXYZ123"},
+       1,
+       8,
+       1,
+       11,
+       SelOp::kCopy,
+       1,
+       0,
+       {"XYZab\tXYZ123"},
+       {"XYZ"},
+       1,
+       0},
+      {"copy forward over a tab on its line",
+       {"XYZ\tab"},
+       1,
+       0,
+       1,
+       3,
+       SelOp::kCopy,
+       1,
+       10,
+       {"XYZ\tabXYZ"},
+       {"XYZ"},
+       1,
+       10},
+      {"copy a line break back over a tab",
+       {"ab\tXY", "Z1"},
+       1,
+       8,
+       2,
+       1,
+       SelOp::kCopy,
+       1,
+       0,
+       {"XY", "Zab\tXY", "Z1"},
+       {"XY", "Z"},
+       1,
+       0},
+      {"copy up to before a tab", {"a\tb", "XYZ"}, 2, 0, 2, 3, SelOp::kCopy, 1, 1, {"aXYZ\tb", "XYZ"}, {"XYZ"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BufferRec* b = text(c.text);
+    SelectionMarks* s = sel();
+    select(s, b, kSelChar, c.l1, c.c1, c.l2, c.c2);
+    PosRecord* cur = cursor(b, c.cl, c.cc);
+    ASSERT_EQ(0, run(c.op, s, cur));
+    EXPECT_EQ(c.want, all(b));
+    EXPECT_EQ("", store_check(b));
+    Lines t;
+    ASSERT_EQ(0, sel_text(s, t));
+    EXPECT_EQ(c.selected, t);
+    ASSERT_EQ(0, pos_line_number(s->begin, b, 1));
+    EXPECT_EQ(c.bl, s->begin->line);
+    EXPECT_EQ(c.bc, s->begin->column);
+    ASSERT_EQ(0, pos_line_number(cur, b, 1));
+    EXPECT_EQ(c.bl, cur->line);
+    EXPECT_EQ(c.bc, cur->column);
+    undo_checkpoint(nullptr, b);
+    EXPECT_GT(undo_step('U', nullptr, b), 0);
+    EXPECT_EQ(c.text, all(b));
+    sel_clear(s);
+  }
+}
+
 }  // namespace
