@@ -198,6 +198,15 @@ class SaveRaceTest : public SaveTest {
     race = Race{};
     SaveTest::TearDown();
   }
+  // The save's file operations go through the race's wrappers.
+  static void race_through(FileIo& io) {
+    io.ops.open = race_open;
+    io.ops.pread = race_pread;
+    io.ops.copy_range = race_copy;
+    io.ops.write = race_write;
+    io.ops.fsync = race_fsync;
+    io.ops.rename = race_rename;
+  }
   // A little over a megabyte, so that a save reads and copies the unread
   // text in several runs and pages.
   static std::string text(const char* eol) {
@@ -245,13 +254,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
           race.countdown = n;
           race.change = change;
           race.path = path;
-          FileIo& io = base_.io;
-          io.ops.open = race_open;
-          io.ops.pread = race_pread;
-          io.ops.copy_range = race_copy;
-          io.ops.write = race_write;
-          io.ops.fsync = race_fsync;
-          io.ops.rename = race_rename;
+          race_through(base_.io);
           save_settings().in_place = m.in_place;
           save_settings().sync = call == Call::Sync;  // see race_fsync
           g_race_answer = false;
@@ -441,13 +444,7 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
               race.at = call;
               race.countdown = n;
             }
-            FileIo& io = base_.io;
-            io.ops.open = race_open;
-            io.ops.pread = race_pread;
-            io.ops.copy_range = race_copy;
-            io.ops.write = race_write;
-            io.ops.fsync = race_fsync;
-            io.ops.rename = race_rename;
+            race_through(base_.io);
             save_settings().in_place = m.in_place;
             save_settings().sync = call == Call::Sync;  // see race_fsync
             asked = 0;
