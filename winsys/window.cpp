@@ -229,7 +229,9 @@ void destroy_tree(XfSystem& xs, XfWindow* window) {
   Display* d = xs.conn.display;
   if (d) XUnmapWindow(d, window->xwin);
   xfPointerGone(window);
-  if (f.focus && xfIsInside(window, f.focus)) {
+  const bool had_focus = f.focus && xfIsInside(window, f.focus);
+  const bool focus_elsewhere = had_focus && xfFrameOfWindow(f.focus) != f.active_frame;
+  if (had_focus) {
     xfForgetFocusChild(f.focus);
     xfKillFocus(xs);
   }
@@ -245,6 +247,10 @@ void destroy_tree(XfSystem& xs, XfWindow* window) {
     }
   }
   if (f.last_focus_frame && xfIsInside(window, f.last_focus_frame)) f.last_focus_frame = nullptr;
+  // The focus was in another frame than the active one (a window that took
+  // the keys without being activated, as the help does): the active frame
+  // takes them back, or every key after would go nowhere.
+  if (focus_elsewhere && f.active_frame && !f.focus) xfActivateFrame(f.active_frame);
   mark_dying(window);
   send_destroy(window);
   // Whatever the destroy messages did, nothing may point into the tree now.

@@ -174,6 +174,9 @@ int t_crossing(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 }
 
 int t_focus(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
+  // A keyboard grab (our menus take one) moves no focus: deactivating the
+  // frame for it dropped the keys queued before the grab's focus-in came.
+  if (ev->xfocus.mode == NotifyGrab || ev->xfocus.mode == NotifyUngrab) return 1;
   make(w, ev->type == FocusIn ? ZWM_XFOCUSIN : ZWM_XFOCUSOUT, r, n);
   return 0;
 }

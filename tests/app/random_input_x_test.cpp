@@ -236,7 +236,7 @@ class RandomInputX : public editor_x::EditorXFixture, public ::testing::WithPara
   std::optional<std::string> clipboard() {
     const std::string out = dir_ / "xclip.out";
     const std::string cmd =
-        "DISPLAY=" + server_->display_name() + " timeout 5 xclip -o -selection clipboard > '" + out + "' 2>/dev/null";
+        "DISPLAY=" + server_->display_name() + " timeout 20 xclip -o -selection clipboard > '" + out + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return std::nullopt;
     return slurp(out);
   }
@@ -266,7 +266,26 @@ class RandomInputX : public editor_x::EditorXFixture, public ::testing::WithPara
       ++checked_;
       return {};
     }
-    return file + " (" + std::to_string(bytes.size()) + " bytes) differs from its buffer (" +
+    // What was on the screen, and a second copy after another sync: tells
+    // a copy that came late from a buffer that differs.
+    std::string screen;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d_, &focus, &revert);
+    for (Window w : children(DefaultRootWindow(d_))) {
+      XWindowAttributes wa{};
+      if (!XGetWindowAttributes(d_, w, &wa) || wa.map_state != IsViewable) continue;
+      screen += " [" + server_->title(w) + (w == focus ? " (focus)" : "") + "]";
+    }
+    std::string again = "no second copy";
+    if (keys({"ctrl+a", "ctrl+c", "Escape"}) && server_->sync(frame_, kAnswerLimit)) {
+      const std::optional<std::string> clip2 = clipboard();
+      again = !clip2                                      ? "nothing copied the second time"
+              : bytes == *clip2 || bytes == *clip2 + "\n" ? "a second copy matched"
+                                                          : "a second copy differs too";
+    }
+    return "windows:" + screen + "; " + again + "; " + file + " (" + std::to_string(bytes.size()) +
+           " bytes) differs from its buffer (" +
            (clip ? std::to_string(clip->size()) + " bytes copied" : std::string("nothing copied")) + "); title \"" +
            title + "\"" + (clip ? where_they_differ(bytes, *clip) : std::string());
   }

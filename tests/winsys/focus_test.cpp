@@ -164,5 +164,38 @@ TEST_F(Focus, KeysGoToTheFocusWindow) {
   EXPECT_EQ(numbers_for(child), std::vector<uint32_t>{ZWM_CHAR});
 }
 
+// A window of another frame took the keys without that frame being
+// activated (the help does so): when it goes, the active frame takes them
+// back, and a key after it reaches the window that had them.
+TEST_F(Focus, KeysComeBackToTheActiveFrameWhenAFocusedWindowOfAnotherFrameGoes) {
+  XfWindow *ca = nullptr, *cb = nullptr;
+  XfWindow* a = frame(&ca);
+  XfWindow* b = frame(&cb);
+  focus_in(a);
+  xfSetFocus(cb);
+  ASSERT_EQ(xfQueryFocus(), cb);
+  ASSERT_EQ(xfQueryActiveFrame(), a);
+  xfDestroyWindow(b);
+  EXPECT_EQ(xfQueryFocus(), ca);
+  seen().clear();
+  XfMessage m{a, ZWM_CHAR, xf_key_mp1('z', 0), 52, 0};
+  xfDispatchMsg(&m);
+  EXPECT_EQ(numbers_for(ca), std::vector<uint32_t>{ZWM_CHAR});
+}
+
+// A focused control of the active frame that goes leaves the focus where
+// it was put before: nothing new takes it.
+TEST_F(Focus, AFocusedWindowOfTheActiveFrameThatGoesTakesTheFocusWithIt) {
+  XfWindow* client = nullptr;
+  XfWindow* f = frame(&client);
+  XfWindow* child = window(client);
+  focus_in(f);
+  xfSetFocus(child);
+  seen().clear();
+  xfDestroyWindow(child);
+  EXPECT_EQ(xfQueryFocus(), nullptr);
+  EXPECT_TRUE(numbers_for(client).empty());
+}
+
 }  // namespace
 }  // namespace wstest

@@ -248,6 +248,24 @@ TEST_F(Events, UnmapAndOtherTypesAreDropped) {
   }
 }
 
+// Focus changes a keyboard grab reports (our menus take one) are no change
+// of focus; the others are.
+TEST_F(Events, FocusEventsOfAGrabMakeNothing) {
+  XfWindow* w = window();
+  for (int type : {FocusIn, FocusOut}) {
+    for (int mode : {NotifyNormal, NotifyGrab, NotifyUngrab, NotifyWhileGrabbed}) {
+      XEvent e{};
+      e.type = type;
+      e.xfocus.window = w->xwin;
+      e.xfocus.mode = mode;
+      e.xfocus.detail = NotifyNonlinear;
+      const bool grab = mode == NotifyGrab || mode == NotifyUngrab;
+      const uint32_t want = grab ? ZWM_NULL : type == FocusIn ? ZWM_XFOCUSIN : ZWM_XFOCUSOUT;
+      EXPECT_EQ(translate(e), std::vector<uint32_t>{want}) << type << " mode " << mode;
+    }
+  }
+}
+
 TEST_F(Events, PeerListsMergeOnlyTheIdsPresentOnce) {
   struct Case {
     std::vector<long> items;
