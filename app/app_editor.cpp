@@ -63,6 +63,7 @@
 
 // One editor window on the screen.
 struct EditorPane {
+  EditorState* state = nullptr;  // the editor windows' record it is one of
   WindowObject* obj = nullptr;
   XfWindow* child = nullptr;   // the MDI child frame
   XfWindow* window = nullptr;  // its client area, where the text is drawn
@@ -88,18 +89,16 @@ EditorStatePtr editor_state_new() { return EditorStatePtr(new EditorState); }
 
 namespace {
 
-EditorState& editors() { return *app_state().editors; }
-
 // The left margin of editor windows: the option L, in twips, in pixels.
 int32_t editor_left_margin() { return editor_options().left_margin / std::max(screen_metrics().twips_x, 1); }
 
-EditorPane* pane_of(const WindowObject* obj) {
-  for (auto& p : editors().panes)
+EditorPane* pane_of(EditorState& e, const WindowObject* obj) {
+  for (auto& p : e.panes)
     if (p->obj == obj) return p.get();
   return nullptr;
 }
-EditorPane* pane_of_window(const XfWindow* w) {
-  for (auto& p : editors().panes)
+EditorPane* pane_of_window(EditorState& e, const XfWindow* w) {
+  for (auto& p : e.panes)
     if (p->window == w) return p.get();
   return nullptr;
 }
@@ -158,8 +157,8 @@ void label_system_menu(EditorPane* p) {
     WinSetMenuItemText(menu, r.command, evtab_is_bound_to(r.key, r.name, table) ? r.bound : r.plain, 0);
 }
 
-EditorPane* pane_of_frame(const XfWindow* w) {
-  for (auto& p : editors().panes)
+EditorPane* pane_of_frame(EditorState& e, const XfWindow* w) {
+  for (auto& p : e.panes)
     if (p->child == w) return p.get();
   return nullptr;
 }
@@ -187,9 +186,9 @@ bool set_bars(EditorDisplay* ed, const ScrollBar& v, const ScrollBar& h) {
   if (!p || !p->child) return false;
   const int32_t width = p->window->width, height = p->window->height;
   p->vbar_wanted = v.wanted;
-  editors().setting_bars = true;
+  p->state->setting_bars = true;
   show_bars(p);
-  editors().setting_bars = false;
+  p->state->setting_bars = false;
   const ScrollInfo vi{sizeof(ScrollInfo), kSifRange | kSifPage | kSifPos, v.min, v.max, v.page, v.pos};
   WinSetScrollInfo(p->child, &vi, kSelectVert);
   const ScrollInfo hi{sizeof(ScrollInfo), kSifRange | kSifPage | kSifPos, h.min, h.max, h.page, h.pos};
@@ -208,7 +207,7 @@ char window_state(const EditorDisplay* ed) {
 }
 bool marks_cursor_cell(const EditorDisplay* ed) {
   auto* p = static_cast<const EditorPane*>(ed->owner);
-  return p && p->window && !editors().panes.empty() && editors().panes.back().get() == p && !xfHasFocus(p->window);
+  return p && p->window && !p->state->panes.empty() && p->state->panes.back().get() == p && !xfHasFocus(p->window);
 }
 const EditorChrome kChrome{set_bars, set_caption, window_state, 75, marks_cursor_cell};
 
@@ -231,7 +230,7 @@ void draw(EditorPane* p, bool all) {
 // A scroll-bar message: a macro bound to its event (ON-VSB-LINE-DOWN ...)
 // runs as for a key; without one the window scrolls its view, leaving the
 // cursor where it is.
-void scroll_message(EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2) {
+void scroll_message(AppState& app, EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2) {
   KeyInput& keys = vm_keys();
   if (app_translate_input(forms_of(interp_current()), keys, p->window, message, mp1, mp2, kMenuActiveEditor,
                           kReaderWindowProc) != kInputEvent)
@@ -239,7 +238,7 @@ void scroll_message(EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2)
   const EventCode event = keys.dispatch.last_event;
   uint32_t binding = 0;
   if (evt_find_binding(p->obj, event, 1, false, &binding) == 0 && binding != 0) {
-    app_editor_input(p->obj, p->window, message, mp1, mp2);
+    app_editor_input(app, p->obj, p->window, message, mp1, mp2);
     return;
   }
   const int32_t code = static_cast<uint16_t>(xf_high(mp2));
@@ -282,9 +281,10 @@ void scroll_message(EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2)
 }
 
 intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  EditorPane* p = pane_of_frame(w);
+  AppState& app = app_at_edge();  // called by the window system
+  EditorPane* p = pane_of_frame(*app.editors, w);
   if (p && (message == ZWM_VSCROLL || message == ZWM_HSCROLL)) {
-    scroll_message(p, message, mp1, mp2);
+    scroll_message(app, p, message, mp1, mp2);
     return 0;
   }
   XfProc own = p ? p->frame_proc : nullptr;
@@ -297,15 +297,16 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 // the scroll bars (V, H), the guide line (R), the rows below the last line
 // (N), the left margin (L), the caret's shape (K) and the cursor cell (C).
 void option_changed(char letter) {
+  EditorState& e = *app_at_edge().editors;  // the options' port hands no record
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
     edit_settings().show_top_line = (opts & kOptTopLine) != 0;
   } else if (letter == 'V' || letter == 'H') {
-    for (auto& p : editors().panes) show_bars(p.get());
+    for (auto& p : e.panes) show_bars(p.get());
   } else if (letter == 'R') {
-    for (auto& p : editors().panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
+    for (auto& p : e.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
   } else if (letter == 'L') {
-    for (auto& p : editors().panes) {
+    for (auto& p : e.panes) {
       layout(p.get());
       draw(p.get(), true);  // the strip left of the text too
     }
@@ -318,34 +319,36 @@ void option_changed(char letter) {
   } else if (letter != 'N') {
     return;
   }
-  for (auto& p : editors().panes) {
+  for (auto& p : e.panes) {
     p->ed.whole_pending = true;
     p->ed.bars_set = false;
   }
   redraw_bits() |= 0x8000 | 0x0002 | 0x0001;
 }
 
-void app_set_editor_font(const FontAttrs* font) {
-  EditorState& e = editors();
+void app_set_editor_font(AppState& app, const FontAttrs* font) {
+  EditorState& e = *app.editors;
   if (font) e.font_kept = *font;
   e.font = font ? &e.font_kept : nullptr;
 }
 
-void app_editor_forget_place(const WindowObject* obj) {
-  std::erase_if(editors().places, [&](const auto& e) { return e.first == obj; });
+void app_editor_forget_place(AppState& app, const WindowObject* obj) {
+  std::erase_if(app.editors->places, [&](const auto& e) { return e.first == obj; });
 }
 
-void app_editor_place(const WindowObject* obj, const EditorPlace& place) {
-  app_editor_forget_place(obj);
-  editors().places.emplace_back(obj, place);
+void app_editor_place(AppState& app, const WindowObject* obj, const EditorPlace& place) {
+  app_editor_forget_place(app, obj);
+  app.editors->places.emplace_back(obj, place);
 }
 
-int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
-  if (pane_of(obj)) return 0;
-  editors().creating = true;
+int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client) {
+  EditorState& e = *app.editors;
+  if (pane_of(e, obj)) return 0;
+  e.creating = true;
   struct Made {
-    ~Made() { editors().creating = false; }
-  } made;
+    EditorState& e;
+    ~Made() { e.creating = false; }
+  } made{e};
   // The new window takes the focus while it is made, before it knows its
   // object: its focus events wait until it does (the old window's
   // ON-LOST-FOCUS, then its ON-GOT-FOCUS).
@@ -358,6 +361,7 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   } deferred{fe, fe.deferred};
   fe.deferred = true;
   auto p = std::make_unique<EditorPane>();
+  p->state = &e;
   p->obj = obj;
   std::string title = obj->view && obj->view->buffer ? std::string(obj->view->buffer->name.view()) : "";
   // The scroll bars the editor options ask for (frame flags 4 vertical, 2 horizontal).
@@ -366,14 +370,14 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   // A window asked for without a show state opens maximised as the
   // frame's first, while the window in front is maximised, or under the
   // option F when the frame holds exactly one window.
-  const size_t others = editors().panes.size();
+  const size_t others = e.panes.size();
   XfWindow* front = xfMdiGetActive(mdi_client);
   const bool front_maximised = front && xfMdiQueryState(front) == 'M';
   const bool maximise_new = editor_options().maximise_new != 0;
   std::optional<EditorPlace> place;
-  for (const auto& [o, pl] : editors().places)
+  for (const auto& [o, pl] : e.places)
     if (o == obj) place = pl;
-  app_editor_forget_place(obj);
+  app_editor_forget_place(app, obj);
   p->child = place ? WinCreateMDIChild(mdi_client, 0, bars, kEditorClass, title.c_str(), place->x, place->y,
                                        place->width, place->height, 0, nullptr, nullptr)
                    : WinCreateMDIChild(mdi_client, 0, bars, kEditorClass, title.c_str(), kWinDefaultPos, kWinDefaultPos,
@@ -385,47 +389,49 @@ int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client) {
   p->window = p->child->k.mdi.client ? p->child->k.mdi.client : p->child;
   form_object(obj).frame_window = p->child;
   form_object(obj).client_window = p->window;
-  p->surface = std::make_unique<WinsysSurface>(p->window, editors().font);
+  p->surface = std::make_unique<WinsysSurface>(p->window, e.font);
   p->ed.window = obj;
   p->ed.chrome = &kChrome;
   p->ed.owner = p.get();
   EditorPane* raw = p.get();
-  editors().panes.push_back(std::move(p));
+  e.panes.push_back(std::move(p));
   if (place ? place->show == 'M' : others == 0 || front_maximised || (maximise_new && others == 1))
     xfMdiMaximize(raw->child);
   else if (place && place->show == 'I')
     xfMdiMinimize(raw->child);
   layout(raw);
   label_system_menu(raw);
-  app_editor_activate(obj);
+  app_editor_activate(app, obj);
   if (xfHasFocus(raw->window)) ctl_focus_got(fs, obj, raw->window);  // pending while deferred
   fe.deferred = deferred.was;
   app_flush_focus_events(fs);
   return 0;
 }
 
-void app_editor_destroy(WindowObject* obj) {
-  app_editor_forget_place(obj);
-  auto it = std::find_if(editors().panes.begin(), editors().panes.end(), [&](auto& p) { return p->obj == obj; });
-  if (it == editors().panes.end()) return;
+void app_editor_destroy(AppState& app, WindowObject* obj) {
+  EditorState& e = *app.editors;
+  app_editor_forget_place(app, obj);
+  auto it = std::find_if(e.panes.begin(), e.panes.end(), [&](auto& p) { return p->obj == obj; });
+  if (it == e.panes.end()) return;
   EditorPane* p = it->get();
   disp_destroy(&p->ed.disp);
   p->surface.reset();
   XfWindow* child = p->child;
-  editors().panes.erase(it);
+  e.panes.erase(it);
   form_object(obj).frame_window = form_object(obj).client_window = nullptr;
   if (child) WinMDIDestroy(nullptr, child);
-  if (!editors().panes.empty())
-    app_editor_activate(editors().panes.back()->obj);
-  else if (XfWindow* client = app_frame_client())
+  if (!e.panes.empty())
+    app_editor_activate(app, e.panes.back()->obj);
+  else if (XfWindow* client = app_frame_client_of(app))
     xfSetFocus(client);  // an empty frame takes the keys: New, Open and the menus still work
 }
 
-void app_editor_activate(WindowObject* obj) {
-  auto it = std::find_if(editors().panes.begin(), editors().panes.end(), [&](auto& p) { return p->obj == obj; });
-  if (it == editors().panes.end()) return;
-  std::rotate(it, it + 1, editors().panes.end());  // to the front
-  EditorPane* p = editors().panes.back().get();
+void app_editor_activate(AppState& app, WindowObject* obj) {
+  EditorState& e = *app.editors;
+  auto it = std::find_if(e.panes.begin(), e.panes.end(), [&](auto& p) { return p->obj == obj; });
+  if (it == e.panes.end()) return;
+  std::rotate(it, it + 1, e.panes.end());  // to the front
+  EditorPane* p = e.panes.back().get();
   if (p->child && xfMdiGetActive(xf_mdi_client_of(p->child)) != p->child) {
     // The frame keeps its arrangement: behind a maximised window the next
     // one comes up maximised too (and the frame's caption names it).
@@ -436,32 +442,37 @@ void app_editor_activate(WindowObject* obj) {
   xfSetFocus(p->window);
 }
 
-WindowObject* app_active_editor() { return editors().panes.empty() ? nullptr : editors().panes.back()->obj; }
+WindowObject* app_active_editor(const AppState& app) {
+  const EditorState& e = *app.editors;
+  return e.panes.empty() ? nullptr : e.panes.back()->obj;
+}
 
-EditorDisplay* app_editor_display(const WindowObject* obj) {
-  EditorPane* p = pane_of(obj);
+EditorDisplay* app_editor_display(AppState& app, const WindowObject* obj) {
+  EditorPane* p = pane_of(*app.editors, obj);
   return p ? &p->ed : nullptr;
 }
-EditorDisplay* view_editor_display(const WindowObject* obj) { return app_editor_display(obj); }
+// The display's port hands no record.
+EditorDisplay* view_editor_display(const WindowObject* obj) { return app_editor_display(app_at_edge(), obj); }
 
-uint32_t app_editor_input(WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1,
+                          intptr_t mp2) {
   KeyInput& keys = vm_keys();
   // A played key is the last event already, with its repeat count of 1.
-  if (keys.dispatch.played_key && message == ZWM_CHAR) return app_run_event(keys, obj, true);
+  if (keys.dispatch.played_key && message == ZWM_CHAR) return app_run_event(app, keys, obj, true);
   const int input = app_translate_input(forms_of(interp_current()), keys, window, message, mp1, mp2, kMenuActiveEditor,
                                         kReaderWindowProc);
-  if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
+  if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return 0;
-  return app_run_event(keys, obj, message == ZWM_CHAR);
+  return app_run_event(app, keys, obj, message == ZWM_CHAR);
 }
 
-uint32_t app_run_event(KeyInput& keys, WindowObject* obj, bool key) {
+uint32_t app_run_event(AppState& app, KeyInput& keys, WindowObject* obj, bool key) {
   const EventCode event = keys.dispatch.last_event;
   if (object_current() != obj) window_set_current(obj, 0);
   if (key) app_clear_message();
   key_feed_translated(keys, obj);
   exit_if_requested();  // F3 and the exit built-in end here, unless "-on-exit" refuses
-  app_refresh();
+  app_refresh(app);
   return event;
 }
 
@@ -484,10 +495,10 @@ bool a_form_takes_input() {
 // modal form, disabled), "-on-disabled" lets the macros put it right: run
 // as the modal form, else as the front editor window; once per refresh,
 // never from inside itself nor from a refresh the macros asked for.
-void raise_on_disabled() {
-  bool& raising = editors().raising_on_disabled;
-  if (raising || display_of(interp_current()).settings.refresh_depth > 0) return;
-  WindowObject* top = app_active_editor();
+void raise_on_disabled(AppState& app, DisplayState& ds) {
+  bool& raising = app.editors->raising_on_disabled;
+  if (raising || ds.settings.refresh_depth > 0) return;
+  WindowObject* top = app_active_editor(app);
   if (top && obj_is_enabled_in_chain(top, true)) return;
   WindowObject* modal = nullptr;
   forms_find_modal(nullptr, &modal, nullptr);
@@ -501,18 +512,20 @@ void raise_on_disabled() {
 
 }  // namespace
 
-void app_refresh() {
-  Interp& in = interp_current();  // the refresh port comes with no interpreter
+void app_refresh(AppState& app) {
+  Interp& in = interp_current();  // the refresh comes with no interpreter
   DisplayState& ds = display_of(in);
+  EditorState& e = *app.editors;
   disp_raise_menu_activation(in);
-  raise_on_disabled();
+  raise_on_disabled(app, ds);
   // An editor window the last command made current comes to the front.
-  if (WindowObject* cur = object_current(); cur && cur != app_active_editor() && pane_of(cur)) app_editor_activate(cur);
+  if (WindowObject* cur = object_current(); cur && cur != app_active_editor(app) && pane_of(e, cur))
+    app_editor_activate(app, cur);
   std::vector<EditorDisplay*> shown;
   EditorDisplay* current = nullptr;
-  EditorPane* cur = pane_of(object_current());
-  if (!cur && !editors().panes.empty()) cur = editors().panes.back().get();
-  for (auto& p : editors().panes) {
+  EditorPane* cur = pane_of(e, object_current());
+  if (!cur && !e.panes.empty()) cur = e.panes.back().get();
+  for (auto& p : e.panes) {
     if (!p->window || !p->window->shown) continue;
     choose_lexer(p.get());
     // The caret keeps the pixels it covers; it goes before the text changes.
@@ -527,12 +540,13 @@ void app_refresh() {
   clip_follow_selection(forms_of(interp_current()));
 }
 
-bool app_count_line_field(LineFieldCount& ended) {
+bool app_count_line_field(AppState& app, LineFieldCount& ended) {
   DisplayState& ds = display_of(interp_current());
+  EditorState& e = *app.editors;
   // About a millisecond of counting between looks at the queue.
   constexpr int64_t kSliceBytes = 4 << 20;
-  EditorPane* cur = pane_of(object_current());
-  if (!cur && !editors().panes.empty()) cur = editors().panes.back().get();
+  EditorPane* cur = pane_of(e, object_current());
+  if (!cur && !e.panes.empty()) cur = e.panes.back().get();
   if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(ds, &cur->ed, ended)) return false;
   const int32_t before = status_fields(ds).line;
   const bool more = disp_count_line_field(ds, &cur->ed, kSliceBytes, ended);
@@ -547,7 +561,7 @@ constexpr int32_t kSysPointerIBeam = 2;  // the window system's text pointer
 
 // ON-GOT-FOCUS and ON-LOST-FOCUS of an editor window; the handler may
 // close it.
-void focus_event(EditorPane* p, XfWindow* w, bool got) {
+void focus_event(AppState& app, EditorPane* p, XfWindow* w, bool got) {
   WindowObject* obj = p->obj;
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
@@ -557,12 +571,12 @@ void focus_event(EditorPane* p, XfWindow* w, bool got) {
   else
     ctl_focus_lost(fs, obj, w);
   exit_if_requested();
-  if (obj_same(id, serial)) app_refresh();
+  if (obj_same(id, serial)) app_refresh(app);
 }
 
 // ON-RESIZE of an editor window the user or a macro moved ("1") or sized
 // ("0"); the handler may close it. The screen follows once no macro runs.
-void resize_event(EditorPane* p, bool moved) {
+void resize_event(AppState& app, EditorPane* p, bool moved) {
   const int32_t id = p->obj->handle;
   const uint32_t serial = p->obj->serial;
   XfLastEvent& le = evt_last_event();
@@ -571,27 +585,29 @@ void resize_event(EditorPane* p, bool moved) {
   le.has_value = 1;
   if (!obj_raise_resize(forms_of(interp_current()), p->obj, moved)) return;  // a window procedure's
   exit_if_requested();
-  if (obj_same(id, serial) && interp_current().vm.frame_depth == 0) app_refresh();
+  if (obj_same(id, serial) && interp_current().vm.frame_depth == 0) app_refresh(app);
 }
 
 }  // namespace
 
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  EditorPane* p = pane_of_window(w);
+  AppState& app = app_at_edge();  // called by the window system
+  EditorState& e = *app.editors;
+  EditorPane* p = pane_of_window(e, w);
   switch (message) {
     case ZWM_PAINT:
       if (p) draw(p, true);
       xfValidateWindow(w);
       return 0;
     case ZWM_SIZE:
-      if (p && !editors().setting_bars) {
+      if (p && !e.setting_bars) {
         layout(p);
         draw(p, true);
-        if (!editors().creating) resize_event(p, false);
+        if (!e.creating) resize_event(app, p, false);
       }
       return 0;
     case ZWM_CHAR:
-      if (p) app_editor_input(p->obj, w, message, mp1, mp2);
+      if (p) app_editor_input(app, p->obj, w, message, mp1, mp2);
       return 0;
     case ZWM_ALTUP:
       // Alt released alone opens the menu bar, unless another key (or a
@@ -602,19 +618,19 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_VSCROLL:  // the wheel scrolls through the bar's messages too
     case ZWM_HSCROLL:
-      if (p) scroll_message(p, message, mp1, mp2);
+      if (p) scroll_message(app, p, message, mp1, mp2);
       return 0;
     case ZWM_LBUTTONDOWN:
     case ZWM_RBUTTONDOWN:
     case ZWM_MBUTTONDOWN:
-      if (p) app_editor_activate(p->obj);
+      if (p) app_editor_activate(app, p->obj);
       [[fallthrough]];
     case ZWM_MOUSEMOVE:
     case ZWM_LBUTTONUP:
     case ZWM_RBUTTONUP:
     case ZWM_MBUTTONUP:
       // The bindings of the mouse events place the cursor and select.
-      if (p) app_editor_input(p->obj, w, message, mp1, mp2);
+      if (p) app_editor_input(app, p->obj, w, message, mp1, mp2);
       return 0;
     case ZWM_CLOSE:
       // The system menu's Close: the macro bound to ON-CLOSE decides
@@ -623,12 +639,12 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
         app_clear_message();
         cmd_call_event_handler(p->obj, kEvOnClose, false, 0, {});
         exit_if_requested();
-        app_refresh();
+        app_refresh(app);
       }
       return 0;
     case ZWM_SETFOCUS:
       if (p && object_current() != p->obj) window_set_current(p->obj, 0);
-      if (p) focus_event(p, w, true);
+      if (p) focus_event(app, p, w, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_SETPOINTER:
       // Over its own text, while it has the focus and its object asks for
@@ -654,11 +670,11 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       app_menu_select(mp1);
       return 1;
     case ZWM_KILLFOCUS:
-      if (p) focus_event(p, w, false);
+      if (p) focus_event(app, p, w, false);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MOVE:
       // Moved, not made: ON-RESIZE with its move flag.
-      if (p && !editors().creating) resize_event(p, true);
+      if (p && !e.creating) resize_event(app, p, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     default:
       return WinDefMDIChildProc(w, message, mp1, mp2);

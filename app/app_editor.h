@@ -15,6 +15,7 @@
 struct LineFieldCount;
 
 struct KeyInput;
+struct AppState;
 struct WindowObject;
 struct FontAttrs;
 struct EditorDisplay;
@@ -24,7 +25,7 @@ inline constexpr const char* kEditorClass = "zx_mdichild";
 intptr_t app_mdichild_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
 // The font of editor windows, copied (set before the first one is made).
-void app_set_editor_font(const FontAttrs* font);
+void app_set_editor_font(AppState& app, const FontAttrs* font);
 
 // The place an edit command asked for the object's window, used when the
 // window is made: pixels in the MDI client and the show state ('M'
@@ -33,37 +34,38 @@ struct EditorPlace {
   int32_t x = 0, y = 0, width = 0, height = 0;
   char show = 'N';
 };
-void app_editor_place(const WindowObject* obj, const EditorPlace& place);
+void app_editor_place(AppState& app, const WindowObject* obj, const EditorPlace& place);
 // Forgets a place asked for and never used (a record made again).
-void app_editor_forget_place(const WindowObject* obj);
+void app_editor_forget_place(AppState& app, const WindowObject* obj);
 
 // The native window of an editor window object: an MDI child of the MDI
 // client with its text display, maximised unless a place was asked for.
 // 0, or -8 when no window can be made.
-int32_t app_editor_create(WindowObject* obj, XfWindow* mdi_client);
-void app_editor_destroy(WindowObject* obj);
+int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client);
+void app_editor_destroy(AppState& app, WindowObject* obj);
 // Brings the object's window to the front and gives it the focus.
-void app_editor_activate(WindowObject* obj);
+void app_editor_activate(AppState& app, WindowObject* obj);
 
 // The editor window shown in front (null when none).
-WindowObject* app_active_editor();
+WindowObject* app_active_editor(const AppState& app);
 // The text display of an editor window object (null for other objects).
-EditorDisplay* app_editor_display(const WindowObject* obj);
+EditorDisplay* app_editor_display(AppState& app, const WindowObject* obj);
 
 // One slice of the status line's line count while the editor waits (see
 // disp_count_line_field): true while more is left. The caller takes
 // waiting messages between slices.
-bool app_count_line_field(LineFieldCount& ended);
+bool app_count_line_field(AppState& app, LineFieldCount& ended);
 
 // The input path of the editor window for one message: translation (with
 // the queued repeats of a key), dispatch, refresh and a requested exit.
 // Answers the event code (0 when the message gave none).
-uint32_t app_editor_input(WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
+uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1,
+                          intptr_t mp2);
 // The second half of the input path: the event input translation left in
 // the key input (or the played key) runs its binding with the object
 // current (a key also clears the message line). Answers the event code.
-uint32_t app_run_event(KeyInput& keys, WindowObject* obj, bool key);
+uint32_t app_run_event(AppState& app, KeyInput& keys, WindowObject* obj, bool key);
 
 // Redraws every editor window whose buffer or view changed, and the
 // message line.
-void app_refresh();
+void app_refresh(AppState& app);

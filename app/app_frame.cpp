@@ -104,8 +104,6 @@ FrameStatePtr frame_state_new() { return FrameStatePtr(new FrameState); }
 
 namespace {
 
-FrameState& frame_state() { return *app_state().frame; }
-
 // What the message and status lines keep at the bottom of the client.
 int32_t bands_height(DisplayState& ds) { return msgline_message_window(ds) ? msgline_bands_height(ds) : 0; }
 
@@ -126,24 +124,22 @@ void dock_last_mdi_form(const WindowObject* frame, int32_t client_width) {
 
 // The frame moved or changed size: while the window manager keeps it
 // normal, that is the place to come back to.
-void note_normal_place(XfWindow* client) {
+void note_normal_place(FrameState& f, XfWindow* client) {
   XfWindow* frame = WinFrameFromClient(client);
   // Before its first map the frame has no place on the screen yet.
   if (!frame || !xfIsWindowShown(frame) || xfQueryFrameShowState(frame) != 'N') return;
-  FrameState& f = frame_state();
   xfQueryFrameOuter(frame, &f.normal_x, &f.normal_y, &f.normal_width, &f.normal_height);
 }
 
-void layout(XfWindow* w) {
+void layout(FrameState& f, XfWindow* w) {
   DisplayState& ds = display_of(interp_current());
   WinRect r{};
   WinQueryWindowRect(w, &r);
-  frame_state().width = r.right - r.left, frame_state().height = r.bottom - r.top;
+  f.width = r.right - r.left, f.height = r.bottom - r.top;
   if (msgline_message_window(ds)) msgline_layout(ds, w);
   const int32_t bottom = bands_height(ds);
-  const int32_t client_width = std::max(frame_state().width, 1);
-  if (frame_state().mdi_client)
-    xfMoveSizeWindow(frame_state().mdi_client, 0, 0, client_width, std::max(frame_state().height - bottom, 1), nullptr);
+  const int32_t client_width = std::max(f.width, 1);
+  if (f.mdi_client) xfMoveSizeWindow(f.mdi_client, 0, 0, client_width, std::max(f.height - bottom, 1), nullptr);
   WindowObject* frame = obj_frame_object();
   if (!frame) return;
   // The MDI client's insets: the bands lie below it, nothing above.
@@ -151,7 +147,7 @@ void layout(XfWindow* w) {
   prop_set_field(form_object(frame).props, Prop::ClientTopInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientRightInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientBottomInset, static_cast<uint32_t>(bottom));
-  if (frame_state().mdi_client) dock_last_mdi_form(frame, client_width);
+  if (f.mdi_client) dock_last_mdi_form(frame, client_width);
 }
 
 // Minimising the frame keeps, in the frame object's window state, the
@@ -167,22 +163,22 @@ void note_frame_state_before_minimise(XfWindow* client) {
 }
 
 // The editor window in front takes the keys again.
-void back_to_editor() {
-  if (WindowObject* a = app_active_editor()) app_editor_activate(a);
+void back_to_editor(AppState& app) {
+  if (WindowObject* a = app_active_editor(app)) app_editor_activate(app, a);
 }
 
 // Runs what the command line holds; the command's own errors show on the
 // message line, and the editor window in front gets the keys back.
-void run_command_line() {
+void run_command_line(AppState& app) {
   DisplayState& ds = display_of(interp_current());
   // A prompt's answer completes the command the prompt keeps out of sight.
   std::string line = ds.textctl.prompt_command + cmdline_get_text();
   cmdline_prompt_end(ds);
   if (line.empty()) return;
-  back_to_editor();
+  back_to_editor(app);
   if (const int32_t rc = disp_execute_command_line(ds, &line, {}); rc < 0) app_show_error(rc);
   exit_if_requested();
-  app_refresh();
+  app_refresh(app);
 }
 
 // Empties the command line: its text, a prompt and what the prompt hid.
@@ -245,17 +241,17 @@ void field_move(XfWindow* w, FieldStep step, bool extend) {
 
 // An event in the command line: it edits its text, Enter runs it, Up and
 // Down browse the history and Esc gives the keys back to the editor window.
-void field_key(XfWindow* w, EventCode e) {
+void field_key(AppState& app, XfWindow* w, EventCode e) {
   app_clear_message();
   switch (e) {
     case kEvEnter:
-      run_command_line();
+      run_command_line(app);
       break;
     case kEvEsc:
       // Esc cancels: what was typed goes, with a prompt, so that the next
       // command starts on an empty line.
       clear_command_line();
-      back_to_editor();
+      back_to_editor(app);
       break;
     case kEvBackspace:
       WinSendMsg(w, ZWM_EDIT_BACKSPACE, 0, 0);
@@ -300,9 +296,9 @@ void field_key(XfWindow* w, EventCode e) {
 
 // Keys typed faster than they are handled come as one event with a count:
 // each is a key of its own, until one (Enter, Esc) gives the keys away.
-void field_keys(const KeyDispatch& d, XfWindow* w, EventCode e) {
+void field_keys(AppState& app, const KeyDispatch& d, XfWindow* w, EventCode e) {
   for (int32_t n = std::max<int32_t>(d.repeat_count, 1); n > 0; --n) {
-    field_key(w, e);
+    field_key(app, w, e);
     if (xfQueryFocus() != w) break;
   }
 }
@@ -315,6 +311,7 @@ void field_keys(const KeyDispatch& d, XfWindow* w, EventCode e) {
 // without an editor window the others run their bindings, as in the empty
 // frame.
 bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  AppState& app = app_at_edge();  // the command line's port hands no record
   switch (message) {
     case ZWM_LBUTTONDOWN:
       xfSetFocus(w);  // a click gives the command line the keys
@@ -326,14 +323,14 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       const int input = keys.dispatch.played_key ? kInputEvent
                                                  : app_translate_input(forms_of(interp_current()), keys, w, message,
                                                                        mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
-      if (input == kInputDefault) app_frame_menu_key(mp1);
+      if (input == kInputDefault) app_frame_menu_key(app, mp1);
       if (input != kInputEvent) return true;
       const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);  // a keypad key's raw code as its key
       if (field_event(e)) {
-        field_keys(keys.dispatch, w, e);
-      } else if (!app_active_editor() && obj_command_line()) {
+        field_keys(app, keys.dispatch, w, e);
+      } else if (!app_active_editor(app) && obj_command_line()) {
         keys.dispatch.last_event = e;
-        app_run_event(keys, obj_command_line(), true);  // as in the empty frame: New, Open, leaving
+        app_run_event(app, keys, obj_command_line(), true);  // as in the empty frame: New, Open, leaving
       }
       return true;
     }
@@ -347,22 +344,22 @@ namespace {
 // A key in a frame without editor windows: what the command line edits
 // starts a command there; the rest runs its binding with the command line
 // current, so that New, Open, the menus and leaving still work.
-void empty_frame_key(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   WindowObject* cl = obj_command_line();
   if (!cl) return;
   KeyInput& keys = vm_keys();
   const int input =
       app_translate_input(forms_of(interp_current()), keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
-  if (input == kInputDefault) app_frame_menu_key(mp1);  // F10 or a mnemonic: the bar's
+  if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
   const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
   if (XfWindow* field = msgline_command_window(display_of(interp_current())); field && field_event(e)) {
     xfSetFocus(field);
-    field_keys(keys.dispatch, field, e);
+    field_keys(app, keys.dispatch, field, e);
     return;
   }
   keys.dispatch.last_event = e;  // a keypad key runs as its raw code
-  app_run_event(keys, cl, true);
+  app_run_event(app, keys, cl, true);
 }
 
 // The frame's menu bar: the macros' "-frame-menu" fills the menu resource
@@ -384,23 +381,24 @@ void build_menu_bar() {
 
 // A menu item chosen: the frame's bar names ids up to 15999, which run the
 // item's command; the window list and the MDI commands take the rest.
-void menu_command(intptr_t mp1, intptr_t mp2) {
+void menu_command(AppState& app, intptr_t mp1, intptr_t mp2) {
   DisplayState& ds = display_of(interp_current());
+  XfWindow* const mdi_client = app.frame->mdi_client;
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
-  if (frame_state().mdi_client && id == WinMDIMoreWindowsId(frame_state().mdi_client)) {
+  if (mdi_client && id == WinMDIMoreWindowsId(mdi_client)) {
     // The window list's "More Windows...": a macro may offer the full list.
-    if (WindowObject* active = app_active_editor()) {
+    if (WindowObject* active = app_active_editor(app)) {
       cmd_call_name_on_object(active, "-on-more-windows", true, {});
       exit_if_requested();
     }
     return;
   }
   if (id > kMenuLastMacroId) {
-    WinMDIFrameCommand(nullptr, frame_state().mdi_client, ZWM_COMMAND, mp1, mp2);
+    WinMDIFrameCommand(nullptr, mdi_client, ZWM_COMMAND, mp1, mp2);
     return;
   }
   WindowObject* f = obj_frame_object();
-  WindowObject* target = app_active_editor() ? app_active_editor() : object_current();
+  WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current();
   MenuStrings s;
   int32_t popup_object = 0, popup = 0;
   menu_popup_tracking(&popup_object, &popup);
@@ -420,7 +418,7 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
   app_clear_message();
   if (const int32_t rc = cmd_execute_text(target, s.command, 0x20, false); rc < 0) app_show_error(rc);
   exit_if_requested();
-  app_refresh();
+  app_refresh(app);
   // A command that asks for more in the command line gives it the keys.
   const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text().empty();
   if (XfWindow* field = msgline_command_window(ds); field && object_current() == obj_command_line() && asks)
@@ -430,7 +428,7 @@ void menu_command(intptr_t mp1, intptr_t mp2) {
 // A menu command another client sent (a peer message): only an item of the
 // frame's bar runs, and only when its command is one another client may
 // give; anything else is refused with a line on standard error.
-void peer_menu_command(intptr_t mp1) {
+void peer_menu_command(AppState& app, intptr_t mp1) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
   WindowObject* f = obj_frame_object();
   MenuStrings s;
@@ -439,12 +437,12 @@ void peer_menu_command(intptr_t mp1) {
     cmd_remote_refused("menu item " + std::to_string(id));
     return;
   }
-  WindowObject* target = app_active_editor() ? app_active_editor() : object_current();
+  WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current();
   app_clear_message();
   if (const int32_t rc = cmd_execute_text(target, s.command, 0x20 | CMD_COMMANDS_ONLY, false); rc < 0)
     app_show_error(rc);
   exit_if_requested();
-  app_refresh();
+  app_refresh(app);
 }
 
 // Whether a posted command must wait: a macro runs, or a window holds the
@@ -453,7 +451,7 @@ bool editor_busy() { return interp_current().vm.frame_depth > 0 || xfQueryCaptur
 
 // Runs a posted procedure (message 4142: mp1 its names index, with its
 // argument or none) or command line (kMsgRunCommand).
-void run_posted_now(uint32_t message, intptr_t mp1, const std::string* text) {
+void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::string* text) {
   if (message == kMsgRunCommand) {
     if (!text) return;
     app_clear_message();
@@ -464,7 +462,7 @@ void run_posted_now(uint32_t message, intptr_t mp1, const std::string* text) {
     if (const int32_t rc = cmd_execute_text(object_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(rc);
     exit_if_requested();
-    app_refresh();
+    app_refresh(app);
     return;
   }
   const NameEntry* e = name_entry(static_cast<uint32_t>(mp1));
@@ -483,26 +481,24 @@ void run_posted_now(uint32_t message, intptr_t mp1, const std::string* text) {
 // queue, a nested wait would see it come back at once and drop it. Past
 // the queue's cap it is dropped, so a macro that never ends cannot fill
 // the memory.
-void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
+void run_posted(AppState& app, uint32_t message, intptr_t mp1, intptr_t mp2) {
   constexpr size_t kDeferredCap = 64;
   std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(mp2));
   if (editor_busy()) {
     if (XfWindow* capture = xfQueryCapture())
       for (uint32_t up : {ZWM_LBUTTONUP, ZWM_RBUTTONUP, ZWM_MBUTTONUP}) WinPostMsg(capture, up, 0, 0);
-    if (frame_state().deferred.size() < kDeferredCap) frame_state().deferred.push_back({message, mp1, std::move(text)});
+    if (app.frame->deferred.size() < kDeferredCap) app.frame->deferred.push_back({message, mp1, std::move(text)});
     return;
   }
-  app_run_deferred();  // what came first runs first
-  if (!editor_busy()) run_posted_now(message, mp1, text.get());
+  app_run_deferred(app);  // what came first runs first
+  if (!editor_busy()) run_posted_now(app, message, mp1, text.get());
 }
 
 // Leaving without "-on-exit": the user said the changes are not wanted, or
 // the start-up failed (then the frame's place is not worth keeping).
-[[noreturn]] void leave_without_saving(int32_t code = 0) {
-  if (code == 0)
-    exit_release();  // the frame's place is kept, as on any normal exit
-  else
-    app_release_for_exit();
+[[noreturn]] void leave_without_saving(AppState& app, int32_t code = 0) {
+  if (code == 0) app_save_frame_place(app);  // the frame's place is kept, as on any normal exit
+  app_release_for_exit(app);
   store_close_spill();
   exit_leave(code);
   std::_Exit(code);  // exit_leave does not return
@@ -510,22 +506,22 @@ void run_posted(uint32_t message, intptr_t mp1, intptr_t mp2) {
 
 }  // namespace
 
-void app_frame_set_startup(StartupConfig* cfg) { frame_state().cfg = cfg; }
+void app_frame_set_startup(AppState& app, StartupConfig* cfg) { app.frame->cfg = cfg; }
 
-void app_frame_set_normal_place(int32_t x, int32_t y, int32_t width, int32_t height) {
-  FrameState& f = frame_state();
+void app_frame_set_normal_place(AppState& app, int32_t x, int32_t y, int32_t width, int32_t height) {
+  FrameState& f = *app.frame;
   f.normal_x = x, f.normal_y = y, f.normal_width = width, f.normal_height = height;
 }
 
-void app_save_frame_place() {
-  XfWindow* frame = frame_state().client ? WinFrameFromClient(frame_state().client) : nullptr;
-  if (!frame || !frame_state().cfg) return;
+void app_save_frame_place(const AppState& app) {
+  const FrameState& f = *app.frame;
+  XfWindow* frame = f.client ? WinFrameFromClient(f.client) : nullptr;
+  if (!frame || !f.cfg) return;
   // The place the frame was created at: the window manager's frame around
   // it, with the frame's own size, which is what creation takes back.
   xfMeasureFrame(frame, true);
   RestoreScreen r;
   r.state = xfQueryFrameShowState(frame);
-  const FrameState& f = frame_state();
   if (r.state != 'N' && f.normal_width > 0)
     r.x = f.normal_x, r.y = f.normal_y, r.width = f.normal_width, r.height = f.normal_height;
   else
@@ -533,7 +529,7 @@ void app_save_frame_place() {
   int32_t icon_x = 0, icon_y = 0;
   WinQueryIconPos(frame, &icon_x, &icon_y);
   if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
-  const std::string path = startup_restore_file(interp_current().text.base, frame_state().cfg->install_dir);
+  const std::string path = startup_restore_file(interp_current().text.base, f.cfg->install_dir);
   if (path.empty()) return;  // no configuration directory to trust, as start-up said
   const std::string line = startup_format_restore(r, xf_screen_width(), xf_screen_height());
   // Nothing else hangs on it: the editor leaves all the same.
@@ -541,68 +537,74 @@ void app_save_frame_place() {
     std::fprintf(stderr, "zorvex: %s: not written: %s\n", path.c_str(), std::strerror(err));
 }
 
-void app_frame_note_recovered(int32_t count, std::string first) {
-  frame_state().recovered = count;
-  frame_state().first_recovered = std::move(first);
+void app_frame_note_recovered(AppState& app, int32_t count, std::string first) {
+  app.frame->recovered = count;
+  app.frame->first_recovered = std::move(first);
 }
-bool app_frame_started() { return frame_state().started; }
+bool app_frame_started(const AppState& app) { return app.frame->started; }
 
-void app_run_deferred() {
-  while (!frame_state().deferred.empty() && !editor_busy()) {
-    FrameState::Deferred d = std::move(frame_state().deferred.front());
-    frame_state().deferred.pop_front();
-    run_posted_now(d.message, d.mp1, d.text.get());
+void app_run_deferred(AppState& app) {
+  FrameState& f = *app.frame;
+  while (!f.deferred.empty() && !editor_busy()) {
+    FrameState::Deferred d = std::move(f.deferred.front());
+    f.deferred.pop_front();
+    run_posted_now(app, d.message, d.mp1, d.text.get());
   }
 }
 
-void app_frame_start() {
-  if (frame_state().started || !frame_state().client) return;
-  frame_state().started = true;  // a message that arrives while the start-up macro runs does not start it again
+void app_frame_start(AppState& app) {
+  FrameState& f = *app.frame;
+  if (f.started || !f.client) return;
+  f.started = true;  // a message that arrives while the start-up macro runs does not start it again
   // A box the start-up or its first screens show (a file's cut lines)
   // comes before the user has seen the text: keys typed meanwhile go to it,
   // so it says that it waits, until the main loop takes the first key or
   // click.
   app_error_box_note(forms_of(interp_current()), kStartupBoxNote);
-  if (frame_state().cfg) {
-    if (const int code = startup_macros(frame_state().cfg); code != 0) leave_without_saving(code);
+  if (f.cfg) {
+    if (const int code = startup_macros(f.cfg); code != 0) leave_without_saving(app, code);
     build_menu_bar();
   }
   // After the start-up macros, whose own messages would hide it.
-  if (frame_state().recovered > 0) {
+  if (f.recovered > 0) {
     MessageArgs& m = interp_current().text.base.msg;
-    m.arg.assign(std::to_string(frame_state().recovered));
-    m.arg2.assign(frame_state().first_recovered);
+    m.arg.assign(std::to_string(f.recovered));
+    m.arg2.assign(f.first_recovered);
     app_show_message(msg_text(m, MSG_RECOVERED_KEPT));
   }
   exit_if_requested();
-  app_refresh();
+  app_refresh(app);
 }
 
-XfWindow* app_frame_client() { return frame_state().client; }
+XfWindow* app_frame_client_of(const AppState& app) { return app.frame->client; }
+XfWindow* app_frame_client() { return app_frame_client_of(app_at_edge()); }
 
 // Before the frame exists nothing of the frame polls: whoever runs the
 // program calls proc_poll, as a program without a frame does.
 bool proc_start_poll_timer() {
-  return !frame_state().client || WinStartTimer(frame_state().client, kProcessPollTimer, 100) != 0;
+  XfWindow* client = app_frame_client();
+  return !client || WinStartTimer(client, kProcessPollTimer, 100) != 0;
 }
 void proc_stop_poll_timer() {
-  if (frame_state().client) WinStopTimer(frame_state().client, kProcessPollTimer);
+  if (XfWindow* client = app_frame_client()) WinStopTimer(client, kProcessPollTimer);
 }
-void proc_refresh_screen(uint32_t) { app_refresh(); }
+void proc_refresh_screen(uint32_t) { app_refresh(app_at_edge()); }
 
-bool app_process_poll_tick(XfWindow* window, uint32_t id) {
-  if (!window || window != frame_state().client || id != kProcessPollTimer) return false;
+bool app_process_poll_tick(const AppState& app, XfWindow* window, uint32_t id) {
+  if (!window || window != app.frame->client || id != kProcessPollTimer) return false;
   // While a message box holds the timers, what the processes wrote waits
   // behind it: their procedures would run under the box.
   if (!obj_timers_held(forms_of(interp_current()))) proc_poll(interp_current());  // a timer's, with no interpreter
   return true;
 }
-XfWindow* app_mdi_client() { return frame_state().mdi_client; }
-void app_frame_set_client(XfWindow* client, const FontAttrs* font) {
-  frame_state().client = client;
+XfWindow* app_mdi_client_of(const AppState& app) { return app.frame->mdi_client; }
+XfWindow* app_mdi_client() { return app_mdi_client_of(app_at_edge()); }
+void app_frame_set_client(AppState& app, XfWindow* client, const FontAttrs* font) {
+  FrameState& f = *app.frame;
+  f.client = client;
   // The editor windows live in the MDI client, above the message line.
-  frame_state().mdi_client = client ? WinCreateMDIClient(client, 16000, 35) : nullptr;
-  frame_state().surface = client ? std::make_unique<WinsysSurface>(client, font) : nullptr;
+  f.mdi_client = client ? WinCreateMDIClient(client, 16000, 35) : nullptr;
+  f.surface = client ? std::make_unique<WinsysSurface>(client, font) : nullptr;
   // The message, status and command lines along the bottom.
   if (client) msgline_create(display_of(interp_current()), client);
 }
@@ -625,6 +627,7 @@ void app_menu_select(intptr_t mp1) {
 }
 
 intptr_t app_menubar_key_hook(intptr_t id) {
+  const AppState& app = app_at_edge();  // the menu bar's hook hands no record
   if (id & 0x8000) return 0;
   const WindowObject* f = obj_frame_object();
   MenuStrings s;
@@ -636,7 +639,7 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   // for the command, in their order.
   xfRoundTrip();
   xf_dispatch_posted_but_input();
-  WindowObject* on = app_active_editor();
+  WindowObject* on = app_active_editor(app);
   cmd_execute_text(on ? on : object_current(), s.help_command, 0x260, true);
   return 0;
 }
@@ -678,8 +681,9 @@ void app_paint_message() {
   if (XfWindow* w = msgline_message_window(display_of(interp_current()))) xfUpdateWindow(w);
 }
 
-bool app_frame_menu_key(intptr_t mp1) {
-  XfWindow* frame = frame_state().client ? WinFrameFromClient(frame_state().client) : nullptr;
+bool app_frame_menu_key(const AppState& app, intptr_t mp1) {
+  XfWindow* client = app.frame->client;
+  XfWindow* frame = client ? WinFrameFromClient(client) : nullptr;
   return frame && xfMenuKeyHook(frame, mp1, false) != 0;
 }
 
@@ -696,56 +700,57 @@ bool app_unsaved_changes() {
   return false;
 }
 
-void app_close_request() {
-  app_frame_start();
+void app_close_request(AppState& app) {
+  app_frame_start(app);
   // "-on-exit" asks about each modified buffer itself; without it the
   // frame asks once for all of them.
   if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes()) {
-    XfWindow* frame = frame_state().client ? WinFrameFromClient(frame_state().client) : nullptr;
+    XfWindow* client = app.frame->client;
+    XfWindow* frame = client ? WinFrameFromClient(client) : nullptr;
     switch (xfMessageBox(frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre, kMbCentre)) {
       case kMbYes:
         break;  // "-on-exit" saves every modified buffer, or refuses
       case kMbNo:
-        leave_without_saving();
+        leave_without_saving(app);
       default:
         return;
     }
   }
-  if (!exit_editor(0)) app_refresh();  // "-on-exit" kept the editor open: rc says why
+  if (!exit_editor(0)) app_refresh(app);  // "-on-exit" kept the editor open: rc says why
 }
 
 intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   DisplayState& ds = display_of(interp_current());
+  AppState& app = app_at_edge();  // called by the window system
+  FrameState& f = *app.frame;
   switch (message) {
     case ZWM_CREATE:
       return 0;
     case ZWM_SIZE:
-      if (w == frame_state().client) note_normal_place(w);
+      if (w == f.client) note_normal_place(f, w);
       [[fallthrough]];
     case ZWM_RELAYOUT:  // a height of the bands or of an MDI form changed
-      if (w == frame_state().client) layout(w);
+      if (w == f.client) layout(f, w);
       return 0;
     case ZWM_MOVE:
-      if (w == frame_state().client) note_normal_place(w);
+      if (w == f.client) note_normal_place(f, w);
       return WinDefWindowProc(w, message, mp1, mp2);
     case ZWM_PAINT:
-      app_frame_start();
+      app_frame_start(app);
       // The area no editor window covers.
-      if (frame_state().surface && !app_active_editor())
-        frame_state().surface->fill_rect(0, 0, frame_state().width,
-                                         std::max(frame_state().height - bands_height(ds), 0),
-                                         colour_pair(ds, kDesktopSlot).bg);
+      if (f.surface && !app_active_editor(app))
+        f.surface->fill_rect(0, 0, f.width, std::max(f.height - bands_height(ds), 0), colour_pair(ds, kDesktopSlot).bg);
       xfValidateWindow(w);
       return 0;
     case ZWM_CLOSE:
     case kMsgExitRequest:
-      app_close_request();
+      app_close_request(app);
       return 0;
     case ZWM_COMMAND:
-      menu_command(mp1, mp2);
+      menu_command(app, mp1, mp2);
       return 0;
     case ZWM_PEERCOMMAND:
-      peer_menu_command(mp1);
+      peer_menu_command(app, mp1);
       return 0;
     case ZWM_SYSCOMMAND:
       if ((mp1 & 0xFFFF) == kMdiCmdMinimise) note_frame_state_before_minimise(w);
@@ -757,18 +762,18 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       app_menubar_key_hook(mp1);
       return 0;
     case ZWM_INITMENU:
-      app_frame_start();
+      app_frame_start(app);
       disp_raise_init_menu(ds);
       return 0;
     case ZWM_TIMER:
       // A process's procedure that asked to leave, told from the main loop.
-      if (app_process_poll_tick(w, static_cast<uint32_t>(mp1) & 0xFFFF) && interp_current().vm.frame_depth == 0)
+      if (app_process_poll_tick(app, w, static_cast<uint32_t>(mp1) & 0xFFFF) && interp_current().vm.frame_depth == 0)
         exit_if_requested();
       return 0;
     case kMsgRunEvent:
     case kMsgRunCommand:
-      app_frame_start();
-      run_posted(message, mp1, mp2);
+      app_frame_start(app);
+      run_posted(app, message, mp1, mp2);
       return 0;
     case kMsgRestorePointer:
       // The macro that put up the watch is done: what was there comes back.
@@ -780,17 +785,17 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_SETFOCUS:
     case ZWM_LBUTTONDOWN:
-      if (WindowObject* a = app_active_editor()) app_editor_activate(a);
+      if (WindowObject* a = app_active_editor(app)) app_editor_activate(app, a);
       return 0;
     case ZWM_ACTIVATE:  // the editor as a whole gained or lost the focus
-      app_window_activate(mp1 != 0);
+      app_window_activate(app, mp1 != 0);
       return WinDefWindowProc(w, message, mp1, mp2);
     case ZWM_CHAR:
       // A key while no editor window holds the focus goes to the one in front.
-      if (WindowObject* a = app_active_editor())
-        app_editor_input(a, w, message, mp1, mp2);
+      if (WindowObject* a = app_active_editor(app))
+        app_editor_input(app, a, w, message, mp1, mp2);
       else
-        empty_frame_key(w, message, mp1, mp2);
+        empty_frame_key(app, w, message, mp1, mp2);
       return 0;
     case ZWM_ALTUP:  // as in an editor window
       if (app_translate_input(forms_of(interp_current()), vm_keys(), w, message, mp1, mp2, kMenuActiveEditor,

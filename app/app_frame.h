@@ -13,6 +13,7 @@
 #include "forms/app_port.h"
 #include "winsys/window_rec.h"
 
+struct AppState;
 struct StartupConfig;
 struct FontAttrs;
 
@@ -31,41 +32,45 @@ inline constexpr uint32_t kMsgExitRequest = 0x100B;
 
 // The start-up the first paint runs: the configuration the command line
 // step filled.
-void app_frame_set_startup(StartupConfig* cfg);
+void app_frame_set_startup(AppState& app, StartupConfig* cfg);
 // On a normal exit, before the frame goes: the restore file takes the
 // screen's size, the frame's place, size and state and the icon's place,
 // for the next start to make the frame there. A write that fails is said on
 // standard error and changes nothing else.
-void app_save_frame_place();
+void app_save_frame_place(const AppState& app);
 // The place a frame made maximised goes back to (the restore file's), until
 // the frame is seen normal somewhere else: outer x and y, its own size.
-void app_frame_set_normal_place(int32_t x, int32_t y, int32_t width, int32_t height);
+void app_frame_set_normal_place(AppState& app, int32_t x, int32_t y, int32_t width, int32_t height);
 // Recovery copies the start-up sweep kept: once the start-up macros ran,
 // the message line names how many and the first.
-void app_frame_note_recovered(int32_t count, std::string first);
+void app_frame_note_recovered(AppState& app, int32_t count, std::string first);
 // Runs the macro start-up when it has not run yet (the first paint, or an
 // exit request that comes first). A failed start-up ends the process with
 // its code.
-void app_frame_start();
-bool app_frame_started();
+void app_frame_start(AppState& app);
+bool app_frame_started(const AppState& app);
 // Runs, oldest first, the posted commands and procedures that came while
 // the editor was busy, as long as it is idle (the main loop calls it).
-void app_run_deferred();
+void app_run_deferred(AppState& app);
 
 // The frame's client (forms/app_port.h has its query, and the MDI
 // client's); setting it makes the MDI client.
-void app_frame_set_client(XfWindow* client, const FontAttrs* font);
+void app_frame_set_client(AppState& app, XfWindow* client, const FontAttrs* font);
+// The frame's client and the MDI client of app's frame (null before they
+// are made); the ports' queries answer the installed record's.
+XfWindow* app_frame_client_of(const AppState& app);
+XfWindow* app_mdi_client_of(const AppState& app);
 
 // Child processes are polled on a timer of the frame's client while any
 // runs (the processes start and stop it through services/proc_port.h).
 inline constexpr uint32_t kProcessPollTimer = 1;
 // A timer message of the poll (also while a macro waits for input): true
 // when it was one and the poll ran.
-bool app_process_poll_tick(XfWindow* window, uint32_t id);
+bool app_process_poll_tick(const AppState& app, XfWindow* window, uint32_t id);
 
 // A key the editor window leaves to the menu bar (F10, Alt and a
 // mnemonic): the frame's bar opens. False when it has no use for it.
-bool app_frame_menu_key(intptr_t mp1);
+bool app_frame_menu_key(const AppState& app, intptr_t mp1);
 
 // A highlighted menu item's help on the message line: the fixed texts of
 // an editor window's system-menu items, else the help message of the
@@ -88,7 +93,7 @@ void app_paint_message();
 // modified buffer; without it, asks once whether to save when a buffer
 // holds unsaved changes (No leaves without saving, Cancel stays). Returns
 // only when the editor stays.
-void app_close_request();
+void app_close_request(AppState& app);
 // True when a buffer the user edits holds changes not saved yet.
 bool app_unsaved_changes();
 // The question's text.

@@ -26,6 +26,7 @@
 #include "app/app_editor.h"
 #include "app/app_frame.h"
 #include "app/app_mdi.h"
+#include "app/app_state.h"
 #include "app/native_windows.h"
 #include "display/cmd_history.h"
 #include "display/display_settings.h"
@@ -61,7 +62,8 @@ constexpr int32_t kFirstRows = 25, kFirstCols = 80, kFirstLineHeight = 16;
 
 int32_t window_line_height(const TextWindow* text_window) {
   const WindowObject* w = window_object(text_window);
-  if (const EditorDisplay* ed = app_editor_display(w); ed && ed->disp.line_height > 0) return ed->disp.line_height;
+  if (const EditorDisplay* ed = app_editor_display(app_at_edge(), w); ed && ed->disp.line_height > 0)
+    return ed->disp.line_height;
   return w && w->line_height > 0 ? w->line_height : kFirstLineHeight;
 }
 
@@ -71,6 +73,7 @@ int32_t window_line_height(const TextWindow* text_window) {
 // asked for. A window made before any other is current (start-up's first)
 // stays out of the ring until it shows a buffer.
 int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
+  AppState& app = app_at_edge();  // the text engine's port hands no record
   *made = nullptr;
   WindowObject* cur = object_current();
   WindowObject* frame = obj_frame_object();
@@ -81,7 +84,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
     } else if (cur == obj_command_line()) {
       // A command run from the command line (a prompt's answer, a key
       // pressed there) opens its file beside the window the user works in.
-      WindowObject* active = app_active_editor();
+      WindowObject* active = app_active_editor(app);
       after = active && form_object(active).parent == frame ? active : form_object(form_object(frame).first_child).prev;
     } else {
       return ERR_INVALID_OPTION;  // a form or control: no place among the frame's windows
@@ -90,9 +93,10 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   WindowObject* w = object_alloc();
   if (!w) return ERR_TOO_MANY_WINDOWS;
   if (place.requested && place.x != EditPlacement{}.x)
-    app_editor_place(w, {.x = place.x, .y = place.y, .width = place.width, .height = place.height, .show = place.show});
+    app_editor_place(app, w,
+                     {.x = place.x, .y = place.y, .width = place.width, .height = place.height, .show = place.show});
   else
-    app_editor_forget_place(w);
+    app_editor_forget_place(app, w);
   w->rows = cur ? cur->rows : kFirstRows;
   w->columns = cur ? cur->columns : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
@@ -121,7 +125,7 @@ void window_focus(TextWindow* text_window) {
     if (XfWindow* field = msgline_command_window(display_of(interp_current()))) xfSetFocus(field);
     return;
   }
-  if (app_editor_display(w)) app_editor_activate(w);
+  if (AppState& app = app_at_edge(); app_editor_display(app, w)) app_editor_activate(app, w);
 }
 
 // ---- the screen and the pointer of the small built-ins, from the X server (macro/screen_port.h)
@@ -140,7 +144,7 @@ int32_t screen_dimension(bool height, char option) {
 // The pointer stays where the user put it: a macro only asks.
 void pointer_move(int32_t x, int32_t y) { WinSetPointerPos(x, y); }
 void pointer_position(int32_t* x, int32_t* y) { xfQueryScreenPointer(x, y); }
-void screen_refresh_before_wait() { app_refresh(); }
+void screen_refresh_before_wait() { app_refresh(app_at_edge()); }
 
 // The stop icon and an OK button.
 constexpr int32_t kErrorBoxStyle = 0x10;

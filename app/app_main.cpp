@@ -97,8 +97,8 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 
 }  // namespace
 
-void app_release_for_exit() {
-  app_window_suppress_deactivation();              // the focus goes with the windows: no event for it
+void app_release_for_exit(AppState& app) {
+  app_window_suppress_deactivation(app);           // the focus goes with the windows: no event for it
   dll_unload_all();                                // extension libraries first: they may hold the rest
   obj_timer_free_all(forms_of(interp_current()));  // no macro timer fires while the editor goes
   app_release_gui();                               // pictures, menus and the frame's bar
@@ -129,7 +129,7 @@ void app_apply_settings(const SettingsBlock& s) {
   ds.textctl.startup_insert_mode = settings_insert_mode(s) ? 1 : 0;
 }
 
-int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
+int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     std::fputs("zorvex: no X display (DISPLAY is not set)\n", stderr);
@@ -141,7 +141,7 @@ int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
   app_catch_signals();
   xfInitX();
   apply_window_options(cfg->opt);
-  app_install_signal_recovery();
+  app_install_signal_recovery(app);
   app_install_glue(fs);
   // The lexers beside the program colour the files by their names; a file
   // there that cannot be used is said on standard error and, once the
@@ -163,8 +163,8 @@ int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
   WinRegisterClass(kFrameClass, app_mdiframe_proc, 0, 0x10000);
   WinRegisterClass(kEditorClass, app_mdichild_proc, 0, static_cast<int32_t>(0x80010000u));
   const FontAttrs* font = editor_font();
-  app_set_editor_font(font);
-  app_frame_set_startup(cfg);
+  app_set_editor_font(app, font);
+  app_frame_set_startup(app, cfg);
 
   // The dialog font, the search path and the frame where the restore file
   // left it (the default place and size when it says nothing for this
@@ -188,29 +188,29 @@ int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
   xfSetAppFrame(frame);
   // After the frame: the first top-level window the system makes is its
   // main window, and that is the frame.
-  app_window_create();
+  app_window_create(app);
   WinSetMenuKeyHook(app_menubar_key_hook);
   WinSetFrameIcon(frame, kAppIconId);  // window managers show the program's icon
   XfWindow* client = WinQueryFrameClient(frame);
-  app_frame_set_client(client, font);
+  app_frame_set_client(app, client, font);
   WinSendMsg(client, ZWM_SIZE, 0, 0);
   if (rs.state == 'I') start_iconic(frame, rs.icon_x, rs.icon_y);
   if (rs.state == 'M') xfSetInitialMaximised(frame);  // the window manager's to do, as for an icon
-  if (restored) app_frame_set_normal_place(rs.x, rs.y, rs.width, rs.height);
+  if (restored) app_frame_set_normal_place(app, rs.x, rs.y, rs.width, rs.height);
   xfShowFrameAndWait(frame);
-  app_frame_start();  // when the first paint has not come yet
+  app_frame_start(app);  // when the first paint has not come yet
   if (lexer_error) lex_report_file_error(lexers, lexer_error);
 
   XfMessage m{};
   LineFieldCount line_count;
   for (;;) {
     // What was posted to the frame while the editor was busy runs first.
-    app_run_deferred();
+    app_run_deferred(app);
     // A playing keyboard macro types its next key into the editor window
     // or the command line that has the focus, ahead of the queue. While a
     // form's control has the focus the keys wait, and the queue is read.
     if (keys.macro.block.playing) {
-      if (app_focus_editor_proc() && kbdmac_play_next(keys)) {
+      if (app_focus_editor_proc(app) && kbdmac_play_next(keys)) {
         keys.dispatch.played_key = true;
         WinSendMsg(xfQueryFocus(), ZWM_CHAR, 0, 0);
         keys.dispatch.played_key = false;
@@ -221,7 +221,7 @@ int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
     // While nothing waits, slices of a line count the status line needs;
     // what comes meanwhile is taken between them.
     bool got = false;
-    while (!(got = xf_get_msg_now(&m)) && app_count_line_field(line_count)) {
+    while (!(got = xf_get_msg_now(&m)) && app_count_line_field(app, line_count)) {
     }
     if (!got && !WinGetMsg(&m, nullptr, 0, 0)) {
       // The system asks the program to end: the editor's own exit path.
@@ -236,14 +236,14 @@ int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
   }
 }
 
-XfProc app_focus_editor_proc() {
+XfProc app_focus_editor_proc(const AppState& app) {
   XfWindow* focus = xfQueryFocus();
   if (!focus) return nullptr;
   const auto proc = reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 0));
   if (proc == app_mdichild_proc) return proc;
   // The command line, or the frame's client that types for it while no
   // editor window is open.
-  if (focus == msgline_command_window(display_of(interp_current())) || focus == app_frame_client())
+  if (focus == msgline_command_window(display_of(interp_current())) || focus == app_frame_client_of(app))
     return reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 2));
   return nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "macro/state_settings.h"
 
+struct AppState;
 struct FormsState;
 struct KeyInput;
 struct StartupConfig;
@@ -17,7 +18,7 @@ using XfProc = intptr_t (*)(XfWindow* window, uint32_t message, intptr_t mp1, in
 // The layers' part of the exit path, before the spill file is removed and
 // the process ends: every extension library is unloaded and every macro
 // timer stopped.
-void app_release_for_exit();
+void app_release_for_exit(AppState& app);
 
 // What the state's settings ask of the screen, once the state is loaded:
 // the fonts 504 and 506 (system font elements 3 and 4, sizes in points) when
@@ -28,10 +29,10 @@ void app_apply_settings(const SettingsBlock& settings);
 
 // 1 (after one line on standard error) when there is no display to open;
 // otherwise never returns. The main loop plays a keyboard macro's keys from
-// `keys`, the key input the interpreter was given; fs is the program's
-// forms record.
-int app_main(FormsState& fs, StartupConfig* cfg, KeyInput& keys);
+// `keys`, the key input the interpreter was given; app and fs are the
+// program's records (app the installed one).
+int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys);
 
 // The window procedure of the focus window when that is an editor window or
 // the command line (where a playing keyboard macro types), else null.
-XfProc app_focus_editor_proc();
+XfProc app_focus_editor_proc(const AppState& app);

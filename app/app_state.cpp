@@ -1,11 +1,12 @@
 #include "app/app_state.h"
 
 namespace {
-// Transitional: what app_state answers until one is installed. Never
-// destroyed, as the program's own.
+// What app_at_edge answers until one is installed (a test program that
+// installs none). Never destroyed, as the program's own.
 AppState& first_app = *new AppState;
+AppState* installed = &first_app;
 }  // namespace
 
-AppState* app_installed = &first_app;
+AppState& app_at_edge() { return *installed; }
 
-void app_install(AppState& st) { app_installed = &st; }
+void app_install(AppState& st) { installed = &st; }

@@ -3,6 +3,9 @@
 // check wraps. The program makes one in its composition root (app/main.cpp)
 // and installs it; it is never destroyed there, as the process ends from
 // inside the window system, which may still refer to these windows.
+// Functions take the record, or the part of it they work on, from their
+// callers; only the code that is called with nothing to hand it asks
+// app_at_edge, once where it starts.
 //
 // Invariants: the parts held by pointer are never null; `inner_wait` is set
 // once the signal check is installed in the idle wait, and is never that
@@ -39,9 +42,10 @@ struct AppState {
   void (*inner_wait)(void* ctx, uint32_t ms) = nullptr;  // the idle wait the signal check wraps
 };
 
-// Transitional: the application state of the code that is not handed one
-// yet. It points at the record the program (or a test) installed last.
-extern AppState* app_installed;
-inline AppState& app_state() { return *app_installed; }
-// Makes st the record app_state answers.
+// The installed record, the one way in for the code that has no state
+// argument: window procedures, timer and Xlib callbacks, the signal check
+// in the idle wait, and the ports the lower layers call (forms/app_port.h,
+// the exit path, the text engine's window port).
+AppState& app_at_edge();
+// Makes st the record app_at_edge answers.
 void app_install(AppState& st);

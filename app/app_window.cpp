@@ -36,8 +36,6 @@ AppWindowStatePtr app_window_state_new() { return AppWindowStatePtr(new AppWindo
 
 namespace {
 
-AppWindowState& app_window_state() { return *app_state().window; }
-
 const char* server_name() {
   const std::string& name = dde_server_name(services_of(interp_current()));
   return name.empty() ? "Zorvex" : name.c_str();
@@ -46,8 +44,8 @@ const char* server_name() {
 // The request is posted to the frame rather than run here: a request that
 // comes while a macro runs or the mouse is held then runs when the editor
 // is idle again, instead of being lost.
-void request_command(const WinWindowParams& p) {
-  XfWindow* client = app_frame_client();
+void request_command(const AppState& app, const WinWindowParams& p) {
+  XfWindow* client = app_frame_client_of(app);
   if (!client || !p.text) return;
   auto text = std::make_unique<std::string>(p.text, p.text_length);
   if (text->empty()) return;
@@ -57,21 +55,22 @@ void request_command(const WinWindowParams& p) {
 }  // namespace
 
 intptr_t app_window_subclass_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  if (message == ZWM_SETWINDOWPARAMS && !app_window_state().text_request) {
-    app_window_state().text_request = true;
+  AppState& app = app_at_edge();  // called by the window system
+  AppWindowState& a = *app.window;
+  if (message == ZWM_SETWINDOWPARAMS && !a.text_request) {
+    a.text_request = true;
     WinSetWindowText(w, server_name());
-    app_window_state().text_request = false;
+    a.text_request = false;
     if (const auto* p = reinterpret_cast<const WinWindowParams*>(mp1); p && (p->flags & kWindowParamsText))
-      request_command(*p);
+      request_command(app, *p);
     return 0;
   }
-  return app_window_state().previous ? app_window_state().previous(w, message, mp1, mp2)
-                                     : WinDefWindowProc(w, message, mp1, mp2);
+  return a.previous ? a.previous(w, message, mp1, mp2) : WinDefWindowProc(w, message, mp1, mp2);
 }
 
-XfWindow* app_window() { return app_window_state().window; }
+XfWindow* app_window(AppState& app) { return app.window->window; }
 
-void app_window_activate(bool active) {
+void app_window_activate(AppState& app, bool active) {
   if (!obj_frame_object()) return;
   constexpr std::string_view kEvent = "-on-activate-app";
   FormsState& fs = forms_of(interp_current());  // the window system's activation has no interpreter
@@ -84,27 +83,29 @@ void app_window_activate(bool active) {
     }
     return;
   }
-  if (app_window_state().exiting || app_window_state().deactivating) return;
-  app_window_state().deactivating = true;
+  AppWindowState& a = *app.window;
+  if (a.exiting || a.deactivating) return;
+  a.deactivating = true;
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
   const std::string_view zero[1] = {"0"};
   cmd_call_name_on_object(object_current(), kEvent, true, zero);
   obj_timers_hold(fs, held);
-  app_window_state().deactivating = false;
+  a.deactivating = false;
 }
 
-void app_window_suppress_deactivation() { app_window_state().exiting = true; }
+void app_window_suppress_deactivation(AppState& app) { app.window->exiting = true; }
 
-XfWindow* app_window_create() {
-  WindowObject* app = obj_app_form();
-  if (!app || app_window_state().window) return app_window_state().window;
-  prop_block_set_string(form_object(app).props, Prop::Caption, "Zorvex");
-  ctl_prop_set(app, Prop::Visible, 0);
-  if (obj_create_native(app, kCreateModeHidden) != 0 || !form_object(app).frame_window) return nullptr;
-  app_window_state().window = form_object(app).frame_window;
-  app_window_state().previous = xfSubclassWindow(app_window_state().window, app_window_subclass_proc);
-  WinSetWindowText(app_window_state().window, server_name());
-  xfSetClassHint(app_window_state().window, server_name(), server_name());
-  return app_window_state().window;
+XfWindow* app_window_create(AppState& app) {
+  AppWindowState& a = *app.window;
+  WindowObject* obj = obj_app_form();
+  if (!obj || a.window) return a.window;
+  prop_block_set_string(form_object(obj).props, Prop::Caption, "Zorvex");
+  ctl_prop_set(obj, Prop::Visible, 0);
+  if (obj_create_native(obj, kCreateModeHidden) != 0 || !form_object(obj).frame_window) return nullptr;
+  a.window = form_object(obj).frame_window;
+  a.previous = xfSubclassWindow(a.window, app_window_subclass_proc);
+  WinSetWindowText(a.window, server_name());
+  xfSetClassHint(a.window, server_name(), server_name());
+  return a.window;
 }

@@ -11,17 +11,19 @@
 
 #include "winsys/window_rec.h"
 
+struct AppState;
+
 // Makes the application object's native window (caption "Zorvex", not
 // visible) and installs app_window_subclass_proc over it. Once, after the
 // frame exists. The window, or null when it could not be made.
-XfWindow* app_window_create();
-XfWindow* app_window();
+XfWindow* app_window_create(AppState& app);
+XfWindow* app_window(AppState& app);
 
 intptr_t app_window_subclass_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
 // The editor gained (active) or lost the input focus: "-on-activate-app"
 // runs with "1" once the editor is idle (not while a message box is open),
 // or with "0" at once, timers held meanwhile.
-void app_window_activate(bool active);
+void app_window_activate(AppState& app, bool active);
 // From the exit path on the focus loss raises no event any more.
-void app_window_suppress_deactivation();
+void app_window_suppress_deactivation(AppState& app);

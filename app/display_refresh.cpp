@@ -3,6 +3,7 @@
 // the current object following its cursor; and the editor windows drawn
 // again when the colours change (display/redraw_port.h).
 #include "app/app_editor.h"
+#include "app/app_state.h"
 #include "display/redraw_port.h"
 #include "display/refresh.h"
 #include "display/refresh_port.h"
@@ -16,7 +17,7 @@
 #include "winsys/paint.h"
 
 void refresh_screen() {
-  app_refresh();
+  app_refresh(app_at_edge());
   app_flush_focus_events(
       forms_of(interp_current()));  // focus changes deferred meanwhile; a port's, with no interpreter
 }
@@ -27,19 +28,22 @@ void refresh_scroll_to_cursor(WindowObject* obj) {
     if (obj->type == kObjText) ctl_text_scroll_to_caret(obj);
     return;
   }
-  EditorDisplay* ed = app_editor_display(obj);
+  EditorDisplay* ed = app_editor_display(app_at_edge(), obj);
   if (!ed || !view_scroll_to_cursor(ed)) return;
   ed->whole_pending = true;
   if (obj->view->buffer) obj->view->buffer->redraw = 1;
   redraw_bits() |= 0x2002;
 }
 
-EditorDisplay* refresh_editor_display(const WindowObject* obj) { return obj ? app_editor_display(obj) : nullptr; }
+EditorDisplay* refresh_editor_display(const WindowObject* obj) {
+  return obj ? app_editor_display(app_at_edge(), obj) : nullptr;
+}
 
 void redraw_views() {
+  AppState& app = app_at_edge();
   WindowObject* head = object_edit_head();
   for (WindowObject* w = head; w;) {
-    if (EditorDisplay* ed = app_editor_display(w)) {
+    if (EditorDisplay* ed = app_editor_display(app, w)) {
       ed->whole_pending = true;
       if (form_object(w).client_window)
         xfInvalidateRect(form_object(w).client_window, nullptr);  // its paint draws every row anew

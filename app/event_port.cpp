@@ -9,6 +9,7 @@
 
 #include "app/app_editor.h"
 #include "app/app_frame.h"
+#include "app/app_state.h"
 #include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/refresh.h"
@@ -26,28 +27,29 @@ bool evt_focus_on_editor() {
   if (!focus) return app_frame_client() == nullptr;
   if (focus == msgline_command_window(display_of(interp_current()))) return true;
   const WindowObject* obj = obj_find_by_window(focus);
-  return obj && (obj == obj_command_line() || app_editor_display(obj) != nullptr);
+  return obj && (obj == obj_command_line() || app_editor_display(app_at_edge(), obj) != nullptr);
 }
 
 void evt_clear_message() { app_clear_message(); }
 
 void evt_refresh() { refresh_screen(); }
 
-TextWindow* evt_active_editor() { return app_active_editor(); }
+TextWindow* evt_active_editor() { return app_active_editor(app_at_edge()); }
 
 // An editor window is iconized when its MDI child is; other objects say so
 // themselves.
 bool evt_iconized(TextWindow* text_window) {
   WindowObject* obj = window_object(text_window);
   if (!obj) return false;
-  if (const EditorDisplay* ed = app_editor_display(obj)) return ed->chrome && ed->chrome->state(ed) == 'I';
+  if (const EditorDisplay* ed = app_editor_display(app_at_edge(), obj))
+    return ed->chrome && ed->chrome->state(ed) == 'I';
   return obj_window_state(obj) == 'I';
 }
 
 void evt_restore_scroll_point(TextWindow* obj) {
-  if (EditorDisplay* ed = app_editor_display(window_object(obj))) view_restore_scroll_point(ed);
+  if (EditorDisplay* ed = app_editor_display(app_at_edge(), window_object(obj))) view_restore_scroll_point(ed);
 }
 
 void evt_scroll_to_cursor() { refresh_scroll_to_cursor(object_current()); }
 
-bool input_app_timer(XfWindow* window, uint32_t id) { return app_process_poll_tick(window, id); }
+bool input_app_timer(XfWindow* window, uint32_t id) { return app_process_poll_tick(app_at_edge(), window, id); }

@@ -2,6 +2,7 @@
 // let go of what they hold, and the window system ends the process.
 #include "app/app_frame.h"
 #include "app/app_main.h"
+#include "app/app_state.h"
 #include "macro/exit_port.h"
 
 // These bring in Xlib, whose macros would spoil the headers above.
@@ -10,8 +11,9 @@
 // A normal exit: "-on-exit" agreed. The frame's place is kept first, while
 // the frame is still there.
 void exit_release() {
-  app_save_frame_place();
-  app_release_for_exit();
+  AppState& app = app_at_edge();  // the exit path hands no record
+  app_save_frame_place(app);
+  app_release_for_exit(app);
 }
 
 // The window system lets go of the display and ends the process.

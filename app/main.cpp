@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
   const LeftoverSweep leftovers = recovery_sweep(text, named_files(cfg.opt.args));
   report_leftovers(leftovers, stderr);
   if (!leftovers.recovered.empty())
-    app_frame_note_recovered(static_cast<int32_t>(leftovers.recovered.size()), leftovers.recovered.front().second);
+    app_frame_note_recovered(app, static_cast<int32_t>(leftovers.recovered.size()), leftovers.recovered.front().second);
   // zorvex.ini's font, printer and screen translations, for the fonts the
   // window system makes from now on.
   for (int32_t table = 0; table < 3; ++table)
@@ -262,5 +262,5 @@ int main(int argc, char** argv) {
         font_alias_add(table, t.face.c_str(), t.size, t.new_face.c_str(), t.new_size);
   // Help: our help files beside the program.
   help_set_install_dir(services, cfg.install_dir);
-  return app_main(forms, &cfg, keys);
+  return app_main(app, forms, &cfg, keys);
 }

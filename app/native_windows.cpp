@@ -3,6 +3,7 @@
 
 #include "app/app_editor.h"
 #include "app/app_frame.h"
+#include "app/app_state.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "services/help_view_win.h"
@@ -16,12 +17,13 @@ namespace {
 // command line have windows of their own making.
 int32_t editor_create(WindowObject* obj) {
   if (!obj->view || obj == obj_command_line()) return 0;
-  XfWindow* parent = app_mdi_client();
+  AppState& app = app_at_edge();
+  XfWindow* parent = app_mdi_client_of(app);
   if (!parent) return 0;
-  return app_editor_create(obj, parent);
+  return app_editor_create(app, obj, parent);
 }
 void editor_destroy(WindowObject* obj) {
-  app_editor_destroy(obj);
+  app_editor_destroy(app_at_edge(), obj);
   form_object(obj).frame_window = form_object(obj).client_window = nullptr;
 }
 bool editor_get_rect(const WindowObject* obj, int32_t rect[4]) {
@@ -53,7 +55,7 @@ void editor_set_state(WindowObject* obj, char state) {
   else
     xfMdiRestore(child, true);
 }
-void editor_repaint(WindowObject*) { app_refresh(); }
+void editor_repaint(WindowObject*) { app_refresh(app_at_edge()); }
 
 }  // namespace
 

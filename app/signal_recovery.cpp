@@ -131,7 +131,7 @@ void on_crash(int sig, siginfo_t* info, void*) {
 // cuts the wait short.
 void wait_then_check(void* ctx, uint32_t ms) {
   if (!g_signal)
-    if (const auto inner = app_state().inner_wait) inner(ctx, ms);
+    if (const auto inner = app_at_edge().inner_wait) inner(ctx, ms);  // the window system hands no record
   if (const int sig = g_signal) recover_and_end(sig);
 }
 
@@ -179,8 +179,8 @@ void app_catch_signals() {
   for (const SignalName& s : kCrash) ::sigaction(s.sig, &crash, nullptr);
 }
 
-void app_install_signal_recovery() {
+void app_install_signal_recovery(AppState& app) {
   const XfIdleWait was = xf_replace_idle_wait(wait_then_check);
   if (was == wait_then_check) return;
-  app_state().inner_wait = was;
+  app.inner_wait = was;
 }

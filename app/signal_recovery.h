@@ -24,9 +24,12 @@
 // winsys/app_port.h) before the window system ends the process.
 #pragma once
 
+struct AppState;
+
 // Installs the handlers; before the window system starts, so that no
 // signal finds the keymap changed and nobody to put it back.
 void app_catch_signals();
 // Installs the check in the window system's idle wait. Needs the window
-// system started (xfInitX).
-void app_install_signal_recovery();
+// system started (xfInitX). The check finds app's wrapped wait through
+// app_at_edge, so app is the installed record.
+void app_install_signal_recovery(AppState& app);

@@ -334,7 +334,7 @@ bool keep_tab_indexes(std::span<const ClipObject> objects, WindowObject* contain
 
 }  // namespace
 
-int32_t clip_paste_controls(std::span<const ClipObject> objects) {
+int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects) {
   WindowObject* cur = obj_owner_or_self(object_current());
   if (!cur) return ERR_NOT_ALLOWED_ON_OBJECT;
   const bool holds = cur->type == kObjForm || cur->type == kObjPicture || cur->type == kObjGroup;
@@ -353,10 +353,10 @@ int32_t clip_paste_controls(std::span<const ClipObject> objects) {
     WindowObject* obj = make_object(p, 0, into, true, false, &err);
     if (err) return err;
     form_object(obj).selected = 1;
-    obj_draw_grab_handles(forms_state(), obj);
+    obj_draw_grab_handles(fs, obj);
     obj_tree_set_design_changed(obj, 1);
     window_make_current_redraw(obj);
-    obj_send_create_events(forms_state(), obj, nullptr);
+    obj_send_create_events(fs, obj, nullptr);
   }
   return 0;
 }

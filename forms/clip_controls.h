@@ -37,7 +37,7 @@ int32_t clip_copy_controls(FormsState& fs);
 // top-level form in design mode. 0, or the first error (the objects made
 // before it stay; the one that failed is destroyed and the container is
 // current again).
-int32_t clip_paste_controls(std::span<const ClipObject> objects);
+int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects);
 
 // Whether the object may copy or paste controls: a form or control that
 // is not the application form, the frame object, an editor window or the

@@ -255,7 +255,7 @@ void bi_paste(Interp& in) {
       vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
       return;
     }
-    vm_set_rc(in, clip_paste_controls(objects));
+    vm_set_rc(in, clip_paste_controls(fs, objects));
     return;
   }
   // An owner that does not answer may hold anything: nothing is pasted and

@@ -73,7 +73,7 @@ PropertyBlock* edit_part_block() {
 
 }  // namespace
 
-void pa_set_default_button(Interp&) {
+void pa_set_default_button(Interp& in) {
   store(S().num != 0);
   WindowObject* o = live();
   if (!o || S().num == 0) return;
@@ -95,7 +95,7 @@ void pa_set_default_button(Interp&) {
   // The button with the focus shows the default look itself; else the new
   // default button does.
   WindowObject* top = obj_top_level(o);
-  WindowObject* focused = obj_get(forms_state().focus.holder);
+  WindowObject* focused = obj_get(forms_of(in).focus.holder);
   obj_default_button_focus(focused && obj_top_level(focused) == top ? focused : top);
 }
 

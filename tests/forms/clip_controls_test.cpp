@@ -558,7 +558,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
     WindowObject* dst = make(nullptr, kObjForm, k.design);
     raised.clear();
     window_set_current(dst, 0);
-    ASSERT_EQ(clip_paste_controls(objects), 0);
+    ASSERT_EQ(clip_paste_controls(forms_of(interp_current()), objects), 0);
     WindowObject* pg = form_object(dst).first_child;
     ASSERT_NE(pg, nullptr);
     WindowObject* pc = form_object(pg).first_child;
@@ -600,7 +600,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
     }
   };
   window_set_current(g_closing, 0);
-  EXPECT_EQ(clip_paste_controls(objects), 0);
+  EXPECT_EQ(clip_paste_controls(forms_of(interp_current()), objects), 0);
   EXPECT_EQ(raised.size(), 1u) << "one object made, then its form closed";
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
     WindowObject* o = obj_get(id);
