@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     if (s.recovered.empty() && s.removed.empty() && copies.empty()) std::fputs("zorvex: nothing left over\n", stdout);
     return 0;
   }
-  text_engine_init();
+  text_engine_init(text);
   // The window system's own state.
   static XfSystemPtr winsys = xf_system_new();
   xf_install(*winsys);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "macro/interpreter.h"
 #include "services/proc_port.h"
 #include "text/recovery.h"
 #include "text/store.h"
@@ -82,7 +83,8 @@ void on_signal(int sig) {
 // after `why`.
 void write_recovery_copies(const char* why) {
   std::vector<std::string> failed;
-  const std::vector<std::string> written = recovery_write_modified(&failed);
+  // Between two commands, outside any: the installed interpreter's record.
+  const std::vector<std::string> written = recovery_write_modified(interp_current().text, &failed);
   for (const std::string& p : written)
     std::fprintf(stderr, "zorvex: %s: unsaved changes written to %s\n", why, p.c_str());
   for (const std::string& n : failed)

@@ -25,6 +25,7 @@
 #include "text/cursor.h"
 #include "text/engine.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ struct Editor {
     const std::string path = bench::ref_files().path(64);
     if (path.empty()) return;
     if (store_init(-1, spill.path(), 100)) std::abort();
-    text_engine_init();
+    text_engine_init(text_state());
     textwintest::start();
     lex_reset_all(displaytest::installed());
     lex_load_text(kCLexer, "c.zlx");

@@ -23,6 +23,7 @@
 #include "macro/opcodes.h"
 #include "text/buffer.h"
 #include "text/engine.h"
+#include "text/text_state.h"
 #include "tools/zozu/zozu.h"
 
 namespace {
@@ -60,7 +61,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   if (!macro_register_opcodes(in.dispatch) || !forms_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm(in);
   cache_set_limit(-1);
-  text_engine_init();
+  text_engine_init(text_state());
   if (objects_init(1024, 768)) std::abort();
   WindowObject* form = window_new_child(nullptr);
   obj_set_type(form, kObjForm);

@@ -29,6 +29,7 @@
 #include "text/curline.h"
 #include "text/engine.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct Editor {
     Interp& in = interp_current();
     in.keys = &keys;
     if (store_init(-1, dir, 20)) std::abort();
-    text_engine_init();
+    text_engine_init(text_state());
     if (interp_init(in) != ERR_OK) std::abort();
     // One command that returns at once, bound to F3 by name.
     ModuleBuilder m;

@@ -20,6 +20,7 @@
 #include "text/cursor.h"
 #include "text/engine.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr int64_t kOutputBytes = 64ll << 20;
 void BM_ProcessOutput(benchmark::State& state) {
   zvxtest::TempDir dir("zvx-proc-bench");
   if (store_init(16384, dir.path(), 20)) std::abort();  // a 16 MiB page limit: the rest spills
-  text_engine_init();
+  text_engine_init(text_state());
   ::setenv("SHELL", "/bin/sh", 1);
   double longest_ms = 0;
   int64_t lines = 0;

@@ -107,7 +107,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     state.PauseTiming();
     text.reset();
     text = std::make_unique<texttest::FreshTextState>();  // with its own store
-    save_settings().sync = sync;
+    text_state().save.sync = sync;
     if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 || !flush_file(path) ||
         store_init(kPageCacheKb, dir.path(), 900) != 0) {
       state.SkipWithError("cannot copy the file");
@@ -131,7 +131,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     if (!rc && view) rc = search_find(text->state(), bench::kMarker, "", nullptr, nullptr).rc;
     if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);
     if (save_only) state.ResumeTiming();
-    if (!rc && view) rc = buf_save_buffer(b, options);
+    if (!rc && view) rc = buf_save_buffer(text_state(), b, options);
     state.PauseTiming();
     // The saved file is the reference with the marker line replaced.
     struct stat st {};
@@ -147,7 +147,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
       break;
     }
   }
-  save_settings().sync = true;
+  text_state().save.sync = true;
   if (const char* keep = std::getenv("ZVX_BENCH_KEEP_SAVED"); keep && *keep && !state.error_occurred())
     if (std::rename(path.c_str(), keep) != 0 && std::system(("mv '" + path + "' '" + keep + "'").c_str()) != 0)
       state.SkipWithError("cannot keep the saved file");

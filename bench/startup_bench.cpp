@@ -32,6 +32,7 @@
 #include "text/edit_cmd.h"
 #include "text/edit_window_port.h"
 #include "text/engine.h"
+#include "text/text_state.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ namespace {
 
 // What the program's main does before the command line, once.
 bool connect_layers() {
-  text_engine_init();
+  text_engine_init(text_state());
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
     if (!bind(interp_current().dispatch)) return false;
   if (objects_init(1024, 768) != 0) return false;

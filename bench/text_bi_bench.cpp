@@ -31,6 +31,7 @@
 #include "text/engine.h"
 #include "text/store.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 #include "tools/zozu/zozu.h"
 
@@ -66,7 +67,7 @@ void BM_CopyLines(benchmark::State& state) {
     return;
   }
   if (store_init(static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
-  text_engine_init();
+  text_engine_init(text_state());
   BufferRec* b = load(path);
   undo_enable(b, kUndoDefaultSteps);
   undo_checkpoint(nullptr, b);
@@ -124,7 +125,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   names_attach_vm(in);
   cache_set_limit(-1);
   if (store_init(-1, dir, 20)) std::abort();
-  text_engine_init();
+  text_engine_init(text_state());
   textwintest::start();
   std::ifstream file(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -15,6 +15,7 @@
 #include "text/load.h"
 #include "text/store.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct Fixture {
   Fixture(int32_t kb) {
     const std::string path = bench::ref_files().path(64);
     if (path.empty() || dir.path().empty() || store_init(kb, dir.path(), 20)) return;
-    undo_install();
+    undo_install(text_state());
     buf_store_defaults(&buf);
     buf.source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord p{};

@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t* limit = kLimits[opt >> 6];
   texttest::FreshTextState fresh_text;  // the store and the save settings set here
   check(store_init(limit[0], dir, limit[1]) == 0);
-  save_settings().sync = false;
+  text_state().save.sync = false;
   BufferRec b{};
   buf_store_defaults(&b);
   b.source_fd = fd;
@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A load that cut lines asks before a save; the answer here is yes: the
   // check is that the save keeps every byte the buffer holds.
   uitest::ui.changing_answer = [](const char*) { return true; };
-  check(buf_save_buffer(&b, "-S +O " + out) == 0);
+  check(buf_save_buffer(text_state(), &b, "-S +O " + out) == 0);
   check(read_back(out) == want.saved);
   check(store_check(&b).empty());
   ::unlink(out.c_str());

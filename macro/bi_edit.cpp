@@ -85,7 +85,7 @@ void bi_save(Interp& in) {
   BufferRec* b = v->buffer;
   const bool kept = static_cast<uint32_t>(b->keep_open) & kKeepOpen;
   release_kept(in.text.base, b);
-  const ErrorCode rc = buf_save(cmd.view());
+  const ErrorCode rc = buf_save(in.text, cmd.view());
   retake_kept(in.text.base, b, kept);
   vm_set_rc_or_raise(in, rc);
 }

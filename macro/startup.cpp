@@ -591,7 +591,8 @@ void startup_parse_options(std::string_view text, StartOptions* o) {
 int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) {
   // An entry point with no interpreter handed: the installed one's base
   // record, as startup_paths() takes its paths.
-  BaseState& bs = interp_current().text.base;
+  TextState& ts = interp_current().text;
+  BaseState& bs = ts.base;
   if (env_copy() != 0) {
     box(msg_text(bs.msg, ERR_NOT_ENOUGH_MEMORY));
     return 1;
@@ -628,13 +629,13 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
   startup_paths().install = cfg->install_dir;
   if (!had_zorvex && env_has("ZORVEX")) line = env_string("ZORVEX") + " " + line;
   startup_parse_options(line, &cfg->opt);
-  startup_apply_file_options(bs, cfg->opt);
+  startup_apply_file_options(ts, cfg->opt);
   return -1;
 }
 
-void startup_apply_file_options(BaseState& bs, const StartOptions& opt) {
-  if (opt.save_direct >= 0) save_settings().in_place = opt.save_direct != 0;
-  if (opt.no_lock >= 0) bs.open.no_lock = static_cast<uint8_t>(opt.no_lock);
+void startup_apply_file_options(TextState& ts, const StartOptions& opt) {
+  if (opt.save_direct >= 0) ts.save.in_place = opt.save_direct != 0;
+  if (opt.no_lock >= 0) ts.base.open.no_lock = static_cast<uint8_t>(opt.no_lock);
 }
 
 bool startup_font_translation(std::string_view line, FontTranslation* out) {
@@ -729,8 +730,8 @@ int startup_macros(StartupConfig* cfg) {
   startup_spell_variables(in);
   cfg->ini_text.clear();
   cfg->ini_text.shrink_to_fit();
-  edit_settings().insert_mode = settings_insert_mode(s) ? 1 : 0;
-  undo_cursor_steps() = s[SET_UNDO];
+  in.text.curline.settings.insert_mode = settings_insert_mode(s) ? 1 : 0;
+  in.text.undo.cursor_steps = s[SET_UNDO];
   if (startup_text_store(in, s, o.max_file_mb) != 0) {
     box(msg_text(m, ERR_NOT_ENOUGH_MEMORY));
     return 1;

@@ -23,6 +23,7 @@
 
 struct BaseState;
 struct Interp;
+struct TextState;
 
 // Longest joined command line the editor accepts.
 inline constexpr int32_t kStartupLineMax = 225;
@@ -72,7 +73,7 @@ void startup_parse_options(std::string_view line, StartOptions* opt);
 // The options the text store and the file layer own, set where they read
 // them: save in place (+sb, -sb, -sub) and the region lock (+sul, -sul).
 // Options not given leave the settings alone.
-void startup_apply_file_options(BaseState& bs, const StartOptions& opt);
+void startup_apply_file_options(TextState& ts, const StartOptions& opt);
 
 // One line of a font translation section, "face,size=face,size": faces
 // blank-trimmed (99 characters at most), sizes in tenths of a point (a size

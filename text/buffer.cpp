@@ -51,8 +51,7 @@ bool same_file_name(std::string_view a, std::string_view b) {
   return file_name_eq(x, y) != 0;
 }
 
-void buf_ring_link_after(BufferRec* b, BufferRec* after) {
-  BufferListState& bl = text_state().buffers;
+void buf_ring_link_after(BufferListState& bl, BufferRec* b, BufferRec* after) {
   if (!after) {
     b->ring_next = b->ring_prev = b;
     bl.ring = b;
@@ -64,8 +63,7 @@ void buf_ring_link_after(BufferRec* b, BufferRec* after) {
   after->ring_next = b;
 }
 
-void buf_ring_unlink(BufferRec* b) {
-  BufferListState& bl = text_state().buffers;
+void buf_ring_unlink(BufferListState& bl, BufferRec* b) {
   if (b->ring_next == b || !b->ring_next) {
     if (bl.ring == b) bl.ring = nullptr;
   } else {
@@ -282,7 +280,7 @@ BufferRec* buf_new() {
       if (TextWindow* w = window_record(h); w && w->view && w->view->buffer) after = w->view->buffer;
   }
   if (!after) after = bl.ring;
-  buf_ring_link_after(b, after);
+  buf_ring_link_after(bl, b, after);
   b->redraw = 1;
   redraw_bits() |= 0x880;
   return b;
@@ -303,7 +301,7 @@ void buf_free(BufferRec* buf) {
   }
   pos_free(own_pos(buf));
   buf->own_pos = -1;
-  buf_ring_unlink(buf);
+  buf_ring_unlink(bl, buf);
   if (bl.match_cursor == buf->handle) bl.match_cursor = -1;
   htab_free(&bl.buffers, buf);
 }

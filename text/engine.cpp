@@ -5,7 +5,7 @@
 #include "text/selection.h"
 #include "text/undo.h"
 
-void text_engine_init() {
-  undo_install();
-  sel_install();
+void text_engine_init(TextState& ts) {
+  undo_install(ts);
+  sel_install(ts);
 }

@@ -12,6 +12,8 @@
 // *_port.h headers) is answered at link time, not installed.
 #pragma once
 
-// Installs the undo log's writers in the store and the selections' hooks in
-// the store, the buffer layer and the search.
-void text_engine_init();
+struct TextState;
+
+// Installs the undo log's writers in ts's store and the selections' hooks in
+// its store, buffer layer and search.
+void text_engine_init(TextState& ts);

@@ -63,7 +63,7 @@ mode_t copy_mode(std::string_view file) {
 // Writes the buffer to a new file `base`.recovered[-n] (never its own
 // file), readable as `mode` allows: the path written, or "" and *rc the
 // save's code.
-std::string write_copy(BufferRec* buf, const std::string& base, mode_t mode, ErrorResult* rc) {
+std::string write_copy(TextState& ts, BufferRec* buf, const std::string& base, mode_t mode, ErrorResult* rc) {
   *rc = ERR_FILE_NOT_FOUND;
   for (int tries = 0; tries < 4; ++tries) {
     const std::string path = free_name(base);
@@ -78,7 +78,7 @@ std::string write_copy(BufferRec* buf, const std::string& base, mode_t mode, Err
     }
     ::close(fd);
     // No backup: nothing stood there. The name is quoted, so blanks stay in it.
-    *rc = buf_save_buffer(buf, "+o \"" + path + "\"");
+    *rc = buf_save_buffer(ts, buf, "+o \"" + path + "\"");
     if (*rc == 0) return path;
     ::unlink(path.c_str());
     return {};
@@ -271,22 +271,22 @@ std::string recovery_copy_path(std::string_view file) {
   return free_name(file.empty() ? std::string(kUntitled) : std::string(file));
 }
 
-std::string recovery_write_buffer(BufferRec* buf) {
+std::string recovery_write_buffer(TextState& ts, BufferRec* buf) {
   if (!buf) return {};
   line_flush_if(buf);
   const std::string name(buf->name.view());
   const mode_t mode = copy_mode(name);
   ErrorResult rc = 0;
-  std::string path = write_copy(buf, name.empty() ? std::string(kUntitled) : name, mode, &rc);
+  std::string path = write_copy(ts, buf, name.empty() ? std::string(kUntitled) : name, mode, &rc);
   if (!path.empty()) return path;
   // The file's own directory took nothing: the home directory then.
   const char* home = std::getenv("HOME");
   if (!home || !*home) return {};
   const std::string_view base = name.empty() ? std::string_view(kUntitled) : base_name(name);
-  return write_copy(buf, std::string(home) + "/" + std::string(base), mode, &rc);
+  return write_copy(ts, buf, std::string(home) + "/" + std::string(base), mode, &rc);
 }
 
-std::vector<std::string> recovery_write_modified(std::vector<std::string>* failed) {
+std::vector<std::string> recovery_write_modified(TextState& ts, std::vector<std::string>* failed) {
   line_flush_current();
   // The buffers first: writing a copy must not move the walk's cursor.
   std::vector<BufferRec*> modified;
@@ -295,7 +295,7 @@ std::vector<std::string> recovery_write_modified(std::vector<std::string>* faile
   std::vector<std::string> written;
   for (BufferRec* b : modified) {
     const uint8_t was = b->modified;
-    std::string path = recovery_write_buffer(b);
+    std::string path = recovery_write_buffer(ts, b);
     b->modified = was;  // the file itself still lacks the changes
     if (!path.empty())
       written.push_back(std::move(path));

@@ -46,7 +46,7 @@ std::string recovery_copy_path(std::string_view file);
 // One buffer's text written to its recovery copy; the buffer keeps its name
 // and its modified state. The path written, or "" when no copy could be
 // written anywhere.
-std::string recovery_write_buffer(BufferRec* buf);
+std::string recovery_write_buffer(TextState& ts, BufferRec* buf);
 
 // Locks a new leftover-named file as this process's while fd (or a copy of
 // it) is open.
@@ -76,7 +76,7 @@ LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& file
 // Every modified buffer the user edits (not hidden ones) written to its
 // recovery copy: the paths written, and in `failed` the names of buffers
 // that could not be written.
-std::vector<std::string> recovery_write_modified(std::vector<std::string>* failed = nullptr);
+std::vector<std::string> recovery_write_modified(TextState& ts, std::vector<std::string>* failed = nullptr);
 
 // A copy of a file's text lying beside it: a recovery copy, or what an
 // interrupted save left that no running editor holds.

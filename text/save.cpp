@@ -35,8 +35,6 @@
 #include "text/ui_port.h"
 #include "text/undo.h"
 
-SaveSettings& save_settings() { return text_state().save; }
-
 namespace {
 
 constexpr uint8_t kEofMark = 26;
@@ -54,10 +52,10 @@ constexpr int64_t kScanRunMin = 16 << 10;
 
 ErrorCode write_errno(int err) { return os_errno_code(err, ERR_WRITING_FILE); }
 
-ErrorCode write_all(int fd, const void* p, size_t n) {
+ErrorCode write_all(FileIo& io, int fd, const void* p, size_t n) {
   auto* b = static_cast<const char*>(p);
   while (n > 0) {
-    ssize_t w = text_file_io().write(fd, b, n);
+    ssize_t w = io.write(fd, b, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       return write_errno(errno);
@@ -93,7 +91,7 @@ struct Fd {
 // straight from the page to the file.
 class Out {
  public:
-  explicit Out(int fd) : fd_(fd) {
+  Out(TextState& ts, int fd) : ts_(ts), fd_(fd) {
     // The large one is the store's, kept from save to save.
     if ((buf_ = reinterpret_cast<char*>(store_save_area(SaveArea::Out, kOutSizes[0])))) {
       cap_ = kOutSizes[0];
@@ -124,7 +122,7 @@ class Out {
     if (n >= kDirectRun || used_ + n > cap_) {
       if ((err_ = flush())) return err_;
       if (n >= kDirectRun || n >= cap_ / 2) {
-        if ((err_ = write_all(fd_, p, n))) return err_;
+        if ((err_ = write_all(ts_.io, fd_, p, n))) return err_;
         start_writeback();
         return 0;
       }
@@ -136,7 +134,7 @@ class Out {
   }
   ErrorCode flush() {
     if (used_ == 0) return err_;
-    ErrorCode rc = write_all(fd_, buf_, used_);
+    ErrorCode rc = write_all(ts_.io, fd_, buf_, used_);
     used_ = 0;
     if (rc && !err_) err_ = rc;
     return err_;
@@ -144,12 +142,13 @@ class Out {
   int64_t total() const { return total_; }
   // The last byte written, or -1 when it came from another file.
   int last() const { return last_; }
+  FileIo& io() { return ts_.io; }
 
   // A save that ends in fsync starts the disk writes as the file grows, so
   // that the fsync waits for the last stretch only. Only a hint: errors
   // show at the fsync.
   void start_writeback() {
-    if (!save_settings().sync) return;
+    if (!ts_.save.sync) return;
     const int64_t written = total_ - static_cast<int64_t>(used_);
     if (written - kicked_ < kWritebackRun) return;
     ::sync_file_range(fd_, kicked_, written - kicked_, SYNC_FILE_RANGE_WRITE);
@@ -163,8 +162,8 @@ class Out {
     while (n > 0) {
       // With a flush to come, in pieces: the disk writes of one go on while
       // the next is copied.
-      const int64_t piece = save_settings().sync ? std::min(n, kCopyPiece) : n;
-      ssize_t r = text_file_io().copy_range(in, &off, fd_, static_cast<size_t>(piece));
+      const int64_t piece = ts_.save.sync ? std::min(n, kCopyPiece) : n;
+      ssize_t r = ts_.io.copy_range(in, &off, fd_, static_cast<size_t>(piece));
       if (r > 0) {
         n -= r;
         total_ += r;
@@ -178,9 +177,9 @@ class Out {
     // The fall-back: through the output buffer.
     while (n > 0) {
       size_t want = static_cast<size_t>(n) < cap_ ? static_cast<size_t>(n) : cap_;
-      ssize_t r = text_file_io().pread(in, buf_, want, off);
+      ssize_t r = ts_.io.pread(in, buf_, want, off);
       if (r <= 0) return err_ = ERR_READING_FILE;
-      if ((err_ = write_all(fd_, buf_, static_cast<size_t>(r)))) return err_;
+      if ((err_ = write_all(ts_.io, fd_, buf_, static_cast<size_t>(r)))) return err_;
       off += r;
       n -= r;
       total_ += r;
@@ -194,6 +193,7 @@ class Out {
   // after: few calls, and the disk busy meanwhile.
   static constexpr int64_t kCopyPiece = 64 << 20;
   static constexpr int64_t kWritebackRun = 8 << 20;
+  TextState& ts_;
   int fd_;
   int64_t kicked_ = 0;
   char* buf_ = nullptr;
@@ -529,8 +529,7 @@ class Writer {
       const int64_t want = std::min(n, kPiece - off % kSourceSumChunk);
       int64_t got = 0;
       while (got < want) {
-        const ssize_t r =
-            text_file_io().pread(buf_->source_fd, checked + got, static_cast<size_t>(want - got), off + got);
+        const ssize_t r = out_.io().pread(buf_->source_fd, checked + got, static_cast<size_t>(want - got), off + got);
         if (r <= 0) return ERR_READING_FILE;
         got += r;
       }
@@ -677,17 +676,17 @@ class Writer {
 
 // Writes the buffer's text to fd with the tab settings a save uses. -33
 // when text the buffer had still to read went with a changed source file.
-ErrorCode write_buffer(BufferRec* buf, int fd, uint32_t flags, std::vector<StripEdit>& strips, int64_t* total,
-                       bool skip_lost = false, int64_t* left_out = nullptr, bool* changed = nullptr) {
-  BufferRec* saved_tab_buf = tab_buffer_processed();
+ErrorCode write_buffer(TextState& ts, BufferRec* buf, int fd, uint32_t flags, std::vector<StripEdit>& strips,
+                       int64_t* total, bool skip_lost = false, int64_t* left_out = nullptr, bool* changed = nullptr) {
+  BufferRec* saved_tab_buf = ts.tabs.processed;
   uint8_t saved_switch = buf->no_tab_expand;
-  tab_buffer_processed() = buf;
+  ts.tabs.processed = buf;
   if (!(flags & kSaveRaw)) buf->no_tab_expand = 0;
-  Out out(fd);
+  Out out(ts, fd);
   Writer w(buf, out, flags, skip_lost);
   ErrorCode rc = w.run();
   if (!rc) rc = out.flush();
-  tab_buffer_processed() = saved_tab_buf;
+  ts.tabs.processed = saved_tab_buf;
   buf->no_tab_expand = saved_switch;
   if (!rc) {
     strips = std::move(w.strips());
@@ -710,12 +709,12 @@ std::string dir_of(const std::string& path) {
 // A new file prefix + <n>, created exclusively with mode 0600 and locked
 // while it is open (a live process's files are never taken for leftovers);
 // the descriptor, or an error code with name empty.
-int make_temp_named(const std::string& prefix, std::string& name) {
+int make_temp_named(FileIo& io, const std::string& prefix, std::string& name) {
   int base = os_getpid();
   int err = EEXIST;
   for (int i = 0; i < kTempNameTries; ++i) {
     name = prefix + std::to_string(base + i);
-    int fd = text_file_io().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = io.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       leftover_lock(fd);
       return fd;
@@ -730,25 +729,27 @@ int make_temp_named(const std::string& prefix, std::string& name) {
 std::string temp_prefix(const std::string& dir) { return dir + (dir.empty() || dir.back() == '/' ? "" : "/") + "$s"; }
 
 // A new file "<dir>/$s<n>".
-int make_temp(const std::string& dir, std::string& name) { return make_temp_named(temp_prefix(dir), name); }
+int make_temp(FileIo& io, const std::string& dir, std::string& name) {
+  return make_temp_named(io, temp_prefix(dir), name);
+}
 
 mode_t current_umask() { return fd_umask(); }
 
 // Copies src into the open descriptor (from its start); the number of bytes or an error.
-ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
-  Fd in(text_file_io().open(src, O_RDONLY | O_CLOEXEC, 0));
+ErrorCode copy_into(FileIo& io, int dst, const char* src, int64_t* copied) {
+  Fd in(io.open(src, O_RDONLY | O_CLOEXEC, 0));
   if (in.fd < 0) return os_errno_code(errno, ERR_OPENING_FILE);
   uint8_t* chunk = store_save_area(SaveArea::Read, kCopyChunk);
   if (!chunk) return ERR_INSUFFICIENT_MEMORY;
   int64_t total = 0;
   for (;;) {
-    ssize_t r = text_file_io().read(in.fd, chunk, kCopyChunk);
+    ssize_t r = io.read(in.fd, chunk, kCopyChunk);
     if (r < 0) {
       if (errno == EINTR) continue;
       return ERR_READING_FILE;
     }
     if (r == 0) break;
-    if (ErrorCode rc = write_all(dst, chunk, static_cast<size_t>(r))) return rc;
+    if (ErrorCode rc = write_all(io, dst, chunk, static_cast<size_t>(r))) return rc;
     total += r;
   }
   if (copied) *copied = total;
@@ -758,42 +759,42 @@ ErrorCode copy_into(int dst, const char* src, int64_t* copied) {
 // The whole of file into out, with the file's permissions less the umask, synced when saves
 // sync, and out closed: 0, or the error (`fallback` for a failed look at the
 // file that errno does not name).
-ErrorCode copy_whole(Fd& out, const std::string& file, ErrorCode fallback) {
+ErrorCode copy_whole(TextState& ts, Fd& out, const std::string& file, ErrorCode fallback) {
   struct stat st;
   ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, fallback);
-  if (!rc) rc = copy_into(out.fd, file.c_str(), nullptr);
+  if (!rc) rc = copy_into(ts.io, out.fd, file.c_str(), nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());  // no more open than the file
-  if (!rc && save_settings().sync && text_file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   return rc;
 }
 
 // Copies src to dest through a temporary file beside dest, keeping the mode.
-ErrorCode copy_file_safely(const std::string& dest, const char* src) {
+ErrorCode copy_file_safely(TextState& ts, const std::string& dest, const char* src) {
   struct stat st;
   if (::stat(src, &st) != 0) return os_errno_code(errno, ERR_FILE_NOT_FOUND);
   std::string tmp;
-  int fd = make_temp(dir_of(dest), tmp);
+  int fd = make_temp(ts.io, dir_of(dest), tmp);
   if (fd < 0) return fd;
   Fd out(fd);
-  ErrorCode rc = copy_into(out.fd, src, nullptr);
+  ErrorCode rc = copy_into(ts.io, out.fd, src, nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());
-  if (!rc && save_settings().sync && text_file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
-  if (!rc && text_file_io().rename(tmp.c_str(), dest.c_str()) != 0) rc = write_errno(errno);
+  if (!rc && ts.io.rename(tmp.c_str(), dest.c_str()) != 0) rc = write_errno(errno);
   if (rc) ::unlink(tmp.c_str());
   return rc;
 }
 
-ErrorCode copy_move_error(ErrorCode rc, const char* src, const char* dest) {
-  MessageArgs& m = text_state().base.msg;
+ErrorCode copy_move_error(TextState& ts, ErrorCode rc, const char* src, const char* dest) {
+  MessageArgs& m = ts.base.msg;
   m.arg.assign(src);
   m.arg2.assign(dest);
   return rc == ERR_ACCESS_DENIED ? ERR_COPY_MOVE_ACCESS : ERR_COPY_MOVE;
 }
 
-void sync_dir(const std::string& dir) {
-  if (!save_settings().sync) return;
+void sync_dir(const SaveSettings& settings, const std::string& dir) {
+  if (!settings.sync) return;
   // Best effort, after the new name is in place: outside the I/O seam, so an
   // injected fault never lands on a step whose failure nothing can undo.
   Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -806,28 +807,29 @@ void sync_dir(const std::string& dir) {
 // previous backup stays until finish_backup, which only a save whose new
 // text is in place calls; a failed save drops the pending one. 0, -2101 or
 // -2105; nothing new is left behind on failure.
-ErrorCode prepare_backup(const std::string& file, const std::string& backup, bool may_link, std::string* pending) {
+ErrorCode prepare_backup(TextState& ts, const std::string& file, const std::string& backup, bool may_link,
+                         std::string* pending) {
   const std::string bdir = dir_of(backup);
   (void)file_make_dirs(bdir);  // without it the temporary names below fail, and give the code
   const std::string prefix = temp_prefix(bdir);
   const int base = os_getpid();
   for (int i = 0; may_link && i < kTempNameTries; ++i) {
     std::string tmp = prefix + std::to_string(base + i);
-    if (text_file_io().link(file.c_str(), tmp.c_str()) == 0) {
+    if (ts.io.link(file.c_str(), tmp.c_str()) == 0) {
       *pending = tmp;
       return 0;
     }
     if (errno != EEXIST) break;  // no second name here (another file system, say): copy instead
   }
   std::string tmp;
-  int fd = make_temp(bdir, tmp);
-  if (fd < 0) return copy_move_error(fd, file.c_str(), backup.c_str());
+  int fd = make_temp(ts.io, bdir, tmp);
+  if (fd < 0) return copy_move_error(ts, fd, file.c_str(), backup.c_str());
   Fd out(fd);
-  ErrorCode rc = copy_whole(out, file, ERR_FILE_NOT_FOUND);
+  ErrorCode rc = copy_whole(ts, out, file, ERR_FILE_NOT_FOUND);
   if (rc) {
     out.reset();
     ::unlink(tmp.c_str());
-    return copy_move_error(rc, file.c_str(), backup.c_str());
+    return copy_move_error(ts, rc, file.c_str(), backup.c_str());
   }
   *pending = tmp;
   return 0;
@@ -835,11 +837,11 @@ ErrorCode prepare_backup(const std::string& file, const std::string& backup, boo
 
 // The pending backup takes the backup's name, replacing the previous one.
 // 0, or -2101/-2105 with the pending copy gone.
-ErrorCode finish_backup(const std::string& file, const std::string& pending, const std::string& backup) {
-  if (text_file_io().rename(pending.c_str(), backup.c_str()) == 0) return 0;
+ErrorCode finish_backup(TextState& ts, const std::string& file, const std::string& pending, const std::string& backup) {
+  if (ts.io.rename(pending.c_str(), backup.c_str()) == 0) return 0;
   ErrorCode rc = write_errno(errno);
   ::unlink(pending.c_str());
-  return copy_move_error(rc, file.c_str(), backup.c_str());
+  return copy_move_error(ts, rc, file.c_str(), backup.c_str());
 }
 
 // Copies a file that is about to be written in place, synced, and names the
@@ -847,24 +849,24 @@ ErrorCode finish_backup(const std::string& file, const std::string& pending, con
 // old text survives anything that happens to the file. hold keeps the copy
 // locked as this process's until the save is over. 0 or an error; on error
 // nothing is left behind.
-ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
+ErrorCode secure_copy(TextState& ts, const std::string& file, std::string& copy, Fd& hold) {
   std::string named_after = file;
   std::string tmp;
-  int fd = make_temp(dir_of(file), tmp);
+  int fd = make_temp(ts.io, dir_of(file), tmp);
   if (fd < 0 && ::faccessat(AT_FDCWD, dir_of(file).c_str(), W_OK, AT_EACCESS) != 0) {
     // The file's directory takes no new file: the copy goes where the
     // file's backup would.
     named_after = buf_backup_name(file, 'S', 0);
     if (named_after.empty()) return ERR_CREATING_DIRECTORY_ENTRY;  // no place anybody else cannot change
     (void)file_make_dirs(dir_of(named_after));                     // without it make_temp fails, and gives the code
-    fd = make_temp(dir_of(named_after), tmp);
+    fd = make_temp(ts.io, dir_of(named_after), tmp);
   }
   if (fd < 0) return fd;
   Fd out(fd);
   hold.fd = ::dup(fd);
-  ErrorCode rc = copy_whole(out, file, ERR_OPENING_FILE);
+  ErrorCode rc = copy_whole(ts, out, file, ERR_OPENING_FILE);
   copy = leftover_old_name(named_after, tmp);
-  if (!rc && text_file_io().rename(tmp.c_str(), copy.c_str()) != 0) rc = write_errno(errno);
+  if (!rc && ts.io.rename(tmp.c_str(), copy.c_str()) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
     hold.reset();
@@ -872,7 +874,7 @@ ErrorCode secure_copy(const std::string& file, std::string& copy, Fd& hold) {
     copy.clear();
     return rc;
   }
-  sync_dir(dir_of(copy));
+  sync_dir(ts.save, dir_of(copy));
   return 0;
 }
 
@@ -906,7 +908,7 @@ struct SaveCommand {
   int64_t* left_out = nullptr;
 };
 
-ErrorCode parse_command(std::string_view cmd, const BufferRec* buf, SaveCommand& sc) {
+ErrorCode parse_command(TextState& ts, std::string_view cmd, const BufferRec* buf, SaveCommand& sc) {
   sc.flags = kSaveDefaults | (buf->record_len ? kSaveRaw : 0);
   LStrLine line(cmd);
   LStrLine word;
@@ -981,7 +983,7 @@ ErrorCode parse_command(std::string_view cmd, const BufferRec* buf, SaveCommand&
     if (sc.name.size() > static_cast<size_t>(LSTR_CAP_NAME)) return ERR_PATH_NOT_FOUND;
     // The name is the one file_take_name gave: its quotes and backslashes
     // are its own.
-    if (ErrorCode rc = file_absolute_literal(text_state().base, out, in)) return rc;
+    if (ErrorCode rc = file_absolute_literal(ts.base, out, in)) return rc;
     sc.name.assign(out.view());
   }
   return 0;
@@ -1064,20 +1066,21 @@ ErrorCode examine(const std::string& name, Target& t) {
 // file system. The copy is gone either way; the save stands when the
 // backup fails, and the user is told that the old text was not kept. True
 // when the backup is made.
-bool secured_copy_to_backup(const std::string& target, const std::string& copy, const std::string& backup) {
+bool secured_copy_to_backup(TextState& ts, const std::string& target, const std::string& copy,
+                            const std::string& backup) {
   (void)file_make_dirs(dir_of(backup));  // without it the rename and the copy fail, and give the code
-  if (text_file_io().rename(copy.c_str(), backup.c_str()) == 0) return true;
-  const ErrorCode rc = errno == EXDEV ? copy_file_safely(backup, copy.c_str()) : write_errno(errno);
+  if (ts.io.rename(copy.c_str(), backup.c_str()) == 0) return true;
+  const ErrorCode rc = errno == EXDEV ? copy_file_safely(ts, backup, copy.c_str()) : write_errno(errno);
   ::unlink(copy.c_str());
-  if (rc) ui_show_error(copy_move_error(rc, target.c_str(), backup.c_str()));
+  if (rc) ui_show_error(copy_move_error(ts, rc, target.c_str(), backup.c_str()));
   return rc == 0;
 }
 
 // After the new text is in place: the pending backup takes the backup's
 // name. The save stands when that fails; the user is told that the old
 // text was not kept. True when the backup is made.
-bool backup_done(const std::string& target, const std::string& pending, const std::string& backup) {
-  const ErrorCode rc = finish_backup(target, pending, backup);
+bool backup_done(TextState& ts, const std::string& target, const std::string& pending, const std::string& backup) {
+  const ErrorCode rc = finish_backup(ts, target, pending, backup);
   if (rc) ui_show_error(rc);
   return rc == 0;
 }
@@ -1086,11 +1089,11 @@ bool backup_done(const std::string& target, const std::string& pending, const st
 // source and the target are looked at again before the backup and before
 // the rename: a change by another program fails the save (-33, or -2038
 // when the user does not save over it) and the temporary file goes.
-ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& watch, const Target& t,
+ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, TargetWatch& watch, const Target& t,
                          const std::string& backup, std::vector<StripEdit>& strips, bool* backup_made) {
   const std::string& target = watch.name;
   std::string tmp;
-  int fd = make_temp(dir_of(target), tmp);
+  int fd = make_temp(ts.io, dir_of(target), tmp);
   if (fd < 0) return fd;
   Fd out(fd);
   Fd hold(::dup(fd));  // the new text is this process's until it is in place
@@ -1099,7 +1102,7 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
     ::unlink(tmp.c_str());
     return ERR_INVALID_ARGUMENT;
   }
-  ErrorCode rc = write_buffer(buf, out.fd, sc.flags, strips, nullptr, sc.partial_ok, sc.left_out);
+  ErrorCode rc = write_buffer(ts, buf, out.fd, sc.flags, strips, nullptr, sc.partial_ok, sc.left_out);
   if (!rc) {
     mode_t mode = t.exists ? (t.st.st_mode & 07777) : (0666 & ~current_umask());
     ::fchmod(out.fd, mode);
@@ -1107,13 +1110,13 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
     if (t.exists && ::fchown(out.fd, t.st.st_uid, t.st.st_gid) != 0) {
       if (::fchown(out.fd, static_cast<uid_t>(-1), t.st.st_gid) == 0) ::fchmod(out.fd, mode);
     }
-    if (save_settings().sync && text_file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+    if (ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   }
   if (!rc) rc = out.close_checked();
   // Complete: a crash from here on leaves the new text under a name that
   // says whose it is (leftover_new_name), not as a nameless temporary file.
   const std::string done = leftover_new_name(target, tmp);
-  if (!rc && text_file_io().rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
+  if (!rc && ts.io.rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
   if (!rc) tmp = done;
   if (!rc) rc = source_still_whole(buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
@@ -1126,12 +1129,11 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
     // it prepare_backup fails and gives the code.
     (void)file_make_dirs(dir_of(backup));
     rc = source_still_whole(buf, sc);
-    if (!rc) rc = own_step(buf, [&] { return prepare_backup(target, backup, true, &pending); });
+    if (!rc) rc = own_step(buf, [&] { return prepare_backup(ts, target, backup, true, &pending); });
   }
   if (!rc) rc = source_still_whole(buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
-  if (!rc && own_step(buf, [&] { return text_file_io().rename(tmp.c_str(), target.c_str()); }) != 0)
-    rc = write_errno(errno);
+  if (!rc && own_step(buf, [&] { return ts.io.rename(tmp.c_str(), target.c_str()); }) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
     ::unlink(tmp.c_str());
@@ -1139,8 +1141,8 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
     if (!pending.empty()) own_step(buf, [&] { return ::unlink(pending.c_str()); });
     return rc;
   }
-  sync_dir(dir_of(target));
-  *backup_made = !pending.empty() && own_step(buf, [&] { return backup_done(target, pending, backup); });
+  sync_dir(ts.save, dir_of(target));
+  *backup_made = !pending.empty() && own_step(buf, [&] { return backup_done(ts, target, pending, backup); });
   return 0;
 }
 
@@ -1148,14 +1150,14 @@ ErrorCode save_by_rename(BufferRec* buf, const SaveCommand& sc, TargetWatch& wat
 // with the modification time it had before (st): the file must not look
 // changed by another program, or every later save would ask about it. True
 // when the old text is back on disk.
-bool restore_in_place(const std::string& target, const std::string& copy, const struct stat& st) {
-  Fd fd(text_file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
+bool restore_in_place(FileIo& io, const std::string& target, const std::string& copy, const struct stat& st) {
+  Fd fd(io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
   if (fd.fd < 0) return false;
   int64_t n = 0;
-  if (copy_into(fd.fd, copy.c_str(), &n) != 0 || ::ftruncate(fd.fd, n) != 0) return false;
+  if (copy_into(io, fd.fd, copy.c_str(), &n) != 0 || ::ftruncate(fd.fd, n) != 0) return false;
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   ::futimens(fd.fd, times);  // only the owner may; the caller takes the new stamp otherwise
-  if (text_file_io().fsync(fd.fd) != 0) return false;
+  if (io.fsync(fd.fd) != 0) return false;
   return fd.close_checked() == 0;
 }
 
@@ -1169,8 +1171,8 @@ bool restore_in_place(const std::string& target, const std::string& copy, const 
 // put back stays, as the only old text. A change by another program before
 // the write starts fails the save as the rename does; one while the file is
 // being written cannot be told from the save's own writes.
-ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watch, const std::string& backup,
-                        std::vector<StripEdit>& strips, bool* backup_made) {
+ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, TargetWatch& watch,
+                        const std::string& backup, std::vector<StripEdit>& strips, bool* backup_made) {
   const std::string& target = watch.name;
   if (ErrorCode rc = buffers_detach_from(target.c_str())) return rc;
   if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
@@ -1179,11 +1181,11 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   // named after the backup would not tell whose old text it is.
   std::string copy;
   Fd hold;  // the copy is this process's until the save is over
-  if (ErrorCode rc = secure_copy(target, copy, hold)) return rc;
+  if (ErrorCode rc = secure_copy(ts, target, copy, hold)) return rc;
   // Looked at again: the copy must be of the file that is written over, and
   // so must the file opened.
   ErrorCode rc = watch.confirmed() ? 0 : ERR_COMMAND_CANCELLED;
-  Fd out(rc ? -1 : text_file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
+  Fd out(rc ? -1 : ts.io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
   if (!rc && out.fd < 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
   struct stat before {};
   if (!rc && ::fstat(out.fd, &before) != 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
@@ -1195,16 +1197,16 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   if (!rc && now.ctime_ns != watch.seen.ctime_ns && now.nlink == watch.seen.nlink) rc = MSG_SOURCE_TOUCHED;
   const bool writing = rc == 0;
   int64_t total = 0;
-  if (!rc) rc = write_buffer(buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out);
+  if (!rc) rc = write_buffer(ts, buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out);
   if (!rc && ::ftruncate(out.fd, total) != 0) rc = write_errno(errno);
-  if (!rc && save_settings().sync && text_file_io().fsync(out.fd) != 0) rc = write_errno(errno);
+  if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
   if (!rc) {
     if (!backup.empty()) {
-      *backup_made = secured_copy_to_backup(target, copy, backup);
+      *backup_made = secured_copy_to_backup(ts, target, copy, backup);
     } else if (::unlink(copy.c_str()) != 0) {
       // The save stands; the user hears of the copy it could not remove.
-      MessageArgs& m = text_state().base.msg;
+      MessageArgs& m = ts.base.msg;
       m.arg.assign(target);
       m.arg2.assign(copy);
       ui_show_note(MSG_SAVE_COPY_LEFT);
@@ -1213,7 +1215,7 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
   }
   if (writing) {
     out.reset();
-    if (!restore_in_place(target, copy, before)) return rc;  // the copy holds the only old text: it stays
+    if (!restore_in_place(ts.io, target, copy, before)) return rc;  // the copy holds the only old text: it stays
     // The old text is back: where its time could not be, the buffer takes
     // the file as it is now as the one it last saw.
     if (file_stamp_same(buf->disk_stamp, file_stamp_of_stat(before)))
@@ -1224,12 +1226,12 @@ ErrorCode save_in_place(BufferRec* buf, const SaveCommand& sc, TargetWatch& watc
 }
 
 // A FIFO or character device: opened for writing as it is.
-ErrorCode save_direct(BufferRec* buf, const SaveCommand& sc, const std::string& target,
+ErrorCode save_direct(TextState& ts, BufferRec* buf, const SaveCommand& sc, const std::string& target,
                       std::vector<StripEdit>& strips) {
-  int fd = text_file_io().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0);
+  int fd = ts.io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0);
   if (fd < 0) return os_errno_code(errno, ERR_OPENING_FILE);
   Fd out(fd);
-  ErrorCode rc = write_buffer(buf, out.fd, sc.flags, strips, nullptr, sc.partial_ok, sc.left_out);
+  ErrorCode rc = write_buffer(ts, buf, out.fd, sc.flags, strips, nullptr, sc.partial_ok, sc.left_out);
   if (!rc) rc = out.close_checked();
   return rc;
 }
@@ -1247,14 +1249,15 @@ bool replace_confirmed(BufferRec* buf, const std::string& target, const Target& 
 // before a save changes bytes of it the user did not edit (blanks at line
 // ends, ends of line, the end of the file), the user is asked. The text is
 // written once to nowhere to find out; true to go on.
-bool changing_save_confirmed(BufferRec* buf, const SaveCommand& sc, const std::string& target, ErrorCode& rc) {
+bool changing_save_confirmed(TextState& ts, BufferRec* buf, const SaveCommand& sc, const std::string& target,
+                             ErrorCode& rc) {
   rc = 0;
   if (!buf->load_cut_lines || buf->record_len || (sc.flags & kSaveRaw)) return true;
   Fd sink(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   if (sink.fd < 0) return ui_ask_save_changing_file(target.c_str());
   std::vector<StripEdit> strips;
   bool changed = false;
-  if ((rc = write_buffer(buf, sink.fd, sc.flags, strips, nullptr, sc.partial_ok, nullptr, &changed))) return false;
+  if ((rc = write_buffer(ts, buf, sink.fd, sc.flags, strips, nullptr, sc.partial_ok, nullptr, &changed))) return false;
   return !(changed || buf->load_fixed_end) || ui_ask_save_changing_file(target.c_str());
 }
 
@@ -1355,7 +1358,7 @@ int file_is_link(const char* name) {
   return S_ISLNK(st.st_mode) || st.st_nlink > 1 ? 1 : 0;
 }
 
-ErrorResult buf_copy_or_move(const char* dest, const char* src, bool copy, bool delete_source) {
+ErrorResult buf_copy_or_move(TextState& ts, const char* dest, const char* src, bool copy, bool delete_source) {
   // The destination is replaced by the rename or the copy's own rename,
   // never deleted first: a failure leaves it as it was.
   std::string d(dest);
@@ -1368,8 +1371,8 @@ ErrorResult buf_copy_or_move(const char* dest, const char* src, bool copy, bool 
   } else {
     (void)file_make_dirs(dir_of(d));  // without it the copy fails and reports it
   }
-  ErrorCode rc = copy_file_safely(d, src);
-  if (rc) return copy_move_error(rc, src, dest);
+  ErrorCode rc = copy_file_safely(ts, d, src);
+  if (rc) return copy_move_error(ts, rc, src, dest);
   if (!copy && delete_source) ::unlink(src);
   return 0;
 }
@@ -1404,23 +1407,23 @@ bool is_source(const BufferRec* buf, const Target& t) {
 
 // A save failed for text lost with its changed file: the message names the
 // file and what the user can do.
-ErrorCode lost_text_error(BufferRec* buf, ErrorCode rc) {
+ErrorCode lost_text_error(TextState& ts, BufferRec* buf, ErrorCode rc) {
   if (rc != ERR_READING_FILE) return rc;
   store_source_check(buf);  // a read cut short by the change itself
   if (!buf->source_changed) return rc;
-  text_state().base.msg.arg.assign(buf->name.view());
+  ts.base.msg.arg.assign(buf->name.view());
   return ERR_SOURCE_CHANGED;
 }
 
-ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched);
+ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::string& touched);
 
 }  // namespace
 
-ErrorResult buf_save_buffer(BufferRec* buf, std::string_view cmd) {
+ErrorResult buf_save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd) {
   for (;;) {
     std::string touched;
-    const ErrorCode rc = save_buffer(buf, cmd, touched);
-    if (rc != MSG_SOURCE_TOUCHED) return lost_text_error(buf, rc);
+    const ErrorCode rc = save_buffer(ts, buf, cmd, touched);
+    if (rc != MSG_SOURCE_TOUCHED) return lost_text_error(ts, buf, rc);
     // The file may hold other text than was read: saved only when the user
     // says so, with what it holds now, from the start again.
     if (!ui_ask_save_touched_file(touched.c_str())) return ERR_COMMAND_CANCELLED;
@@ -1431,12 +1434,12 @@ ErrorResult buf_save_buffer(BufferRec* buf, std::string_view cmd) {
 namespace {
 
 // touched: the file a MSG_SOURCE_TOUCHED is about.
-ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched) {
+ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::string& touched) {
   line_flush_if(buf);
   buf->redraw = 1;
-  redraw_bits() |= kRedrawCaption;
+  ts.curline.redraw |= kRedrawCaption;
   SaveCommand sc;
-  if (ErrorCode rc = parse_command(cmd, buf, sc)) return rc;
+  if (ErrorCode rc = parse_command(ts, cmd, buf, sc)) return rc;
   const bool same = sc.name == buf->name.view();
   // A link is saved as the file it names: the link stays as it is.
   std::string target = sc.name;
@@ -1444,7 +1447,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
 
   Target t;
   if (ErrorCode rc = examine(target, t)) return rc;
-  bool in_place = t.exists && (t.shared || save_settings().in_place);
+  bool in_place = t.exists && (t.shared || ts.save.in_place);
   if (t.exists && !t.special && !t.writable) {
     if (!((sc.flags & kSaveRootOver) && ::geteuid() == 0)) return ERR_ACCESS_DENIED;
     in_place = true;
@@ -1467,7 +1470,7 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
   if (same && t.exists && !t.special && !replace_confirmed(buf, target, t)) return ERR_COMMAND_CANCELLED;
   {
     ErrorCode rc = 0;
-    if (!changing_save_confirmed(buf, sc, target, rc)) return rc ? rc : ERR_COMMAND_CANCELLED;
+    if (!changing_save_confirmed(ts, buf, sc, target, rc)) return rc ? rc : ERR_COMMAND_CANCELLED;
   }
   TargetWatch watch{target, {}};
   watch.seen.known = true;  // nothing there, unless examine found a file
@@ -1484,11 +1487,11 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
   bool backup_made = false;
   ErrorCode rc;
   if (t.special)
-    rc = save_direct(buf, sc, target, strips);
+    rc = save_direct(ts, buf, sc, target, strips);
   else if (in_place)
-    rc = save_in_place(buf, sc, watch, backup, strips, &backup_made);
+    rc = save_in_place(ts, buf, sc, watch, backup, strips, &backup_made);
   else
-    rc = save_by_rename(buf, sc, watch, t, backup, strips, &backup_made);
+    rc = save_by_rename(ts, buf, sc, watch, t, backup, strips, &backup_made);
   if (rc == MSG_SOURCE_TOUCHED && !buf->source_touched) touched = target;  // the file about to be written in place
   if (rc) return rc;
 
@@ -1509,13 +1512,13 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
   }
   if (!unsafe.empty()) {
     // The save stands; the user hears where its backup went, if anywhere.
-    MessageArgs& m = text_state().base.msg;
+    MessageArgs& m = ts.base.msg;
     m.arg.assign(unsafe);
     m.arg2.assign(backup);
     ui_show_note(backup.empty() ? MSG_SAVED_WITHOUT_BACKUP : MSG_BACKUP_ELSEWHERE);
   }
   if (left_out > 0) {
-    MessageArgs& m = text_state().base.msg;
+    MessageArgs& m = ts.base.msg;
     m.arg.assign(std::to_string(left_out));
     m.arg2.assign(buf->name.view());
     ui_show_error(ERR_SAVED_PART);
@@ -1525,10 +1528,10 @@ ErrorCode save_buffer(BufferRec* buf, std::string_view cmd, std::string& touched
 
 }  // namespace
 
-ErrorResult buf_save(std::string_view cmd) {
+ErrorResult buf_save(TextState& ts, std::string_view cmd) {
   BufferRec* buf = buf_current();
   // The command line's history is no file of the user's.
   if (!buf || buf == buf_cmdline()) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
-  return buf_save_buffer(buf, cmd);
+  return buf_save_buffer(ts, buf, cmd);
 }

@@ -41,6 +41,8 @@
 #include "base/messages.h"
 #include "text/buffer_rec.h"
 
+struct TextState;
+
 // Save flags (letters after "+" set, after "-" clear).
 inline constexpr uint32_t kSaveRaw = 1;         // B: no end-of-line bytes, no tab or blank processing
 inline constexpr uint32_t kSaveNoBackup = 2;    // O
@@ -54,13 +56,12 @@ inline constexpr uint32_t kSaveRootOver = 256;  // U: the super-user may save ov
 inline constexpr uint32_t kSaveDefaults = kSaveStrip | kSaveAbsolute;
 
 // Settings read by saving (the start-up configuration sets them), held in
-// the text state (text_state.h).
+// the text record (text_state.h) as its `save`.
 // Invariant: they change only between saves, never while one runs.
 struct SaveSettings {
   bool in_place = false;  // the save-direct start option
   bool sync = true;       // flush new files to disk before they replace the old ones
 };
-SaveSettings& save_settings();
 
 // The backup name of a file: style 'K' <dir>/backup/<name>, 'B' the extension
 // replaced by ".BAK", 'S' the global backup directory + the full path without
@@ -89,7 +90,8 @@ int file_is_link(const char* name);
 // Copies (copy true) or moves a file, replacing the destination and making
 // its missing directories; a move that cannot rename copies. 0, -2101 or
 // -2105 (the base record's message arguments arg and arg2 hold the names).
-ErrorResult buf_copy_or_move(const char* dest, const char* src, bool copy, bool delete_source);
+// ts: the text record whose file operations and save settings are used.
+ErrorResult buf_copy_or_move(TextState& ts, const char* dest, const char* src, bool copy, bool delete_source);
 
 // Every buffer whose source is the named file (by device and inode) reads its
 // unread blocks and lets the file go; one whose source changed since loading
@@ -107,8 +109,9 @@ ErrorResult buffers_detach_from(const char* name);
 // save ran: that text is gone, and no save of the buffer can succeed), -3015
 // temporary name equal to the target, -2101/-2105 a failed backup, or a file
 // error (-32, -34, -36, ...). On every failure the target is as it was and
-// the buffer unchanged (still modified).
-ErrorResult buf_save_buffer(BufferRec* buf, std::string_view cmd);
+// the buffer unchanged (still modified). ts: the text record the buffer is
+// of, whose file operations, save settings and message arguments are used.
+ErrorResult buf_save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd);
 // buf_save_buffer on the current buffer after flushing the current line;
 // -2073 without a view.
-ErrorResult buf_save(std::string_view cmd);
+ErrorResult buf_save(TextState& ts, std::string_view cmd);

@@ -332,20 +332,20 @@ int32_t walk_lines(SelectionMarks* s, F f) {
 
 // ---- lifecycle ----
 
-void sel_install() {
-  store_set_mark_remove_hook(mark_remove);
-  buf_hooks().deselect_buffer = clear_buffer_hook;
-  buf_hooks().reextend_selection = [] { sel_update_active(view_current()); };
-  search_hooks(text_state()).selection = search_selection;
-  search_hooks(text_state()).shift_marks = search_shift_marks;
+void sel_install(TextState& ts) {
+  ts.store_edit.mark_remove = mark_remove;
+  ts.buffers.hooks.deselect_buffer = clear_buffer_hook;
+  ts.buffers.hooks.reextend_selection = [] { sel_update_active(view_current()); };
+  search_hooks(ts).selection = search_selection;
+  search_hooks(ts).shift_marks = search_shift_marks;
 }
 
-void sel_uninstall() {
-  store_set_mark_remove_hook(nullptr);
-  buf_hooks().deselect_buffer = nullptr;
-  buf_hooks().reextend_selection = nullptr;
-  search_hooks(text_state()).selection = nullptr;
-  search_hooks(text_state()).shift_marks = nullptr;
+void sel_uninstall(TextState& ts) {
+  ts.store_edit.mark_remove = nullptr;
+  ts.buffers.hooks.deselect_buffer = nullptr;
+  ts.buffers.hooks.reextend_selection = nullptr;
+  search_hooks(ts).selection = nullptr;
+  search_hooks(ts).shift_marks = nullptr;
 }
 
 SelectionMarks* sel_alloc_pair(bool single_mark) {

@@ -75,9 +75,9 @@ struct SelectionState {
 };
 
 // Installs the store's mark-removal hook, the search's selection hooks and
-// the buffer's deselect hook; sel_uninstall takes them out again.
-void sel_install();
-void sel_uninstall();
+// the buffer's deselect hook in ts; sel_uninstall takes them out again.
+void sel_install(TextState& ts);
+void sel_uninstall(TextState& ts);
 
 // ---- lifecycle ----
 

@@ -476,7 +476,6 @@ void report_line_truncation(BufferRec* buf) {
 }
 
 StoreUndoHooks& store_undo_hooks() { return text_state().store_edit.undo; }
-void store_set_mark_remove_hook(MarkRemoveHook hook) { text_state().store_edit.mark_remove = hook; }
 
 int32_t line_eol_length(int32_t& eol, int32_t& len, BufferRec* buf) {
   eol = eol_count(buf);

@@ -108,7 +108,6 @@ void marks_adjust_remove_run(int64_t bytes, const PosRecord* P, int32_t count, c
 // The selection layer sets it for its marks.
 using MarkRemoveHook = bool (*)(PosRecord* Q, const PosRecord* P, int32_t count, const PosRecord* dest, bool dest_above,
                                 BufferRec* buf);
-void store_set_mark_remove_hook(MarkRemoveHook hook);
 
 // Hooks for the undo log; each is called only while the buffer's undo is on,
 // before the change. A nonzero result (the record could not be written) stops

@@ -23,8 +23,6 @@
 #include "text/text_state.h"
 #include "text/ui_port.h"
 
-int32_t& undo_cursor_steps() { return text_state().undo.cursor_steps; }
-
 namespace {
 constexpr uint16_t kColourBits = 0x0f;  // the colour coder's state, never undone
 constexpr int32_t kModifiedSize = 6;    // kind 10: kind, old value, save count
@@ -184,14 +182,12 @@ void put_i64(uint8_t* p, int64_t v) {
 
 constexpr int kHintSteps = 64;  // steps of the walk from the hint
 
-void hint_set(const PosRecord* at) {
-  UndoLogState& ulog = text_state().undo;
+void hint_set(UndoLogState& ulog, const PosRecord* at) {
   if (!ulog.hint_linked) return;
   pos_copy_place(&ulog.hint, at);
 }
 
-bool hint_walk(PosRecord* pos, BufferRec* buf, int64_t point) {
-  UndoLogState& ulog = text_state().undo;
+bool hint_walk(UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t point) {
   if (!ulog.hint_linked || buf->record_len || ulog.hint.block < 0)
     return false;  // records may be empty: no unique start
   PosRecord q{};
@@ -211,23 +207,22 @@ bool hint_walk(PosRecord* pos, BufferRec* buf, int64_t point) {
   return false;
 }
 
-int32_t goto_point(PosRecord* pos, BufferRec* buf, int64_t point, int32_t zero) {
-  if (zero == 0 && hint_walk(pos, buf, point)) {
-    hint_set(pos);
+int32_t goto_point(UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t point, int32_t zero) {
+  if (zero == 0 && hint_walk(ulog, pos, buf, point)) {
+    hint_set(ulog, pos);
     return 0;
   }
   *pos = PosRecord{};
   pos->buffer = buf;
   pos->line = -1;
   int32_t rc = pos_goto_point(pos, point, zero);
-  if (rc == 0) hint_set(pos);
+  if (rc == 0) hint_set(ulog, pos);
   return rc;
 }
 
-int32_t replay_inserted(const uint8_t* r, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t replay_inserted(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
+  int32_t rc = goto_point(ulog, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   rc = pos_next_line(&q, buf);
   if (rc) return rc;
@@ -261,10 +256,9 @@ class RecordLines final : public LineSource {
 
 // Deleted lines come back after the line above the place they stood at, in
 // one run however many the record holds.
-int32_t replay_deleted(const uint8_t* r, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t replay_deleted(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
+  int32_t rc = goto_point(ulog, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc == 0) {
     rc = pos_prev_line(&q, buf);  // the line that stood above the deleted ones
   } else if (rc == ERR_INVALID_POINT) {
@@ -279,10 +273,9 @@ int32_t replay_deleted(const uint8_t* r, BufferRec* buf) {
 }
 
 // Copied lines go again: the run after the recorded line, page by page.
-int32_t replay_copied(const uint8_t* r, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t replay_copied(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
+  int32_t rc = goto_point(ulog, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   rc = pos_next_line(&q, buf);
   if (rc) return rc;
@@ -293,10 +286,9 @@ int32_t replay_copied(const uint8_t* r, BufferRec* buf) {
 }
 
 // A line's flags as they were, but for the colour state in the low bits.
-int32_t replay_flags(const uint8_t* r, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t replay_flags(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
+  int32_t rc = goto_point(ulog, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   const int32_t now = line_get_flags(&q, buf);
   if (now < 0) return now;
@@ -315,8 +307,7 @@ int32_t set_flags_quietly(uint16_t flags, PosRecord* q, BufferRec* buf) {
   return rc;
 }
 
-int32_t replay_changed(const uint8_t* r, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t replay_changed(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
   int32_t first = le::get_i32(r + field::kFirstByte);
   int64_t point = get_i64(r + field::kPoint);
   int32_t new_len = le::get_i32(r + field::kNewLength);
@@ -325,7 +316,7 @@ int32_t replay_changed(const uint8_t* r, BufferRec* buf) {
   int32_t n = le::get_i32(r + field::kOldLength);
   std::string old(reinterpret_cast<const char*>(r + field::kOldText), static_cast<size_t>(n));
   PosRecord q;
-  int32_t rc = goto_point(&q, buf, point, zero);
+  int32_t rc = goto_point(ulog, &q, buf, point, zero);
   if (rc) return rc;
   std::string line = line_get_string(&q, buf);
   size_t at = static_cast<size_t>(first - 1);
@@ -339,8 +330,7 @@ int32_t replay_changed(const uint8_t* r, BufferRec* buf) {
   return rc;
 }
 
-int32_t replay_record(const uint8_t* r, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
   switch (static_cast<UndoKind>(r[0] & kUndoKindMask)) {
     case UndoKind::kColumn:
       ulog.replay.column = le::get_i32(r + field::kOldColumn);
@@ -369,9 +359,9 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kCopied:
-      return replay_copied(r, buf);
+      return replay_copied(ulog, r, buf);
     case UndoKind::kFlags:
-      return replay_flags(r, buf);
+      return replay_flags(ulog, r, buf);
     case UndoKind::kLine:
     case UndoKind::kLineZero:
       ulog.replay.row = le::get_i32(r + field::kOldRow);
@@ -382,12 +372,12 @@ int32_t replay_record(const uint8_t* r, BufferRec* buf) {
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kInserted:
-      return replay_inserted(r, buf);
+      return replay_inserted(ulog, r, buf);
     case UndoKind::kDeleted:
-      return replay_deleted(r, buf);
+      return replay_deleted(ulog, r, buf);
     case UndoKind::kChanged:
     case UndoKind::kChangedZero:
-      return replay_changed(r, buf);
+      return replay_changed(ulog, r, buf);
     case UndoKind::kModified:
       // "Unmodified" meant: as the file was at that time. A save since then
       // changed the file, so the buffer then differs from it.
@@ -466,7 +456,7 @@ void replay_reset(UndoState& st, BufferRec* buf) {
 
 // Replays records from the reading position until the end of one step (or of
 // a run of cursor-only steps in mode 'C'). 0, -2033, or the first error.
-int32_t replay_step(char mode, UndoState& st, BufferRec* buf, bool dry) {
+int32_t replay_step(UndoLogState& ulog, char mode, UndoState& st, BufferRec* buf, bool dry) {
   bool replayed = false;
   bool first_cursor_only = false;
   for (;;) {
@@ -497,7 +487,7 @@ int32_t replay_step(char mode, UndoState& st, BufferRec* buf, bool dry) {
     int32_t size = record_size(r);
     std::string rec(reinterpret_cast<const char*>(r), static_cast<size_t>(size));
     st.reading_off += size;
-    rc = replay_record(reinterpret_cast<const uint8_t*>(rec.data()), buf);
+    rc = replay_record(ulog, reinterpret_cast<const uint8_t*>(rec.data()), buf);
     replayed = true;
     if (rc < 0) return rc;
   }
@@ -525,8 +515,7 @@ void free_oldest_block(UndoState& st, BufferRec* buf) {
 }
 
 // Drops the oldest blocks while the buffer holds more steps than its limit.
-int32_t enforce_limit(UndoState& st, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t enforce_limit(const UndoLogState& ulog, UndoState& st, BufferRec* buf) {
   while (undo_on(buf) && st.redo == 0 && !ulog.replay.replaying && st.oldest != st.newest &&
          buf->undo_limit < st.total_steps - st.oldest_steps - 1) {
     free_oldest_block(st, buf);
@@ -549,8 +538,7 @@ int32_t enforce_limit(UndoState& st, BufferRec* buf) {
   return 0;
 }
 
-int32_t write_cursor_records(PosRecord* view, UndoState& st, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t write_cursor_records(const UndoLogState& ulog, PosRecord* view, UndoState& st, BufferRec* buf) {
   int64_t point = 0;
   int32_t zero = 0;
   if (pos_get_point(point, zero, view)) return 0;
@@ -614,8 +602,8 @@ int32_t write_cursor_records(PosRecord* view, UndoState& st, BufferRec* buf) {
 
 // ---- state ----
 
-void undo_install() {
-  StoreUndoHooks& h = store_undo_hooks();
+void undo_install(TextState& ts) {
+  StoreUndoHooks& h = ts.store_edit.undo;
   h.inserted = hook_inserted;
   h.deleted = hook_deleted;
   h.changed = hook_changed;
@@ -907,6 +895,7 @@ int32_t undo_record_selection() {
 void undo_forget_selection() { text_state().undo.sel_copy = UndoSelCopy{}; }
 
 int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
+  const UndoLogState& ulog = text_state().undo;
   undo_record_selection();
   UndoState& st = undo_state(buf);
   int32_t err = 0;
@@ -918,10 +907,10 @@ int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
   uint8_t cursor_only = 0;
   if (undo_on(buf)) {
     uint8_t had = st.step_has_changes;
-    if (view) result = write_cursor_records(view, st, buf);
+    if (view) result = write_cursor_records(ulog, view, st, buf);
     if (!had && st.step_has_changes) {
       cursor_only = kUndoCursorOnly;
-      if (!undo_cursor_steps()) st.step_has_changes = 0;
+      if (!ulog.cursor_steps) st.step_has_changes = 0;
     }
   } else if (view) {
     st.saved_valid = 0;
@@ -942,7 +931,7 @@ int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
         st.last_block = -1;  // a closed record is never taken back
       }
     }
-    int32_t rc = enforce_limit(st, buf);
+    int32_t rc = enforce_limit(ulog, st, buf);
     if (rc) {
       st.step_has_changes = 0;
       return rc;
@@ -985,7 +974,7 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
   ulog.hint.line = -1;
   pos_link_to_buffer(&ulog.hint, buf);
   ulog.hint_linked = true;
-  int32_t rc = replay_step(mode == 'G' ? 'C' : mode, st, buf, false);
+  int32_t rc = replay_step(ulog, mode == 'G' ? 'C' : mode, st, buf, false);
   int32_t text_back = 0;  // text brought back by a save's strip
   for (;;) {
     // Only the cursor or the selection came back: the steps before them, up
@@ -993,7 +982,7 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
     // between runs of cursor steps), so that its inverse is one step and one
     // redo retraces what this one undo did.
     while (mode == 'G' && rc == 0 && !(ulog.replay.mask & kUndoTextMask) && !(buf->modified && !ulog.replay.modified)) {
-      const int32_t more = replay_step('C', st, buf, false);
+      const int32_t more = replay_step(ulog, 'C', st, buf, false);
       if (more < 0) {
         if (more != ERR_NOTHING_TO_UNDO) rc = more;
         break;
@@ -1005,7 +994,7 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
     ulog.replay.save_strip = false;
     text_back |= ulog.replay.mask & kUndoTextMask;
     ulog.replay.mask &= ~kUndoTextMask;
-    const int32_t more = replay_step('C', st, buf, false);
+    const int32_t more = replay_step(ulog, 'C', st, buf, false);
     if (more < 0) {
       if (more != ERR_NOTHING_TO_UNDO) rc = more;
       break;
@@ -1090,7 +1079,7 @@ int32_t undo_can_step(char mode, BufferRec* buf) {
   if (mode == 'R') return st.redo != 0 ? 0 : ERR_NOTHING_TO_REDO;
   if (st.redo < 0) return 0;
   if (st.redo == 0) replay_reset(st, buf);
-  return replay_step(mode == 'G' ? 'C' : mode, st, buf, true);
+  return replay_step(text_state().undo, mode == 'G' ? 'C' : mode, st, buf, true);
 }
 
 // Sets the deletion sign for a multi-line deletion (selections use it).

@@ -32,6 +32,8 @@
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
 
+struct TextState;
+
 // Record kinds (low 5 bits of a record's first byte) and marks.
 enum class UndoKind : uint8_t {
   kColumn = 0,       // old column
@@ -140,7 +142,9 @@ struct UndoLogState {
   // the buffer start.
   PosRecord hint{};
   bool hint_linked = false;
-  int32_t cursor_steps = 0;  // see undo_cursor_steps
+  // When 0, a step that holds only cursor records does not count towards
+  // the limit (the start-up settings set it).
+  int32_t cursor_steps = 0;
 };
 
 // Result mask of undo_step.
@@ -155,8 +159,8 @@ inline constexpr int32_t kUndoFlagsRestored = 64;
 inline constexpr int32_t kUndoTextMask =
     kUndoLinesRestored | kUndoTextRestored | kUndoLinesRemoved | kUndoUnmodified | kUndoFlagsRestored;
 
-// Sets the store's undo hooks to the writers below. Idempotent.
-void undo_install();
+// Sets the store's undo hooks in ts to the writers below. Idempotent.
+void undo_install(TextState& ts);
 // The buffer's undo state (created on first use).
 UndoState& undo_state(BufferRec* buf);
 // Turns undo on with a step limit (0 turns it off and frees the log).
@@ -167,8 +171,6 @@ void undo_enable(BufferRec* buf, int32_t steps);
 void undo_note_save(BufferRec* buf);
 // Frees every undo block of the buffer and resets its state.
 void undo_free_blocks(BufferRec* buf);
-// When 0, a step that holds only cursor records does not count towards the limit.
-int32_t& undo_cursor_steps();
 
 // ---- writers: 0, or -2031 when no block could be had (the change must not go ahead) ----
 

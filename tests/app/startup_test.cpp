@@ -159,7 +159,7 @@ TEST(StartOptions, FontTranslationLines) {
 // the file layer read; an option not given leaves them.
 TEST(StartOptions, TheFileOptionsReachTheirSettings) {
   texttest::FreshTextState text;  // the save settings the options set
-  BaseState base;                 // and the region lock
+  TextState& ts = text.state();   // and, in its base record, the region lock
   struct Case {
     const char* line;
     bool in_place;
@@ -168,15 +168,15 @@ TEST(StartOptions, TheFileOptionsReachTheirSettings) {
   const Case cases[] = {
       {"+sb +sul", true, 0}, {"-sul", true, 1}, {"-sb", false, 1}, {"-sub +sul", true, 0}, {"a.txt", true, 0},
   };
-  save_settings().in_place = false;
-  base.open.no_lock = 0;
+  ts.save.in_place = false;
+  ts.base.open.no_lock = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     StartOptions o;
     startup_parse_options(c.line, &o);
-    startup_apply_file_options(base, o);
-    EXPECT_EQ(save_settings().in_place, c.in_place);
-    EXPECT_EQ(base.open.no_lock, c.no_lock);
+    startup_apply_file_options(ts, o);
+    EXPECT_EQ(ts.save.in_place, c.in_place);
+    EXPECT_EQ(ts.base.open.no_lock, c.no_lock);
   }
 }
 

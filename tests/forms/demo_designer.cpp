@@ -21,6 +21,7 @@
 #include "macro/key_input.h"
 #include "macro/state_settings.h"
 #include "text/engine.h"
+#include "text/text_state.h"
 #include "winsys/message_numbers.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
@@ -75,7 +76,7 @@ int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
   interp_current().keys = &keys;
-  text_engine_init();
+  text_engine_init(text_state());
   xfInitX();
   if (objects_init(1024, 768) != 0) return 2;
   screen_metrics().twips_x = screen_metrics().twips_y = 15;

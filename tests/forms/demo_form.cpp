@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
   in.keys = &keys;
-  text_engine_init();
+  text_engine_init(text_state());
   const bool macros = argc > 1;
   if (macros && !start_macros(argv[1])) return 6;
   xfInitX();

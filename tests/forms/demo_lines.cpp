@@ -11,6 +11,7 @@
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "text/engine.h"
+#include "text/text_state.h"
 #include "winsys/message_numbers.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
@@ -53,7 +54,7 @@ void status_run_field_command(std::string_view command) {
 int main(int, char**) {
   DisplayState& ds = display_of(interp_current());
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  text_engine_init();
+  text_engine_init(text_state());
   xfInitX();
   if (objects_init(1024, 768) != 0) return 2;
   colour_pair_set(ds, 4, ColourPair{0x000000, 0x80FFFF});

@@ -379,7 +379,7 @@ TEST_F(DefaultMacros, LeavingWaitsWhenABufferCannotBeSaved) {
   type(w, "kept");
   line_flush_current();
   EXPECT_TRUE(b->modified);
-  EXPECT_NE(buf_save_buffer(b, ""), 0);
+  EXPECT_NE(buf_save_buffer(text_state(), b, ""), 0);
   EXPECT_TRUE(b->modified) << "after a direct save";
   EXPECT_FALSE(exit_run_on_exit(interp_)) << "the text is nowhere on disk: the editor must not leave";
   EXPECT_TRUE(b->modified) << "a failed save leaves the buffer modified";

@@ -224,7 +224,7 @@ class KeyTest : public buftest::BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    text_engine_init();
+    text_engine_init(text_state());
     outer_ = &interp_current();
     interp_.layers = outer_->layers;  // the upper layers' records a case installed
     interp_install(interp_);

@@ -35,11 +35,11 @@ class SearchBi : public vmtest::VmTest {
     uitest::install();
     uitest::ui.break_source = vmtest::poll_break;  // every poll counted and scripted
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
-    sel_install();
+    sel_install(text_state());
   }
   void TearDown() override {
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);
-    sel_uninstall();
+    sel_uninstall(text_state());
     EXPECT_EQ("", buf_check());
     buf_shutdown();
     store_shutdown();

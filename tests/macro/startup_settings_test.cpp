@@ -86,9 +86,9 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
          EXPECT_EQ(edit_settings().insert_mode, 1);
        }},
       {"undo counts steps of cursor moves alone", [](SettingsBlock& b) { b[SET_UNDO] = 1; },
-       [](const SettingsBlock&) { EXPECT_EQ(undo_cursor_steps(), 1); }},
+       [](const SettingsBlock&) { EXPECT_EQ(text_state().undo.cursor_steps, 1); }},
       {"undo leaves steps of cursor moves alone out", [](SettingsBlock& b) { b[SET_UNDO] = 0; },
-       [](const SettingsBlock&) { EXPECT_EQ(undo_cursor_steps(), 0); }},
+       [](const SettingsBlock&) { EXPECT_EQ(text_state().undo.cursor_steps, 0); }},
       {"overwrite mode", [](SettingsBlock& b) { b[SET_INSERT_MODE] = 0; },
        [](const SettingsBlock& s) {
          EXPECT_FALSE(settings_insert_mode(s));
@@ -141,7 +141,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     c.check(seen_settings);
     settings_live() = settings_defaults();
     edit_settings().insert_mode = 1;
-    undo_cursor_steps() = 0;
+    text_state().undo.cursor_steps = 0;
     store_set_spill_dir(spill_before);
     ASSERT_EQ(interp_init(interp_), ERR_OK);
   }

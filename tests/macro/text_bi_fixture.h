@@ -52,7 +52,7 @@ class TextBiTest : public vmtest::VmTest {
     cache_set_limit(-1);
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
-    text_engine_init();
+    text_engine_init(text_state());
     textwintest::start();
   }
   void TearDown() override {

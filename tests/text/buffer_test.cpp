@@ -236,7 +236,7 @@ TEST_F(BufferTest, TheCommandLinesBufferIsNeverSaved) {
   PosRecord* v = show(w, history);
   ASSERT_EQ(0, line_replace_text("search-for x", 12, v, history));
   buf_cmdline() = history;
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_save(""));
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_save(text_state(), ""));
   EXPECT_EQ("go-to-line 3\n", fstest::read_file(dir_.file(".command")));
 }
 

@@ -11,6 +11,7 @@
 #include "text/engine.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -23,11 +24,11 @@ class CurlineSelectionTest : public buftest::BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    text_engine_init();
+    text_engine_init(text_state());
   }
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
-    sel_uninstall();
+    sel_uninstall(text_state());
     BufferTest::TearDown();
   }
   // Window 1 shows the text with its cursor on line 1; window 2 shows the

@@ -6,6 +6,7 @@
 
 #include "buffer_fixture.h"
 #include "tests/support/headless/process_fakes.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 using namespace buftest;
@@ -190,7 +191,7 @@ TEST_F(CurlineTest, BackspaceOverATabGoesToItsStart) {
 }
 
 TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThroughAndUndoneAlone) {
-  undo_install();  // the record the store writes for a change
+  undo_install(text_state());  // the record the store writes for a change
   PosRecord* v = open("abbc\n");
   undo_enable(b_, 100);
   ASSERT_EQ(0, undo_checkpoint(v, b_));

@@ -22,7 +22,7 @@ using Lines = std::vector<std::string>;
 
 void disconnect() {
   store_undo_hooks() = StoreUndoHooks{};
-  sel_uninstall();
+  sel_uninstall(text_state());
 }
 
 enum class StartUp { kOnce, kTwice, kAgainAfterDisconnect };
@@ -32,10 +32,10 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
   void SetUp() override {
     BufferTest::SetUp();
     disconnect();
-    text_engine_init();
+    text_engine_init(text_state());
     if (GetParam() != StartUp::kOnce) {
       if (GetParam() == StartUp::kAgainAfterDisconnect) disconnect();
-      text_engine_init();
+      text_engine_init(text_state());
     }
   }
   void TearDown() override {

@@ -114,7 +114,7 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
     if (r > 0) copied += r, *off = o;
     return r;
   };
-  ASSERT_EQ(0, buf_save_buffer(b, ""));
+  ASSERT_EQ(0, buf_save_buffer(text_state(), b, ""));
   base_.io = FileIo{};  // the system's operations again
   // The text after the edit was never read: it went by copy.
   EXPECT_GT(copied, static_cast<int64_t>(want.size() / 4)) << "copied " << copied;

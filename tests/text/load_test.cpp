@@ -516,13 +516,13 @@ class LoadKeepsBytesTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    save_settings().sync = false;  // nothing here depends on the disk
+    text_state().save.sync = false;  // nothing here depends on the disk
   }
   // The bytes a save without stripping or backup writes for b.
   std::string saved(BufferRec* b) {
     std::string path = dir_.file("saved" + std::to_string(++saves_));
     uitest::ui.changing_answer = [](const char*) { return true; };  // cut lines are saved as they load
-    EXPECT_EQ(0, buf_save_buffer(b, "-S +O " + path));
+    EXPECT_EQ(0, buf_save_buffer(text_state(), b, "-S +O " + path));
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

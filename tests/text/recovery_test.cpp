@@ -54,7 +54,7 @@ TEST_F(SaveTest, EveryModifiedBufferIsWrittenToItsRecoveryCopy) {
   const std::string kept_home = old_home ? old_home : "";
   setenv("HOME", home.c_str(), 1);
   std::vector<std::string> failed;
-  const std::vector<std::string> written = recovery_write_modified(&failed);
+  const std::vector<std::string> written = recovery_write_modified(text_state(), &failed);
   if (old_home) setenv("HOME", kept_home.c_str(), 1);
   EXPECT_TRUE(failed.empty());
   EXPECT_EQ(written, (std::vector<std::string>{dir_ / "a.txt.recovered-2", home + "/c.txt.recovered"}));
@@ -103,7 +103,7 @@ pid_t killed_save(FileIo& io, BufferRec* b, Kill k, const std::string& target, c
     io.ops.write = kill_write;
     io.ops.rename = kill_rename;
     // Killed on the way; a save that ends says how in its exit status.
-    ::_exit(-buf_save_buffer(b, opt) & 0xFF);
+    ::_exit(-buf_save_buffer(text_state(), b, opt) & 0xFF);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -200,9 +200,9 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) 
   write_file(f, original);
   BufferRec* b = load(f);
   replace_line(b, 1, "new");
-  save_settings().in_place = true;
+  text_state().save.in_place = true;
   const pid_t pid = killed_save(base_.io, b, Kill::InPlaceWithBackup, f, "");
-  save_settings().in_place = false;
+  text_state().save.in_place = false;
   const std::string left = f + ".$s" + std::to_string(pid);
   ASSERT_EQ(0, ::access(left.c_str(), F_OK)) << "no " << left;
   const std::string backup = buf_backup_name(f, 'S', 0);
@@ -282,7 +282,7 @@ TEST_F(SaveTest, ARecoveryCopyIsNoMoreReadableThanItsFile) {
     ASSERT_TRUE(b);
     ASSERT_EQ(0, ::chmod((dir_ / name).c_str(), mode));
     replace_line(b, 1, "secret");
-    const std::string copy = recovery_write_buffer(b);
+    const std::string copy = recovery_write_buffer(text_state(), b);
     ASSERT_EQ(copy, dir_ / name + ".recovered");
     struct stat st {};
     ASSERT_EQ(0, ::stat(copy.c_str(), &st));

@@ -2,6 +2,7 @@
 // the cursor's new place, against hand-worked expected lines.
 
 #include "text/reflow.h"
+#include "text/text_state.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(ReflowTest, IndentWithTabs) {
 namespace {
 
 TEST_F(ReflowTest, SelectionKinds) {
-  sel_install();
+  sel_install(text_state());
   BufferRec* b = make("sel", "aaa bbb.\nccc\n");
   b->margins[0] = 1;
   b->margins[1] = 72;

@@ -558,7 +558,7 @@ TEST_F(SearchTest, WithoutAViewNothingIsSearched) {
 // centred (the search's scroll style) when the walk left the window, except
 // near the top of the buffer. Replace-all places every match the same way.
 TEST_F(SearchTest, TheFoundLineTakesTheRowTheWalkReached) {
-  text_engine_init();
+  text_engine_init(text_state());
   std::string text;
   for (int i = 1; i <= 200; ++i) {
     const char* mark = i == 3 ? " target-top" : i == 10 ? " near" : i == 100 ? " target-mid" : i == 150 ? " start" : "";
@@ -599,11 +599,11 @@ class SearchSelectionTest : public SearchTest {
  protected:
   void SetUp() override {
     SearchTest::SetUp();
-    sel_install();
+    sel_install(text_state());
   }
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
-    sel_uninstall();
+    sel_uninstall(text_state());
     SearchTest::TearDown();
   }
   SelectionMarks* selection() {

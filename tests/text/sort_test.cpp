@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "buffer_fixture.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ class SortSelectionTest : public buftest::BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    sel_install();
+    sel_install(text_state());
   }
   // A selection of `kind` from (line0, col0) to (line1, col1).
   SelectionMarks* select(BufferRec* b, uint8_t kind, int32_t line0, int32_t col0, int32_t line1, int32_t col1) {

@@ -143,13 +143,13 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       EXPECT_EQ("", store_check(b));
 
       const auto files = fstest::listing(dir_.path());
-      save_settings().in_place = in_place;
+      text_state().save.in_place = in_place;
       for (bool yes : {false, true}) {
         g_check_answer = yes;
         for (const char* opt : {"", "-S", "+O"}) {  // line by line, blocks as they are, no backup
           SCOPED_TRACE(std::string(opt) + (yes ? ", saved anyway" : ""));
           uitest::reset_errors();
-          ASSERT_EQ(0, buf_save_buffer(b, std::string(opt) + " " + copy));
+          ASSERT_EQ(0, buf_save_buffer(text_state(), b, std::string(opt) + " " + copy));
           // What the buffer holds, and the start of the line cut where its
           // text is lost, on a line of its own.
           const std::string part = read_file(copy);
@@ -166,7 +166,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
           EXPECT_EQ(path, std::string(base_.msg.arg2.view()));
           ASSERT_EQ(0, ::unlink(copy.c_str()));
 
-          EXPECT_EQ(ERR_SOURCE_CHANGED, buf_save_buffer(b, opt));
+          EXPECT_EQ(ERR_SOURCE_CHANGED, buf_save_buffer(text_state(), b, opt));
           EXPECT_EQ(path, std::string(base_.msg.arg.view()));
           EXPECT_TRUE(theirs == read_file(path));
           EXPECT_EQ(files, fstest::listing(dir_.path())) << "files made or lost";
@@ -176,7 +176,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       EXPECT_EQ(0, g_asked) << "nothing to ask: the text cannot be saved whole";
       EXPECT_EQ(held, readable_lines(b, &rc));
       g_check_answer = false;
-      save_settings().in_place = false;
+      text_state().save.in_place = false;
       g_asked = 0;
       store_close_buffer(b);
       buf_free(b);
@@ -201,20 +201,20 @@ TEST_F(SourceCheckTest, ReplacedFileIsKeptReadableAndSavedOverOnlyWhenAllowed) {
   int32_t rc = -1;
   EXPECT_TRUE(want == joined_lines(readable_lines(b, &rc)));
   EXPECT_EQ(0, rc);
-  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(b, ""));
+  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(text_state(), b, ""));
   EXPECT_EQ("replaced\n", read_file(path));
   g_check_answer = true;
-  EXPECT_EQ(0, buf_save_buffer(b, ""));
+  EXPECT_EQ(0, buf_save_buffer(text_state(), b, ""));
   EXPECT_TRUE(want == read_file(path));
   EXPECT_EQ(2, g_asked);
 
   g_check_answer = false;
   replace_line(b, 2, "second");
-  EXPECT_EQ(0, buf_save_buffer(b, "")) << "unchanged since the last save: no question";
+  EXPECT_EQ(0, buf_save_buffer(text_state(), b, "")) << "unchanged since the last save: no question";
   EXPECT_EQ(2, g_asked);
   const std::string theirs = change_file(path, SourceChange::Append, read_file(path));
   replace_line(b, 2, "third");
-  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(b, ""));
+  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(text_state(), b, ""));
   EXPECT_EQ(3, g_asked);
   EXPECT_TRUE(theirs == read_file(path));
 }
@@ -227,10 +227,10 @@ TEST_F(SourceCheckTest, FileMadeMeanwhileUnderANewBuffersNameIsNotReplacedUnaske
   ASSERT_NE(nullptr, b);
   replace_line(b, 1, "mine");
   write_file(path, "theirs\n");
-  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(b, ""));
+  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(text_state(), b, ""));
   EXPECT_EQ("theirs\n", read_file(path));
   g_check_answer = true;
-  EXPECT_EQ(0, buf_save_buffer(b, ""));
+  EXPECT_EQ(0, buf_save_buffer(text_state(), b, ""));
   EXPECT_EQ("mine\n", read_file(path));
   EXPECT_EQ(2, g_asked);
 }

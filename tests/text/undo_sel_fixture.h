@@ -8,6 +8,7 @@
 #include "buffer_fixture.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace buftest {
@@ -16,15 +17,15 @@ class UndoSelTest : public BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    undo_install();
-    sel_install();
+    undo_install(text_state());
+    sel_install(text_state());
   }
   // A test's own clean-up (undo blocks of its buffers, its positions) runs
   // in its TearDown before this one.
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
     sel_free(sel_active());
-    sel_uninstall();
+    sel_uninstall(text_state());
     BufferTest::TearDown();
   }
   std::vector<SelectionMarks*> sels_;

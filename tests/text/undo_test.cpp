@@ -20,7 +20,7 @@ class UndoTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    undo_install();
+    undo_install(text_state());
   }
   void TearDown() override {
     for (auto& b : bufs_) undo_free_blocks(b.get());
@@ -306,7 +306,7 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
 
 TEST_F(UndoTest, TheStepLimitDropsOldBlocksAndStopsAtTheFirstStepLeft) {
   init(storetest::kThreePagesKb);
-  undo_install();
+  undo_install(text_state());
   BufferRec* b = text("seed\n", 3);
   std::vector<Lines> states{lines_forward(b)};
   for (int i = 0; i < 40; ++i) {  // each step logs about 1 KB: blocks fill and get dropped
@@ -328,7 +328,7 @@ TEST_F(UndoTest, TheStepLimitDropsOldBlocksAndStopsAtTheFirstStepLeft) {
 
 TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
   init(storetest::kThreePagesKb);
-  undo_install();
+  undo_install(text_state());
   std::string content;
   for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i) + "\n";
   BufferRec* b = text(content);
@@ -350,7 +350,7 @@ TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
 
 TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
   init(storetest::kThreePagesKb);
-  undo_install();
+  undo_install(text_state());
   std::string content;
   for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i) + "\n";
   BufferRec* b = text(content);
