@@ -30,6 +30,21 @@ class Focus : public WinsysTest {
     XfMessage m{f, ZWM_XFOCUSOUT, 0, 0, 0};
     xfDispatchMsg(&m);
   }
+  // A window inside the client of an active frame, with the focus; what
+  // either received so far is forgotten.
+  XfWindow* focused_child(XfWindow** client_out) {
+    XfWindow* f = frame(client_out);
+    XfWindow* child = window(*client_out);
+    focus_in(f);
+    xfSetFocus(child);
+    seen().clear();
+    return child;
+  }
+  // A key press as the server's event makes it, arriving at `at`.
+  void press_key(XfWindow* at) {
+    XfMessage m{at, ZWM_CHAR, xf_key_mp1('z', 0), 52, 0};
+    xfDispatchMsg(&m);
+  }
   // Lets the fake clock run for `ms` while the timers get their scans.
   void run_for(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) {
@@ -154,13 +169,8 @@ TEST_F(Focus, DisabledWindowsBlockInputAndBeepOnlyForPressesAndKeys) {
 
 TEST_F(Focus, KeysGoToTheFocusWindow) {
   XfWindow* client = nullptr;
-  XfWindow* f = frame(&client);
-  XfWindow* child = window(client);
-  focus_in(f);
-  xfSetFocus(child);
-  seen().clear();
-  XfMessage m{client, ZWM_CHAR, xf_key_mp1('z', 0), 52, 0};
-  xfDispatchMsg(&m);
+  XfWindow* child = focused_child(&client);
+  press_key(client);
   EXPECT_EQ(numbers_for(child), std::vector<uint32_t>{ZWM_CHAR});
 }
 
@@ -178,8 +188,7 @@ TEST_F(Focus, KeysComeBackToTheActiveFrameWhenAFocusedWindowOfAnotherFrameGoes) 
   xfDestroyWindow(b);
   EXPECT_EQ(xfQueryFocus(), ca);
   seen().clear();
-  XfMessage m{a, ZWM_CHAR, xf_key_mp1('z', 0), 52, 0};
-  xfDispatchMsg(&m);
+  press_key(a);
   EXPECT_EQ(numbers_for(ca), std::vector<uint32_t>{ZWM_CHAR});
 }
 
@@ -187,11 +196,7 @@ TEST_F(Focus, KeysComeBackToTheActiveFrameWhenAFocusedWindowOfAnotherFrameGoes) 
 // it was put before: nothing new takes it.
 TEST_F(Focus, AFocusedWindowOfTheActiveFrameThatGoesTakesTheFocusWithIt) {
   XfWindow* client = nullptr;
-  XfWindow* f = frame(&client);
-  XfWindow* child = window(client);
-  focus_in(f);
-  xfSetFocus(child);
-  seen().clear();
+  XfWindow* child = focused_child(&client);
   xfDestroyWindow(child);
   EXPECT_EQ(xfQueryFocus(), nullptr);
   EXPECT_TRUE(numbers_for(client).empty());
