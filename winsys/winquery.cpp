@@ -504,19 +504,20 @@ void xfSetWindowForeground(XfWindow* window, unsigned long pixel) {
 }
 
 int32_t xfQuerySysValue(XfWindow* window, int32_t id) {
-  XfSystem& xs = xf_of(window);
+  // Most values are constants asked for on every mouse message: only the
+  // ones that live in the system's record look it up.
   switch (id) {
     case 2048:
       return 25;
-    case 2049:
-    case 2050:
-      return 5;
+    case kSysDoubleClickCy:
+    case kSysDoubleClickCx:
+      return kDoubleClickBox;
     case 2051:
       return 500;
     case 2052:
-      return xs.conn.width;
+      return xf_of(window).conn.width;
     case 2053:
-      return xs.conn.height;
+      return xf_of(window).conn.height;
     case 2054:
     case 2055:
       return 1;
@@ -531,7 +532,7 @@ int32_t xfQuerySysValue(XfWindow* window, int32_t id) {
       return 2;
     case 512:
     case 1024:
-      return static_cast<int32_t>(xs.values.scrollbar_width);
+      return static_cast<int32_t>(xf_of(window).values.scrollbar_width);
     default:
       return 0;
   }

@@ -96,6 +96,9 @@ void xfSetWindowColors(XfWindow* window, unsigned long background, long foregrou
 void xfSetWindowForeground(XfWindow* window, unsigned long pixel);
 // System values: the double-click tolerances and time.
 inline constexpr int32_t kSysDoubleClickCy = 0x801, kSysDoubleClickCx = 0x802, kSysDoubleClickTime = 0x803;
+// How far, in pixels either way, a click may stray from the one before and
+// still count with it: the double-click box both values above answer.
+inline constexpr int32_t kDoubleClickBox = 5;
 int32_t xfQuerySysValue(XfWindow* window, int32_t id);
 // System colour 1..16 as 0x00RRGGBB (0 outside, and for 5 and 15).
 uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index);

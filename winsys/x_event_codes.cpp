@@ -460,8 +460,7 @@ uint32_t evt_modifier_bits() {
 
 bool evt_near_last_click(XfSystem& xs, int32_t x, int32_t y) {
   const XfClickState& c = evt_state(xs).click;
-  return std::abs(c.x - x) <= xfQuerySysValue(nullptr, kSysDoubleClickCx) &&
-         std::abs(c.y - y) <= xfQuerySysValue(nullptr, kSysDoubleClickCy);
+  return std::abs(c.x - x) <= kDoubleClickBox && std::abs(c.y - y) <= kDoubleClickBox;
 }
 
 void evt_reset_click_count() { evt_state(xf()).click.count = 0; }
