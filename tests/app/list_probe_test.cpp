@@ -22,6 +22,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+// How long the sanitized editor may take to show a form and draw its lists
+// while the other tests of a suite load the machine.
+constexpr auto kDrawn = 20s;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
@@ -162,11 +165,11 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
   auto p = start({.source = kListProbe});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
-  const Window form = p->wait_window("Probe lists", 5s);
+  const Window form = p->wait_window("Probe lists", kDrawn);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window a = 0, b = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (a = window_of_width(*p, form, 301)) != 0; }, 5s));
-  ASSERT_TRUE(xtest::eventually([&] { return (b = window_of_width(*p, form, 302)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (a = window_of_width(*p, form, 301)) != 0; }, kDrawn));
+  ASSERT_TRUE(xtest::eventually([&] { return (b = window_of_width(*p, form, 302)) != 0; }, kDrawn));
 
   // The paper: the list's background below its items, near its bottom (it
   // holds whole rows of its font, less than the 100 pixels asked for).
@@ -194,7 +197,7 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
         ra = read_rows(p->display(), a, marked, paper_of(a));
         return (band = first_band(ra.with, ra.width)) > 0;
       },
-      5s))
+      kDrawn))
       << "no row in pair 9's colours";
   if (band > 0) {
     int end = band;
@@ -218,7 +221,7 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
         rb = read_rows(p->display(), b, ~0ul, paper_of(b));
         return (chosen = first_band(rb.off_paper, rb.width)) >= 8;
       },
-      5s))
+      kDrawn))
       << "the chosen item's band, one row down";
   for (int y = 0; y < chosen; ++y) EXPECT_EQ(rb.off_paper[y], 0) << "row " << y << ": the marker was drawn";
 
@@ -362,11 +365,11 @@ TEST(ProbeLists, AListBoxAndACheckListDrawTheirRowsAsDisplayLines) {
   auto p = start({.source = kColumnsProbe});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
-  const Window form = p->wait_window("Probe columns", 5s);
+  const Window form = p->wait_window("Probe columns", kDrawn);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window cols = 0, checks = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (cols = window_of_width(*p, form, 303)) != 0; }, 5s));
-  ASSERT_TRUE(xtest::eventually([&] { return (checks = window_of_width(*p, form, 304)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (cols = window_of_width(*p, form, 303)) != 0; }, kDrawn));
+  ASSERT_TRUE(xtest::eventually([&] { return (checks = window_of_width(*p, form, 304)) != 0; }, kDrawn));
   Display* d = p->display();
 
   // The check list: two bands of pair 9, apart.
@@ -389,7 +392,7 @@ TEST(ProbeLists, AListBoxAndACheckListDrawTheirRowsAsDisplayLines) {
           bands += r.with[y] > r.width / 2 && (y == 0 || r.with[y - 1] <= r.width / 2);
         return bands == 2;
       },
-      5s))
+      kDrawn))
       << bands << " bands of checked items";
 
   // The list box: before its column width, nothing is drawn down the
@@ -416,7 +419,7 @@ TEST(ProbeLists, AListBoxAndACheckListDrawTheirRowsAsDisplayLines) {
         middle = middle_black() - middle_before;
         return best >= 20 && middle >= 4;
       },
-      5s))
+      kDrawn))
       << "the column's edge gained " << best << " black pixels, the middle " << middle;
   ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
   EXPECT_TRUE(p->finish().ended);
