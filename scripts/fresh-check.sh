@@ -81,7 +81,9 @@ for part in sys.argv[1].split(","):
     own.update(range(int(a), int(b or a) + 1))
 print(" ".join(str(c) for c in range(os.cpu_count()) if c not in own))' "$cores")
   for c in $others; do
-    taskset -c "$c" nice -n 19 sh -c 'while :; do :; done' &
+    # In a session of its own whose scheduling group is lowered as well: a
+    # process's nice value alone ranks it only inside its session's group.
+    taskset -c "$c" setsid sh -c 'echo 19 > /proc/$$/autogroup 2>/dev/null; exec nice -n 19 sh -c "while :; do :; done"' &
     hog_pids+=("$!")
   done
   echo "== CPU hogs on cores $others =="

@@ -120,11 +120,17 @@ check_devices() {
 # otherwise sits half idle through them. The compile runs at the lowest
 # priority, so the tests keep the cores they ask for, in a process group of
 # its own, so that a failing run stops it; its output goes to
-# <dir>/compile.log and its time to <dir>/compile-seconds.
+# <dir>/compile.log and its time to <dir>/compile-seconds. A new session is
+# also a new scheduling group where the kernel groups by session
+# (autogroup): there a process's nice value only ranks it inside its group,
+# and the group competes as an equal of the suite's unless its own nice
+# value is lowered too. Without that, two compiles behind the sanitized
+# suite took two thirds of the cores from it.
 compile_behind() {  # <build dir> <what to run...>
   local dir=$1; shift
   mkdir -p "$dir"
   setsid bash -c 'started=$SECONDS; dir=$1; shift; renice -n 19 $$ > /dev/null
+    [ ! -w /proc/$$/autogroup ] || echo 19 > /proc/$$/autogroup 2>/dev/null || true
     if "$@" > "$dir/compile.log" 2>&1; then echo $((SECONDS - started)) > "$dir/compile-seconds"
     else echo "FAILED after $((SECONDS - started))" > "$dir/compile-seconds"; exit 1; fi' _ "$dir" "$@" &
   behind+=("$!")
