@@ -69,17 +69,17 @@ void BM_CopyLines(benchmark::State& state) {
   if (store_init(static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
   text_engine_init(text_state());
   BufferRec* b = load(path);
-  undo_enable(b, kUndoDefaultSteps);
-  undo_checkpoint(nullptr, b);
+  undo_enable(text_state().undo, b, kUndoDefaultSteps);
+  undo_checkpoint(text_state().undo, nullptr, b);
   for (auto _ : state) {
     PosRecord src = at(b, 1), end = at(b, kCopyLines), dst = at(b, kCopyLines);
     if (lines_copy(&dst, &src, &end, nullptr, b)) state.SkipWithError("copy failed");
-    undo_checkpoint(nullptr, b);
-    if (undo_step('U', nullptr, b) < 0) state.SkipWithError("undo failed");
-    undo_checkpoint(nullptr, b);
+    undo_checkpoint(text_state().undo, nullptr, b);
+    if (undo_step(text_state(), 'U', nullptr, b) < 0) state.SkipWithError("undo failed");
+    undo_checkpoint(text_state().undo, nullptr, b);
   }
   state.SetItemsProcessed(state.iterations() * kCopyLines);
-  undo_free_blocks(b);
+  undo_free_blocks(text_state().undo, b);
   buf_shutdown();
   store_shutdown();
 }

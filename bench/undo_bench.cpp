@@ -38,7 +38,7 @@ struct Fixture {
     ok = buf.source_fd >= 0 && store_load_file(&p, &buf, StoreLoadOptions{}) == 0;
   }
   ~Fixture() {
-    undo_free_blocks(&buf);
+    undo_free_blocks(text_state().undo, &buf);
     store_close_buffer(&buf);
     store_shutdown();
   }
@@ -56,13 +56,13 @@ void BM_UndoRedoDeletion(benchmark::State& state) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
-  undo_enable(&f.buf, kUndoDefaultSteps);
-  undo_checkpoint(nullptr, &f.buf);
+  undo_enable(text_state().undo, &f.buf, kUndoDefaultSteps);
+  undo_checkpoint(text_state().undo, nullptr, &f.buf);
   f.delete_all();
-  undo_checkpoint(nullptr, &f.buf);
+  undo_checkpoint(text_state().undo, nullptr, &f.buf);
   for (auto _ : state) {
-    if (undo_step('U', nullptr, &f.buf) < 0) state.SkipWithError("undo failed");
-    if (undo_step('R', nullptr, &f.buf) < 0) state.SkipWithError("redo failed");
+    if (undo_step(text_state(), 'U', nullptr, &f.buf) < 0) state.SkipWithError("undo failed");
+    if (undo_step(text_state(), 'R', nullptr, &f.buf) < 0) state.SkipWithError("redo failed");
   }
   state.SetItemsProcessed(state.iterations() * 2 * kLines);
 }
@@ -77,8 +77,8 @@ void BM_DeleteLines(benchmark::State& state) {
       state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
       break;
     }
-    if (state.range(0)) undo_enable(&f->buf, kUndoDefaultSteps);
-    undo_checkpoint(nullptr, &f->buf);
+    if (state.range(0)) undo_enable(text_state().undo, &f->buf, kUndoDefaultSteps);
+    undo_checkpoint(text_state().undo, nullptr, &f->buf);
     state.ResumeTiming();
     f->delete_all();
     state.PauseTiming();

@@ -3,9 +3,11 @@
 
 #include "base/messages.h"
 #include "forms/objects.h"
+#include "macro/interp.h"
 #include "text/buffer_rec.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -46,7 +48,7 @@ int32_t list_create_buffer(WindowObject* list) {
     buf_close(b);
     return rc;
   }
-  undo_enable(b, kListUndoSteps);
+  undo_enable(interp_current().text.undo, b, kListUndoSteps);  // a window's creation: no interpreter handed
   b->undo_limit = kListUndoSteps;
   return 0;
 }

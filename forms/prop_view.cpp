@@ -23,6 +23,7 @@
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "text/tab_columns.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -173,11 +174,11 @@ void pv_get_modified(Interp& in) {
   const bool loaded = current_line().buffer == buf() && current_line().dirty;
   vm_push_int(in, buf()->modified | (loaded ? 1 : 0));
 }
-void pv_set_modified(Interp&) {
+void pv_set_modified(Interp& in) {
   line_flush_current();
   // Unmodified means "as its file is now", as after a save: undoing back
   // past this point makes it modified again.
-  if (S().num == 0 && buf()->modified) undo_note_save(buf());
+  if (S().num == 0 && buf()->modified) undo_note_save(in.text.undo, buf());
   buf()->modified = static_cast<uint8_t>(S().num);
   redraw_buffer(32);
 }
@@ -228,15 +229,15 @@ void pv_get_eol(Interp& in) {
 }
 
 void pv_get_undo_limit(Interp& in) { vm_push_int(in, buf()->undo_limit); }
-void pv_set_undo_limit(Interp&) {
+void pv_set_undo_limit(Interp& in) {
   BufferRec* b = buf();
   if (S().num < 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  if (S().num == 0) return undo_enable(b, 0);
+  if (S().num == 0) return undo_enable(in.text.undo, b, 0);
   if (b->undo_limit == 0) {
     // Undo comes back on: a new history starts at the current state.
     line_flush_current();
-    undo_enable(b, S().num);
-    undo_checkpoint(view(), b);
+    undo_enable(in.text.undo, b, S().num);
+    undo_checkpoint(in.text.undo, view(), b);
     return;
   }
   b->undo_limit = S().num;

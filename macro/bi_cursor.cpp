@@ -18,6 +18,7 @@
 #include "macro/window_port.h"
 #include "text/curline.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -39,9 +40,9 @@ bool editor_or_text_box(Interp& in, TextBoxKey key) {
 
 // What the key dispatch does before a command: the current line goes to the
 // store and the open undo step closes.
-void prepare_command() {
+void prepare_command(TextState& ts) {
   line_flush_current();
-  if (PosRecord* v = view_current()) undo_checkpoint(v, v->buffer);
+  if (PosRecord* v = view_current()) undo_checkpoint(ts.undo, v, v->buffer);
 }
 
 bool on_top_line(const PosRecord* v) { return v->block == v->buffer->first_block && v->index == 0; }
@@ -291,7 +292,7 @@ void bi_undo(Interp& in) {
   if (!v) return;
   BufferRec* b = v->buffer;
   if (mode == 'S') {
-    prepare_command();
+    prepare_command(in.text);
     vm_set_rc(in, 0);
     return;
   }
@@ -306,9 +307,9 @@ void bi_undo(Interp& in) {
     vm_set_rc(in, 0);
     return;
   }
-  prepare_command();
+  prepare_command(in.text);
   v = view_current();
-  const int32_t rc = undo_step(mode, v, v->buffer);
+  const int32_t rc = undo_step(in.text, mode, v, v->buffer);
   if (rc >= 0 || rc == ERR_NOTHING_TO_UNDO || rc == ERR_NOTHING_TO_REDO)
     vm_set_rc(in, rc);  // the result mask, or nothing to undo (redo)
   else
@@ -329,6 +330,6 @@ void bi_undo_query(Interp& in) {
     vm_push_int(in, mode == 'U' ? 0 : ERR_NOTHING_TO_REDO);
     return;
   }
-  prepare_command();
-  vm_push_int(in, undo_can_step(mode, view_current()->buffer));
+  prepare_command(in.text);
+  vm_push_int(in, undo_can_step(in.text.undo, mode, view_current()->buffer));
 }

@@ -422,7 +422,8 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
 int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t flags, bool refresh) {
   vm_keys().dispatch.last_event = 0;
   if (object && window_current() != object) window_set_current(object, 0);
-  if (TextWindow* w = window_current(); w && w->view) key_prepare_command();
+  // Another layer's entry point: the installed interpreter's text record.
+  if (TextWindow* w = window_current(); w && w->view) key_prepare_command(interp_current().text);
   const bool recording = kbdmac_is_recording();
   if (recording) {
     // A text holding a single quote goes between double quotes, so the

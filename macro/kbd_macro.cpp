@@ -11,6 +11,7 @@
 #include "macro/core_ops.h"
 #include "macro/event_port.h"
 #include "macro/event_tables.h"
+#include "macro/interp.h"
 #include "macro/interpreter.h"
 #include "macro/key_dispatch.h"
 #include "macro/key_input.h"
@@ -19,6 +20,7 @@
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -298,7 +300,7 @@ void bi_macro_record(Interp& in) {
       return;
     case 'R':
       if (has_value) {
-        if (view_current() != nullptr && mac().r_flag == 0) key_prepare_command();
+        if (view_current() != nullptr && mac().r_flag == 0) key_prepare_command(in.text);
         mac().r_flag = value;
       }
       vm_set_rc(in, mac().r_flag);

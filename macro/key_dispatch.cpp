@@ -29,6 +29,7 @@
 #include "text/edit_window_port.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -135,10 +136,10 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
     if (!editor || kbdmac_control('r', nullptr) == 0) {
       int32_t cls = 2;
       if (ch < 32 || ch == 127) {
-        if (view) key_prepare_command();
+        if (view) key_prepare_command(in.text);
       } else {
         cls = word_char(ch) ? 0 : 1;
-        if (cls != last_class && view) key_prepare_command();  // typing changed class
+        if (cls != last_class && view) key_prepare_command(in.text);  // typing changed class
       }
       last_class = cls;
     }
@@ -186,14 +187,14 @@ void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t bind
   dispatch(keys, window, binding, refresh, false);
 }
 
-void key_prepare_command() {
+void key_prepare_command(TextState& ts) {
   PosRecord* view = view_current();
   BufferRec* buf = buf_current();
   if (view == nullptr || buf == nullptr) return;
   if (buf->undo_limit != 0) line_flush_current();
   evt_scroll_to_cursor();
   if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file();
-  undo_checkpoint(view, buf);
+  undo_checkpoint(ts.undo, view, buf);
 }
 
 int32_t key_type_char(uint8_t ch, bool record) {

@@ -51,7 +51,7 @@ void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t bind
 
 // Before a command in the current view: write the line back when undo is
 // kept, keep the cursor visible, repair views, record an undo checkpoint.
-void key_prepare_command();
+void key_prepare_command(TextState& ts);
 // Types one character into the current object (recording it first when
 // asked). 0, or the text engine's or the control's error.
 int32_t key_type_char(uint8_t ch, bool record);

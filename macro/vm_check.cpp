@@ -7,6 +7,7 @@
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "text/text_check.h"
+#include "text/text_state.h"
 
 namespace {
 std::string check_catch(Interp& in) {
@@ -33,6 +34,6 @@ std::string vm_check(Interp& in) {
 }
 
 void check_after_command_now(Interp& in) {
-  ZVX_CHECK_REPORT("text", text_check());
+  ZVX_CHECK_REPORT("text", text_check(in.text));
   ZVX_CHECK_REPORT("interpreter", vm_check(in));
 }

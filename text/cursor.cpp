@@ -559,7 +559,8 @@ int32_t set_flags(uint16_t flags, uint16_t keep, bool logged, PosRecord* pos, Bu
     int64_t point = 0;
     int32_t zero = 0;
     if ((rc = pos_get_point(point, zero, pos)) != 0) return rc;
-    if ((rc = store_undo_hooks().flags(buf, point, zero, old)) != 0) return rc;
+    StoreUndoHooks& h = store_undo_hooks();
+    if ((rc = h.flags(*h.log, buf, point, zero, old)) != 0) return rc;
     if ((rc = counted(p, pos->block, buf)) != 0) return rc;  // the record may have taken the page
   }
   page_entry(p, -pos->index)->flags = flags;

@@ -1495,10 +1495,10 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   if (rc == MSG_SOURCE_TOUCHED && !buf->source_touched) touched = target;  // the file about to be written in place
   if (rc) return rc;
 
-  if (!strips.empty()) undo_record_save_strip(buf);
+  if (!strips.empty()) undo_record_save_strip(ts.undo, buf);
   apply_strips(buf, strips);
   if (same) {
-    undo_note_save(buf);
+    undo_note_save(ts.undo, buf);
     buf->modified = 0;
     buf->backup_state = 0;
     buf->load_cut_lines = buf->load_fixed_end = buf->empty_file = 0;  // the file now is what the buffer writes

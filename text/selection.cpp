@@ -25,6 +25,7 @@ namespace sel_detail {
 
 std::vector<SelectionMarks*>& live() { return text_state().selection.live; }
 SelectionMarks*& active() { return text_state().selection.active; }
+UndoLogState& undo_log() { return text_state().undo; }
 
 bool same_line(const PosRecord* a, const PosRecord* b) { return a->block == b->block && a->index == b->index; }
 bool on_top(const PosRecord* p) { return p->buffer && p->block == p->buffer->first_block && p->index == 0; }
@@ -237,11 +238,11 @@ int32_t char_span(const SelectionMarks* s, PosRecord* e, CharSpan& sp) {
 }
 
 int32_t delete_lines(PosRecord* from, int32_t n, BufferRec* buf) {
-  undo_set_deletion_sign(-1);
+  undo_set_deletion_sign(undo_log(), -1);
   int32_t rc = lines_delete_run(from, n, buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  undo_set_deletion_sign(1);
-  if (rc == 0) rc = undo_record_marker(buf);
+  undo_set_deletion_sign(undo_log(), 1);
+  if (rc == 0) rc = undo_record_marker(undo_log(), buf);
   return rc;
 }
 
@@ -373,7 +374,7 @@ void sel_free(SelectionMarks* sel) {
   sels.erase(std::remove(sels.begin(), sels.end(), sel), sels.end());
   if (active() == sel) {
     active() = nullptr;
-    undo_forget_selection();
+    undo_forget_selection(undo_log());
   }
   if (!single(sel)) pos_free(sel->end);
   pos_free(sel->begin);
@@ -469,7 +470,7 @@ void sel_clear(SelectionMarks* sel) {
 }
 
 void sel_clear_buffer_marks(BufferRec* buf) {
-  undo_forget_selection();  // its saved copy may name this buffer
+  undo_forget_selection(undo_log());  // its saved copy may name this buffer
   for (SelectionMarks* s : live())
     if (is_set(s) && s->begin->buffer == buf) sel_clear(s);
 }

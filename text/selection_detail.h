@@ -8,10 +8,13 @@
 #include "text/selection.h"
 #include "text/tabs.h"
 
+struct UndoLogState;
+
 namespace sel_detail {
 
 std::vector<SelectionMarks*>& live();  // every live selection (text_state.h)
 SelectionMarks*& active();             // the installed text state's (text_state.h)
+UndoLogState& undo_log();              // the installed text state's undo log
 
 // A position linked into a buffer's ring while it lives.
 struct RingPos {

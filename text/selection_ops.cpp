@@ -49,10 +49,10 @@ void sel_update_active(PosRecord* view) {
   if (!is_set(s) || !(s->begin->kind[3] & kMarkFollow)) return;
   if (!view || view->buffer != s->begin->buffer || view->row < 0) return;
   const uint32_t saved_bits = redraw_bits();
-  const bool differed = sel_changed_since_saved();
+  const bool differed = sel_changed_since_saved(undo_log());
   const PosRecord b = *s->begin, e = *s->end;
   if (sel_extend(s, s->begin->kind[1], view) != 0) return;
-  if (!differed) sel_save_copy();
+  if (!differed) sel_save_copy(undo_log());
   if (pos_same_place(&b, s->begin) && pos_same_place(&e, s->end) && b.column == s->begin->column &&
       e.column == s->end->column)
     redraw_bits() = saved_bits;  // nothing moved: no redraw

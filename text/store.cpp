@@ -457,7 +457,10 @@ bool store_block_valid(int32_t b) {
 void* store_work_selection() { return text_store().work_sel; }
 StoreLoadState& store_load_state() { return text_store().load; }
 void store_set_undo_evict_hook(StoreUndoEvictHook hook) { text_store().undo_hook = hook; }
-void store_set_close_hook(StoreCloseHook hook) { text_store().close_hook = hook; }
+void store_set_close_hook(StoreState& s, StoreCloseHook hook, UndoLogState& log) {
+  s.close_hook = hook;
+  s.close_log = &log;
+}
 const std::string& store_spill_path() { return text_store().spill_path; }
 
 bool store_set_spill_dir(std::string_view dir) {
@@ -738,7 +741,7 @@ void store_free_blocks(int32_t first) {
 }
 
 void store_close_buffer(BufferRec* buf) {
-  if (text_store().close_hook) text_store().close_hook(buf);
+  if (StoreState& s = text_store(); s.close_hook) s.close_hook(*s.close_log, buf);
   store_free_blocks(buf->first_block);
   buf->first_block = -1;
   buf->bytes = 0;

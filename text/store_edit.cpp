@@ -22,7 +22,8 @@ struct UndoDropGuard {
   BufferRec* buf;
   bool armed;
   ~UndoDropGuard() {
-    if (armed && store_undo_hooks().dropped) store_undo_hooks().dropped(buf);
+    StoreUndoHooks& h = store_undo_hooks();
+    if (armed && h.dropped) h.dropped(*h.log, buf);
   }
 };
 
@@ -261,9 +262,9 @@ int32_t insert_line(const uint8_t* text, int32_t len, bool add_eol, PosRecord* p
   int64_t point = 0;
   int32_t zero = 0;
   bool logged = false;
-  if (buf->undo_enable && store_undo_hooks().inserted) {
+  if (const StoreUndoHooks& h = store_undo_hooks(); buf->undo_enable && h.inserted) {
     pos_get_point(point, zero, pos);
-    int32_t urc = store_undo_hooks().inserted(buf, point, zero);
+    int32_t urc = h.inserted(*h.log, buf, point, zero);
     if (urc) return urc;
     logged = true;
   }
@@ -506,7 +507,7 @@ int32_t replace_bytes(const uint8_t* text, int32_t len, const uint8_t* end, int3
   const int32_t total = len + nend;
   PosRecord q = *pos;
   bool logged = false;
-  if (buf->undo_enable && store_undo_hooks().changed) {
+  if (const StoreUndoHooks& h = store_undo_hooks(); buf->undo_enable && h.changed) {
     int64_t point = 0;
     int32_t zero = 0;
     pos_get_point(point, zero, &q);
@@ -516,7 +517,7 @@ int32_t replace_bytes(const uint8_t* text, int32_t len, const uint8_t* end, int3
     int32_t ol = line_get_ptr(t, &q, buf, &info);
     if (ol < 0) return ol;
     std::memcpy(old, t, static_cast<size_t>(ol));
-    int32_t urc = store_undo_hooks().changed(buf, point, zero, old, ol, text, len, info.flags);
+    int32_t urc = h.changed(*h.log, buf, point, zero, old, ol, text, len, info.flags);
     if (urc) return urc;
     logged = true;
   }
@@ -664,7 +665,7 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
   RingGuard guard(pos, buf);
   PosRecord q = *pos;
   bool logged = false;
-  if (buf->undo_enable && store_undo_hooks().deleted) {
+  if (const StoreUndoHooks& h = store_undo_hooks(); buf->undo_enable && h.deleted) {
     // The whole line, continued parts included, before anything moves.
     int64_t point = 0;
     int32_t zero = 0;
@@ -682,7 +683,7 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
     if (extra == 2) raw[len] = buf->eol[0];
     if (extra >= 1) raw[raw_len - 1] = buf->eol[1];
     const LineEntry entry{info.flags, static_cast<uint16_t>(raw_len)};
-    rc = store_undo_hooks().deleted(buf, point, zero, raw, raw_len, &entry, 1);
+    rc = h.deleted(*h.log, buf, point, zero, raw, raw_len, &entry, 1);
     if (rc) return rc;
     logged = true;
   }
@@ -746,7 +747,8 @@ int32_t lines_copy(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* fi
 
 int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* first_line, int32_t* lines) {
   *lines = 0;
-  const bool logged = buf->undo_enable && store_undo_hooks().copied;
+  const StoreUndoHooks& hooks = store_undo_hooks();
+  const bool logged = buf->undo_enable && hooks.copied;
   int64_t point = 0;
   int32_t zero = 0;
   if (logged) {
@@ -763,7 +765,7 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
   int64_t last_point = 0;
   int32_t last_zero = 0;
   int32_t urc = pos_get_point(last_point, last_zero, dst);
-  if (urc == 0) urc = store_undo_hooks().copied(buf, point, zero, *lines, last_point, last_zero);
+  if (urc == 0) urc = hooks.copied(*hooks.log, buf, point, zero, *lines, last_point, last_zero);
   if (urc) {
     // No record, no lines: the log never misses a change.
     first.buffer = buf;
@@ -779,7 +781,8 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
 int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
   if (pos->block == buf->first_block && pos->index == 0) return ERR_INVALID_ARGUMENT;
   RingGuard guard(pos, buf);
-  const bool logged = buf->undo_enable && store_undo_hooks().deleted;
+  const StoreUndoHooks& hooks = store_undo_hooks();
+  const bool logged = buf->undo_enable && hooks.deleted;
   int64_t point = 0;
   int32_t zero = 0;
   if (logged) {
@@ -814,7 +817,7 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
     if (logged) {
       // Copied out first: writing the record may take this page away.
       text.assign(p->text + off0, p->text + off0 + bytes);
-      if ((rc = store_undo_hooks().deleted(buf, point, zero, text.data(), bytes, entries.data(), c)) != 0) return rc;
+      if ((rc = hooks.deleted(*hooks.log, buf, point, zero, text.data(), bytes, entries.data(), c)) != 0) return rc;
       if ((rc = store_get_page_counted(p, pos->block, buf)) != 0) return rc;
     }
     // Where positions on the deleted lines go (in the page as it will be).

@@ -14,6 +14,8 @@
 #include "base/lstr.h"
 #include "text/cursor.h"
 
+struct UndoLogState;
+
 // Inserts a line after pos's line (the buffer's end of line is appended; text
 // longer than 1022 bytes is cut with -2011 once per buffer); pos moves to it.
 // After a piece of an over-long line, the piece gets the end of line instead
@@ -113,22 +115,24 @@ using MarkRemoveHook = bool (*)(PosRecord* Q, const PosRecord* P, int32_t count,
 // before the change. A nonzero result (the record could not be written) stops
 // the change with that code, so the log never misses one. When the change
 // fails after its record was written, `dropped` takes the record back.
+// Each is handed `log`, the undo log the hooks were set for.
 struct StoreUndoHooks {
-  int32_t (*inserted)(BufferRec* buf, int64_t point, int32_t zero_lines);
+  UndoLogState* log;
+  int32_t (*inserted)(UndoLogState& log, BufferRec* buf, int64_t point, int32_t zero_lines);
   // Lines deleted: their raw text (end-of-line bytes included) and their
   // table entries in page order; one line from line_delete, a page's run
   // from lines_delete_run.
-  int32_t (*deleted)(BufferRec* buf, int64_t point, int32_t zero_lines, const uint8_t* raw, int32_t len,
-                     const LineEntry* entries, int32_t count);
+  int32_t (*deleted)(UndoLogState& log, BufferRec* buf, int64_t point, int32_t zero_lines, const uint8_t* raw,
+                     int32_t len, const LineEntry* entries, int32_t count);
   // A run of lines was inserted after the line at (point, zero): count
   // lines, the last at (last_point, last_zero). Written after the run.
-  int32_t (*copied)(BufferRec* buf, int64_t point, int32_t zero_lines, int32_t count, int64_t last_point,
-                    int32_t last_zero);
+  int32_t (*copied)(UndoLogState& log, BufferRec* buf, int64_t point, int32_t zero_lines, int32_t count,
+                    int64_t last_point, int32_t last_zero);
   // A line's flags are about to change.
-  int32_t (*flags)(BufferRec* buf, int64_t point, int32_t zero_lines, uint16_t old_flags);
-  int32_t (*changed)(BufferRec* buf, int64_t point, int32_t zero_lines, const uint8_t* old_text, int32_t old_len,
-                     const uint8_t* new_text, int32_t new_len, uint16_t old_flags);
-  void (*dropped)(BufferRec* buf);
+  int32_t (*flags)(UndoLogState& log, BufferRec* buf, int64_t point, int32_t zero_lines, uint16_t old_flags);
+  int32_t (*changed)(UndoLogState& log, BufferRec* buf, int64_t point, int32_t zero_lines, const uint8_t* old_text,
+                     int32_t old_len, const uint8_t* new_text, int32_t new_len, uint16_t old_flags);
+  void (*dropped)(UndoLogState& log, BufferRec* buf);
 };
 StoreUndoHooks& store_undo_hooks();
 

@@ -4,20 +4,21 @@
 #include "text/buffer.h"
 #include "text/selection.h"
 #include "text/store.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
 std::string named(const char* what, std::string fault) { return fault.empty() ? fault : what + (": " + fault); }
 }  // namespace
 
-std::string text_check() {
+std::string text_check(TextState& ts) {
   if (std::string f = named("buffers", buf_check()); !f.empty()) return f;
   if (std::string f = named("store", store_check_memory()); !f.empty()) return f;
   if (BufferRec* head = buf_ring_head()) {
     BufferRec* b = head;
     do {
       if (std::string f = named("buffer", store_check_head(b)); !f.empty()) return f;
-      if (std::string f = named("undo", undo_check(b)); !f.empty()) return f;
+      if (std::string f = named("undo", undo_check(ts.undo, b)); !f.empty()) return f;
       b = b->ring_next;
     } while (b != head);
   }

@@ -4,7 +4,9 @@
 
 #include <string>
 
+struct TextState;
+
 // The buffer and position rings, the store's pages in memory and spill
 // file, each live buffer's head and undo state, and the selections. Empty,
 // or "<structure>: <what broke>".
-std::string text_check();
+std::string text_check(TextState& ts);

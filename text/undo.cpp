@@ -105,9 +105,8 @@ int32_t new_block(UndoState& st, BufferRec* buf) {
 
 // Room for a record of `size` bytes in the newest block; the page stays
 // addressable until the next store call.
-uint8_t* undo_alloc(int32_t size, BufferRec* buf, int32_t* err) {
-  UndoLogState& ulog = text_state().undo;
-  UndoState& st = undo_state(buf);
+uint8_t* undo_alloc(UndoLogState& ulog, int32_t size, BufferRec* buf, int32_t* err) {
+  UndoState& st = undo_state(ulog, buf);
   if (ulog.replay.replaying)
     ulog.replay.written = true;
   else
@@ -138,8 +137,8 @@ uint8_t* undo_alloc(int32_t size, BufferRec* buf, int32_t* err) {
 }
 
 // Bytes the newest block still has for records (0 without a block).
-int32_t undo_newest_room(BufferRec* buf) {
-  UndoState& st = undo_state(buf);
+int32_t undo_newest_room(UndoLogState& ulog, BufferRec* buf) {
+  UndoState& st = undo_state(ulog, buf);
   Page* p = nullptr;
   if (st.newest < 0 || get_block(p, st.newest, buf)) return 0;
   return header(p)->free;
@@ -154,20 +153,23 @@ bool undo_on(const BufferRec* buf) { return buf->undo_enable && buf->undo_limit 
 
 // ---- store hooks ----
 
-int32_t hook_inserted(BufferRec* buf, int64_t point, int32_t zero) { return undo_record_insert_line(point, zero, buf); }
-int32_t hook_deleted(BufferRec* buf, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
+int32_t hook_inserted(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero) {
+  return undo_record_insert_line(ulog, point, zero, buf);
+}
+int32_t hook_deleted(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
                      const LineEntry* entries, int32_t count) {
-  return undo_record_delete_lines(point, zero, raw, len, entries, count, buf);
+  return undo_record_delete_lines(ulog, point, zero, raw, len, entries, count, buf);
 }
-int32_t hook_copied(BufferRec* buf, int64_t point, int32_t zero, int32_t count, int64_t last_point, int32_t last_zero) {
-  return undo_record_copy_lines(point, zero, count, last_point, last_zero, buf);
+int32_t hook_copied(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero, int32_t count, int64_t last_point,
+                    int32_t last_zero) {
+  return undo_record_copy_lines(ulog, point, zero, count, last_point, last_zero, buf);
 }
-int32_t hook_flags(BufferRec* buf, int64_t point, int32_t zero, uint16_t old_flags) {
-  return undo_record_line_flags(point, zero, old_flags, buf);
+int32_t hook_flags(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero, uint16_t old_flags) {
+  return undo_record_line_flags(ulog, point, zero, old_flags, buf);
 }
-int32_t hook_changed(BufferRec* buf, int64_t point, int32_t zero, const uint8_t* old_text, int32_t old_len,
-                     const uint8_t* new_text, int32_t new_len, uint16_t old_flags) {
-  return undo_record_replace_line(old_text, old_len, new_text, new_len, point, zero, old_flags, buf);
+int32_t hook_changed(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero, const uint8_t* old_text,
+                     int32_t old_len, const uint8_t* new_text, int32_t new_len, uint16_t old_flags) {
+  return undo_record_replace_line(ulog, old_text, old_len, new_text, new_len, point, zero, old_flags, buf);
 }
 
 // ---- replay handlers ----
@@ -381,7 +383,8 @@ int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
     case UndoKind::kModified:
       // "Unmodified" meant: as the file was at that time. A save since then
       // changed the file, so the buffer then differs from it.
-      ulog.replay.modified = le::get_u32(r + field::kSaveCount) == undo_state(buf).saves ? r[field::kOldModified] : 1;
+      ulog.replay.modified =
+          le::get_u32(r + field::kSaveCount) == undo_state(ulog, buf).saves ? r[field::kOldModified] : 1;
       return 0;
     case UndoKind::kSelection:
       std::memcpy(ulog.replay.sel, r, sizeof ulog.replay.sel);
@@ -403,8 +406,8 @@ int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
 
 // Kind 10 with the modified-at-checkpoint value and the save count; false
 // when no block could be had.
-bool write_modified(BufferRec* buf, const UndoState& st, int32_t* err) {
-  uint8_t* r = undo_alloc(kModifiedSize, buf, err);
+bool write_modified(UndoLogState& ulog, BufferRec* buf, const UndoState& st, int32_t* err) {
+  uint8_t* r = undo_alloc(ulog, kModifiedSize, buf, err);
   if (!r) return false;
   r[0] = static_cast<uint8_t>(UndoKind::kModified);
   r[field::kOldModified] = buf->modified_at_checkpoint;
@@ -538,7 +541,7 @@ int32_t enforce_limit(const UndoLogState& ulog, UndoState& st, BufferRec* buf) {
   return 0;
 }
 
-int32_t write_cursor_records(const UndoLogState& ulog, PosRecord* view, UndoState& st, BufferRec* buf) {
+int32_t write_cursor_records(UndoLogState& ulog, PosRecord* view, UndoState& st, BufferRec* buf) {
   int64_t point = 0;
   int32_t zero = 0;
   if (pos_get_point(point, zero, view)) return 0;
@@ -553,14 +556,14 @@ int32_t write_cursor_records(const UndoLogState& ulog, PosRecord* view, UndoStat
   }
   int32_t err = 0;
   if (view->display[3] != st.saved_words[3]) {
-    uint8_t* r = undo_alloc(8, buf, &err);
+    uint8_t* r = undo_alloc(ulog, 8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kWord4);
     le::put_i32(r + field::kOldWord4, st.saved_words[3]);
     st.saved_words[3] = view->display[3];
   }
   if (view->display[1] != st.saved_words[1] || view->display[2] != st.saved_words[2]) {
-    uint8_t* r = undo_alloc(12, buf, &err);
+    uint8_t* r = undo_alloc(ulog, 12, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kWords);
     le::put_i32(r + field::kOldWord2, st.saved_words[1]);
@@ -569,7 +572,7 @@ int32_t write_cursor_records(const UndoLogState& ulog, PosRecord* view, UndoStat
     st.saved_words[2] = view->display[2];
   }
   if (view->display[0] != st.saved_words[0]) {
-    uint8_t* r = undo_alloc(12, buf, &err);
+    uint8_t* r = undo_alloc(ulog, 12, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumnWord);
     le::put_i32(r + field::kOldColumn, st.saved_column);
@@ -577,7 +580,7 @@ int32_t write_cursor_records(const UndoLogState& ulog, PosRecord* view, UndoStat
     st.saved_column = view->column;
     st.saved_words[0] = view->display[0];
   } else if (view->column != st.saved_column || ulog.replay.force_column) {
-    uint8_t* r = undo_alloc(8, buf, &err);
+    uint8_t* r = undo_alloc(ulog, 8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumn);
     le::put_i32(r + field::kOldColumn, st.saved_column);
@@ -585,7 +588,7 @@ int32_t write_cursor_records(const UndoLogState& ulog, PosRecord* view, UndoStat
   }
   if (point != st.saved_point || zero != st.saved_zero || view->row != st.saved_row) {
     bool z = st.saved_zero != 0;
-    uint8_t* r = undo_alloc(z ? 20 : 16, buf, &err);
+    uint8_t* r = undo_alloc(ulog, z ? 20 : 16, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(z ? UndoKind::kLineZero : UndoKind::kLine);
     le::put_i32(r + field::kOldRow, st.saved_row);
@@ -610,30 +613,30 @@ void undo_install(TextState& ts) {
   h.copied = hook_copied;
   h.flags = hook_flags;
   h.dropped = undo_forget_newest;
-  store_set_close_hook(undo_free_blocks);
+  h.log = &ts.undo;
+  store_set_close_hook(ts.store, undo_free_blocks, ts.undo);
 }
 
-UndoState& undo_state(BufferRec* buf) { return text_state().undo.states[buf]; }
+UndoState& undo_state(UndoLogState& ulog, BufferRec* buf) { return ulog.states[buf]; }
 
-void undo_enable(BufferRec* buf, int32_t steps) {
-  if (steps == 0) undo_free_blocks(buf);
+void undo_enable(UndoLogState& ulog, BufferRec* buf, int32_t steps) {
+  if (steps == 0) undo_free_blocks(ulog, buf);
   buf->undo_limit = steps;
   buf->undo_enable = steps != 0;
   buf->modified_at_checkpoint = buf->modified;
 }
 
-void undo_note_save(BufferRec* buf) {
-  UndoState& st = undo_state(buf);
+void undo_note_save(UndoLogState& ulog, BufferRec* buf) {
+  UndoState& st = undo_state(ulog, buf);
   int32_t err = 0;
   // What this command changed before the save stays in its step, with the
   // state it started from.
-  if (undo_on(buf) && (buf->modified != 0) != (buf->modified_at_checkpoint != 0)) write_modified(buf, st, &err);
+  if (undo_on(buf) && (buf->modified != 0) != (buf->modified_at_checkpoint != 0)) write_modified(ulog, buf, st, &err);
   ++st.saves;
   buf->modified_at_checkpoint = 0;
 }
 
-void undo_free_blocks(BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+void undo_free_blocks(UndoLogState& ulog, BufferRec* buf) {
   auto it = ulog.states.find(buf);
   if (it == ulog.states.end()) return;
   int32_t b = it->second.newest;
@@ -648,8 +651,8 @@ void undo_free_blocks(BufferRec* buf) {
   ulog.states.erase(it);
 }
 
-int32_t undo_block_count(BufferRec* buf) {
-  UndoState& st = undo_state(buf);
+int32_t undo_block_count(UndoLogState& ulog, BufferRec* buf) {
+  UndoState& st = undo_state(ulog, buf);
   int32_t n = 0;
   for (int32_t b = st.newest; b >= 0; ++n) {
     Page* p = nullptr;
@@ -661,13 +664,13 @@ int32_t undo_block_count(BufferRec* buf) {
 
 // ---- writers ----
 
-int32_t undo_record_text_change(int32_t first, const uint8_t* old_bytes, int32_t old_len, int32_t new_len,
-                                int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
+int32_t undo_record_text_change(UndoLogState& ulog, int32_t first, const uint8_t* old_bytes, int32_t old_len,
+                                int32_t new_len, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   uint8_t copy[kMaxLineBytes];
   std::memcpy(copy, old_bytes, static_cast<size_t>(old_len));
   int32_t err = 0;
-  uint8_t* r = undo_alloc(32 + old_len, buf, &err);
+  uint8_t* r = undo_alloc(ulog, 32 + old_len, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(zero ? UndoKind::kChangedZero : UndoKind::kChanged);
   r[1] = r[2] = r[3] = 0;
@@ -682,28 +685,27 @@ int32_t undo_record_text_change(int32_t first, const uint8_t* old_bytes, int32_t
   return 0;
 }
 
-int32_t undo_record_replace_line(const uint8_t* old_text, int32_t old_len, const uint8_t* new_text, int32_t new_len,
-                                 int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
+int32_t undo_record_replace_line(UndoLogState& ulog, const uint8_t* old_text, int32_t old_len, const uint8_t* new_text,
+                                 int32_t new_len, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t pre = 0;
   while (pre < old_len && pre < new_len && old_text[pre] == new_text[pre]) ++pre;
   int32_t suf = 0;
   while (suf < old_len - pre && suf < new_len - pre && old_text[old_len - 1 - suf] == new_text[new_len - 1 - suf])
     ++suf;
-  return undo_record_text_change(pre + 1, old_text + pre, old_len - pre - suf, new_len - pre - suf, point, zero,
+  return undo_record_text_change(ulog, pre + 1, old_text + pre, old_len - pre - suf, new_len - pre - suf, point, zero,
                                  old_flags, buf);
 }
 
-int32_t undo_record_delete_line(int64_t point, int32_t zero, const uint8_t* raw, int32_t len, uint16_t flags,
-                                BufferRec* buf) {
+int32_t undo_record_delete_line(UndoLogState& ulog, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
+                                uint16_t flags, BufferRec* buf) {
   if (len > kMaxLineBytes) len = kMaxLineBytes;
   const LineEntry e{flags, static_cast<uint16_t>(len)};
-  return undo_record_delete_lines(point, zero, raw, len, &e, 1, buf);
+  return undo_record_delete_lines(ulog, point, zero, raw, len, &e, 1, buf);
 }
 
-int32_t undo_record_delete_lines(int64_t point, int32_t zero, const uint8_t* raw, int32_t len, const LineEntry* entries,
-                                 int32_t count, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
+                                 const LineEntry* entries, int32_t count, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   (void)len;                  // the entries' lengths say how the text divides
   std::vector<uint8_t> copy;  // raw may lie in a page that goes while blocks are found
@@ -711,7 +713,7 @@ int32_t undo_record_delete_lines(int64_t point, int32_t zero, const uint8_t* raw
   while (done < count) {
     // As many lines as the newest block still holds; at least one, in a
     // fresh block when none fits.
-    const int32_t room = undo_newest_room(buf);
+    const int32_t room = undo_newest_room(ulog, buf);
     const int32_t limit = room >= 24 + 4 + entries[done].length ? room : area_size();
     int32_t n = 0, bytes = 0;
     while (done + n < count && 24 + bytes + entries[done + n].length + 4 * (n + 1) <= limit) {
@@ -720,7 +722,7 @@ int32_t undo_record_delete_lines(int64_t point, int32_t zero, const uint8_t* raw
     }
     copy.assign(raw, raw + bytes);
     int32_t err = 0;
-    uint8_t* r = undo_alloc(24 + bytes + 4 * n, buf, &err);
+    uint8_t* r = undo_alloc(ulog, 24 + bytes + 4 * n, buf, &err);
     if (!r) return fail(err);
     r[0] = static_cast<uint8_t>(UndoKind::kDeleted);
     r[1] = r[2] = r[3] = 0;
@@ -739,11 +741,11 @@ int32_t undo_record_delete_lines(int64_t point, int32_t zero, const uint8_t* raw
   return 0;
 }
 
-int32_t undo_record_copy_lines(int64_t point, int32_t zero, int32_t count, int64_t last_point, int32_t last_zero,
-                               BufferRec* buf) {
+int32_t undo_record_copy_lines(UndoLogState& ulog, int64_t point, int32_t zero, int32_t count, int64_t last_point,
+                               int32_t last_zero, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(32, buf, &err);
+  uint8_t* r = undo_alloc(ulog, 32, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kCopied);
   r[1] = r[2] = r[3] = 0;
@@ -755,10 +757,10 @@ int32_t undo_record_copy_lines(int64_t point, int32_t zero, int32_t count, int64
   return 0;
 }
 
-int32_t undo_record_line_flags(int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
+int32_t undo_record_line_flags(UndoLogState& ulog, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(20, buf, &err);
+  uint8_t* r = undo_alloc(ulog, 20, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kFlags);
   r[1] = r[2] = r[3] = 0;
@@ -769,10 +771,10 @@ int32_t undo_record_line_flags(int64_t point, int32_t zero, uint16_t old_flags, 
   return 0;
 }
 
-int32_t undo_record_insert_line(int64_t point, int32_t zero, BufferRec* buf) {
+int32_t undo_record_insert_line(UndoLogState& ulog, int64_t point, int32_t zero, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(16, buf, &err);
+  uint8_t* r = undo_alloc(ulog, 16, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kInserted);
   r[1] = r[2] = r[3] = 0;
@@ -781,26 +783,26 @@ int32_t undo_record_insert_line(int64_t point, int32_t zero, BufferRec* buf) {
   return 0;
 }
 
-int32_t undo_record_marker(BufferRec* buf) {
+int32_t undo_record_marker(UndoLogState& ulog, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(1, buf, &err);
+  uint8_t* r = undo_alloc(ulog, 1, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kMarker);
   return 0;
 }
 
-int32_t undo_record_save_strip(BufferRec* buf) {
+int32_t undo_record_save_strip(UndoLogState& ulog, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(1, buf, &err);
+  uint8_t* r = undo_alloc(ulog, 1, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kSaveStrip);
   return 0;
 }
 
-void undo_forget_newest(BufferRec* buf) {
-  UndoState& st = undo_state(buf);
+void undo_forget_newest(UndoLogState& ulog, BufferRec* buf) {
+  UndoState& st = undo_state(ulog, buf);
   if (st.last_block < 0 || st.last_block != st.newest) return;
   Page* p = nullptr;
   if (get_block(p, st.newest, buf)) return;
@@ -823,20 +825,20 @@ bool mark_differs(const PosRecord* a, const PosRecord* b) {
          a->line != b->line || a->buffer != b->buffer || std::memcmp(a->kind, b->kind, sizeof a->kind) != 0;
 }
 
-int32_t write_sel_appeared(BufferRec* buf) {
+int32_t write_sel_appeared(UndoLogState& ulog, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(1, buf, &err);
+  uint8_t* r = undo_alloc(ulog, 1, buf, &err);
   if (!r) return err;
   r[0] = static_cast<uint8_t>(UndoKind::kSelAppeared);
   return 0;
 }
 
-int32_t write_sel_record(const UndoSelCopy& c) {
+int32_t write_sel_record(UndoLogState& ulog, const UndoSelCopy& c) {
   BufferRec* old = c.begin.buffer;
   if (!old || !undo_on(old)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(40, old, &err);
+  uint8_t* r = undo_alloc(ulog, 40, old, &err);
   if (!r) return err;
   std::memset(r, 0, 40);
   r[0] = static_cast<uint8_t>(UndoKind::kSelection);
@@ -854,16 +856,14 @@ int32_t write_sel_record(const UndoSelCopy& c) {
 
 }  // namespace
 
-bool sel_changed_since_saved() {
-  UndoLogState& ulog = text_state().undo;
+bool sel_changed_since_saved(const UndoLogState& ulog) {
   SelectionMarks* s = sel_active_peek();
   if (!s) return false;
   if (!ulog.sel_copy.valid) return true;
   return mark_differs(s->begin, &ulog.sel_copy.begin) || mark_differs(s->end, &ulog.sel_copy.end);
 }
 
-void sel_save_copy() {
-  UndoLogState& ulog = text_state().undo;
+void sel_save_copy(UndoLogState& ulog) {
   SelectionMarks* s = sel_active_peek();
   if (!s) return;
   ulog.sel_copy.begin = *s->begin;
@@ -875,32 +875,31 @@ void sel_save_copy() {
   }
 }
 
-int32_t undo_record_selection() {
-  UndoLogState& ulog = text_state().undo;
-  if (!sel_changed_since_saved()) return 0;
+int32_t undo_record_selection(UndoLogState& ulog) {
+  if (!sel_changed_since_saved(ulog)) return 0;
   SelectionMarks* s = sel_active_peek();
   bool had = ulog.sel_copy.valid && ulog.sel_copy.begin.kind[1] != kSelNone;
   uint8_t now = sel_kind(s);
   int32_t rc = 0;
   if (had) {
-    if (now != kSelNone && s->begin->buffer != ulog.sel_copy.begin.buffer) rc = write_sel_appeared(s->begin->buffer);
-    if (rc == 0) rc = write_sel_record(ulog.sel_copy);
+    if (now != kSelNone && s->begin->buffer != ulog.sel_copy.begin.buffer)
+      rc = write_sel_appeared(ulog, s->begin->buffer);
+    if (rc == 0) rc = write_sel_record(ulog, ulog.sel_copy);
   } else if (now != kSelNone) {
-    rc = write_sel_appeared(s->begin->buffer);
+    rc = write_sel_appeared(ulog, s->begin->buffer);
   }
-  sel_save_copy();
+  sel_save_copy(ulog);
   return rc;
 }
 
-void undo_forget_selection() { text_state().undo.sel_copy = UndoSelCopy{}; }
+void undo_forget_selection(UndoLogState& ulog) { ulog.sel_copy = UndoSelCopy{}; }
 
-int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
-  const UndoLogState& ulog = text_state().undo;
-  undo_record_selection();
-  UndoState& st = undo_state(buf);
+int32_t undo_checkpoint(UndoLogState& ulog, PosRecord* view, BufferRec* buf) {
+  undo_record_selection(ulog);
+  UndoState& st = undo_state(ulog, buf);
   int32_t err = 0;
   if ((buf->modified != 0) != (buf->modified_at_checkpoint != 0)) {
-    if (undo_on(buf) && !write_modified(buf, st, &err)) return 0;
+    if (undo_on(buf) && !write_modified(ulog, buf, st, &err)) return 0;
     buf->modified_at_checkpoint = buf->modified;
   }
   int32_t result = 0;
@@ -944,9 +943,9 @@ int32_t undo_checkpoint(PosRecord* view, BufferRec* buf) {
 
 // ---- undo and redo ----
 
-int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
-  UndoState& st = undo_state(buf);
+int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
+  UndoLogState& ulog = ts.undo;
+  UndoState& st = undo_state(ulog, buf);
   int32_t none = mode == 'R' ? ERR_NOTHING_TO_REDO : ERR_NOTHING_TO_UNDO;
   if (!undo_on(buf) || st.newest < 0) return none;
   if (mode == 'R') {
@@ -1065,25 +1064,25 @@ int32_t undo_step(char mode, PosRecord* view, BufferRec* buf) {
   }
   if (rc == ERR_NOTHING_TO_UNDO && mode == 'R') rc = ERR_NOTHING_TO_REDO;
   if (rc == 0 && !ulog.replay.written) ulog.replay.force_column = true;
-  undo_checkpoint(view, buf);  // closes the inverse step (its limit check waits: replaying)
+  undo_checkpoint(ulog, view, buf);  // closes the inverse step (its limit check waits: replaying)
   ulog.replay.force_column = false;
   if (ulog.replay.written) ++st.redo;
   ulog.replay.replaying = false;
   return rc ? rc : mask;
 }
 
-int32_t undo_can_step(char mode, BufferRec* buf) {
-  UndoState& st = undo_state(buf);
+int32_t undo_can_step(UndoLogState& ulog, char mode, BufferRec* buf) {
+  UndoState& st = undo_state(ulog, buf);
   int32_t none = mode == 'R' ? ERR_NOTHING_TO_REDO : ERR_NOTHING_TO_UNDO;
   if (!undo_on(buf) || st.newest < 0) return none;
   if (mode == 'R') return st.redo != 0 ? 0 : ERR_NOTHING_TO_REDO;
   if (st.redo < 0) return 0;
   if (st.redo == 0) replay_reset(st, buf);
-  return replay_step(text_state().undo, mode == 'G' ? 'C' : mode, st, buf, true);
+  return replay_step(ulog, mode == 'G' ? 'C' : mode, st, buf, true);
 }
 
 // Sets the deletion sign for a multi-line deletion (selections use it).
-void undo_set_deletion_sign(int32_t sign) { text_state().undo.deletion_sign = sign; }
+void undo_set_deletion_sign(UndoLogState& ulog, int32_t sign) { ulog.deletion_sign = sign; }
 
 // ---- checks ----
 
@@ -1097,8 +1096,7 @@ const UndoBlockHeader* header_in_memory(int32_t b) {
 }
 }  // namespace
 
-std::string undo_check(const BufferRec* buf) {
-  UndoLogState& ulog = text_state().undo;
+std::string undo_check(const UndoLogState& ulog, const BufferRec* buf) {
   auto it = ulog.states.find(buf);
   if (it == ulog.states.end()) return {};
   const UndoState& st = it->second;

@@ -13,6 +13,7 @@
 #include "tests/macro/text_bi_fixture.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -86,26 +87,26 @@ TEST_F(ColourCode, CommentTypedOnLine3RecoloursEveryLaterLineAndBack) {
 TEST_F(ColourCode, RecolouringIsNoStepOfTheUndoLog) {
   BufferRec* b = c_buffer(50);
   const std::string before = text_of(b);
-  undo_enable(b, kUndoDefaultSteps);
+  undo_enable(text_state().undo, b, kUndoDefaultSteps);
   PosRecord* v = view_current();
   at(3, 0);
-  ASSERT_EQ(0, undo_checkpoint(v, b));
+  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b));
   ASSERT_EQ(0, line_type_char('/'));
   ASSERT_EQ(0, line_type_char('*'));
   line_flush_current();
-  const int32_t steps = undo_state(b).total_steps;
-  const uint8_t changes = undo_state(b).step_has_changes;
+  const int32_t steps = undo_state(text_state().undo, b).total_steps;
+  const uint8_t changes = undo_state(text_state().undo, b).step_has_changes;
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(47, count_state(b, 50, 1));
-  EXPECT_EQ(changes, undo_state(b).step_has_changes);
-  ASSERT_EQ(0, undo_checkpoint(v, b));
-  EXPECT_EQ(steps + 1, undo_state(b).total_steps);
-  EXPECT_GE(undo_step('U', v, b), 0);
+  EXPECT_EQ(changes, undo_state(text_state().undo, b).step_has_changes);
+  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b));
+  EXPECT_EQ(steps + 1, undo_state(text_state().undo, b).total_steps);
+  EXPECT_GE(undo_step(text_state(), 'U', v, b), 0);
   EXPECT_EQ(before, text_of(b));
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(0, count_state(b, 50, 1));
-  EXPECT_EQ(0, undo_state(b).step_has_changes) << "the pass after the undo wrote a record";
-  EXPECT_EQ("", undo_check(b));
+  EXPECT_EQ(0, undo_state(text_state().undo, b).step_has_changes) << "the pass after the undo wrote a record";
+  EXPECT_EQ("", undo_check(text_state().undo, b));
 }
 
 TEST_F(ColourCode, PassStopsAtTheFirstAgreeingLine) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/macro/text_bi_fixture.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ class CursorBi : public TextBiTest, public ::testing::WithParamInterface<Row> {}
 TEST_P(CursorBi, Row) {
   const Row& r = GetParam();
   BufferRec* b = open(r.text);
-  if (std::string(r.setup).find('U') != std::string::npos) undo_enable(b, 100);
+  if (std::string(r.setup).find('U') != std::string::npos) undo_enable(text_state().undo, b, 100);
   at(r.line, r.col);
   if (std::string(r.setup).find('N') != std::string::npos) {
     TextWindow* w = window_alloc_record();

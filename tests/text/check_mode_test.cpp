@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/check.h"
+#include "text/text_state.h"
 #include "undo_sel_fixture.h"
 
 namespace {
@@ -24,7 +25,7 @@ Page* first_page(BufferRec* b) {
 }
 UndoBlockHeader* newest_undo_header(BufferRec* b) {
   Page* p = nullptr;
-  EXPECT_EQ(0, store_get_page(p, undo_state(b).newest, b));
+  EXPECT_EQ(0, store_get_page(p, undo_state(text_state().undo, b).newest, b));
   return reinterpret_cast<UndoBlockHeader*>(&p->cont);
 }
 
@@ -32,15 +33,15 @@ class CheckMode : public buftest::UndoSelTest {
  protected:
   CheckMode() { kb_ = storetest::kThreePagesKb; }
   void TearDown() override {
-    undo_free_blocks(b_);
+    undo_free_blocks(text_state().undo, b_);
     UndoSelTest::TearDown();
   }
   // A buffer of several blocks with an undo log of rewritten lines (spilled
   // pages and undo blocks) and a character selection over lines 2..5.
   Ctx broken_free() {
     b_ = make("t", lines(3000));
-    undo_enable(b_, kUndoDefaultSteps);
-    undo_checkpoint(nullptr, b_);
+    undo_enable(text_state().undo, b_, kUndoDefaultSteps);
+    undo_checkpoint(text_state().undo, nullptr, b_);
     for (int32_t line = 1; line <= 3000; line += 7) {
       PosRecord p{};
       p.buffer = b_;
@@ -48,7 +49,7 @@ class CheckMode : public buftest::UndoSelTest {
       const std::string s = "rewritten " + std::to_string(line);
       EXPECT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b_));
     }
-    undo_checkpoint(nullptr, b_);
+    undo_checkpoint(text_state().undo, nullptr, b_);
     SelectionMarks* s = sel_alloc_pair();
     sels_.push_back(s);
     for (int32_t line : {2, 5}) {
@@ -85,9 +86,9 @@ TEST_F(CheckMode, EachBrokenStateIsNamed) {
       {"store: block [0-9]+: next block links back elsewhere",
        [](Ctx c) { store_block(store_block(first_page(c.b)->owner).next).prev = -1; }},
       {"buffer: negative byte count", [](Ctx c) { c.b->bytes = -3; }},
-      {"undo: newest and oldest block disagree", [](Ctx c) { undo_state(c.b).oldest = -1; }},
-      {"undo: negative step count", [](Ctx c) { undo_state(c.b).total_steps = -1; }},
-      {"undo: reading offset outside", [](Ctx c) { undo_state(c.b).reading_off = -4; }},
+      {"undo: newest and oldest block disagree", [](Ctx c) { undo_state(text_state().undo, c.b).oldest = -1; }},
+      {"undo: negative step count", [](Ctx c) { undo_state(text_state().undo, c.b).total_steps = -1; }},
+      {"undo: reading offset outside", [](Ctx c) { undo_state(text_state().undo, c.b).reading_off = -4; }},
       {"undo: the newest block has a newer one", [](Ctx c) { newest_undo_header(c.b)->newer = 1; }},
       {"selections: an unknown kind", [](Ctx c) { c.s->begin->kind[1] = 3; }},
       {"selections: a mark column outside 0..1023", [](Ctx c) { c.s->end->column = 1024; }},
@@ -99,18 +100,18 @@ TEST_F(CheckMode, EachBrokenStateIsNamed) {
       {"buffers: position names another buffer", [](Ctx c) { c.s->begin->buffer = nullptr; }},
   };
   const Ctx c = broken_free();
-  ASSERT_EQ("", text_check()) << "whole before";
+  ASSERT_EQ("", text_check(text_state())) << "whole before";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.fault);
     // The state breaks in the dying child only.
     EXPECT_DEATH(
         {
           k.breaks(c);
-          ZVX_CHECK_REPORT("text", text_check());
+          ZVX_CHECK_REPORT("text", text_check(text_state()));
         },
         std::string("text broken: ") + k.fault);
   }
-  EXPECT_EQ("", text_check()) << "whole after";
+  EXPECT_EQ("", text_check(text_state())) << "whole after";
 }
 
 // The check costs what is in memory: on a file of 1 GiB read lazily it
@@ -137,7 +138,7 @@ TEST_F(CheckMode, TheCheckOfAHugeFileVisitsOnlyWhatIsInMemory) {
   ASSERT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b_));
   ASSERT_GT(store_lazy_entries(), 10000) << "the file is held as lazy entries";
   const int64_t made = store_lazy_made();
-  EXPECT_EQ("", text_check());
+  EXPECT_EQ("", text_check(text_state()));
   EXPECT_EQ(made, store_lazy_made()) << "the check made no entry";
 }
 
@@ -146,8 +147,8 @@ TEST_F(CheckMode, AStepClosedOnABrokenLogAsserts) {
   const Ctx c = broken_free();
   EXPECT_DEATH(
       {
-        undo_state(c.b).oldest = -1;
-        undo_checkpoint(nullptr, c.b);
+        undo_state(text_state().undo, c.b).oldest = -1;
+        undo_checkpoint(text_state().undo, nullptr, c.b);
       },
       "failed: undo log: a step closed");
 }

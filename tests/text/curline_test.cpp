@@ -193,21 +193,21 @@ TEST_F(CurlineTest, BackspaceOverATabGoesToItsStart) {
 TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThroughAndUndoneAlone) {
   undo_install(text_state());  // the record the store writes for a change
   PosRecord* v = open("abbc\n");
-  undo_enable(b_, 100);
-  ASSERT_EQ(0, undo_checkpoint(v, b_));
+  undo_enable(text_state().undo, b_, 100);
+  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b_));
   v->column = 1;
   line_delete_char();  // the first of the two b's
   EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ((std::vector<std::string>{"abc"}), store_lines());
-  ASSERT_EQ(0, undo_checkpoint(v, b_));
+  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b_));
   v->column = 2;
   line_backspace();  // the other b
   EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ((std::vector<std::string>{"ac"}), store_lines());
-  ASSERT_EQ(0, undo_checkpoint(v, b_));
+  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b_));
   EXPECT_EQ(1, b_->undo_enable);
   for (const char* want : {"abc", "abbc"}) {
-    ASSERT_GE(undo_step('U', v, b_), 0);
+    ASSERT_GE(undo_step(text_state(), 'U', v, b_), 0);
     EXPECT_EQ((std::vector<std::string>{want}), store_lines());
   }
 }

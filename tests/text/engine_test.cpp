@@ -14,6 +14,7 @@
 #include "text/search.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 
 namespace {
@@ -58,14 +59,14 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   view_ = show(window(), b);
 
   // The store tells the undo log: an inserted line is taken back.
-  undo_enable(b, kUndoDefaultSteps);
-  undo_checkpoint(nullptr, b);
+  undo_enable(text_state().undo, b, kUndoDefaultSteps);
+  undo_checkpoint(text_state().undo, nullptr, b);
   PosRecord p{};
   p.buffer = b;
   ASSERT_EQ(0, pos_goto_line(1, &p, b));
   ASSERT_EQ(0, line_insert_text("new", 3, &p, b));
-  undo_checkpoint(nullptr, b);
-  EXPECT_GT(undo_step('U', nullptr, b), 0);
+  undo_checkpoint(text_state().undo, nullptr, b);
+  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
   EXPECT_EQ(original, storetest::lines_forward(b));
 
   // From line 2 into line 3 selected: the search with "M" skips "x1" above.

@@ -3,6 +3,7 @@
 
 #include "store_fixture.h"
 #include "tests/text/text_state_scope.h"
+#include "text/undo.h"
 
 using namespace storetest;
 
@@ -213,22 +214,29 @@ TEST_F(StoreTest, PositionsInTheRingFollowEdits) {
 
 struct UndoLog {
   static inline std::vector<std::string> calls;
+  static inline std::vector<const UndoLogState*> handed;  // the log each call was handed
 };
 
 TEST_F(StoreTest, UndoHooksSeeEachEditWhileUndoIsOn) {
   UndoLog::calls.clear();
-  store_undo_hooks().inserted = [](BufferRec*, int64_t point, int32_t) {
+  UndoLog::handed.clear();
+  UndoLogState log;
+  store_undo_hooks().log = &log;
+  store_undo_hooks().inserted = [](UndoLogState& l, BufferRec*, int64_t point, int32_t) {
+    UndoLog::handed.push_back(&l);
     UndoLog::calls.push_back("ins@" + std::to_string(point));
     return 0;
   };
-  store_undo_hooks().deleted = [](BufferRec*, int64_t point, int32_t, const uint8_t* raw, int32_t len, const LineEntry*,
-                                  int32_t) {
+  store_undo_hooks().deleted = [](UndoLogState& l, BufferRec*, int64_t point, int32_t, const uint8_t* raw, int32_t len,
+                                  const LineEntry*, int32_t) {
+    UndoLog::handed.push_back(&l);
     UndoLog::calls.push_back("del@" + std::to_string(point) + ":" +
                              std::string(reinterpret_cast<const char*>(raw), static_cast<size_t>(len)));
     return 0;
   };
-  store_undo_hooks().changed = [](BufferRec*, int64_t point, int32_t, const uint8_t* old, int32_t len, const uint8_t*,
-                                  int32_t, uint16_t) {
+  store_undo_hooks().changed = [](UndoLogState& l, BufferRec*, int64_t point, int32_t, const uint8_t* old, int32_t len,
+                                  const uint8_t*, int32_t, uint16_t) {
+    UndoLog::handed.push_back(&l);
     UndoLog::calls.push_back("chg@" + std::to_string(point) + ":" +
                              std::string(reinterpret_cast<const char*>(old), static_cast<size_t>(len)));
     return 0;
@@ -242,6 +250,7 @@ TEST_F(StoreTest, UndoHooksSeeEachEditWhileUndoIsOn) {
   ASSERT_EQ(0, line_delete(&p, b));
   ASSERT_EQ(0, line_insert_text("q", 1, &p, b));
   EXPECT_EQ((std::vector<std::string>{"chg@3:zz", "del@3:Z\n", "ins@3"}), UndoLog::calls);
+  EXPECT_EQ((std::vector<const UndoLogState*>{&log, &log, &log}), UndoLog::handed);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/mem.h"
 #include "store_fixture.h"
 #include "tests/text/text_state_scope.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -23,15 +24,15 @@ class UndoTest : public StoreTest {
     undo_install(text_state());
   }
   void TearDown() override {
-    for (auto& b : bufs_) undo_free_blocks(b.get());
+    for (auto& b : bufs_) undo_free_blocks(text_state().undo, b.get());
     mem_fail_after(0);
     StoreTest::TearDown();
   }
   texttest::FreshTextState text_{base_};  // the undo hooks undo_install sets
   BufferRec* text(const std::string& s, int32_t steps = kUndoDefaultSteps) {
     BufferRec* b = load(s);
-    undo_enable(b, steps);
-    undo_checkpoint(nullptr, b);
+    undo_enable(text_state().undo, b, steps);
+    undo_checkpoint(text_state().undo, nullptr, b);
     return b;
   }
   // A buffer of n rows with every text page dirty, so that none can be
@@ -50,8 +51,8 @@ class UndoTest : public StoreTest {
         return nullptr;
       }
     }
-    undo_enable(b, kUndoDefaultSteps);
-    undo_checkpoint(nullptr, b);
+    undo_enable(text_state().undo, b, kUndoDefaultSteps);
+    undo_checkpoint(text_state().undo, nullptr, b);
     return b;
   }
   static PosRecord at(BufferRec* b, int32_t line) {
@@ -72,31 +73,31 @@ TEST_F(UndoTest, ThreeTypedCharactersUndoAndRedoInOrder) {
   BufferRec* b = text("ab\n");
   for (const char* s : {"abx", "abxy", "abxyz"}) {
     replace(b, 1, s);
-    undo_checkpoint(nullptr, b);
+    undo_checkpoint(text_state().undo, nullptr, b);
   }
   for (const char* want : {"abxy", "abx", "ab"}) {
-    EXPECT_GT(undo_step('U', nullptr, b), 0);
+    EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
     EXPECT_EQ(Lines{want}, lines_forward(b));
   }
-  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step('U', nullptr, b));
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(text_state(), 'U', nullptr, b));
   for (const char* want : {"abx", "abxy", "abxyz"}) {
-    EXPECT_GT(undo_step('R', nullptr, b), 0);
+    EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
     EXPECT_EQ(Lines{want}, lines_forward(b));
   }
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step('R', nullptr, b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', nullptr, b));
 }
 
 TEST_F(UndoTest, AChangeBetweenUndoAndRedoForgetsTheRedo) {
   BufferRec* b = text("one\ntwo\n");
   replace(b, 1, "ONE");
-  undo_checkpoint(nullptr, b);
-  ASSERT_GT(undo_step('U', nullptr, b), 0);
-  EXPECT_EQ(0, undo_can_step('R', b));
+  undo_checkpoint(text_state().undo, nullptr, b);
+  ASSERT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+  EXPECT_EQ(0, undo_can_step(text_state().undo, 'R', b));
   replace(b, 2, "TWO");
-  undo_checkpoint(nullptr, b);
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_can_step('R', b));
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step('R', nullptr, b));
-  ASSERT_GT(undo_step('U', nullptr, b), 0);
+  undo_checkpoint(text_state().undo, nullptr, b);
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_can_step(text_state().undo, 'R', b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', nullptr, b));
+  ASSERT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
   EXPECT_EQ((Lines{"one", "two"}), lines_forward(b));
 }
 
@@ -111,14 +112,14 @@ TEST_F(UndoTest, OneStepOfInsertsDeletesAndChangesUndoesAsAWhole) {
   ASSERT_EQ(ERR_BOTTOM_OF_FILE, line_delete(&p, b));  // d, the last line
   p = at(b, 0);
   ASSERT_EQ(0, line_insert_text("top", 3, &p, b));
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   const Lines after{"top", "b", "new", "cc"};
   ASSERT_EQ(after, lines_forward(b));
-  int32_t mask = undo_step('U', nullptr, b);
+  int32_t mask = undo_step(text_state(), 'U', nullptr, b);
   EXPECT_EQ(kUndoLinesRestored | kUndoTextRestored | kUndoLinesRemoved | kUndoUnmodified, mask);
   EXPECT_EQ((Lines{"a", "b", "c", "d"}), lines_forward(b));
   EXPECT_EQ(0, b->modified);
-  EXPECT_GT(undo_step('R', nullptr, b), 0);
+  EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
   EXPECT_EQ(after, lines_forward(b));
   EXPECT_EQ(1, b->modified);
 }
@@ -138,26 +139,26 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
   ASSERT_EQ(1024u, grown.size());
   grown.insert(5, "12345");
   replace(b, 2, grown);
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   const std::string after_grow = "x\n" + std::string(longline).insert(5, "12345") + "\ny\n";
   ASSERT_TRUE(storetest::same_bytes(after_grow, storetest::raw_text(b)));
   PosRecord p = at(b, 3);  // the piece the growth made
   ASSERT_EQ(0, line_insert_text("new", 3, &p, b));
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   const std::string after_insert = "x\n" + std::string(longline).insert(5, "12345").insert(1029, "\nnew") + "\ny\n";
   ASSERT_TRUE(storetest::same_bytes(after_insert, storetest::raw_text(b)));
   // Lines copied after the first piece go in whole: the long line ends before them.
   PosRecord dst = at(b, 2), src = at(b, 1), first{};
   ASSERT_EQ(0, lines_copy(&dst, &src, &src, &first, b));
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   const std::string after_copy = std::string(after_insert).insert(1026, "\nx\n");
   ASSERT_TRUE(storetest::same_bytes(after_copy, storetest::raw_text(b)));
   for (const std::string* want : {&after_insert, &after_grow, &before}) {
-    ASSERT_GT(undo_step('U', nullptr, b), 0);
+    ASSERT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
     EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
   }
   for (const std::string* want : {&after_grow, &after_insert, &after_copy}) {
-    ASSERT_GT(undo_step('R', nullptr, b), 0);
+    ASSERT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
     EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
   }
   EXPECT_EQ("", store_check(b));
@@ -169,22 +170,22 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
 TEST_F(UndoTest, TheModifiedByteFollowsTheFileAcrossASave) {
   BufferRec* b = text("x\n");
   replace(b, 1, "x1");
-  undo_checkpoint(nullptr, b);
-  undo_note_save(b);  // saved here: the file holds x1
+  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_note_save(text_state().undo, b);  // saved here: the file holds x1
   b->modified = 0;
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   replace(b, 1, "x2");
-  undo_checkpoint(nullptr, b);
-  EXPECT_EQ(kUndoTextRestored | kUndoUnmodified, undo_step('U', nullptr, b));
+  undo_checkpoint(text_state().undo, nullptr, b);
+  EXPECT_EQ(kUndoTextRestored | kUndoUnmodified, undo_step(text_state(), 'U', nullptr, b));
   EXPECT_EQ(0, b->modified) << "x1, as the file holds";
-  EXPECT_EQ(kUndoTextRestored, undo_step('U', nullptr, b)) << "past the save at once";
+  EXPECT_EQ(kUndoTextRestored, undo_step(text_state(), 'U', nullptr, b)) << "past the save at once";
   EXPECT_EQ(1, b->modified) << "x, the file holds x1";
   EXPECT_EQ(Lines{"x"}, lines_forward(b));
-  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step('U', nullptr, b));
-  EXPECT_GT(undo_step('R', nullptr, b), 0);
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(text_state(), 'U', nullptr, b));
+  EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
   EXPECT_EQ(Lines{"x1"}, lines_forward(b));
   EXPECT_EQ(0, b->modified);
-  EXPECT_GT(undo_step('R', nullptr, b), 0);
+  EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
   EXPECT_EQ(Lines{"x2"}, lines_forward(b));
   EXPECT_EQ(1, b->modified);
 }
@@ -195,10 +196,10 @@ TEST_F(UndoTest, TheModifiedByteFollowsTheFileAcrossASave) {
 TEST_F(UndoTest, ASaveInsideACommandKeepsItsChangesUndoable) {
   BufferRec* b = text("x\n");
   replace(b, 1, "y");
-  undo_note_save(b);
+  undo_note_save(text_state().undo, b);
   b->modified = 0;
-  undo_checkpoint(nullptr, b);
-  EXPECT_EQ(kUndoTextRestored, undo_step('U', nullptr, b));
+  undo_checkpoint(text_state().undo, nullptr, b);
+  EXPECT_EQ(kUndoTextRestored, undo_step(text_state(), 'U', nullptr, b));
   EXPECT_EQ(Lines{"x"}, lines_forward(b));
   EXPECT_EQ(1, b->modified) << "the file holds y";
 }
@@ -209,18 +210,18 @@ TEST_F(UndoTest, TheCursorReturnsToWhereItWasBeforeTheCommand) {
   view.column = 1;
   view.row = 0;
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(&view, b);
+  undo_checkpoint(text_state().undo, &view, b);
   ASSERT_EQ(0, pos_goto_line(3, &view, b));
   view.column = 2;
   view.row = 2;
   PosRecord p = at(b, 3);
   ASSERT_EQ(0, line_replace_text("L3", 2, &p, b));
-  undo_checkpoint(&view, b);
-  ASSERT_GT(undo_step('U', &view, b), 0);
+  undo_checkpoint(text_state().undo, &view, b);
+  ASSERT_GT(undo_step(text_state(), 'U', &view, b), 0);
   EXPECT_EQ(1, view.line);
   EXPECT_EQ(1, view.column);
   EXPECT_EQ(0, view.row);
-  ASSERT_GT(undo_step('R', &view, b), 0);
+  ASSERT_GT(undo_step(text_state(), 'R', &view, b), 0);
   EXPECT_EQ(3, view.line);
   EXPECT_EQ(2, view.column);
   pos_unlink_from_buffer(&view);
@@ -230,20 +231,20 @@ TEST_F(UndoTest, ModeCUndoesARunOfCursorStepsAndStopsAtText) {
   BufferRec* b = text("l1\nl2\nl3\nl4\n");
   PosRecord view = at(b, 1);
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(&view, b);
+  undo_checkpoint(text_state().undo, &view, b);
   replace(b, 1, "L1");
-  undo_checkpoint(&view, b);
+  undo_checkpoint(text_state().undo, &view, b);
   for (int32_t line : {2, 3, 4}) {  // three commands that only move the cursor
     ASSERT_EQ(0, pos_goto_line(line, &view, b));
     view.row = line - 1;
-    undo_checkpoint(&view, b);
+    undo_checkpoint(text_state().undo, &view, b);
   }
-  int32_t mask = undo_step('C', &view, b);
+  int32_t mask = undo_step(text_state(), 'C', &view, b);
   EXPECT_EQ(kUndoCursorRestored, mask);
   EXPECT_EQ(1, view.line);
   EXPECT_EQ(0, view.row);
   EXPECT_EQ((Lines{"L1", "l2", "l3", "l4"}), lines_forward(b));
-  mask = undo_step('U', &view, b);
+  mask = undo_step(text_state(), 'U', &view, b);
   EXPECT_TRUE(mask & kUndoTextRestored);
   EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(b));
   pos_unlink_from_buffer(&view);
@@ -256,16 +257,16 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
   BufferRec* b = text("l1\nl2\nl3\nl4\n");
   PosRecord view = at(b, 1);
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(&view, b);
+  undo_checkpoint(text_state().undo, &view, b);
   auto move = [&](int32_t line, int32_t col) {
     ASSERT_EQ(0, pos_goto_line(line, &view, b));
     view.row = line - 1;
     view.column = col;
-    undo_checkpoint(&view, b);
+    undo_checkpoint(text_state().undo, &view, b);
   };
   auto change = [&](int32_t line, const char* s) {
     replace(b, line, s);
-    undo_checkpoint(&view, b);
+    undo_checkpoint(text_state().undo, &view, b);
   };
   change(1, "L1");
   move(2, 1);
@@ -285,7 +286,7 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
   std::vector<State> before;
   for (;;) {
     State s = now();
-    const int32_t mask = undo_step('G', &view, b);
+    const int32_t mask = undo_step(text_state(), 'G', &view, b);
     if (mask < 0) {
       EXPECT_EQ(ERR_NOTHING_TO_UNDO, mask);
       break;
@@ -297,10 +298,10 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
   EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(b));
   for (size_t i = before.size(); i-- > 0;) {
     SCOPED_TRACE(i);
-    ASSERT_GT(undo_step('R', &view, b), 0);
+    ASSERT_GT(undo_step(text_state(), 'R', &view, b), 0);
     EXPECT_EQ(before[i], now());
   }
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step('R', &view, b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', &view, b));
   pos_unlink_from_buffer(&view);
 }
 
@@ -313,12 +314,12 @@ TEST_F(UndoTest, TheStepLimitDropsOldBlocksAndStopsAtTheFirstStepLeft) {
     PosRecord p = at(b, 1);
     std::string s(900, static_cast<char>('a' + i % 26));  // no common part: ~900 bytes logged
     ASSERT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b));
-    undo_checkpoint(nullptr, b);
+    undo_checkpoint(text_state().undo, nullptr, b);
     states.push_back(lines_forward(b));
   }
-  EXPECT_LE(undo_block_count(b), 2);
+  EXPECT_LE(undo_block_count(text_state().undo, b), 2);
   int undone = 0;
-  while (undo_step('U', nullptr, b) > 0) {
+  while (undo_step(text_state(), 'U', nullptr, b) > 0) {
     ++undone;
     ASSERT_EQ(states[states.size() - 1 - static_cast<size_t>(undone)], lines_forward(b)) << undone;
   }
@@ -336,14 +337,14 @@ TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
   for (int i = 1; i <= 2900; i += 97) {
     PosRecord p = at(b, i);
     ASSERT_EQ(0, line_delete(&p, b));
-    undo_checkpoint(nullptr, b);
+    undo_checkpoint(text_state().undo, nullptr, b);
   }
   Lines edited = lines_forward(b);  // reads every page: undo blocks go to the spill file
   EXPECT_FALSE(store_spill_path().empty());
-  while (undo_step('U', nullptr, b) > 0) {
+  while (undo_step(text_state(), 'U', nullptr, b) > 0) {
   }
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
-  while (undo_step('R', nullptr, b) > 0) {
+  while (undo_step(text_state(), 'R', nullptr, b) > 0) {
   }
   EXPECT_TRUE(storetest::same_lines(edited, lines_forward(b)));
 }
@@ -355,14 +356,14 @@ TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
   for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i) + "\n";
   BufferRec* b = text(content);
   replace(b, 2, "changed");
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   Lines edited = lines_forward(b);  // the undo block goes to the spill file
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pread = [](int, void*, size_t, int64_t) -> long { return -1; };
-  EXPECT_EQ(ERR_SPILL_IO, undo_step('U', nullptr, b));
+  EXPECT_EQ(ERR_SPILL_IO, undo_step(text_state(), 'U', nullptr, b));
   base_.io = FileIo{};  // the system's operations again
   EXPECT_TRUE(storetest::same_lines(edited, lines_forward(b)));
-  EXPECT_GT(undo_step('U', nullptr, b), 0);
+  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
   EXPECT_EQ("line 1", lines_forward(b)[1]);
 }
 
@@ -373,9 +374,9 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
   ASSERT_NE(nullptr, b);
   Lines original = lines_forward(b);
   replace(b, 5, "changed");
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   Lines before = lines_forward(b);
-  int32_t blocks = undo_block_count(b);
+  int32_t blocks = undo_block_count(text_state().undo, b);
 
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
@@ -396,10 +397,10 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
   }
   base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);
-  EXPECT_EQ(blocks, undo_block_count(b));
-  undo_checkpoint(nullptr, b);
+  EXPECT_EQ(blocks, undo_block_count(text_state().undo, b));
+  undo_checkpoint(text_state().undo, nullptr, b);
   EXPECT_TRUE(storetest::same_lines(before, lines_forward(b)));
-  while (undo_step('U', nullptr, b) > 0) {
+  while (undo_step(text_state(), 'U', nullptr, b) > 0) {
   }
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
 }
@@ -411,7 +412,7 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
   ASSERT_NE(nullptr, b);
   Lines original = lines_forward(b);
   replace(b, 1, "first");  // the log has its block now
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   Lines want = lines_forward(b);
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
@@ -428,9 +429,9 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
   base_.io = FileIo{};          // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);  // no page could be evicted for the split
   EXPECT_TRUE(storetest::same_lines(want, lines_forward(b)));
-  undo_checkpoint(nullptr, b);
-  EXPECT_GT(undo_step('U', nullptr, b), 0);  // the grown lines
-  EXPECT_GT(undo_step('U', nullptr, b), 0);  // "first"
+  undo_checkpoint(text_state().undo, nullptr, b);
+  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);  // the grown lines
+  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);  // "first"
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
 }
 
@@ -440,31 +441,31 @@ TEST_F(UndoTest, EmptyRecordsAreAddressedByTheirZeroLineCount) {
   BufferRec* b = new_buffer();
   b->record_len = 4;
   load("abcdwxyzqrstmnop", {}, nullptr, b);
-  undo_enable(b, kUndoDefaultSteps);
-  undo_checkpoint(nullptr, b);
+  undo_enable(text_state().undo, b, kUndoDefaultSteps);
+  undo_checkpoint(text_state().undo, nullptr, b);
   const Lines original{"abcd", "wxyz", "qrst", "mnop"};
   ASSERT_EQ(original, lines_forward(b));
   replace(b, 2, "");
   replace(b, 3, "");
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   const Lines s1{"abcd", "", "", "mnop"};
   ASSERT_EQ(s1, lines_forward(b));
   PosRecord p = at(b, 3);
   ASSERT_EQ(0, line_delete(&p, b));
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   const Lines s2{"abcd", "", "mnop"};
   ASSERT_EQ(s2, lines_forward(b));
   p = at(b, 2);
   ASSERT_EQ(0, line_insert_text("NEW", 3, &p, b));
-  undo_checkpoint(nullptr, b);
+  undo_checkpoint(text_state().undo, nullptr, b);
   const Lines s3{"abcd", "", "NEW", "mnop"};
   ASSERT_EQ(s3, lines_forward(b));
   for (const Lines* want : {&s2, &s1, &original}) {
-    ASSERT_GT(undo_step('U', nullptr, b), 0);
+    ASSERT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
     EXPECT_EQ(*want, lines_forward(b));
   }
   for (const Lines* want : {&s1, &s2, &s3}) {
-    ASSERT_GT(undo_step('R', nullptr, b), 0);
+    ASSERT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
     EXPECT_EQ(*want, lines_forward(b));
   }
 }
@@ -472,10 +473,10 @@ TEST_F(UndoTest, EmptyRecordsAreAddressedByTheirZeroLineCount) {
 TEST_F(UndoTest, UndoOffWritesNothingAndAnswersNothingToUndo) {
   BufferRec* b = load("a\n");
   replace(b, 1, "b");
-  undo_checkpoint(nullptr, b);
-  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step('U', nullptr, b));
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step('R', nullptr, b));
-  EXPECT_EQ(0, undo_block_count(b));
+  undo_checkpoint(text_state().undo, nullptr, b);
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(text_state(), 'U', nullptr, b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', nullptr, b));
+  EXPECT_EQ(0, undo_block_count(text_state().undo, b));
 }
 
 }  // namespace
