@@ -93,7 +93,7 @@ void bi_quit_view(Interp& in) {
 
 // delete_buffer.
 void bi_delete_buffer(Interp& in) {
-  if (bi_need_view(in)) raise_result(in, buf_delete_current());
+  if (bi_need_view(in)) raise_result(in, buf_delete_current(in.text));
 }
 
 // activate_window: window id.
@@ -130,7 +130,7 @@ void bi_buf_match(Interp& in) {
   int flags = 0;
   if (m & 1) flags |= kMatchHidden;
   if (m & (2 | 8)) flags |= kMatchExact;
-  BufferRec* b = buf_match_next(name.view(), restart, flags);
+  BufferRec* b = buf_match_next(in.text, name.view(), restart, flags);
   if (!b) {
     vm_push_view(in, {});
     vm_set_rc(in, ERR_STRING_NOT_FOUND);
@@ -161,7 +161,7 @@ void bi_buf_match_opts(Interp& in) {
   int32_t m = 0;  // the letters' bits are the flags of window_match_next
   if (n == 3 && !bi_arg_options(in, n, 2, "IXHENA", &m)) return;
   core_drop(in, n);
-  TextWindow* w = window_match_next(name.view(), restart, m);
+  TextWindow* w = window_match_next(in.text, name.view(), restart, m);
   vm_push_int(in, w ? w->handle : 0);
 }
 

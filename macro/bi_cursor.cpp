@@ -298,11 +298,12 @@ void bi_undo(Interp& in) {
   }
   if (!b->undo_enable && mode != 'R') {
     // Undo off: only the current line's pending edits go.
-    if (current_line().dirty && current_line().buffer == b) {
-      current_line().dirty = 0;
-      if (!b->modified) redraw_bits() |= kRedrawCaption;
+    CurlineState& cl = in.text.curline;
+    if (cl.line.dirty && cl.line.buffer == b) {
+      cl.line.dirty = 0;
+      if (!b->modified) cl.redraw |= kRedrawCaption;
       b->redraw = 1;
-      redraw_bits() |= kRedrawCursorLine;
+      cl.redraw |= kRedrawCursorLine;
     }
     vm_set_rc(in, 0);
     return;
@@ -326,7 +327,7 @@ void bi_undo_query(Interp& in) {
   PosRecord* v = bi_need_view(in);
   if (!v) return;
   BufferRec* b = v->buffer;
-  if (b->undo_enable && current_line().dirty && current_line().buffer == b) {
+  if (const CurrentLine& line = in.text.curline.line; b->undo_enable && line.dirty && line.buffer == b) {
     vm_push_int(in, mode == 'U' ? 0 : ERR_NOTHING_TO_REDO);
     return;
   }

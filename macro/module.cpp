@@ -354,7 +354,7 @@ int link_one(LinkContext& cx, uint32_t i) {
         cx.journal.note_new(index, false);
         if (def && var_assign_slot(cx.in, slot, *def) != 0) return ERR_OUT_OF_STRING_SPACE;
         const std::string_view value = def.value_or(std::string_view{});
-        buf_add_local_var_all(int32_t(index), value.data(), int32_t(value.size()));
+        buf_add_local_var_all(cx.in.text, int32_t(index), value.data(), int32_t(value.size()));
       } else if (def) {
         cx.journal.save(index);
         int r = name_set_info(index, def);

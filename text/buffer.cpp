@@ -489,8 +489,8 @@ bool name_matches(const BufferRec* b, std::string_view want, int flags) {
 }
 }  // namespace
 
-BufferRec* buf_match_next(std::string_view name, bool restart, int flags) {
-  BufferListState& bl = text_state().buffers;
+BufferRec* buf_match_next(TextState& ts, std::string_view name, bool restart, int flags) {
+  BufferListState& bl = ts.buffers;
   if (restart) bl.match_cursor = -1;
   std::string_view want = strip_blanks(name);
   for (int32_t h = bl.match_cursor + 1; h < bl.buffers.count; ++h) {
@@ -505,8 +505,8 @@ BufferRec* buf_match_next(std::string_view name, bool restart, int flags) {
   return nullptr;
 }
 
-PosRecord* buf_find(std::string_view name) {
-  BufferListState& bl = text_state().buffers;
+PosRecord* buf_find(TextState& ts, std::string_view name) {
+  BufferListState& bl = ts.buffers;
   for (int32_t h = 0; h < bl.buffers.count; ++h) {
     BufferRec* b = buf_record(h);
     if (b && same_file_name(b->name.view(), name)) return own_pos(b);
@@ -527,8 +527,8 @@ bool window_matches(const TextWindow* w, std::string_view want, int flags) {
 }
 }  // namespace
 
-TextWindow* window_match_next(std::string_view name, bool restart, int flags) {
-  BufferListState& bl = text_state().buffers;
+TextWindow* window_match_next(TextState& ts, std::string_view name, bool restart, int flags) {
+  BufferListState& bl = ts.buffers;
   if (restart) bl.win_cursor = 0;
   std::string_view want = strip_blanks(name);
   for (int32_t h = bl.win_cursor + 1; h < bl.windows.count; ++h) {
@@ -542,8 +542,8 @@ TextWindow* window_match_next(std::string_view name, bool restart, int flags) {
   return nullptr;
 }
 
-TextWindow* window_find(std::string_view name, int flags) {
-  BufferListState& bl = text_state().buffers;
+TextWindow* window_find(TextState& ts, std::string_view name, int flags) {
+  BufferListState& bl = ts.buffers;
   std::string_view want = strip_blanks(name);
   for (int32_t h = 1; h < bl.windows.count; ++h)
     if (TextWindow* w = window_record(h); w && window_matches(w, want, flags)) return w;
@@ -696,8 +696,8 @@ int32_t buf_set_name_current(std::string_view name) {
   return 0;
 }
 
-int32_t buf_add_local_var_all(int32_t names_index, const void* value, int32_t length) {
-  BufferListState& bl = text_state().buffers;
+int32_t buf_add_local_var_all(TextState& ts, int32_t names_index, const void* value, int32_t length) {
+  BufferListState& bl = ts.buffers;
   for (int32_t h = 0; h < bl.buffers.count; ++h)
     if (BufferRec* b = buf_record(h))
       if (int32_t rc = buflocal_add(b, names_index, value, length); rc) return ERR_NOT_ENOUGH_MEMORY;
@@ -713,8 +713,8 @@ void view_sync_idle(TextWindow* obj) {
   if (bl.hooks.reextend_selection) bl.hooks.reextend_selection();
 }
 
-void window_close_if_no_view() {
-  BufferListState& bl = text_state().buffers;
+void window_close_if_no_view(TextState& ts) {
+  BufferListState& bl = ts.buffers;
   TextWindow* w = bl.current;
   // A form or control shows no buffer by nature and is the macros' own:
   // only a window still waiting for its text (no kind yet) goes.
@@ -781,8 +781,8 @@ bool window_shows(const TextWindow* w, const BufferRec* b) {
 }
 }  // namespace
 
-int32_t buf_delete_current() {
-  BufferListState& bl = text_state().buffers;
+int32_t buf_delete_current(TextState& ts) {
+  BufferListState& bl = ts.buffers;
   BufferRec* b = buf_current();
   if (!b) return ERR_NOT_ALLOWED_ON_OBJECT;
   // The windows that show it: one left without any view would be dead, so
@@ -824,8 +824,8 @@ void buf_shutdown() {
   bl.hooks = BufHooks{};
 }
 
-std::string buf_check() {
-  BufferListState& bl = text_state().buffers;
+std::string buf_check(TextState& ts) {
+  BufferListState& bl = ts.buffers;
   int n = 0;
   if (bl.ring) {
     BufferRec* b = bl.ring;

@@ -23,6 +23,8 @@
 #include "text/cursor.h"
 #include "text/edit_window_port.h"
 
+struct TextState;
+
 // ---- window objects --------------------------------------------------------
 
 // What the text engine keeps of a window that shows buffers: its views, its
@@ -163,10 +165,10 @@ inline constexpr int kMatchHidden = 1;  // include hidden buffers
 inline constexpr int kMatchExact = 2;   // whole file name, not a prefix
 // The next live buffer after the saved cursor (restart: from the first) whose
 // name, blanks stripped from both ends, matches; null when none is left.
-BufferRec* buf_match_next(std::string_view name, bool restart, int flags);
+BufferRec* buf_match_next(TextState& ts, std::string_view name, bool restart, int flags);
 // The own position of the first buffer whose name is exactly that file name,
 // hidden buffers included; the cursor of buf_match_next is left as it was.
-PosRecord* buf_find(std::string_view name);
+PosRecord* buf_find(TextState& ts, std::string_view name);
 
 // Window lookup by the name of the buffer shown (bit values of the options
 // I, X, H, E, N, A): I takes windows that are not shown too (a list box
@@ -179,9 +181,9 @@ inline constexpr int kWinMatchNotEditMode = 16;
 inline constexpr int kWinMatchAllGroups = 32;
 // The next window after the saved cursor (restart: from the first) that shows
 // a buffer whose name matches; null when none is left.
-TextWindow* window_match_next(std::string_view name, bool restart, int flags);
+TextWindow* window_match_next(TextState& ts, std::string_view name, bool restart, int flags);
 // The first such window; the cursor of window_match_next is left as it was.
-TextWindow* window_find(std::string_view name, int flags);
+TextWindow* window_find(TextState& ts, std::string_view name, int flags);
 
 // ---- closing, creating, naming -----------------------------------------------------
 
@@ -222,14 +224,14 @@ int32_t buf_set_name_current(std::string_view name);
 
 // Adds a buffer-local variable to every live buffer (buflocal_port.h); 0, or
 // -2029 at the first failure.
-int32_t buf_add_local_var_all(int32_t names_index, const void* value, int32_t length);
+int32_t buf_add_local_var_all(TextState& ts, int32_t names_index, const void* value, int32_t length);
 
 // After a key or mouse event on an editor window while no macro runs: makes
 // it current and brings the other views of its buffer up to date.
 void view_sync_idle(TextWindow* obj);
 // Closes the current window when it shows no buffer and never became a
 // form, control or editor window: one made for a file that did not show.
-void window_close_if_no_view();
+void window_close_if_no_view(TextState& ts);
 
 // ---- switching (the cores of the buffer and view built-ins) ---------------------------
 
@@ -244,7 +246,7 @@ int32_t view_switch(int dir);
 // has an owner and is not a combo box.
 int32_t view_quit();
 // buf_close on the current buffer; -2073 without a view.
-int32_t buf_delete_current();
+int32_t buf_delete_current(TextState& ts);
 
 // ---- neighbours ------------------------------------------------------------------------
 
@@ -290,4 +292,4 @@ uint8_t& buf_nested_edit();
 // Frees every window, buffer and position and resets the globals (tests and exit).
 void buf_shutdown();
 // Checks the rings and tables; an empty string or the first fault found.
-std::string buf_check();
+std::string buf_check(TextState& ts);

@@ -159,7 +159,7 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   TextWindow* made = nullptr;
   if (edit_placement(run.ts).requested || !window_current() || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place();
-    window_close_if_no_view();
+    window_close_if_no_view(run.ts);
     const ErrorCode rc = edit_window_new(edit_placement(run.ts), &made);
     edit_placement(run.ts).requested = false;
     if (rc) {
@@ -213,7 +213,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
     else if (rc != ERR_FILE_NOT_FOUND && rc != ERR_PATH_NOT_FOUND)
       return rc;
     if (!(f & kEditNewBuffer)) {
-      if (PosRecord* own = buf_find(name)) {
+      if (PosRecord* own = buf_find(run.ts, name)) {
         return show(own->buffer, run, false);
       }
     }
@@ -523,7 +523,7 @@ ErrorCode buf_edit_command(TextState& ts, std::string_view cmd) {
     if (rc && rc != MSG_NEW_FILE) break;
   }
   edit_flags(run.ts) = run.flags;
-  window_close_if_no_view();
+  window_close_if_no_view(run.ts);
   buf_nested_edit() = nested;
   buf_swap_locals(before);
   return rc;

@@ -290,7 +290,7 @@ std::vector<std::string> recovery_write_modified(TextState& ts, std::vector<std:
   line_flush_current();
   // The buffers first: writing a copy must not move the walk's cursor.
   std::vector<BufferRec*> modified;
-  for (BufferRec* b = buf_match_next("", true, 0); b; b = buf_match_next("", false, 0))
+  for (BufferRec* b = buf_match_next(ts, "", true, 0); b; b = buf_match_next(ts, "", false, 0))
     if (b->modified && !(b->flags & kBufHidden)) modified.push_back(b);
   std::vector<std::string> written;
   for (BufferRec* b : modified) {

@@ -12,7 +12,7 @@ std::string named(const char* what, std::string fault) { return fault.empty() ? 
 }  // namespace
 
 std::string text_check(TextState& ts) {
-  if (std::string f = named("buffers", buf_check()); !f.empty()) return f;
+  if (std::string f = named("buffers", buf_check(ts)); !f.empty()) return f;
   if (std::string f = named("store", store_check_memory()); !f.empty()) return f;
   if (BufferRec* head = buf_ring_head()) {
     BufferRec* b = head;

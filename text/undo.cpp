@@ -945,6 +945,7 @@ int32_t undo_checkpoint(UndoLogState& ulog, PosRecord* view, BufferRec* buf) {
 
 int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
   UndoLogState& ulog = ts.undo;
+  uint32_t& redraw = ts.curline.redraw;
   UndoState& st = undo_state(ulog, buf);
   int32_t none = mode == 'R' ? ERR_NOTHING_TO_REDO : ERR_NOTHING_TO_UNDO;
   if (!undo_on(buf) || st.newest < 0) return none;
@@ -1020,7 +1021,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
         const int32_t height = w ? std::max(w->rows, 1) : window_height_current();
         if (ulog.replay.row != view->row && ulog.replay.row >= 0 && ulog.replay.row < height) {
           view->row = ulog.replay.row;
-          redraw_bits() |= kRedrawWindow;
+          redraw |= kRedrawWindow;
         }
       }
     }
@@ -1028,16 +1029,16 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
       view->column = ulog.replay.column;
       if (ulog.replay.word1_flag) {
         view->display[0] = ulog.replay.word1;
-        redraw_bits() |= kRedrawWindow;
+        redraw |= kRedrawWindow;
       }
-      redraw_bits() |= kRedrawColField;
+      redraw |= kRedrawColField;
     }
     // What the refresh must repaint, and rows that fit the lines again.
     buf->redraw = 1;
-    redraw_bits() |= kRedrawCaret | kRedrawLineField;
+    redraw |= kRedrawCaret | kRedrawLineField;
     if (mask & (kUndoLinesRestored | kUndoLinesRemoved | kUndoTextRestored | kUndoFlagsRestored))
-      redraw_bits() |= kRedrawLines | kRedrawWindow;
-    if ((buf->modified != 0) != modified_before) redraw_bits() |= kRedrawCaption;
+      redraw |= kRedrawLines | kRedrawWindow;
+    if ((buf->modified != 0) != modified_before) redraw |= kRedrawCaption;
     view_fix_rows(nullptr, buf);
     if (ulog.replay.sel_flag) {  // the active selection as it was
       const uint8_t* r = ulog.replay.sel;

@@ -13,6 +13,7 @@
 #include "tests/macro/text_bi_fixture.h"
 #include "text/edit_cmd.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(BufferBi, BufferMatchWalksTheNamesThenSaysStringNotFound) {
   EXPECT_EQ("-3022", o.rc);
 
   o = run("push_const \"" + dir + "abc.txt\"\npush_const \"1\"\npush_const \"vx\"\nbuf_match 3\nassign $out");
-  BufferRec* abc = buf_match_next(dir + "abc.txt", true, kMatchExact);
+  BufferRec* abc = buf_match_next(text_state(), dir + "abc.txt", true, kMatchExact);
   ASSERT_NE(nullptr, abc);
   EXPECT_EQ(std::to_string(abc->handle) + " 0 0 " + dir + "abc.txt", o.out);
   EXPECT_EQ("0", o.rc);

@@ -27,6 +27,7 @@
 #include "text/curline.h"
 #include "text/cursor.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace bitest {
 
@@ -182,7 +183,7 @@ class BufferBuiltinTest : public BuiltinTest {
     ASSERT_EQ(0, store_init(-1, store_dir_.path(), 20));
   }
   void TearDown() override {
-    EXPECT_EQ("", buf_check());
+    EXPECT_EQ("", buf_check(text_state()));
     buf_shutdown();
     store_shutdown();
     BuiltinTest::TearDown();

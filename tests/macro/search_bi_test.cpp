@@ -23,6 +23,7 @@
 #include "tests/text/text_state_scope.h"
 #include "text/search.h"
 #include "text/selection.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class SearchBi : public vmtest::VmTest {
   void TearDown() override {
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);
     sel_uninstall(text_state());
-    EXPECT_EQ("", buf_check());
+    EXPECT_EQ("", buf_check(text_state()));
     buf_shutdown();
     store_shutdown();
     VmTest::TearDown();

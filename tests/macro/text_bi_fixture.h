@@ -30,6 +30,7 @@
 #include "text/search.h"
 #include "text/selection.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 #include "text/undo.h"
 #include "tools/zozu/zozu.h"
 
@@ -58,7 +59,7 @@ class TextBiTest : public vmtest::VmTest {
   void TearDown() override {
     sel_shutdown();
     line_flush_current();
-    EXPECT_EQ("", buf_check());
+    EXPECT_EQ("", buf_check(text_state()));
     buf_shutdown();
     store_shutdown();
     textwintest::install();

@@ -13,6 +13,7 @@
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 
 namespace buftest {
 
@@ -33,7 +34,7 @@ class BufferTest : public ::testing::Test {
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
   }
   void TearDown() override {
-    EXPECT_EQ("", buf_check());
+    EXPECT_EQ("", buf_check(text_state()));
     buf_shutdown();
     store_shutdown();
   }

@@ -9,6 +9,7 @@
 #include "tests/support/headless/process_fakes.h"
 #include "tests/support/window_object_fakes.h"
 #include "text/save.h"
+#include "text/text_state.h"
 
 using namespace buftest;
 
@@ -172,7 +173,7 @@ TEST_F(BufferTest, SwitchingWithoutAViewIsRefused) {
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_switch(1, false, 0, false));
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_switch(1));
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_quit());
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_delete_current());
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_delete_current(text_state()));
 }
 
 TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
@@ -220,10 +221,10 @@ TEST_F(BufferTest, DeletingTheCurrentBufferClosesTheWindowsItLeavesEmpty) {
   show(w2, b);
   window_set_current(w2, 0);
   const int closed = editwintest::windows.closed;
-  ASSERT_EQ(0, buf_delete_current());
+  ASSERT_EQ(0, buf_delete_current(text_state()));
   EXPECT_EQ(closed, editwintest::windows.closed) << "w2 shows a now";
   EXPECT_EQ(a, w2->view->buffer);
-  ASSERT_EQ(0, buf_delete_current());
+  ASSERT_EQ(0, buf_delete_current(text_state()));
   EXPECT_EQ(closed + 2, editwintest::windows.closed) << "both windows showed only a";
   EXPECT_EQ(0, buf_live_count());
 }
@@ -277,23 +278,26 @@ TEST_F(BufferTest, NameMatchingByPrefixExactAndHidden) {
   h->flags |= kBufHidden;
   std::string d = dir_.path + "/al";
   std::vector<BufferRec*> got;
-  for (BufferRec* m = buf_match_next(d, true, 0); m; m = buf_match_next(d, false, 0)) got.push_back(m);
+  for (BufferRec* m = buf_match_next(text_state(), d, true, 0); m; m = buf_match_next(text_state(), d, false, 0))
+    got.push_back(m);
   EXPECT_EQ((std::vector<BufferRec*>{a, b}), got);
   got.clear();
-  for (BufferRec* m = buf_match_next("  " + d + " ", true, kMatchHidden); m; m = buf_match_next(d, false, kMatchHidden))
+  for (BufferRec* m = buf_match_next(text_state(), "  " + d + " ", true, kMatchHidden); m;
+       m = buf_match_next(text_state(), d, false, kMatchHidden))
     got.push_back(m);
   EXPECT_EQ((std::vector<BufferRec*>{a, b, h}), got);
-  EXPECT_EQ(nullptr, buf_match_next(d, true, kMatchExact));
-  EXPECT_EQ(b, buf_match_next(dir_.path + "/alps", true, kMatchExact));
+  EXPECT_EQ(nullptr, buf_match_next(text_state(), d, true, kMatchExact));
+  EXPECT_EQ(b, buf_match_next(text_state(), dir_.path + "/alps", true, kMatchExact));
   // An empty name visits the visible buffers, then nothing.
   got.clear();
-  for (BufferRec* m = buf_match_next("", true, 0); m; m = buf_match_next("", false, 0)) got.push_back(m);
+  for (BufferRec* m = buf_match_next(text_state(), "", true, 0); m; m = buf_match_next(text_state(), "", false, 0))
+    got.push_back(m);
   EXPECT_EQ((std::vector<BufferRec*>{a, b}), got);
   // buf_find sees hidden buffers and leaves the match cursor alone.
-  ASSERT_EQ(a, buf_match_next(d, true, 0));
-  EXPECT_EQ(pos_record(h->own_pos), buf_find(dir_.path + "/alpine"));
-  EXPECT_EQ(nullptr, buf_find(dir_.path + "/alp"));
-  EXPECT_EQ(b, buf_match_next(d, false, 0));
+  ASSERT_EQ(a, buf_match_next(text_state(), d, true, 0));
+  EXPECT_EQ(pos_record(h->own_pos), buf_find(text_state(), dir_.path + "/alpine"));
+  EXPECT_EQ(nullptr, buf_find(text_state(), dir_.path + "/alp"));
+  EXPECT_EQ(b, buf_match_next(text_state(), d, false, 0));
 }
 
 TEST_F(BufferTest, RenamingAndModeName) {
@@ -392,14 +396,14 @@ TEST_F(BufferTest, WindowsFoundByTheirBuffersName) {
   w2->flags |= kWinHidden;
   w1->edit_mode = 1;
   const std::string d = dir_.path + "/note";
-  EXPECT_EQ(w1, window_match_next(d, true, 0));
-  EXPECT_EQ(nullptr, window_match_next(d, false, 0));
-  EXPECT_EQ(w1, window_match_next(d, true, kWinMatchHidden));
-  EXPECT_EQ(w2, window_match_next(d, false, kWinMatchHidden));
-  EXPECT_EQ(w2, window_find(d, kWinMatchHidden | kWinMatchNotEditMode));
-  EXPECT_EQ(w1, window_find(d, kWinMatchEditMode));
-  EXPECT_EQ(nullptr, window_find(d, kWinMatchExact));
-  EXPECT_EQ(w3, window_find(dir_.path + "/other", kWinMatchExact));
+  EXPECT_EQ(w1, window_match_next(text_state(), d, true, 0));
+  EXPECT_EQ(nullptr, window_match_next(text_state(), d, false, 0));
+  EXPECT_EQ(w1, window_match_next(text_state(), d, true, kWinMatchHidden));
+  EXPECT_EQ(w2, window_match_next(text_state(), d, false, kWinMatchHidden));
+  EXPECT_EQ(w2, window_find(text_state(), d, kWinMatchHidden | kWinMatchNotEditMode));
+  EXPECT_EQ(w1, window_find(text_state(), d, kWinMatchEditMode));
+  EXPECT_EQ(nullptr, window_find(text_state(), d, kWinMatchExact));
+  EXPECT_EQ(w3, window_find(text_state(), dir_.path + "/other", kWinMatchExact));
 }
 
 TEST_F(BufferTest, LocalVariablesAddedToEveryBufferStopAtTheFirstFailure) {
@@ -408,9 +412,9 @@ TEST_F(BufferTest, LocalVariablesAddedToEveryBufferStopAtTheFirstFailure) {
   make("a", "a\n");
   make("b", "b\n");
   make("c", "c\n");
-  EXPECT_EQ(0, buf_add_local_var_all(7, "v", 1));  // no runtime yet: nothing to add
+  EXPECT_EQ(0, buf_add_local_var_all(text_state(), 7, "v", 1));  // no runtime yet: nothing to add
   buflocaltest::locals.add = [](BufferRec*, int32_t, const void*, int32_t) -> int32_t { return ++added == 2 ? -8 : 0; };
-  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, buf_add_local_var_all(7, "v", 1));
+  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, buf_add_local_var_all(text_state(), 7, "v", 1));
   EXPECT_EQ(2, added);
   buflocaltest::install();
 }
@@ -428,7 +432,7 @@ TEST_F(BufferTest, IdleSyncMakesTheWindowCurrentAndFixesRows) {
   EXPECT_EQ(v1, view_current());
   EXPECT_EQ(2, v2->row);
   window_set_current(window(), 0);
-  window_close_if_no_view();
+  window_close_if_no_view(text_state());
   EXPECT_EQ(nullptr, window_current()->view);
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "buffer_fixture.h"
+#include "text/text_state.h"
 
 using namespace buftest;
 
@@ -113,7 +114,7 @@ class CurlineModelTest : public BufferTest {
   void check_all(const char* what) {
     ASSERT_EQ(0, line_flush_current());
     ASSERT_EQ("", store_check(b_)) << what;
-    ASSERT_EQ("", buf_check()) << what;
+    ASSERT_EQ("", buf_check(text_state())) << what;
     ASSERT_EQ(m_, storetest::lines_forward(b_)) << what;
     for (size_t i = 0; i < views_.size(); ++i) {
       ASSERT_EQ(static_cast<int32_t>(at_[i]), views_[i]->line) << what << " view " << i;

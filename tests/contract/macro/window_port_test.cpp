@@ -15,6 +15,7 @@
 #include "macro/window_port.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
   const WindowObject* after = object_record(id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr) << "no view is left";
-  EXPECT_EQ(buf_check(), "");
+  EXPECT_EQ(buf_check(text_state()), "");
   buf_shutdown();
 }
 

@@ -10,6 +10,7 @@
 #include "text/edit_window_port.h"
 #include "text/kbdmac_port.h"
 #include "text/process_port.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(TextBufferPorts, AWindowComesWithItsFirstViewAndGoesWithItsLast) {
   const TextWindow* after = window_record(id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr);
   EXPECT_EQ(window_edit_list_head(), nullptr);
-  EXPECT_EQ(buf_check(), "");
+  EXPECT_EQ(buf_check(text_state()), "");
   buf_shutdown();
 }
 
