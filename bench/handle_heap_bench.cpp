@@ -44,11 +44,9 @@ void BM_HandleHeapChurn(benchmark::State& state) {
   std::vector<HeapHandle> slots(live);
   std::vector<uint32_t> lens(live);
   std::mt19937 rng(1);
-  uint64_t live_bytes = 0;
   for (uint32_t i = 0; i < live; ++i) {
     lens[i] = kMinLen + rng() % (kMaxLen - kMinLen + 1);
     slots[i] = heap_alloc(&heap, src.data(), lens[i]);
-    live_bytes += lens[i];
   }
   std::vector<Op> ops = make_ops(live, 1 << 16, 2);
   // Warm up to the steady state before counting.
@@ -64,8 +62,6 @@ void BM_HandleHeapChurn(benchmark::State& state) {
     } else {
       heap_set(&heap, slots[op.slot], src.data(), op.length);
     }
-    live_bytes += op.length;
-    live_bytes -= lens[op.slot];
     lens[op.slot] = op.length;
     fill_sum += static_cast<double>(heap.top) / heap.end;
     benchmark::DoNotOptimize(heap_data(&heap, slots[op.slot]));

@@ -367,11 +367,11 @@ const char* var_check(Interp& in) {
   if (in.vars.last_slot > in.vars.max_slot || in.vars.local_base > in.vars.last_slot + 1) return "scopes";
   if (in.vars.local_base - 1 > kLastGlobalNumber) return "globals past 8000";
   if (in.vars.heap_free > in.vars.heap.size()) return "heap_free";
-  std::vector<int32_t> owner_count;
   // Walk the blocks; remember where each starts.
-  // Bits, not bytes: the heap's size in bytes would be a large allocation
-  // at every check, and a checking build maps and unmaps each one.
-  std::vector<bool> starts(in.vars.heap.size() + 1, false);
+  // Bits, not bytes, and only as far as the heap is used: every offset
+  // looked at lies below heap_free, and the check runs after every command.
+  const size_t used = in.vars.heap_free;
+  std::vector<bool> starts(used + 1, false);
   uint32_t at = 0;
   while (at < in.vars.heap_free) {
     if (at + kBlockHeader > in.vars.heap_free) return "block header past heap_free";
@@ -382,7 +382,7 @@ const char* var_check(Interp& in) {
     at += kBlockHeader + cap;
   }
   if (at != in.vars.heap_free) return "blocks do not end at heap_free";
-  std::vector<bool> owned(in.vars.heap.size() + 1, false);
+  std::vector<bool> owned(used + 1, false);
   for (int32_t i = 0; i <= in.vars.last_slot; ++i) {
     const uint32_t w = in.vars.slots[static_cast<size_t>(i)];
     if (is_ref(w)) continue;

@@ -10,7 +10,8 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# clang, as the test command builds build/ with it: the two share the tree.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build -j "$(nproc)" --target zorvex
 # The editor looks for zvxwait (a program typed in the command line runs in
 # an xterm through it) and zozu (a macro source newer than its module)

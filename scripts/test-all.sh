@@ -250,11 +250,13 @@ fuzz_ci_run() {  # <name> <runs>
 
 # Line tables only (-g1): a failure's backtrace and the sanitizers' reports
 # still name file and line, and each test file compiles in about a third
-# less CPU time than with full debug information. clang compiles the
-# sanitized build in well under half gcc's CPU time; the normal build stays
-# with gcc, so the code meets both compilers' warnings.
-asan_args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DZVX_SANITIZE=ON
-           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# less CPU time than with full debug information. Every build compiles
+# with clang: on two cores it built the normal tree in 370 s where gcc took
+# 930 (its precompiled header pays only in clang), and the editor the
+# README's first command builds is the one the suite tests (build/, with
+# the same compiler: scripts/run-editor.sh).
+clang_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+asan_args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DZVX_SANITIZE=ON "${clang_args[@]}")
 asan_behind() { compile_behind build-asan configure_and_build build-asan "${asan_args[@]}"; }
 fuzz_behind() { compile_behind "$fuzz_build_dir" fuzz_build "$jobs"; }
 # Behind the sanitized suite, beside the fuzz targets' compile: every source
@@ -270,7 +272,8 @@ export jobs fuzz_build_dir
 if [ "$only" = all ]; then
   echo "== normal build (the ASan+UBSan build compiles behind its suite: build-asan/compile.log) =="
   next_behind=asan_behind
-  run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DZVX_BENCH=ON
+  run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DZVX_BENCH=ON \
+    "${clang_args[@]}"
 
   echo "== ASan+UBSan build (the fuzz targets compile behind its suite: $fuzz_build_dir/compile.log) =="
   next_behind=asan_suite_behind
