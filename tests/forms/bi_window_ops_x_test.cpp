@@ -162,10 +162,10 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   window_set_current(image_, 0);
   ASSERT_EQ(call("set_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(), form_object(f_).client_window);
-  EXPECT_EQ(obj_capture_holder(), image_);
+  EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), image_);
   ASSERT_EQ(call("release_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(), nullptr);
-  EXPECT_EQ(obj_capture_holder(), nullptr);
+  EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), nullptr);
   native_ops(other).destroy(other);
 }
 
